@@ -1,0 +1,20 @@
+#ifndef GYRANT_CORE_RUNEND_H
+#define GYRANT_CORE_RUNEND_H
+
+#include <cstdio>
+
+// Routines whose documented behaviour is to end the run call these, so that
+// every such exit flushes the output streams the same way and tests can
+// observe it as a death test.
+namespace Tessary {
+
+// Flushes standard output and standard error, then exits with `status`.
+[[noreturn]] void endRun(int status);
+
+// Prints the printf-style message on `stream`, then ends the run with `status`.
+[[noreturn]] void failRun(int status, std::FILE* stream, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+}  // namespace Tessary
+
+#endif
