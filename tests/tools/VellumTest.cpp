@@ -1,0 +1,232 @@
+// End-to-end tests of vellum, the BYU orientation reverser.
+#include "tools/ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+
+using toolrun::Outcome;
+using toolrun::ScratchDir;
+
+namespace {
+
+const std::string vellum = VELLUM_BIN;
+
+struct Surface {
+  std::vector<std::array<double, 3>> vertices;
+  std::vector<std::array<int, 3>> triangles; // as written, end mark included
+};
+
+// Reads a BYU text of triangles the simple way, for checking outputs.
+Surface parseByu(const std::string& text)
+{
+  std::istringstream in(text);
+  int parts, nv, np, ne;
+  in >> parts >> nv >> np >> ne;
+  std::string partLine;
+  std::getline(in, partLine);
+  std::getline(in, partLine);
+  Surface s;
+  s.vertices.resize(nv);
+  for (auto& v : s.vertices)
+    in >> v[0] >> v[1] >> v[2];
+  s.triangles.resize(np);
+  for (auto& t : s.triangles)
+    in >> t[0] >> t[1] >> t[2];
+  EXPECT_FALSE(in.fail());
+  return s;
+}
+
+// Six times the signed volume enclosed by the triangles: its sign tells the
+// orientation of a closed surface.
+double sixVolume(const Surface& s)
+{
+  double sum = 0;
+  for (const auto& t : s.triangles) {
+    const auto& a = s.vertices[t[0] - 1];
+    const auto& b = s.vertices[t[1] - 1];
+    const auto& c = s.vertices[-t[2] - 1];
+    sum += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+           a[2] * (b[0] * c[1] - b[1] * c[0]);
+  }
+  return sum;
+}
+
+const char* const octahedron =
+    "1 6 8 12\n"
+    "1 8\n"
+    "1.000000000000000 0.000000000000000 0.000000000000000\n"
+    "-1.000000000000000 0.000000000000000 0.000000000000000\n"
+    "0.000000000000000 1.000000000000000 0.000000000000000\n"
+    "0.000000000000000 -1.000000000000000 0.000000000000000\n"
+    "0.000000000000000 0.000000000000000 1.000000000000000\n"
+    "0.000000000000000 0.000000000000000 -1.000000000000000\n"
+    "1 3 -5\n3 2 -5\n2 4 -5\n4 1 -5\n3 1 -6\n2 3 -6\n4 2 -6\n1 4 -6\n";
+
+std::string nineVertices()
+{
+  std::string s;
+  for (int i = 1; i <= 9; ++i)
+    s += std::to_string(i) + " 0 0\n";
+  return s;
+}
+
+std::string nineVerticesWritten()
+{
+  std::string s;
+  for (int i = 1; i <= 9; ++i)
+    s += std::to_string(i) + ".000000000000000 0.000000000000000 0.000000000000000\n";
+  return s;
+}
+
+} // namespace
+
+TEST(Vellum, ReversesEveryTriangleAndKeepsTheRest)
+{
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const std::string longPartLine = "1 2" + std::string(600, ' ') + "junk\n";
+  const Case cases[] = {
+      {"end mark moves to the first corner", "1 9 1 3\n1 1\n" + nineVertices() + "4 7 -9\n",
+       "1 9 1 3\n1 1\n" + nineVerticesWritten() + "9 7 -4\n"},
+      {"header and part line kept, vertices with fifteen decimals",
+       "1 4 2 6\n1 2\n0.5 1 -2\n1 0 0\n0 1 0\n0 0 1\n1 2 -3\n4 3 -2\n",
+       "1 4 2 6\n1 2\n0.500000000000000 1.000000000000000 -2.000000000000000\n"
+       "1.000000000000000 0.000000000000000 0.000000000000000\n"
+       "0.000000000000000 1.000000000000000 0.000000000000000\n"
+       "0.000000000000000 0.000000000000000 1.000000000000000\n"
+       "3 2 -1\n2 3 -4\n"},
+      {"part line rewritten from the part and polygon counts",
+       "1 3 1 3\n1 5\n0 0 0\n1 0 0\n0 1 0\n1 2 -3\n",
+       "1 3 1 3\n1 1\n0.000000000000000 0.000000000000000 0.000000000000000\n"
+       "1.000000000000000 0.000000000000000 0.000000000000000\n"
+       "0.000000000000000 1.000000000000000 0.000000000000000\n3 2 -1\n"},
+      {"no polygons", "1 2 0 0\n1 0\n-1.25 2e3 0.1\n3 4 5\n",
+       "1 2 0 0\n1 0\n-1.250000000000000 2000.000000000000000 0.100000000000000\n"
+       "3.000000000000000 4.000000000000000 5.000000000000000\n"},
+      {"part line of any length skipped to its end",
+       "1 3 1 3\n" + longPartLine + "0 0 0\n1 0 0\n0 1 0\n1 2 -3\n",
+       "1 3 1 3\n1 1\n0.000000000000000 0.000000000000000 0.000000000000000\n"
+       "1.000000000000000 0.000000000000000 0.000000000000000\n"
+       "0.000000000000000 1.000000000000000 0.000000000000000\n3 2 -1\n"},
+      {"free layout: header over two lines, blanks before the part line, values on one line",
+       "  1 3\n 1 3\n   1 1\n0 0 0 1 0 0 0 1 0 1\n2\n-3\n",
+       "1 3 1 3\n1 1\n0.000000000000000 0.000000000000000 0.000000000000000\n"
+       "1.000000000000000 0.000000000000000 0.000000000000000\n"
+       "0.000000000000000 1.000000000000000 0.000000000000000\n3 2 -1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    toolrun::writeText(dir.file("in.byu"), c.input);
+    const Outcome o = toolrun::run(vellum, {"in.byu", "out.byu"}, dir);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(toolrun::readText(dir.file("out.byu")), c.expected);
+  }
+}
+
+TEST(Vellum, ReversingTwiceGivesTheInputBackAndFlipsTheVolume)
+{
+  ScratchDir dir;
+  toolrun::writeText(dir.file("a.byu"), octahedron);
+  ASSERT_EQ(toolrun::run(vellum, {"a.byu", "b.byu"}, dir).status, 0);
+  ASSERT_EQ(toolrun::run(vellum, {"b.byu", "c.byu"}, dir).status, 0);
+
+  const Surface a = parseByu(octahedron);
+  const Surface b = parseByu(toolrun::readText(dir.file("b.byu")));
+  const Surface c = parseByu(toolrun::readText(dir.file("c.byu")));
+  // An outward octahedron of radius 1 holds 4/3.
+  EXPECT_DOUBLE_EQ(sixVolume(a), 8.0);
+  EXPECT_DOUBLE_EQ(sixVolume(b), -8.0);
+  ASSERT_EQ(b.triangles.size(), a.triangles.size());
+  for (std::size_t j = 0; j < a.triangles.size(); ++j) {
+    const auto& t = a.triangles[j];
+    EXPECT_EQ(b.triangles[j], (std::array<int, 3>{-t[2], t[1], -t[0]}));
+  }
+  EXPECT_EQ(c.triangles, a.triangles);
+  EXPECT_EQ(c.vertices, a.vertices);
+  EXPECT_EQ(toolrun::readText(dir.file("c.byu")), octahedron);
+}
+
+TEST(Vellum, ReversesAFileInPlace)
+{
+  ScratchDir dir;
+  toolrun::writeText(dir.file("a.byu"), octahedron);
+  ASSERT_EQ(toolrun::run(vellum, {"a.byu", "a.byu"}, dir).status, 0);
+  EXPECT_DOUBLE_EQ(sixVolume(parseByu(toolrun::readText(dir.file("a.byu")))), -8.0);
+}
+
+TEST(Vellum, WrongArgumentCountPrintsUsageWithStatus255)
+{
+  ScratchDir dir;
+  const std::vector<std::vector<std::string>> calls = {{}, {"a.byu"}, {"a.byu", "b.byu", "c.byu"}};
+  for (const auto& args : calls) {
+    const Outcome o = toolrun::run(vellum, args, dir);
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.out, "Usage: " + vellum + " infile.byu outfile.byu\n");
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+TEST(Vellum, UnusableInputIsReportedAndNoOutputIsWritten)
+{
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"fewer vertices than announced", "1 4 0 0\n1 0\n0 0 0\n1 0 0\n0 1 0\n",
+       "in.byu holds fewer vertices than its header announces\n"},
+      {"fewer triangles than announced", "1 3 2 3\n1 2\n0 0 0\n1 0 0\n0 1 0\n1 2 -3\n",
+       "in.byu holds fewer triangles than its header announces\n"},
+      {"triangle cut short", "1 3 1 3\n1 1\n0 0 0\n1 0 0\n0 1 0\n1 2\n",
+       "in.byu holds fewer triangles than its header announces\n"},
+      {"vertex value not a number", "1 3 1 3\n1 1\n0 0 0\n1 x 0\n0 1 0\n1 2 -3\n",
+       "in.byu holds fewer vertices than its header announces\n"},
+      {"empty file", "", "Could not read the header of in.byu\n"},
+      {"header cut short", "1 3 1\n", "Could not read the header of in.byu\n"},
+      {"count beyond int", "1 99999999999 1 3\n1 1\n", "Could not read the header of in.byu\n"},
+      {"negative vertex count", "1 -3 1 3\n1 1\n",
+       "Negative vertex or polygon count in the header of in.byu\n"},
+      {"negative polygon count", "1 3 -1 3\n1 1\n0 0 0\n1 0 0\n0 1 0\n",
+       "Negative vertex or polygon count in the header of in.byu\n"},
+      {"quadrilateral", "1 4 1 4\n1 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n1 2 3 -4\n",
+       "Polygon 1 of in.byu is not a triangle of its vertices\n"},
+      {"corner beyond the vertices", "1 3 1 3\n1 1\n0 0 0\n1 0 0\n0 1 0\n1 2 -4\n",
+       "Polygon 1 of in.byu is not a triangle of its vertices\n"},
+      {"corner zero", "1 3 2 3\n1 2\n0 0 0\n1 0 0\n0 1 0\n1 2 -3\n0 2 -3\n",
+       "Polygon 2 of in.byu is not a triangle of its vertices\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    toolrun::writeText(dir.file("in.byu"), c.input);
+    const Outcome o = toolrun::run(vellum, {"in.byu", "out.byu"}, dir);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.message);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.byu")));
+    EXPECT_EQ(toolrun::readText(dir.file("in.byu")), c.input);
+  }
+}
+
+TEST(Vellum, FilesThatCannotBeOpenedAreNamed)
+{
+  ScratchDir dir;
+  Outcome o = toolrun::run(vellum, {"missing.byu", "out.byu"}, dir);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "Could not open file missing.byu\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.byu")));
+
+  toolrun::writeText(dir.file("in.byu"), octahedron);
+  o = toolrun::run(vellum, {"in.byu", "no/such/dir/out.byu"}, dir);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "Could not open file no/such/dir/out.byu\n");
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+// Reading of a BYU surface of triangles from its text. The whole file is read
+// first so that nothing is written when the file turns out short, and so that a
+// surface can be written back over its own file.
+//
+// Every read checks what the file really holds: the counts of the header only
+// bound the loops, they never size a buffer before the data are there.
+class ByuScanner {
+public:
+  // Reads the whole file; false when it cannot be opened or read.
+  bool load(const char* path);
+
+  // The header: four integers (parts, vertices, polygons, edges), then the rest
+  // of the part line, skipped to its end whatever its length. Returns an empty
+  // string, or the message to print.
+  std::string readHeader(int& parts, int& vertices, int& polygons, int& edges);
+
+  // One vertex: three reals. False when the file holds no further vertex.
+  bool readVertex(double& x, double& y, double& z);
+
+  // One triangle as written: three vertex numbers counted from 1, the last one
+  // negative. Returns an empty string, or the message to print for polygon
+  // `index` (counted from 1) of a surface of `vertices` vertices.
+  std::string readTriangle(int vertices, int index, int& k1, int& k2, int& k3);
+
+  // Messages for a file that ends before the counts of its header.
+  std::string shortOfVertices() const;
+  std::string shortOfTriangles() const;
+
+private:
+  bool readInt(int& value);
+  bool readReal(double& value);
+
+  std::string path_;
+  std::string text_;
+  std::size_t pos_ = 0;
+};

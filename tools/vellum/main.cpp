@@ -1,0 +1,84 @@
+// vellum: writes a BYU surface back with the orientation of every triangle
+// reversed.
+#include "ByuText.h"
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+namespace {
+
+int fail(const std::string& message)
+{
+  std::fputs(message.c_str(), stderr);
+  return 1;
+}
+
+int reverseSurface(const char* inPath, const char* outPath)
+{
+  ByuScanner in;
+  if (!in.load(inPath)) {
+    std::fprintf(stderr, "Could not open file %s\n", inPath);
+    return 1;
+  }
+  int parts = 0, vertices = 0, polygons = 0, edges = 0;
+  std::string message = in.readHeader(parts, vertices, polygons, edges);
+  if (!message.empty())
+    return fail(message);
+
+  // The whole surface is read and checked before the output is created: a
+  // short file leaves no half-written output, and the output may be the input.
+  std::vector<double> coords;
+  for (int i = 0; i < vertices; ++i) {
+    double x, y, z;
+    if (!in.readVertex(x, y, z))
+      return fail(in.shortOfVertices());
+    coords.insert(coords.end(), {x, y, z});
+  }
+  std::vector<int> corners;
+  for (int j = 0; j < polygons; ++j) {
+    int k1, k2, k3;
+    message = in.readTriangle(vertices, j + 1, k1, k2, k3);
+    if (!message.empty())
+      return fail(message);
+    corners.insert(corners.end(), {k1, k2, k3});
+  }
+
+  std::FILE* out = std::fopen(outPath, "w");
+  if (!out) {
+    std::fprintf(stderr, "Could not open file %s\n", outPath);
+    return 1;
+  }
+  std::fprintf(out, "%d %d %d %d\n", parts, vertices, polygons, edges);
+  std::fprintf(out, "%d %d\n", parts, polygons);
+  for (std::size_t i = 0; i < coords.size(); i += 3)
+    std::fprintf(out, "%4.15f %4.15f %4.15f\n", coords[i], coords[i + 1], coords[i + 2]);
+  // The end mark moves with the corners: (k1, k2, -k3) becomes (k3, k2, -k1).
+  for (std::size_t j = 0; j < corners.size(); j += 3)
+    std::fprintf(out, "%d %d %d\n", -corners[j + 2], corners[j + 1], -corners[j]);
+  const bool written = !std::ferror(out);
+  if (std::fclose(out) != 0 || !written) {
+    std::fprintf(stderr, "Could not write file %s\n", outPath);
+    return 1;
+  }
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  const char* program = argc > 0 ? argv[0] : "vellum";
+  if (argc != 3) {
+    std::printf("Usage: %s infile.byu outfile.byu\n", program);
+    return 255;
+  }
+  try {
+    return reverseSurface(argv[1], argv[2]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", program, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s: unexpected failure\n", program);
+  }
+  return 1;
+}
