@@ -1,0 +1,213 @@
+// tabulo: element-wise mean, standard deviation, t statistic or thresholded t
+// statistic across headerless raw files of 32-bit values, written as floats.
+#include <sys/stat.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Operation { mean, std, tstat, tthresh };
+
+void print_help(const char* program)
+{
+  std::printf("usage: %s [operation (-mean,-std,-tstat,-tthresh)] (threshold for tthresh) "
+              "[type (-int,-float)] [data1 data2 ...] ['output'.raw]\n",
+              program);
+}
+
+bool parseOperation(const char* word, Operation& op)
+{
+  if (std::strcmp(word, "-mean") == 0)
+    op = Operation::mean;
+  else if (std::strcmp(word, "-std") == 0)
+    op = Operation::std;
+  else if (std::strcmp(word, "-tstat") == 0)
+    op = Operation::tstat;
+  else if (std::strcmp(word, "-tthresh") == 0)
+    op = Operation::tthresh;
+  else
+    return false;
+  return true;
+}
+
+// Number of 4-byte values of the first data file; -1 after printing the
+// message when it cannot be opened or sized.
+long long countValues(const char* path)
+{
+  std::FILE* f = std::fopen(path, "rb");
+  struct stat info;
+  if (!f || fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (f)
+      std::fclose(f);
+    std::printf("error opening %s\n", path);
+    return -1;
+  }
+  std::fclose(f);
+  return static_cast<long long>(info.st_size) / 4;
+}
+
+// Reads the first values.size() values of `path` as floats, converting from
+// 32-bit integers when asked. Prints the message and returns false when the
+// file cannot be opened or holds fewer values.
+bool readValues(const char* path, bool integers, const char* first, std::vector<float>& values)
+{
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    std::printf("error opening %s\n", path);
+    return false;
+  }
+  const std::size_t count = values.size();
+  std::size_t got;
+  if (integers) {
+    std::vector<std::int32_t> raw(count);
+    got = std::fread(raw.data(), sizeof(std::int32_t), count, f);
+    for (std::size_t j = 0; j < got; ++j)
+      values[j] = static_cast<float>(raw[j]);
+  } else {
+    static_assert(sizeof(float) == 4, "raw files hold 32-bit floats");
+    got = std::fread(values.data(), sizeof(float), count, f);
+  }
+  std::fclose(f);
+  if (got < count) {
+    std::printf("error reading %s: shorter than %s\n", path, first);
+    return false;
+  }
+  return true;
+}
+
+int run(int argc, char** argv, const char* program)
+{
+  if (argc <= 2) {
+    print_help(program);
+    return 1;
+  }
+  Operation op;
+  if (!parseOperation(argv[1], op)) {
+    print_help(program);
+    return 1;
+  }
+  const int t = op == Operation::tthresh ? 1 : 0;
+  const double threshold = t ? std::atof(argv[2]) : 0.0;
+  // The type word, at least one data file and the output must all be there
+  // before anything is opened.
+  const int nFiles = argc - t - 4;
+  if (nFiles < 1) {
+    print_help(program);
+    return 1;
+  }
+  const char* type = argv[2 + t];
+  bool integers;
+  if (std::strcmp(type, "-int") == 0)
+    integers = true;
+  else if (std::strcmp(type, "-float") == 0)
+    integers = false;
+  else {
+    print_help(program);
+    return 1;
+  }
+  char** data = argv + 3 + t;
+  const char* outPath = argv[argc - 1];
+
+  const long long size = countValues(data[0]);
+  if (size < 0)
+    return 1;
+  if (size > INT_MAX) {
+    std::printf("error opening %s: too large\n", data[0]);
+    return 1;
+  }
+  const int count = static_cast<int>(size);
+  const int N = nFiles;
+  std::printf("array size = %i\n", count);
+  std::printf("N = %i\n", N);
+
+  std::vector<std::vector<float>> x(static_cast<std::size_t>(N), std::vector<float>(count));
+  for (int k = 0; k < N; ++k)
+    if (!readValues(data[k], integers, data[0], x[k]))
+      return 1;
+
+  std::vector<float> mean(count, 0.0f);
+  for (int k = 0; k < N; ++k)
+    for (int j = 0; j < count; ++j)
+      mean[j] += x[k][j];
+  for (int j = 0; j < count; ++j)
+    mean[j] /= N;
+
+  std::vector<float> stdev, tval, mask;
+  if (op != Operation::mean) {
+    stdev.assign(count, 0.0f);
+    // With a single file the sample deviation is 0/0: it stays 0.
+    if (N > 1) {
+      for (int k = 0; k < N; ++k)
+        for (int j = 0; j < count; ++j) {
+          const float d = mean[j] - x[k][j];
+          stdev[j] = static_cast<float>(static_cast<double>(stdev[j]) + static_cast<double>(d) * d);
+        }
+      for (int j = 0; j < count; ++j)
+        stdev[j] = std::sqrt(stdev[j] / static_cast<float>(N - 1));
+    }
+  }
+  if (op == Operation::tstat || op == Operation::tthresh) {
+    std::printf("in std");
+    tval.assign(count, 0.0f);
+    const double rootN = std::sqrt(static_cast<double>(N));
+    for (int j = 0; j < count; ++j) {
+      if (N > 1 && stdev[j] == 0.0f)
+        std::printf("std[%i] = 0\n", j);
+      // t stays 0 where it would be 0/0: no deviation known (one file), or a
+      // zero mean over identical values.
+      if (N > 1 && !(stdev[j] == 0.0f && mean[j] == 0.0f))
+        tval[j] = static_cast<float>(static_cast<double>(mean[j]) * rootN / static_cast<double>(stdev[j]));
+    }
+  }
+  if (op == Operation::tthresh) {
+    mask.assign(count, 0.0f);
+    for (int j = 0; j < count; ++j) {
+      const double tj = tval[j];
+      if ((threshold < 0 && tj <= threshold) || (threshold > 0 && tj >= threshold))
+        mask[j] = 1.0f;
+    }
+  }
+
+  const std::vector<float>& result = op == Operation::mean  ? mean
+                                     : op == Operation::std ? stdev
+                                     : op == Operation::tstat ? tval
+                                                              : mask;
+  // Created only now, after every input has been read: a mistyped call must
+  // not empty a data file named in the output's place.
+  std::FILE* out = std::fopen(outPath, "wb");
+  if (!out) {
+    std::printf("error creating %s\n", outPath);
+    return 1;
+  }
+  if (std::setvbuf(out, nullptr, _IOFBF, 65536) != 0)
+    std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 21);
+  const std::size_t written = std::fwrite(result.data(), sizeof(float), result.size(), out);
+  if (std::fclose(out) != 0 || written != result.size()) {
+    std::printf("error writing %s\n", outPath);
+    return 1;
+  }
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  const char* program = argc > 0 ? argv[0] : "tabulo";
+  try {
+    return run(argc, argv, program);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", program, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s: unexpected failure\n", program);
+  }
+  return 1;
+}
