@@ -65,8 +65,10 @@ bool readValues(const char* path, bool integers, const char* first, std::vector<
     return false;
   }
   const std::size_t count = values.size();
-  std::size_t got;
-  if (integers) {
+  std::size_t got = 0;
+  if (count == 0) {
+    // nothing to read
+  } else if (integers) {
     std::vector<std::int32_t> raw(count);
     got = std::fread(raw.data(), sizeof(std::int32_t), count, f);
     for (std::size_t j = 0; j < got; ++j)
@@ -189,7 +191,8 @@ int run(int argc, char** argv, const char* program)
   }
   if (std::setvbuf(out, nullptr, _IOFBF, 65536) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 21);
-  const std::size_t written = std::fwrite(result.data(), sizeof(float), result.size(), out);
+  const std::size_t written =
+      result.empty() ? 0 : std::fwrite(result.data(), sizeof(float), result.size(), out);
   if (std::fclose(out) != 0 || written != result.size()) {
     std::printf("error writing %s\n", outPath);
     return 1;
