@@ -1,0 +1,38 @@
+#ifndef GYRANT_MESH_MESHCHECK_H
+#define GYRANT_MESH_MESHCHECK_H
+
+#include <string>
+#include <vector>
+
+#include "mesh/Solid.h"
+
+namespace Tessary {
+
+// Structural checks of a half-edge mesh, for tests and debugging:
+// - each tree's count equals the elements it holds, walked in key order;
+// - each face has a ring of three halfedges (next/prev agree, face set),
+//   whose targets are vertices of the mesh;
+// - each halfedge sits in one slot of its edge, whose key is the ids of the
+//   halfedge's source and target; each edge holds one or two halfedges, the
+//   slot rule holds, and twins run opposite ways in different faces;
+// - each vertex's halfedge, when set, ends at the vertex and lies in a face
+//   of the mesh;
+// - with `boundaryFlags`, both ends of every boundary edge are flagged (as
+//   labelBoundaryEdges leaves them).
+struct MeshCheckOptions {
+  bool boundaryFlags = true;
+  // At most this many problems are listed (then a count of the rest).
+  int maxReported = 50;
+};
+
+// One line per problem found; empty for a sound mesh.
+std::vector<std::string> meshProblems(const Solid& mesh, const MeshCheckOptions& options = {});
+
+// True for a sound mesh; otherwise false, with the problems (one per line)
+// in `report` when given.
+bool meshIsSound(const Solid& mesh, std::string* report = nullptr,
+                 const MeshCheckOptions& options = {});
+
+}  // namespace Tessary
+
+#endif

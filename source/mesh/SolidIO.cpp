@@ -1,0 +1,595 @@
+// The .m mesh format: readers (file and stream) and writers.
+
+#include <charconv>
+#include <cinttypes>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "mesh/Solid.h"
+
+namespace Tessary {
+
+namespace {
+
+// Open-addressing map from int keys to element pointers (never null); the
+// readers' renumbering and fast lookups, whatever the ids' range.
+template <class V>
+class IdMap {
+ public:
+  IdMap() { rehash(1024); }
+
+  V* find(int key) const {
+    for (size_t i = slot(key);; i = (i + 1) & mask_) {
+      if (!entries_[i].value) return nullptr;
+      if (entries_[i].key == key) return entries_[i].value;
+    }
+  }
+
+  // Later entries replace earlier ones with the same key.
+  void put(int key, V* value) {
+    if (2 * (size_ + 1) > entries_.size()) rehash(2 * entries_.size());
+    for (size_t i = slot(key);; i = (i + 1) & mask_) {
+      if (!entries_[i].value) {
+        entries_[i] = {key, value};
+        ++size_;
+        return;
+      }
+      if (entries_[i].key == key) {
+        entries_[i].value = value;
+        return;
+      }
+    }
+  }
+
+ private:
+  struct Entry {
+    int key;
+    V* value;
+  };
+
+  size_t slot(int key) const {
+    const uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 32) & mask_;
+  }
+
+  void rehash(size_t capacity) {
+    std::vector<Entry> old;
+    old.swap(entries_);
+    entries_.assign(capacity, Entry{0, nullptr});
+    mask_ = capacity - 1;
+    size_ = 0;
+    for (const Entry& e : old) {
+      if (e.value) put(e.key, e.value);
+    }
+  }
+
+  std::vector<Entry> entries_;
+  size_t mask_ = 0;
+  size_t size_ = 0;
+};
+
+enum class LineKind { None, Vertex, Face, Edge, Corner };
+
+// Reads the lines of one .m text and builds the mesh from them. The file
+// reader separates tokens by blanks, tabs, carriage returns and line feeds,
+// the stream reader by blanks only (its lines end at line feeds).
+class MReader {
+ public:
+  MReader(Solid& mesh, const char* source, bool tabsSeparate, bool renumber, int vertexOffset,
+          int faceOffset)
+      : mesh_(mesh),
+        source_(source),
+        tabsSeparate_(tabsSeparate),
+        renumber_(renumber),
+        vertexOffset_(vertexOffset),
+        faceOffset_(faceOffset) {}
+
+  void line(const char* begin, const char* end, long number);
+
+ private:
+  static constexpr int kMaxFields = 4;
+
+  bool separator(char c) const {
+    return c == ' ' || c == '\n' || (tabsSeparate_ && (c == '\t' || c == '\r'));
+  }
+
+  template <class... Args>
+  void complain(long number, const char* format, Args... args) const {
+    std::fprintf(stderr, "%s:%ld: ", source_, number);
+    std::fprintf(stderr, format, args...);
+    std::fputc('\n', stderr);
+  }
+
+  bool shifted(int id, int offset, int& result, long number) const;
+  Vertex* cornerVertex(int fileId) const;
+  Face* namedFace(int fileId) const;
+
+  void vertexLine(int id, const Point& position, const std::string* text, long number);
+  void faceLine(const int* ids, const std::string* text, long number);
+  void edgeLine(const int* ids, const std::string* text, long number);
+  void cornerLine(const int* ids, const std::string* text, long number);
+
+  Solid& mesh_;
+  const char* source_;
+  bool tabsSeparate_;
+  bool renumber_;
+  int vertexOffset_;
+  int faceOffset_;
+  int verticesMade_ = 0;
+  int facesMade_ = 0;
+  // Renumbering: file id -> element made for it. Otherwise: id -> element
+  // made by this read (elements already in the mesh are found in its trees).
+  IdMap<Vertex> vertexMap_;
+  IdMap<Face> faceMap_;
+  std::string text_;
+};
+
+// An id as atoi reads it (leading white space, a sign, digits; no digits
+// gives 0), but false when the value does not fit in an int.
+bool parseId(const char* p, const char* end, int& value) {
+  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+  int64_t v = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > static_cast<int64_t>(INT_MAX) + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX || v < INT_MIN) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+// A coordinate as strtod reads the start of the token; 0 when it does not
+// start with a number.
+double parseCoordinate(const char* p, const char* end) {
+  double value = 0.0;
+  const std::from_chars_result r = std::from_chars(p, end, value);
+  if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X'))) return value;
+  // Rare forms (a leading '+', hexadecimal, out of range): the C library decides.
+  const std::string token(p, end);
+  return std::strtod(token.c_str(), nullptr);
+}
+
+bool MReader::shifted(int id, int offset, int& result, long number) const {
+  const int64_t v = static_cast<int64_t>(id) + offset;
+  if (v > INT_MAX || v < INT_MIN) {
+    complain(number, "id %d with offset %d does not fit in an int; line skipped", id, offset);
+    return false;
+  }
+  result = static_cast<int>(v);
+  return true;
+}
+
+Vertex* MReader::cornerVertex(int fileId) const {
+  if (renumber_) return vertexMap_.find(fileId);
+  const int64_t id = static_cast<int64_t>(fileId) + vertexOffset_;
+  if (id > INT_MAX || id < INT_MIN) return nullptr;
+  if (Vertex* v = vertexMap_.find(static_cast<int>(id))) return v;
+  return mesh_.idVertex(static_cast<int>(id));
+}
+
+Face* MReader::namedFace(int fileId) const {
+  if (renumber_) return faceMap_.find(fileId);
+  const int64_t id = static_cast<int64_t>(fileId) + faceOffset_;
+  if (id > INT_MAX || id < INT_MIN) return nullptr;
+  if (Face* f = faceMap_.find(static_cast<int>(id))) return f;
+  return mesh_.idFace(static_cast<int>(id));
+}
+
+void MReader::line(const char* begin, const char* end, long number) {
+  const char* p = begin;
+  while (p < end && separator(*p)) ++p;
+  if (p == end) return;
+  const char* keyword = p;
+  while (p < end && !separator(*p)) ++p;
+  const size_t length = static_cast<size_t>(p - keyword);
+
+  LineKind kind = LineKind::None;
+  int wanted = 0;
+  if (length == 6 && std::memcmp(keyword, "Vertex", 6) == 0) {
+    kind = LineKind::Vertex;
+    wanted = 4;
+  } else if (length == 4 && std::memcmp(keyword, "Face", 4) == 0) {
+    kind = LineKind::Face;
+    wanted = 4;
+  } else if (length == 4 && std::memcmp(keyword, "Edge", 4) == 0) {
+    kind = LineKind::Edge;
+    wanted = 2;
+  } else if (length == 6 && std::memcmp(keyword, "Corner", 6) == 0) {
+    kind = LineKind::Corner;
+    wanted = 2;
+  }
+  if (kind == LineKind::None) return;
+
+  // Number fields: the tokens before the attribute text.
+  const char* field[kMaxFields];
+  const char* fieldEnd[kMaxFields];
+  int fields = 0;
+  const char* brace = nullptr;
+  while (fields < wanted) {
+    while (p < end && separator(*p)) ++p;
+    if (p == end) break;
+    if (*p == '{') {
+      brace = p;
+      break;
+    }
+    field[fields] = p;
+    while (p < end && !separator(*p) && *p != '{') ++p;
+    fieldEnd[fields++] = p;
+  }
+  if (fields < wanted) {
+    complain(number, "%.*s line with too few fields; line skipped", static_cast<int>(length),
+             keyword);
+    return;
+  }
+
+  // Attribute text: strictly between the first '{' and the next '}'.
+  const std::string* text = nullptr;
+  if (!brace) brace = static_cast<const char*>(std::memchr(p, '{', static_cast<size_t>(end - p)));
+  if (brace) {
+    const char* close =
+        static_cast<const char*>(std::memchr(brace + 1, '}', static_cast<size_t>(end - brace - 1)));
+    if (close) {
+      text_.assign(brace + 1, close);
+      text = &text_;
+    } else {
+      complain(number, "attribute text without a closing brace; attributes ignored");
+    }
+  }
+
+  int ids[kMaxFields];
+  const int idFields = (kind == LineKind::Vertex) ? 1 : wanted;
+  for (int i = 0; i < idFields; ++i) {
+    if (!parseId(field[i], fieldEnd[i], ids[i])) {
+      complain(number, "id %.*s does not fit in an int; line skipped",
+               static_cast<int>(fieldEnd[i] - field[i]), field[i]);
+      return;
+    }
+  }
+
+  switch (kind) {
+    case LineKind::Vertex:
+      vertexLine(ids[0],
+                 Point(parseCoordinate(field[1], fieldEnd[1]), parseCoordinate(field[2], fieldEnd[2]),
+                       parseCoordinate(field[3], fieldEnd[3])),
+                 text, number);
+      break;
+    case LineKind::Face:
+      faceLine(ids, text, number);
+      break;
+    case LineKind::Edge:
+      edgeLine(ids, text, number);
+      break;
+    case LineKind::Corner:
+      cornerLine(ids, text, number);
+      break;
+    case LineKind::None:
+      break;
+  }
+}
+
+void MReader::vertexLine(int id, const Point& position, const std::string* text, long number) {
+  int newId = id;
+  if (renumber_) {
+    if (verticesMade_ == INT_MAX) {
+      complain(number, "too many vertices; line skipped");
+      return;
+    }
+    newId = verticesMade_ + 1;
+  }
+  int finalId;
+  if (!shifted(newId, vertexOffset_, finalId, number)) return;
+  Vertex* v = mesh_.createVertex(finalId);
+  ++verticesMade_;
+  v->point = position;
+  if (text) v->string = *text;
+  vertexMap_.put(renumber_ ? id : finalId, v);
+}
+
+void MReader::faceLine(const int* ids, const std::string* text, long number) {
+  Vertex* corner[3];
+  for (int i = 0; i < 3; ++i) {
+    corner[i] = cornerVertex(ids[1 + i]);
+    if (!corner[i]) {
+      complain(number, "Face %d names vertex %d, which does not exist; line skipped", ids[0],
+               ids[1 + i]);
+      return;
+    }
+  }
+  int newId = ids[0];
+  if (renumber_) {
+    if (facesMade_ == INT_MAX) {
+      complain(number, "too many faces; line skipped");
+      return;
+    }
+    newId = facesMade_ + 1;
+  }
+  int finalId;
+  if (!shifted(newId, faceOffset_, finalId, number)) return;
+  Face* f = mesh_.createFace(corner[0], corner[1], corner[2], finalId);
+  ++facesMade_;
+  if (text) f->string = *text;
+  faceMap_.put(renumber_ ? ids[0] : finalId, f);
+}
+
+void MReader::edgeLine(const int* ids, const std::string* text, long number) {
+  Vertex* a = cornerVertex(ids[0]);
+  Vertex* b = cornerVertex(ids[1]);
+  Edge* e = (a && b) ? mesh_.vertexEdge(a, b) : nullptr;
+  if (!e) {
+    complain(number, "Edge %d %d names no edge of the mesh; line skipped", ids[0], ids[1]);
+    return;
+  }
+  if (text) e->string = *text;
+}
+
+void MReader::cornerLine(const int* ids, const std::string* text, long number) {
+  Face* f = namedFace(ids[1]);
+  if (!f) {
+    complain(number, "Corner %d %d names face %d, which does not exist; line skipped", ids[0],
+             ids[1], ids[1]);
+    return;
+  }
+  Vertex* v = cornerVertex(ids[0]);
+  HalfEdge* h = v ? mesh_.corner(v, f) : nullptr;
+  if (!h) {
+    complain(number, "Corner %d %d: vertex %d is not a corner of face %d; line skipped", ids[0],
+             ids[1], ids[0], ids[1]);
+    return;
+  }
+  if (text) h->string = *text;
+}
+
+// Reads a whole file into memory; false on any error.
+bool slurp(std::FILE* file, std::string& contents) {
+  contents.clear();
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > 0) contents.reserve(static_cast<size_t>(size) + 1);
+    std::rewind(file);
+  }
+  char chunk[1 << 16];
+  for (;;) {
+    const size_t n = std::fread(chunk, 1, sizeof chunk, file);
+    contents.append(chunk, n);
+    if (n < sizeof chunk) break;
+  }
+  return !std::ferror(file);
+}
+
+// Appends the "%g" form of x (what printf gives, via the exact shortest-free
+// fixed-precision conversion of the library).
+void appendG(std::string& out, double x) {
+  char buffer[64];
+  const std::to_chars_result r =
+      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 6);
+  out.append(buffer, r.ptr);
+}
+
+void appendInt(std::string& out, int v) {
+  char buffer[16];
+  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  out.append(buffer, r.ptr);
+}
+
+// Output through our own 64 KiB block; write failures are remembered.
+class BlockWriter {
+ public:
+  explicit BlockWriter(std::FILE* file) : file_(file) { buffer_.reserve(kBlock + 4096); }
+  std::string& buffer() { return buffer_; }
+  void maybeFlush() {
+    if (buffer_.size() >= kBlock) flush();
+  }
+  void flush() {
+    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+      failed_ = true;
+    buffer_.clear();
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr size_t kBlock = 65536;
+  std::FILE* file_;
+  std::string buffer_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+void Solid::finishReading() {
+  labelBoundaryEdges();
+  removeDanglingVertices();
+  reset_id2s();
+}
+
+bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffset) {
+  const size_t length = std::strlen(path);
+  if (length >= 3) {
+    const char* last3 = path + length - 3;
+    if (std::strcmp(last3, "ply") == 0) return readPLY_NM(path);
+    if (std::strcmp(last3, "off") == 0) return readOFF(path);
+    if (std::strcmp(last3, "obj") == 0) return readOBJ(path);
+  }
+
+  std::FILE* file = std::fopen(path, "rb");
+  std::string contents;
+  const bool ok = file && slurp(file, contents);
+  if (file) std::fclose(file);
+  if (!ok) {
+    std::fprintf(stderr, "Error is opening file %s\n", path);
+    return false;
+  }
+
+  MReader reader(*this, path, true, renumber, vertexOffset, faceOffset);
+  const char* p = contents.data();
+  const char* const end = p + contents.size();
+  long number = 0;
+  while (p < end) {
+    const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!eol) eol = end;
+    reader.line(p, eol, ++number);
+    p = (eol < end) ? eol + 1 : end;
+  }
+  finishReading();
+  return true;
+}
+
+bool Solid::read(std::istream& in) {
+  MReader reader(*this, "(stream)", false, false, 0, 0);
+  std::string line;
+  long number = 0;
+  while (std::getline(in, line)) reader.line(line.data(), line.data() + line.size(), ++number);
+  finishReading();
+  return !in.bad();
+}
+
+void Solid::write(const char* path, float* mask, float threshold) {
+  reset_id2s();
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) throw FException("failed to open file", path);
+  if (std::setvbuf(file, nullptr, _IOFBF, 65536) != 0)
+    std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 6381);
+
+  const auto passes = [mask, threshold](const Vertex* v) { return mask[v->id2 - 1] > threshold; };
+  BlockWriter writer(file);
+  std::string& out = writer.buffer();
+  out += "# QELVA 1.0\n";
+
+  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
+    const Vertex* v = it.value();
+    if (!passes(v)) continue;
+    out += "Vertex ";
+    appendInt(out, v->id);
+    out += ' ';
+    appendG(out, v->point.x);
+    out += ' ';
+    appendG(out, v->point.y);
+    out += ' ';
+    appendG(out, v->point.z);
+    out += ' ';
+    if (!v->string.empty()) {
+      out += '{';
+      out += v->string;
+      out += '}';
+    }
+    out += '\n';
+    writer.maybeFlush();
+  }
+
+  const auto faceCorners = [](const Face* f, HalfEdge* h[3]) {
+    h[0] = f->halfedge();
+    if (!h[0]) return false;
+    h[1] = h[0]->next();
+    h[2] = h[1]->next();
+    return true;
+  };
+
+  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    HalfEdge* h[3];
+    if (!faceCorners(f, h)) continue;
+    if (!passes(h[0]->target()) || !passes(h[1]->target()) || !passes(h[2]->target())) continue;
+    out += "Face ";
+    appendInt(out, f->id);
+    for (int i = 0; i < 3; ++i) {
+      out += ' ';
+      appendInt(out, h[i]->target()->id);
+    }
+    if (!f->string.empty()) {
+      out += " {";
+      out += f->string;
+      out += '}';
+    }
+    out += '\n';
+    writer.maybeFlush();
+  }
+
+  for (AVL::TreeIterator<Edge> it(edges); !it.end(); ++it) {
+    Edge* e = it.value();
+    if (e->string.empty() || !e->halfedge(0)) continue;
+    const Vertex* a = edgeVertex1(e);
+    const Vertex* b = edgeVertex2(e);
+    if (!passes(a) || !passes(b)) continue;
+    out += "Edge ";
+    appendInt(out, a->id);
+    out += ' ';
+    appendInt(out, b->id);
+    out += " {";
+    out += e->string;
+    out += "} \n";
+    writer.maybeFlush();
+  }
+
+  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    HalfEdge* h[3];
+    if (!faceCorners(f, h)) continue;
+    if (!passes(h[0]->target()) || !passes(h[1]->target()) || !passes(h[2]->target())) continue;
+    for (int i = 0; i < 3; ++i) {
+      if (h[i]->string.empty()) continue;
+      out += "Corner ";
+      appendInt(out, h[i]->target()->id);
+      out += ' ';
+      appendInt(out, f->id);
+      out += " {";
+      out += h[i]->string;
+      out += "}\n";
+    }
+    writer.maybeFlush();
+  }
+
+  writer.flush();
+  const bool closed = std::fclose(file) == 0;
+  if (writer.failed() || !closed) throw FException("failed to write file", path);
+}
+
+void Solid::write(const char* path) {
+  std::vector<float> mask(static_cast<size_t>(numVertices()), 1.0f);
+  write(path, mask.data(), 0.0f);
+}
+
+void Solid::write(std::ostream& out) {
+  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
+    const Vertex* v = it.value();
+    out << "Vertex " << v->id << " " << v->point.x << " " << v->point.y << " " << v->point.z;
+    if (!v->string.empty()) out << " {" << v->string << "}";
+    out << '\n';
+  }
+  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    HalfEdge* h = f->halfedge();
+    if (!h) continue;
+    out << "Face " << f->id;
+    for (int i = 0; i < 3; ++i, h = h->next()) out << " " << h->target()->id;
+    if (!f->string.empty()) out << " {" << f->string << "}";
+    out << '\n';
+  }
+  for (AVL::TreeIterator<Edge> it(edges); !it.end(); ++it) {
+    Edge* e = it.value();
+    if (e->string.empty() || !e->halfedge(0)) continue;
+    out << "Edge " << edgeVertex1(e)->id << " " << edgeVertex2(e)->id << " {" << e->string << "}"
+        << '\n';
+  }
+  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    HalfEdge* h = f->halfedge();
+    if (!h) continue;
+    for (int i = 0; i < 3; ++i, h = h->next()) {
+      if (!h->string.empty())
+        out << "Corner " << h->target()->id << " " << f->id << " {" << h->string << "}" << '\n';
+    }
+  }
+  out.flush();
+}
+
+}  // namespace Tessary
+

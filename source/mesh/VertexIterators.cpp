@@ -1,0 +1,76 @@
+#include "mesh/VertexIterators.h"
+
+#include "mesh/MeshExceptions.h"
+#include "mesh/Solid.h"
+
+namespace Tessary {
+
+VertexOutHalfedgeIterator::VertexOutHalfedgeIterator(Solid* solid, Vertex* v)
+    : solid_(solid),
+      vertex_(v),
+      current_(solid->vertexMostClwOutHalfEdge(v)),
+      last_(solid->vertexMostCcwOutHalfEdge(v)) {}
+
+VertexOutHalfedgeIterator& VertexOutHalfedgeIterator::operator++() {
+  if (!current_) throw TopologyException("iterators");
+  current_ = (current_ == last_) ? nullptr : solid_->vertexNextCcwOutHalfEdge(current_);
+  return *this;
+}
+
+VertexInHalfedgeIterator::VertexInHalfedgeIterator(Solid* solid, Vertex* v)
+    : solid_(solid), vertex_(v), current_(solid->vertexMostClwInHalfEdge(v)) {
+  last_ = solid->vertexMostCcwInHalfEdge(v);
+}
+
+VertexInHalfedgeIterator& VertexInHalfedgeIterator::operator++() {
+  if (!current_) throw TopologyException("iterators");
+  current_ = (current_ == last_) ? nullptr : solid_->vertexNextCcwInHalfEdge(current_);
+  return *this;
+}
+
+VertexEdgeIterator::VertexEdgeIterator(Vertex* v) : vertex_(v) {
+  current_ = v->most_clw_out_halfedge();
+  if (v->boundary) {
+    HalfEdge* in = v->most_ccw_in_halfedge();
+    if (in && !in->twin()) inEnd_ = in;
+  }
+  if (!inEnd_) outEnd_ = v->most_ccw_out_halfedge();
+}
+
+Edge* VertexEdgeIterator::value() const {
+  if (!current_) throw TopologyException("iterators");
+  return current_->edge();
+}
+
+VertexEdgeIterator& VertexEdgeIterator::operator++() {
+  if (!current_) throw TopologyException("iterators");
+  if (inEnd_) {
+    if (current_ == inEnd_) {
+      current_ = nullptr;
+    } else {
+      HalfEdge* n = current_->ccw_rotate_about_source();
+      current_ = n ? n : inEnd_;
+    }
+  } else {
+    current_ = (current_ == outEnd_) ? nullptr : current_->ccw_rotate_about_source();
+  }
+  return *this;
+}
+
+VertexFaceIterator::VertexFaceIterator(Vertex* v)
+    : vertex_(v), current_(v->most_clw_out_halfedge()), last_(v->most_ccw_out_halfedge()) {}
+
+VertexFaceIterator& VertexFaceIterator::operator++() {
+  if (!current_) throw TopologyException("iterators");
+  current_ = (current_ == last_) ? nullptr : current_->ccw_rotate_about_source();
+  return *this;
+}
+
+Vertex* VertexVertexIterator::value() const {
+  HalfEdge* c = edges_.current_;
+  if (!c) return nullptr;
+  if (edges_.inEnd_ && c == edges_.inEnd_) return c->source();
+  return c->target();
+}
+
+}  // namespace Tessary
