@@ -1,0 +1,40 @@
+#ifndef GYRANT_CLI_ARGS_H
+#define GYRANT_CLI_ARGS_H
+
+// Read access to the command line that never goes past its end: asking for
+// an argument that is not there ends the run with status 1, after the
+// command's usage text on standard output or, for a command without one, a
+// one-line message on standard error naming the command. Numbers are read
+// with atoi and atof, so a word that is not a number reads as 0.
+namespace gyrant {
+
+struct CommandSpec;
+
+class Args {
+ public:
+  Args(int argc, char** argv) : argc_(argc), argv_(argv) {}
+
+  // The command whose usage text a missing argument prints.
+  void setCommand(const CommandSpec& command) { command_ = &command; }
+
+  int count() const { return argc_; }
+  bool has(int i) const { return i >= 0 && i < argc_; }
+
+  void require(int i) const;
+  const char* str(int i) const;
+  int integer(int i) const;
+  double real(int i) const;
+
+  char** argv() const { return argv_; }
+
+ private:
+  [[noreturn]] void missing() const;
+
+  int argc_;
+  char** argv_;
+  const CommandSpec* command_ = nullptr;
+};
+
+}  // namespace gyrant
+
+#endif

@@ -1,0 +1,86 @@
+#ifndef GYRANT_CLI_COMMANDTABLE_H
+#define GYRANT_CLI_COMMANDTABLE_H
+
+#include <vector>
+
+#include "cli/Usage.h"
+
+// The 256 command words of gyrant in dispatch order. Each entry says which
+// body runs the word, how many arguments it needs and what it prints when
+// they fall short. To build a body: write `int runX(CommandContext&)` in
+// source/cli/<Group>Commands.cpp (declared in include/cli/<Group>Commands.h)
+// and point the word's entry, and its family's, at it.
+namespace gyrant {
+
+struct CommandContext;
+
+using CommandHandler = int (*)(CommandContext&);
+
+// One group per handler file: CurveFile bodies live in CurveFileCommands.cpp.
+enum class CommandGroup {
+  MeshEdit,
+  PoseMeasure,
+  Averaging,
+  Attribute,
+  VertexMeasure,
+  AttributeSmoothing,
+  Coloring,
+  Marking,
+  SphereParam,
+  RegularSampling,
+  SphereInterpolation,
+  HarmonicFilter,
+  CrossCorrelation,
+  Demons,
+  SingleMapDemons,
+  SphereWarp,
+  LandmarkWarp,
+  CurveFile,
+  CurveOnMesh,
+  SkullCurve,
+  MedialCurve,
+  CurveFunction,
+  Decussation,
+  CurveRegistration,
+  TransformFile,
+  DisplacementField,
+  FieldApplication,
+  WeightedAverage,
+  Mask,
+  ShapeWarp,
+  Connectivity,
+};
+
+const char* groupName(CommandGroup group);
+
+// The command runs only when argc exceeds `threshold` (and, where asked, is
+// odd); otherwise `usage` goes to standard output and the run ends with 1.
+struct CountCheck {
+  int threshold;
+  UsageText usage;
+  bool oddCountOnly = false;
+};
+
+struct CommandSpec {
+  const char* word;
+  CommandGroup group;
+  // The first word of the family whose body this word shares (the word
+  // itself when the body is its own).
+  const char* family;
+  // Tested in order; empty for a command that checks no count.
+  std::vector<CountCheck> checks;
+  // Null while the body is not built.
+  CommandHandler handler;
+
+  // The text to print when an argument the body reads is missing: that of
+  // the last count check, or null for a command without a usage text.
+  const UsageText* usage() const {
+    return checks.empty() ? nullptr : &checks.back().usage;
+  }
+};
+
+const std::vector<CommandSpec>& commandTable();
+
+}  // namespace gyrant
+
+#endif

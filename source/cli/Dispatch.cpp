@@ -1,0 +1,63 @@
+#include "cli/Dispatch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandTable.h"
+
+namespace gyrant {
+
+void print_help(const char* program) {
+  std::fprintf(stderr,
+               "Spherical conformal mapping : %s -conformal input_mesh output_mesh "
+               "energy_threshold tuette_step_length harmonic_step_length\n",
+               program);
+  std::fprintf(stderr, "Anchor Location in Ventricular Surface: %s -anchors input_mesh output_mesh\n",
+               program);
+  std::fprintf(stderr,
+               "Conjugate gradient spherical conformal mapping: %s -cgconformal input_mesh "
+               "output_mesh\n",
+               program);
+  std::fprintf(stderr, "Mesh Simplification: %s -simplify input_mesh simplify_steps output_mesh\n",
+               program);
+  std::fprintf(stderr, "Mesh subdivision process: %s -subdivision input_mesh output_mesh\n", program);
+  std::fprintf(stderr, "Spherical Conformal Coordinate: %s -ctopos input_mesh output_mesh\n",
+               program);
+}
+
+const CommandSpec* findCommand(const char* word) {
+  const std::vector<CommandSpec>& table = commandTable();
+  auto match = std::find_if(table.begin(), table.end(), [word](const CommandSpec& command) {
+    return std::strcmp(command.word, word) == 0;
+  });
+  return match == table.end() ? nullptr : &*match;
+}
+
+namespace {
+
+bool countFails(const CountCheck& check, int argc) {
+  return argc <= check.threshold || (check.oddCountOnly && argc % 2 == 0);
+}
+
+}  // namespace
+
+int runCommand(const CommandSpec& command, CommandContext& context) {
+  Args& args = context.args;
+  args.setCommand(command);
+  for (const CountCheck& check : command.checks) {
+    if (countFails(check, args.count())) {
+      const std::string text = formatUsage(check.usage, args.count(), args.argv());
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      return 1;
+    }
+  }
+  if (command.handler == nullptr) {
+    std::fprintf(stderr, "%s: not available in this build\n", command.word);
+    return 1;
+  }
+  return command.handler(context);
+}
+
+}  // namespace gyrant

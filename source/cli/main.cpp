@@ -1,0 +1,32 @@
+#include <cstdio>
+#include <exception>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandTable.h"
+#include "cli/Dispatch.h"
+
+int main(int argc, char** argv) {
+  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "gyrant";
+  // Failures inside a command are reported under its word.
+  const char* reporter = argc > 1 ? argv[1] : program;
+  try {
+    gyrant::CommandContext context(argc, argv);
+    if (argc < 2) {
+      gyrant::print_help(program);
+      return 0;
+    }
+    const gyrant::CommandSpec* command = gyrant::findCommand(argv[1]);
+    if (command == nullptr) {
+      std::fprintf(stderr, "%s: unknown command %s\n", program, argv[1]);
+      return 1;
+    }
+    return gyrant::runCommand(*command, context);
+  } catch (const std::exception& error) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", reporter, error.what());
+  } catch (...) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: unexpected error\n", reporter);
+  }
+  return 1;
+}

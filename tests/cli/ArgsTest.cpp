@@ -1,0 +1,135 @@
+// The argument accessor and the usage formatter, in process.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/Args.h"
+#include "cli/CommandContext.h"
+#include "cli/CommandTable.h"
+#include "cli/Dispatch.h"
+#include "cli/Usage.h"
+
+namespace {
+
+using gyrant::Args;
+using gyrant::CommandSpec;
+using gyrant::UsageText;
+using gyrant::fmt;
+using gyrant::line;
+
+// Owns the strings behind an argv.
+struct Argv {
+  explicit Argv(std::vector<std::string> words) : storage(std::move(words)) {
+    for (std::string& w : storage) pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(storage.size()); }
+  char** argv() { return pointers.data(); }
+
+  std::vector<std::string> storage;
+  std::vector<char*> pointers;
+};
+
+TEST(FormatUsage, FillsProgramPathWordAndCountAndAddsLineEnds) {
+  Argv a({"/bin/g", "-w", "x"});
+  const UsageText usage = {fmt("usage: %s %s [a] "), fmt("(%i) 100%%\n"), line("plain %s line"),
+                           line("")};
+  EXPECT_EQ(gyrant::formatUsage(usage, a.argc(), a.argv()),
+            "usage: /bin/g -w [a] (3) 100%\nplain %s line\n\n");
+}
+
+TEST(FormatUsage, NeverReadsArgumentsThatAreNotThere) {
+  Argv a({"/bin/g"});
+  EXPECT_EQ(gyrant::formatUsage({fmt("%s|%s|%s\n")}, a.argc(), a.argv()), "/bin/g||\n");
+  EXPECT_EQ(gyrant::formatUsage({fmt("%s|%s\n")}, 0, nullptr), "|\n");
+}
+
+TEST(FormatUsage, EveryTableTextUsesOnlyItsTwoStringsAndTheCount) {
+  for (const CommandSpec& command : gyrant::commandTable()) {
+    for (const gyrant::CountCheck& check : command.checks) {
+      ASSERT_FALSE(check.usage.empty()) << command.word;
+      for (const gyrant::UsagePiece& piece : check.usage) {
+        if (piece.form != gyrant::UsagePiece::Form::Formatted) continue;
+        const std::string text = piece.text;
+        int strings = 0;
+        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+          if (text[i] != '%') continue;
+          const char next = text[i + 1];
+          EXPECT_TRUE(next == 's' || next == 'i' || next == '%') << command.word << ": " << text;
+          strings += next == 's';
+          ++i;
+        }
+        EXPECT_LE(strings, 2) << command.word;
+      }
+    }
+  }
+}
+
+TEST(CommandTable, FamiliesAreNeighboursAndShareOneBody) {
+  const auto& table = gyrant::commandTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const CommandSpec& c = table[i];
+    ASSERT_EQ(c.word[0], '-');
+    const CommandSpec* leader = gyrant::findCommand(c.family);
+    ASSERT_NE(leader, nullptr) << c.word;
+    EXPECT_EQ(leader->handler, c.handler) << c.word;
+    EXPECT_EQ(leader->group, c.group) << c.word;
+    if (leader != &c) {
+      ASSERT_GT(i, 0u);
+      EXPECT_STREQ(table[i - 1].family, c.family) << c.word << " is apart from its family";
+    }
+    EXPECT_EQ(gyrant::findCommand(c.word), &c);
+  }
+  EXPECT_EQ(gyrant::findCommand("-simplif"), nullptr);
+}
+
+class ArgsDeathTest : public ::testing::Test {
+ protected:
+  Argv line_{{"/bin/g", "-simplify", "in.m", "42abc", "2.5e1x"}};
+};
+
+TEST_F(ArgsDeathTest, ReadsStringsAndNumbersTheWayAtoiAndAtofDo) {
+  Args args(line_.argc(), line_.argv());
+  args.setCommand(*gyrant::findCommand("-simplify"));
+  EXPECT_EQ(args.count(), 5);
+  EXPECT_TRUE(args.has(4));
+  EXPECT_FALSE(args.has(5));
+  EXPECT_FALSE(args.has(-1));
+  EXPECT_STREQ(args.str(2), "in.m");
+  EXPECT_EQ(args.integer(3), 42);
+  EXPECT_DOUBLE_EQ(args.real(4), 25.0);
+  EXPECT_EQ(args.integer(2), 0);
+}
+
+TEST_F(ArgsDeathTest, MissingArgumentPrintsTheUsageTextAndEndsWithOne) {
+  Args args(line_.argc(), line_.argv());
+  args.setCommand(*gyrant::findCommand("-simplify"));
+  EXPECT_EXIT(args.str(5), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        args.require(7);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(ArgsDeathTest, MissingArgumentOfACommandWithoutUsageIsOneLineNamingIt) {
+  Argv a({"/bin/g", "-crosscor"});
+  Args args(a.argc(), a.argv());
+  args.setCommand(*gyrant::findCommand("-crosscor"));
+  EXPECT_EXIT(args.integer(2), ::testing::ExitedWithCode(1), "^-crosscor: too few arguments\n$");
+  EXPECT_EXIT(args.real(-1), ::testing::ExitedWithCode(1), "-crosscor");
+}
+
+TEST(RunCommand, ChecksTheCountBeforeTheBodyAndReportsAnUnbuiltBody) {
+  Argv shortLine({"/bin/g", "-reset_ids", "in.m"});
+  gyrant::CommandContext shortContext(shortLine.argc(), shortLine.argv());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gyrant::runCommand(*gyrant::findCommand("-reset_ids"), shortContext), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "usage: /bin/g -reset_ids [input].m [output].m\n");
+}
+
+}  // namespace

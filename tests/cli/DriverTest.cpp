@@ -1,0 +1,96 @@
+// The frame of the gyrant driver: help text, unknown words, the program path
+// and command word as typed.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/RunProgram.h"
+
+namespace {
+
+using gyrant_test::RunResult;
+using gyrant_test::TempDir;
+using gyrant_test::runProgram;
+
+const char* const kHelp =
+    "Spherical conformal mapping : %s -conformal input_mesh output_mesh energy_threshold "
+    "tuette_step_length harmonic_step_length\n"
+    "Anchor Location in Ventricular Surface: %s -anchors input_mesh output_mesh\n"
+    "Conjugate gradient spherical conformal mapping: %s -cgconformal input_mesh output_mesh\n"
+    "Mesh Simplification: %s -simplify input_mesh simplify_steps output_mesh\n"
+    "Mesh subdivision process: %s -subdivision input_mesh output_mesh\n"
+    "Spherical Conformal Coordinate: %s -ctopos input_mesh output_mesh\n";
+
+std::string withProgram(const char* text, const std::string& program) {
+  std::string out;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      out += program;
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+RunResult run(const std::vector<std::string>& argv, const TempDir& work) {
+  return runProgram(GYRANT_BIN, argv, work.path());
+}
+
+TEST(Help, WithoutArgumentsGoesToStandardErrorWithStatusZero) {
+  TempDir work;
+  for (const std::string& program :
+       std::vector<std::string>{GYRANT_BIN, "gyrant", "./some dir/gyrant"}) {
+    const RunResult r = run({program}, work);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, withProgram(kHelp, program));
+  }
+  EXPECT_TRUE(work.entries().empty());
+}
+
+TEST(UnknownWord, IsReportedInOneLineWithStatusOne) {
+  TempDir work;
+  // Words are matched exactly: no other case, prefix or extension.
+  for (const std::string& word :
+       std::vector<std::string>{"-Simplify", "-simplif", "-simplifyx", "simplify", "", "-",
+                                "--simplify", "-simplify ", "-CC_BIN"}) {
+    SCOPED_TRACE("word '" + word + "'");
+    const RunResult r = run({"gyrant", word, "in.m", "10", "out.m"}, work);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "gyrant: unknown command " + word + "\n");
+  }
+  EXPECT_TRUE(work.entries().empty());
+}
+
+TEST(Usage, NamesTheProgramPathAsInvokedAndTheWordAsTyped) {
+  TempDir work;
+  const RunResult single = run({"../bin/gyrant", "-simplify", "a.m", "10"}, work);
+  EXPECT_EQ(single.status, 1);
+  EXPECT_EQ(single.out.substr(0, single.out.find('\n')),
+            "usage: ../bin/gyrant -simplify [input mesh].m [output number of faces] "
+            "[output mesh].m (options)");
+
+  for (const std::string& word :
+       std::vector<std::string>{"-regularsampling_no_attributes", "-cylindersampling"}) {
+    const RunResult r = run({"/x/y/gyrant", word, "8"}, work);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "usage: /x/y/gyrant " + word + " [bandwidth] [input].m [output].m");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(Usage, ExtraArgumentsDoNotTripTheCountCheck) {
+  // -reflect_y passes its check from two arguments on, however many follow.
+  TempDir work;
+  const RunResult r = run({"gyrant", "-reflect_y", "in.m", "out.m", "x.hdr", "extra", "-junk"},
+                          work);
+  EXPECT_EQ(r.out.find("usage"), std::string::npos);
+  EXPECT_EQ(r.signal, 0);
+}
+
+}  // namespace

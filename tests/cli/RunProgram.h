@@ -1,0 +1,38 @@
+#ifndef GYRANT_TESTS_CLI_RUNPROGRAM_H
+#define GYRANT_TESTS_CLI_RUNPROGRAM_H
+
+#include <string>
+#include <vector>
+
+namespace gyrant_test {
+
+struct RunResult {
+  int status;            // exit status, or -1 when the program did not exit normally
+  int signal;            // the signal that ended it, or 0
+  std::string out;       // everything written on standard output
+  std::string err;       // everything written on standard error
+};
+
+// A fresh directory that disappears with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::vector<std::string> entries() const;
+
+ private:
+  std::string path_;
+};
+
+// Runs `program` with exactly the given argument vector (argv[0] included,
+// so a test can choose the program path the program sees) in `workDir`.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& argv,
+                     const std::string& workDir);
+
+}  // namespace gyrant_test
+
+#endif
