@@ -1,0 +1,31 @@
+#ifndef GYRANT_CORE_ARRAYFILES_H
+#define GYRANT_CORE_ARRAYFILES_H
+
+// Raw array files (headerless 4-byte floats in machine byte order), list
+// files (one raw array file named per line) and ends files (two lines of
+// four numbers). Every failure prints one line naming the file on standard
+// output and ends the run with status 1. Arrays returned belong to the
+// caller (array new: the pointer array and each value array).
+
+namespace Tessary {
+class Vector4;
+}
+
+// The whole file; n receives the value count (file size / 4).
+float* read_array(const char* path, int& n);
+// One array of `count` values per entry of the list; n receives the number
+// of entries. With `count` 0 the first listed file's size decides it.
+float** read_array_list(const char* listPath, int& n, int count);
+// The two lists in step: entry i holds `count` values of list 1's i-th file,
+// then `count` of list 2's. n receives the number of entries of list 1.
+float** read_array_double_list(const char* listPath1, const char* listPath2, int& n, int count);
+// Writes `count` values of arrays[j] to entry j of list 1 with `suffix`
+// appended, and names the files written in list 2.
+void write_array_list(const char* listPath1, const char* listPath2, float** arrays, int count,
+                      const char* suffix);
+
+void write_ends(const char* path, Tessary::Vector4 first, Tessary::Vector4 second);
+// Eight numbers into values[0..7].
+void read_ends(const char* path, float* values);
+
+#endif

@@ -1,0 +1,130 @@
+#include "core/ArrayFiles.h"
+
+#include <sys/types.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Contract.h"
+#include "core/RunEnd.h"
+
+using Tessary::failRun;
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File openRaw(const std::string& path) {
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f) failRun(1, stdout, "can't open array file %s\n", path.c_str());
+  return f;
+}
+
+// Value count of an open raw array file: its size in bytes / 4.
+int valueCount(std::FILE* f, const std::string& path) {
+  if (fseeko(f, 0, SEEK_END) != 0) failRun(1, stdout, "can't read array file %s\n", path.c_str());
+  const off_t size = ftello(f);
+  if (size < 0 || fseeko(f, 0, SEEK_SET) != 0)
+    failRun(1, stdout, "can't read array file %s\n", path.c_str());
+  if (size / 4 > INT_MAX) failRun(1, stdout, "array file %s is too large\n", path.c_str());
+  return static_cast<int>(size / 4);
+}
+
+void readValues(std::FILE* f, const std::string& path, float* values, int count) {
+  if (count > 0 && std::fread(values, sizeof(float), count, f) != static_cast<std::size_t>(count))
+    failRun(1, stdout, "array file %s holds fewer than %d values\n", path.c_str(), count);
+}
+
+// The entries of a list file: its lines in order without their newlines; a
+// last line without a newline is an entry too.
+std::vector<std::string> readList(std::ifstream& in, const char* listPath) {
+  std::vector<std::string> entries;
+  for (std::string line; std::getline(in, line);) entries.push_back(line);
+  if (in.bad()) failRun(1, stdout, "can't read %s\n", listPath);
+  return entries;
+}
+
+std::vector<std::string> readList(const char* listPath) {
+  std::ifstream in(listPath);
+  if (!in.is_open()) failRun(1, stdout, "can't open %s\n", listPath);
+  return readList(in, listPath);
+}
+
+}  // namespace
+
+float* read_array(const char* path, int& n) {
+  std::printf("in reading vector\n");
+  File f = openRaw(path);
+  const int count = valueCount(f.get(), path);
+  float* values = new float[count];
+  readValues(f.get(), path, values, count);
+  n = count;
+  std::printf("done reading vector\n");
+  return values;
+}
+
+float** read_array_list(const char* listPath, int& n, int count) {
+  GYRANT_CHECK(count >= 0);
+  const std::vector<std::string> entries = readList(listPath);
+  float** arrays = new float*[entries.size()];
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    File f = openRaw(entries[i]);
+    if (i == 0 && count == 0) count = valueCount(f.get(), entries[i]);
+    arrays[i] = new float[count];
+    readValues(f.get(), entries[i], arrays[i], count);
+  }
+  n = static_cast<int>(entries.size());
+  return arrays;
+}
+
+float** read_array_double_list(const char* listPath1, const char* listPath2, int& n, int count) {
+  GYRANT_CHECK(count >= 0);
+  std::ifstream in1(listPath1);
+  std::ifstream in2(listPath2);
+  if (!in1.is_open()) failRun(1, stdout, "can't open %s\n", listPath1);
+  if (!in2.is_open()) failRun(1, stdout, "can't open %s\n", listPath2);
+  const std::vector<std::string> entries1 = readList(in1, listPath1);
+  const std::vector<std::string> entries2 = readList(in2, listPath2);
+  if (entries2.size() < entries1.size())
+    failRun(1, stdout, "%s names fewer files than %s\n", listPath2, listPath1);
+  float** arrays = new float*[entries1.size()];
+  for (std::size_t i = 0; i < entries1.size(); ++i) {
+    File f1 = openRaw(entries1[i]);
+    File f2 = openRaw(entries2[i]);
+    if (i == 0 && count == 0) count = valueCount(f1.get(), entries1[i]);
+    arrays[i] = new float[2 * static_cast<std::size_t>(count)];
+    readValues(f1.get(), entries1[i], arrays[i], count);
+    readValues(f2.get(), entries2[i], arrays[i] + count, count);
+  }
+  n = static_cast<int>(entries1.size());
+  return arrays;
+}
+
+void write_array_list(const char* listPath1, const char* listPath2, float** arrays, int count,
+                      const char* suffix) {
+  GYRANT_CHECK(count >= 0);
+  std::ifstream in(listPath1);
+  // List 2 is created even when list 1 cannot be read.
+  File out(std::fopen(listPath2, "w"));
+  if (!in.is_open()) failRun(1, stdout, "can't open %s\n", listPath1);
+  if (!out) failRun(1, stdout, "can't open %s\n", listPath2);
+  const std::vector<std::string> entries = readList(in, listPath1);
+  for (std::size_t j = 0; j < entries.size(); ++j) {
+    const std::string path = entries[j] + suffix;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) failRun(1, stdout, "can't open %s\n", path.c_str());
+    const bool written =
+        std::fwrite(arrays[j], sizeof(float), count, f) == static_cast<std::size_t>(count);
+    if ((std::fclose(f) != 0) || !written) failRun(1, stdout, "can't write %s\n", path.c_str());
+    if (std::fprintf(out.get(), "%s\n", path.c_str()) < 0)
+      failRun(1, stdout, "can't write %s\n", listPath2);
+  }
+  if (std::fclose(out.release()) != 0) failRun(1, stdout, "can't write %s\n", listPath2);
+}

@@ -1,0 +1,26 @@
+#include <cstdio>
+#include <initializer_list>
+
+#include "core/ArrayFiles.h"
+#include "core/RunEnd.h"
+#include "core/Vector4.h"
+
+using Tessary::failRun;
+
+void write_ends(const char* path, Tessary::Vector4 first, Tessary::Vector4 second) {
+  std::FILE* f = std::fopen(path, "w");
+  if (!f) failRun(1, stdout, "%s could not be opened\n", path);
+  bool ok = true;
+  for (const Tessary::Vector4* v : {&first, &second})
+    ok = std::fprintf(f, "%f %f %f %f\n", (*v)[0], (*v)[1], (*v)[2], (*v)[3]) > 0 && ok;
+  if (std::fclose(f) != 0 || !ok) failRun(1, stdout, "%s could not be written\n", path);
+}
+
+void read_ends(const char* path, float* values) {
+  std::FILE* f = std::fopen(path, "r");
+  if (!f) failRun(1, stdout, "%s could not be read\n", path);
+  for (int i = 0; i < 8; ++i)
+    if (std::fscanf(f, "%f", &values[i]) != 1)
+      failRun(1, stdout, "%s does not hold eight numbers\n", path);
+  std::fclose(f);
+}

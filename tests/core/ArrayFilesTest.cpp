@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/ArrayFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, so that file names can be plain.
+class ArrayFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) / (std::string("arrayfiles_") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string writeText(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+    return path(name);
+  }
+  std::string writeFloats(const std::string& name, const std::vector<float>& values,
+                          std::size_t extraBytes = 0) const {
+    std::ofstream out(path(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(values.data()),
+              static_cast<std::streamsize>(values.size() * sizeof(float)));
+    for (std::size_t i = 0; i < extraBytes; ++i) out.put('\x7f');
+    return path(name);
+  }
+  static std::string readText(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  fs::path dir_;
+};
+
+// The routines report on standard output; death tests match standard error.
+#define EXPECT_RUN_ENDS(statement, message)                                   \
+  EXPECT_EXIT(                                                                \
+      {                                                                       \
+        dup2(fileno(stderr), fileno(stdout));                                 \
+        statement;                                                            \
+      },                                                                      \
+      ::testing::ExitedWithCode(1), message)
+
+std::vector<float> values(const float* a, int n) { return std::vector<float>(a, a + n); }
+
+TEST_F(ArrayFilesTest, ReadArrayTakesWholeValuesOfTheFile) {
+  const std::string ten = writeFloats("ten.raw", {1.5f, -2.25f}, 2);
+  const std::string empty = writeFloats("empty.raw", {});
+  int n = -1;
+  ::testing::internal::CaptureStdout();
+  float* a = read_array(ten.c_str(), n);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "in reading vector\ndone reading vector\n");
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(values(a, n), (std::vector<float>{1.5f, -2.25f}));
+  delete[] a;
+
+  ::testing::internal::CaptureStdout();
+  a = read_array(empty.c_str(), n);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(n, 0);
+  delete[] a;
+}
+
+TEST_F(ArrayFilesTest, ReadArrayListEntriesAndCounts) {
+  const std::string a = writeFloats("a.raw", {1, 2, 3});
+  const std::string b = writeFloats("b.raw", {4, 5, 6, 7, 8});
+  struct Case {
+    const char* name;
+    std::string list;
+    int count;
+    std::vector<std::vector<float>> expected;
+  };
+  const std::vector<Case> cases = {
+      {"newline after the last line", a + "\n" + b + "\n", 0, {{1, 2, 3}, {4, 5, 6}}},
+      {"no newline after the last line", a + "\n" + b, 0, {{1, 2, 3}, {4, 5, 6}}},
+      {"count given", b + "\n" + a + "\n", 2, {{4, 5}, {1, 2}}},
+      {"empty list", "", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string list = writeText("list.txt", c.list);
+    int n = -1;
+    float** arrays = read_array_list(list.c_str(), n, c.count);
+    ASSERT_EQ(n, static_cast<int>(c.expected.size()));
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(values(arrays[i], static_cast<int>(c.expected[i].size())), c.expected[i]);
+      delete[] arrays[i];
+    }
+    delete[] arrays;
+  }
+}
+
+TEST_F(ArrayFilesTest, ReadArrayDoubleListInStep) {
+  const std::string l1 = writeText("l1.txt", writeFloats("p.raw", {1, 2}) + "\n" +
+                                                 writeFloats("q.raw", {5, 6, 7}) + "\n");
+  const std::string l2 = writeText("l2.txt", writeFloats("r.raw", {10, 11, 12}) + "\n" +
+                                                 writeFloats("s.raw", {13, 14}) + "\n" +
+                                                 path("unused.raw") + "\n");
+  int n = -1;
+  float** arrays = read_array_double_list(l1.c_str(), l2.c_str(), n, 0);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(values(arrays[0], 4), (std::vector<float>{1, 2, 10, 11}));
+  EXPECT_EQ(values(arrays[1], 4), (std::vector<float>{5, 6, 13, 14}));
+  for (int i = 0; i < n; ++i) delete[] arrays[i];
+  delete[] arrays;
+}
+
+TEST_F(ArrayFilesTest, WriteArrayListAndReadItBack) {
+  const std::string l1 = writeText("in.txt", path("x") + "\n" + path("y"));
+  const std::string l2 = path("out.txt");
+  float first[] = {1.25f, 2, 3};
+  float second[] = {-4, 5, 6.5f};
+  float* arrays[] = {first, second};
+  write_array_list(l1.c_str(), l2.c_str(), arrays, 3, ".sfx");
+  EXPECT_EQ(readText(l2), path("x") + ".sfx\n" + path("y") + ".sfx\n");
+  EXPECT_EQ(fs::file_size(path("x.sfx")), 12u);
+
+  int n = -1;
+  float** back = read_array_list(l2.c_str(), n, 0);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(values(back[0], 3), values(first, 3));
+  EXPECT_EQ(values(back[1], 3), values(second, 3));
+  for (int i = 0; i < n; ++i) delete[] back[i];
+  delete[] back;
+}
+
+TEST_F(ArrayFilesTest, FailuresNameTheFileAndEndTheRun) {
+  const std::string good = writeFloats("good.raw", {1, 2, 3, 4});
+  const std::string shorter = writeFloats("short.raw", {1, 2}, 3);
+  const std::string missing = path("missing.raw");
+  const std::string goodList = writeText("good.txt", good + "\n");
+  const std::string missingList = path("missing.txt");
+  int n = 0;
+
+  EXPECT_RUN_ENDS(read_array(missing.c_str(), n),
+                  "in reading vector\ncan't open array file " + missing + "\n");
+
+  EXPECT_RUN_ENDS(read_array_list(missingList.c_str(), n, 0), "can't open " + missingList);
+  const std::string withMissing = writeText("withmissing.txt", good + "\n" + missing + "\n");
+  EXPECT_RUN_ENDS(read_array_list(withMissing.c_str(), n, 0),
+                  "can't open array file " + missing);
+  const std::string withEmptyLine = writeText("withempty.txt", good + "\n\n" + good + "\n");
+  EXPECT_RUN_ENDS(read_array_list(withEmptyLine.c_str(), n, 0), "can't open array file \n");
+  // A later file shorter than the first: never uninitialised values.
+  const std::string withShort = writeText("withshort.txt", good + "\n" + shorter + "\n");
+  EXPECT_RUN_ENDS(read_array_list(withShort.c_str(), n, 0),
+                  "array file " + shorter + " holds fewer than 4 values");
+  EXPECT_RUN_ENDS(read_array_list(goodList.c_str(), n, 5),
+                  "array file " + good + " holds fewer than 5 values");
+
+  EXPECT_RUN_ENDS(read_array_double_list(missingList.c_str(), goodList.c_str(), n, 0),
+                  "can't open " + missingList);
+  EXPECT_RUN_ENDS(read_array_double_list(goodList.c_str(), missingList.c_str(), n, 0),
+                  "can't open " + missingList);
+  const std::string two = writeText("two.txt", good + "\n" + good + "\n");
+  EXPECT_RUN_ENDS(read_array_double_list(two.c_str(), goodList.c_str(), n, 0),
+                  goodList + " names fewer files than " + two);
+  const std::string shortList = writeText("shortlist.txt", shorter + "\n");
+  EXPECT_RUN_ENDS(read_array_double_list(goodList.c_str(), shortList.c_str(), n, 0),
+                  "array file " + shorter + " holds fewer than 4 values");
+  const std::string missingOnly = writeText("missingonly.txt", missing + "\n");
+  EXPECT_RUN_ENDS(read_array_double_list(goodList.c_str(), missingOnly.c_str(), n, 0),
+                  "can't open array file " + missing);
+
+  float values4[] = {1, 2, 3, 4};
+  float* arrays[] = {values4};
+  const std::string created = path("created.txt");
+  EXPECT_RUN_ENDS(write_array_list(missingList.c_str(), created.c_str(), arrays, 4, ".o"),
+                  "can't open " + missingList);
+  EXPECT_TRUE(fs::exists(created));
+  EXPECT_EQ(fs::file_size(created), 0u);
+  const std::string noDir = path("no/such/dir.txt");
+  EXPECT_RUN_ENDS(write_array_list(goodList.c_str(), noDir.c_str(), arrays, 4, ".o"),
+                  "can't open " + noDir);
+  const std::string toNoDir = writeText("tonodir.txt", path("no/such/x") + "\n");
+  EXPECT_RUN_ENDS(write_array_list(toNoDir.c_str(), created.c_str(), arrays, 4, ".o"),
+                  "can't open " + path("no/such/x") + ".o");
+}
+
+}  // namespace
