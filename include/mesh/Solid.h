@@ -116,6 +116,56 @@ class Solid {
   // Appends `other` to this mesh with its ids unchanged (id2 not copied).
   void add(const Solid& other);
 
+  // ---- Editing (EdgeEdit.cpp, EdgeCollapse.cpp, HoleClosing.cpp) ----
+  // New vertices and faces take the largest id in use plus 1, 2, ...; a new
+  // vertex sits at the origin unless the add_point_ forms place it.
+  // Replaces e by a vertex joined to the opposite corners of e's faces.
+  Vertex* edgeSplit(Edge* e);
+  Vertex* add_point_edge(Point& p, Edge* e);
+  // Replaces f by three faces around a new vertex; e1..e3 are f's edges.
+  Vertex* trianglesubdivision(Face* f, Edge* e1, Edge* e2, Edge* e3);
+  Vertex* add_point_face(Point& p, Face* f);
+  // Turns every face around; edge strings stay on their edges and corner
+  // strings on their (vertex, face) corners, and the mesh stays navigable.
+  void reverse_vertex_order();
+  // True when collapsing he's edge keeps a valid surface (link condition).
+  bool collapsable(HalfEdge* he);
+  // Merges e's other end into `keep` (which does not move) and removes e's
+  // faces. TopologyException, with nothing changed, when the merge would
+  // give two edges one vertex pair.
+  void collapseEdgeVertex(Edge* e, Vertex* keep);
+  void collapseEdge(Edge* e);
+  // Closes every boundary loop with a fan around a new centre vertex;
+  // `fill` marks the new faces with the fill=( ) item.
+  void close_boundaries(bool fill);
+  // loop[0] = L, loop[1..L] the loop's vertex ids; the counters (0 = not yet
+  // known) are the largest vertex and face ids handed out so far.
+  void close_boundary(int* loop, int& largestVertexId, int& largestFaceId, bool fill);
+  // Deletes every closed piece of two triangles sharing all three edges.
+  void removeDegenerateComponents();
+  // Deletes everything outside the largest edge-connected piece of faces.
+  void keep_largest_connected_piece(bool unused = false);
+
+  // ---- Regular sphere (RegularSphere.cpp) ----
+  // Sample i = 2 bw j + k (ring j from the z = -1 side, column k); indices
+  // 4 bw^2 and 4 bw^2 + 1 are the poles (0, 0, -1) and (0, 0, 1).
+  static Point point_on_sphere(int i, int bw);
+  // Corners (1-based sample numbers) of the faces of the open sphere into
+  // arrays of 4 bw (2 bw - 1) ints; returns that count, 0 for bw < 2.
+  static int sphere_faces(int bw, int* a, int* b, int* c);
+  // Open sphere: vertex ids vertexOffset + 1 + i, face ids from faceOffset + 1.
+  // Bandwidths below 2 are refused with a message, as by the two below.
+  void generate_regular_sphere(int bw, int vertexOffset, int faceOffset);
+  // Adds the pole vertices (at their ring means) and fans to an open sphere
+  // built with the same offsets, and clears the rim rings' boundary flags.
+  void close_std_shape(int bw, int vertexOffset, int faceOffset);
+  // Moves the poles of a closed sphere (offset 0) to their rings' means.
+  void reset_regular_poles(int bw);
+  // Glyphs appended with ids following the element counts; colour
+  // components all >= 0 set the glyph's rgb.
+  void add_point_sphere(Point centre, double radius, double r, double g, double b);
+  void add_arrow(Point direction, Point base, double width, double r, double g, double b);
+
   // ---- Mesh files ----
   // Reads a mesh file, chosen by the last three characters of the path
   // ("ply", "off", "obj", else .m). Renumbering gives the k-th vertex and face
