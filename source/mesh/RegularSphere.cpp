@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 
 namespace Tessary {
@@ -91,19 +92,20 @@ int Solid::sphere_faces(int bw, int* a, int* b, int* c) {
 void Solid::generate_regular_sphere(int bw, int vertexOffset, int faceOffset) {
   if (!bandwidthUsable(bw, "generate_regular_sphere")) return;
   const int samples = 4 * bw * bw;
-  std::vector<Vertex*> made(static_cast<size_t>(samples));
-  for (int i = 0; i < samples; ++i) {
-    Vertex* v = createVertex(vertexOffset + 1 + i);
-    v->id2 = v->id;
-    v->point = point_on_sphere(i, bw);
-    made[i] = v;
-  }
-
   const int count = 4 * bw * (2 * bw - 1);
   std::vector<int> a(static_cast<size_t>(count)), b(a.size()), c(a.size());
   sphere_faces(bw, a.data(), b.data(), c.data());
-  for (int f = 0; f < count; ++f)
-    createFace(made[a[f] - 1], made[b[f] - 1], made[c[f] - 1], faceOffset + 1 + f);
+
+  std::vector<Vertex*> made(static_cast<size_t>(samples));
+  {
+    MeshBuilder builder(*this);
+    for (int i = 0; i < samples; ++i)
+      made[i] = builder.vertex(vertexOffset + 1 + i, point_on_sphere(i, bw));
+    for (int f = 0; f < count; ++f)
+      builder.face(made[a[f] - 1], made[b[f] - 1], made[c[f] - 1], faceOffset + 1 + f);
+    builder.finish();
+  }
+  for (Vertex* v : made) v->id2 = v->id;
   labelBoundaryEdges();
 }
 
