@@ -147,7 +147,7 @@ std::unordered_map<Vertex*, HalfEdge*> sharedCorners(const Solid& mesh,
   std::unordered_map<Vertex*, HalfEdge*> shared;
   for (Face* f : removed) {
     HalfEdge* h = f->halfedge();
-    for (int i = 0; i < 3; ++i, h = h->next()) shared.emplace(h->target(), nullptr);
+    for (int i = 0; h && i < 3; ++i, h = h->next()) shared.emplace(h->target(), nullptr);
   }
   for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
     Face* f = it.value();

@@ -155,6 +155,19 @@ TEST(KeepLargestConnectedPiece, TieKeepsThePieceWithTheSmallestFaceId) {
   EXPECT_EQ(meshtest::treeIds(mesh.vertices), (std::vector<int>{1, 2, 3}));
 }
 
+// A face without halfedges is a piece of its own.
+TEST(KeepLargestConnectedPiece, FaceWithoutHalfedgesGoes) {
+  Solid mesh;
+  build(mesh, 3, {{2, 1, 2, 3}});
+  mesh.createFace(3);
+  EXPECT_EQ(capturedStdout([&] { mesh.keep_largest_connected_piece(false); }),
+            "comp 0 size = 1\ncomp 1 size = 1\nthru main loop\nthru edge loop\n");
+  EXPECT_EQ(meshtest::treeIds(mesh.faces), (std::vector<int>{2}));
+  EXPECT_EQ(mesh.numEdges(), 3);
+  EXPECT_EQ(mesh.numVertices(), 3);
+  expectSound(mesh);
+}
+
 TEST(KeepLargestConnectedPiece, VerticesWithoutFacesAllGo) {
   Solid mesh;
   for (int i = 1; i <= 3; ++i) mesh.createVertex(i);
