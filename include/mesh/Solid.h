@@ -137,6 +137,27 @@ class Solid {
   bool readPLY_NM(const char* path);
   bool readOBJ(const char* path);
 
+  // ---- BYU files, the unfiltered PLY reader, the filtered .m reader ----
+  // BYU text (one part of triangles); `source` names the stream in messages.
+  bool readBYU(std::istream& in, const char* source = "(stream)");
+  // Face corners are written as positions in vertex order.
+  void writeBYU(std::ostream& out);
+  // PLY without the face filter: a face that would overfill an edge throws.
+  bool readPLY(const char* path);
+  // Dispatches .ply/.off/.obj like read(); reads other files as .m through
+  // the face filter, or, with n >= 1 points, keeps only the faces near points[0].
+  bool read_NM(const char* path, Point* points, int n);
+
+  // ---- Non-manifold face filter (works on the arrays only) ----
+  // positions[nV]; faces[nF] hold 1-based corner numbers, some of which the
+  // filter swaps to turn a face round; keep[nF] receives the faces to build.
+  static void label_non_manifold_faces(Point* positions, Point* faces, bool* keep, int nV,
+                                       int nF);
+  // Keeps the faces of the vertex nearest to points[0] and those up to three
+  // steps away from them across shared edges.
+  static void label_non_manifold_faces_test(Point* positions, Point* faces, bool* keep, int nV,
+                                            int nF, Point* points, int n);
+
  private:
   void attachHalfEdge(HalfEdge* h, Vertex* source);
   void finishReading();
