@@ -105,14 +105,15 @@ const char* kindName(Kind k) {
   return "";
 }
 
-// The leading ids of a line (`wanted` of them); false, with a message, when
-// the line has too few fields or an id does not fit in an int.
-bool lineIds(const MLine& m, size_t wanted, int* ids, long number, const Complaints& complain) {
+// The first `count` fields of a line as ids; false, with a message, when the
+// line has fewer than `wanted` fields or an id does not fit in an int.
+bool lineIds(const MLine& m, size_t wanted, size_t count, int* ids, long number,
+             const Complaints& complain) {
   if (m.fields.size() < wanted) {
     complain(number, "%s line with too few fields; line skipped", kindName(m.kind));
     return false;
   }
-  for (size_t i = 0; i < wanted; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     if (!parseId(m.fields[i], ids[i])) {
       complain(number, "id %.*s does not fit in an int; line skipped",
                static_cast<int>(m.fields[i].size()), m.fields[i].data());
@@ -164,7 +165,7 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
     parseLine(line, m);
     if (m.kind != Kind::Vertex) continue;
     int id = 0;
-    if (!lineIds(m, 4, &id, lines.number(), complain)) continue;
+    if (!lineIds(m, 4, 1, &id, lines.number(), complain)) continue;
     double p[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < 3; ++i) scanNumber(m.fields[1 + i], p[i]);
     if (m.unclosedText)
@@ -197,7 +198,7 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
     if (m.kind != Kind::Face) continue;
     ++faceLine;
     int ids[4];
-    if (!lineIds(m, 4, ids, lines.number(), complain)) {
+    if (!lineIds(m, 4, 4, ids, lines.number(), complain)) {
       ++dropped.malformed;
       continue;
     }
@@ -263,7 +264,7 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
     parseLine(line, m);
     if (m.kind != Kind::Edge && m.kind != Kind::Corner) continue;
     int ids[2];
-    if (!lineIds(m, 2, ids, lines.number(), complain)) continue;
+    if (!lineIds(m, 2, 2, ids, lines.number(), complain)) continue;
     if (m.unclosedText)
       complain(lines.number(), "attribute text without a closing brace; attributes ignored");
     if (m.kind == Kind::Edge) {

@@ -276,33 +276,36 @@ class FaceFilter {
   }
 
   // Two kept faces on the same three vertices both go. Such faces share all
-  // three edges, so they are found by their sorted corners.
+  // three edges, so they are found by their sorted corners: faces sorted by
+  // (smallest, middle, largest corner, index) lie in runs of equal corners.
   void dropFoldedPairs() {
     const int nF = t_.numFaces();
-    std::vector<int> order;
+    std::vector<std::pair<uint64_t, uint64_t>> order;
     order.reserve(static_cast<size_t>(nF));
-    for (int f = 0; f < nF; ++f)
-      if (t_.usable(f)) order.push_back(f);
-    std::vector<std::array<int, 3>> key(static_cast<size_t>(nF));
-    for (int f : order) key[f] = sortedCorners(f);
-    std::sort(order.begin(), order.end(), [&key](int a, int b) {
-      return key[a] != key[b] ? key[a] < key[b] : a < b;
-    });
-    // group[f]: start of f's run of equal corner sets in `order`.
-    std::vector<int> groupStart(static_cast<size_t>(nF), -1), groupEnd(static_cast<size_t>(nF), -1);
+    for (int f = 0; f < nF; ++f) {
+      if (!t_.usable(f)) continue;
+      const std::array<int, 3> c = sortedCorners(f);
+      order.push_back({(static_cast<uint64_t>(c[0]) << 32) | static_cast<uint32_t>(c[1]),
+                       (static_cast<uint64_t>(c[2]) << 32) | static_cast<uint32_t>(f)});
+    }
+    std::sort(order.begin(), order.end());
+    const auto sameCorners = [&order](size_t i, size_t j) {
+      return order[i].first == order[j].first && (order[i].second >> 32) == (order[j].second >> 32);
+    };
+    // run[f]: the [begin, end) of f's run in `order`, for faces in runs of two or more.
+    std::vector<std::pair<int, int>> run(static_cast<size_t>(nF), {0, 0});
     for (size_t i = 0; i < order.size();) {
       size_t j = i + 1;
-      while (j < order.size() && key[order[j]] == key[order[i]]) ++j;
-      for (size_t m = i; m < j; ++m) {
-        groupStart[order[m]] = static_cast<int>(i);
-        groupEnd[order[m]] = static_cast<int>(j);
-      }
+      while (j < order.size() && sameCorners(i, j)) ++j;
+      if (j - i > 1)
+        for (size_t m = i; m < j; ++m)
+          run[static_cast<uint32_t>(order[m].second)] = {static_cast<int>(i), static_cast<int>(j)};
       i = j;
     }
     for (int s = 0; s < nF; ++s) {
-      if (!keep_[s] || groupEnd[s] - groupStart[s] < 2) continue;
-      for (int m = groupStart[s]; m < groupEnd[s]; ++m) {
-        const int f = order[m];
+      if (!keep_[s] || run[s].second - run[s].first < 2) continue;
+      for (int m = run[s].first; m < run[s].second; ++m) {
+        const int f = static_cast<int>(static_cast<uint32_t>(order[m].second));
         if (f == s || !keep_[f]) continue;
         drop(s);
         drop(f);

@@ -64,7 +64,7 @@ void setUVAttribute(F* f, const Point& a, const Point& b, const Point& c, const 
 bool parseCorner(std::string_view token, long long verticesSoFar, long long texturesSoFar,
                  long long& vertex, long long& texture) {
   const size_t slash = token.find('/');
-  if (!parseInteger(token.substr(0, slash), vertex) || vertex == 0) return false;
+  if (!parseInteger(token.substr(0, slash), vertex)) return false;
   if (vertex < 0) vertex += verticesSoFar + 1;
   texture = 0;
   if (slash != std::string_view::npos) {
