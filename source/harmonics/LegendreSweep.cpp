@@ -155,16 +155,18 @@ double LegendreTables::value(int l, int m, int j) const {
 
 namespace {
 
-// The sweeps keep one chunk of rings in vector registers and run the
-// recurrence over all degrees for it. Lanes that have not started hold zeros,
-// which the recurrence keeps at zero, and are filled in when their degree comes.
+// The sweeps keep one chunk of NV vectors of W rings in registers and run the
+// recurrence over all degrees for it (16 rings a chunk in every variant).
+// Lanes that have not started hold zeros, which the recurrence keeps at zero,
+// and are filled in when their degree comes.
 template <int W, int NV>
 struct Sweep {
   typedef double vd __attribute__((vector_size(8 * W)));
   typedef double vdu __attribute__((vector_size(8 * W), aligned(8)));
   static constexpr int kLanes = W * NV;
+  static_assert(kChunkPad % kLanes == 0, "ring arrays are padded to whole chunks");
 
-  // Lanes of `chunk` starting at degree l are loaded; returns the next start
+  // Loads the lanes of a chunk that start at degree l; returns the next start
   // degree above l among its lanes (bw if none).
   static int inject(const std::int32_t* st, const double* s0, const double* s1, int l, int bw,
                     double* q0, double* q1) {
@@ -187,7 +189,8 @@ struct Sweep {
     const int bw = t.bw();
     const int nl = bw - m;
     scratch.assign(std::size_t(nl) * 2 * W + W, 0.0);
-    // 64-byte alignment for the accumulator rows.
+    // Accumulator rows (real W lanes, imaginary W lanes per degree), aligned
+    // to the vector size.
     double* accBase = scratch.data();
     while (reinterpret_cast<std::uintptr_t>(accBase) % (8 * W) != 0) ++accBase;
     vd* acc = reinterpret_cast<vd*>(accBase);  // degree l at 2(l-m), 2(l-m)+1
@@ -395,11 +398,11 @@ using SynthesisFn = void (*)(const LegendreTables&, int, const double*, const do
 void analysisGeneric(const LegendreTables& t, int m, const double* er, const double* ei,
                      const double* orr, const double* oi, double* sr, double* si,
                      std::vector<double>& scratch) {
-  Sweep<2, 2>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
+  Sweep<2, 4>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
 }
 void synthesisGeneric(const LegendreTables& t, int m, const double* fr, const double* fi,
                       double* a, double* b, double* c, double* d) {
-  Sweep<2, 2>::synthesis(t, m, fr, fi, a, b, c, d);
+  Sweep<2, 4>::synthesis(t, m, fr, fi, a, b, c, d);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -407,13 +410,13 @@ void synthesisGeneric(const LegendreTables& t, int m, const double* fr, const do
 __attribute__((target("avx2,fma"))) void analysisAvx2(
     const LegendreTables& t, int m, const double* er, const double* ei, const double* orr,
     const double* oi, double* sr, double* si, std::vector<double>& scratch) {
-  Sweep<4, 2>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
+  Sweep<4, 4>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
 }
 __attribute__((target("avx2,fma"))) void synthesisAvx2(const LegendreTables& t, int m,
                                                        const double* fr, const double* fi,
                                                        double* a, double* b, double* c,
                                                        double* d) {
-  Sweep<4, 2>::synthesis(t, m, fr, fi, a, b, c, d);
+  Sweep<4, 4>::synthesis(t, m, fr, fi, a, b, c, d);
 }
 __attribute__((target("avx512f,avx512dq,avx2,fma"))) void analysisAvx512(
     const LegendreTables& t, int m, const double* er, const double* ei, const double* orr,
