@@ -137,12 +137,13 @@ std::vector<std::string> meshProblems(const Solid& mesh, const MeshCheckOptions&
     if (!b) continue;
     ++halfedgesInEdges;
     if (!a->prev() || !b->prev()) continue;
-    if (a->target() != b->prev()->target() || b->target() != a->prev()->target())
-      problems.add("edge (%d, %d): its two halfedges do not run opposite ways", e->vertex(0),
-                   e->vertex(1));
+    if (!options.consistentTwins) continue;
     if (a->face() == b->face())
       problems.add("edge (%d, %d): both halfedges belong to face %d", e->vertex(0), e->vertex(1),
                    a->face() ? a->face()->id : 0);
+    if (a->target() != b->prev()->target() || b->target() != a->prev()->target())
+      problems.add("edge (%d, %d): its two halfedges do not run opposite ways", e->vertex(0),
+                   e->vertex(1));
     if (a->target() && a->prev()->target() && a->target()->id < a->prev()->target()->id)
       problems.add("edge (%d, %d): slot 0 runs from the larger id to the smaller", e->vertex(0),
                    e->vertex(1));

@@ -1,5 +1,7 @@
 // The .m mesh format: readers (file and stream) and writers.
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cinttypes>
 #include <climits>
@@ -352,11 +354,9 @@ void MReader::cornerLine(const int* ids, const std::string* text, long number) {
 // Reads a whole file into memory; false on any error.
 bool slurp(std::FILE* file, std::string& contents) {
   contents.clear();
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    if (size > 0) contents.reserve(static_cast<size_t>(size) + 1);
-    std::rewind(file);
-  }
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    contents.reserve(static_cast<size_t>(info.st_size) + 1);
   char chunk[1 << 16];
   for (;;) {
     const size_t n = std::fread(chunk, 1, sizeof chunk, file);
