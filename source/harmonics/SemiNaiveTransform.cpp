@@ -95,8 +95,16 @@ TransformEngine::TransformEngine(int bw)
   const long double norm = std::sqrt(2.0L * pi) / (2.0L * bw);
   for (int j = 0; j < bw; ++j) {
     const long double th = pi * (2 * j + 1) / (4.0L * bw);
+    // sin((2i+1) th) by rotating through 2 th in extended precision.
+    const long double c2 = std::cos(2 * th), s2 = std::sin(2 * th);
+    long double c = std::cos(th), s = std::sin(th);
     long double sum = 0.0L;
-    for (int i = 0; i < bw; ++i) sum += std::sin((2 * i + 1) * th) / (2 * i + 1);
+    for (int i = 0; i < bw; ++i) {
+      sum += s / (2 * i + 1);
+      const long double cn = c * c2 - s * s2;
+      s = s * c2 + c * s2;
+      c = cn;
+    }
     weight_[j] = static_cast<double>(2.0L / bw * std::sin(th) * sum * norm);
   }
   for (auto* v : {&evenRe_, &evenIm_, &oddRe_, &oddIm_}) v->assign(std::size_t(bw) * pr_, 0.0);
