@@ -71,8 +71,8 @@ std::string plyText() {
   std::string s = "ply\nformat ascii 1.0\nelement vertex " + std::to_string(kVertices) +
                   "\nproperty float x\nproperty float y\nproperty float z\n"
                   "property float nx\nproperty float ny\nproperty float nz\n"
-                  "element face " + std::to_string(kFaces) +
-                  "\nproperty list uchar int vertex_indices\nend_header\n";
+                  "element face " +
+                  std::to_string(kFaces) + "\nproperty list uchar int vertex_indices\nend_header\n";
   char line[160];
   for (int i = 0; i < kRings; ++i)
     for (int j = 0; j < kSegments; ++j) {
@@ -122,7 +122,8 @@ std::string objText() {
 
 void buildTorus(Solid& mesh) {
   for (int i = 0; i < kRings; ++i)
-    for (int j = 0; j < kSegments; ++j) mesh.createVertex(vertexNumber(i, j))->point = torusPoint(i, j);
+    for (int j = 0; j < kSegments; ++j)
+      mesh.createVertex(vertexNumber(i, j))->point = torusPoint(i, j);
   int id = 1;
   for (int i = 0; i < kRings; ++i)
     for (int j = 0; j < kSegments; ++j) {

@@ -76,7 +76,8 @@ bool Solid::readBYU(std::istream& in, const char* source) {
              headerCount(numbers[2], nF);
   }
   if (!header) {
-    std::fprintf(stderr, "%s: not a BYU file: the first line must give the vertex and face counts\n",
+    std::fprintf(stderr,
+                 "%s: not a BYU file: the first line must give the vertex and face counts\n",
                  source);
     return false;
   }
@@ -159,7 +160,8 @@ void Solid::writeBYU(std::ostream& out) {
   if (!id2InOrder) {
     positions.reserve(static_cast<size_t>(numVertices()));
     position = 0;
-    for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) positions[it.value()] = ++position;
+    for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it)
+      positions[it.value()] = ++position;
   }
   const auto index = [&](const Vertex* v) { return id2InOrder ? v->id2 : positions.at(v); };
 

@@ -47,8 +47,8 @@ void parseLine(std::string_view line, MLine& out) {
     return;
   size_t i = static_cast<size_t>(keyword.data() + keyword.size() - line.data());
   const size_t brace = line.find('{', i);
-  const std::string_view numbers = line.substr(i, brace == std::string_view::npos ? line.npos
-                                                                                 : brace - i);
+  const std::string_view numbers =
+      line.substr(i, brace == std::string_view::npos ? line.npos : brace - i);
   splitBlanks(numbers, out.fields);
   if (brace != std::string_view::npos) {
     const size_t close = line.find('}', brace + 1);
@@ -288,9 +288,8 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
       Vertex* v = builder.findVertex(ids[0]);
       HalfEdge* h = v ? corner(v, f) : nullptr;
       if (!h) {
-        complain(lines.number(),
-                 "Corner %d %d: vertex %d is not a corner of face %d; line skipped", ids[0], ids[1],
-                 ids[0], ids[1]);
+        complain(lines.number(), "Corner %d %d: vertex %d is not a corner of face %d; line skipped",
+                 ids[0], ids[1], ids[0], ids[1]);
         continue;
       }
       if (m.hasText) h->string = std::string(m.text);

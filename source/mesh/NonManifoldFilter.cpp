@@ -63,8 +63,8 @@ class PairIndex {
 
   // The number stored for (a, b), or `fresh` stored for it when absent.
   int findOrAdd(int a, int b, int fresh) {
-    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) |
-                         static_cast<uint32_t>(b);
+    const uint64_t key =
+        (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
     for (size_t i = slot(key);; i = (i + 1) & mask_) {
       if (keys_[i] == key) return values_[i];
       if (keys_[i] == kEmpty) {
@@ -443,8 +443,8 @@ class FaceFilter {
           continue;
         }
         // The worse of the two: larger value, or the later face on a tie.
-        const int worse = (value[0] > value[1] || (!(value[1] > value[0]) && best[0] > best[1]))
-                              ? 0 : 1;
+        const int worse =
+            (value[0] > value[1] || (!(value[1] > value[0]) && best[0] > best[1])) ? 0 : 1;
         if (c < value[worse]) {
           best[worse] = f;
           value[worse] = c;
@@ -464,7 +464,7 @@ class FaceFilter {
     std::vector<int> all(static_cast<size_t>(nV));
     for (int v = 1; v <= nV; ++v) all[v - 1] = v;
     std::priority_queue<int, std::vector<int>, std::greater<int>> round(std::greater<int>(),
-                                                                         std::move(all));
+                                                                        std::move(all));
     std::vector<char> inRound(static_cast<size_t>(nV) + 1, 1);
     std::vector<char> inNext(static_cast<size_t>(nV) + 1, 0);
     std::vector<int> next;

@@ -6,8 +6,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "mesh/MeshBuilder.h"
@@ -17,46 +15,6 @@
 namespace Tessary {
 
 namespace {
-
-// The texture attributes are written through Vertex::set_scalar_attribute
-// and Face::set_UV_attribute. Until those are part of the mesh elements the
-// same trait-string items are written here.
-template <class V, class = void>
-struct HasScalarAttribute : std::false_type {};
-template <class V>
-struct HasScalarAttribute<V, std::void_t<decltype(std::declval<V&>().set_scalar_attribute(
-                                 0.0, static_cast<const char*>(nullptr)))>> : std::true_type {};
-
-template <class F, class = void>
-struct HasUVAttribute : std::false_type {};
-template <class F>
-struct HasUVAttribute<F, std::void_t<decltype(std::declval<F&>().set_UV_attribute(
-                             Point(), Point(), Point(), static_cast<const char*>(nullptr)))>>
-    : std::true_type {};
-
-template <class V>
-void setScalarAttribute(V* v, double value, const char* key) {
-  if constexpr (HasScalarAttribute<V>::value) {
-    v->set_scalar_attribute(value, key);
-  } else {
-    char text[128];
-    std::snprintf(text, sizeof text, "%g", value);
-    std::string k(key), t(text);
-    Trait::updateTraitString(v->string, k, t);
-  }
-}
-
-template <class F>
-void setUVAttribute(F* f, const Point& a, const Point& b, const Point& c, const char* key) {
-  if constexpr (HasUVAttribute<F>::value) {
-    f->set_UV_attribute(a, b, c, key);
-  } else {
-    char text[256];
-    std::snprintf(text, sizeof text, "%g %g %g %g %g %g", a.x, a.y, b.x, b.y, c.x, c.y);
-    std::string k(key), t(text);
-    Trait::updateTraitString(f->string, k, t);
-  }
-}
 
 // One corner of a face line: "v", "v/vt", "v//vn" or "v/vt/vn". Negative
 // indices count back from the last element read so far. `texture` is 0 when
@@ -70,8 +28,7 @@ bool parseCorner(std::string_view token, long long verticesSoFar, long long text
   if (slash != std::string_view::npos) {
     const std::string_view rest = token.substr(slash + 1);
     const std::string_view field = rest.substr(0, rest.find('/'));
-    if (!field.empty() && parseInteger(field, texture) && texture < 0)
-      texture += texturesSoFar + 1;
+    if (!field.empty() && parseInteger(field, texture) && texture < 0) texture += texturesSoFar + 1;
   }
   return true;
 }
@@ -153,7 +110,8 @@ bool Solid::readOBJ(const char* path) {
         continue;
       }
       for (size_t i = 0; i < cornerVertex.size(); ++i)
-        if (cornerTexture[i] != 0) vertexTexture[static_cast<size_t>(cornerVertex[i] - 1)] = cornerTexture[i];
+        if (cornerTexture[i] != 0)
+          vertexTexture[static_cast<size_t>(cornerVertex[i] - 1)] = cornerTexture[i];
       // A polygon becomes a fan of triangles from its first corner.
       for (size_t i = 1; i + 1 < cornerVertex.size(); ++i) {
         const size_t c[3] = {0, i, i + 1};
@@ -188,8 +146,8 @@ bool Solid::readOBJ(const char* path) {
     if (k < nvn) v->normal = normals[k];
     const long long t = vertexTexture[k];
     if (t >= 1 && t <= nvt) {
-      setScalarAttribute(v, textures[t - 1].x, "u_text");
-      setScalarAttribute(v, textures[t - 1].y, "v_text");
+      v->set_scalar_attribute(textures[t - 1].x, "u_text");
+      v->set_scalar_attribute(textures[t - 1].y, "v_text");
     }
   }
   std::printf("verts set\n");
@@ -209,7 +167,8 @@ bool Solid::readOBJ(const char* path) {
       t[i] = faceTexture[3 * static_cast<size_t>(k) + j];
       textured = textured && t[i] != 0;
     }
-    if (textured) setUVAttribute(f, textures[t[0] - 1], textures[t[1] - 1], textures[t[2] - 1], "UV");
+    if (textured)
+      f->set_UV_attribute(textures[t[0] - 1], textures[t[1] - 1], textures[t[2] - 1], "UV");
   }
   std::printf("faces set\n");
   builder.finish();

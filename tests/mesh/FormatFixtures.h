@@ -20,8 +20,8 @@ inline std::vector<FaceRow> faceRows(const Tessary::Solid& mesh) {
   for (AVL::TreeIterator<Tessary::Face> it(mesh.faces); !it.end(); ++it) {
     const Tessary::Face* f = it.value();
     const Tessary::HalfEdge* h = f->halfedge();
-    rows.push_back({f->id, h->target()->id, h->next()->target()->id,
-                    h->next()->next()->target()->id});
+    rows.push_back(
+        {f->id, h->target()->id, h->next()->target()->id, h->next()->next()->target()->id});
   }
   return rows;
 }
