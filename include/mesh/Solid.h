@@ -133,9 +133,9 @@ class Solid {
   // Writes the whole mesh as .m text in the stream's number format.
   void write(std::ostream& out);
 
-  // Readers of the other formats, chosen by read(path, ...). Until they are
-  // written, source/mesh/SolidForeignReaders.cpp says the format is not
-  // available and fails; the readers replace that file.
+  // Readers of the other formats, chosen by read(path, ...) (OffFile.cpp,
+  // PlyFile.cpp, ObjFile.cpp). The PLY and OBJ readers pass their faces
+  // through label_non_manifold_faces; a malformed PLY header ends the run.
   bool readOFF(const char* path);
   bool readPLY_NM(const char* path);
   bool readOBJ(const char* path);
