@@ -12,6 +12,9 @@
 
 namespace Tessary {
 
+class MeshBuilder;
+class Vertex;
+
 // The whole file; false when it cannot be opened or read.
 bool readWholeFile(const char* path, std::string& contents);
 
@@ -67,9 +70,16 @@ struct DroppedFaces {
   int outOfRange = 0;  // a corner outside the vertex list
   int malformed = 0;   // too few corners, or a corner that is not a number
   int degenerate = 0;  // a repeated corner
+  int sameWay = 0;     // a side run the same way by a face already built
   // One line on standard error per kind that occurred, naming the file.
   void report(const char* source, int vertexCount) const;
 };
+
+// True when a side of the triangle (a, b, c) is a boundary edge already run
+// the same way by a face made through `builder`: building it would give that
+// edge two halfedges in one direction, which no navigation can follow. (A
+// side that already has two faces is left to createFace, which refuses it.)
+bool runsAlongABuiltSide(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c);
 
 // "<source>: the file ends after <got> of <announced> <what>" on standard error.
 void reportShortFile(const char* source, long long got, long long announced, const char* what);

@@ -135,6 +135,10 @@ bool Solid::readBYU(std::istream& in, const char* source) {
         ++dropped.degenerate;
         continue;
       }
+      if (runsAlongABuiltSide(builder, a, b, c)) {
+        ++dropped.sameWay;
+        continue;
+      }
       builder.face(a, b, c, ++faceId);
     }
   }

@@ -130,6 +130,10 @@ bool Solid::readOFF(const char* path) {
         ++dropped.degenerate;
         continue;
       }
+      if (runsAlongABuiltSide(builder, a, b, c)) {
+        ++dropped.sameWay;
+        continue;
+      }
       builder.face(a, b, c, ++faceId);
     }
   }

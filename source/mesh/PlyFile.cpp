@@ -270,11 +270,19 @@ bool Solid::readPLY(const char* path) {
   std::vector<Vertex*> made(ply.positions.size());
   for (size_t k = 0; k < ply.positions.size(); ++k)
     made[k] = builder.vertex(static_cast<int>(k) + 1, ply.positions[k]);
+  DroppedFaces dropped;
   for (size_t k = 0; k < ply.faces.size(); ++k) {
     const Point& t = ply.faces[k];
-    builder.face(made[static_cast<int>(t.x) - 1], made[static_cast<int>(t.y) - 1],
-                 made[static_cast<int>(t.z) - 1], static_cast<int>(k) + 1);
+    Vertex* a = made[static_cast<int>(t.x) - 1];
+    Vertex* b = made[static_cast<int>(t.y) - 1];
+    Vertex* c = made[static_cast<int>(t.z) - 1];
+    if (runsAlongABuiltSide(builder, a, b, c)) {
+      ++dropped.sameWay;
+      continue;
+    }
+    builder.face(a, b, c, static_cast<int>(k) + 1);
   }
+  dropped.report(path, static_cast<int>(made.size()));
   builder.finish();
   finishReading();
   return true;

@@ -1,5 +1,7 @@
 #include "mesh/TextScan.h"
 
+#include "mesh/MeshBuilder.h"
+
 #include <sys/stat.h>
 
 #include <charconv>
@@ -121,6 +123,22 @@ void DroppedFaces::report(const char* source, int vertexCount) const {
                  source, malformed);
   if (degenerate > 0)
     std::fprintf(stderr, "%s: %d faces dropped: a repeated corner\n", source, degenerate);
+  if (sameWay > 0)
+    std::fprintf(stderr,
+                 "%s: %d faces dropped: a side that runs the same way as the face already on it\n",
+                 source, sameWay);
+}
+
+bool runsAlongABuiltSide(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c) {
+  Vertex* const from[3] = {a, b, c};
+  Vertex* const to[3] = {b, c, a};
+  for (int i = 0; i < 3; ++i) {
+    const Edge* e = builder.findEdge(from[i], to[i]);
+    if (!e || e->halfedge(1)) continue;
+    const HalfEdge* h = e->halfedge(0);
+    if (h && h->target() == to[i] && h->source() == from[i]) return true;
+  }
+  return false;
 }
 
 void reportShortFile(const char* source, long long got, long long announced, const char* what) {

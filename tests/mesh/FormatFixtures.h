@@ -43,7 +43,14 @@ ReadResult readText(Tessary::Solid& mesh, const std::string& name, const std::st
   ReadResult r;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  r.ok = read(mesh, path.c_str());
+  try {
+    r.ok = read(mesh, path.c_str());
+  } catch (...) {
+    // Give the streams back before the failure is reported.
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    throw;
+  }
   r.out = testing::internal::GetCapturedStdout();
   r.err = testing::internal::GetCapturedStderr();
   return r;
