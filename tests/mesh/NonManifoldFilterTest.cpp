@@ -5,11 +5,13 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "MeshFixtures.h"
 #include "mesh/NonManifoldFilter.h"
 #include "mesh/Solid.h"
 
@@ -78,6 +80,33 @@ void expectBuildable(const Filtered& r) {
   }
 }
 
+// The kept faces around each vertex form one fan: they are connected
+// through edges at that vertex.
+void expectOneFanPerVertex(const Filtered& r) {
+  std::map<int, std::vector<size_t>> around;
+  for (size_t f = 0; f < r.faces.size(); ++f)
+    if (r.keep[f])
+      for (int c : r.faces[f]) around[c].push_back(f);
+  for (const auto& [v, list] : around) {
+    std::vector<size_t> group(list.size());
+    for (size_t i = 0; i < list.size(); ++i) group[i] = i;
+    const auto root = [&group](size_t i) {
+      while (group[i] != i) i = group[i];
+      return i;
+    };
+    for (size_t i = 0; i < list.size(); ++i)
+      for (size_t j = i + 1; j < list.size(); ++j) {
+        int shared = 0;  // corners other than v in both faces
+        for (int a : r.faces[list[i]])
+          for (int b : r.faces[list[j]]) shared += (a == b && a != v) ? 1 : 0;
+        if (shared > 0) group[root(i)] = root(j);
+      }
+    std::set<size_t> roots;
+    for (size_t i = 0; i < list.size(); ++i) roots.insert(root(i));
+    EXPECT_EQ(roots.size(), 1u) << "vertex " << v;
+  }
+}
+
 TEST(NonManifoldFilter, CaseTable) {
   struct Case {
     const char* name;
@@ -114,6 +143,7 @@ TEST(NonManifoldFilter, CaseTable) {
     const Filtered r = runFilter(genericPositions(c.vertices), c.faces);
     EXPECT_EQ(r.keep, flags(c.keep));
     expectBuildable(r);
+    expectOneFanPerVertex(r);
     for (size_t f = 0; f < c.faces.size(); ++f) {
       if (r.keep[f]) {
         EXPECT_EQ(r.faces[f], c.faces[f]) << "face " << f;
@@ -296,6 +326,35 @@ TEST(NonManifoldFilter, G2IsTheSquaredCrossProductMatrix) {
   EXPECT_FLOAT_EQ(out[0][3][3], 1.0f);
   EXPECT_FLOAT_EQ(out[1][0][0], 0.0f);
   EXPECT_FLOAT_EQ(out[1][3][3], 1.0f);
+}
+
+// Whatever the face list, the kept faces build into a sound half-edge mesh.
+TEST(NonManifoldFilter, RandomFaceSoupsBuildSoundMeshes) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const int nV = 4 + static_cast<int>(rng() % 20);
+    const int nF = 1 + static_cast<int>(rng() % 150);
+    std::vector<Tri> faces;
+    for (int f = 0; f < nF; ++f) {
+      Tri t;
+      for (int& c : t) c = 1 + static_cast<int>(rng() % nV);
+      faces.push_back(t);
+    }
+    const Filtered r = runFilter(genericPositions(nV), faces);
+    expectBuildable(r);
+    expectOneFanPerVertex(r);
+    Solid mesh;
+    for (int v = 1; v <= nV; ++v) mesh.createVertex(v);
+    for (int f = 0; f < nF; ++f) {
+      if (!r.keep[f]) continue;
+      int corners[3] = {r.faces[f][0], r.faces[f][1], r.faces[f][2]};
+      ASSERT_NO_THROW(mesh.createFace(corners, f + 1));
+    }
+    mesh.labelBoundaryEdges();
+    mesh.removeDanglingVertices();
+    meshtest::expectSound(mesh);
+  }
 }
 
 // A large clean mesh passes unchanged (and quickly: the tables are built in
