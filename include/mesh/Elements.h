@@ -7,7 +7,12 @@
 // read and assign alike: v->halfedge() = h; he->next()->target().
 //
 // Every element owns its trait chain and frees it when it is destroyed.
+// Elements are allocated from per-class pools (see ElementAllocation): a
+// mesh holds millions of them, and the pools make creating and freeing them
+// cheap and keep them close together in memory. new and delete work as
+// usual.
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -25,6 +30,11 @@ class HalfEdge;
 class Edge;
 class Face;
 
+// Class-level allocation through a pool of blocks of one element size.
+#define GYRANT_POOLED_ELEMENT                   \
+  static void* operator new(std::size_t size); \
+  static void operator delete(void* p) noexcept;
+
 class Vertex {
  public:
   Vertex() = default;
@@ -32,6 +42,7 @@ class Vertex {
   ~Vertex() { Trait::clear(trait_); }
   Vertex(const Vertex&) = delete;
   Vertex& operator=(const Vertex&) = delete;
+  GYRANT_POOLED_ELEMENT
 
   int id = 0;
   // Rank 1..N in increasing id order once something numbers it
@@ -84,6 +95,7 @@ class HalfEdge {
   ~HalfEdge() { Trait::clear(trait_); }
   HalfEdge(const HalfEdge&) = delete;
   HalfEdge& operator=(const HalfEdge&) = delete;
+  GYRANT_POOLED_ELEMENT
 
   // The corner string of the .m format.
   std::string string;
@@ -130,6 +142,7 @@ class Edge {
   ~Edge() { Trait::clear(trait_); }
   Edge(const Edge&) = delete;
   Edge& operator=(const Edge&) = delete;
+  GYRANT_POOLED_ELEMENT
 
   std::string string;
 
@@ -195,6 +208,7 @@ class Face {
   ~Face() { Trait::clear(trait_); }
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
+  GYRANT_POOLED_ELEMENT
 
   int id = 0;
   std::string string;

@@ -201,7 +201,23 @@ class Solid {
   Point apply_coords(Vector4 location, int* nearest) const;
 
  private:
-  void attachHalfEdge(HalfEdge* h, Vertex* source);
+  friend class MeshBuilder;
+
+  // Where buildFace finds the edges of a new face and puts the new edges and
+  // the face: the trees, or a reader's builder that inserts them later.
+  class ElementSink {
+   public:
+    virtual Edge* findEdge(Vertex* a, Vertex* b) = 0;
+    virtual void addEdge(Vertex* a, Vertex* b, Edge* e) = 0;
+    virtual void addFace(Face* f) = 0;
+
+   protected:
+    ~ElementSink() = default;
+  };
+
+  Face* buildFace(Vertex* a, Vertex* b, Vertex* c, int id, ElementSink* sink);
+  // labelBoundaryEdges, removeDanglingVertices and id2 numbering, as every
+  // reader ends.
   void finishReading();
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Contract.h"
+#include "mesh/MeshBuilder.h"
 
 namespace Tessary {
 
@@ -162,6 +163,10 @@ Face* Solid::createFace(int* v, int id) {
 }
 
 Face* Solid::createFace(Vertex* a, Vertex* b, Vertex* c, int id) {
+  return buildFace(a, b, c, id, nullptr);
+}
+
+Face* Solid::buildFace(Vertex* a, Vertex* b, Vertex* c, int id, ElementSink* sink) {
   GYRANT_CHECK(a != nullptr && b != nullptr && c != nullptr);
   // Halfedge i runs from[i] -> to[i]: a->b, b->c, c->a.
   Vertex* const from[3] = {a, b, c};
@@ -176,7 +181,7 @@ Face* Solid::createFace(Vertex* a, Vertex* b, Vertex* c, int id) {
   // an edge a third halfedge leaves the mesh as it was.
   Edge* found[3];
   for (int i = 0; i < 3; ++i) {
-    found[i] = idEdge(side[i].first, side[i].second);
+    found[i] = sink ? sink->findEdge(from[i], to[i]) : idEdge(side[i].first, side[i].second);
     int taken = 0;
     if (found[i]) taken = (found[i]->halfedge(0) ? 1 : 0) + (found[i]->halfedge(1) ? 1 : 0);
     for (int j = 0; j < i; ++j) taken += (side[j] == side[i]) ? 1 : 0;
@@ -187,7 +192,10 @@ Face* Solid::createFace(Vertex* a, Vertex* b, Vertex* c, int id) {
   }
 
   Face* f = new Face(id);
-  faces.insert(f);
+  if (sink)
+    sink->addFace(f);
+  else
+    faces.insert(f);
 
   HalfEdge* h[3];
   for (int i = 0; i < 3; ++i) {
@@ -211,7 +219,10 @@ Face* Solid::createFace(Vertex* a, Vertex* b, Vertex* c, int id) {
     }
     if (!e) {
       e = new Edge(side[i].first, side[i].second);
-      edges.insert(e);
+      if (sink)
+        sink->addEdge(from[i], to[i], e);
+      else
+        edges.insert(e);
     }
     used[i] = e;
     h[i]->edge() = e;
@@ -306,26 +317,32 @@ namespace {
 void appendMesh(const Solid& from, Solid& to, bool withId2) {
   std::unordered_map<const Vertex*, Vertex*> made;
   made.reserve(static_cast<size_t>(from.numVertices()));
-  for (AVL::TreeIterator<Vertex> it(from.vertices); !it.end(); ++it) {
-    const Vertex* v = it.value();
-    Vertex* w = to.createVertex(v->id);
-    w->point = v->point;
-    w->string = v->string;
-    w->boundary = v->boundary;
-    if (withId2) w->id2 = v->id2;
-    made[v] = w;
-  }
-  for (AVL::TreeIterator<Face> it(from.faces); !it.end(); ++it) {
-    const Face* f = it.value();
-    Face* g;
-    if (HalfEdge* h = f->halfedge()) {
-      g = to.createFace(made.at(h->target()), made.at(h->next()->target()),
-                        made.at(h->next()->next()->target()), f->id);
-    } else {
-      g = to.createFace(f->id);
+  std::vector<std::pair<Vertex*, int>> id2s;
+  {
+    MeshBuilder builder(to);
+    for (AVL::TreeIterator<Vertex> it(from.vertices); !it.end(); ++it) {
+      const Vertex* v = it.value();
+      Vertex* w = builder.vertex(v->id, v->point);
+      w->string = v->string;
+      w->boundary = v->boundary;
+      id2s.emplace_back(w, v->id2);
+      made[v] = w;
     }
-    g->string = f->string;
+    for (AVL::TreeIterator<Face> it(from.faces); !it.end(); ++it) {
+      const Face* f = it.value();
+      Face* g;
+      if (HalfEdge* h = f->halfedge()) {
+        g = builder.face(made.at(h->target()), made.at(h->next()->target()),
+                         made.at(h->next()->next()->target()), f->id);
+      } else {
+        g = to.createFace(f->id);
+      }
+      g->string = f->string;
+    }
+    builder.finish();
   }
+  // The builder keeps its own numbers in id2 until it has finished.
+  for (const auto& [w, id2] : id2s) w->id2 = withId2 ? id2 : 0;
   to.labelBoundaryEdges();
 }
 
