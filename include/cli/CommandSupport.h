@@ -16,6 +16,12 @@
 
 namespace gyrant {
 
+struct CommandContext;
+
+// True when the command word as typed is `word` (family bodies tell their
+// variants apart with it).
+bool commandIs(const CommandContext& context, const char* word);
+
 // A stdio stream opened by a command body. The destructor closes it without
 // a check; close() checks that everything written reached the file.
 class OpenFile {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,14 +18,6 @@ using Tessary::failRun;
 using Tessary::Point;
 using Tessary::Solid;
 using Tessary::Vertex;
-
-namespace {
-
-bool isWord(const CommandContext& context, const char* word) {
-  return std::strcmp(context.args.argv()[1], word) == 0;
-}
-
-}  // namespace
 
 int runAttributeMask(CommandContext& context) {
   Args& args = context.args;
@@ -80,7 +71,7 @@ int runGetScalarAttribute(CommandContext& context) {
   const float fallback = args.count() == 5 ? 0.0f : static_cast<float>(args.real(5));
   std::vector<float> values = perVertexArray(mesh);
   mesh.get_scalar_attribute(values.data(), args.str(3), fallback);
-  if (isWord(context, "-get_scalar_attribute2")) {
+  if (commandIs(context, "-get_scalar_attribute2")) {
     OpenFile out = openFile(args.str(4), "w");
     for (float value : values) std::fprintf(out.get(), "%g\n", static_cast<double>(value));
     out.close();
@@ -99,13 +90,13 @@ int runSetScalarAttribute(CommandContext& context) {
   const char* key = args.str(4);
   const char* outputPath = args.str(5);
   std::vector<float> values;
-  if (isWord(context, "-set_scalar_attribute")) {
+  if (commandIs(context, "-set_scalar_attribute")) {
     values = readRawFile(inputPath, static_cast<std::size_t>(mesh.numVertices()));
   } else {
     values = perVertexArray(mesh);
     OpenFile in = openFile(inputPath, "r");
     // The header line of a p-value file is skipped whatever its length.
-    if (isWord(context, "-set_pvals")) skipLine(in.get());
+    if (commandIs(context, "-set_pvals")) skipLine(in.get());
     std::printf("line read\n");
     // Vertices past the last number get 1.
     bool ended = false;

@@ -20,10 +20,6 @@ using Tessary::Vertex;
 
 namespace {
 
-bool isWord(const CommandContext& context, const char* word) {
-  return std::strcmp(context.args.argv()[1], word) == 0;
-}
-
 // The whole trait string becomes the colour. A colour that came out of 0/0
 // leaves the vertex as it was.
 void replaceColour(Vertex* v, const Point& c) {
@@ -100,7 +96,7 @@ int runColorAttribute(CommandContext& context) {
     valueRange(values, lo, hi);
   }
   Solid& mesh = context.mesh(8);
-  mesh.color_solid(values.data(), lo, hi, isWord(context, "-color_attribute2"));
+  mesh.color_solid(values.data(), lo, hi, commandIs(context, "-color_attribute2"));
   writeMesh(mesh, args.str(4));
   return 0;
 }

@@ -3,12 +3,18 @@
 #include <sys/types.h>
 
 #include <cstdarg>
+#include <cstring>
 
+#include "cli/CommandContext.h"
 #include "core/RunEnd.h"
 
 namespace gyrant {
 
 using Tessary::failRun;
+
+bool commandIs(const CommandContext& context, const char* word) {
+  return std::strcmp(context.args.str(1), word) == 0;
+}
 
 OpenFile::~OpenFile() {
   if (file_ != nullptr) std::fclose(file_);

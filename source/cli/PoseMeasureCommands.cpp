@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 
 #include "cli/CommandContext.h"
@@ -18,10 +17,6 @@ using Tessary::Solid;
 using Tessary::Vertex;
 
 namespace {
-
-bool isWord(const CommandContext& context, const char* word) {
-  return std::strcmp(context.args.argv()[1], word) == 0;
-}
 
 // "%lf\n" of one number into a new text file.
 void writeOneValue(const char* path, double value) {
@@ -44,7 +39,7 @@ int runMassCenterTranslation(CommandContext& context) {
   Point c = mesh.center_mass();
   OpenFile out = openFile(args.str(3), "w");
   c.print();
-  if (isWord(context, "-mass_center_inv_trans")) c = c * -1.0;
+  if (commandIs(context, "-mass_center_inv_trans")) c = c * -1.0;
   std::fprintf(out.get(), "1.0 0.0 0.0 %lf\n", c.x);
   std::fprintf(out.get(), "0.0 1.0 0.0 %lf\n", c.y);
   std::fprintf(out.get(), "0.0 0.0 1.0 %lf\n", c.z);
@@ -161,7 +156,7 @@ int runRotate(CommandContext& context) {
     std::fclose(file);
     if (found != 3) failRun(1, stdout, "%s holds fewer than three angles\n", args.str(3));
   }
-  if (isWord(context, "-inverserotate"))
+  if (commandIs(context, "-inverserotate"))
     mesh.EulerRotate(-gamma, -beta, -alpha, 3);
   else
     mesh.EulerRotate(alpha, beta, gamma, 3);

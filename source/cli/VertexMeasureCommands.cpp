@@ -1,7 +1,6 @@
 #include "cli/VertexMeasureCommands.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,14 +14,6 @@ using Tessary::failRun;
 using Tessary::Point;
 using Tessary::Solid;
 using Tessary::Vertex;
-
-namespace {
-
-bool isWord(const CommandContext& context, const char* word) {
-  return std::strcmp(context.args.argv()[1], word) == 0;
-}
-
-}  // namespace
 
 int runStoreAttRad(CommandContext& context) {
   Args& args = context.args;
@@ -71,8 +62,8 @@ int runStoreAttDisp(CommandContext& context) {
   const char* standardPath = args.str(3);
   Solid& standard = context.readMesh(8, 3);
   Solid& mesh = context.readMesh(1, 2);
-  const bool magnitude = isWord(context, "-store_att_disp2");
-  const bool signedMagnitude = isWord(context, "-store_att_disp3");
+  const bool magnitude = commandIs(context, "-store_att_disp2");
+  const bool signedMagnitude = commandIs(context, "-store_att_disp3");
   std::vector<float> values = perVertexArray(mesh);
   standard.UpdateNormals();
   std::size_t i = 0;
