@@ -9,7 +9,8 @@
 namespace Tessary {
 
 // Structural checks of a half-edge mesh, for tests and debugging:
-// - each tree's count equals the elements it holds, walked in key order;
+// - each tree is balanced with correct node heights, and its count equals
+//   the elements it holds, walked in key order;
 // - each face has a ring of three halfedges (next/prev agree, face set),
 //   whose targets are vertices of the mesh;
 // - each halfedge sits in one slot of its edge, whose key is the ids of the

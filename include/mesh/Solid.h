@@ -133,7 +133,9 @@ class Solid {
   // Writes the whole mesh as .m text in the stream's number format.
   void write(std::ostream& out);
 
-  // Readers of the other formats, chosen by read(path, ...).
+  // Readers of the other formats, chosen by read(path, ...). Until they are
+  // written, source/mesh/SolidForeignReaders.cpp says the format is not
+  // available and fails; the readers replace that file.
   bool readOFF(const char* path);
   bool readPLY_NM(const char* path);
   bool readOBJ(const char* path);

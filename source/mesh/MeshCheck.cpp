@@ -42,9 +42,27 @@ struct Walked {
   bool count(const T* x) const { return set.count(x) != 0; }
 };
 
+// Height of a subtree; reports nodes whose stored height is wrong or whose
+// subtrees differ in height by more than one.
+template <class T>
+int checkHeights(const AVL::Node<T>* n, const char* what, Problems& problems, int depth) {
+  if (!n) return 0;
+  if (depth > 200) {
+    problems.add("%s tree is far too deep", what);
+    return 0;
+  }
+  const int hl = checkHeights(n->left, what, problems, depth + 1);
+  const int hr = checkHeights(n->right, what, problems, depth + 1);
+  const int h = 1 + (hl > hr ? hl : hr);
+  if (n->height != h) problems.add("%s tree: a node stores height %d, has %d", what, n->height, h);
+  if (hl - hr > 1 || hr - hl > 1) problems.add("%s tree: a node is out of balance", what);
+  return h;
+}
+
 template <class T, class KeyOf>
 Walked<T> walkTree(const AVL::Tree<T>& tree, const char* what, KeyOf keyOf, Problems& problems) {
   Walked<T> walked;
+  checkHeights(tree.root, what, problems, 0);
   bool first = true;
   decltype(keyOf(nullptr)) previous{};
   for (AVL::TreeIterator<T> it(tree); !it.end(); ++it) {
