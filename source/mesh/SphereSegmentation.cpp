@@ -44,7 +44,8 @@ bool crossMeridian(const Point& p0, const Point& d, const Point& c, const Point&
 
 void Solid::segment_regular_by_curve(int bw, Point* curve, int n, float* labels, bool fill) {
   if (bw < 2 || bw > 16383) {
-    std::printf("segment_regular_by_curve: bandwidth %d is out of range\n", bw);
+    std::printf("segment_regular_by_curve: bandwidth %d is %s\n", bw,
+                bw < 2 ? "below 2" : "too large");
     return;
   }
   const int rings = 2 * bw;

@@ -163,4 +163,15 @@ TEST(SegmentRegularByCurve, FillTakesInVerticesWithLongEdges) {
   EXPECT_EQ(with[far - 1], 1.0f);
 }
 
+TEST(SegmentRegularByCurve, BandwidthBelowTwoIsRefused) {
+  Solid mesh;
+  mesh.generate_regular_sphere(2, 0, 0);
+  std::vector<float> labels(6, 7.0f);
+  Point p(0, 0, 1);
+  EXPECT_EQ(capturedStdout([&] { mesh.segment_regular_by_curve(1, &p, 1, labels.data(), false); }),
+            "segment_regular_by_curve: bandwidth 1 is below 2\n");
+  EXPECT_EQ(labels, std::vector<float>(6, 7.0f));
+  EXPECT_EQ(mesh.numVertices(), 16);
+}
+
 }  // namespace
