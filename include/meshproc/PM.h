@@ -19,7 +19,6 @@
 
 #include "core/DList.h"
 #include "core/Heap.h"
-#include "core/Map.h"
 #include "core/Matrix4x4.h"
 #include "core/Vector4.h"
 #include "meshproc/PMRecords.h"
@@ -69,8 +68,8 @@ class PM : public Solid {
   int ring3(Edge* e, std::vector<int>& out);
 
   DList<EdgeCollapseRecord> m_records;
+  // Every edge in the heap has its entry in its QemTrait's m_node.
   Heap<double, Edge> m_heap;
-  Map<Edge*, HeapEntry> m_edge_map;
   float m_total_area = 0.0f;
   int m_initial_faces = 0;
   int m_ring_faces = 0;
@@ -84,6 +83,56 @@ class PM : public Solid {
   int m_duplicate_planes = 0;
 
  private:
+  // A face around a vertex with its corners in the face's order (source,
+  // target and next target of its halfedge) and its shape quotient.
+  struct FanFace {
+    Face* face;
+    const Vertex* corner[3];
+    Point at[3];
+    double before;
+    // Which corner is the fan's own vertex.
+    int self;
+    bool has(const Vertex* v) const { return corner[0] == v || corner[1] == v || corner[2] == v; }
+  };
+  using Fan = std::vector<FanFace>;
+
+  // A cost being computed by enterHeapAround.
+  struct Pending {
+    Edge* edge;
+    Vertex* other;     // the end that is not the centre
+    bool centreKept;   // the centre is the edge's kept end
+    bool sentinel;     // an end without plane list
+    Vector4 v;         // position (and, at the end, the cost)
+    float err;
+    std::size_t postBegin, postEnd;  // other-end terms added after the centre's
+  };
+  struct PostTerm {
+    double before;
+    double after;
+    bool survives;
+  };
+
+  static void gatherFan(Vertex* v, Fan& fan);
+  // Position and quadric error of collapsing R onto K; false when an end has
+  // no plane list (the sentinel cost).
+  bool solveCollapse(Vertex* R, Vertex* K, Vector4& v, float& err);
+  float finishCost(float err, float before, float after) const;
+  Vector4 qemWithFans(Edge* e, Vertex* R, Vertex* K, const Fan& fanR, const Fan& fanK);
+
+  // Scratch of enterHeapAround, kept to save allocations.
+  Fan m_fan_around, m_fan_other;
+  std::vector<Pending> m_pending;
+  std::vector<PostTerm> m_post;
+  // Per edge of the sweep (edges with a cost to compute only): position,
+  // the centre's faces it shares (indices into the centre's fan, -1: none),
+  // whether the centre is kept, the two running sums and the current terms.
+  std::vector<std::size_t> m_job;
+  std::vector<double> m_px, m_py, m_pz, m_term;
+  std::vector<int> m_shared1, m_shared2, m_kept;
+  std::vector<float> m_before, m_after;
+  // Enters every edge around v that is not in the heap yet, in the order of
+  // v's edge walk.
+  void enterHeapAround(Vertex* v);
   void enterHeap(Edge* e, const Vector4& qem);
   bool exactIntersection(Edge* e, Vertex* K, Vertex* R, const Point& p, Face* f1, Face* f2);
 };

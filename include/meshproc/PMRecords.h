@@ -9,12 +9,15 @@
 #include <memory>
 #include <vector>
 
+#include "core/Heap.h"
 #include "core/Matrix4x4.h"
 #include "core/Point.h"
 #include "core/Vector4.h"
 #include "mesh/Trait.h"
 
 namespace Tessary {
+
+class Edge;
 
 // Optimal collapse position (x, y, z) and, last, the collapse cost of an edge.
 class QemTrait : public Trait {
@@ -28,6 +31,9 @@ class QemTrait : public Trait {
 
   Vector4 m_qem;
   bool m_inversion = false;
+  // The edge's entry in the cost heap of the progressive mesh; null while the
+  // edge is not in the heap.
+  HeapNode<double, Edge>* m_node = nullptr;
 };
 
 // One edge collapse, enough to split the vertex again.

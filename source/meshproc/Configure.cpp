@@ -121,15 +121,18 @@ void Configure::orderVertexEdge(Vertex* v) {
   std::vector<Edge*> around;
   for (VertexEdgeIterator it(v); !it.end(); ++it) around.push_back(it.value());
   for (Edge* e : around) {
-    m_solid->edges.removeElement(e);
     HalfEdge* h0 = e->halfedge(0);
     if (h0 && e->halfedge(1) && h0->source()->id > h0->target()->id)
       std::swap(e->halfedge(0), e->halfedge(1));
-    if (HalfEdge* h = e->halfedge(0) ? e->halfedge(0) : e->halfedge(1)) {
-      const int a = h->source()->id, b = h->target()->id;
-      e->vertex(0) = std::min(a, b);
-      e->vertex(1) = std::max(a, b);
-    }
+    HalfEdge* h = e->halfedge(0) ? e->halfedge(0) : e->halfedge(1);
+    if (!h) continue;
+    const int a = std::min(h->source()->id, h->target()->id);
+    const int b = std::max(h->source()->id, h->target()->id);
+    // An edge whose ends kept their ids keeps its place in the tree.
+    if (e->vertex(0) == a && e->vertex(1) == b) continue;
+    m_solid->edges.removeElement(e);
+    e->vertex(0) = a;
+    e->vertex(1) = b;
     m_solid->edges.insert(e);
   }
 }

@@ -1,5 +1,6 @@
 #include "meshproc/PM.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -65,9 +66,29 @@ PM::PM(Solid* mesh) : m_theta(M_PI / 2.0) {
   }
   printFlushed("done with lists");
 
+  // Edges come in key order, so consecutive edges share their smaller end,
+  // which is the removed end of an edge with two halfedges: its fan is kept.
+  Fan fanA, fanB;
+  Vertex* fanAOf = nullptr;
   for (AVL::TreeIterator<Edge> it(edges); !it.end(); ++it) {
     Edge* e = it.value();
-    const Vector4 v = computeQem(e);
+    HalfEdge* h = e->halfedge(0);
+    Vertex* R = h->source();
+    Vertex* K = h->target();
+    const Fan* fanR;
+    const Fan* fanK;
+    if (fanAOf == R || fanAOf == K) {
+      gatherFan(fanAOf == R ? K : R, fanB);
+      fanR = fanAOf == R ? &fanA : &fanB;
+      fanK = fanAOf == R ? &fanB : &fanA;
+    } else {
+      gatherFan(R, fanA);
+      fanAOf = R;
+      gatherFan(K, fanB);
+      fanR = &fanA;
+      fanK = &fanB;
+    }
+    const Vector4 v = qemWithFans(e, R, K, *fanR, *fanK);
     attachTrait(e->trait(), new QemTrait(v));
     enterHeap(e, v);
   }
@@ -95,35 +116,50 @@ PM::~PM() {
 
 // ---- Cost heap ----
 
+namespace {
+
+bool inHeap(Edge* e) {
+  const QemTrait* t = findTrait<QemTrait>(e);
+  return t && t->m_node;
+}
+
+}  // namespace
+
 void PM::_enter_heap(Edge* e) {
-  if (m_edge_map.find(e)) return;
+  if (inHeap(e)) return;
   enterHeap(e, computeQem(e));
 }
 
 void PM::enterHeap(Edge* e, const Vector4& qem) {
-  if (m_edge_map.find(e)) return;
-  if (QemTrait* t = findTrait<QemTrait>(e))
+  QemTrait* t = findTrait<QemTrait>(e);
+  if (t && t->m_node) return;
+  if (t)
     t->set(qem);
   else
-    attachTrait(e->trait(), new QemTrait(qem));
+    attachTrait(e->trait(), t = new QemTrait(qem));
   if ((e->halfedge(0) != nullptr) != (e->halfedge(1) != nullptr)) printFlushed("KK");
   auto* node = new HeapEntry(static_cast<double>(qem[3]), e);
   m_heap.insert(node);
-  m_edge_map.insert(e, node);
+  t->m_node = node;
 }
 
 void PM::_exit_heap(Edge* e) {
-  HeapEntry* node = m_edge_map.find(e);
-  if (!node) return;
-  m_edge_map.remove(e);
+  QemTrait* t = findTrait<QemTrait>(e);
+  if (!t || !t->m_node) return;
+  HeapEntry* node = t->m_node;
+  t->m_node = nullptr;
   m_heap.remove(node);
 }
 
 void PM::_check_heap() {
-  for (AVL::TreeIterator<Pair<Edge*, HeapEntry>> it(m_edge_map.tree); !it.end(); ++it) {
-    const Pair<Edge*, HeapEntry>* entry = it.value();
-    std::printf("%d %d %g\n", entry->key->vertex(0), entry->value->index, entry->value->key);
-  }
+  // By edge address, as an index of the heap would list them.
+  std::vector<HeapEntry*> entries;
+  for (int i = 1; i <= m_heap.size; ++i) entries.push_back(m_heap.slots.GetAt(i));
+  std::sort(entries.begin(), entries.end(), [](const HeapEntry* a, const HeapEntry* b) {
+    return AVL::addressKey(a->element) < AVL::addressKey(b->element);
+  });
+  for (const HeapEntry* node : entries)
+    std::printf("%d %d %g\n", node->element->vertex(0), node->index, node->key);
   std::printf("End of Heap\n");
 }
 
@@ -164,7 +200,7 @@ long PM::Simplify(long n) {
         kept->point = conf.m_position;
         conf.edgeCollapse(h);
 
-        for (Edge* x : edgesAround(kept)) _enter_heap(x);
+        enterHeapAround(kept);
         ++c;
         if (c >= n) break;
       }
@@ -196,8 +232,8 @@ long PM::Refine(long n) {
     else
       conf.boundaryVertexSplit(r);
     Vertex* removed = idVertex(static_cast<int>(r->removed_id));
-    for (Edge* x : edgesAround(kept)) _enter_heap(x);
-    for (Edge* x : edgesAround(removed)) _enter_heap(x);
+    enterHeapAround(kept);
+    enterHeapAround(removed);
     m_records.remove(m_records.find(r));
     delete r;
     ++done;

@@ -64,14 +64,19 @@ int euler(const Solid& mesh) { return mesh.numVertices() - mesh.numEdges() + mes
 
 // Every map entry's node sits in the slot it names, and the heap is ordered.
 void expectHeapConsistent(PM& pm) {
-  EXPECT_EQ(pm.m_edge_map.tree.count, pm.m_heap.size);
-  for (AVL::TreeIterator<Pair<Edge*, PM::HeapEntry>> it(pm.m_edge_map.tree); !it.end(); ++it) {
-    PM::HeapEntry* node = it.value()->value;
+  int entries = 0;
+  for (AVL::TreeIterator<Edge> it(pm.edges); !it.end(); ++it) {
+    QemTrait* t = findTrait<QemTrait>(it.value());
+    if (!t || !t->m_node) continue;
+    ++entries;
+    PM::HeapEntry* node = t->m_node;
     ASSERT_GE(node->index, 1);
     ASSERT_LE(node->index, pm.m_heap.size);
     EXPECT_EQ(pm.m_heap.slots.GetAt(node->index), node);
-    EXPECT_EQ(node->element, it.value()->key);
+    EXPECT_EQ(node->element, it.value());
+    EXPECT_EQ(static_cast<double>(t->getError()), node->key);
   }
+  EXPECT_EQ(entries, pm.m_heap.size);
   for (int i = 2; i <= pm.m_heap.size; ++i)
     EXPECT_LE(pm.m_heap.slots.GetAt(i / 2)->key, pm.m_heap.slots.GetAt(i)->key);
 }
