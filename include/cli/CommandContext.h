@@ -1,7 +1,10 @@
 #ifndef GYRANT_CLI_COMMANDCONTEXT_H
 #define GYRANT_CLI_COMMANDCONTEXT_H
 
+#include <array>
+
 #include "cli/Args.h"
+#include "mesh/Solid.h"
 
 namespace gyrant {
 
@@ -10,6 +13,19 @@ struct CommandContext {
   CommandContext(int argc, char** argv) : args(argc, argv) {}
 
   Args args;
+
+  // The eight working meshes, made empty before anything else and destroyed
+  // 8 down to 1 when the run returns (std::array destroys back to front).
+  std::array<Tessary::Solid, 8> workingMeshes;
+
+  // Working mesh k, 1 to 8.
+  Tessary::Solid& mesh(int k) { return workingMeshes.at(static_cast<std::size_t>(k - 1)); }
+
+  // Fills working mesh k from the mesh file named by argument i. A file that
+  // cannot be read has already been reported by the reader; the run then ends
+  // with status 1 before anything is written.
+  Tessary::Solid& readMesh(int k, int i, bool renumber = false, int vertexOffset = 0,
+                           int faceOffset = 0);
 };
 
 }  // namespace gyrant

@@ -4,6 +4,7 @@
 #include <iosfwd>
 
 #include "core/AVL.h"
+#include "core/Vector4.h"
 #include "mesh/Elements.h"
 #include "mesh/MeshExceptions.h"
 #include "mesh/Trait.h"
@@ -116,6 +117,68 @@ class Solid {
   // Appends `other` to this mesh with its ids unchanged (id2 not copied).
   void add(const Solid& other);
 
+  // ---- Editing (EdgeEdit.cpp, EdgeCollapse.cpp, HoleClosing.cpp) ----
+  // New vertices and faces take the largest id in use plus 1, 2, ...; a new
+  // vertex sits at the origin unless the add_point_ forms place it.
+  // Replaces e by a vertex joined to the opposite corners of e's faces.
+  Vertex* edgeSplit(Edge* e);
+  Vertex* add_point_edge(Point& p, Edge* e);
+  // Replaces f by three faces around a new vertex; e1..e3 are f's edges.
+  Vertex* trianglesubdivision(Face* f, Edge* e1, Edge* e2, Edge* e3);
+  Vertex* add_point_face(Point& p, Face* f);
+  // Turns every face around; edge strings stay on their edges and corner
+  // strings on their (vertex, face) corners, and the mesh stays navigable.
+  void reverse_vertex_order();
+  // True when collapsing he's edge keeps a valid surface (link condition).
+  bool collapsable(HalfEdge* he);
+  // Merges e's other end into `keep` (which does not move) and removes e's
+  // faces. TopologyException, with nothing changed, when the merge would
+  // give two edges one vertex pair.
+  void collapseEdgeVertex(Edge* e, Vertex* keep);
+  void collapseEdge(Edge* e);
+  // Closes every boundary loop with a fan around a new centre vertex;
+  // `fill` marks the new faces with the fill=( ) item.
+  void close_boundaries(bool fill);
+  // loop[0] = L, loop[1..L] the loop's vertex ids; the counters (0 = not yet
+  // known) are the largest vertex and face ids handed out so far.
+  void close_boundary(int* loop, int& largestVertexId, int& largestFaceId, bool fill);
+  // Deletes every closed piece of two triangles sharing all three edges.
+  void removeDegenerateComponents();
+  // Deletes everything outside the largest edge-connected piece of faces.
+  void keep_largest_connected_piece(bool unused = false);
+
+  // ---- Regular sphere (RegularSphere.cpp) ----
+  // Sample i = 2 bw j + k (ring j from the z = -1 side, column k); indices
+  // 4 bw^2 and 4 bw^2 + 1 are the poles (0, 0, -1) and (0, 0, 1).
+  static Point point_on_sphere(int i, int bw);
+  // Corners (1-based sample numbers) of the faces of the open sphere into
+  // arrays of 4 bw (2 bw - 1) ints; returns that count, 0 for bw < 2.
+  static int sphere_faces(int bw, int* a, int* b, int* c);
+  // Open sphere: vertex ids vertexOffset + 1 + i, face ids from faceOffset + 1.
+  // Bandwidths below 2 are refused with a message, as by the two below.
+  void generate_regular_sphere(int bw, int vertexOffset, int faceOffset);
+  // Adds the pole vertices (at their ring means) and fans to an open sphere
+  // built with the same offsets, and clears the rim rings' boundary flags.
+  void close_std_shape(int bw, int vertexOffset, int faceOffset);
+  // Moves the poles of a closed sphere (offset 0) to their rings' means.
+  void reset_regular_poles(int bw);
+  // Glyphs appended with ids following the element counts; colour
+  // components all >= 0 set the glyph's rgb.
+  void add_point_sphere(Point centre, double radius, double r, double g, double b);
+  void add_arrow(Point direction, Point base, double width, double r, double g, double b);
+
+  // ---- Projection and sphere segmentation (PointProjection.cpp, SphereSegmentation.cpp) ----
+  // Where p falls on the mesh, searched in the fan of the vertex nearest to
+  // p: [1, vertex], [2, smaller id, larger id, t] or [3, face, s, t]. With
+  // `insert`, one new vertex is split into the mesh there (the location
+  // still names the elements found before).
+  Vector4 project_point(Point p, bool insert);
+  // Labels each of the 4 bw^2 + 2 samples of a regular-sphere mesh (this
+  // mesh, closed on the way) 1 inside, 0 outside the closed curve of n
+  // points, by crossing parity along the meridians; `fill` widens the region
+  // across unusually long edges.
+  void segment_regular_by_curve(int bw, Point* curve, int n, float* labels, bool fill);
+
   // ---- Mesh files ----
   // Reads a mesh file, chosen by the last three characters of the path
   // ("ply", "off", "obj", else .m). Renumbering gives the k-th vertex and face
@@ -132,13 +195,114 @@ class Solid {
   // Writes the whole mesh as .m text in the stream's number format.
   void write(std::ostream& out);
 
-  // Readers of the other formats, chosen by read(path, ...).
+  // Readers of the other formats, chosen by read(path, ...) (OffFile.cpp,
+  // PlyFile.cpp, ObjFile.cpp). The PLY and OBJ readers pass their faces
+  // through label_non_manifold_faces; a malformed PLY header ends the run.
   bool readOFF(const char* path);
   bool readPLY_NM(const char* path);
   bool readOBJ(const char* path);
 
+  // ---- BYU files, the unfiltered PLY reader, the filtered .m reader ----
+  // BYU text (one part of triangles); `source` names the stream in messages.
+  bool readBYU(std::istream& in, const char* source = "(stream)");
+  // Face corners are written as positions in vertex order.
+  void writeBYU(std::ostream& out);
+  // PLY without the face filter: a face that would overfill an edge throws.
+  bool readPLY(const char* path);
+  // Dispatches .ply/.off/.obj like read(); reads other files as .m through
+  // the face filter, or, with n >= 1 points, keeps only the faces near points[0].
+  bool read_NM(const char* path, Point* points, int n);
+
+  // ---- Non-manifold face filter (works on the arrays only) ----
+  // positions[nV]; faces[nF] hold 1-based corner numbers, some of which the
+  // filter swaps to turn a face round; keep[nF] receives the faces to build.
+  static void label_non_manifold_faces(Point* positions, Point* faces, bool* keep, int nV,
+                                       int nF);
+  // Keeps the faces of the vertex nearest to points[0] and those up to three
+  // steps away from them across shared edges.
+  static void label_non_manifold_faces_test(Point* positions, Point* faces, bool* keep, int nV,
+                                            int nF, Point* points, int n);
+
+  // ---- Whole-mesh measures ----
+  double surfaceArea() const;
+  // Enclosed volume of a closed mesh, whichever way its faces turn.
+  double volume() const;
+  // Area-weighted mean of the face centroids; the plain mean when the area is
+  // 0, (0, 0, 0) without faces.
+  Point center_mass() const;
+  // Component-wise bounds of the vertex positions; (0, 0, 0) without vertices.
+  Point Min_corner() const;
+  Point Max_corner() const;
+  // Largest component of Max_corner - Min_corner; prints progress lines.
+  double max_eucledian_extent() const;
+  // 0 without edges.
+  double average_edge_length() const;
+  double edgeLength(Edge* e) const;
+  // Scales every position about the origin so that the area becomes target;
+  // returns the factor (a non-finite factor is returned but not applied).
+  double resize_by_area(double target);
+  // Turns the mesh (positions and "conformal" values) about the origin so
+  // that its principal axes lie along the coordinate axes; prints the solver's
+  // eigenvectors; returns the Euler angles (psi, theta, phi) used. A mesh
+  // without faces is left alone and gives (0, 0, 0).
+  Point align_main_axes();
+
+  // ---- Normals ----
+  // Face normals (FaceNormalTrait), then vertex normals (Vertex::normal).
+  void UpdateNormals();
+  void _FaceNormal(Solid* mesh);
+  void _VertexNormal(Solid* mesh);
+  // Rewrites the non-empty "normal" values from the vertex normals.
+  void UpdateNormalTrait();
+
+  // ---- Per-vertex attributes, colours and warps ----
+  // Arrays are indexed by the position in increasing id order, except
+  // warp_sphere_arcsin, which indexes by id2 - 1.
+  void get_scalar_attribute(float* out, const char* key, double fallback) const;
+  void get_vector_attribute(Point* out, const char* key, Point fallback) const;
+  void set_scalar_attribute(const float* values, const char* key);
+  void color_solid(double r, double g, double b);
+  // Red-green-blue ramp over [lo, hi] (blue-green-red with swap); replaces
+  // each vertex's whole trait string by its "rgb" item. values is reduced by
+  // lo in place. A vertex whose value is not a number keeps its string.
+  void color_solid(float* values, double lo, double hi, bool swap);
+  // The same ramp over the range of the values.
+  void color_solid(float* values, bool swap);
+  // Colours the vertices from a BMP image at their "u_text", "v_text"
+  // coordinates; vertices without both keep their colour. False, with nothing
+  // coloured, when the image cannot be read.
+  bool add_texture(const char* path);
+  // Point::EulerRotate(a, b, c) of the positions (mode 2), of the "conformal"
+  // values (mode 1) or of both (any other mode).
+  void EulerRotate(double a, double b, double c, int mode);
+  // p := p sqrt(1 - |d|^2) + d per vertex; a vertex whose |d| exceeds 1 stays.
+  void warp_sphere_arcsin(const Point* d);
+
+  // ---- Mesh locations ----
+  // The point named by [type, a, b, c]: vertex a (type 1), fraction c along
+  // the edge from a to b (type 2), edge-basis coordinates (b, c) in face a
+  // (type 3); *nearest (when given) receives the id of the vertex nearest to
+  // it. An invalid location ends the run with a message and status 1.
+  Point apply_coords(Vector4 location, int* nearest) const;
+
  private:
-  void attachHalfEdge(HalfEdge* h, Vertex* source);
+  friend class MeshBuilder;
+
+  // Where buildFace finds the edges of a new face and puts the new edges and
+  // the face: the trees, or a reader's builder that inserts them later.
+  class ElementSink {
+   public:
+    virtual Edge* findEdge(Vertex* a, Vertex* b) = 0;
+    virtual void addEdge(Vertex* a, Vertex* b, Edge* e) = 0;
+    virtual void addFace(Face* f) = 0;
+
+   protected:
+    ~ElementSink() = default;
+  };
+
+  Face* buildFace(Vertex* a, Vertex* b, Vertex* c, int id, ElementSink* sink);
+  // labelBoundaryEdges, removeDanglingVertices and id2 numbering, as every
+  // reader ends.
   void finishReading();
 };
 

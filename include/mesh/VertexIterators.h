@@ -8,7 +8,9 @@
 //
 // Each iterator finds the end of its walk once, when it is made; it stays
 // valid while the vertex's fan is not edited. Advancing a finished iterator
-// throws TopologyException("iterators").
+// throws TopologyException("iterators"). A walk also ends when it comes back
+// to its first halfedge, so it ends on any mesh, even one whose faces are
+// flipped against each other.
 
 #include "mesh/Elements.h"
 
@@ -28,6 +30,7 @@ class VertexOutHalfedgeIterator {
   Solid* solid_;
   Vertex* vertex_;
   HalfEdge* current_;
+  HalfEdge* first_;
   HalfEdge* last_;
 };
 
@@ -43,6 +46,7 @@ class VertexInHalfedgeIterator {
   Solid* solid_;
   Vertex* vertex_;
   HalfEdge* current_;
+  HalfEdge* first_;
   HalfEdge* last_;
 };
 
@@ -58,6 +62,7 @@ class VertexEdgeIterator {
  private:
   Vertex* vertex_;
   HalfEdge* current_;
+  HalfEdge* first_;
   // Open fan: the incoming halfedge without a twin, visited last. Closed fan:
   // null, and the walk ends after the most counter-clockwise outgoing halfedge.
   HalfEdge* inEnd_ = nullptr;
@@ -77,6 +82,7 @@ class VertexFaceIterator {
  private:
   Vertex* vertex_;
   HalfEdge* current_;
+  HalfEdge* first_;
   HalfEdge* last_;
 };
 

@@ -71,6 +71,7 @@ void Matrix::bindRows() {
 Matrix* Matrix::copy() { return new Matrix(*this); }
 
 void Matrix::copy(Matrix*& dst) {
+  if (!dst) return;
   int rows = std::min(m_rows, dst->m_rows);
   int cols = std::min(m_cols, dst->m_cols);
   for (int i = 0; i < rows; ++i)

@@ -42,9 +42,27 @@ struct Walked {
   bool count(const T* x) const { return set.count(x) != 0; }
 };
 
+// Height of a subtree; reports nodes whose stored height is wrong or whose
+// subtrees differ in height by more than one.
+template <class T>
+int checkHeights(const AVL::Node<T>* n, const char* what, Problems& problems, int depth) {
+  if (!n) return 0;
+  if (depth > 200) {
+    problems.add("%s tree is far too deep", what);
+    return 0;
+  }
+  const int hl = checkHeights(n->left, what, problems, depth + 1);
+  const int hr = checkHeights(n->right, what, problems, depth + 1);
+  const int h = 1 + (hl > hr ? hl : hr);
+  if (n->height != h) problems.add("%s tree: a node stores height %d, has %d", what, n->height, h);
+  if (hl - hr > 1 || hr - hl > 1) problems.add("%s tree: a node is out of balance", what);
+  return h;
+}
+
 template <class T, class KeyOf>
 Walked<T> walkTree(const AVL::Tree<T>& tree, const char* what, KeyOf keyOf, Problems& problems) {
   Walked<T> walked;
+  checkHeights(tree.root, what, problems, 0);
   bool first = true;
   decltype(keyOf(nullptr)) previous{};
   for (AVL::TreeIterator<T> it(tree); !it.end(); ++it) {
@@ -137,12 +155,13 @@ std::vector<std::string> meshProblems(const Solid& mesh, const MeshCheckOptions&
     if (!b) continue;
     ++halfedgesInEdges;
     if (!a->prev() || !b->prev()) continue;
-    if (a->target() != b->prev()->target() || b->target() != a->prev()->target())
-      problems.add("edge (%d, %d): its two halfedges do not run opposite ways", e->vertex(0),
-                   e->vertex(1));
+    if (!options.consistentTwins) continue;
     if (a->face() == b->face())
       problems.add("edge (%d, %d): both halfedges belong to face %d", e->vertex(0), e->vertex(1),
                    a->face() ? a->face()->id : 0);
+    if (a->target() != b->prev()->target() || b->target() != a->prev()->target())
+      problems.add("edge (%d, %d): its two halfedges do not run opposite ways", e->vertex(0),
+                   e->vertex(1));
     if (a->target() && a->prev()->target() && a->target()->id < a->prev()->target()->id)
       problems.add("edge (%d, %d): slot 0 runs from the larger id to the smaller", e->vertex(0),
                    e->vertex(1));

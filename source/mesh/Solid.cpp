@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/Contract.h"
+#include "mesh/IdMap.h"
+#include "mesh/MeshBuilder.h"
 
 namespace Tessary {
 
@@ -162,6 +164,10 @@ Face* Solid::createFace(int* v, int id) {
 }
 
 Face* Solid::createFace(Vertex* a, Vertex* b, Vertex* c, int id) {
+  return buildFace(a, b, c, id, nullptr);
+}
+
+Face* Solid::buildFace(Vertex* a, Vertex* b, Vertex* c, int id, ElementSink* sink) {
   GYRANT_CHECK(a != nullptr && b != nullptr && c != nullptr);
   // Halfedge i runs from[i] -> to[i]: a->b, b->c, c->a.
   Vertex* const from[3] = {a, b, c};
@@ -176,7 +182,7 @@ Face* Solid::createFace(Vertex* a, Vertex* b, Vertex* c, int id) {
   // an edge a third halfedge leaves the mesh as it was.
   Edge* found[3];
   for (int i = 0; i < 3; ++i) {
-    found[i] = idEdge(side[i].first, side[i].second);
+    found[i] = sink ? sink->findEdge(from[i], to[i]) : idEdge(side[i].first, side[i].second);
     int taken = 0;
     if (found[i]) taken = (found[i]->halfedge(0) ? 1 : 0) + (found[i]->halfedge(1) ? 1 : 0);
     for (int j = 0; j < i; ++j) taken += (side[j] == side[i]) ? 1 : 0;
@@ -187,7 +193,10 @@ Face* Solid::createFace(Vertex* a, Vertex* b, Vertex* c, int id) {
   }
 
   Face* f = new Face(id);
-  faces.insert(f);
+  if (sink)
+    sink->addFace(f);
+  else
+    faces.insert(f);
 
   HalfEdge* h[3];
   for (int i = 0; i < 3; ++i) {
@@ -211,7 +220,10 @@ Face* Solid::createFace(Vertex* a, Vertex* b, Vertex* c, int id) {
     }
     if (!e) {
       e = new Edge(side[i].first, side[i].second);
-      edges.insert(e);
+      if (sink)
+        sink->addEdge(from[i], to[i], e);
+      else
+        edges.insert(e);
     }
     used[i] = e;
     h[i]->edge() = e;
@@ -304,28 +316,51 @@ namespace {
 
 // Appends the vertices and faces of `from` to `to`; `withId2` also copies id2.
 void appendMesh(const Solid& from, Solid& to, bool withId2) {
-  std::unordered_map<const Vertex*, Vertex*> made;
-  made.reserve(static_cast<size_t>(from.numVertices()));
-  for (AVL::TreeIterator<Vertex> it(from.vertices); !it.end(); ++it) {
-    const Vertex* v = it.value();
-    Vertex* w = to.createVertex(v->id);
-    w->point = v->point;
-    w->string = v->string;
-    w->boundary = v->boundary;
-    if (withId2) w->id2 = v->id2;
-    made[v] = w;
-  }
-  for (AVL::TreeIterator<Face> it(from.faces); !it.end(); ++it) {
-    const Face* f = it.value();
-    Face* g;
-    if (HalfEdge* h = f->halfedge()) {
-      g = to.createFace(made.at(h->target()), made.at(h->next()->target()),
-                        made.at(h->next()->next()->target()), f->id);
-    } else {
-      g = to.createFace(f->id);
+  // Source vertex -> its copy: by id while the ids are distinct (the usual
+  // case, and a cheap table), else by address.
+  IdMap<Vertex> byId;
+  std::unordered_map<const Vertex*, Vertex*> byAddress;
+  bool distinct = true;
+  int lastId = 0;
+  std::vector<std::pair<Vertex*, int>> id2s;
+  id2s.reserve(static_cast<size_t>(from.numVertices()));
+  {
+    MeshBuilder builder(to);
+    for (AVL::TreeIterator<Vertex> it(from.vertices); !it.end(); ++it) {
+      const Vertex* v = it.value();
+      Vertex* w = builder.vertex(v->id, v->point);
+      w->string = v->string;
+      w->boundary = v->boundary;
+      id2s.emplace_back(w, v->id2);
+      if (distinct && id2s.size() > 1 && v->id == lastId) {
+        distinct = false;
+        for (AVL::TreeIterator<Vertex> again(from.vertices); !again.end(); ++again) {
+          if (again.value() == v) break;
+          byAddress[again.value()] = byId.find(again.value()->id);
+        }
+      }
+      lastId = v->id;
+      if (distinct)
+        byId.put(v->id, w);
+      else
+        byAddress[v] = w;
     }
-    g->string = f->string;
+    auto copyOf = [&](const Vertex* v) { return distinct ? byId.find(v->id) : byAddress.at(v); };
+    for (AVL::TreeIterator<Face> it(from.faces); !it.end(); ++it) {
+      const Face* f = it.value();
+      Face* g;
+      if (HalfEdge* h = f->halfedge()) {
+        g = builder.face(copyOf(h->target()), copyOf(h->next()->target()),
+                         copyOf(h->next()->next()->target()), f->id);
+      } else {
+        g = to.createFace(f->id);
+      }
+      g->string = f->string;
+    }
+    builder.finish();
   }
+  // The builder keeps its own numbers in id2 until it has finished.
+  for (const auto& [w, id2] : id2s) w->id2 = withId2 ? id2 : 0;
   to.labelBoundaryEdges();
 }
 

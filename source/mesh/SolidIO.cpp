@@ -1,5 +1,7 @@
 // The .m mesh format: readers (file and stream) and writers.
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cinttypes>
 #include <climits>
@@ -12,68 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "mesh/IdMap.h"
+#include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 
 namespace Tessary {
 
 namespace {
-
-// Open-addressing map from int keys to element pointers (never null); the
-// readers' renumbering and fast lookups, whatever the ids' range.
-template <class V>
-class IdMap {
- public:
-  IdMap() { rehash(1024); }
-
-  V* find(int key) const {
-    for (size_t i = slot(key);; i = (i + 1) & mask_) {
-      if (!entries_[i].value) return nullptr;
-      if (entries_[i].key == key) return entries_[i].value;
-    }
-  }
-
-  // Later entries replace earlier ones with the same key.
-  void put(int key, V* value) {
-    if (2 * (size_ + 1) > entries_.size()) rehash(2 * entries_.size());
-    for (size_t i = slot(key);; i = (i + 1) & mask_) {
-      if (!entries_[i].value) {
-        entries_[i] = {key, value};
-        ++size_;
-        return;
-      }
-      if (entries_[i].key == key) {
-        entries_[i].value = value;
-        return;
-      }
-    }
-  }
-
- private:
-  struct Entry {
-    int key;
-    V* value;
-  };
-
-  size_t slot(int key) const {
-    const uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(key)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h >> 32) & mask_;
-  }
-
-  void rehash(size_t capacity) {
-    std::vector<Entry> old;
-    old.swap(entries_);
-    entries_.assign(capacity, Entry{0, nullptr});
-    mask_ = capacity - 1;
-    size_ = 0;
-    for (const Entry& e : old) {
-      if (e.value) put(e.key, e.value);
-    }
-  }
-
-  std::vector<Entry> entries_;
-  size_t mask_ = 0;
-  size_t size_ = 0;
-};
 
 enum class LineKind { None, Vertex, Face, Edge, Corner };
 
@@ -89,9 +36,13 @@ class MReader {
         tabsSeparate_(tabsSeparate),
         renumber_(renumber),
         vertexOffset_(vertexOffset),
-        faceOffset_(faceOffset) {}
+        faceOffset_(faceOffset),
+        builder_(mesh),
+        meshHadFaces_(mesh.numFaces() > 0) {}
 
   void line(const char* begin, const char* end, long number);
+  // Puts everything read into the mesh's trees.
+  void finish() { builder_.finish(); }
 
  private:
   static constexpr int kMaxFields = 4;
@@ -124,8 +75,11 @@ class MReader {
   int faceOffset_;
   int verticesMade_ = 0;
   int facesMade_ = 0;
-  // Renumbering: file id -> element made for it. Otherwise: id -> element
-  // made by this read (elements already in the mesh are found in its trees).
+  MeshBuilder builder_;
+  const bool meshHadFaces_;
+  // Renumbering: file id -> element made for it. Otherwise faceMap_ holds
+  // id -> face made by this read (faces already in the mesh are found in its
+  // tree).
   IdMap<Vertex> vertexMap_;
   IdMap<Face> faceMap_;
   std::string text_;
@@ -173,8 +127,7 @@ Vertex* MReader::cornerVertex(int fileId) const {
   if (renumber_) return vertexMap_.find(fileId);
   const int64_t id = static_cast<int64_t>(fileId) + vertexOffset_;
   if (id > INT_MAX || id < INT_MIN) return nullptr;
-  if (Vertex* v = vertexMap_.find(static_cast<int>(id))) return v;
-  return mesh_.idVertex(static_cast<int>(id));
+  return builder_.findVertex(static_cast<int>(id));
 }
 
 Face* MReader::namedFace(int fileId) const {
@@ -182,7 +135,7 @@ Face* MReader::namedFace(int fileId) const {
   const int64_t id = static_cast<int64_t>(fileId) + faceOffset_;
   if (id > INT_MAX || id < INT_MIN) return nullptr;
   if (Face* f = faceMap_.find(static_cast<int>(id))) return f;
-  return mesh_.idFace(static_cast<int>(id));
+  return meshHadFaces_ ? mesh_.idFace(static_cast<int>(id)) : nullptr;
 }
 
 void MReader::line(const char* begin, const char* end, long number) {
@@ -288,11 +241,10 @@ void MReader::vertexLine(int id, const Point& position, const std::string* text,
   }
   int finalId;
   if (!shifted(newId, vertexOffset_, finalId, number)) return;
-  Vertex* v = mesh_.createVertex(finalId);
+  Vertex* v = builder_.vertex(finalId, position);
   ++verticesMade_;
-  v->point = position;
   if (text) v->string = *text;
-  vertexMap_.put(renumber_ ? id : finalId, v);
+  if (renumber_) vertexMap_.put(id, v);
 }
 
 void MReader::faceLine(const int* ids, const std::string* text, long number) {
@@ -315,7 +267,7 @@ void MReader::faceLine(const int* ids, const std::string* text, long number) {
   }
   int finalId;
   if (!shifted(newId, faceOffset_, finalId, number)) return;
-  Face* f = mesh_.createFace(corner[0], corner[1], corner[2], finalId);
+  Face* f = builder_.face(corner[0], corner[1], corner[2], finalId);
   ++facesMade_;
   if (text) f->string = *text;
   faceMap_.put(renumber_ ? ids[0] : finalId, f);
@@ -324,7 +276,7 @@ void MReader::faceLine(const int* ids, const std::string* text, long number) {
 void MReader::edgeLine(const int* ids, const std::string* text, long number) {
   Vertex* a = cornerVertex(ids[0]);
   Vertex* b = cornerVertex(ids[1]);
-  Edge* e = (a && b) ? mesh_.vertexEdge(a, b) : nullptr;
+  Edge* e = (a && b) ? builder_.findEdge(a, b) : nullptr;
   if (!e) {
     complain(number, "Edge %d %d names no edge of the mesh; line skipped", ids[0], ids[1]);
     return;
@@ -352,11 +304,9 @@ void MReader::cornerLine(const int* ids, const std::string* text, long number) {
 // Reads a whole file into memory; false on any error.
 bool slurp(std::FILE* file, std::string& contents) {
   contents.clear();
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    if (size > 0) contents.reserve(static_cast<size_t>(size) + 1);
-    std::rewind(file);
-  }
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    contents.reserve(static_cast<size_t>(info.st_size) + 1);
   char chunk[1 << 16];
   for (;;) {
     const size_t n = std::fread(chunk, 1, sizeof chunk, file);
@@ -407,8 +357,18 @@ class BlockWriter {
 
 void Solid::finishReading() {
   labelBoundaryEdges();
-  removeDanglingVertices();
-  reset_id2s();
+  // One walk numbers id2 and looks for dangling vertices; only when there are
+  // some do they go and the numbering run again.
+  bool dangling = false;
+  int next = 1;
+  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
+    it.value()->id2 = next++;
+    dangling = dangling || !it.value()->halfedge();
+  }
+  if (dangling) {
+    removeDanglingVertices();
+    reset_id2s();
+  }
 }
 
 bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffset) {
@@ -439,6 +399,7 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
     reader.line(p, eol, ++number);
     p = (eol < end) ? eol + 1 : end;
   }
+  reader.finish();
   finishReading();
   return true;
 }
@@ -448,6 +409,7 @@ bool Solid::read(std::istream& in) {
   std::string line;
   long number = 0;
   while (std::getline(in, line)) reader.line(line.data(), line.data() + line.size(), ++number);
+  reader.finish();
   finishReading();
   return !in.bad();
 }

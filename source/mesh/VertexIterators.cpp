@@ -9,27 +9,30 @@ VertexOutHalfedgeIterator::VertexOutHalfedgeIterator(Solid* solid, Vertex* v)
     : solid_(solid),
       vertex_(v),
       current_(solid->vertexMostClwOutHalfEdge(v)),
+      first_(current_),
       last_(solid->vertexMostCcwOutHalfEdge(v)) {}
 
 VertexOutHalfedgeIterator& VertexOutHalfedgeIterator::operator++() {
   if (!current_) throw TopologyException("iterators");
   current_ = (current_ == last_) ? nullptr : solid_->vertexNextCcwOutHalfEdge(current_);
+  if (current_ == first_) current_ = nullptr;
   return *this;
 }
 
 VertexInHalfedgeIterator::VertexInHalfedgeIterator(Solid* solid, Vertex* v)
-    : solid_(solid), vertex_(v), current_(solid->vertexMostClwInHalfEdge(v)) {
+    : solid_(solid), vertex_(v), current_(solid->vertexMostClwInHalfEdge(v)), first_(current_) {
   last_ = solid->vertexMostCcwInHalfEdge(v);
 }
 
 VertexInHalfedgeIterator& VertexInHalfedgeIterator::operator++() {
   if (!current_) throw TopologyException("iterators");
   current_ = (current_ == last_) ? nullptr : solid_->vertexNextCcwInHalfEdge(current_);
+  if (current_ == first_) current_ = nullptr;
   return *this;
 }
 
 VertexEdgeIterator::VertexEdgeIterator(Vertex* v) : vertex_(v) {
-  current_ = v->most_clw_out_halfedge();
+  current_ = first_ = v->most_clw_out_halfedge();
   if (v->boundary) {
     HalfEdge* in = v->most_ccw_in_halfedge();
     if (in && !in->twin()) inEnd_ = in;
@@ -54,15 +57,20 @@ VertexEdgeIterator& VertexEdgeIterator::operator++() {
   } else {
     current_ = (current_ == outEnd_) ? nullptr : current_->ccw_rotate_about_source();
   }
+  if (current_ == first_) current_ = nullptr;
   return *this;
 }
 
 VertexFaceIterator::VertexFaceIterator(Vertex* v)
-    : vertex_(v), current_(v->most_clw_out_halfedge()), last_(v->most_ccw_out_halfedge()) {}
+    : vertex_(v),
+      current_(v->most_clw_out_halfedge()),
+      first_(current_),
+      last_(v->most_ccw_out_halfedge()) {}
 
 VertexFaceIterator& VertexFaceIterator::operator++() {
   if (!current_) throw TopologyException("iterators");
   current_ = (current_ == last_) ? nullptr : current_->ccw_rotate_about_source();
+  if (current_ == first_) current_ = nullptr;
   return *this;
 }
 

@@ -1,0 +1,543 @@
+#include "harmonics/LegendreSweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/Contract.h"
+
+namespace Tessary {
+
+namespace {
+
+// Every ring array is padded to a multiple of the widest chunk of any sweep.
+constexpr int kChunkPad = 16;
+
+// A ring enters the recurrence once |Pbar_l^m| reaches this; smaller values
+// change no sum by more than 2^-64 of its scale, and keeping them out skips
+// the large m near the poles, where they would underflow.
+constexpr int kNegligibleLog2 = -64;
+
+// Mantissa range of the scaled start recurrence.
+constexpr int kScaleStep = 400;
+
+// Rings whose start recurrence runs in lockstep.
+constexpr int kGroup = 8;
+
+// Power-of-two scaled threshold for values carried with exponent e.
+double startThreshold(int e) {
+  const int t = kNegligibleLog2 - e;
+  return t > 1000 ? std::numeric_limits<double>::infinity() : std::ldexp(1.0, t);
+}
+
+// Runs the start recurrence of a group of rings from degree m+1 until each
+// has reached the threshold or degree bw-1 has passed.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void climbGroup(int m, int bw, int n, const double* A, const double* C, const double* x,
+                double* q0, double* q1, double* thr, int* e, bool* done, int left,
+                const int* ring, std::int32_t* st, double* r0, double* r1) {
+  const double big = std::ldexp(1.0, kScaleStep);
+  for (int l = m + 1; l < bw && left > 0; ++l) {
+    const double a = A[l - m];
+    const double c = C[l - m];
+    for (int i = 0; i < kGroup; ++i) {
+      const double q2 = a * x[i] * q1[i] - q0[i];
+      q0[i] = q1[i];
+      q1[i] = q2;
+    }
+    // Rescaling and arrival are rare: test all lanes at once first.
+    int events = 0;
+    for (int i = 0; i < kGroup; ++i)
+      events |= (std::fabs(q1[i]) > big) | (std::fabs(c * q1[i]) >= thr[i]);
+    if (!events) continue;
+    for (int i = 0; i < n; ++i) {
+      if (std::fabs(q1[i]) > big) {
+        q0[i] = std::ldexp(q0[i], -kScaleStep);
+        q1[i] = std::ldexp(q1[i], -kScaleStep);
+        e[i] += kScaleStep;
+        if (!done[i]) thr[i] = startThreshold(e[i]);
+      }
+      if (std::fabs(c * q1[i]) >= thr[i]) {
+        const int j = ring[i];
+        st[j] = l;
+        r0[j] = std::ldexp(q0[i], e[i]);
+        r1[j] = std::ldexp(q1[i], e[i]);
+        thr[i] = std::numeric_limits<double>::infinity();
+        done[i] = true;
+        --left;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+LegendreTables::LegendreTables(int bw) : bw_(bw) {
+  GYRANT_CHECK(bw >= 1);
+  paddedRings_ = (bw + kChunkPad - 1) / kChunkPad * kChunkPad;
+  x_.assign(paddedRings_, 0.0);
+  s_.assign(paddedRings_, 0.0);
+  const long double pi = 3.141592653589793238462643383279502884L;
+  for (int j = 0; j < bw; ++j) {
+    const long double theta = pi * (2 * j + 1) / (4.0L * bw);
+    x_[j] = static_cast<double>(std::cos(theta));
+    s_[j] = static_cast<double>(std::sin(theta));
+  }
+
+  // Pbar_l = a_l x Pbar_{l-1} - b_l Pbar_{l-2}, a_l = sqrt((4l^2-1)/(l^2-m^2)),
+  // b_l = sqrt((2l+1)((l-1)^2-m^2)/((2l-3)(l^2-m^2))); with Pbar_l = c_l Q_l,
+  // c_m = c_{m+1} = 1, c_l = b_l c_{l-2}, A_l = a_l c_{l-1} / c_l.
+  // Formed in extended precision once per bandwidth.
+  a_.assign(offsetA(bw - 1) + 2, 0.0);
+  c_.assign(offset(bw - 1) + 1, 0.0);
+  std::vector<long double> cl(bw + 1);
+  for (int m = 0; m < bw; ++m) {
+    double* A = a_.data() + offsetA(m);
+    double* C = c_.data() + offset(m);
+    cl[m] = 1.0L;
+    A[0] = 0.0;  // never used: the recurrence starts from (0, Pbar_m^m)
+    for (int l = m + 1; l < bw; ++l) {
+      const long double l2m2 = static_cast<long double>(l) * l - static_cast<long double>(m) * m;
+      const long double a = std::sqrt((4.0L * l * l - 1.0L) / l2m2);
+      if (l == m + 1) {
+        cl[l] = 1.0L;
+      } else {
+        const long double lm1 =
+            static_cast<long double>(l - 1) * (l - 1) - static_cast<long double>(m) * m;
+        const long double b = std::sqrt((2.0L * l + 1.0L) * lm1 / ((2.0L * l - 3.0L) * l2m2));
+        cl[l] = b * cl[l - 2];
+      }
+      A[l - m] = static_cast<double>(a * cl[l - 1] / cl[l]);
+    }
+    A[bw - m] = 0.0;
+    for (int l = m; l < bw; ++l) C[l - m] = static_cast<double>(cl[l]);
+  }
+  computeStarts();
+}
+
+// For every order and ring: the degree where |Pbar_l^m| first reaches the
+// negligible threshold and the recurrence values there. Pbar_m^m =
+// (-1)^m sqrt((2m+1)!!/(2 (2m)!!)) sin^m theta is carried per ring as a
+// mantissa and a power of two, since it underflows for large m near the poles.
+void LegendreTables::computeStarts() {
+  const int pr = paddedRings_;
+  start_.assign(std::size_t(bw_) * pr, bw_);
+  q0_.assign(std::size_t(bw_) * pr, 0.0);
+  q1_.assign(std::size_t(bw_) * pr, 0.0);
+
+  const long double small = std::ldexp(1.0L, -kScaleStep);
+  const long double pi = 3.141592653589793238462643383279502884L;
+  std::vector<long double> sine(bw_);
+  for (int j = 0; j < bw_; ++j) sine[j] = std::sin(pi * (2 * j + 1) / (4.0L * bw_));
+
+  std::vector<long double> pmm(bw_, 1.0L / std::sqrt(2.0L));
+  std::vector<int> expo(bw_, 0);
+  std::vector<char> dead(bw_, 0);
+
+  for (int m = 0; m < bw_; ++m) {
+    if (m > 0) {
+      const long double f = -std::sqrt((2.0L * m + 1.0L) / (2.0L * m));
+      for (int j = 0; j < bw_; ++j) {
+        pmm[j] *= f * sine[j];
+        if (std::fabs(pmm[j]) < small) {
+          pmm[j] = std::ldexp(pmm[j], kScaleStep);
+          expo[j] -= kScaleStep;
+        }
+      }
+    }
+    const double* A = this->A(m);
+    const double* C = scale(m);
+    std::int32_t* st = start_.data() + std::size_t(m) * pr;
+    double* r0 = q0_.data() + std::size_t(m) * pr;
+    double* r1 = q1_.data() + std::size_t(m) * pr;
+    // Rings already above the threshold start at m; the others run the
+    // recurrence on scaled values until they reach it, kGroup rings in
+    // lockstep so that their independent chains overlap.
+    std::vector<int> pending;
+    for (int j = 0; j < bw_; ++j) {
+      if (dead[j]) continue;
+      if (expo[j] == 0 && std::fabs(pmm[j]) >= std::ldexp(1.0L, kNegligibleLog2)) {
+        st[j] = m;
+        r1[j] = static_cast<double>(pmm[j]);
+      } else {
+        pending.push_back(j);
+      }
+    }
+    for (std::size_t g0 = 0; g0 < pending.size(); g0 += kGroup) {
+      const int n = static_cast<int>(std::min<std::size_t>(kGroup, pending.size() - g0));
+      double x[kGroup] = {}, q0[kGroup] = {}, q1[kGroup] = {}, thr[kGroup];
+      int e[kGroup] = {};
+      bool done[kGroup] = {};
+      int left = n;
+      for (int i = 0; i < kGroup; ++i) thr[i] = std::numeric_limits<double>::infinity();
+      for (int i = 0; i < n; ++i) {
+        const int j = pending[g0 + i];
+        x[i] = x_[j];
+        q1[i] = static_cast<double>(pmm[j]);
+        e[i] = expo[j];
+        thr[i] = startThreshold(e[i]);
+      }
+      climbGroup(m, bw_, n, A, C, x, q0, q1, thr, e, done, left, pending.data() + g0, st, r0, r1);
+      for (int i = 0; i < n; ++i) {
+        // Still below the threshold at degree bw-1: beyond its turning point for
+        // every degree of this order, and larger orders lie deeper in that region.
+        const int j = pending[g0 + i];
+        if (st[j] == bw_) dead[j] = 1;
+      }
+    }
+  }
+}
+
+double LegendreTables::value(int l, int m, int j) const {
+  GYRANT_CHECK(0 <= m && m <= l && l < bw_ && 0 <= j && j < bw_);
+  const int s = startL(m)[j];
+  if (l < s) return 0.0;
+  double q0 = startQ0(m)[j];
+  double q1 = startQ1(m)[j];
+  const double* A = this->A(m);
+  for (int k = s + 1; k <= l; ++k) {
+    const double q2 = A[k - m] * x_[j] * q1 - q0;
+    q0 = q1;
+    q1 = q2;
+  }
+  return scale(m)[l - m] * q1;
+}
+
+namespace {
+
+// The sweeps keep one chunk of NV vectors of W rings in registers and run the
+// recurrence over all degrees for it (16 rings a chunk in every variant).
+// Lanes that have not started hold zeros, which the recurrence keeps at zero,
+// and are filled in when their degree comes.
+template <int W, int NV>
+struct Sweep {
+  typedef double vd __attribute__((vector_size(8 * W)));
+  typedef double vdu __attribute__((vector_size(8 * W), aligned(8)));
+  static constexpr int kLanes = W * NV;
+  static_assert(kChunkPad % kLanes == 0, "ring arrays are padded to whole chunks");
+
+  // Loads the lanes of a chunk that start at degree l; returns the next start
+  // degree above l among its lanes (bw if none).
+  static int inject(const std::int32_t* st, const double* s0, const double* s1, int l, int bw,
+                    double* q0, double* q1) {
+    int next = bw;
+    for (int i = 0; i < kLanes; ++i) {
+      const int s = st[i];
+      if (s == l) {
+        q0[i] = s0[i];
+        q1[i] = s1[i];
+      } else if (s > l && s < next) {
+        next = s;
+      }
+    }
+    return next;
+  }
+
+  __attribute__((always_inline)) static inline void analysis(
+      const LegendreTables& t, int m, const double* er, const double* ei, const double* orr,
+      const double* oi, double* sumRe, double* sumIm, std::vector<double>& scratch) {
+    const int bw = t.bw();
+    const int nl = bw - m;
+    scratch.assign(std::size_t(nl) * 2 * W + W, 0.0);
+    // Accumulator rows (real W lanes, imaginary W lanes per degree), aligned
+    // to the vector size.
+    double* accBase = scratch.data();
+    while (reinterpret_cast<std::uintptr_t>(accBase) % (8 * W) != 0) ++accBase;
+    vd* acc = reinterpret_cast<vd*>(accBase);  // degree l at 2(l-m), 2(l-m)+1
+
+    const double* A = t.A(m);
+    const double* x = t.cosTheta();
+    const std::int32_t* st = t.startL(m);
+    const double* s0 = t.startQ0(m);
+    const double* s1 = t.startQ1(m);
+    alignas(64) double q0m[kLanes];
+    alignas(64) double q1m[kLanes];
+
+    for (int base = 0; base < t.paddedRings(); base += kLanes) {
+      int l = bw;
+      for (int i = 0; i < kLanes; ++i) l = std::min<int>(l, st[base + i]);
+      if (l >= bw) continue;
+      std::fill(q0m, q0m + kLanes, 0.0);
+      std::fill(q1m, q1m + kLanes, 0.0);
+      vd X[NV], Er[NV], Ei[NV], Or[NV], Oi[NV], Q0[NV], Q1[NV];
+      for (int v = 0; v < NV; ++v) {
+        X[v] = *reinterpret_cast<const vdu*>(x + base + v * W);
+        Er[v] = *reinterpret_cast<const vdu*>(er + base + v * W);
+        Ei[v] = *reinterpret_cast<const vdu*>(ei + base + v * W);
+        Or[v] = *reinterpret_cast<const vdu*>(orr + base + v * W);
+        Oi[v] = *reinterpret_cast<const vdu*>(oi + base + v * W);
+      }
+      for (;;) {
+        const int end = inject(st + base, s0 + base, s1 + base, l, bw, q0m, q1m);
+        for (int v = 0; v < NV; ++v) {
+          Q0[v] = *reinterpret_cast<const vd*>(q0m + v * W);
+          Q1[v] = *reinterpret_cast<const vd*>(q1m + v * W);
+        }
+        // Degrees alternate between the even and the odd ring-pair data.
+        const bool evenFirst = ((l + m) & 1) == 0;
+        vd G1r[NV], G1i[NV], G2r[NV], G2i[NV];
+        for (int v = 0; v < NV; ++v) {
+          G1r[v] = evenFirst ? Er[v] : Or[v];
+          G1i[v] = evenFirst ? Ei[v] : Oi[v];
+          G2r[v] = evenFirst ? Or[v] : Er[v];
+          G2i[v] = evenFirst ? Oi[v] : Ei[v];
+        }
+        for (; l + 1 < end; l += 2) {
+          vd sr = Q1[0] * G1r[0];
+          vd si = Q1[0] * G1i[0];
+#pragma GCC unroll 4
+          for (int v = 1; v < NV; ++v) {
+            sr += Q1[v] * G1r[v];
+            si += Q1[v] * G1i[v];
+          }
+          acc[2 * (l - m)] += sr;
+          acc[2 * (l - m) + 1] += si;
+          const double a1 = A[l + 1 - m];
+#pragma GCC unroll 4
+          for (int v = 0; v < NV; ++v) {
+            const vd q = a1 * X[v] * Q1[v] - Q0[v];
+            Q0[v] = q;  // Q0 now holds Q_{l+1}; Q1 still Q_l
+          }
+          sr = Q0[0] * G2r[0];
+          si = Q0[0] * G2i[0];
+#pragma GCC unroll 4
+          for (int v = 1; v < NV; ++v) {
+            sr += Q0[v] * G2r[v];
+            si += Q0[v] * G2i[v];
+          }
+          acc[2 * (l - m) + 2] += sr;
+          acc[2 * (l - m) + 3] += si;
+          const double a2 = A[l + 2 - m];
+#pragma GCC unroll 4
+          for (int v = 0; v < NV; ++v) {
+            const vd q = a2 * X[v] * Q0[v] - Q1[v];
+            Q1[v] = q;  // Q_{l+2}; Q0 holds Q_{l+1}
+          }
+        }
+        if (l < end) {
+          vd sr = Q1[0] * G1r[0];
+          vd si = Q1[0] * G1i[0];
+          for (int v = 1; v < NV; ++v) {
+            sr += Q1[v] * G1r[v];
+            si += Q1[v] * G1i[v];
+          }
+          acc[2 * (l - m)] += sr;
+          acc[2 * (l - m) + 1] += si;
+          const double a1 = A[l + 1 - m];
+          for (int v = 0; v < NV; ++v) {
+            const vd q = a1 * X[v] * Q1[v] - Q0[v];
+            Q0[v] = Q1[v];
+            Q1[v] = q;
+          }
+          ++l;
+        }
+        if (l >= bw) break;
+        for (int v = 0; v < NV; ++v) {
+          *reinterpret_cast<vd*>(q0m + v * W) = Q0[v];
+          *reinterpret_cast<vd*>(q1m + v * W) = Q1[v];
+        }
+      }
+    }
+    for (int k = 0; k < nl; ++k) {
+      const double* row = accBase + std::size_t(k) * 2 * W;
+      double re = 0.0, im = 0.0;
+      for (int i = 0; i < W; ++i) {
+        re += row[i];
+        im += row[W + i];
+      }
+      sumRe[k] = re;
+      sumIm[k] = im;
+    }
+  }
+
+  __attribute__((always_inline)) static inline void synthesis(
+      const LegendreTables& t, int m, const double* fr, const double* fi, double* evRe,
+      double* evIm, double* odRe, double* odIm) {
+    const int bw = t.bw();
+    const double* A = t.A(m);
+    const double* x = t.cosTheta();
+    const std::int32_t* st = t.startL(m);
+    const double* s0 = t.startQ0(m);
+    const double* s1 = t.startQ1(m);
+    alignas(64) double q0m[kLanes];
+    alignas(64) double q1m[kLanes];
+
+    for (int base = 0; base < t.paddedRings(); base += kLanes) {
+      int l = bw;
+      for (int i = 0; i < kLanes; ++i) l = std::min<int>(l, st[base + i]);
+      vd S1r[NV], S1i[NV], S2r[NV], S2i[NV], X[NV], Q0[NV], Q1[NV];
+      for (int v = 0; v < NV; ++v) {
+        S1r[v] = S1i[v] = S2r[v] = S2i[v] = vd{} ;
+        X[v] = *reinterpret_cast<const vdu*>(x + base + v * W);
+      }
+      std::fill(q0m, q0m + kLanes, 0.0);
+      std::fill(q1m, q1m + kLanes, 0.0);
+      // S1 collects the degrees of the parity of the first degree, S2 the other.
+      const bool evenFirst = ((l + m) & 1) == 0;
+      while (l < bw) {
+        const int end = inject(st + base, s0 + base, s1 + base, l, bw, q0m, q1m);
+        for (int v = 0; v < NV; ++v) {
+          Q0[v] = *reinterpret_cast<const vd*>(q0m + v * W);
+          Q1[v] = *reinterpret_cast<const vd*>(q1m + v * W);
+        }
+        const bool swapped = (((l + m) & 1) == 0) != evenFirst;
+        vd* P1r = swapped ? S2r : S1r;
+        vd* P1i = swapped ? S2i : S1i;
+        vd* P2r = swapped ? S1r : S2r;
+        vd* P2i = swapped ? S1i : S2i;
+        vd T1r[NV], T1i[NV], T2r[NV], T2i[NV];
+        for (int v = 0; v < NV; ++v) {
+          T1r[v] = P1r[v];
+          T1i[v] = P1i[v];
+          T2r[v] = P2r[v];
+          T2i[v] = P2i[v];
+        }
+        for (; l + 1 < end; l += 2) {
+          const double c1r = fr[l - m], c1i = fi[l - m], a1 = A[l + 1 - m];
+          const double c2r = fr[l + 1 - m], c2i = fi[l + 1 - m], a2 = A[l + 2 - m];
+#pragma GCC unroll 4
+          for (int v = 0; v < NV; ++v) {
+            T1r[v] += c1r * Q1[v];
+            T1i[v] += c1i * Q1[v];
+            Q0[v] = a1 * X[v] * Q1[v] - Q0[v];
+            T2r[v] += c2r * Q0[v];
+            T2i[v] += c2i * Q0[v];
+            Q1[v] = a2 * X[v] * Q0[v] - Q1[v];
+          }
+        }
+        if (l < end) {
+          const double c1r = fr[l - m], c1i = fi[l - m], a1 = A[l + 1 - m];
+          for (int v = 0; v < NV; ++v) {
+            T1r[v] += c1r * Q1[v];
+            T1i[v] += c1i * Q1[v];
+            const vd q = a1 * X[v] * Q1[v] - Q0[v];
+            Q0[v] = Q1[v];
+            Q1[v] = q;
+          }
+          ++l;
+        }
+        for (int v = 0; v < NV; ++v) {
+          P1r[v] = T1r[v];
+          P1i[v] = T1i[v];
+          P2r[v] = T2r[v];
+          P2i[v] = T2i[v];
+          *reinterpret_cast<vd*>(q0m + v * W) = Q0[v];
+          *reinterpret_cast<vd*>(q1m + v * W) = Q1[v];
+        }
+      }
+      vd* er = evenFirst ? S1r : S2r;
+      vd* ei = evenFirst ? S1i : S2i;
+      vd* orr = evenFirst ? S2r : S1r;
+      vd* oi = evenFirst ? S2i : S1i;
+      for (int v = 0; v < NV; ++v) {
+        *reinterpret_cast<vdu*>(evRe + base + v * W) = er[v];
+        *reinterpret_cast<vdu*>(evIm + base + v * W) = ei[v];
+        *reinterpret_cast<vdu*>(odRe + base + v * W) = orr[v];
+        *reinterpret_cast<vdu*>(odIm + base + v * W) = oi[v];
+      }
+    }
+  }
+};
+
+using AnalysisFn = void (*)(const LegendreTables&, int, const double*, const double*,
+                            const double*, const double*, double*, double*,
+                            std::vector<double>&);
+using SynthesisFn = void (*)(const LegendreTables&, int, const double*, const double*, double*,
+                             double*, double*, double*);
+
+void analysisGeneric(const LegendreTables& t, int m, const double* er, const double* ei,
+                     const double* orr, const double* oi, double* sr, double* si,
+                     std::vector<double>& scratch) {
+  Sweep<2, 4>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
+}
+void synthesisGeneric(const LegendreTables& t, int m, const double* fr, const double* fi,
+                      double* a, double* b, double* c, double* d) {
+  Sweep<2, 4>::synthesis(t, m, fr, fi, a, b, c, d);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GYRANT_SWEEP_X86 1
+__attribute__((target("avx2,fma"))) void analysisAvx2(
+    const LegendreTables& t, int m, const double* er, const double* ei, const double* orr,
+    const double* oi, double* sr, double* si, std::vector<double>& scratch) {
+  Sweep<4, 4>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
+}
+__attribute__((target("avx2,fma"))) void synthesisAvx2(const LegendreTables& t, int m,
+                                                       const double* fr, const double* fi,
+                                                       double* a, double* b, double* c,
+                                                       double* d) {
+  Sweep<4, 4>::synthesis(t, m, fr, fi, a, b, c, d);
+}
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void analysisAvx512(
+    const LegendreTables& t, int m, const double* er, const double* ei, const double* orr,
+    const double* oi, double* sr, double* si, std::vector<double>& scratch) {
+  Sweep<8, 2>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
+}
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void synthesisAvx512(
+    const LegendreTables& t, int m, const double* fr, const double* fi, double* a, double* b,
+    double* c, double* d) {
+  Sweep<8, 2>::synthesis(t, m, fr, fi, a, b, c, d);
+}
+#endif
+
+struct SweepSet {
+  AnalysisFn analysis;
+  SynthesisFn synthesis;
+  const char* kind;
+};
+
+// Widest first; the first the processor runs is the default.
+std::vector<SweepSet> runnableSweeps() {
+  std::vector<SweepSet> sets;
+#ifdef GYRANT_SWEEP_X86
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
+    sets.push_back({analysisAvx512, synthesisAvx512, "avx512"});
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    sets.push_back({analysisAvx2, synthesisAvx2, "avx2"});
+#endif
+  sets.push_back({analysisGeneric, synthesisGeneric, "generic"});
+  return sets;
+}
+
+SweepSet& sweeps() {
+  static SweepSet set = runnableSweeps().front();
+  return set;
+}
+
+}  // namespace
+
+void legendreAnalysis(const LegendreTables& t, int m, const double* evenRe, const double* evenIm,
+                      const double* oddRe, const double* oddIm, double* sumRe, double* sumIm) {
+  thread_local std::vector<double> scratch;
+  sweeps().analysis(t, m, evenRe, evenIm, oddRe, oddIm, sumRe, sumIm, scratch);
+}
+
+void legendreSynthesis(const LegendreTables& t, int m, const double* coeffRe,
+                       const double* coeffIm, double* evenRe, double* evenIm, double* oddRe,
+                       double* oddIm) {
+  sweeps().synthesis(t, m, coeffRe, coeffIm, evenRe, evenIm, oddRe, oddIm);
+}
+
+const char* legendreSweepKind() { return sweeps().kind; }
+
+std::vector<std::string> runnableLegendreSweeps() {
+  std::vector<std::string> kinds;
+  for (const SweepSet& s : runnableSweeps()) kinds.push_back(s.kind);
+  return kinds;
+}
+
+bool useLegendreSweep(const std::string& kind) {
+  for (const SweepSet& s : runnableSweeps()) {
+    if (kind == s.kind) {
+      sweeps() = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace Tessary

@@ -1,0 +1,197 @@
+#include "mesh/MeshBuilder.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "core/Contract.h"
+
+namespace Tessary {
+
+namespace {
+
+// A balanced subtree holding the n elements at `sorted` (strictly increasing
+// keys) in order. Every node's subtrees differ in height by at most one.
+template <class T>
+AVL::Node<T>* balancedSubtree(T* const* sorted, size_t n) {
+  if (n == 0) return nullptr;
+  const size_t mid = n / 2;
+  std::unique_ptr<AVL::Node<T>> node(new AVL::Node<T>(sorted[mid]));
+  node->left = balancedSubtree(sorted, mid);
+  node->right = balancedSubtree(sorted + mid + 1, n - mid - 1);
+  const int hl = AVL::heightOf(node->left), hr = AVL::heightOf(node->right);
+  node->height = 1 + (hl > hr ? hl : hr);
+  return node.release();
+}
+
+template <class T>
+bool strictlyIncreasing(const std::vector<T*>& xs) {
+  for (size_t i = 1; i < xs.size(); ++i)
+    if (!AVL::Order<T>::less(*xs[i - 1], *xs[i])) return false;
+  return true;
+}
+
+// Puts elements, given in creation order, into a tree. An empty tree is
+// built in one pass from the elements in key order when no two share a key;
+// otherwise they are inserted one by one in creation order, exactly as
+// createVertex or createFace would have placed them.
+template <class T>
+void insertAll(AVL::Tree<T>& tree, const std::vector<T*>& created) {
+  if (tree.root == nullptr) {
+    if (strictlyIncreasing(created)) {
+      tree.root = balancedSubtree(created.data(), created.size());
+      tree.count = static_cast<int>(created.size());
+      return;
+    }
+    std::vector<T*> sorted(created);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const T* p, const T* q) { return AVL::Order<T>::less(*p, *q); });
+    if (strictlyIncreasing(sorted)) {
+      tree.root = balancedSubtree(sorted.data(), sorted.size());
+      tree.count = static_cast<int>(sorted.size());
+      return;
+    }
+  }
+  for (T* x : created) tree.insert(x);
+}
+
+}  // namespace
+
+class MeshBuilder::Sink final : public Solid::ElementSink {
+ public:
+  explicit Sink(MeshBuilder& builder) : b_(builder) {}
+
+  Edge* findEdge(Vertex* x, Vertex* y) override { return b_.findEdge(x, y); }
+
+  void addEdge(Vertex* x, Vertex* y, Edge* e) override {
+    Vertex* lo = x->id <= y->id ? x : y;
+    Vertex* hi = (lo == x) ? y : x;
+    const int slot = b_.slotOf(lo);
+    if (!b_.listsUsable_ || slot < 0 || b_.slotOf(hi) < 0) {
+      b_.mesh_.edges.insert(e);
+      return;
+    }
+    b_.edgeEntries_.push_back({hi->id, b_.firstEdge_[slot], e});
+    b_.firstEdge_[slot] = static_cast<int>(b_.edgeEntries_.size()) - 1;
+    ++b_.pendingEdges_;
+  }
+
+  void addFace(Face* f) override {
+    if (b_.deferFaces_)
+      b_.pendingFaces_.push_back(f);
+    else
+      b_.mesh_.faces.insert(f);
+  }
+
+ private:
+  MeshBuilder& b_;
+};
+
+MeshBuilder::MeshBuilder(Solid& mesh)
+    : mesh_(mesh),
+      meshHadVertices_(mesh.numVertices() > 0),
+      deferVertices_(mesh.vertices.root == nullptr),
+      deferFaces_(mesh.faces.root == nullptr) {}
+
+MeshBuilder::~MeshBuilder() {
+  try {
+    finish();
+  } catch (...) {
+    // Out of memory while unwinding: what was not inserted is lost.
+  }
+}
+
+// Vertices made here carry their slot + 1 in id2 until the reader numbers
+// them; the check against made_ tells them from vertices already there.
+int MeshBuilder::slotOf(const Vertex* v) const {
+  const int slot = v->id2 - 1;
+  if (slot < 0 || static_cast<size_t>(slot) >= made_.size() || made_[slot] != v) return -1;
+  return slot;
+}
+
+Vertex* MeshBuilder::vertex(int id, const Point& position) {
+  GYRANT_CHECK(!finished_);
+  if (meshHadVertices_ && mesh_.idVertex(id) && listsUsable_) {
+    insertPendingEdges();
+    listsUsable_ = false;
+  }
+  Vertex* v = new Vertex(id);
+  v->point = position;
+  v->id2 = static_cast<int>(made_.size()) + 1;
+  made_.push_back(v);
+  if (!deferVertices_) mesh_.vertices.insert(v);
+  firstEdge_.push_back(-1);
+  if (byId_.put(id, v) && listsUsable_) {
+    insertPendingEdges();
+    listsUsable_ = false;
+  }
+  return v;
+}
+
+Vertex* MeshBuilder::findVertex(int id) const {
+  if (Vertex* v = byId_.find(id)) return v;
+  return meshHadVertices_ ? mesh_.idVertex(id) : nullptr;
+}
+
+Edge* MeshBuilder::findEdge(Vertex* x, Vertex* y) {
+  if (finished_) return mesh_.idEdge(x->id, y->id);
+  Vertex* lo = x->id <= y->id ? x : y;
+  Vertex* hi = (lo == x) ? y : x;
+  const int slot = listsUsable_ ? slotOf(lo) : -1;
+  if (slot < 0 || slotOf(hi) < 0) return mesh_.idEdge(x->id, y->id);
+  for (int i = firstEdge_[slot]; i >= 0; i = edgeEntries_[i].next) {
+    if (edgeEntries_[i].larger == hi->id) return edgeEntries_[i].edge;
+  }
+  return nullptr;
+}
+
+Face* MeshBuilder::face(Vertex* a, Vertex* b, Vertex* c, int id) {
+  GYRANT_CHECK(!finished_);
+  Sink sink(*this);
+  return mesh_.buildFace(a, b, c, id, &sink);
+}
+
+// Pending edges in key order: by smaller end (vertices in id order), then
+// by larger end.
+void MeshBuilder::insertPendingEdges() {
+  if (pendingEdges_ == 0) return;
+  std::vector<int> slots(made_.size());
+  for (size_t i = 0; i < slots.size(); ++i) slots[i] = static_cast<int>(i);
+  bool increasing = true;
+  for (size_t i = 1; i < made_.size() && increasing; ++i)
+    increasing = made_[i - 1]->id < made_[i]->id;
+  if (!increasing)
+    std::sort(slots.begin(), slots.end(),
+              [this](int p, int q) { return made_[p]->id < made_[q]->id; });
+
+  std::vector<Edge*> sorted;
+  sorted.reserve(pendingEdges_);
+  std::vector<std::pair<int, Edge*>> around;
+  for (int slot : slots) {
+    around.clear();
+    for (int i = firstEdge_[slot]; i >= 0; i = edgeEntries_[i].next)
+      around.emplace_back(edgeEntries_[i].larger, edgeEntries_[i].edge);
+    std::sort(around.begin(), around.end(),
+              [](const std::pair<int, Edge*>& p, const std::pair<int, Edge*>& q) {
+                return p.first < q.first;
+              });
+    for (const auto& entry : around) sorted.push_back(entry.second);
+  }
+  insertAll(mesh_.edges, sorted);
+  // Only finish() or the end of the lists' use come here, so the lists are
+  // not needed again.
+  pendingEdges_ = 0;
+  std::fill(firstEdge_.begin(), firstEdge_.end(), -1);
+  edgeEntries_.clear();
+}
+
+void MeshBuilder::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (deferVertices_) insertAll(mesh_.vertices, made_);
+  if (deferFaces_) insertAll(mesh_.faces, pendingFaces_);
+  pendingFaces_.clear();
+  insertPendingEdges();
+}
+
+}  // namespace Tessary

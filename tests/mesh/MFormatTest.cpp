@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <sstream>
+
+#include "MeshFixtures.h"
+
+using namespace Tessary;
+using meshtest::readFile;
+using meshtest::tempPath;
+using meshtest::writeFile;
+
+namespace {
+
+// Vertices 1, 2, 3, 12; faces 7 (1,2,3) and 8 (3,2,12); strings on some of
+// every kind of element.
+void buildSample(Solid& mesh) {
+  const struct {
+    int id;
+    double x, y, z;
+  } vs[] = {{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 0, 1, 0}, {12, 0.5, -1.25, 3}};
+  for (const auto& v : vs) mesh.createVertex(v.id)->point = Point(v.x, v.y, v.z);
+  int f7[3] = {1, 2, 3}, f8[3] = {3, 2, 12};
+  mesh.createFace(f7, 7);
+  mesh.createFace(f8, 8);
+  mesh.labelBoundaryEdges();
+  mesh.idVertex(2)->string = "rgb=(1 0 0)";
+  mesh.idFace(7)->string = "fill=( )";
+  mesh.idEdge(2, 3)->string = "sharp=(1)";
+  mesh.idEdge(3, 12)->string = "t=(1)";
+  mesh.corner(mesh.idVertex(2), mesh.idFace(7))->string = "uv=(0 1)";
+  mesh.corner(mesh.idVertex(12), mesh.idFace(8))->string = "c=(x)";
+  mesh.corner(mesh.idVertex(3), mesh.idFace(8))->string = "c=(y)";
+}
+
+const char* const kSampleFile =
+    "# QELVA 1.0\n"
+    "Vertex 1 0 0 0 \n"
+    "Vertex 2 1 0 0 {rgb=(1 0 0)}\n"
+    "Vertex 3 0 1 0 \n"
+    "Vertex 12 0.5 -1.25 3 \n"
+    "Face 7 1 2 3 {fill=( )}\n"
+    "Face 8 3 2 12\n"
+    "Edge 2 3 {sharp=(1)} \n"
+    "Edge 12 3 {t=(1)} \n"
+    "Corner 2 7 {uv=(0 1)}\n"
+    "Corner 3 8 {c=(y)}\n"
+    "Corner 12 8 {c=(x)}\n";
+
+const char* const kSampleStream =
+    "Vertex 1 0 0 0\n"
+    "Vertex 2 1 0 0 {rgb=(1 0 0)}\n"
+    "Vertex 3 0 1 0\n"
+    "Vertex 12 0.5 -1.25 3\n"
+    "Face 7 1 2 3 {fill=( )}\n"
+    "Face 8 3 2 12\n"
+    "Edge 2 3 {sharp=(1)}\n"
+    "Edge 12 3 {t=(1)}\n"
+    "Corner 2 7 {uv=(0 1)}\n"
+    "Corner 3 8 {c=(y)}\n"
+    "Corner 12 8 {c=(x)}\n";
+
+// Everything a .m file carries, in a form that compares exactly.
+std::string describe(Solid& mesh) {
+  std::ostringstream os;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    char xyz[128];
+    std::snprintf(xyz, sizeof xyz, "%g %g %g", v->point.x, v->point.y, v->point.z);
+    os << "V" << v->id << "/" << v->id2 << " " << xyz << " [" << v->string << "] b" << v->boundary
+       << "\n";
+  }
+  for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
+    Face* f = it.value();
+    HalfEdge* h = f->halfedge();
+    os << "F" << f->id << " [" << f->string << "]";
+    for (int i = 0; i < 3; ++i, h = h->next())
+      os << " " << h->target()->id << "[" << h->string << "]";
+    os << "\n";
+  }
+  for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it)
+    os << "E" << it.value()->vertex(0) << "," << it.value()->vertex(1) << " ["
+       << it.value()->string << "]\n";
+  return os.str();
+}
+
+TEST(MFormat, WrittenBytesAreExact) {
+  Solid mesh;
+  buildSample(mesh);
+  const std::string path = tempPath("sample.m");
+  mesh.write(path.c_str());
+  EXPECT_EQ(readFile(path), kSampleFile);
+  EXPECT_EQ(mesh.idVertex(12)->id2, 4);
+}
+
+TEST(MFormat, StreamWriterUsesStreamFormatting) {
+  Solid mesh;
+  buildSample(mesh);
+  std::ostringstream os;
+  mesh.write(os);
+  EXPECT_EQ(os.str(), kSampleStream);
+  std::ostringstream precise;
+  precise.precision(3);
+  mesh.idVertex(1)->point = Point(1.0 / 3.0, 2e-9, 1234567.0);
+  mesh.write(precise);
+  EXPECT_EQ(precise.str().substr(0, precise.str().find('\n')), "Vertex 1 0.333 2e-09 1.23e+06");
+}
+
+TEST(MFormat, FileRoundTripKeepsIdsOrderAndStrings) {
+  Solid mesh;
+  buildSample(mesh);
+  // Strings with blanks, parentheses, an inner brace and non-ASCII bytes.
+  mesh.idVertex(3)->string = "a=(1 2) odd{=(\xc3\xa9) fill=( )";
+  mesh.idFace(8)->string = "k=( ( )";
+  const std::string path = tempPath("roundtrip.m");
+  mesh.write(path.c_str());
+  Solid back;
+  ASSERT_TRUE(back.read(path.c_str()));
+  meshtest::expectSound(back);
+  EXPECT_EQ(describe(back), describe(mesh));
+
+  std::stringstream ss;
+  mesh.write(ss);
+  Solid viaStream;
+  ASSERT_TRUE(viaStream.read(ss));
+  EXPECT_EQ(describe(viaStream), describe(mesh));
+}
+
+// Coordinates are written exactly as printf's "%g" writes them, so a read
+// gives strtod of that text back.
+TEST(MFormat, CoordinatesMatchPrintfG) {
+  std::mt19937_64 rng(20240607);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-320, 308);
+  Solid mesh;
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1e-5,
+                                1e-4,
+                                123456.5,
+                                999999.5,
+                                1e6,
+                                0.1,
+                                5e-324,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                -std::numeric_limits<double>::quiet_NaN()};
+  while (values.size() < 3000) values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+  const int n = static_cast<int>(values.size() / 3);
+  for (int i = 0; i < n; ++i)
+    mesh.createVertex(i + 1)->point = Point(values[3 * i], values[3 * i + 1], values[3 * i + 2]);
+  const std::string path = tempPath("coords.m");
+  mesh.write(path.c_str());
+
+  std::string expected = "# QELVA 1.0\n";
+  for (int i = 0; i < n; ++i) {
+    char line[256];
+    std::snprintf(line, sizeof line, "Vertex %d %g %g %g \n", i + 1, values[3 * i],
+                  values[3 * i + 1], values[3 * i + 2]);
+    expected += line;
+  }
+  EXPECT_EQ(readFile(path), expected);
+}
+
+TEST(MFormat, MaskedWriteLeavesOutVerticesAtOrBelowThreshold) {
+  Solid mesh;
+  buildSample(mesh);
+  // id2 order: 1, 2, 3, 12. Vertex 12 sits exactly at the threshold.
+  float mask[4] = {1.0f, 0.9f, 0.7f, 0.5f};
+  const std::string path = tempPath("masked.m");
+  mesh.write(path.c_str(), mask, 0.5f);
+  EXPECT_EQ(readFile(path),
+            "# QELVA 1.0\n"
+            "Vertex 1 0 0 0 \n"
+            "Vertex 2 1 0 0 {rgb=(1 0 0)}\n"
+            "Vertex 3 0 1 0 \n"
+            "Face 7 1 2 3 {fill=( )}\n"
+            "Edge 2 3 {sharp=(1)} \n"
+            "Corner 2 7 {uv=(0 1)}\n");
+  mask[1] = 0.5f;
+  mesh.write(path.c_str(), mask, 0.5f);
+  EXPECT_EQ(readFile(path),
+            "# QELVA 1.0\n"
+            "Vertex 1 0 0 0 \n"
+            "Vertex 3 0 1 0 \n");
+}
+
+TEST(MFormat, RenumberingWithOffsets) {
+  const std::string path = tempPath("renumber.m");
+  writeFile(path,
+            "Vertex 10 0 0 0\n"
+            "Vertex 30 0 1 0 {top=(1)}\n"
+            "Vertex 20 1 0 0\n"
+            "Face 9 10 20 30 {f=(9)}\n"
+            "Face 5 20 10 40\n"  // vertex 40 is missing: skipped
+            "Edge 30 20 {e=(1)}\n"
+            "Corner 30 9 {c=(1)}\n");
+  Solid mesh;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(mesh.read(path.c_str(), true, 100, 50));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(":5: Face 5 names vertex 40"), std::string::npos) << err;
+  EXPECT_EQ(meshtest::treeIds(mesh.vertices), (std::vector<int>{101, 102, 103}));
+  EXPECT_EQ(meshtest::treeIds(mesh.faces), (std::vector<int>{51}));
+  EXPECT_EQ(mesh.idVertex(102)->string, "top=(1)");
+  EXPECT_EQ(mesh.idVertex(103)->point.x, 1.0);
+  Face* f = mesh.idFace(51);
+  EXPECT_EQ(f->string, "f=(9)");
+  EXPECT_EQ(f->halfedge()->target()->id, 101);
+  EXPECT_EQ(f->halfedge()->next()->target()->id, 103);
+  EXPECT_EQ(mesh.idEdge(102, 103)->string, "e=(1)");
+  EXPECT_EQ(mesh.corner(mesh.idVertex(102), f)->string, "c=(1)");
+  EXPECT_EQ(mesh.idVertex(103)->id2, 3);
+}
+
+TEST(MFormat, RenumberedMeshesCombineWithoutClashes) {
+  Solid first, second;
+  meshtest::buildOctahedron(first);
+  meshtest::buildTorus(second, 5, 4);
+  const std::string a = tempPath("a.m"), b = tempPath("b.m");
+  first.write(a.c_str());
+  second.write(b.c_str());
+
+  Solid all, more;
+  ASSERT_TRUE(all.read(a.c_str(), true, 0, 0));
+  ASSERT_TRUE(more.read(b.c_str(), true, all.numVertices(), all.numFaces()));
+  all.add(more);
+  meshtest::expectSound(all);
+  EXPECT_EQ(all.numVertices(), 6 + 20);
+  EXPECT_EQ(all.numFaces(), 8 + 40);
+  EXPECT_EQ(meshtest::treeIds(all.vertices).back(), 26);
+  EXPECT_EQ(meshtest::treeIds(all.faces).back(), 48);
+}
+
+TEST(MFormat, ReaderFinishesTheMesh) {
+  const std::string path = tempPath("finish.m");
+  // No header, kinds interleaved, a dangling vertex, no final line feed.
+  writeFile(path,
+            "Vertex 5 0 0 0\n"
+            "Vertex 2 1 0 0\n"
+            "# a comment\n"
+            "\n"
+            "   \n"
+            "Vertices 9 9 9 9\n"
+            "vertex 8 0 0 0\n"
+            "Vertex 9 2 2 2\n"
+            "Vertex 7 0 1 0\n"
+            "Face 1 5 2 7");
+  Solid mesh;
+  ASSERT_TRUE(mesh.read(path.c_str()));
+  meshtest::expectSound(mesh);
+  EXPECT_EQ(meshtest::treeIds(mesh.vertices), (std::vector<int>{2, 5, 7}));
+  EXPECT_EQ(mesh.numFaces(), 1);
+  for (int id : {2, 5, 7}) EXPECT_TRUE(mesh.idVertex(id)->boundary);
+  EXPECT_EQ(mesh.idVertex(5)->id2, 2);
+  EXPECT_EQ(mesh.idVertex(7)->id2, 3);
+}
+
+TEST(MFormat, TabsLineEndsAndLongLines) {
+  const std::string attribute = "long=(" + std::string(10000, '9') + ")";
+  const std::string text = "Vertex\t1 0 0 0\r\n"
+                           "Vertex 2 1 0 0 {" + attribute + "}\r\n"
+                           "Vertex 3 0 1 0\r\n"
+                           "Vertex 4 0 0 1\r\n"
+                           "Face 1 2 3 4\r\n";
+  const std::string path = tempPath("tabs.m");
+  writeFile(path, text);
+  Solid fromFile;
+  ASSERT_TRUE(fromFile.read(path.c_str()));
+  // The file reader splits at tabs and carriage returns.
+  EXPECT_EQ(fromFile.numFaces(), 1);
+  EXPECT_EQ(fromFile.numVertices(), 3);
+  EXPECT_EQ(fromFile.idVertex(2)->string, attribute);
+
+  Solid fromStream;
+  std::istringstream in(text + "Face 2 1 3 2\n");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(fromStream.read(in));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "(stream):6: Face 2 names vertex 1, which does not exist; line skipped\n");
+  // The stream reader keeps the tab inside the first token, so vertex 1 is
+  // missing and face 2 is skipped; long lines are read whole.
+  EXPECT_EQ(fromStream.idVertex(1), nullptr);
+  EXPECT_EQ(fromStream.numFaces(), 1);
+  EXPECT_EQ(fromStream.idVertex(2)->string, attribute);
+  EXPECT_EQ(fromStream.idVertex(4)->point.z, 1.0);
+}
+
+TEST(MFormat, UnopenableFileLeavesMeshUnchanged) {
+  Solid mesh;
+  meshtest::buildOctahedron(mesh);
+  const std::string path = tempPath("missing.m");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(mesh.read(path.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error is opening file " + path + "\n");
+  EXPECT_EQ(mesh.numFaces(), 8);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(mesh.read(testing::TempDir().c_str()));  // a folder
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mesh.numVertices(), 6);
+}
+
+TEST(MFormat, WriteFailuresThrow) {
+  Solid mesh;
+  meshtest::buildOctahedron(mesh);
+  mesh.idVertex(4)->id2 = 77;
+  const std::string bad = tempPath("no_such_folder/out.m");
+  try {
+    mesh.write(bad.c_str());
+    ADD_FAILURE() << "no exception";
+  } catch (const FException& e) {
+    EXPECT_STREQ(e.what(), "failed to open file");
+    EXPECT_EQ(e.file(), bad);
+  }
+  EXPECT_EQ(mesh.idVertex(4)->id2, 4);  // renumbered all the same
+  if (access("/dev/full", W_OK) == 0) {
+    EXPECT_THROW(mesh.write("/dev/full"), FException);
+  }
+}
+
+TEST(MFormat, DispatchByLastThreeCharacters) {
+  // .m text under other names: the OFF and OBJ readers find nothing in it (a
+  // PLY reader would refuse it and end the run; ForeignFormatsTest covers it).
+  struct Case {
+    std::string name;
+    bool asM;
+    const char* banner;
+  };
+  const Case cases[] = {{"x.off", false, "reading off file...\n"},
+                        {"meshoff", false, "reading off file...\n"},
+                        {"x.obj", false, "reading ascii mtl obj file...\n"},
+                        {"x.PLY", true, ""},
+                        {"x.m", true, ""}};
+  for (const Case& c : cases) {
+    const std::string path = tempPath(c.name);
+    writeFile(path, "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nFace 1 1 2 3\n");
+    Solid mesh;
+    testing::internal::CaptureStdout();
+    const bool ok = mesh.read(path.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok) << c.name;
+    EXPECT_EQ(mesh.numFaces(), c.asM ? 1 : 0) << c.name;
+    EXPECT_EQ(out.rfind(c.banner, 0), 0u) << c.name << ": " << out;
+  }
+}
+
+TEST(MFormat, ShortPathsReadAsM) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(testing::TempDir().c_str()), 0);
+  const std::string name = "m" + std::to_string(getpid() % 10);
+  writeFile(name, "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nFace 1 1 2 3\n");
+  Solid mesh;
+  EXPECT_TRUE(mesh.read(name.c_str()));
+  EXPECT_EQ(mesh.numFaces(), 1);
+  std::remove(name.c_str());
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST(MFormat, ReaderAddsToANonEmptyMesh) {
+  Solid mesh;
+  meshtest::build(mesh, 3, {{1, 1, 2, 3}});
+  const std::string path = tempPath("more.m");
+  // Face 2 uses vertices 2 and 3 already in the mesh.
+  writeFile(path, "Vertex 4 5 5 5\nFace 2 3 2 4\nCorner 1 1 {c=(1)}\n");
+  ASSERT_TRUE(mesh.read(path.c_str()));
+  meshtest::expectSound(mesh);
+  EXPECT_EQ(mesh.numFaces(), 2);
+  EXPECT_EQ(mesh.corner(mesh.idVertex(1), mesh.idFace(1))->string, "c=(1)");
+}
+
+}  // namespace
