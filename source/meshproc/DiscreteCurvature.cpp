@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "meshproc/FaceGeometry.h"
 #include "mesh/VertexIterators.h"
 
 namespace Tessary {
@@ -50,7 +49,7 @@ void DiscreteCurvature::Compute_area() {
       const Point& B = out->target()->point;
       const Point& C = out->next()->target()->point;
       const double bc = (B - C) * (B - C), pb = (P - B) * (P - B), pc = (P - C) * (P - C);
-      const double T = triangleArea(out->face());
+      const double T = out->face()->area();
       if (bc > pb + pc)
         area += T / 2.0;
       else if (pb > bc + pc || pc > bc + pb)
@@ -84,7 +83,7 @@ void DiscreteCurvature::Compute_Gaussian() {
 
 void DiscreteCurvature::Compute_Mean() {
   if (!area_done) Compute_area();
-  updateVertexNormals(*mesh);
+  mesh->UpdateNormals();
   int bad = 0;
   for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
     Vertex* v = it.value();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/RunEnd.h"
-#include "meshproc/FaceGeometry.h"
 
 namespace Tessary {
 
@@ -102,7 +101,7 @@ void Mesh2Obj::writeObject(const char* path) {
     out << v->point.x << " " << v->point.y << " " << v->point.z << "\n";
   }
 
-  updateVertexNormals(*mesh);
+  mesh->UpdateNormals();
   std::string firstRgb;
   std::size_t k = 0;
   for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it, ++k) {

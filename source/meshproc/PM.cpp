@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "meshproc/Configure.h"
-#include "meshproc/FaceGeometry.h"
 #include "mesh/VertexIterators.h"
 
 namespace Tessary {
@@ -30,7 +29,7 @@ PM::PM() : m_theta(M_PI / 2.0) {}
 
 PM::PM(Solid* mesh) : m_theta(M_PI / 2.0) {
   mesh->copy(*this);
-  m_total_area = static_cast<float>(meshSurfaceArea(*this));
+  m_total_area = static_cast<float>(surfaceArea());
   const int faceCount = numFaces();
   m_initial_faces = m_ring_faces = faceCount;
   m_quadrics.assign(static_cast<std::size_t>(faceCount), Matrix4x4());
@@ -49,7 +48,7 @@ PM::PM(Solid* mesh) : m_theta(M_PI / 2.0) {
     // Weight by relative area; a mesh of no area at all weighs nothing.
     float s = 0.0f;
     if (m_total_area > 0.0f) {
-      s = static_cast<float>(triangleArea(f) * static_cast<double>(static_cast<float>(faceCount)) /
+      s = static_cast<float>(f->area() * static_cast<double>(static_cast<float>(faceCount)) /
                              static_cast<double>(m_total_area));
     }
     Matrix4x4 q = generateFundamentalQuadric(computePlaneFunction(f));

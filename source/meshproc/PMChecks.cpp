@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "meshproc/FaceGeometry.h"
 #include "meshproc/PM.h"
 #include "mesh/VertexIterators.h"
 
@@ -53,7 +52,7 @@ bool PM::check_inversion(Edge* e) {
         Face* f = it.value();
         if (f == f1 || f == f2) continue;
         const Point turned = movedNormal(f, moving, p);
-        Point n = triangleNormal(f);
+        Point n = f->norm();
         n = n / n.norm();
         // A NaN normal (zero-length) never rejects.
         if (limit > n * turned) return true;
@@ -97,7 +96,7 @@ bool PM::exactIntersection(Edge* e, Vertex* K, Vertex* R, const Point& p, Face* 
           Vertex* b = s->target();
           if (f->include_vertex(a) || f->include_vertex(b)) continue;
           if (a->id == K->id || a->id == R->id || b->id == K->id || b->id == R->id) continue;
-          hit = triangleSegmentCross(f, a->point, b->point);
+          hit = f->segment_cross(a->point, b->point);
         }
         if (hit) break;
       }

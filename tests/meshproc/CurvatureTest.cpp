@@ -5,7 +5,6 @@
 #include "meshproc/CurvatureMatrix.h"
 #include "meshproc/DiscreteCurvature.h"
 #include "meshproc/GimDistance.h"
-#include "meshproc/FaceGeometry.h"
 #include "MeshprocFixtures.h"
 
 using namespace Tessary;
@@ -26,7 +25,7 @@ TEST(DiscreteCurvature, RegularTetrahedron) {
   DiscreteCurvature dc(&mesh);
   dc.Compute_Principal();
   EXPECT_EQ("area done\ngauss done\nmean done, 0 bad verts\n", out.text());
-  const double T = triangleArea(mesh.faces.first());
+  const double T = mesh.faces.first()->area();
   double total = 0;
   for (int id = 1; id <= 4; ++id) {
     EXPECT_NEAR(T, data(mesh, id).area, 1e-12);
@@ -56,7 +55,7 @@ TEST(DiscreteCurvature, SphereGaussBonnetAndMeanCurvature) {
       EXPECT_GE(d.k1, d.k2);
     }
     EXPECT_NEAR(4 * M_PI, totalGauss, 1e-9);
-    EXPECT_NEAR(meshSurfaceArea(mesh), totalArea, 1e-9 * totalArea);
+    EXPECT_NEAR(mesh.surfaceArea(), totalArea, 1e-9 * totalArea);
     EXPECT_NEAR(1.0 / r, meanSum / mesh.numVertices(), 0.01 / r);
   }
 }
@@ -128,7 +127,7 @@ TEST(GimDistance, SameIdDistancesAndAreas) {
   for (AVL::TreeIterator<Vertex> it(a.vertices); !it.end(); ++it)
     sum += trait<GIMDISTANCEVertexTrait>(it.value()).vertex_area;
   EXPECT_NEAR(g.total_area, sum, 1e-12);
-  EXPECT_NEAR(meshSurfaceArea(a), g.total_area, 1e-12);
+  EXPECT_NEAR(a.surfaceArea(), g.total_area, 1e-12);
 
   Solid fewer;
   buildTetrahedron(fewer);
