@@ -2,6 +2,11 @@
 
 #include <utility>
 
+#include "cli/AttributeCommands.h"
+#include "cli/ColoringCommands.h"
+#include "cli/PoseMeasureCommands.h"
+#include "cli/VertexMeasureCommands.h"
+
 namespace gyrant {
 
 namespace {
@@ -275,28 +280,34 @@ std::vector<CommandSpec> buildTable() {
                            "[spherical input].m [spherical output].m\n")}));
   t.push_back(checked("-color_solid", G::Coloring, "-color_solid", 6,
                       {fmt("%s -color_solid [reference mesh].m [red green black] "
-                           "[output mesh].m\n")}));
-  t.push_back(checked("-color_attribute", G::Coloring, "-color_attribute", 2, colorAttributeUsage));
-  t.push_back(checked("-color_attribute2", G::Coloring, "-color_attribute", 2, colorAttributeUsage));
+                           "[output mesh].m\n")},
+                      runColorSolid));
+  t.push_back(checked("-color_attribute", G::Coloring, "-color_attribute", 2, colorAttributeUsage,
+                      runColorAttribute));
+  t.push_back(checked("-color_attribute2", G::Coloring, "-color_attribute", 2, colorAttributeUsage,
+                      runColorAttribute));
   t.push_back(checked("-color_hot2", G::Coloring, "-color_hot2", 2,
                       {line("-color_hot2 [reference mesh].m [input data].raw [output mesh].m "
-                            "(min_cutoff max_cutoff)")}));
-  t.push_back(checked(
-      "-color_hot_cold", G::Coloring, "-color_hot_cold", 4,
-      {fmt("%s -color_hot_cold [reference mesh].m [input data].raw [output mesh].m\n"),
-       line("(min_cutoff max_cutoff)   (min_epsilon  max_epsilon) (other options)"),
-       line("\nother options:"),
-       line("-backgrnd_rgb [red(float) green(float) blue(float)] - custom background oolor "
-            "(default = 0.4 0.4 0.4)"),
-       line("-mask [mask file].raw - mask file to print onto mesh"),
-       line("-blend_mask - blends mask color with attribute color, instead of writing over "
-            "attribute color"),
-       line("-mask_rgb [red(float) green(float) blue(float)] - custom mask oolor "
-            "(default = 1.0 0.1 0.6)"),
-       line("-full_range - uses full range of color for range defined by user")}));
+                            "(min_cutoff max_cutoff)")},
+                      runColorHot2));
+  t.push_back(
+      checked("-color_hot_cold", G::Coloring, "-color_hot_cold", 4,
+              {fmt("%s -color_hot_cold [reference mesh].m [input data].raw [output mesh].m\n"),
+               line("(min_cutoff max_cutoff)   (min_epsilon  max_epsilon) (other options)"),
+               line("\nother options:"),
+               line("-backgrnd_rgb [red(float) green(float) blue(float)] - custom background oolor "
+                    "(default = 0.4 0.4 0.4)"),
+               line("-mask [mask file].raw - mask file to print onto mesh"),
+               line("-blend_mask - blends mask color with attribute color, instead of writing over "
+                    "attribute color"),
+               line("-mask_rgb [red(float) green(float) blue(float)] - custom mask oolor "
+                    "(default = 1.0 0.1 0.6)"),
+               line("-full_range - uses full range of color for range defined by user")},
+              runColorHotCold));
   t.push_back(checked("-color_hot", G::Coloring, "-color_hot", 2,
                       {line("-color_hot [reference mesh].m [input data].raw [output mesh].m "
-                            "(min_cutoff max_cutoff)")}));
+                            "(min_cutoff max_cutoff)")},
+                      runColorHot));
   t.push_back(checked("-gausssmooth_attribute", G::HarmonicFilter, "-gausssmooth_attribute", 6,
                       gausssmoothAttributeUsage));
   t.push_back(checked("-gausssmooth_attribute3", G::HarmonicFilter, "-gausssmooth_attribute", 6,
@@ -345,7 +356,8 @@ std::vector<CommandSpec> buildTable() {
                       {fmt("usage: %s -project_landmarks [standard landmarks].ucf "
                            "[standard mesh].m [new mesh].m [output].ucf\n")}));
   t.push_back(checked("-color_labels_random", G::Coloring, "-color_labels_random", 4,
-                      {fmt("usage: %s -color_labels_random [mesh].m [lables].raw [output].m\n")}));
+                      {fmt("usage: %s -color_labels_random [mesh].m [lables].raw [output].m\n")},
+                      runColorLabelsRandom));
   t.push_back(checked("-mark_curve_points", G::Marking, "-mark_curve_points", 4,
                       {fmt("usage: %s -mark_curve_points [curve].ucf [radius] [output].m\n")}));
   t.push_back(checked("-seed_random_landmarks", G::CurveOnMesh, "-seed_random_landmarks", 3,
@@ -360,10 +372,12 @@ std::vector<CommandSpec> buildTable() {
                       segmentByCurveUsage));
   t.push_back(checked("-attribute_mask", G::Attribute, "-attribute_mask", 4,
                       {fmt("usage: %s -attribute_mask [input mesh].m 'attriubute key' "
-                           "[mask output].raw\n")}));
+                           "[mask output].raw\n")},
+                      runAttributeMask));
   t.push_back(checked("-set_fill_if_no_attribute", G::Attribute, "-set_fill_if_no_attribute", 4,
                       {fmt("usage: %s -set_fill_if_no_attribute [input mesh].m 'attriubute key' "
-                           "[mesh output].m\n")}));
+                           "[mesh output].m\n")},
+                      runSetFillIfNoAttribute));
   t.push_back(checked(
       "-fastsampling", G::RegularSampling, "-fastsampling", 5,
       {fmt("usage: %s -fastsampling input_sphere regular_sphere input_original output_sampled "
@@ -419,8 +433,9 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-averagecolor", G::Averaging, "-averagecolor", 5,
                       {fmt("usage: %s -averagecolor [average shape].m [color mesh 1].m ... "
                            "[color mesh N].m [output].m\n")}));
-  t.push_back(unchecked("-color_displacement", G::Coloring, "-color_displacement"));
-  t.push_back(unchecked("-combine_raw", G::Attribute, "-combine_raw"));
+  t.push_back(
+      unchecked("-color_displacement", G::Coloring, "-color_displacement", runColorDisplacement));
+  t.push_back(unchecked("-combine_raw", G::Attribute, "-combine_raw", runCombineRaw));
   t.push_back(checked("-regular_disp_arrows", G::Marking, "-regular_disp_arrows", 8,
                       {fmt("usage: %s -regular_disp_arrows [bw] [standard].m [mesh].m [mag] "
                            "[scale] [freq] [arrows].m\n")}));
@@ -435,15 +450,18 @@ std::vector<CommandSpec> buildTable() {
     t.push_back(std::move(spec));
   }
   t.push_back(checked("-store_att_rad", G::VertexMeasure, "-store_att_rad", 3,
-                      {line("-store_att_rad [input mesh].m [distance to mass center].raw")}));
+                      {line("-store_att_rad [input mesh].m [distance to mass center].raw")},
+                      runStoreAttRad));
   t.push_back(checked("-store_att_disp_xyz", G::VertexMeasure, "-store_att_disp_xyz", 6,
                       {line("-store_att_disp_xyz [input mesh].m [input standard mesh].m "
-                            "[disp_x].raw [disp_y].raw [disp_z].raw")}));
-  t.push_back(checked("-store_att_disp", G::VertexMeasure, "-store_att_disp", 4, storeAttDispUsage));
-  t.push_back(checked("-store_att_disp2", G::VertexMeasure, "-store_att_disp", 4,
-                      storeAttDispUsage));
-  t.push_back(checked("-store_att_disp3", G::VertexMeasure, "-store_att_disp", 4,
-                      storeAttDispUsage));
+                            "[disp_x].raw [disp_y].raw [disp_z].raw")},
+                      runStoreAttDispXyz));
+  t.push_back(checked("-store_att_disp", G::VertexMeasure, "-store_att_disp", 4, storeAttDispUsage,
+                      runStoreAttDisp));
+  t.push_back(checked("-store_att_disp2", G::VertexMeasure, "-store_att_disp", 4, storeAttDispUsage,
+                      runStoreAttDisp));
+  t.push_back(checked("-store_att_disp3", G::VertexMeasure, "-store_att_disp", 4, storeAttDispUsage,
+                      runStoreAttDisp));
   t.push_back(checked("-store_att_area", G::VertexMeasure, "-store_att_area", 3,
                       {fmt("%s -store_att_area [input mesh].m [vertex area].raw\n")}));
   t.push_back(checked("-store_att_curv", G::VertexMeasure, "-store_att_curv", 4, storeAttCurvUsage));
@@ -456,8 +474,10 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(unchecked("-radial_attribute", G::VertexMeasure, "-radial_attribute"));
   t.push_back(checked("-color_pvals", G::Coloring, "-color_pvals", 4,
                       {fmt("usage: %s -color_pvals [mesh].m [pvals].txt [output mesh].m "
-                           "(max pval)\n")}));
-  t.push_back(unchecked("-displacement_table", G::VertexMeasure, "-displacement_table"));
+                           "(max pval)\n")},
+                      runColorPvals));
+  t.push_back(unchecked("-displacement_table", G::VertexMeasure, "-displacement_table",
+                        runDisplacementTable));
   t.push_back(checked("-average_edge_weight", G::WeightedAverage, "-average_edge_weight", 5,
                       averageEdgeWeightUsage));
   t.push_back(checked("-average_edge_weight2", G::WeightedAverage, "-average_edge_weight", 5,
@@ -500,17 +520,18 @@ std::vector<CommandSpec> buildTable() {
                            "[output].m\n")}));
   t.push_back(checked("-get_vector_attribute", G::Attribute, "-get_vector_attribute", 6,
                       {fmt("%s -get_vector_attribute [mesh].m  ['key'(string)] [output 1].raw "
-                           "[output 2].raw [output 3].raw\n")}));
+                           "[output 2].raw [output 3].raw\n")},
+                      runGetVectorAttribute));
   t.push_back(checked("-get_scalar_attribute", G::Attribute, "-get_scalar_attribute", 4,
-                      getScalarAttributeUsage));
+                      getScalarAttributeUsage, runGetScalarAttribute));
   t.push_back(checked("-get_scalar_attribute2", G::Attribute, "-get_scalar_attribute", 4,
-                      getScalarAttributeUsage));
+                      getScalarAttributeUsage, runGetScalarAttribute));
   t.push_back(checked("-set_scalar_attribute", G::Attribute, "-set_scalar_attribute", 5,
-                      setScalarAttributeUsage));
+                      setScalarAttributeUsage, runSetScalarAttribute));
   t.push_back(checked("-set_scalar_attribute2", G::Attribute, "-set_scalar_attribute", 5,
-                      setScalarAttributeUsage));
+                      setScalarAttributeUsage, runSetScalarAttribute));
   t.push_back(checked("-set_pvals", G::Attribute, "-set_scalar_attribute", 5,
-                      setScalarAttributeUsage));
+                      setScalarAttributeUsage, runSetScalarAttribute));
   t.push_back(checked("-FST", G::HarmonicFilter, "-FST", 4, fstUsage));
   t.push_back(checked("-FSTInv", G::HarmonicFilter, "-FST", 4, fstUsage));
   t.push_back(checked("-align_ROIs", G::ShapeWarp, "-align_ROIs", 11,
@@ -519,8 +540,10 @@ std::vector<CommandSpec> buildTable() {
                        line("[id 1](int) ... [id N](int) [output transform].txt"),
                        line("\n minimum of 4 labels must be used")}));
   t.push_back(unchecked("-testVertexMap", G::PoseMeasure, "-testVertexMap"));
-  t.push_back(unchecked("-mass_center_translation", G::PoseMeasure, "-mass_center_translation"));
-  t.push_back(unchecked("-mass_center_inv_trans", G::PoseMeasure, "-mass_center_translation"));
+  t.push_back(unchecked("-mass_center_translation", G::PoseMeasure, "-mass_center_translation",
+                        runMassCenterTranslation));
+  t.push_back(unchecked("-mass_center_inv_trans", G::PoseMeasure, "-mass_center_translation",
+                        runMassCenterTranslation));
   t.push_back(checked("-transform", G::PoseMeasure, "-transform", 4, transformUsage));
   t.push_back(checked("-transform_ucf", G::PoseMeasure, "-transform", 4, transformUsage));
   t.push_back(unchecked("-vol_surf_interp", G::ShapeWarp, "-vol_surf_interp"));
@@ -555,26 +578,30 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-general2ucf", G::CurveFile, "-general2ucf", 3, general2ucfUsage));
   t.push_back(checked("-general2ucf2", G::CurveFile, "-general2ucf", 5, general2ucfUsage));
   t.push_back(unchecked("-laplacian_matrix", G::AttributeSmoothing, "-laplacian_matrix"));
-  t.push_back(unchecked("-printvolume", G::PoseMeasure, "-printvolume"));
-  t.push_back(unchecked("-printarea", G::PoseMeasure, "-printarea"));
-  t.push_back(unchecked("-store_volume", G::PoseMeasure, "-store_volume"));
-  t.push_back(unchecked("-store_area", G::PoseMeasure, "-store_area"));
-  t.push_back(unchecked("-store_vol_diff", G::PoseMeasure, "-store_vol_diff"));
+  t.push_back(unchecked("-printvolume", G::PoseMeasure, "-printvolume", runPrintVolume));
+  t.push_back(unchecked("-printarea", G::PoseMeasure, "-printarea", runPrintArea));
+  t.push_back(unchecked("-store_volume", G::PoseMeasure, "-store_volume", runStoreVolume));
+  t.push_back(unchecked("-store_area", G::PoseMeasure, "-store_area", runStoreArea));
+  t.push_back(unchecked("-store_vol_diff", G::PoseMeasure, "-store_vol_diff", runStoreVolDiff));
   t.push_back(checked("-equalizearea", G::PoseMeasure, "-equalizearea", 4,
                       {fmt("usage: %s -equalizearea [standard input].m [input to resize].m "
-                           "[output].m (tranform).txt\n")}));
+                           "[output].m (tranform).txt\n")},
+                      runEqualizeArea));
   t.push_back(checked("-equalizearea_num", G::PoseMeasure, "-equalizearea_num", 4,
                       {fmt("usage: %s -equalizearea_num [desired_area (float)] "
-                           "[input to resize].m [output].m\n")}));
+                           "[input to resize].m [output].m\n")},
+                      runEqualizeAreaNum));
   t.push_back(checked("-equalizevolume", G::PoseMeasure, "-equalizevolume", 4,
                       {fmt("usage: %s -equalizevolume [standard input].m [input to resize].m "
-                           "[output].m\n")}));
-  t.push_back(checked("-rotate", G::PoseMeasure, "-rotate", 4, rotateUsage));
-  t.push_back(checked("-inverserotate", G::PoseMeasure, "-rotate", 4, rotateUsage));
-  t.push_back(unchecked("-shapedistance", G::PoseMeasure, "-shapedistance"));
+                           "[output].m\n")},
+                      runEqualizeVolume));
+  t.push_back(checked("-rotate", G::PoseMeasure, "-rotate", 4, rotateUsage, runRotate));
+  t.push_back(checked("-inverserotate", G::PoseMeasure, "-rotate", 4, rotateUsage, runRotate));
+  t.push_back(unchecked("-shapedistance", G::PoseMeasure, "-shapedistance", runShapeDistance));
   t.push_back(checked("-align_principal", G::PoseMeasure, "-align_principal", 3,
                       {fmt("usage: %s -align_principal [input mesh].(m,ply,off) "
-                           "[output mesh].m\n")}));
+                           "[output mesh].m\n")},
+                      runAlignPrincipal));
   t.push_back(checked("-signed_distance_flow", G::ShapeWarp, "-signed_distance_flow", 9,
                       {fmt("usage: %s -signed_distance_flow [target] [template] [grid_ratio] "
                            "[iters] [step_size] [reg_wt] [lap wt] [output].m\n")}));
@@ -593,7 +620,7 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-reset_ids", G::MeshEdit, "-reset_ids", 3,
                       {fmt("usage: %s -reset_ids [input].m [output].m\n")}));
   t.push_back(unchecked("-fix_normals", G::MeshEdit, "-fix_normals"));
-  t.push_back(unchecked("-meshstats", G::PoseMeasure, "-meshstats"));
+  t.push_back(unchecked("-meshstats", G::PoseMeasure, "-meshstats", runMeshStats));
   t.push_back(checked("-medial_curve", G::MedialCurve, "-medial_curve", 5, medialCurveUsage));
   t.push_back(checked("-medial_curve_lim_res", G::MedialCurve, "-medial_curve", 5,
                       medialCurveUsage));
@@ -663,7 +690,8 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(unchecked("-test_patch_select", G::CrossCorrelation, "-test_patch_select"));
   t.push_back(unchecked("-N_patch_match", G::CrossCorrelation, "-test_patch_select"));
   t.push_back(checked("-trim_attribute", G::Attribute, "-trim_attribute", 5,
-                      {fmt("usage:%s -trim_attribute [input].raw [min] [max] [output].raw\n")}));
+                      {fmt("usage:%s -trim_attribute [input].raw [min] [max] [output].raw\n")},
+                      runTrimAttribute));
   t.push_back(checked("-show_spherical_patch", G::Marking, "-show_spherical_patch", 6,
                       {fmt("usage: %s -show_spherical_patch [bw] [input].raw [center index] "
                            "[radius/PI]"),
@@ -780,7 +808,7 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(unchecked("-CC_compute_connectedness", G::Connectivity, "-CC_compute_connectedness"));
   t.push_back(unchecked("-CC_compute_connectedness_bin", G::Connectivity,
                         "-CC_compute_connectedness"));
-  t.push_back(unchecked("-reset_poles_list", G::Attribute, "-reset_poles_list"));
+  t.push_back(unchecked("-reset_poles_list", G::Attribute, "-reset_poles_list", runResetPolesList));
   t.push_back(checked("-CC_approximate_kernel", G::Connectivity, "-CC_approximate_kernel", 7,
                       ccApproximateKernelUsage));
   t.push_back(checked("-CC_approximate_kernel_bin", G::Connectivity, "-CC_approximate_kernel", 7,
