@@ -54,9 +54,25 @@ struct Order {
                 "no AVL::Order<T> for this element type: specialise it (see core/AVL.h)");
 };
 
+namespace detail {
+// Key of t, through a member pointer named at compile time so that the
+// compiler sees the call and inlines it (std::invoke passes the pointer on
+// as a value, and the call through it then stays a call).
+template <class T, auto Key>
+decltype(auto) keyOf(const T& t) {
+  using K = decltype(Key);
+  if constexpr (std::is_member_function_pointer_v<K>)
+    return (t.*Key)();
+  else if constexpr (std::is_member_object_pointer_v<K>)
+    return (t.*Key);
+  else
+    return Key(t);
+}
+}  // namespace detail
+
 template <class T, auto Key>
 struct IdOrder {
-  static decltype(auto) key(const T& t) { return std::invoke(Key, t); }
+  static decltype(auto) key(const T& t) { return detail::keyOf<T, Key>(t); }
   static bool equal(const T& a, const T& b) { return key(a) == key(b); }
   static bool less(const T& a, const T& b) { return key(a) < key(b); }
   static bool goesLeft(const T& x, const T& n) { return !(key(n) < key(x)); }
@@ -64,7 +80,7 @@ struct IdOrder {
 
 template <class T, auto Key>
 struct LexOrder {
-  static decltype(auto) key(const T& t) { return std::invoke(Key, t); }
+  static decltype(auto) key(const T& t) { return detail::keyOf<T, Key>(t); }
   static bool equal(const T& a, const T& b) { return key(a) == key(b); }
   static bool less(const T& a, const T& b) { return key(a) < key(b); }
   static bool goesLeft(const T& x, const T& n) { return key(x) < key(n); }
@@ -75,9 +91,10 @@ inline std::uintptr_t addressKey(const void* p) { return reinterpret_cast<std::u
 
 namespace detail {
 
-// Nodes are many and small (a mesh has millions): they come from per-thread
-// pools of equal-size slots, carved from large blocks, with freed slots kept
-// on a list for reuse. Blocks are never given back, so a node freed on
+// Nodes are many and small (a mesh has millions): each node type has its own
+// per-thread pool of slots, carved from large blocks, with freed slots kept
+// on a list for reuse. A tree's nodes thus lie together, apart from other
+// trees' and from the elements. Blocks are never given back, so a node freed on
 // another thread than the one that made it only moves its slot to that
 // thread's list. Under AddressSanitizer the pools step aside so that it sees
 // every node.
@@ -108,12 +125,14 @@ struct SlotPool {
 // throws std::bad_alloc, leaving the pool as it was, when there is no memory.
 void refillSlotPool(SlotPool& pool, std::size_t slot);
 
-template <std::size_t Slot>
+template <class N>
 inline thread_local SlotPool slotPool;
 
-template <std::size_t Slot>
+template <class N>
 inline void* takeSlot() {
-  SlotPool& pool = slotPool<Slot>;
+  constexpr std::size_t Slot = sizeof(N);
+  static_assert(Slot >= sizeof(FreeSlot) && alignof(N) <= alignof(std::max_align_t));
+  SlotPool& pool = slotPool<N>;
   if (FreeSlot* s = pool.free) {
     pool.free = s->next;
     return s;
@@ -124,9 +143,9 @@ inline void* takeSlot() {
   return s;
 }
 
-template <std::size_t Slot>
+template <class N>
 inline void giveSlot(void* p) noexcept {
-  SlotPool& pool = slotPool<Slot>;
+  SlotPool& pool = slotPool<N>;
   pool.free = ::new (p) FreeSlot{pool.free};
 }
 
@@ -149,7 +168,7 @@ struct Node {
 
   static void* operator new(std::size_t size) {
     if (!detail::kPooledNodes || size != sizeof(Node)) return ::operator new(size);
-    return detail::takeSlot<sizeof(Node)>();
+    return detail::takeSlot<Node>();
   }
   static void operator delete(void* p, std::size_t size) noexcept {
     if (!p) return;
@@ -157,7 +176,7 @@ struct Node {
       ::operator delete(p);
       return;
     }
-    detail::giveSlot<sizeof(Node)>(p);
+    detail::giveSlot<Node>(p);
   }
 
   // Member forms of the subtree operations below, for a non-empty subtree.
