@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "cli/AttributeCommands.h"
+#include "cli/AttributeSmoothingCommands.h"
 #include "cli/ColoringCommands.h"
+#include "cli/MeshProcessCommands.h"
 #include "cli/PoseMeasureCommands.h"
 #include "cli/VertexMeasureCommands.h"
 
@@ -398,8 +400,8 @@ std::vector<CommandSpec> buildTable() {
                        line("options:"),
                        line("-init [sphere mesh].m \n-smart_init \n-max_iters (int) "),
                        line("-second_round (2nd dirichlet wt) (2nd max step ratio) ")}));
-  t.push_back(unchecked("-mesh2obj", G::MeshEdit, "-mesh2obj"));
-  t.push_back(unchecked("-obj2mesh", G::MeshEdit, "-mesh2obj"));
+  t.push_back(unchecked("-mesh2obj", G::MeshEdit, "-mesh2obj", runMesh2Obj));
+  t.push_back(unchecked("-obj2mesh", G::MeshEdit, "-mesh2obj", runMesh2Obj));
   t.push_back(unchecked("-byu2mesh", G::MeshEdit, "-byu2mesh"));
   t.push_back(unchecked("-mesh2byu", G::MeshEdit, "-mesh2byu"));
   t.push_back(unchecked("-spheremap", G::SphereParam, "-spheremap"));
@@ -411,13 +413,16 @@ std::vector<CommandSpec> buildTable() {
        line("\noptions: "),
        line("-angle_wt - [double] angle weight (default=3e-5)"),
        line("-theta - [double] max allowed angle in face norm at collapse (default=pi/2)"),
-       line("-inv - [flag, no args] hard inversion check (default = off)")}));
+       line("-inv - [flag, no args] hard inversion check (default = off)")},
+      runSimplify));
   t.push_back(checked("-subdivision", G::MeshEdit, "-subdivision", 3,
-                      {fmt("%s -subdivision [input].(m,off,ply) [output].m (iterations)\n")}));
+                      {fmt("%s -subdivision [input].(m,off,ply) [output].m (iterations)\n")},
+                      runSubdivision));
   t.push_back(checked("-laplacian_smooth_attribute", G::AttributeSmoothing,
                       "-laplacian_smooth_attribute", 4,
                       {fmt("usage: %s -laplacian_smooth_attribute [input mesh].m "
-                           "[input attribute].raw [output].raw (steps)\n")}));
+                           "[input attribute].raw [output].raw (steps)\n")},
+                      runLaplacianSmoothAttribute));
   t.push_back(checked("-laplacian_smooth_attribute_anchors", G::AttributeSmoothing,
                       "-laplacian_smooth_attribute_anchors", 5,
                       {fmt("usage: %s -laplacian_smooth_attribute_anchors [input mesh].m "
@@ -463,14 +468,16 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-store_att_disp3", G::VertexMeasure, "-store_att_disp", 4, storeAttDispUsage,
                       runStoreAttDisp));
   t.push_back(checked("-store_att_area", G::VertexMeasure, "-store_att_area", 3,
-                      {fmt("%s -store_att_area [input mesh].m [vertex area].raw\n")}));
-  t.push_back(checked("-store_att_curv", G::VertexMeasure, "-store_att_curv", 4, storeAttCurvUsage));
+                      {fmt("%s -store_att_area [input mesh].m [vertex area].raw\n")},
+                      runStoreAttArea));
+  t.push_back(checked("-store_att_curv", G::VertexMeasure, "-store_att_curv", 4, storeAttCurvUsage,
+                      runStoreAttCurv));
   t.push_back(checked("-store_att_curv2", G::VertexMeasure, "-store_att_curv", 4,
-                      storeAttCurvUsage));
+                      storeAttCurvUsage, runStoreAttCurv));
   t.push_back(checked("-store_att_curv3", G::VertexMeasure, "-store_att_curv", 4,
-                      storeAttCurvUsage));
+                      storeAttCurvUsage, runStoreAttCurv));
   t.push_back(checked("-store_att_curv4", G::VertexMeasure, "-store_att_curv", 4,
-                      storeAttCurvUsage));
+                      storeAttCurvUsage, runStoreAttCurv));
   t.push_back(unchecked("-radial_attribute", G::VertexMeasure, "-radial_attribute"));
   t.push_back(checked("-color_pvals", G::Coloring, "-color_pvals", 4,
                       {fmt("usage: %s -color_pvals [mesh].m [pvals].txt [output mesh].m "
@@ -577,7 +584,8 @@ std::vector<CommandSpec> buildTable() {
                       {fmt("usage: %s -ucf2raw [input ucf].ucf [scalar attribute output].raw\n")}));
   t.push_back(checked("-general2ucf", G::CurveFile, "-general2ucf", 3, general2ucfUsage));
   t.push_back(checked("-general2ucf2", G::CurveFile, "-general2ucf", 5, general2ucfUsage));
-  t.push_back(unchecked("-laplacian_matrix", G::AttributeSmoothing, "-laplacian_matrix"));
+  t.push_back(unchecked("-laplacian_matrix", G::AttributeSmoothing, "-laplacian_matrix",
+                        runLaplacianMatrix));
   t.push_back(unchecked("-printvolume", G::PoseMeasure, "-printvolume", runPrintVolume));
   t.push_back(unchecked("-printarea", G::PoseMeasure, "-printarea", runPrintArea));
   t.push_back(unchecked("-store_volume", G::PoseMeasure, "-store_volume", runStoreVolume));

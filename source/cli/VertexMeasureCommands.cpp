@@ -1,5 +1,7 @@
 #include "cli/VertexMeasureCommands.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "core/RunEnd.h"
+#include "meshproc/DiscreteCurvature.h"
 
 namespace gyrant {
 
@@ -119,6 +122,59 @@ int runDisplacementTable(CommandContext& context) {
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 5311);
   for (const std::string& line : lines) std::fprintf(out.get(), "%s\n", line.c_str());
   out.close();
+  return 0;
+}
+
+int runStoreAttArea(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  std::vector<float> values = perVertexArray(mesh);
+  // The curvature traits carry the mixed vertex areas and stay on the mesh.
+  Tessary::DiscreteCurvature curvature(&mesh);
+  std::size_t i = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i)
+    values[i] = static_cast<float>(Tessary::trait<Tessary::CurvatureMatrixVertexTrait>(it.value()).area);
+  OpenFile out = openFile(args.str(3), "wb");
+  writeFloats(out, values.data(), values.size());
+  out.close();
+  return 0;
+}
+
+int runStoreAttCurv(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  std::vector<float> first = perVertexArray(mesh);
+  std::vector<float> second = perVertexArray(mesh);
+  Tessary::DiscreteCurvature curvature(&mesh);
+  curvature.Compute_Principal();
+  const bool principal = commandIs(context, "-store_att_curv2");
+  const bool absolute = commandIs(context, "-store_att_curv3");
+  const bool shape = commandIs(context, "-store_att_curv4");
+  std::size_t i = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
+    const auto& c = Tessary::trait<Tessary::CurvatureMatrixVertexTrait>(it.value());
+    const double kmax = c.k1;
+    const double kmin = c.k2;
+    double a = c.mean;
+    double b = c.gauss;
+    if (principal) {
+      a = kmin;
+      b = kmax;
+    } else if (absolute) {
+      a = std::fabs(kmax) < std::fabs(kmin) ? std::fabs(kmax) : std::fabs(kmin);
+      b = std::max(std::fabs(kmax), std::fabs(kmin));
+    } else if (shape) {
+      a = std::sqrt((kmax * kmax + kmin * kmin) * 0.5);
+      b = 0.6366197723675814 * std::atan2(kmax + kmin, kmax - kmin);
+    }
+    first[i] = static_cast<float>(a);
+    second[i] = static_cast<float>(b);
+  }
+  OpenFile outs[2] = {openFile(args.str(3), "wb"), openFile(args.str(4), "wb")};
+  writeFloats(outs[0], first.data(), first.size());
+  writeFloats(outs[1], second.data(), second.size());
+  outs[0].close();
+  outs[1].close();
   return 0;
 }
 
