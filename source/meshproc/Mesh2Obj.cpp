@@ -152,23 +152,14 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
   if (!in) failRun(1, stdout, "ERROR: Can't open file %s\n", inPath);
   if (std::setvbuf(in, nullptr, _IOFBF, kBuffer) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 234);
-  std::FILE* out = std::fopen(outPath, "w");
-  if (!out) {
-    std::fclose(in);
-    failRun(1, stdout, "ERROR: Can't open file %s\n", outPath);
-  }
-  if (std::setvbuf(out, nullptr, _IOFBF, kBuffer) != 0)
-    std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 238);
-
   std::string text;
   char chunk[65536];
   for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, got);
+  std::fclose(in);
 
-  auto invalid = [&]() {
-    std::fclose(in);
-    std::fclose(out);
-    systemFailure("invalid obj file\n");
-  };
+  // The whole object is parsed before the output is created, so a malformed
+  // file leaves no empty mesh behind.
+  auto invalid = [&]() { systemFailure("invalid obj file\n"); };
 
   ObjectReader reader(text);
   if (!reader.findHeader()) invalid();
@@ -200,6 +191,11 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
   for (long& c : corners)
     if (!reader.integer(c) || c < 0 || c >= vertices) invalid();
 
+  std::FILE* out = std::fopen(outPath, "w");
+  if (!out) failRun(1, stdout, "ERROR: Can't open file %s\n", outPath);
+  if (std::setvbuf(out, nullptr, _IOFBF, kBuffer) != 0)
+    std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 238);
+
   std::fprintf(out, "# QELVA 1.0\n");
   for (long i = 0; i < vertices; ++i) {
     const double* p = &points[static_cast<std::size_t>(i) * 3];
@@ -212,8 +208,7 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
     const long* c = &corners[static_cast<std::size_t>(j) * 3];
     std::fprintf(out, "Face %li %li %li %li\n", j + 1, c[0] + 1, c[1] + 1, c[2] + 1);
   }
-  std::fclose(in);
-  std::fclose(out);
+  if (std::fclose(out) != 0) failRun(1, stdout, "ERROR: Can't open file %s\n", outPath);
 }
 
 }  // namespace Tessary

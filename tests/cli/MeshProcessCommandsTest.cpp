@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -328,6 +329,7 @@ TEST(MeshProcessFailures, AMalformedObjectFileIsRefusedByItsReader) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("invalid obj file\n", 0), 0u) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/out.m")) << "no empty mesh is left behind";
 }
 
 TEST(MeshProcessFailures, AnOutputThatCannotBeCreatedIsNamed) {
