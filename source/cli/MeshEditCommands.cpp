@@ -1,7 +1,10 @@
 #include "cli/MeshEditCommands.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include "cli/CommandContext.h"
@@ -202,10 +205,15 @@ int runSculptOutFiller(CommandContext& context) {
   }
   std::puts("done with verts");
 
-  // The new vertices follow all earlier ones in id order and always stay.
-  mask.resize(n + crossings.size(), static_cast<float>(t + 0.0001));
+  // The new vertices follow all earlier ones in id order and always stay:
+  // their value is above the threshold also where floats are too coarse
+  // to tell t + 0.0001 from t.
+  const float threshold = static_cast<float>(t);
+  const float onCut = std::max(static_cast<float>(t + 0.0001),
+                               std::nextafter(threshold, std::numeric_limits<float>::infinity()));
+  mask.resize(n + crossings.size(), onCut);
   try {
-    mesh.write(args.str(5), mask.data(), static_cast<float>(t));
+    mesh.write(args.str(5), mask.data(), threshold);
   } catch (const Tessary::FException&) {
     failRun(1, stdout, "can't write %s\n", args.str(5));
   }

@@ -301,22 +301,31 @@ std::string stripText() {
 }
 
 TEST(SculptOutFiller, CutsAlongTheLevelSetAndKeepsThePartAbove) {
-  TempDir dir;
-  writeText(dir, "strip.m", stripText());
-  writeFloats(dir, "mask.raw", {1, 1, 0, 0, 1, 1, 0, 0});
-  const RunResult r = gyrant(dir, {"-sculpt_out_filler", "strip.m", "mask.raw", "0.5", "out.m"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "total level set edges = 3\nadded 0 verts\ndone with verts\n");
-  auto mesh = loadMesh(dir, "out.m");
-  std::set<int> ids;
-  for (AVL::TreeIterator<Tessary::Vertex> it(mesh->vertices); !it.end(); ++it)
-    ids.insert(it.value()->id);
-  EXPECT_EQ(ids, (std::set<int>{1, 2, 5, 6, 9, 10, 11}));
-  // Crossings in edge order: (2, 3), (2, 7), (6, 7), each halfway.
-  expectNear(mesh->idVertex(9)->point, Point(1.5, 0, 0));
-  expectNear(mesh->idVertex(10)->point, Point(1.5, 0.5, 0));
-  expectNear(mesh->idVertex(11)->point, Point(1.5, 1, 0));
-  EXPECT_NEAR(mesh->surfaceArea(), 1.5, 1e-12);
+  struct Case {
+    float high;
+    const char* threshold;
+  };
+  // At 1024 a float cannot tell t + 0.0001 from t; the cut stays all the same.
+  for (const Case& c : {Case{1, "0.5"}, Case{2048, "1024"}}) {
+    SCOPED_TRACE(c.threshold);
+    TempDir dir;
+    writeText(dir, "strip.m", stripText());
+    writeFloats(dir, "mask.raw", {c.high, c.high, 0, 0, c.high, c.high, 0, 0});
+    const RunResult r =
+        gyrant(dir, {"-sculpt_out_filler", "strip.m", "mask.raw", c.threshold, "out.m"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "total level set edges = 3\nadded 0 verts\ndone with verts\n");
+    auto mesh = loadMesh(dir, "out.m");
+    std::set<int> ids;
+    for (AVL::TreeIterator<Tessary::Vertex> it(mesh->vertices); !it.end(); ++it)
+      ids.insert(it.value()->id);
+    EXPECT_EQ(ids, (std::set<int>{1, 2, 5, 6, 9, 10, 11}));
+    // Crossings in edge order: (2, 3), (2, 7), (6, 7), each halfway.
+    expectNear(mesh->idVertex(9)->point, Point(1.5, 0, 0));
+    expectNear(mesh->idVertex(10)->point, Point(1.5, 0.5, 0));
+    expectNear(mesh->idVertex(11)->point, Point(1.5, 1, 0));
+    EXPECT_NEAR(mesh->surfaceArea(), 1.5, 1e-12);
+  }
 }
 
 TEST(SculptOutFiller, TheLastTwoVerticesNeverStay) {

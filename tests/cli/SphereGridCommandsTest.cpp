@@ -331,4 +331,19 @@ TEST(MarkVerts, WhitensTheListedVerticesAndKeepsTheirOtherItems) {
   EXPECT_EQ(readText(dir, "same.m"), readText(dir, "expected.m"));
 }
 
+// The sample surface the demonstration script works on.
+TEST(BundledSample, IsAnOpenGridSurfaceOfBandwidthEightThatClosesWithItsPoles) {
+  TempDir dir;
+  const std::string sample = std::string(TEST_DATA_DIR) + "/sample/bumpy.m";
+  const RunResult r = gyrant(dir, {"-close_spherical_shape", "8", sample, "closed.m"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  auto closed = loadMesh(dir, "closed.m");
+  EXPECT_EQ(closed->numVertices(), 258);
+  EXPECT_EQ(closed->numFaces(), 512);
+  for (AVL::TreeIterator<Tessary::Edge> it(closed->edges); !it.end(); ++it)
+    ASSERT_FALSE(it.value()->boundary());
+  EXPECT_GT(closed->volume(), 0.0);
+}
+
 }  // namespace
