@@ -5,8 +5,12 @@
 #include "cli/AttributeCommands.h"
 #include "cli/AttributeSmoothingCommands.h"
 #include "cli/ColoringCommands.h"
+#include "cli/MarkingCommands.h"
+#include "cli/MeshEditCommands.h"
 #include "cli/MeshProcessCommands.h"
 #include "cli/PoseMeasureCommands.h"
+#include "cli/RegularSamplingCommands.h"
+#include "cli/SphereInterpolationCommands.h"
 #include "cli/VertexMeasureCommands.h"
 
 namespace gyrant {
@@ -251,18 +255,23 @@ std::vector<CommandSpec> buildTable() {
 
   t.push_back(checked("-reset_orig_from_subdivision", G::MeshEdit, "-reset_orig_from_subdivision", 4,
                       {fmt("usage: %s -reset_orig_from_subdivision [original].m [4X mesh].m "
-                           "[output].m\n")}));
+                           "[output].m\n")},
+                      runResetOrigFromSubdivision));
   t.push_back(checked("-add_texture", G::MeshEdit, "-add_texture", 4,
-                      {fmt("usage: %s -add_texture [mesh].m [texture].bmp [output].m\n")}));
-  t.push_back(unchecked("-keep_biggest_piece", G::MeshEdit, "-keep_biggest_piece"));
+                      {fmt("usage: %s -add_texture [mesh].m [texture].bmp [output].m\n")},
+                      runAddTexture));
+  t.push_back(unchecked("-keep_biggest_piece", G::MeshEdit, "-keep_biggest_piece",
+                        runKeepBiggestPiece));
   t.push_back(checked("-enforce_manifold_topology", G::MeshEdit, "-enforce_manifold_topology", 3,
-                      {fmt("usage: %s -enforce_manifold_topology [input].m [manifold output].m\n")}));
+                      {fmt("usage: %s -enforce_manifold_topology [input].m [manifold output].m\n")},
+                      runEnforceManifoldTopology));
   t.push_back(unchecked("-readtest", G::MeshEdit, "-readtest"));
-  t.push_back(unchecked("-regularsphere", G::RegularSampling, "-regularsphere"));
-  t.push_back(unchecked("-erase_attributes", G::MeshEdit, "-erase_attributes"));
+  t.push_back(unchecked("-regularsphere", G::RegularSampling, "-regularsphere", runRegularSphere));
+  t.push_back(unchecked("-erase_attributes", G::MeshEdit, "-erase_attributes", runEraseAttributes));
   t.push_back(checked("-subsample_regular", G::RegularSampling, "-subsample_regular", 5,
                       {fmt("usage: %s -subsample_regular [bw1] [bw2] [input mesh] "
-                           "[subsampled output]\n")}));
+                           "[subsampled output]\n")},
+                      runSubsampleRegular));
   t.push_back(checked("-regularsample", G::RegularSampling, "-regularsample", 5,
                       {fmt("usage: %s -regularsample bw input_sphere original_input "
                            "regular_output\n"),
@@ -326,7 +335,8 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(unchecked("-gausssmooth_shape", G::HarmonicFilter, "-gausssmooth_shape"));
   t.push_back(checked("-set_filler_verts", G::MeshEdit, "-set_filler_verts", 5,
                       {fmt("usage: %s -set_filler_verts [mesh].(m,ply,off) [mask1].raw ... "
-                           "[mask_n].raw [thresh] [output mesh].m\n")}));
+                           "[mask_n].raw [thresh] [output mesh].m\n")},
+                      runSetFillerVerts));
   t.push_back(checked("-regularsampling", G::RegularSampling, "-regularsampling", 4,
                       regularsamplingUsage));
   t.push_back(checked("-regularsampling_no_attributes", G::RegularSampling, "-regularsampling", 4,
@@ -346,11 +356,13 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-project_curve2", G::CurveOnMesh, "-project_curve", 4, projectCurveUsage));
   t.push_back(checked("-add_spherical_anchors", G::SphereInterpolation, "-add_spherical_anchors", 4,
                       {fmt("usage: %s -add_spherical_anchors bw [skull mesh w/ancohrs].m "
-                           "[sphere w/anchors].m\n")}));
+                           "[sphere w/anchors].m\n")},
+                      runAddSphericalAnchors));
   t.push_back(checked("-remove_spherical_anchors", G::SphereInterpolation,
                       "-remove_spherical_anchors", 4,
                       {fmt("usage: %s -remove_spherical_anchors [bw] [sphere w/anchors].m "
-                           "[output sphere w/o anchors].m\n")}));
+                           "[output sphere w/o anchors].m\n")},
+                      runRemoveSphericalAnchors));
   t.push_back(checked("-anchors2curve", G::CurveOnMesh, "-anchors2curve", 4,
                       {fmt("usage: %s -anchors2curve [bw] [mesh w/anchors].m "
                            "[curve w anchors].ucf\n")}));
@@ -402,8 +414,8 @@ std::vector<CommandSpec> buildTable() {
                        line("-second_round (2nd dirichlet wt) (2nd max step ratio) ")}));
   t.push_back(unchecked("-mesh2obj", G::MeshEdit, "-mesh2obj", runMesh2Obj));
   t.push_back(unchecked("-obj2mesh", G::MeshEdit, "-mesh2obj", runMesh2Obj));
-  t.push_back(unchecked("-byu2mesh", G::MeshEdit, "-byu2mesh"));
-  t.push_back(unchecked("-mesh2byu", G::MeshEdit, "-mesh2byu"));
+  t.push_back(unchecked("-byu2mesh", G::MeshEdit, "-byu2mesh", runByu2Mesh));
+  t.push_back(unchecked("-mesh2byu", G::MeshEdit, "-mesh2byu", runMesh2Byu));
   t.push_back(unchecked("-spheremap", G::SphereParam, "-spheremap"));
   t.push_back(unchecked("-postoc", G::SphereParam, "-postoc"));
   t.push_back(checked(
@@ -443,7 +455,8 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(unchecked("-combine_raw", G::Attribute, "-combine_raw", runCombineRaw));
   t.push_back(checked("-regular_disp_arrows", G::Marking, "-regular_disp_arrows", 8,
                       {fmt("usage: %s -regular_disp_arrows [bw] [standard].m [mesh].m [mag] "
-                           "[scale] [freq] [arrows].m\n")}));
+                           "[scale] [freq] [arrows].m\n")},
+                      runRegularDispArrows));
   t.push_back(checked("-store_disp_ucf", G::CurveFile, "-store_disp_ucf", 4, storeDispUcfUsage));
   t.push_back(checked("-store_disp_ucf2", G::CurveFile, "-store_disp_ucf", 4, storeDispUcfUsage));
   {
@@ -496,18 +509,20 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(unchecked("-average_NMI_sp", G::WeightedAverage, "-average_NMIweight"));
   t.push_back(unchecked("-average_NMI_sp2", G::WeightedAverage, "-average_NMIweight"));
   t.push_back(checked("-combine_meshes", G::MeshEdit, "-combine_meshes", 4,
-                      {fmt("usage: %s [input1].m ... [input_n].m [composed mesh].m\n")}));
+                      {fmt("usage: %s [input1].m ... [input_n].m [composed mesh].m\n")},
+                      runCombineMeshes));
   t.push_back(checked("-average", G::Averaging, "-average", 4,
                       {fmt("usage: %s [input1].m ... [input_n].m [average].m\n")}));
   t.push_back(checked("-average_ucf", G::Averaging, "-average_ucf", 4,
                       {fmt("usage: %s -average_ucf [input1].ucf ... [input_n].ucf "
                            "[average].ucf\n")}));
   t.push_back(checked("-close_spherical_shape", G::MeshEdit, "-close_spherical_shape", 4,
-                      {fmt("%s -close_spherical_shape bw [input].(m,off,ply) [output].m\n")}));
+                      {fmt("%s -close_spherical_shape bw [input].(m,off,ply) [output].m\n")},
+                      runCloseSphericalShape));
   t.push_back(checked("-close_boundaries", G::MeshEdit, "-close_boundaries", 3,
-                      closeBoundariesUsage));
+                      closeBoundariesUsage, runCloseBoundaries));
   t.push_back(checked("-close_boundaries_fill", G::MeshEdit, "-close_boundaries", 3,
-                      closeBoundariesUsage));
+                      closeBoundariesUsage, runCloseBoundaries));
   t.push_back(checked("-radialsmoothing", G::HarmonicFilter, "-radialsmoothing", 4,
                       radialsmoothingUsage));
   t.push_back(checked("-radialsmoothing_no_attributes", G::HarmonicFilter, "-radialsmoothing", 4,
@@ -521,10 +536,12 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-radial_mask2", G::HarmonicFilter, "-radial_mask", 4, radialMaskUsage));
   t.push_back(checked("-sculpt_out_filler", G::MeshEdit, "-sculpt_out_filler", 5,
                       {fmt("usage: %s -sculpt_out_filler [mesh].m [mask].raw [thresh] "
-                           "[output mesh].m\n")}));
+                           "[output mesh].m\n")},
+                      runSculptOutFiller));
   t.push_back(checked("-sculpt_out_filler2", G::MeshEdit, "-sculpt_out_filler2", 5,
                       {fmt("usage: %s -sculpt_out_filler2 [mesh].m [mask].raw [thresh] "
-                           "[output].m\n")}));
+                           "[output].m\n")},
+                      runSculptOutFiller2));
   t.push_back(checked("-get_vector_attribute", G::Attribute, "-get_vector_attribute", 6,
                       {fmt("%s -get_vector_attribute [mesh].m  ['key'(string)] [output 1].raw "
                            "[output 2].raw [output 3].raw\n")},
@@ -621,13 +638,14 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-keep_biggest_piece_mask", G::Mask, "-keep_biggest_piece_mask", 4,
                       {fmt("usage: %s -keep_biggest_piece_mask [input].img [label_id (int) ] "
                            "[output].img\n")}));
-  t.push_back(unchecked("-flipvertexorder", G::MeshEdit, "-flipvertexorder"));
+  t.push_back(unchecked("-flipvertexorder", G::MeshEdit, "-flipvertexorder", runFlipVertexOrder));
   t.push_back(checked("-reflect_x", G::PoseMeasure, "-reflect_x", 3, reflectUsage));
   t.push_back(checked("-reflect_y", G::PoseMeasure, "-reflect_x", 3, reflectUsage));
   t.push_back(checked("-reflect_z", G::PoseMeasure, "-reflect_x", 3, reflectUsage));
   t.push_back(checked("-reset_ids", G::MeshEdit, "-reset_ids", 3,
-                      {fmt("usage: %s -reset_ids [input].m [output].m\n")}));
-  t.push_back(unchecked("-fix_normals", G::MeshEdit, "-fix_normals"));
+                      {fmt("usage: %s -reset_ids [input].m [output].m\n")},
+                      runResetIds));
+  t.push_back(unchecked("-fix_normals", G::MeshEdit, "-fix_normals", runFixNormals));
   t.push_back(unchecked("-meshstats", G::PoseMeasure, "-meshstats", runMeshStats));
   t.push_back(checked("-medial_curve", G::MedialCurve, "-medial_curve", 5, medialCurveUsage));
   t.push_back(checked("-medial_curve_lim_res", G::MedialCurve, "-medial_curve", 5,
@@ -659,7 +677,8 @@ std::vector<CommandSpec> buildTable() {
                       {fmt("usage: %s -project_to_regular_sphere [bandwidth] [original].m "
                            "[regular resliced].m [output sphere].m (options)\n"),
                        line("options:\n\n -gof_in [GOF].raw - input file to set theta-coord\n "
-                            "-reproject_resliced - project regular file first")}));
+                            "-reproject_resliced - project regular file first")},
+                      runProjectToRegularSphere));
   t.push_back(checked("-curve_reparam", G::Decussation, "-curve_reparam", 6, curveReparamUsage));
   t.push_back(checked("-curve_reparam_no_smth", G::Decussation, "-curve_reparam", 6,
                       curveReparamUsage));
@@ -704,7 +723,7 @@ std::vector<CommandSpec> buildTable() {
                       {fmt("usage: %s -show_spherical_patch [bw] [input].raw [center index] "
                            "[radius/PI]"),
                        line(" [output].m (max abs value cutoff)")}));
-  t.push_back(unchecked("-mark_verts", G::Marking, "-mark_verts"));
+  t.push_back(unchecked("-mark_verts", G::Marking, "-mark_verts", runMarkVerts));
   t.push_back(checked("-make_circle_C", G::Marking, "-make_circle_C", 11,
                       {fmt("usage: %s %s\n"),
                        line("bw\nrad_circle\nrad_C1\nrad_C2\nmouth_angle\nalpha\nbeta\ngamma\n"
@@ -740,7 +759,8 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-compare_sphere_warps", G::SphereWarp, "-compare_sphere_warps", 5,
                       {fmt("usage: %s %s [bw] [target warp].m [warp].m [output].txt\n")}));
   t.push_back(checked("-print_spherical_field", G::Marking, "-print_spherical_field", 7,
-                      {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")}));
+                      {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")},
+                      runPrintSphericalField));
   t.push_back(checked("-invert_sphere_warp_arcsin", G::SphereWarp, "-invert_sphere_warp_arcsin", 4,
                       {fmt("usage: %s %s [bw] [input warp].m [ouput warp].m\n")}));
   t.push_back(checked("-test_resampling_matrix", G::SphereWarp, "-test_resampling_matrix", 5,
