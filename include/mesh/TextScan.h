@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/WholeFile.h"
+
 namespace Tessary {
 
 class MeshBuilder;
 class Solid;
 class Vertex;
 
-// The whole file; false when it cannot be opened or read.
-bool readWholeFile(const char* path, std::string& contents);
 // readWholeFile for the path readers of meshes: a file that cannot be read is
 // reported as "Error is opening file <path>" on standard error.
 bool readMeshFile(const char* path, std::string& contents);

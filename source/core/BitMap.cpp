@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Contract.h"
+#include "core/WholeFile.h"
 
 namespace Tessary {
 
@@ -37,23 +38,6 @@ void put32(unsigned char* p, std::uint32_t v) {
 
 unsigned char luma(unsigned b, unsigned g, unsigned r) {
   return static_cast<unsigned char>((1868 * b + 9617 * g + 4899 * r + 8192) >> 14);
-}
-
-bool readWholeFile(const char* filename, std::vector<unsigned char>& bytes) {
-  std::FILE* f = std::fopen(filename, "rb");
-  if (!f) return false;
-  std::vector<unsigned char> chunk(kStreamBuffer);
-  bool ok = true;
-  for (;;) {
-    std::size_t got = std::fread(chunk.data(), 1, chunk.size(), f);
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-    if (got < chunk.size()) {
-      ok = !std::ferror(f);
-      break;
-    }
-  }
-  std::fclose(f);
-  return ok;
 }
 
 bool supportedDepth(unsigned bpp) {

@@ -2,32 +2,12 @@
 
 #include "mesh/MeshBuilder.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace Tessary {
-
-bool readWholeFile(const char* path, std::string& contents) {
-  contents.clear();
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    contents.reserve(static_cast<size_t>(info.st_size) + 1);
-  char chunk[1 << 16];
-  for (;;) {
-    const size_t n = std::fread(chunk, 1, sizeof chunk, file);
-    contents.append(chunk, n);
-    if (n < sizeof chunk) break;
-  }
-  const bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
-}
 
 bool readMeshFile(const char* path, std::string& contents) {
   if (readWholeFile(path, contents)) return true;

@@ -1,0 +1,38 @@
+#include "core/WholeFile.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+namespace Tessary {
+
+namespace {
+
+template <class Bytes>
+bool readInto(const char* path, Bytes& contents) {
+  contents.clear();
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    contents.reserve(static_cast<size_t>(info.st_size) + 1);
+  char chunk[1 << 16];
+  for (;;) {
+    const size_t n = std::fread(chunk, 1, sizeof chunk, file);
+    contents.insert(contents.end(), chunk, chunk + n);
+    if (n < sizeof chunk) break;
+  }
+  const bool ok = !std::ferror(file);
+  std::fclose(file);
+  return ok;
+}
+
+}  // namespace
+
+bool readWholeFile(const char* path, std::string& contents) { return readInto(path, contents); }
+
+bool readWholeFile(const char* path, std::vector<unsigned char>& contents) {
+  return readInto(path, contents);
+}
+
+}  // namespace Tessary
