@@ -93,11 +93,10 @@ namespace detail {
 
 // Nodes are many and small (a mesh has millions): each node type has its own
 // per-thread pool of slots, carved from large blocks, with freed slots kept
-// on a list for reuse. A tree's nodes thus lie together, apart from other
-// trees' and from the elements. Blocks are never given back, so a node freed on
-// another thread than the one that made it only moves its slot to that
-// thread's list. Under AddressSanitizer the pools step aside so that it sees
-// every node.
+// on a list for reuse, so that the nodes of one tree lie together. Blocks
+// are never given back, so a node freed on another thread than the one that
+// made it only moves its slot to that thread's list. Under AddressSanitizer
+// the pools step aside so that it sees every node.
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kPooledNodes = false;
 #elif defined(__has_feature)
@@ -119,7 +118,17 @@ struct SlotPool {
   char* cursor = nullptr;
   char* end = nullptr;
   std::size_t nextBlock = 0;
+  // Fresh slots left before the cursor skips a cache line (see takeSlot).
+  unsigned untilSkip = 0;
 };
+
+// Every 4 KiB of fresh slots the cursor skips one 64-byte cache line.
+// Trees built in key order hold, along a search path, nodes made 2^k nodes
+// apart; laid out at a power-of-two stride those all fall into the same few
+// cache sets and evict one another at every search. The skips shift each
+// 4 KiB group to other sets, for 1.5% of the memory.
+inline constexpr std::size_t kSkipEvery = 4096;
+inline constexpr std::size_t kSkipBytes = 64;
 
 // Gives the pool a fresh block holding at least one slot of `slot` bytes;
 // throws std::bad_alloc, leaving the pool as it was, when there is no memory.
@@ -131,15 +140,21 @@ inline thread_local SlotPool slotPool;
 template <class N>
 inline void* takeSlot() {
   constexpr std::size_t Slot = sizeof(N);
-  static_assert(Slot >= sizeof(FreeSlot) && alignof(N) <= alignof(std::max_align_t));
+  static_assert(Slot >= sizeof(FreeSlot) && Slot <= kSkipEvery &&
+                alignof(N) <= alignof(std::max_align_t));
   SlotPool& pool = slotPool<N>;
   if (FreeSlot* s = pool.free) {
     pool.free = s->next;
     return s;
   }
-  if (static_cast<std::size_t>(pool.end - pool.cursor) < Slot) refillSlotPool(pool, Slot);
+  // Signed: a skip may have carried the cursor past the end of its block.
+  if (pool.end - pool.cursor < static_cast<std::ptrdiff_t>(Slot)) refillSlotPool(pool, Slot);
   void* s = pool.cursor;
   pool.cursor += Slot;
+  if (--pool.untilSkip == 0) {
+    pool.untilSkip = static_cast<unsigned>(kSkipEvery / Slot);
+    pool.cursor += kSkipBytes;
+  }
   return s;
 }
 

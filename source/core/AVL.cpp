@@ -27,6 +27,7 @@ void refillSlotPool(SlotPool& pool, std::size_t slot) {
   if (!block) throw std::bad_alloc();
   pool.cursor = static_cast<char*>(block);
   pool.end = pool.cursor + bytes;
+  pool.untilSkip = static_cast<unsigned>(kSkipEvery / slot);
   pool.nextBlock = bytes < kHuge ? bytes * 2 : bytes;
 }
 

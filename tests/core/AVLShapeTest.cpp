@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -198,8 +200,8 @@ bool sameShape(const AVL::Node<T>* a, const RefNode<T>* b, std::string& where) {
   }
   if (a->element != b->element || a->height != b->height) {
     std::ostringstream s;
-    s << ": element " << (a->element == b->element ? "same" : "differs") << ", height "
-      << a->height << " vs " << b->height;
+    s << ": element " << (a->element == b->element ? "same" : "differs") << ", height " << a->height
+      << " vs " << b->height;
     where = s.str();
     return false;
   }
@@ -319,8 +321,8 @@ TEST(AVLShapeTest, IdKeysMatchReferenceShapeAfterEveryStep) {
   runRandomSequences<IdItem>([](std::mt19937& r) { return IdItem{static_cast<int>(r() % 12)}; },
                              150, 400, 11);
   // Many distinct ids: deep trees with long rebalancing chains.
-  runRandomSequences<IdItem>(
-      [](std::mt19937& r) { return IdItem{static_cast<int>(r() % 5000)}; }, 8, 2500, 12);
+  runRandomSequences<IdItem>([](std::mt19937& r) { return IdItem{static_cast<int>(r() % 5000)}; },
+                             8, 2500, 12);
 }
 
 TEST(AVLShapeTest, PairKeysMatchReferenceShapeAfterEveryStep) {
@@ -453,7 +455,9 @@ TEST(AVLShapeTest, BuildFromSortedIsBalancedAndKeepsOrder) {
     EXPECT_EQ(AVL::heightOf(t.root), expectedHeight) << n;
     // Every node splits its run at the middle: left part n / 2.
     struct Check {
-      static int size(const AVL::Node<IdItem>* x) { return x ? 1 + size(x->left) + size(x->right) : 0; }
+      static int size(const AVL::Node<IdItem>* x) {
+        return x ? 1 + size(x->left) + size(x->right) : 0;
+      }
       static void node(const AVL::Node<IdItem>* x) {
         if (!x) return;
         const int l = size(x->left), r = size(x->right);
@@ -503,29 +507,41 @@ TEST(AVLShapeTest, BuildFromSortedRejectsMisuse) {
       "");
 }
 
-// Nodes freed by one tree are reused by the next; the pool must hand out
-// distinct live nodes throughout.
-TEST(AVLShapeTest, NodesAreDistinctAcrossReuse) {
-  std::vector<IdItem> items(5000);
-  for (int i = 0; i < 5000; ++i) items[i].id = i;
+// Nodes freed by one tree are reused by the next, and fresh ones are carved
+// from a run of ever larger blocks: live nodes must never overlap, and their
+// contents must survive whatever happens to the others.
+TEST(AVLShapeTest, LiveNodesNeverOverlap) {
+  const int n = 300000;  // past several blocks, the large ones included
+  std::vector<IdItem> items(n);
+  for (int i = 0; i < n; ++i) items[i].id = i;
   for (int round = 0; round < 3; ++round) {
     AVL::Tree<IdItem> a, b;
-    for (int i = 0; i < 5000; ++i) (i % 2 ? a : b).insert(&items[i]);
-    for (int i = 0; i < 5000; i += 3) (i % 2 ? a : b).removeElement(&items[i]);
+    for (int i = 0; i < n; ++i) (i % 2 ? a : b).insert(&items[i]);
+    for (int i = round; i < n; i += 3) (i % 2 ? a : b).removeElement(&items[i]);
+    for (int i = round; i < n; i += 7) (i % 2 ? a : b).insert(&items[i]);
     std::vector<const AVL::Node<IdItem>*> nodes;
-    struct Collect {
-      static void go(const AVL::Node<IdItem>* n, std::vector<const AVL::Node<IdItem>*>& out) {
-        if (!n) return;
-        out.push_back(n);
-        go(n->left, out);
-        go(n->right, out);
+    for (const AVL::Tree<IdItem>* t : {&a, &b}) {
+      std::vector<const AVL::Node<IdItem>*> stack{t->root};
+      while (!stack.empty()) {
+        const AVL::Node<IdItem>* x = stack.back();
+        stack.pop_back();
+        if (!x) continue;
+        nodes.push_back(x);
+        stack.push_back(x->left);
+        stack.push_back(x->right);
       }
-    };
-    Collect::go(a.root, nodes);
-    Collect::go(b.root, nodes);
-    EXPECT_EQ(static_cast<int>(nodes.size()), a.count + b.count);
-    std::sort(nodes.begin(), nodes.end());
-    EXPECT_EQ(std::adjacent_find(nodes.begin(), nodes.end()), nodes.end());
+    }
+    ASSERT_EQ(static_cast<int>(nodes.size()), a.count + b.count);
+    std::sort(nodes.begin(), nodes.end(), std::less<const AVL::Node<IdItem>*>());
+    for (size_t i = 1; i < nodes.size(); ++i) {
+      ASSERT_GE(reinterpret_cast<std::uintptr_t>(nodes[i]) -
+                    reinterpret_cast<std::uintptr_t>(nodes[i - 1]),
+                sizeof(AVL::Node<IdItem>))
+          << "round " << round;
+    }
+    std::vector<IdItem*> walk;
+    for (AVL::TreeIterator<IdItem> it(a); !it.end(); ++it) walk.push_back(it.value());
+    for (size_t i = 1; i < walk.size(); ++i) ASSERT_LE(walk[i - 1]->id, walk[i]->id);
   }
 }
 
