@@ -91,6 +91,30 @@ struct DroppedFaces {
 // side that already has two faces is left to createFace, which refuses it.)
 bool runsAlongABuiltSide(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c);
 
+// Splits a polygon into a fan of triangles from its first corner. A triangle
+// with a repeated corner is counted in `dropped` and left out; for every other
+// one, take(0, i, i + 1) gets its corners' positions in `corners`.
+template <class Corner, class Take>
+void fanTriangles(const std::vector<Corner>& corners, DroppedFaces& dropped, Take take) {
+  for (size_t i = 1; i + 1 < corners.size(); ++i) {
+    const Corner& a = corners[0];
+    const Corner& b = corners[i];
+    const Corner& c = corners[i + 1];
+    if (a == b || a == c || b == c) {
+      ++dropped.degenerate;
+      continue;
+    }
+    take(size_t{0}, i, i + 1);
+  }
+}
+
+// Builds a polygon of vertices as a fan (fanTriangles) through `builder`,
+// leaving out, counted in `dropped`, also every triangle with a side already
+// run the same way (runsAlongABuiltSide). The faces take the ids after `lastId`,
+// which ends as the last id given.
+void buildFan(MeshBuilder& builder, const std::vector<Vertex*>& polygon, int& lastId,
+              DroppedFaces& dropped);
+
 // "<source>: the file ends after <got> of <announced> <what>" on standard error.
 void reportShortFile(const char* source, long long got, long long announced, const char* what);
 

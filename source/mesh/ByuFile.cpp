@@ -90,6 +90,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   int faceLines = 0;
   int faceId = 0;
   std::vector<double> corners;
+  std::vector<Vertex*> polygon;
   while (lines.next(line)) {
     splitBlanks(line, tokens);
     if (static_cast<int>(made.size()) < nV) {
@@ -116,31 +117,18 @@ bool Solid::readBYU(std::istream& in, const char* source) {
       ++dropped.malformed;
       continue;
     }
-    std::vector<Vertex*> polygon(k);
+    polygon.clear();
     bool inRange = true;
     for (size_t i = 0; i < k && inRange; ++i) {
       int c = 0;
       inRange = cornerNumber(corners[i], static_cast<int>(made.size()), c);
-      if (inRange) polygon[i] = made[static_cast<size_t>(c) - 1];
+      if (inRange) polygon.push_back(made[static_cast<size_t>(c) - 1]);
     }
     if (!inRange) {
       ++dropped.outOfRange;
       continue;
     }
-    for (size_t i = 1; i + 1 < k; ++i) {
-      Vertex* a = polygon[0];
-      Vertex* b = polygon[i];
-      Vertex* c = polygon[i + 1];
-      if (a == b || a == c || b == c) {
-        ++dropped.degenerate;
-        continue;
-      }
-      if (runsAlongABuiltSide(builder, a, b, c)) {
-        ++dropped.sameWay;
-        continue;
-      }
-      builder.face(a, b, c, ++faceId);
-    }
+    buildFan(builder, polygon, faceId, dropped);
   }
 
   if (static_cast<int>(made.size()) < nV)

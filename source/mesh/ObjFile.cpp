@@ -109,20 +109,13 @@ bool Solid::readOBJ(const char* path) {
       for (size_t i = 0; i < cornerVertex.size(); ++i)
         if (cornerTexture[i] != 0)
           vertexTexture[static_cast<size_t>(cornerVertex[i] - 1)] = cornerTexture[i];
-      // A polygon becomes a fan of triangles from its first corner.
-      for (size_t i = 1; i + 1 < cornerVertex.size(); ++i) {
-        const size_t c[3] = {0, i, i + 1};
-        if (cornerVertex[c[0]] == cornerVertex[c[1]] || cornerVertex[c[0]] == cornerVertex[c[2]] ||
-            cornerVertex[c[1]] == cornerVertex[c[2]]) {
-          ++dropped.degenerate;
-          continue;
-        }
-        triples.emplace_back(cornerVertex[c[0]], cornerVertex[c[1]], cornerVertex[c[2]]);
-        for (size_t j : c) {
+      fanTriangles(cornerVertex, dropped, [&](size_t a, size_t b, size_t c) {
+        triples.emplace_back(cornerVertex[a], cornerVertex[b], cornerVertex[c]);
+        for (size_t j : {a, b, c}) {
           const long long t = cornerTexture[j];
           faceTexture.push_back(t >= 1 && t <= nvt ? static_cast<int>(t) : 0);
         }
-      }
+      });
     }
   }
   std::printf("done reading\n");

@@ -118,21 +118,7 @@ bool Solid::readOFF(const char* path) {
       ++dropped.outOfRange;
       continue;
     }
-    // A polygon becomes a fan of triangles from its first corner.
-    for (size_t i = 1; i + 1 < polygon.size(); ++i) {
-      Vertex* a = polygon[0];
-      Vertex* b = polygon[i];
-      Vertex* c = polygon[i + 1];
-      if (a == b || a == c || b == c) {
-        ++dropped.degenerate;
-        continue;
-      }
-      if (runsAlongABuiltSide(builder, a, b, c)) {
-        ++dropped.sameWay;
-        continue;
-      }
-      builder.face(a, b, c, ++faceId);
-    }
+    buildFan(builder, polygon, faceId, dropped);
   }
 
   if (vertexCount < nV)

@@ -205,14 +205,9 @@ void readPlyContents(const char* path, const std::string& text, PlyContents& out
       ++dropped.outOfRange;
       continue;
     }
-    for (size_t i = 1; i + 1 < corners.size(); ++i) {
-      const long long a = corners[0], b = corners[i], c = corners[i + 1];
-      if (a == b || a == c || b == c) {
-        ++dropped.degenerate;
-        continue;
-      }
-      out.faces.emplace_back(a + 1, b + 1, c + 1);
-    }
+    fanTriangles(corners, dropped, [&](size_t a, size_t b, size_t c) {
+      out.faces.emplace_back(corners[a] + 1, corners[b] + 1, corners[c] + 1);
+    });
   }
   if (!reported && got < nF) unexpectedEnd(got, nF, "faces");
   std::printf("faces read\n");

@@ -137,6 +137,17 @@ bool runsAlongABuiltSide(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c) 
   return false;
 }
 
+void buildFan(MeshBuilder& builder, const std::vector<Vertex*>& polygon, int& lastId,
+              DroppedFaces& dropped) {
+  fanTriangles(polygon, dropped, [&](size_t i, size_t j, size_t k) {
+    if (runsAlongABuiltSide(builder, polygon[i], polygon[j], polygon[k])) {
+      ++dropped.sameWay;
+      return;
+    }
+    builder.face(polygon[i], polygon[j], polygon[k], ++lastId);
+  });
+}
+
 void reportShortFile(const char* source, long long got, long long announced, const char* what) {
   std::fprintf(stderr, "%s: the file ends after %lld of %lld %s\n", source, got, announced, what);
 }
