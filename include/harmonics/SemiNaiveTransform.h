@@ -17,9 +17,9 @@
 // Supported bandwidths: 4, 8, 16, ..., 1024. Others are refused with
 // std::invalid_argument before anything is written.
 //
-// Plans, recurrence tables and buffers are built once per bandwidth and kept
-// for the life of the process; the transforms may be called from one thread
-// at a time per bandwidth or from several (they serialise on the cache).
+// Plans, recurrence tables and buffers are built on the first transform of a
+// bandwidth and kept for the life of the process (about 0.2 s and 65 MB at
+// bw 1024). Calls from several threads are safe: they take turns.
 
 namespace Tessary {
 

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "core/AVL.h"
+#include "core/Barry.h"
 #include "core/Contract.h"
 #include "core/Point.h"
 #include "mesh/Trait.h"
@@ -66,6 +67,22 @@ class Vertex {
   HalfEdge* most_clw_in_halfedge();
   HalfEdge* most_ccw_out_halfedge();
   HalfEdge* most_clw_out_halfedge();
+
+  // ---- Attributes in the trait string ----
+  // The first number of the key's value into *out; false (and *out untouched)
+  // when the key is absent or its value holds no number.
+  bool get_scalar_attribute(float* out, const char* key) const;
+  // Up to three numbers of the key's value into *out (components the value
+  // does not supply are 0); false, *out untouched, when it holds no number.
+  bool get_vector_attribute(Point* out, const char* key) const;
+  // Stores "%g" of value under key (replacing its value, else as a new first item).
+  void set_scalar_attribute(double value, const char* key);
+  // Stores "%g %g %g" of (r, g, b) under "rgb"; other items stay.
+  void color_vertex(double r, double g, double b);
+  // Spherical angles of the position: azimuth in [0, 2 pi), polar angle from
+  // +z in [0, pi] (0 at the origin).
+  double phi() const { return point.phi(); }
+  double theta() const { return point.theta(); }
 
  private:
   HalfEdge* halfedge_ = nullptr;
@@ -165,6 +182,19 @@ class Edge {
   // Source and target of the slot-0 halfedge.
   void get_vertices(Vertex*& a, Vertex*& b) const;
 
+  // ---- Geometry; s and e are the source and target of the slot-0 halfedge ----
+  double length() const;
+  // s + t (e - s)
+  Point project_segment(double t) const;
+  // True when p lies on the segment (triangle inequality, no tolerance).
+  bool include_point(const Point& p) const;
+  // True when the sphere separates the ends (or an end lies on it).
+  bool on_sphere(Point centre, double r) const;
+  // Signed distances from s, along the unit direction towards e, of the two
+  // points where the edge's line meets the sphere; both -1 when it misses,
+  // both r when s is the centre.
+  void crosspoint(Point centre, double r, double& t1, double& t2) const;
+
  private:
   HalfEdge* halfedge_[2] = {nullptr, nullptr};
   int vertex_[2] = {0, 0};
@@ -197,6 +227,68 @@ class Face {
   bool include_edge(Edge* e) const;
   bool include_vertex(Vertex* v) const;
 
+  // ---- Geometry ----
+  // Corners: c0 = source of halfedge(), c1 = its target, c2 = the target of
+  // its next. Barycentric weights and edge-basis coordinates (s, t) refer to
+  // them in this order; (s, t) denote c0 + s (c1 - c0) + t (c2 - c0).
+  Vertex* cornerVertex(int i) const;
+  Point cornerPoint(int i) const { return cornerVertex(i)->point; }
+
+  double area() const;
+  // Unit normal, right-handed about c0 -> c1 -> c2; NaN for a zero-area face.
+  Point norm() const;
+  Point barycenter() const;
+  // Weights of p (std::domain_error for a degenerate face).
+  Barry find_barrycentric_coords(Point p) const;
+  // w0 c0 + w1 c1 + w2 c2, or the same mix of per-vertex values indexed by id2 - 1.
+  Point set_barrycentric_coords(const Point& w) const;
+  double set_barrycentric_coords(const Point& w, const double* values) const;
+  Point set_barrycentric_coords(const Point& w, const Point* values) const;
+  // With nearest, the value of the corner of largest weight (ties to the lower corner).
+  float set_barrycentric_coords(const Point& w, const float* values, bool nearest) const;
+  // Texture coordinates (x, y) of a, b, c for the listed corners c1, c2, c0,
+  // stored as six "%g" numbers under key.
+  void set_UV_attribute(Point a, Point b, Point c, const char* key);
+  // The "UV" coordinates interpolated at w, as (u, v, 0); (0, 0, 0) without them.
+  Point set_UV_barrycentric_coords(const Point& w) const;
+  Point apply_coords(const double* st) const;
+  // In-plane frame: u along c0 c1, v towards c2. project/apply_projection map
+  // vectors (no shift); find_projection is relative to c0.
+  Point project(Point p) const;
+  Point find_projection(Point p) const;
+  Point apply_projection(Point uv) const;
+  // Corners within r of centre whose vertex string lacks "valid=(0)".
+  int in_sphere(Point centre, double r) const;
+  // Edges the sphere separates; 0 when a corner is marked "valid=(0)".
+  int on_sphere(Point centre, double r) const;
+  // An edge shared with f, or null.
+  Edge* conjunction(Face* f) const;
+
+  // ---- Segment and ray crossings ----
+  // Where the line p -> q meets the plane when it enters from the front (the
+  // side the normal points to): coords := (s, t, line parameter), else
+  // (-1, -1, -1) and the result (0, 0, 0).
+  Point find_coords(Point p, Point q, Point& coords) const;
+  Point find_coords(Point p, Point q, double* st) const;
+  Point find_coords_from_origin(Point p, double* st) const;
+  // Orthogonal projection of p onto the plane.
+  Point find_coords(Point p, double* st) const;
+  bool segment_cross3(Point& p, Point& q, double* st) const;
+  // Weights of the central projection of p (from the origin) onto the plane.
+  Barry find_barrycentric_coords2(Point p) const;
+  // Turns p so that a segment direction d, with a = atan2(d.x, d.z) and
+  // b = atan2(d.y, d.x sin a + d.z cos a), becomes (|d|, 0, 0).
+  static void x_rotate(double a, double b, Point& p);
+  // x where the line {y = y0, z = z0} meets triangle (A, B, C); fills the
+  // crossing record.
+  double x_triangle_point(Point A, Point B, Point C, double y0, double z0);
+  bool segment_cross(Point& p, Point& q, double* st);
+  // Also counts a segment seen edge-on whose chord middle lies on it.
+  bool segment_cross(Point& p, Point& q);
+  // The whole line through p and q against the triangle; false (hit
+  // untouched) when parallel, for p = q and for a zero-area face.
+  bool segment_cross2(Point& p, Point& q, Point& hit) const;
+
  private:
   HalfEdge* halfedge_ = nullptr;
   Trait* trait_ = nullptr;
@@ -224,6 +316,8 @@ inline HalfEdge* HalfEdge::clw_rotate_about_target() const { return next_->twin(
 
 // "Vertex <id>" and a flushed line end.
 std::ostream& operator<<(std::ostream& os, const Vertex& v);
+// "Face <id>" and a flushed line end.
+std::ostream& operator<<(std::ostream& os, const Face& f);
 
 }  // namespace Tessary
 

@@ -4,6 +4,7 @@
 #include <iosfwd>
 
 #include "core/AVL.h"
+#include "core/Vector4.h"
 #include "mesh/Elements.h"
 #include "mesh/MeshExceptions.h"
 #include "mesh/Trait.h"
@@ -182,10 +183,95 @@ class Solid {
   // Writes the whole mesh as .m text in the stream's number format.
   void write(std::ostream& out);
 
-  // Readers of the other formats, chosen by read(path, ...).
+  // Readers of the other formats, chosen by read(path, ...) (OffFile.cpp,
+  // PlyFile.cpp, ObjFile.cpp). The PLY and OBJ readers pass their faces
+  // through label_non_manifold_faces; a malformed PLY header ends the run.
   bool readOFF(const char* path);
   bool readPLY_NM(const char* path);
   bool readOBJ(const char* path);
+
+  // ---- BYU files, the unfiltered PLY reader, the filtered .m reader ----
+  // BYU text (one part of triangles); `source` names the stream in messages.
+  bool readBYU(std::istream& in, const char* source = "(stream)");
+  // Face corners are written as positions in vertex order.
+  void writeBYU(std::ostream& out);
+  // PLY without the face filter: a face that would overfill an edge throws.
+  bool readPLY(const char* path);
+  // Dispatches .ply/.off/.obj like read(); reads other files as .m through
+  // the face filter, or, with n >= 1 points, keeps only the faces near points[0].
+  bool read_NM(const char* path, Point* points, int n);
+
+  // ---- Non-manifold face filter (works on the arrays only) ----
+  // positions[nV]; faces[nF] hold 1-based corner numbers, some of which the
+  // filter swaps to turn a face round; keep[nF] receives the faces to build.
+  static void label_non_manifold_faces(Point* positions, Point* faces, bool* keep, int nV,
+                                       int nF);
+  // Keeps the faces of the vertex nearest to points[0] and those up to three
+  // steps away from them across shared edges.
+  static void label_non_manifold_faces_test(Point* positions, Point* faces, bool* keep, int nV,
+                                            int nF, Point* points, int n);
+
+  // ---- Whole-mesh measures ----
+  double surfaceArea() const;
+  // Enclosed volume of a closed mesh, whichever way its faces turn.
+  double volume() const;
+  // Area-weighted mean of the face centroids; the plain mean when the area is
+  // 0, (0, 0, 0) without faces.
+  Point center_mass() const;
+  // Component-wise bounds of the vertex positions; (0, 0, 0) without vertices.
+  Point Min_corner() const;
+  Point Max_corner() const;
+  // Largest component of Max_corner - Min_corner; prints progress lines.
+  double max_eucledian_extent() const;
+  // 0 without edges.
+  double average_edge_length() const;
+  double edgeLength(Edge* e) const;
+  // Scales every position about the origin so that the area becomes target;
+  // returns the factor (a non-finite factor is returned but not applied).
+  double resize_by_area(double target);
+  // Turns the mesh (positions and "conformal" values) about the origin so
+  // that its principal axes lie along the coordinate axes; prints the solver's
+  // eigenvectors; returns the Euler angles (psi, theta, phi) used. A mesh
+  // without faces is left alone and gives (0, 0, 0).
+  Point align_main_axes();
+
+  // ---- Normals ----
+  // Face normals (FaceNormalTrait), then vertex normals (Vertex::normal).
+  void UpdateNormals();
+  void _FaceNormal(Solid* mesh);
+  void _VertexNormal(Solid* mesh);
+  // Rewrites the non-empty "normal" values from the vertex normals.
+  void UpdateNormalTrait();
+
+  // ---- Per-vertex attributes, colours and warps ----
+  // Arrays are indexed by the position in increasing id order, except
+  // warp_sphere_arcsin, which indexes by id2 - 1.
+  void get_scalar_attribute(float* out, const char* key, double fallback) const;
+  void get_vector_attribute(Point* out, const char* key, Point fallback) const;
+  void set_scalar_attribute(const float* values, const char* key);
+  void color_solid(double r, double g, double b);
+  // Red-green-blue ramp over [lo, hi] (blue-green-red with swap); replaces
+  // each vertex's whole trait string by its "rgb" item. values is reduced by
+  // lo in place. A vertex whose value is not a number keeps its string.
+  void color_solid(float* values, double lo, double hi, bool swap);
+  // The same ramp over the range of the values.
+  void color_solid(float* values, bool swap);
+  // Colours the vertices from a BMP image at their "u_text", "v_text"
+  // coordinates; vertices without both keep their colour. False, with nothing
+  // coloured, when the image cannot be read.
+  bool add_texture(const char* path);
+  // Point::EulerRotate(a, b, c) of the positions (mode 2), of the "conformal"
+  // values (mode 1) or of both (any other mode).
+  void EulerRotate(double a, double b, double c, int mode);
+  // p := p sqrt(1 - |d|^2) + d per vertex; a vertex whose |d| exceeds 1 stays.
+  void warp_sphere_arcsin(const Point* d);
+
+  // ---- Mesh locations ----
+  // The point named by [type, a, b, c]: vertex a (type 1), fraction c along
+  // the edge from a to b (type 2), edge-basis coordinates (b, c) in face a
+  // (type 3); *nearest (when given) receives the id of the vertex nearest to
+  // it. An invalid location ends the run with a message and status 1.
+  Point apply_coords(Vector4 location, int* nearest) const;
 
  private:
   friend class MeshBuilder;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -22,6 +21,57 @@ constexpr int kNegligibleLog2 = -64;
 
 // Mantissa range of the scaled start recurrence.
 constexpr int kScaleStep = 400;
+
+// Rings whose start recurrence runs in lockstep.
+constexpr int kGroup = 8;
+
+// Power-of-two scaled threshold for values carried with exponent e.
+double startThreshold(int e) {
+  const int t = kNegligibleLog2 - e;
+  return t > 1000 ? std::numeric_limits<double>::infinity() : std::ldexp(1.0, t);
+}
+
+// Runs the start recurrence of a group of rings from degree m+1 until each
+// has reached the threshold or degree bw-1 has passed.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void climbGroup(int m, int bw, int n, const double* A, const double* C, const double* x,
+                double* q0, double* q1, double* thr, int* e, bool* done, int left,
+                const int* ring, std::int32_t* st, double* r0, double* r1) {
+  const double big = std::ldexp(1.0, kScaleStep);
+  for (int l = m + 1; l < bw && left > 0; ++l) {
+    const double a = A[l - m];
+    const double c = C[l - m];
+    for (int i = 0; i < kGroup; ++i) {
+      const double q2 = a * x[i] * q1[i] - q0[i];
+      q0[i] = q1[i];
+      q1[i] = q2;
+    }
+    // Rescaling and arrival are rare: test all lanes at once first.
+    int events = 0;
+    for (int i = 0; i < kGroup; ++i)
+      events |= (std::fabs(q1[i]) > big) | (std::fabs(c * q1[i]) >= thr[i]);
+    if (!events) continue;
+    for (int i = 0; i < n; ++i) {
+      if (std::fabs(q1[i]) > big) {
+        q0[i] = std::ldexp(q0[i], -kScaleStep);
+        q1[i] = std::ldexp(q1[i], -kScaleStep);
+        e[i] += kScaleStep;
+        if (!done[i]) thr[i] = startThreshold(e[i]);
+      }
+      if (std::fabs(c * q1[i]) >= thr[i]) {
+        const int j = ring[i];
+        st[j] = l;
+        r0[j] = std::ldexp(q0[i], e[i]);
+        r1[j] = std::ldexp(q1[i], e[i]);
+        thr[i] = std::numeric_limits<double>::infinity();
+        done[i] = true;
+        --left;
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -55,7 +105,8 @@ LegendreTables::LegendreTables(int bw) : bw_(bw) {
       if (l == m + 1) {
         cl[l] = 1.0L;
       } else {
-        const long double lm1 = static_cast<long double>(l - 1) * (l - 1) - static_cast<long double>(m) * m;
+        const long double lm1 =
+            static_cast<long double>(l - 1) * (l - 1) - static_cast<long double>(m) * m;
         const long double b = std::sqrt((2.0L * l + 1.0L) * lm1 / ((2.0L * l - 3.0L) * l2m2));
         cl[l] = b * cl[l - 2];
       }
@@ -77,8 +128,11 @@ void LegendreTables::computeStarts() {
   q0_.assign(std::size_t(bw_) * pr, 0.0);
   q1_.assign(std::size_t(bw_) * pr, 0.0);
 
-  const long double big = std::ldexp(1.0L, kScaleStep);
   const long double small = std::ldexp(1.0L, -kScaleStep);
+  const long double pi = 3.141592653589793238462643383279502884L;
+  std::vector<long double> sine(bw_);
+  for (int j = 0; j < bw_; ++j) sine[j] = std::sin(pi * (2 * j + 1) / (4.0L * bw_));
+
   std::vector<long double> pmm(bw_, 1.0L / std::sqrt(2.0L));
   std::vector<int> expo(bw_, 0);
   std::vector<char> dead(bw_, 0);
@@ -87,9 +141,9 @@ void LegendreTables::computeStarts() {
     if (m > 0) {
       const long double f = -std::sqrt((2.0L * m + 1.0L) / (2.0L * m));
       for (int j = 0; j < bw_; ++j) {
-        pmm[j] *= f * static_cast<long double>(s_[j]);
+        pmm[j] *= f * sine[j];
         if (std::fabs(pmm[j]) < small) {
-          pmm[j] *= big;
+          pmm[j] = std::ldexp(pmm[j], kScaleStep);
           expo[j] -= kScaleStep;
         }
       }
@@ -99,41 +153,40 @@ void LegendreTables::computeStarts() {
     std::int32_t* st = start_.data() + std::size_t(m) * pr;
     double* r0 = q0_.data() + std::size_t(m) * pr;
     double* r1 = q1_.data() + std::size_t(m) * pr;
+    // Rings already above the threshold start at m; the others run the
+    // recurrence on scaled values until they reach it, kGroup rings in
+    // lockstep so that their independent chains overlap.
+    std::vector<int> pending;
     for (int j = 0; j < bw_; ++j) {
       if (dead[j]) continue;
-      int e = expo[j];
-      double q0 = 0.0;
-      double q1 = static_cast<double>(pmm[j]);
-      const double x = x_[j];
-      auto threshold = [](int e) {
-        const int t = kNegligibleLog2 - e;
-        return t > 1000 ? std::numeric_limits<double>::infinity() : std::ldexp(1.0, t);
-      };
-      double thr = threshold(e);
-      int l = m;
-      bool live = std::fabs(q1) >= thr;
-      while (!live && l + 1 < bw_) {
-        ++l;
-        const double q2 = A[l - m] * x * q1 - q0;
-        q0 = q1;
-        q1 = q2;
-        if (std::fabs(q1) > static_cast<double>(big)) {
-          q0 = std::ldexp(q0, -kScaleStep);
-          q1 = std::ldexp(q1, -kScaleStep);
-          e += kScaleStep;
-          thr = threshold(e);
-        }
-        live = std::fabs(C[l - m] * q1) >= thr;
+      if (expo[j] == 0 && std::fabs(pmm[j]) >= std::ldexp(1.0L, kNegligibleLog2)) {
+        st[j] = m;
+        r1[j] = static_cast<double>(pmm[j]);
+      } else {
+        pending.push_back(j);
       }
-      if (!live) {
-        // Beyond its turning point for every degree below bw; larger orders
-        // only lie deeper in that region.
-        dead[j] = 1;
-        continue;
+    }
+    for (std::size_t g0 = 0; g0 < pending.size(); g0 += kGroup) {
+      const int n = static_cast<int>(std::min<std::size_t>(kGroup, pending.size() - g0));
+      double x[kGroup] = {}, q0[kGroup] = {}, q1[kGroup] = {}, thr[kGroup];
+      int e[kGroup] = {};
+      bool done[kGroup] = {};
+      int left = n;
+      for (int i = 0; i < kGroup; ++i) thr[i] = std::numeric_limits<double>::infinity();
+      for (int i = 0; i < n; ++i) {
+        const int j = pending[g0 + i];
+        x[i] = x_[j];
+        q1[i] = static_cast<double>(pmm[j]);
+        e[i] = expo[j];
+        thr[i] = startThreshold(e[i]);
       }
-      st[j] = l;
-      r0[j] = std::ldexp(q0, e);
-      r1[j] = std::ldexp(q1, e);
+      climbGroup(m, bw_, n, A, C, x, q0, q1, thr, e, done, left, pending.data() + g0, st, r0, r1);
+      for (int i = 0; i < n; ++i) {
+        // Still below the threshold at degree bw-1: beyond its turning point for
+        // every degree of this order, and larger orders lie deeper in that region.
+        const int j = pending[g0 + i];
+        if (st[j] == bw_) dead[j] = 1;
+      }
     }
   }
 }
@@ -155,16 +208,18 @@ double LegendreTables::value(int l, int m, int j) const {
 
 namespace {
 
-// The sweeps keep one chunk of rings in vector registers and run the
-// recurrence over all degrees for it. Lanes that have not started hold zeros,
-// which the recurrence keeps at zero, and are filled in when their degree comes.
+// The sweeps keep one chunk of NV vectors of W rings in registers and run the
+// recurrence over all degrees for it (16 rings a chunk in every variant).
+// Lanes that have not started hold zeros, which the recurrence keeps at zero,
+// and are filled in when their degree comes.
 template <int W, int NV>
 struct Sweep {
   typedef double vd __attribute__((vector_size(8 * W)));
   typedef double vdu __attribute__((vector_size(8 * W), aligned(8)));
   static constexpr int kLanes = W * NV;
+  static_assert(kChunkPad % kLanes == 0, "ring arrays are padded to whole chunks");
 
-  // Lanes of `chunk` starting at degree l are loaded; returns the next start
+  // Loads the lanes of a chunk that start at degree l; returns the next start
   // degree above l among its lanes (bw if none).
   static int inject(const std::int32_t* st, const double* s0, const double* s1, int l, int bw,
                     double* q0, double* q1) {
@@ -187,7 +242,8 @@ struct Sweep {
     const int bw = t.bw();
     const int nl = bw - m;
     scratch.assign(std::size_t(nl) * 2 * W + W, 0.0);
-    // 64-byte alignment for the accumulator rows.
+    // Accumulator rows (real W lanes, imaginary W lanes per degree), aligned
+    // to the vector size.
     double* accBase = scratch.data();
     while (reinterpret_cast<std::uintptr_t>(accBase) % (8 * W) != 0) ++accBase;
     vd* acc = reinterpret_cast<vd*>(accBase);  // degree l at 2(l-m), 2(l-m)+1
@@ -395,11 +451,11 @@ using SynthesisFn = void (*)(const LegendreTables&, int, const double*, const do
 void analysisGeneric(const LegendreTables& t, int m, const double* er, const double* ei,
                      const double* orr, const double* oi, double* sr, double* si,
                      std::vector<double>& scratch) {
-  Sweep<2, 2>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
+  Sweep<2, 4>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
 }
 void synthesisGeneric(const LegendreTables& t, int m, const double* fr, const double* fi,
                       double* a, double* b, double* c, double* d) {
-  Sweep<2, 2>::synthesis(t, m, fr, fi, a, b, c, d);
+  Sweep<2, 4>::synthesis(t, m, fr, fi, a, b, c, d);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -407,13 +463,13 @@ void synthesisGeneric(const LegendreTables& t, int m, const double* fr, const do
 __attribute__((target("avx2,fma"))) void analysisAvx2(
     const LegendreTables& t, int m, const double* er, const double* ei, const double* orr,
     const double* oi, double* sr, double* si, std::vector<double>& scratch) {
-  Sweep<4, 2>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
+  Sweep<4, 4>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
 }
 __attribute__((target("avx2,fma"))) void synthesisAvx2(const LegendreTables& t, int m,
                                                        const double* fr, const double* fi,
                                                        double* a, double* b, double* c,
                                                        double* d) {
-  Sweep<4, 2>::synthesis(t, m, fr, fi, a, b, c, d);
+  Sweep<4, 4>::synthesis(t, m, fr, fi, a, b, c, d);
 }
 __attribute__((target("avx512f,avx512dq,avx2,fma"))) void analysisAvx512(
     const LegendreTables& t, int m, const double* er, const double* ei, const double* orr,

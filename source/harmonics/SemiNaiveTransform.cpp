@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -31,12 +32,29 @@ void requireSupportedBandwidth(int bw) {
 
 namespace {
 
+// Rings are transformed in blocks of this many northern rings together with
+// their mirror rings: the two blocks of row spectra stay in cache while they
+// are regrouped by order.
+constexpr int kRingBlock = 16;
+
 struct FftwFree {
   void operator()(void* p) const { fftw_free(p); }
 };
 
+template <class T>
+std::unique_ptr<T[], FftwFree> fftwArray(std::size_t n) {
+  std::unique_ptr<T[], FftwFree> p(static_cast<T*>(fftw_malloc(sizeof(T) * n)));
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
 // Everything one bandwidth needs: Legendre tables, quadrature weights, the
-// two row-FFT plans and their buffers. Built on first use, kept afterwards.
+// row-FFT plans and the buffers. Built on first use, kept afterwards.
+//
+// Forward: row FFTs a block of ring pairs at a time, their spectra folded into
+// even and odd parts by order (mirror rings: P_l^m(-x) = (-1)^(l+m) P_l^m(x))
+// and stored [order][ring]; then one Legendre sweep per order. The inverse
+// runs the same steps backwards.
 class TransformEngine {
  public:
   explicit TransformEngine(int bw);
@@ -48,46 +66,59 @@ class TransformEngine {
   void inverse(const double* re, const double* im, double* samples);
 
  private:
+  double* row(int order, std::vector<double>& v) { return v.data() + std::size_t(order) * pr_; }
+
   int bw_;
-  int n_;  // grid side 2bw
+  int n_;      // grid side 2bw
+  int block_;  // rings per block, min(kRingBlock, bw)
   LegendreTables tables_;
+  int pr_;     // padded northern rings
+  int spec_;   // complex entries per spectrum row: orders 0..bw
   std::vector<double> weight_;  // quadrature weight times sqrt(2pi)/(2bw), per northern ring
-  std::unique_ptr<double[], FftwFree> real_;
-  std::unique_ptr<fftw_complex[], FftwFree> freq_;  // [m][ring], m = 0..bw
+  // Even and odd parts [order][ring] (forward: weighted spectra; inverse:
+  // the synthesised sums).
+  std::vector<double> evenRe_, evenIm_, oddRe_, oddIm_;
+  std::vector<double> sumRe_, sumIm_;  // one order over its degrees
+  std::unique_ptr<double[], FftwFree> rows_;  // block_ rows of samples
+  std::unique_ptr<fftw_complex[], FftwFree> north_, south_;  // block_ row spectra each
   fftw_plan r2c_ = nullptr;
   fftw_plan c2r_ = nullptr;
-  // Per-order work arrays over the (padded) northern rings and the degrees.
-  std::vector<double> evenRe_, evenIm_, oddRe_, oddIm_, sumRe_, sumIm_;
 };
 
-TransformEngine::TransformEngine(int bw) : bw_(bw), n_(2 * bw), tables_(bw) {
+TransformEngine::TransformEngine(int bw)
+    : bw_(bw), n_(2 * bw), block_(std::min(kRingBlock, bw)), tables_(bw),
+      pr_(tables_.paddedRings()), spec_(bw + 1) {
   const long double pi = 3.141592653589793238462643383279502884L;
-  const int pr = tables_.paddedRings();
   // Driscoll-Healy weights w_j = (2/bw) sin th_j sum_{i<bw} sin((2i+1) th_j)/(2i+1);
   // they integrate every polynomial of degree below 2bw in cos(theta) exactly.
-  weight_.assign(pr, 0.0);
+  weight_.assign(pr_, 0.0);
   const long double norm = std::sqrt(2.0L * pi) / (2.0L * bw);
   for (int j = 0; j < bw; ++j) {
     const long double th = pi * (2 * j + 1) / (4.0L * bw);
+    // sin((2i+1) th) by rotating through 2 th in extended precision.
+    const long double c2 = std::cos(2 * th), s2 = std::sin(2 * th);
+    long double c = std::cos(th), s = std::sin(th);
     long double sum = 0.0L;
-    for (int i = 0; i < bw; ++i) sum += std::sin((2 * i + 1) * th) / (2 * i + 1);
+    for (int i = 0; i < bw; ++i) {
+      sum += s / (2 * i + 1);
+      const long double cn = c * c2 - s * s2;
+      s = s * c2 + c * s2;
+      c = cn;
+    }
     weight_[j] = static_cast<double>(2.0L / bw * std::sin(th) * sum * norm);
   }
-  for (auto* v : {&evenRe_, &evenIm_, &oddRe_, &oddIm_}) v->assign(pr, 0.0);
+  for (auto* v : {&evenRe_, &evenIm_, &oddRe_, &oddIm_}) v->assign(std::size_t(bw) * pr_, 0.0);
   sumRe_.assign(bw, 0.0);
   sumIm_.assign(bw, 0.0);
 
-  const std::size_t cells = std::size_t(n_) * n_;
-  real_.reset(static_cast<double*>(fftw_malloc(sizeof(double) * cells)));
-  freq_.reset(static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (bw + 1) * n_)));
-  if (!real_ || !freq_) throw std::bad_alloc();
-  // Rows of the grid in, the spectrum out transposed ([m][ring]) so that
-  // each order sees its rings contiguously.
+  rows_ = fftwArray<double>(std::size_t(block_) * n_);
+  north_ = fftwArray<fftw_complex>(std::size_t(block_) * spec_);
+  south_ = fftwArray<fftw_complex>(std::size_t(block_) * spec_);
   const int len[1] = {n_};
-  r2c_ = fftw_plan_many_dft_r2c(1, len, n_, real_.get(), nullptr, 1, n_, freq_.get(), nullptr, n_,
-                                1, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-  c2r_ = fftw_plan_many_dft_c2r(1, len, n_, freq_.get(), nullptr, n_, 1, real_.get(), nullptr, 1,
-                                n_, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+  r2c_ = fftw_plan_many_dft_r2c(1, len, block_, rows_.get(), nullptr, 1, n_, north_.get(), nullptr,
+                                1, spec_, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+  c2r_ = fftw_plan_many_dft_c2r(1, len, block_, north_.get(), nullptr, 1, spec_, rows_.get(),
+                                nullptr, 1, n_, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
   if (!r2c_ || !c2r_) throw std::runtime_error("FFTW could not plan the row transforms");
 }
 
@@ -97,27 +128,42 @@ TransformEngine::~TransformEngine() {
 }
 
 void TransformEngine::forward(const double* samples, double* re, double* im) {
-  const std::size_t cells = std::size_t(n_) * n_;
-  double* in = const_cast<double*>(samples);  // read only: the plan preserves its input
-  if (fftw_alignment_of(in) != fftw_alignment_of(real_.get())) {
-    std::memcpy(real_.get(), samples, sizeof(double) * cells);
-    in = real_.get();
+  // The plans run on the caller's rows where the alignment allows (rows are
+  // whole multiples of 64 bytes apart), otherwise on a copy.
+  const bool direct = fftw_alignment_of(const_cast<double*>(samples)) ==
+                      fftw_alignment_of(rows_.get());
+  const std::size_t blockCells = std::size_t(block_) * n_;
+  for (int j0 = 0; j0 < bw_; j0 += block_) {
+    for (int half = 0; half < 2; ++half) {
+      // Northern rings j0.., then their mirrors n-1-j0 down, stored bottom up.
+      const double* src = samples + std::size_t(half ? n_ - j0 - block_ : j0) * n_;
+      double* in = const_cast<double*>(src);  // read only: the plan preserves its input
+      if (!direct) {
+        std::memcpy(rows_.get(), src, sizeof(double) * blockCells);
+        in = rows_.get();
+      }
+      fftw_execute_dft_r2c(r2c_, in, half ? south_.get() : north_.get());
+    }
+    for (int m = 0; m < bw_; ++m) {
+      double* er = row(m, evenRe_) + j0;
+      double* ei = row(m, evenIm_) + j0;
+      double* orr = row(m, oddRe_) + j0;
+      double* oi = row(m, oddIm_) + j0;
+      for (int b = 0; b < block_; ++b) {
+        const double* nth = north_[std::size_t(b) * spec_ + m];
+        const double* sth = south_[std::size_t(block_ - 1 - b) * spec_ + m];
+        const double w = weight_[j0 + b];
+        er[b] = w * (nth[0] + sth[0]);
+        ei[b] = w * (nth[1] + sth[1]);
+        orr[b] = w * (nth[0] - sth[0]);
+        oi[b] = w * (nth[1] - sth[1]);
+      }
+    }
   }
-  fftw_execute_dft_r2c(r2c_, in, freq_.get());
 
   for (int m = 0; m < bw_; ++m) {
-    const fftw_complex* row = freq_.get() + std::size_t(m) * n_;
-    for (int j = 0; j < bw_; ++j) {
-      const double* north = row[j];
-      const double* south = row[n_ - 1 - j];
-      const double w = weight_[j];
-      evenRe_[j] = w * (north[0] + south[0]);
-      evenIm_[j] = w * (north[1] + south[1]);
-      oddRe_[j] = w * (north[0] - south[0]);
-      oddIm_[j] = w * (north[1] - south[1]);
-    }
-    legendreAnalysis(tables_, m, evenRe_.data(), evenIm_.data(), oddRe_.data(), oddIm_.data(),
-                     sumRe_.data(), sumIm_.data());
+    legendreAnalysis(tables_, m, row(m, evenRe_), row(m, evenIm_), row(m, oddRe_),
+                     row(m, oddIm_), sumRe_.data(), sumIm_.data());
     const double* c = tables_.scale(m);
     const int pos = tarnindex(m, m, bw_);
     const int neg = m > 0 ? tarnindex(-m, m, bw_) : 0;
@@ -144,26 +190,41 @@ void TransformEngine::inverse(const double* re, const double* im, double* sample
       sumRe_[k] = c[k] * re[pos + k] * invSqrt2Pi;
       sumIm_[k] = m > 0 ? c[k] * im[pos + k] * invSqrt2Pi : 0.0;
     }
-    legendreSynthesis(tables_, m, sumRe_.data(), sumIm_.data(), evenRe_.data(), evenIm_.data(),
-                      oddRe_.data(), oddIm_.data());
-    fftw_complex* row = freq_.get() + std::size_t(m) * n_;
-    for (int j = 0; j < bw_; ++j) {
-      double* north = row[j];
-      double* south = row[n_ - 1 - j];
-      north[0] = evenRe_[j] + oddRe_[j];
-      north[1] = evenIm_[j] + oddIm_[j];
-      south[0] = evenRe_[j] - oddRe_[j];
-      south[1] = evenIm_[j] - oddIm_[j];
-    }
+    legendreSynthesis(tables_, m, sumRe_.data(), sumIm_.data(), row(m, evenRe_),
+                      row(m, evenIm_), row(m, oddRe_), row(m, oddIm_));
   }
-  std::memset(freq_.get() + std::size_t(bw_) * n_, 0, sizeof(fftw_complex) * n_);
 
-  const std::size_t cells = std::size_t(n_) * n_;
-  if (fftw_alignment_of(samples) == fftw_alignment_of(real_.get())) {
-    fftw_execute_dft_c2r(c2r_, freq_.get(), samples);
-  } else {
-    fftw_execute_dft_c2r(c2r_, freq_.get(), real_.get());
-    std::memcpy(samples, real_.get(), sizeof(double) * cells);
+  const bool direct = fftw_alignment_of(samples) == fftw_alignment_of(rows_.get());
+  const std::size_t blockCells = std::size_t(block_) * n_;
+  for (int j0 = 0; j0 < bw_; j0 += block_) {
+    for (int m = 0; m < bw_; ++m) {
+      const double* er = row(m, evenRe_) + j0;
+      const double* ei = row(m, evenIm_) + j0;
+      const double* orr = row(m, oddRe_) + j0;
+      const double* oi = row(m, oddIm_) + j0;
+      for (int b = 0; b < block_; ++b) {
+        double* nth = north_[std::size_t(b) * spec_ + m];
+        double* sth = south_[std::size_t(block_ - 1 - b) * spec_ + m];
+        nth[0] = er[b] + orr[b];
+        nth[1] = ei[b] + oi[b];
+        sth[0] = er[b] - orr[b];
+        sth[1] = ei[b] - oi[b];
+      }
+    }
+    for (int b = 0; b < block_; ++b) {  // order bw is absent
+      north_[std::size_t(b) * spec_ + bw_][0] = north_[std::size_t(b) * spec_ + bw_][1] = 0.0;
+      south_[std::size_t(b) * spec_ + bw_][0] = south_[std::size_t(b) * spec_ + bw_][1] = 0.0;
+    }
+    for (int half = 0; half < 2; ++half) {
+      double* dst = samples + std::size_t(half ? n_ - j0 - block_ : j0) * n_;
+      fftw_complex* spectra = half ? south_.get() : north_.get();
+      if (direct) {
+        fftw_execute_dft_c2r(c2r_, spectra, dst);
+      } else {
+        fftw_execute_dft_c2r(c2r_, spectra, rows_.get());
+        std::memcpy(dst, rows_.get(), sizeof(double) * blockCells);
+      }
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Contract.h"
+#include "mesh/IdMap.h"
 #include "mesh/MeshBuilder.h"
 
 namespace Tessary {
@@ -315,9 +316,14 @@ namespace {
 
 // Appends the vertices and faces of `from` to `to`; `withId2` also copies id2.
 void appendMesh(const Solid& from, Solid& to, bool withId2) {
-  std::unordered_map<const Vertex*, Vertex*> made;
-  made.reserve(static_cast<size_t>(from.numVertices()));
+  // Source vertex -> its copy: by id while the ids are distinct (the usual
+  // case, and a cheap table), else by address.
+  IdMap<Vertex> byId;
+  std::unordered_map<const Vertex*, Vertex*> byAddress;
+  bool distinct = true;
+  int lastId = 0;
   std::vector<std::pair<Vertex*, int>> id2s;
+  id2s.reserve(static_cast<size_t>(from.numVertices()));
   {
     MeshBuilder builder(to);
     for (AVL::TreeIterator<Vertex> it(from.vertices); !it.end(); ++it) {
@@ -326,14 +332,26 @@ void appendMesh(const Solid& from, Solid& to, bool withId2) {
       w->string = v->string;
       w->boundary = v->boundary;
       id2s.emplace_back(w, v->id2);
-      made[v] = w;
+      if (distinct && id2s.size() > 1 && v->id == lastId) {
+        distinct = false;
+        for (AVL::TreeIterator<Vertex> again(from.vertices); !again.end(); ++again) {
+          if (again.value() == v) break;
+          byAddress[again.value()] = byId.find(again.value()->id);
+        }
+      }
+      lastId = v->id;
+      if (distinct)
+        byId.put(v->id, w);
+      else
+        byAddress[v] = w;
     }
+    auto copyOf = [&](const Vertex* v) { return distinct ? byId.find(v->id) : byAddress.at(v); };
     for (AVL::TreeIterator<Face> it(from.faces); !it.end(); ++it) {
       const Face* f = it.value();
       Face* g;
       if (HalfEdge* h = f->halfedge()) {
-        g = builder.face(made.at(h->target()), made.at(h->next()->target()),
-                         made.at(h->next()->next()->target()), f->id);
+        g = builder.face(copyOf(h->target()), copyOf(h->next()->target()),
+                         copyOf(h->next()->next()->target()), f->id);
       } else {
         g = to.createFace(f->id);
       }

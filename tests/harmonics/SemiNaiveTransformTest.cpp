@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <stdexcept>
 #include <vector>
@@ -280,8 +280,10 @@ TEST(Transform, SingleHarmonicComesBackAsOneCoefficient) {
       expected[tarnindex(-c.m, c.l, g.bw)] = std::complex<double>(0.0, 0.5 * s);
     }
     for (int i = 0; i < g.coeffs(); ++i) {
-      EXPECT_NEAR(re[i], expected[i].real(), 1e-12) << c.bw << " " << c.l << " " << c.m << " @" << i;
-      EXPECT_NEAR(im[i], expected[i].imag(), 1e-12) << c.bw << " " << c.l << " " << c.m << " @" << i;
+      const std::string where = std::to_string(c.bw) + " " + std::to_string(c.l) + " " +
+                                std::to_string(c.m) + " @" + std::to_string(i);
+      EXPECT_NEAR(re[i], expected[i].real(), 1e-12) << where;
+      EXPECT_NEAR(im[i], expected[i].imag(), 1e-12) << where;
     }
 
     // And the inverse of those coefficients is the sampled harmonic.

@@ -325,24 +325,28 @@ TEST(MFormat, WriteFailuresThrow) {
 }
 
 TEST(MFormat, DispatchByLastThreeCharacters) {
+  // .m text under other names: the OFF and OBJ readers find nothing in it (a
+  // PLY reader would refuse it and end the run; ForeignFormatsTest covers it).
   struct Case {
     std::string name;
     bool asM;
+    const char* banner;
   };
-  const Case cases[] = {{"x.ply", false}, {"x.off", false}, {"x.obj", false},
-                        {"meshply", false}, {"x.PLY", true},  {"x.m", true}};
+  const Case cases[] = {{"x.off", false, "reading off file...\n"},
+                        {"meshoff", false, "reading off file...\n"},
+                        {"x.obj", false, "reading ascii mtl obj file...\n"},
+                        {"x.PLY", true, ""},
+                        {"x.m", true, ""}};
   for (const Case& c : cases) {
     const std::string path = tempPath(c.name);
     writeFile(path, "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nFace 1 1 2 3\n");
     Solid mesh;
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     const bool ok = mesh.read(path.c_str());
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ok, c.asM) << c.name;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok) << c.name;
     EXPECT_EQ(mesh.numFaces(), c.asM ? 1 : 0) << c.name;
-    if (!c.asM) {
-      EXPECT_NE(err.find("not available in this build"), std::string::npos) << err;
-    }
+    EXPECT_EQ(out.rfind(c.banner, 0), 0u) << c.name << ": " << out;
   }
 }
 

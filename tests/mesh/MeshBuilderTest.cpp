@@ -197,4 +197,26 @@ TEST(MeshBuilder, CopyIntoAMeshWithOverlappingIds) {
   EXPECT_TRUE(meshIsSound(b, &report, options)) << report;
 }
 
+// Repeated ids in the source: every face keeps its own corner objects.
+TEST(MeshBuilder, CopyKeepsCornersOfRepeatedIds) {
+  Solid a;
+  for (int i = 1; i <= 5; ++i) a.createVertex(i)->point.x = i;
+  Vertex* second3 = a.createVertex(3);
+  second3->point.x = 33;
+  int f1[3] = {1, 2, 4};
+  a.createFace(f1, 1);
+  // Face 2 uses the second vertex 3, through the corner-object form.
+  a.createFace(a.idVertex(4), a.idVertex(2), second3, 2);
+  Solid b;
+  a.copy(b);
+  // Made in a's walk order, the two vertices 3 walk the other way round in b.
+  std::vector<double> xs;
+  for (AVL::TreeIterator<Vertex> it(b.vertices); !it.end(); ++it) xs.push_back(it.value()->point.x);
+  EXPECT_EQ(xs, (std::vector<double>{1, 2, 3, 33, 4, 5}));
+  std::string report;
+  EXPECT_TRUE(meshIsSound(b, &report)) << report;
+  EXPECT_EQ(b.idFace(2)->halfedge()->target()->point.x, 4);
+  EXPECT_EQ(b.idFace(2)->halfedge()->prev()->target()->point.x, 33);
+}
+
 }  // namespace

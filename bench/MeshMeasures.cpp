@@ -1,0 +1,88 @@
+// Whole-mesh measures, normals and attribute passes on a closed mesh of about
+// 300k vertices (a torus grid), the sizes users run.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "mesh/Solid.h"
+
+namespace {
+
+using Tessary::Point;
+using Tessary::Solid;
+
+// Torus of n x m vertices, two triangles per grid cell.
+std::unique_ptr<Solid> torus(int n, int m) {
+  auto mesh = std::make_unique<Solid>();
+  auto id = [n, m](int i, int j) { return ((i + n) % n) * m + ((j + m) % m) + 1; };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) {
+      const double u = 2 * M_PI * i / n, v = 2 * M_PI * j / m;
+      mesh->createVertex(id(i, j))->point =
+          Point((3 + std::cos(v)) * std::cos(u), (3 + std::cos(v)) * std::sin(u), std::sin(v));
+    }
+  int f = 1;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) {
+      int t1[3] = {id(i, j), id(i + 1, j), id(i + 1, j + 1)};
+      int t2[3] = {id(i, j), id(i + 1, j + 1), id(i, j + 1)};
+      mesh->createFace(t1, f++);
+      mesh->createFace(t2, f++);
+    }
+  mesh->labelBoundaryEdges();
+  mesh->reset_id2s();
+  return mesh;
+}
+
+Solid& bigTorus() {
+  static std::unique_ptr<Solid> mesh = torus(550, 550);
+  return *mesh;
+}
+
+void BM_AreaAndVolume(benchmark::State& state) {
+  Solid& mesh = bigTorus();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mesh.surfaceArea());
+    benchmark::DoNotOptimize(mesh.volume());
+  }
+  state.SetItemsProcessed(state.iterations() * mesh.numFaces());
+}
+
+void BM_UpdateNormals(benchmark::State& state) {
+  Solid& mesh = bigTorus();
+  for (auto _ : state) mesh.UpdateNormals();
+  state.SetItemsProcessed(state.iterations() * mesh.numFaces());
+}
+
+void BM_ScalarAttributeRoundTrip(benchmark::State& state) {
+  Solid& mesh = bigTorus();
+  std::vector<float> values(mesh.numVertices()), back(mesh.numVertices());
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.001f * i;
+  for (auto _ : state) {
+    mesh.set_scalar_attribute(values.data(), "thk");
+    mesh.get_scalar_attribute(back.data(), "thk", 0);
+    benchmark::DoNotOptimize(back.data());
+  }
+  state.SetItemsProcessed(state.iterations() * mesh.numVertices());
+}
+
+void BM_ColourRamp(benchmark::State& state) {
+  Solid& mesh = bigTorus();
+  std::vector<float> values(mesh.numVertices());
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.001f * i;
+    mesh.color_solid(values.data(), false);
+  }
+  state.SetItemsProcessed(state.iterations() * mesh.numVertices());
+}
+
+BENCHMARK(BM_AreaAndVolume)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateNormals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScalarAttributeRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColourRamp)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,203 @@
+// BYU surface files: one part of triangles, read and written through streams.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "mesh/MeshBuilder.h"
+#include "mesh/Solid.h"
+#include "mesh/TextScan.h"
+
+namespace Tessary {
+
+namespace {
+
+// A count field of the header: a whole number from 0 to INT_MAX.
+bool headerCount(double x, int& count) {
+  if (!(x >= 0.0 && x <= 2147483647.0) || x != std::floor(x)) return false;
+  count = static_cast<int>(x);
+  return true;
+}
+
+// A corner number of a face line: |x| as a whole number in 1..vertexCount.
+bool cornerNumber(double x, int vertexCount, int& corner) {
+  const double a = std::fabs(x);
+  if (!(a >= 1.0 && a <= static_cast<double>(vertexCount)) || a != std::floor(a)) return false;
+  corner = static_cast<int>(a);
+  return true;
+}
+
+// Appends printf-style text of any length.
+__attribute__((format(printf, 2, 3))) void appendFormatted(std::string& out, const char* format,
+                                                           ...) {
+  char small[256];
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (length >= 0 && static_cast<size_t>(length) < sizeof small) {
+    out.append(small, static_cast<size_t>(length));
+  } else if (length > 0) {
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(length) + 1);
+    std::vsnprintf(&out[at], static_cast<size_t>(length) + 1, format, again);
+    out.resize(at + static_cast<size_t>(length));
+  }
+  va_end(again);
+}
+
+}  // namespace
+
+bool Solid::readBYU(std::istream& in, const char* source) {
+  std::string contents;
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+    contents.append(chunk, static_cast<size_t>(in.gcount()));
+
+  LineCursor lines(contents);
+  std::string_view line;
+  std::vector<std::string_view> tokens;
+  double numbers[4];
+
+  // Line 1: parts, vertices, faces (and connectivity entries, unused).
+  int nV = 0, nF = 0;
+  bool header = lines.next(line);
+  if (header) {
+    splitBlanks(line, tokens);
+    header = scanNumbers(tokens, 0, 3, numbers) == 3 && headerCount(numbers[1], nV) &&
+             headerCount(numbers[2], nF);
+  }
+  if (!header) {
+    std::fprintf(stderr,
+                 "%s: not a BYU file: the first line must give the vertex and face counts\n",
+                 source);
+    return false;
+  }
+  lines.next(line);  // line 2: the part's face range
+
+  MeshBuilder builder(*this);
+  std::vector<Vertex*> made;
+  made.reserve(static_cast<size_t>(std::min(nV, 1 << 22)));
+  DroppedFaces dropped;
+  int faceLines = 0;
+  int faceId = 0;
+  std::vector<double> corners;
+  while (lines.next(line)) {
+    splitBlanks(line, tokens);
+    if (static_cast<int>(made.size()) < nV) {
+      double p[3] = {0.0, 0.0, 0.0};
+      if (scanNumbers(tokens, 0, 3, p) == 0) continue;
+      made.push_back(builder.vertex(static_cast<int>(made.size()) + 1, Point(p[0], p[1], p[2])));
+      continue;
+    }
+    // A face: its corners run to the first negative number; a line without
+    // one (or with one among the first two numbers) gives its first three.
+    corners.clear();
+    double x;
+    for (size_t i = 0; i < tokens.size() && scanNumber(tokens[i], x); ++i) corners.push_back(x);
+    if (corners.empty()) continue;
+    ++faceLines;
+    size_t k = 3;
+    for (size_t i = 0; i < corners.size(); ++i) {
+      if (corners[i] < 0.0) {
+        if (i + 1 > k) k = i + 1;
+        break;
+      }
+    }
+    if (corners.size() < k) {
+      ++dropped.malformed;
+      continue;
+    }
+    std::vector<Vertex*> polygon(k);
+    bool inRange = true;
+    for (size_t i = 0; i < k && inRange; ++i) {
+      int c = 0;
+      inRange = cornerNumber(corners[i], static_cast<int>(made.size()), c);
+      if (inRange) polygon[i] = made[static_cast<size_t>(c) - 1];
+    }
+    if (!inRange) {
+      ++dropped.outOfRange;
+      continue;
+    }
+    for (size_t i = 1; i + 1 < k; ++i) {
+      Vertex* a = polygon[0];
+      Vertex* b = polygon[i];
+      Vertex* c = polygon[i + 1];
+      if (a == b || a == c || b == c) {
+        ++dropped.degenerate;
+        continue;
+      }
+      if (runsAlongABuiltSide(builder, a, b, c)) {
+        ++dropped.sameWay;
+        continue;
+      }
+      builder.face(a, b, c, ++faceId);
+    }
+  }
+
+  if (static_cast<int>(made.size()) < nV)
+    reportShortFile(source, static_cast<long long>(made.size()), nV, "vertices");
+  else if (faceLines < nF)
+    reportShortFile(source, faceLines, nF, "faces");
+  dropped.report(source, static_cast<int>(made.size()));
+  builder.finish();
+  finishReading();
+  return true;
+}
+
+void Solid::writeBYU(std::ostream& out) {
+  // Corners are written as positions in vertex order; id2 is that position
+  // whenever it has been kept up to date, otherwise the positions are counted here.
+  bool id2InOrder = true;
+  int position = 0;
+  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it)
+    id2InOrder = id2InOrder && it.value()->id2 == ++position;
+  std::unordered_map<const Vertex*, int> positions;
+  if (!id2InOrder) {
+    positions.reserve(static_cast<size_t>(numVertices()));
+    position = 0;
+    for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it)
+      positions[it.value()] = ++position;
+  }
+  const auto index = [&](const Vertex* v) { return id2InOrder ? v->id2 : positions.at(v); };
+
+  int nF = 0;
+  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) nF += it.value()->halfedge() ? 1 : 0;
+
+  const int precision = static_cast<int>(out.precision());
+  std::string block;
+  block.reserve(65536 + 512);
+  const auto flushFull = [&]() {
+    if (block.size() < 65536) return;
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    block.clear();
+  };
+
+  appendFormatted(block, "1 %d %d %lld\n", numVertices(), nF, 3LL * nF);
+  appendFormatted(block, "1 %d\n", nF);
+  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
+    const Point& p = it.value()->point;
+    appendFormatted(block, "    %.*f    %.*f    %.*f\n", precision, p.x, precision, p.y, precision,
+                    p.z);
+    flushFull();
+  }
+  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
+    const HalfEdge* h = it.value()->halfedge();
+    if (!h) continue;
+    appendFormatted(block, "    %d    %d    -%d\n", index(h->target()), index(h->next()->target()),
+                    index(h->next()->next()->target()));
+    flushFull();
+  }
+  out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  out.flush();
+}
+
+}  // namespace Tessary

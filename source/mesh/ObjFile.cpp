@@ -1,0 +1,179 @@
+// OBJ files: "v", "vn", "vt" and "f" lines; everything else (groups,
+// objects, materials, smoothing) is ignored. Faces go through the
+// non-manifold face filter before the mesh is built.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mesh/MeshBuilder.h"
+#include "mesh/Solid.h"
+#include "mesh/TextScan.h"
+
+namespace Tessary {
+
+namespace {
+
+// One corner of a face line: "v", "v/vt", "v//vn" or "v/vt/vn". Negative
+// indices count back from the last element read so far. `texture` is 0 when
+// the corner names none.
+bool parseCorner(std::string_view token, long long verticesSoFar, long long texturesSoFar,
+                 long long& vertex, long long& texture) {
+  const size_t slash = token.find('/');
+  if (!parseInteger(token.substr(0, slash), vertex)) return false;
+  if (vertex < 0) vertex += verticesSoFar + 1;
+  texture = 0;
+  if (slash != std::string_view::npos) {
+    const std::string_view rest = token.substr(slash + 1);
+    const std::string_view field = rest.substr(0, rest.find('/'));
+    if (!field.empty() && parseInteger(field, texture) && texture < 0) texture += texturesSoFar + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Solid::readOBJ(const char* path) {
+  std::printf("reading ascii mtl obj file...\n");
+  std::fflush(stdout);
+  std::string text;
+  if (!readWholeFile(path, text)) {
+    std::fprintf(stderr, "Error is opening file %s\n", path);
+    return false;
+  }
+
+  LineCursor lines(text);
+  std::string_view line;
+  int nv = 0, nvn = 0, nvt = 0, nf = 0;
+  while (lines.next(line)) {
+    const std::string_view key = firstToken(line);
+    if (key == "v")
+      ++nv;
+    else if (key == "vn")
+      ++nvn;
+    else if (key == "vt")
+      ++nvt;
+    else if (key == "f")
+      ++nf;
+  }
+  std::printf("Num v, vn, vt, f = %i %i %i %i\n", nv, nvn, nvt, nf);
+
+  std::vector<Point> positions, normals, textures;
+  positions.reserve(static_cast<size_t>(nv));
+  normals.reserve(static_cast<size_t>(nvn));
+  textures.reserve(static_cast<size_t>(nvt));
+  std::vector<Point> triples;
+  std::vector<int> faceTexture;  // three texture indices per triangle, 0 for none
+  triples.reserve(static_cast<size_t>(nf));
+  faceTexture.reserve(3 * static_cast<size_t>(nf));
+  std::vector<long long> vertexTexture(static_cast<size_t>(nv), 0);
+
+  DroppedFaces dropped;
+  std::vector<std::string_view> tokens;
+  std::vector<long long> cornerVertex, cornerTexture;
+  lines.rewind();
+  while (lines.next(line)) {
+    splitBlanks(line, tokens);
+    if (tokens.empty()) continue;
+    const std::string_view key = tokens[0];
+    double x[3] = {0.0, 0.0, 0.0};
+    if (key == "v") {
+      scanNumbers(tokens, 1, 3, x);
+      positions.emplace_back(x[0], x[1], x[2]);
+    } else if (key == "vn") {
+      scanNumbers(tokens, 1, 3, x);
+      normals.emplace_back(x[0], x[1], x[2]);
+    } else if (key == "vt") {
+      scanNumbers(tokens, 1, 2, x);
+      textures.emplace_back(x[0], x[1], 0.0);
+    } else if (key == "f") {
+      cornerVertex.clear();
+      cornerTexture.clear();
+      bool wellFormed = true;
+      for (size_t i = 1; i < tokens.size() && wellFormed; ++i) {
+        long long v = 0, t = 0;
+        wellFormed = parseCorner(tokens[i], static_cast<long long>(positions.size()),
+                                 static_cast<long long>(textures.size()), v, t);
+        cornerVertex.push_back(v);
+        cornerTexture.push_back(t);
+      }
+      if (!wellFormed || cornerVertex.size() < 3) {
+        ++dropped.malformed;
+        continue;
+      }
+      bool inRange = true;
+      for (long long v : cornerVertex) inRange = inRange && v >= 1 && v <= nv;
+      if (!inRange) {
+        ++dropped.outOfRange;
+        continue;
+      }
+      for (size_t i = 0; i < cornerVertex.size(); ++i)
+        if (cornerTexture[i] != 0)
+          vertexTexture[static_cast<size_t>(cornerVertex[i] - 1)] = cornerTexture[i];
+      // A polygon becomes a fan of triangles from its first corner.
+      for (size_t i = 1; i + 1 < cornerVertex.size(); ++i) {
+        const size_t c[3] = {0, i, i + 1};
+        if (cornerVertex[c[0]] == cornerVertex[c[1]] || cornerVertex[c[0]] == cornerVertex[c[2]] ||
+            cornerVertex[c[1]] == cornerVertex[c[2]]) {
+          ++dropped.degenerate;
+          continue;
+        }
+        triples.emplace_back(cornerVertex[c[0]], cornerVertex[c[1]], cornerVertex[c[2]]);
+        for (size_t j : c) {
+          const long long t = cornerTexture[j];
+          faceTexture.push_back(t >= 1 && t <= nvt ? static_cast<int>(t) : 0);
+        }
+      }
+    }
+  }
+  std::printf("done reading\n");
+  dropped.report(path, nv);
+  text.clear();
+  text.shrink_to_fit();
+
+  const int nF = static_cast<int>(triples.size());
+  const std::vector<Point> asRead(triples);
+  std::unique_ptr<bool[]> keep(new bool[static_cast<size_t>(nF) + 1]);
+  label_non_manifold_faces(positions.data(), triples.data(), keep.get(), nv, nF);
+
+  MeshBuilder builder(*this);
+  std::vector<Vertex*> made(static_cast<size_t>(nv));
+  for (int k = 0; k < nv; ++k) {
+    Vertex* v = builder.vertex(k + 1, positions[k]);
+    made[k] = v;
+    if (k < nvn) v->normal = normals[k];
+    const long long t = vertexTexture[k];
+    if (t >= 1 && t <= nvt) {
+      v->set_scalar_attribute(textures[t - 1].x, "u_text");
+      v->set_scalar_attribute(textures[t - 1].y, "v_text");
+    }
+  }
+  std::printf("verts set\n");
+
+  for (int k = 0; k < nF; ++k) {
+    if (!keep[k]) continue;
+    const double* now = &triples[k].x;
+    const double* before = &asRead[k].x;
+    Face* f = builder.face(made[static_cast<int>(now[0]) - 1], made[static_cast<int>(now[1]) - 1],
+                           made[static_cast<int>(now[2]) - 1], k + 1);
+    // A face the filter turned round keeps each texture coordinate with its vertex.
+    int t[3];
+    bool textured = true;
+    for (int i = 0; i < 3; ++i) {
+      int j = 0;
+      while (j < 2 && before[j] != now[i]) ++j;
+      t[i] = faceTexture[3 * static_cast<size_t>(k) + j];
+      textured = textured && t[i] != 0;
+    }
+    if (textured)
+      f->set_UV_attribute(textures[t[0] - 1], textures[t[1] - 1], textures[t[2] - 1], "UV");
+  }
+  std::printf("faces set\n");
+  builder.finish();
+  finishReading();
+  return true;
+}
+
+}  // namespace Tessary

@@ -1,0 +1,151 @@
+// OFF files: a keyword line, the counts, vertex lines, then polygon lines of
+// 0-based vertex indices.
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mesh/MeshBuilder.h"
+#include "mesh/Solid.h"
+#include "mesh/TextScan.h"
+
+namespace Tessary {
+
+namespace {
+
+bool isComment(const std::vector<std::string_view>& tokens) {
+  return !tokens.empty() && tokens[0][0] == '#';
+}
+
+// Two decimal counts from tokens[first] on, each from 0 to INT_MAX.
+bool readCounts(const std::vector<std::string_view>& tokens, size_t first, int& nV, int& nF) {
+  long long v = 0, f = 0;
+  if (tokens.size() < first + 2 || !parseInteger(tokens[first], v) ||
+      !parseInteger(tokens[first + 1], f))
+    return false;
+  if (v < 0 || f < 0 || v > 2147483647LL || f > 2147483647LL) return false;
+  nV = static_cast<int>(v);
+  nF = static_cast<int>(f);
+  return true;
+}
+
+}  // namespace
+
+bool Solid::readOFF(const char* path) {
+  std::printf("reading off file...\n");
+  std::fflush(stdout);
+  std::string contents;
+  if (!readWholeFile(path, contents)) {
+    std::fprintf(stderr, "Error is opening file %s\n", path);
+    return false;
+  }
+
+  LineCursor lines(contents);
+  std::string_view line;
+  std::vector<std::string_view> tokens;
+
+  // The keyword line may carry the counts itself ("OFF 8 6 0"), or be left
+  // out; otherwise the counts are on the next line that is neither blank nor
+  // a comment.
+  int nV = 0, nF = 0;
+  bool counted = false;
+  if (lines.next(line)) {
+    splitBlanks(line, tokens);
+    long long ignored = 0;
+    const bool keyword = !tokens.empty() && !scanInteger(tokens[0], ignored);
+    counted = readCounts(tokens, keyword ? 1 : 0, nV, nF);
+    while (!counted && lines.next(line)) {
+      splitBlanks(line, tokens);
+      if (tokens.empty() || isComment(tokens)) continue;
+      counted = readCounts(tokens, 0, nV, nF);
+      break;
+    }
+  }
+  if (!counted) {
+    std::fprintf(stderr, "%s: no valid vertex and face counts in the header\n", path);
+    return false;
+  }
+  std::printf("%i verts, %i faces\n", nV, nF);
+
+  // Data lines: neither blank nor comments.
+  const auto nextData = [&]() {
+    while (lines.next(line)) {
+      splitBlanks(line, tokens);
+      if (!tokens.empty() && !isComment(tokens)) return true;
+    }
+    return false;
+  };
+
+  MeshBuilder builder(*this);
+  std::vector<Vertex*> made;
+  made.reserve(static_cast<size_t>(std::min(nV, 1 << 22)));
+  while (static_cast<int>(made.size()) < nV && nextData()) {
+    double p[3] = {0.0, 0.0, 0.0};
+    scanNumbers(tokens, 0, 3, p);
+    made.push_back(builder.vertex(static_cast<int>(made.size()) + 1, Point(p[0], p[1], p[2])));
+  }
+  const long long vertexCount = static_cast<long long>(made.size());
+
+  DroppedFaces dropped;
+  int faceLines = 0;
+  int faceId = 0;
+  std::vector<Vertex*> polygon;
+  while (faceLines < nF && nextData()) {
+    ++faceLines;
+    // Corner count, then that many indices; anything after them (colours) is ignored.
+    long long k = 0;
+    if (!scanInteger(tokens[0], k) || k < 3 || static_cast<long long>(tokens.size()) - 1 < k) {
+      ++dropped.malformed;
+      continue;
+    }
+    polygon.clear();
+    bool malformed = false, inRange = true;
+    for (long long i = 1; i <= k; ++i) {
+      long long index = 0;
+      if (!scanInteger(tokens[static_cast<size_t>(i)], index)) {
+        malformed = true;
+        break;
+      }
+      if (index < 0 || index >= vertexCount) {
+        inRange = false;
+        continue;
+      }
+      polygon.push_back(made[static_cast<size_t>(index)]);
+    }
+    if (malformed) {
+      ++dropped.malformed;
+      continue;
+    }
+    if (!inRange) {
+      ++dropped.outOfRange;
+      continue;
+    }
+    // A polygon becomes a fan of triangles from its first corner.
+    for (size_t i = 1; i + 1 < polygon.size(); ++i) {
+      Vertex* a = polygon[0];
+      Vertex* b = polygon[i];
+      Vertex* c = polygon[i + 1];
+      if (a == b || a == c || b == c) {
+        ++dropped.degenerate;
+        continue;
+      }
+      if (runsAlongABuiltSide(builder, a, b, c)) {
+        ++dropped.sameWay;
+        continue;
+      }
+      builder.face(a, b, c, ++faceId);
+    }
+  }
+
+  if (vertexCount < nV)
+    reportShortFile(path, vertexCount, nV, "vertices");
+  else if (faceLines < nF)
+    reportShortFile(path, faceLines, nF, "faces");
+  dropped.report(path, static_cast<int>(vertexCount));
+  builder.finish();
+  finishReading();
+  return true;
+}
+
+}  // namespace Tessary

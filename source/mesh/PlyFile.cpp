@@ -1,0 +1,291 @@
+// ASCII PLY files: a header of elements and their properties, then one line
+// per element. Vertex lines start with x, y, z; face lines hold a list of
+// 0-based vertex indices.
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/RunEnd.h"
+#include "mesh/MeshBuilder.h"
+#include "mesh/Solid.h"
+#include "mesh/TextScan.h"
+
+namespace Tessary {
+
+namespace {
+
+struct PlyProperty {
+  bool list = false;
+  std::string_view name;
+};
+
+struct PlyElement {
+  std::string_view name;
+  long long count = -1;  // -1 when the header gives no usable count
+  std::vector<PlyProperty> properties;
+};
+
+// What the two PLY readers share: the header checks, the vertex positions
+// and the faces as triples of 1-based corners (polygons split into fans from
+// their first corner).
+struct PlyContents {
+  std::vector<Point> positions;
+  std::vector<Point> faces;
+};
+
+[[noreturn]] void refuse(const char* message) { failRun(1, stdout, "%s\n", message); }
+
+// Tokens to skip before the vertex-index list of a face line, and whether
+// the list has its count in front. The list is the property named
+// vertex_indices (or vertex_index), else the last list property; scalar
+// properties before it take one token each.
+struct FaceLayout {
+  int listProperty = -1;
+  const std::vector<PlyProperty>* properties = nullptr;
+};
+
+FaceLayout faceLayout(const PlyElement& face) {
+  FaceLayout layout;
+  layout.properties = &face.properties;
+  for (size_t i = 0; i < face.properties.size(); ++i) {
+    const PlyProperty& p = face.properties[i];
+    if (p.list && (p.name == "vertex_indices" || p.name == "vertex_index")) {
+      layout.listProperty = static_cast<int>(i);
+      return layout;
+    }
+  }
+  for (size_t i = 0; i < face.properties.size(); ++i)
+    if (face.properties[i].list) layout.listProperty = static_cast<int>(i);
+  return layout;
+}
+
+// The corners of one face line (0-based); false when the line does not hold them.
+bool faceCorners(const std::vector<std::string_view>& tokens, const FaceLayout& layout,
+                 std::vector<long long>& corners) {
+  corners.clear();
+  size_t at = 0;
+  long long count = 3;
+  if (layout.listProperty < 0) {
+    // No list property: the indices follow one token per property.
+    at = layout.properties->size();
+  } else {
+    for (int i = 0; i < layout.listProperty; ++i) {
+      if (at >= tokens.size()) return false;
+      if ((*layout.properties)[static_cast<size_t>(i)].list) {
+        long long n = 0;
+        if (!scanInteger(tokens[at], n) || n < 0 ||
+            n > static_cast<long long>(tokens.size() - at - 1))
+          return false;
+        at += 1 + static_cast<size_t>(n);
+      } else {
+        at += 1;
+      }
+    }
+    if (at >= tokens.size() || !scanInteger(tokens[at], count)) return false;
+    ++at;
+  }
+  if (count < 3 || count > static_cast<long long>(tokens.size()) - static_cast<long long>(at))
+    return false;
+  for (long long i = 0; i < count; ++i) {
+    long long index = 0;
+    if (!scanInteger(tokens[at + static_cast<size_t>(i)], index)) return false;
+    corners.push_back(index);
+  }
+  return true;
+}
+
+void readPlyContents(const char* path, const std::string& text, PlyContents& out) {
+  LineCursor lines(text);
+  std::string_view line;
+  std::vector<std::string_view> tokens;
+
+  bool ascii = false;
+  for (int i = 0; i < 4 && !ascii && lines.next(line); ++i) {
+    splitBlanks(line, tokens);
+    ascii = tokens.size() >= 2 && tokens[0] == "format" && tokens[1] == "ascii";
+  }
+  if (!ascii) refuse("not an ascii ply file: this reader can only read ascii");
+
+  lines.rewind();
+  std::vector<PlyElement> elements;
+  bool endHeader = false;
+  while (lines.next(line)) {
+    splitBlanks(line, tokens);
+    if (tokens.empty()) continue;
+    if (tokens[0] == "end_header") {
+      endHeader = true;
+      break;
+    }
+    if (tokens[0] == "element") {
+      PlyElement e;
+      if (tokens.size() > 1) e.name = tokens[1];
+      long long count = 0;
+      if (tokens.size() > 2 && parseInteger(tokens[2], count) && count >= 0) e.count = count;
+      elements.push_back(e);
+    } else if (tokens[0] == "property" && !elements.empty()) {
+      PlyProperty p;
+      p.list = tokens.size() > 1 && tokens[1] == "list";
+      p.name = tokens.back();
+      elements.back().properties.push_back(p);
+    }
+  }
+
+  size_t vertexElement = elements.size(), faceElement = elements.size();
+  for (size_t i = 0; i < elements.size() && vertexElement == elements.size(); ++i)
+    if (elements[i].name == "vertex") vertexElement = i;
+  if (vertexElement == elements.size() || elements[vertexElement].count < 0 ||
+      elements[vertexElement].count > 2147483647LL)
+    refuse("invalid ply file: no 'element vertex' key found");
+  for (size_t i = vertexElement + 1; i < elements.size() && faceElement == elements.size(); ++i)
+    if (elements[i].name == "face") faceElement = i;
+  if (faceElement == elements.size() || elements[faceElement].count < 0 ||
+      elements[faceElement].count > 2147483647LL)
+    refuse("invalid ply file: no 'element face' key found");
+  if (!endHeader) refuse("invalid ply file: no 'end_header' key found");
+
+  const long long nV = elements[vertexElement].count;
+  const long long nF = elements[faceElement].count;
+  std::printf("%lld verts, %lld faces\n", nV, nF);
+  std::printf("%i face properties\n", static_cast<int>(elements[faceElement].properties.size()));
+
+  const auto nextData = [&]() {
+    while (lines.next(line)) {
+      splitBlanks(line, tokens);
+      if (!tokens.empty()) return true;
+    }
+    return false;
+  };
+  const auto unexpectedEnd = [&](long long got, long long announced, const char* what) {
+    std::printf("unexpected end of file in ply file\n");
+    reportShortFile(path, got, announced, what);
+  };
+
+  // Lines of elements before the faces; those of other elements are skipped.
+  bool ended = false, reported = false;
+  for (size_t i = 0; i < faceElement && !ended; ++i) {
+    const long long count = std::max(elements[i].count, 0LL);
+    long long got = 0;
+    if (i == vertexElement) {
+      out.positions.reserve(static_cast<size_t>(std::min(count, 1LL << 22)));
+      while (got < count && nextData()) {
+        double p[3] = {0.0, 0.0, 0.0};
+        scanNumbers(tokens, 0, 3, p);
+        out.positions.emplace_back(p[0], p[1], p[2]);
+        ++got;
+      }
+      if (got < count) {
+        unexpectedEnd(got, count, "vertices");
+        ended = reported = true;
+      }
+      std::printf("verts read\n");
+    } else {
+      while (got < count && nextData()) ++got;
+      ended = got < count;
+    }
+  }
+
+  const FaceLayout layout = faceLayout(elements[faceElement]);
+  const long long vertexCount = static_cast<long long>(out.positions.size());
+  DroppedFaces dropped;
+  std::vector<long long> corners;
+  long long got = 0;
+  out.faces.reserve(static_cast<size_t>(std::min(nF, 1LL << 22)));
+  while (!ended && got < nF && nextData()) {
+    ++got;
+    if (!faceCorners(tokens, layout, corners)) {
+      ++dropped.malformed;
+      continue;
+    }
+    bool inRange = true;
+    for (long long c : corners) inRange = inRange && c >= 0 && c < vertexCount;
+    if (!inRange) {
+      ++dropped.outOfRange;
+      continue;
+    }
+    for (size_t i = 1; i + 1 < corners.size(); ++i) {
+      const long long a = corners[0], b = corners[i], c = corners[i + 1];
+      if (a == b || a == c || b == c) {
+        ++dropped.degenerate;
+        continue;
+      }
+      out.faces.emplace_back(a + 1, b + 1, c + 1);
+    }
+  }
+  if (!reported && got < nF) unexpectedEnd(got, nF, "faces");
+  std::printf("faces read\n");
+  dropped.report(path, static_cast<int>(vertexCount));
+}
+
+}  // namespace
+
+bool Solid::readPLY_NM(const char* path) {
+  std::printf("reading ascii ply file...\n");
+  std::fflush(stdout);
+  std::string text;
+  if (!readWholeFile(path, text)) {
+    std::fprintf(stderr, "Error is opening file %s\n", path);
+    return false;
+  }
+  PlyContents ply;
+  readPlyContents(path, text, ply);
+  text.clear();
+  text.shrink_to_fit();
+
+  const int nV = static_cast<int>(ply.positions.size());
+  const int nF = static_cast<int>(ply.faces.size());
+  std::unique_ptr<bool[]> keep(new bool[static_cast<size_t>(nF) + 1]);
+  label_non_manifold_faces(ply.positions.data(), ply.faces.data(), keep.get(), nV, nF);
+
+  MeshBuilder builder(*this);
+  std::vector<Vertex*> made(static_cast<size_t>(nV));
+  for (int k = 0; k < nV; ++k) made[k] = builder.vertex(k + 1, ply.positions[k]);
+  std::printf("verts set\n");
+  for (int k = 0; k < nF; ++k) {
+    if (!keep[k]) continue;
+    const Point& t = ply.faces[k];
+    builder.face(made[static_cast<int>(t.x) - 1], made[static_cast<int>(t.y) - 1],
+                 made[static_cast<int>(t.z) - 1], k + 1);
+  }
+  std::printf("faces set\n");
+  builder.finish();
+  finishReading();
+  return true;
+}
+
+bool Solid::readPLY(const char* path) {
+  std::printf("reading ascii ply file...\n");
+  std::fflush(stdout);
+  std::string text;
+  if (!readWholeFile(path, text)) {
+    std::fprintf(stderr, "Error is opening file %s\n", path);
+    return false;
+  }
+  PlyContents ply;
+  readPlyContents(path, text, ply);
+
+  MeshBuilder builder(*this);
+  std::vector<Vertex*> made(ply.positions.size());
+  for (size_t k = 0; k < ply.positions.size(); ++k)
+    made[k] = builder.vertex(static_cast<int>(k) + 1, ply.positions[k]);
+  DroppedFaces dropped;
+  for (size_t k = 0; k < ply.faces.size(); ++k) {
+    const Point& t = ply.faces[k];
+    Vertex* a = made[static_cast<int>(t.x) - 1];
+    Vertex* b = made[static_cast<int>(t.y) - 1];
+    Vertex* c = made[static_cast<int>(t.z) - 1];
+    if (runsAlongABuiltSide(builder, a, b, c)) {
+      ++dropped.sameWay;
+      continue;
+    }
+    builder.face(a, b, c, static_cast<int>(k) + 1);
+  }
+  dropped.report(path, static_cast<int>(made.size()));
+  builder.finish();
+  finishReading();
+  return true;
+}
+
+}  // namespace Tessary

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FormatFixtures.h"
+#include "core/CapturedStdout.h"
+#include "mesh/Solid.h"
+
+using namespace Tessary;
+using formattest::readText;
+
+namespace {
+
+// Seeded bytes of every value, line feeds and NULs included.
+std::string garbage(unsigned seed, size_t n) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng() & 0xff);
+  return s;
+}
+
+struct Case {
+  const char* name;
+  std::string text;
+  std::vector<std::string> messages;  // each expected on standard error
+  int vertices;
+  int faces;
+};
+
+// Reads each case through `read` from a file named `fileName`; no case may
+// crash, hang or leave a broken mesh, and each reports what it says.
+template <class Reader>
+void runTable(const char* fileName, const std::vector<Case>& cases, Reader read) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solid mesh;
+    const formattest::ReadResult r = readText(mesh, fileName, c.text, read);
+    for (const std::string& m : c.messages) {
+      EXPECT_NE(r.err.find(m), std::string::npos) << r.err;
+    }
+    // Garbage cases (counts -1) may report anything.
+    if (c.messages.empty() && c.vertices >= 0) {
+      EXPECT_EQ(r.err, "");
+    }
+    if (c.vertices >= 0) {
+      EXPECT_EQ(mesh.numVertices(), c.vertices);
+      EXPECT_EQ(mesh.numFaces(), c.faces);
+    }
+    meshtest::expectSound(mesh);
+  }
+}
+
+const std::string kSquare = "0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+
+TEST(MalformedOff, Table) {
+  std::string longLine(100000, ' ');
+  const std::vector<Case> cases = {
+      {"empty", "", {"no valid vertex and face counts"}, 0, 0},
+      {"keyword only", "OFF\n", {"no valid vertex and face counts"}, 0, 0},
+      {"negative count", "OFF\n-4 2 0\n" + kSquare, {"no valid vertex and face counts"}, 0, 0},
+      {"count beyond int", "OFF\n99999999999 1 0\n" + kSquare,
+       {"no valid vertex and face counts"}, 0, 0},
+      {"count not a number", "OFF\nfour 2 0\n" + kSquare, {"no valid vertex and face counts"}, 0,
+       0},
+      {"truncated vertices", "OFF\n4 2 0\n0 0 0\n1 0 0\n", {"the file ends after 2 of 4 vertices"},
+       0, 0},
+      {"truncated faces", "OFF\n4 3 0\n" + kSquare + "3 0 1 2\n3 0 2 3\n",
+       {"the file ends after 2 of 3 faces"}, 4, 2},
+      {"huge counts", "OFF\n2000000000 2000000000 0\n" + kSquare + "3 0 1 2\n",
+       {"the file ends after 5 of 2000000000 vertices"}, 0, 0},
+      {"out-of-range and negative indices",
+       "OFF\n4 4 0\n" + kSquare + "3 0 1 4\n3 -1 0 1\n3 0 1 2\n3 0 2 3\n",
+       {"2 faces dropped: a corner outside the 4 vertices read"}, 4, 2},
+      {"short and non-numeric face lines",
+       "OFF\n4 5 0\n" + kSquare + "3 0 1\n2 0 1\n3 a b c\n1000000000 0 1 2\n3 0 1 2\n",
+       {"4 faces dropped: fewer than three corners"}, 3, 1},
+      {"a face running a side the same way as its neighbour",
+       "OFF\n4 2 0\n" + kSquare + "3 0 1 2\n3 0 1 3\n",
+       {"1 faces dropped: a side that runs the same way as the face already on it"}, 3, 1},
+      {"repeated corner", "OFF\n4 2 0\n" + kSquare + "3 0 0 1\n3 0 1 2\n",
+       {"1 faces dropped: a repeated corner"}, 3, 1},
+      {"a line of any length",
+       "OFF\n4 1 0\n" + longLine + "0 0 0" + longLine + "\n1 0 0\n0 1 0\n1 1 1\n" + longLine +
+           "3 0 1 2" + longLine + "\n",
+       {}, 3, 1},
+      {"binary garbage", garbage(1, 5000), {}, -1, -1},
+      {"garbage after a header", "OFF\n20 20 0\n" + garbage(2, 5000), {}, -1, -1},
+  };
+  runTable("bad.off", cases, [](Solid& m, const char* p) { return m.readOFF(p); });
+}
+
+TEST(MalformedByu, Table) {
+  const std::vector<Case> cases = {
+      {"empty", "", {"not a BYU file"}, 0, 0},
+      {"two numbers on line 1", "1 3\n1 1\n0 0 0\n", {"not a BYU file"}, 0, 0},
+      {"negative count", "1 -3 1 3\n1 1\n0 0 0\n", {"not a BYU file"}, 0, 0},
+      {"fractional count", "1 2.5 1 3\n1 1\n0 0 0\n", {"not a BYU file"}, 0, 0},
+      {"huge count", "1 2000000000 1 3\n1 1\n" + kSquare + "1 2 -3\n",
+       {"the file ends after 5 of 2000000000 vertices"}, 0, 0},
+      {"truncated faces", "1 4 2 6\n1 2\n" + kSquare + "1 2 -3\n",
+       {"the file ends after 1 of 2 faces"}, 3, 1},
+      {"out-of-range and zero indices",
+       "1 4 4 12\n1 4\n" + kSquare + "1 2 -9\n0 1 -2\n1 2 -3\nnan 1 -2\n",
+       {"3 faces dropped: a corner outside the 4 vertices read"}, 3, 1},
+      {"fractional index", "1 4 2 6\n1 2\n" + kSquare + "1.5 2 -3\n1 3 -4\n",
+       {"1 faces dropped: a corner outside"}, 3, 1},
+      {"too few numbers", "1 4 2 6\n1 2\n" + kSquare + "1 -2\n1 2 -3\n",
+       {"1 faces dropped: fewer than three corners"}, 3, 1},
+      {"a face running a side the same way as its neighbour",
+       "1 4 2 6\n1 2\n" + kSquare + "1 2 -3\n1 4 -3\n",
+       {"1 faces dropped: a side that runs the same way"}, 3, 1},
+      {"binary garbage", garbage(3, 5000), {}, -1, -1},
+      {"garbage after a header", "1 20 20 60\n1 20\n" + garbage(4, 5000), {}, -1, -1},
+  };
+  runTable("bad.byu", cases, [](Solid& m, const char* p) {
+    std::istringstream in(meshtest::readFile(p));
+    return m.readBYU(in, p);
+  });
+}
+
+std::string ply(const std::string& vertices, const std::string& faces, const std::string& body) {
+  return "ply\nformat ascii 1.0\nelement vertex " + vertices +
+         "\nproperty float x\nproperty float y\nproperty float z\nelement face " + faces +
+         "\nproperty list uchar int vertex_indices\nend_header\n" + body;
+}
+
+TEST(MalformedPly, Table) {
+  const std::vector<Case> cases = {
+      {"truncated vertices", ply("4", "2", "0 0 0\n1 0 0\n"),
+       {"the file ends after 2 of 4 vertices"}, 0, 0},
+      {"truncated faces", ply("4", "3", kSquare + "3 0 1 2\n3 0 2 3\n"),
+       {"the file ends after 2 of 3 faces"}, 4, 2},
+      {"huge counts", ply("2000000000", "2000000000", kSquare),
+       {"the file ends after 4 of 2000000000 vertices"}, 0, 0},
+      {"out-of-range and negative indices",
+       ply("4", "4", kSquare + "3 0 1 4\n3 -1 0 1\n3 0 1 2\n3 0 2 3\n"),
+       {"2 faces dropped: a corner outside the 4 vertices read"}, 4, 2},
+      {"list counts that do not fit the line",
+       ply("4", "5",
+           kSquare + "9 0 1 2\n2 0 1\n3 a b c\n-3 0 1 2\n3 0 1 2\n"),
+       {"4 faces dropped: fewer than three corners"}, 0, 0},
+      {"binary body", ply("4", "2", garbage(5, 3000)), {}, -1, -1},
+  };
+  // A lone triangle is a stray face for the filter: the last case keeps none.
+  runTable("bad.ply", cases, [](Solid& m, const char* p) { return m.readPLY_NM(p); });
+}
+
+TEST(MalformedPlyDeathTest, EmptyAndGarbageFilesEndTheRun) {
+  for (const std::string& text : {std::string(), garbage(6, 5000)}) {
+    const std::string path = meshtest::tempPath("garbage.ply");
+    meshtest::writeFile(path, text);
+    EXPECT_EXIT_PRINTING(
+        {
+          Solid mesh;
+          mesh.readPLY_NM(path.c_str());
+        },
+        1, "reading ascii ply file...\nnot an ascii ply file: this reader can only read ascii\n");
+  }
+}
+
+TEST(MalformedObj, Table) {
+  const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+  const std::vector<Case> cases = {
+      {"empty", "", {}, 0, 0},
+      {"faces without vertices", "f 1 2 3\nf 1 3 4\n",
+       {"2 faces dropped: a corner outside the 0 vertices read"}, 0, 0},
+      {"out-of-range, zero and far-back indices",
+       square + "f 1 2 9\nf 0 1 2\nf -9 1 2\nf 1 2 3\nf 1 3 4\n",
+       {"3 faces dropped: a corner outside the 4 vertices read"}, 4, 2},
+      {"too few corners and non-numbers",
+       square + "f 1 2\nf\nf a b c\nf 1 2 /3\nf 99999999999999999999 1 2\nf 1 2 3\nf 1 3 4\n",
+       {"5 faces dropped: fewer than three corners"}, 4, 2},
+      {"repeated corner", square + "f 1 1 2\nf 1 2 3\nf 1 3 4\n",
+       {"1 faces dropped: a repeated corner"}, 4, 2},
+      {"short vertex and texture lines", "v 1\nv\nv 1 1 0\nv 0 1 0\nvt\nf 1/1 2/1 3/1\nf 1 3 4\n",
+       {}, 4, 2},
+      {"binary garbage", garbage(7, 5000), {}, -1, -1},
+      {"garbage after vertices", square + garbage(8, 5000), {}, -1, -1},
+  };
+  runTable("bad.obj", cases, [](Solid& m, const char* p) { return m.readOBJ(p); });
+}
+
+TEST(MalformedFilteredM, Table) {
+  const std::string base = "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 1 1 0\nVertex 4 0 1 0\n";
+  const std::string faces = "Face 1 1 2 3\nFace 2 1 3 4\n";
+  const std::vector<Case> cases = {
+      {"empty", "", {}, 0, 0},
+      {"truncated vertex and face lines", base + "Vertex 5 1.0\nFace 3 1 2\n" + faces,
+       {":5: Vertex line with too few fields", ":6: Face line with too few fields"}, 4, 2},
+      {"ids beyond int", base + "Vertex 99999999999 0 0 0\nFace 3 1 2 -99999999999\n" + faces,
+       {":5: id 99999999999 does not fit in an int", ":6: id -99999999999 does not fit"}, 4, 2},
+      {"negative and unknown corner ids", base + "Face 3 1 2 -4\nFace 4 1 2 5\n" + faces,
+       {"2 faces dropped: a corner id that no Vertex line carries"}, 4, 2},
+      {"repeated corner", base + "Face 3 1 1 2\n" + faces,
+       {"1 faces dropped: a repeated corner"}, 4, 2},
+      {"edge and corner lines naming nothing",
+       base + faces + "Edge 1 99 {a=(1)}\nEdge\nCorner 2 77 {b=(1)}\nCorner 2 2 {c=(1)}\n",
+       {":7: Edge 1 99 names no edge", ":8: Edge line with too few fields",
+        ":9: Corner 2 77 names face 77", ":10: Corner 2 2: vertex 2 is not a corner of face 2"},
+       4, 2},
+      {"binary garbage", garbage(9, 5000), {}, -1, -1},
+      {"garbage after the mesh", base + faces + garbage(10, 5000), {}, -1, -1},
+  };
+  runTable("bad.m", cases, [](Solid& m, const char* p) { return m.read_NM(p, nullptr, 0); });
+}
+
+}  // namespace
