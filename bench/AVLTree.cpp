@@ -1,4 +1,5 @@
-// Element-tree operations at mesh sizes: build, lookup, in-order walk, removal.
+// Element-tree operations at mesh sizes: build (in random and in key order,
+// and in one pass from sorted elements), lookup, in-order walk, removal.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,6 +37,34 @@ void BM_InsertIds(benchmark::State& state) {
   for (auto _ : state) {
     AVL::Tree<Elem> t;
     for (auto& e : v) t.insert(&e);
+    benchmark::DoNotOptimize(t.root);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Ids in increasing order, as meshes are built face by face.
+void BM_InsertIdsInOrder(benchmark::State& state) {
+  std::vector<Elem> v(static_cast<size_t>(state.range(0)));
+  for (size_t i = 0; i < v.size(); ++i) v[i].id = static_cast<int>(i) + 1;
+  for (auto _ : state) {
+    AVL::Tree<Elem> t;
+    for (auto& e : v) t.insert(&e);
+    benchmark::DoNotOptimize(t.root);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The one-pass build of a tree from elements already in key order.
+void BM_BuildFromSorted(benchmark::State& state) {
+  std::vector<Elem> v(static_cast<size_t>(state.range(0)));
+  std::vector<Elem*> sorted(v.size());
+  for (size_t i = 0; i < v.size(); ++i) {
+    v[i].id = static_cast<int>(i) + 1;
+    sorted[i] = &v[i];
+  }
+  for (auto _ : state) {
+    AVL::Tree<Elem> t;
+    t.buildFromSorted(sorted.data(), sorted.size());
     benchmark::DoNotOptimize(t.root);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -96,6 +125,8 @@ void BM_HeapFillDrain(benchmark::State& state) {
 }
 
 BENCHMARK(BM_InsertIds)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertIdsInOrder)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFromSorted)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindIds)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertRemoveEdgeKeys)->Arg(900000)->Unit(benchmark::kMillisecond);

@@ -26,12 +26,25 @@
 //   template <> struct Order<Tessary::Vertex> : IdOrder<Tessary::Vertex, &Tessary::Vertex::id> {};
 //   template <> struct Order<Tessary::Edge> : LexOrder<Tessary::Edge, &Tessary::edgeKey> {};
 //   }
+//
+// The shape of a tree after every operation is part of its behaviour (which
+// of several equal keys find returns depends on it), so the operations below
+// are fast forms of plain recursive ones and leave exactly the same shape:
+// they walk down in a loop, then rebalance upwards only while the height of
+// the changed subtree differs from what it was. Above that point every
+// node's subtrees have the heights they had, so rebalancing would leave each
+// one as it is.
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "core/Contract.h"
 
 namespace AVL {
 
@@ -41,9 +54,25 @@ struct Order {
                 "no AVL::Order<T> for this element type: specialise it (see core/AVL.h)");
 };
 
+namespace detail {
+// Key of t, through a member pointer named at compile time so that the
+// compiler sees the call and inlines it (std::invoke passes the pointer on
+// as a value, and the call through it then stays a call).
+template <class T, auto Key>
+decltype(auto) keyOf(const T& t) {
+  using K = decltype(Key);
+  if constexpr (std::is_member_function_pointer_v<K>)
+    return (t.*Key)();
+  else if constexpr (std::is_member_object_pointer_v<K>)
+    return (t.*Key);
+  else
+    return Key(t);
+}
+}  // namespace detail
+
 template <class T, auto Key>
 struct IdOrder {
-  static decltype(auto) key(const T& t) { return std::invoke(Key, t); }
+  static decltype(auto) key(const T& t) { return detail::keyOf<T, Key>(t); }
   static bool equal(const T& a, const T& b) { return key(a) == key(b); }
   static bool less(const T& a, const T& b) { return key(a) < key(b); }
   static bool goesLeft(const T& x, const T& n) { return !(key(n) < key(x)); }
@@ -51,7 +80,7 @@ struct IdOrder {
 
 template <class T, auto Key>
 struct LexOrder {
-  static decltype(auto) key(const T& t) { return std::invoke(Key, t); }
+  static decltype(auto) key(const T& t) { return detail::keyOf<T, Key>(t); }
   static bool equal(const T& a, const T& b) { return key(a) == key(b); }
   static bool less(const T& a, const T& b) { return key(a) < key(b); }
   static bool goesLeft(const T& x, const T& n) { return key(x) < key(n); }
@@ -59,6 +88,68 @@ struct LexOrder {
 
 // Addresses compare as unsigned numbers.
 inline std::uintptr_t addressKey(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+namespace detail {
+
+// Nodes are many and small (a mesh has millions): each node type has its own
+// per-thread pool of slots, carved from large blocks, with freed slots kept
+// on a list for reuse. A tree's nodes thus lie together, apart from other
+// trees' and from the elements. Blocks are never given back, so a node freed on
+// another thread than the one that made it only moves its slot to that
+// thread's list. Under AddressSanitizer the pools step aside so that it sees
+// every node.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPooledNodes = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kPooledNodes = false;
+#else
+inline constexpr bool kPooledNodes = true;
+#endif
+#else
+inline constexpr bool kPooledNodes = true;
+#endif
+
+struct FreeSlot {
+  FreeSlot* next;
+};
+
+struct SlotPool {
+  FreeSlot* free = nullptr;
+  char* cursor = nullptr;
+  char* end = nullptr;
+  std::size_t nextBlock = 0;
+};
+
+// Gives the pool a fresh block holding at least one slot of `slot` bytes;
+// throws std::bad_alloc, leaving the pool as it was, when there is no memory.
+void refillSlotPool(SlotPool& pool, std::size_t slot);
+
+template <class N>
+inline thread_local SlotPool slotPool;
+
+template <class N>
+inline void* takeSlot() {
+  constexpr std::size_t Slot = sizeof(N);
+  static_assert(Slot >= sizeof(FreeSlot) && alignof(N) <= alignof(std::max_align_t));
+  SlotPool& pool = slotPool<N>;
+  if (FreeSlot* s = pool.free) {
+    pool.free = s->next;
+    return s;
+  }
+  if (static_cast<std::size_t>(pool.end - pool.cursor) < Slot) refillSlotPool(pool, Slot);
+  void* s = pool.cursor;
+  pool.cursor += Slot;
+  return s;
+}
+
+template <class N>
+inline void giveSlot(void* p) noexcept {
+  SlotPool& pool = slotPool<N>;
+  pool.free = ::new (p) FreeSlot{pool.free};
+}
+
+}  // namespace detail
 
 template <class T>
 struct Node {
@@ -74,6 +165,19 @@ struct Node {
   }
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
+
+  static void* operator new(std::size_t size) {
+    if (!detail::kPooledNodes || size != sizeof(Node)) return ::operator new(size);
+    return detail::takeSlot<Node>();
+  }
+  static void operator delete(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    if (!detail::kPooledNodes || size != sizeof(Node)) {
+      ::operator delete(p);
+      return;
+    }
+    detail::giveSlot<Node>(p);
+  }
 
   // Member forms of the subtree operations below, for a non-empty subtree.
   Node* find_node(const T* key);
@@ -96,10 +200,11 @@ int heightOf(const Node<T>* n) {
 template <class T>
 Node<T>* balance(Node<T>* n) {
   for (;;) {
-    const int d = heightOf(n->left) - heightOf(n->right);
+    const int hl = heightOf(n->left);
+    const int hr = heightOf(n->right);
+    const int d = hl - hr;
     if (d >= -1 && d <= 1) {
-      n->height = 1 + (heightOf(n->left) > heightOf(n->right) ? heightOf(n->left)
-                                                              : heightOf(n->right));
+      n->height = 1 + (hl > hr ? hl : hr);
       return n;
     }
     Node<T>* c;
@@ -140,81 +245,286 @@ Node<T>* find_node(Node<T>* t, const T* key) {
   return nullptr;
 }
 
+namespace detail {
+
+// The plain recursive forms, rebalancing every node on the way back up. They
+// serve trees whose paths are longer than a balanced tree's can be (built by
+// hand), where the loops below have no room to record the path.
+template <class T>
+Node<T>* insertRecursive(Node<T>* t, Node<T>* fresh) {
+  if (!t) return fresh;
+  if (Order<T>::goesLeft(*fresh->element, *t->element))
+    t->left = insertRecursive(t->left, fresh);
+  else
+    t->right = insertRecursive(t->right, fresh);
+  return balance(t);
+}
+
+template <class T>
+Node<T>* moveDownRecursive(Node<T>* t, Node<T>* sub) {
+  if (!t) return sub;
+  t->right = moveDownRecursive(t->right, sub);
+  return balance(t);
+}
+
+// Unlinks and frees n; its left subtree takes its place with the right
+// subtree hung below the left's rightmost node.
+template <class T>
+Node<T>* detachRootRecursive(Node<T>* n) {
+  Node<T>* l = n->left;
+  Node<T>* r = n->right;
+  n->left = n->right = nullptr;
+  delete n;
+  return l ? moveDownRecursive(l, r) : r;
+}
+
+template <class T>
+Node<T>* removeRecursive(Node<T>* t, const T* key, bool* removed) {
+  if (!t) return nullptr;
+  if (Order<T>::equal(*t->element, *key)) {
+    if (removed) *removed = true;
+    return detachRootRecursive(t);
+  }
+  if (Order<T>::less(*key, *t->element))
+    t->left = removeRecursive(t->left, key, removed);
+  else
+    t->right = removeRecursive(t->right, key, removed);
+  return balance(t);
+}
+
+template <class T>
+Node<T>* removeElementRecursive(Node<T>* t, const T* x, bool& removed) {
+  if (!t) return nullptr;
+  if (t->element == x) {
+    removed = true;
+    return detachRootRecursive(t);
+  }
+  if (Order<T>::less(*x, *t->element)) {
+    t->left = removeElementRecursive(t->left, x, removed);
+  } else if (Order<T>::less(*t->element, *x)) {
+    t->right = removeElementRecursive(t->right, x, removed);
+  } else {
+    // Same key (or unordered): the node may lie on either side.
+    t->left = removeElementRecursive(t->left, x, removed);
+    if (!removed) t->right = removeElementRecursive(t->right, x, removed);
+  }
+  return balance(t);
+}
+
+template <class T>
+Node<T>* removeLeftmostRecursive(Node<T>* t, T*& element) {
+  if (!t->left) {
+    element = t->element;
+    return detachRootRecursive(t);
+  }
+  t->left = removeLeftmostRecursive(t->left, element);
+  return balance(t);
+}
+
+// The links (the pointers holding a subtree's root) along one downward path,
+// link[0] holding the root. 64 levels hold any AVL tree whose count fits an
+// int (height 64 needs over 1e13 nodes).
+template <class T>
+struct Path {
+  static constexpr int kMax = 64;
+  Node<T>** link[kMax];
+  int depth = 0;
+
+  bool push(Node<T>** l) {
+    if (depth == kMax) return false;
+    link[depth++] = l;
+    return true;
+  }
+};
+
+// The subtree at link[k] has just replaced one of height oldHeight. Balances
+// the nodes at links k-1 down to top, bottom up, as the recursion would on
+// its way back, but stops once a subtree comes out as tall as before: each
+// node above it keeps balanced subtrees of unchanged heights, which balance()
+// leaves untouched.
+template <class T>
+void rebalanceUp(Node<T>** const* link, int k, int top, int oldHeight) {
+  while (k > top && heightOf(*link[k]) != oldHeight) {
+    --k;
+    Node<T>* n = *link[k];
+    oldHeight = n->height;
+    *link[k] = balance(n);
+  }
+}
+
+// Removes the node at path.link[k] (the path's last link) as the plain
+// removal does: its left subtree takes its place and its right subtree hangs
+// below the left's rightmost node, every node of that right-hand chain being
+// rebalanced bottom up; then the nodes above are. Returns false, having
+// changed nothing, when the chain does not fit the path.
+template <class T>
+bool unlinkAt(Path<T>& path, int k) {
+  Node<T>* n = *path.link[k];
+  const int oldHeight = n->height;
+  Node<T>* l = n->left;
+  Node<T>* r = n->right;
+  if (l) {
+    Node<T>** s = &l->right;
+    while (*s) {
+      if (!path.push(s)) return false;
+      s = &(*s)->right;
+    }
+    if (!path.push(s)) return false;
+    *path.link[k] = l;
+    *s = r;
+    // Up the chain to its top, l, whose subtree was as tall as it still
+    // stands; the subtree at the chain's end was empty.
+    rebalanceUp(path.link, path.depth - 1, k, 0);
+  } else {
+    *path.link[k] = r;
+  }
+  n->left = n->right = nullptr;
+  delete n;
+  rebalanceUp(path.link, k, 0, oldHeight);
+  return true;
+}
+
+}  // namespace detail
+
 template <class T>
 Node<T>* insert_node(Node<T>* t, T* x) {
-  if (!t) return new Node<T>(x);
-  if (Order<T>::goesLeft(*x, *t->element))
-    t->left = insert_node(t->left, x);
-  else
-    t->right = insert_node(t->right, x);
-  return balance(t);
+  // Made first, so that a failed allocation changes nothing.
+  Node<T>* fresh = new Node<T>(x);
+  Node<T>* root = t;
+  detail::Path<T> path;
+  Node<T>** link = &root;
+  for (;;) {
+    if (!path.push(link)) return detail::insertRecursive(t, fresh);
+    Node<T>* n = *link;
+    if (!n) break;
+    link = Order<T>::goesLeft(*x, *n->element) ? &n->left : &n->right;
+  }
+  *link = fresh;
+  detail::rebalanceUp(path.link, path.depth - 1, 0, 0);
+  return root;
 }
 
 // Hangs subtree sub below the rightmost node of t.
 template <class T>
 Node<T>* move_down_righthand_side(Node<T>* t, Node<T>* sub) {
-  if (!t) return sub;
-  t->right = move_down_righthand_side(t->right, sub);
-  return balance(t);
-}
-
-namespace detail {
-// Unlinks and frees n; its left subtree takes its place with the right
-// subtree hung below the left's rightmost node.
-template <class T>
-Node<T>* detachRoot(Node<T>* n) {
-  Node<T>* l = n->left;
-  Node<T>* r = n->right;
-  n->left = n->right = nullptr;
-  delete n;
-  return l ? move_down_righthand_side(l, r) : r;
-}
-
-template <class T>
-Node<T>* removeElement(Node<T>* t, const T* x, bool& removed) {
-  if (!t) return nullptr;
-  if (t->element == x) {
-    removed = true;
-    return detachRoot(t);
+  Node<T>* root = t;
+  detail::Path<T> path;
+  Node<T>** link = &root;
+  for (;;) {
+    if (!path.push(link)) return detail::moveDownRecursive(t, sub);
+    if (!*link) break;
+    link = &(*link)->right;
   }
-  if (Order<T>::less(*x, *t->element)) {
-    t->left = removeElement(t->left, x, removed);
-  } else if (Order<T>::less(*t->element, *x)) {
-    t->right = removeElement(t->right, x, removed);
-  } else {
-    // Same key (or unordered): the node may lie on either side.
-    t->left = removeElement(t->left, x, removed);
-    if (!removed) t->right = removeElement(t->right, x, removed);
-  }
-  return balance(t);
+  *link = sub;
+  detail::rebalanceUp(path.link, path.depth - 1, 0, 0);
+  return root;
 }
-
-template <class T>
-Node<T>* removeLeftmost(Node<T>* t, T*& element) {
-  if (!t->left) {
-    element = t->element;
-    return detachRoot(t);
-  }
-  t->left = removeLeftmost(t->left, element);
-  return balance(t);
-}
-}  // namespace detail
 
 // Removes the first node on the search path whose key equals key's; `removed`
 // (when given) reports whether there was one.
 template <class T>
 Node<T>* remove_node(Node<T>* t, const T* key, bool* removed = nullptr) {
-  if (!t) return nullptr;
-  if (Order<T>::equal(*t->element, *key)) {
-    if (removed) *removed = true;
-    return detail::detachRoot(t);
+  Node<T>* root = t;
+  detail::Path<T> path;
+  Node<T>** link = &root;
+  for (;;) {
+    if (!path.push(link)) return detail::removeRecursive(t, key, removed);
+    Node<T>* n = *link;
+    if (!n) return root;
+    if (Order<T>::equal(*n->element, *key)) break;
+    link = Order<T>::less(*key, *n->element) ? &n->left : &n->right;
   }
-  if (Order<T>::less(*key, *t->element))
-    t->left = remove_node(t->left, key, removed);
-  else
-    t->right = remove_node(t->right, key, removed);
-  return balance(t);
+  if (!detail::unlinkAt(path, path.depth - 1)) return detail::removeRecursive(t, key, removed);
+  if (removed) *removed = true;
+  return root;
 }
+
+namespace detail {
+
+template <class T>
+Node<T>* removeElement(Node<T>* t, const T* x, bool& removed) {
+  Node<T>* root = t;
+  Path<T> path;
+  Node<T>** link = &root;
+  for (;;) {
+    if (!path.push(link)) return removeElementRecursive(t, x, removed);
+    Node<T>* n = *link;
+    if (!n) return root;
+    if (n->element == x) break;
+    if (Order<T>::less(*x, *n->element)) {
+      link = &n->left;
+    } else if (Order<T>::less(*n->element, *x)) {
+      link = &n->right;
+    } else {
+      // Same key (or unordered): the node may lie on either side, so this
+      // subtree is searched whole, as the recursion does.
+      const int oldHeight = n->height;
+      *link = removeElementRecursive(n, x, removed);
+      rebalanceUp(path.link, path.depth - 1, 0, oldHeight);
+      return root;
+    }
+  }
+  if (!unlinkAt(path, path.depth - 1)) return removeElementRecursive(t, x, removed);
+  removed = true;
+  return root;
+}
+
+template <class T>
+Node<T>* removeLeftmost(Node<T>* t, T*& element) {
+  Node<T>* root = t;
+  Path<T> path;
+  Node<T>** link = &root;
+  for (;;) {
+    if (!path.push(link)) return removeLeftmostRecursive(t, element);
+    if (!(*link)->left) break;
+    link = &(*link)->left;
+  }
+  element = (*link)->element;
+  if (!unlinkAt(path, path.depth - 1)) return removeLeftmostRecursive(t, element);
+  return root;
+}
+
+// A balanced subtree of the n elements at `sorted`, split at the middle as
+// the left part's size n / 2. Nodes are made in key order, so that a walk
+// meets them in the order they lie in memory. On a failed allocation frees
+// what it made and lets the failure through.
+template <class T>
+Node<T>* buildBalanced(T* const* sorted, std::size_t n) {
+  if (n == 0) return nullptr;
+  const std::size_t mid = n / 2;
+  Node<T>* left = buildBalanced(sorted, mid);
+  Node<T>* node;
+  try {
+    node = new Node<T>(sorted[mid]);
+  } catch (...) {
+    delete left;
+    throw;
+  }
+  node->left = left;
+  try {
+    node->right = buildBalanced(sorted + mid + 1, n - mid - 1);
+  } catch (...) {
+    delete node;
+    throw;
+  }
+  const int hl = heightOf(node->left), hr = heightOf(node->right);
+  node->height = 1 + (hl > hr ? hl : hr);
+  return node;
+}
+
+// Frees a subtree with recursion only into left subtrees.
+template <class T>
+void destroySubtree(Node<T>* n) {
+  while (n) {
+    destroySubtree(n->left);
+    Node<T>* r = n->right;
+    n->left = n->right = nullptr;
+    delete n;
+    n = r;
+  }
+}
+
+}  // namespace detail
 
 template <class T>
 Node<T>* Node<T>::find_node(const T* key) {
@@ -306,9 +616,22 @@ struct Tree {
     return element;
   }
 
+  // Fills an empty tree with the n elements at `sorted`, whose keys must not
+  // decrease, in one pass: the walk then yields them in the given order. The
+  // tree is the balanced one that splits every run at its middle, not the
+  // one that inserting them one by one would give. A failed allocation leaves
+  // the tree empty.
+  void buildFromSorted(T* const* sorted, std::size_t n) {
+    GYRANT_CHECK(root == nullptr && count == 0);
+    GYRANT_CHECK(n <= static_cast<std::size_t>(INT_MAX));
+    for (std::size_t i = 1; i < n; ++i) GYRANT_CHECK(!Order<T>::less(*sorted[i], *sorted[i - 1]));
+    root = detail::buildBalanced(sorted, n);
+    count = static_cast<int>(n);
+  }
+
   // Frees every node; the elements are untouched.
   void clear() {
-    delete root;
+    detail::destroySubtree(root);
     root = nullptr;
     count = 0;
   }

@@ -167,6 +167,18 @@ class Solid {
   void add_point_sphere(Point centre, double radius, double r, double g, double b);
   void add_arrow(Point direction, Point base, double width, double r, double g, double b);
 
+  // ---- Projection and sphere segmentation (PointProjection.cpp, SphereSegmentation.cpp) ----
+  // Where p falls on the mesh, searched in the fan of the vertex nearest to
+  // p: [1, vertex], [2, smaller id, larger id, t] or [3, face, s, t]. With
+  // `insert`, one new vertex is split into the mesh there (the location
+  // still names the elements found before).
+  Vector4 project_point(Point p, bool insert);
+  // Labels each of the 4 bw^2 + 2 samples of a regular-sphere mesh (this
+  // mesh, closed on the way) 1 inside, 0 outside the closed curve of n
+  // points, by crossing parity along the meridians; `fill` widens the region
+  // across unusually long edges.
+  void segment_regular_by_curve(int bw, Point* curve, int n, float* labels, bool fill);
+
   // ---- Mesh files ----
   // Reads a mesh file, chosen by the last three characters of the path
   // ("ply", "off", "obj", else .m). Renumbering gives the k-th vertex and face

@@ -1,11 +1,12 @@
 #ifndef GYRANT_MESH_TEXTSCAN_H
 #define GYRANT_MESH_TEXTSCAN_H
 
-// Line and number scanning shared by the BYU, OFF, PLY, OBJ and filtered .m
-// readers. A file is read whole into memory and walked as lines of any
+// Line and number scanning shared by the mesh file readers (.m, BYU, OFF,
+// PLY, OBJ). A file is read whole into memory and walked as lines of any
 // length; tokens and numbers are views into it.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +14,19 @@
 namespace Tessary {
 
 class MeshBuilder;
+class Solid;
 class Vertex;
 
 // The whole file; false when it cannot be opened or read.
 bool readWholeFile(const char* path, std::string& contents);
+// readWholeFile for the path readers of meshes: a file that cannot be read is
+// reported as "Error is opening file <path>" on standard error.
+bool readMeshFile(const char* path, std::string& contents);
+
+// A path whose last three characters are "ply", "off" or "obj" read into
+// `mesh` by that format's reader, with the reader's result; nothing for any
+// other path (the caller reads it as .m).
+std::optional<bool> readForeignMesh(Solid& mesh, const char* path);
 
 // Walks the lines of a text: each line without its line feed; the last line
 // counts even without one.

@@ -2,6 +2,17 @@
 
 #include <utility>
 
+#include "cli/AttributeCommands.h"
+#include "cli/AttributeSmoothingCommands.h"
+#include "cli/ColoringCommands.h"
+#include "cli/MarkingCommands.h"
+#include "cli/MeshEditCommands.h"
+#include "cli/MeshProcessCommands.h"
+#include "cli/PoseMeasureCommands.h"
+#include "cli/RegularSamplingCommands.h"
+#include "cli/SphereInterpolationCommands.h"
+#include "cli/VertexMeasureCommands.h"
+
 namespace gyrant {
 
 namespace {
@@ -244,18 +255,23 @@ std::vector<CommandSpec> buildTable() {
 
   t.push_back(checked("-reset_orig_from_subdivision", G::MeshEdit, "-reset_orig_from_subdivision", 4,
                       {fmt("usage: %s -reset_orig_from_subdivision [original].m [4X mesh].m "
-                           "[output].m\n")}));
+                           "[output].m\n")},
+                      runResetOrigFromSubdivision));
   t.push_back(checked("-add_texture", G::MeshEdit, "-add_texture", 4,
-                      {fmt("usage: %s -add_texture [mesh].m [texture].bmp [output].m\n")}));
-  t.push_back(unchecked("-keep_biggest_piece", G::MeshEdit, "-keep_biggest_piece"));
+                      {fmt("usage: %s -add_texture [mesh].m [texture].bmp [output].m\n")},
+                      runAddTexture));
+  t.push_back(unchecked("-keep_biggest_piece", G::MeshEdit, "-keep_biggest_piece",
+                        runKeepBiggestPiece));
   t.push_back(checked("-enforce_manifold_topology", G::MeshEdit, "-enforce_manifold_topology", 3,
-                      {fmt("usage: %s -enforce_manifold_topology [input].m [manifold output].m\n")}));
+                      {fmt("usage: %s -enforce_manifold_topology [input].m [manifold output].m\n")},
+                      runEnforceManifoldTopology));
   t.push_back(unchecked("-readtest", G::MeshEdit, "-readtest"));
-  t.push_back(unchecked("-regularsphere", G::RegularSampling, "-regularsphere"));
-  t.push_back(unchecked("-erase_attributes", G::MeshEdit, "-erase_attributes"));
+  t.push_back(unchecked("-regularsphere", G::RegularSampling, "-regularsphere", runRegularSphere));
+  t.push_back(unchecked("-erase_attributes", G::MeshEdit, "-erase_attributes", runEraseAttributes));
   t.push_back(checked("-subsample_regular", G::RegularSampling, "-subsample_regular", 5,
                       {fmt("usage: %s -subsample_regular [bw1] [bw2] [input mesh] "
-                           "[subsampled output]\n")}));
+                           "[subsampled output]\n")},
+                      runSubsampleRegular));
   t.push_back(checked("-regularsample", G::RegularSampling, "-regularsample", 5,
                       {fmt("usage: %s -regularsample bw input_sphere original_input "
                            "regular_output\n"),
@@ -275,28 +291,34 @@ std::vector<CommandSpec> buildTable() {
                            "[spherical input].m [spherical output].m\n")}));
   t.push_back(checked("-color_solid", G::Coloring, "-color_solid", 6,
                       {fmt("%s -color_solid [reference mesh].m [red green black] "
-                           "[output mesh].m\n")}));
-  t.push_back(checked("-color_attribute", G::Coloring, "-color_attribute", 2, colorAttributeUsage));
-  t.push_back(checked("-color_attribute2", G::Coloring, "-color_attribute", 2, colorAttributeUsage));
+                           "[output mesh].m\n")},
+                      runColorSolid));
+  t.push_back(checked("-color_attribute", G::Coloring, "-color_attribute", 2, colorAttributeUsage,
+                      runColorAttribute));
+  t.push_back(checked("-color_attribute2", G::Coloring, "-color_attribute", 2, colorAttributeUsage,
+                      runColorAttribute));
   t.push_back(checked("-color_hot2", G::Coloring, "-color_hot2", 2,
                       {line("-color_hot2 [reference mesh].m [input data].raw [output mesh].m "
-                            "(min_cutoff max_cutoff)")}));
-  t.push_back(checked(
-      "-color_hot_cold", G::Coloring, "-color_hot_cold", 4,
-      {fmt("%s -color_hot_cold [reference mesh].m [input data].raw [output mesh].m\n"),
-       line("(min_cutoff max_cutoff)   (min_epsilon  max_epsilon) (other options)"),
-       line("\nother options:"),
-       line("-backgrnd_rgb [red(float) green(float) blue(float)] - custom background oolor "
-            "(default = 0.4 0.4 0.4)"),
-       line("-mask [mask file].raw - mask file to print onto mesh"),
-       line("-blend_mask - blends mask color with attribute color, instead of writing over "
-            "attribute color"),
-       line("-mask_rgb [red(float) green(float) blue(float)] - custom mask oolor "
-            "(default = 1.0 0.1 0.6)"),
-       line("-full_range - uses full range of color for range defined by user")}));
+                            "(min_cutoff max_cutoff)")},
+                      runColorHot2));
+  t.push_back(
+      checked("-color_hot_cold", G::Coloring, "-color_hot_cold", 4,
+              {fmt("%s -color_hot_cold [reference mesh].m [input data].raw [output mesh].m\n"),
+               line("(min_cutoff max_cutoff)   (min_epsilon  max_epsilon) (other options)"),
+               line("\nother options:"),
+               line("-backgrnd_rgb [red(float) green(float) blue(float)] - custom background oolor "
+                    "(default = 0.4 0.4 0.4)"),
+               line("-mask [mask file].raw - mask file to print onto mesh"),
+               line("-blend_mask - blends mask color with attribute color, instead of writing over "
+                    "attribute color"),
+               line("-mask_rgb [red(float) green(float) blue(float)] - custom mask oolor "
+                    "(default = 1.0 0.1 0.6)"),
+               line("-full_range - uses full range of color for range defined by user")},
+              runColorHotCold));
   t.push_back(checked("-color_hot", G::Coloring, "-color_hot", 2,
                       {line("-color_hot [reference mesh].m [input data].raw [output mesh].m "
-                            "(min_cutoff max_cutoff)")}));
+                            "(min_cutoff max_cutoff)")},
+                      runColorHot));
   t.push_back(checked("-gausssmooth_attribute", G::HarmonicFilter, "-gausssmooth_attribute", 6,
                       gausssmoothAttributeUsage));
   t.push_back(checked("-gausssmooth_attribute3", G::HarmonicFilter, "-gausssmooth_attribute", 6,
@@ -313,7 +335,8 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(unchecked("-gausssmooth_shape", G::HarmonicFilter, "-gausssmooth_shape"));
   t.push_back(checked("-set_filler_verts", G::MeshEdit, "-set_filler_verts", 5,
                       {fmt("usage: %s -set_filler_verts [mesh].(m,ply,off) [mask1].raw ... "
-                           "[mask_n].raw [thresh] [output mesh].m\n")}));
+                           "[mask_n].raw [thresh] [output mesh].m\n")},
+                      runSetFillerVerts));
   t.push_back(checked("-regularsampling", G::RegularSampling, "-regularsampling", 4,
                       regularsamplingUsage));
   t.push_back(checked("-regularsampling_no_attributes", G::RegularSampling, "-regularsampling", 4,
@@ -333,11 +356,13 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-project_curve2", G::CurveOnMesh, "-project_curve", 4, projectCurveUsage));
   t.push_back(checked("-add_spherical_anchors", G::SphereInterpolation, "-add_spherical_anchors", 4,
                       {fmt("usage: %s -add_spherical_anchors bw [skull mesh w/ancohrs].m "
-                           "[sphere w/anchors].m\n")}));
+                           "[sphere w/anchors].m\n")},
+                      runAddSphericalAnchors));
   t.push_back(checked("-remove_spherical_anchors", G::SphereInterpolation,
                       "-remove_spherical_anchors", 4,
                       {fmt("usage: %s -remove_spherical_anchors [bw] [sphere w/anchors].m "
-                           "[output sphere w/o anchors].m\n")}));
+                           "[output sphere w/o anchors].m\n")},
+                      runRemoveSphericalAnchors));
   t.push_back(checked("-anchors2curve", G::CurveOnMesh, "-anchors2curve", 4,
                       {fmt("usage: %s -anchors2curve [bw] [mesh w/anchors].m "
                            "[curve w anchors].ucf\n")}));
@@ -345,7 +370,8 @@ std::vector<CommandSpec> buildTable() {
                       {fmt("usage: %s -project_landmarks [standard landmarks].ucf "
                            "[standard mesh].m [new mesh].m [output].ucf\n")}));
   t.push_back(checked("-color_labels_random", G::Coloring, "-color_labels_random", 4,
-                      {fmt("usage: %s -color_labels_random [mesh].m [lables].raw [output].m\n")}));
+                      {fmt("usage: %s -color_labels_random [mesh].m [lables].raw [output].m\n")},
+                      runColorLabelsRandom));
   t.push_back(checked("-mark_curve_points", G::Marking, "-mark_curve_points", 4,
                       {fmt("usage: %s -mark_curve_points [curve].ucf [radius] [output].m\n")}));
   t.push_back(checked("-seed_random_landmarks", G::CurveOnMesh, "-seed_random_landmarks", 3,
@@ -360,10 +386,12 @@ std::vector<CommandSpec> buildTable() {
                       segmentByCurveUsage));
   t.push_back(checked("-attribute_mask", G::Attribute, "-attribute_mask", 4,
                       {fmt("usage: %s -attribute_mask [input mesh].m 'attriubute key' "
-                           "[mask output].raw\n")}));
+                           "[mask output].raw\n")},
+                      runAttributeMask));
   t.push_back(checked("-set_fill_if_no_attribute", G::Attribute, "-set_fill_if_no_attribute", 4,
                       {fmt("usage: %s -set_fill_if_no_attribute [input mesh].m 'attriubute key' "
-                           "[mesh output].m\n")}));
+                           "[mesh output].m\n")},
+                      runSetFillIfNoAttribute));
   t.push_back(checked(
       "-fastsampling", G::RegularSampling, "-fastsampling", 5,
       {fmt("usage: %s -fastsampling input_sphere regular_sphere input_original output_sampled "
@@ -384,10 +412,10 @@ std::vector<CommandSpec> buildTable() {
                        line("options:"),
                        line("-init [sphere mesh].m \n-smart_init \n-max_iters (int) "),
                        line("-second_round (2nd dirichlet wt) (2nd max step ratio) ")}));
-  t.push_back(unchecked("-mesh2obj", G::MeshEdit, "-mesh2obj"));
-  t.push_back(unchecked("-obj2mesh", G::MeshEdit, "-mesh2obj"));
-  t.push_back(unchecked("-byu2mesh", G::MeshEdit, "-byu2mesh"));
-  t.push_back(unchecked("-mesh2byu", G::MeshEdit, "-mesh2byu"));
+  t.push_back(unchecked("-mesh2obj", G::MeshEdit, "-mesh2obj", runMesh2Obj));
+  t.push_back(unchecked("-obj2mesh", G::MeshEdit, "-mesh2obj", runMesh2Obj));
+  t.push_back(unchecked("-byu2mesh", G::MeshEdit, "-byu2mesh", runByu2Mesh));
+  t.push_back(unchecked("-mesh2byu", G::MeshEdit, "-mesh2byu", runMesh2Byu));
   t.push_back(unchecked("-spheremap", G::SphereParam, "-spheremap"));
   t.push_back(unchecked("-postoc", G::SphereParam, "-postoc"));
   t.push_back(checked(
@@ -397,13 +425,16 @@ std::vector<CommandSpec> buildTable() {
        line("\noptions: "),
        line("-angle_wt - [double] angle weight (default=3e-5)"),
        line("-theta - [double] max allowed angle in face norm at collapse (default=pi/2)"),
-       line("-inv - [flag, no args] hard inversion check (default = off)")}));
+       line("-inv - [flag, no args] hard inversion check (default = off)")},
+      runSimplify));
   t.push_back(checked("-subdivision", G::MeshEdit, "-subdivision", 3,
-                      {fmt("%s -subdivision [input].(m,off,ply) [output].m (iterations)\n")}));
+                      {fmt("%s -subdivision [input].(m,off,ply) [output].m (iterations)\n")},
+                      runSubdivision));
   t.push_back(checked("-laplacian_smooth_attribute", G::AttributeSmoothing,
                       "-laplacian_smooth_attribute", 4,
                       {fmt("usage: %s -laplacian_smooth_attribute [input mesh].m "
-                           "[input attribute].raw [output].raw (steps)\n")}));
+                           "[input attribute].raw [output].raw (steps)\n")},
+                      runLaplacianSmoothAttribute));
   t.push_back(checked("-laplacian_smooth_attribute_anchors", G::AttributeSmoothing,
                       "-laplacian_smooth_attribute_anchors", 5,
                       {fmt("usage: %s -laplacian_smooth_attribute_anchors [input mesh].m "
@@ -419,11 +450,13 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-averagecolor", G::Averaging, "-averagecolor", 5,
                       {fmt("usage: %s -averagecolor [average shape].m [color mesh 1].m ... "
                            "[color mesh N].m [output].m\n")}));
-  t.push_back(unchecked("-color_displacement", G::Coloring, "-color_displacement"));
-  t.push_back(unchecked("-combine_raw", G::Attribute, "-combine_raw"));
+  t.push_back(
+      unchecked("-color_displacement", G::Coloring, "-color_displacement", runColorDisplacement));
+  t.push_back(unchecked("-combine_raw", G::Attribute, "-combine_raw", runCombineRaw));
   t.push_back(checked("-regular_disp_arrows", G::Marking, "-regular_disp_arrows", 8,
                       {fmt("usage: %s -regular_disp_arrows [bw] [standard].m [mesh].m [mag] "
-                           "[scale] [freq] [arrows].m\n")}));
+                           "[scale] [freq] [arrows].m\n")},
+                      runRegularDispArrows));
   t.push_back(checked("-store_disp_ucf", G::CurveFile, "-store_disp_ucf", 4, storeDispUcfUsage));
   t.push_back(checked("-store_disp_ucf2", G::CurveFile, "-store_disp_ucf", 4, storeDispUcfUsage));
   {
@@ -435,29 +468,36 @@ std::vector<CommandSpec> buildTable() {
     t.push_back(std::move(spec));
   }
   t.push_back(checked("-store_att_rad", G::VertexMeasure, "-store_att_rad", 3,
-                      {line("-store_att_rad [input mesh].m [distance to mass center].raw")}));
+                      {line("-store_att_rad [input mesh].m [distance to mass center].raw")},
+                      runStoreAttRad));
   t.push_back(checked("-store_att_disp_xyz", G::VertexMeasure, "-store_att_disp_xyz", 6,
                       {line("-store_att_disp_xyz [input mesh].m [input standard mesh].m "
-                            "[disp_x].raw [disp_y].raw [disp_z].raw")}));
-  t.push_back(checked("-store_att_disp", G::VertexMeasure, "-store_att_disp", 4, storeAttDispUsage));
-  t.push_back(checked("-store_att_disp2", G::VertexMeasure, "-store_att_disp", 4,
-                      storeAttDispUsage));
-  t.push_back(checked("-store_att_disp3", G::VertexMeasure, "-store_att_disp", 4,
-                      storeAttDispUsage));
+                            "[disp_x].raw [disp_y].raw [disp_z].raw")},
+                      runStoreAttDispXyz));
+  t.push_back(checked("-store_att_disp", G::VertexMeasure, "-store_att_disp", 4, storeAttDispUsage,
+                      runStoreAttDisp));
+  t.push_back(checked("-store_att_disp2", G::VertexMeasure, "-store_att_disp", 4, storeAttDispUsage,
+                      runStoreAttDisp));
+  t.push_back(checked("-store_att_disp3", G::VertexMeasure, "-store_att_disp", 4, storeAttDispUsage,
+                      runStoreAttDisp));
   t.push_back(checked("-store_att_area", G::VertexMeasure, "-store_att_area", 3,
-                      {fmt("%s -store_att_area [input mesh].m [vertex area].raw\n")}));
-  t.push_back(checked("-store_att_curv", G::VertexMeasure, "-store_att_curv", 4, storeAttCurvUsage));
+                      {fmt("%s -store_att_area [input mesh].m [vertex area].raw\n")},
+                      runStoreAttArea));
+  t.push_back(checked("-store_att_curv", G::VertexMeasure, "-store_att_curv", 4, storeAttCurvUsage,
+                      runStoreAttCurv));
   t.push_back(checked("-store_att_curv2", G::VertexMeasure, "-store_att_curv", 4,
-                      storeAttCurvUsage));
+                      storeAttCurvUsage, runStoreAttCurv));
   t.push_back(checked("-store_att_curv3", G::VertexMeasure, "-store_att_curv", 4,
-                      storeAttCurvUsage));
+                      storeAttCurvUsage, runStoreAttCurv));
   t.push_back(checked("-store_att_curv4", G::VertexMeasure, "-store_att_curv", 4,
-                      storeAttCurvUsage));
+                      storeAttCurvUsage, runStoreAttCurv));
   t.push_back(unchecked("-radial_attribute", G::VertexMeasure, "-radial_attribute"));
   t.push_back(checked("-color_pvals", G::Coloring, "-color_pvals", 4,
                       {fmt("usage: %s -color_pvals [mesh].m [pvals].txt [output mesh].m "
-                           "(max pval)\n")}));
-  t.push_back(unchecked("-displacement_table", G::VertexMeasure, "-displacement_table"));
+                           "(max pval)\n")},
+                      runColorPvals));
+  t.push_back(unchecked("-displacement_table", G::VertexMeasure, "-displacement_table",
+                        runDisplacementTable));
   t.push_back(checked("-average_edge_weight", G::WeightedAverage, "-average_edge_weight", 5,
                       averageEdgeWeightUsage));
   t.push_back(checked("-average_edge_weight2", G::WeightedAverage, "-average_edge_weight", 5,
@@ -469,18 +509,20 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(unchecked("-average_NMI_sp", G::WeightedAverage, "-average_NMIweight"));
   t.push_back(unchecked("-average_NMI_sp2", G::WeightedAverage, "-average_NMIweight"));
   t.push_back(checked("-combine_meshes", G::MeshEdit, "-combine_meshes", 4,
-                      {fmt("usage: %s [input1].m ... [input_n].m [composed mesh].m\n")}));
+                      {fmt("usage: %s [input1].m ... [input_n].m [composed mesh].m\n")},
+                      runCombineMeshes));
   t.push_back(checked("-average", G::Averaging, "-average", 4,
                       {fmt("usage: %s [input1].m ... [input_n].m [average].m\n")}));
   t.push_back(checked("-average_ucf", G::Averaging, "-average_ucf", 4,
                       {fmt("usage: %s -average_ucf [input1].ucf ... [input_n].ucf "
                            "[average].ucf\n")}));
   t.push_back(checked("-close_spherical_shape", G::MeshEdit, "-close_spherical_shape", 4,
-                      {fmt("%s -close_spherical_shape bw [input].(m,off,ply) [output].m\n")}));
+                      {fmt("%s -close_spherical_shape bw [input].(m,off,ply) [output].m\n")},
+                      runCloseSphericalShape));
   t.push_back(checked("-close_boundaries", G::MeshEdit, "-close_boundaries", 3,
-                      closeBoundariesUsage));
+                      closeBoundariesUsage, runCloseBoundaries));
   t.push_back(checked("-close_boundaries_fill", G::MeshEdit, "-close_boundaries", 3,
-                      closeBoundariesUsage));
+                      closeBoundariesUsage, runCloseBoundaries));
   t.push_back(checked("-radialsmoothing", G::HarmonicFilter, "-radialsmoothing", 4,
                       radialsmoothingUsage));
   t.push_back(checked("-radialsmoothing_no_attributes", G::HarmonicFilter, "-radialsmoothing", 4,
@@ -494,23 +536,26 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-radial_mask2", G::HarmonicFilter, "-radial_mask", 4, radialMaskUsage));
   t.push_back(checked("-sculpt_out_filler", G::MeshEdit, "-sculpt_out_filler", 5,
                       {fmt("usage: %s -sculpt_out_filler [mesh].m [mask].raw [thresh] "
-                           "[output mesh].m\n")}));
+                           "[output mesh].m\n")},
+                      runSculptOutFiller));
   t.push_back(checked("-sculpt_out_filler2", G::MeshEdit, "-sculpt_out_filler2", 5,
                       {fmt("usage: %s -sculpt_out_filler2 [mesh].m [mask].raw [thresh] "
-                           "[output].m\n")}));
+                           "[output].m\n")},
+                      runSculptOutFiller2));
   t.push_back(checked("-get_vector_attribute", G::Attribute, "-get_vector_attribute", 6,
                       {fmt("%s -get_vector_attribute [mesh].m  ['key'(string)] [output 1].raw "
-                           "[output 2].raw [output 3].raw\n")}));
+                           "[output 2].raw [output 3].raw\n")},
+                      runGetVectorAttribute));
   t.push_back(checked("-get_scalar_attribute", G::Attribute, "-get_scalar_attribute", 4,
-                      getScalarAttributeUsage));
+                      getScalarAttributeUsage, runGetScalarAttribute));
   t.push_back(checked("-get_scalar_attribute2", G::Attribute, "-get_scalar_attribute", 4,
-                      getScalarAttributeUsage));
+                      getScalarAttributeUsage, runGetScalarAttribute));
   t.push_back(checked("-set_scalar_attribute", G::Attribute, "-set_scalar_attribute", 5,
-                      setScalarAttributeUsage));
+                      setScalarAttributeUsage, runSetScalarAttribute));
   t.push_back(checked("-set_scalar_attribute2", G::Attribute, "-set_scalar_attribute", 5,
-                      setScalarAttributeUsage));
+                      setScalarAttributeUsage, runSetScalarAttribute));
   t.push_back(checked("-set_pvals", G::Attribute, "-set_scalar_attribute", 5,
-                      setScalarAttributeUsage));
+                      setScalarAttributeUsage, runSetScalarAttribute));
   t.push_back(checked("-FST", G::HarmonicFilter, "-FST", 4, fstUsage));
   t.push_back(checked("-FSTInv", G::HarmonicFilter, "-FST", 4, fstUsage));
   t.push_back(checked("-align_ROIs", G::ShapeWarp, "-align_ROIs", 11,
@@ -519,8 +564,10 @@ std::vector<CommandSpec> buildTable() {
                        line("[id 1](int) ... [id N](int) [output transform].txt"),
                        line("\n minimum of 4 labels must be used")}));
   t.push_back(unchecked("-testVertexMap", G::PoseMeasure, "-testVertexMap"));
-  t.push_back(unchecked("-mass_center_translation", G::PoseMeasure, "-mass_center_translation"));
-  t.push_back(unchecked("-mass_center_inv_trans", G::PoseMeasure, "-mass_center_translation"));
+  t.push_back(unchecked("-mass_center_translation", G::PoseMeasure, "-mass_center_translation",
+                        runMassCenterTranslation));
+  t.push_back(unchecked("-mass_center_inv_trans", G::PoseMeasure, "-mass_center_translation",
+                        runMassCenterTranslation));
   t.push_back(checked("-transform", G::PoseMeasure, "-transform", 4, transformUsage));
   t.push_back(checked("-transform_ucf", G::PoseMeasure, "-transform", 4, transformUsage));
   t.push_back(unchecked("-vol_surf_interp", G::ShapeWarp, "-vol_surf_interp"));
@@ -554,27 +601,32 @@ std::vector<CommandSpec> buildTable() {
                       {fmt("usage: %s -ucf2raw [input ucf].ucf [scalar attribute output].raw\n")}));
   t.push_back(checked("-general2ucf", G::CurveFile, "-general2ucf", 3, general2ucfUsage));
   t.push_back(checked("-general2ucf2", G::CurveFile, "-general2ucf", 5, general2ucfUsage));
-  t.push_back(unchecked("-laplacian_matrix", G::AttributeSmoothing, "-laplacian_matrix"));
-  t.push_back(unchecked("-printvolume", G::PoseMeasure, "-printvolume"));
-  t.push_back(unchecked("-printarea", G::PoseMeasure, "-printarea"));
-  t.push_back(unchecked("-store_volume", G::PoseMeasure, "-store_volume"));
-  t.push_back(unchecked("-store_area", G::PoseMeasure, "-store_area"));
-  t.push_back(unchecked("-store_vol_diff", G::PoseMeasure, "-store_vol_diff"));
+  t.push_back(unchecked("-laplacian_matrix", G::AttributeSmoothing, "-laplacian_matrix",
+                        runLaplacianMatrix));
+  t.push_back(unchecked("-printvolume", G::PoseMeasure, "-printvolume", runPrintVolume));
+  t.push_back(unchecked("-printarea", G::PoseMeasure, "-printarea", runPrintArea));
+  t.push_back(unchecked("-store_volume", G::PoseMeasure, "-store_volume", runStoreVolume));
+  t.push_back(unchecked("-store_area", G::PoseMeasure, "-store_area", runStoreArea));
+  t.push_back(unchecked("-store_vol_diff", G::PoseMeasure, "-store_vol_diff", runStoreVolDiff));
   t.push_back(checked("-equalizearea", G::PoseMeasure, "-equalizearea", 4,
                       {fmt("usage: %s -equalizearea [standard input].m [input to resize].m "
-                           "[output].m (tranform).txt\n")}));
+                           "[output].m (tranform).txt\n")},
+                      runEqualizeArea));
   t.push_back(checked("-equalizearea_num", G::PoseMeasure, "-equalizearea_num", 4,
                       {fmt("usage: %s -equalizearea_num [desired_area (float)] "
-                           "[input to resize].m [output].m\n")}));
+                           "[input to resize].m [output].m\n")},
+                      runEqualizeAreaNum));
   t.push_back(checked("-equalizevolume", G::PoseMeasure, "-equalizevolume", 4,
                       {fmt("usage: %s -equalizevolume [standard input].m [input to resize].m "
-                           "[output].m\n")}));
-  t.push_back(checked("-rotate", G::PoseMeasure, "-rotate", 4, rotateUsage));
-  t.push_back(checked("-inverserotate", G::PoseMeasure, "-rotate", 4, rotateUsage));
-  t.push_back(unchecked("-shapedistance", G::PoseMeasure, "-shapedistance"));
+                           "[output].m\n")},
+                      runEqualizeVolume));
+  t.push_back(checked("-rotate", G::PoseMeasure, "-rotate", 4, rotateUsage, runRotate));
+  t.push_back(checked("-inverserotate", G::PoseMeasure, "-rotate", 4, rotateUsage, runRotate));
+  t.push_back(unchecked("-shapedistance", G::PoseMeasure, "-shapedistance", runShapeDistance));
   t.push_back(checked("-align_principal", G::PoseMeasure, "-align_principal", 3,
                       {fmt("usage: %s -align_principal [input mesh].(m,ply,off) "
-                           "[output mesh].m\n")}));
+                           "[output mesh].m\n")},
+                      runAlignPrincipal));
   t.push_back(checked("-signed_distance_flow", G::ShapeWarp, "-signed_distance_flow", 9,
                       {fmt("usage: %s -signed_distance_flow [target] [template] [grid_ratio] "
                            "[iters] [step_size] [reg_wt] [lap wt] [output].m\n")}));
@@ -586,14 +638,15 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-keep_biggest_piece_mask", G::Mask, "-keep_biggest_piece_mask", 4,
                       {fmt("usage: %s -keep_biggest_piece_mask [input].img [label_id (int) ] "
                            "[output].img\n")}));
-  t.push_back(unchecked("-flipvertexorder", G::MeshEdit, "-flipvertexorder"));
+  t.push_back(unchecked("-flipvertexorder", G::MeshEdit, "-flipvertexorder", runFlipVertexOrder));
   t.push_back(checked("-reflect_x", G::PoseMeasure, "-reflect_x", 3, reflectUsage));
   t.push_back(checked("-reflect_y", G::PoseMeasure, "-reflect_x", 3, reflectUsage));
   t.push_back(checked("-reflect_z", G::PoseMeasure, "-reflect_x", 3, reflectUsage));
   t.push_back(checked("-reset_ids", G::MeshEdit, "-reset_ids", 3,
-                      {fmt("usage: %s -reset_ids [input].m [output].m\n")}));
-  t.push_back(unchecked("-fix_normals", G::MeshEdit, "-fix_normals"));
-  t.push_back(unchecked("-meshstats", G::PoseMeasure, "-meshstats"));
+                      {fmt("usage: %s -reset_ids [input].m [output].m\n")},
+                      runResetIds));
+  t.push_back(unchecked("-fix_normals", G::MeshEdit, "-fix_normals", runFixNormals));
+  t.push_back(unchecked("-meshstats", G::PoseMeasure, "-meshstats", runMeshStats));
   t.push_back(checked("-medial_curve", G::MedialCurve, "-medial_curve", 5, medialCurveUsage));
   t.push_back(checked("-medial_curve_lim_res", G::MedialCurve, "-medial_curve", 5,
                       medialCurveUsage));
@@ -624,7 +677,8 @@ std::vector<CommandSpec> buildTable() {
                       {fmt("usage: %s -project_to_regular_sphere [bandwidth] [original].m "
                            "[regular resliced].m [output sphere].m (options)\n"),
                        line("options:\n\n -gof_in [GOF].raw - input file to set theta-coord\n "
-                            "-reproject_resliced - project regular file first")}));
+                            "-reproject_resliced - project regular file first")},
+                      runProjectToRegularSphere));
   t.push_back(checked("-curve_reparam", G::Decussation, "-curve_reparam", 6, curveReparamUsage));
   t.push_back(checked("-curve_reparam_no_smth", G::Decussation, "-curve_reparam", 6,
                       curveReparamUsage));
@@ -663,12 +717,13 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(unchecked("-test_patch_select", G::CrossCorrelation, "-test_patch_select"));
   t.push_back(unchecked("-N_patch_match", G::CrossCorrelation, "-test_patch_select"));
   t.push_back(checked("-trim_attribute", G::Attribute, "-trim_attribute", 5,
-                      {fmt("usage:%s -trim_attribute [input].raw [min] [max] [output].raw\n")}));
+                      {fmt("usage:%s -trim_attribute [input].raw [min] [max] [output].raw\n")},
+                      runTrimAttribute));
   t.push_back(checked("-show_spherical_patch", G::Marking, "-show_spherical_patch", 6,
                       {fmt("usage: %s -show_spherical_patch [bw] [input].raw [center index] "
                            "[radius/PI]"),
                        line(" [output].m (max abs value cutoff)")}));
-  t.push_back(unchecked("-mark_verts", G::Marking, "-mark_verts"));
+  t.push_back(unchecked("-mark_verts", G::Marking, "-mark_verts", runMarkVerts));
   t.push_back(checked("-make_circle_C", G::Marking, "-make_circle_C", 11,
                       {fmt("usage: %s %s\n"),
                        line("bw\nrad_circle\nrad_C1\nrad_C2\nmouth_angle\nalpha\nbeta\ngamma\n"
@@ -704,7 +759,8 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-compare_sphere_warps", G::SphereWarp, "-compare_sphere_warps", 5,
                       {fmt("usage: %s %s [bw] [target warp].m [warp].m [output].txt\n")}));
   t.push_back(checked("-print_spherical_field", G::Marking, "-print_spherical_field", 7,
-                      {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")}));
+                      {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")},
+                      runPrintSphericalField));
   t.push_back(checked("-invert_sphere_warp_arcsin", G::SphereWarp, "-invert_sphere_warp_arcsin", 4,
                       {fmt("usage: %s %s [bw] [input warp].m [ouput warp].m\n")}));
   t.push_back(checked("-test_resampling_matrix", G::SphereWarp, "-test_resampling_matrix", 5,
@@ -780,7 +836,7 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(unchecked("-CC_compute_connectedness", G::Connectivity, "-CC_compute_connectedness"));
   t.push_back(unchecked("-CC_compute_connectedness_bin", G::Connectivity,
                         "-CC_compute_connectedness"));
-  t.push_back(unchecked("-reset_poles_list", G::Attribute, "-reset_poles_list"));
+  t.push_back(unchecked("-reset_poles_list", G::Attribute, "-reset_poles_list", runResetPolesList));
   t.push_back(checked("-CC_approximate_kernel", G::Connectivity, "-CC_approximate_kernel", 7,
                       ccApproximateKernelUsage));
   t.push_back(checked("-CC_approximate_kernel_bin", G::Connectivity, "-CC_approximate_kernel", 7,

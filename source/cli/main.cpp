@@ -4,6 +4,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandTable.h"
 #include "cli/Dispatch.h"
+#include "mesh/MeshExceptions.h"
 
 int main(int argc, char** argv) {
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "gyrant";
@@ -21,6 +22,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     return gyrant::runCommand(*command, context);
+  } catch (const Tessary::FException& error) {
+    std::fflush(stdout);
+    if (error.file().empty())
+      std::fprintf(stderr, "%s: %s\n", reporter, error.what());
+    else
+      std::fprintf(stderr, "%s: %s %s\n", reporter, error.what(), error.file().c_str());
   } catch (const std::exception& error) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", reporter, error.what());

@@ -14,6 +14,44 @@ double eigenSpread(double a, double b, double c) {
   return std::sqrt(diff * diff + 4.0 * b * b);
 }
 
+// The eigenvector of [[a, b], [b, c]] for its eigenvalue l: (t, 1) from the
+// first row when its pivot l - a is usable, otherwise (1, t) from the second
+// row, pivot l - c. False when neither pivot is.
+struct EigenSlope {
+  bool firstRow = true;
+  double pivot = 0.0;
+  double t = 0.0;
+};
+
+bool eigenSlope(double a, double b, double c, double l, EigenSlope& s) {
+  s.firstRow = std::fabs(l - a) > 1e-8;
+  s.pivot = s.firstRow ? l - a : l - c;
+  if (!(std::fabs(s.pivot) > 1e-8)) return false;
+  s.t = b / s.pivot;
+  return true;
+}
+
+// Components along t and along the unit entry, placed as the slope's row orders them.
+void inSlopeOrder(const EigenSlope& s, double alongT, double alongOne, double& x, double& y) {
+  x = s.firstRow ? alongT : alongOne;
+  y = s.firstRow ? alongOne : alongT;
+}
+
+void unitEigenvector(const EigenSlope& s, double& x, double& y) {
+  const double n = std::sqrt(s.t * s.t + 1.0);
+  inSlopeOrder(s, s.t / n, 1.0 / n, x, y);
+}
+
+// x = N^-1 r for the symmetric 3x3 matrix N given by its distinct entries.
+void solveSymmetric(double n00, double n11, double n22, double n01, double n02, double n12,
+                    double r0, double r1, double r2, double& x0, double& x1, double& x2) {
+  double i00, i01, i02, i11, i12, i22;
+  Num_compute().inverse(n00, n11, n22, n01, n02, n12, i00, i01, i02, i11, i12, i22);
+  x0 = r0 * i00 + r1 * i01 + r2 * i02;
+  x1 = r0 * i01 + r1 * i11 + r2 * i12;
+  x2 = r0 * i02 + r1 * i12 + r2 * i22;
+}
+
 }  // namespace
 
 bool Num_compute::eigen(double a, double b, double c, double& l1, double& l2, double& u1x,
@@ -31,20 +69,9 @@ bool Num_compute::eigen(double a, double b, double c, double& l1, double& l2, do
     return true;
   }
 
-  const double h = l1 - a;
-  if (std::fabs(h) > 1e-8) {
-    const double t = b / h;
-    const double n = std::sqrt(t * t + 1.0);
-    u1x = t / n;
-    u1y = 1.0 / n;
-  } else {
-    const double k = l1 - c;
-    if (!(std::fabs(k) > 1e-8)) return false;
-    const double t = b / k;
-    const double n = std::sqrt(t * t + 1.0);
-    u1x = 1.0 / n;
-    u1y = t / n;
-  }
+  EigenSlope s;
+  if (!eigenSlope(a, b, c, l1, s)) return false;
+  unitEigenvector(s, u1x, u1y);
 
   if (!(std::fabs(l2) > 1e-8)) return false;
   u2x = u1y;
@@ -82,28 +109,14 @@ bool Num_compute::D_eigen2(double a, double b, double c, double da, double db, d
     return true;
   }
 
-  const double h = l1 - a;
-  if (std::fabs(h) > 1e-8) {
-    const double t = b / h;
-    const double dt = db / h - (dl1 - da) * b / (h * h);
-    const double p = std::pow(t * t + 1.0, 1.5);
-    du1x = dt / p;
-    du1y = -t * dt / p;
-    const double n = std::sqrt(t * t + 1.0);
-    u1x = t / n;
-    u1y = 1.0 / n;
-  } else {
-    const double k = l1 - c;
-    if (!(std::fabs(k) > 1e-8)) return false;
-    const double t = b / k;
-    const double dt = db / k - (dl1 - dc) * b / (k * k);
-    const double p = std::pow(t * t + 1.0, 1.5);
-    du1x = -t * dt / p;
-    du1y = dt / p;
-    const double n = std::sqrt(t * t + 1.0);
-    u1x = 1.0 / n;
-    u1y = t / n;
-  }
+  EigenSlope s;
+  if (!eigenSlope(a, b, c, l1, s)) return false;
+  const double t = s.t;
+  const double dt = db / s.pivot - (dl1 - (s.firstRow ? da : dc)) * b / (s.pivot * s.pivot);
+  const double p = std::pow(t * t + 1.0, 1.5);
+  // d/dt of (t, 1) / sqrt(t^2 + 1) is (1, -t) / (t^2 + 1)^1.5.
+  inSlopeOrder(s, dt / p, -t * dt / p, du1x, du1y);
+  unitEigenvector(s, u1x, u1y);
 
   if (!(std::fabs(l2) > 1e-8)) return false;
   du2x = du1y;
@@ -138,11 +151,7 @@ void Num_compute::least_square(double A00, double A01, double A02, double A10, d
   const double R0 = A00 * y0 + A10 * y1 + A20 * y2;
   const double R1 = A01 * y0 + A11 * y1 + A21 * y2;
   const double R2 = A02 * y0 + A12 * y1 + A22 * y2;
-  double i00, i01, i02, i11, i12, i22;
-  inverse(N00, N11, N22, N01, N02, N12, i00, i01, i02, i11, i12, i22);
-  x0 = R0 * i00 + R1 * i01 + R2 * i02;
-  x1 = R0 * i01 + R1 * i11 + R2 * i12;
-  x2 = R0 * i02 + R1 * i12 + R2 * i22;
+  solveSymmetric(N00, N11, N22, N01, N02, N12, R0, R1, R2, x0, x1, x2);
 }
 
 void Num_compute::leastsquare_sixrow(double a, double b, double c, double d, double e, double f,
@@ -157,11 +166,7 @@ void Num_compute::leastsquare_sixrow(double a, double b, double c, double d, dou
   const double R0 = a * g + c * i + e * k;
   const double R1 = b * g + a * h + d * i + c * j + f * k + e * l;
   const double R2 = b * h + d * j + f * l;
-  double i00, i01, i02, i11, i12, i22;
-  inverse(N00, N11, N22, N01, N02, N12, i00, i01, i02, i11, i12, i22);
-  u = R0 * i00 + R1 * i01 + R2 * i02;
-  v = R0 * i01 + R1 * i11 + R2 * i12;
-  w = R0 * i02 + R1 * i12 + R2 * i22;
+  solveSymmetric(N00, N11, N22, N01, N02, N12, R0, R1, R2, u, v, w);
 }
 
 }  // namespace Tessary

@@ -126,19 +126,10 @@ bool lineIds(const MLine& m, size_t wanted, size_t count, int* ids, long number,
 }  // namespace
 
 bool Solid::read_NM(const char* path, Point* points, int n) {
-  const size_t length = std::strlen(path);
-  if (length >= 3) {
-    const char* last3 = path + length - 3;
-    if (std::strcmp(last3, "ply") == 0) return readPLY_NM(path);
-    if (std::strcmp(last3, "off") == 0) return readOFF(path);
-    if (std::strcmp(last3, "obj") == 0) return readOBJ(path);
-  }
+  if (const std::optional<bool> foreign = readForeignMesh(*this, path)) return *foreign;
 
   std::string text;
-  if (!readWholeFile(path, text)) {
-    std::fprintf(stderr, "Error is opening file %s\n", path);
-    return false;
-  }
+  if (!readMeshFile(path, text)) return false;
   const Complaints complain(path);
   LineCursor lines(text);
   std::string_view line;

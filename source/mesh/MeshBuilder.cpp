@@ -1,7 +1,6 @@
 #include "mesh/MeshBuilder.h"
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 #include "core/Contract.h"
@@ -9,20 +8,6 @@
 namespace Tessary {
 
 namespace {
-
-// A balanced subtree holding the n elements at `sorted` (strictly increasing
-// keys) in order. Every node's subtrees differ in height by at most one.
-template <class T>
-AVL::Node<T>* balancedSubtree(T* const* sorted, size_t n) {
-  if (n == 0) return nullptr;
-  const size_t mid = n / 2;
-  std::unique_ptr<AVL::Node<T>> node(new AVL::Node<T>(sorted[mid]));
-  node->left = balancedSubtree(sorted, mid);
-  node->right = balancedSubtree(sorted + mid + 1, n - mid - 1);
-  const int hl = AVL::heightOf(node->left), hr = AVL::heightOf(node->right);
-  node->height = 1 + (hl > hr ? hl : hr);
-  return node.release();
-}
 
 template <class T>
 bool strictlyIncreasing(const std::vector<T*>& xs) {
@@ -39,16 +24,14 @@ template <class T>
 void insertAll(AVL::Tree<T>& tree, const std::vector<T*>& created) {
   if (tree.root == nullptr) {
     if (strictlyIncreasing(created)) {
-      tree.root = balancedSubtree(created.data(), created.size());
-      tree.count = static_cast<int>(created.size());
+      tree.buildFromSorted(created.data(), created.size());
       return;
     }
     std::vector<T*> sorted(created);
     std::sort(sorted.begin(), sorted.end(),
               [](const T* p, const T* q) { return AVL::Order<T>::less(*p, *q); });
     if (strictlyIncreasing(sorted)) {
-      tree.root = balancedSubtree(sorted.data(), sorted.size());
-      tree.count = static_cast<int>(sorted.size());
+      tree.buildFromSorted(sorted.data(), sorted.size());
       return;
     }
   }

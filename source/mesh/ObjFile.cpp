@@ -39,10 +39,7 @@ bool Solid::readOBJ(const char* path) {
   std::printf("reading ascii mtl obj file...\n");
   std::fflush(stdout);
   std::string text;
-  if (!readWholeFile(path, text)) {
-    std::fprintf(stderr, "Error is opening file %s\n", path);
-    return false;
-  }
+  if (!readMeshFile(path, text)) return false;
 
   LineCursor lines(text);
   std::string_view line;

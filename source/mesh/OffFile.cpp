@@ -36,10 +36,7 @@ bool Solid::readOFF(const char* path) {
   std::printf("reading off file...\n");
   std::fflush(stdout);
   std::string contents;
-  if (!readWholeFile(path, contents)) {
-    std::fprintf(stderr, "Error is opening file %s\n", path);
-    return false;
-  }
+  if (!readMeshFile(path, contents)) return false;
 
   LineCursor lines(contents);
   std::string_view line;

@@ -225,10 +225,7 @@ bool Solid::readPLY_NM(const char* path) {
   std::printf("reading ascii ply file...\n");
   std::fflush(stdout);
   std::string text;
-  if (!readWholeFile(path, text)) {
-    std::fprintf(stderr, "Error is opening file %s\n", path);
-    return false;
-  }
+  if (!readMeshFile(path, text)) return false;
   PlyContents ply;
   readPlyContents(path, text, ply);
   text.clear();
@@ -259,10 +256,7 @@ bool Solid::readPLY(const char* path) {
   std::printf("reading ascii ply file...\n");
   std::fflush(stdout);
   std::string text;
-  if (!readWholeFile(path, text)) {
-    std::fprintf(stderr, "Error is opening file %s\n", path);
-    return false;
-  }
+  if (!readMeshFile(path, text)) return false;
   PlyContents ply;
   readPlyContents(path, text, ply);
 

@@ -1,7 +1,5 @@
 // The .m mesh format: readers (file and stream) and writers.
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cinttypes>
 #include <climits>
@@ -17,6 +15,7 @@
 #include "mesh/IdMap.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
+#include "mesh/TextScan.h"
 
 namespace Tessary {
 
@@ -301,21 +300,6 @@ void MReader::cornerLine(const int* ids, const std::string* text, long number) {
   if (text) h->string = *text;
 }
 
-// Reads a whole file into memory; false on any error.
-bool slurp(std::FILE* file, std::string& contents) {
-  contents.clear();
-  struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    contents.reserve(static_cast<size_t>(info.st_size) + 1);
-  char chunk[1 << 16];
-  for (;;) {
-    const size_t n = std::fread(chunk, 1, sizeof chunk, file);
-    contents.append(chunk, n);
-    if (n < sizeof chunk) break;
-  }
-  return !std::ferror(file);
-}
-
 // Appends the "%g" form of x (what printf gives, via the exact shortest-free
 // fixed-precision conversion of the library).
 void appendG(std::string& out, double x) {
@@ -372,33 +356,15 @@ void Solid::finishReading() {
 }
 
 bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffset) {
-  const size_t length = std::strlen(path);
-  if (length >= 3) {
-    const char* last3 = path + length - 3;
-    if (std::strcmp(last3, "ply") == 0) return readPLY_NM(path);
-    if (std::strcmp(last3, "off") == 0) return readOFF(path);
-    if (std::strcmp(last3, "obj") == 0) return readOBJ(path);
-  }
+  if (const std::optional<bool> foreign = readForeignMesh(*this, path)) return *foreign;
 
-  std::FILE* file = std::fopen(path, "rb");
   std::string contents;
-  const bool ok = file && slurp(file, contents);
-  if (file) std::fclose(file);
-  if (!ok) {
-    std::fprintf(stderr, "Error is opening file %s\n", path);
-    return false;
-  }
+  if (!readMeshFile(path, contents)) return false;
 
   MReader reader(*this, path, true, renumber, vertexOffset, faceOffset);
-  const char* p = contents.data();
-  const char* const end = p + contents.size();
-  long number = 0;
-  while (p < end) {
-    const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (!eol) eol = end;
-    reader.line(p, eol, ++number);
-    p = (eol < end) ? eol + 1 : end;
-  }
+  LineCursor lines(contents);
+  std::string_view line;
+  while (lines.next(line)) reader.line(line.data(), line.data() + line.size(), lines.number());
   reader.finish();
   finishReading();
   return true;

@@ -29,6 +29,22 @@ bool readWholeFile(const char* path, std::string& contents) {
   return ok;
 }
 
+bool readMeshFile(const char* path, std::string& contents) {
+  if (readWholeFile(path, contents)) return true;
+  std::fprintf(stderr, "Error is opening file %s\n", path);
+  return false;
+}
+
+std::optional<bool> readForeignMesh(Solid& mesh, const char* path) {
+  const size_t length = std::strlen(path);
+  if (length < 3) return std::nullopt;
+  const char* last3 = path + length - 3;
+  if (std::strcmp(last3, "ply") == 0) return mesh.readPLY_NM(path);
+  if (std::strcmp(last3, "off") == 0) return mesh.readOFF(path);
+  if (std::strcmp(last3, "obj") == 0) return mesh.readOBJ(path);
+  return std::nullopt;
+}
+
 bool LineCursor::next(std::string_view& line) {
   if (pos_ >= text_.size()) return false;
   const char* begin = text_.data() + pos_;

@@ -1,0 +1,106 @@
+#ifndef GYRANT_CLI_COMMANDSUPPORT_H
+#define GYRANT_CLI_COMMANDSUPPORT_H
+
+// Small pieces the command bodies share: files opened with a check, raw float
+// arrays read and written whole, mesh output that reports its file, and the
+// pairing of vertices between two meshes. Every failure prints one line on
+// standard output naming the file and ends the run with status 1.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mesh/Solid.h"
+
+namespace gyrant {
+
+struct CommandContext;
+
+// True when the command word as typed is `word` (family bodies tell their
+// variants apart with it).
+bool commandIs(const CommandContext& context, const char* word);
+
+// A stdio stream opened by a command body. The destructor closes it without
+// a check; close() checks that everything written reached the file.
+class OpenFile {
+ public:
+  OpenFile(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
+  OpenFile(OpenFile&& other) noexcept : file_(other.file_), path_(std::move(other.path_)) {
+    other.file_ = nullptr;
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  OpenFile& operator=(OpenFile&&) = delete;
+  ~OpenFile();
+
+  std::FILE* get() const { return file_; }
+  const char* path() const { return path_.c_str(); }
+
+  void close();
+
+ private:
+  std::FILE* file_;
+  std::string path_;
+};
+
+// fopen, or "can't open file %s\n" and status 1.
+OpenFile openFile(const char* path, const char* mode);
+
+// The number of 4-byte values the open file holds (its size / 4); the file
+// is left at its start.
+std::size_t rawValueCount(OpenFile& file);
+
+// `count` floats from the file's current position, or, when it holds fewer,
+// "array file %s holds fewer than %zu values\n" and status 1.
+std::vector<float> readFloats(OpenFile& file, std::size_t count);
+
+// The first `count` floats of the raw file at `path`.
+std::vector<float> readRawFile(const char* path, std::size_t count);
+
+// Writes the values; "can't write %s\n" and status 1 when that fails.
+void writeFloats(OpenFile& file, const float* values, std::size_t count);
+
+// Solid::write(path); a file it cannot create or write ends the run with
+// "can't write %s\n" and status 1.
+void writeMesh(Tessary::Solid& mesh, const char* path);
+
+// One float per vertex of the mesh.
+inline std::vector<float> perVertexArray(const Tessary::Solid& mesh) {
+  return std::vector<float>(static_cast<std::size_t>(mesh.numVertices()), 0.0f);
+}
+
+// The vertex of `other` with the id of v (read from `path`); when `other`,
+// read from `otherPath`, has none: "vertex %d of %s has no partner in %s\n"
+// and status 1.
+Tessary::Vertex* partnerVertex(const Tessary::Solid& other, const Tessary::Vertex& v,
+                               const char* path, const char* otherPath);
+
+// Calls visit(face) once for every face around v, from its most clockwise
+// outgoing halfedge turning counter-clockwise to its most counter-clockwise
+// one; nothing for a vertex without halfedges.
+template <class Visit>
+void forEachFaceAround(Tessary::Vertex* v, Visit visit) {
+  Tessary::HalfEdge* const first = v->most_clw_out_halfedge();
+  if (first == nullptr) return;
+  Tessary::HalfEdge* const last = v->most_ccw_out_halfedge();
+  Tessary::HalfEdge* he = first;
+  while (he != nullptr) {
+    visit(he->face());
+    if (he == last) break;
+    he = he->ccw_rotate_about_source();
+    // A fan that closes without meeting `last` has been walked once.
+    if (he == first) break;
+  }
+}
+
+// printf-style formatting into a string of any length.
+std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The whole of a text file's first line, however long; false at the end of the file.
+bool skipLine(std::FILE* file);
+
+}  // namespace gyrant
+
+#endif

@@ -1,0 +1,36 @@
+#ifndef GYRANT_CLI_SPHEREGRIDSUPPORT_H
+#define GYRANT_CLI_SPHEREGRIDSUPPORT_H
+
+// Pieces the command bodies that work on the regular sphere share: the
+// bandwidth argument, the thinning of arrow glyphs, and the lookup of a
+// vertex a file must hold.
+
+#include "mesh/Solid.h"
+
+namespace gyrant {
+
+class Args;
+
+// Largest bandwidth whose closed sphere numbers its vertices and faces in an int.
+constexpr int kLargestBandwidth = 16383;
+
+// atoi of argument i as a bandwidth; outside 2 .. kLargestBandwidth:
+// "bandwidth %d is out of range\n" and status 1.
+int bandwidthArgument(const Args& args, int i);
+
+// 4 bw^2, the number of grid samples.
+inline int gridSamples(int bw) { return 4 * bw * bw; }
+
+// Grid index i is drawn when its column and its ring are multiples of the
+// spacing (spacing >= 1).
+inline bool passesArrowThinning(int i, int bw, int spacing) {
+  return i % spacing == 0 && (i / (2 * bw)) % spacing == 0;
+}
+
+// The vertex of `mesh` (read from `path`) with the id, or "%s has no vertex
+// %d\n" and status 1.
+Tessary::Vertex* vertexWithId(const Tessary::Solid& mesh, int id, const char* path);
+
+}  // namespace gyrant
+
+#endif

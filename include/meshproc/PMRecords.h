@@ -1,0 +1,127 @@
+#ifndef GYRANT_MESHPROC_PMRECORDS_H
+#define GYRANT_MESHPROC_PMRECORDS_H
+
+// Data of the progressive mesh: the per-edge cost trait, the collapse record
+// and the two element traits that the simplifier shares with the sphere
+// sampling code (plane lists on vertices, visited flags on faces).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/Heap.h"
+#include "core/Matrix4x4.h"
+#include "core/Point.h"
+#include "core/Vector4.h"
+#include "mesh/Trait.h"
+
+namespace Tessary {
+
+class Edge;
+
+// Optimal collapse position (x, y, z) and, last, the collapse cost of an edge.
+class QemTrait : public Trait {
+ public:
+  QemTrait() = default;
+  explicit QemTrait(const Vector4& qem) : m_qem(qem), m_inversion(false) {}
+
+  void set(const Vector4& qem) { m_qem = qem; }
+  void set_inversion(bool inversion) { m_inversion = inversion; }
+  float getError() const { return m_qem[3]; }
+
+  Vector4 m_qem;
+  bool m_inversion = false;
+  // The edge's entry in the cost heap of the progressive mesh; null while the
+  // edge is not in the heap.
+  HeapNode<double, Edge>* m_node = nullptr;
+};
+
+// One edge collapse, enough to split the vertex again.
+struct EdgeCollapseRecord {
+  std::uint32_t removed_id = 0;
+  std::uint32_t kept_id = 0;
+  Point removed_point;
+  Point kept_point;
+  Point new_point;
+  std::uint32_t left_id = 0;
+  // 0 for a boundary edge (vertex ids start at 1).
+  std::uint32_t right_id = 0;
+  std::uint32_t face_id = 0;
+  std::uint32_t twin_face_id = 0;
+};
+
+// Per-vertex data. The simplifier keeps the vertex's plane list here (indices
+// of the face quadrics that make its error); the sphere sampler records where
+// the vertex lies in the faces of a spherical mesh.
+class vertexPlaneTrait : public Trait {
+ public:
+  using PlaneList = std::vector<int>;
+
+  vertexPlaneTrait() = default;
+  explicit vertexPlaneTrait(std::unique_ptr<PlaneList> list) : m_planes(std::move(list)) {}
+
+  // Installs a new plane list (the previous one, if any, is freed).
+  void set(std::unique_ptr<PlaneList> list) {
+    m_planes = std::move(list);
+    forgetSum();
+  }
+  // Clears the location fields and drops the plane list; the barycentric
+  // weights and the plane set stay.
+  void reset() {
+    m_face_id = 0;
+    m_tested = false;
+    m_found = false;
+    m_crossing[0] = m_crossing[1] = 0.0;
+    m_point = Point();
+    m_planes.reset();
+    forgetSum();
+  }
+  void clear() {
+    m_planes.reset();
+    forgetSum();
+  }
+
+  // Plane list in insertion order (null: none).
+  std::unique_ptr<PlaneList> m_planes;
+  int m_face_id = 0;
+  bool m_tested = false;
+  bool m_found = false;
+  double m_crossing[2] = {0.0, 0.0};
+  double m_barycentric[3] = {0.0, 0.0, 0.0};
+  Point m_point;
+  // The plane list's indices in increasing order, for membership tests.
+  std::vector<int> m_plane_set;
+
+  // Running sum of the quadrics of the first m_summed list entries, added in
+  // list order. Lists only grow at the end, so extending this sum gives
+  // exactly the in-order sum without re-adding the whole list.
+  Matrix4x4 m_quadric_sum;
+  std::size_t m_summed = 0;
+
+ private:
+  void forgetSum() {
+    m_quadric_sum = Matrix4x4();
+    m_summed = 0;
+  }
+};
+
+// Visited flag of the face searches.
+class SamplingSphereFaceTrait : public Trait {
+ public:
+  SamplingSphereFaceTrait() = default;
+  bool m_visited = false;
+};
+
+// The newest trait of class T on the element, or null (the throwing lookup
+// is trait<T>() of mesh/Trait.h).
+template <class T, class E>
+T* findTrait(E* element) {
+  for (Trait* t = element->trait(); t; t = t->next) {
+    if (T* found = dynamic_cast<T*>(t)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace Tessary
+
+#endif

@@ -1,0 +1,188 @@
+#include "cli/AttributeCommands.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "core/ArrayFiles.h"
+#include "core/RunEnd.h"
+#include "spheremap/RegularAttribute.h"
+
+namespace gyrant {
+
+using Tessary::failRun;
+using Tessary::Point;
+using Tessary::Solid;
+using Tessary::Vertex;
+
+int runAttributeMask(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  const char* key = args.str(3);
+  std::vector<float> mask = perVertexArray(mesh);
+  OpenFile out = openFile(args.str(4), "wb");
+  std::size_t i = 0;
+  // A plain substring test: the key also matches inside other keys and values.
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i)
+    mask[i] = it.value()->string.find(key) != std::string::npos ? 1.0f : 0.0f;
+  writeFloats(out, mask.data(), mask.size());
+  out.close();
+  return 0;
+}
+
+int runSetFillIfNoAttribute(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  const char* key = args.str(3);
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    if (v->string.find(key) != std::string::npos) continue;
+    forEachFaceAround(
+        v, [](Tessary::Face* f) { Tessary::Trait::updateTraitString(f->string, "fill", " "); });
+  }
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+int runGetVectorAttribute(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  std::vector<Point> points(static_cast<std::size_t>(mesh.numVertices()));
+  mesh.get_vector_attribute(points.data(), args.str(3), Point(0, 0, 0));
+  // All three outputs are created before any is written.
+  OpenFile outs[3] = {openFile(args.str(4), "wb"), openFile(args.str(5), "wb"),
+                      openFile(args.str(6), "wb")};
+  std::vector<float> component(points.size());
+  for (int c = 0; c < 3; ++c) {
+    for (std::size_t i = 0; i < points.size(); ++i) component[i] = static_cast<float>(points[i][c]);
+    writeFloats(outs[c], component.data(), component.size());
+    outs[c].close();
+  }
+  return 0;
+}
+
+int runGetScalarAttribute(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  const float fallback = args.count() == 5 ? 0.0f : static_cast<float>(args.real(5));
+  std::vector<float> values = perVertexArray(mesh);
+  mesh.get_scalar_attribute(values.data(), args.str(3), fallback);
+  if (commandIs(context, "-get_scalar_attribute2")) {
+    OpenFile out = openFile(args.str(4), "w");
+    for (float value : values) std::fprintf(out.get(), "%g\n", static_cast<double>(value));
+    out.close();
+  } else {
+    OpenFile out = openFile(args.str(4), "wb");
+    writeFloats(out, values.data(), values.size());
+    out.close();
+  }
+  return 0;
+}
+
+int runSetScalarAttribute(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  const char* inputPath = args.str(3);
+  const char* key = args.str(4);
+  const char* outputPath = args.str(5);
+  std::vector<float> values;
+  if (commandIs(context, "-set_scalar_attribute")) {
+    values = readRawFile(inputPath, static_cast<std::size_t>(mesh.numVertices()));
+  } else {
+    values = perVertexArray(mesh);
+    OpenFile in = openFile(inputPath, "r");
+    // The header line of a p-value file is skipped whatever its length.
+    if (commandIs(context, "-set_pvals")) skipLine(in.get());
+    std::printf("line read\n");
+    // Vertices past the last number get 1.
+    bool ended = false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      float value = 1.0f;
+      if (!ended) {
+        const int found = std::fscanf(in.get(), "%f", &value);
+        if (found == EOF) {
+          ended = true;
+          value = 1.0f;
+        } else if (found != 1) {
+          failRun(1, stdout, "%s: value %zu is not a number\n", inputPath, i + 1);
+        }
+      }
+      values[i] = value;
+    }
+  }
+  std::printf("setting atts\n");
+  mesh.set_scalar_attribute(values.data(), key);
+  std::printf("writing\n");
+  writeMesh(mesh, outputPath);
+  return 0;
+}
+
+int runCombineRaw(CommandContext& context) {
+  Args& args = context.args;
+  args.require(5);
+  const int n = args.integer(2);
+  if (n < 0) failRun(1, stdout, "count %d is out of range\n", n);
+  const std::size_t count = static_cast<std::size_t>(n);
+  OpenFile first = openFile(args.str(3), "rb");
+  OpenFile second = openFile(args.str(4), "rb");
+  // Both inputs must hold the count before anything is allocated.
+  for (OpenFile* in : {&first, &second}) {
+    if (rawValueCount(*in) < count)
+      failRun(1, stdout, "array file %s holds fewer than %zu values\n", in->path(), count);
+  }
+  const std::vector<float> a = readFloats(first, count);
+  const std::vector<float> b = readFloats(second, count);
+  std::vector<float> difference(count);
+  for (std::size_t i = 0; i < count; ++i) difference[i] = b[i] - a[i];
+  OpenFile out = openFile(args.str(5), "wb");
+  writeFloats(out, difference.data(), count);
+  out.close();
+  return 0;
+}
+
+int runTrimAttribute(CommandContext& context) {
+  Args& args = context.args;
+  const double lo = args.real(3);
+  const double hi = args.real(4);
+  OpenFile in = openFile(args.str(2), "rb");
+  const std::size_t count = rawValueCount(in);
+  if (count > static_cast<std::size_t>(INT_MAX))
+    failRun(1, stdout, "array file %s is too large\n", in.path());
+  OpenFile out = openFile(args.str(5), "wb");
+  std::printf("size = %i\n", static_cast<int>(count));
+  std::printf("min max = %lf %lf\n", lo, hi);
+  std::vector<float> values = readFloats(in, count);
+  trim_attribute(values.data(), lo, hi, static_cast<int>(count));
+  writeFloats(out, values.data(), count);
+  out.close();
+  return 0;
+}
+
+int runResetPolesList(CommandContext& context) {
+  Args& args = context.args;
+  args.require(4);
+  const int bw = args.integer(2);
+  // 4 bw^2 + 2 values must be countable in an int.
+  if (bw < 1 || bw > 23170) failRun(1, stdout, "bandwidth %d is out of range\n", bw);
+  const int grid = 4 * bw * bw;
+  int entries = 0;
+  // Every listed file must hold the grid values; its pole values are recomputed.
+  float** arrays = read_array_list(args.str(3), entries, grid);
+  for (int j = 0; j < entries; ++j) {
+    float* withPoles = new float[grid + 2];
+    std::copy(arrays[j], arrays[j] + grid, withPoles);
+    delete[] arrays[j];
+    arrays[j] = withPoles;
+    reset_pole_vals(withPoles, bw);
+  }
+  write_array_list(args.str(3), args.str(4), arrays, grid + 2, "_poles.raw");
+  for (int j = 0; j < entries; ++j) delete[] arrays[j];
+  delete[] arrays;
+  return 0;
+}
+
+}  // namespace gyrant

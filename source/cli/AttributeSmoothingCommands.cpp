@@ -1,0 +1,91 @@
+#include "cli/AttributeSmoothingCommands.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "core/RunEnd.h"
+#include "meshproc/DiscreteCurvature.h"
+#include "meshproc/Subdivision.h"
+#include "mesh/VertexIterators.h"
+
+namespace gyrant {
+
+using Tessary::Edge;
+using Tessary::HalfEdge;
+using Tessary::Solid;
+using Tessary::Vertex;
+
+namespace {
+
+double clampCotangent(double x) {
+  if (x <= 0.1) return 0.1;
+  if (x >= 10.0) return 10.0;
+  return x;
+}
+
+// The sum of the clamped cotangents opposite the edge in its faces. A
+// boundary edge has one face and so one term.
+double edgeWeight(const Edge* e) {
+  double weight = 0.0;
+  for (int slot = 0; slot < 2; ++slot) {
+    const HalfEdge* h = e->halfedge(slot);
+    if (h != nullptr)
+      weight += clampCotangent(Tessary::trait<Tessary::CurvatureMatrixHalfEdgeTrait>(h).cot);
+  }
+  return weight;
+}
+
+}  // namespace
+
+int runLaplacianSmoothAttribute(CommandContext& context) {
+  Args& args = context.args;
+  Solid mesh;
+  if (!mesh.read(args.str(2), false, 0, 0)) Tessary::endRun(1);
+  std::vector<float> values =
+      readRawFile(args.str(3), static_cast<std::size_t>(mesh.numVertices()));
+  std::printf("read array\n");
+  Tessary::Subdivision smoothing;
+  smoothing.weight = 1.0f;
+  smoothing.fixed_vertex1 = -1;
+  smoothing.fixed_vertex2 = -1;
+  smoothing.scalar_passes = args.count() != 5 ? args.integer(5) : 100;
+  const std::unique_ptr<Solid> subdivided = smoothing.Process_scalar(mesh, values.data(), true);
+  std::printf("processed\n");
+  OpenFile out = openFile(args.str(4), "wb");
+  writeFloats(out, values.data(), values.size());
+  out.close();
+  return 0;
+}
+
+int runLaplacianMatrix(CommandContext& context) {
+  Args& args = context.args;
+  args.require(3);
+  Solid& mesh = context.readMesh(1, 2);
+  mesh.reset_id2s();
+  // Fills the cotangent of every halfedge.
+  Tessary::DiscreteCurvature curvature(&mesh);
+  // One triple per neighbour of every vertex, neighbours in fan order from
+  // the most clockwise; a boundary vertex's last neighbour is reached through
+  // its incoming boundary edge, so that each edge appears once from each end.
+  std::vector<float> triples;
+  triples.reserve(static_cast<std::size_t>(mesh.numEdges()) * 6);
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    for (Tessary::VertexEdgeIterator e(v); !e.end(); ++e) {
+      const Vertex* w = e.value()->other_vertex(v);
+      if (w == nullptr || w->id2 == v->id2) continue;
+      triples.push_back(static_cast<float>(v->id2));
+      triples.push_back(static_cast<float>(w->id2));
+      triples.push_back(static_cast<float>(edgeWeight(e.value())));
+    }
+  }
+  OpenFile out = openFile(args.str(3), "wb");
+  writeFloats(out, triples.data(), triples.size());
+  out.close();
+  return 0;
+}
+
+}  // namespace gyrant

@@ -1,0 +1,317 @@
+#include "cli/ColoringCommands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "core/ColorMap.h"
+#include "core/RunEnd.h"
+
+namespace gyrant {
+
+using Tessary::failRun;
+using Tessary::Point;
+using Tessary::Solid;
+using Tessary::Vertex;
+
+namespace {
+
+// The whole trait string becomes the colour. A colour that came out of 0/0
+// leaves the vertex as it was.
+void replaceColour(Vertex* v, const Point& c) {
+  if (std::isnan(c.x) || std::isnan(c.y) || std::isnan(c.z)) return;
+  v->string = formatString("rgb=(%lf %lf %lf)", c.x, c.y, c.z);
+}
+
+// The mesh (argument 2, into working mesh 8) and one float per vertex from
+// the raw file of argument 3.
+std::vector<float> readMeshAndData(CommandContext& context) {
+  Solid& mesh = context.readMesh(8, 2);
+  std::vector<float> values =
+      readRawFile(context.args.str(3), static_cast<std::size_t>(mesh.numVertices()));
+  std::printf("count = %i\n", mesh.numVertices());
+  return values;
+}
+
+// Smallest and largest value, in double precision, from the first value on.
+void valueRange(const std::vector<float>& values, double& lo, double& hi) {
+  lo = hi = values.empty() ? 0.0 : values[0];
+  for (float value : values) {
+    if (value < lo) lo = value;
+    if (value > hi) hi = value;
+  }
+}
+
+// Red at 0, green at S/2, blue at S; red below, blue above.
+Point twoSegmentRamp(double x, double S) {
+  const double h = S / 2;
+  if (x > S) return Point(0, 0, 1);
+  if (x < 0) return Point(1, 0, 0);
+  if (x > h) {
+    const double t = (x - h) / h;
+    return Point(0, 1 - t, t);
+  }
+  // With S = 0 only x = 0 comes here: the middle colour.
+  const double t = h == 0 ? 1.0 : x / h;
+  return Point(1 - t, t, 0);
+}
+
+// Dark red through red and orange to white over [0, S] in quarters; grey
+// below, white above. The last quarter runs from orange to white so that the
+// ramp meets the colour above the range.
+Point fourSegmentRamp(double x, double S) {
+  const double q = S / 4;
+  if (x > S) return Point(1, 1, 1);
+  if (x < 0) return Point(0.4, 0.4, 0.4);
+  if (x < q) return Point(0.5 + 0.5 * x / q, 0.25 - x / S, 0);
+  if (x < 2 * q) return Point(1, 0.5 * (x - q) / q, 0);
+  if (x < 3 * q) return Point(1, 0.5 * (x - 2 * q) / q, 0);
+  const double t = (x - 3 * q) / q;
+  return Point(1, 0.5 + 0.5 * t, t);
+}
+
+}  // namespace
+
+int runColorSolid(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  mesh.color_solid(args.real(3), args.real(4), args.real(5));
+  writeMesh(mesh, args.str(6));
+  return 0;
+}
+
+int runColorAttribute(CommandContext& context) {
+  Args& args = context.args;
+  args.require(4);
+  std::vector<float> values = readMeshAndData(context);
+  double lo, hi;
+  if (args.count() > 6) {
+    lo = args.real(5);
+    hi = args.real(6);
+  } else {
+    valueRange(values, lo, hi);
+  }
+  Solid& mesh = context.mesh(8);
+  mesh.color_solid(values.data(), lo, hi, commandIs(context, "-color_attribute2"));
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+int runColorHot2(CommandContext& context) {
+  Args& args = context.args;
+  args.require(4);
+  const std::vector<float> values = readMeshAndData(context);
+  double lo, hi;
+  if (args.count() > 6) {
+    lo = args.real(5);
+    hi = args.real(6);
+  } else {
+    double min, max;
+    valueRange(values, min, max);
+    lo = min + 0.1 * (max - min);
+    hi = max;
+  }
+  Solid& mesh = context.mesh(8);
+  std::size_t i = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i)
+    replaceColour(it.value(), hot((values[i] - lo) / (hi - lo)));
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+int runColorHot(CommandContext& context) {
+  Args& args = context.args;
+  args.require(4);
+  std::vector<float> values = readMeshAndData(context);
+  double lo, hi;
+  if (args.count() > 6) {
+    lo = args.real(5);
+    hi = args.real(6);
+  } else {
+    valueRange(values, lo, hi);
+  }
+  for (float& value : values) value = static_cast<float>(value - lo);
+  const double S = hi - lo;
+  Solid& mesh = context.mesh(8);
+  std::size_t i = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i)
+    replaceColour(it.value(), fourSegmentRamp(values[i], S));
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+int runColorHotCold(CommandContext& context) {
+  Args& args = context.args;
+  const std::vector<float> values = readMeshAndData(context);
+
+  Point background(0.5, 0.5, 0.5);
+  Point maskColour(1.0, 0.1, 0.6);
+  const char* maskPath = nullptr;
+  bool fullRange = false;
+  bool blendMask = false;
+  int optionWords = 0;
+  // Each literal is tested on the current word in turn; one with values moves
+  // the current word to its last value before the next test.
+  const int argc = args.count();
+  for (int i = 5; i < argc; ++i) {
+    if (std::strcmp(args.str(i), "-backgrnd_rgb") == 0) {
+      background = Point(args.real(i + 1), args.real(i + 2), args.real(i + 3));
+      i += 3;
+      optionWords += 4;
+    }
+    if (std::strcmp(args.str(i), "-mask") == 0) {
+      maskPath = args.str(i + 1);
+      i += 1;
+      optionWords += 2;
+    }
+    if (std::strcmp(args.str(i), "-full_range") == 0) {
+      fullRange = true;
+      optionWords += 1;
+    }
+    if (std::strcmp(args.str(i), "-blend_mask") == 0) {
+      blendMask = true;
+      optionWords += 1;
+    }
+    if (std::strcmp(args.str(i), "-mask_rgb") == 0) {
+      maskColour = Point(args.real(i + 1), args.real(i + 2), args.real(i + 3));
+      i += 3;
+      optionWords += 4;
+    }
+  }
+  const int k = argc - optionWords;
+
+  double lo, hi;
+  if (k > 6) {
+    lo = args.real(5);
+    hi = args.real(6);
+  } else {
+    valueRange(values, lo, hi);
+  }
+  double tn = 0.1 * lo;
+  double tp = 0.1 * hi;
+  if (k > 8) {
+    tn = args.real(7);
+    tp = args.real(8);
+  }
+  std::printf("min, max = %f %f\n", lo, hi);
+  std::printf("pos cutoff, neg cutoff:  %f %f\n", tp, tn);
+
+  Solid& mesh = context.mesh(8);
+  std::vector<float> mask = perVertexArray(mesh);
+  if (maskPath != nullptr) mask = readRawFile(maskPath, mask.size());
+
+  std::size_t i = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
+    const double v = values[i];
+    if (std::isnan(v)) continue;
+    Point colour;
+    if (fullRange) {
+      double t = 0;
+      if (v > 0) {
+        t = (v - tp) / (hi - tp);
+        if (t < 0) t = 0;
+      } else if (v < 0) {
+        t = (tn - v) / (lo - tn);
+        if (t > 0) t = 0;
+      }
+      colour = hot_cold(t, 1e-20, -1e-20, background.x, background.y, background.z);
+    } else {
+      double p = 0;
+      if (v > 0)
+        p = v / hi;
+      else if (v < 0)
+        p = -v / lo;
+      colour = hot_cold(p, tp / hi, -tn / lo, background.x, background.y, background.z);
+    }
+    if (mask[i] > 0) {
+      const bool isBackground =
+          colour.x == background.x && colour.y == background.y && colour.z == background.z;
+      if (!blendMask || isBackground)
+        colour = maskColour;
+      else
+        colour = (colour + maskColour) * 0.5;
+    }
+    replaceColour(it.value(), colour);
+  }
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+int runColorLabelsRandom(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  const char* labelsPath = args.str(3);
+  const std::vector<float> raw =
+      readRawFile(labelsPath, static_cast<std::size_t>(mesh.numVertices()));
+  std::vector<long long> labels(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    // Truncation toward zero must land in the int range.
+    if (!(raw[i] > -2147483649.0f && raw[i] < 2147483648.0f))
+      failRun(1, stdout, "%s: label %zu is not an integer in range\n", labelsPath, i + 1);
+    labels[i] = static_cast<int>(raw[i]);
+  }
+  long long lmin = 0;
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    if (i == 0 || labels[i] < lmin) lmin = labels[i];
+  // Palette entry k is computed where it is used: a wide label range needs no table.
+  std::size_t i = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
+    const double k = static_cast<double>(labels[i] - lmin);
+    it.value()->color_vertex(std::fmod(0.17 * k + 0.2, 2.0), std::fmod(0.23 * k + 0.4, 2.0),
+                             std::fmod(0.12 * k + 0.7, 2.0));
+  }
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+int runColorPvals(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(8, 2);
+  OpenFile in = openFile(args.str(3), "r");
+  const double S = args.count() == 5 ? 0.1 : args.real(5);
+  // The header line is skipped whatever its length.
+  skipLine(in.get());
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    double p;
+    if (std::fscanf(in.get(), "%lf", &p) != 1)
+      failRun(1, stdout, "number of atlas verts is greater than entries in the p-value file\n");
+    replaceColour(it.value(), twoSegmentRamp(p, S));
+  }
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+int runColorDisplacement(CommandContext& context) {
+  Args& args = context.args;
+  args.require(4);
+  const char* standardPath = args.str(2);
+  const char* displacedPath = args.str(3);
+  Solid& standard = context.readMesh(8, 2);
+  Solid& displaced = context.readMesh(1, 3);
+  std::vector<double> lengths;
+  std::vector<Vertex*> partners;
+  lengths.reserve(static_cast<std::size_t>(displaced.numVertices()));
+  partners.reserve(lengths.capacity());
+  double largest = 0;
+  for (AVL::TreeIterator<Vertex> it(displaced.vertices); !it.end(); ++it) {
+    Vertex* s = partnerVertex(standard, *it.value(), displacedPath, standardPath);
+    const double d = (it.value()->point - s->point).norm();
+    if (d > largest) largest = d;
+    lengths.push_back(d);
+    partners.push_back(s);
+  }
+  std::printf("minmax: %lf %lf\n", 0.0, largest);
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    const Point colour =
+        largest == 0 ? Point(0, 1, 0) : Point(lengths[i] / largest, 1 - lengths[i] / largest, 0);
+    replaceColour(partners[i], colour);
+  }
+  writeMesh(standard, args.str(4));
+  return 0;
+}
+
+}  // namespace gyrant

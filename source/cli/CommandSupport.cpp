@@ -1,0 +1,103 @@
+#include "cli/CommandSupport.h"
+
+#include <sys/types.h>
+
+#include <cstdarg>
+#include <cstring>
+
+#include "cli/CommandContext.h"
+#include "core/RunEnd.h"
+
+namespace gyrant {
+
+using Tessary::failRun;
+
+bool commandIs(const CommandContext& context, const char* word) {
+  return std::strcmp(context.args.str(1), word) == 0;
+}
+
+OpenFile::~OpenFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void OpenFile::close() {
+  if (file_ == nullptr) return;
+  const bool failed = std::ferror(file_) != 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (failed || !closed) failRun(1, stdout, "can't write %s\n", path_.c_str());
+}
+
+OpenFile openFile(const char* path, const char* mode) {
+  std::FILE* file = std::fopen(path, mode);
+  if (file == nullptr) failRun(1, stdout, "can't open file %s\n", path);
+  return OpenFile(file, path);
+}
+
+std::size_t rawValueCount(OpenFile& file) {
+  if (fseeko(file.get(), 0, SEEK_END) != 0) failRun(1, stdout, "can't read %s\n", file.path());
+  const off_t size = ftello(file.get());
+  if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0)
+    failRun(1, stdout, "can't read %s\n", file.path());
+  return static_cast<std::size_t>(size / 4);
+}
+
+std::vector<float> readFloats(OpenFile& file, std::size_t count) {
+  std::vector<float> values(count, 0.0f);
+  if (count > 0 && std::fread(values.data(), sizeof(float), count, file.get()) != count)
+    failRun(1, stdout, "array file %s holds fewer than %zu values\n", file.path(), count);
+  return values;
+}
+
+std::vector<float> readRawFile(const char* path, std::size_t count) {
+  OpenFile file = openFile(path, "rb");
+  return readFloats(file, count);
+}
+
+void writeFloats(OpenFile& file, const float* values, std::size_t count) {
+  if (count > 0 && std::fwrite(values, sizeof(float), count, file.get()) != count)
+    failRun(1, stdout, "can't write %s\n", file.path());
+}
+
+void writeMesh(Tessary::Solid& mesh, const char* path) {
+  try {
+    mesh.write(path);
+  } catch (const Tessary::FException&) {
+    failRun(1, stdout, "can't write %s\n", path);
+  }
+}
+
+Tessary::Vertex* partnerVertex(const Tessary::Solid& other, const Tessary::Vertex& v,
+                               const char* path, const char* otherPath) {
+  Tessary::Vertex* partner = other.idVertex(v.id);
+  if (partner == nullptr)
+    failRun(1, stdout, "vertex %d of %s has no partner in %s\n", v.id, path, otherPath);
+  return partner;
+}
+
+std::string formatString(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(&out[0], out.size(), format, again);
+    out.resize(static_cast<std::size_t>(n));
+  }
+  va_end(again);
+  return out;
+}
+
+bool skipLine(std::FILE* file) {
+  int c;
+  while ((c = std::fgetc(file)) != EOF) {
+    if (c == '\n') return true;
+  }
+  return false;
+}
+
+}  // namespace gyrant

@@ -1,0 +1,85 @@
+#include "cli/MarkingCommands.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "cli/SphereGridSupport.h"
+#include "core/RunEnd.h"
+
+namespace gyrant {
+
+using Tessary::failRun;
+using Tessary::Point;
+using Tessary::Solid;
+using Tessary::Vertex;
+
+int runRegularDispArrows(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = bandwidthArgument(args, 2);
+  const Solid& standard = context.readMesh(8, 3);
+  const Solid& displaced = context.readMesh(1, 4);
+  const double magnification = args.real(5);
+  const double scale = args.real(6);
+  const int spacing = args.integer(7);
+  if (spacing < 1) failRun(1, stdout, "arrow spacing %d is below 1\n", spacing);
+  // The scale divides every arrow and is its width.
+  if (scale == 0.0) failRun(1, stdout, "arrow scale must not be 0\n");
+  Solid& arrows = context.mesh(2);
+  for (int i = 0; i < gridSamples(bw); ++i) {
+    if (!passesArrowThinning(i, bw, spacing)) continue;
+    const Vertex* s = standard.idVertex(i + 1);
+    const Vertex* p = displaced.idVertex(i + 1);
+    if (s == nullptr || p == nullptr) continue;
+    if (s->string.find("fill") != std::string::npos) {
+      std::puts("fill");
+      continue;
+    }
+    const Point d = s->point - p->point;
+    if (d.norm() <= 1e-6) continue;
+    arrows.add_arrow(d * magnification / scale, p->point, scale, 0.1, 0.5, 0.5);
+  }
+  writeMesh(arrows, args.str(8));
+  return 0;
+}
+
+int runMarkVerts(CommandContext& context) {
+  Args& args = context.args;
+  args.require(4);
+  Solid& mesh = context.readMesh(1, 2);
+  OpenFile list = openFile(args.str(3), "r");
+  int id;
+  double unused;
+  int found;
+  while ((found = std::fscanf(list.get(), "%i %lf", &id, &unused)) == 2)
+    Tessary::Trait::updateTraitString(vertexWithId(mesh, id, args.str(2))->string, "rgb",
+                                      "1.0 1.0 1.0");
+  // Anything but the end of the list would otherwise be read again forever.
+  if (found != EOF || std::ferror(list.get()))
+    failRun(1, stdout, "%s: expected a vertex id and a number\n", args.str(3));
+  list.close();
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+int runPrintSphericalField(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = bandwidthArgument(args, 2);
+  const double r = args.real(3);
+  const double g = args.real(4);
+  const double b = args.real(5);
+  const Solid& field = context.readMesh(1, 6);
+  // Below bandwidth 8 every grid vertex gets its arrow.
+  const int spacing = std::max(1, bw / 8);
+  Solid& arrows = context.mesh(2);
+  for (int i = 0; i < gridSamples(bw); ++i) {
+    const Point v = vertexWithId(field, i + 1, args.str(6))->point;
+    if (v.norm() <= 1e-6 || !passesArrowThinning(i, bw, spacing)) continue;
+    arrows.add_arrow(v * 10.0, Solid::point_on_sphere(i, bw), 0.1, r, g, b);
+  }
+  writeMesh(arrows, args.str(7));
+  return 0;
+}
+
+}  // namespace gyrant

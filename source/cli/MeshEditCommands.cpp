@@ -1,0 +1,276 @@
+#include "cli/MeshEditCommands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "cli/SphereGridSupport.h"
+#include "core/RunEnd.h"
+
+namespace gyrant {
+
+using Tessary::Edge;
+using Tessary::endRun;
+using Tessary::Face;
+using Tessary::failRun;
+using Tessary::Point;
+using Tessary::Solid;
+using Tessary::Vertex;
+
+namespace {
+
+// Reads argument i into working mesh 1, lets `edit` change it and writes it
+// to argument o.
+template <class Edit>
+int readEditWrite(CommandContext& context, int i, int o, Edit edit) {
+  Args& args = context.args;
+  args.require(o);
+  Solid& mesh = context.readMesh(1, i);
+  edit(mesh);
+  writeMesh(mesh, args.str(o));
+  return 0;
+}
+
+// Mask values, one per vertex in increasing id order, of the raw file at `path`.
+std::vector<float> readMask(const Solid& mesh, const char* path) {
+  return readRawFile(path, static_cast<std::size_t>(mesh.numVertices()));
+}
+
+}  // namespace
+
+int runResetOrigFromSubdivision(CommandContext& context) {
+  Args& args = context.args;
+  Solid& coarse = context.readMesh(1, 2);
+  const Solid& fine = context.readMesh(2, 3);
+  // The k-th coarse vertex takes the place of the fine vertex with id k.
+  int k = 1;
+  for (AVL::TreeIterator<Vertex> it(coarse.vertices); !it.end(); ++it, ++k)
+    it.value()->point = vertexWithId(fine, k, args.str(3))->point;
+  writeMesh(coarse, args.str(4));
+  return 0;
+}
+
+int runAddTexture(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  if (!mesh.add_texture(args.str(3))) failRun(1, stdout, "can't open file %s\n", args.str(3));
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+int runKeepBiggestPiece(CommandContext& context) {
+  return readEditWrite(context, 2, 3, [](Solid& mesh) { mesh.keep_largest_connected_piece(false); });
+}
+
+int runEnforceManifoldTopology(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.mesh(1);
+  if (!mesh.read_NM(args.str(2), nullptr, 0)) endRun(1);
+  writeMesh(mesh, args.str(3));
+  return 0;
+}
+
+int runEraseAttributes(CommandContext& context) {
+  return readEditWrite(context, 2, 3, [](Solid& mesh) {
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) it.value()->string.clear();
+    for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) it.value()->string.clear();
+    for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it) it.value()->string.clear();
+  });
+}
+
+int runSetFillerVerts(CommandContext& context) {
+  Args& args = context.args;
+  const int last = args.count() - 1;
+  Solid& mesh = context.readMesh(1, 2);
+  const double threshold = args.real(last - 1);
+  const std::size_t n = static_cast<std::size_t>(mesh.numVertices());
+  // The union of the thresholded masks.
+  std::vector<float> mask(n, 0.0f);
+  for (int i = 3; i <= last - 2; ++i) {
+    const std::vector<float> values = readMask(mesh, args.str(i));
+    for (std::size_t k = 0; k < n; ++k)
+      if (static_cast<double>(values[k]) > threshold) mask[k] = 1.0f;
+  }
+  std::size_t k = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++k) {
+    std::string& s = it.value()->string;
+    if (mask[k] > 0.5f && s.find("fill") == std::string::npos) s += s.empty() ? "fill()" : " fill()";
+  }
+  writeMesh(mesh, args.str(last));
+  return 0;
+}
+
+int runByu2Mesh(CommandContext& context) {
+  Args& args = context.args;
+  const char* path = args.str(2);
+  args.require(3);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) failRun(1, stdout, "can't open file %s\n", path);
+  Solid& mesh = context.mesh(1);
+  if (!mesh.readBYU(in, path)) endRun(1);
+  writeMesh(mesh, args.str(3));
+  return 0;
+}
+
+int runMesh2Byu(CommandContext& context) {
+  Args& args = context.args;
+  args.require(3);
+  // The input is read whole before the output is opened, so that a file can
+  // be converted onto itself.
+  Solid& mesh = context.readMesh(1, 2);
+  const char* path = args.str(3);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) failRun(1, stdout, "can't open file %s\n", path);
+  mesh.writeBYU(out);
+  out.close();
+  if (!out) failRun(1, stdout, "can't write %s\n", path);
+  return 0;
+}
+
+int runCombineMeshes(CommandContext& context) {
+  Args& args = context.args;
+  const int last = args.count() - 1;
+  Solid& combined = context.readMesh(1, 2, true, 0, 0);
+  for (int i = 3; i < last; ++i) {
+    // Each mesh's ids continue after the largest in use: the reader drops
+    // vertices of no face, so the counts alone could hand out an id twice.
+    Solid piece;
+    if (!piece.read(args.str(i), true, combined.nextVertexId() - 1, combined.nextFaceId() - 1))
+      endRun(1);
+    combined.add(piece);
+  }
+  writeMesh(combined, args.str(last));
+  return 0;
+}
+
+int runCloseSphericalShape(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = args.integer(2);
+  Solid& mesh = context.readMesh(1, 3);
+  const int before = mesh.numVertices();
+  mesh.close_std_shape(bw, 0, 0);
+  // Nothing added: the routine has said why (bandwidth, missing ring vertex).
+  if (mesh.numVertices() == before) endRun(1);
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+int runCloseBoundaries(CommandContext& context) {
+  const bool fill = commandIs(context, "-close_boundaries_fill");
+  return readEditWrite(context, 2, 3, [fill](Solid& mesh) { mesh.close_boundaries(fill); });
+}
+
+int runSculptOutFiller(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  const std::size_t n = static_cast<std::size_t>(mesh.numVertices());
+  std::vector<float> mask = readMask(mesh, args.str(3));
+  // The last two vertices (the poles of a closed regular sphere) never stay.
+  for (std::size_t k = n >= 2 ? n - 2 : 0; k < n; ++k) mask[k] = 0.0f;
+  const double t = args.real(4);
+
+  struct Crossing {
+    Point point;
+    int a, b;
+  };
+  std::vector<Crossing> crossings;
+  mesh.reset_id2s();
+  for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it) {
+    Vertex* a;
+    Vertex* b;
+    it.value()->get_vertices(a, b);
+    const double ma = mask[static_cast<std::size_t>(a->id2 - 1)];
+    const double mb = mask[static_cast<std::size_t>(b->id2 - 1)];
+    if (ma == mb) continue;
+    const double s = (t - ma) / (mb - ma);
+    if (!(s > 0.0 && s < 1.0)) continue;
+    const Point d = b->point - a->point;
+    crossings.push_back(
+        {Point(a->point.x + s * d.x, a->point.y + s * d.y, a->point.z + s * d.z), a->id, b->id});
+  }
+  std::printf("total level set edges = %i\n", static_cast<int>(crossings.size()));
+
+  for (std::size_t i = 0; i < crossings.size(); ++i) {
+    Crossing& c = crossings[i];
+    // Splitting one edge leaves every other edge of the mesh in place.
+    Edge* e = mesh.idEdge(c.a, c.b);
+    GYRANT_CHECK(e != nullptr);
+    mesh.add_point_edge(c.point, e);
+    if (i % 100 == 0) std::printf("added %i verts\n", static_cast<int>(i));
+  }
+  std::puts("done with verts");
+
+  // The new vertices follow all earlier ones in id order and always stay:
+  // their value is above the threshold also where floats are too coarse
+  // to tell t + 0.0001 from t.
+  const float threshold = static_cast<float>(t);
+  const float onCut = std::max(static_cast<float>(t + 0.0001),
+                               std::nextafter(threshold, std::numeric_limits<float>::infinity()));
+  mask.resize(n + crossings.size(), onCut);
+  try {
+    mesh.write(args.str(5), mask.data(), threshold);
+  } catch (const Tessary::FException&) {
+    failRun(1, stdout, "can't write %s\n", args.str(5));
+  }
+  return 0;
+}
+
+int runSculptOutFiller2(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  std::vector<float> mask = readMask(mesh, args.str(3));
+  const float t = static_cast<float>(args.real(4));
+  try {
+    mesh.write(args.str(5), mask.data(), t);
+  } catch (const Tessary::FException&) {
+    failRun(1, stdout, "can't write %s\n", args.str(5));
+  }
+  return 0;
+}
+
+int runFlipVertexOrder(CommandContext& context) {
+  return readEditWrite(context, 2, 3, [](Solid& mesh) { mesh.reverse_vertex_order(); });
+}
+
+int runResetIds(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2, true, 0, 0);
+  writeMesh(mesh, args.str(3));
+  return 0;
+}
+
+int runFixNormals(CommandContext& context) {
+  Args& args = context.args;
+  args.require(3);
+  Solid& mesh = context.readMesh(1, 2);
+  Solid& probe = context.readMesh(2, 2);
+  probe.UpdateNormals();
+  const double v0 = probe.volume();
+  const double area = probe.surfaceArea();
+  double v1 = v0;
+  // Without area there is no step to take (V0 / A would be 0/0).
+  if (area > 0.0) {
+    const double s = v0 / area / 10.0;
+    for (AVL::TreeIterator<Vertex> it(probe.vertices); !it.end(); ++it) {
+      Vertex* v = it.value();
+      v->point += v->normal * s;
+    }
+    v1 = probe.volume();
+  }
+  std::printf("original volume = %lf\nperturbed volume = %lf\n", v0, v1);
+  if (v0 > v1) {
+    std::puts("reversed");
+    mesh.reverse_vertex_order();
+    mesh.UpdateNormals();
+    mesh.UpdateNormalTrait();
+  }
+  writeMesh(mesh, args.str(3));
+  return 0;
+}
+
+}  // namespace gyrant

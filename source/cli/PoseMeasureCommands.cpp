@@ -1,0 +1,237 @@
+#include "cli/PoseMeasureCommands.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "core/RunEnd.h"
+
+namespace gyrant {
+
+using Tessary::failRun;
+using Tessary::Point;
+using Tessary::Solid;
+using Tessary::Vertex;
+
+namespace {
+
+// "%lf\n" of one number into a new text file.
+void writeOneValue(const char* path, double value) {
+  OpenFile out = openFile(path, "w");
+  std::fprintf(out.get(), "%lf\n", value);
+  out.close();
+}
+
+// A scale factor that would turn a mesh into NaN or infinity is refused.
+void requireFiniteScale(double scale, const char* path, const char* what, double target) {
+  if (!std::isfinite(scale)) failRun(1, stdout, "cannot scale %s to %s %g\n", path, what, target);
+}
+
+}  // namespace
+
+int runMassCenterTranslation(CommandContext& context) {
+  Args& args = context.args;
+  args.require(3);
+  Solid& mesh = context.readMesh(1, 2);
+  Point c = mesh.center_mass();
+  OpenFile out = openFile(args.str(3), "w");
+  c.print();
+  if (commandIs(context, "-mass_center_inv_trans")) c = c * -1.0;
+  std::fprintf(out.get(), "1.0 0.0 0.0 %lf\n", c.x);
+  std::fprintf(out.get(), "0.0 1.0 0.0 %lf\n", c.y);
+  std::fprintf(out.get(), "0.0 0.0 1.0 %lf\n", c.z);
+  std::fprintf(out.get(), "0.0 0.0 0.0 1.0\n");
+  out.close();
+  return 0;
+}
+
+int runPrintVolume(CommandContext& context) {
+  Solid& mesh = context.readMesh(1, 2);
+  std::printf("volume = %lf\n", mesh.volume());
+  return 0;
+}
+
+int runPrintArea(CommandContext& context) {
+  Solid& mesh = context.readMesh(1, 2);
+  std::printf("area = %lf\n", mesh.surfaceArea());
+  return 0;
+}
+
+int runStoreVolume(CommandContext& context) {
+  context.args.require(3);
+  Solid& mesh = context.readMesh(1, 2);
+  writeOneValue(context.args.str(3), mesh.volume());
+  return 0;
+}
+
+int runStoreArea(CommandContext& context) {
+  context.args.require(3);
+  Solid& mesh = context.readMesh(1, 2);
+  writeOneValue(context.args.str(3), mesh.surfaceArea());
+  return 0;
+}
+
+int runStoreVolDiff(CommandContext& context) {
+  Args& args = context.args;
+  args.require(4);
+  const float va = static_cast<float>(context.readMesh(1, 2).volume());
+  const float vb = static_cast<float>(context.readMesh(2, 3).volume());
+  // The relative difference has no value against an empty volume.
+  if (va == 0.0f) failRun(1, stdout, "%s encloses no volume\n", args.str(2));
+  const float d = vb - va;
+  const float ratio = d / va;
+  OpenFile out = openFile(args.str(4), "w");
+  std::fprintf(out.get(), "%lf\t%lf\n", static_cast<double>(d), static_cast<double>(ratio));
+  out.close();
+  return 0;
+}
+
+int runEqualizeArea(CommandContext& context) {
+  Args& args = context.args;
+  const double area = context.readMesh(1, 2).surfaceArea();
+  Solid& mesh = context.readMesh(2, 3);
+  const double scale = mesh.resize_by_area(area);
+  requireFiniteScale(scale, args.str(3), "area", area);
+  writeMesh(mesh, args.str(4));
+  if (args.count() > 5) {
+    OpenFile out = openFile(args.str(5), "w");
+    for (int row = 0; row < 3; ++row) {
+      for (int col = 0; col < 4; ++col) {
+        if (row == col)
+          std::fprintf(out.get(), "%lf ", scale);
+        else
+          std::fprintf(out.get(), "0.0 ");
+      }
+      std::fprintf(out.get(), "\n");
+    }
+    std::fprintf(out.get(), "0.0 0.0 0.0 1.0\n");
+    out.close();
+  }
+  return 0;
+}
+
+int runEqualizeAreaNum(CommandContext& context) {
+  Args& args = context.args;
+  const double area = args.real(2);
+  Solid& mesh = context.readMesh(2, 3);
+  requireFiniteScale(mesh.resize_by_area(area), args.str(3), "area", area);
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+int runEqualizeVolume(CommandContext& context) {
+  Args& args = context.args;
+  const double target = context.readMesh(1, 2).volume();
+  Solid& mesh = context.readMesh(2, 3);
+  const double own = mesh.volume();
+  const Point c = mesh.center_mass();
+  const double scale = std::pow(target / own, 0.3333333333333333);
+  requireFiniteScale(scale, args.str(3), "volume", target);
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    v->point = c + (v->point - c) * scale;
+  }
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+int runRotate(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  double alpha, beta, gamma;
+  if (args.count() > 6) {
+    alpha = args.real(3);
+    beta = args.real(4);
+    gamma = args.real(5);
+  } else {
+    std::FILE* file = std::fopen(args.str(3), "r");
+    if (file == nullptr) {
+      std::perror("error opening angle file");
+      Tessary::endRun(1);
+    }
+    const int found = std::fscanf(file, "%lf %lf %lf", &alpha, &beta, &gamma);
+    std::fclose(file);
+    if (found != 3) failRun(1, stdout, "%s holds fewer than three angles\n", args.str(3));
+  }
+  if (commandIs(context, "-inverserotate"))
+    mesh.EulerRotate(-gamma, -beta, -alpha, 3);
+  else
+    mesh.EulerRotate(alpha, beta, gamma, 3);
+  writeMesh(mesh, args.str(args.count() - 1));
+  return 0;
+}
+
+int runShapeDistance(CommandContext& context) {
+  Args& args = context.args;
+  args.require(4);
+  const char* firstPath = args.str(2);
+  const char* secondPath = args.str(3);
+  Solid& first = context.readMesh(1, 2);
+  Solid& second = context.readMesh(2, 3);
+  double weights = 0.0;
+  double sum = 0.0;
+  for (AVL::TreeIterator<Vertex> it(first.vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    const Vertex* w = partnerVertex(second, *v, firstPath, secondPath);
+    const double d = (v->point - w->point).norm();
+    double a1 = 0.0;
+    double a2 = 0.0;
+    forEachFaceAround(v, [&](Tessary::Face* f) {
+      a1 += f->area();
+      const Tessary::Face* g = second.idFace(f->id);
+      if (g == nullptr)
+        failRun(1, stdout, "face %d of %s has no partner in %s\n", f->id, firstPath, secondPath);
+      a2 += g->area();
+    });
+    const double weight = a1 * a2;
+    weights += weight;
+    sum += weight * d;
+  }
+  // Without any area the weighted mean is 0/0.
+  if (!(weights > 0.0))
+    failRun(1, stdout, "no area to weigh the distance between %s and %s\n", firstPath, secondPath);
+  writeOneValue(args.str(4), sum / weights);
+  return 0;
+}
+
+int runAlignPrincipal(CommandContext& context) {
+  Solid& mesh = context.readMesh(1, 2);
+  mesh.align_main_axes();
+  writeMesh(mesh, context.args.str(3));
+  return 0;
+}
+
+int runMeshStats(CommandContext& context) {
+  const char* path = context.args.str(2);
+  std::ifstream in(path);
+  Solid mesh;
+  if (!in.is_open() || !mesh.read(in)) failRun(1, stderr, "Error is opening file %s\n", path);
+  // Ranges over no elements have no value.
+  if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", path);
+
+  double minArea = 0.0, maxArea = 0.0;
+  bool firstFace = true;
+  for (AVL::TreeIterator<Tessary::Face> it(mesh.faces); !it.end(); ++it) {
+    const double a = it.value()->area();
+    if (firstFace || a < minArea) minArea = a;
+    if (firstFace || a > maxArea) maxArea = a;
+    firstFace = false;
+  }
+  double minLength = 0.0, maxLength = 0.0;
+  bool firstEdge = true;
+  for (AVL::TreeIterator<Tessary::Edge> it(mesh.edges); !it.end(); ++it) {
+    const double l = it.value()->length();
+    if (firstEdge || l < minLength) minLength = l;
+    if (firstEdge || l > maxLength) maxLength = l;
+    firstEdge = false;
+  }
+  std::printf("triangle area range: %g, %g\n", minArea, maxArea);
+  std::printf("average triangle area %g\n", mesh.surfaceArea() / mesh.numFaces());
+  std::printf("edge length range: %g, %g\n", minLength, maxLength);
+  return 0;
+}
+
+}  // namespace gyrant

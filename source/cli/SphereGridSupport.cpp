@@ -1,0 +1,21 @@
+#include "cli/SphereGridSupport.h"
+
+#include "cli/Args.h"
+#include "core/RunEnd.h"
+
+namespace gyrant {
+
+int bandwidthArgument(const Args& args, int i) {
+  const int bw = args.integer(i);
+  if (bw < 2 || bw > kLargestBandwidth)
+    Tessary::failRun(1, stdout, "bandwidth %d is out of range\n", bw);
+  return bw;
+}
+
+Tessary::Vertex* vertexWithId(const Tessary::Solid& mesh, int id, const char* path) {
+  Tessary::Vertex* v = mesh.idVertex(id);
+  if (v == nullptr) Tessary::failRun(1, stdout, "%s has no vertex %d\n", path, id);
+  return v;
+}
+
+}  // namespace gyrant

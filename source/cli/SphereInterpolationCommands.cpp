@@ -1,0 +1,128 @@
+#include "cli/SphereInterpolationCommands.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "cli/SphereGridSupport.h"
+#include "core/RunEnd.h"
+#include "mesh/VertexIterators.h"
+
+namespace gyrant {
+
+using Tessary::failRun;
+using Tessary::Point;
+using Tessary::Solid;
+using Tessary::Vector4;
+using Tessary::Vertex;
+
+int runAddSphericalAnchors(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = bandwidthArgument(args, 2);
+  const char* path = args.str(3);
+  const Solid& anchored = context.readMesh(1, 3);
+  Solid& placed = context.mesh(2);
+  anchored.copy(placed);
+  Solid& sphere = context.mesh(8);
+  sphere.generate_regular_sphere(bw, 0, 0);
+  const int samples = gridSamples(bw);
+
+  // In increasing id order, so that an anchor's smaller-id neighbours have
+  // their places already.
+  for (AVL::TreeIterator<Vertex> it(placed.vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    if (v->id < 1) failRun(1, stdout, "%s: vertex id %d is neither a grid id nor an anchor\n",
+                           path, v->id);
+    if (v->id <= samples) {
+      v->point = sphere.idVertex(v->id)->point;
+      continue;
+    }
+    Vertex* u = vertexWithId(anchored, v->id, path);
+    Point sum;
+    double weights = 0.0;
+    const Vertex* coincident = nullptr;
+    for (Tessary::VertexVertexIterator n(u); !n.end(); ++n) {
+      const Vertex* t = n.value();
+      if (t->id >= u->id) continue;
+      const Vertex* w = vertexWithId(placed, t->id, path);
+      const double d = (t->point - u->point).norm();
+      // Inverse-distance weights tend to the neighbour that coincides.
+      if (d == 0.0) {
+        coincident = w;
+        break;
+      }
+      sum += w->point / d;
+      weights += 1.0 / d;
+    }
+    if (coincident != nullptr)
+      v->point = coincident->point;
+    else if (weights > 0.0)
+      v->point = sum / weights;
+    // An anchor without a placed neighbour keeps its position.
+  }
+  writeMesh(placed, args.str(4));
+  return 0;
+}
+
+int runRemoveSphericalAnchors(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = bandwidthArgument(args, 2);
+  const char* path = args.str(3);
+  const Solid& anchored = context.readMesh(1, 3);
+  Solid& sphere = context.mesh(8);
+  sphere.generate_regular_sphere(bw, 0, 0);
+  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
+    it.value()->point = vertexWithId(anchored, it.value()->id, path)->point;
+  writeMesh(sphere, args.str(4));
+  return 0;
+}
+
+int runProjectToRegularSphere(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = bandwidthArgument(args, 2);
+  bool reproject = false;
+  const char* gofPath = nullptr;
+  for (int i = 6; i < args.count(); ++i) {
+    if (std::strcmp(args.str(i), "-reproject_resliced") == 0) reproject = true;
+    if (std::strcmp(args.str(i), "-gof_in") == 0) gofPath = args.str(++i);
+  }
+
+  const char* surfacePath = args.str(3);
+  Solid& surface = context.readMesh(1, 3);
+  const Solid& output = context.readMesh(3, 3);
+  Solid& sampled = context.readMesh(2, 4);
+  Solid& sphere = context.mesh(8);
+  sphere.generate_regular_sphere(bw, 0, 0);
+  sphere.close_boundaries(false);
+
+  std::vector<float> gof;
+  if (gofPath != nullptr)
+    gof = readRawFile(gofPath, static_cast<std::size_t>(surface.numVertices()));
+
+  if (reproject) {
+    for (AVL::TreeIterator<Vertex> it(sampled.vertices); !it.end(); ++it) {
+      Vertex* v = it.value();
+      v->point = surface.apply_coords(surface.project_point(v->point, false), nullptr);
+    }
+  }
+
+  std::size_t k = 0;
+  for (AVL::TreeIterator<Vertex> it(surface.vertices); !it.end(); ++it, ++k) {
+    const Vertex* v = it.value();
+    const Vector4 location = sampled.project_point(v->point, false);
+    Point q = sphere.apply_coords(location, nullptr);
+    if (gofPath != nullptr) {
+      const double theta = M_PI * (1.0 - gof[k]);
+      const double phi = q.phi();
+      q = Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                std::cos(theta));
+    }
+    vertexWithId(output, v->id, surfacePath)->point = q;
+  }
+  writeMesh(context.mesh(3), args.str(5));
+  return 0;
+}
+
+}  // namespace gyrant

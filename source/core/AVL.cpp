@@ -1,0 +1,33 @@
+#include "core/AVL.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+
+namespace AVL::detail {
+
+namespace {
+// Blocks double from 64 KiB to 2 MiB; blocks of 2 MiB are aligned to it and
+// offered to the kernel for huge pages, which cuts the page faults of
+// building a large tree.
+constexpr std::size_t kFirstBlock = std::size_t(64) << 10;
+constexpr std::size_t kHuge = std::size_t(2) << 20;
+}  // namespace
+
+void refillSlotPool(SlotPool& pool, std::size_t slot) {
+  std::size_t bytes = pool.nextBlock ? pool.nextBlock : kFirstBlock;
+  while (bytes < slot) bytes *= 2;
+  void* block = nullptr;
+  if (bytes >= kHuge) {
+    block = std::aligned_alloc(kHuge, bytes);
+    if (block) madvise(block, bytes, MADV_HUGEPAGE);
+  } else {
+    block = std::malloc(bytes);
+  }
+  if (!block) throw std::bad_alloc();
+  pool.cursor = static_cast<char*>(block);
+  pool.end = pool.cursor + bytes;
+  pool.nextBlock = bytes < kHuge ? bytes * 2 : bytes;
+}
+
+}  // namespace AVL::detail

@@ -1,0 +1,243 @@
+#include "meshproc/PM.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "meshproc/Configure.h"
+#include "mesh/VertexIterators.h"
+
+namespace Tessary {
+
+namespace {
+
+void printFlushed(const char* line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
+std::vector<Edge*> edgesAround(Vertex* v) {
+  std::vector<Edge*> around;
+  for (VertexEdgeIterator it(v); !it.end(); ++it) around.push_back(it.value());
+  return around;
+}
+
+}  // namespace
+
+PM::PM() : m_theta(M_PI / 2.0) {}
+
+PM::PM(Solid* mesh) : m_theta(M_PI / 2.0) {
+  mesh->copy(*this);
+  m_total_area = static_cast<float>(surfaceArea());
+  const int faceCount = numFaces();
+  m_initial_faces = m_ring_faces = faceCount;
+  m_quadrics.assign(static_cast<std::size_t>(faceCount), Matrix4x4());
+  m_angle_wt = 3e-5;
+
+  printFlushed("about to start initializing");
+  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
+    attachTrait(it.value()->trait(),
+                new vertexPlaneTrait(std::make_unique<vertexPlaneTrait::PlaneList>()));
+  }
+  printFlushed("I get thru init");
+
+  int k = 0;
+  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it, ++k) {
+    Face* f = it.value();
+    // Weight by relative area; a mesh of no area at all weighs nothing.
+    float s = 0.0f;
+    if (m_total_area > 0.0f) {
+      s = static_cast<float>(f->area() * static_cast<double>(static_cast<float>(faceCount)) /
+                             static_cast<double>(m_total_area));
+    }
+    Matrix4x4 q = generateFundamentalQuadric(computePlaneFunction(f));
+    q *= s;
+    m_quadrics[static_cast<std::size_t>(k)] = q;
+    HalfEdge* h = f->halfedge();
+    for (int corner = 0; corner < 3; ++corner, h = h->next()) {
+      vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(h->target());
+      t->m_planes->push_back(k);
+      // Faces come in increasing k, so the set stays sorted.
+      t->m_plane_set.push_back(k);
+    }
+    attachTrait(f->trait(), new SamplingSphereFaceTrait());
+  }
+  printFlushed("done with lists");
+
+  // Edges come in key order, so consecutive edges share their smaller end,
+  // which is the removed end of an edge with two halfedges: its fan is kept.
+  Fan fanA, fanB;
+  Vertex* fanAOf = nullptr;
+  for (AVL::TreeIterator<Edge> it(edges); !it.end(); ++it) {
+    Edge* e = it.value();
+    HalfEdge* h = e->halfedge(0);
+    Vertex* R = h->source();
+    Vertex* K = h->target();
+    const Fan* fanR;
+    const Fan* fanK;
+    if (fanAOf == R || fanAOf == K) {
+      gatherFan(fanAOf == R ? K : R, fanB);
+      fanR = fanAOf == R ? &fanA : &fanB;
+      fanK = fanAOf == R ? &fanB : &fanA;
+    } else {
+      gatherFan(R, fanA);
+      fanAOf = R;
+      gatherFan(K, fanB);
+      fanR = &fanA;
+      fanK = &fanB;
+    }
+    const Vector4 v = qemWithFans(e, R, K, *fanR, *fanK);
+    attachTrait(e->trait(), new QemTrait(v));
+    enterHeap(e, v);
+  }
+  printFlushed("done computing quadratic matrices");
+}
+
+PM::~PM() {
+  for (AVL::TreeIterator<Edge> it(edges); !it.end(); ++it) {
+    Edge* e = it.value();
+    if (QemTrait* t = findTrait<QemTrait>(e)) detachTrait(e->trait(), t);
+  }
+  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    if (vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(v)) detachTrait(v->trait(), t);
+  }
+  if (m_records.head) {
+    DListNode<EdgeCollapseRecord>* n = m_records.head;
+    do {
+      delete n->element;
+      n->element = nullptr;
+      n = n->next;
+    } while (n != m_records.head);
+  }
+}
+
+// ---- Cost heap ----
+
+namespace {
+
+bool inHeap(Edge* e) {
+  const QemTrait* t = findTrait<QemTrait>(e);
+  return t && t->m_node;
+}
+
+}  // namespace
+
+void PM::_enter_heap(Edge* e) {
+  if (inHeap(e)) return;
+  enterHeap(e, computeQem(e));
+}
+
+void PM::enterHeap(Edge* e, const Vector4& qem) {
+  QemTrait* t = findTrait<QemTrait>(e);
+  if (t && t->m_node) return;
+  if (t)
+    t->set(qem);
+  else
+    attachTrait(e->trait(), t = new QemTrait(qem));
+  if ((e->halfedge(0) != nullptr) != (e->halfedge(1) != nullptr)) printFlushed("KK");
+  auto* node = new HeapEntry(static_cast<double>(qem[3]), e);
+  m_heap.insert(node);
+  t->m_node = node;
+}
+
+void PM::_exit_heap(Edge* e) {
+  QemTrait* t = findTrait<QemTrait>(e);
+  if (!t || !t->m_node) return;
+  HeapEntry* node = t->m_node;
+  t->m_node = nullptr;
+  m_heap.remove(node);
+}
+
+void PM::_check_heap() {
+  // By edge address, as an index of the heap would list them.
+  std::vector<HeapEntry*> entries;
+  for (int i = 1; i <= m_heap.size; ++i) entries.push_back(m_heap.slots.GetAt(i));
+  std::sort(entries.begin(), entries.end(), [](const HeapEntry* a, const HeapEntry* b) {
+    return AVL::addressKey(a->element) < AVL::addressKey(b->element);
+  });
+  for (const HeapEntry* node : entries)
+    std::printf("%d %d %g\n", node->element->vertex(0), node->index, node->key);
+  std::printf("End of Heap\n");
+}
+
+// ---- Simplification and refinement ----
+
+long PM::Simplify(long n) {
+  if (m_heap.size == 0) {
+    std::printf("End of Simplify");
+    return 0;
+  }
+  long c = 0;
+  while (numFaces() > 4) {
+    if (c % 100 == 0) {
+      std::printf("%i collapses so far\n", static_cast<int>(c));
+      std::fflush(stdout);
+    }
+    Edge* e = m_heap.slots.GetAt(1)->element;
+    HalfEdge* h = e->halfedge(0);
+    Configure conf(this, h);
+    const bool inverts = check_inversion(e);
+    if (inverts || !conf.collaspable()) {
+      _exit_heap(e);
+    } else {
+      const Vector4 qem = findTrait<QemTrait>(e)->m_qem;
+      if (qem[3] == kPlanelistSentinel) {
+        std::printf("planelist missing for edge (%i,%i)\n", e->vertex(0), e->vertex(1));
+        _exit_heap(e);
+      } else {
+        UpdatePlaneList(e);
+        for (Edge* x : edgesAround(conf.m_keep)) _exit_heap(x);
+        for (Edge* x : edgesAround(conf.m_remove)) _exit_heap(x);
+
+        conf.m_position = Point(qem[0], qem[1], qem[2]);
+        auto* record = new EdgeCollapseRecord;
+        conf.convert(record);
+        m_records.Append(record);
+        Vertex* kept = conf.m_keep;
+        kept->point = conf.m_position;
+        conf.edgeCollapse(h);
+
+        enterHeapAround(kept);
+        ++c;
+        if (c >= n) break;
+      }
+    }
+    if (m_heap.size == 0) break;
+  }
+  std::printf("total includes:%i\n", m_duplicate_planes);
+  return 1;
+}
+
+long PM::Refine(long n) {
+  if (m_records.size() == 0) {
+    std::printf("End of Refine");
+    std::fflush(stdout);
+    return 0;
+  }
+  if (n <= 0) return 1;
+  long done = 0;
+  do {
+    EdgeCollapseRecord* r = m_records.head->prev->element;
+    m_last_split = *r;
+    Vertex* kept = idVertex(static_cast<int>(r->kept_id));
+    if (!kept) throw TopologyException("PM");
+    std::fflush(stdout);
+    for (Edge* x : edgesAround(kept)) _exit_heap(x);
+    Configure conf(this);
+    if (r->right_id != 0)
+      conf.interiaVertexSplit(r);
+    else
+      conf.boundaryVertexSplit(r);
+    Vertex* removed = idVertex(static_cast<int>(r->removed_id));
+    enterHeapAround(kept);
+    enterHeapAround(removed);
+    m_records.remove(m_records.find(r));
+    delete r;
+    ++done;
+  } while (done < n && m_records.size() > 0);
+  return 1;
+}
+
+}  // namespace Tessary

@@ -1,0 +1,485 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "meshproc/PM.h"
+#include "mesh/VertexIterators.h"
+
+namespace Tessary {
+
+namespace {
+
+bool finite(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// |P0 - P1|^2 + |P1 - P2|^2 + |P0 - P2|^2.
+double sideSquares(const Point& p0, const Point& p1, const Point& p2) {
+  const Point a = p0 - p1, b = p1 - p2, c = p0 - p2;
+  return a * a + b * b + c * c;
+}
+
+// Sums of the shape term: each term is added in double, the sum kept as float.
+void addTerm(float& sum, double term) {
+  sum = static_cast<float>(static_cast<double>(sum) + term);
+}
+
+// Point::norm's expression, inlined for the inner loops.
+inline double length(const Point& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
+
+// Shape quotient of a face after its corner `moving` goes to p: side squares
+// over twice the area, the divisor rounded to float.
+inline double shapeAfter(const Point (&at)[3], int moving, const Point& p) {
+  Point c[3] = {at[0], at[1], at[2]};
+  c[moving] = p;
+  const float twiceArea = static_cast<float>(length((c[0] - c[1]) ^ (c[0] - c[2])));
+  if (!(twiceArea > 0.0f)) return 1e20;
+  return sideSquares(c[0], c[1], c[2]) / static_cast<double>(twiceArea);
+}
+
+// The constraint plane through a boundary edge from `from` to `to`,
+// perpendicular to the face beside it, weighted by 1000; false when the plane
+// is undefined (a zero-length edge, or a face normal along it).
+bool boundaryPlane(PM& pm, Face* beside, const Point& from, const Point& to, const Point& through,
+                   Vector4& plane) {
+  const Vector4 facePlane = pm.computePlaneFunction(beside);
+  const Point n(facePlane[0], facePlane[1], facePlane[2]);
+  Point d = to - from;
+  d = d / d.norm();
+  Point m = n ^ d;
+  m = m / m.norm();
+  if (!finite(m)) return false;
+  const float w = static_cast<float>(-(m * through));
+  plane = Vector4(m, w);
+  plane *= 1000.0f;
+  return true;
+}
+
+}  // namespace
+
+Vector4 PM::computePlaneFunction(Face* f) {
+  const HalfEdge* h = f->halfedge();
+  const Point& A = h->target()->point;
+  const Point& B = h->next()->target()->point;
+  const Point& C = h->next()->next()->target()->point;
+  Point n = (B - A) ^ (C - A);
+  const double len = n.norm();
+  if (len == 0.0) return Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+  n = n / len;
+  const double d = -(n * A);
+  return Vector4(static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z),
+                 static_cast<float>(d));
+}
+
+Matrix4x4 PM::generateFundamentalQuadric(const Vector4& p) {
+  Matrix4x4 q;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) q[i][j] = p[i] * p[j];
+  return q;
+}
+
+Matrix4x4 PM::accumulateError(Vertex* v) {
+  Matrix4x4 q;
+  if (vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(v)) {
+    if (t->m_planes) {
+      const auto& list = *t->m_planes;
+      for (; t->m_summed < list.size(); ++t->m_summed)
+        t->m_quadric_sum += m_quadrics[static_cast<std::size_t>(list[t->m_summed])];
+      q = t->m_quadric_sum;
+    }
+  }
+  if (v->boundary) {
+    HalfEdge* in = v->most_ccw_in_halfedge();
+    if (!in) throw TopologyException("PM");
+    Vector4 plane;
+    if (boundaryPlane(*this, in->face(), in->source()->point, v->point, in->source()->point, plane))
+      q += generateFundamentalQuadric(plane);
+    HalfEdge* out = v->most_clw_out_halfedge();
+    if (!out) throw TopologyException("PM");
+    if (boundaryPlane(*this, out->face(), v->point, out->target()->point, v->point, plane))
+      q += generateFundamentalQuadric(plane);
+  }
+  return q;
+}
+
+void PM::gatherFan(Vertex* v, Fan& fan) {
+  fan.clear();
+  for (VertexFaceIterator it(v); !it.end(); ++it) {
+    FanFace f;
+    f.face = it.value();
+    const HalfEdge* h = f.face->halfedge();
+    f.corner[0] = h->source();
+    f.corner[1] = h->target();
+    f.corner[2] = h->next()->target();
+    f.self = 0;
+    for (int i = 0; i < 3; ++i) {
+      f.at[i] = f.corner[i]->point;
+      if (f.corner[i] == v) f.self = i;
+    }
+    // Side squares over the area (triangleArea's expression, same corners).
+    const double area = 0.5 * length((f.at[1] - f.at[0]) ^ (f.at[2] - f.at[1]));
+    f.before = area > 0.0 ? sideSquares(f.at[0], f.at[1], f.at[2]) / area : 1e20;
+    fan.push_back(f);
+  }
+}
+
+Vector4 PM::computeQem(Edge* e) {
+  HalfEdge* h = e->halfedge(0);
+  Vertex* K = h->target();
+  Vertex* R = h->source();
+  Fan fanR, fanK;
+  gatherFan(R, fanR);
+  gatherFan(K, fanK);
+  return qemWithFans(e, R, K, fanR, fanK);
+}
+
+bool PM::solveCollapse(Vertex* R, Vertex* K, Vector4& v, float& err) {
+  const Matrix4x4 qR = accumulateError(R);
+  const Matrix4x4 qK = accumulateError(K);
+  if (!findTrait<vertexPlaneTrait>(R) || !findTrait<vertexPlaneTrait>(K)) return false;
+  Matrix4x4 q = qR;
+  q += qK;
+
+  Matrix4x4 a;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j) a[i][j] = i == j ? q[i][i] : 0.5f * (q[i][j] + q[j][i]);
+  a[3] = Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+
+  const Vector4 midpoint((R->point + K->point) * 0.5, 1.0f);
+  Matrix4x4 inverse;
+  if (Matrix4x4::invert(a, inverse)) {
+    const Vector4 w(0.0f, 0.0f, 0.0f, 1.0f);
+    for (int i = 0; i < 4; ++i) {
+      float s = 0.0f;
+      for (int j = 0; j < 4; ++j) s += inverse[i][j] * w[j];
+      v[i] = s;
+    }
+  } else {
+    v = midpoint;
+  }
+  // The solved position is trusted only inside the unit ball.
+  const float r2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  if (r2 > 1.0f) v = midpoint;
+
+  Vector4 row;
+  for (int i = 0; i < 4; ++i) {
+    float s = 0.0f;
+    s += v[0] * q[0][i];
+    s += v[1] * q[1][i];
+    s += v[2] * q[2][i];
+    s += v[3] * q[3][i];
+    row[i] = s;
+  }
+  err = row * v;
+  return true;
+}
+
+float PM::finishCost(float err, float before, float after) const {
+  const float normalised = m_total_area > 0.0f ? err / m_total_area : err;
+  return static_cast<float>(static_cast<double>(normalised) +
+                            static_cast<double>(after - before) * m_angle_wt);
+}
+
+Vector4 PM::qemWithFans(Edge*, Vertex* R, Vertex* K, const Fan& fanR, const Fan& fanK) {
+  Vector4 v;
+  float err = 0.0f;
+  if (!solveCollapse(R, K, v, err)) return Vector4(0.0f, 0.0f, 0.0f, kPlanelistSentinel);
+
+  // Shape term: faces around R without K, then faces around K (after the
+  // collapse only those without R survive).
+  const Point p = v.point();
+  float before = 0.0f, after = 0.0f;
+  for (const FanFace& f : fanR) {
+    if (f.has(K)) continue;
+    addTerm(before, f.before);
+    addTerm(after, shapeAfter(f.at, f.self, p));
+  }
+  for (const FanFace& f : fanK) {
+    addTerm(before, f.before);
+    if (!f.has(R)) addTerm(after, shapeAfter(f.at, f.self, p));
+  }
+  return Vector4(v[0], v[1], v[2], finishCost(err, before, after));
+}
+
+namespace {
+
+inline double dot(double x, double y, double z) { return x * x + y * y + z * z; }
+
+// |a x b| with Point's cross-product expression.
+inline double crossLength(double ax, double ay, double az, double bx, double by, double bz) {
+  const double cx = ay * bz - az * by;
+  const double cy = az * bx - ax * bz;
+  const double cz = ax * by - ay * bx;
+  return std::sqrt(cx * cx + cy * cy + cz * cz);
+}
+
+inline double quotient(double squares, double twiceArea) {
+  const float l = static_cast<float>(twiceArea);
+  return l > 0.0f ? squares / static_cast<double>(l) : 1e20;
+}
+
+}  // namespace
+
+namespace {
+
+// a when the flag is set, else b, without a branch.
+inline float select(bool flag, float a, float b) {
+  std::uint32_t ua, ub;
+  std::memcpy(&ua, &a, sizeof ua);
+  std::memcpy(&ub, &b, sizeof ub);
+  const std::uint32_t mask = 0u - static_cast<std::uint32_t>(flag);
+  const std::uint32_t r = (ua & mask) | (ub & ~mask);
+  float out;
+  std::memcpy(&out, &r, sizeof out);
+  return out;
+}
+
+// The shape quotient of one face of the centre for every position p_j, the
+// centre's corner (number Self) replaced by p_j: the same operations in the
+// same order as shapeAfter, so every quotient is bit for bit the one that
+// shapeAfter gives. `fixed` is the squared length of the side away from the
+// centre.
+template <int Self>
+inline double scalarTerm(const Point& c0, const Point& c1, const Point& c2, double fixed, double x,
+                         double y, double z) {
+  if (Self == 0) {
+    const double ax = x - c1.x, ay = y - c1.y, az = z - c1.z;
+    const double bx = x - c2.x, by = y - c2.y, bz = z - c2.z;
+    return quotient((dot(ax, ay, az) + fixed) + dot(bx, by, bz), crossLength(ax, ay, az, bx, by, bz));
+  } else if (Self == 1) {
+    const double ax = c0.x - x, ay = c0.y - y, az = c0.z - z;
+    const double dx = x - c2.x, dy = y - c2.y, dz = z - c2.z;
+    const Point b = c0 - c2;
+    return quotient((dot(ax, ay, az) + dot(dx, dy, dz)) + fixed, crossLength(ax, ay, az, b.x, b.y, b.z));
+  } else {
+    const double dx = c1.x - x, dy = c1.y - y, dz = c1.z - z;
+    const double bx = c0.x - x, by = c0.y - y, bz = c0.z - z;
+    const Point a = c0 - c1;
+    return quotient((fixed + dot(dx, dy, dz)) + dot(bx, by, bz), crossLength(a.x, a.y, a.z, bx, by, bz));
+  }
+}
+
+#if defined(__SSE2__)
+// Two positions at a time; SSE2 arithmetic is IEEE double like the scalar
+// code (correctly rounded square root and division, round-to-nearest
+// conversions), and the operations are the same in the same order.
+inline __m128d dot2(__m128d x, __m128d y, __m128d z) {
+  return _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
+}
+
+inline __m128d crossLength2(__m128d ax, __m128d ay, __m128d az, __m128d bx, __m128d by, __m128d bz) {
+  const __m128d cx = _mm_sub_pd(_mm_mul_pd(ay, bz), _mm_mul_pd(az, by));
+  const __m128d cy = _mm_sub_pd(_mm_mul_pd(az, bx), _mm_mul_pd(ax, bz));
+  const __m128d cz = _mm_sub_pd(_mm_mul_pd(ax, by), _mm_mul_pd(ay, bx));
+  return _mm_sqrt_pd(dot2(cx, cy, cz));
+}
+
+inline __m128d quotient2(__m128d squares, __m128d twiceArea) {
+  const __m128d l = _mm_cvtps_pd(_mm_cvtpd_ps(twiceArea));
+  const __m128d positive = _mm_cmpgt_pd(l, _mm_setzero_pd());
+  const __m128d q = _mm_div_pd(squares, l);
+  return _mm_or_pd(_mm_and_pd(positive, q), _mm_andnot_pd(positive, _mm_set1_pd(1e20)));
+}
+#endif
+
+template <int Self>
+void sweepTerms(const Point& c0, const Point& c1, const Point& c2, double fixed, const double* px,
+                const double* py, const double* pz, double* term, std::size_t n) {
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  const __m128d f = _mm_set1_pd(fixed);
+  const __m128d c0x = _mm_set1_pd(c0.x), c0y = _mm_set1_pd(c0.y), c0z = _mm_set1_pd(c0.z);
+  const __m128d c1x = _mm_set1_pd(c1.x), c1y = _mm_set1_pd(c1.y), c1z = _mm_set1_pd(c1.z);
+  const __m128d c2x = _mm_set1_pd(c2.x), c2y = _mm_set1_pd(c2.y), c2z = _mm_set1_pd(c2.z);
+  for (; j + 2 <= n; j += 2) {
+    const __m128d x = _mm_loadu_pd(px + j), y = _mm_loadu_pd(py + j), z = _mm_loadu_pd(pz + j);
+    __m128d squares, length;
+    if (Self == 0) {
+      const __m128d ax = _mm_sub_pd(x, c1x), ay = _mm_sub_pd(y, c1y), az = _mm_sub_pd(z, c1z);
+      const __m128d bx = _mm_sub_pd(x, c2x), by = _mm_sub_pd(y, c2y), bz = _mm_sub_pd(z, c2z);
+      squares = _mm_add_pd(_mm_add_pd(dot2(ax, ay, az), f), dot2(bx, by, bz));
+      length = crossLength2(ax, ay, az, bx, by, bz);
+    } else if (Self == 1) {
+      const __m128d ax = _mm_sub_pd(c0x, x), ay = _mm_sub_pd(c0y, y), az = _mm_sub_pd(c0z, z);
+      const __m128d dx = _mm_sub_pd(x, c2x), dy = _mm_sub_pd(y, c2y), dz = _mm_sub_pd(z, c2z);
+      const __m128d bx = _mm_sub_pd(c0x, c2x), by = _mm_sub_pd(c0y, c2y), bz = _mm_sub_pd(c0z, c2z);
+      squares = _mm_add_pd(_mm_add_pd(dot2(ax, ay, az), dot2(dx, dy, dz)), f);
+      length = crossLength2(ax, ay, az, bx, by, bz);
+    } else {
+      const __m128d dx = _mm_sub_pd(c1x, x), dy = _mm_sub_pd(c1y, y), dz = _mm_sub_pd(c1z, z);
+      const __m128d bx = _mm_sub_pd(c0x, x), by = _mm_sub_pd(c0y, y), bz = _mm_sub_pd(c0z, z);
+      const __m128d ax = _mm_sub_pd(c0x, c1x), ay = _mm_sub_pd(c0y, c1y), az = _mm_sub_pd(c0z, c1z);
+      squares = _mm_add_pd(_mm_add_pd(f, dot2(dx, dy, dz)), dot2(bx, by, bz));
+      length = crossLength2(ax, ay, az, bx, by, bz);
+    }
+    _mm_storeu_pd(term + j, quotient2(squares, length));
+  }
+#endif
+  for (; j < n; ++j) term[j] = scalarTerm<Self>(c0, c1, c2, fixed, px[j], py[j], pz[j]);
+}
+
+}  // namespace
+
+void PM::enterHeapAround(Vertex* centre) {
+  Fan& fanC = m_fan_around;
+  Fan& fanX = m_fan_other;
+  gatherFan(centre, fanC);
+
+  // Positions and errors first, and the other ends' fan terms; the centre's
+  // faces are then swept once for all edges together. Every edge's sums get
+  // their terms in the order of the single-edge computation.
+  m_pending.clear();
+  m_post.clear();
+  std::vector<Edge*> around;
+  for (VertexEdgeIterator it(centre); !it.end(); ++it) around.push_back(it.value());
+  for (Edge* e : around) {
+    QemTrait* t = findTrait<QemTrait>(e);
+    if (t && t->m_node) continue;
+    HalfEdge* h = e->halfedge(0);
+    Vertex* R = h->source();
+    Vertex* K = h->target();
+    Pending job;
+    job.edge = e;
+    job.centreKept = K == centre;
+    job.other = job.centreKept ? R : K;
+    job.err = 0.0f;
+    job.sentinel = !solveCollapse(R, K, job.v, job.err);
+    job.postBegin = job.postEnd = 0;
+    m_pending.push_back(job);
+  }
+
+  m_job.clear();
+  m_px.clear();
+  m_py.clear();
+  m_pz.clear();
+  m_shared1.clear();
+  m_shared2.clear();
+  m_kept.clear();
+  m_before.clear();
+  m_after.clear();
+  for (std::size_t k = 0; k < m_pending.size(); ++k) {
+    Pending& job = m_pending[k];
+    if (job.sentinel) continue;
+    const Point p = job.v.point();
+    float before = 0.0f, after = 0.0f;
+    gatherFan(job.other, fanX);
+    if (job.centreKept) {
+      // The other end is removed: its faces come first.
+      for (const FanFace& f : fanX) {
+        if (f.has(centre)) continue;
+        addTerm(before, f.before);
+        addTerm(after, shapeAfter(f.at, f.self, p));
+      }
+    } else {
+      job.postBegin = m_post.size();
+      for (const FanFace& f : fanX) {
+        const bool survives = !f.has(centre);
+        m_post.push_back({f.before, survives ? shapeAfter(f.at, f.self, p) : 0.0, survives});
+      }
+      job.postEnd = m_post.size();
+    }
+    int shared[2] = {-1, -1};
+    for (std::size_t i = 0, found = 0; i < fanC.size() && found < 2; ++i)
+      if (fanC[i].has(job.other)) shared[found++] = static_cast<int>(i);
+    m_job.push_back(k);
+    m_px.push_back(p.x);
+    m_py.push_back(p.y);
+    m_pz.push_back(p.z);
+    m_shared1.push_back(shared[0]);
+    m_shared2.push_back(shared[1]);
+    m_kept.push_back(job.centreKept ? 1 : 0);
+    m_before.push_back(before);
+    m_after.push_back(after);
+  }
+
+  const std::size_t n = m_job.size();
+  m_term.resize(n);
+  const double* px = m_px.data();
+  const double* py = m_py.data();
+  const double* pz = m_pz.data();
+  double* term = m_term.data();
+  for (std::size_t i = 0; i < fanC.size(); ++i) {
+    const FanFace& f = fanC[i];
+    const Point& c0 = f.at[0];
+    const Point& c1 = f.at[1];
+    const Point& c2 = f.at[2];
+    // The centre's corner moves to each edge's position; the expressions are
+    // those of sideSquares and of the cross product (c0 - c1) x (c0 - c2).
+    if (f.self == 0) {
+      const Point d12 = c1 - c2;
+      sweepTerms<0>(c0, c1, c2, d12 * d12, px, py, pz, term, n);
+    } else if (f.self == 1) {
+      const Point b = c0 - c2;
+      sweepTerms<1>(c0, c1, c2, b * b, px, py, pz, term, n);
+    } else {
+      const Point a = c0 - c1;
+      sweepTerms<2>(c0, c1, c2, a * a, px, py, pz, term, n);
+    }
+    // A face on the edge itself leaves the after sum, and the before sum
+    // too when the centre is the removed end (its faces with the other end
+    // are then counted from the other end).
+    const int face = static_cast<int>(i);
+    const double faceBefore = f.before;
+    const int* shared1 = m_shared1.data();
+    const int* shared2 = m_shared2.data();
+    const int* kept = m_kept.data();
+    float* before = m_before.data();
+    float* after = m_after.data();
+    for (std::size_t j = 0; j < n; ++j) {
+      const bool onEdge = (shared1[j] == face) | (shared2[j] == face);
+      before[j] = select(!onEdge | (kept[j] != 0),
+                         static_cast<float>(static_cast<double>(before[j]) + faceBefore), before[j]);
+      after[j] = select(!onEdge, static_cast<float>(static_cast<double>(after[j]) + term[j]), after[j]);
+    }
+  }
+
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < m_pending.size(); ++k) {
+    Pending& job = m_pending[k];
+    if (job.sentinel) {
+      enterHeap(job.edge, Vector4(0.0f, 0.0f, 0.0f, kPlanelistSentinel));
+      continue;
+    }
+    float& before = m_before[next];
+    float& after = m_after[next];
+    ++next;
+    for (std::size_t t = job.postBegin; t < job.postEnd; ++t) {
+      addTerm(before, m_post[t].before);
+      if (m_post[t].survives) addTerm(after, m_post[t].after);
+    }
+    enterHeap(job.edge, Vector4(job.v[0], job.v[1], job.v[2], finishCost(job.err, before, after)));
+  }
+}
+
+void PM::UpdatePlaneList(Edge* e) {
+  HalfEdge* h = e->halfedge(0);
+  vertexPlaneTrait* kept = findTrait<vertexPlaneTrait>(h->target());
+  vertexPlaneTrait* removed = findTrait<vertexPlaneTrait>(h->source());
+  if (!kept || !removed || !removed->m_planes) return;
+  if (!kept->m_planes) kept->m_planes = std::make_unique<vertexPlaneTrait::PlaneList>();
+  auto& set = kept->m_plane_set;
+  const std::size_t oldSize = set.size();
+  for (int k : *removed->m_planes) {
+    if (std::binary_search(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(oldSize), k)) {
+      ++m_duplicate_planes;
+    } else {
+      kept->m_planes->push_back(k);
+      set.push_back(k);
+    }
+  }
+  std::sort(set.begin() + static_cast<std::ptrdiff_t>(oldSize), set.end());
+  std::inplace_merge(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(oldSize), set.end());
+}
+
+double PM::faceArea(Face* f) {
+  const HalfEdge* h = f->halfedge();
+  const Point& p0 = h->target()->point;
+  const Point& p1 = h->next()->target()->point;
+  const Point& p2 = h->next()->next()->target()->point;
+  return 0.5 * ((p1 - p0) ^ (p2 - p0)).norm();
+}
+
+}  // namespace Tessary

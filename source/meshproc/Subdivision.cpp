@@ -1,0 +1,208 @@
+#include "meshproc/Subdivision.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "meshproc/DiscreteCurvature.h"
+#include "mesh/VertexIterators.h"
+
+namespace Tessary {
+
+namespace {
+
+template <class T, class E>
+T* firstOf(E* element) {
+  for (Trait* t = element->trait(); t; t = t->next)
+    if (T* found = dynamic_cast<T*>(t)) return found;
+  return nullptr;
+}
+
+// The other end of an outgoing halfedge, found through its edge.
+Vertex* neighbourOf(Vertex* v, HalfEdge* out) {
+  Edge* e = out->edge();
+  HalfEdge* first = e->halfedge(0);
+  if (!first) throw TopologyException("pSubD");
+  return first->source() == v ? first->target() : first->source();
+}
+
+}  // namespace
+
+void Subdivision::insert_trait(Solid* mesh) {
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it)
+    attachTrait(it.value()->trait(), new SubdivisionVertexTrait());
+  for (AVL::TreeIterator<Edge> it(mesh->edges); !it.end(); ++it)
+    attachTrait(it.value()->trait(), new SubdivisionEdgeTrait());
+}
+
+void Subdivision::remove_trait(Solid* mesh) {
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
+    if (auto* t = firstOf<SubdivisionVertexTrait>(it.value())) detachTrait(it.value()->trait(), t);
+  }
+  for (AVL::TreeIterator<Edge> it(mesh->edges); !it.end(); ++it) {
+    if (auto* t = firstOf<SubdivisionEdgeTrait>(it.value())) detachTrait(it.value()->trait(), t);
+  }
+}
+
+Face* Subdivision::create_face(Solid* mesh, Vertex** corners, int id) {
+  int ids[3] = {corners[0]->id, corners[1]->id, corners[2]->id};
+  return mesh->createFace(ids, id);
+}
+
+void Subdivision::build(Solid* in, Solid* out, const float* values) {
+  int k = 0;
+  for (AVL::TreeIterator<Vertex> it(in->vertices); !it.end(); ++it) {
+    Vertex* v = out->createVertex(++k);
+    v->point = it.value()->point;
+    trait<SubdivisionVertexTrait>(it.value()).image = v;
+    if (values && static_cast<std::size_t>(k) <= scalar.size()) scalar[k - 1] = values[k - 1];
+  }
+  for (AVL::TreeIterator<Edge> it(in->edges); !it.end(); ++it) {
+    Edge* e = it.value();
+    Vertex* a = in->edgeVertex1(e);
+    Vertex* b = in->edgeVertex2(e);
+    Vertex* m = out->createVertex(++k);
+    m->point = (a->point + b->point) * 0.5;
+    trait<SubdivisionEdgeTrait>(e).image = m;
+    if (values && static_cast<std::size_t>(k) <= scalar.size()) {
+      // The ends' positions in id order are their images' ids.
+      const int ia = trait<SubdivisionVertexTrait>(a).image->id - 1;
+      const int ib = trait<SubdivisionVertexTrait>(b).image->id - 1;
+      scalar[k - 1] = (values[ia] + values[ib]) * 0.5f;
+    }
+  }
+  int id = 0;
+  for (AVL::TreeIterator<Face> it(in->faces); !it.end(); ++it) {
+    HalfEdge* h[3];
+    h[0] = it.value()->halfedge();
+    h[1] = h[0]->next();
+    h[2] = h[1]->next();
+    Vertex* mid[3];
+    for (int j = 0; j < 3; ++j) mid[j] = trait<SubdivisionEdgeTrait>(h[j]->edge()).image;
+    for (int j = 0; j < 3; ++j) {
+      Vertex* corner = trait<SubdivisionVertexTrait>(h[j]->source()).image;
+      out->createFace(corner, mid[j], mid[(j + 2) % 3], ++id);
+    }
+    out->createFace(mid[0], mid[1], mid[2], ++id);
+  }
+}
+
+void Subdivision::subdivide(Solid* in, Solid* out) {
+  build(in, out, nullptr);
+  out->labelBoundaryEdges();
+}
+
+void Subdivision::subdivide_scalar(Solid* in, Solid* out, float* values) {
+  // Pins beyond the input's vertices have no value to take.
+  const int count = in->numVertices();
+  if (fixed_vertex1 > 0 && fixed_vertex1 <= count) fixed_value1 = values[fixed_vertex1 - 1];
+  if (fixed_vertex2 > 0 && fixed_vertex2 <= count) fixed_value2 = values[fixed_vertex2 - 1];
+  build(in, out, values);
+  std::printf("set faces\n");
+  out->labelBoundaryEdges();
+}
+
+double Subdivision::minVeretxEnergy(Vertex* v, Solid* mesh, bool sphere, bool scalarMode) {
+  if (scalarMode) {
+    float a = 0.0f, b = 0.0f;
+    for (VertexOutHalfedgeIterator it(mesh, v); !it.end(); ++it) {
+      Vertex* n = neighbourOf(v, it.value());
+      const float r = static_cast<float>((v->point - n->point).norm());
+      if (!(r > 1e-7f)) continue;
+      a += scalar.at(static_cast<std::size_t>(n->id - 1)) / r;
+      b += 1.0f / r;
+    }
+    const float own = scalar.at(static_cast<std::size_t>(v->id - 1));
+    // No neighbour far enough away: the value stays.
+    if (!(b > 0.0f)) return own;
+    const float numerator = weight * a / b + own;
+    return static_cast<double>(numerator) / (static_cast<double>(weight) + 1.0);
+  }
+
+  Point sum;
+  int k = 0;
+  for (VertexOutHalfedgeIterator it(mesh, v); !it.end(); ++it) {
+    sum += neighbourOf(v, it.value())->point;
+    ++k;
+  }
+  if (k == 0) return 0.0;
+  if (sphere) {
+    const double len = sum.norm();
+    if (!(len > 0.0)) return 0.0;  // no direction to move towards
+    sum = sum / len;
+    Point p = v->point / 2.0 + sum / (2.0 * k);
+    const double plen = p.norm();
+    if (plen > 0.0) v->point = p / plen;
+  } else {
+    v->point = v->point / 2.0 + sum / (2.0 * k);
+  }
+  return 0.0;
+}
+
+void Subdivision::minSurfaceEnergy(Solid* mesh, bool sphere, bool scalarMode) {
+  if (!scalarMode) {
+    for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
+      Vertex* v = it.value();
+      if (v->boundary) {
+        std::printf("boundary at vertex %i\n", v->id);
+        continue;
+      }
+      minVeretxEnergy(v, mesh, sphere, false);
+    }
+    return;
+  }
+  // All new values from the old ones, then written back.
+  std::vector<double> next(scalar.size(), 0.0);
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    const std::size_t i = static_cast<std::size_t>(v->id - 1);
+    if (v->id < 1 || i >= scalar.size()) throw std::out_of_range("vertex id beyond the scalar values");
+    if (v->boundary) {
+      std::printf("boundary at vertex %i\n", v->id);
+      next[i] = scalar[i];
+      continue;
+    }
+    next[i] = minVeretxEnergy(v, mesh, sphere, true);
+  }
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
+    const std::size_t i = static_cast<std::size_t>(it.value()->id - 1);
+    scalar[i] = static_cast<float>(next[i]);
+  }
+}
+
+void Subdivision::holdPins() {
+  if (fixed_vertex1 > 0 && static_cast<std::size_t>(fixed_vertex1) <= scalar.size())
+    scalar[fixed_vertex1 - 1] = fixed_value1;
+  if (fixed_vertex2 > 0 && static_cast<std::size_t>(fixed_vertex2) <= scalar.size())
+    scalar[fixed_vertex2 - 1] = fixed_value2;
+}
+
+std::unique_ptr<Solid> Subdivision::Process(Solid& mesh, int passes) {
+  insert_trait(&mesh);
+  auto out = std::make_unique<Solid>();
+  subdivide(&mesh, out.get());
+  for (int i = 0; i < passes; ++i) minSurfaceEnergy(out.get(), false, false);
+  remove_trait(&mesh);
+  return out;
+}
+
+std::unique_ptr<Solid> Subdivision::Process_scalar(Solid& mesh, float* values, bool copy_back) {
+  insert_trait(&mesh);
+  scalar.assign(static_cast<std::size_t>(mesh.numVertices()) + static_cast<std::size_t>(mesh.numEdges()), 0.0f);
+  auto out = std::make_unique<Solid>();
+  subdivide_scalar(&mesh, out.get(), values);
+  DiscreteCurvature areas(out.get());
+  for (int pass = 0; pass < scalar_passes; ++pass) {
+    minSurfaceEnergy(out.get(), false, true);
+    holdPins();
+  }
+  if (copy_back) {
+    // The input's own vertices are the first V of the new mesh.
+    const std::size_t count = static_cast<std::size_t>(mesh.numVertices());
+    for (std::size_t i = 0; i < count; ++i) values[i] = scalar[i];
+    scalar.clear();
+  }
+  remove_trait(&mesh);
+  return out;
+}
+
+}  // namespace Tessary

@@ -1,0 +1,209 @@
+#ifndef GYRANT_TESTS_CLI_COMMANDFIXTURES_H
+#define GYRANT_TESTS_CLI_COMMANDFIXTURES_H
+
+// Small meshes and file helpers for the end-to-end tests of command bodies:
+// each test writes its inputs into a fresh folder, runs the built gyrant
+// there and reads back what it wrote.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/RunProgram.h"
+#include "mesh/Solid.h"
+
+namespace clitest {
+
+using gyrant_test::RunResult;
+using gyrant_test::TempDir;
+
+// Unit tetrahedron: corners 1 at the origin and 2, 3, 4 on the axes; faces
+// turn outwards. Volume 1/6, area 3/2 + sqrt(3)/2.
+inline const char* const kTetra =
+    "Vertex 1 0 0 0\n"
+    "Vertex 2 1 0 0\n"
+    "Vertex 3 0 1 0\n"
+    "Vertex 4 0 0 1\n"
+    "Face 1 1 3 2\n"
+    "Face 2 1 2 4\n"
+    "Face 3 1 4 3\n"
+    "Face 4 2 3 4\n";
+
+struct Corners {
+  int id, a, b, c;
+};
+
+// Unit cube [0, 1]^3, twelve outward triangles; vertex 1 at the origin.
+inline const std::vector<Corners>& cubeFaces() {
+  static const std::vector<Corners> faces = {
+      {1, 1, 4, 3}, {2, 1, 3, 2}, {3, 5, 6, 7}, {4, 5, 7, 8},  {5, 1, 2, 6},  {6, 1, 6, 5},
+      {7, 4, 8, 7}, {8, 4, 7, 3}, {9, 1, 5, 8}, {10, 1, 8, 4}, {11, 2, 3, 7}, {12, 2, 7, 6}};
+  return faces;
+}
+
+inline const std::vector<Tessary::Point>& cubeCorners() {
+  static const std::vector<Tessary::Point> corners = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                                      {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  return corners;
+}
+
+inline std::string number(double x) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17g", x);
+  return buffer;
+}
+
+// .m text of the given vertices (ids 1..n, optional trait strings) and faces.
+inline std::string meshText(const std::vector<Tessary::Point>& points,
+                            const std::vector<Corners>& faces,
+                            const std::vector<std::string>& strings = {}) {
+  std::string text;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    text += "Vertex " + std::to_string(i + 1) + " " + number(points[i].x) + " " +
+            number(points[i].y) + " " + number(points[i].z);
+    if (i < strings.size() && !strings[i].empty()) text += " {" + strings[i] + "}";
+    text += "\n";
+  }
+  for (const Corners& f : faces)
+    text += "Face " + std::to_string(f.id) + " " + std::to_string(f.a) + " " + std::to_string(f.b) +
+            " " + std::to_string(f.c) + "\n";
+  return text;
+}
+
+// The unit cube scaled by `scale` about the origin, then moved by `shift`.
+inline std::string cubeText(double scale = 1.0, Tessary::Point shift = {0, 0, 0},
+                            const std::vector<std::string>& strings = {}) {
+  std::vector<Tessary::Point> points;
+  for (const Tessary::Point& p : cubeCorners()) points.push_back(p * scale + shift);
+  return meshText(points, cubeFaces(), strings);
+}
+
+// Regular icosahedron of circumradius r about c, faces outward.
+inline std::vector<Tessary::Point> icosahedronPoints(double r, Tessary::Point c) {
+  const double t = (1 + std::sqrt(5.0)) / 2;
+  const std::vector<Tessary::Point> raw = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
+                                           {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+                                           {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  std::vector<Tessary::Point> points;
+  for (const Tessary::Point& p : raw) points.push_back(c + p * (r / p.norm()));
+  return points;
+}
+
+inline const std::vector<Corners>& icosahedronFaces() {
+  static const std::vector<Corners> faces = {
+      {1, 1, 12, 6},  {2, 1, 6, 2},   {3, 1, 2, 8},   {4, 1, 8, 11}, {5, 1, 11, 12},
+      {6, 2, 6, 10},  {7, 6, 12, 5},  {8, 12, 11, 3}, {9, 11, 8, 7}, {10, 8, 2, 9},
+      {11, 4, 10, 5}, {12, 4, 5, 3},  {13, 4, 3, 7},  {14, 4, 7, 9}, {15, 4, 9, 10},
+      {16, 5, 10, 6}, {17, 3, 5, 12}, {18, 7, 3, 11}, {19, 9, 7, 8}, {20, 10, 9, 2}};
+  return faces;
+}
+
+inline std::string icosahedronText(double r, Tessary::Point c) {
+  return meshText(icosahedronPoints(r, c), icosahedronFaces());
+}
+
+inline std::string pathIn(const TempDir& dir, const std::string& name) {
+  return dir.path() + "/" + name;
+}
+
+inline void writeText(const TempDir& dir, const std::string& name, const std::string& text) {
+  std::ofstream out(pathIn(dir, name), std::ios::binary);
+  out << text;
+}
+
+inline bool exists(const TempDir& dir, const std::string& name) {
+  return std::ifstream(pathIn(dir, name)).good();
+}
+
+inline std::string readText(const TempDir& dir, const std::string& name) {
+  std::ifstream in(pathIn(dir, name), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void writeFloats(const TempDir& dir, const std::string& name,
+                        const std::vector<float>& values) {
+  std::ofstream out(pathIn(dir, name), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(values.data()),
+            static_cast<std::streamsize>(values.size() * sizeof(float)));
+}
+
+inline std::vector<float> readFloats(const TempDir& dir, const std::string& name) {
+  const std::string bytes = readText(dir, name);
+  std::vector<float> values(bytes.size() / sizeof(float));
+  std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
+  return values;
+}
+
+// Bit patterns, so that -0 and 0 differ.
+inline std::vector<std::uint32_t> bits(const std::vector<float>& values) {
+  std::vector<std::uint32_t> out(values.size());
+  std::memcpy(out.data(), values.data(), values.size() * sizeof(float));
+  return out;
+}
+
+// Runs gyrant as "gyrant <args...>" in the folder.
+inline RunResult gyrant(const TempDir& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), "gyrant");
+  return gyrant_test::runProgram(GYRANT_BIN, args, dir.path());
+}
+
+// A mesh file written by a command, read back.
+inline std::unique_ptr<Tessary::Solid> loadMesh(const TempDir& dir, const std::string& name) {
+  auto mesh = std::make_unique<Tessary::Solid>();
+  EXPECT_TRUE(mesh->read(pathIn(dir, name).c_str())) << name;
+  return mesh;
+}
+
+// Vertex id -> trait string of a mesh file written by a command.
+inline std::map<int, std::string> vertexStrings(const TempDir& dir, const std::string& name) {
+  std::map<int, std::string> strings;
+  auto mesh = loadMesh(dir, name);
+  for (AVL::TreeIterator<Tessary::Vertex> it(mesh->vertices); !it.end(); ++it)
+    strings[it.value()->id] = it.value()->string;
+  return strings;
+}
+
+inline std::map<int, Tessary::Point> vertexPoints(const TempDir& dir, const std::string& name) {
+  std::map<int, Tessary::Point> points;
+  auto mesh = loadMesh(dir, name);
+  for (AVL::TreeIterator<Tessary::Vertex> it(mesh->vertices); !it.end(); ++it)
+    points[it.value()->id] = it.value()->point;
+  return points;
+}
+
+inline void expectNear(const Tessary::Point& got, const Tessary::Point& want, double tol = 1e-6) {
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+  EXPECT_NEAR(got.z, want.z, tol);
+}
+
+// The "rgb=(%lf %lf %lf)" string of a replaced colour.
+inline std::string rgb(double r, double g, double b) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "rgb=(%lf %lf %lf)", r, g, b);
+  return buffer;
+}
+
+// The names in the folder, sorted.
+inline std::vector<std::string> entries(const TempDir& dir) {
+  std::vector<std::string> names = dir.entries();
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace clitest
+
+#endif

@@ -1,0 +1,228 @@
+// The failure paths of the mesh editing, regular-sphere, anchor, projection
+// and marking commands: an unreadable mesh, a missing or short input, an
+// index the input lacks, an argument out of range and an output that cannot
+// be created each end the run with status 1 after one message, and all but
+// the last write nothing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli/SphereFixtures.h"
+
+namespace {
+
+using namespace clitest;
+
+void writeInputs(const TempDir& dir) {
+  writeText(dir, "cube.m", cubeText());
+  writeText(dir, "tetra.m", kTetra);
+  writeSphere(dir, "sphere2.m", 2);
+  writeSphere(dir, "closed2.m", 2, true);
+  writeFloats(dir, "data.raw", {1, 2, 3, 4, 5, 6, 7, 8});
+  writeFloats(dir, "short.raw", {1, 2, 3});
+  writeText(dir, "list.txt", "1 0\n");
+  writeText(dir, "badid.txt", "1 0\n9 0\n");
+  writeText(dir, "badline.txt", "2 0.5\n3 x\n");
+  writeText(dir, "notbyu.byu", "hello\n");
+  writeText(dir, "zero.m",
+            "Vertex 0 0 0 0\nVertex 1 1 0 0\nVertex 2 0 1 0\nVertex 3 0 0 1\n"
+            "Face 1 0 2 1\nFace 2 0 1 3\nFace 3 0 3 2\nFace 4 1 2 3\n");
+}
+
+std::string join(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += w + " ";
+  return text;
+}
+
+TEST(EditAndSphereCommands, AnUnreadableMeshIsReportedAndNothingIsWritten) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-reset_orig_from_subdivision", "missing.m", "cube.m", "out.m"},
+      {"-reset_orig_from_subdivision", "cube.m", "missing.m", "out.m"},
+      {"-add_texture", "missing.m", "tex.bmp", "out.m"},
+      {"-keep_biggest_piece", "missing.m", "out.m"},
+      {"-enforce_manifold_topology", "missing.m", "out.m"},
+      {"-erase_attributes", "missing.m", "out.m"},
+      {"-set_filler_verts", "missing.m", "data.raw", "0.5", "out.m"},
+      {"-mesh2byu", "missing.m", "out.byu"},
+      {"-combine_meshes", "missing.m", "cube.m", "out.m"},
+      {"-combine_meshes", "cube.m", "tetra.m", "missing.m", "out.m"},
+      {"-close_spherical_shape", "2", "missing.m", "out.m"},
+      {"-close_boundaries", "missing.m", "out.m"},
+      {"-close_boundaries_fill", "missing.m", "out.m"},
+      {"-sculpt_out_filler", "missing.m", "data.raw", "0.5", "out.m"},
+      {"-sculpt_out_filler2", "missing.m", "data.raw", "0.5", "out.m"},
+      {"-flipvertexorder", "missing.m", "out.m"},
+      {"-reset_ids", "missing.m", "out.m"},
+      {"-fix_normals", "missing.m", "out.m"},
+      {"-subsample_regular", "2", "2", "missing.m", "out.m"},
+      {"-add_spherical_anchors", "2", "missing.m", "out.m"},
+      {"-remove_spherical_anchors", "2", "missing.m", "out.m"},
+      {"-project_to_regular_sphere", "2", "missing.m", "sphere2.m", "out.m"},
+      {"-project_to_regular_sphere", "2", "sphere2.m", "missing.m", "out.m"},
+      {"-regular_disp_arrows", "2", "missing.m", "sphere2.m", "1", "1", "1", "a.m"},
+      {"-regular_disp_arrows", "2", "sphere2.m", "missing.m", "1", "1", "1", "a.m"},
+      {"-mark_verts", "missing.m", "list.txt", "out.m"},
+      {"-print_spherical_field", "2", "1", "1", "1", "missing.m", "a.m"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(join(args));
+    TempDir dir;
+    writeInputs(dir);
+    const std::vector<std::string> before = entries(dir);
+    const RunResult r = gyrant(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error is opening file missing.m\n");
+    EXPECT_EQ(entries(dir), before);
+  }
+}
+
+struct InputCase {
+  std::vector<std::string> args;
+  std::string message;  // the last line printed on standard output
+};
+
+TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritten) {
+  const std::vector<InputCase> cases = {
+      {{"-add_texture", "cube.m", "none.bmp", "out.m"}, "can't open file none.bmp"},
+      {{"-add_texture", "cube.m", "cube.m", "out.m"}, "can't open file cube.m"},
+      {{"-set_filler_verts", "cube.m", "short.raw", "0.5", "out.m"},
+       "array file short.raw holds fewer than 8 values"},
+      {{"-set_filler_verts", "cube.m", "data.raw", "none.raw", "0.5", "out.m"},
+       "can't open file none.raw"},
+      {{"-sculpt_out_filler", "cube.m", "short.raw", "0.5", "out.m"},
+       "array file short.raw holds fewer than 8 values"},
+      {{"-sculpt_out_filler2", "cube.m", "none.raw", "0.5", "out.m"}, "can't open file none.raw"},
+      {{"-byu2mesh", "none.byu", "out.m"}, "can't open file none.byu"},
+      {{"-reset_orig_from_subdivision", "cube.m", "tetra.m", "out.m"}, "tetra.m has no vertex 5"},
+      {{"-mark_verts", "cube.m", "none.txt", "out.m"}, "can't open file none.txt"},
+      {{"-mark_verts", "cube.m", "badid.txt", "out.m"}, "cube.m has no vertex 9"},
+      {{"-mark_verts", "cube.m", "badline.txt", "out.m"},
+       "badline.txt: expected a vertex id and a number"},
+      {{"-subsample_regular", "4", "2", "sphere2.m", "out.m"}, "sphere2.m has no vertex 17"},
+      {{"-remove_spherical_anchors", "4", "sphere2.m", "out.m"}, "sphere2.m has no vertex 17"},
+      {{"-print_spherical_field", "4", "1", "1", "1", "sphere2.m", "a.m"},
+       "sphere2.m has no vertex 17"},
+      {{"-add_spherical_anchors", "2", "zero.m", "out.m"},
+       "zero.m: vertex id 0 is neither a grid id nor an anchor"},
+      {{"-project_to_regular_sphere", "2", "sphere2.m", "sphere2.m", "out.m", "-gof_in",
+        "short.raw"},
+       "array file short.raw holds fewer than 16 values"},
+      {{"-project_to_regular_sphere", "2", "sphere2.m", "sphere2.m", "out.m", "-gof_in",
+        "none.raw"},
+       "can't open file none.raw"},
+      // The routine names what stops it; the mesh is not written unclosed.
+      {{"-close_spherical_shape", "3", "sphere2.m", "out.m"},
+       "close_std_shape: vertex 31 of the regular sphere is missing"},
+      {{"-close_spherical_shape", "1", "sphere2.m", "out.m"},
+       "close_std_shape: bandwidth 1 is below 2"},
+      // Numbers out of range.
+      {{"-regularsphere", "1", "s.m"}, "bandwidth 1 is out of range"},
+      {{"-regularsphere", "20000", "s.m"}, "bandwidth 20000 is out of range"},
+      {{"-subsample_regular", "0", "2", "sphere2.m", "out.m"}, "bandwidth 0 is out of range"},
+      {{"-subsample_regular", "2", "4", "sphere2.m", "out.m"}, "bandwidth 4 is larger than 2"},
+      {{"-add_spherical_anchors", "1", "closed2.m", "out.m"}, "bandwidth 1 is out of range"},
+      {{"-remove_spherical_anchors", "-2", "closed2.m", "out.m"}, "bandwidth -2 is out of range"},
+      {{"-project_to_regular_sphere", "x", "sphere2.m", "sphere2.m", "out.m"},
+       "bandwidth 0 is out of range"},
+      {{"-regular_disp_arrows", "1", "sphere2.m", "sphere2.m", "1", "1", "1", "a.m"},
+       "bandwidth 1 is out of range"},
+      {{"-regular_disp_arrows", "2", "sphere2.m", "sphere2.m", "1", "1", "0", "a.m"},
+       "arrow spacing 0 is below 1"},
+      {{"-regular_disp_arrows", "2", "sphere2.m", "sphere2.m", "1", "0", "1", "a.m"},
+       "arrow scale must not be 0"},
+      {{"-print_spherical_field", "1", "1", "1", "1", "sphere2.m", "a.m"},
+       "bandwidth 1 is out of range"},
+  };
+  for (const InputCase& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    writeInputs(dir);
+    const std::vector<std::string> before = entries(dir);
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.signal, 0);
+    const std::string last = c.message + "\n";
+    ASSERT_GE(r.out.size(), last.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
+    EXPECT_EQ(entries(dir), before);
+  }
+}
+
+TEST(EditAndSphereCommands, AFileThatIsNotBYUIsReportedByTheReader) {
+  TempDir dir;
+  writeInputs(dir);
+  const std::vector<std::string> before = entries(dir);
+  const RunResult r = gyrant(dir, {"-byu2mesh", "notbyu.byu", "out.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "notbyu.byu: not a BYU file: the first line must give the vertex and face counts\n");
+  EXPECT_EQ(entries(dir), before);
+}
+
+TEST(EditAndSphereCommands, AGofOptionWithoutItsFileGetsTheUsageText) {
+  TempDir dir;
+  writeInputs(dir);
+  const RunResult r = gyrant(
+      dir, {"-project_to_regular_sphere", "2", "sphere2.m", "sphere2.m", "out.m", "-gof_in"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "usage: gyrant -project_to_regular_sphere [bandwidth] [original].m "
+            "[regular resliced].m [output sphere].m (options)\n"
+            "options:\n\n -gof_in [GOF].raw - input file to set theta-coord\n "
+            "-reproject_resliced - project regular file first\n");
+  EXPECT_FALSE(exists(dir, "out.m"));
+}
+
+TEST(EditAndSphereCommands, AnOutputThatCannotBeCreatedIsNamed) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-reset_orig_from_subdivision", "tetra.m", "cube.m", "no/out.m"},
+      {"-keep_biggest_piece", "cube.m", "no/out.m"},
+      {"-enforce_manifold_topology", "cube.m", "no/out.m"},
+      {"-erase_attributes", "cube.m", "no/out.m"},
+      {"-set_filler_verts", "cube.m", "data.raw", "0.5", "no/out.m"},
+      {"-byu2mesh", "cube.byu", "no/out.m"},
+      {"-mesh2byu", "cube.m", "no/out.byu"},
+      {"-combine_meshes", "cube.m", "tetra.m", "no/out.m"},
+      {"-close_spherical_shape", "2", "sphere2.m", "no/out.m"},
+      {"-close_boundaries", "cube.m", "no/out.m"},
+      {"-close_boundaries_fill", "cube.m", "no/out.m"},
+      {"-sculpt_out_filler", "cube.m", "data.raw", "0.5", "no/out.m"},
+      {"-sculpt_out_filler2", "cube.m", "data.raw", "0.5", "no/out.m"},
+      {"-flipvertexorder", "cube.m", "no/out.m"},
+      {"-reset_ids", "cube.m", "no/out.m"},
+      {"-fix_normals", "cube.m", "no/out.m"},
+      {"-regularsphere", "2", "no/out.m"},
+      {"-subsample_regular", "2", "2", "sphere2.m", "no/out.m"},
+      {"-add_spherical_anchors", "2", "closed2.m", "no/out.m"},
+      {"-remove_spherical_anchors", "2", "closed2.m", "no/out.m"},
+      {"-project_to_regular_sphere", "2", "sphere2.m", "sphere2.m", "no/out.m"},
+      {"-regular_disp_arrows", "2", "sphere2.m", "sphere2.m", "1", "1", "1", "no/a.m"},
+      {"-mark_verts", "cube.m", "list.txt", "no/out.m"},
+      {"-print_spherical_field", "2", "1", "1", "1", "sphere2.m", "no/a.m"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(join(args));
+    TempDir dir;
+    writeInputs(dir);
+    ASSERT_EQ(gyrant(dir, {"-mesh2byu", "cube.m", "cube.byu"}).status, 0);
+    const RunResult r = gyrant(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.signal, 0);
+    const std::string& output = *std::find_if(
+        args.begin(), args.end(), [](const std::string& a) { return a.rfind("no/", 0) == 0; });
+    const std::string lastLine = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+    EXPECT_TRUE(lastLine == "can't open file " + output + "\n" ||
+                lastLine == "can't write " + output + "\n")
+        << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "EditFixtures.h"
+#include "MeshFixtures.h"
+#include "core/Vector4.h"
+#include "mesh/Solid.h"
+
+using namespace Tessary;
+using meshtest::expectSound;
+
+namespace {
+
+// A flat n x n grid of unit squares in z = 0, vertex (i, j) with id
+// i n1 + j + 1 (n1 = n + 1) at (j, i, 0); each square split along its
+// rising diagonal.
+void buildGrid(Solid& mesh, int n) {
+  const int n1 = n + 1;
+  for (int i = 0; i < n1; ++i)
+    for (int j = 0; j < n1; ++j) mesh.createVertex(i * n1 + j + 1)->point = Point(j, i, 0);
+  int f = 1;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const int a = i * n1 + j + 1, b = a + 1, c = a + n1 + 1, d = a + n1;
+      int t1[3] = {a, b, c};
+      int t2[3] = {a, c, d};
+      mesh.createFace(t1, f++);
+      mesh.createFace(t2, f++);
+    }
+  mesh.labelBoundaryEdges();
+}
+
+struct Expect {
+  int type;
+  int a, b;
+};
+
+void expectLocation(const Vector4& got, const Expect& want) {
+  EXPECT_EQ(got[0], static_cast<float>(want.type));
+  EXPECT_EQ(got[1], static_cast<float>(want.a));
+  if (want.type == 2) {
+    EXPECT_EQ(got[2], static_cast<float>(want.b));
+  }
+  if (want.type == 1) {
+    EXPECT_EQ(got[2], 0.0f);
+    EXPECT_EQ(got[3], 0.0f);
+  }
+}
+
+TEST(ProjectPoint, VertexFaceAndEdgeAnswers) {
+  Solid mesh;
+  buildGrid(mesh, 3);  // vertices 1..16, (j, i) at id 4 i + j + 1
+  // At a vertex.
+  expectLocation(mesh.project_point(Point(1, 1, 0), false), {1, 6, 0});
+  // Above a face, away from its edges and from the nearest vertex: face 10
+  // is (6, 11, 10) = (1,1)-(2,2)-(1,2).
+  {
+    const Vector4 loc = mesh.project_point(Point(1.3, 1.7, 0.05), false);
+    expectLocation(loc, {3, 10, 0});
+    Face* f = mesh.idFace(10);
+    const double st[2] = {loc[2], loc[3]};
+    const Point foot = f->apply_coords(st);
+    EXPECT_NEAR(foot.x, 1.3, 1e-6);
+    EXPECT_NEAR(foot.y, 1.7, 1e-6);
+    EXPECT_NEAR(foot.z, 0.0, 1e-12);
+  }
+  // Foot within a tenth of an edge of the nearest vertex.
+  expectLocation(mesh.project_point(Point(1.05, 1.03, -0.2), false), {1, 6, 0});
+  // Beside the mesh's edge (3, 4) (from (2, 0) to (3, 0)), below y = 0: no
+  // face is crossed; the foot lies inside the edge.
+  {
+    const Vector4 loc = mesh.project_point(Point(2.7, -0.2, 0.0), false);
+    expectLocation(loc, {2, 3, 4});
+    EXPECT_NEAR(loc[3], 0.7, 1e-6);
+  }
+  EXPECT_EQ(mesh.numVertices(), 16);
+  EXPECT_EQ(mesh.numFaces(), 18);
+}
+
+// Only the fan of the nearest vertex is searched: a vertex hanging above the
+// surface wins even though the point's foot lies in a face below.
+TEST(ProjectPoint, OnlyTheNearestFanIsSearched) {
+  Solid mesh;
+  mesh.createVertex(1)->point = Point(0, 0, 0);
+  mesh.createVertex(2)->point = Point(10, 0, 0);
+  mesh.createVertex(3)->point = Point(0, 10, 0);
+  mesh.createVertex(4)->point = Point(4, 4, 3);
+  mesh.createVertex(5)->point = Point(3, 4, 3);
+  mesh.createVertex(6)->point = Point(4, 3, 3);
+  int below[3] = {1, 2, 3};
+  int above[3] = {4, 5, 6};
+  mesh.createFace(below, 1);
+  mesh.createFace(above, 2);
+  mesh.labelBoundaryEdges();
+  expectLocation(mesh.project_point(Point(4.5, 4.5, 0.01), false), {1, 4, 0});
+}
+
+TEST(ProjectPoint, InsertionAddsExactlyOneVertex) {
+  struct Case {
+    const char* name;
+    Point p;
+    int type;
+    Point placed;  // where the new vertex goes
+  };
+  const Case cases[] = {
+      {"face", Point(1.3, 1.7, 0.05), 3, Point(1.3, 1.7, 0)},
+      {"edge", Point(2.7, -0.2, 0.0), 2, Point(2.7, 0, 0)},
+      // Vertex 6 by the near-vertex snap: the split edge is that of 6's stored
+      // halfedge, and the vertex goes a tenth of the way to its far end.
+      {"vertex", Point(1.05, 1.03, -0.2), 1, Point()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solid mesh;
+    buildGrid(mesh, 3);
+    Point expected = c.placed;
+    if (c.type == 1) {
+      Vertex* v = mesh.idVertex(6);
+      const Point q(1.05, 1.03, 0);  // the hit point: the foot on z = 0
+      const Point far = v->halfedge()->edge()->other_vertex(v)->point;
+      expected = q + (far - q) * 0.1;
+    }
+    const Vector4 loc = mesh.project_point(c.p, true);
+    EXPECT_EQ(loc[0], static_cast<float>(c.type));
+    EXPECT_EQ(mesh.numVertices(), 17);
+    Vertex* added = mesh.idVertex(17);
+    ASSERT_NE(added, nullptr);
+    EXPECT_NEAR(added->point.x, expected.x, 1e-9);
+    EXPECT_NEAR(added->point.y, expected.y, 1e-9);
+    EXPECT_NEAR(added->point.z, expected.z, 1e-9);
+    if (c.type == 3) {
+      EXPECT_EQ(mesh.idFace(10), nullptr);
+      EXPECT_EQ(mesh.numFaces(), 20);
+    }
+    expectSound(mesh);
+  }
+}
+
+TEST(ProjectPoint, EmptyMeshIsRefused) {
+  Solid mesh;
+  EXPECT_THROW(mesh.project_point(Point(0, 0, 0), false), std::domain_error);
+}
+
+}  // namespace

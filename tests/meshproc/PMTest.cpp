@@ -1,0 +1,526 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "meshproc/Configure.h"
+#include "meshproc/PM.h"
+#include "mesh/MeshCheck.h"
+#include "mesh/VertexIterators.h"
+#include "MeshprocFixtures.h"
+
+using namespace Tessary;
+using namespace meshproctest;
+
+namespace {
+
+// Positions by vertex id and corner cycles by face id (rotated to start at
+// the smallest id, so the orientation is kept).
+struct Snapshot {
+  std::map<int, Point> points;
+  std::map<int, Tri> faces;
+};
+
+Snapshot snapshot(const Solid& mesh) {
+  Snapshot s;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+    s.points[it.value()->id] = it.value()->point;
+  for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
+    HalfEdge* h = it.value()->halfedge();
+    Tri t = {h->target()->id, h->next()->target()->id, h->next()->next()->target()->id};
+    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+    s.faces[it.value()->id] = t;
+  }
+  return s;
+}
+
+void expectSameMesh(const Snapshot& a, const Snapshot& b) {
+  ASSERT_EQ(a.points.size(), b.points.size());
+  for (const auto& [id, p] : a.points) {
+    auto it = b.points.find(id);
+    ASSERT_NE(it, b.points.end()) << "vertex " << id;
+    // Bit for bit.
+    EXPECT_EQ(0, std::memcmp(&p, &it->second, sizeof(Point))) << "vertex " << id;
+  }
+  EXPECT_EQ(a.faces, b.faces);
+}
+
+bool closedManifold(const Solid& mesh, std::string* report) {
+  if (!meshIsSound(mesh, report)) return false;
+  for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it) {
+    if (!it.value()->halfedge(0) || !it.value()->halfedge(1)) {
+      *report = "boundary edge";
+      return false;
+    }
+  }
+  return true;
+}
+
+int euler(const Solid& mesh) { return mesh.numVertices() - mesh.numEdges() + mesh.numFaces(); }
+
+// Every map entry's node sits in the slot it names, and the heap is ordered.
+void expectHeapConsistent(PM& pm) {
+  int entries = 0;
+  for (AVL::TreeIterator<Edge> it(pm.edges); !it.end(); ++it) {
+    QemTrait* t = findTrait<QemTrait>(it.value());
+    if (!t || !t->m_node) continue;
+    ++entries;
+    PM::HeapEntry* node = t->m_node;
+    ASSERT_GE(node->index, 1);
+    ASSERT_LE(node->index, pm.m_heap.size);
+    EXPECT_EQ(pm.m_heap.slots.GetAt(node->index), node);
+    EXPECT_EQ(node->element, it.value());
+    EXPECT_EQ(static_cast<double>(t->getError()), node->key);
+  }
+  EXPECT_EQ(entries, pm.m_heap.size);
+  for (int i = 2; i <= pm.m_heap.size; ++i)
+    EXPECT_LE(pm.m_heap.slots.GetAt(i / 2)->key, pm.m_heap.slots.GetAt(i)->key);
+}
+
+long collapsesFor(int faces, int target) { return (faces - target - target % 2) / 2; }
+
+}  // namespace
+
+TEST(PMSimplify, ClosedSphereReachesEvenTargetsAndRefinesBack) {
+  for (int target : {300, 100, 24, 6}) {
+    Solid mesh;
+    buildSphere(mesh, 3, 0.5, 0.15);
+    const Snapshot start = snapshot(mesh);
+    PM pm(&mesh);
+    {
+      StdoutCapture quiet;
+      EXPECT_EQ(1, pm.Simplify(collapsesFor(pm.numFaces(), target)));
+      quiet.text();
+    }
+    EXPECT_EQ(target, pm.numFaces()) << "target " << target;
+    std::string report;
+    EXPECT_TRUE(closedManifold(pm, &report)) << report;
+    EXPECT_EQ(2, euler(pm));
+    expectHeapConsistent(pm);
+    EXPECT_EQ(collapsesFor(512, target), pm.m_records.size());
+
+    {
+      StdoutCapture quiet;
+      EXPECT_EQ(1, pm.Refine(pm.m_records.size()));
+      quiet.text();
+    }
+    EXPECT_EQ(0, pm.m_records.size());
+    EXPECT_TRUE(closedManifold(pm, &report)) << report;
+    expectSameMesh(start, snapshot(pm));
+    expectHeapConsistent(pm);
+  }
+}
+
+TEST(PMSimplify, OddTargetEndsOneAboveAndZeroRequestStillCollapsesOnce) {
+  Solid mesh;
+  buildSphere(mesh, 2, 0.5, 0.1);  // 128 faces
+  PM pm(&mesh);
+  StdoutCapture quiet;
+  pm.Simplify(collapsesFor(128, 41));  // odd target t: t + 1 faces
+  EXPECT_EQ(42, pm.numFaces());
+  pm.Simplify(0);
+  EXPECT_EQ(40, pm.numFaces());
+  pm.Simplify(-3);
+  EXPECT_EQ(38, pm.numFaces());
+  quiet.text();
+}
+
+TEST(PMSimplify, StopsAtFourFacesAndReportsProgress) {
+  Solid mesh;
+  buildSphere(mesh, 1, 0.5, 0.0);  // 32 faces
+  PM pm(&mesh);
+  StdoutCapture out;
+  EXPECT_EQ(1, pm.Simplify(1000));
+  const std::string text = out.text();
+  EXPECT_EQ(4, pm.numFaces());
+  std::string report;
+  EXPECT_TRUE(closedManifold(pm, &report)) << report;
+  EXPECT_EQ(2, euler(pm));
+  // The first line is printed before the first candidate; the last line
+  // reports the duplicate plane entries met while merging.
+  EXPECT_EQ(0u, text.find("0 collapses so far\n"));
+  EXPECT_NE(std::string::npos, text.find("total includes:" + std::to_string(pm.m_duplicate_planes) + "\n"));
+  EXPECT_GT(pm.m_duplicate_planes, 0);
+
+  // A tetrahedron offers no candidate at all.
+  Solid tetra;
+  buildTetrahedron(tetra, 0.5);
+  PM small(&tetra);
+  StdoutCapture none;
+  EXPECT_EQ(1, small.Simplify(5));
+  EXPECT_EQ("total includes:0\n", none.text());
+  EXPECT_EQ(4, small.numFaces());
+}
+
+TEST(PMSimplify, ConstructionLinesAndEmptyObject) {
+  Solid mesh;
+  buildTetrahedron(mesh, 0.5);
+  StdoutCapture out;
+  PM pm(&mesh);
+  EXPECT_EQ(
+      "about to start initializing\nI get thru init\ndone with lists\n"
+      "done computing quadratic matrices\n",
+      out.text());
+  EXPECT_EQ(6, pm.m_heap.size);
+  EXPECT_EQ(4, pm.m_initial_faces);
+  EXPECT_FLOAT_EQ(M_PI / 2, pm.m_theta);
+  EXPECT_DOUBLE_EQ(3e-5, pm.m_angle_wt);
+  EXPECT_EQ(4u, pm.m_quadrics.size());
+
+  PM empty;
+  StdoutCapture lines;
+  EXPECT_EQ(0, empty.Simplify(10));
+  EXPECT_EQ(0, empty.Refine(10));
+  EXPECT_EQ("End of SimplifyEnd of Refine", lines.text());
+}
+
+TEST(PMRefine, StepwiseUndoesNewestFirstAndReportsTheSplit) {
+  Solid mesh;
+  buildSphere(mesh, 2, 0.5, 0.1);
+  PM pm(&mesh);
+  StdoutCapture quiet;
+  pm.Simplify(20);
+  const Snapshot simplified = snapshot(pm);
+  EXPECT_EQ(1, pm.Refine(0));
+  expectSameMesh(simplified, snapshot(pm));
+
+  const EdgeCollapseRecord newest = *pm.m_records.head->prev->element;
+  EXPECT_EQ(1, pm.Refine(1));
+  EXPECT_EQ(19, pm.m_records.size());
+  EXPECT_EQ(newest.removed_id, pm.m_last_split.removed_id);
+  EXPECT_EQ(newest.kept_id, pm.m_last_split.kept_id);
+  EXPECT_EQ(newest.face_id, pm.m_last_split.face_id);
+  EXPECT_EQ(newest.twin_face_id, pm.m_last_split.twin_face_id);
+  Vertex* removed = pm.idVertex(static_cast<int>(newest.removed_id));
+  ASSERT_NE(removed, nullptr);
+  EXPECT_EQ(newest.removed_point.x, removed->point.x);
+  EXPECT_NE(pm.idFace(static_cast<int>(newest.face_id)), nullptr);
+  EXPECT_NE(pm.idFace(static_cast<int>(newest.twin_face_id)), nullptr);
+  // The re-created vertex has no plane list: its edges carry the sentinel cost.
+  for (VertexEdgeIterator it(removed); !it.end(); ++it)
+    EXPECT_EQ(PM::kPlanelistSentinel, findTrait<QemTrait>(it.value())->getError());
+  expectHeapConsistent(pm);
+  quiet.text();
+}
+
+namespace {
+
+// A sphere with a cap of faces left out: an open disc-like mesh.
+void buildOpenSphere(Solid& mesh) {
+  SphereData d = sphereData(3, 0.5, 0.1);
+  std::vector<Tri> kept;
+  for (const Tri& t : d.tris) {
+    const double z = (d.points[t[0] - 1].z + d.points[t[1] - 1].z + d.points[t[2] - 1].z) / 3;
+    if (z < 0.35) kept.push_back(t);
+  }
+  buildMesh(mesh, d.points, kept);
+  mesh.removeDanglingVertices();
+}
+
+}  // namespace
+
+TEST(PMSimplify, OpenMeshKeepsItsBoundaryAndRefinesBack) {
+  Solid mesh;
+  buildOpenSphere(mesh);
+  const Snapshot start = snapshot(mesh);
+  const int faces = mesh.numFaces();
+  StdoutCapture out;
+  PM pm(&mesh);
+  pm.Simplify((faces - 60) / 2);
+  const std::string text = out.text();
+  EXPECT_GT(countOccurrences(text, "KK\n"), 0);
+  std::string report;
+  EXPECT_TRUE(meshIsSound(pm, &report)) << report;
+  EXPECT_LT(pm.numFaces(), faces);
+  // Boundary collapses are recorded without a right side.
+  bool boundaryCollapse = false;
+  for (DListIterator<EdgeCollapseRecord> it(pm.m_records); !it.end(); ++it) {
+    if (it.value()->right_id == 0) {
+      boundaryCollapse = true;
+      EXPECT_EQ(0u, it.value()->twin_face_id);
+    }
+  }
+  EXPECT_TRUE(boundaryCollapse);
+  StdoutCapture quiet;
+  pm.Refine(pm.m_records.size());
+  quiet.text();
+  EXPECT_TRUE(meshIsSound(pm, &report)) << report;
+  expectSameMesh(start, snapshot(pm));
+}
+
+TEST(PMCost, PositionsOutsideTheUnitBallFallBackToTheMidpoint) {
+  Solid mesh;
+  buildSphere(mesh, 2, 10.0, 0.1);
+  StdoutCapture quiet;
+  PM pm(&mesh);
+  quiet.text();
+  for (AVL::TreeIterator<Edge> it(pm.edges); !it.end(); ++it) {
+    Edge* e = it.value();
+    const Vector4 v = pm.computeQem(e);
+    const Point mid = (e->halfedge(0)->source()->point + e->halfedge(0)->target()->point) * 0.5;
+    EXPECT_EQ(static_cast<float>(mid.x), v[0]);
+    EXPECT_EQ(static_cast<float>(mid.y), v[1]);
+    EXPECT_EQ(static_cast<float>(mid.z), v[2]);
+  }
+
+  // Inside the ball the solved point is used: on a curved surface it leaves
+  // the chord.
+  Solid small;
+  buildSphere(small, 2, 0.5, 0.1);
+  StdoutCapture quiet2;
+  PM inside(&small);
+  quiet2.text();
+  int offMidpoint = 0;
+  for (AVL::TreeIterator<Edge> it(inside.edges); !it.end(); ++it) {
+    Edge* e = it.value();
+    const Vector4 v = inside.computeQem(e);
+    const Point mid = (e->halfedge(0)->source()->point + e->halfedge(0)->target()->point) * 0.5;
+    if (static_cast<float>(mid.x) != v[0]) ++offMidpoint;
+  }
+  EXPECT_GT(offMidpoint, inside.numEdges() / 2);
+}
+
+namespace {
+
+// A flat n x n grid in the plane z = 0 with spacing h, diagonals (i,j)-(i+1,j+1).
+void buildGrid(Solid& mesh, int n, double h) {
+  std::vector<Point> points;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) points.emplace_back(i * h, j * h, 0.0);
+  auto id = [n](int i, int j) { return j * n + i + 1; };
+  std::vector<Tri> tris;
+  for (int j = 0; j + 1 < n; ++j)
+    for (int i = 0; i + 1 < n; ++i) {
+      tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+      tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+    }
+  buildMesh(mesh, points, tris);
+}
+
+}  // namespace
+
+TEST(PMCost, FlatInteriorEdgeHasSingularQuadricAndNoError) {
+  Solid mesh;
+  buildGrid(mesh, 5, 0.1);
+  StdoutCapture quiet;
+  PM pm(&mesh);
+  quiet.text();
+  pm.m_angle_wt = 0.0;
+  // Vertices 7 and 8 are interior: every plane is z = 0, the 3x3 part has
+  // rank one, the solve fails and the error vanishes.
+  Edge* e = pm.idEdge(7, 8);
+  ASSERT_NE(e, nullptr);
+  const Vector4 v = pm.computeQem(e);
+  EXPECT_EQ(static_cast<float>(0.15), v[0]);
+  EXPECT_EQ(static_cast<float>(0.1), v[1]);
+  EXPECT_EQ(0.0f, v[2]);
+  EXPECT_EQ(0.0f, v[3]);
+}
+
+TEST(PMCost, ShapeTermDividesTheNewFacesByTwiceTheirArea) {
+  // Collapsing an interior edge of a flat grid onto its midpoint: the error
+  // term is zero, so the cost is m_angle_wt times (after - before), both
+  // sums computed here from the geometry.
+  Solid mesh;
+  buildGrid(mesh, 5, 0.1);
+  StdoutCapture quiet;
+  PM pm(&mesh);
+  quiet.text();
+  pm.m_angle_wt = 1.0;
+  Edge* e = pm.idEdge(7, 8);
+  HalfEdge* h = e->halfedge(0);
+  Vertex* K = h->target();
+  Vertex* R = h->source();
+  const Point p = (K->point + R->point) * 0.5;
+  auto squares = [](const Point& a, const Point& b, const Point& c) {
+    return (a - b) * (a - b) + (b - c) * (b - c) + (a - c) * (a - c);
+  };
+  auto triArea = [](const Point& a, const Point& b, const Point& c) {
+    return 0.5 * ((b - a) ^ (c - a)).norm();
+  };
+  double before = 0, after = 0;
+  std::set<Face*> seen;
+  for (Vertex* v : {R, K}) {
+    for (VertexFaceIterator it(v); !it.end(); ++it) {
+      Face* f = it.value();
+      if (!seen.insert(f).second) continue;
+      HalfEdge* g = f->halfedge();
+      Point c[3] = {g->source()->point, g->target()->point, g->next()->target()->point};
+      before += squares(c[0], c[1], c[2]) / triArea(c[0], c[1], c[2]);
+      if (f->include_vertex(R) && f->include_vertex(K)) continue;
+      Vertex* corner[3] = {g->source(), g->target(), g->next()->target()};
+      for (int i = 0; i < 3; ++i)
+        if (corner[i] == R || corner[i] == K) c[i] = p;
+      after += squares(c[0], c[1], c[2]) / (2 * triArea(c[0], c[1], c[2]));
+    }
+  }
+  const Vector4 v = pm.computeQem(e);
+  EXPECT_NEAR(after - before, v[3], 1e-4 * std::fabs(before));
+}
+
+TEST(PMCost, BoundaryPlanesHoldABoundaryEdgeOnItsLine) {
+  Solid mesh;
+  buildGrid(mesh, 5, 0.1);
+  StdoutCapture quiet;
+  PM pm(&mesh);
+  quiet.text();
+  // Edge 2-3 lies on the boundary y = 0, between interior-side neighbours.
+  Edge* e = pm.idEdge(2, 3);
+  ASSERT_TRUE(e->boundary());
+  const Vector4 v = pm.computeQem(e);
+  EXPECT_NEAR(0.0, v[1], 1e-6);
+  EXPECT_NEAR(0.0, v[2], 1e-6);
+  EXPECT_GE(v[0], 0.1f - 1e-6);
+  EXPECT_LE(v[0], 0.2f + 1e-6);
+}
+
+TEST(PMCost, MergingPlaneListsCountsSharedEntries) {
+  Solid mesh;
+  buildSphere(mesh, 2, 0.5, 0.1);
+  StdoutCapture quiet;
+  PM pm(&mesh);
+  quiet.text();
+  Edge* e = pm.edges.first();
+  HalfEdge* h = e->halfedge(0);
+  auto* kept = findTrait<vertexPlaneTrait>(h->target());
+  auto* removed = findTrait<vertexPlaneTrait>(h->source());
+  const std::vector<int> keptBefore = *kept->m_planes;
+  const std::vector<int> removedList = *removed->m_planes;
+  pm.UpdatePlaneList(e);
+  // The two faces of the edge are in both lists.
+  EXPECT_EQ(2, pm.m_duplicate_planes);
+  std::vector<int> expected = keptBefore;
+  for (int k : removedList)
+    if (std::find(keptBefore.begin(), keptBefore.end(), k) == keptBefore.end()) expected.push_back(k);
+  EXPECT_EQ(expected, *kept->m_planes);
+  std::vector<int> sorted = expected;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, kept->m_plane_set);
+  EXPECT_EQ(removedList, *removed->m_planes);
+}
+
+TEST(PMChecks, NormalTurnLimit) {
+  Solid mesh;
+  buildSphere(mesh, 2, 0.5, 0.0, 0.01);
+  StdoutCapture quiet;
+  PM pm(&mesh);
+  quiet.text();
+  auto rejected = [&pm] {
+    int n = 0;
+    for (AVL::TreeIterator<Edge> it(pm.edges); !it.end(); ++it) n += pm.check_inversion(it.value());
+    return n;
+  };
+  pm.m_theta = M_PI;
+  EXPECT_EQ(0, rejected());
+  pm.m_theta = 0.0;
+  EXPECT_GT(rejected(), pm.numEdges() * 9 / 10);
+  // The automatic mode skips the normal test and runs the exact test on this
+  // small mesh: a convex sphere collapsing onto its quadric points never
+  // intersects itself.
+  pm.m_auto_intersection = true;
+  StdoutCapture none;
+  EXPECT_EQ(0, rejected());
+  EXPECT_EQ("", none.text());
+}
+
+TEST(PMChecks, ExactTestFindsAFoldThroughTheSurface) {
+  struct Case {
+    int levels;  // 128 faces: every face a candidate; 2048: rings 2 and 3
+    bool across;
+  };
+  for (const Case& c : {Case{2, true}, Case{4, false}}) {
+    Solid mesh;
+    buildSphere(mesh, c.levels, 0.5, 0.0, 0.01);
+    StdoutCapture quiet;
+    PM pm(&mesh);
+    quiet.text();
+    pm.m_theta = M_PI;
+    pm.m_hard_inversion = true;
+    Edge* e = pm.edges.first();
+    HalfEdge* h = e->halfedge(0);
+    const Point mid = (h->source()->point + h->target()->point) * 0.5;
+    const Point keptAt = h->target()->point, removedAt = h->source()->point;
+    EXPECT_FALSE(pm.check_inversion(e));
+
+    Point target;
+    if (c.across) {
+      // Beyond the far side of the sphere.
+      target = mid * -1.5;
+    } else {
+      // Above the surface some six rings away: the faces around the ends dip
+      // under the surface and come out through the faces of rings 2 and 3.
+      const Point axis = (mid ^ Point(0.3, 0.5, 0.8)) / (mid ^ Point(0.3, 0.5, 0.8)).norm();
+      target = mid.rotate(0.6, axis) * 1.09;
+    }
+    auto* t = findTrait<QemTrait>(e);
+    t->set(Vector4(target, t->getError()));
+    StdoutCapture out;
+    EXPECT_TRUE(pm.check_inversion(e)) << c.levels;
+    EXPECT_EQ("self intersection\n", out.text());
+    EXPECT_EQ(keptAt.x, h->target()->point.x);
+    EXPECT_EQ(removedAt.x, h->source()->point.x);
+    EXPECT_EQ(pm.numFaces(), pm.m_ring_faces);
+  }
+}
+
+namespace {
+
+// Faces by vertex adjacency rings around an edge: ring 0 its faces, ring k+1
+// the faces sharing a vertex with ring k and in no earlier ring.
+std::vector<std::set<int>> faceRings(Edge* e, int count) {
+  std::vector<std::set<int>> rings(1);
+  std::set<int> seen;
+  std::vector<Face*> frontier;
+  for (int s = 0; s < 2; ++s) {
+    Face* f = e->halfedge(s)->face();
+    rings[0].insert(f->id);
+    seen.insert(f->id);
+    frontier.push_back(f);
+  }
+  for (int k = 0; k < count; ++k) {
+    std::set<int> next;
+    std::vector<Face*> nextFaces;
+    for (Face* f : frontier) {
+      HalfEdge* h = f->halfedge();
+      for (int c = 0; c < 3; ++c, h = h->next()) {
+        for (VertexFaceIterator it(h->target()); !it.end(); ++it) {
+          if (seen.insert(it.value()->id).second) {
+            next.insert(it.value()->id);
+            nextFaces.push_back(it.value());
+          }
+        }
+      }
+    }
+    rings.push_back(next);
+    frontier = nextFaces;
+  }
+  return rings;
+}
+
+}  // namespace
+
+TEST(PMChecks, RingsTwoAndThreeAroundAnEdge) {
+  Solid mesh;
+  buildSphere(mesh, 4, 0.5, 0.0, 0.01);
+  StdoutCapture quiet;
+  PM pm(&mesh);
+  quiet.text();
+  int checked = 0;
+  for (AVL::TreeIterator<Edge> it(pm.edges); !it.end() && checked < 200; ++it, ++checked) {
+    Edge* e = it.value();
+    const auto rings = faceRings(e, 3);
+    std::vector<int> expected(rings[2].begin(), rings[2].end());
+    expected.insert(expected.end(), rings[3].begin(), rings[3].end());
+    std::sort(expected.begin(), expected.end());
+    std::vector<int> out;
+    EXPECT_EQ(static_cast<int>(expected.size()), pm.ring(3, e, out));
+    EXPECT_EQ(expected, out) << "edge " << e->vertex(0) << "-" << e->vertex(1);
+  }
+  // The searches leave no face marked.
+  for (AVL::TreeIterator<Face> it(pm.faces); !it.end(); ++it)
+    EXPECT_FALSE(findTrait<SamplingSphereFaceTrait>(it.value())->m_visited);
+}

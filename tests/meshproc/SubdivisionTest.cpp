@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "meshproc/Subdivision.h"
+#include "mesh/MeshCheck.h"
+#include "MeshprocFixtures.h"
+
+using namespace Tessary;
+using namespace meshproctest;
+
+namespace {
+
+Tri corners(const Face* f) {
+  const HalfEdge* h = f->halfedge();
+  return {h->target()->id, h->next()->target()->id, h->next()->next()->target()->id};
+}
+
+bool sameCycle(Tri a, Tri b) {
+  for (int r = 0; r < 3; ++r) {
+    if (a == b) return true;
+    std::rotate(a.begin(), a.begin() + 1, a.end());
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(Subdivision, OneTriangleNumberingAndBoundaryLines) {
+  Solid mesh;
+  buildMesh(mesh, {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{1, 2, 3}});
+  Subdivision sub;
+  StdoutCapture out;
+  std::unique_ptr<Solid> result = sub.Process(mesh, 1);
+  EXPECT_EQ("boundary at vertex 1\nboundary at vertex 2\nboundary at vertex 3\nboundary at vertex 4\n"
+            "boundary at vertex 5\nboundary at vertex 6\n",
+            out.text());
+  ASSERT_EQ(6, result->numVertices());
+  ASSERT_EQ(4, result->numFaces());
+  const Point expected[6] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  for (int id = 1; id <= 6; ++id) {
+    const Point& p = result->idVertex(id)->point;
+    EXPECT_EQ(expected[id - 1].x, p.x);
+    EXPECT_EQ(expected[id - 1].y, p.y);
+  }
+  const Tri faces[4] = {{3, 5, 6}, {1, 4, 5}, {2, 6, 4}, {5, 4, 6}};
+  for (int id = 1; id <= 4; ++id) EXPECT_TRUE(sameCycle(faces[id - 1], corners(result->idFace(id)))) << id;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) EXPECT_EQ(nullptr, it.value()->trait());
+  for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it) EXPECT_EQ(nullptr, it.value()->trait());
+}
+
+TEST(Subdivision, ClosedTetrahedronAndPositionPasses) {
+  Solid mesh;
+  buildTetrahedron(mesh);
+  Subdivision sub;
+  StdoutCapture out;
+  std::unique_ptr<Solid> exact = sub.Process(mesh, 0);
+  std::unique_ptr<Solid> relaxed = sub.Process(mesh, 3);
+  EXPECT_EQ("", out.text());
+  EXPECT_EQ(10, exact->numVertices());
+  EXPECT_EQ(16, exact->numFaces());
+  EXPECT_EQ(24, exact->numEdges());
+  std::string report;
+  EXPECT_TRUE(meshIsSound(*exact, &report)) << report;
+  // Midpoints in edge-key order: ids 5.. for (1,2), (1,3), (1,4), (2,3), ...
+  const Point m12 = (mesh.idVertex(1)->point + mesh.idVertex(2)->point) * 0.5;
+  EXPECT_EQ(m12.x, exact->idVertex(5)->point.x);
+  // Relaxation pulls every vertex towards its neighbours: the shape shrinks.
+  for (int id = 1; id <= 10; ++id)
+    EXPECT_LT(relaxed->idVertex(id)->point.norm(), exact->idVertex(id)->point.norm());
+}
+
+TEST(Subdivision, SpherePassKeepsUnitLengthAndFixedPoints) {
+  Solid mesh;
+  buildSphere(mesh, 2, 1.0, 0.0, 0.02);
+  Subdivision sub;
+  sub.minSurfaceEnergy(&mesh, true, false);
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+    EXPECT_NEAR(1.0, it.value()->point.norm(), 1e-12);
+
+  // A vertex at the mean of its neighbours does not move in a plain pass.
+  Solid hexagon;
+  std::vector<Point> points;
+  for (int k = 0; k < 6; ++k) points.emplace_back(std::cos(k * M_PI / 3), std::sin(k * M_PI / 3), 0);
+  points.emplace_back(0, 0, 0);
+  buildMesh(hexagon, points, {{7, 1, 2}, {7, 2, 3}, {7, 3, 4}, {7, 4, 5}, {7, 5, 6}, {7, 6, 1}});
+  StdoutCapture quiet;
+  sub.minSurfaceEnergy(&hexagon, false, false);
+  quiet.text();
+  EXPECT_NEAR(0.0, hexagon.idVertex(7)->point.norm(), 1e-15);
+}
+
+TEST(Subdivision, ScalarSmoothingCarriesPinsAndCopiesBack) {
+  Solid mesh;
+  buildSphere(mesh, 1, 1.0);  // 18 vertices, 48 edges
+  const int V = mesh.numVertices();
+  std::vector<float> values(static_cast<std::size_t>(V));
+  for (int i = 0; i < V; ++i) values[static_cast<std::size_t>(i)] = static_cast<float>(i % 5);
+
+  // Midpoints start at the mean of their edge's ends.
+  {
+    Subdivision sub;
+    sub.scalar_passes = 0;
+    std::vector<float> copy = values;
+    StdoutCapture quiet;
+    auto out = sub.Process_scalar(mesh, copy.data(), false);
+    const std::string text = quiet.text();
+    EXPECT_NE(std::string::npos, text.find("set faces\n"));
+    EXPECT_NE(std::string::npos, text.find("area done\n"));
+    ASSERT_EQ(static_cast<std::size_t>(V + mesh.numEdges()), sub.scalar.size());
+    Edge* first = mesh.edges.first();
+    const float expected = (values[static_cast<std::size_t>(first->vertex(0) - 1)] +
+                            values[static_cast<std::size_t>(first->vertex(1) - 1)]) * 0.5f;
+    EXPECT_EQ(expected, sub.scalar[static_cast<std::size_t>(V)]);
+  }
+
+  // A constant field stays constant.
+  {
+    Subdivision sub;
+    std::vector<float> constant(static_cast<std::size_t>(V), 2.5f);
+    StdoutCapture quiet;
+    sub.Process_scalar(mesh, constant.data(), true);
+    quiet.text();
+    for (float x : constant) EXPECT_NEAR(2.5f, x, 1e-5f);
+    EXPECT_TRUE(sub.scalar.empty());
+  }
+
+  // Pinned vertices hold their values; the rest is smoothed towards them.
+  Subdivision sub;
+  sub.fixed_vertex1 = 1;
+  sub.fixed_vertex2 = 6;
+  sub.scalar_passes = 300;
+  std::vector<float> pinned(static_cast<std::size_t>(V), 0.0f);
+  pinned[0] = 0.0f;
+  pinned[5] = 1.0f;
+  StdoutCapture quiet;
+  sub.Process_scalar(mesh, pinned.data(), true);
+  quiet.text();
+  EXPECT_EQ(0.0f, pinned[0]);
+  EXPECT_EQ(1.0f, pinned[5]);
+  for (float x : pinned) {
+    EXPECT_GE(x, 0.0f);
+    EXPECT_LE(x, 1.0f);
+  }
+  EXPECT_GT(pinned[2], 0.05f);
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) EXPECT_EQ(nullptr, it.value()->trait());
+}
+
+TEST(Subdivision, BoundaryValuesNeverChange) {
+  Solid mesh;
+  buildMesh(mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{1, 2, 3}, {2, 4, 3}});
+  std::vector<float> values = {0.0f, 1.0f, 2.0f, 3.0f};
+  Subdivision sub;
+  sub.scalar_passes = 5;
+  StdoutCapture out;
+  sub.Process_scalar(mesh, values.data(), false);
+  EXPECT_NE(std::string::npos, out.text().find("boundary at vertex 1\n"));
+  EXPECT_EQ(0.0f, sub.scalar[0]);
+  EXPECT_EQ(3.0f, sub.scalar[3]);
+  EXPECT_EQ(3.0f, values[3]);
+}
