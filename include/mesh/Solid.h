@@ -285,6 +285,27 @@ class Solid {
   // it. An invalid location ends the run with a message and status 1.
   Point apply_coords(Vector4 location, int* nearest) const;
 
+  // ---- Nearest vertices and comparison (NearestVertex.cpp, MetricDistortion.cpp) ----
+  // The vertex nearest to p, the lowest id on a tie; null without vertices.
+  Vertex* closest_vert_to_point(Point p) const;
+  // Greedy walk from vertex `start`, at most `steps` moves to a strictly
+  // nearer neighbour (the last such in iterator order); null when no vertex
+  // has id start.
+  Vertex* closest_vert_to_point(Point p, int start, int steps);
+  // match[id2 - 1] of each vertex of other := id of a vertex of this mesh
+  // near it, by walks from the vertex with the same id, then correction
+  // passes; prints "at fix iter %i, %i fixes\n" per pass. std::out_of_range,
+  // with match untouched, when this mesh lacks one of other's vertex ids or
+  // other's id2s are not 1..N, each once.
+  void Hausdorff(Solid* other, int steps, int iterations, int* match);
+  // Angle and length changes from this mesh to other (same ids and edges):
+  // cornerAngles[3 f + i] and edgeLengths[i] by face and edge order,
+  // vertexAngles and vertexLengths by id2 - 1 (means over the neighbours, 0
+  // without any). std::out_of_range, nothing written, when other lacks a
+  // vertex or edge of this mesh or this mesh's id2s are not 1..N, each once.
+  void MetricDistortion(Solid& other, float* cornerAngles, float* edgeLengths,
+                        float* vertexAngles, float* vertexLengths);
+
  private:
   friend class MeshBuilder;
 

@@ -186,6 +186,23 @@ TEST(Contour, ClosedTraceWithoutAContour) {
   EXPECT_EQ(outside->m_length, 0);
 }
 
+TEST(Contour, TracesFromAPixelWithoutNeighbours) {
+  // An isolated dark pixel: a contour trace finds no direction to go in and
+  // gives an empty chain whatever the start direction; a curve trace makes
+  // no step and keeps only its start direction.
+  auto image = image9([](int x, int y) { return x == 4 && y == 4; });
+  for (unsigned char dir = 0; dir < 8; ++dir) {
+    std::unique_ptr<Chain> contour(image->closetrace(4, 4, dir));
+    EXPECT_EQ(contour->m_length, 0) << int(dir);
+    EXPECT_EQ(contour->m_startx, 4);
+    EXPECT_EQ(contour->m_starty, 4);
+    std::unique_ptr<Chain> curve(image->trace(4, 4, dir));
+    EXPECT_EQ(codes(*curve), (std::vector<int>{dir})) << int(dir);
+    EXPECT_EQ(curve->m_endx, 4);
+    EXPECT_EQ(curve->m_endy, 4);
+  }
+}
+
 TEST(Contour, CurveTrace) {
   auto line = image9([](int x, int y) { return y == 4 && x >= 2 && x <= 6; });
   std::unique_ptr<Chain> east(line->trace(4, 4, 0));
