@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mesh/IdMap.h"
+#include "mesh/MLines.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 #include "mesh/TextScan.h"
@@ -21,42 +22,25 @@ namespace Tessary {
 
 namespace {
 
-enum class LineKind { None, Vertex, Face, Edge, Corner };
-
-// Reads the lines of one .m text and builds the mesh from them. The file
-// reader separates tokens by blanks, tabs, carriage returns and line feeds,
-// the stream reader by blanks only (its lines end at line feeds).
+// Reads the lines of one .m text and builds the mesh from them.
 class MReader {
  public:
-  MReader(Solid& mesh, const char* source, bool tabsSeparate, bool renumber, int vertexOffset,
+  MReader(Solid& mesh, const char* source, MTokens tokens, bool renumber, int vertexOffset,
           int faceOffset)
       : mesh_(mesh),
-        source_(source),
-        tabsSeparate_(tabsSeparate),
+        complain_(source),
+        tokens_(tokens),
         renumber_(renumber),
         vertexOffset_(vertexOffset),
         faceOffset_(faceOffset),
         builder_(mesh),
         meshHadFaces_(mesh.numFaces() > 0) {}
 
-  void line(const char* begin, const char* end, long number);
+  void line(std::string_view text, long number);
   // Puts everything read into the mesh's trees.
   void finish() { builder_.finish(); }
 
  private:
-  static constexpr int kMaxFields = 4;
-
-  bool separator(char c) const {
-    return c == ' ' || c == '\n' || (tabsSeparate_ && (c == '\t' || c == '\r'));
-  }
-
-  template <class... Args>
-  void complain(long number, const char* format, Args... args) const {
-    std::fprintf(stderr, "%s:%ld: ", source_, number);
-    std::fprintf(stderr, format, args...);
-    std::fputc('\n', stderr);
-  }
-
   bool shifted(int id, int offset, int& result, long number) const;
   Vertex* cornerVertex(int fileId) const;
   Face* namedFace(int fileId) const;
@@ -67,8 +51,8 @@ class MReader {
   void cornerLine(const int* ids, const std::string* text, long number);
 
   Solid& mesh_;
-  const char* source_;
-  bool tabsSeparate_;
+  const MComplaints complain_;
+  const MTokens tokens_;
   bool renumber_;
   int vertexOffset_;
   int faceOffset_;
@@ -81,41 +65,14 @@ class MReader {
   // tree).
   IdMap<Vertex> vertexMap_;
   IdMap<Face> faceMap_;
+  MLine m_;
   std::string text_;
 };
-
-// An id as atoi reads it (leading white space, a sign, digits; no digits
-// gives 0), but false when the value does not fit in an int.
-bool parseId(const char* p, const char* end, int& value) {
-  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = (*p++ == '-');
-  int64_t v = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-    v = v * 10 + (*p - '0');
-    if (v > static_cast<int64_t>(INT_MAX) + 1) return false;
-  }
-  if (negative) v = -v;
-  if (v > INT_MAX || v < INT_MIN) return false;
-  value = static_cast<int>(v);
-  return true;
-}
-
-// A coordinate as strtod reads the start of the token; 0 when it does not
-// start with a number.
-double parseCoordinate(const char* p, const char* end) {
-  double value = 0.0;
-  const std::from_chars_result r = std::from_chars(p, end, value);
-  if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X'))) return value;
-  // Rare forms (a leading '+', hexadecimal, out of range): the C library decides.
-  const std::string token(p, end);
-  return std::strtod(token.c_str(), nullptr);
-}
 
 bool MReader::shifted(int id, int offset, int& result, long number) const {
   const int64_t v = static_cast<int64_t>(id) + offset;
   if (v > INT_MAX || v < INT_MIN) {
-    complain(number, "id %d with offset %d does not fit in an int; line skipped", id, offset);
+    complain_(number, "id %d with offset %d does not fit in an int; line skipped", id, offset);
     return false;
   }
   result = static_cast<int>(v);
@@ -137,94 +94,38 @@ Face* MReader::namedFace(int fileId) const {
   return meshHadFaces_ ? mesh_.idFace(static_cast<int>(id)) : nullptr;
 }
 
-void MReader::line(const char* begin, const char* end, long number) {
-  const char* p = begin;
-  while (p < end && separator(*p)) ++p;
-  if (p == end) return;
-  const char* keyword = p;
-  while (p < end && !separator(*p)) ++p;
-  const size_t length = static_cast<size_t>(p - keyword);
+void MReader::line(std::string_view line, long number) {
+  splitMLine(line, tokens_, m_);
+  if (m_.kind == MLineKind::Other || !enoughMFields(m_, number, complain_)) return;
 
-  LineKind kind = LineKind::None;
-  int wanted = 0;
-  if (length == 6 && std::memcmp(keyword, "Vertex", 6) == 0) {
-    kind = LineKind::Vertex;
-    wanted = 4;
-  } else if (length == 4 && std::memcmp(keyword, "Face", 4) == 0) {
-    kind = LineKind::Face;
-    wanted = 4;
-  } else if (length == 4 && std::memcmp(keyword, "Edge", 4) == 0) {
-    kind = LineKind::Edge;
-    wanted = 2;
-  } else if (length == 6 && std::memcmp(keyword, "Corner", 6) == 0) {
-    kind = LineKind::Corner;
-    wanted = 2;
-  }
-  if (kind == LineKind::None) return;
-
-  // Number fields: the tokens before the attribute text.
-  const char* field[kMaxFields];
-  const char* fieldEnd[kMaxFields];
-  int fields = 0;
-  const char* brace = nullptr;
-  while (fields < wanted) {
-    while (p < end && separator(*p)) ++p;
-    if (p == end) break;
-    if (*p == '{') {
-      brace = p;
-      break;
-    }
-    field[fields] = p;
-    while (p < end && !separator(*p) && *p != '{') ++p;
-    fieldEnd[fields++] = p;
-  }
-  if (fields < wanted) {
-    complain(number, "%.*s line with too few fields; line skipped", static_cast<int>(length),
-             keyword);
-    return;
-  }
-
-  // Attribute text: strictly between the first '{' and the next '}'.
   const std::string* text = nullptr;
-  if (!brace) brace = static_cast<const char*>(std::memchr(p, '{', static_cast<size_t>(end - p)));
-  if (brace) {
-    const char* close =
-        static_cast<const char*>(std::memchr(brace + 1, '}', static_cast<size_t>(end - brace - 1)));
-    if (close) {
-      text_.assign(brace + 1, close);
-      text = &text_;
-    } else {
-      complain(number, "attribute text without a closing brace; attributes ignored");
-    }
+  if (m_.hasText) {
+    text_.assign(m_.text);
+    text = &text_;
+  } else if (m_.unclosedText) {
+    complain_(number, "attribute text without a closing brace; attributes ignored");
   }
 
-  int ids[kMaxFields];
-  const int idFields = (kind == LineKind::Vertex) ? 1 : wanted;
-  for (int i = 0; i < idFields; ++i) {
-    if (!parseId(field[i], fieldEnd[i], ids[i])) {
-      complain(number, "id %.*s does not fit in an int; line skipped",
-               static_cast<int>(fieldEnd[i] - field[i]), field[i]);
-      return;
-    }
-  }
+  int ids[4];
+  if (!mLineIds(m_, ids, number, complain_)) return;
 
-  switch (kind) {
-    case LineKind::Vertex:
+  switch (m_.kind) {
+    case MLineKind::Vertex:
       vertexLine(ids[0],
-                 Point(parseCoordinate(field[1], fieldEnd[1]), parseCoordinate(field[2], fieldEnd[2]),
-                       parseCoordinate(field[3], fieldEnd[3])),
+                 Point(mCoordinate(m_.fields[1]), mCoordinate(m_.fields[2]),
+                       mCoordinate(m_.fields[3])),
                  text, number);
       break;
-    case LineKind::Face:
+    case MLineKind::Face:
       faceLine(ids, text, number);
       break;
-    case LineKind::Edge:
+    case MLineKind::Edge:
       edgeLine(ids, text, number);
       break;
-    case LineKind::Corner:
+    case MLineKind::Corner:
       cornerLine(ids, text, number);
       break;
-    case LineKind::None:
+    case MLineKind::Other:
       break;
   }
 }
@@ -233,7 +134,7 @@ void MReader::vertexLine(int id, const Point& position, const std::string* text,
   int newId = id;
   if (renumber_) {
     if (verticesMade_ == INT_MAX) {
-      complain(number, "too many vertices; line skipped");
+      complain_(number, "too many vertices; line skipped");
       return;
     }
     newId = verticesMade_ + 1;
@@ -251,7 +152,7 @@ void MReader::faceLine(const int* ids, const std::string* text, long number) {
   for (int i = 0; i < 3; ++i) {
     corner[i] = cornerVertex(ids[1 + i]);
     if (!corner[i]) {
-      complain(number, "Face %d names vertex %d, which does not exist; line skipped", ids[0],
+      complain_(number, "Face %d names vertex %d, which does not exist; line skipped", ids[0],
                ids[1 + i]);
       return;
     }
@@ -259,7 +160,7 @@ void MReader::faceLine(const int* ids, const std::string* text, long number) {
   int newId = ids[0];
   if (renumber_) {
     if (facesMade_ == INT_MAX) {
-      complain(number, "too many faces; line skipped");
+      complain_(number, "too many faces; line skipped");
       return;
     }
     newId = facesMade_ + 1;
@@ -277,7 +178,7 @@ void MReader::edgeLine(const int* ids, const std::string* text, long number) {
   Vertex* b = cornerVertex(ids[1]);
   Edge* e = (a && b) ? builder_.findEdge(a, b) : nullptr;
   if (!e) {
-    complain(number, "Edge %d %d names no edge of the mesh; line skipped", ids[0], ids[1]);
+    complain_(number, "Edge %d %d names no edge of the mesh; line skipped", ids[0], ids[1]);
     return;
   }
   if (text) e->string = *text;
@@ -286,14 +187,14 @@ void MReader::edgeLine(const int* ids, const std::string* text, long number) {
 void MReader::cornerLine(const int* ids, const std::string* text, long number) {
   Face* f = namedFace(ids[1]);
   if (!f) {
-    complain(number, "Corner %d %d names face %d, which does not exist; line skipped", ids[0],
+    complain_(number, "Corner %d %d names face %d, which does not exist; line skipped", ids[0],
              ids[1], ids[1]);
     return;
   }
   Vertex* v = cornerVertex(ids[0]);
   HalfEdge* h = v ? mesh_.corner(v, f) : nullptr;
   if (!h) {
-    complain(number, "Corner %d %d: vertex %d is not a corner of face %d; line skipped", ids[0],
+    complain_(number, "Corner %d %d: vertex %d is not a corner of face %d; line skipped", ids[0],
              ids[1], ids[0], ids[1]);
     return;
   }
@@ -361,20 +262,20 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
   std::string contents;
   if (!readMeshFile(path, contents)) return false;
 
-  MReader reader(*this, path, true, renumber, vertexOffset, faceOffset);
+  MReader reader(*this, path, MTokens::File, renumber, vertexOffset, faceOffset);
   LineCursor lines(contents);
   std::string_view line;
-  while (lines.next(line)) reader.line(line.data(), line.data() + line.size(), lines.number());
+  while (lines.next(line)) reader.line(line, lines.number());
   reader.finish();
   finishReading();
   return true;
 }
 
 bool Solid::read(std::istream& in) {
-  MReader reader(*this, "(stream)", false, false, 0, 0);
+  MReader reader(*this, "(stream)", MTokens::Stream, false, 0, 0);
   std::string line;
   long number = 0;
-  while (std::getline(in, line)) reader.line(line.data(), line.data() + line.size(), ++number);
+  while (std::getline(in, line)) reader.line(line, ++number);
   reader.finish();
   finishReading();
   return !in.bad();
