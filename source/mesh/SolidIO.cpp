@@ -41,7 +41,7 @@ class MReader {
   void finish() { builder_.finish(); }
 
  private:
-  bool shifted(int id, int offset, int& result, long number) const;
+  bool elementId(int fileId, int made, int offset, const char* kinds, int& id, long number) const;
   Vertex* cornerVertex(int fileId) const;
   Face* namedFace(int fileId) const;
 
@@ -69,29 +69,44 @@ class MReader {
   std::string text_;
 };
 
-bool MReader::shifted(int id, int offset, int& result, long number) const {
+// id + offset, when that fits in an int.
+bool addOffset(int id, int offset, int& result) {
   const int64_t v = static_cast<int64_t>(id) + offset;
-  if (v > INT_MAX || v < INT_MIN) {
-    complain_(number, "id %d with offset %d does not fit in an int; line skipped", id, offset);
-    return false;
-  }
+  if (v > INT_MAX || v < INT_MIN) return false;
   result = static_cast<int>(v);
   return true;
 }
 
+// The id a new element takes: its file id or, when renumbering, one more than
+// the `made` elements of its kind so far; then shifted by the offset. False,
+// with a message, when there is no such int.
+bool MReader::elementId(int fileId, int made, int offset, const char* kinds, int& id,
+                        long number) const {
+  int newId = fileId;
+  if (renumber_) {
+    if (made == INT_MAX) {
+      complain_(number, "too many %s; line skipped", kinds);
+      return false;
+    }
+    newId = made + 1;
+  }
+  if (addOffset(newId, offset, id)) return true;
+  complain_(number, "id %d with offset %d does not fit in an int; line skipped", newId, offset);
+  return false;
+}
+
 Vertex* MReader::cornerVertex(int fileId) const {
   if (renumber_) return vertexMap_.find(fileId);
-  const int64_t id = static_cast<int64_t>(fileId) + vertexOffset_;
-  if (id > INT_MAX || id < INT_MIN) return nullptr;
-  return builder_.findVertex(static_cast<int>(id));
+  int id;
+  return addOffset(fileId, vertexOffset_, id) ? builder_.findVertex(id) : nullptr;
 }
 
 Face* MReader::namedFace(int fileId) const {
   if (renumber_) return faceMap_.find(fileId);
-  const int64_t id = static_cast<int64_t>(fileId) + faceOffset_;
-  if (id > INT_MAX || id < INT_MIN) return nullptr;
-  if (Face* f = faceMap_.find(static_cast<int>(id))) return f;
-  return meshHadFaces_ ? mesh_.idFace(static_cast<int>(id)) : nullptr;
+  int id;
+  if (!addOffset(fileId, faceOffset_, id)) return nullptr;
+  if (Face* f = faceMap_.find(id)) return f;
+  return meshHadFaces_ ? mesh_.idFace(id) : nullptr;
 }
 
 void MReader::line(std::string_view line, long number) {
@@ -131,16 +146,8 @@ void MReader::line(std::string_view line, long number) {
 }
 
 void MReader::vertexLine(int id, const Point& position, const std::string* text, long number) {
-  int newId = id;
-  if (renumber_) {
-    if (verticesMade_ == INT_MAX) {
-      complain_(number, "too many vertices; line skipped");
-      return;
-    }
-    newId = verticesMade_ + 1;
-  }
   int finalId;
-  if (!shifted(newId, vertexOffset_, finalId, number)) return;
+  if (!elementId(id, verticesMade_, vertexOffset_, "vertices", finalId, number)) return;
   Vertex* v = builder_.vertex(finalId, position);
   ++verticesMade_;
   if (text) v->string = *text;
@@ -157,16 +164,8 @@ void MReader::faceLine(const int* ids, const std::string* text, long number) {
       return;
     }
   }
-  int newId = ids[0];
-  if (renumber_) {
-    if (facesMade_ == INT_MAX) {
-      complain_(number, "too many faces; line skipped");
-      return;
-    }
-    newId = facesMade_ + 1;
-  }
   int finalId;
-  if (!shifted(newId, faceOffset_, finalId, number)) return;
+  if (!elementId(ids[0], facesMade_, faceOffset_, "faces", finalId, number)) return;
   Face* f = builder_.face(corner[0], corner[1], corner[2], finalId);
   ++facesMade_;
   if (text) f->string = *text;
