@@ -20,8 +20,9 @@ class Solid;
 class Vertex;
 
 // readWholeFile for the path readers of meshes: a file that cannot be read is
-// reported as "Error is opening file <path>" on standard error.
-bool readMeshFile(const char* path, std::string& contents);
+// reported as "Error is opening file <path>" on standard error. A `banner` is
+// first printed as a line on standard output, flushed.
+bool readMeshFile(const char* path, std::string& contents, const char* banner = nullptr);
 
 // A path whose last three characters are "ply", "off" or "obj" read into
 // `mesh` by that format's reader, with the reader's result; nothing for any

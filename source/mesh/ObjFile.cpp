@@ -36,10 +36,8 @@ bool parseCorner(std::string_view token, long long verticesSoFar, long long text
 }  // namespace
 
 bool Solid::readOBJ(const char* path) {
-  std::printf("reading ascii mtl obj file...\n");
-  std::fflush(stdout);
   std::string text;
-  if (!readMeshFile(path, text)) return false;
+  if (!readMeshFile(path, text, "reading ascii mtl obj file...")) return false;
 
   LineCursor lines(text);
   std::string_view line;

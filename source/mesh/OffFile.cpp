@@ -33,10 +33,8 @@ bool readCounts(const std::vector<std::string_view>& tokens, size_t first, int& 
 }  // namespace
 
 bool Solid::readOFF(const char* path) {
-  std::printf("reading off file...\n");
-  std::fflush(stdout);
   std::string contents;
-  if (!readMeshFile(path, contents)) return false;
+  if (!readMeshFile(path, contents, "reading off file...")) return false;
 
   LineCursor lines(contents);
   std::string_view line;

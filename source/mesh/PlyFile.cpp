@@ -214,17 +214,19 @@ void readPlyContents(const char* path, const std::string& text, PlyContents& out
   dropped.report(path, static_cast<int>(vertexCount));
 }
 
+// What both PLY readers read; false when the file cannot be read.
+bool readPly(const char* path, PlyContents& ply) {
+  std::string text;
+  if (!readMeshFile(path, text, "reading ascii ply file...")) return false;
+  readPlyContents(path, text, ply);
+  return true;
+}
+
 }  // namespace
 
 bool Solid::readPLY_NM(const char* path) {
-  std::printf("reading ascii ply file...\n");
-  std::fflush(stdout);
-  std::string text;
-  if (!readMeshFile(path, text)) return false;
   PlyContents ply;
-  readPlyContents(path, text, ply);
-  text.clear();
-  text.shrink_to_fit();
+  if (!readPly(path, ply)) return false;
 
   const int nV = static_cast<int>(ply.positions.size());
   const int nF = static_cast<int>(ply.faces.size());
@@ -248,12 +250,8 @@ bool Solid::readPLY_NM(const char* path) {
 }
 
 bool Solid::readPLY(const char* path) {
-  std::printf("reading ascii ply file...\n");
-  std::fflush(stdout);
-  std::string text;
-  if (!readMeshFile(path, text)) return false;
   PlyContents ply;
-  readPlyContents(path, text, ply);
+  if (!readPly(path, ply)) return false;
 
   MeshBuilder builder(*this);
   std::vector<Vertex*> made(ply.positions.size());

@@ -9,7 +9,11 @@
 
 namespace Tessary {
 
-bool readMeshFile(const char* path, std::string& contents) {
+bool readMeshFile(const char* path, std::string& contents, const char* banner) {
+  if (banner) {
+    std::printf("%s\n", banner);
+    std::fflush(stdout);
+  }
   if (readWholeFile(path, contents)) return true;
   std::fprintf(stderr, "Error is opening file %s\n", path);
   return false;
