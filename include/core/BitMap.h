@@ -95,6 +95,8 @@ class BitMap {
   void setLevel(int x, int y, unsigned char value) {
     if (inside(x, y)) m_pixel[pixelIndex(x, y)] = value;
   }
+  // Sets the one-pixel frame of the image to `value`.
+  void setFrame(unsigned char value);
   void failRead();
   void replacePixels(unsigned char* pixels);
 };

@@ -64,16 +64,20 @@ bool BitMap::classify(int x, int y, bool keepEnds) const {
          (s == 0 && e == 0 && n == kWhite && w == kWhite);
 }
 
-void BitMap::corrosion(bool keepEnds) {
-  if (!m_pixel || m_width < 1 || m_height < 1) return;
+void BitMap::setFrame(unsigned char value) {
   for (int x = 0; x < m_width; ++x) {
-    setLevel(x, 0, kWhite);
-    setLevel(x, m_height - 1, kWhite);
+    setLevel(x, 0, value);
+    setLevel(x, m_height - 1, value);
   }
   for (int y = 0; y < m_height; ++y) {
-    setLevel(0, y, kWhite);
-    setLevel(m_width - 1, y, kWhite);
+    setLevel(0, y, value);
+    setLevel(m_width - 1, y, value);
   }
+}
+
+void BitMap::corrosion(bool keepEnds) {
+  if (!m_pixel || m_width < 1 || m_height < 1) return;
+  setFrame(kWhite);
   for (bool removed = true; removed;) {
     removed = false;
     for (int x = 1; x < m_width - 1; ++x)
@@ -134,14 +138,7 @@ int BitMap::in_or_out(int x, int y) const {
 
 void BitMap::markinsideoutside() {
   if (!m_pixel || m_width < 1 || m_height < 1) return;
-  for (int x = 0; x < m_width; ++x) {
-    setLevel(x, 0, kMarked);
-    setLevel(x, m_height - 1, kMarked);
-  }
-  for (int y = 0; y < m_height; ++y) {
-    setLevel(0, y, kMarked);
-    setLevel(m_width - 1, y, kMarked);
-  }
+  setFrame(kMarked);
   for (int x = 1; x < m_width - 1; ++x)
     for (int y = 1; y < m_height - 1; ++y)
       if (level(x, y) != 0 && in_or_out(x, y) == kMarked) setLevel(x, y, kMarked);
