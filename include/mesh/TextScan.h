@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Point.h"
 #include "core/WholeFile.h"
 
 namespace Tessary {
 
+class Face;
 class MeshBuilder;
 class Solid;
 class Vertex;
@@ -115,6 +117,11 @@ void fanTriangles(const std::vector<Corner>& corners, DroppedFaces& dropped, Tak
 // which ends as the last id given.
 void buildFan(MeshBuilder& builder, const std::vector<Vertex*>& polygon, int& lastId,
               DroppedFaces& dropped);
+
+// The face on a triple of 1-based positions in `made`, the form in which the
+// filtered readers hold their faces.
+Face* buildTriple(MeshBuilder& builder, const std::vector<Vertex*>& made, const Point& triple,
+                  int id);
 
 // "<source>: the file ends after <got> of <announced> <what>" on standard error.
 void reportShortFile(const char* source, long long got, long long announced, const char* what);

@@ -134,9 +134,7 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
   IdMap<Face> faceById;
   for (int k = 0; k < nF; ++k) {
     if (!keep[k]) continue;
-    const Point& t = triples[k];
-    Face* f = builder.face(made[static_cast<int>(t.x) - 1], made[static_cast<int>(t.y) - 1],
-                           made[static_cast<int>(t.z) - 1], faceIds[k]);
+    Face* f = buildTriple(builder, made, triples[k], faceIds[k]);
     if (faceHasText[k]) f->string = std::string(faceText[k]);
     faceById.put(faceIds[k], f);
   }

@@ -144,8 +144,7 @@ bool Solid::readOBJ(const char* path) {
     if (!keep[k]) continue;
     const double* now = &triples[k].x;
     const double* before = &asRead[k].x;
-    Face* f = builder.face(made[static_cast<int>(now[0]) - 1], made[static_cast<int>(now[1]) - 1],
-                           made[static_cast<int>(now[2]) - 1], k + 1);
+    Face* f = buildTriple(builder, made, triples[k], k + 1);
     // A face the filter turned round keeps each texture coordinate with its vertex.
     int t[3];
     bool textured = true;

@@ -237,12 +237,8 @@ bool Solid::readPLY_NM(const char* path) {
   std::vector<Vertex*> made(static_cast<size_t>(nV));
   for (int k = 0; k < nV; ++k) made[k] = builder.vertex(k + 1, ply.positions[k]);
   std::printf("verts set\n");
-  for (int k = 0; k < nF; ++k) {
-    if (!keep[k]) continue;
-    const Point& t = ply.faces[k];
-    builder.face(made[static_cast<int>(t.x) - 1], made[static_cast<int>(t.y) - 1],
-                 made[static_cast<int>(t.z) - 1], k + 1);
-  }
+  for (int k = 0; k < nF; ++k)
+    if (keep[k]) buildTriple(builder, made, ply.faces[k], k + 1);
   std::printf("faces set\n");
   builder.finish();
   finishReading();

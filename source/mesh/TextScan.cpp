@@ -152,6 +152,12 @@ void buildFan(MeshBuilder& builder, const std::vector<Vertex*>& polygon, int& la
   });
 }
 
+Face* buildTriple(MeshBuilder& builder, const std::vector<Vertex*>& made, const Point& triple,
+                  int id) {
+  const auto at = [&made](double position) { return made[static_cast<size_t>(position) - 1]; };
+  return builder.face(at(triple.x), at(triple.y), at(triple.z), id);
+}
+
 void reportShortFile(const char* source, long long got, long long announced, const char* what) {
   std::fprintf(stderr, "%s: the file ends after %lld of %lld %s\n", source, got, announced, what);
 }
