@@ -14,6 +14,14 @@ double eigenSpread(double a, double b, double c) {
   return std::sqrt(diff * diff + 4.0 * b * b);
 }
 
+// Equal eigenvalues: every direction is an eigenvector; the axes serve.
+void axisEigenvectors(double& u1x, double& u1y, double& u2x, double& u2y) {
+  u1x = 1.0;
+  u1y = 0.0;
+  u2x = 0.0;
+  u2y = 1.0;
+}
+
 // The eigenvector of [[a, b], [b, c]] for its eigenvalue l: (t, 1) from the
 // first row when its pivot l - a is usable, otherwise (1, t) from the second
 // row, pivot l - c. False when neither pivot is.
@@ -62,10 +70,7 @@ bool Num_compute::eigen(double a, double b, double c, double& l1, double& l2, do
   l2 = (tr - sq) / 2.0;
 
   if (std::fabs(l1 - l2) < 1e-8 && std::fabs(l1) > 1e-8 && std::fabs(l2) > 1e-8) {
-    u1x = 1.0;
-    u1y = 0.0;
-    u2x = 0.0;
-    u2y = 1.0;
+    axisEigenvectors(u1x, u1y, u2x, u2y);
     return true;
   }
 
@@ -102,10 +107,7 @@ bool Num_compute::D_eigen2(double a, double b, double c, double da, double db, d
 
   if (sq < 1e-8) {
     du1x = du1y = du2x = du2y = 0.0;
-    u1x = 1.0;
-    u1y = 0.0;
-    u2x = 0.0;
-    u2y = 1.0;
+    axisEigenvectors(u1x, u1y, u2x, u2y);
     return true;
   }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <istream>
 #include <ostream>
@@ -10,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FormatText.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 #include "mesh/TextScan.h"
@@ -31,27 +31,6 @@ bool cornerNumber(double x, int vertexCount, int& corner) {
   if (!(a >= 1.0 && a <= static_cast<double>(vertexCount)) || a != std::floor(a)) return false;
   corner = static_cast<int>(a);
   return true;
-}
-
-// Appends printf-style text of any length.
-__attribute__((format(printf, 2, 3))) void appendFormatted(std::string& out, const char* format,
-                                                           ...) {
-  char small[256];
-  std::va_list args;
-  va_start(args, format);
-  std::va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(small, sizeof small, format, args);
-  va_end(args);
-  if (length >= 0 && static_cast<size_t>(length) < sizeof small) {
-    out.append(small, static_cast<size_t>(length));
-  } else if (length > 0) {
-    const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(length) + 1);
-    std::vsnprintf(&out[at], static_cast<size_t>(length) + 1, format, again);
-    out.resize(at + static_cast<size_t>(length));
-  }
-  va_end(again);
 }
 
 }  // namespace

@@ -10,136 +10,28 @@
 #include <vector>
 
 #include "mesh/IdMap.h"
+#include "mesh/MLines.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 #include "mesh/TextScan.h"
 
 namespace Tessary {
 
-namespace {
-
-enum class Kind { Other, Vertex, Face, Edge, Corner };
-
-// One .m line: its keyword, the number fields before any "{", and the
-// attribute text between the first "{" and the next "}".
-struct MLine {
-  Kind kind = Kind::Other;
-  std::vector<std::string_view> fields;
-  bool hasText = false;
-  bool unclosedText = false;
-  std::string_view text;
-};
-
-void parseLine(std::string_view line, MLine& out) {
-  out.kind = Kind::Other;
-  out.fields.clear();
-  out.hasText = out.unclosedText = false;
-  const std::string_view keyword = firstToken(line);
-  if (keyword == "Vertex")
-    out.kind = Kind::Vertex;
-  else if (keyword == "Face")
-    out.kind = Kind::Face;
-  else if (keyword == "Edge")
-    out.kind = Kind::Edge;
-  else if (keyword == "Corner")
-    out.kind = Kind::Corner;
-  else
-    return;
-  size_t i = static_cast<size_t>(keyword.data() + keyword.size() - line.data());
-  const size_t brace = line.find('{', i);
-  const std::string_view numbers =
-      line.substr(i, brace == std::string_view::npos ? line.npos : brace - i);
-  splitBlanks(numbers, out.fields);
-  if (brace != std::string_view::npos) {
-    const size_t close = line.find('}', brace + 1);
-    if (close == std::string_view::npos) {
-      out.unclosedText = true;
-    } else {
-      out.hasText = true;
-      out.text = line.substr(brace + 1, close - brace - 1);
-    }
-  }
-}
-
-// An id as atoi reads it (no leading digits give 0), when it fits in an int.
-bool parseId(std::string_view token, int& id) {
-  long long v = 0;
-  if (!scanInteger(token, v)) {
-    const size_t digit = (!token.empty() && (token[0] == '+' || token[0] == '-')) ? 1 : 0;
-    if (digit < token.size() && token[digit] >= '0' && token[digit] <= '9') return false;
-    id = 0;
-    return true;
-  }
-  if (v < -2147483648LL || v > 2147483647LL) return false;
-  id = static_cast<int>(v);
-  return true;
-}
-
-class Complaints {
- public:
-  explicit Complaints(const char* source) : source_(source) {}
-  template <class... Args>
-  void operator()(long number, const char* format, Args... args) const {
-    std::fprintf(stderr, "%s:%ld: ", source_, number);
-    std::fprintf(stderr, format, args...);
-    std::fputc('\n', stderr);
-  }
-
- private:
-  const char* source_;
-};
-
-const char* kindName(Kind k) {
-  switch (k) {
-    case Kind::Vertex:
-      return "Vertex";
-    case Kind::Face:
-      return "Face";
-    case Kind::Edge:
-      return "Edge";
-    case Kind::Corner:
-      return "Corner";
-    case Kind::Other:
-      break;
-  }
-  return "";
-}
-
-// The first `count` fields of a line as ids; false, with a message, when the
-// line has fewer than `wanted` fields or an id does not fit in an int.
-bool lineIds(const MLine& m, size_t wanted, size_t count, int* ids, long number,
-             const Complaints& complain) {
-  if (m.fields.size() < wanted) {
-    complain(number, "%s line with too few fields; line skipped", kindName(m.kind));
-    return false;
-  }
-  for (size_t i = 0; i < count; ++i) {
-    if (!parseId(m.fields[i], ids[i])) {
-      complain(number, "id %.*s does not fit in an int; line skipped",
-               static_cast<int>(m.fields[i].size()), m.fields[i].data());
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 bool Solid::read_NM(const char* path, Point* points, int n) {
   if (const std::optional<bool> foreign = readForeignMesh(*this, path)) return *foreign;
 
   std::string text;
   if (!readMeshFile(path, text)) return false;
-  const Complaints complain(path);
+  const MComplaints complain(path);
   LineCursor lines(text);
   std::string_view line;
   MLine m;
 
   size_t vertexLines = 0, faceLines = 0;
   while (lines.next(line)) {
-    const std::string_view keyword = firstToken(line);
-    vertexLines += keyword == "Vertex" ? 1 : 0;
-    faceLines += keyword == "Face" ? 1 : 0;
+    const MLineKind kind = mLineKind(line, MTokens::File);
+    vertexLines += kind == MLineKind::Vertex ? 1 : 0;
+    faceLines += kind == MLineKind::Face ? 1 : 0;
   }
 
   // Vertices in file order.
@@ -153,16 +45,16 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
   vertexHasText.reserve(vertexLines);
   lines.rewind();
   while (lines.next(line)) {
-    parseLine(line, m);
-    if (m.kind != Kind::Vertex) continue;
-    int id = 0;
-    if (!lineIds(m, 4, 1, &id, lines.number(), complain)) continue;
-    double p[3] = {0.0, 0.0, 0.0};
-    for (int i = 0; i < 3; ++i) scanNumber(m.fields[1 + i], p[i]);
+    splitMLine(line, MTokens::File, m);
+    if (m.kind != MLineKind::Vertex) continue;
+    int id[4];
+    if (!enoughMFields(m, lines.number(), complain) || !mLineIds(m, id, lines.number(), complain))
+      continue;
     if (m.unclosedText)
       complain(lines.number(), "attribute text without a closing brace; attributes ignored");
-    vertexIds.push_back(id);
-    positions.emplace_back(p[0], p[1], p[2]);
+    vertexIds.push_back(id[0]);
+    positions.emplace_back(mCoordinate(m.fields[1]), mCoordinate(m.fields[2]),
+                           mCoordinate(m.fields[3]));
     vertexText.push_back(m.text);
     vertexHasText.push_back(m.hasText ? 1 : 0);
   }
@@ -185,11 +77,11 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
   int faceLine = 0;
   lines.rewind();
   while (lines.next(line)) {
-    parseLine(line, m);
-    if (m.kind != Kind::Face) continue;
+    splitMLine(line, MTokens::File, m);
+    if (m.kind != MLineKind::Face) continue;
     ++faceLine;
     int ids[4];
-    if (!lineIds(m, 4, 4, ids, lines.number(), complain)) {
+    if (!enoughMFields(m, lines.number(), complain) || !mLineIds(m, ids, lines.number(), complain)) {
       ++dropped.malformed;
       continue;
     }
@@ -252,13 +144,14 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
   // Edge and Corner lines name the elements by their file ids.
   lines.rewind();
   while (lines.next(line)) {
-    parseLine(line, m);
-    if (m.kind != Kind::Edge && m.kind != Kind::Corner) continue;
-    int ids[2];
-    if (!lineIds(m, 2, 2, ids, lines.number(), complain)) continue;
+    splitMLine(line, MTokens::File, m);
+    if (m.kind != MLineKind::Edge && m.kind != MLineKind::Corner) continue;
+    int ids[4];
+    if (!enoughMFields(m, lines.number(), complain) || !mLineIds(m, ids, lines.number(), complain))
+      continue;
     if (m.unclosedText)
       complain(lines.number(), "attribute text without a closing brace; attributes ignored");
-    if (m.kind == Kind::Edge) {
+    if (m.kind == MLineKind::Edge) {
       Vertex* a = builder.findVertex(ids[0]);
       Vertex* b = builder.findVertex(ids[1]);
       Edge* e = (a && b) ? builder.findEdge(a, b) : nullptr;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mesh/IdMap.h"
+#include "mesh/MLines.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 #include "mesh/TextScan.h"
@@ -21,43 +22,26 @@ namespace Tessary {
 
 namespace {
 
-enum class LineKind { None, Vertex, Face, Edge, Corner };
-
-// Reads the lines of one .m text and builds the mesh from them. The file
-// reader separates tokens by blanks, tabs, carriage returns and line feeds,
-// the stream reader by blanks only (its lines end at line feeds).
+// Reads the lines of one .m text and builds the mesh from them.
 class MReader {
  public:
-  MReader(Solid& mesh, const char* source, bool tabsSeparate, bool renumber, int vertexOffset,
+  MReader(Solid& mesh, const char* source, MTokens tokens, bool renumber, int vertexOffset,
           int faceOffset)
       : mesh_(mesh),
-        source_(source),
-        tabsSeparate_(tabsSeparate),
+        complain_(source),
+        tokens_(tokens),
         renumber_(renumber),
         vertexOffset_(vertexOffset),
         faceOffset_(faceOffset),
         builder_(mesh),
         meshHadFaces_(mesh.numFaces() > 0) {}
 
-  void line(const char* begin, const char* end, long number);
+  void line(std::string_view text, long number);
   // Puts everything read into the mesh's trees.
   void finish() { builder_.finish(); }
 
  private:
-  static constexpr int kMaxFields = 4;
-
-  bool separator(char c) const {
-    return c == ' ' || c == '\n' || (tabsSeparate_ && (c == '\t' || c == '\r'));
-  }
-
-  template <class... Args>
-  void complain(long number, const char* format, Args... args) const {
-    std::fprintf(stderr, "%s:%ld: ", source_, number);
-    std::fprintf(stderr, format, args...);
-    std::fputc('\n', stderr);
-  }
-
-  bool shifted(int id, int offset, int& result, long number) const;
+  bool elementId(int fileId, int made, int offset, const char* kinds, int& id, long number) const;
   Vertex* cornerVertex(int fileId) const;
   Face* namedFace(int fileId) const;
 
@@ -67,8 +51,8 @@ class MReader {
   void cornerLine(const int* ids, const std::string* text, long number);
 
   Solid& mesh_;
-  const char* source_;
-  bool tabsSeparate_;
+  const MComplaints complain_;
+  const MTokens tokens_;
   bool renumber_;
   int vertexOffset_;
   int faceOffset_;
@@ -81,165 +65,89 @@ class MReader {
   // tree).
   IdMap<Vertex> vertexMap_;
   IdMap<Face> faceMap_;
+  MLine m_;
   std::string text_;
 };
 
-// An id as atoi reads it (leading white space, a sign, digits; no digits
-// gives 0), but false when the value does not fit in an int.
-bool parseId(const char* p, const char* end, int& value) {
-  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = (*p++ == '-');
-  int64_t v = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-    v = v * 10 + (*p - '0');
-    if (v > static_cast<int64_t>(INT_MAX) + 1) return false;
-  }
-  if (negative) v = -v;
-  if (v > INT_MAX || v < INT_MIN) return false;
-  value = static_cast<int>(v);
-  return true;
-}
-
-// A coordinate as strtod reads the start of the token; 0 when it does not
-// start with a number.
-double parseCoordinate(const char* p, const char* end) {
-  double value = 0.0;
-  const std::from_chars_result r = std::from_chars(p, end, value);
-  if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X'))) return value;
-  // Rare forms (a leading '+', hexadecimal, out of range): the C library decides.
-  const std::string token(p, end);
-  return std::strtod(token.c_str(), nullptr);
-}
-
-bool MReader::shifted(int id, int offset, int& result, long number) const {
+// id + offset, when that fits in an int.
+bool addOffset(int id, int offset, int& result) {
   const int64_t v = static_cast<int64_t>(id) + offset;
-  if (v > INT_MAX || v < INT_MIN) {
-    complain(number, "id %d with offset %d does not fit in an int; line skipped", id, offset);
-    return false;
-  }
+  if (v > INT_MAX || v < INT_MIN) return false;
   result = static_cast<int>(v);
   return true;
 }
 
+// The id a new element takes: its file id or, when renumbering, one more than
+// the `made` elements of its kind so far; then shifted by the offset. False,
+// with a message, when there is no such int.
+bool MReader::elementId(int fileId, int made, int offset, const char* kinds, int& id,
+                        long number) const {
+  int newId = fileId;
+  if (renumber_) {
+    if (made == INT_MAX) {
+      complain_(number, "too many %s; line skipped", kinds);
+      return false;
+    }
+    newId = made + 1;
+  }
+  if (addOffset(newId, offset, id)) return true;
+  complain_(number, "id %d with offset %d does not fit in an int; line skipped", newId, offset);
+  return false;
+}
+
 Vertex* MReader::cornerVertex(int fileId) const {
   if (renumber_) return vertexMap_.find(fileId);
-  const int64_t id = static_cast<int64_t>(fileId) + vertexOffset_;
-  if (id > INT_MAX || id < INT_MIN) return nullptr;
-  return builder_.findVertex(static_cast<int>(id));
+  int id;
+  return addOffset(fileId, vertexOffset_, id) ? builder_.findVertex(id) : nullptr;
 }
 
 Face* MReader::namedFace(int fileId) const {
   if (renumber_) return faceMap_.find(fileId);
-  const int64_t id = static_cast<int64_t>(fileId) + faceOffset_;
-  if (id > INT_MAX || id < INT_MIN) return nullptr;
-  if (Face* f = faceMap_.find(static_cast<int>(id))) return f;
-  return meshHadFaces_ ? mesh_.idFace(static_cast<int>(id)) : nullptr;
+  int id;
+  if (!addOffset(fileId, faceOffset_, id)) return nullptr;
+  if (Face* f = faceMap_.find(id)) return f;
+  return meshHadFaces_ ? mesh_.idFace(id) : nullptr;
 }
 
-void MReader::line(const char* begin, const char* end, long number) {
-  const char* p = begin;
-  while (p < end && separator(*p)) ++p;
-  if (p == end) return;
-  const char* keyword = p;
-  while (p < end && !separator(*p)) ++p;
-  const size_t length = static_cast<size_t>(p - keyword);
+void MReader::line(std::string_view line, long number) {
+  splitMLine(line, tokens_, m_);
+  if (m_.kind == MLineKind::Other || !enoughMFields(m_, number, complain_)) return;
 
-  LineKind kind = LineKind::None;
-  int wanted = 0;
-  if (length == 6 && std::memcmp(keyword, "Vertex", 6) == 0) {
-    kind = LineKind::Vertex;
-    wanted = 4;
-  } else if (length == 4 && std::memcmp(keyword, "Face", 4) == 0) {
-    kind = LineKind::Face;
-    wanted = 4;
-  } else if (length == 4 && std::memcmp(keyword, "Edge", 4) == 0) {
-    kind = LineKind::Edge;
-    wanted = 2;
-  } else if (length == 6 && std::memcmp(keyword, "Corner", 6) == 0) {
-    kind = LineKind::Corner;
-    wanted = 2;
-  }
-  if (kind == LineKind::None) return;
-
-  // Number fields: the tokens before the attribute text.
-  const char* field[kMaxFields];
-  const char* fieldEnd[kMaxFields];
-  int fields = 0;
-  const char* brace = nullptr;
-  while (fields < wanted) {
-    while (p < end && separator(*p)) ++p;
-    if (p == end) break;
-    if (*p == '{') {
-      brace = p;
-      break;
-    }
-    field[fields] = p;
-    while (p < end && !separator(*p) && *p != '{') ++p;
-    fieldEnd[fields++] = p;
-  }
-  if (fields < wanted) {
-    complain(number, "%.*s line with too few fields; line skipped", static_cast<int>(length),
-             keyword);
-    return;
-  }
-
-  // Attribute text: strictly between the first '{' and the next '}'.
   const std::string* text = nullptr;
-  if (!brace) brace = static_cast<const char*>(std::memchr(p, '{', static_cast<size_t>(end - p)));
-  if (brace) {
-    const char* close =
-        static_cast<const char*>(std::memchr(brace + 1, '}', static_cast<size_t>(end - brace - 1)));
-    if (close) {
-      text_.assign(brace + 1, close);
-      text = &text_;
-    } else {
-      complain(number, "attribute text without a closing brace; attributes ignored");
-    }
+  if (m_.hasText) {
+    text_.assign(m_.text);
+    text = &text_;
+  } else if (m_.unclosedText) {
+    complain_(number, "attribute text without a closing brace; attributes ignored");
   }
 
-  int ids[kMaxFields];
-  const int idFields = (kind == LineKind::Vertex) ? 1 : wanted;
-  for (int i = 0; i < idFields; ++i) {
-    if (!parseId(field[i], fieldEnd[i], ids[i])) {
-      complain(number, "id %.*s does not fit in an int; line skipped",
-               static_cast<int>(fieldEnd[i] - field[i]), field[i]);
-      return;
-    }
-  }
+  int ids[4];
+  if (!mLineIds(m_, ids, number, complain_)) return;
 
-  switch (kind) {
-    case LineKind::Vertex:
+  switch (m_.kind) {
+    case MLineKind::Vertex:
       vertexLine(ids[0],
-                 Point(parseCoordinate(field[1], fieldEnd[1]), parseCoordinate(field[2], fieldEnd[2]),
-                       parseCoordinate(field[3], fieldEnd[3])),
+                 Point(mCoordinate(m_.fields[1]), mCoordinate(m_.fields[2]),
+                       mCoordinate(m_.fields[3])),
                  text, number);
       break;
-    case LineKind::Face:
+    case MLineKind::Face:
       faceLine(ids, text, number);
       break;
-    case LineKind::Edge:
+    case MLineKind::Edge:
       edgeLine(ids, text, number);
       break;
-    case LineKind::Corner:
+    case MLineKind::Corner:
       cornerLine(ids, text, number);
       break;
-    case LineKind::None:
+    case MLineKind::Other:
       break;
   }
 }
 
 void MReader::vertexLine(int id, const Point& position, const std::string* text, long number) {
-  int newId = id;
-  if (renumber_) {
-    if (verticesMade_ == INT_MAX) {
-      complain(number, "too many vertices; line skipped");
-      return;
-    }
-    newId = verticesMade_ + 1;
-  }
   int finalId;
-  if (!shifted(newId, vertexOffset_, finalId, number)) return;
+  if (!elementId(id, verticesMade_, vertexOffset_, "vertices", finalId, number)) return;
   Vertex* v = builder_.vertex(finalId, position);
   ++verticesMade_;
   if (text) v->string = *text;
@@ -251,21 +159,13 @@ void MReader::faceLine(const int* ids, const std::string* text, long number) {
   for (int i = 0; i < 3; ++i) {
     corner[i] = cornerVertex(ids[1 + i]);
     if (!corner[i]) {
-      complain(number, "Face %d names vertex %d, which does not exist; line skipped", ids[0],
+      complain_(number, "Face %d names vertex %d, which does not exist; line skipped", ids[0],
                ids[1 + i]);
       return;
     }
   }
-  int newId = ids[0];
-  if (renumber_) {
-    if (facesMade_ == INT_MAX) {
-      complain(number, "too many faces; line skipped");
-      return;
-    }
-    newId = facesMade_ + 1;
-  }
   int finalId;
-  if (!shifted(newId, faceOffset_, finalId, number)) return;
+  if (!elementId(ids[0], facesMade_, faceOffset_, "faces", finalId, number)) return;
   Face* f = builder_.face(corner[0], corner[1], corner[2], finalId);
   ++facesMade_;
   if (text) f->string = *text;
@@ -277,7 +177,7 @@ void MReader::edgeLine(const int* ids, const std::string* text, long number) {
   Vertex* b = cornerVertex(ids[1]);
   Edge* e = (a && b) ? builder_.findEdge(a, b) : nullptr;
   if (!e) {
-    complain(number, "Edge %d %d names no edge of the mesh; line skipped", ids[0], ids[1]);
+    complain_(number, "Edge %d %d names no edge of the mesh; line skipped", ids[0], ids[1]);
     return;
   }
   if (text) e->string = *text;
@@ -286,14 +186,14 @@ void MReader::edgeLine(const int* ids, const std::string* text, long number) {
 void MReader::cornerLine(const int* ids, const std::string* text, long number) {
   Face* f = namedFace(ids[1]);
   if (!f) {
-    complain(number, "Corner %d %d names face %d, which does not exist; line skipped", ids[0],
+    complain_(number, "Corner %d %d names face %d, which does not exist; line skipped", ids[0],
              ids[1], ids[1]);
     return;
   }
   Vertex* v = cornerVertex(ids[0]);
   HalfEdge* h = v ? mesh_.corner(v, f) : nullptr;
   if (!h) {
-    complain(number, "Corner %d %d: vertex %d is not a corner of face %d; line skipped", ids[0],
+    complain_(number, "Corner %d %d: vertex %d is not a corner of face %d; line skipped", ids[0],
              ids[1], ids[0], ids[1]);
     return;
   }
@@ -361,20 +261,20 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
   std::string contents;
   if (!readMeshFile(path, contents)) return false;
 
-  MReader reader(*this, path, true, renumber, vertexOffset, faceOffset);
+  MReader reader(*this, path, MTokens::File, renumber, vertexOffset, faceOffset);
   LineCursor lines(contents);
   std::string_view line;
-  while (lines.next(line)) reader.line(line.data(), line.data() + line.size(), lines.number());
+  while (lines.next(line)) reader.line(line, lines.number());
   reader.finish();
   finishReading();
   return true;
 }
 
 bool Solid::read(std::istream& in) {
-  MReader reader(*this, "(stream)", false, false, 0, 0);
+  MReader reader(*this, "(stream)", MTokens::Stream, false, 0, 0);
   std::string line;
   long number = 0;
-  while (std::getline(in, line)) reader.line(line.data(), line.data() + line.size(), ++number);
+  while (std::getline(in, line)) reader.line(line, ++number);
   reader.finish();
   finishReading();
   return !in.bad();

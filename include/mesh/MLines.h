@@ -1,0 +1,64 @@
+#ifndef GYRANT_MESH_MLINES_H
+#define GYRANT_MESH_MLINES_H
+
+// The lines of the .m format as its three readers (file, stream and
+// filtered) see them: keyword, number fields, attribute text, ids.
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace Tessary {
+
+enum class MLineKind { Other, Vertex, Face, Edge, Corner };
+
+// What ends a token: blanks, line feeds, tabs and carriage returns for the
+// file readers; blanks and line feeds only for the stream reader.
+enum class MTokens { File, Stream };
+
+// One .m line: its keyword, the number fields before the first "{", and the
+// attribute text strictly between that "{" and the next "}".
+struct MLine {
+  MLineKind kind = MLineKind::Other;
+  std::string_view keyword;
+  std::vector<std::string_view> fields;
+  bool hasText = false;
+  bool unclosedText = false;  // a "{" without a "}" after it
+  std::string_view text;
+};
+
+// The kind a line's first token gives it (Other for anything but the four keywords).
+MLineKind mLineKind(std::string_view line, MTokens tokens);
+// Splits a line into `out`; for a line of kind Other nothing else is filled.
+void splitMLine(std::string_view line, MTokens tokens, MLine& out);
+
+// "<source>:<line number>: " and a printf-style message on standard error.
+class MComplaints {
+ public:
+  explicit MComplaints(const char* source) : source_(source) {}
+  template <class... Args>
+  void operator()(long number, const char* format, Args... args) const {
+    std::fprintf(stderr, "%s:%ld: ", source_, number);
+    std::fprintf(stderr, format, args...);
+    std::fputc('\n', stderr);
+  }
+
+ private:
+  const char* source_;
+};
+
+// Whether the line has the fields its kind needs (four for Vertex and Face,
+// two for Edge and Corner); otherwise says so and gives false.
+bool enoughMFields(const MLine& m, long number, const MComplaints& complain);
+// The id fields of a line with enough fields (the vertex id of a Vertex line,
+// every needed field of the others) into ids[0..3], as atoi reads them (no
+// leading digits give 0); false, with a message, for one that does not fit in
+// an int.
+bool mLineIds(const MLine& m, int* ids, long number, const MComplaints& complain);
+// A coordinate field as strtod reads the start of it; 0 when it does not
+// start with a number.
+double mCoordinate(std::string_view field);
+
+}  // namespace Tessary
+
+#endif
