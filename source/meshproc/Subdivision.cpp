@@ -107,7 +107,8 @@ double Subdivision::minVeretxEnergy(Vertex* v, Solid* mesh, bool sphere, bool sc
     for (VertexOutHalfedgeIterator it(mesh, v); !it.end(); ++it) {
       Vertex* n = neighbourOf(v, it.value());
       const float r = static_cast<float>((v->point - n->point).norm());
-      if (!(r > 1e-7f)) continue;
+      // Compared with the double 1e-7: the float nearest it lies above it.
+      if (!(static_cast<double>(r) > 1e-7)) continue;
       a += scalar.at(static_cast<std::size_t>(n->id - 1)) / r;
       b += 1.0f / r;
     }

@@ -159,3 +159,28 @@ TEST(Subdivision, BoundaryValuesNeverChange) {
   EXPECT_EQ(3.0f, sub.scalar[3]);
   EXPECT_EQ(3.0f, values[3]);
 }
+
+// Neighbours take part when their distance, rounded to float, lies above
+// 1e-7; the float nearest 1e-7 lies just above it and so still counts.
+TEST(Subdivision, ScalarPassNeighbourDistanceCutoff) {
+  struct Case {
+    double gap;      // distance of vertex 2 from vertex 1
+    double expected;  // new value of vertex 1 (w = 1, neighbours 2: 1, 3 and 4: 0)
+  };
+  const double nearest = static_cast<double>(1e-7f);
+  const Case cases[] = {
+      {nearest, 0.5},  // 1/r dominates: the weighted mean is about 1, blended with 0
+      {0.5e-7, 0.0},   // too close: only the two far neighbours, both 0
+  };
+  for (const Case& c : cases) {
+    Solid mesh;
+    buildMesh(mesh, {{0, 0, 0}, {c.gap, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+              {{1, 2, 3}, {1, 3, 4}, {1, 4, 2}, {2, 4, 3}});
+    Subdivision sub;
+    sub.scalar = {0.0f, 1.0f, 0.0f, 0.0f};
+    StdoutCapture quiet;
+    sub.minSurfaceEnergy(&mesh, false, true);
+    EXPECT_EQ("", quiet.text());
+    EXPECT_NEAR(c.expected, sub.scalar[0], 1e-6) << c.gap;
+  }
+}
