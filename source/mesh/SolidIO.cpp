@@ -313,19 +313,19 @@ void Solid::write(const char* path, float* mask, float threshold) {
     writer.maybeFlush();
   }
 
-  const auto faceCorners = [](const Face* f, HalfEdge* h[3]) {
+  // A face's halfedges in creation order, when it has them and all its corners pass.
+  const auto passingCorners = [&passes](const Face* f, HalfEdge* h[3]) {
     h[0] = f->halfedge();
     if (!h[0]) return false;
     h[1] = h[0]->next();
     h[2] = h[1]->next();
-    return true;
+    return passes(h[0]->target()) && passes(h[1]->target()) && passes(h[2]->target());
   };
 
   for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
     const Face* f = it.value();
     HalfEdge* h[3];
-    if (!faceCorners(f, h)) continue;
-    if (!passes(h[0]->target()) || !passes(h[1]->target()) || !passes(h[2]->target())) continue;
+    if (!passingCorners(f, h)) continue;
     out += "Face ";
     appendInt(out, f->id);
     for (int i = 0; i < 3; ++i) {
@@ -360,8 +360,7 @@ void Solid::write(const char* path, float* mask, float threshold) {
   for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
     const Face* f = it.value();
     HalfEdge* h[3];
-    if (!faceCorners(f, h)) continue;
-    if (!passes(h[0]->target()) || !passes(h[1]->target()) || !passes(h[2]->target())) continue;
+    if (!passingCorners(f, h)) continue;
     for (int i = 0; i < 3; ++i) {
       if (h[i]->string.empty()) continue;
       out += "Corner ";
