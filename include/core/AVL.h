@@ -387,8 +387,8 @@ bool unlinkAt(Path<T>& path, int k) {
     if (!path.push(s)) return false;
     *path.link[k] = l;
     *s = r;
-    // Up the chain to its top, l, whose subtree was as tall as it still
-    // stands; the subtree at the chain's end was empty.
+    // The chain bottom up, l last; the subtree at its end was empty. Then
+    // the nodes above, comparing with the height n had.
     rebalanceUp(path.link, path.depth - 1, k, 0);
   } else {
     *path.link[k] = r;
