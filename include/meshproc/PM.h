@@ -112,7 +112,18 @@ class PM : public Solid {
     bool survives;
   };
 
-  static void gatherFan(Vertex* v, Fan& fan);
+  void gatherFan(Vertex* v, Fan& fan);
+  // Shape quotients of faces by id, valid while their stamp is the current
+  // one; stamps are current only inside Simplify and Refine (and the
+  // construction), which forget the faces around every vertex they move.
+  std::vector<double> m_face_before;
+  std::vector<unsigned> m_face_stamp;
+  unsigned m_stamp = 0;
+  bool m_stamp_live = false;
+  void beginFaceCache();
+  void endFaceCache() { m_stamp_live = false; }
+  void forgetFacesAround(Vertex* v);
+  class FaceCacheScope;
   // Position and quadric error of collapsing R onto K; false when an end has
   // no plane list (the sentinel cost).
   bool solveCollapse(Vertex* R, Vertex* K, Vector4& v, float& err);

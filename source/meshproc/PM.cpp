@@ -25,6 +25,18 @@ std::vector<Edge*> edgesAround(Vertex* v) {
 
 }  // namespace
 
+// Keeps the face quotient cache live for one call, however it ends.
+class PM::FaceCacheScope {
+ public:
+  explicit FaceCacheScope(PM& pm) : pm_(pm) { pm_.beginFaceCache(); }
+  ~FaceCacheScope() { pm_.endFaceCache(); }
+  FaceCacheScope(const FaceCacheScope&) = delete;
+  FaceCacheScope& operator=(const FaceCacheScope&) = delete;
+
+ private:
+  PM& pm_;
+};
+
 PM::PM() : m_theta(M_PI / 2.0) {}
 
 PM::PM(Solid* mesh) : m_theta(M_PI / 2.0) {
@@ -69,6 +81,7 @@ PM::PM(Solid* mesh) : m_theta(M_PI / 2.0) {
   // which is the removed end of an edge with two halfedges: its fan is kept.
   Fan fanA, fanB;
   Vertex* fanAOf = nullptr;
+  FaceCacheScope cache(*this);
   for (AVL::TreeIterator<Edge> it(edges); !it.end(); ++it) {
     Edge* e = it.value();
     HalfEdge* h = e->halfedge(0);
@@ -169,6 +182,7 @@ long PM::Simplify(long n) {
     std::printf("End of Simplify");
     return 0;
   }
+  FaceCacheScope cache(*this);
   long c = 0;
   while (numFaces() > 4) {
     if (c % 100 == 0) {
@@ -198,6 +212,7 @@ long PM::Simplify(long n) {
         Vertex* kept = conf.m_keep;
         kept->point = conf.m_position;
         conf.edgeCollapse(h);
+        forgetFacesAround(kept);
 
         enterHeapAround(kept);
         ++c;
@@ -217,6 +232,7 @@ long PM::Refine(long n) {
     return 0;
   }
   if (n <= 0) return 1;
+  FaceCacheScope cache(*this);
   long done = 0;
   do {
     EdgeCollapseRecord* r = m_records.head->prev->element;
@@ -231,6 +247,8 @@ long PM::Refine(long n) {
     else
       conf.boundaryVertexSplit(r);
     Vertex* removed = idVertex(static_cast<int>(r->removed_id));
+    forgetFacesAround(kept);
+    forgetFacesAround(removed);
     enterHeapAround(kept);
     enterHeapAround(removed);
     m_records.remove(m_records.find(r));

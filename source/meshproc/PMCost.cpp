@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define GYRANT_PM_AVX 1
+#endif
 
 #include "meshproc/PM.h"
 #include "mesh/VertexIterators.h"
@@ -119,10 +123,41 @@ void PM::gatherFan(Vertex* v, Fan& fan) {
       f.at[i] = f.corner[i]->point;
       if (f.corner[i] == v) f.self = i;
     }
-    // Side squares over the area (triangleArea's expression, same corners).
-    const double area = 0.5 * length((f.at[1] - f.at[0]) ^ (f.at[2] - f.at[1]));
-    f.before = area > 0.0 ? sideSquares(f.at[0], f.at[1], f.at[2]) / area : 1e20;
+    const std::size_t id = static_cast<std::size_t>(f.face->id);
+    if (m_stamp_live && id < m_face_stamp.size() && m_face_stamp[id] == m_stamp) {
+      f.before = m_face_before[id];
+    } else {
+      // Side squares over the area (triangleArea's expression, same corners).
+      const double area = 0.5 * length((f.at[1] - f.at[0]) ^ (f.at[2] - f.at[1]));
+      f.before = area > 0.0 ? sideSquares(f.at[0], f.at[1], f.at[2]) / area : 1e20;
+      if (m_stamp_live && f.face->id >= 0) {
+        if (id >= m_face_stamp.size()) {
+          m_face_stamp.resize(id + id / 2 + 1, 0u);
+          m_face_before.resize(m_face_stamp.size());
+        }
+        m_face_stamp[id] = m_stamp;
+        m_face_before[id] = f.before;
+      }
+    }
     fan.push_back(f);
+  }
+}
+
+void PM::beginFaceCache() {
+  // A new stamp forgets every quotient of an earlier call; on wrapping, the
+  // old stamps are cleared so none can come back to life.
+  if (++m_stamp == 0) {
+    std::fill(m_face_stamp.begin(), m_face_stamp.end(), 0u);
+    m_stamp = 1;
+  }
+  m_stamp_live = true;
+}
+
+void PM::forgetFacesAround(Vertex* v) {
+  if (!v || !v->halfedge()) return;
+  for (VertexFaceIterator it(v); !it.end(); ++it) {
+    const std::size_t id = static_cast<std::size_t>(it.value()->id);
+    if (id < m_face_stamp.size()) m_face_stamp[id] = 0u;
   }
 }
 
@@ -285,10 +320,73 @@ inline __m128d quotient2(__m128d squares, __m128d twiceArea) {
 }
 #endif
 
+#if defined(GYRANT_PM_AVX)
+// Four positions at a time where the processor has AVX: the same IEEE double
+// operations in the same order (no fused multiply-add is enabled here).
+__attribute__((target("avx"))) inline __m256d dot4(__m256d x, __m256d y, __m256d z) {
+  return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z));
+}
+
+__attribute__((target("avx"))) inline __m256d crossLength4(__m256d ax, __m256d ay, __m256d az, __m256d bx,
+                                                         __m256d by, __m256d bz) {
+  const __m256d cx = _mm256_sub_pd(_mm256_mul_pd(ay, bz), _mm256_mul_pd(az, by));
+  const __m256d cy = _mm256_sub_pd(_mm256_mul_pd(az, bx), _mm256_mul_pd(ax, bz));
+  const __m256d cz = _mm256_sub_pd(_mm256_mul_pd(ax, by), _mm256_mul_pd(ay, bx));
+  return _mm256_sqrt_pd(dot4(cx, cy, cz));
+}
+
+__attribute__((target("avx"))) inline __m256d quotient4(__m256d squares, __m256d twiceArea) {
+  const __m256d l = _mm256_cvtps_pd(_mm256_cvtpd_ps(twiceArea));
+  const __m256d positive = _mm256_cmp_pd(l, _mm256_setzero_pd(), _CMP_GT_OQ);
+  const __m256d q = _mm256_div_pd(squares, l);
+  return _mm256_or_pd(_mm256_and_pd(positive, q), _mm256_andnot_pd(positive, _mm256_set1_pd(1e20)));
+}
+
+template <int Self>
+__attribute__((target("avx"))) std::size_t sweepTermsAvx(const Point& c0, const Point& c1, const Point& c2,
+                                                         double fixed, const double* px, const double* py,
+                                                         const double* pz, double* term, std::size_t n) {
+  std::size_t j = 0;
+  const __m256d f = _mm256_set1_pd(fixed);
+  const __m256d c0x = _mm256_set1_pd(c0.x), c0y = _mm256_set1_pd(c0.y), c0z = _mm256_set1_pd(c0.z);
+  const __m256d c1x = _mm256_set1_pd(c1.x), c1y = _mm256_set1_pd(c1.y), c1z = _mm256_set1_pd(c1.z);
+  const __m256d c2x = _mm256_set1_pd(c2.x), c2y = _mm256_set1_pd(c2.y), c2z = _mm256_set1_pd(c2.z);
+  for (; j + 4 <= n; j += 4) {
+    const __m256d x = _mm256_loadu_pd(px + j), y = _mm256_loadu_pd(py + j), z = _mm256_loadu_pd(pz + j);
+    __m256d squares, length;
+    if (Self == 0) {
+      const __m256d ax = _mm256_sub_pd(x, c1x), ay = _mm256_sub_pd(y, c1y), az = _mm256_sub_pd(z, c1z);
+      const __m256d bx = _mm256_sub_pd(x, c2x), by = _mm256_sub_pd(y, c2y), bz = _mm256_sub_pd(z, c2z);
+      squares = _mm256_add_pd(_mm256_add_pd(dot4(ax, ay, az), f), dot4(bx, by, bz));
+      length = crossLength4(ax, ay, az, bx, by, bz);
+    } else if (Self == 1) {
+      const __m256d ax = _mm256_sub_pd(c0x, x), ay = _mm256_sub_pd(c0y, y), az = _mm256_sub_pd(c0z, z);
+      const __m256d dx = _mm256_sub_pd(x, c2x), dy = _mm256_sub_pd(y, c2y), dz = _mm256_sub_pd(z, c2z);
+      const __m256d bx = _mm256_sub_pd(c0x, c2x), by = _mm256_sub_pd(c0y, c2y), bz = _mm256_sub_pd(c0z, c2z);
+      squares = _mm256_add_pd(_mm256_add_pd(dot4(ax, ay, az), dot4(dx, dy, dz)), f);
+      length = crossLength4(ax, ay, az, bx, by, bz);
+    } else {
+      const __m256d dx = _mm256_sub_pd(c1x, x), dy = _mm256_sub_pd(c1y, y), dz = _mm256_sub_pd(c1z, z);
+      const __m256d bx = _mm256_sub_pd(c0x, x), by = _mm256_sub_pd(c0y, y), bz = _mm256_sub_pd(c0z, z);
+      const __m256d ax = _mm256_sub_pd(c0x, c1x), ay = _mm256_sub_pd(c0y, c1y), az = _mm256_sub_pd(c0z, c1z);
+      squares = _mm256_add_pd(_mm256_add_pd(f, dot4(dx, dy, dz)), dot4(bx, by, bz));
+      length = crossLength4(ax, ay, az, bx, by, bz);
+    }
+    _mm256_storeu_pd(term + j, quotient4(squares, length));
+  }
+  return j;
+}
+
+const bool kHasAvx = __builtin_cpu_supports("avx");
+#endif
+
 template <int Self>
 void sweepTerms(const Point& c0, const Point& c1, const Point& c2, double fixed, const double* px,
                 const double* py, const double* pz, double* term, std::size_t n) {
   std::size_t j = 0;
+#if defined(GYRANT_PM_AVX)
+  if (kHasAvx) j = sweepTermsAvx<Self>(c0, c1, c2, fixed, px, py, pz, term, n);
+#endif
 #if defined(__SSE2__)
   const __m128d f = _mm_set1_pd(fixed);
   const __m128d c0x = _mm_set1_pd(c0.x), c0y = _mm_set1_pd(c0.y), c0z = _mm_set1_pd(c0.z);
