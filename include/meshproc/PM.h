@@ -140,6 +140,8 @@ class PM : public Solid {
   std::vector<std::size_t> m_job;
   std::vector<double> m_px, m_py, m_pz, m_term;
   std::vector<int> m_shared1, m_shared2, m_kept;
+  // Index in the centre's fan of each of its faces, by face id.
+  std::vector<int> m_fan_slot;
   std::vector<float> m_before, m_after;
   // Enters every edge around v that is not in the heap yet, in the order of
   // v's edge walk.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "core/Heap.h"
@@ -117,6 +118,8 @@ class SamplingSphereFaceTrait : public Trait {
 template <class T, class E>
 T* findTrait(E* element) {
   for (Trait* t = element->trait(); t; t = t->next) {
+    // The exact class first: much cheaper than the cast, same answer.
+    if (typeid(*t) == typeid(T)) return static_cast<T*>(t);
     if (T* found = dynamic_cast<T*>(t)) return found;
   }
   return nullptr;

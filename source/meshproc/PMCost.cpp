@@ -425,6 +425,11 @@ void PM::enterHeapAround(Vertex* centre) {
   Fan& fanC = m_fan_around;
   Fan& fanX = m_fan_other;
   gatherFan(centre, fanC);
+  for (std::size_t i = 0; i < fanC.size(); ++i) {
+    const std::size_t id = static_cast<std::size_t>(fanC[i].face->id);
+    if (id >= m_fan_slot.size()) m_fan_slot.resize(id + id / 2 + 1, -1);
+    m_fan_slot[id] = static_cast<int>(i);
+  }
 
   // Positions and errors first, and the other ends' fan terms; the centre's
   // faces are then swept once for all edges together. Every edge's sums get
@@ -479,9 +484,17 @@ void PM::enterHeapAround(Vertex* centre) {
       }
       job.postEnd = m_post.size();
     }
+    // The centre's faces with the other end are the edge's own faces.
     int shared[2] = {-1, -1};
-    for (std::size_t i = 0, found = 0; i < fanC.size() && found < 2; ++i)
-      if (fanC[i].has(job.other)) shared[found++] = static_cast<int>(i);
+    for (int slot = 0, found = 0; slot < 2; ++slot) {
+      const HalfEdge* side = job.edge->halfedge(slot);
+      if (!side || !side->face()) continue;
+      // A face the centre's walk did not meet (a pinched fan) is not shared.
+      const std::size_t id = static_cast<std::size_t>(side->face()->id);
+      const int i = id < m_fan_slot.size() ? m_fan_slot[id] : -1;
+      if (i >= 0 && static_cast<std::size_t>(i) < fanC.size() && fanC[static_cast<std::size_t>(i)].face == side->face())
+        shared[found++] = i;
+    }
     m_job.push_back(k);
     m_px.push_back(p.x);
     m_py.push_back(p.y);
