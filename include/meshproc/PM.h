@@ -118,6 +118,10 @@ class PM : public Solid {
   // construction), which forget the faces around every vertex they move.
   std::vector<double> m_face_before;
   std::vector<unsigned> m_face_stamp;
+  // Unit normals of faces by id, kept the same way.
+  std::vector<Point> m_face_normal;
+  std::vector<unsigned> m_normal_stamp;
+  Point unitNormal(Face* f);
   unsigned m_stamp = 0;
   bool m_stamp_live = false;
   void beginFaceCache();

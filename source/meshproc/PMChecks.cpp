@@ -36,6 +36,22 @@ Point movedNormal(Face* f, const Vertex* moving, const Point& p) {
 
 }  // namespace
 
+Point PM::unitNormal(Face* f) {
+  const std::size_t id = static_cast<std::size_t>(f->id);
+  if (m_stamp_live && id < m_normal_stamp.size() && m_normal_stamp[id] == m_stamp) return m_face_normal[id];
+  Point n = f->norm();
+  n = n / n.norm();
+  if (m_stamp_live && f->id >= 0) {
+    if (id >= m_normal_stamp.size()) {
+      m_normal_stamp.resize(id + id / 2 + 1, 0u);
+      m_face_normal.resize(m_normal_stamp.size());
+    }
+    m_normal_stamp[id] = m_stamp;
+    m_face_normal[id] = n;
+  }
+  return n;
+}
+
 bool PM::check_inversion(Edge* e) {
   HalfEdge* h = e->halfedge(0);
   Vertex* K = h->target();
@@ -52,8 +68,7 @@ bool PM::check_inversion(Edge* e) {
         Face* f = it.value();
         if (f == f1 || f == f2) continue;
         const Point turned = movedNormal(f, moving, p);
-        Point n = f->norm();
-        n = n / n.norm();
+        const Point n = unitNormal(f);
         // A NaN normal (zero-length) never rejects.
         if (limit > n * turned) return true;
       }

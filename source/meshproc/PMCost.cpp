@@ -148,6 +148,7 @@ void PM::beginFaceCache() {
   // old stamps are cleared so none can come back to life.
   if (++m_stamp == 0) {
     std::fill(m_face_stamp.begin(), m_face_stamp.end(), 0u);
+    std::fill(m_normal_stamp.begin(), m_normal_stamp.end(), 0u);
     m_stamp = 1;
   }
   m_stamp_live = true;
@@ -158,6 +159,7 @@ void PM::forgetFacesAround(Vertex* v) {
   for (VertexFaceIterator it(v); !it.end(); ++it) {
     const std::size_t id = static_cast<std::size_t>(it.value()->id);
     if (id < m_face_stamp.size()) m_face_stamp[id] = 0u;
+    if (id < m_normal_stamp.size()) m_normal_stamp[id] = 0u;
   }
 }
 
