@@ -15,6 +15,7 @@
 // single precision, positions double; the cost heap breaks ties by its sift
 // rules, so results depend on these exactly.
 
+#include <array>
 #include <vector>
 
 #include "core/DList.h"
@@ -146,6 +147,8 @@ class PM : public Solid {
   std::vector<int> m_shared1, m_shared2, m_kept;
   // Index in the centre's fan of each of its faces, by face id.
   std::vector<int> m_fan_slot;
+  // Per face of the centre's fan, the sweep's edges that lie on it.
+  std::vector<std::array<int, 2>> m_on_face;
   std::vector<float> m_before, m_after;
   // Enters every edge around v that is not in the heap yet, in the order of
   // v's edge walk.

@@ -11,6 +11,7 @@
 #define GYRANT_PM_AVX 1
 #endif
 
+#include "core/Contract.h"
 #include "meshproc/PM.h"
 #include "mesh/VertexIterators.h"
 
@@ -262,18 +263,6 @@ inline double quotient(double squares, double twiceArea) {
 
 namespace {
 
-// a when the flag is set, else b, without a branch.
-inline float select(bool flag, float a, float b) {
-  std::uint32_t ua, ub;
-  std::memcpy(&ua, &a, sizeof ua);
-  std::memcpy(&ub, &b, sizeof ub);
-  const std::uint32_t mask = 0u - static_cast<std::uint32_t>(flag);
-  const std::uint32_t r = (ua & mask) | (ub & ~mask);
-  float out;
-  std::memcpy(&out, &r, sizeof out);
-  return out;
-}
-
 // The shape quotient of one face of the centre for every position p_j, the
 // centre's corner (number Self) replaced by p_j: the same operations in the
 // same order as shapeAfter, so every quotient is bit for bit the one that
@@ -347,8 +336,10 @@ __attribute__((target("avx"))) inline __m256d quotient4(__m256d squares, __m256d
 template <int Self>
 __attribute__((target("avx"))) std::size_t sweepTermsAvx(const Point& c0, const Point& c1, const Point& c2,
                                                          double fixed, const double* px, const double* py,
-                                                         const double* pz, double* term, std::size_t n) {
+                                                         const double* pz, double faceBefore, float* before,
+                                                         float* after, std::size_t n) {
   std::size_t j = 0;
+  const __m256d fb = _mm256_set1_pd(faceBefore);
   const __m256d f = _mm256_set1_pd(fixed);
   const __m256d c0x = _mm256_set1_pd(c0.x), c0y = _mm256_set1_pd(c0.y), c0z = _mm256_set1_pd(c0.z);
   const __m256d c1x = _mm256_set1_pd(c1.x), c1y = _mm256_set1_pd(c1.y), c1z = _mm256_set1_pd(c1.z);
@@ -374,7 +365,10 @@ __attribute__((target("avx"))) std::size_t sweepTermsAvx(const Point& c0, const 
       squares = _mm256_add_pd(_mm256_add_pd(f, dot4(dx, dy, dz)), dot4(bx, by, bz));
       length = crossLength4(ax, ay, az, bx, by, bz);
     }
-    _mm256_storeu_pd(term + j, quotient4(squares, length));
+    const __m256d term = quotient4(squares, length);
+    // Each sum adds in double and keeps a float, as addTerm does.
+    _mm_storeu_ps(after + j, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(after + j)), term)));
+    _mm_storeu_ps(before + j, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(before + j)), fb)));
   }
   return j;
 }
@@ -382,13 +376,17 @@ __attribute__((target("avx"))) std::size_t sweepTermsAvx(const Point& c0, const 
 const bool kHasAvx = __builtin_cpu_supports("avx");
 #endif
 
+// Adds every position's term of one face of the centre to its after sum,
+// and the face's own quotient to its before sum.
 template <int Self>
 void sweepTerms(const Point& c0, const Point& c1, const Point& c2, double fixed, const double* px,
-                const double* py, const double* pz, double* term, std::size_t n) {
-  std::size_t j = 0;
+                const double* py, const double* pz, double* term, double faceBefore, float* before,
+                float* after, std::size_t n) {
+  std::size_t j0 = 0;
 #if defined(GYRANT_PM_AVX)
-  if (kHasAvx) j = sweepTermsAvx<Self>(c0, c1, c2, fixed, px, py, pz, term, n);
+  if (kHasAvx) j0 = sweepTermsAvx<Self>(c0, c1, c2, fixed, px, py, pz, faceBefore, before, after, n);
 #endif
+  std::size_t j = j0;
 #if defined(__SSE2__)
   const __m128d f = _mm_set1_pd(fixed);
   const __m128d c0x = _mm_set1_pd(c0.x), c0y = _mm_set1_pd(c0.y), c0z = _mm_set1_pd(c0.z);
@@ -419,6 +417,10 @@ void sweepTerms(const Point& c0, const Point& c1, const Point& c2, double fixed,
   }
 #endif
   for (; j < n; ++j) term[j] = scalarTerm<Self>(c0, c1, c2, fixed, px[j], py[j], pz[j]);
+  for (j = j0; j < n; ++j) {
+    addTerm(after[j], term[j]);
+    addTerm(before[j], faceBefore);
+  }
 }
 
 }  // namespace
@@ -514,38 +516,51 @@ void PM::enterHeapAround(Vertex* centre) {
   const double* py = m_py.data();
   const double* pz = m_pz.data();
   double* term = m_term.data();
+  float* before = m_before.data();
+  float* after = m_after.data();
+  // The edges each face of the centre lies on (at most two: the face has two
+  // sides at the centre).
+  m_on_face.assign(fanC.size(), {-1, -1});
+  for (std::size_t j = 0; j < n; ++j) {
+    for (int shared : {m_shared1[j], m_shared2[j]}) {
+      if (shared < 0) continue;
+      auto& slots = m_on_face[static_cast<std::size_t>(shared)];
+      GYRANT_CHECK(slots[1] < 0);
+      slots[slots[0] < 0 ? 0 : 1] = static_cast<int>(j);
+    }
+  }
   for (std::size_t i = 0; i < fanC.size(); ++i) {
     const FanFace& f = fanC[i];
     const Point& c0 = f.at[0];
     const Point& c1 = f.at[1];
     const Point& c2 = f.at[2];
+    // A face on the edge itself leaves the after sum, and the before sum
+    // too when the centre is the removed end (its faces with the other end
+    // are then counted from the other end): those sums are put back after
+    // the sweep adds to every sum.
+    const auto& on = m_on_face[i];
+    float keepBefore[2] = {0.0f, 0.0f}, keepAfter[2] = {0.0f, 0.0f};
+    for (int s = 0; s < 2; ++s) {
+      if (on[s] < 0) continue;
+      keepBefore[s] = before[on[s]];
+      keepAfter[s] = after[on[s]];
+    }
     // The centre's corner moves to each edge's position; the expressions are
     // those of sideSquares and of the cross product (c0 - c1) x (c0 - c2).
     if (f.self == 0) {
       const Point d12 = c1 - c2;
-      sweepTerms<0>(c0, c1, c2, d12 * d12, px, py, pz, term, n);
+      sweepTerms<0>(c0, c1, c2, d12 * d12, px, py, pz, term, f.before, before, after, n);
     } else if (f.self == 1) {
       const Point b = c0 - c2;
-      sweepTerms<1>(c0, c1, c2, b * b, px, py, pz, term, n);
+      sweepTerms<1>(c0, c1, c2, b * b, px, py, pz, term, f.before, before, after, n);
     } else {
       const Point a = c0 - c1;
-      sweepTerms<2>(c0, c1, c2, a * a, px, py, pz, term, n);
+      sweepTerms<2>(c0, c1, c2, a * a, px, py, pz, term, f.before, before, after, n);
     }
-    // A face on the edge itself leaves the after sum, and the before sum
-    // too when the centre is the removed end (its faces with the other end
-    // are then counted from the other end).
-    const int face = static_cast<int>(i);
-    const double faceBefore = f.before;
-    const int* shared1 = m_shared1.data();
-    const int* shared2 = m_shared2.data();
-    const int* kept = m_kept.data();
-    float* before = m_before.data();
-    float* after = m_after.data();
-    for (std::size_t j = 0; j < n; ++j) {
-      const bool onEdge = (shared1[j] == face) | (shared2[j] == face);
-      before[j] = select(!onEdge | (kept[j] != 0),
-                         static_cast<float>(static_cast<double>(before[j]) + faceBefore), before[j]);
-      after[j] = select(!onEdge, static_cast<float>(static_cast<double>(after[j]) + term[j]), after[j]);
+    for (int s = 0; s < 2; ++s) {
+      if (on[s] < 0) continue;
+      after[on[s]] = keepAfter[s];
+      if (m_kept[static_cast<std::size_t>(on[s])] == 0) before[on[s]] = keepBefore[s];
     }
   }
 
