@@ -128,6 +128,8 @@ class PM : public Solid {
   void beginFaceCache();
   void endFaceCache() { m_stamp_live = false; }
   void forgetFacesAround(Vertex* v);
+  // The face's shape quotient (FanFace::before), from the cache when known.
+  double faceBefore(Face* face, const Vertex* const (&corner)[3]);
   class FaceCacheScope;
   // Position and quadric error of collapsing R onto K; false when an end has
   // no plane list (the sentinel cost).
@@ -136,7 +138,7 @@ class PM : public Solid {
   Vector4 qemWithFans(Edge* e, Vertex* R, Vertex* K, const Fan& fanR, const Fan& fanK);
 
   // Scratch of enterHeapAround, kept to save allocations.
-  Fan m_fan_around, m_fan_other;
+  Fan m_fan_around;
   std::vector<Pending> m_pending;
   std::vector<PostTerm> m_post;
   // Per edge of the sweep (edges with a cost to compute only): position,

@@ -45,6 +45,16 @@ inline double shapeAfter(const Point (&at)[3], int moving, const Point& p) {
   return sideSquares(c[0], c[1], c[2]) / static_cast<double>(twiceArea);
 }
 
+// shapeAfter of a face given by its corners, the corner `moving` going to p
+// (the first corner that is `moving`, as gatherFan's self).
+inline double movedShape(const Vertex* const (&corner)[3], const Vertex* moving, const Point& p) {
+  int self = 0;
+  for (int i = 0; i < 3; ++i)
+    if (corner[i] == moving) self = i;
+  const Point at[3] = {corner[0]->point, corner[1]->point, corner[2]->point};
+  return shapeAfter(at, self, p);
+}
+
 // The constraint plane through a boundary edge from `from` to `to`,
 // perpendicular to the face beside it, weighted by 1000; false when the plane
 // is undefined (a zero-length edge, or a face normal along it).
@@ -124,24 +134,29 @@ void PM::gatherFan(Vertex* v, Fan& fan) {
       f.at[i] = f.corner[i]->point;
       if (f.corner[i] == v) f.self = i;
     }
-    const std::size_t id = static_cast<std::size_t>(f.face->id);
-    if (m_stamp_live && id < m_face_stamp.size() && m_face_stamp[id] == m_stamp) {
-      f.before = m_face_before[id];
-    } else {
-      // Side squares over the area (triangleArea's expression, same corners).
-      const double area = 0.5 * length((f.at[1] - f.at[0]) ^ (f.at[2] - f.at[1]));
-      f.before = area > 0.0 ? sideSquares(f.at[0], f.at[1], f.at[2]) / area : 1e20;
-      if (m_stamp_live && f.face->id >= 0) {
-        if (id >= m_face_stamp.size()) {
-          m_face_stamp.resize(id + id / 2 + 1, 0u);
-          m_face_before.resize(m_face_stamp.size());
-        }
-        m_face_stamp[id] = m_stamp;
-        m_face_before[id] = f.before;
-      }
-    }
+    f.before = faceBefore(f.face, f.corner);
     fan.push_back(f);
   }
+}
+
+double PM::faceBefore(Face* face, const Vertex* const (&corner)[3]) {
+  const std::size_t id = static_cast<std::size_t>(face->id);
+  if (m_stamp_live && id < m_face_stamp.size() && m_face_stamp[id] == m_stamp) return m_face_before[id];
+  const Point& a0 = corner[0]->point;
+  const Point& a1 = corner[1]->point;
+  const Point& a2 = corner[2]->point;
+  // Side squares over the area (triangleArea's expression, same corners).
+  const double area = 0.5 * length((a1 - a0) ^ (a2 - a1));
+  const double before = area > 0.0 ? sideSquares(a0, a1, a2) / area : 1e20;
+  if (m_stamp_live && face->id >= 0) {
+    if (id >= m_face_stamp.size()) {
+      m_face_stamp.resize(id + id / 2 + 1, 0u);
+      m_face_before.resize(m_face_stamp.size());
+    }
+    m_face_stamp[id] = m_stamp;
+    m_face_before[id] = before;
+  }
+  return before;
 }
 
 void PM::beginFaceCache() {
@@ -427,7 +442,6 @@ void sweepTerms(const Point& c0, const Point& c1, const Point& c2, double fixed,
 
 void PM::enterHeapAround(Vertex* centre) {
   Fan& fanC = m_fan_around;
-  Fan& fanX = m_fan_other;
   gatherFan(centre, fanC);
   for (std::size_t i = 0; i < fanC.size(); ++i) {
     const std::size_t id = static_cast<std::size_t>(fanC[i].face->id);
@@ -472,19 +486,24 @@ void PM::enterHeapAround(Vertex* centre) {
     if (job.sentinel) continue;
     const Point p = job.v.point();
     float before = 0.0f, after = 0.0f;
-    gatherFan(job.other, fanX);
     if (job.centreKept) {
       // The other end is removed: its faces come first.
-      for (const FanFace& f : fanX) {
-        if (f.has(centre)) continue;
-        addTerm(before, f.before);
-        addTerm(after, shapeAfter(f.at, f.self, p));
+      for (VertexFaceIterator it(job.other); !it.end(); ++it) {
+        Face* face = it.value();
+        const HalfEdge* h = face->halfedge();
+        const Vertex* corner[3] = {h->source(), h->target(), h->next()->target()};
+        if (corner[0] == centre || corner[1] == centre || corner[2] == centre) continue;
+        addTerm(before, faceBefore(face, corner));
+        addTerm(after, movedShape(corner, job.other, p));
       }
     } else {
       job.postBegin = m_post.size();
-      for (const FanFace& f : fanX) {
-        const bool survives = !f.has(centre);
-        m_post.push_back({f.before, survives ? shapeAfter(f.at, f.self, p) : 0.0, survives});
+      for (VertexFaceIterator it(job.other); !it.end(); ++it) {
+        Face* face = it.value();
+        const HalfEdge* h = face->halfedge();
+        const Vertex* corner[3] = {h->source(), h->target(), h->next()->target()};
+        const bool survives = corner[0] != centre && corner[1] != centre && corner[2] != centre;
+        m_post.push_back({faceBefore(face, corner), survives ? movedShape(corner, job.other, p) : 0.0, survives});
       }
       job.postEnd = m_post.size();
     }
