@@ -134,11 +134,13 @@ class PM : public Solid {
   // Position and quadric error of collapsing R onto K; false when an end has
   // no plane list (the sentinel cost).
   bool solveCollapse(Vertex* R, Vertex* K, Vector4& v, float& err);
+  bool solveWith(Vertex* R, Vertex* K, const Matrix4x4& qR, const Matrix4x4& qK, Vector4& v, float& err);
   float finishCost(float err, float before, float after) const;
   Vector4 qemWithFans(Edge* e, Vertex* R, Vertex* K, const Fan& fanR, const Fan& fanK);
 
   // Scratch of enterHeapAround, kept to save allocations.
   Fan m_fan_around;
+  std::vector<Edge*> m_around;
   std::vector<Pending> m_pending;
   std::vector<PostTerm> m_post;
   // Per edge of the sweep (edges with a cost to compute only): position,

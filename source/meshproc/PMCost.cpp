@@ -192,6 +192,10 @@ Vector4 PM::computeQem(Edge* e) {
 bool PM::solveCollapse(Vertex* R, Vertex* K, Vector4& v, float& err) {
   const Matrix4x4 qR = accumulateError(R);
   const Matrix4x4 qK = accumulateError(K);
+  return solveWith(R, K, qR, qK, v, err);
+}
+
+bool PM::solveWith(Vertex* R, Vertex* K, const Matrix4x4& qR, const Matrix4x4& qK, Vector4& v, float& err) {
   if (!findTrait<vertexPlaneTrait>(R) || !findTrait<vertexPlaneTrait>(K)) return false;
   Matrix4x4 q = qR;
   q += qK;
@@ -454,8 +458,11 @@ void PM::enterHeapAround(Vertex* centre) {
   // their terms in the order of the single-edge computation.
   m_pending.clear();
   m_post.clear();
-  std::vector<Edge*> around;
+  std::vector<Edge*>& around = m_around;
+  around.clear();
   for (VertexEdgeIterator it(centre); !it.end(); ++it) around.push_back(it.value());
+  Matrix4x4 qCentre;
+  bool centreSummed = false;
   for (Edge* e : around) {
     QemTrait* t = findTrait<QemTrait>(e);
     if (t && t->m_node) continue;
@@ -467,7 +474,14 @@ void PM::enterHeapAround(Vertex* centre) {
     job.centreKept = K == centre;
     job.other = job.centreKept ? R : K;
     job.err = 0.0f;
-    job.sentinel = !solveCollapse(R, K, job.v, job.err);
+    // The centre's quadric is the same for every edge: summed once.
+    if (!centreSummed) {
+      qCentre = accumulateError(centre);
+      centreSummed = true;
+    }
+    const Matrix4x4 qOther = accumulateError(job.other);
+    job.sentinel = job.centreKept ? !solveWith(R, K, qOther, qCentre, job.v, job.err)
+                                  : !solveWith(R, K, qCentre, qOther, job.v, job.err);
     job.postBegin = job.postEnd = 0;
     m_pending.push_back(job);
   }
