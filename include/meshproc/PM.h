@@ -141,6 +141,8 @@ class PM : public Solid {
   // Scratch of enterHeapAround, kept to save allocations.
   Fan m_fan_around;
   std::vector<Edge*> m_around;
+  // Scratch of UpdatePlaneList.
+  std::vector<int> m_merged;
   std::vector<Pending> m_pending;
   std::vector<PostTerm> m_post;
   // Per edge of the sweep (edges with a cost to compute only): position,

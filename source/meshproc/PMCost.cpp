@@ -631,8 +631,13 @@ void PM::UpdatePlaneList(Edge* e) {
       set.push_back(k);
     }
   }
-  std::sort(set.begin() + static_cast<std::ptrdiff_t>(oldSize), set.end());
-  std::inplace_merge(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(oldSize), set.end());
+  const auto middle = set.begin() + static_cast<std::ptrdiff_t>(oldSize);
+  std::sort(middle, set.end());
+  // Merged through a kept buffer: a fresh temporary per collapse costs more
+  // than the merge once the sets are large.
+  m_merged.resize(set.size());
+  std::merge(set.begin(), middle, middle, set.end(), m_merged.begin());
+  set.swap(m_merged);
 }
 
 double PM::faceArea(Face* f) {
