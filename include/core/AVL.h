@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "core/Contract.h"
+#include "core/SlotPool.h"
 
 namespace AVL {
 
@@ -89,83 +90,6 @@ struct LexOrder {
 // Addresses compare as unsigned numbers.
 inline std::uintptr_t addressKey(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
-namespace detail {
-
-// Nodes are many and small (a mesh has millions): each node type has its own
-// per-thread pool of slots, carved from large blocks, with freed slots kept
-// on a list for reuse, so that the nodes of one tree lie together. Blocks
-// are never given back, so a node freed on another thread than the one that
-// made it only moves its slot to that thread's list. Under AddressSanitizer
-// the pools step aside so that it sees every node.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kPooledNodes = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kPooledNodes = false;
-#else
-inline constexpr bool kPooledNodes = true;
-#endif
-#else
-inline constexpr bool kPooledNodes = true;
-#endif
-
-struct FreeSlot {
-  FreeSlot* next;
-};
-
-struct SlotPool {
-  FreeSlot* free = nullptr;
-  char* cursor = nullptr;
-  char* end = nullptr;
-  std::size_t nextBlock = 0;
-  // Fresh slots left before the cursor skips a cache line (see takeSlot).
-  unsigned untilSkip = 0;
-};
-
-// Every 4 KiB of fresh slots the cursor skips one 64-byte cache line.
-// Trees built in key order hold, along a search path, nodes made 2^k nodes
-// apart; laid out at a power-of-two stride those all fall into the same few
-// cache sets and evict one another at every search. The skips shift each
-// 4 KiB group to other sets, for 1.5% of the memory.
-inline constexpr std::size_t kSkipEvery = 4096;
-inline constexpr std::size_t kSkipBytes = 64;
-
-// Gives the pool a fresh block holding at least one slot of `slot` bytes;
-// throws std::bad_alloc, leaving the pool as it was, when there is no memory.
-void refillSlotPool(SlotPool& pool, std::size_t slot);
-
-template <class N>
-inline thread_local SlotPool slotPool;
-
-template <class N>
-inline void* takeSlot() {
-  constexpr std::size_t Slot = sizeof(N);
-  static_assert(Slot >= sizeof(FreeSlot) && Slot <= kSkipEvery &&
-                alignof(N) <= alignof(std::max_align_t));
-  SlotPool& pool = slotPool<N>;
-  if (FreeSlot* s = pool.free) {
-    pool.free = s->next;
-    return s;
-  }
-  // Signed: a skip may have carried the cursor past the end of its block.
-  if (pool.end - pool.cursor < static_cast<std::ptrdiff_t>(Slot)) refillSlotPool(pool, Slot);
-  void* s = pool.cursor;
-  pool.cursor += Slot;
-  if (--pool.untilSkip == 0) {
-    pool.untilSkip = static_cast<unsigned>(kSkipEvery / Slot);
-    pool.cursor += kSkipBytes;
-  }
-  return s;
-}
-
-template <class N>
-inline void giveSlot(void* p) noexcept {
-  SlotPool& pool = slotPool<N>;
-  pool.free = ::new (p) FreeSlot{pool.free};
-}
-
-}  // namespace detail
-
 template <class T>
 struct Node {
   T* element;
@@ -181,17 +105,11 @@ struct Node {
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
-  static void* operator new(std::size_t size) {
-    if (!detail::kPooledNodes || size != sizeof(Node)) return ::operator new(size);
-    return detail::takeSlot<Node>();
-  }
+  // Nodes are many and small (a mesh has millions): pooled, so that the
+  // nodes of one tree lie together.
+  static void* operator new(std::size_t size) { return Tessary::pooledNew<Node>(size); }
   static void operator delete(void* p, std::size_t size) noexcept {
-    if (!p) return;
-    if (!detail::kPooledNodes || size != sizeof(Node)) {
-      ::operator delete(p);
-      return;
-    }
-    detail::giveSlot<Node>(p);
+    Tessary::pooledDelete<Node>(p, size);
   }
 
   // Member forms of the subtree operations below, for a non-empty subtree.

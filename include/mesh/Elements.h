@@ -7,7 +7,7 @@
 // read and assign alike: v->halfedge() = h; he->next()->target().
 //
 // Every element owns its trait chain and frees it when it is destroyed.
-// Elements are allocated from per-class pools (see ElementAllocation): a
+// Elements are allocated from per-class pools (see core/SlotPool.h): a
 // mesh holds millions of them, and the pools make creating and freeing them
 // cheap and keep them close together in memory. new and delete work as
 // usual.
@@ -30,10 +30,12 @@ class HalfEdge;
 class Edge;
 class Face;
 
-// Class-level allocation through a pool of blocks of one element size.
+// Class-level allocation through a pool of blocks of one element size. The
+// sized delete sends an object of another size (a derived class) back to
+// the heap it came from.
 #define GYRANT_POOLED_ELEMENT                   \
   static void* operator new(std::size_t size); \
-  static void operator delete(void* p) noexcept;
+  static void operator delete(void* p, std::size_t size) noexcept;
 
 class Vertex {
  public:

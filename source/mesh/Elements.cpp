@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "core/SlotPool.h"
+
 namespace Tessary {
 
 // The boundary-flag walks below stop when they come back to where they began:
@@ -130,117 +132,17 @@ std::ostream& operator<<(std::ostream& os, const Vertex& v) {
   return os << "Vertex " << v.id << std::endl;
 }
 
-}  // namespace Tessary
-
-// ---- Element allocation ----
-//
-// Each element class draws from its own pool: blocks carved into slots of
-// the class's size, freed slots kept on a list for reuse. Blocks are never
-// given back (a run ends soon after its meshes). Large blocks are aligned to
-// 2 MiB and offered to the kernel for huge pages, which cuts the page faults
-// of building a big mesh. Each thread has its own pools. Under
-// AddressSanitizer the pools step aside so that it sees every element.
-
-#include <sys/mman.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace Tessary {
-
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-
-class ElementPool {
- public:
-  explicit ElementPool(std::size_t size)
-      : slot_((size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-              alignof(std::max_align_t)) {}
-
-  void* take() {
-    if (free_) {
-      FreeSlot* s = free_;
-      free_ = s->next;
-      return s;
-    }
-    if (end_ - cursor_ < static_cast<std::ptrdiff_t>(slot_)) grow();
-    void* p = cursor_;
-    cursor_ += slot_;
-    return p;
-  }
-
-  void give(void* p) {
-    FreeSlot* s = static_cast<FreeSlot*>(p);
-    s->next = free_;
-    free_ = s;
-  }
-
- private:
-  struct FreeSlot {
-    FreeSlot* next;
-  };
-
-  static constexpr std::size_t kHuge = std::size_t(2) << 20;
-
-  void grow() {
-    std::size_t bytes = next_;
-    void* block = nullptr;
-    if (bytes >= kHuge) {
-      block = std::aligned_alloc(kHuge, bytes);
-      if (block) madvise(block, bytes, MADV_HUGEPAGE);
-    } else {
-      block = std::malloc(bytes);
-    }
-    if (!block) throw std::bad_alloc();
-    cursor_ = static_cast<char*>(block);
-    end_ = cursor_ + bytes;
-    if (next_ < kHuge) next_ *= 2;
-  }
-
-  const std::size_t slot_;
-  FreeSlot* free_ = nullptr;
-  char* cursor_ = nullptr;
-  char* end_ = nullptr;
-  std::size_t next_ = 64 * 1024;
-};
-
-template <class T>
-ElementPool& poolOf() {
-  // Never destroyed: elements may be freed during static destruction.
-  static thread_local ElementPool* pool = new ElementPool(sizeof(T));
-  return *pool;
+// Elements are many and small (a mesh has millions): pooled, so that the
+// elements of one mesh lie together and making and freeing them is cheap.
+void* Vertex::operator new(std::size_t size) { return pooledNew<Vertex>(size); }
+void Vertex::operator delete(void* p, std::size_t size) noexcept { pooledDelete<Vertex>(p, size); }
+void* HalfEdge::operator new(std::size_t size) { return pooledNew<HalfEdge>(size); }
+void HalfEdge::operator delete(void* p, std::size_t size) noexcept {
+  pooledDelete<HalfEdge>(p, size);
 }
-
-template <class T>
-void* allocateElement(std::size_t size) {
-  if (!kPooled || size != sizeof(T)) return ::operator new(size);
-  return poolOf<T>().take();
-}
-
-template <class T>
-void freeElement(void* p) noexcept {
-  if (!p) return;
-  if (!kPooled) {
-    ::operator delete(p);
-    return;
-  }
-  poolOf<T>().give(p);
-}
-
-}  // namespace
-
-void* Vertex::operator new(std::size_t size) { return allocateElement<Vertex>(size); }
-void Vertex::operator delete(void* p) noexcept { freeElement<Vertex>(p); }
-void* HalfEdge::operator new(std::size_t size) { return allocateElement<HalfEdge>(size); }
-void HalfEdge::operator delete(void* p) noexcept { freeElement<HalfEdge>(p); }
-void* Edge::operator new(std::size_t size) { return allocateElement<Edge>(size); }
-void Edge::operator delete(void* p) noexcept { freeElement<Edge>(p); }
-void* Face::operator new(std::size_t size) { return allocateElement<Face>(size); }
-void Face::operator delete(void* p) noexcept { freeElement<Face>(p); }
+void* Edge::operator new(std::size_t size) { return pooledNew<Edge>(size); }
+void Edge::operator delete(void* p, std::size_t size) noexcept { pooledDelete<Edge>(p, size); }
+void* Face::operator new(std::size_t size) { return pooledNew<Face>(size); }
+void Face::operator delete(void* p, std::size_t size) noexcept { pooledDelete<Face>(p, size); }
 
 }  // namespace Tessary

@@ -1,15 +1,15 @@
-#include "core/AVL.h"
+#include "core/SlotPool.h"
 
 #include <sys/mman.h>
 
 #include <cstdlib>
 
-namespace AVL::detail {
+namespace Tessary {
 
 namespace {
 // Blocks double from 64 KiB to 2 MiB; blocks of 2 MiB are aligned to it and
 // offered to the kernel for huge pages, which cuts the page faults of
-// building a large tree.
+// building a large tree or mesh.
 constexpr std::size_t kFirstBlock = std::size_t(64) << 10;
 constexpr std::size_t kHuge = std::size_t(2) << 20;
 }  // namespace
@@ -19,7 +19,8 @@ void refillSlotPool(SlotPool& pool, std::size_t slot) {
   while (bytes < slot) bytes *= 2;
   void* block = nullptr;
   if (bytes >= kHuge) {
-    block = std::aligned_alloc(kHuge, bytes);
+    // aligned_alloc wants a size that is a multiple of the alignment.
+    if (bytes % kHuge == 0) block = std::aligned_alloc(kHuge, bytes);
     if (block) madvise(block, bytes, MADV_HUGEPAGE);
   } else {
     block = std::malloc(bytes);
@@ -31,4 +32,4 @@ void refillSlotPool(SlotPool& pool, std::size_t slot) {
   pool.nextBlock = bytes < kHuge ? bytes * 2 : bytes;
 }
 
-}  // namespace AVL::detail
+}  // namespace Tessary

@@ -1,0 +1,163 @@
+#include "core/SlotPool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Tessary::kSkipBytes;
+using Tessary::kSkipEvery;
+using Tessary::SlotPool;
+
+// Each test draws from pools of its own types, so that it starts from
+// fresh pools whatever ran before.
+template <int Tag, std::size_t Size>
+struct alignas(Size % 16 == 0 ? 16 : 8) Blob {
+  char bytes[Size];
+};
+
+std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+template <class T>
+void checkFreshRun() {
+  constexpr std::size_t slot = sizeof(T);
+  constexpr std::size_t perGroup = kSkipEvery / slot;
+  // Three skips' worth, all inside the first 64 KiB block.
+  const std::size_t n = 3 * perGroup + 1;
+  std::vector<char*> s;
+  for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char*>(Tessary::takeSlot<T>()));
+  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(address(s[i]) % alignof(T), 0u) << i;
+  for (std::size_t i = 1; i < n; ++i) {
+    // After every perGroup fresh slots one cache line is left out.
+    const std::size_t gap = slot + (i % perGroup == 0 ? kSkipBytes : 0);
+    EXPECT_EQ(static_cast<std::size_t>(s[i] - s[i - 1]), gap) << "slot " << sizeof(T) << " at " << i;
+  }
+  for (char* p : s) Tessary::giveSlot<T>(p);
+}
+
+TEST(SlotPool, FreshSlotsAreContiguousWithACacheLineSkippedEvery4KiB) {
+  checkFreshRun<Blob<1, 24>>();  // 4096 / 24 leaves a remainder
+  checkFreshRun<Blob<1, 32>>();
+  checkFreshRun<Blob<1, 112>>();
+}
+
+TEST(SlotPool, FreedSlotsAreReusedLastFreedFirst) {
+  using T = Blob<2, 48>;
+  void* a = Tessary::takeSlot<T>();
+  void* b = Tessary::takeSlot<T>();
+  void* c = Tessary::takeSlot<T>();
+  EXPECT_TRUE(a != b && b != c && a != c);
+  Tessary::giveSlot<T>(a);
+  Tessary::giveSlot<T>(c);
+  EXPECT_EQ(Tessary::takeSlot<T>(), c);
+  EXPECT_EQ(Tessary::takeSlot<T>(), a);
+  void* d = Tessary::takeSlot<T>();
+  EXPECT_TRUE(d != a && d != b && d != c);
+}
+
+TEST(SlotPool, SlotsNeverOverlapAcrossBlocks) {
+  // Well past the first blocks (64 + 128 + 256 KiB), with frees mixed in.
+  using T = Blob<3, 40>;
+  std::vector<void*> live;
+  std::set<std::uintptr_t> starts;
+  for (int i = 0; i < 20000; ++i) {
+    live.push_back(Tessary::takeSlot<T>());
+    if (i % 7 == 3) {
+      Tessary::giveSlot<T>(live[live.size() / 2]);
+      live[live.size() / 2] = live.back();
+      live.pop_back();
+    }
+  }
+  for (void* p : live) starts.insert(address(p));
+  ASSERT_EQ(starts.size(), live.size());
+  std::uintptr_t previousEnd = 0;
+  for (std::uintptr_t s : starts) {
+    EXPECT_GE(s, previousEnd);
+    previousEnd = s + sizeof(T);
+  }
+  for (void* p : live) Tessary::giveSlot<T>(p);
+}
+
+TEST(SlotPool, BlocksDoubleUpTo2MiBWhichAreAlignedToIt) {
+  constexpr std::size_t kHuge = std::size_t(2) << 20;
+  SlotPool pool;
+  std::size_t expected = std::size_t(64) << 10;
+  std::vector<void*> blocks;
+  for (int i = 0; i < 8; ++i) {
+    Tessary::refillSlotPool(pool, 32);
+    blocks.push_back(pool.cursor);
+    EXPECT_EQ(static_cast<std::size_t>(pool.end - pool.cursor), expected) << i;
+    EXPECT_EQ(pool.untilSkip, kSkipEvery / 32);
+    if (expected >= kHuge) {
+      EXPECT_EQ(address(pool.cursor) % kHuge, 0u) << i;
+    }
+    if (expected < kHuge) expected *= 2;
+  }
+  EXPECT_EQ(expected, kHuge);
+  for (void* b : blocks) std::free(b);
+}
+
+TEST(SlotPool, FailedRefillLeavesThePoolAsItWas) {
+  if (!Tessary::kPooledSlots) GTEST_SKIP() << "the sanitizer's allocator ends the run instead";
+  using T = Blob<4, 32>;
+  SlotPool& pool = Tessary::slotPool<T>;
+  void* kept = Tessary::takeSlot<T>();
+  Tessary::giveSlot<T>(kept);
+  Tessary::takeSlot<T>();  // free list empty again
+  pool.end = pool.cursor;  // the block used up
+  pool.nextBlock = std::size_t(1) << 62;
+  const SlotPool before = pool;
+  EXPECT_THROW(Tessary::takeSlot<T>(), std::bad_alloc);
+  EXPECT_EQ(pool.free, before.free);
+  EXPECT_EQ(pool.cursor, before.cursor);
+  EXPECT_EQ(pool.end, before.end);
+  EXPECT_EQ(pool.nextBlock, before.nextBlock);
+  EXPECT_EQ(pool.untilSkip, before.untilSkip);
+  // With memory to be had, the same pool goes on.
+  pool.nextBlock = 0;
+  void* p = Tessary::takeSlot<T>();
+  EXPECT_EQ(static_cast<std::size_t>(pool.cursor - static_cast<char*>(p)), sizeof(T));
+}
+
+TEST(SlotPool, EachThreadHasItsOwnPool) {
+  // A thread's blocks outlive it by design, which the leak checker reports.
+  if (!Tessary::kPooledSlots) GTEST_SKIP() << "pools are not used under the sanitizer";
+  using T = Blob<5, 64>;
+  void* mine = Tessary::takeSlot<T>();
+  Tessary::giveSlot<T>(mine);
+  void* theirs = nullptr;
+  std::thread([&] {
+    theirs = Tessary::takeSlot<T>();
+    // Freed here, the slot stays with this thread's pool.
+    Tessary::giveSlot<T>(theirs);
+  }).join();
+  EXPECT_NE(theirs, mine);
+  EXPECT_EQ(Tessary::takeSlot<T>(), mine);
+}
+
+TEST(SlotPool, OtherSizesGoToTheHeapBothWays) {
+  using T = Blob<6, 32>;
+  void* p = Tessary::pooledNew<T>(sizeof(T));
+  Tessary::pooledDelete<T>(p, sizeof(T));
+  const Tessary::FreeSlot* freeList = Tessary::slotPool<T>.free;
+  // As a class derived from T would ask.
+  void* big = Tessary::pooledNew<T>(sizeof(T) + 16);
+  ASSERT_NE(big, nullptr);
+  Tessary::pooledDelete<T>(big, sizeof(T) + 16);
+  EXPECT_EQ(Tessary::slotPool<T>.free, freeList);
+  Tessary::pooledDelete<T>(nullptr, sizeof(T));
+  EXPECT_EQ(Tessary::slotPool<T>.free, freeList);
+  void* again = Tessary::pooledNew<T>(sizeof(T));
+  if (Tessary::kPooledSlots) {
+    EXPECT_EQ(again, p);
+  }
+  Tessary::pooledDelete<T>(again, sizeof(T));
+}
+
+}  // namespace
