@@ -2,6 +2,7 @@
 #define GYRANT_CORE_HEAP_H
 
 #include <stdexcept>
+#include <vector>
 
 #include "core/Array.h"
 
@@ -26,21 +27,40 @@ class Heap {
  public:
   using Node = HeapNode<K, V>;
 
-  int size = 0;
-  Array<Node> slots;
+  // The slot array. Each slot keeps a copy of its node's key beside the
+  // pointer, so the sifts compare keys without visiting the nodes.
+  class Slots {
+   public:
+    Node* GetAt(int i) const {
+      if (i < 0 || i >= GetSize()) throw std::out_of_range("invalid index");
+      return entries_[static_cast<std::size_t>(i)].node;
+    }
+    int GetSize() const { return static_cast<int>(entries_.size()); }
 
-  Heap() { slots.SetSize(1); }
+   private:
+    friend class Heap;
+    struct Entry {
+      K key;
+      Node* node;
+    };
+    std::vector<Entry> entries_;
+  };
+
+  int size = 0;
+  Slots slots;
+
+  Heap() { slots.entries_.resize(1, Entry{K(), nullptr}); }
   ~Heap() {
-    for (int i = 1; i <= size; ++i) delete slots.GetAt(i);
+    for (int i = 1; i <= size; ++i) delete at(i).node;
   }
   Heap(const Heap&) = delete;
   Heap& operator=(const Heap&) = delete;
 
   void insert(Node* node) {
-    if (size + 1 == slots.GetSize()) slots.SetSize(2 * (size + 1) + 1);
+    if (size + 1 == slots.GetSize())
+      slots.entries_.resize(static_cast<std::size_t>(2 * (size + 1) + 1), Entry{K(), nullptr});
     ++size;
-    place(node, size);
-    siftUp(size);
+    siftUp(size, Entry{node->key, node});
   }
 
   // Takes the node out and deletes it.
@@ -48,55 +68,58 @@ class Heap {
     const int i = node->index;
     // The slot must really hold this node: a stale or foreign index would
     // otherwise delete a node still in use.
-    if (i < 1 || i > size || slots.GetAt(i) != node) throw std::out_of_range("invalid index");
+    if (i < 1 || i > size || at(i).node != node) throw std::out_of_range("invalid index");
     if (i < size) {
-      place(slots.GetAt(size), i);
+      const Entry last = at(size);
       --size;
-      siftDown(i);
-      siftUp(i);
+      siftDown(i, last);
+      siftUp(i, at(i));
     } else {
       --size;
     }
-    slots.SetAt(size + 1, nullptr);
+    at(size + 1).node = nullptr;
     delete node;
   }
 
   V* top() const {
     if (size < 1) throw std::out_of_range("empty heap");
-    return slots.GetAt(1)->element;
+    return at(1).node->element;
   }
 
  private:
-  void place(Node* node, int slot) {
-    slots.SetAt(slot, node);
-    node->index = slot;
+  using Entry = typename Slots::Entry;
+
+  Entry& at(int i) { return slots.entries_[static_cast<std::size_t>(i)]; }
+  const Entry& at(int i) const { return slots.entries_[static_cast<std::size_t>(i)]; }
+  void place(const Entry& e, int slot) {
+    at(slot) = e;
+    e.node->index = slot;
   }
-  void swapSlots(int a, int b) {
-    Node* na = slots.GetAt(a);
-    place(slots.GetAt(b), a);
-    place(na, b);
-  }
-  void siftUp(int c) {
+  // Both sifts carry the moving entry and write it once where it stops; the
+  // entries it passes move one level, exactly as pairwise swaps would leave
+  // them.
+  void siftUp(int c, Entry e) {
     while (c > 1) {
       const int parent = c / 2;
-      if (slots.GetAt(c)->key > slots.GetAt(parent)->key) return;
-      swapSlots(c, parent);
+      if (e.key > at(parent).key) break;
+      place(at(parent), c);
       c = parent;
     }
+    place(e, c);
   }
-  void siftDown(int c) {
+  void siftDown(int c, Entry e) {
     for (;;) {
       int l = 2 * c, r = 2 * c + 1;
-      if (l > size) return;
+      if (l > size) break;
       if (r > size) r = l;
-      const K& k = slots.GetAt(c)->key;
-      const K& kl = slots.GetAt(l)->key;
-      const K& kr = slots.GetAt(r)->key;
-      if (!(k > kl) && !(k > kr)) return;
+      const K& kl = at(l).key;
+      const K& kr = at(r).key;
+      if (!(e.key > kl) && !(e.key > kr)) break;
       const int child = (kr < kl) ? r : l;
-      swapSlots(c, child);
+      place(at(child), c);
       c = child;
     }
+    place(e, c);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Array.h"
@@ -199,6 +200,114 @@ TEST(HeapTest, RandomOperationsKeepOrder) {
     EXPECT_GE(top->key, last);
     last = top->key;
     h.remove(top);
+  }
+}
+
+// The heap as first written: node pointers only in the slots, sifting by
+// pairwise swaps. The heap above must leave every slot exactly as this one
+// does, ties included.
+class SwapHeap {
+ public:
+  struct Node {
+    double key;
+    Payload* element;
+    int index = -1;
+  };
+  std::vector<Node*> slots{nullptr};
+  int size = 0;
+  ~SwapHeap() {
+    for (int i = 1; i <= size; ++i) delete slots[i];
+  }
+  void insert(Node* n) {
+    if (size + 1 == static_cast<int>(slots.size())) slots.resize(2 * (size + 1) + 1, nullptr);
+    ++size;
+    place(n, size);
+    siftUp(size);
+  }
+  void remove(Node* n) {
+    const int i = n->index;
+    if (i < size) {
+      place(slots[size], i);
+      --size;
+      siftDown(i);
+      siftUp(i);
+    } else {
+      --size;
+    }
+    slots[size + 1] = nullptr;
+    delete n;
+  }
+
+ private:
+  void place(Node* n, int s) {
+    slots[s] = n;
+    n->index = s;
+  }
+  void swapSlots(int a, int b) {
+    Node* na = slots[a];
+    place(slots[b], a);
+    place(na, b);
+  }
+  void siftUp(int c) {
+    while (c > 1) {
+      if (slots[c]->key > slots[c / 2]->key) return;
+      swapSlots(c, c / 2);
+      c /= 2;
+    }
+  }
+  void siftDown(int c) {
+    for (;;) {
+      int l = 2 * c, r = 2 * c + 1;
+      if (l > size) return;
+      if (r > size) r = l;
+      const double k = slots[c]->key, kl = slots[l]->key, kr = slots[r]->key;
+      if (!(k > kl) && !(k > kr)) return;
+      const int child = kr < kl ? r : l;
+      swapSlots(c, child);
+      c = child;
+    }
+  }
+};
+
+TEST(HeapTest, SlotsMatchSwapHeapAfterEveryOperation) {
+  // Few distinct keys so that ties decide most moves; removals hit the top,
+  // the last slot and the middle.
+  for (int keys : {3, 40}) {
+    std::mt19937 rng(21 + keys);
+    std::uniform_int_distribution<int> key(0, keys - 1);
+    std::vector<Payload> p(6000);
+    Heap<double, Payload> h;
+    SwapHeap ref;
+    std::vector<std::pair<HNode*, SwapHeap::Node*>> live;
+    for (int step = 0; step < 6000; ++step) {
+      const unsigned pick = rng() % 10;
+      if (!live.empty() && pick < 4) {
+        size_t k = pick == 0 ? 0 : rng() % live.size();
+        if (pick == 1) {
+          for (size_t j = 0; j < live.size(); ++j)
+            if (live[j].first->index == h.size) k = j;
+        }
+        if (pick == 0) {
+          for (size_t j = 0; j < live.size(); ++j)
+            if (live[j].first->index == 1) k = j;
+        }
+        h.remove(live[k].first);
+        ref.remove(live[k].second);
+        live.erase(live.begin() + static_cast<long>(k));
+      } else {
+        const double kk = key(rng);
+        live.emplace_back(new HNode(kk, &p[step]), new SwapHeap::Node{kk, &p[step]});
+        h.insert(live.back().first);
+        ref.insert(live.back().second);
+      }
+      ASSERT_EQ(h.size, ref.size);
+      ASSERT_EQ(h.slots.GetSize(), static_cast<int>(ref.slots.size()));
+      for (int i = 1; i <= h.size; ++i) {
+        ASSERT_EQ(h.slots.GetAt(i)->element, ref.slots[i]->element) << "step " << step;
+        ASSERT_EQ(h.slots.GetAt(i)->index, i);
+      }
+      for (int i = h.size + 1; i < h.slots.GetSize(); ++i) ASSERT_EQ(h.slots.GetAt(i), nullptr);
+    }
   }
 }
 
