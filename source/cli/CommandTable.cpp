@@ -21,9 +21,9 @@ using G = CommandGroup;
 
 CommandSpec checked(const char* word, G group, const char* family, int threshold, UsageText usage,
                     CommandHandler handler = nullptr) {
-  CommandSpec spec{word, group, family, {}, handler};
-  spec.checks.push_back(CountCheck{threshold, std::move(usage), false});
-  return spec;
+  CommandSpec entry{word, group, family, {}, handler};
+  entry.checks.push_back(CountCheck{threshold, std::move(usage), false});
+  return entry;
 }
 
 CommandSpec unchecked(const char* word, G group, const char* family,
@@ -462,10 +462,10 @@ std::vector<CommandSpec> buildTable() {
   {
     // The family's check comes first; then the third variant needs two more
     // arguments and names only itself.
-    CommandSpec spec = checked("-store_disp_ucf3", G::CurveFile, "-store_disp_ucf", 4,
+    CommandSpec entry = checked("-store_disp_ucf3", G::CurveFile, "-store_disp_ucf", 4,
                                storeDispUcfUsage);
-    spec.checks.push_back(CountCheck{6, storeDispUcf3Line, false});
-    t.push_back(std::move(spec));
+    entry.checks.push_back(CountCheck{6, storeDispUcf3Line, false});
+    t.push_back(std::move(entry));
   }
   t.push_back(checked("-store_att_rad", G::VertexMeasure, "-store_att_rad", 3,
                       {line("-store_att_rad [input mesh].m [distance to mass center].raw")},
@@ -700,13 +700,13 @@ std::vector<CommandSpec> buildTable() {
   t.push_back(checked("-curve_cross_area2", G::CurveFunction, "-curve_av_thick", 6,
                       curveAvThickUsage));
   {
-    CommandSpec spec =
+    CommandSpec entry =
         checked("-curve_reg", G::CurveRegistration, "-curve_reg", 8,
                 {fmt("usage: %s -curve_reg [steps] [step_size (0,1)] [elastic weight] "
                      "[input_1].raw ... [input_n].raw [output_1].raw ... [output_n].raw")});
     // Inputs and outputs come in pairs after the three numbers.
-    spec.checks.back().oddCountOnly = true;
-    t.push_back(std::move(spec));
+    entry.checks.back().oddCountOnly = true;
+    t.push_back(std::move(entry));
   }
   t.push_back(checked("-curve_reg_list", G::CurveRegistration, "-curve_reg", 7,
                       {fmt("usage: %s -curve_reg_list [steps] [step_size (0,1)] "
