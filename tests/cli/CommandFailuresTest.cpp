@@ -28,12 +28,6 @@ void writeInputs(const TempDir& dir) {
   writeText(dir, "shortlist.txt", "grid.raw\nshort.raw\n");
 }
 
-std::string join(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& w : words) text += w + " ";
-  return text;
-}
-
 TEST(UnreadableMesh, IsReportedByTheReaderAndNothingIsWritten) {
   const std::vector<std::vector<std::string>> cases = {
       {"-mass_center_translation", "missing.m", "m.txt"},
@@ -76,18 +70,7 @@ TEST(UnreadableMesh, IsReportedByTheReaderAndNothingIsWritten) {
       {"-color_pvals", "missing.m", "p.txt", "out.m"},
       {"-color_displacement", "cube.m", "missing.m", "out.m"},
   };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(join(args));
-    TempDir dir;
-    writeInputs(dir);
-    const std::vector<std::string> before = entries(dir);
-    const RunResult r = gyrant(dir, args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Error is opening file missing.m\n");
-    EXPECT_EQ(entries(dir), before);
-  }
+  for (const auto& args : cases) expectUnreadableMeshRefused(writeInputs, args);
 }
 
 struct InputCase {
@@ -127,19 +110,7 @@ TEST(MissingOrShortInput, NamesTheFileAndWritesNothing) {
       {{"-reset_poles_list", "2", "none.txt", "out.txt"}, "can't open none.txt"},
       {{"-rotate", "cube.m", "none.txt", "out.m"}, ""},
   };
-  for (const InputCase& c : cases) {
-    SCOPED_TRACE(join(c.args));
-    TempDir dir;
-    writeInputs(dir);
-    const std::vector<std::string> before = entries(dir);
-    const RunResult r = gyrant(dir, c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.signal, 0);
-    const std::string last = c.message.empty() ? "" : c.message + "\n";
-    ASSERT_GE(r.out.size(), last.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
-    EXPECT_EQ(entries(dir), before);
-  }
+  for (const InputCase& c : cases) expectRefusedWithLastLine(writeInputs, c.args, c.message);
 }
 
 TEST(UncreatableOutput, NamesTheFile) {

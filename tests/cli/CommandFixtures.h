@@ -204,6 +204,46 @@ inline std::vector<std::string> entries(const TempDir& dir) {
   return names;
 }
 
+inline std::string join(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += w + " ";
+  return text;
+}
+
+using InputWriter = void (*)(const TempDir&);
+
+// The command, run where `writeInputs` has put its inputs, ends with status 1
+// after the reader's message about missing.m, and writes nothing.
+inline void expectUnreadableMeshRefused(InputWriter writeInputs, const std::vector<std::string>& args) {
+  SCOPED_TRACE(join(args));
+  TempDir dir;
+  writeInputs(dir);
+  const std::vector<std::string> before = entries(dir);
+  const RunResult r = gyrant(dir, args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error is opening file missing.m\n");
+  EXPECT_EQ(entries(dir), before);
+}
+
+// The command ends with status 1, `message` (when not empty) as the last line
+// on standard output, and writes nothing.
+inline void expectRefusedWithLastLine(InputWriter writeInputs, const std::vector<std::string>& args,
+                                      const std::string& message) {
+  SCOPED_TRACE(join(args));
+  TempDir dir;
+  writeInputs(dir);
+  const std::vector<std::string> before = entries(dir);
+  const RunResult r = gyrant(dir, args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.signal, 0);
+  const std::string last = message.empty() ? "" : message + "\n";
+  ASSERT_GE(r.out.size(), last.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
+  EXPECT_EQ(entries(dir), before);
+}
+
 }  // namespace clitest
 
 #endif

@@ -32,12 +32,6 @@ void writeInputs(const TempDir& dir) {
             "Face 1 0 2 1\nFace 2 0 1 3\nFace 3 0 3 2\nFace 4 1 2 3\n");
 }
 
-std::string join(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& w : words) text += w + " ";
-  return text;
-}
-
 TEST(EditAndSphereCommands, AnUnreadableMeshIsReportedAndNothingIsWritten) {
   const std::vector<std::vector<std::string>> cases = {
       {"-reset_orig_from_subdivision", "missing.m", "cube.m", "out.m"},
@@ -68,18 +62,7 @@ TEST(EditAndSphereCommands, AnUnreadableMeshIsReportedAndNothingIsWritten) {
       {"-mark_verts", "missing.m", "list.txt", "out.m"},
       {"-print_spherical_field", "2", "1", "1", "1", "missing.m", "a.m"},
   };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(join(args));
-    TempDir dir;
-    writeInputs(dir);
-    const std::vector<std::string> before = entries(dir);
-    const RunResult r = gyrant(dir, args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Error is opening file missing.m\n");
-    EXPECT_EQ(entries(dir), before);
-  }
+  for (const auto& args : cases) expectUnreadableMeshRefused(writeInputs, args);
 }
 
 struct InputCase {
@@ -139,19 +122,7 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
       {{"-print_spherical_field", "1", "1", "1", "1", "sphere2.m", "a.m"},
        "bandwidth 1 is out of range"},
   };
-  for (const InputCase& c : cases) {
-    SCOPED_TRACE(join(c.args));
-    TempDir dir;
-    writeInputs(dir);
-    const std::vector<std::string> before = entries(dir);
-    const RunResult r = gyrant(dir, c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.signal, 0);
-    const std::string last = c.message + "\n";
-    ASSERT_GE(r.out.size(), last.size()) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
-    EXPECT_EQ(entries(dir), before);
-  }
+  for (const InputCase& c : cases) expectRefusedWithLastLine(writeInputs, c.args, c.message);
 }
 
 TEST(EditAndSphereCommands, AFileThatIsNotBYUIsReportedByTheReader) {
