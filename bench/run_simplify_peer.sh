@@ -3,6 +3,9 @@
 # faces with our progressive mesh and with OpenMesh's command-line decimater
 # (quadric priority, normal-flip limit of 90 degrees), times both and compares
 # the mean and maximum distances of both results to the input surface.
+# Ours runs twice: with the default weight of its triangle-shape term (what
+# -simplify does without options) and with that term off (-angle_wt 0), the
+# pure quadric error that the peer's quadric module also minimises.
 #
 #   bench/run_simplify_peer.sh [build-dir]
 #
@@ -14,9 +17,9 @@ build=${1:-$root/build-bench}
 target=30000
 faces=327680
 
-if [ ! -x "$build/bench/bench_simplify" ] || [ ! -x "$build/bench/bench_mesh_distance" ]; then
+if [ ! -x "$build/bench/bench_simplify" ] || [ ! -x "$build/bench/bench_mesh_distance" ] || [ ! -x "$build/gyrant" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGYRANT_TESTS=OFF
-  cmake --build "$build" --target bench_simplify bench_mesh_distance
+  cmake --build "$build" --target bench_simplify bench_mesh_distance gyrant
 fi
 
 if ! command -v OpenMesh-commandlineDecimater > /dev/null; then
@@ -29,8 +32,20 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "== ours (progressive mesh; construction and collapses, no file I/O)"
+echo "== ours, default shape weight (progressive mesh; construction and collapses, no file I/O)"
 "$build/bench/bench_simplify" --target "$target" --input "$work/input.off" --result "$work/ours.off" --repeat 3
+echo "== ours, -angle_wt 0 (progressive mesh; construction and collapses, no file I/O)"
+"$build/bench/bench_simplify" --target "$target" --angle-wt 0 --result "$work/ours0.off" --repeat 3
+
+# The whole command, like the peer's timing below: reading the OFF input,
+# simplifying, writing the .m result.
+for weight in default 0; do
+  if [ "$weight" = default ]; then opts=(); else opts=(-angle_wt "$weight"); fi
+  start=$(date +%s.%N)
+  "$build/gyrant" -simplify "$work/input.off" "$target" "$work/cmd.m" "${opts[@]}" > /dev/null
+  end=$(date +%s.%N)
+  echo "gyrant -simplify (angle weight $weight), with file I/O: $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') s"
+done
 
 # A closed mesh loses two faces per halfedge collapse.
 collapses=$(( (faces - target) / 2 ))
@@ -51,5 +66,9 @@ end=$(date +%s.%N)
 echo "peer file I/O and set-up alone (one collapse): $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') s"
 
 echo "== distances to the input surface"
+echo "ours, default shape weight:"
 "$build/bench/bench_mesh_distance" "$work/input.off" "$work/ours.off"
+echo "ours, -angle_wt 0:"
+"$build/bench/bench_mesh_distance" "$work/input.off" "$work/ours0.off"
+echo "peer:"
 "$build/bench/bench_mesh_distance" "$work/input.off" "$work/peer.off"

@@ -6,6 +6,8 @@
 //   --input PATH     also write the generated surface as OFF
 //   --result PATH    also write the simplified surface as OFF
 //   --repeat K       run K times, report each and the best (default 3)
+//   --angle-wt W     weight of the triangle-shape term (default: the
+//                    simplifier's own, as -simplify uses it)
 // Progress lines of the simplifier are sent to /dev/null while timed.
 #include <unistd.h>
 
@@ -134,6 +136,7 @@ class Silence {
 
 int main(int argc, char** argv) {
   int target = 30000, levels = 7, repeat = 3;
+  double angleWeight = -1;  // negative: keep the simplifier's default
   const char* inputPath = nullptr;
   const char* resultPath = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -141,10 +144,11 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--target") && hasValue) target = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--levels") && hasValue) levels = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--repeat") && hasValue) repeat = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--angle-wt") && hasValue) angleWeight = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "--input") && hasValue) inputPath = argv[++i];
     else if (!std::strcmp(argv[i], "--result") && hasValue) resultPath = argv[++i];
     else {
-      std::fprintf(stderr, "usage: %s [--target N] [--levels L] [--repeat K] [--input OFF] [--result OFF]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--target N] [--levels L] [--repeat K] [--angle-wt W] [--input OFF] [--result OFF]\n", argv[0]);
       return 1;
     }
   }
@@ -165,6 +169,7 @@ int main(int argc, char** argv) {
       Silence quiet;
       t0 = std::chrono::steady_clock::now();
       PM* pm = new PM(&mesh);
+      if (angleWeight >= 0) pm->m_angle_wt = angleWeight;
       t1 = std::chrono::steady_clock::now();
       pm->Simplify(collapses);
       t2 = std::chrono::steady_clock::now();
