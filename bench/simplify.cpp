@@ -6,6 +6,8 @@
 //   --input PATH     also write the generated surface as OFF
 //   --result PATH    also write the simplified surface as OFF
 //   --repeat K       run K times, report each and the best (default 3)
+//   --scale S        multiply the surface's coordinates by S (default 1:
+//                    radius about 0.5, inside the unit ball)
 //   --angle-wt W     weight of the triangle-shape term (default: the
 //                    simplifier's own, as -simplify uses it)
 // Progress lines of the simplifier are sent to /dev/null while timed.
@@ -136,6 +138,7 @@ class Silence {
 
 int main(int argc, char** argv) {
   int target = 30000, levels = 7, repeat = 3;
+  double scale = 1.0;
   double angleWeight = -1;  // negative: keep the simplifier's default
   const char* inputPath = nullptr;
   const char* resultPath = nullptr;
@@ -144,15 +147,17 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--target") && hasValue) target = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--levels") && hasValue) levels = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--repeat") && hasValue) repeat = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--scale") && hasValue) scale = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "--angle-wt") && hasValue) angleWeight = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "--input") && hasValue) inputPath = argv[++i];
     else if (!std::strcmp(argv[i], "--result") && hasValue) resultPath = argv[++i];
     else {
-      std::fprintf(stderr, "usage: %s [--target N] [--levels L] [--repeat K] [--angle-wt W] [--input OFF] [--result OFF]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--target N] [--levels L] [--repeat K] [--scale S] [--angle-wt W] [--input OFF] [--result OFF]\n", argv[0]);
       return 1;
     }
   }
-  const Surface surface = bumpySphere(levels);
+  Surface surface = bumpySphere(levels);
+  for (Point& p : surface.points) p = p * scale;
   if (inputPath && !writeOff(surface, inputPath)) {
     std::fprintf(stderr, "cannot write %s\n", inputPath);
     return 1;
