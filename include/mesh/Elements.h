@@ -183,6 +183,14 @@ class Edge {
   Vertex* conjunction(Edge* e) const;
   // Source and target of the slot-0 halfedge.
   void get_vertices(Vertex*& a, Vertex*& b) const;
+  // Puts the slot-0 halfedge of an edge with two halfedges back to running
+  // from the smaller vertex id to the larger.
+  inline void orderSlots();
+  // Takes h into the first free slot, slot order kept.
+  inline void attach(HalfEdge* h);
+  // Takes h out, keeping slot 0 filled while a halfedge is left; false when
+  // h is in neither slot.
+  inline bool detach(HalfEdge* h);
 
   // ---- Geometry; s and e are the source and target of the slot-0 halfedge ----
   double length() const;
@@ -315,6 +323,30 @@ inline HalfEdge* HalfEdge::ccw_rotate_about_target() const {
 }
 
 inline HalfEdge* HalfEdge::clw_rotate_about_target() const { return next_->twin(); }
+
+inline void Edge::orderSlots() {
+  HalfEdge* h = halfedge_[0];
+  if (h && halfedge_[1] && h->target()->id < h->source()->id) std::swap(halfedge_[0], halfedge_[1]);
+}
+
+inline bool Edge::detach(HalfEdge* h) {
+  if (halfedge_[0] == h) {
+    halfedge_[0] = halfedge_[1];
+  } else if (halfedge_[1] != h) {
+    return false;
+  }
+  halfedge_[1] = nullptr;
+  return true;
+}
+
+inline void Edge::attach(HalfEdge* h) {
+  if (!halfedge_[0]) {
+    halfedge_[0] = h;
+  } else {
+    halfedge_[1] = h;
+    orderSlots();
+  }
+}
 
 // "Vertex <id>" and a flushed line end.
 std::ostream& operator<<(std::ostream& os, const Vertex& v);

@@ -54,13 +54,7 @@ Face* DSolid::generateFace(Vertex* const* v, int id) {
   for (int i = 0; i < 3; ++i) {
     Edge* e = createEdge(side[i].first, side[i].second);
     h[i]->edge() = e;
-    if (!e->halfedge(0)) {
-      e->halfedge(0) = h[i];
-    } else {
-      e->halfedge(1) = h[i];
-      HalfEdge* old = e->halfedge(0);
-      if (old->target()->id < old->source()->id) std::swap(e->halfedge(0), e->halfedge(1));
-    }
+    e->attach(h[i]);
   }
   return f;
 }
@@ -88,13 +82,7 @@ int DSolid::EdgeSwap(Edge* e) {
     faces.removeElement(f);
     delete f;
     for (HalfEdge* h : ring) {
-      Edge* side = h->edge();
-      if (side->halfedge(0) == h) {
-        side->halfedge(0) = side->halfedge(1);
-        side->halfedge(1) = nullptr;
-      } else if (side->halfedge(1) == h) {
-        side->halfedge(1) = nullptr;
-      }
+      h->edge()->detach(h);
       delete h;
     }
   }

@@ -14,12 +14,6 @@ bool contains(const std::vector<Vertex*>& list, Vertex* v) {
   return std::find(list.begin(), list.end(), v) != list.end();
 }
 
-void orderSlots(Edge* e) {
-  HalfEdge* h = e->halfedge(0);
-  if (h && e->halfedge(1) && h->target()->id < h->source()->id)
-    std::swap(e->halfedge(0), e->halfedge(1));
-}
-
 }  // namespace
 
 bool Solid::collapsable(HalfEdge* he) {
@@ -165,7 +159,7 @@ void Solid::collapseEdgeVertex(Edge* e, Vertex* keep) {
     }
     touched.push_back(x);
   }
-  for (Edge* x : touched) orderSlots(x);
+  for (Edge* x : touched) x->orderSlots();
 
   // keep takes over gone's boundary edges.
   if (gone->boundary) keep->boundary = true;

@@ -16,12 +16,7 @@ namespace {
 void takeOutOfEdge(HalfEdge* h) {
   Edge* e = h->edge();
   if (!e) return;
-  if (e->halfedge(0) == h) {
-    e->halfedge(0) = e->halfedge(1);
-    e->halfedge(1) = nullptr;
-  } else if (e->halfedge(1) == h) {
-    e->halfedge(1) = nullptr;
-  }
+  e->detach(h);
   h->edge() = nullptr;
 }
 
@@ -34,16 +29,9 @@ void deleteFaceRing(AVL::Tree<Face>& faces, Face* f) {
   delete f;
 }
 
-// Slot 0 of an edge with two halfedges runs from the smaller id to the larger.
-void orderSlots(Edge* e) {
-  HalfEdge* h = e->halfedge(0);
-  if (h && e->halfedge(1) && h->target()->id < h->source()->id)
-    std::swap(e->halfedge(0), e->halfedge(1));
-}
-
 void orderSlotsOfFace(Face* f) {
   HalfEdge* h = f->halfedge();
-  for (int i = 0; i < 3; ++i, h = h->next()) orderSlots(h->edge());
+  for (int i = 0; i < 3; ++i, h = h->next()) h->edge()->orderSlots();
 }
 
 }  // namespace
@@ -176,7 +164,7 @@ void Solid::reverse_vertex_order() {
     }
   }
 
-  for (AVL::TreeIterator<Edge> it(edges); !it.end(); ++it) orderSlots(it.value());
+  for (AVL::TreeIterator<Edge> it(edges); !it.end(); ++it) it.value()->orderSlots();
 }
 
 }  // namespace Tessary

@@ -227,13 +227,7 @@ Face* Solid::buildFace(Vertex* a, Vertex* b, Vertex* c, int id, ElementSink* sin
     }
     used[i] = e;
     h[i]->edge() = e;
-    if (!e->halfedge(0)) {
-      e->halfedge(0) = h[i];
-    } else {
-      e->halfedge(1) = h[i];
-      HalfEdge* old = e->halfedge(0);
-      if (old->target()->id < old->source()->id) std::swap(e->halfedge(0), e->halfedge(1));
-    }
+    e->attach(h[i]);
   }
   return f;
 }

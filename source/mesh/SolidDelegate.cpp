@@ -84,9 +84,7 @@ void SolidDelegate::removeEdge(Solid* s, Edge* e) {
 
 void SolidDelegate::removeHalfedge(Solid* s, HalfEdge* h) {
   Edge* e = h->edge();
-  if (!e || (e->halfedge(0) != h && e->halfedge(1) != h)) throw TopologyException("SolidDelegate");
-  if (e->halfedge(0) == h) e->halfedge(0) = e->halfedge(1);
-  e->halfedge(1) = nullptr;
+  if (!e || !e->detach(h)) throw TopologyException("SolidDelegate");
   if (h->face() && h->face()->halfedge() == h) h->face()->halfedge() = nullptr;
   if (!e->halfedge(0)) {
     s->edges.removeElement(e);

@@ -59,15 +59,7 @@ bool Configure::collaspable() {
 
 void Configure::removeHalfedge(HalfEdge* g) {
   if (g->target()->halfedge() == g) g->target()->halfedge() = nullptr;
-  Edge* e = g->edge();
-  if (e->halfedge(0) == g) {
-    e->halfedge(0) = e->halfedge(1);
-    e->halfedge(1) = nullptr;
-  } else if (e->halfedge(1) == g) {
-    e->halfedge(1) = nullptr;
-  } else {
-    fail();
-  }
+  if (!g->edge()->detach(g)) fail();
   if (g->face() && g->face()->halfedge() == g) g->face()->halfedge() = nullptr;
   Trait::clear(g->trait());
   delete g;
