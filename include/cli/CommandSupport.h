@@ -62,6 +62,10 @@ std::vector<float> readRawFile(const char* path, std::size_t count);
 // Writes the values; "can't write %s\n" and status 1 when that fails.
 void writeFloats(OpenFile& file, const float* values, std::size_t count);
 
+// Creates `path` and writes the values to it as raw floats; a file that
+// cannot be created or written ends the run with status 1.
+void writeRawFile(const char* path, const std::vector<float>& values);
+
 // Solid::write(path); a file it cannot create or write ends the run with
 // "can't write %s\n" and status 1.
 void writeMesh(Tessary::Solid& mesh, const char* path);

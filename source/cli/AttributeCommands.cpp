@@ -76,9 +76,7 @@ int runGetScalarAttribute(CommandContext& context) {
     for (float value : values) std::fprintf(out.get(), "%g\n", static_cast<double>(value));
     out.close();
   } else {
-    OpenFile out = openFile(args.str(4), "wb");
-    writeFloats(out, values.data(), values.size());
-    out.close();
+    writeRawFile(args.str(4), values);
   }
   return 0;
 }
@@ -138,9 +136,7 @@ int runCombineRaw(CommandContext& context) {
   const std::vector<float> b = readFloats(second, count);
   std::vector<float> difference(count);
   for (std::size_t i = 0; i < count; ++i) difference[i] = b[i] - a[i];
-  OpenFile out = openFile(args.str(5), "wb");
-  writeFloats(out, difference.data(), count);
-  out.close();
+  writeRawFile(args.str(5), difference);
   return 0;
 }
 

@@ -54,9 +54,7 @@ int runLaplacianSmoothAttribute(CommandContext& context) {
   smoothing.scalar_passes = args.count() != 5 ? args.integer(5) : 100;
   const std::unique_ptr<Solid> subdivided = smoothing.Process_scalar(mesh, values.data(), true);
   std::printf("processed\n");
-  OpenFile out = openFile(args.str(4), "wb");
-  writeFloats(out, values.data(), values.size());
-  out.close();
+  writeRawFile(args.str(4), values);
   return 0;
 }
 
@@ -82,9 +80,7 @@ int runLaplacianMatrix(CommandContext& context) {
       triples.push_back(static_cast<float>(edgeWeight(e.value())));
     }
   }
-  OpenFile out = openFile(args.str(3), "wb");
-  writeFloats(out, triples.data(), triples.size());
-  out.close();
+  writeRawFile(args.str(3), triples);
   return 0;
 }
 

@@ -59,6 +59,12 @@ void writeFloats(OpenFile& file, const float* values, std::size_t count) {
     failRun(1, stdout, "can't write %s\n", file.path());
 }
 
+void writeRawFile(const char* path, const std::vector<float>& values) {
+  OpenFile out = openFile(path, "wb");
+  writeFloats(out, values.data(), values.size());
+  out.close();
+}
+
 void writeMesh(Tessary::Solid& mesh, const char* path) {
   try {
     mesh.write(path);

@@ -81,9 +81,7 @@ int runStoreAttDisp(CommandContext& context) {
     values[i] = static_cast<float>(value);
   }
   std::printf("thru main loop\n");
-  OpenFile out = openFile(args.str(4), "wb");
-  writeFloats(out, values.data(), values.size());
-  out.close();
+  writeRawFile(args.str(4), values);
   return 0;
 }
 
@@ -134,9 +132,7 @@ int runStoreAttArea(CommandContext& context) {
   std::size_t i = 0;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i)
     values[i] = static_cast<float>(Tessary::trait<Tessary::CurvatureMatrixVertexTrait>(it.value()).area);
-  OpenFile out = openFile(args.str(3), "wb");
-  writeFloats(out, values.data(), values.size());
-  out.close();
+  writeRawFile(args.str(3), values);
   return 0;
 }
 
