@@ -46,6 +46,15 @@ void valueRange(const std::vector<float>& values, double& lo, double& hi) {
   }
 }
 
+// The colour range the command line gives after the output (two values),
+// else false.
+bool givenRange(Args& args, double& lo, double& hi) {
+  if (args.count() <= 6) return false;
+  lo = args.real(5);
+  hi = args.real(6);
+  return true;
+}
+
 // Red at 0, green at S/2, blue at S; red below, blue above.
 Point twoSegmentRamp(double x, double S) {
   const double h = S / 2;
@@ -89,12 +98,7 @@ int runColorAttribute(CommandContext& context) {
   args.require(4);
   std::vector<float> values = readMeshAndData(context);
   double lo, hi;
-  if (args.count() > 6) {
-    lo = args.real(5);
-    hi = args.real(6);
-  } else {
-    valueRange(values, lo, hi);
-  }
+  if (!givenRange(args, lo, hi)) valueRange(values, lo, hi);
   Solid& mesh = context.mesh(8);
   mesh.color_solid(values.data(), lo, hi, commandIs(context, "-color_attribute2"));
   writeMesh(mesh, args.str(4));
@@ -106,10 +110,7 @@ int runColorHot2(CommandContext& context) {
   args.require(4);
   const std::vector<float> values = readMeshAndData(context);
   double lo, hi;
-  if (args.count() > 6) {
-    lo = args.real(5);
-    hi = args.real(6);
-  } else {
+  if (!givenRange(args, lo, hi)) {
     double min, max;
     valueRange(values, min, max);
     lo = min + 0.1 * (max - min);
@@ -128,12 +129,7 @@ int runColorHot(CommandContext& context) {
   args.require(4);
   std::vector<float> values = readMeshAndData(context);
   double lo, hi;
-  if (args.count() > 6) {
-    lo = args.real(5);
-    hi = args.real(6);
-  } else {
-    valueRange(values, lo, hi);
-  }
+  if (!givenRange(args, lo, hi)) valueRange(values, lo, hi);
   for (float& value : values) value = static_cast<float>(value - lo);
   const double S = hi - lo;
   Solid& mesh = context.mesh(8);
