@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "TorusGrid.h"
 #include "mesh/Solid.h"
 
 namespace {
@@ -13,31 +14,8 @@ namespace {
 using Tessary::Point;
 using Tessary::Solid;
 
-// Torus of n x m vertices, two triangles per grid cell.
-std::unique_ptr<Solid> torus(int n, int m) {
-  auto mesh = std::make_unique<Solid>();
-  auto id = [n, m](int i, int j) { return ((i + n) % n) * m + ((j + m) % m) + 1; };
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < m; ++j) {
-      const double u = 2 * M_PI * i / n, v = 2 * M_PI * j / m;
-      mesh->createVertex(id(i, j))->point =
-          Point((3 + std::cos(v)) * std::cos(u), (3 + std::cos(v)) * std::sin(u), std::sin(v));
-    }
-  int f = 1;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < m; ++j) {
-      int t1[3] = {id(i, j), id(i + 1, j), id(i + 1, j + 1)};
-      int t2[3] = {id(i, j), id(i + 1, j + 1), id(i, j + 1)};
-      mesh->createFace(t1, f++);
-      mesh->createFace(t2, f++);
-    }
-  mesh->labelBoundaryEdges();
-  mesh->reset_id2s();
-  return mesh;
-}
-
 Solid& bigTorus() {
-  static std::unique_ptr<Solid> mesh = torus(550, 550);
+  static std::unique_ptr<Solid> mesh = TorusGrid{550, 550}.make();
   return *mesh;
 }
 

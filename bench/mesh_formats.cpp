@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TorusGrid.h"
 #include "mesh/Solid.h"
 
 namespace {
@@ -25,21 +26,7 @@ constexpr int kSegments = 300;
 constexpr int kVertices = kRings * kSegments;
 constexpr int kFaces = 2 * kVertices;
 
-// 1-based vertex number of ring i, segment j.
-int vertexNumber(int i, int j) { return (i % kRings) * kSegments + (j % kSegments) + 1; }
-
-Point torusPoint(int i, int j) {
-  const double u = 2.0 * M_PI * i / kRings, v = 2.0 * M_PI * j / kSegments;
-  return Point((3.0 + std::cos(v)) * std::cos(u), (3.0 + std::cos(v)) * std::sin(u), std::sin(v));
-}
-
-// The two triangles of quad (i, j), 1-based.
-void quadTriangles(int i, int j, int t[2][3]) {
-  const int a = vertexNumber(i, j), b = vertexNumber(i + 1, j), c = vertexNumber(i + 1, j + 1),
-            d = vertexNumber(i, j + 1);
-  t[0][0] = a, t[0][1] = b, t[0][2] = c;
-  t[1][0] = a, t[1][1] = c, t[1][2] = d;
-}
+const TorusGrid kTorus{kRings, kSegments};
 
 void writeText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -51,14 +38,14 @@ std::string offText() {
   char line[128];
   for (int i = 0; i < kRings; ++i)
     for (int j = 0; j < kSegments; ++j) {
-      const Point p = torusPoint(i, j);
+      const Point p = kTorus.point(i, j);
       std::snprintf(line, sizeof line, "%.7g %.7g %.7g\n", p.x, p.y, p.z);
       s += line;
     }
   for (int i = 0; i < kRings; ++i)
     for (int j = 0; j < kSegments; ++j) {
       int t[2][3];
-      quadTriangles(i, j, t);
+      kTorus.cellTriangles(i, j, t);
       for (auto& f : t) {
         std::snprintf(line, sizeof line, "3 %d %d %d\n", f[0] - 1, f[1] - 1, f[2] - 1);
         s += line;
@@ -76,14 +63,14 @@ std::string plyText() {
   char line[160];
   for (int i = 0; i < kRings; ++i)
     for (int j = 0; j < kSegments; ++j) {
-      const Point p = torusPoint(i, j);
+      const Point p = kTorus.point(i, j);
       std::snprintf(line, sizeof line, "%.7g %.7g %.7g 0 0 1\n", p.x, p.y, p.z);
       s += line;
     }
   for (int i = 0; i < kRings; ++i)
     for (int j = 0; j < kSegments; ++j) {
       int t[2][3];
-      quadTriangles(i, j, t);
+      kTorus.cellTriangles(i, j, t);
       for (auto& f : t) {
         std::snprintf(line, sizeof line, "3 %d %d %d\n", f[0] - 1, f[1] - 1, f[2] - 1);
         s += line;
@@ -97,7 +84,7 @@ std::string objText() {
   char line[160];
   for (int i = 0; i < kRings; ++i)
     for (int j = 0; j < kSegments; ++j) {
-      const Point p = torusPoint(i, j);
+      const Point p = kTorus.point(i, j);
       std::snprintf(line, sizeof line, "v %.7g %.7g %.7g\n", p.x, p.y, p.z);
       s += line;
     }
@@ -110,7 +97,7 @@ std::string objText() {
   for (int i = 0; i < kRings; ++i)
     for (int j = 0; j < kSegments; ++j) {
       int t[2][3];
-      quadTriangles(i, j, t);
+      kTorus.cellTriangles(i, j, t);
       for (auto& f : t) {
         std::snprintf(line, sizeof line, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", f[0], f[0], f[0], f[1],
                       f[1], f[1], f[2], f[2], f[2]);
@@ -120,29 +107,13 @@ std::string objText() {
   return s;
 }
 
-void buildTorus(Solid& mesh) {
-  for (int i = 0; i < kRings; ++i)
-    for (int j = 0; j < kSegments; ++j)
-      mesh.createVertex(vertexNumber(i, j))->point = torusPoint(i, j);
-  int id = 1;
-  for (int i = 0; i < kRings; ++i)
-    for (int j = 0; j < kSegments; ++j) {
-      int t[2][3];
-      quadTriangles(i, j, t);
-      mesh.createFace(t[0], id++);
-      mesh.createFace(t[1], id++);
-    }
-  mesh.labelBoundaryEdges();
-  mesh.reset_id2s();
-}
-
 // The files, made once for all benchmarks of the run.
 struct Fixture {
   std::string stem = "/tmp/gyrant_bench_mesh_formats_" + std::to_string(getpid());
   Solid mesh;
   std::string byu;
   Fixture() {
-    buildTorus(mesh);
+    kTorus.build(mesh);
     std::ostringstream out;
     mesh.writeBYU(out);
     byu = out.str();
@@ -229,11 +200,11 @@ BENCHMARK(BM_ReadFilteredM)->Unit(benchmark::kMillisecond);
 void BM_FilterOnly(benchmark::State& state) {
   std::vector<Point> positions, triples;
   for (int i = 0; i < kRings; ++i)
-    for (int j = 0; j < kSegments; ++j) positions.push_back(torusPoint(i, j));
+    for (int j = 0; j < kSegments; ++j) positions.push_back(kTorus.point(i, j));
   for (int i = 0; i < kRings; ++i)
     for (int j = 0; j < kSegments; ++j) {
       int t[2][3];
-      quadTriangles(i, j, t);
+      kTorus.cellTriangles(i, j, t);
       for (auto& f : t) triples.emplace_back(f[0], f[1], f[2]);
     }
   std::unique_ptr<bool[]> keep(new bool[kFaces]);

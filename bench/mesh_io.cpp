@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "TorusGrid.h"
 #include "mesh/Solid.h"
 
 namespace {
@@ -18,36 +19,14 @@ constexpr int kRings = 500;
 constexpr int kSegments = 300;
 constexpr int kFaces = 2 * kRings * kSegments;
 
-// Closed torus (major radius 3, minor 1), vertex ids 1..n*m, face ids 1..2nm.
-void buildTorus(Solid& mesh) {
-  auto id = [](int i, int j) { return (i % kRings) * kSegments + (j % kSegments) + 1; };
-  for (int i = 0; i < kRings; ++i) {
-    const double u = 2.0 * M_PI * i / kRings;
-    for (int j = 0; j < kSegments; ++j) {
-      const double v = 2.0 * M_PI * j / kSegments;
-      mesh.createVertex(id(i, j))->point =
-          Tessary::Point((3.0 + std::cos(v)) * std::cos(u), (3.0 + std::cos(v)) * std::sin(u),
-                         std::sin(v));
-    }
-  }
-  int f = 1;
-  for (int i = 0; i < kRings; ++i) {
-    for (int j = 0; j < kSegments; ++j) {
-      int t1[3] = {id(i, j), id(i + 1, j), id(i + 1, j + 1)};
-      int t2[3] = {id(i, j), id(i + 1, j + 1), id(i, j + 1)};
-      mesh.createFace(t1, f++);
-      mesh.createFace(t2, f++);
-    }
-  }
-  mesh.labelBoundaryEdges();
-}
+const TorusGrid kTorus{kRings, kSegments};
 
 // The mesh and its file, made once for all benchmarks of the run.
 struct Fixture {
   Solid mesh;
   std::string path;
   Fixture() : path("/tmp/gyrant_bench_mesh_io_" + std::to_string(getpid()) + ".m") {
-    buildTorus(mesh);
+    kTorus.build(mesh);
     mesh.write(path.c_str());
   }
   ~Fixture() { std::remove(path.c_str()); }
@@ -67,7 +46,7 @@ void setRate(benchmark::State& state) {
 void BM_BuildTorus(benchmark::State& state) {
   for (auto _ : state) {
     auto mesh = std::make_unique<Solid>();
-    buildTorus(*mesh);
+    kTorus.build(*mesh);
     benchmark::DoNotOptimize(mesh->numEdges());
     state.PauseTiming();
     mesh.reset();
@@ -107,7 +86,7 @@ void BM_DestroyMesh(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto mesh = std::make_unique<Solid>();
-    buildTorus(*mesh);
+    kTorus.build(*mesh);
     state.ResumeTiming();
     mesh.reset();
   }
