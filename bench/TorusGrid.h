@@ -35,18 +35,31 @@ struct TorusGrid {
     t[1][0] = a, t[1][1] = c, t[1][2] = d;
   }
 
-  // Builds the torus into an empty mesh, boundary labelled and id2s set.
-  void build(Tessary::Solid& mesh) const {
+  // visit(i, j, point) for every vertex, in vertex-number order.
+  template <class Visit>
+  void eachPoint(Visit visit) const {
     for (int i = 0; i < rings; ++i)
-      for (int j = 0; j < segments; ++j) mesh.createVertex(vertexNumber(i, j))->point = point(i, j);
-    int id = 1;
+      for (int j = 0; j < segments; ++j) visit(i, j, point(i, j));
+  }
+
+  // visit(corners) with the 1-based vertex numbers of every triangle, in
+  // face-id order.
+  template <class Visit>
+  void eachTriangle(Visit visit) const {
     for (int i = 0; i < rings; ++i)
       for (int j = 0; j < segments; ++j) {
         int t[2][3];
         cellTriangles(i, j, t);
-        mesh.createFace(t[0], id++);
-        mesh.createFace(t[1], id++);
+        visit(t[0]);
+        visit(t[1]);
       }
+  }
+
+  // Builds the torus into an empty mesh, boundary labelled and id2s set.
+  void build(Tessary::Solid& mesh) const {
+    eachPoint([&](int i, int j, const Tessary::Point& p) { mesh.createVertex(vertexNumber(i, j))->point = p; });
+    int id = 1;
+    eachTriangle([&](int* corners) { mesh.createFace(corners, id++); });
     mesh.labelBoundaryEdges();
     mesh.reset_id2s();
   }

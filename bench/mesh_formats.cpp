@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -33,77 +34,46 @@ void writeText(const std::string& path, const std::string& text) {
   out << text;
 }
 
-std::string offText() {
-  std::string s = "OFF\n" + std::to_string(kVertices) + " " + std::to_string(kFaces) + " 0\n";
-  char line[128];
-  for (int i = 0; i < kRings; ++i)
-    for (int j = 0; j < kSegments; ++j) {
-      const Point p = kTorus.point(i, j);
-      std::snprintf(line, sizeof line, "%.7g %.7g %.7g\n", p.x, p.y, p.z);
-      s += line;
-    }
-  for (int i = 0; i < kRings; ++i)
-    for (int j = 0; j < kSegments; ++j) {
-      int t[2][3];
-      kTorus.cellTriangles(i, j, t);
-      for (auto& f : t) {
-        std::snprintf(line, sizeof line, "3 %d %d %d\n", f[0] - 1, f[1] - 1, f[2] - 1);
-        s += line;
-      }
-    }
+// Appends one printf-formatted line to s.
+__attribute__((format(printf, 2, 3))) void appendf(std::string& s, const char* format, ...) {
+  char line[160];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  s += line;
+}
+
+// Vertex lines with `format` (x, y, z), then "3 a b c" faces, 0-based.
+std::string indexedText(std::string s, const char* format) {
+  kTorus.eachPoint([&](int, int, const Point& p) { appendf(s, format, p.x, p.y, p.z); });
+  kTorus.eachTriangle([&](const int* f) { appendf(s, "3 %d %d %d\n", f[0] - 1, f[1] - 1, f[2] - 1); });
   return s;
 }
 
+std::string offText() {
+  return indexedText("OFF\n" + std::to_string(kVertices) + " " + std::to_string(kFaces) + " 0\n",
+                     "%.7g %.7g %.7g\n");
+}
+
 std::string plyText() {
-  std::string s = "ply\nformat ascii 1.0\nelement vertex " + std::to_string(kVertices) +
-                  "\nproperty float x\nproperty float y\nproperty float z\n"
-                  "property float nx\nproperty float ny\nproperty float nz\n"
-                  "element face " +
-                  std::to_string(kFaces) + "\nproperty list uchar int vertex_indices\nend_header\n";
-  char line[160];
-  for (int i = 0; i < kRings; ++i)
-    for (int j = 0; j < kSegments; ++j) {
-      const Point p = kTorus.point(i, j);
-      std::snprintf(line, sizeof line, "%.7g %.7g %.7g 0 0 1\n", p.x, p.y, p.z);
-      s += line;
-    }
-  for (int i = 0; i < kRings; ++i)
-    for (int j = 0; j < kSegments; ++j) {
-      int t[2][3];
-      kTorus.cellTriangles(i, j, t);
-      for (auto& f : t) {
-        std::snprintf(line, sizeof line, "3 %d %d %d\n", f[0] - 1, f[1] - 1, f[2] - 1);
-        s += line;
-      }
-    }
-  return s;
+  return indexedText("ply\nformat ascii 1.0\nelement vertex " + std::to_string(kVertices) +
+                         "\nproperty float x\nproperty float y\nproperty float z\n"
+                         "property float nx\nproperty float ny\nproperty float nz\n"
+                         "element face " +
+                         std::to_string(kFaces) + "\nproperty list uchar int vertex_indices\nend_header\n",
+                     "%.7g %.7g %.7g 0 0 1\n");
 }
 
 std::string objText() {
   std::string s = "# torus\n";
-  char line[160];
-  for (int i = 0; i < kRings; ++i)
-    for (int j = 0; j < kSegments; ++j) {
-      const Point p = kTorus.point(i, j);
-      std::snprintf(line, sizeof line, "v %.7g %.7g %.7g\n", p.x, p.y, p.z);
-      s += line;
-    }
-  for (int i = 0; i < kRings; ++i)
-    for (int j = 0; j < kSegments; ++j) {
-      std::snprintf(line, sizeof line, "vt %.7g %.7g\nvn 0 0 1\n", double(i) / kRings,
-                    double(j) / kSegments);
-      s += line;
-    }
-  for (int i = 0; i < kRings; ++i)
-    for (int j = 0; j < kSegments; ++j) {
-      int t[2][3];
-      kTorus.cellTriangles(i, j, t);
-      for (auto& f : t) {
-        std::snprintf(line, sizeof line, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", f[0], f[0], f[0], f[1],
-                      f[1], f[1], f[2], f[2], f[2]);
-        s += line;
-      }
-    }
+  kTorus.eachPoint([&](int, int, const Point& p) { appendf(s, "v %.7g %.7g %.7g\n", p.x, p.y, p.z); });
+  kTorus.eachPoint([&](int i, int j, const Point&) {
+    appendf(s, "vt %.7g %.7g\nvn 0 0 1\n", double(i) / kRings, double(j) / kSegments);
+  });
+  kTorus.eachTriangle([&](const int* f) {
+    appendf(s, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", f[0], f[0], f[0], f[1], f[1], f[1], f[2], f[2], f[2]);
+  });
   return s;
 }
 
@@ -199,14 +169,8 @@ BENCHMARK(BM_ReadFilteredM)->Unit(benchmark::kMillisecond);
 
 void BM_FilterOnly(benchmark::State& state) {
   std::vector<Point> positions, triples;
-  for (int i = 0; i < kRings; ++i)
-    for (int j = 0; j < kSegments; ++j) positions.push_back(kTorus.point(i, j));
-  for (int i = 0; i < kRings; ++i)
-    for (int j = 0; j < kSegments; ++j) {
-      int t[2][3];
-      kTorus.cellTriangles(i, j, t);
-      for (auto& f : t) triples.emplace_back(f[0], f[1], f[2]);
-    }
+  kTorus.eachPoint([&](int, int, const Point& p) { positions.push_back(p); });
+  kTorus.eachTriangle([&](const int* f) { triples.emplace_back(f[0], f[1], f[2]); });
   std::unique_ptr<bool[]> keep(new bool[kFaces]);
   for (auto _ : state) {
     Solid::label_non_manifold_faces(positions.data(), triples.data(), keep.get(), kVertices,
