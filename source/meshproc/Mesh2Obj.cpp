@@ -50,13 +50,12 @@ class ObjectReader {
     pos_ += static_cast<std::size_t>(end - start);
     return true;
   }
-  // Integers as C literals: a leading 0x is hexadecimal, a leading 0 octal.
   bool integer(long& value) {
     const char* start = skip();
     if (!start) return false;
     char* end = nullptr;
     errno = 0;
-    value = std::strtol(start, &end, 0);
+    value = std::strtol(start, &end, 10);
     if (end == start || errno == ERANGE) return false;
     pos_ += static_cast<std::size_t>(end - start);
     return true;

@@ -85,35 +85,6 @@ TEST(Mesh2Obj, ReaderIgnoresLayoutAndSpreadsASingleColour) {
             readFile(out));
 }
 
-// Integers (counts, flag, end and corner indices) are read as C literals:
-// a leading 0x is hexadecimal, a leading 0 octal.
-TEST(Mesh2Obj, ReaderTakesIntegersInTheirWrittenBase) {
-  struct Case {
-    const char* what;
-    const char* vertices;  // the vertex count as written
-    int count;             // its value
-    const char* tail;      // face count, colour flag and colour, end index, corners
-    const char* face;
-  };
-  const Case cases[] = {
-      {"decimal", "8", 8, "1 0 0.2 0.4 0.6 1 3 7 0 1", "Face 1 8 1 2\n"},
-      {"octal", "010", 8, "01 00 0.2 0.4 0.6 1 03 07 00 01", "Face 1 8 1 2\n"},
-      {"hexadecimal", "0x3", 3, "0x1 0 0.2 0.4 0.6 1 0x3 0x2 0X1 0", "Face 1 3 2 1\n"},
-  };
-  for (const Case& c : cases) {
-    std::string text = std::string("P 0.3 0.7 0.5 100 1 ") + c.vertices;
-    for (int i = 0; i < c.count; ++i) text += " " + std::to_string(i) + " 0 0";
-    for (int i = 0; i < c.count; ++i) text += " 0 0 1";
-    text += std::string(" ") + c.tail;
-    const std::string in = tempPath("base.obj"), out = tempPath("base.m");
-    writeFile(in, text);
-    Mesh2Obj().Convert(const_cast<char*>("-obj2mesh"), in.c_str(), out.c_str(), nullptr);
-    const std::string written = readFile(out);
-    EXPECT_EQ(c.count, countOccurrences(written, "Vertex ")) << c.what;
-    EXPECT_NE(std::string::npos, written.find(c.face)) << c.what;
-  }
-}
-
 TEST(Mesh2ObjDeathTest, MalformedFilesAndPathsEndTheRun) {
   const std::string out = tempPath("bad.m");
   struct Case {
@@ -125,7 +96,7 @@ TEST(Mesh2ObjDeathTest, MalformedFilesAndPathsEndTheRun) {
       {"colour flag", "P 0.3 0.7 0.5 100 1 0 0 1"},
       {"short file", "P 0.3 0.7 0.5 100 1 3 0 0 0 1 0 0"},
       {"index beyond the vertices", "P 0.3 0.7 0.5 100 1 1 0 0 0 0 0 1 1 0 1 1 1 1 3 0 0 7"},
-      {"hexadecimal count beyond the numbers", "P 0.3 0.7 0.5 100 1 0x2 0 0 0 1 0 0"},
+      {"octal is not read", "P 0.3 0.7 0.5 100 1 0x1 0 0 0"},
       {"count beyond the file", "P 0.3 0.7 0.5 100 1 99999999999 0"},
   };
   for (const Case& c : cases) {
