@@ -148,10 +148,11 @@ int runTrimAttribute(CommandContext& context) {
   const std::size_t count = rawValueCount(in);
   if (count > static_cast<std::size_t>(INT_MAX))
     failRun(1, stdout, "array file %s is too large\n", in.path());
+  // Read whole before the output is created: it may be the input itself.
+  std::vector<float> values = readFloats(in, count);
   OpenFile out = openFile(args.str(5), "wb");
   std::printf("size = %i\n", static_cast<int>(count));
   std::printf("min max = %lf %lf\n", lo, hi);
-  std::vector<float> values = readFloats(in, count);
   trim_attribute(values.data(), lo, hi, static_cast<int>(count));
   writeFloats(out, values.data(), count);
   out.close();

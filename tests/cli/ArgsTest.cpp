@@ -1,6 +1,7 @@
 // The argument accessor and the usage formatter, in process.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -106,12 +107,24 @@ TEST_F(ArgsDeathTest, ReadsStringsAndNumbersTheWayAtoiAndAtofDo) {
 TEST_F(ArgsDeathTest, MissingArgumentPrintsTheUsageTextAndEndsWithOne) {
   Args args(line_.argc(), line_.argv());
   args.setCommand(*gyrant::findCommand("-simplify"));
-  EXPECT_EXIT(args.str(5), ::testing::ExitedWithCode(1), "");
+  // The usage text goes to standard output; the child sends that to standard
+  // error, where the death test can see it.
+  const char* const usage =
+      "^usage: /bin/g -simplify \\[input mesh\\]\\.m \\[output number of faces\\] "
+      "\\[output mesh\\]\\.m \\(options\\)\n\noptions: \n-angle_wt .*"
+      "-inv - \\[flag, no args\\] hard inversion check \\(default = off\\)\n$";
   EXPECT_EXIT(
       {
+        dup2(2, 1);
+        args.str(5);
+      },
+      ::testing::ExitedWithCode(1), usage);
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
         args.require(7);
       },
-      ::testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(1), usage);
 }
 
 TEST_F(ArgsDeathTest, MissingArgumentOfACommandWithoutUsageIsOneLineNamingIt) {

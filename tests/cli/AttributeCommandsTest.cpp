@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,23 @@ TEST(TrimAttribute, ClampsEveryValueAndReportsTheCount) {
   const RunResult odd = gyrant(dir, {"-trim_attribute", "odd.raw", "-1", "1", "odd_out.raw"});
   EXPECT_EQ(odd.out, "size = 2\nmin max = -1.000000 1.000000\n");
   EXPECT_EQ(readFloats(dir, "odd_out.raw"), (std::vector<float>{0, 0}));
+}
+
+TEST(TrimAttribute, TrimsAFileOntoItself) {
+  // Far more values than one stdio buffer holds: the input must be read
+  // whole before the output (the same file) is emptied.
+  const std::size_t n = 100000;
+  std::vector<float> values(n), want(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    values[i] = static_cast<float>(i % 7) - 3.0f;
+    want[i] = std::min(std::max(values[i], -1.0f), 2.0f);
+  }
+  TempDir dir;
+  writeFloats(dir, "a.raw", values);
+  const RunResult r = gyrant(dir, {"-trim_attribute", "a.raw", "-1", "2", "a.raw"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "size = 100000\nmin max = -1.000000 2.000000\n");
+  EXPECT_EQ(readFloats(dir, "a.raw"), want);
 }
 
 TEST(ResetPolesList, AppendsRingMeansAsPolesToEveryListedFile) {
