@@ -111,11 +111,13 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
                       const char* suffix) {
   GYRANT_CHECK(count >= 0);
   std::ifstream in(listPath1);
-  // List 2 is created even when list 1 cannot be read.
+  // List 1 is read whole before list 2 is created: they may be one file.
+  std::vector<std::string> entries;
+  if (in.is_open()) entries = readList(in, listPath1);
+  // List 2 is created even when list 1 cannot be opened.
   File out(std::fopen(listPath2, "w"));
   if (!in.is_open()) failRun(1, stdout, "can't open %s\n", listPath1);
   if (!out) failRun(1, stdout, "can't open %s\n", listPath2);
-  const std::vector<std::string> entries = readList(in, listPath1);
   for (std::size_t j = 0; j < entries.size(); ++j) {
     const std::string path = entries[j] + suffix;
     std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -139,6 +139,17 @@ TEST_F(ArrayFilesTest, WriteArrayListAndReadItBack) {
   delete[] back;
 }
 
+// The output list may be the input list: it is read before it is rewritten.
+TEST_F(ArrayFilesTest, WriteArrayListOntoItsOwnList) {
+  const std::string list = writeText("same.txt", path("p") + "\n" + path("q") + "\n");
+  float first[] = {1, 2};
+  float second[] = {3, 4};
+  float* arrays[] = {first, second};
+  write_array_list(list.c_str(), list.c_str(), arrays, 2, "_poles.raw");
+  EXPECT_EQ(readText(list), path("p") + "_poles.raw\n" + path("q") + "_poles.raw\n");
+  EXPECT_EQ(fs::file_size(path("q_poles.raw")), 8u);
+}
+
 TEST_F(ArrayFilesTest, FailuresNameTheFileAndEndTheRun) {
   const std::string good = writeFloats("good.raw", {1, 2, 3, 4});
   const std::string shorter = writeFloats("short.raw", {1, 2}, 3);
