@@ -63,7 +63,8 @@ class Matrix {
   Matrix* eigen();
   // Gauss-Jordan with partial pivoting; null if not square or singular.
   Matrix* inverse();
-  // B with B B^T = A for symmetric positive semi-definite A; null otherwise.
+  // B with B B^T = A for symmetric positive semi-definite A (eigenvalues down
+  // to -1e-10 count as 0); null otherwise.
   Matrix* square_root();
   // Power iteration; the dominant eigenvector scaled to a largest entry of 1.
   // Null if not square or when the iteration does not settle.

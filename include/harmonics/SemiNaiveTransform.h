@@ -36,7 +36,7 @@ void requireSupportedBandwidth(int bw);
 int tarnindex(int m, int l, int bw);
 
 // For 0 < m < bw: out[0] = tarnindex(m, l, bw), out[1] = tarnindex(-m, l, bw).
-// For m = 0, out[1] lies outside the bw^2 entries and is not to be used.
+// For m = 0 there is no negative order: out[1] repeats out[0] and is not to be used.
 void tarnindex2(int m, int l, int bw, int* out);
 
 // Number of doubles of order m's Legendre table in the cosine-series layout

@@ -373,7 +373,8 @@ Matrix* Matrix::square_root() {
   for (int i = 0; i < n; ++i) {
     double& d = M.m_data[i][i];
     if (d < -1e-10) return nullptr;
-    d = std::sqrt(d);
+    // A zero eigenvalue may come out slightly negative through rounding.
+    d = d < 0.0 ? 0.0 : std::sqrt(d);
   }
   return *V * M;
 }

@@ -91,8 +91,10 @@ void Configure::mergeEdge(Edge*& a, Edge*& b) {
   HalfEdge* g = b->halfedge(0);
   if (!g) {
     // b lost its only halfedge with the collapsed face (a boundary side of
-    // that face): nothing moves over, and b simply goes.
+    // that face): nothing moves over, and b simply goes; so does a when it
+    // was a boundary side too (their shared corner lay in no other face).
     dangleEdge(b);
+    dangleEdge(a);
     return;
   }
   // Into the first free slot, so that an edge left with no halfedge of its

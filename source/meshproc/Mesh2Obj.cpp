@@ -145,6 +145,8 @@ void Mesh2Obj::writeObject(const char* path) {
     }
   }
   out.close();
+  // A file cut short (disk full) must not pass for a finished one.
+  if (!out) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
 }
 
 void Mesh2Obj::readObject(const char* inPath, const char* outPath) {

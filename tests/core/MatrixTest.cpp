@@ -301,6 +301,25 @@ TEST(MatrixTest, SquareRootFactor) {
   expectNear(*bbt, *a, 1e-6);
 }
 
+TEST(MatrixTest, SquareRootOfSingularSemiDefiniteMatrices) {
+  // Rank-one a a^T: the zero eigenvalue comes out of Jacobi as a rounding
+  // error of either sign, and must give a zero root, not NaN.
+  const double vectors[][3] = {{1, 3, 0}, {2, 6, 0}, {3, 1, 0}, {0.1, 0.3, 0}, {1, 2, 3}, {1, 1, 1}};
+  for (const auto& v : vectors) {
+    const int n = v[2] == 0 ? 2 : 3;
+    Matrix a(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) a.m_data[i][j] = v[i] * v[j];
+    std::unique_ptr<Matrix> b(a.square_root());
+    ASSERT_NE(b, nullptr) << v[0] << " " << v[1];
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) ASSERT_TRUE(std::isfinite(b->m_data[i][j])) << v[0] << " " << v[1];
+    std::unique_ptr<Matrix> bt(b->transpose());
+    std::unique_ptr<Matrix> bbt(*b * *bt);
+    expectNear(*bbt, a, 1e-6);
+  }
+}
+
 TEST(MatrixTest, PowerAndInverseIteration) {
   auto a = make({{2, 1}, {1, 2}});
   std::unique_ptr<double[]> top(a->max_eigen(nullptr, 1e-20));

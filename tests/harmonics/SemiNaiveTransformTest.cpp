@@ -199,7 +199,7 @@ TEST_P(RoundTrip, SynthesisThenAnalysisReturnsTheCoefficients) {
   EXPECT_LE(maxDiff(im, im2), 1e-12 * scale);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bandwidths, RoundTrip, ::testing::Values(4, 8, 64, 256));
+INSTANTIATE_TEST_SUITE_P(Bandwidths, RoundTrip, ::testing::Values(4, 8, 64, 256, 1024));
 
 TEST(RoundTripSweeps, EveryInstructionSetAgrees) {
   // Each vector width the processor runs gives the coefficients back and the

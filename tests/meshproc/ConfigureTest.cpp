@@ -144,6 +144,27 @@ TEST(Configure, InteriorCollapseSplitsBack) {
   EXPECT_EQ(before.faces, after.faces);
 }
 
+// The link test refuses these, but the collapse itself still has to leave a
+// sound mesh: the opposite vertex that lay in the collapsed face only goes,
+// and with it both of its edges.
+TEST(Configure, CollapseDropsAnOppositeVertexLeftWithoutFaces) {
+  // Halfedge 6 -> 1 has the corner 5 on its left, 1 -> 6 on its right.
+  const std::pair<int, int> halfedges[] = {{6, 1}, {1, 6}};
+  for (const auto& [from, to] : halfedges) {
+    Solid mesh;
+    buildStrip(mesh);
+    Configure conf(&mesh, mesh.idHalfedge(from, to));
+    EXPECT_FALSE(conf.collaspable());
+    conf.edgeCollapse();
+    std::string report;
+    EXPECT_TRUE(meshIsSound(mesh, &report)) << from << "->" << to << "\n" << report;
+    EXPECT_EQ(4, mesh.numFaces());
+    EXPECT_EQ(nullptr, mesh.idVertex(5));
+    EXPECT_EQ(nullptr, mesh.idEdge(1, 5));
+    EXPECT_EQ(nullptr, mesh.idEdge(5, 6));
+  }
+}
+
 TEST(Configure, SplitOfAMissingEdgeThrows) {
   Solid mesh;
   buildStrip(mesh);

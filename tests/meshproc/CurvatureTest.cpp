@@ -189,3 +189,67 @@ TEST(CurvatureMatrix, SecondFundamentalFormOfASphere) {
   EXPECT_NEAR(1.0 / r, t.k2, 0.02);
   quiet.text();
 }
+
+// An open cylinder of radius r: curvatures 1/r round it and 0 along it, which
+// the sphere cannot tell apart (there k1 = k2 whatever the formulas).
+TEST(Curvature, CylinderSeparatesThePrincipalCurvatures) {
+  const double r = 2.0;
+  const int N = 48, H = 12;
+  std::vector<Point> points;
+  std::vector<Tri> tris;
+  for (int j = 0; j < H; ++j)
+    for (int i = 0; i < N; ++i)
+      points.emplace_back(r * std::cos(2 * M_PI * i / N), r * std::sin(2 * M_PI * i / N), 0.3 * j);
+  auto id = [N](int i, int j) { return j * N + i % N + 1; };
+  for (int j = 0; j + 1 < H; ++j)
+    for (int i = 0; i < N; ++i) {
+      tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+      tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+    }
+  const int probes[] = {id(5, 6), id(20, 3), id(40, 8)};
+
+  Solid mesh;
+  buildMesh(mesh, points, tris);
+  {
+    StdoutCapture quiet;
+    DiscreteCurvature dc(&mesh);
+    dc.Compute_Principal();
+    quiet.text();
+    for (int v : probes) {
+      const auto& t = data(mesh, v);
+      EXPECT_NEAR(0.0, t.gauss, 1e-9) << v;
+      EXPECT_NEAR(0.5 / r, t.mean, 0.01 / r) << v;
+      EXPECT_NEAR(1.0 / r, t.k1, 0.02 / r) << v;
+      EXPECT_NEAR(0.0, t.k2, 0.02 / r) << v;
+    }
+  }
+
+  // The least-squares tensor in vertex frames turned by several angles about
+  // the normal: the same eigenvalues, and the first direction round the
+  // cylinder (no z component).
+  Solid fresh;
+  buildMesh(fresh, points, tris);
+  StdoutCapture quiet;
+  CurvatureMatrix cm(&fresh);
+  for (double turn : {0.0, 0.5, 2.0}) {
+    for (AVL::TreeIterator<Vertex> it(fresh.vertices); !it.end(); ++it) {
+      auto& t = trait<CurvatureMatrixVertexTrait>(it.value());
+      const Point& p = it.value()->point;
+      t.frame_normal = Point(p.x, p.y, 0) / r;
+      const Point along(0, 0, 1), round = t.frame_normal ^ along;
+      t.axis_u = along * std::cos(turn) + round * std::sin(turn);
+      t.axis_v = t.frame_normal ^ t.axis_u;
+    }
+    for (AVL::TreeIterator<Face> it(fresh.faces); !it.end(); ++it)
+      trait<CurvatureMatrixFaceTrait>(it.value()).face_weight = 1.0;
+    for (int v : probes) {
+      cm.compute_II(fresh.idVertex(v));
+      const auto& t = data(fresh, v);
+      EXPECT_NEAR(1.0 / r, t.k1, 0.02 / r) << turn;
+      EXPECT_NEAR(0.0, t.k2, 0.02 / r) << turn;
+      const Point dir = t.axis_u * t.dir1[0] + t.axis_v * t.dir1[1];
+      EXPECT_NEAR(0.0, dir.z, 0.02) << turn;
+    }
+  }
+  quiet.text();
+}

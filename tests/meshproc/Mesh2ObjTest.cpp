@@ -115,4 +115,13 @@ TEST(Mesh2ObjDeathTest, MalformedFilesAndPathsEndTheRun) {
               ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(Mesh2Obj().Convert(const_cast<char*>("-mesh2nothing"), nullptr, out.c_str(), &mesh),
               ::testing::ExitedWithCode(1), "invalid convert key");
+  // Output that cannot be written in full is a failure too, on both sides.
+  if (access("/dev/full", W_OK) == 0) {
+    EXPECT_EXIT(Mesh2Obj().Convert(const_cast<char*>("-mesh2obj"), nullptr, "/dev/full", &mesh),
+                ::testing::ExitedWithCode(1), "");
+    const std::string in = tempPath("good.obj");
+    Mesh2Obj().Convert(const_cast<char*>("-mesh2obj"), nullptr, in.c_str(), &mesh);
+    EXPECT_EXIT(Mesh2Obj().Convert(const_cast<char*>("-obj2mesh"), in.c_str(), "/dev/full", nullptr),
+                ::testing::ExitedWithCode(1), "");
+  }
 }
