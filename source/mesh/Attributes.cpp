@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "FormatText.h"
 #include "core/BitMap.h"
@@ -141,6 +144,17 @@ void Solid::EulerRotate(double a, double b, double c, int mode) {
 }
 
 void Solid::warp_sphere_arcsin(const Point* d) {
+  // d holds one displacement per vertex, indexed by id2 - 1: the numbering is
+  // checked whole before anything moves.
+  const int n = numVertices();
+  std::vector<char> numbered(static_cast<size_t>(n), 0);
+  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
+    const Vertex* v = it.value();
+    if (v->id2 < 1 || v->id2 > n || numbered[static_cast<size_t>(v->id2 - 1)]++)
+      throw std::out_of_range("warp_sphere_arcsin: vertex " + std::to_string(v->id) +
+                              " has id2 " + std::to_string(v->id2) +
+                              ", not one of its own among 1.." + std::to_string(n));
+  }
   for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
     Vertex* v = it.value();
     const Point& e = d[v->id2 - 1];

@@ -164,7 +164,8 @@ bool Face::segment_cross2(Point& p, Point& q, Point& hit) const {
   const Point n = cross / crossLength;
   const Point d = q - p;
   const double H = n * d;
-  if (H == 0 || std::fabs(H) < 1e-5 * d.norm()) return false;
+  // Parallel, or no line at all (p = q, or an end that is not a number).
+  if (H == 0 || !(std::fabs(H) >= 1e-5 * d.norm())) return false;
   const double N = (n * (c0 - p)) / H;
   hit = p + d * N;
   // Inside when, at every corner, the angles to the hit point add up to the

@@ -19,16 +19,11 @@ Vector4 location(int type, float a, float b, float c) {
 }  // namespace
 
 Vector4 Solid::project_point(Point p, bool insert) {
-  Vertex* v = nullptr;
-  double d = 0.0;
-  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
-    const double dist = (it.value()->point - p).norm();
-    if (!v || dist < d) {
-      v = it.value();
-      d = dist;
-    }
-  }
+  // The scan of closest_vert_to_point: the first on ties, and never a vertex
+  // at NaN while another has a number.
+  Vertex* v = closest_vert_to_point(p);
   if (!v) throw std::domain_error("project_point: the mesh has no vertices");
+  const double d = (v->point - p).norm();
   const Vector4 atVertex = location(1, static_cast<float>(v->id), 0.0f, 0.0f);
   // A vertex of no face has nothing around it to project onto or to split.
   if (!v->halfedge()) return atVertex;

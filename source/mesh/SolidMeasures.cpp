@@ -29,7 +29,11 @@ Point vertexBound(const Solid& mesh, Bound which) {
   for (++it; !it.end(); ++it) {
     const Point& p = it.value()->point;
     for (int k = 0; k < 3; ++k) {
-      if (which == Bound::Min ? p[k] < b[k] : p[k] > b[k]) b[k] = p[k];
+      // A coordinate that is not a number is passed over, also when it came
+      // first.
+      if ((which == Bound::Min ? p[k] < b[k] : p[k] > b[k]) ||
+          (std::isnan(b[k]) && !std::isnan(p[k])))
+        b[k] = p[k];
     }
   }
   return b;

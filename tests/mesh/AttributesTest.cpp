@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,27 @@ TEST(SolidMoves, ArcsinWarpOnTheUnitSphere) {
   EXPECT_NEAR(mesh.idVertex(2)->point.norm(), 1, 1e-12);
   expectNear(mesh.idVertex(2)->point, Point(std::sqrt(0.5), 0.5, 0.5), 1e-12);
   expectNear(mesh.idVertex(6)->point, Point(0, 0, -1));
+}
+
+// The displacements are indexed by id2 - 1: a mesh whose id2 are not 1..N
+// (a vertex made since the last numbering) is refused before any vertex
+// moves, instead of reading outside the array.
+TEST(SolidMoves, ArcsinWarpRefusesAMeshNotNumberedOneToN) {
+  const Point moved(0.1, 0, 0);
+  struct Case {
+    const char* name;
+    int id2;  // given to the vertex with id 4
+  };
+  const Case cases[] = {{"unnumbered", 0}, {"beyond the count", 4}, {"repeated", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solid mesh;
+    buildVertices(mesh, 3);
+    mesh.idVertex(4)->id2 = c.id2;
+    const std::vector<Point> d(3, moved);
+    EXPECT_THROW(mesh.warp_sphere_arcsin(d.data()), std::out_of_range);
+    for (int i = 0; i < 3; ++i) expectNear(mesh.idVertex(2 * i + 2)->point, Point(i, 0, 0));
+  }
 }
 
 }  // namespace

@@ -266,3 +266,26 @@ TEST(FaceCrossing, ZeroAreaFaceIsNeverCrossed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A segment with an end that is not a number has no line to cross the face
+// with: every test says no, and segment_cross2 leaves hit alone.
+TEST_F(UnitTriangleCrossing, SegmentWithAnEndThatIsNotANumberNeverCrosses) {
+  const Point inside(0.25, 0.25, -1);
+  const Point ends[] = {Point(NAN, 0.25, 1), Point(0.25, 0.25, NAN), Point(NAN, NAN, NAN)};
+  for (const Point& end : ends) {
+    for (bool nanFirst : {false, true}) {
+      SCOPED_TRACE(nanFirst);
+      Point p = nanFirst ? end : inside, q = nanFirst ? inside : end, hit(9, 9, 9);
+      EXPECT_FALSE(face->segment_cross2(p, q, hit)) << end;
+      expectNear(hit, Point(9, 9, 9));
+      double st[2];
+      EXPECT_FALSE(face->segment_cross(p, q, st)) << end;
+      EXPECT_FALSE(face->segment_cross(p, q)) << end;
+      EXPECT_FALSE(face->segment_cross3(p, q, st)) << end;
+    }
+  }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "EditFixtures.h"
@@ -135,6 +136,16 @@ TEST(ProjectPoint, InsertionAddsExactlyOneVertex) {
     }
     expectSound(mesh);
   }
+}
+
+// A vertex at NaN (the first in id order here) is never the nearest one:
+// the point still finds its face and its vertex.
+TEST(ProjectPoint, VertexAtNaNIsNeverTheNearest) {
+  Solid mesh;
+  buildGrid(mesh, 3);
+  mesh.idVertex(1)->point = Point(NAN, 0, 0);
+  expectLocation(mesh.project_point(Point(1, 1, 0), false), {1, 6, 0});
+  expectLocation(mesh.project_point(Point(1.3, 1.7, 0.05), false), {3, 10, 0});
 }
 
 TEST(ProjectPoint, EmptyMeshIsRefused) {

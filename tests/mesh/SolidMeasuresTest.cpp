@@ -81,6 +81,26 @@ TEST(SolidMeasures, OneVertexBoundsAndExtentOutput) {
   EXPECT_EQ(extent, 0.0);
 }
 
+// A coordinate that is not a number takes no part in the bounds, whether its
+// vertex comes first in id order or later.
+TEST(SolidMeasures, BoundsLeaveOutCoordinatesThatAreNotNumbers) {
+  for (int nanId : {1, 2, 3}) {
+    SCOPED_TRACE(nanId);
+    Solid mesh;
+    const Point at[3] = {{0, 5, -1}, {2, -3, 4}, {-1, 1, 9}};
+    for (int id = 1; id <= 3; ++id) mesh.createVertex(id)->point = at[id - 1];
+    mesh.idVertex(nanId)->point.y = NAN;
+    double lowY = 1e300, highY = -1e300;
+    for (int id = 1; id <= 3; ++id) {
+      if (id == nanId) continue;
+      lowY = std::min(lowY, at[id - 1].y);
+      highY = std::max(highY, at[id - 1].y);
+    }
+    expectNear(mesh.Min_corner(), Point(-1, lowY, -1));
+    expectNear(mesh.Max_corner(), Point(2, highY, 9));
+  }
+}
+
 TEST(SolidMeasures, ExtentIsTheLargestSide) {
   struct Case {
     Point size;
