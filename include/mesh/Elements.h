@@ -296,7 +296,8 @@ class Face {
   // Also counts a segment seen edge-on whose chord middle lies on it.
   bool segment_cross(Point& p, Point& q);
   // The whole line through p and q against the triangle; false (hit
-  // untouched) when parallel, for p = q and for a zero-area face.
+  // untouched) when parallel, for p = q, for an end that is not a number and
+  // for a zero-area face.
   bool segment_cross2(Point& p, Point& q, Point& hit) const;
 
  private:

@@ -230,7 +230,8 @@ class Solid {
   // Area-weighted mean of the face centroids; the plain mean when the area is
   // 0, (0, 0, 0) without faces.
   Point center_mass() const;
-  // Component-wise bounds of the vertex positions; (0, 0, 0) without vertices.
+  // Component-wise bounds of the vertex positions, coordinates that are not
+  // numbers passed over; (0, 0, 0) without vertices.
   Point Min_corner() const;
   Point Max_corner() const;
   // Largest component of Max_corner - Min_corner; prints progress lines.
