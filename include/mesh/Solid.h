@@ -11,6 +11,8 @@
 
 namespace Tessary {
 
+class NearestVertexIndex;
+
 // The half-edge triangle mesh. Vertices, edges and faces live in three
 // height-balanced trees (vertices and faces by id, edges by their two vertex
 // ids); halfedges are reached through faces and edges. The Solid owns every
@@ -173,6 +175,10 @@ class Solid {
   // `insert`, one new vertex is split into the mesh there (the location
   // still names the elements found before).
   Vector4 project_point(Point p, bool insert);
+  // The same, with the nearest vertex taken from an index of this mesh; an
+  // insert changes the mesh, so the index must be rebuilt before it is used
+  // again.
+  Vector4 project_point(Point p, bool insert, const NearestVertexIndex& index);
   // Labels each of the 4 bw^2 + 2 samples of a regular-sphere mesh (this
   // mesh, closed on the way) 1 inside, 0 outside the closed curve of n
   // points, by crossing parity along the meridians; `fill` widens the region

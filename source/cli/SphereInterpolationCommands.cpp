@@ -8,11 +8,13 @@
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "core/RunEnd.h"
+#include "mesh/NearestVertexIndex.h"
 #include "mesh/VertexIterators.h"
 
 namespace gyrant {
 
 using Tessary::failRun;
+using Tessary::NearestVertexIndex;
 using Tessary::Point;
 using Tessary::Solid;
 using Tessary::Vector4;
@@ -101,17 +103,23 @@ int runProjectToRegularSphere(CommandContext& context) {
   if (gofPath != nullptr)
     gof = readRawFile(gofPath, static_cast<std::size_t>(surface.numVertices()));
 
+  // Each loop projects onto a mesh it leaves unchanged (no inserts; the
+  // reproject loop moves sampled's vertices, not surface's), so one nearest-
+  // vertex index of that mesh serves the whole loop.
   if (reproject) {
+    const NearestVertexIndex surfaceIndex(surface);
     for (AVL::TreeIterator<Vertex> it(sampled.vertices); !it.end(); ++it) {
       Vertex* v = it.value();
-      v->point = surface.apply_coords(surface.project_point(v->point, false), nullptr);
+      const Vector4 location = surface.project_point(v->point, false, surfaceIndex);
+      v->point = surface.apply_coords(location, nullptr);
     }
   }
 
+  const NearestVertexIndex sampledIndex(sampled);
   std::size_t k = 0;
   for (AVL::TreeIterator<Vertex> it(surface.vertices); !it.end(); ++it, ++k) {
     const Vertex* v = it.value();
-    const Vector4 location = sampled.project_point(v->point, false);
+    const Vector4 location = sampled.project_point(v->point, false, sampledIndex);
     Point q = sphere.apply_coords(location, nullptr);
     if (gofPath != nullptr) {
       const double theta = M_PI * (1.0 - gof[k]);

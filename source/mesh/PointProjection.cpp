@@ -1,7 +1,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/Contract.h"
 #include "core/Vector4.h"
+#include "mesh/NearestVertexIndex.h"
 #include "mesh/Solid.h"
 #include "mesh/VertexIterators.h"
 
@@ -16,12 +18,9 @@ Vector4 location(int type, float a, float b, float c) {
   return Vector4(static_cast<float>(type), a, b, c);
 }
 
-}  // namespace
-
-Vector4 Solid::project_point(Point p, bool insert) {
-  // The scan of closest_vert_to_point: the first on ties, and never a vertex
-  // at NaN while another has a number.
-  Vertex* v = closest_vert_to_point(p);
+// The projection proper, searched in the fan of v, the vertex of `mesh`
+// nearest to p.
+Vector4 projectNear(Solid& mesh, Point p, bool insert, Vertex* v) {
   if (!v) throw std::domain_error("project_point: the mesh has no vertices");
   const double d = (v->point - p).norm();
   const Vector4 atVertex = location(1, static_cast<float>(v->id), 0.0f, 0.0f);
@@ -54,7 +53,7 @@ Vector4 Solid::project_point(Point p, bool insert) {
     if (0.1 * e0->length() > (q - v->point).norm()) {
       if (insert) {
         const Point far = e0->other_vertex(v)->point;
-        edgeSplit(e0)->point = nearVertex(q, far);
+        mesh.edgeSplit(e0)->point = nearVertex(q, far);
       }
       return atVertex;
     }
@@ -66,13 +65,13 @@ Vector4 Solid::project_point(Point p, bool insert) {
         // vertex takes the hit point itself.
         Vertex* far = e->other_vertex(v);
         const Point at = far ? nearVertex(q, far->point) : q;
-        edgeSplit(e)->point = at;
+        mesh.edgeSplit(e)->point = at;
       }
       return atVertex;
     }
     const Vector4 inFace = location(3, static_cast<float>(best->id), static_cast<float>(bestSt[0]),
                                     static_cast<float>(bestSt[1]));
-    if (insert) add_point_face(q, best);
+    if (insert) mesh.add_point_face(q, best);
     return inFace;
   }
 
@@ -103,14 +102,27 @@ Vector4 Solid::project_point(Point p, bool insert) {
     const Vector4 onEdge = location(2, static_cast<float>(bestA),
                                     static_cast<float>(bestB),
                                     static_cast<float>(bestT));
-    if (insert) edgeSplit(bestEdge)->point = q;
+    if (insert) mesh.edgeSplit(bestEdge)->point = q;
     return onEdge;
   }
   if (insert) {
     const Point far = e0->other_vertex(v)->point;
-    edgeSplit(e0)->point = nearVertex(q, far);
+    mesh.edgeSplit(e0)->point = nearVertex(q, far);
   }
   return atVertex;
+}
+
+}  // namespace
+
+Vector4 Solid::project_point(Point p, bool insert) {
+  // The scan of closest_vert_to_point: the first on ties, and never a vertex
+  // at NaN while another has a number.
+  return projectNear(*this, p, insert, closest_vert_to_point(p));
+}
+
+Vector4 Solid::project_point(Point p, bool insert, const NearestVertexIndex& index) {
+  GYRANT_CHECK(&index.mesh() == this);
+  return projectNear(*this, p, insert, index.nearest(p));
 }
 
 }  // namespace Tessary
