@@ -79,6 +79,25 @@ inline void buildTorus(Tessary::Solid& mesh, int n, int m) {
   mesh.labelBoundaryEdges();
 }
 
+// A flat n x n grid of unit squares in z = 0, vertex (i, j) with id
+// i n1 + j + 1 (n1 = n + 1) at (j, i, 0); each square split along its
+// rising diagonal.
+inline void buildGrid(Tessary::Solid& mesh, int n) {
+  const int n1 = n + 1;
+  for (int i = 0; i < n1; ++i)
+    for (int j = 0; j < n1; ++j) mesh.createVertex(i * n1 + j + 1)->point = Tessary::Point(j, i, 0);
+  int f = 1;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const int a = i * n1 + j + 1, b = a + 1, c = a + n1 + 1, d = a + n1;
+      int t1[3] = {a, b, c};
+      int t2[3] = {a, c, d};
+      mesh.createFace(t1, f++);
+      mesh.createFace(t2, f++);
+    }
+  mesh.labelBoundaryEdges();
+}
+
 inline void expectSound(const Tessary::Solid& mesh) {
   std::string report;
   EXPECT_TRUE(Tessary::meshIsSound(mesh, &report)) << report;

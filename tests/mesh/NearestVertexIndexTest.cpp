@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MeshFixtures.h"
 #include "core/Vector4.h"
 #include "mesh/NearestVertexIndex.h"
 #include "mesh/Solid.h"
@@ -43,24 +44,6 @@ void regularSphere(Solid& mesh) {
   mesh.close_std_shape(12, 0, 0);
 }
 
-// (n + 1)^2 vertices at integer points of z = 0, two triangles a square;
-// id of (j, i) is i (n + 1) + j + 1.
-void flatGrid(Solid& mesh, int n) {
-  const int n1 = n + 1;
-  for (int i = 0; i < n1; ++i)
-    for (int j = 0; j < n1; ++j) mesh.createVertex(i * n1 + j + 1)->point = Point(j, i, 0);
-  int f = 1;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      const int a = i * n1 + j + 1, b = a + 1, c = a + n1 + 1, d = a + n1;
-      int t1[3] = {a, b, c};
-      int t2[3] = {a, c, d};
-      mesh.createFace(t1, f++);
-      mesh.createFace(t2, f++);
-    }
-  mesh.labelBoundaryEdges();
-}
-
 struct Case {
   std::string name;
   std::function<void(Solid&)> build;
@@ -69,7 +52,7 @@ struct Case {
 std::vector<Case> meshCases() {
   return {
       {"regular sphere", regularSphere},
-      {"flat grid", [](Solid& m) { flatGrid(m, 30); }},
+      {"flat grid", [](Solid& m) { meshtest::buildGrid(m, 30); }},
       {"points on a line",
        [](Solid& m) {
          std::vector<Point> pts;
@@ -205,7 +188,7 @@ TEST(NearestVertexIndex, TiesGoToTheLowestId) {
     EXPECT_EQ(stackedIndex.nearest(sites[k] + Point(1e-12, 0, 0))->id, 500 + static_cast<int>(k));
 
   Solid grid;
-  flatGrid(grid, 20);  // (j, i) has id 21 i + j + 1
+  meshtest::buildGrid(grid, 20);  // (j, i) has id 21 i + j + 1
   const NearestVertexIndex gridIndex(grid);
   for (int i = 0; i < 20; ++i)
     for (int j = 0; j < 20; ++j)
@@ -225,7 +208,7 @@ bool sameBits(const Vector4& a, const Vector4& b) {
 TEST(NearestVertexIndex, ProjectionIsTheSameWithTheIndex) {
   const std::vector<Case> withFaces = {
       {"regular sphere", regularSphere},
-      {"flat grid", [](Solid& m) { flatGrid(m, 12); }},
+      {"flat grid", [](Solid& m) { meshtest::buildGrid(m, 12); }},
   };
   for (const Case& c : withFaces) {
     SCOPED_TRACE(c.name);

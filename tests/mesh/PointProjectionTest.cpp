@@ -9,28 +9,10 @@
 #include "mesh/Solid.h"
 
 using namespace Tessary;
+using meshtest::buildGrid;
 using meshtest::expectSound;
 
 namespace {
-
-// A flat n x n grid of unit squares in z = 0, vertex (i, j) with id
-// i n1 + j + 1 (n1 = n + 1) at (j, i, 0); each square split along its
-// rising diagonal.
-void buildGrid(Solid& mesh, int n) {
-  const int n1 = n + 1;
-  for (int i = 0; i < n1; ++i)
-    for (int j = 0; j < n1; ++j) mesh.createVertex(i * n1 + j + 1)->point = Point(j, i, 0);
-  int f = 1;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      const int a = i * n1 + j + 1, b = a + 1, c = a + n1 + 1, d = a + n1;
-      int t1[3] = {a, b, c};
-      int t2[3] = {a, c, d};
-      mesh.createFace(t1, f++);
-      mesh.createFace(t2, f++);
-    }
-  mesh.labelBoundaryEdges();
-}
 
 struct Expect {
   int type;
