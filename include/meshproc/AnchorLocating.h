@@ -29,11 +29,16 @@ class AnchorLocating {
   // on e's line at v's y; the edge from it to v is marked "sharp".
   // std::domain_error, nothing changed, when e's ends have the same y.
   Vertex* AddNewEdge(Edge* e, Vertex* v);
-  // Labels the line y = anchor's y through the anchor, in the two directions
-  // of the two most negative edge keys around it, six steps each.
+  // Labels the line y = anchor's y through the anchor, in the directions of
+  // the two most negative edge keys around it, six steps each. An edge's key
+  // is (A.y - y0)(B.y - y0) for its ends A, B: negative when it crosses the
+  // line; equal keys are taken in the order of the edges' vertex ids.
   void EdgeLabeling(int id);
   // Continues a line at start's y for up to `steps` steps, never through the
-  // face between start and `avoid`; stops early where no edge is left.
+  // face between start and `avoid`. A line ends early where no edge around
+  // its last vertex crosses it (at the mesh's border), and a direction is
+  // not labelled when no edge crosses the line there: the only edges left
+  // would lead back along the line or put a vertex onto an existing one.
   void ExtendLabeling(Vertex* start, Vertex* avoid, int steps);
   // Labels the lines through the lowest and the highest vertex in z, then
   // through the highest vertex reachable from the largest-x vertex by paths

@@ -30,7 +30,12 @@ class EdgeQueue {
     }
   }
 
-  bool empty() const { return entries_.empty(); }
+  // True when some edge of the queue crosses the line (a negative key).
+  bool crossing() const {
+    for (const Entry& x : entries_)
+      if (x.key < 0) return true;
+    return false;
+  }
 
   // The smallest entry's edge; the entry stays unless `remove`.
   Edge* smallest(bool remove) {
@@ -151,7 +156,7 @@ void AnchorLocating::EdgeLabeling(int id) {
   // not touch the second, which lies in another face.
   Edge* sides[2] = {nullptr, nullptr};
   for (Edge*& e : sides)
-    if (!queue.empty()) e = queue.smallest(true);
+    if (queue.crossing()) e = queue.smallest(true);
   for (Edge* e : sides) {
     if (!e) continue;
     Vertex* w = AddNewEdge(e, anchor);
@@ -164,7 +169,10 @@ void AnchorLocating::ExtendLabeling(Vertex* start, Vertex* avoid, int steps) {
   Vertex* cur = start;
   for (int i = 0; i < steps; ++i) {
     EdgeQueue queue(mesh, cur, y0, avoid);
-    if (queue.empty()) return;
+    // Behind the line's last vertex every edge touches the line (key 0);
+    // without an edge ahead that crosses it the line has reached the mesh's
+    // border, and following a key-0 edge would turn it back onto itself.
+    if (!queue.crossing()) return;
     cur = AddNewEdge(queue.smallest(false), cur);
   }
 }
