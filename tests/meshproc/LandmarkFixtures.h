@@ -53,6 +53,27 @@ inline bool hasTraits(const Tessary::Solid& mesh) {
   return false;
 }
 
+// A regular expression matching `text` literally (its last line break dropped).
+inline std::string literal(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  std::string out;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// Expects `statement` to end the run with status 1 after printing `message`
+// on standard output.
+#define EXPECT_RUN_ENDS_SAYING(statement, message)                                        \
+  EXPECT_EXIT(                                                                            \
+      {                                                                                   \
+        dup2(2, 1);                                                                       \
+        statement;                                                                        \
+      },                                                                                  \
+      ::testing::ExitedWithCode(1), ::meshproctest::literal(message))
+
 // Runs a block in a fresh temporary working directory (for outputs with
 // fixed names) and goes back afterwards.
 class InTempDir {
