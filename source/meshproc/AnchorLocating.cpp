@@ -152,12 +152,13 @@ void AnchorLocating::EdgeLabeling(int id) {
   Vertex* anchor = vertexOrThrow(id);
   const double y0 = anchor->point.y;
   EdgeQueue queue(mesh, anchor, y0, nullptr);
-  // The queue's edges are opposite the anchor; splitting the first one does
-  // not touch the second, which lies in another face.
-  Edge* sides[2] = {nullptr, nullptr};
-  for (Edge*& e : sides)
-    if (queue.crossing()) e = queue.smallest(true);
-  for (Edge* e : sides) {
+  // The second edge is kept by its ends: on a closed surface the first
+  // direction's line can come round and split it.
+  std::pair<int, int> sides[2] = {{0, 0}, {0, 0}};
+  int count = 0;
+  while (count < 2 && queue.crossing()) sides[count++] = queue.smallest(true)->key();
+  for (int k = 0; k < count; ++k) {
+    Edge* e = mesh->idEdge(sides[k].first, sides[k].second);
     if (!e) continue;
     Vertex* w = AddNewEdge(e, anchor);
     ExtendLabeling(w, anchor, 5);

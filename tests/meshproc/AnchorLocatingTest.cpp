@@ -318,3 +318,20 @@ TEST(SharpLandmark, NoLandmarksChangeNothing) {
   EXPECT_EQ(0, countSharp(mesh));
   EXPECT_FALSE(hasTraits(mesh));
 }
+
+TEST(AnchorLocating, ProcessOnAClosedSurfaceKeepsAValidMesh) {
+  // On a sphere the lines run round the surface and may meet each other.
+  Solid mesh;
+  buildSphere(mesh, 2, 1.0, 0.0, 0.05);
+  // Turned off the axes, so that no line runs exactly through vertices.
+  mesh.EulerRotate(0.3, 0.2, 0.1, 2);
+  AnchorLocating(&mesh).Process();
+  EXPECT_GT(countSharp(mesh), 0);
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    const Point& p = it.value()->point;
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  }
+  for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it)
+    EXPECT_NE(nullptr, it.value()->halfedge(1));  // still closed
+  EXPECT_EQ(2, mesh.numVertices() - mesh.numEdges() + mesh.numFaces());
+}
