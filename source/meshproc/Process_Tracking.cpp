@@ -12,7 +12,7 @@ namespace Tessary {
 namespace {
 
 void unzip(std::vector<int>& a, std::vector<int>& b,
-              const std::vector<std::pair<int, int>>& pairs) {
+           const std::vector<std::pair<int, int>>& pairs) {
   a.clear();
   b.clear();
   for (const auto& pq : pairs) {

@@ -77,8 +77,8 @@ void Tracking::locatetridirection(const char* meshFile, int v, const double* d, 
   }
 }
 
-void Tracking::directiontoratio(const char* meshFile, int v, const double* d, int, int& i1,
-                                int& i2, double& r) {
+void Tracking::directiontoratio(const char* meshFile, int v, const double* d, int, int& i1, int& i2,
+                                double& r) {
   Solid m;
   landmarks::readMesh(m, meshFile);
   const Face* f = nullptr;

@@ -35,8 +35,9 @@ void readField(Solid* mesh, const char* key, int count, Field field) {
 
 landmarktracking::landmarktracking(Solid* m) : mesh(m) {
   landmarks::attachToEveryVertex<landmarktrackingVertexTrait>(mesh);
-  readField(mesh, "pd", 3,
-            [](landmarktrackingVertexTrait& t, const double* x) { t.pd = Point(x[0], x[1], x[2]); });
+  readField(mesh, "pd", 3, [](landmarktrackingVertexTrait& t, const double* x) {
+    t.pd = Point(x[0], x[1], x[2]);
+  });
 }
 
 landmarktracking::~landmarktracking() {
@@ -55,8 +56,9 @@ void landmarktracking::readuv() {
 }
 
 void landmarktracking::read_rgb() {
-  readField(mesh, "rgb", 3,
-            [](landmarktrackingVertexTrait& t, const double* x) { t.rgb = Point(x[0], x[1], x[2]); });
+  readField(mesh, "rgb", 3, [](landmarktrackingVertexTrait& t, const double* x) {
+    t.rgb = Point(x[0], x[1], x[2]);
+  });
 }
 
 void landmarktracking::reading_pd() {
@@ -121,8 +123,7 @@ void landmarktracking::tracking_fast(const char* in, const char* out) {
   file.close();
 }
 
-void landmarktracking::variational(const char* in, const char* out, const int*, const int*,
-                                   int n) {
+void landmarktracking::variational(const char* in, const char* out, const int*, const int*, int n) {
   reading_pd();
   if (n < 2) tracking_fast(in, out);
 }
@@ -183,7 +184,7 @@ void landmarktracking::writeLandmarkMesh(const char* out, bool flat) {
     const landmarktrackingVertexTrait& t = at(v);
     os << "Vertex " << v->id << " ";
     if (flat)
-      os << t.uv[0] << " " << t.uv[1] << " " << "0";
+      os << t.uv[0] << " " << t.uv[1] << " 0";
     else
       os << v->point.x << " " << v->point.y << " " << v->point.z;
     os << " {rgb=(" << t.rgb.x << " " << t.rgb.y << " " << t.rgb.z << ")}\n";

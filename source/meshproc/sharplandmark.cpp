@@ -1,8 +1,8 @@
 #include "meshproc/sharplandmark.h"
 
+#include "LandmarkSupport.h"
 #include "mesh/VertexIterators.h"
 #include "meshproc/AnchorLocating.h"
-#include "LandmarkSupport.h"
 
 namespace Tessary {
 
@@ -21,7 +21,9 @@ sharplandmark::sharplandmark(Solid* m) : mesh(m) {
   }
 }
 
-sharplandmark::~sharplandmark() { landmarks::detachFromEveryVertex<sharplandmarkVertexTrait>(mesh); }
+sharplandmark::~sharplandmark() {
+  landmarks::detachFromEveryVertex<sharplandmarkVertexTrait>(mesh);
+}
 
 void sharplandmark::sharp() {
   AnchorLocating anchor(mesh);
@@ -30,7 +32,8 @@ void sharplandmark::sharp() {
     if (!trait<sharplandmarkVertexTrait>(v).isLandmark()) continue;
     for (VertexVertexIterator n(v); !n.end(); ++n) {
       Vertex* w = n.value();
-      if (trait<sharplandmarkVertexTrait>(w).isLandmark()) anchor.AddSharpEdgeTracking(v->id, w->id);
+      if (trait<sharplandmarkVertexTrait>(w).isLandmark())
+        anchor.AddSharpEdgeTracking(v->id, w->id);
     }
   }
 }

@@ -60,8 +60,8 @@ TEST(AnchorLocating, AddVertexTrackingSplitsOnlyInsideTheEndTolerance) {
     double t;
     int expectId;  // 0: a new vertex
   };
-  const Case cases[] = {{0.0005, 1}, {-0.5, 1},  {0.0, 1},   {0.9995, 2},
-                        {1.5, 2},    {0.001, 0}, {0.5, 0},   {0.25, 0}};
+  const Case cases[] = {{0.0005, 1}, {-0.5, 1},  {0.0, 1}, {0.9995, 2},
+                        {1.5, 2},    {0.001, 0}, {0.5, 0}, {0.25, 0}};
   for (const Case& c : cases) {
     Solid mesh;
     buildGrid(mesh, 3, 2);  // edge 1-2 from (0,0,0) to (1,0,0)

@@ -37,7 +37,8 @@ inline void buildGrid(Tessary::Solid& mesh, int nx, int ny, double shear = 0.0,
 
 // Every vertex gets the same attribute string.
 inline void setAllStrings(Tessary::Solid& mesh, const std::string& s) {
-  for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it) it.value()->string = s;
+  for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it)
+    it.value()->string = s;
 }
 
 inline int countSharp(const Tessary::Solid& mesh) {
@@ -66,12 +67,12 @@ inline std::string literal(std::string text) {
 
 // Expects `statement` to end the run with status 1 after printing `message`
 // on standard output.
-#define EXPECT_RUN_ENDS_SAYING(statement, message)                                        \
-  EXPECT_EXIT(                                                                            \
-      {                                                                                   \
-        dup2(2, 1);                                                                       \
-        statement;                                                                        \
-      },                                                                                  \
+#define EXPECT_RUN_ENDS_SAYING(statement, message) \
+  EXPECT_EXIT(                                     \
+      {                                            \
+        dup2(2, 1);                                \
+        statement;                                 \
+      },                                           \
       ::testing::ExitedWithCode(1), ::meshproctest::literal(message))
 
 // Runs a block in a fresh temporary working directory (for outputs with

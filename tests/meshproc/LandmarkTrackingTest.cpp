@@ -41,14 +41,19 @@ TEST(LandmarkTracking, EnergyIsTheMeanOverTheCurvesSegments) {
   const Case cases[] = {
       {"dirs along the segments", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, far}, {right, up, far}, 3, 0.0},
       {"one perpendicular segment", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, far}, {up, up, far}, 3, 1.0},
-      {"opposite on both", {{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, far}, {right * -1, up * -1, far}, 3, 4.0},
+      {"opposite on both",
+       {{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, far},
+       {right * -1, up * -1, far},
+       3,
+       4.0},
       {"two points", {{0, 0, 0}, {0, 0, 5}, far}, {up, far}, 2, 2.0},
       // A segment of zero length has no direction: left out of the mean.
       {"repeated point", {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, far}, {up, up, far}, 3, 2.0},
       {"one point", {{0, 0, 0}, far}, {up}, 1, 0.0},
   };
   for (const Case& c : cases)
-    EXPECT_DOUBLE_EQ(c.energy, landmarktracking::Energy_tracking(c.n, c.curve.data(), c.dirs.data()))
+    EXPECT_DOUBLE_EQ(c.energy,
+                     landmarktracking::Energy_tracking(c.n, c.curve.data(), c.dirs.data()))
         << c.name;
 }
 
@@ -83,7 +88,7 @@ TEST(LandmarkTracking, TrackingATwoPointCurveMovesItsLastPoint) {
   EXPECT_EQ(curveText({{1, 1, 0}, {1.9, 1.1, 0}}), readFile(out));
 }
 
-TEST(LandmarkTracking, TrackingReportsBadCurveFiles) {
+TEST(LandmarkTrackingDeathTest, TrackingReportsBadCurveFiles) {
   Solid mesh;
   buildFieldGrid(mesh, "1 0 0");
   const std::string out = tempPath("tracked.txt");
@@ -153,12 +158,12 @@ TEST(LandmarkTracking, EdgeSplittingTakesTheSecondListAndWritesTheFixedFile) {
   }
 }
 
-TEST(LandmarkTracking, LandmarkMeshTextPaintsListedVerticesBlue) {
+TEST(LandmarkTrackingDeathTest, LandmarkMeshTextPaintsListedVerticesBlue) {
   Solid mesh;
   buildMesh(mesh, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5}, {0, 1, 0}}, {{1, 2, 3}, {1, 3, 4}});
   mesh.idVertex(1)->string = "rgb=(1 0 0) uv=(0.5 0.25)";
   mesh.idVertex(2)->string = "rgb=(0.5 0.5 0.5) uv=(1 0)";
-  mesh.idVertex(3)->string = "uv=(2 3)";  // no colour: (0, 0, 0)
+  mesh.idVertex(3)->string = "uv=(2 3)";            // no colour: (0, 0, 0)
   mesh.idVertex(4)->string = "rgb=(0 1 0) uv=(7)";  // uv incomplete: (0, 0)
   const std::string pairs = tempPath("pairs.txt"), out = tempPath("blue.m");
   writeFile(pairs, "2 2 3 3 2\n");  // vertices named twice are simply blue again
@@ -181,7 +186,8 @@ TEST(LandmarkTracking, LandmarkMeshTextPaintsListedVerticesBlue) {
 
   const int a[] = {4}, b[] = {1};
   landmarktracking(&mesh).addlandmark_blue("/nonexistent/never-opened", a, b, 1, out.c_str());
-  EXPECT_EQ(0u, readFile(out).find("Vertex 1 0 0 0 {rgb=(0 0 1)}\nVertex 2 1 0 0 {rgb=(0.5 0.5 0.5)}\n"));
+  EXPECT_EQ(
+      0u, readFile(out).find("Vertex 1 0 0 0 {rgb=(0 0 1)}\nVertex 2 1 0 0 {rgb=(0.5 0.5 0.5)}\n"));
   EXPECT_NE(std::string::npos, readFile(out).find("Vertex 4 0 1 0 {rgb=(0 0 1)}\n"));
 
   landmarktracking(&mesh).meshtouv(out.c_str());

@@ -169,9 +169,10 @@ TEST(PointLocator, AddVertexChangesNothingWithinOneFaceOrWhenThePathLeavesTheMes
     // An L: the upper right cell is missing, and the segment from the upper
     // left cell to the lower right one passes over it.
     Solid mesh;
-    buildMesh(mesh, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 2, 0},
-                     {1, 2, 0}},
-              {{1, 2, 5}, {1, 5, 4}, {2, 3, 6}, {2, 6, 5}, {4, 5, 8}, {4, 8, 7}});
+    buildMesh(
+        mesh,
+        {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 2, 0}, {1, 2, 0}},
+        {{1, 2, 5}, {1, 5, 4}, {2, 3, 6}, {2, 6, 5}, {4, 5, 8}, {4, 8, 7}});
     pointlocator_2d locator(&mesh);
     const double p[3] = {0.5, 1.8, 0}, q[3] = {1.8, 0.5, 0};
     EXPECT_THROW(locator.addvertex(p, q), std::domain_error);

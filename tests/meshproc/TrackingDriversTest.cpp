@@ -78,21 +78,21 @@ TEST(ProcessTracking, PipelineWithLongListsLeavesTheSplitMesh) {
   EXPECT_EQ(0u, text.find("Vertex 1 0 0 0 {rgb=(0 0 0)}\n"));
 }
 
-TEST(ProcessTracking, PipelineReportsFilesItCannotUse) {
+TEST(ProcessTrackingDeathTest, PipelineReportsFilesItCannotUse) {
   const std::string meshIn = writeFieldGrid(tempPath("grid.m"));
   const std::string list = tempPath("landmarks.txt"), missing = tempPath("missing.m");
   writeFile(list, "2 7 8 12 13\n1 13 14\n");  // no third list
-  EXPECT_RUN_ENDS_SAYING(Process_Tracking().variationallandmark(missing.c_str(), list.c_str(),
-                                                                tempPath("o.m").c_str(),
-                                                                tempPath("b.m").c_str()),
-                         "ERROR: Can't open file " + missing + "\n");
-  EXPECT_RUN_ENDS_SAYING(Process_Tracking().variationallandmark(meshIn.c_str(), list.c_str(),
-                                                                tempPath("o.m").c_str(),
-                                                                tempPath("b.m").c_str()),
-                         "can't read " + list + "\n");
   EXPECT_RUN_ENDS_SAYING(
-      Process_Tracking().variationallandmark(meshIn.c_str(), list.c_str(),
-                                             "/nonexistent/dir/o.m", tempPath("b.m").c_str()),
+      Process_Tracking().variationallandmark(missing.c_str(), list.c_str(), tempPath("o.m").c_str(),
+                                             tempPath("b.m").c_str()),
+      "ERROR: Can't open file " + missing + "\n");
+  EXPECT_RUN_ENDS_SAYING(
+      Process_Tracking().variationallandmark(meshIn.c_str(), list.c_str(), tempPath("o.m").c_str(),
+                                             tempPath("b.m").c_str()),
+      "can't read " + list + "\n");
+  EXPECT_RUN_ENDS_SAYING(
+      Process_Tracking().variationallandmark(meshIn.c_str(), list.c_str(), "/nonexistent/dir/o.m",
+                                             tempPath("b.m").c_str()),
       "ERROR: Can't open file /nonexistent/dir/o.m\n");
 }
 
@@ -127,11 +127,12 @@ TEST(ProcessTracking, OperationsLeaveNoTrackerTraitsBehind) {
   // The initial landmarks of a mesh read from a file.
   writeFile("grid.m", meshText(mesh));
   Process_Tracking().addinitiallandmark("grid.m", "pairs.txt", "initial.m");
-  EXPECT_EQ(0u, readFile("initial.m").find("Vertex 1 0 0 0 {rgb=(0 0 1)}\nVertex 2 1 0 0 {rgb=(0 0 1)}\n"
-                                           "Vertex 3 2 0 0 {rgb=(1 1 1)}\n"));
+  EXPECT_EQ(0u, readFile("initial.m")
+                    .find("Vertex 1 0 0 0 {rgb=(0 0 1)}\nVertex 2 1 0 0 {rgb=(0 0 1)}\n"
+                          "Vertex 3 2 0 0 {rgb=(1 1 1)}\n"));
 }
 
-TEST(Tracking, AddVertexListInsertsOneVertexPerRecordInsideTheEndTolerance) {
+TEST(TrackingDeathTest, AddVertexListInsertsOneVertexPerRecordInsideTheEndTolerance) {
   Solid mesh;
   buildGrid(mesh, 3, 3);
   mesh.idEdge(1, 4)->string = "kept=(1)";
@@ -152,8 +153,9 @@ TEST(Tracking, AddVertexListInsertsOneVertexPerRecordInsideTheEndTolerance) {
   EXPECT_NE(std::string::npos, text.find(" {kept=(1)}\n"));
 
   writeFile(list, "7 1 2 0.5\n0 2 3");
-  EXPECT_RUN_ENDS_SAYING(Tracking(nullptr).AddVertexList(list.c_str(), meshIn.c_str(), meshOut.c_str()),
-                         "can't read " + list + "\n");
+  EXPECT_RUN_ENDS_SAYING(
+      Tracking(nullptr).AddVertexList(list.c_str(), meshIn.c_str(), meshOut.c_str()),
+      "can't read " + list + "\n");
   writeFile(list, "");
   Tracking(nullptr).AddVertexList(list.c_str(), meshIn.c_str(), meshOut.c_str());
   EXPECT_EQ(meshText(mesh), readFile(meshOut));
@@ -171,9 +173,12 @@ TEST(Tracking, LocateTriangleDirectionFindsTheFaceTheLineEnters) {
   };
   // Vertex 1 (0,0) lies in faces 1 (1,2,5) and 2 (1,5,4).
   const Case cases[] = {
-      {1, {1, 0.5, 0}, 1},  {1, {0.5, 1, 0}, 2}, {1, {-1, -0.5, 0}, 1},
+      {1, {1, 0.5, 0}, 1},
+      {1, {0.5, 1, 0}, 2},
+      {1, {-1, -0.5, 0}, 1},
       // Along an edge: the product is 0, so neither face.
-      {1, {1, 0, 0}, -1},   {1, {1, 1, 0}, -1},
+      {1, {1, 0, 0}, -1},
+      {1, {1, 1, 0}, -1},
   };
   Tracking tracking(nullptr);
   for (const Case& c : cases) {
