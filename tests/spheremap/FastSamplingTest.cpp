@@ -116,6 +116,12 @@ TEST(FastSampling, RayTestCornerToleranceFarSideAndParallelCases) {
   EXPECT_EQ(out.norm(), 0.0);
   // A direction parallel to the plane never meets it.
   EXPECT_FALSE(sampler.face_cross(f, fx.query.idVertex(4), out));
+  // Nor does a ray pointing away from an edge, nor a point on an edge's line
+  // beyond its first corner.
+  Point away(-0.5, -0.5, 0.0);
+  EXPECT_FALSE(sampler.face_cross(f, away, out));
+  Point beyond = unit(a - (b - a) * 0.5);
+  EXPECT_FALSE(sampler.face_cross(f, beyond, out));
   // Bare directions use the tighter tolerance: 1e-5 from a corner is a plane test.
   Point near = a + Point(0, 0, 1e-5);
   EXPECT_TRUE(sampler.face_cross(f, near, out));
