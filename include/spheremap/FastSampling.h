@@ -37,6 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/Barry.h"
 #include "core/Point.h"
 #include "mesh/Solid.h"
 
@@ -132,6 +133,9 @@ class FastSampling {
   // Index of the sphere face with this id in id order, or -1.
   int faceIndex(int faceId) const;
   Face* sphereFace(int index) const { return faces_[static_cast<size_t>(index)]; }
+  // Face::find_barrycentric_coords2(p) of sphere face `face` (an index), from
+  // the positions read last.
+  Barry centralWeights(int face, const Point& p) const;
   // Query vertices in id order, with their traits.
   size_t queryCount() const { return queryVertices_.size(); }
   Vertex* queryVertex(size_t i) const { return queryVertices_[i]; }

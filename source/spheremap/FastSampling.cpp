@@ -24,6 +24,9 @@ constexpr double kDirectionTolerance = 1.1920928955078125e-07;
 constexpr double kWindowSlack = 1e-9;
 // Area coordinate below zero that the ray test still takes for an edge.
 constexpr double kEdgeSlack = 1e-12;
+// Distance from the z axis beyond which a face with all corners on one side
+// cannot hold a pole direction.
+constexpr double kAxisMargin = 1e-6;
 
 // The ray test of one face: corners A, B, C (halfedge order), their twins
 // A', B', C' on the surface, query point q. out := the point on the surface.
@@ -122,10 +125,15 @@ Point phiWindow(const Point* corner) {
     u[i] = Point(corner[i].x / r, corner[i].y / r, 0.0);
   }
   static const int pairs[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+  // Two corners of one longitude can give a cosine a hair above 1, whose
+  // arc cosine (not a number) would beat every later pair.
+  auto angleBetween = [&](int i, int j) {
+    return std::acos(std::fmax(-1.0, std::fmin(1.0, u[i] * u[j])));
+  };
   int best = 0;
-  double widest = std::acos(u[0] * u[1]);
+  double widest = angleBetween(0, 1);
   for (int p = 1; p < 3; ++p) {
-    const double angle = std::acos(u[pairs[p][0]] * u[pairs[p][1]]);
+    const double angle = angleBetween(pairs[p][0], pairs[p][1]);
     if (angle > widest) {
       widest = angle;
       best = p;
@@ -235,6 +243,8 @@ void FastSampling::attachQueryTraits() {
   queryTraits_.clear();
   queryIndex_ = IdIndex();
   queryIndex_.reserve(query->numVertices());
+  queryVertices_.reserve(static_cast<size_t>(query->numVertices()));
+  queryTraits_.reserve(queryVertices_.capacity());
   for (AVL::TreeIterator<Vertex> it(query->vertices); !it.end(); ++it) {
     Vertex* v = it.value();
     auto list = std::make_unique<vertexPlaneTrait::PlaneList>();
@@ -351,6 +361,15 @@ bool FastSampling::face_cross(Face* f, Point& q, Point& out) {
                  kDirectionTolerance, out);
 }
 
+Barry FastSampling::centralWeights(int face, const Point& p) const {
+  const Corners& c = corners_[static_cast<size_t>(face)];
+  // Face::find_barrycentric_coords2 on the flat copies: corners c0 = C, c1 = A, c2 = B.
+  Point T[3] = {spherePos_[c.v[2]], spherePos_[c.v[0]], spherePos_[c.v[1]]};
+  const Point n = (T[0] - T[1]) ^ (T[2] - T[1]);
+  Point X = p * ((n * T[0]) / (n * p));
+  return Barry(T, X);
+}
+
 // ---- Recording and scanning ----
 
 void FastSampling::record(int qi, int fi, const Point& p) {
@@ -459,10 +478,12 @@ Solid* FastSampling::Process_regular(int bw, Point center, bool no_annotations, 
     const Point& A = spherePos_[c.v[0]];
     const Point& B = spherePos_[c.v[1]];
     const Point& C = spherePos_[c.v[2]];
-    // Inward faces hold nothing (corner order of Face: C, A, B).
+    // Inward faces hold nothing (corner order of Face: C, A, B). The sign of
+    // the centre along the unit normal, without the division; a face without
+    // a normal is not skipped.
     const Point centre = (C + A + B) / 3.0;
     const Point normal = (A - C) ^ (B - A);
-    if (centre * (normal / normal.norm()) <= 0.0) continue;
+    if (centre * normal <= 0.0 && normal * normal > 0.0) continue;
 
     double thMin = theta[c.v[0]], thMax = thMin;
     double phMin = std::fmin(phi[c.v[0]], std::fmin(phi[c.v[1]], phi[c.v[2]]));
@@ -473,9 +494,17 @@ Solid* FastSampling::Process_regular(int bw, Point center, bool no_annotations, 
       thMax = std::fmax(thMax, w.y);
       thMin = std::fmin(thMin, w.x);
     }
+    // Only a face that reaches round the z axis can hold a pole: one whose
+    // corners all lie clearly to one side of it (far beyond the corner
+    // tolerance and the edge slack) cannot, and skips the two ray tests.
+    const bool offAxis = (A.x > kAxisMargin && B.x > kAxisMargin && C.x > kAxisMargin) ||
+                         (A.x < -kAxisMargin && B.x < -kAxisMargin && C.x < -kAxisMargin) ||
+                         (A.y > kAxisMargin && B.y > kAxisMargin && C.y > kAxisMargin) ||
+                         (A.y < -kAxisMargin && B.y < -kAxisMargin && C.y < -kAxisMargin);
     Point scratch;
-    const bool holdsNorth = crossFace(fi, north, kDirectionTolerance, scratch);
-    const bool holdsSouth = !holdsNorth && crossFace(fi, south, kDirectionTolerance, scratch);
+    const bool holdsNorth = !offAxis && crossFace(fi, north, kDirectionTolerance, scratch);
+    const bool holdsSouth =
+        !offAxis && !holdsNorth && crossFace(fi, south, kDirectionTolerance, scratch);
     if (phMax - phMin > M_PI && !holdsNorth && !holdsSouth) {
       const Point corner[3] = {A, B, C};
       const Point w = phiWindow(corner);

@@ -23,8 +23,8 @@ void locateGrid(int bw, FastSampling& sampler) {
     vertexPlaneTrait* t = sampler.queryTrait(i);
     if (!t->m_found) continue;
     const Vertex* v = sampler.queryVertex(i);
-    const Face* f = sampler.sphereFace(sampler.faceIndex(t->m_face_id));
-    const Barry b = f->find_barrycentric_coords2(Solid::point_on_sphere(v->id - 1, bw));
+    const Barry b = sampler.centralWeights(sampler.faceIndex(t->m_face_id),
+                                           Solid::point_on_sphere(v->id - 1, bw));
     t->m_barycentric[0] = b.x;
     t->m_barycentric[1] = b.y;
     t->m_barycentric[2] = b.z;
