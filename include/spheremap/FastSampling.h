@@ -47,8 +47,9 @@ class vertexPlaneTrait;
 
 class FastSampling {
  public:
-  // Attaches (or resets) a vertexPlaneTrait on every query vertex and a
-  // SamplingSphereFaceTrait on every sphere face. A face or corner vertex of
+  // Attaches (or resets) a vertexPlaneTrait on every query vertex. The
+  // candidate-ring flags of the sphere's faces live in a flat array of the
+  // object, not in face traits. A face or corner vertex of
   // `sphere` whose id `surface` lacks ends the run (message, status 1).
   FastSampling(Solid* sphere, Solid* query, Solid* surface);
   ~FastSampling();

@@ -209,12 +209,6 @@ FastSampling::FastSampling(Solid* sphere_, Solid* query_, Solid* surface_)
   AVL::TreeIterator<Face> other(surface->faces);
   for (AVL::TreeIterator<Face> it(sphere->faces); !it.end(); ++it) {
     Face* f = it.value();
-    SamplingSphereFaceTrait* ft = findTrait<SamplingSphereFaceTrait>(f);
-    if (!ft) {
-      ft = new SamplingSphereFaceTrait;
-      attachTrait(f->trait(), ft);
-    }
-    ft->m_visited = false;
 
     while (!other.end() && other.value()->id < f->id) ++other;
     if (other.end() || other.value()->id != f->id) mismatch("face", f->id);
