@@ -371,4 +371,21 @@ TEST(FastSampling, WindowRoutines) {
   const Point m = sampler.theta_min_max(c, d);
   EXPECT_NEAR(m.x, c.theta(), 1e-12);
   EXPECT_NEAR(m.y, d.theta(), 1e-12);
+
+  // A face across longitude 0 with two corners of one longitude: the window
+  // runs from that longitude to 2 pi, and the grid vertices inside it are found.
+  OneFace seam(Point(0.016701416362568815, -0.010322042972331164, -0.99980724048206482),
+               Point(0.0083511106299964336, -0.0051612702131483426, -0.999951808959328),
+               Point(0.016702306156293211, 0, -0.9998605067553481), 1.0, 1.0, 1.0, {});
+  const Point window = sampler.phi_min_max(seam.sphere.idFace(1));
+  EXPECT_NEAR(window.x, 5.7296109482825415, 1e-12);
+  EXPECT_NEAR(window.y, 2 * M_PI, 1e-12);
+  Solid grid;
+  grid.generate_regular_sphere(256, 0, 0);
+  FastSampling located(&seam.sphere, &grid, &seam.sphere);
+  located.quiet = true;
+  located.coordinate_mode = true;
+  located.Process_regular(256, Point(0, 0, 0), true, false);
+  EXPECT_GT(located.regular_found_count, 0);
+  EXPECT_TRUE(record(grid.idVertex(1492)).m_found);
 }
