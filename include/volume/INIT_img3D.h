@@ -18,8 +18,9 @@ class INIT_img3D {
  public:
   // The volume of an Analyze pair (index ranges from 0, spacing 1) and its
   // grid, filled and printed. The voxel type comes from the header (16-bit,
-  // 8-bit, int32, float, double); data written in the other byte order are
-  // swapped. With headerRange the volume's range and grid->glmax/glmin are
+  // 8-bit, int32, float, double); 8- and 16-bit data are signed when glmin is
+  // negative, 16-bit data also when the header gives no range (glmax = glmin
+  // = 0); data written in the other byte order are swapped. With headerRange the volume's range and grid->glmax/glmin are
   // the header's; otherwise the range is scanned and printed. A header that
   // cannot be opened, is short or unusable, an unsupported type and an image
   // file shorter than the header says end the run with status 1; an image

@@ -195,10 +195,14 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   floatArray3D volume(grid->m, grid->n, grid->p);
   std::printf("reading...\n");
   const bool negative = h.dime.glmin < 0;
+  // 16-bit data are signed, as the format defines them, unless the header
+  // gives a range that is not negative (the unsigned images this system
+  // writes carry glmax 65536); other tools leave the range at 0.
+  const bool noRange = h.dime.glmin == 0 && h.dime.glmax == 0;
   switch (type) {
     case VoxelType::Short:
       std::printf("about to read SHORT\n");
-      if (negative)
+      if (negative || noRange)
         FileIO_3D::read_bin_signed_short_int(imageFile, volume, swapped);
       else
         FileIO_3D::read_bin_unsigned_short_int(imageFile, volume, swapped);

@@ -241,6 +241,22 @@ TEST(AnalyzeImage, SwappedSignedShortsAreReadAsSigned) {
   EXPECT_EQ(v(1, 0, 0), -2.0f);
 }
 
+TEST(AnalyzeImage, SixteenBitSignednessFollowsTheHeaderRange) {
+  volfix::TempFolder dir;
+  volfix::writeBytes(dir / "s.img", std::vector<unsigned char>(24, 0xFF));
+  struct Case {
+    int glmax, glmin;
+    float value;
+  } cases[] = {{0, 0, -1.0f}, {65536, 0, 65535.0f}, {100, -1, -1.0f}, {10, 0, 65535.0f}};
+  for (const Case& c : cases) {
+    std::vector<unsigned char> hdr = header(4, 16, c.glmin, false);
+    putAt<std::int32_t>(hdr, 140, c.glmax);
+    volfix::writeBytes(dir / "s.hdr", hdr);
+    Grid3D g;
+    EXPECT_EQ(readBack(dir / "s.hdr", dir / "s.img", g)(1, 2, 1), c.value) << c.glmax << " " << c.glmin;
+  }
+}
+
 TEST(AnalyzeImage, TypeTestsRunInOrder) {
   volfix::TempFolder dir;
   // Name "SHORT" wins over datatype 16; bitpix 16 alone selects 16-bit data.
