@@ -48,6 +48,14 @@ void scale_intensity(floatArray3D& volume, Grid3D& grid, double s);
 void findMaxMin(const floatArray3D& volume);
 void findMaxMin(const floatArray2D& array);
 
+// What findMaxMin prints, and the same for the values times s.
+struct VolumeExtremes {
+  float absMax = 0.0f, absMin = 0.0f, max = 0.0f, min = 0.0f;
+  VolumeExtremes scaled(float s) const;
+};
+VolumeExtremes volumeExtremes(const floatArray3D& volume);
+void printExtremes(const VolumeExtremes& e);
+
 // Smallest and largest value in storage order (strictly smaller / greater
 // replaces, from the first element); (0, 0) for an empty volume.
 void volumeRange(const floatArray3D& volume, float& min, float& max);

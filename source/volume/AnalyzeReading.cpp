@@ -25,21 +25,10 @@ std::FILE* openImageForReading(const std::string& path) {
   return file;
 }
 
-// Reads `count` values of T in one block; a short file ends the run.
 template <typename T>
-std::vector<T> readBlock(std::FILE* file, const std::string& path, std::size_t count) {
-  std::vector<T> values(count);
-  const std::size_t got = count == 0 ? 0 : std::fread(values.data(), sizeof(T), count, file);
-  std::fclose(file);
-  if (got != count)
-    failRun(1, stdout, "image file %s holds %zu of the %zu voxels its volume needs\n",
-            path.c_str(), got, count);
-  return values;
-}
-
-template <typename T>
-void swapAll(std::vector<T>& values) {
-  for (T& v : values) {
+void swapAll(T* values, std::size_t count) {
+  for (T* at = values; at != values + count; ++at) {
+    T& v = *at;
     unsigned char b[sizeof(T)];
     std::memcpy(b, &v, sizeof(T));
     std::reverse(b, b + sizeof(T));
@@ -52,6 +41,9 @@ void typeLine(const char* label, int bytes, const char* ending) {
 }
 
 // Opens, reads the volume's voxels as T (swapped on request) and stores them.
+// The file is read in checked slabs of z planes through one small buffer, so
+// that no second copy of a large image is made; a short file ends the run
+// before its missing voxels are used.
 template <typename T>
 void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const char* label,
                 const char* ending, long lead = 0) {
@@ -60,10 +52,27 @@ void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const 
     failRun(1, stdout, "image file %s is shorter than its lead\n", path.c_str());
   if (label != nullptr) typeLine(label, static_cast<int>(sizeof(T)), ending);
   const transfer::Box box = transfer::wholeVolume(volume);
-  std::vector<T> values = readBlock<T>(file, path, box.count());
-  if (swap && sizeof(T) > 1) swapAll(values);
-  transfer::fileToVolume(values.data(), volume, box,
-                         [](T v) { return static_cast<float>(v); });
+  const std::size_t plane = static_cast<std::size_t>(box.size(0)) * box.size(1);
+  const long slab = std::max(1L, std::min(box.size(2), transfer::kSlabValues / std::max<long>(1, static_cast<long>(plane))));
+  std::vector<T> values(plane * static_cast<std::size_t>(slab));
+  std::size_t got = 0;
+  for (long z0 = 0; z0 < box.size(2) && plane > 0; z0 += slab) {
+    const long planes = std::min(slab, box.size(2) - z0);
+    const std::size_t want = plane * static_cast<std::size_t>(planes);
+    const std::size_t read = std::fread(values.data(), sizeof(T), want, file);
+    got += read;
+    if (read != want) break;
+    if (swap && sizeof(T) > 1) swapAll(values.data(), want);
+    transfer::Box part_box = box;
+    part_box.lo[2] = box.lo[2] + z0;
+    part_box.hi[2] = part_box.lo[2] + planes - 1;
+    transfer::fileToVolume(values.data(), volume, part_box,
+                           [](T v) { return static_cast<float>(v); });
+  }
+  std::fclose(file);
+  if (got != box.count())
+    failRun(1, stdout, "image file %s holds %zu of the %zu voxels its volume needs\n",
+            path.c_str(), got, box.count());
 }
 
 const char* const kData = "data.";

@@ -32,14 +32,25 @@ void typeLine(const char* label, int bytes) {
   std::printf("%s%d byte ( %d bit ) data.\n", label, bytes, 8 * bytes);
 }
 
-// Converts the box to T in file order, writes it and closes the file; a
-// write that does not reach the disk ends the run.
+// Converts the box to T in file order, slab of z planes by slab through one
+// small buffer, writes it and closes the file; a write that does not reach
+// the disk ends the run.
 template <typename T, typename Convert>
 void writeVoxels(std::FILE* file, const std::string& path, const floatArray3D& v, const Box& box,
                  Convert convert) {
-  std::vector<T> values(box.count());
-  if (!values.empty()) transfer::volumeToFile(v, box, values.data(), convert);
-  const bool written = std::fwrite(values.data(), sizeof(T), values.size(), file) == values.size();
+  const std::size_t plane = static_cast<std::size_t>(box.size(0)) * box.size(1);
+  bool written = true;
+  if (plane > 0 && box.size(2) > 0) {
+    const long slab = std::max(1L, std::min(box.size(2), transfer::kSlabValues / static_cast<long>(plane)));
+    std::vector<T> values(plane * static_cast<std::size_t>(slab));
+    for (long z0 = 0; z0 < box.size(2) && written; z0 += slab) {
+      Box part = box;
+      part.lo[2] = box.lo[2] + z0;
+      part.hi[2] = std::min(box.hi[2], part.lo[2] + slab - 1);
+      transfer::volumeToFile(v, part, values.data(), convert);
+      written = std::fwrite(values.data(), sizeof(T), part.count(), file) == part.count();
+    }
+  }
   if (std::fclose(file) != 0 || !written) failRun(1, stdout, "can't write %s\n", path.c_str());
 }
 
@@ -179,6 +190,9 @@ void writeUnsignedReported(const floatArray3D& vol, const std::string& imageFile
                              [factor](float v) { return wrapToUint16(factor * v); });
 }
 
+// The header of the signed 16-bit writer, with the range of the values written.
+void writeSignedHeader(const std::string& headerFile, const Grid3D& g, float min, float max);
+
 }  // namespace
 
 // ---- the writers the commands use ----
@@ -191,35 +205,46 @@ void FileIO_3D::write_bin_ssi(floatArray3D& vol, const std::string& imageFile,
             imageFile.c_str(), s);
   std::FILE* file = openImageForWriting(imageFile);
   std::printf("\nwrite_bin_ssi() : ");
-  findMaxMin(vol);
-  // The values in units of scale-ths of the smallest voxel size, on a copy.
-  floatArray3D scaled(vol);
+  const VolumeExtremes unscaled = volumeExtremes(vol);
+  printExtremes(unscaled);
+  // The values in units of scale-ths of the smallest voxel size, converted
+  // as they are written: the caller's volume is not changed.
   const float factor = static_cast<float>(scale) / s;
-  const std::size_t count = transfer::wholeVolume(vol).count();
-  for (std::size_t i = 0; i < count; ++i) scaled.data[i] *= factor;
+  const VolumeExtremes scaled = unscaled.scaled(factor);
   std::printf("normalized\n:");
-  findMaxMin(scaled);
+  printExtremes(scaled);
   typeLine("WRITE: signed short: ", 2);
   const Box box = gridBox(*grid);
-  GYRANT_CHECK(covers(scaled, box));
+  GYRANT_CHECK(covers(vol, box));
   long clipped = 0;
-  writeVoxels<std::int16_t>(file, imageFile, scaled, box, SaturateToInt16{&clipped});
+  const SaturateToInt16 saturate{&clipped};
+  writeVoxels<std::int16_t>(file, imageFile, vol, box,
+                            [&](float v) { return saturate(v * factor); });
   reportClipped(clipped, imageFile);
-  make_header_ssi(scaled, headerFile, grid);
+  writeSignedHeader(headerFile, *grid, scaled.min, scaled.max);
 }
 
 void FileIO_3D::make_header_ssi(const floatArray3D& vol, const std::string& headerFile,
                                 Grid3D* grid) {
-  dsr h = typedHeader("SHORT");
-  std::FILE* file = createHeader(headerFile);
   float min = 0.0f, max = 0.0f;
   volumeRange(vol, min, max);
+  writeSignedHeader(headerFile, *grid, min, max);
+}
+
+namespace {
+
+void writeSignedHeader(const std::string& headerFile, const Grid3D& g, float min, float max) {
+  dsr h = typedHeader("SHORT");
+  std::FILE* file = createHeader(headerFile);
   std::printf("intensity range: %f %f\n", min, max);
+  const Grid3D* grid = &g;
   setSizes(h, grid->m - 2 * grid->xPad, grid->n - 2 * grid->yPad, grid->p - 2 * grid->zPad);
   setSteps(h, grid->dx, grid->dy, grid->dz);
   setRange(h, clampToInt32(std::ceil(max)), clampToInt32(std::floor(min)));
   writeHeader(file, headerFile, h);
 }
+
+}  // namespace
 
 void FileIO_3D::write_bin_usi(const floatArray3D& vol, const std::string& imageFile,
                               const std::string& headerFile, long scale, Grid3D* grid) {

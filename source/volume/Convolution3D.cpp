@@ -88,8 +88,12 @@ void compute_fourier_transform(floatArray3D& in, floatArray3D& re, floatArray3D&
   const std::size_t count = valueCount(in);
   if (count == 0) return;
   const long n0 = in.extent[0], n1 = in.extent[1], n2 = in.extent[2];
-  RealFFT3D fft(n0, n1, n2);
-  std::copy(in.data, in.data + count, fft.real());
+  RealFFT3D& fft = RealFFT3D::workspace(n0, n1, n2);
+  for (long i = 0; i < n0; ++i)
+    for (long j = 0; j < n1; ++j) {
+      const float* row = in.data + (i * n1 + j) * n2;
+      std::copy(row, row + n2, fft.realRow(i, j));
+    }
   fft.forward();
   const long h2 = fft.halfLength();
   const fftw_complex* half = fft.half();
@@ -118,8 +122,12 @@ void convolution3D(floatArray3D& io, const floatArray3D& re, const floatArray3D&
   const std::size_t count = valueCount(re);
   if (count == 0) return;
   const long n0 = re.extent[0], n1 = re.extent[1], n2 = re.extent[2];
-  RealFFT3D fft(n0, n1, n2);
-  std::copy(io.data, io.data + count, fft.real());
+  RealFFT3D& fft = RealFFT3D::workspace(n0, n1, n2);
+  for (long i = 0; i < n0; ++i)
+    for (long j = 0; j < n1; ++j) {
+      const float* row = io.data + (i * n1 + j) * n2;
+      std::copy(row, row + n2, fft.realRow(i, j));
+    }
   fft.forward();
   const long h2 = fft.halfLength();
   fftw_complex* half = fft.half();
@@ -142,10 +150,14 @@ void convolution3D(floatArray3D& io, const floatArray3D& re, const floatArray3D&
       }
     }
   fft.backward();
-  const double* out = fft.real();
-  for (std::size_t i = 0; i < count; ++i)
-    io.data[i] = static_cast<float>(out[i] / static_cast<double>(n0) / static_cast<double>(n1) /
+  for (long i = 0; i < n0; ++i)
+    for (long j = 0; j < n1; ++j) {
+      const double* row = fft.realRow(i, j);
+      float* out = io.data + (i * n1 + j) * n2;
+      for (long k = 0; k < n2; ++k)
+        out[k] = static_cast<float>(row[k] / static_cast<double>(n0) / static_cast<double>(n1) /
                                     static_cast<double>(n2));
+    }
 }
 
 }  // namespace Tessary

@@ -1,6 +1,7 @@
 #include "RealFFT3D.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace Tessary {
 
@@ -13,21 +14,31 @@ constexpr long kLineBlock = 16;
 }  // namespace
 
 RealFFT3D::RealFFT3D(long n0, long n1, long n2) : n0_(n0), n1_(n1), n2_(n2), h2_(n2 / 2 + 1) {
-  real_ = fftw_alloc_real(static_cast<std::size_t>(n0_ * n1_ * n2_));
   half_ = fftw_alloc_complex(static_cast<std::size_t>(n0_ * n1_ * h2_));
+  real_ = reinterpret_cast<double*>(half_);
   plan();
+}
+
+RealFFT3D& RealFFT3D::workspace(long n0, long n1, long n2) {
+  // Fresh memory is slow to touch at these sizes; one convolution after a
+  // transform of the same sizes reuses the buffer and the plans.
+  static std::unique_ptr<RealFFT3D> kept;
+  if (!kept || !kept->sameSizes(n0, n1, n2)) {
+    kept.reset();
+    kept = std::make_unique<RealFFT3D>(n0, n1, n2);
+  }
+  return *kept;
 }
 
 RealFFT3D::~RealFFT3D() {
   for (fftw_plan p : {rowsForward_, rowsBackward_, columnsForward_, columnsBackward_,
                       linesForward_, linesBackward_, restForward_, restBackward_})
     if (p != nullptr) fftw_destroy_plan(p);
-  fftw_free(real_);
   fftw_free(half_);
 }
 
 void RealFFT3D::plan() {
-  const long planeReal = n1_ * n2_, planeHalf = n1_ * h2_;
+  const long planeHalf = n1_ * h2_, planeReal = 2 * planeHalf;
   const long lines = planeHalf;
   block_ = std::min(kLineBlock, lines);
   blocks_ = lines / block_;
@@ -48,10 +59,10 @@ void RealFFT3D::plan() {
   // Measuring overwrites the buffers: the plans are made before any data.
   int n = static_cast<int>(n2_);
   const int h = static_cast<int>(h2_);
-  rowsForward_ = fftw_plan_many_dft_r2c(1, &n, static_cast<int>(n1_), real_, nullptr, 1,
-                                        static_cast<int>(n2_), half_, nullptr, 1, h, flags);
+  rowsForward_ = fftw_plan_many_dft_r2c(1, &n, static_cast<int>(n1_), real_, nullptr, 1, 2 * h,
+                                        half_, nullptr, 1, h, flags);
   rowsBackward_ = fftw_plan_many_dft_c2r(1, &n, static_cast<int>(n1_), half_, nullptr, 1, h, real_,
-                                         nullptr, 1, static_cast<int>(n2_), flags);
+                                         nullptr, 1, 2 * h, flags);
   n = static_cast<int>(n1_);
   columnsForward_ = fftw_plan_many_dft(1, &n, h, half_, nullptr, h, 1, half_, nullptr, h, 1,
                                        FFTW_FORWARD, flags);
@@ -77,7 +88,7 @@ void RealFFT3D::runLines(fftw_plan full, fftw_plan rest) {
 }
 
 void RealFFT3D::forward() {
-  const long planeReal = n1_ * n2_, planeHalf = n1_ * h2_;
+  const long planeHalf = n1_ * h2_, planeReal = 2 * planeHalf;
   for (long i = 0; i < n0_; ++i) {
     fftw_complex* plane = half_ + i * planeHalf;
     fftw_execute_dft_r2c(rowsForward_, real_ + i * planeReal, plane);
@@ -87,7 +98,7 @@ void RealFFT3D::forward() {
 }
 
 void RealFFT3D::backward() {
-  const long planeReal = n1_ * n2_, planeHalf = n1_ * h2_;
+  const long planeHalf = n1_ * h2_, planeReal = 2 * planeHalf;
   runLines(linesBackward_, restBackward_);
   for (long i = 0; i < n0_; ++i) {
     fftw_complex* plane = half_ + i * planeHalf;

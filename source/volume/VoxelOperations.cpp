@@ -280,34 +280,54 @@ void scale_intensity(floatArray3D& volume, Grid3D& grid, double s) {
 
 namespace {
 
-template <typename Array>
-void printMaxMin(const Array& a, std::size_t count, const char* middle) {
-  float absMax = 0.0f, absMin = 0.0f, max = 0.0f, min = 0.0f;
-  if (count > 0) {
-    absMax = absMin = std::fabs(a.data[0]);
-    max = min = a.data[0];
-    for (std::size_t i = 1; i < count; ++i) {
-      const float v = a.data[i], av = std::fabs(v);
-      if (av > absMax) absMax = av;
-      if (av < absMin) absMin = av;
-      if (v > max) max = v;
-      if (v < min) min = v;
-    }
+VolumeExtremes extremes(const float* data, std::size_t count) {
+  VolumeExtremes e;
+  if (count == 0) return e;
+  e.absMax = e.absMin = std::fabs(data[0]);
+  e.max = e.min = data[0];
+  for (std::size_t i = 1; i < count; ++i) {
+    const float v = data[i], av = std::fabs(v);
+    if (av > e.absMax) e.absMax = av;
+    if (av < e.absMin) e.absMin = av;
+    if (v > e.max) e.max = v;
+    if (v < e.min) e.min = v;
   }
+  return e;
+}
+
+void printLine(const VolumeExtremes& e, const char* middle) {
   std::ostringstream line;
-  line << "MAX = " << absMax << ", MIN = " << absMin << middle << "max = " << max
-       << ", min = " << min << "\n";
+  line << "MAX = " << e.absMax << ", MIN = " << e.absMin << middle << "max = " << e.max
+       << ", min = " << e.min << "\n";
   std::fputs(line.str().c_str(), stdout);
 }
 
 }  // namespace
 
-void findMaxMin(const floatArray3D& volume) { printMaxMin(volume, valueCount(volume), ", "); }
+VolumeExtremes VolumeExtremes::scaled(float s) const {
+  // Rounding keeps the order of products, so the extremes of the scaled
+  // values are the scaled extremes.
+  VolumeExtremes e;
+  const float as = std::fabs(s);
+  e.absMax = absMax * as;
+  e.absMin = absMin * as;
+  e.max = s < 0.0f ? min * s : max * s;
+  e.min = s < 0.0f ? max * s : min * s;
+  return e;
+}
+
+VolumeExtremes volumeExtremes(const floatArray3D& volume) {
+  return extremes(volume.data, valueCount(volume));
+}
+
+void printExtremes(const VolumeExtremes& e) { printLine(e, ", "); }
+
+void findMaxMin(const floatArray3D& volume) { printExtremes(volumeExtremes(volume)); }
 
 void findMaxMin(const floatArray2D& array) {
   const std::size_t count =
       array.data == nullptr ? 0 : static_cast<std::size_t>(array.extent[0]) * array.extent[1];
-  printMaxMin(array, count, ". ");
+  printLine(extremes(array.data, count), ". ");
 }
 
 }  // namespace Tessary

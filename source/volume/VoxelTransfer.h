@@ -14,6 +14,8 @@ namespace Tessary {
 namespace transfer {
 
 constexpr long kTile = 16;
+// Values moved through the small buffer of a file reader or writer at once.
+constexpr long kSlabValues = 1L << 20;
 
 // Element index box [lo, hi] (inclusive) of a volume along each axis.
 struct Box {
