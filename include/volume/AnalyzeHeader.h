@@ -1,0 +1,127 @@
+#ifndef GYRANT_VOLUME_ANALYZEHEADER_H
+#define GYRANT_VOLUME_ANALYZEHEADER_H
+
+// The 348-byte Analyze 7.5 header. The record on disk is read and written
+// field by field at the format's byte offsets (never through this struct's
+// memory layout), in the machine's byte order; swap_hdr repairs a header
+// written in the other order.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "volume/Grid3D.h"
+
+namespace Tessary {
+
+constexpr int kAnalyzeHeaderSize = 348;
+
+struct header_key {
+  std::int32_t sizeof_hdr = 0;
+  char data_type[10] = {};
+  char db_name[18] = {};
+  std::int32_t extents = 0;
+  std::int16_t session_error = 0;
+  char regular = 0;
+  char hkey_un0 = 0;
+};
+
+struct image_dimension {
+  std::int16_t dim[8] = {};
+  char vox_units[4] = {};
+  char cal_units[8] = {};
+  std::int16_t unused1 = 0;
+  std::int16_t datatype = 0;
+  std::int16_t bitpix = 0;
+  std::int16_t dim_un0 = 0;
+  float pixdim[8] = {};
+  float vox_offset = 0.0f;
+  float funused1 = 0.0f;
+  float funused2 = 0.0f;
+  float funused3 = 0.0f;
+  float cal_max = 0.0f;
+  float cal_min = 0.0f;
+  float compressed = 0.0f;
+  float verified = 0.0f;
+  std::int32_t glmax = 0;
+  std::int32_t glmin = 0;
+};
+
+struct data_history {
+  char descrip[80] = {};
+  char aux_file[24] = {};
+  char orient = 0;
+  char originator[10] = {};
+  char generated[10] = {};
+  char scannum[10] = {};
+  char patient_id[10] = {};
+  char exp_date[10] = {};
+  char exp_time[10] = {};
+  char hist_un0[3] = {};
+  std::int32_t views = 0;
+  std::int32_t vols_added = 0;
+  std::int32_t start_field = 0;
+  std::int32_t field_skip = 0;
+  std::int32_t omax = 0;
+  std::int32_t omin = 0;
+  std::int32_t smax = 0;
+  std::int32_t smin = 0;
+};
+
+// Every field zero on construction.
+struct dsr {
+  header_key hk;
+  image_dimension dime;
+  data_history hist;
+};
+
+// The record's fields from its 348 bytes, multi-byte fields taken in the
+// machine's byte order.
+dsr decodeHeader(const unsigned char* bytes);
+// The 348 bytes of the record, multi-byte fields in the machine's byte order.
+void encodeHeader(const dsr& h, unsigned char* bytes);
+
+// True when dim[0], taken as an unsigned 16-bit number, exceeds 15: the
+// header was written in the other byte order.
+bool headerIsSwapped(const dsr& h);
+
+// Reverses the byte order of sizeof_hdr, extents, session_error, dim[0..7],
+// datatype, bitpix, dim_un0, pixdim[0..7], vox_offset, funused1, funused2,
+// cal_max, cal_min, compressed, verified, glmax and glmin; character fields,
+// unused1, funused3 and the integers of data_history stay as stored.
+void swap_hdr(dsr* h);
+// b[0..3] reversed in place.
+void swap_long(unsigned char* b);
+// b[0] and b[1] exchanged.
+void swap_short(unsigned char* b);
+
+// The type-name tables of the header makers: entry i of 1..8 is written as
+// datatype 2^(i-1) with bitpix DataTypeSizes[i].
+extern const char DataTypes[9][12];
+extern const int DataTypeSizes[9];
+// Sets datatype and bitpix from a type name; an unknown name gives -1 and 0.
+void setHeaderType(dsr& h, const char* typeName);
+
+// A header as the makers start it: sizeof_hdr 348, regular 'r', dim[0] 4,
+// dim[4] 1, everything else zero.
+dsr blankHeader();
+
+// `name` with its last three characters replaced by "img" / "hdr"; a name
+// shorter than three characters throws std::out_of_range.
+std::string image(const std::string& name);
+std::string header(const std::string& name);
+
+// What both header readers do after opening a header: reads the 348 bytes
+// from `file` (named `path` in messages), repairs the byte order (true when
+// it did) and checks the sizes. A short record, a dimension below 1 or a
+// voxel size that is zero or not finite ends the run with a message naming
+// the file and status 1.
+bool readHeaderRecord(std::FILE* file, const char* path, dsr& h);
+
+// Fills the header-derived fields of a grid (origin 0, counts dim[1..3],
+// steps |pixdim[1..3]|, maxima (count - 1) step in single precision).
+void gridFromHeader(const dsr& h, Grid3D& grid);
+
+}  // namespace Tessary
+
+#endif

@@ -1,0 +1,56 @@
+#ifndef GYRANT_VOLUME_INIT_IMG3D_H
+#define GYRANT_VOLUME_INIT_IMG3D_H
+
+#include <string>
+
+#include "core/DenseArrays.h"
+#include "volume/Grid3D.h"
+
+namespace Tessary {
+
+// Out-of-grid value of interpolate_point; callers count a sample above
+// kOutsideTest as outside.
+constexpr float kOutsideValue = 1e20f;
+constexpr double kOutsideTest = 1e10;
+
+// Reading Analyze images and sampling volumes at points of space.
+class INIT_img3D {
+ public:
+  // The volume of an Analyze pair (index ranges from 0, spacing 1) and its
+  // grid, filled and printed. The voxel type comes from the header (16-bit,
+  // 8-bit, int32, float, double); 8- and 16-bit data are signed when glmin is
+  // negative, 16-bit data also when the header gives no range (glmax = glmin
+  // = 0); data written in the other byte order are swapped. With headerRange the volume's range and grid->glmax/glmin are
+  // the header's; otherwise the range is scanned and printed. A header that
+  // cannot be opened, is short or unusable, an unsupported type and an image
+  // file shorter than the header says end the run with status 1; an image
+  // that cannot be opened with status 255.
+  static floatArray3D read_img(const std::string& headerFile, const char* imageFile, Grid3D* grid,
+                               bool headerRange);
+
+  // Trilinear value of `volume` at point = (x, y, z) in the grid's world
+  // coordinates. Inside is the closed box from the first to the last voxel
+  // centre; outside it returns kOutsideValue, or with exitOutside prints
+  // "outside range" and ends the run with status 1. With usePads the grid's
+  // pads are added to the volume indices.
+  static float interpolate_point(const float* point, const floatArray3D& volume,
+                                 const Grid3D* grid, bool exitOutside, bool usePads);
+
+  // Samples `in` (laid out on `source`) at the voxels of `target` inside its
+  // margins and stores them in `out`; outside samples become 0.
+  static void interpolate(floatArray3D& out, const floatArray3D& in, const Grid3D* target,
+                          const Grid3D* source, bool usePads);
+
+  // Reads a target and a source image, optionally median-filters them,
+  // resamples both onto `grid` (steps chosen when its counts are 0), scales
+  // each to 0..255 by its maximum and returns the target's or the source's
+  // grid. A volume whose maximum is not positive is left unscaled.
+  static Grid3D master_initialize(floatArray3D& outT, floatArray3D& outS,
+                                  const std::string& headerT, const char* imageT,
+                                  const std::string& headerS, const char* imageS, Grid3D* grid,
+                                  bool returnTargetGrid, int filterMode);
+};
+
+}  // namespace Tessary
+
+#endif

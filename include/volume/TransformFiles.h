@@ -1,0 +1,84 @@
+#ifndef GYRANT_VOLUME_TRANSFORMFILES_H
+#define GYRANT_VOLUME_TRANSFORMFILES_H
+
+// Text files of affine transforms between volume images, the conversions
+// between them and AIR records, the grids and the field files of displacement
+// fields, and the sampling of an image at mesh vertices. Every failure prints
+// one line naming the file and ends the run with status 1.
+
+#include <string>
+#include <vector>
+
+#include "core/DenseArrays.h"
+#include "core/Matrix4x4.h"
+#include "mesh/Solid.h"
+#include "volume/Grid3D.h"
+
+namespace Tessary {
+
+// A 4x4 matrix text file: four rows of four numbers (any white space), row 0
+// first; each row is printed with Vector4::output. `bufferLine` is the number
+// printed when the stream buffer cannot be set. A file that cannot be opened
+// ("ERROR: Can't open file %s\n") or holds fewer than 16 numbers ends the run.
+Matrix4x4 readMatrixFile(const char* path, int bufferLine);
+// Four lines, each value written "%lf " and each line ended by a newline.
+void writeMatrixFile(const char* path, const Matrix4x4& M);
+
+// The inverse of M; a singular M ends the run with a message naming `source`
+// (the file the matrix came from).
+Matrix4x4 invertTransform(const Matrix4x4& M, const char* source);
+
+// A landmark-warp file (.lmw): three lines ignored, the type on line 4
+// ("EuclideanTransform..." rigid, "GeneralizedProcrustesWarp..." similarity),
+// then the numbers: the scale (similarity only), the translation t, the
+// rotation R row by row.
+struct LandmarkWarp {
+  bool similarity = false;
+  double scale = 1.0;
+  double t[3] = {0.0, 0.0, 0.0};
+  double R[9] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+
+  // [[R^T, k t], [0 0 0, k]] in float, k = 1 / scale (1 for a rigid warp):
+  // x -> scale R^T x + t after division by the homogeneous coordinate.
+  Matrix4x4 matrix() const;
+};
+// Another type prints "only Rigid or Gen Procrustes transforms are supported";
+// a file that cannot be opened, holds too few numbers or a scale that is
+// zero or not finite also ends the run.
+LandmarkWarp readLandmarkWarp(const char* path);
+
+// det(upper-left 3x3 block of M) times M[3][3], in double: the volume scale.
+double transformScale(const Matrix4x4& M);
+
+// "%lf\n" with the value.
+void writeScaleFile(const char* path, double scale);
+
+// The geometric mean of the scales of the warps (each printed as
+// "scale %i = %lf\n"); a scale that is not positive ends the run.
+double landmarkMeanScale(const std::vector<std::string>& paths);
+// "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 %lf\n" with 1 / meanScale.
+void writeScalingMatrix(const char* path, double meanScale);
+
+// The grid that stands for both images of a record made from a landmark
+// warp: 100 voxels of size 1 on each axis, extents 0 to 99.
+Grid3D unitLandmarkGrid();
+
+// The field grid of an AIR record: the standard image's extent in cubic
+// voxels of its smallest voxel size, counts floor((count - 1) step / s) + 1
+// in single precision, origin 0.
+Grid3D airFieldGrid(const Grid3D& standard);
+
+// The three components as signed 16-bit Analyze pairs, each value in 1/256 of
+// the grid's smallest voxel size; the pair of a name X is image(X), header(X).
+void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz,
+                            const char* xName, const char* yName, const char* zName,
+                            Grid3D& grid);
+
+// The trilinear value of the volume at each vertex, in ascending id order;
+// vertices outside the grid get 0.
+std::vector<float> sampleAtVertices(const Solid& mesh, const floatArray3D& volume,
+                                    const Grid3D& grid);
+
+}  // namespace Tessary
+
+#endif

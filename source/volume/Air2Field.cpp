@@ -1,0 +1,187 @@
+#include "volume/Air2Field.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/RunEnd.h"
+
+namespace Tessary {
+
+namespace {
+
+// Offsets of the record's fields; each image has the same block of fields
+// at its own start.
+constexpr int kMatrix = 0;
+constexpr int kStandard = 128;
+constexpr int kReslice = 296;
+constexpr int kName = 0, kBits = 128, kDims = 132, kSizes = 144;
+constexpr int kNameField = 128;
+constexpr int kStandardHash = 592, kResliceHash = 596;
+constexpr int kStandardVolume = 600, kResliceVolume = 602;
+
+template <typename T>
+T get(const unsigned char* record, int offset) {
+  T value;
+  std::memcpy(&value, record + offset, sizeof(T));
+  return value;
+}
+
+template <typename T>
+void put(unsigned char* record, int offset, T value) {
+  std::memcpy(record + offset, &value, sizeof(T));
+}
+
+// The counts and steps of one image's block.
+void gridFromRecord(const unsigned char* record, int block, Grid3D& grid) {
+  grid.m = get<std::uint32_t>(record, block + kDims);
+  grid.n = get<std::uint32_t>(record, block + kDims + 4);
+  grid.p = get<std::uint32_t>(record, block + kDims + 8);
+  grid.dx = static_cast<float>(get<double>(record, block + kSizes));
+  grid.dy = static_cast<float>(get<double>(record, block + kSizes + 8));
+  grid.dz = static_cast<float>(get<double>(record, block + kSizes + 16));
+}
+
+void gridToRecord(unsigned char* record, int block, const Grid3D& grid) {
+  put<std::uint32_t>(record, block + kBits, 16);
+  put(record, block + kDims, static_cast<std::uint32_t>(grid.m));
+  put(record, block + kDims + 4, static_cast<std::uint32_t>(grid.n));
+  put(record, block + kDims + 8, static_cast<std::uint32_t>(grid.p));
+  put(record, block + kSizes, static_cast<double>(grid.dx));
+  put(record, block + kSizes + 8, static_cast<double>(grid.dy));
+  put(record, block + kSizes + 16, static_cast<double>(grid.dz));
+}
+
+// At most kNameLength bytes of the name, up to its zero, then a zero; the
+// rest of the field zero.
+void nameToRecord(unsigned char* record, int block, const char* name, std::size_t available) {
+  unsigned char* field = record + block + kName;
+  std::memset(field, 0, kNameField);
+  std::size_t length = 0;
+  while (length < available && length < static_cast<std::size_t>(Air2Field::kNameLength) &&
+         name[length] != '\0')
+    ++length;
+  std::memcpy(field, name, length);
+}
+
+void sharedFields(unsigned char* record) {
+  put<std::uint32_t>(record, kStandardHash, 0);
+  put<std::uint32_t>(record, kResliceHash, 0);
+  put<std::uint16_t>(record, kStandardVolume, 1);
+  put<std::uint16_t>(record, kResliceVolume, 1);
+}
+
+std::FILE* createRecordFile(const char* path) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  return file;
+}
+
+template <std::size_t N>
+void writeRecord(std::FILE* file, const char* path, const std::array<unsigned char, N>& bytes) {
+  const bool written = std::fwrite(bytes.data(), 1, N, file) == N;
+  if (std::fclose(file) != 0 || !written) failRun(1, stdout, "can't write %s\n", path);
+}
+
+}  // namespace
+
+void Air2Field::readAir(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    std::fflush(stdout);
+    std::perror("air file:");
+    endRun(1);
+  }
+  std::printf("air opened\n");
+  const std::size_t got = std::fread(record.data(), 1, kRecordSize, file);
+  std::fclose(file);
+  if (got != static_cast<std::size_t>(kRecordSize))
+    failRun(1, stdout, "air file %s is shorter than %d bytes\n", path, kRecordSize);
+  std::printf("air read\n");
+  const char* reslice = reinterpret_cast<const char*>(record.data() + kReslice + kName);
+  const char* standard = reinterpret_cast<const char*>(record.data() + kStandard + kName);
+  std::printf("reslice file: %.*s\n", kNameField, reslice);
+  std::printf("standard file: %.*s\n", kNameField, standard);
+
+  gridFromRecord(record.data(), kStandard, standard_grid);
+  gridFromRecord(record.data(), kReslice, reslice_grid);
+  std::printf("grid transcribed\n");
+  standard_grid.print();
+  std::printf("now, reslice grid\n");
+  reslice_grid.print();
+
+  Matrix4x4 E;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      E[i][j] = static_cast<float>(get<double>(record.data(), kMatrix + 8 * (4 * i + j)));
+  const float s = std::min({standard_grid.dx, standard_grid.dy, standard_grid.dz});
+  for (int i = 0; i < 3; ++i) E[i] /= s;
+  E.transpose();
+  E[0] *= reslice_grid.dx;
+  E[1] *= reslice_grid.dy;
+  E[2] *= reslice_grid.dz;
+  transform = E;
+  transform.output();
+}
+
+void Air2Field::writeAir(const char* path) { writeRecord(createRecordFile(path), path, record); }
+
+void Air2Field::Matrix2Air(const Grid3D& reslice, const Grid3D& standard, const Matrix4x4& M,
+                           const char* reslice_name, const char* standard_name) {
+  unsigned char* r = record.data();
+  gridToRecord(r, kStandard, standard);
+  gridToRecord(r, kReslice, reslice);
+  sharedFields(r);
+  nameToRecord(r, kReslice, reslice_name, std::strlen(reslice_name));
+  nameToRecord(r, kStandard, standard_name, std::strlen(standard_name));
+
+  Matrix4x4 A = M;
+  A[0] /= reslice.dx;
+  A[1] /= reslice.dy;
+  A[2] /= reslice.dz;
+  A.transpose();
+  const float s = std::min({standard.dx, standard.dy, standard.dz});
+  for (int i = 0; i < 3; ++i) A[i] *= s;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) put(r, kMatrix + 8 * (4 * i + j), static_cast<double>(A[i][j]));
+}
+
+void Air2Field::writeAir728(const char* path) {
+  std::FILE* file = createRecordFile(path);
+  record728.fill(0);
+  const unsigned char* from = record.data();
+  unsigned char* to = record728.data();
+  std::memcpy(to + kMatrix, from + kMatrix, 16 * sizeof(double));
+  for (int block : {kStandard, kReslice}) {
+    nameToRecord(to, block, reinterpret_cast<const char*>(from + block + kName), kNameField);
+    put<std::uint32_t>(to, block + kBits, 16);
+    std::memcpy(to + block + kDims, from + block + kDims, 3 * sizeof(std::uint32_t));
+    std::memcpy(to + block + kSizes, from + block + kSizes, 3 * sizeof(double));
+  }
+  sharedFields(to);
+  writeRecord(file, path, record728);
+}
+
+void Air2Field::process(const Grid3D& g, floatArray3D& ux, floatArray3D& uy, floatArray3D& uz) {
+  Matrix4x4::inverse(transform);  // a singular transform throws here
+  const long m = std::max(0L, g.m), n = std::max(0L, g.n), p = std::max(0L, g.p);
+  ux.resize(m, n, p);
+  uy.resize(m, n, p);
+  uz.resize(m, n, p);
+  const Matrix4x4& T = transform;
+  for (long i = 0; i < m; ++i)
+    for (long j = 0; j < n; ++j)
+      for (long k = 0; k < p; ++k) {
+        const float x = static_cast<float>(i) * g.dx;
+        const float y = static_cast<float>(j) * g.dy;
+        const float z = static_cast<float>(k) * g.dz;
+        float q[4];
+        for (int r = 0; r < 4; ++r) q[r] = T[r][0] * x + T[r][1] * y + T[r][2] * z + T[r][3];
+        ux(i, j, k) = static_cast<float>(static_cast<double>(x) - q[0] / q[3]);
+        uy(i, j, k) = static_cast<float>(static_cast<double>(y) - q[1] / q[3]);
+        uz(i, j, k) = static_cast<float>(static_cast<double>(z) - q[2] / q[3]);
+      }
+}
+
+}  // namespace Tessary

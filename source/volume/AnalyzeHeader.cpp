@@ -1,0 +1,213 @@
+#include "volume/AnalyzeHeader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/RunEnd.h"
+
+namespace Tessary {
+
+namespace {
+
+// One field at its offset in the on-disk record.
+template <typename T>
+void load(const unsigned char* bytes, int offset, T& field) {
+  std::memcpy(&field, bytes + offset, sizeof(T));
+}
+template <typename T>
+void store(unsigned char* bytes, int offset, const T& field) {
+  std::memcpy(bytes + offset, &field, sizeof(T));
+}
+
+// Reverses the bytes of one multi-byte field in place.
+template <typename T>
+void reverseBytes(T& field) {
+  unsigned char b[sizeof(T)];
+  std::memcpy(b, &field, sizeof(T));
+  std::reverse(b, b + sizeof(T));
+  std::memcpy(&field, b, sizeof(T));
+}
+
+// Offsets of the published format.
+struct Layout {
+  static constexpr int sizeof_hdr = 0, data_type = 4, db_name = 14, extents = 32,
+                       session_error = 36, regular = 38, hkey_un0 = 39;
+  static constexpr int dim = 40, vox_units = 56, cal_units = 60, unused1 = 68, datatype = 70,
+                       bitpix = 72, dim_un0 = 74, pixdim = 76, vox_offset = 108,
+                       funused1 = 112, funused2 = 116, funused3 = 120, cal_max = 124,
+                       cal_min = 128, compressed = 132, verified = 136, glmax = 140,
+                       glmin = 144;
+  static constexpr int descrip = 148, aux_file = 228, orient = 252, originator = 253,
+                       generated = 263, scannum = 273, patient_id = 283, exp_date = 293,
+                       exp_time = 303, hist_un0 = 313, views = 316, vols_added = 320,
+                       start_field = 324, field_skip = 328, omax = 332, omin = 336,
+                       smax = 340, smin = 344;
+};
+
+// Both directions of the record walk the same list of fields.
+template <typename Bytes, typename Visit>
+void eachField(dsr& h, Bytes bytes, Visit visit) {
+  using L = Layout;
+  header_key& k = h.hk;
+  visit(bytes, L::sizeof_hdr, k.sizeof_hdr);
+  visit(bytes, L::data_type, k.data_type);
+  visit(bytes, L::db_name, k.db_name);
+  visit(bytes, L::extents, k.extents);
+  visit(bytes, L::session_error, k.session_error);
+  visit(bytes, L::regular, k.regular);
+  visit(bytes, L::hkey_un0, k.hkey_un0);
+  image_dimension& d = h.dime;
+  visit(bytes, L::dim, d.dim);
+  visit(bytes, L::vox_units, d.vox_units);
+  visit(bytes, L::cal_units, d.cal_units);
+  visit(bytes, L::unused1, d.unused1);
+  visit(bytes, L::datatype, d.datatype);
+  visit(bytes, L::bitpix, d.bitpix);
+  visit(bytes, L::dim_un0, d.dim_un0);
+  visit(bytes, L::pixdim, d.pixdim);
+  visit(bytes, L::vox_offset, d.vox_offset);
+  visit(bytes, L::funused1, d.funused1);
+  visit(bytes, L::funused2, d.funused2);
+  visit(bytes, L::funused3, d.funused3);
+  visit(bytes, L::cal_max, d.cal_max);
+  visit(bytes, L::cal_min, d.cal_min);
+  visit(bytes, L::compressed, d.compressed);
+  visit(bytes, L::verified, d.verified);
+  visit(bytes, L::glmax, d.glmax);
+  visit(bytes, L::glmin, d.glmin);
+  data_history& s = h.hist;
+  visit(bytes, L::descrip, s.descrip);
+  visit(bytes, L::aux_file, s.aux_file);
+  visit(bytes, L::orient, s.orient);
+  visit(bytes, L::originator, s.originator);
+  visit(bytes, L::generated, s.generated);
+  visit(bytes, L::scannum, s.scannum);
+  visit(bytes, L::patient_id, s.patient_id);
+  visit(bytes, L::exp_date, s.exp_date);
+  visit(bytes, L::exp_time, s.exp_time);
+  visit(bytes, L::hist_un0, s.hist_un0);
+  visit(bytes, L::views, s.views);
+  visit(bytes, L::vols_added, s.vols_added);
+  visit(bytes, L::start_field, s.start_field);
+  visit(bytes, L::field_skip, s.field_skip);
+  visit(bytes, L::omax, s.omax);
+  visit(bytes, L::omin, s.omin);
+  visit(bytes, L::smax, s.smax);
+  visit(bytes, L::smin, s.smin);
+}
+
+}  // namespace
+
+const char DataTypes[9][12] = {"UNKNOWN", "BINARY", "CHAR",   "SHORT", "INT",
+                               "FLOAT",   "COMPLEX", "DOUBLE", "RGB"};
+const int DataTypeSizes[9] = {0, 1, 8, 16, 32, 32, 64, 64, 24};
+
+dsr decodeHeader(const unsigned char* bytes) {
+  dsr h;
+  eachField(h, bytes, [](const unsigned char* b, int offset, auto& field) { load(b, offset, field); });
+  return h;
+}
+
+void encodeHeader(const dsr& h, unsigned char* bytes) {
+  std::memset(bytes, 0, kAnalyzeHeaderSize);
+  dsr copy = h;
+  eachField(copy, bytes, [](unsigned char* b, int offset, auto& field) { store(b, offset, field); });
+}
+
+bool headerIsSwapped(const dsr& h) { return static_cast<std::uint16_t>(h.dime.dim[0]) > 15; }
+
+void swap_hdr(dsr* h) {
+  reverseBytes(h->hk.sizeof_hdr);
+  reverseBytes(h->hk.extents);
+  reverseBytes(h->hk.session_error);
+  image_dimension& d = h->dime;
+  for (auto& v : d.dim) reverseBytes(v);
+  reverseBytes(d.datatype);
+  reverseBytes(d.bitpix);
+  reverseBytes(d.dim_un0);
+  for (auto& v : d.pixdim) reverseBytes(v);
+  reverseBytes(d.vox_offset);
+  reverseBytes(d.funused1);
+  reverseBytes(d.funused2);
+  reverseBytes(d.cal_max);
+  reverseBytes(d.cal_min);
+  reverseBytes(d.compressed);
+  reverseBytes(d.verified);
+  reverseBytes(d.glmax);
+  reverseBytes(d.glmin);
+}
+
+void swap_long(unsigned char* b) {
+  std::swap(b[0], b[3]);
+  std::swap(b[1], b[2]);
+}
+
+void swap_short(unsigned char* b) { std::swap(b[0], b[1]); }
+
+void setHeaderType(dsr& h, const char* typeName) {
+  h.dime.datatype = -1;
+  h.dime.bitpix = 0;
+  for (int i = 1; i <= 8; ++i)
+    if (std::strcmp(typeName, DataTypes[i]) == 0) {
+      h.dime.datatype = static_cast<std::int16_t>(1 << (i - 1));
+      h.dime.bitpix = static_cast<std::int16_t>(DataTypeSizes[i]);
+      return;
+    }
+}
+
+dsr blankHeader() {
+  dsr h;
+  h.hk.sizeof_hdr = kAnalyzeHeaderSize;
+  h.hk.regular = 'r';
+  h.dime.dim[0] = 4;
+  h.dime.dim[4] = 1;
+  return h;
+}
+
+std::string image(const std::string& name) {
+  std::string s = name;
+  s.erase(s.size() - 3);  // std::out_of_range for names under three characters
+  return s + "img";
+}
+
+std::string header(const std::string& name) {
+  std::string s = name;
+  s.erase(s.size() - 3);
+  return s + "hdr";
+}
+
+bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
+  unsigned char bytes[kAnalyzeHeaderSize];
+  if (std::fread(bytes, 1, kAnalyzeHeaderSize, file) != static_cast<std::size_t>(kAnalyzeHeaderSize))
+    failRun(1, stdout, "header file %s is shorter than %d bytes\n", path, kAnalyzeHeaderSize);
+  h = decodeHeader(bytes);
+  const bool swapped = headerIsSwapped(h);
+  if (swapped) swap_hdr(&h);
+  const std::int16_t* dim = h.dime.dim;
+  if (dim[1] < 1 || dim[2] < 1 || dim[3] < 1)
+    failRun(1, stdout, "header file %s: image dimensions %d %d %d must each be at least 1\n", path,
+            dim[1], dim[2], dim[3]);
+  const float* pixdim = h.dime.pixdim;
+  for (int a = 1; a <= 3; ++a)
+    if (!std::isfinite(pixdim[a]) || pixdim[a] == 0.0f)
+      failRun(1, stdout, "header file %s: voxel sizes %g %g %g must be finite and non-zero\n",
+              path, pixdim[1], pixdim[2], pixdim[3]);
+  return swapped;
+}
+
+void gridFromHeader(const dsr& h, Grid3D& grid) {
+  grid.xMin = grid.yMin = grid.zMin = 0.0f;
+  grid.fromHeader = 1;
+  grid.m = h.dime.dim[1];
+  grid.n = h.dime.dim[2];
+  grid.p = h.dime.dim[3];
+  grid.dx = std::fabs(h.dime.pixdim[1]);
+  grid.dy = std::fabs(h.dime.pixdim[2]);
+  grid.dz = std::fabs(h.dime.pixdim[3]);
+  grid.xMax = static_cast<float>(grid.m - 1) * grid.dx;
+  grid.yMax = static_cast<float>(grid.n - 1) * grid.dy;
+  grid.zMax = static_cast<float>(grid.p - 1) * grid.dz;
+}
+
+}  // namespace Tessary

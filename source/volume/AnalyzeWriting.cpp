@@ -1,0 +1,472 @@
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/ColorMap.h"
+#include "core/Contract.h"
+#include "core/RunEnd.h"
+#include "volume/AnalyzeHeader.h"
+#include "volume/FileIO_3D.h"
+#include "volume/VoxelOperations.h"
+#include "VoxelTransfer.h"
+
+namespace Tessary {
+
+namespace {
+
+using transfer::Box;
+
+std::FILE* openImageForWriting(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    std::printf("Error opening  %s!!!\n", path.c_str());
+    endRun(255);
+  }
+  return file;
+}
+
+void typeLine(const char* label, int bytes) {
+  std::printf("%s%d byte ( %d bit ) data.\n", label, bytes, 8 * bytes);
+}
+
+// Converts the box to T in file order, slab of z planes by slab through one
+// small buffer, writes it and closes the file; a write that does not reach
+// the disk ends the run.
+template <typename T, typename Convert>
+void writeVoxels(std::FILE* file, const std::string& path, const floatArray3D& v, const Box& box,
+                 Convert convert) {
+  const std::size_t plane = static_cast<std::size_t>(box.size(0)) * box.size(1);
+  bool written = true;
+  if (plane > 0 && box.size(2) > 0) {
+    const long slab = std::max(1L, std::min(box.size(2), transfer::kSlabValues / static_cast<long>(plane)));
+    std::vector<T> values(plane * static_cast<std::size_t>(slab));
+    for (long z0 = 0; z0 < box.size(2) && written; z0 += slab) {
+      Box part = box;
+      part.lo[2] = box.lo[2] + z0;
+      part.hi[2] = std::min(box.hi[2], part.lo[2] + slab - 1);
+      transfer::volumeToFile(v, part, values.data(), convert);
+      written = std::fwrite(values.data(), sizeof(T), part.count(), file) == part.count();
+    }
+  }
+  if (std::fclose(file) != 0 || !written) failRun(1, stdout, "can't write %s\n", path.c_str());
+}
+
+std::FILE* createHeader(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) failRun(1, stdout, "unable to create: %s\n", path.c_str());
+  return file;
+}
+
+// Writes the 348 bytes in one piece and closes the file.
+void writeHeader(std::FILE* file, const std::string& path, const dsr& h) {
+  unsigned char bytes[kAnalyzeHeaderSize];
+  encodeHeader(h, bytes);
+  const bool written = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
+  if (std::fclose(file) != 0 || !written) failRun(1, stdout, "unable to create: %s\n", path.c_str());
+}
+
+void writeHeaderFile(const std::string& path, const dsr& h) { writeHeader(createHeader(path), path, h); }
+
+bool covers(const floatArray3D& v, const Box& box) {
+  if (box.count() == 0) return true;
+  for (int a = 0; a < 3; ++a)
+    if (box.lo[a] < v.lower[a] || box.hi[a] > v.upper[a]) return false;
+  return v.data != nullptr;
+}
+
+// Grid voxels inset by the grid's pads (element indices from 0).
+Box gridBox(const Grid3D& g) {
+  return {{g.xPad, g.yPad, g.zPad}, {g.m - g.xPad - 1, g.n - g.yPad - 1, g.p - g.zPad - 1}};
+}
+
+// The volume's own index ranges inset by the given pads.
+Box volumeBox(const floatArray3D& v, long xPad, long yPad, long zPad) {
+  return {{v.lower[0] + xPad, v.lower[1] + yPad, v.lower[2] + zPad},
+          {v.upper[0] - xPad, v.upper[1] - yPad, v.upper[2] - zPad}};
+}
+
+// Truncation toward zero to a 32-bit integer; values beyond its range are
+// held at its ends and NaN gives 0, where the conversion would be undefined.
+std::int32_t truncateToInt32(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<std::int32_t>(v);
+}
+
+// Low 16 bits of the truncated value (-1 becomes 65535), as stored by the
+// unsigned writers.
+std::uint16_t wrapToUint16(float v) { return static_cast<std::uint16_t>(truncateToInt32(v)); }
+
+// Truncated and held within the signed 16-bit range; `clipped` counts the
+// values held (NaN among them).
+struct SaturateToInt16 {
+  long* clipped;
+  std::int16_t operator()(float v) const {
+    if (std::isnan(v)) {
+      ++*clipped;
+      return 0;
+    }
+    const float t = std::trunc(v);
+    if (t > 32767.0f) {
+      ++*clipped;
+      return 32767;
+    }
+    if (t < -32768.0f) {
+      ++*clipped;
+      return -32768;
+    }
+    return static_cast<std::int16_t>(t);
+  }
+};
+
+void reportClipped(long clipped, const std::string& path) {
+  if (clipped > 0)
+    std::printf("%ld voxel values beyond the signed 16-bit range were clipped in %s\n", clipped,
+                path.c_str());
+}
+
+std::int32_t clampToInt32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<std::int32_t>(v);
+}
+
+void setSizes(dsr& h, long m, long n, long p) {
+  h.dime.dim[1] = static_cast<std::int16_t>(m);
+  h.dime.dim[2] = static_cast<std::int16_t>(n);
+  h.dime.dim[3] = static_cast<std::int16_t>(p);
+}
+
+void setSteps(dsr& h, float dx, float dy, float dz) {
+  h.dime.pixdim[1] = dx;
+  h.dime.pixdim[2] = dy;
+  h.dime.pixdim[3] = dz;
+}
+
+void setRange(dsr& h, std::int32_t glmax, std::int32_t glmin) {
+  h.dime.glmax = glmax;
+  h.dime.glmin = glmin;
+}
+
+dsr typedHeader(const char* typeName) {
+  dsr h = blankHeader();
+  setHeaderType(h, typeName);
+  return h;
+}
+
+float smallestStep(const Grid3D& g) { return std::fmin(g.dx, std::fmin(g.dy, g.dz)); }
+
+std::string numbered(const std::string& base, long k, const char* extension) {
+  return base + std::to_string(k) + extension;
+}
+
+// Unsigned 16-bit voxels scale x value over `box`; the header is left to the
+// caller.
+void writeUnsigned(const floatArray3D& vol, const std::string& imageFile, long scale,
+                   const Box& box) {
+  std::FILE* file = openImageForWriting(imageFile);
+  typeLine("WRITE: unsigned short: ", 2);
+  GYRANT_CHECK(covers(vol, box));
+  const float factor = static_cast<float>(scale);
+  writeVoxels<std::uint16_t>(file, imageFile, vol, box,
+                             [factor](float v) { return wrapToUint16(factor * v); });
+}
+
+// The base-name unsigned writers: a line with the volume's range first.
+void writeUnsignedReported(const floatArray3D& vol, const std::string& imageFile, long scale,
+                           const Box& box, const char* intro) {
+  std::FILE* file = openImageForWriting(imageFile);
+  std::printf("\n%s", intro);
+  findMaxMin(vol);
+  typeLine("WRITE: unsigned short: ", 2);
+  GYRANT_CHECK(covers(vol, box));
+  const float factor = static_cast<float>(scale);
+  writeVoxels<std::uint16_t>(file, imageFile, vol, box,
+                             [factor](float v) { return wrapToUint16(factor * v); });
+}
+
+// The header of the signed 16-bit writer, with the range of the values written.
+void writeSignedHeader(const std::string& headerFile, const Grid3D& g, float min, float max);
+
+}  // namespace
+
+// ---- the writers the commands use ----
+
+void FileIO_3D::write_bin_ssi(floatArray3D& vol, const std::string& imageFile,
+                              const std::string& headerFile, long scale, Grid3D* grid) {
+  const float s = smallestStep(*grid);
+  if (!(s > 0.0f) || !std::isfinite(s))
+    failRun(1, stdout, "cannot write %s: the smallest voxel size %g is not positive\n",
+            imageFile.c_str(), s);
+  std::FILE* file = openImageForWriting(imageFile);
+  std::printf("\nwrite_bin_ssi() : ");
+  const VolumeExtremes unscaled = volumeExtremes(vol);
+  printExtremes(unscaled);
+  // The values in units of scale-ths of the smallest voxel size, converted
+  // as they are written: the caller's volume is not changed.
+  const float factor = static_cast<float>(scale) / s;
+  const VolumeExtremes scaled = unscaled.scaled(factor);
+  std::printf("normalized\n:");
+  printExtremes(scaled);
+  typeLine("WRITE: signed short: ", 2);
+  const Box box = gridBox(*grid);
+  GYRANT_CHECK(covers(vol, box));
+  long clipped = 0;
+  const SaturateToInt16 saturate{&clipped};
+  writeVoxels<std::int16_t>(file, imageFile, vol, box,
+                            [&](float v) { return saturate(v * factor); });
+  reportClipped(clipped, imageFile);
+  writeSignedHeader(headerFile, *grid, scaled.min, scaled.max);
+}
+
+void FileIO_3D::make_header_ssi(const floatArray3D& vol, const std::string& headerFile,
+                                Grid3D* grid) {
+  float min = 0.0f, max = 0.0f;
+  volumeRange(vol, min, max);
+  writeSignedHeader(headerFile, *grid, min, max);
+}
+
+namespace {
+
+void writeSignedHeader(const std::string& headerFile, const Grid3D& g, float min, float max) {
+  dsr h = typedHeader("SHORT");
+  std::FILE* file = createHeader(headerFile);
+  std::printf("intensity range: %f %f\n", min, max);
+  const Grid3D* grid = &g;
+  setSizes(h, grid->m - 2 * grid->xPad, grid->n - 2 * grid->yPad, grid->p - 2 * grid->zPad);
+  setSteps(h, grid->dx, grid->dy, grid->dz);
+  setRange(h, clampToInt32(std::ceil(max)), clampToInt32(std::floor(min)));
+  writeHeader(file, headerFile, h);
+}
+
+}  // namespace
+
+void FileIO_3D::write_bin_usi(const floatArray3D& vol, const std::string& imageFile,
+                              const std::string& headerFile, long scale, Grid3D* grid) {
+  writeUnsigned(vol, imageFile, scale, volumeBox(vol, grid->xPad, grid->yPad, grid->zPad));
+  make_header2(vol, headerFile, grid);
+}
+
+void FileIO_3D::make_header2(const floatArray3D& vol, const std::string& headerFile,
+                             Grid3D* grid) {
+  dsr h = typedHeader("SHORT");
+  setSizes(h, vol.extent[0] - 2 * grid->xPad, vol.extent[1] - 2 * grid->yPad,
+           vol.extent[2] - 2 * grid->zPad);
+  setSteps(h, grid->dx, grid->dy, grid->dz);
+  setRange(h, 65536, 0);
+  writeHeaderFile(headerFile, h);
+}
+
+void FileIO_3D::write_bin_uc(const floatArray3D& vol, const std::string& imageFile,
+                             const std::string& headerFile, Grid3D* grid) {
+  std::printf("writing image\n");
+  std::fflush(stdout);
+  std::FILE* file = openImageForWriting(imageFile);
+  const Box box = {{0, 0, 0}, {grid->m - 1, grid->n - 1, grid->p - 1}};
+  GYRANT_CHECK(covers(vol, box));
+  writeVoxels<std::uint8_t>(file, imageFile, vol, box, [](float v) {
+    return static_cast<std::uint8_t>(v > 0.0f || std::isnan(v) ? 1 : 0);
+  });
+  std::printf("writing header\n");
+  make_header_uc(vol, headerFile, grid);
+}
+
+void FileIO_3D::make_header_uc(const floatArray3D&, const std::string& headerFile,
+                               Grid3D* grid) {
+  dsr h = typedHeader("CHAR");
+  setSizes(h, grid->m, grid->n, grid->p);
+  setSteps(h, grid->dx, grid->dy, grid->dz);
+  setRange(h, 255, 0);
+  writeHeaderFile(headerFile, h);
+}
+
+// ---- the further members ----
+
+void FileIO_3D::write_bin_usi(const floatArray3D& vol, const std::string& imageFile,
+                              const std::string& headerFile, Grid3D* grid) {
+  writeUnsigned(vol, imageFile, 1, volumeBox(vol, grid->xPad, grid->yPad, grid->zPad));
+  make_header2(vol, headerFile, grid);
+}
+
+void FileIO_3D::write_bin_usi(const floatArray3D& vol, const std::string& base, long scale,
+                              Grid3D* grid) {
+  writeUnsigned(vol, base + ".img", scale, volumeBox(vol, grid->xPad, grid->yPad, grid->zPad));
+  make_header2(vol, base + ".hdr", grid);
+}
+
+void FileIO_3D::write_bin_usi(const floatArray3D& vol, const std::string& base, const long& k,
+                              long scale, Grid3D* grid) {
+  writeUnsigned(vol, numbered(base, k, ".img"), scale,
+                volumeBox(vol, grid->xPad, grid->yPad, grid->zPad));
+  make_header2(vol, numbered(base, k, ".hdr"), grid);
+}
+
+void FileIO_3D::write_bin_usi(const floatArray3D& vol, const std::string& base) {
+  writeUnsignedReported(vol, base + ".img", 1, volumeBox(vol, 0, 0, 0), "In write_bin_usi() : ");
+  make_header(vol, base);
+}
+
+void FileIO_3D::write_bin_usi(const floatArray3D& vol, const std::string& base, long scale) {
+  writeUnsignedReported(vol, base + ".img", scale, volumeBox(vol, 0, 0, 0), "write_bin_usi() : ");
+  make_header(vol, base);
+}
+
+void FileIO_3D::write_bin_usi(const floatArray3D& vol, const std::string& base, const long& k,
+                              long scale) {
+  const std::string name = base + std::to_string(k);
+  writeUnsignedReported(vol, name + ".img", scale, volumeBox(vol, 0, 0, 0), "write_bin_usi() : ");
+  make_header(vol, name);
+}
+
+void FileIO_3D::write_bin_usi(const floatArray3D& vol, const std::string& base, const long& k,
+                              long scale, long xPad, long yPad, long zPad) {
+  const std::string name = base + std::to_string(k);
+  writeUnsigned(vol, name + ".img", scale, volumeBox(vol, xPad, yPad, zPad));
+  make_header(vol, name, xPad, yPad, zPad);
+}
+
+void FileIO_3D::write_bin_usi(const floatArray3D& vol, const std::string& base, long scale,
+                              long xPad, long yPad, long zPad) {
+  writeUnsigned(vol, base + ".img", scale, volumeBox(vol, xPad, yPad, zPad));
+  make_header(vol, base, xPad, yPad, zPad);
+}
+
+void FileIO_3D::write_bin_ssi(const floatArray3D& vol, const std::string& base, long scale) {
+  const std::string imageFile = base + ".img";
+  std::FILE* file = openImageForWriting(imageFile);
+  std::printf("\nwrite_bin_ssi() : ");
+  findMaxMin(vol);
+  typeLine("WRITE: signed short: ", 2);
+  const float factor = static_cast<float>(scale);
+  long clipped = 0;
+  const SaturateToInt16 saturate{&clipped};
+  writeVoxels<std::int16_t>(file, imageFile, vol, volumeBox(vol, 0, 0, 0),
+                            [&](float v) { return saturate(factor * v); });
+  reportClipped(clipped, imageFile);
+  make_header_ssi(vol, base);
+}
+
+void FileIO_3D::write_bin_uc(const floatArray3D& vol, const std::string& base) {
+  const std::string imageFile = base + ".img";
+  std::FILE* file = openImageForWriting(imageFile);
+  std::printf("\nIn write_bin_uc() : ");
+  findMaxMin(vol);
+  typeLine("WRITE: unsigned char: ", 1);
+  writeVoxels<std::uint8_t>(file, imageFile, vol, volumeBox(vol, 0, 0, 0),
+                            [](float v) { return static_cast<std::uint8_t>(truncateToInt32(v)); });
+  make_header_uc(vol, base);
+}
+
+void FileIO_3D::write_bin_int(const floatArray3D& vol, const std::string& imageFile,
+                              const std::string& headerFile, Grid3D* grid) {
+  std::FILE* file = openImageForWriting(imageFile);
+  typeLine("WRITE: int: ", 4);
+  const Box box = gridBox(*grid);
+  GYRANT_CHECK(covers(vol, box));
+  writeVoxels<std::int32_t>(file, imageFile, vol, box,
+                            [](float v) { return static_cast<std::int32_t>(round_to_int(256.0f * v)); });
+  make_header_int(vol, headerFile, grid);
+}
+
+void FileIO_3D::write_bin_double(const floatArray3D& vol, const std::string& imageFile,
+                                 const std::string& headerFile, Grid3D* grid) {
+  std::FILE* file = openImageForWriting(imageFile);
+  typeLine("WRITE: double: ", 8);
+  const Box box = volumeBox(vol, grid->xPad, grid->yPad, grid->zPad);
+  GYRANT_CHECK(covers(vol, box));
+  writeVoxels<double>(file, imageFile, vol, box, [](float v) { return static_cast<double>(v); });
+  make_header_double(vol, headerFile, grid);
+}
+
+void FileIO_3D::write_bin(const floatArray3D& vol, const std::string& base) {
+  const std::string imageFile = base + ".img";
+  std::FILE* file = openImageForWriting(imageFile);
+  typeLine("WRITE: double: ", 8);
+  writeVoxels<double>(file, imageFile, vol, volumeBox(vol, 0, 0, 0),
+                      [](float v) { return static_cast<double>(v); });
+  make_header_double(vol, base);
+}
+
+void FileIO_3D::make_header(const floatArray3D& vol, const std::string& headerFile) {
+  make_header(vol, headerFile, 0, 0, 0);
+}
+
+void FileIO_3D::make_header(const floatArray3D& vol, const std::string& headerFile,
+                            const long& xPad, const long& yPad, const long& zPad) {
+  dsr h = typedHeader("SHORT");
+  setSizes(h, vol.extent[0] - 2 * xPad, vol.extent[1] - 2 * yPad, vol.extent[2] - 2 * zPad);
+  setSteps(h, 1.0f, 1.0f, 1.0f);
+  setRange(h, 65536, 0);
+  writeHeaderFile(headerFile + ".hdr", h);
+}
+
+void FileIO_3D::make_header_ssi(const floatArray3D& vol, const std::string& headerFile) {
+  dsr h = typedHeader("SHORT");
+  setSizes(h, vol.extent[0], vol.extent[1], vol.extent[2]);
+  setSteps(h, 1.0f, 1.0f, 1.0f);
+  setRange(h, 32768, -32767);
+  writeHeaderFile(headerFile + ".hdr", h);
+}
+
+void FileIO_3D::make_header_uc(const floatArray3D& vol, const std::string& headerFile) {
+  dsr h = typedHeader("CHAR");
+  std::printf("in header\n");
+  std::printf("%i %i\n", h.dime.datatype, h.dime.bitpix);
+  setSizes(h, vol.extent[0], vol.extent[1], vol.extent[2]);
+  std::printf("%i %i %i\n", h.dime.dim[1], h.dime.dim[2], h.dime.dim[3]);
+  std::printf("about to set steps\n");
+  std::printf("%lf %lf %lf\n", vol.spacing[0], vol.spacing[1], vol.spacing[2]);
+  setSteps(h, static_cast<float>(vol.spacing[0]), static_cast<float>(vol.spacing[1]),
+           static_cast<float>(vol.spacing[2]));
+  setRange(h, 255, 0);
+  std::printf("about to write\n");
+  writeHeaderFile(headerFile + ".hdr", h);
+  std::printf("done");
+}
+
+void FileIO_3D::make_header_int(const floatArray3D&, const std::string& headerFile,
+                                Grid3D* grid) {
+  dsr h = blankHeader();
+  h.dime.datatype = 8;
+  h.dime.bitpix = 32;
+  setSizes(h, grid->m - 2 * grid->xPad, grid->n - 2 * grid->yPad, grid->p - 2 * grid->zPad);
+  setSteps(h, grid->dx, grid->dy, grid->dz);
+  setRange(h, 1000, -1000);
+  writeHeaderFile(headerFile, h);
+}
+
+void FileIO_3D::make_header_double(const floatArray3D& vol, const std::string& headerFile,
+                                   Grid3D* grid) {
+  dsr h = blankHeader();
+  h.dime.datatype = 64;
+  h.dime.bitpix = 64;
+  // The sizes of the voxels written: the volume inset by the grid's pads.
+  setSizes(h, vol.extent[0] - 2 * grid->xPad, vol.extent[1] - 2 * grid->yPad,
+           vol.extent[2] - 2 * grid->zPad);
+  setSteps(h, grid->dx, grid->dy, grid->dz);
+  setRange(h, 1000, -1000);
+  writeHeaderFile(headerFile, h);
+}
+
+void FileIO_3D::make_header_double(const floatArray3D& vol, const std::string& headerFile) {
+  dsr h = blankHeader();
+  h.dime.datatype = 64;
+  h.dime.bitpix = 64;
+  setSizes(h, vol.extent[0], vol.extent[1], vol.extent[2]);
+  setSteps(h, 1.0f, 1.0f, 1.0f);
+  setRange(h, 1000, -1000);
+  writeHeaderFile(headerFile + ".hdr", h);
+}
+
+void FileIO_3D::writeImageSeg3D(const floatArray3D&, long) {
+  std::printf("Use  write_ascii( A, str ) or write_ascii( A, str, number ) with str = \"u_seg\" \n");
+  std::printf("Exiting...\n");
+  endRun(1);
+}
+
+}  // namespace Tessary

@@ -1,0 +1,38 @@
+#include "volume/Grid3D.h"
+
+#include <cstdio>
+
+#include "core/RunEnd.h"
+#include "volume/AnalyzeHeader.h"
+
+namespace Tessary {
+
+void Grid3D::print() const {
+  std::printf("m,n,p = %li %li %li\n", m, n, p);
+  std::printf("dx,dy,dz = %lf %lf %lf\n", dx, dy, dz);
+  std::printf("xMin,yMin,zMin = %lf %lf %lf\n", xMin, yMin, zMin);
+  std::printf("xMax,yMax,zMax = %lf %lf %lf\n", xMax, yMax, zMax);
+}
+
+void Grid3D::hdr2grid(const char* headerFile) {
+  std::FILE* file = std::fopen(headerFile, "rb");
+  if (file == nullptr) {
+    std::fflush(stdout);
+    std::perror("header file:");
+    endRun(1);
+  }
+  dsr h;
+  readHeaderRecord(file, headerFile, h);
+  std::fclose(file);
+  gridFromHeader(h, *this);
+  std::printf("m,n,p = %li,%li,%li\ndx,dy,dz = %lf,%lf,%lf\n", m, n, p, dx, dy, dz);
+  std::printf("x min,max:%lf, %lf; y min,max:%lf, %lf; z min,max = %lf,%lf\n", xMin, xMax, yMin,
+              yMax, zMin, zMax);
+}
+
+bool Grid3D::inGrid(Point& q) const {
+  const double x = q[0], y = q[1], z = q[2];
+  return xMin <= x && x < xMax && yMin <= y && y < yMax && zMin <= z && z < zMax;
+}
+
+}  // namespace Tessary

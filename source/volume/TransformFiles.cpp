@@ -1,0 +1,192 @@
+#include "volume/TransformFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core/RunEnd.h"
+#include "core/Vector4.h"
+#include "volume/AnalyzeHeader.h"
+#include "volume/FileIO_3D.h"
+#include "volume/INIT_img3D.h"
+
+namespace Tessary {
+
+namespace {
+
+std::FILE* createTextFile(const char* path) {
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  return file;
+}
+
+void closeTextFile(std::FILE* file, const char* path) {
+  const bool ok = !std::ferror(file);
+  if (std::fclose(file) != 0 || !ok) failRun(1, stdout, "can't write %s\n", path);
+}
+
+// The next white-space separated number of the stream, or the run ends.
+double nextNumber(std::istream& in, const char* path) {
+  std::string word;
+  if (!(in >> word)) failRun(1, stdout, "transform file %s holds too few numbers\n", path);
+  char* end = nullptr;
+  const double value = std::strtod(word.c_str(), &end);
+  if (end == word.c_str() || *end != '\0')
+    failRun(1, stdout, "transform file %s: \"%s\" is not a number\n", path, word.c_str());
+  return value;
+}
+
+bool beginsWith(const std::string& line, const char* word) {
+  return line.compare(0, std::char_traits<char>::length(word), word) == 0;
+}
+
+}  // namespace
+
+Matrix4x4 readMatrixFile(const char* path, int bufferLine) {
+  std::FILE* file = std::fopen(path, "r");
+  if (file == nullptr) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  if (std::setvbuf(file, nullptr, _IOFBF, 65536) != 0)
+    std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", bufferLine);
+  Vector4 rows[4];
+  for (Vector4& row : rows) {
+    float v[4];
+    if (std::fscanf(file, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) != 4) {
+      std::fclose(file);
+      failRun(1, stdout, "matrix file %s holds fewer than 16 numbers\n", path);
+    }
+    row = Vector4(v[0], v[1], v[2], v[3]);
+    row.output();
+  }
+  std::fclose(file);
+  return Matrix4x4(rows[0], rows[1], rows[2], rows[3]);
+}
+
+void writeMatrixFile(const char* path, const Matrix4x4& M) {
+  std::FILE* file = createTextFile(path);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) std::fprintf(file, "%lf ", static_cast<double>(M[r][c]));
+    std::fprintf(file, "\n");
+  }
+  closeTextFile(file, path);
+}
+
+Matrix4x4 invertTransform(const Matrix4x4& M, const char* source) {
+  Matrix4x4 inverse;
+  if (!Matrix4x4::invert(M, inverse))
+    failRun(1, stdout, "the transform of %s is singular\n", source);
+  return inverse;
+}
+
+Matrix4x4 LandmarkWarp::matrix() const {
+  const float k = similarity ? static_cast<float>(1.0 / scale) : 1.0f;
+  Matrix4x4 T;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) T[r][c] = static_cast<float>(R[3 * c + r]);
+    T[r][3] = k * static_cast<float>(t[r]);
+  }
+  T[3][3] = k;
+  return T;
+}
+
+LandmarkWarp readLandmarkWarp(const char* path) {
+  std::ifstream in(path);
+  if (!in) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  std::string line;
+  for (int i = 0; i < 4; ++i)
+    if (!std::getline(in, line))
+      failRun(1, stdout, "landmark-warp file %s ends before its type line\n", path);
+  LandmarkWarp warp;
+  if (beginsWith(line, "EuclideanTransform")) {
+    warp.similarity = false;
+  } else if (beginsWith(line, "GeneralizedProcrustesWarp")) {
+    warp.similarity = true;
+  } else {
+    failRun(1, stdout, "only Rigid or Gen Procrustes transforms are supported\n");
+  }
+  if (warp.similarity) {
+    warp.scale = nextNumber(in, path);
+    if (warp.scale == 0.0 || !std::isfinite(warp.scale))
+      failRun(1, stdout, "landmark-warp file %s has scale %g\n", path, warp.scale);
+  }
+  for (double& v : warp.t) v = nextNumber(in, path);
+  for (double& v : warp.R) v = nextNumber(in, path);
+  return warp;
+}
+
+double transformScale(const Matrix4x4& M) {
+  const double r[3][3] = {{M[0][0], M[0][1], M[0][2]},
+                          {M[1][0], M[1][1], M[1][2]},
+                          {M[2][0], M[2][1], M[2][2]}};
+  const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) +
+                     r[0][1] * (r[1][2] * r[2][0] - r[1][0] * r[2][2]) +
+                     r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+  return det * M[3][3];
+}
+
+void writeScaleFile(const char* path, double scale) {
+  std::FILE* file = createTextFile(path);
+  std::fprintf(file, "%lf\n", scale);
+  closeTextFile(file, path);
+}
+
+double landmarkMeanScale(const std::vector<std::string>& paths) {
+  double logSum = 0.0;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const double scale = transformScale(readLandmarkWarp(paths[i].c_str()).matrix());
+    std::printf("scale %i = %lf\n", static_cast<int>(i), scale);
+    if (!(scale > 0.0) || !std::isfinite(scale))
+      failRun(1, stdout, "the scale of %s is not positive\n", paths[i].c_str());
+    logSum += std::log(scale);
+  }
+  return paths.empty() ? 1.0 : std::exp(logSum / static_cast<double>(paths.size()));
+}
+
+void writeScalingMatrix(const char* path, double meanScale) {
+  std::FILE* file = createTextFile(path);
+  std::fprintf(file, "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 %lf\n", 1.0 / meanScale);
+  closeTextFile(file, path);
+}
+
+Grid3D unitLandmarkGrid() {
+  Grid3D g;
+  g.m = g.n = g.p = 100;
+  g.dx = g.dy = g.dz = 1.0f;
+  g.xMax = g.yMax = g.zMax = 99.0f;
+  return g;
+}
+
+Grid3D airFieldGrid(const Grid3D& standard) {
+  Grid3D g;
+  const float s = std::min({standard.dx, standard.dy, standard.dz});
+  g.dx = g.dy = g.dz = s;
+  g.m = static_cast<long>(std::floor(static_cast<float>(standard.m - 1) * standard.dx / s)) + 1;
+  g.n = static_cast<long>(std::floor(static_cast<float>(standard.n - 1) * standard.dy / s)) + 1;
+  g.p = static_cast<long>(std::floor(static_cast<float>(standard.p - 1) * standard.dz / s)) + 1;
+  return g;
+}
+
+void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz,
+                            const char* xName, const char* yName, const char* zName,
+                            Grid3D& grid) {
+  FileIO_3D::write_bin_ssi(ux, image(xName), header(xName), 256, &grid);
+  FileIO_3D::write_bin_ssi(uy, image(yName), header(yName), 256, &grid);
+  FileIO_3D::write_bin_ssi(uz, image(zName), header(zName), 256, &grid);
+}
+
+std::vector<float> sampleAtVertices(const Solid& mesh, const floatArray3D& volume,
+                                    const Grid3D& grid) {
+  std::vector<float> values;
+  values.reserve(static_cast<std::size_t>(mesh.numVertices()));
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    const Point& p = it.value()->point;
+    const float at[3] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+    const float v = INIT_img3D::interpolate_point(at, volume, &grid, false, false);
+    values.push_back(v <= kOutsideTest ? v : 0.0f);
+  }
+  return values;
+}
+
+}  // namespace Tessary
