@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,14 @@
 
 #include "core/Point.h"
 #include "curves/ucfmesh.h"
+
+// Exact equality of points, for comparing rows of points in tests (found by
+// argument-dependent lookup from the standard containers' comparisons).
+namespace Tessary {
+inline bool operator==(const Point& a, const Point& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+}  // namespace Tessary
 
 namespace curvetest {
 
