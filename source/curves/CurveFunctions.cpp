@@ -29,7 +29,9 @@ void smooth_1D(double sigma, float* in, float* out, int n) {
 
 bool reorder_array_fwd(float* src, float* map, float* dst, int n) {
   for (int i = 0; i < n; ++i) {
-    const double s = (n > 1 ? static_cast<double>(i) / (n - 1) - map[i] : 0.0) * (n - 1);
+    // (i / (n - 1) - map[i]) (n - 1), without the division: a zero map
+    // gives each sample its own index exactly.
+    const double s = i - static_cast<double>(map[i]) * (n - 1);
     // A map value that is not a number moves nothing.
     if (std::isnan(s)) {
       dst[i] = src[i];
