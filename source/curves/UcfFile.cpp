@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -68,7 +70,6 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 // Plain blank-separated numbers are read directly; anything unusual goes
 // through sscanf itself so that its rules hold exactly.
 void scanFloats(const char* b, const char* e, float* out, int count) {
-  char token[64];
   const char* p = b;
   int got = 0;
   for (; got < count; ++got) {
@@ -76,13 +77,11 @@ void scanFloats(const char* b, const char* e, float* out, int count) {
     if (p == e) return;
     const char* q = p;
     while (q < e && !isBlank(*q)) ++q;
-    const size_t len = static_cast<size_t>(q - p);
-    if (len >= sizeof token) break;
-    std::memcpy(token, p, len);
-    token[len] = '\0';
-    char* stop = nullptr;
-    const float value = std::strtof(token, &stop);
-    if (stop != token + len) break;
+    // std::from_chars reads what strtof reads, correctly rounded, except a
+    // leading '+', hexadecimal and out-of-range values: those fall through.
+    float value = 0.0f;
+    const auto result = std::from_chars(p, q, value);
+    if (result.ec != std::errc() || result.ptr != q) break;
     out[got] = value;
     p = q;
   }
@@ -128,14 +127,52 @@ std::string readUcfText(const char* path) {
   failRun(1, stdout, "invalid ucf file: bad point count %lld\n", n);
 }
 
-// "%f" of a float widened to double: std::to_chars with a precision gives the
-// same text as printf, without the format parsing.
+// "%f" of a float widened to double, as printf writes it (six decimals,
+// correctly rounded, ties to even, a minus sign kept on a value that rounds to
+// zero). A float is m 2^e with m < 2^24, so below 2^43 the value times 10^6
+// is an integer or a binary fraction that 64 bits hold exactly; larger values,
+// infinities and NaNs go through std::to_chars, which gives printf's text too.
 void appendFixed(std::string& out, float value) {
-  char buffer[400];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                    std::chars_format::fixed, 6);
-  out.append(buffer, result.ptr);
+  const float magnitude = std::fabs(value);
+  if (!(magnitude < 8796093022208.0f)) {
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                      std::chars_format::fixed, 6);
+    out.append(buffer, result.ptr);
+    return;
+  }
+  uint32_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const uint32_t biased = bits >> 23;
+  // Normal floats carry the hidden bit; subnormals have the exponent of the
+  // smallest normal.
+  const uint64_t mantissa = biased ? (bits & 0x7fffffu) | 0x800000u : bits & 0x7fffffu;
+  const int exponent = biased ? static_cast<int>(biased) - 150 : -149;
+  const uint64_t scaled = mantissa * 1000000u;
+  uint64_t rounded;
+  if (exponent >= 0) {
+    rounded = scaled << exponent;
+  } else if (exponent <= -46) {
+    rounded = 0;  // below half a millionth, and never exactly half
+  } else {
+    const int shift = -exponent;
+    rounded = scaled >> shift;
+    const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
+    const uint64_t half = uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (rounded & 1u))) ++rounded;
+  }
+  if (std::signbit(value)) out += '-';
+  char digits[32];
+  const auto whole = std::to_chars(digits, digits + sizeof digits, rounded / 1000000u);
+  out.append(digits, whole.ptr);
+  uint64_t decimals = rounded % 1000000u;
+  char tail[7];
+  tail[0] = '.';
+  for (int i = 6; i >= 1; --i) {
+    tail[i] = static_cast<char>('0' + decimals % 10u);
+    decimals /= 10u;
+  }
+  out.append(tail, 7);
 }
 
 void appendInt(std::string& out, int value) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -103,10 +104,26 @@ TEST(UcfFile, NumbersAreWrittenAsPrintfWritesThem) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
   std::uniform_int_distribution<int> exponent(-30, 30);
+  std::uniform_int_distribution<uint32_t> bits;
+  const auto anyFloat = [&] {
+    // Any finite float, from its bit pattern.
+    for (;;) {
+      const uint32_t b = bits(random);
+      float f;
+      std::memcpy(&f, &b, sizeof f);
+      if (std::isfinite(f)) return static_cast<double>(f);
+    }
+  };
   Rows rows;
   for (int i = 0; i < 300; ++i)
     rows.push_back(Point(uniform(random) * std::ldexp(1.0f, exponent(random)), uniform(random) * 1e5,
                          uniform(random)));
+  for (int i = 0; i < 5000; ++i) rows.push_back(Point(anyFloat(), anyFloat(), anyFloat()));
+  // Exact ties of the sixth decimal round to even; values just around 2^43,
+  // and negative values that round to zero.
+  rows.push_back(Point(0.0078125, 0.0234375, -0.0000005));
+  rows.push_back(Point(8796093022208.0, 8796092497920.0, -8796093022208.0));
+  rows.push_back(Point(-1e-30, 0.5e-6, 1.5e-6));
   const float inf = std::numeric_limits<float>::infinity();
   rows.push_back(Point(-0.0, inf, -inf));
   rows.push_back(Point(0.0000005, -0.0000005, 2.5e-6));
@@ -128,7 +145,15 @@ TEST(UcfFile, NumbersAreWrittenAsPrintfWritesThem) {
   const size_t begin = text.find("<contour_data=>\n") + 16;
   const size_t end = text.find("<end of level>");
   EXPECT_EQ(text.substr(begin, end - begin), expected);
+
+  // Read back, every number parses as sscanf parses it: the text comes back.
+  ucfmesh back;
+  readQuietly(back, path, false);
+  const std::string again = tempPath("again.ucf");
+  printQuietly(back, again);
+  EXPECT_EQ(readFile(again), text);
   std::remove(path.c_str());
+  std::remove(again.c_str());
 }
 
 TEST(UcfFile, ASetWithoutRangesPrintsZerosForThem) {
