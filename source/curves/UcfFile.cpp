@@ -101,11 +101,25 @@ void scanFloats(const char* b, const char* e, float* out, int count) {
   endRun(1);
 }
 
+// The next `count` blank-separated words from `at` on, joined by one blank:
+// what scanf reads its numbers from, without scanning the rest of the file.
+std::string wordsAfter(const std::string& text, size_t at, int count) {
+  std::string words;
+  for (int w = 0; w < count; ++w) {
+    while (at < text.size() && isBlank(text[at])) ++at;
+    const size_t begin = at;
+    while (at < text.size() && !isBlank(text[at])) ++at;
+    if (w > 0) words += ' ';
+    words.append(text, begin, at - begin);
+  }
+  return words;
+}
+
 int headerInt(const std::string& text, const char* key) {
   const size_t at = text.find(key);
   if (at == std::string::npos) missingKey("set_int");
   int value = 0;
-  if (std::sscanf(text.c_str() + at + std::strlen(key), "%i", &value) != 1) value = 0;
+  if (std::sscanf(wordsAfter(text, at + std::strlen(key), 1).c_str(), "%i", &value) != 1) value = 0;
   return value;
 }
 
@@ -113,7 +127,7 @@ std::vector<float> headerPair(const std::string& text, const char* key) {
   const size_t at = text.find(key);
   if (at == std::string::npos) missingKey("set_2dbl");
   std::vector<float> pair(2, 0.0f);
-  std::sscanf(text.c_str() + at + std::strlen(key), "%f %f", &pair[0], &pair[1]);
+  std::sscanf(wordsAfter(text, at + std::strlen(key), 2).c_str(), "%f %f", &pair[0], &pair[1]);
   return pair;
 }
 
