@@ -1,0 +1,476 @@
+// The UCF text format: reader (two passes over the lines of the file, held in
+// memory), header key search and writer.
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/RunEnd.h"
+#include "core/WholeFile.h"
+#include "curves/ucfmesh.h"
+
+namespace Tessary {
+
+namespace {
+
+// The lines of a file held in memory: line i runs from starts[i] to the
+// newline that ends it (or to the end of the file for a last line without
+// one). Lines may be of any length.
+class Lines {
+ public:
+  explicit Lines(const std::string& text) : text_(text) {
+    const size_t size = text.size();
+    if (size == 0) return;
+    starts_.push_back(0);
+    const char* data = text.data();
+    for (const char* p = data; (p = static_cast<const char*>(
+                                    std::memchr(p, '\n', size - static_cast<size_t>(p - data))));
+         ++p) {
+      const size_t next = static_cast<size_t>(p - data) + 1;
+      if (next < size) starts_.push_back(next);
+    }
+  }
+
+  long count() const { return static_cast<long>(starts_.size()); }
+  const char* begin(long i) const { return text_.data() + starts_[static_cast<size_t>(i)]; }
+  const char* end(long i) const {
+    if (i + 1 < count()) return text_.data() + starts_[static_cast<size_t>(i) + 1] - 1;
+    size_t e = text_.size();
+    if (text_[e - 1] == '\n') --e;
+    return text_.data() + e;
+  }
+  bool beginsWith(long i, const char* prefix) const {
+    const size_t n = std::strlen(prefix);
+    return static_cast<size_t>(end(i) - begin(i)) >= n && std::memcmp(begin(i), prefix, n) == 0;
+  }
+  // "%i" of the line (so "0x1f" is hexadecimal and "010" octal); 0 when the
+  // line holds no number or is past the end.
+  int integer(long i) const {
+    if (i >= count()) return 0;
+    const std::string line(begin(i), end(i));
+    int value = 0;
+    if (std::sscanf(line.c_str(), "%i", &value) != 1) return 0;
+    return value;
+  }
+
+ private:
+  const std::string& text_;
+  std::vector<size_t> starts_;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Up to `count` "%f" numbers of the line [b, e) into out, as sscanf with
+// "%f %f ..." reads them: the numbers before the first that does not parse.
+// Plain blank-separated numbers are read directly; anything unusual goes
+// through sscanf itself so that its rules hold exactly.
+void scanFloats(const char* b, const char* e, float* out, int count) {
+  const char* p = b;
+  int got = 0;
+  for (; got < count; ++got) {
+    while (p < e && isBlank(*p)) ++p;
+    if (p == e) return;
+    const char* q = p;
+    while (q < e && !isBlank(*q)) ++q;
+    // std::from_chars reads what strtof reads, correctly rounded, except a
+    // leading '+', hexadecimal and out-of-range values: those fall through.
+    float value = 0.0f;
+    const auto result = std::from_chars(p, q, value);
+    if (result.ec != std::errc() || result.ptr != q) break;
+    out[got] = value;
+    p = q;
+  }
+  if (got == count) return;
+  const std::string line(b, e);
+  float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  const int n = std::sscanf(line.c_str(), "%f %f %f %f", &values[0], &values[1], &values[2],
+                            &values[3]);
+  for (int i = 0; i < n && i < count; ++i) out[i] = values[i];
+}
+
+// Missing header key: the message ends with the system's description of the
+// last error, as perror prints it.
+[[noreturn]] void missingKey(const char* who) {
+  const int err = errno;
+  std::fprintf(stderr, "error in ucf::%s -->\n incorrect format\n: %s\n", who, std::strerror(err));
+  endRun(1);
+}
+
+// The next `count` blank-separated words from `at` on, joined by one blank:
+// what scanf reads its numbers from, without scanning the rest of the file.
+std::string wordsAfter(const std::string& text, size_t at, int count) {
+  std::string words;
+  for (int w = 0; w < count; ++w) {
+    while (at < text.size() && isBlank(text[at])) ++at;
+    const size_t begin = at;
+    while (at < text.size() && !isBlank(text[at])) ++at;
+    if (w > 0) words += ' ';
+    words.append(text, begin, at - begin);
+  }
+  return words;
+}
+
+int headerInt(const std::string& text, const char* key) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos) missingKey("set_int");
+  int value = 0;
+  if (std::sscanf(wordsAfter(text, at + std::strlen(key), 1).c_str(), "%i", &value) != 1) value = 0;
+  return value;
+}
+
+std::vector<float> headerPair(const std::string& text, const char* key) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos) missingKey("set_2dbl");
+  std::vector<float> pair(2, 0.0f);
+  std::sscanf(wordsAfter(text, at + std::strlen(key), 2).c_str(), "%f %f", &pair[0], &pair[1]);
+  return pair;
+}
+
+std::string readUcfText(const char* path) {
+  std::string text;
+  if (!readWholeFile(path, text)) failRun(1, stdout, "error opening ucf file %s\n", path);
+  return text;
+}
+
+[[noreturn]] void badPointCount(long long n) {
+  failRun(1, stdout, "invalid ucf file: bad point count %lld\n", n);
+}
+
+// "%f" of a float widened to double, as printf writes it (six decimals,
+// correctly rounded, ties to even, a minus sign kept on a value that rounds to
+// zero). A float is m 2^e with m < 2^24, so below 2^43 the value times 10^6
+// is an integer or a binary fraction that 64 bits hold exactly; larger values,
+// infinities and NaNs go through std::to_chars, which gives printf's text too.
+void appendFixed(std::string& out, float value) {
+  const float magnitude = std::fabs(value);
+  if (!(magnitude < 8796093022208.0f)) {
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                      std::chars_format::fixed, 6);
+    out.append(buffer, result.ptr);
+    return;
+  }
+  uint32_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const uint32_t biased = bits >> 23;
+  // Normal floats carry the hidden bit; subnormals have the exponent of the
+  // smallest normal.
+  const uint64_t mantissa = biased ? (bits & 0x7fffffu) | 0x800000u : bits & 0x7fffffu;
+  const int exponent = biased ? static_cast<int>(biased) - 150 : -149;
+  const uint64_t scaled = mantissa * 1000000u;
+  uint64_t rounded;
+  if (exponent >= 0) {
+    rounded = scaled << exponent;
+  } else if (exponent <= -46) {
+    rounded = 0;  // below half a millionth, and never exactly half
+  } else {
+    const int shift = -exponent;
+    rounded = scaled >> shift;
+    const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
+    const uint64_t half = uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (rounded & 1u))) ++rounded;
+  }
+  if (std::signbit(value)) out += '-';
+  char digits[32];
+  const auto whole = std::to_chars(digits, digits + sizeof digits, rounded / 1000000u);
+  out.append(digits, whole.ptr);
+  uint64_t decimals = rounded % 1000000u;
+  char tail[7];
+  tail[0] = '.';
+  for (int i = 6; i >= 1; --i) {
+    tail[i] = static_cast<char>('0' + decimals % 10u);
+    decimals /= 10u;
+  }
+  out.append(tail, 7);
+}
+
+void appendInt(std::string& out, int value) {
+  char buffer[16];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+// Writes the text in blocks, so that a large set needs no copy of its file in
+// memory; a failed write ends the run.
+class BlockFile {
+ public:
+  BlockFile(std::FILE* file, const char* path) : file_(file), path_(path) { text_.reserve(kBlock + 1024); }
+  std::string& text() { return text_; }
+  void flushIfFull() {
+    if (text_.size() >= kBlock) flush();
+  }
+  void close() {
+    flush();
+    if (std::fclose(file_) != 0) failRun(1, stdout, "ERROR: Can't write file %s\n", path_);
+  }
+
+ private:
+  static constexpr size_t kBlock = 1 << 20;
+  void flush() {
+    if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size()) {
+      std::fclose(file_);
+      failRun(1, stdout, "ERROR: Can't write file %s\n", path_);
+    }
+    text_.clear();
+  }
+  std::FILE* file_;
+  const char* path_;
+  std::string text_;
+};
+
+float rangeValue(const std::vector<float>& range, int i) {
+  return range.size() == 2 ? range[static_cast<size_t>(i)] : 0.0f;
+}
+
+}  // namespace
+
+long Findkey(const char* path, const char* key, long start, int* found, int verbose) {
+  std::string text;
+  if (!readWholeFile(path, text)) {
+    const int err = errno;
+    std::fprintf(stderr, "ucf file:: %s\n", std::strerror(err));
+    endRun(1);
+  }
+  const size_t keyLength = std::strlen(key);
+  const size_t from = start < 0 ? 0 : static_cast<size_t>(start);
+  *found = 0;
+  if (!verbose) {
+    const size_t at = from <= text.size() ? text.find(key, from) : std::string::npos;
+    if (at == std::string::npos) return 0;
+    *found = 1;
+    return static_cast<long>(at + keyLength);
+  }
+  // The verbose search echoes each window it compares: up to the key's
+  // length, cut after a newline.
+  for (size_t p = from; p < text.size(); ++p) {
+    size_t n = std::min(keyLength, text.size() - p);
+    const void* newline = std::memchr(text.data() + p, '\n', n);
+    if (newline) n = static_cast<size_t>(static_cast<const char*>(newline) - (text.data() + p)) + 1;
+    std::printf("%.*s\n", static_cast<int>(n), text.data() + p);
+    if (n == keyLength && std::memcmp(text.data() + p, key, n) == 0) {
+      *found = 1;
+      return static_cast<long>(p + keyLength);
+    }
+  }
+  return 0;
+}
+
+long Findkey(std::FILE* stream, const char* key, long start, int* found, int verbose) {
+  std::printf("beg = %li\n", start);
+  std::string text;
+  *found = 0;
+  if (std::fseek(stream, start, SEEK_SET) != 0) return 0;
+  char chunk[1 << 16];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, n);
+  const size_t keyLength = std::strlen(key);
+  for (size_t p = 0; p < text.size() || (keyLength == 0 && p == 0); ++p) {
+    if (verbose) {
+      size_t w = std::min(keyLength, text.size() - p);
+      const void* newline = std::memchr(text.data() + p, '\n', w);
+      if (newline) w = static_cast<size_t>(static_cast<const char*>(newline) - (text.data() + p)) + 1;
+      std::printf("%.*s\n", static_cast<int>(w), text.data() + p);
+    }
+    if (text.compare(p, keyLength, key) == 0) {
+      *found = 1;
+      return start + static_cast<long>(p + keyLength);
+    }
+  }
+  return 0;
+}
+
+int ucfmesh::set_int(const char* path, const char* key) { return headerInt(readUcfText(path), key); }
+
+std::vector<float> ucfmesh::set_2dbl(const char* path, const char* key) {
+  return headerPair(readUcfText(path), key);
+}
+
+void ucfmesh::Read_contours(const char* path, bool with_attribute) {
+  const std::string text = readUcfText(path);
+  width = headerInt(text, "<width=>");
+  height = headerInt(text, "<height=>");
+  xrange = headerPair(text, "<xrange=>");
+  yrange = headerPair(text, "<yrange=>");
+  zrange = headerPair(text, "<zrange=>");
+
+  const Lines lines(text);
+  const long lineCount = lines.count();
+  long at = 0;
+  while (at < lineCount && !lines.beginsWith(at, "<levels>")) ++at;
+  if (at == lineCount) failRun(1, stdout, "invalid ucf file: no '<levels>' key found\n");
+  const int levelCount = lines.integer(at + 1);
+  // Every level but the empty ones takes lines of its own: a count beyond the
+  // file's size is not a curve set, and would only exhaust memory.
+  if (levelCount < 0 || static_cast<unsigned long long>(levelCount) > text.size())
+    failRun(1, stdout, "invalid ucf file: bad level count %i\n", levelCount);
+
+  clearCurves();
+  levels = levelCount;
+  contour_num.assign(static_cast<size_t>(levels), 0);
+  point_num.assign(static_cast<size_t>(levels), {});
+  x_data.assign(static_cast<size_t>(levels), {});
+  y_data.assign(static_cast<size_t>(levels), {});
+  z_data.assign(static_cast<size_t>(levels), {});
+
+  // A count must fit in the lines after its "<contour_data=>" line.
+  const auto checkCount = [&](int n, long countLine) {
+    const long available = lineCount - countLine - 2;
+    if (n < 0 || (n > 0 && n > available)) badPointCount(n);
+  };
+
+  // First pass: the levels are delimited by "<end of level>".
+  long long total = 0;
+  {
+    int l = 0, k = 0;
+    for (long i = at + 2; i < lineCount && l < levels; ++i) {
+      if (lines.beginsWith(i, "<point_num=>")) {
+        ++k;
+        ++i;
+        const int n = lines.integer(i);
+        checkCount(n, i);
+        total += n;
+        if (total > INT_MAX) badPointCount(total);
+      } else if (lines.beginsWith(i, "<end of level>")) {
+        contour_num[l] = k;
+        point_num[l].assign(static_cast<size_t>(k), 0);
+        x_data[l].resize(static_cast<size_t>(k));
+        y_data[l].resize(static_cast<size_t>(k));
+        z_data[l].resize(static_cast<size_t>(k));
+        ++l;
+        k = 0;
+      }
+    }
+  }
+  total_points = static_cast<int>(total);
+  std::printf("total_points = %i\n", total_points);
+
+  ownedAttribute_.clear();
+  if (with_attribute) {
+    take_attribute(std::vector<float>(static_cast<size_t>(total_points), 0.0f));
+  } else {
+    has_attribute = false;
+    owns_attribute = false;
+    attribute = nullptr;
+  }
+
+  // Second pass: the "<point_num=>" blocks in file order fill the contours.
+  long i = 0;
+  size_t a = 0;
+  const int values = with_attribute ? 4 : 3;
+  for (int l = 0; l < levels; ++l) {
+    for (int c = 0; c < contour_num[l]; ++c) {
+      while (i < lineCount && !lines.beginsWith(i, "<point_num=>")) ++i;
+      if (i >= lineCount) continue;
+      ++i;
+      const int n = lines.integer(i);
+      checkCount(n, i);
+      i += 2;  // the count line and the "<contour_data=>" line
+      point_num[l][c] = n;
+      std::vector<float>& xs = x_data[l][c];
+      std::vector<float>& ys = y_data[l][c];
+      std::vector<float>& zs = z_data[l][c];
+      xs.assign(static_cast<size_t>(n), 0.0f);
+      ys.assign(static_cast<size_t>(n), 0.0f);
+      zs.assign(static_cast<size_t>(n), 0.0f);
+      for (int p = 0; p < n; ++p, ++i, ++a) {
+        float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        scanFloats(lines.begin(i), lines.end(i), v, values);
+        xs[p] = v[0];
+        ys[p] = v[1];
+        zs[p] = v[2];
+        if (with_attribute && a < ownedAttribute_.size()) ownedAttribute_[a] = v[3];
+      }
+    }
+  }
+}
+
+void ucfmesh::print(const char* path) {
+  std::printf("starting print\n");
+  const char* const head1 = "<width=>\n%i\n<height=>\n%i\n<xrange=>\n%f %f\n";
+  const char* const head2 = "<yrange=>\n%f %f\n<zrange=>\n%f %f\n";
+  const double x0 = rangeValue(xrange, 0), x1 = rangeValue(xrange, 1);
+  const double y0 = rangeValue(yrange, 0), y1 = rangeValue(yrange, 1);
+  const double z0 = rangeValue(zrange, 0), z1 = rangeValue(zrange, 1);
+  std::printf(head1, width, height, x0, x1);
+  std::printf(head2, y0, y1, z0, z1);
+  std::printf("printing to file %s\n", path);
+
+  std::FILE* file = std::fopen(path, "w");
+  if (!file) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  BlockFile out(file, path);
+  std::string& text = out.text();
+  char line[512];
+  std::snprintf(line, sizeof line, head1, width, height, x0, x1);
+  text += line;
+  std::snprintf(line, sizeof line, head2, y0, y1, z0, z1);
+  text += line;
+
+  std::vector<bool> written(static_cast<size_t>(levels), false);
+  int writtenLevels = 0;
+  for (int l = 0; l < levels; ++l) {
+    long long points = 0;
+    for (int c = 0; c < contour_num[l]; ++c)
+      if (point_num[l][c] > 0) points += point_num[l][c];
+    written[l] = contour_num[l] > 0 && points > 0;
+    if (written[l]) ++writtenLevels;
+  }
+  text += "<levels>\n";
+  appendInt(text, writtenLevels);
+  text += '\n';
+  std::printf("header printed\n");
+
+  size_t a = 0;
+  int skipped = 0;
+  for (int l = 0; l < levels; ++l) {
+    if (!written[l]) {
+      ++skipped;
+      continue;
+    }
+    text += "<level number=>\n";
+    appendFixed(text, static_cast<float>(l - skipped));
+    text += '\n';
+    for (int c = 0; c < contour_num[l]; ++c) {
+      const int n = point_num[l][c];
+      if (n <= 0) continue;
+      text += "<point_num=>\n";
+      appendInt(text, n);
+      text += "\n<contour_data=>\n";
+      const float* xs = x_data[l][c].data();
+      const float* ys = y_data[l][c].data();
+      const float* zs = z_data[l][c].data();
+      for (int p = 0; p < n; ++p, ++a) {
+        appendFixed(text, xs[p]);
+        text += ' ';
+        appendFixed(text, ys[p]);
+        text += ' ';
+        appendFixed(text, zs[p]);
+        if (has_attribute) {
+          text += ' ';
+          appendFixed(text, attribute[a]);
+        }
+        text += '\n';
+        out.flushIfFull();
+      }
+    }
+    text += "<end of level>\n";
+  }
+  text += "<end>\n";
+  out.close();
+  std::printf("<end>\n");
+}
+
+void ucfmesh::print_att(const char* path) {
+  if (!has_attribute) return;
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  const size_t n = total_points > 0 ? static_cast<size_t>(total_points) : 0;
+  const bool ok = std::fwrite(attribute, sizeof(float), n, file) == n;
+  if (std::fclose(file) != 0 || !ok) failRun(1, stdout, "ERROR: Can't write file %s\n", path);
+}
+
+}  // namespace Tessary

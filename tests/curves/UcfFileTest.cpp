@@ -1,0 +1,347 @@
+// The UCF file: exact text written, round trips, the reader's rules for keys
+// and counts, and every failure exit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CurveFixtures.h"
+#include "core/CapturedStdout.h"
+#include "curves/ucfmesh.h"
+
+namespace {
+
+using namespace curvetest;
+using Tessary::Findkey;
+
+// Level 0 without contours, level 1 with an empty contour before a 3-point
+// one, level 2 with 2 points; a lent attribute of one value per point.
+struct SampleSet {
+  ucfmesh set;
+  std::vector<float> values{10.0f, 20.0f, 30.0f, 40.0f, 50.0f};
+  SampleSet() {
+    set.width = 3;
+    set.height = 4;
+    set.xrange = {0.0f, 1.0f};
+    set.yrange = {-2.0f, 2.0f};
+    set.zrange = {0.5f, 0.25f};
+    addContour(set, 1, {});
+    addContour(set, 1, {{1, 2, 3}, {4, 5, 6}, {-7.25, 0, 1e-7}});
+    addContour(set, 2, {{0.1, 0.2, 0.3}, {1e6, -1e6, 123.456}});
+    set.attribute = values.data();
+    set.has_attribute = true;
+  }
+};
+
+const char* const kSampleText =
+    "<width=>\n3\n<height=>\n4\n<xrange=>\n0.000000 1.000000\n"
+    "<yrange=>\n-2.000000 2.000000\n<zrange=>\n0.500000 0.250000\n"
+    "<levels>\n2\n"
+    "<level number=>\n0.000000\n"
+    "<point_num=>\n3\n<contour_data=>\n"
+    "1.000000 2.000000 3.000000 10.000000\n"
+    "4.000000 5.000000 6.000000 20.000000\n"
+    "-7.250000 0.000000 0.000000 30.000000\n"
+    "<end of level>\n"
+    "<level number=>\n1.000000\n"
+    "<point_num=>\n2\n<contour_data=>\n"
+    "0.100000 0.200000 0.300000 40.000000\n"
+    "1000000.000000 -1000000.000000 123.456001 50.000000\n"
+    "<end of level>\n"
+    "<end>\n";
+
+TEST(UcfFile, PrintWritesTheFormatAndDropsEmptyLevelsAndContours) {
+  SampleSet sample;
+  const std::string path = tempPath("sample.ucf");
+  const std::string out = capturingStdout(tempPath("out.txt"), [&] { sample.set.print(path.c_str()); });
+  EXPECT_EQ(readFile(path), kSampleText);
+  EXPECT_EQ(out,
+            "starting print\n<width=>\n3\n<height=>\n4\n<xrange=>\n0.000000 1.000000\n"
+            "<yrange=>\n-2.000000 2.000000\n<zrange=>\n0.500000 0.250000\n"
+            "printing to file " + path + "\nheader printed\n<end>\n");
+  std::remove(path.c_str());
+}
+
+TEST(UcfFile, RoundTripIsByteIdenticalWithAndWithoutAttribute) {
+  for (bool withAttribute : {true, false}) {
+    SCOPED_TRACE(withAttribute);
+    SampleSet sample;
+    sample.set.has_attribute = withAttribute;
+    const std::string first = tempPath("first.ucf"), second = tempPath("second.ucf");
+    printQuietly(sample.set, first);
+
+    ucfmesh back;
+    const std::string out =
+        capturingStdout(tempPath("out.txt"), [&] { back.Read_contours(first.c_str(), withAttribute); });
+    EXPECT_EQ(out, "total_points = 5\n");
+    EXPECT_EQ(back.levels, 2);
+    EXPECT_EQ(back.contour_num, (std::vector<int>{1, 1}));
+    EXPECT_EQ(back.total_points, 5);
+    EXPECT_EQ(back.width, 3);
+    EXPECT_EQ(back.height, 4);
+    EXPECT_EQ(back.yrange, (std::vector<float>{-2.0f, 2.0f}));
+    EXPECT_EQ(back.has_attribute, withAttribute);
+    EXPECT_EQ(back.owns_attribute, withAttribute);
+    if (withAttribute) {
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(back.attribute[i], sample.values[i]);
+    }
+    EXPECT_EQ(back.x_data[1][0], (std::vector<float>{0.1f, 1e6f}));
+
+    printQuietly(back, second);
+    EXPECT_EQ(readFile(second), readFile(first));
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+  }
+}
+
+TEST(UcfFile, NumbersAreWrittenAsPrintfWritesThem) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  std::uniform_int_distribution<uint32_t> bits;
+  const auto anyFloat = [&] {
+    // Any finite float, from its bit pattern.
+    for (;;) {
+      const uint32_t b = bits(random);
+      float f;
+      std::memcpy(&f, &b, sizeof f);
+      if (std::isfinite(f)) return static_cast<double>(f);
+    }
+  };
+  Rows rows;
+  for (int i = 0; i < 300; ++i)
+    rows.push_back(Point(uniform(random) * std::ldexp(1.0f, exponent(random)), uniform(random) * 1e5,
+                         uniform(random)));
+  for (int i = 0; i < 5000; ++i) rows.push_back(Point(anyFloat(), anyFloat(), anyFloat()));
+  // Exact ties of the sixth decimal round to even; values just around 2^43,
+  // and negative values that round to zero.
+  rows.push_back(Point(0.0078125, 0.0234375, -0.0000005));
+  rows.push_back(Point(8796093022208.0, 8796092497920.0, -8796093022208.0));
+  rows.push_back(Point(-1e-30, 0.5e-6, 1.5e-6));
+  const float inf = std::numeric_limits<float>::infinity();
+  rows.push_back(Point(-0.0, inf, -inf));
+  rows.push_back(Point(0.0000005, -0.0000005, 2.5e-6));
+  rows.push_back(Point(3.4e38, -3.4e38, 1e-45));
+  ucfmesh set;
+  makeCurve(set, rows);
+  const std::string path = tempPath("numbers.ucf");
+  printQuietly(set, path);
+
+  std::string expected;
+  char line[1024];
+  for (const Point& p : rows) {
+    std::snprintf(line, sizeof line, "%f %f %f\n", static_cast<double>(static_cast<float>(p.x)),
+                  static_cast<double>(static_cast<float>(p.y)),
+                  static_cast<double>(static_cast<float>(p.z)));
+    expected += line;
+  }
+  const std::string text = readFile(path);
+  const size_t begin = text.find("<contour_data=>\n") + 16;
+  const size_t end = text.find("<end of level>");
+  EXPECT_EQ(text.substr(begin, end - begin), expected);
+
+  // Read back, every number parses as sscanf parses it: the text comes back.
+  ucfmesh back;
+  readQuietly(back, path, false);
+  const std::string again = tempPath("again.ucf");
+  printQuietly(back, again);
+  EXPECT_EQ(readFile(again), text);
+  std::remove(path.c_str());
+  std::remove(again.c_str());
+}
+
+TEST(UcfFile, ASetWithoutRangesPrintsZerosForThem) {
+  ucfmesh set;
+  addContour(set, 0, {{1, 1, 1}});
+  const std::string path = tempPath("noranges.ucf");
+  printQuietly(set, path);
+  const std::string text = readFile(path);
+  EXPECT_EQ(text.substr(0, text.find("<levels>")),
+            "<width=>\n0\n<height=>\n0\n<xrange=>\n0.000000 0.000000\n<yrange=>\n0.000000 "
+            "0.000000\n<zrange=>\n0.000000 0.000000\n");
+  std::remove(path.c_str());
+}
+
+TEST(UcfFile, ReaderFindsHeaderKeysAnywhereAndCountsAtLineStarts) {
+  // Keys inside lines and values on the key's own line; the first of two
+  // widths wins; "<levels>" inside a line is not the key; "010" is octal;
+  // point lines of any length.
+  std::string longLine = "1.5";
+  longLine += std::string(3000, ' ');
+  longLine += "2.5 3.5";
+  const std::string text =
+      "comment <width=> 12 and later <width=> 99\n<height=>\n0x10\n"
+      "<xrange=> 1 2\n<yrange=>\n3\n4\n<zrange=>\nfoo bar\n"
+      "not <levels>\n9\n<levels>\n1\n<level number=>\n0.000000\n"
+      "<point_num=>\n010\n<contour_data=>\n" +
+      longLine + "\n4 5 6\n7 8\n" + "9 10 11\n" + "12 13 14\n15 16 17\n18 19 20\n21 22 23\n" +
+      "<end of level>\n<end>\n";
+  const std::string path = tempPath("keys.ucf");
+  writeFile(path, text);
+  ucfmesh set;
+  readQuietly(set, path, false);
+  EXPECT_EQ(set.width, 12);
+  EXPECT_EQ(set.height, 16);
+  EXPECT_EQ(set.xrange, (std::vector<float>{1.0f, 2.0f}));
+  EXPECT_EQ(set.yrange, (std::vector<float>{3.0f, 4.0f}));
+  EXPECT_EQ(set.zrange, (std::vector<float>{0.0f, 0.0f}));
+  ASSERT_EQ(set.levels, 1);
+  ASSERT_EQ(set.point_num[0][0], 8);
+  EXPECT_EQ(set.total_points, 8);
+  EXPECT_EQ(set.point(0, 0, 0).x, 1.5);
+  EXPECT_EQ(set.point(0, 0, 0).z, 3.5);
+  // A line with fewer numbers leaves the rest at zero.
+  EXPECT_EQ(set.point(0, 0, 2).x, 7.0);
+  EXPECT_EQ(set.point(0, 0, 2).z, 0.0);
+  EXPECT_EQ(set.point(0, 0, 7).y, 22.0);
+  std::remove(path.c_str());
+}
+
+TEST(UcfFile, ReaderKeepsLevelsAsTheEndOfLevelLinesDelimitThem) {
+  // Three levels declared, two closed: the third stays empty; the points of
+  // a block after the last "<end of level>" are counted but kept nowhere.
+  const std::string text =
+      "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n"
+      "<levels>\n3\n"
+      "<point_num=>\n1\n<contour_data=>\n1 2 3 7\n<point_num=>\n2\n<contour_data=>\n4 5 6 8\n7 8 9\n"
+      "<end of level>\n"
+      "<point_num=>\n1\n<contour_data=>\n10 11 12 9\n<end of level>\n"
+      "<point_num=>\n1\n<contour_data=>\n13 14 15\n";
+  const std::string path = tempPath("levels.ucf");
+  writeFile(path, text);
+  ucfmesh set;
+  readQuietly(set, path, true);
+  EXPECT_EQ(set.levels, 3);
+  EXPECT_EQ(set.contour_num, (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(set.total_points, 5);
+  EXPECT_EQ(set.point_num[0], (std::vector<int>{1, 2}));
+  EXPECT_EQ(set.point(1, 0, 0).x, 10.0);
+  EXPECT_EQ(set.attribute[0], 7.0f);
+  EXPECT_EQ(set.attribute[1], 8.0f);
+  EXPECT_EQ(set.attribute[2], 0.0f);  // a point line without a fourth number
+  EXPECT_EQ(set.attribute[3], 9.0f);
+  std::remove(path.c_str());
+}
+
+TEST(UcfFile, PrintAttributeWritesRawFloatsOrNothing) {
+  SampleSet sample;
+  const std::string path = tempPath("att.raw");
+  sample.set.total_points = 5;
+  sample.set.print_att(path.c_str());
+  const std::string bytes = readFile(path);
+  ASSERT_EQ(bytes.size(), 5 * sizeof(float));
+  std::vector<float> back(5);
+  std::memcpy(back.data(), bytes.data(), bytes.size());
+  EXPECT_EQ(back, sample.values);
+  std::remove(path.c_str());
+
+  ucfmesh plain;
+  addContour(plain, 0, {{1, 2, 3}});
+  plain.print_att(path.c_str());
+  EXPECT_FALSE(fileExists(path));
+}
+
+TEST(UcfFile, FindkeyGivesTheOffsetAfterTheFirstMatch) {
+  const std::string path = tempPath("find.txt");
+  writeFile(path, "ab\n<key>x<key>\n");
+  struct Case {
+    const char* key;
+    long start;
+    int found;
+    long offset;
+  };
+  const Case cases[] = {{"<key>", 0, 1, 8}, {"<key>", 4, 1, 14}, {"<key>", 10, 0, 0},
+                        {"b\n<", 0, 1, 4},   {"zzz", 0, 0, 0},    {"<key>", 100, 0, 0}};
+  for (const Case& c : cases) {
+    int found = -1;
+    EXPECT_EQ(Findkey(path.c_str(), c.key, c.start, &found, 0), c.offset) << c.key << c.start;
+    EXPECT_EQ(found, c.found);
+  }
+  ucfmesh set;
+  EXPECT_EQ(set.set_int(path.c_str(), "ab"), 0);
+  writeFile(path, "x <zrange=> -1.5\n 2.25 <n=> 017");
+  EXPECT_EQ(set.set_2dbl(path.c_str(), "<zrange=>"), (std::vector<float>{-1.5f, 2.25f}));
+  EXPECT_EQ(set.set_int(path.c_str(), "<n=>"), 15);
+  std::remove(path.c_str());
+}
+
+// ---- Failure exits ----
+
+using UcfFileDeathTest = ::testing::Test;
+
+TEST_F(UcfFileDeathTest, ReaderFailuresEndTheRunWithStatus1) {
+  const std::string missing = tempPath("missing.ucf");
+  EXPECT_EXIT_PRINTING(
+      {
+        ucfmesh set;
+        set.Read_contours(missing.c_str(), false);
+      },
+      1, "error opening ucf file " + missing + "\n");
+
+  const std::string header =
+      "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n";
+  struct Case {
+    std::string text;
+    std::string stdoutText;
+  };
+  const Case cases[] = {
+      {header + "a <levels>\n1\n", "invalid ucf file: no '<levels>' key found\n"},
+      {header + "<levels>\n-2\n", "invalid ucf file: bad level count -2\n"},
+      {header + "<levels>\n1\n<point_num=>\n3\n<contour_data=>\n1 2 3\n<end of level>\n",
+       "invalid ucf file: bad point count 3\n"},
+      {header + "<levels>\n1\n<point_num=>\n-1\n<contour_data=>\n<end of level>\n",
+       "invalid ucf file: bad point count -1\n"},
+  };
+  const std::string path = tempPath("bad.ucf");
+  for (const Case& c : cases) {
+    writeFile(path, c.text);
+    EXPECT_EXIT_PRINTING(
+        {
+          ucfmesh set;
+          set.Read_contours(path.c_str(), false);
+        },
+        1, c.stdoutText);
+  }
+  std::remove(path.c_str());
+}
+
+TEST_F(UcfFileDeathTest, MissingHeaderKeysNameTheirReaderOnStandardError) {
+  const std::string path = tempPath("nokey.ucf");
+  writeFile(path, "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<levels>\n0\n");
+  EXPECT_EXIT(
+      {
+        ucfmesh set;
+        set.Read_contours(path.c_str(), false);
+      },
+      ::testing::ExitedWithCode(1), "^error in ucf::set_2dbl -->\n incorrect format\n: ");
+  writeFile(path, "<height=>\n1\n");
+  EXPECT_EXIT(
+      {
+        ucfmesh set;
+        set.Read_contours(path.c_str(), false);
+      },
+      ::testing::ExitedWithCode(1), "^error in ucf::set_int -->\n incorrect format\n: ");
+  std::remove(path.c_str());
+}
+
+TEST_F(UcfFileDeathTest, WritersThatCannotCreateTheirFileEndTheRun) {
+  const std::string path = tempPath("no-such-dir/out.ucf");
+  SampleSet sample;
+  const std::string head =
+      "starting print\n<width=>\n3\n<height=>\n4\n<xrange=>\n0.000000 1.000000\n"
+      "<yrange=>\n-2.000000 2.000000\n<zrange=>\n0.500000 0.250000\nprinting to file " +
+      path + "\n";
+  EXPECT_EXIT_PRINTING(sample.set.print(path.c_str()), 1,
+                       head + "ERROR: Can't open file " + path + "\n");
+  sample.set.total_points = 5;
+  EXPECT_EXIT_PRINTING(sample.set.print_att(path.c_str()), 1,
+                       "ERROR: Can't open file " + path + "\n");
+}
+
+}  // namespace
