@@ -43,13 +43,15 @@ inline Matrix3 transpose(const Matrix3& r) {
   return t;
 }
 
-// Angle of the rotation a^T b: 0 when the two are the same rotation.
+// Angle of the rotation a^T b: 0 when the two are the same rotation. Taken
+// from the Frobenius distance (2 sqrt 2 sin(angle / 2)), which keeps small
+// angles exact where an arc cosine of the trace would not.
 inline double rotationDistance(const Matrix3& a, const Matrix3& b) {
-  double trace = 0.0;
+  double sum = 0.0;
   for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) trace += a[k][i] * b[k][i];
-  const double c = std::clamp((trace - 1.0) / 2.0, -1.0, 1.0);
-  return std::acos(c);
+    for (int k = 0; k < 3; ++k) sum += (a[i][k] - b[i][k]) * (a[i][k] - b[i][k]);
+  const double h = std::min(1.0, std::sqrt(sum) / (2.0 * std::sqrt(2.0)));
+  return 2.0 * std::asin(h);
 }
 
 }  // namespace fixtures
