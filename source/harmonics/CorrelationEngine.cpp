@@ -1,7 +1,10 @@
 // The SO(3) correlation: coefficients combined with the Wigner table into a
 // three-dimensional Fourier array, one inverse DFT, and the maximum searches.
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -19,12 +22,20 @@ namespace corr {
 
 FourierGrid::FourierGrid(int side) : N(side), cells(nullptr) {
   if (side <= 0) throw std::invalid_argument("correlation grid side must be positive");
-  cells = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * size()));
-  if (!cells) throw std::bad_alloc();
-  std::memset(cells, 0, sizeof(fftw_complex) * size());
+  const std::size_t bytes = sizeof(fftw_complex) * size();
+  // Grids run to hundreds of megabytes: aligned to huge pages and marked for
+  // them, they take far fewer page faults and TLB misses.
+  const std::size_t hugePage = std::size_t(2) << 20;
+  void* p = nullptr;
+  if (posix_memalign(&p, bytes >= 2 * hugePage ? hugePage : 64, bytes) != 0 || !p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  if (bytes >= 2 * hugePage) madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+  cells = static_cast<fftw_complex*>(p);
+  std::memset(cells, 0, bytes);
 }
 
-FourierGrid::~FourierGrid() { fftw_free(cells); }
+FourierGrid::~FourierGrid() { std::free(cells); }
 
 void FourierGrid::inverse() {
   // Estimate planning leaves the data alone, so the plan is made on it.
