@@ -126,12 +126,13 @@ void CrossCor::Rotate_On_Sphere(FST* f, double a, double b, double g, bool write
   requireEngineBandwidth(f, "Rotate_On_Sphere");
   requireSets(f->re2, f->im2, "Rotate_On_Sphere", "x, y and z");
   requireSets(f->re3, f->im3, "Rotate_On_Sphere", "x, y and z");
+  // Refused before anything is turned, so that a refusal changes nothing.
+  if (write && !outname) throw std::invalid_argument("Rotate_On_Sphere: no output mesh name set");
   const int L = std::min(bw, rotation_cap);
   rotateSet(f->re1.data(), f->im1.data(), L, a, b, g);
   rotateSet(f->re2.data(), f->im2.data(), L, a, b, g);
   rotateSet(f->re3.data(), f->im3.data(), L, a, b, g);
   if (write) {
-    if (!outname) throw std::invalid_argument("Rotate_On_Sphere: no output mesh name set");
     f->reprint_mesh2(outname, std::min(L, top_ + 1), true);
   }
 }

@@ -15,6 +15,7 @@
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
+#include "mesh/Solid.h"
 
 namespace {
 
@@ -237,6 +238,47 @@ TEST(CoefficientRotation, RadiusOverlapsMatchTheirDefinitions) {
       a.radius_im[tarnindex(m, l, bw)] = 0.0;
     }
   EXPECT_EQ(cc->Rotate_Signal_On_Sphere3(&a, &a, 0.3, 0.2, 0.1), 0.0);
+}
+
+TEST(CoefficientRotation, ShapesTurnTheirParameterisationAndAreWritten) {
+  fixtures::InTempDir dir;
+  const int bw = 8;
+  auto lumpy = [](const Point& u) { return u * (1.0 + 0.2 * u.x + 0.1 * u.y * u.z); };
+  auto mesh = fixtures::sphereMesh(bw, lumpy);
+  testing::internal::CaptureStdout();
+  CrossCor cc(bw, 32);
+  FST f(mesh.get(), bw, false, true);
+  f.keep_tables = true;
+  f.Process_FST();
+  // Without an output name there is nowhere to write.
+  EXPECT_THROW(cc.Rotate_On_Sphere(&f, 0.1, 0.2, 0.3, true), std::invalid_argument);
+  f.Process_FST();
+  cc.Rotate_On_Sphere(&f);  // the fixed quarter turn (0, pi/2, 0)
+  cc.outname = "turned.m";
+  FST g(mesh.get(), bw, false, true);
+  g.keep_tables = true;
+  g.Process_FST();
+  cc.Rotate_On_Sphere(&g, 0.4, 2.0, 5.0, true);
+  testing::internal::GetCapturedStdout();
+
+  struct Case {
+    const char* path;
+    double a, b, c;
+  };
+  const Case cases[] = {{"rotateonsphere.m", 0, kPi / 2, 0}, {"turned.m", 0.4, 2.0, 5.0}};
+  for (const Case& c : cases) {
+    // The grid point u receives the position that belonged to R^-1 u.
+    const fixtures::Matrix3 Rinv = fixtures::transpose(fixtures::eulerMatrix(c.a, c.b, c.c));
+    Tessary::Solid back;
+    ASSERT_TRUE(back.read(c.path)) << c.path;
+    ASSERT_EQ(back.numVertices(), 4 * bw * bw);
+    double worst = 0.0;
+    for (AVL::TreeIterator<Tessary::Vertex> it(back.vertices); !it.end(); ++it) {
+      const Point u = Tessary::Solid::point_on_sphere(it.value()->id - 1, bw);
+      worst = std::fmax(worst, (it.value()->point - lumpy(fixtures::apply(Rinv, u))).norm());
+    }
+    EXPECT_LT(worst, 1e-5) << c.path;
+  }
 }
 
 }  // namespace
