@@ -62,9 +62,11 @@ void CrossCor::Compute_dlmns3() {
       cp[m + j] = (m == -j || m == 1 - j) ? 0.0 : rootOfRatio(static_cast<long>(j + m) * (j + m - 1), den);
       cm[m + j] = (m == j || m == j - 1) ? 0.0 : rootOfRatio(static_cast<long>(j - m) * (j - m - 1), den);
     }
-    for (int p = -j; p <= j; ++p) {
+    // Entries with |q| <= p; the rest are their images T(q, p) =
+    // (-1)^(p+q) T(p, q), T(-q, -p) = T(p, q), T(-p, -q) = (-1)^(p+q) T(p, q).
+    for (int p = 0; p <= j; ++p) {
       const double rowC[3] = {cm[p + j], c0[p + j], cp[p + j]};  // p' = -1, 0, +1
-      for (int q = -j; q <= j; ++q) {
+      for (int q = -p; q <= p; ++q) {
         const double colC[3] = {cm[q + j], c0[q + j], cp[q + j]};
         // The whole coupling: every (p', q') of the seed whose coefficients
         // are not 0. The edge columns have one q' only; the interior ones
@@ -82,7 +84,11 @@ void CrossCor::Compute_dlmns3() {
             sum += static_cast<long double>(rowC[a1]) * colC[b1] * seed * P(p - pp, q - qq);
           }
         }
+        const long double sign = ((p + q) % 2) ? -1.0L : 1.0L;
         block[(p + j) * w + (q + j)] = sum;
+        block[(q + j) * w + (p + j)] = sign * sum;
+        block[(-q + j) * w + (-p + j)] = sum;
+        block[(-p + j) * w + (-q + j)] = sign * sum;
       }
     }
   }
