@@ -118,7 +118,7 @@ class CrossCor {
   // Overlap of a's radius set with b's radius set rotated, degrees 0..15.
   double Rotate_Signal_On_Sphere2(FST* a, FST* b, double alpha, double beta, double gamma);
   // Degree-weighted correlation of the radius sets at one rotation, degrees
-  // 0..15, non-negative orders only.
+  // 0..15: sum of l(l + 1) Re <a_l, (R b)_l>.
   double Rotate_Signal_On_Sphere3(FST* a, FST* b, double alpha, double beta, double gamma);
 
   // ---- Correlation engine ----

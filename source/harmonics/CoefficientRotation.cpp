@@ -201,22 +201,34 @@ double CrossCor::Rotate_Signal_On_Sphere3(FST* fa, FST* fb, double a, double b, 
   if (L <= 0) return 0.0;
   const Phases pa(a + kPi / 2, L), pb(b + kPi, L), pg(g + kPi / 2, L);
   double total = 0.0;
+  // Every order, negative ones included: the sum is then the degree-weighted
+  // match Re <a, R b> of the correlation engine at this one rotation.
+  const auto phase = [](const Phases& ph, int m, double& c, double& sn) {
+    c = ph.c[m < 0 ? -m : m];
+    sn = m < 0 ? -ph.s[-m] : ph.s[m];
+  };
   for (int l = 0; l < L; ++l) {
     const double weight = static_cast<double>(l * (l + 1));
-    for (int m = 0; m <= l; ++m) {
+    for (int m = -l; m <= l; ++m) {
       const int im = tarnindex(m, l, bw);
       const double aRe = fa->radius_re[im], aIm = fa->radius_im[im];
-      for (int n = 0; n <= l; ++n) {
+      double cm, sm;
+      phase(pa, m, cm, sm);
+      for (int n = -l; n <= l; ++n) {
         const int in = tarnindex(n, l, bw);
         const double bRe = fb->radius_re[in], bIm = fb->radius_im[in];
         const double cosPart = aRe * bRe + aIm * bIm;
         const double sinPart = aRe * bIm - aIm * bRe;
+        double cn, sn;
+        phase(pg, n, cn, sn);
         // exp(i (m a' + n g')), then times exp(i h b') per h.
-        const double mnRe = pa.c[m] * pg.c[n] - pa.s[m] * pg.s[n];
-        const double mnIm = pa.s[m] * pg.c[n] + pa.c[m] * pg.s[n];
-        for (int h = 0; h <= l; ++h) {
-          const double cosPhi = mnRe * pb.c[h] - mnIm * pb.s[h];
-          const double sinPhi = mnIm * pb.c[h] + mnRe * pb.s[h];
+        const double mnRe = cm * cn - sm * sn;
+        const double mnIm = sm * cn + cm * sn;
+        for (int h = -l; h <= l; ++h) {
+          double ch, sh;
+          phase(pb, h, ch, sh);
+          const double cosPhi = mnRe * ch - mnIm * sh;
+          const double sinPhi = mnIm * ch + mnRe * sh;
           const double tt = static_cast<double>(dlmn(l, m, h) * dlmn(l, h, n));
           total += weight * cosPart * (tt * cosPhi);
           total += weight * sinPart * (tt * sinPhi);

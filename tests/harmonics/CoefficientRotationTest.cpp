@@ -231,6 +231,27 @@ TEST(CoefficientRotation, RadiusOverlapsMatchTheirDefinitions) {
   EXPECT_EQ(a.radius_re, re);
   EXPECT_EQ(a.radius_im, im);
 
+  // The degree-weighted match with b turned by R, orders of both signs.
+  {
+    auto other = fixtures::sphereMesh(bw, [](const Point& p) { return p * (1.0 + 0.3 * p.y - 0.2 * p.x * p.z); });
+    testing::internal::CaptureStdout();
+    FST b(other.get(), bw, true, false);
+    b.Process_FST();
+    std::vector<double> scratch(4 * bw * bw, 0.0);
+    FST turned(scratch.data(), bw, true);
+    turned.re1 = b.radius_re;
+    turned.im1 = b.radius_im;
+    cc->Rotate_Signal_On_Sphere(&turned, 0.3, 1.2, 2.9, false);
+    testing::internal::GetCapturedStdout();
+    double want = 0.0;
+    for (int l = 0; l < 16; ++l)
+      for (int m = -l; m <= l; ++m) {
+        const int i = tarnindex(m, l, bw);
+        want += l * (l + 1) * (re[i] * turned.re1[i] + im[i] * turned.im1[i]);
+      }
+    EXPECT_NEAR(cc->Rotate_Signal_On_Sphere3(&a, &b, 0.3, 1.2, 2.9), want, 1e-10 * std::fabs(want) + 1e-12);
+  }
+
   // Only degree 0 left: the weight l(l + 1) removes it.
   for (int l = 1; l < bw; ++l)
     for (int m = -l; m <= l; ++m) {

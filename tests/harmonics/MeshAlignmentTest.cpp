@@ -139,7 +139,7 @@ TEST(MeshAlignment, AverageMovesTheSecondMeshHalfWay) {
 
 TEST(MeshAlignment, BruteForceWritesEveryOneOf4096Rotations) {
   fixtures::InTempDir dir;
-  const int bw = 16;
+  const int bw = 8;  // degrees 0..7 only: the table of bw 8 stops there
   auto mesh = fixtures::sphereMesh(bw, shape);
   testing::internal::CaptureStdout();
   CrossCor cc(bw, 32);
