@@ -1,0 +1,132 @@
+// Rotation and correlation on the sphere at the bandwidths the commands use.
+// One case per process, so that the peak memory reported is that case's:
+//
+//   bench_crosscor rotate BW       fastest ms of one rotation of a full
+//                                  coefficient set (every order of degrees
+//                                  0..BW-1), and the engine's build time
+//   bench_crosscor correlate BW N  one general_correlate on an N^3 grid
+//   bench_crosscor align BW        the mesh constructor's full-order
+//                                  alignment of two BW shapes (200^3 grid)
+//
+// Each prints one line "case bw n ms peak_MB" (n is 0 where it does not
+// apply); bench/run_crosscor_peer.sh runs them beside a peer library.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "harmonics/CrossCor.h"
+#include "harmonics/FST.h"
+#include "harmonics/SemiNaiveTransform.h"
+#include "mesh/Solid.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Peak resident memory of this process so far, in megabytes.
+double peakMB() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return -1.0;
+}
+
+// A smooth random real signal on the transform grid.
+std::vector<double> randomSignal(int bw, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> normal;
+  double c[10];
+  for (double& v : c) v = normal(rng);
+  std::vector<double> s(4 * bw * bw);
+  const double pi = 3.141592653589793;
+  for (int j = 0; j < 2 * bw; ++j)
+    for (int k = 0; k < 2 * bw; ++k) {
+      const double t = pi * (2 * j + 1) / (4.0 * bw), p = pi * k / bw;
+      const double x = std::sin(t) * std::cos(p), y = std::sin(t) * std::sin(p), z = std::cos(t);
+      s[2 * bw * j + k] = c[0] + c[1] * x + c[2] * y * z + c[3] * std::exp(3 * x * y) +
+                          c[4] * std::cos(5 * z + 2 * x) + c[5] * std::sin(7 * y * x + z);
+    }
+  return s;
+}
+
+// stdout carries the library's progress lines; the figures go to stderr.
+void report(const char* what, int bw, int n, double ms) {
+  std::fprintf(stderr, "%s %d %d %.3f %.1f\n", what, bw, n, ms, peakMB());
+}
+
+int rotate(int bw) {
+  const auto t0 = Clock::now();
+  Tessary::CrossCor cc(bw, 32);
+  const double build = msSince(t0);
+  std::vector<double> samples = randomSignal(bw, 1);
+  Tessary::FST f(samples.data(), bw, true);
+  f.Process_FST();
+  double best = 1e300;
+  const int reps = bw <= 64 ? 40 : 15;
+  for (int r = 0; r < reps; ++r) {
+    const auto t = Clock::now();
+    cc.Rotate_Signal_On_Sphere(&f, 0.3, 1.1, 2.4, false);
+    best = std::fmin(best, msSince(t));
+  }
+  report("rotate", bw, 0, best);
+  report("table", bw, 0, build);
+  return 0;
+}
+
+int correlate(int bw, int n) {
+  Tessary::CrossCor cc(bw, n);
+  std::vector<double> a = randomSignal(bw, 2), b = randomSignal(bw, 3);
+  Tessary::FST f(a.data(), bw, true), g(b.data(), bw, true);
+  const auto t0 = Clock::now();
+  std::unique_ptr<Tessary::DoubleArray3D> grid = cc.general_correlate(&f, &g, false);
+  report("correlate", bw, n, msSince(t0));
+  return grid ? 0 : 1;
+}
+
+int align(int bw) {
+  auto shape = [bw](double sx, double sy) {
+    auto mesh = std::make_unique<Tessary::Solid>();
+    mesh->generate_regular_sphere(bw, 0, 0);
+    for (AVL::TreeIterator<Tessary::Vertex> it(mesh->vertices); !it.end(); ++it) {
+      Tessary::Point& p = it.value()->point;
+      p = Tessary::Point(p.x * sx, p.y * sy, p.z * (1.0 + 0.2 * p.x * p.y));
+    }
+    return mesh;
+  };
+  auto m1 = shape(1.3, 0.9), m2 = shape(0.9, 1.3);
+  const std::string out = "bench_crosscor_align.m";
+  const auto t0 = Clock::now();
+  {
+    Tessary::CrossCor cc(m1.get(), m2.get(), bw, out.c_str(), 0, 64);
+  }
+  report("align", bw, 200, msSince(t0));
+  std::remove(out.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s rotate BW | correlate BW N | align BW\n", argv[0]);
+    return 1;
+  }
+  const std::string what = argv[1];
+  const int bw = std::atoi(argv[2]);
+  if (what == "rotate") return rotate(bw);
+  if (what == "correlate" && argc > 3) return correlate(bw, std::atoi(argv[3]));
+  if (what == "align") return align(bw);
+  std::fprintf(stderr, "unknown case %s\n", what.c_str());
+  return 1;
+}

@@ -1,0 +1,289 @@
+// Two-mesh alignments of the mesh constructor: radius and conformal factor
+// (with its mirrored variant and a brute-force check), and SHREC on the
+// coordinates.
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "CorrelationGrid.h"
+#include "core/RunEnd.h"
+#include "harmonics/CrossCor.h"
+#include "harmonics/FST.h"
+#include "harmonics/SemiNaiveTransform.h"
+#include "mesh/Solid.h"
+
+namespace Tessary {
+
+using corr::kPi;
+
+namespace {
+
+const int kAlignGrid = 200;
+
+void requireSet(const std::vector<double>& v, const char* operation, const char* set) {
+  if (v.empty())
+    throw std::invalid_argument(std::string(operation) + ": the transform has no " + set +
+                                " coefficients");
+}
+
+// The FST of mesh2 that the alignments rotate and synthesise again.
+std::unique_ptr<FST> transformMovingMesh(Solid* mesh, int bw, bool vf) {
+  auto F2 = std::make_unique<FST>(mesh, bw, vf, true);
+  F2->keep_tables = true;
+  std::printf("starting FST\n");
+  F2->Process_FST();
+  std::printf("spherical harmonics 1 computed\n");
+  std::printf("spherical harmonics computed\n");
+  return F2;
+}
+
+void printBest(const corr::Cell& best, double alpha, double beta, double gamma) {
+  std::printf("max correlation, euler angles: %lf,  %lfPI %lfPI %lfPI\n", best.value, alpha / kPi,
+              beta / kPi, gamma / kPi);
+}
+
+}  // namespace
+
+void CrossCor::Correlate_rad_conf(FST* F1) {
+  requireEngineBandwidth(F1, "Correlate_rad_conf");
+  requireSet(F1->radius_re, "Correlate_rad_conf", "radius");
+  requireSet(F1->conf_re, "Correlate_rad_conf", "conformal-factor");
+  int L = std::min(bw, cutoff);
+  if (first_order) L = 2;
+  L = std::max(0, std::min(L, std::min(bw, top_ + 1)));
+  const int N = kAlignGrid;
+
+  std::unique_ptr<FST> F2 = transformMovingMesh(mesh2, bw, true);
+
+  // The products of the two correlations are formed straight from the two
+  // transformed accumulators: no separate real grids are kept.
+  corr::FourierGrid radius(N);
+  corr::accumulate(*this, L, N,
+                   {{F1->radius_re.data(), F1->radius_im.data(), F2->radius_re.data(),
+                     F2->radius_im.data()}},
+                   false, radius);
+  std::unique_ptr<corr::FourierGrid> conf;
+  if (!first_order) {
+    conf = std::make_unique<corr::FourierGrid>(N);
+    corr::accumulate(*this, L, N,
+                     {{F1->conf_re.data(), F1->conf_im.data(), F2->conf_re.data(),
+                       F2->conf_im.data()}},
+                     false, *conf);
+  }
+  std::printf("about to start FFT\n");
+  radius.inverse();
+  if (conf) conf->inverse();
+  std::printf("FFT done\n");
+  if (local) corr::printLocalBounds(*this);
+
+  const fftw_complex* c1 = radius.cells;
+  const fftw_complex* c2 = conf ? conf->cells : nullptr;
+  const auto score = [c1, c2, N](int i, int j, int k) {
+    const std::size_t at = (static_cast<std::size_t>(i) * N + j) * N + k;
+    return c2 ? c1[at][0] * c2[at][0] : c1[at][0];
+  };
+  const corr::Cell best = corr::searchMax(N, N / 4, N / 2, N / 4, score, local, max_beta, max_long);
+  corr::printCellLines(best, N);
+  const corr::Angles a = corr::cellAngles(best.i, best.j, best.k, N);
+  alpha = a.alpha;
+  beta = a.beta;
+  gamma = a.gamma;
+  printBest(best, alpha, beta, gamma);
+
+  F2->vf = false;  // reconstruct the shape, not the conformal factor
+  Rotate_On_Sphere(F2.get(), alpha, beta, gamma, true);
+  F2->vf = true;
+}
+
+void CrossCor::Correlate_rad_conf2(FST* F1) {
+  requireEngineBandwidth(F1, "Correlate_rad_conf2");
+  requireSet(F1->radius_re, "Correlate_rad_conf2", "radius");
+  requireSet(F1->conf_re, "Correlate_rad_conf2", "conformal-factor");
+  const int L = std::max(0, std::min(std::min(128, bw), top_ + 1));
+  const int N = kAlignGrid;
+  const int half = N / 2;
+
+  std::unique_ptr<FST> F2 = transformMovingMesh(mesh2, bw, true);
+  corr::FourierGrid radius(N), conf(N);
+  corr::accumulate(*this, L, half,
+                   {{F1->radius_re.data(), F1->radius_im.data(), F2->radius_re.data(),
+                     F2->radius_im.data()}},
+                   false, radius);
+  corr::accumulate(*this, L, half,
+                   {{F1->conf_re.data(), F1->conf_im.data(), F2->conf_re.data(),
+                     F2->conf_im.data()}},
+                   false, conf);
+  std::printf("I get thru first loop\n");
+  // Mirror fills: real parts copied, imaginary parts copied negated.
+  for (corr::FourierGrid* g : {&radius, &conf}) {
+    const auto cell = [g, N](int i, int j, int k) -> fftw_complex& {
+      return g->cells[(static_cast<std::size_t>(i) * N + j) * N + k];
+    };
+    const auto mirror = [&](int i, int j, int k, int si, int sj, int sk) {
+      cell(i, j, k)[0] = cell(si, sj, sk)[0];
+      cell(i, j, k)[1] = -cell(si, sj, sk)[1];
+    };
+    for (int i = 0; i < half; ++i)
+      for (int j = 0; j < half; ++j)
+        for (int k = half; k < N; ++k) mirror(i, j, k, i, j, N - 1 - k);
+    for (int i = 0; i < half; ++i)
+      for (int j = half; j < N; ++j)
+        for (int k = 0; k < N; ++k) mirror(i, j, k, i, N - 1 - j, k);
+    for (int i = half; i < N; ++i)
+      for (int j = 0; j < N; ++j)
+        for (int k = 0; k < N; ++k) mirror(i, j, k, N - 1 - i, j, k);
+  }
+  std::printf("about to start FFT\n");
+  radius.inverse();
+  conf.inverse();
+  std::printf("FFT done\n");
+
+  const fftw_complex* c1 = radius.cells;
+  const fftw_complex* c2 = conf.cells;
+  const auto score = [c1, c2, N](int i, int j, int k) {
+    const std::size_t at = (static_cast<std::size_t>(i) * N + j) * N + k;
+    return c1[at][0] * c2[at][0];
+  };
+  const corr::Cell best = corr::searchMax(N, 0, 0, 0, score, false, max_beta, max_long);
+  corr::printCellLines(best, N);
+  const corr::Angles a = corr::cellAngles(best.i, best.j, best.k, N);
+  alpha = a.alpha;
+  beta = a.beta;
+  gamma = a.gamma;
+  printBest(best, alpha, beta, gamma);
+
+  F2->vf = false;
+  Rotate_On_Sphere(F2.get(), alpha, beta, gamma, true);
+  F2->vf = true;
+}
+
+void CrossCor::brute_force_correlate(FST* A, FST* B) {
+  std::FILE* out = std::fopen("brute_force_test.txt", "w");
+  if (!out) failRun(1, stdout, "ERROR: Can't open brute_force_test.txt\n");
+  if (std::setvbuf(out, nullptr, _IOFBF, 65536) != 0)
+    std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 2345);
+  double best = 0.0;
+  int bi = 0, bj = 0, bk = 0;
+  for (int i = 0; i < 16; ++i) {
+    std::printf("on i = %i\n", i);
+    for (int j = 0; j < 16; ++j)
+      for (int k = 0; k < 16; ++k) {
+        double c;
+        try {
+          c = Rotate_Signal_On_Sphere3(A, B, 2 * kPi * i / 16, kPi * j / 16, 2 * kPi * k / 16);
+        } catch (...) {
+          std::fclose(out);
+          throw;
+        }
+        std::fprintf(out, "at %i %i %i, correlation = %lf\n", i, j, k, c);
+        if (c > best) {
+          best = c;
+          bi = i;
+          bj = j;
+          bk = k;
+        }
+      }
+  }
+  std::fclose(out);
+  std::printf("max correlation: %lf at %lfPI, %lfPI, %lfPI\n", best, bi / 8.0, bj / 16.0, bk / 8.0);
+}
+
+void CrossCor::average() {
+  if (!mesh1 || !mesh2) throw std::invalid_argument("average: the engine holds no meshes");
+  // A shorter mesh1 ends the walk: there is no vertex of the same rank.
+  AVL::TreeIterator<Vertex> first(mesh1->vertices);
+  for (AVL::TreeIterator<Vertex> it(mesh2->vertices); !it.end() && !first.end(); ++it, ++first) {
+    Vertex* v = it.value();
+    v->point = (first.value()->point + v->point) * 0.5;
+  }
+}
+
+// ---- SHREC ----
+
+void CrossCor::SHREC(FST* F1) {
+  requireEngineBandwidth(F1, "SHREC");
+  requireSet(F1->re2, "SHREC", "x, y and z");
+  requireSet(F1->re3, "SHREC", "x, y and z");
+  const int N = kAlignGrid;
+  const int L = std::max(0, std::min(std::min(bw, 64), top_ + 1));
+
+  std::unique_ptr<FST> F2 = transformMovingMesh(mesh2, bw, false);
+
+  // The sum of the three coordinates' correlations is the transform of the
+  // summed accumulators, so one grid serves all three.
+  corr::FourierGrid grid(N);
+  corr::accumulate(*this, L, N,
+                   {{F1->re1.data(), F1->im1.data(), F2->re1.data(), F2->im1.data()},
+                    {F1->re2.data(), F1->im2.data(), F2->re2.data(), F2->im2.data()},
+                    {F1->re3.data(), F1->im3.data(), F2->re3.data(), F2->im3.data()}},
+                   false, grid);
+  std::printf("about to start FFT\n");
+  grid.inverse();
+  std::printf("FFT done\n");
+
+  const fftw_complex* cells = grid.cells;
+  const auto score = [cells, N](int i, int j, int k) {
+    return cells[(static_cast<std::size_t>(i) * N + j) * N + k][0];
+  };
+  const corr::Cell best = corr::searchMax(N, 0, 0, 0, score, false, max_beta, max_long);
+  corr::printCellLines(best, N);
+  const corr::Angles a = corr::cellAngles(best.i, best.j, best.k, N);
+  alpha = a.alpha;
+  beta = a.beta;
+  gamma = a.gamma;
+  printBest(best, alpha, beta, gamma);
+
+  // One pass over the 27 neighbours at half the grid step, all about the
+  // grid's best cell.
+  const double s = kPi / N;
+  const double a0 = alpha, b0 = beta, g0 = gamma;
+  double bestValue = best.value;
+  for (int da = 0; da < 3; ++da)
+    for (int db = 0; db < 3; ++db)
+      for (int dc = 0; dc < 3; ++dc) {
+        const double ca = a0 + (da - 1) * s, cb = b0 + (db - 1) * s, cg = g0 + (dc - 1) * s;
+        const double v = Rotation_product(F1, F2.get(), ca, cb, cg);
+        if (v > bestValue) {
+          std::printf("max refined: %lf, %lfPI, %lfPI, %lfPI\n", v, ca / kPi, cb / kPi, cg / kPi);
+          alpha = ca;
+          beta = cb;
+          gamma = cg;
+          bestValue = v;
+        }
+      }
+
+  F2->vf = false;
+  Rotate_On_Sphere(F2.get(), alpha, beta, gamma, true);
+}
+
+double CrossCor::Rotation_product(FST* F1, FST* F2, double a, double b, double g) {
+  requireEngineBandwidth(F1, "Rotation_product");
+  requireEngineBandwidth(F2, "Rotation_product");
+  requireSet(F1->re3, "Rotation_product", "x, y and z");
+  requireSet(F2->re3, "Rotation_product", "x, y and z");
+  const int L = std::max(0, std::min(std::min(bw, std::min(rotation_cap, 64)), top_ + 1));
+  const std::vector<double>* f1[3][2] = {
+      {&F1->re1, &F1->im1}, {&F1->re2, &F1->im2}, {&F1->re3, &F1->im3}};
+  const std::vector<double>* f2[3][2] = {
+      {&F2->re1, &F2->im1}, {&F2->re2, &F2->im2}, {&F2->re3, &F2->im3}};
+  double score = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    // A rotated copy leaves F2 as it was.
+    std::vector<double> re = *f2[c][0], im = *f2[c][1];
+    rotateSet(re.data(), im.data(), L, a, b, g);
+    const std::vector<double>& r1 = *f1[c][0];
+    const std::vector<double>& i1 = *f1[c][1];
+    for (int l = 0; l < L; ++l)
+      for (int m = -l; m <= l; ++m) {
+        const int i = tarnindex(m, l, bw);
+        score += r1[i] * re[i] + i1[i] * im[i];
+      }
+  }
+  return score;
+}
+
+}  // namespace Tessary
