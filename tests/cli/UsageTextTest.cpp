@@ -228,16 +228,19 @@ TEST(UsageGolden, HelpTextAndUnknownWordAreUnchanged) {
   }
 }
 
-std::vector<const gyrant::CommandSpec*> allWords() {
-  std::vector<const gyrant::CommandSpec*> words;
-  for (const gyrant::CommandSpec& command : gyrant::commandTable()) words.push_back(&command);
+std::vector<std::string> allWords() {
+  std::vector<std::string> words;
+  for (const gyrant::CommandSpec& command : gyrant::commandTable()) words.push_back(command.word);
   return words;
 }
 
-class WordTooFewArguments : public ::testing::TestWithParam<const gyrant::CommandSpec*> {};
+class WordTooFewArguments : public ::testing::TestWithParam<std::string> {
+ protected:
+  const gyrant::CommandSpec& command() const { return *gyrant::findCommand(GetParam().c_str()); }
+};
 
 TEST_P(WordTooFewArguments, PrintsTheGoldenUsageTextOrItsOneLineMessage) {
-  const gyrant::CommandSpec& command = *GetParam();
+  const gyrant::CommandSpec& command = this->command();
   const Record* expected = goldenRecord(command.word);
   ASSERT_NE(expected, nullptr) << command.word << " is missing from " << kGoldenPath;
   TempDir work;
@@ -261,7 +264,7 @@ TEST_P(WordTooFewArguments, PrintsTheGoldenUsageTextOrItsOneLineMessage) {
 }
 
 TEST_P(WordTooFewArguments, WithEnoughArgumentsRunsItsBodyOrSaysItIsNotBuilt) {
-  const gyrant::CommandSpec& command = *GetParam();
+  const gyrant::CommandSpec& command = this->command();
   if (command.handler != nullptr) {
     GTEST_SKIP() << "body built; its own tests cover it";
   }
@@ -278,10 +281,10 @@ TEST_P(WordTooFewArguments, WithEnoughArgumentsRunsItsBodyOrSaysItIsNotBuilt) {
   EXPECT_TRUE(work.entries().empty());
 }
 
-std::string caseName(const ::testing::TestParamInfo<const gyrant::CommandSpec*>& info) {
+std::string caseName(const ::testing::TestParamInfo<std::string>& info) {
   std::string name = std::to_string(info.index + 1) + "_";
-  for (const char* p = info.param->word; *p != '\0'; ++p) {
-    if (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') name += *p;
+  for (char ch : info.param) {
+    if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_') name += ch;
   }
   return name;
 }
