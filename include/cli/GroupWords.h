@@ -51,6 +51,11 @@ class GroupWords {
   std::vector<Entry> entries_;
 };
 
+// The groups' words in dispatch order. Throws std::logic_error when a
+// position is declared twice or left without a word, so that a slip in a
+// group file stops every run at once instead of shifting the chain.
+std::vector<CommandSpec> assembleCommandTable(const std::vector<GroupWords>& groups);
+
 }  // namespace gyrant
 
 #endif

@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/GroupWords.h"
 #include "cli/AttributeCommands.h"
 #include "cli/AttributeSmoothingCommands.h"
 #include "cli/AveragingCommands.h"
@@ -19,6 +18,7 @@
 #include "cli/DemonsCommands.h"
 #include "cli/DisplacementFieldCommands.h"
 #include "cli/FieldApplicationCommands.h"
+#include "cli/GroupWords.h"
 #include "cli/HarmonicFilterCommands.h"
 #include "cli/LandmarkWarpCommands.h"
 #include "cli/MarkingCommands.h"
@@ -43,11 +43,8 @@ namespace {
 
 using G = CommandGroup;
 
-// Every group's words, put back into the order of the dispatch chain. A
-// position declared twice or left out is a mistake in a group file, and no
-// command can run until it is mended.
-std::vector<CommandSpec> buildTable() {
-  const std::vector<GroupWords> groups = {
+std::vector<GroupWords> allGroups() {
+  return {
       meshEditWords(),
       poseMeasureWords(),
       averagingWords(),
@@ -80,26 +77,6 @@ std::vector<CommandSpec> buildTable() {
       shapeWarpWords(),
       connectivityWords(),
   };
-  std::vector<const GroupWords::Entry*> entries;
-  for (const GroupWords& group : groups) {
-    for (const GroupWords::Entry& entry : group.entries()) entries.push_back(&entry);
-  }
-  std::sort(entries.begin(), entries.end(),
-            [](const GroupWords::Entry* a, const GroupWords::Entry* b) {
-              return a->position < b->position;
-            });
-  std::vector<CommandSpec> table;
-  table.reserve(entries.size());
-  for (const GroupWords::Entry* entry : entries) {
-    if (entry->position != static_cast<int>(table.size()) + 1) {
-      throw std::logic_error("command table: dispatch position " +
-                             std::to_string(table.size() + 1) + " is declared " +
-                             (entry->position > static_cast<int>(table.size()) + 1 ? "nowhere"
-                                                                                     : "twice"));
-    }
-    table.push_back(entry->spec);
-  }
-  return table;
 }
 
 }  // namespace
@@ -141,8 +118,34 @@ const char* groupName(CommandGroup group) {
   return "unknown";
 }
 
+std::vector<CommandSpec> assembleCommandTable(const std::vector<GroupWords>& groups) {
+  std::vector<const GroupWords::Entry*> entries;
+  for (const GroupWords& group : groups) {
+    for (const GroupWords::Entry& entry : group.entries()) entries.push_back(&entry);
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const GroupWords::Entry* a, const GroupWords::Entry* b) {
+                     return a->position < b->position;
+                   });
+  std::vector<CommandSpec> table;
+  table.reserve(entries.size());
+  for (const GroupWords::Entry* entry : entries) {
+    const int next = static_cast<int>(table.size()) + 1;
+    if (entry->position < next) {
+      throw std::logic_error("command table: dispatch position " +
+                             std::to_string(entry->position) + " is declared twice");
+    }
+    if (entry->position > next) {
+      throw std::logic_error("command table: no word at dispatch position " +
+                             std::to_string(next));
+    }
+    table.push_back(entry->spec);
+  }
+  return table;
+}
+
 const std::vector<CommandSpec>& commandTable() {
-  static const std::vector<CommandSpec> table = buildTable();
+  static const std::vector<CommandSpec> table = assembleCommandTable(allGroups());
   return table;
 }
 
