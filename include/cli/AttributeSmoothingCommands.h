@@ -1,14 +1,14 @@
 #ifndef GYRANT_CLI_ATTRIBUTESMOOTHINGCOMMANDS_H
 #define GYRANT_CLI_ATTRIBUTESMOOTHINGCOMMANDS_H
 
-// Bodies of the commands that smooth a per-vertex array along a mesh or
-// export the mesh's cotangent edge weights.
+#include "cli/GroupWords.h"
+
+// Attribute smoothing and Laplacian commands: smooth a per-vertex array along
+// a mesh or export the mesh's cotangent edge weights.
 namespace gyrant {
 
-struct CommandContext;
-
-int runLaplacianSmoothAttribute(CommandContext& context);
-int runLaplacianMatrix(CommandContext& context);
+// The group's words in their dispatch positions, with the bodies built so far.
+GroupWords attributeSmoothingWords();
 
 }  // namespace gyrant
 

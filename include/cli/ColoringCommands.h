@@ -1,20 +1,13 @@
 #ifndef GYRANT_CLI_COLORINGCOMMANDS_H
 #define GYRANT_CLI_COLORINGCOMMANDS_H
 
-// Bodies of the commands that turn per-vertex data into vertex colours.
+#include "cli/GroupWords.h"
+
+// Colouring commands: turn per-vertex data into vertex colours.
 namespace gyrant {
 
-struct CommandContext;
-
-int runColorSolid(CommandContext& context);
-// -color_attribute, -color_attribute2
-int runColorAttribute(CommandContext& context);
-int runColorHot2(CommandContext& context);
-int runColorHotCold(CommandContext& context);
-int runColorHot(CommandContext& context);
-int runColorLabelsRandom(CommandContext& context);
-int runColorPvals(CommandContext& context);
-int runColorDisplacement(CommandContext& context);
+// The group's words in their dispatch positions, with the bodies built so far.
+GroupWords coloringWords();
 
 }  // namespace gyrant
 

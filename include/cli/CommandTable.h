@@ -5,18 +5,16 @@
 
 #include "cli/Usage.h"
 
-// The 256 command words of gyrant in dispatch order. Each entry says which
-// body runs the word, how many arguments it needs and what it prints when
-// they fall short. To build a body: write `int runX(CommandContext&)` in
-// source/cli/<Group>Commands.cpp (declared in include/cli/<Group>Commands.h)
-// and point the word's entry, and its family's, at it.
+// The 256 command words of gyrant in dispatch order. Each command group
+// declares its own words beside their bodies, in source/cli/<Group>Commands.cpp
+// (see GroupWords.h); the table only gathers the groups.
 namespace gyrant {
 
 struct CommandContext;
 
 using CommandHandler = int (*)(CommandContext&);
 
-// One group per handler file: CurveFile bodies live in CurveFileCommands.cpp.
+// One file pair per group: CurveFile words live in CurveFileCommands.cpp.
 enum class CommandGroup {
   MeshEdit,
   PoseMeasure,

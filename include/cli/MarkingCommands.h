@@ -1,15 +1,15 @@
 #ifndef GYRANT_CLI_MARKINGCOMMANDS_H
 #define GYRANT_CLI_MARKINGCOMMANDS_H
 
-// Bodies of the commands that build meshes for looking at things: marks on
-// listed vertices and arrows for displacements and tangent fields.
+#include "cli/GroupWords.h"
+
+// Marking and field illustration commands: build meshes for looking at
+// things, such as marks on listed vertices and arrows for displacements and
+// tangent fields.
 namespace gyrant {
 
-struct CommandContext;
-
-int runRegularDispArrows(CommandContext& context);
-int runMarkVerts(CommandContext& context);
-int runPrintSphericalField(CommandContext& context);
+// The group's words in their dispatch positions, with the bodies built so far.
+GroupWords markingWords();
 
 }  // namespace gyrant
 

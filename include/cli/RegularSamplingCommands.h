@@ -1,14 +1,14 @@
 #ifndef GYRANT_CLI_REGULARSAMPLINGCOMMANDS_H
 #define GYRANT_CLI_REGULARSAMPLINGCOMMANDS_H
 
-// Bodies of the commands that build the regular sphere and carry surfaces
-// onto it.
+#include "cli/GroupWords.h"
+
+// Regular sphere sampling commands: build the regular sphere and carry
+// surfaces onto it.
 namespace gyrant {
 
-struct CommandContext;
-
-int runRegularSphere(CommandContext& context);
-int runSubsampleRegular(CommandContext& context);
+// The group's words in their dispatch positions, with the bodies built so far.
+GroupWords regularSamplingWords();
 
 }  // namespace gyrant
 

@@ -19,6 +19,8 @@ using Tessary::Point;
 using Tessary::Solid;
 using Tessary::Vertex;
 
+namespace {
+
 int runAttributeMask(CommandContext& context) {
   Args& args = context.args;
   Solid& mesh = context.readMesh(1, 2);
@@ -180,6 +182,50 @@ int runResetPolesList(CommandContext& context) {
   for (int j = 0; j < entries; ++j) delete[] arrays[j];
   delete[] arrays;
   return 0;
+}
+
+}  // namespace
+
+GroupWords attributeWords() {
+  // Usage texts shared by the words of a family.
+  const UsageText getScalarAttributeUsage = {
+      fmt("%s -get_scalar_attribute [mesh].m  ['key'(string)] [output attribute].raw (default "
+          "val)\n"),
+      fmt("%s -get_scalar_attribute2 [mesh].m  ['key'(string)] [output attribute].txt "
+          "(default val)\n")};
+
+  const UsageText setScalarAttributeUsage = {
+      fmt("%s -set_scalar_attribute [mesh].m [attribute].raw ['key'(string)] [output].m\n"),
+      fmt("%s -set_scalar_attribute2/-set_pvals [mesh].m [attribute].txt ['key'(string)] "
+          "[output].m\n")};
+
+  GroupWords w(CommandGroup::Attribute);
+  w.checked(44, "-attribute_mask", 4,
+            {fmt("usage: %s -attribute_mask [input mesh].m 'attriubute key' "
+                 "[mask output].raw\n")},
+            runAttributeMask);
+  w.checked(45, "-set_fill_if_no_attribute", 4,
+            {fmt("usage: %s -set_fill_if_no_attribute [input mesh].m 'attriubute key' "
+                 "[mesh output].m\n")},
+            runSetFillIfNoAttribute);
+  w.unchecked(69, "-combine_raw", runCombineRaw);
+  w.checked(108, "-get_vector_attribute", 6,
+            {fmt("%s -get_vector_attribute [mesh].m  ['key'(string)] [output 1].raw "
+                 "[output 2].raw [output 3].raw\n")},
+            runGetVectorAttribute);
+  w.checked(109, "-get_scalar_attribute", 4, getScalarAttributeUsage, runGetScalarAttribute);
+  w.checked(110, "-get_scalar_attribute2", 4, getScalarAttributeUsage, runGetScalarAttribute)
+      .family("-get_scalar_attribute");
+  w.checked(111, "-set_scalar_attribute", 5, setScalarAttributeUsage, runSetScalarAttribute);
+  w.checked(112, "-set_scalar_attribute2", 5, setScalarAttributeUsage, runSetScalarAttribute)
+      .family("-set_scalar_attribute");
+  w.checked(113, "-set_pvals", 5, setScalarAttributeUsage, runSetScalarAttribute)
+      .family("-set_scalar_attribute");
+  w.checked(199, "-trim_attribute", 5,
+            {fmt("usage:%s -trim_attribute [input].raw [min] [max] [output].raw\n")},
+            runTrimAttribute);
+  w.unchecked(252, "-reset_poles_list", runResetPolesList);
+  return w;
 }
 
 }  // namespace gyrant

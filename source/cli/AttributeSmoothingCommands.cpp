@@ -38,8 +38,6 @@ double edgeWeight(const Edge* e) {
   return weight;
 }
 
-}  // namespace
-
 int runLaplacianSmoothAttribute(CommandContext& context) {
   Args& args = context.args;
   Solid mesh;
@@ -82,6 +80,21 @@ int runLaplacianMatrix(CommandContext& context) {
   }
   writeRawFile(args.str(3), triples);
   return 0;
+}
+
+}  // namespace
+
+GroupWords attributeSmoothingWords() {
+  GroupWords w(CommandGroup::AttributeSmoothing);
+  w.checked(58, "-laplacian_smooth_attribute", 4,
+            {fmt("usage: %s -laplacian_smooth_attribute [input mesh].m "
+                 "[input attribute].raw [output].raw (steps)\n")},
+            runLaplacianSmoothAttribute);
+  w.checked(59, "-laplacian_smooth_attribute_anchors", 5,
+            {fmt("usage: %s -laplacian_smooth_attribute_anchors [input mesh].m "
+                 "[input attribute].raw [anchors curve].ucf [output].raw (steps)\n")});
+  w.unchecked(141, "-laplacian_matrix", runLaplacianMatrix);
+  return w;
 }
 
 }  // namespace gyrant

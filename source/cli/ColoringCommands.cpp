@@ -83,8 +83,6 @@ Point fourSegmentRamp(double x, double S) {
   return Point(1, 0.5 + 0.5 * t, t);
 }
 
-}  // namespace
-
 int runColorSolid(CommandContext& context) {
   Args& args = context.args;
   Solid& mesh = context.readMesh(1, 2);
@@ -308,6 +306,54 @@ int runColorDisplacement(CommandContext& context) {
   }
   writeMesh(standard, args.str(4));
   return 0;
+}
+
+}  // namespace
+
+GroupWords coloringWords() {
+  // Usage texts shared by the words of a family.
+  const UsageText colorAttributeUsage = {
+      line("-color_attribute/-color_attribute2 [reference mesh].m [input data].raw [output mesh].m "
+           "(min_cutoff max_cutoff)")};
+
+  GroupWords w(CommandGroup::Coloring);
+  w.checked(14, "-color_solid", 6,
+            {fmt("%s -color_solid [reference mesh].m [red green black] "
+                 "[output mesh].m\n")},
+            runColorSolid);
+  w.checked(15, "-color_attribute", 2, colorAttributeUsage, runColorAttribute);
+  w.checked(16, "-color_attribute2", 2, colorAttributeUsage, runColorAttribute)
+      .family("-color_attribute");
+  w.checked(17, "-color_hot2", 2,
+            {line("-color_hot2 [reference mesh].m [input data].raw [output mesh].m "
+                  "(min_cutoff max_cutoff)")},
+            runColorHot2);
+  w.checked(18, "-color_hot_cold", 4,
+            {fmt("%s -color_hot_cold [reference mesh].m [input data].raw [output mesh].m\n"),
+             line("(min_cutoff max_cutoff)   (min_epsilon  max_epsilon) (other options)"),
+             line("\nother options:"),
+             line("-backgrnd_rgb [red(float) green(float) blue(float)] - custom background oolor "
+                  "(default = 0.4 0.4 0.4)"),
+             line("-mask [mask file].raw - mask file to print onto mesh"),
+             line("-blend_mask - blends mask color with attribute color, instead of writing over "
+                  "attribute color"),
+             line("-mask_rgb [red(float) green(float) blue(float)] - custom mask oolor "
+                  "(default = 1.0 0.1 0.6)"),
+             line("-full_range - uses full range of color for range defined by user")},
+            runColorHotCold);
+  w.checked(19, "-color_hot", 2,
+            {line("-color_hot [reference mesh].m [input data].raw [output mesh].m "
+                  "(min_cutoff max_cutoff)")},
+            runColorHot);
+  w.checked(38, "-color_labels_random", 4,
+            {fmt("usage: %s -color_labels_random [mesh].m [lables].raw [output].m\n")},
+            runColorLabelsRandom);
+  w.unchecked(68, "-color_displacement", runColorDisplacement);
+  w.checked(85, "-color_pvals", 4,
+            {fmt("usage: %s -color_pvals [mesh].m [pvals].txt [output mesh].m "
+                 "(max pval)\n")},
+            runColorPvals);
+  return w;
 }
 
 }  // namespace gyrant

@@ -15,6 +15,8 @@ using Tessary::Point;
 using Tessary::Solid;
 using Tessary::Vertex;
 
+namespace {
+
 int runRegularDispArrows(CommandContext& context) {
   Args& args = context.args;
   const int bw = bandwidthArgument(args, 2);
@@ -80,6 +82,31 @@ int runPrintSphericalField(CommandContext& context) {
   }
   writeMesh(arrows, args.str(7));
   return 0;
+}
+
+}  // namespace
+
+GroupWords markingWords() {
+  GroupWords w(CommandGroup::Marking);
+  w.checked(39, "-mark_curve_points", 4,
+            {fmt("usage: %s -mark_curve_points [curve].ucf [radius] [output].m\n")});
+  w.checked(70, "-regular_disp_arrows", 8,
+            {fmt("usage: %s -regular_disp_arrows [bw] [standard].m [mesh].m [mag] "
+                 "[scale] [freq] [arrows].m\n")},
+            runRegularDispArrows);
+  w.checked(200, "-show_spherical_patch", 6,
+            {fmt("usage: %s -show_spherical_patch [bw] [input].raw [center index] "
+                 "[radius/PI]"),
+             line(" [output].m (max abs value cutoff)")});
+  w.unchecked(201, "-mark_verts", runMarkVerts);
+  w.checked(202, "-make_circle_C", 11,
+            {fmt("usage: %s %s\n"),
+             line("bw\nrad_circle\nrad_C1\nrad_C2\nmouth_angle\nalpha\nbeta\ngamma\n"
+                  "[circle].raw\n[C].raw")});
+  w.unchecked(206, "-VSH_illustrate");
+  w.checked(219, "-print_spherical_field", 7,
+            {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")}, runPrintSphericalField);
+  return w;
 }
 
 }  // namespace gyrant

@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "core/RunEnd.h"
+#include "meshproc/Mesh2Obj.h"
+#include "meshproc/PM.h"
+#include "meshproc/Subdivision.h"
 
 namespace gyrant {
 
@@ -40,8 +45,6 @@ int readEditWrite(CommandContext& context, int i, int o, Edit edit) {
 std::vector<float> readMask(const Solid& mesh, const char* path) {
   return readRawFile(path, static_cast<std::size_t>(mesh.numVertices()));
 }
-
-}  // namespace
 
 int runResetOrigFromSubdivision(CommandContext& context) {
   Args& args = context.args;
@@ -271,6 +274,153 @@ int runFixNormals(CommandContext& context) {
   }
   writeMesh(mesh, args.str(3));
   return 0;
+}
+
+// The settings -simplify hands to the progressive mesh; unset ones keep the
+// progressive mesh's own defaults.
+struct SimplifyOptions {
+  bool theta = false;
+  double thetaValue = 0.0;
+  bool angleWeight = false;
+  double angleWeightValue = 0.0;
+  bool inversion = false;
+};
+
+// Each pass compares the word with every literal in turn, and a literal with
+// a value moves on to it first, so "-theta -angle_wt 0.001" reads -angle_wt
+// as the (zero) value of -theta and then still as an option.
+SimplifyOptions readSimplifyOptions(const Args& args, int first) {
+  SimplifyOptions options;
+  for (int i = first; i < args.count(); ++i) {
+    if (std::strcmp(args.str(i), "-theta") == 0) {
+      options.theta = true;
+      options.thetaValue = args.real(i + 1);
+      ++i;
+    }
+    if (std::strcmp(args.str(i), "-angle_wt") == 0) {
+      options.angleWeight = true;
+      options.angleWeightValue = args.real(i + 1);
+      ++i;
+    }
+    if (std::strcmp(args.str(i), "-inv") == 0) options.inversion = true;
+  }
+  return options;
+}
+
+int runSimplify(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  // Wide enough that no target read by atoi overflows the collapse count.
+  const long long target = args.integer(3);
+  const long long faces = mesh.numFaces();
+  if (target >= faces) {
+    std::printf("already at %i faces\n", mesh.numFaces());
+    writeMesh(mesh, args.str(4));
+    return 0;
+  }
+  // Read before the progressive mesh prints anything, so that an option
+  // without its value ends the run at once.
+  const SimplifyOptions options = readSimplifyOptions(args, 5);
+  auto pm = std::make_unique<Tessary::PM>(&mesh);
+  if (options.theta) pm->m_theta = options.thetaValue;
+  if (options.angleWeight) pm->m_angle_wt = options.angleWeightValue;
+  if (options.inversion) pm->m_hard_inversion = true;
+  // C++ division and remainder truncate toward zero, as the count asks.
+  pm->Simplify(static_cast<long>((faces - target - target % 2) / 2));
+  std::printf("about to print\n");
+  writeMesh(*pm, args.str(4));
+  return 0;
+}
+
+int runSubdivision(CommandContext& context) {
+  Args& args = context.args;
+  const int passes = args.count() > 4 ? args.integer(4) : 3;
+  Solid mesh;
+  if (!mesh.read(args.str(2), false, 0, 0)) Tessary::endRun(1);
+  std::printf("thru reading\n");
+  mesh.removeDegenerateComponents();
+  std::printf("thru degen components\n");
+  Tessary::Subdivision subdivision;
+  subdivision.weight = 1.0f;
+  subdivision.fixed_vertex1 = -1;
+  subdivision.fixed_vertex2 = -1;
+  subdivision.scalar_passes = 100;
+  std::unique_ptr<Solid> subdivided = subdivision.Process(mesh, passes);
+  std::printf("thru smoothing\n");
+  writeMesh(*subdivided, args.str(3));
+  return 0;
+}
+
+int runMesh2Obj(CommandContext& context) {
+  Args& args = context.args;
+  args.require(3);
+  Tessary::Mesh2Obj converter;
+  if (commandIs(context, "-mesh2obj")) context.readMesh(1, 2);
+  // The converter reports its own failures (unopenable files, a malformed
+  // object file) and ends the run with status 1.
+  converter.Convert(args.str(1), args.str(2), args.str(3), &context.mesh(1));
+  std::printf("finished\n");
+  return 0;
+}
+
+}  // namespace
+
+GroupWords meshEditWords() {
+  // Usage texts shared by the words of a family.
+  const UsageText closeBoundariesUsage = {
+      fmt("%s -close_boundaries(_fill) [input].(m,off,ply) [output].m\n")};
+
+  GroupWords w(CommandGroup::MeshEdit);
+  w.checked(1, "-reset_orig_from_subdivision", 4,
+            {fmt("usage: %s -reset_orig_from_subdivision [original].m [4X mesh].m "
+                 "[output].m\n")},
+            runResetOrigFromSubdivision);
+  w.checked(2, "-add_texture", 4,
+            {fmt("usage: %s -add_texture [mesh].m [texture].bmp [output].m\n")}, runAddTexture);
+  w.unchecked(3, "-keep_biggest_piece", runKeepBiggestPiece);
+  w.checked(4, "-enforce_manifold_topology", 3,
+            {fmt("usage: %s -enforce_manifold_topology [input].m [manifold output].m\n")},
+            runEnforceManifoldTopology);
+  w.unchecked(5, "-readtest");
+  w.unchecked(7, "-erase_attributes", runEraseAttributes);
+  w.checked(25, "-set_filler_verts", 5,
+            {fmt("usage: %s -set_filler_verts [mesh].(m,ply,off) [mask1].raw ... "
+                 "[mask_n].raw [thresh] [output mesh].m\n")},
+            runSetFillerVerts);
+  w.unchecked(50, "-mesh2obj", runMesh2Obj);
+  w.unchecked(51, "-obj2mesh", runMesh2Obj).family("-mesh2obj");
+  w.unchecked(52, "-byu2mesh", runByu2Mesh);
+  w.unchecked(53, "-mesh2byu", runMesh2Byu);
+  w.checked(56, "-simplify", 4,
+            {fmt("usage: %s -simplify [input mesh].m [output number of faces] [output mesh].m "
+                 "(options)\n"),
+             line("\noptions: "), line("-angle_wt - [double] angle weight (default=3e-5)"),
+             line("-theta - [double] max allowed angle in face norm at collapse (default=pi/2)"),
+             line("-inv - [flag, no args] hard inversion check (default = off)")},
+            runSimplify);
+  w.checked(57, "-subdivision", 3,
+            {fmt("%s -subdivision [input].(m,off,ply) [output].m (iterations)\n")}, runSubdivision);
+  w.checked(93, "-combine_meshes", 4,
+            {fmt("usage: %s [input1].m ... [input_n].m [composed mesh].m\n")}, runCombineMeshes);
+  w.checked(96, "-close_spherical_shape", 4,
+            {fmt("%s -close_spherical_shape bw [input].(m,off,ply) [output].m\n")},
+            runCloseSphericalShape);
+  w.checked(97, "-close_boundaries", 3, closeBoundariesUsage, runCloseBoundaries);
+  w.checked(98, "-close_boundaries_fill", 3, closeBoundariesUsage, runCloseBoundaries)
+      .family("-close_boundaries");
+  w.checked(106, "-sculpt_out_filler", 5,
+            {fmt("usage: %s -sculpt_out_filler [mesh].m [mask].raw [thresh] "
+                 "[output mesh].m\n")},
+            runSculptOutFiller);
+  w.checked(107, "-sculpt_out_filler2", 5,
+            {fmt("usage: %s -sculpt_out_filler2 [mesh].m [mask].raw [thresh] "
+                 "[output].m\n")},
+            runSculptOutFiller2);
+  w.unchecked(161, "-flipvertexorder", runFlipVertexOrder);
+  w.checked(165, "-reset_ids", 3, {fmt("usage: %s -reset_ids [input].m [output].m\n")},
+            runResetIds);
+  w.unchecked(166, "-fix_normals", runFixNormals);
+  return w;
 }
 
 }  // namespace gyrant

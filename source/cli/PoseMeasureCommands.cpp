@@ -30,8 +30,6 @@ void requireFiniteScale(double scale, const char* path, const char* what, double
   if (!std::isfinite(scale)) failRun(1, stdout, "cannot scale %s to %s %g\n", path, what, target);
 }
 
-}  // namespace
-
 int runMassCenterTranslation(CommandContext& context) {
   Args& args = context.args;
   args.require(3);
@@ -232,6 +230,64 @@ int runMeshStats(CommandContext& context) {
   std::printf("average triangle area %g\n", mesh.surfaceArea() / mesh.numFaces());
   std::printf("edge length range: %g, %g\n", minLength, maxLength);
   return 0;
+}
+
+}  // namespace
+
+GroupWords poseMeasureWords() {
+  // Usage texts shared by the words of a family.
+  const UsageText transformUsage = {
+      fmt("usage: %s -transform [mesh].m [homogenous matrix].txt [output mesh].m (options)\n"),
+      fmt("usage: %s -transform_ucf [curves].ucf [homogenous matrix].txt [output curves].ucf "
+          "(options)\n"),
+      line("options:"), line("-inv: inverse tranform")};
+
+  const UsageText rotateUsage = {
+      line("no angles put in"),
+      fmt("usage: %s -rotate/-inverserotate [mesh].m [(angles).txt OR (alpha beta gamma)] "
+          "[output].m\n")};
+
+  const UsageText reflectUsage = {
+      fmt("usage: %s -reflect_x/y/z [input mesh].(m,ply,off,ucf) [output mesh].(m,ucf) "
+          "(analyze header).hdr\n")};
+
+  GroupWords w(CommandGroup::PoseMeasure);
+  w.unchecked(117, "-testVertexMap");
+  w.unchecked(118, "-mass_center_translation", runMassCenterTranslation);
+  w.unchecked(119, "-mass_center_inv_trans", runMassCenterTranslation)
+      .family("-mass_center_translation");
+  w.checked(120, "-transform", 4, transformUsage);
+  w.checked(121, "-transform_ucf", 4, transformUsage).family("-transform");
+  w.unchecked(142, "-printvolume", runPrintVolume);
+  w.unchecked(143, "-printarea", runPrintArea);
+  w.unchecked(144, "-store_volume", runStoreVolume);
+  w.unchecked(145, "-store_area", runStoreArea);
+  w.unchecked(146, "-store_vol_diff", runStoreVolDiff);
+  w.checked(147, "-equalizearea", 4,
+            {fmt("usage: %s -equalizearea [standard input].m [input to resize].m "
+                 "[output].m (tranform).txt\n")},
+            runEqualizeArea);
+  w.checked(148, "-equalizearea_num", 4,
+            {fmt("usage: %s -equalizearea_num [desired_area (float)] "
+                 "[input to resize].m [output].m\n")},
+            runEqualizeAreaNum);
+  w.checked(149, "-equalizevolume", 4,
+            {fmt("usage: %s -equalizevolume [standard input].m [input to resize].m "
+                 "[output].m\n")},
+            runEqualizeVolume);
+  w.checked(150, "-rotate", 4, rotateUsage, runRotate);
+  w.checked(151, "-inverserotate", 4, rotateUsage, runRotate).family("-rotate");
+  w.unchecked(152, "-shapedistance", runShapeDistance);
+  w.checked(153, "-align_principal", 3,
+            {fmt("usage: %s -align_principal [input mesh].(m,ply,off) "
+                 "[output mesh].m\n")},
+            runAlignPrincipal);
+  w.unchecked(155, "-volume");
+  w.checked(162, "-reflect_x", 3, reflectUsage);
+  w.checked(163, "-reflect_y", 3, reflectUsage).family("-reflect_x");
+  w.checked(164, "-reflect_z", 3, reflectUsage).family("-reflect_x");
+  w.unchecked(167, "-meshstats", runMeshStats);
+  return w;
 }
 
 }  // namespace gyrant

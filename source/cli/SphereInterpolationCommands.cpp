@@ -20,6 +20,8 @@ using Tessary::Solid;
 using Tessary::Vector4;
 using Tessary::Vertex;
 
+namespace {
+
 int runAddSphericalAnchors(CommandContext& context) {
   Args& args = context.args;
   const int bw = bandwidthArgument(args, 2);
@@ -131,6 +133,33 @@ int runProjectToRegularSphere(CommandContext& context) {
   }
   writeMesh(context.mesh(3), args.str(5));
   return 0;
+}
+
+}  // namespace
+
+GroupWords sphereInterpolationWords() {
+  GroupWords w(CommandGroup::SphereInterpolation);
+  w.checked(11, "-attribute_interp", 5,
+            {fmt("%s -attribute_interp [bandwidth] [regular input data].raw  "
+                 "[spherical parameterization].m  [irregular output data].raw\n")});
+  w.checked(13, "-rotation_interp", 5,
+            {fmt("usage: %s -rotation_interp [bandwidth] [regular rotation field].m  "
+                 "[spherical input].m [spherical output].m\n")});
+  w.checked(34, "-add_spherical_anchors", 4,
+            {fmt("usage: %s -add_spherical_anchors bw [skull mesh w/ancohrs].m "
+                 "[sphere w/anchors].m\n")},
+            runAddSphericalAnchors);
+  w.checked(35, "-remove_spherical_anchors", 4,
+            {fmt("usage: %s -remove_spherical_anchors [bw] [sphere w/anchors].m "
+                 "[output sphere w/o anchors].m\n")},
+            runRemoveSphericalAnchors);
+  w.checked(180, "-project_to_regular_sphere", 5,
+            {fmt("usage: %s -project_to_regular_sphere [bandwidth] [original].m "
+                 "[regular resliced].m [output sphere].m (options)\n"),
+             line("options:\n\n -gof_in [GOF].raw - input file to set theta-coord\n "
+                  "-reproject_resliced - project regular file first")},
+            runProjectToRegularSphere);
+  return w;
 }
 
 }  // namespace gyrant

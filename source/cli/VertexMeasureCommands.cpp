@@ -18,6 +18,8 @@ using Tessary::Point;
 using Tessary::Solid;
 using Tessary::Vertex;
 
+namespace {
+
 int runStoreAttRad(CommandContext& context) {
   Args& args = context.args;
   Solid& mesh = context.readMesh(1, 2);
@@ -172,6 +174,46 @@ int runStoreAttCurv(CommandContext& context) {
   outs[0].close();
   outs[1].close();
   return 0;
+}
+
+}  // namespace
+
+GroupWords vertexMeasureWords() {
+  // Usage texts shared by the words of a family.
+  const UsageText storeAttDispUsage = {
+      line("-store_att_disp [input mesh].m [input standard mesh].m [displacement].raw")};
+
+  const UsageText storeAttCurvUsage = {
+      line("-store_att_curv [input mesh].m [mean curvature].raw [Gaussian curvature].raw"),
+      line("-store_att_curv2 [input mesh].m [minimum curvature].raw [maximum curvature].raw"),
+      line("-store_att_curv3 [input mesh].m [minimum absolute principal].raw "
+           "[maximum absolute principal].raw"),
+      line("-store_att_curv4 [input mesh].m [curvedness].raw [shape index].raw")};
+
+  GroupWords w(CommandGroup::VertexMeasure);
+  w.checked(74, "-store_att_rad", 3,
+            {line("-store_att_rad [input mesh].m [distance to mass center].raw")}, runStoreAttRad);
+  w.checked(75, "-store_att_disp_xyz", 6,
+            {line("-store_att_disp_xyz [input mesh].m [input standard mesh].m "
+                  "[disp_x].raw [disp_y].raw [disp_z].raw")},
+            runStoreAttDispXyz);
+  w.checked(76, "-store_att_disp", 4, storeAttDispUsage, runStoreAttDisp);
+  w.checked(77, "-store_att_disp2", 4, storeAttDispUsage, runStoreAttDisp)
+      .family("-store_att_disp");
+  w.checked(78, "-store_att_disp3", 4, storeAttDispUsage, runStoreAttDisp)
+      .family("-store_att_disp");
+  w.checked(79, "-store_att_area", 3,
+            {fmt("%s -store_att_area [input mesh].m [vertex area].raw\n")}, runStoreAttArea);
+  w.checked(80, "-store_att_curv", 4, storeAttCurvUsage, runStoreAttCurv);
+  w.checked(81, "-store_att_curv2", 4, storeAttCurvUsage, runStoreAttCurv)
+      .family("-store_att_curv");
+  w.checked(82, "-store_att_curv3", 4, storeAttCurvUsage, runStoreAttCurv)
+      .family("-store_att_curv");
+  w.checked(83, "-store_att_curv4", 4, storeAttCurvUsage, runStoreAttCurv)
+      .family("-store_att_curv");
+  w.unchecked(84, "-radial_attribute");
+  w.unchecked(86, "-displacement_table", runDisplacementTable);
+  return w;
 }
 
 }  // namespace gyrant

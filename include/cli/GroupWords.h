@@ -1,0 +1,61 @@
+#ifndef GYRANT_CLI_GROUPWORDS_H
+#define GYRANT_CLI_GROUPWORDS_H
+
+#include <vector>
+
+#include "cli/CommandTable.h"
+
+// The words of one command group, declared in its file beside their bodies.
+// Each word carries its place in the dispatch chain (1 to 256), so a group
+// lists only its own words while the table keeps the chain's order.
+//
+//   GroupWords w(CommandGroup::CurveFile);
+//   w.checked(230, "-smooth_ucf", 5, smoothUcfUsage, runSmoothUcf);
+//   w.checked(231, "-smooth_ucf2", 5, smoothUcfUsage, runSmoothUcf).family("-smooth_ucf");
+//   w.unchecked(233, "-ucf_interp_levels");  // no body yet
+namespace gyrant {
+
+class GroupWords {
+ public:
+  struct Entry {
+    int position;
+    CommandSpec spec;
+  };
+
+  explicit GroupWords(CommandGroup group) : group_(group) {}
+
+  // A word that checks no argument count. A null handler: not built yet.
+  GroupWords& unchecked(int position, const char* word, CommandHandler handler = nullptr);
+
+  // A word whose body runs only when argc exceeds `threshold`; otherwise
+  // `usage` goes to standard output and the run ends with 1.
+  GroupWords& checked(int position, const char* word, int threshold, UsageText usage,
+                      CommandHandler handler = nullptr);
+
+  // The word just declared shares the body of the family led by `leader`
+  // (by default a word is its own family).
+  GroupWords& family(const char* leader);
+
+  // The word just declared checks one more count after the ones before.
+  GroupWords& thenChecked(int threshold, UsageText usage);
+
+  // The last count check of the word just declared also refuses an even argc.
+  GroupWords& oddCountOnly();
+
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  CommandSpec& last();
+
+  CommandGroup group_;
+  std::vector<Entry> entries_;
+};
+
+// The groups' words in dispatch order. Throws std::logic_error when a
+// position is declared twice or left without a word, so that a slip in a
+// group file stops every run at once instead of shifting the chain.
+std::vector<CommandSpec> assembleCommandTable(const std::vector<GroupWords>& groups);
+
+}  // namespace gyrant
+
+#endif

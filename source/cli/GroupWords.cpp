@@ -1,0 +1,42 @@
+#include "cli/GroupWords.h"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace gyrant {
+
+GroupWords& GroupWords::unchecked(int position, const char* word, CommandHandler handler) {
+  entries_.push_back({position, CommandSpec{word, group_, word, {}, handler}});
+  return *this;
+}
+
+GroupWords& GroupWords::checked(int position, const char* word, int threshold, UsageText usage,
+                                CommandHandler handler) {
+  unchecked(position, word, handler);
+  return thenChecked(threshold, std::move(usage));
+}
+
+GroupWords& GroupWords::family(const char* leader) {
+  last().family = leader;
+  return *this;
+}
+
+GroupWords& GroupWords::thenChecked(int threshold, UsageText usage) {
+  last().checks.push_back(CountCheck{threshold, std::move(usage), false});
+  return *this;
+}
+
+GroupWords& GroupWords::oddCountOnly() {
+  CommandSpec& spec = last();
+  if (spec.checks.empty()) throw std::logic_error(std::string(spec.word) + ": no count check");
+  spec.checks.back().oddCountOnly = true;
+  return *this;
+}
+
+CommandSpec& GroupWords::last() {
+  if (entries_.empty()) throw std::logic_error("no word declared yet");
+  return entries_.back().spec;
+}
+
+}  // namespace gyrant

@@ -1,0 +1,82 @@
+// The dispatch table as the groups declare it: words of several groups put
+// back into chain order, and a slip in a position caught at once.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/GroupWords.h"
+
+namespace {
+
+using gyrant::CommandGroup;
+using gyrant::CommandSpec;
+using gyrant::GroupWords;
+using gyrant::fmt;
+
+int bodyA(gyrant::CommandContext&) { return 0; }
+
+TEST(AssembleCommandTable, InterleavesTheGroupsByDispatchPosition) {
+  GroupWords curves(CommandGroup::CurveFile);
+  curves.checked(2, "-b", 4, {fmt("usage b\n")}, bodyA);
+  curves.checked(3, "-b2", 5, {fmt("usage b\n")}, bodyA).family("-b").thenChecked(7, {fmt("b2\n")});
+  GroupWords mesh(CommandGroup::MeshEdit);
+  mesh.unchecked(1, "-a");
+  mesh.checked(4, "-c", 8, {fmt("usage c")}).oddCountOnly();
+
+  const std::vector<CommandSpec> table = gyrant::assembleCommandTable({curves, mesh});
+  ASSERT_EQ(table.size(), 4u);
+  const char* words[] = {"-a", "-b", "-b2", "-c"};
+  for (std::size_t i = 0; i < table.size(); ++i) EXPECT_STREQ(table[i].word, words[i]);
+
+  EXPECT_EQ(table[0].group, CommandGroup::MeshEdit);
+  EXPECT_STREQ(table[0].family, "-a");  // a word is its own family unless told
+  EXPECT_TRUE(table[0].checks.empty());
+  EXPECT_EQ(table[0].handler, nullptr);
+  EXPECT_EQ(table[0].usage(), nullptr);
+
+  EXPECT_EQ(table[2].group, CommandGroup::CurveFile);
+  EXPECT_STREQ(table[2].family, "-b");
+  EXPECT_EQ(table[2].handler, &bodyA);
+  ASSERT_EQ(table[2].checks.size(), 2u);
+  EXPECT_EQ(table[2].checks[0].threshold, 5);
+  EXPECT_EQ(table[2].checks[1].threshold, 7);
+  EXPECT_EQ(table[2].usage(), &table[2].checks[1].usage);
+
+  ASSERT_EQ(table[3].checks.size(), 1u);
+  EXPECT_TRUE(table[3].checks[0].oddCountOnly);
+  EXPECT_FALSE(table[1].checks[0].oddCountOnly);
+}
+
+TEST(AssembleCommandTable, RefusesAPositionDeclaredTwiceOrLeftEmpty) {
+  struct Case {
+    std::vector<int> positions;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{1, 2, 2, 3}, "command table: dispatch position 2 is declared twice"},
+      {{1, 3}, "command table: no word at dispatch position 2"},
+      {{2}, "command table: no word at dispatch position 1"},
+  };
+  for (const Case& c : cases) {
+    GroupWords group(CommandGroup::Mask);
+    for (int position : c.positions) group.unchecked(position, "-w");
+    try {
+      gyrant::assembleCommandTable({group});
+      ADD_FAILURE() << c.message;
+    } catch (const std::logic_error& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+}
+
+TEST(GroupWords, ModifiersNeedAWordBeforeThem) {
+  GroupWords group(CommandGroup::Mask);
+  EXPECT_THROW(group.family("-x"), std::logic_error);
+  group.unchecked(1, "-x");
+  EXPECT_THROW(group.oddCountOnly(), std::logic_error);
+}
+
+}  // namespace
