@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "FormatFixtures.h"
-#include "mesh/MLines.h"
+#include "mesh/io/MLines.h"
 #include "mesh/Solid.h"
 
 using namespace Tessary;
