@@ -185,7 +185,8 @@ class Solid {
   // across unusually long edges.
   void segment_regular_by_curve(int bw, Point* curve, int n, float* labels, bool fill);
 
-  // ---- Mesh files ----
+  // ---- Mesh files (source/mesh/io/: one file per format; ReaderChoice.cpp
+  // picks the reader by the end of the path) ----
   // Reads a mesh file, chosen by the last three characters of the path
   // ("ply", "off", "obj", else .m). Renumbering gives the k-th vertex and face
   // of a .m file the ids k + offset. Returns false, with a message on standard
@@ -201,14 +202,15 @@ class Solid {
   // Writes the whole mesh as .m text in the stream's number format.
   void write(std::ostream& out);
 
-  // Readers of the other formats, chosen by read(path, ...) (OffFile.cpp,
-  // PlyFile.cpp, ObjFile.cpp). The PLY and OBJ readers pass their faces
+  // Readers of the other formats, chosen by read(path, ...) (io/OffFile.cpp,
+  // io/PlyFile.cpp, io/ObjFile.cpp). The PLY and OBJ readers pass their faces
   // through label_non_manifold_faces; a malformed PLY header ends the run.
   bool readOFF(const char* path);
   bool readPLY_NM(const char* path);
   bool readOBJ(const char* path);
 
-  // ---- BYU files, the unfiltered PLY reader, the filtered .m reader ----
+  // ---- BYU files, the unfiltered PLY reader, the filtered .m reader
+  // (io/ByuFile.cpp, io/PlyFile.cpp, io/FilteredMFile.cpp) ----
   // BYU text (one part of triangles); `source` names the stream in messages.
   bool readBYU(std::istream& in, const char* source = "(stream)");
   // Face corners are written as positions in vertex order.
@@ -219,7 +221,7 @@ class Solid {
   // the face filter, or, with n >= 1 points, keeps only the faces near points[0].
   bool read_NM(const char* path, Point* points, int n);
 
-  // ---- Non-manifold face filter (works on the arrays only) ----
+  // ---- Non-manifold face filter (io/NonManifoldFilter.cpp; works on the arrays only) ----
   // positions[nV]; faces[nF] hold 1-based corner numbers, some of which the
   // filter swaps to turn a face round; keep[nF] receives the faces to build.
   static void label_non_manifold_faces(Point* positions, Point* faces, bool* keep, int nV,

@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "core/BitMap.h"
+#include "support/TempFiles.h"
 
 namespace {
 
+using support::tempPath;
 using Tessary::BitMap;
 using Bytes = std::vector<unsigned char>;
-
-std::string tempPath(const std::string& name) {
-  return (std::filesystem::path(::testing::TempDir()) / ("bitmap_" + name)).string();
-}
 
 void writeBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);

@@ -9,26 +9,20 @@
 
 #include "core/ArrayFiles.h"
 #include "core/Vector4.h"
+#include "support/TempFiles.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
-std::string tempPath(const std::string& name) {
-  return (fs::path(::testing::TempDir()) / ("ends_" + name)).string();
-}
-
-std::string readText(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using support::tempPath;
+using support::readFile;
 
 TEST(EndsFile, RoundTripToSixDecimals) {
   const std::string path = tempPath("ends.txt");
   const Tessary::Vector4 first(1.0f, 12.0f, 0.25f, 0.123456789f);
   const Tessary::Vector4 second(3.0f, -7.5f, 1e-7f, 1234.5f);
   write_ends(path.c_str(), first, second);
-  EXPECT_EQ(readText(path),
+  EXPECT_EQ(readFile(path),
             "1.000000 12.000000 0.250000 0.123457\n3.000000 -7.500000 0.000000 1234.500000\n");
   float v[8];
   read_ends(path.c_str(), v);

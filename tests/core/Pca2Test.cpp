@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 
 namespace {
 

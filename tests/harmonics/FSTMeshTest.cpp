@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "HarmonicsFixtures.h"
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
 #include "mesh/Solid.h"
@@ -60,12 +60,7 @@ std::vector<double> invariantsOf(Solid* mesh, int bw) {
   return fst.invariants;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using support::readFile;
 
 TEST(FSTMesh, SamplesLieOnTheGridWithRowsReversed) {
   const int bw = 4;

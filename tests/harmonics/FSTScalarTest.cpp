@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "HarmonicsFixtures.h"
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
 

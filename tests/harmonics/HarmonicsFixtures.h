@@ -2,11 +2,8 @@
 #define GYRANT_TESTS_HARMONICS_HARMONICSFIXTURES_H
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +11,7 @@
 
 #include "core/Point.h"
 #include "mesh/Solid.h"
+#include "support/TempFiles.h"
 
 namespace fixtures {
 
@@ -57,28 +55,7 @@ inline std::unique_ptr<Tessary::Solid> sphereMesh(
 
 inline Point identity(const Point& p) { return p; }
 
-// Runs a test body inside a fresh temporary folder.
-class InTempDir {
- public:
-  InTempDir() {
-    char* cwd = getcwd(nullptr, 0);
-    previous_ = cwd;
-    free(cwd);
-    std::string pattern = ::testing::TempDir() + "harmonics_XXXXXX";
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-    if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "chdir failed";
-  }
-  ~InTempDir() {
-    if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string previous_, path_;
-};
+using support::InTempDir;
 
 }  // namespace fixtures
 

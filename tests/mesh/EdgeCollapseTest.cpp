@@ -20,15 +20,11 @@ std::vector<Edge*> allEdges(const Solid& mesh) {
   return out;
 }
 
-void buildTetrahedron(Solid& mesh) {
-  build(mesh, 4, {{1, 1, 3, 2}, {2, 1, 2, 4}, {3, 2, 3, 4}, {4, 1, 4, 3}});
-}
-
 TEST(Collapsable, EveryEdgeOfOctahedronAndTetrahedron) {
   for (bool tetra : {false, true}) {
     Solid mesh;
     if (tetra)
-      buildTetrahedron(mesh);
+      meshtest::buildTetrahedron(mesh);
     else
       meshtest::buildOctahedron(mesh);
     for (Edge* e : allEdges(mesh)) {
@@ -73,16 +69,19 @@ TEST(Collapsable, LinkConditionRejectsAndCollapseRefuses) {
 
 TEST(EdgeCollapse, TetrahedronLeavesAClosedTwoTrianglePiece) {
   Solid mesh;
-  buildTetrahedron(mesh);
+  meshtest::buildTetrahedron(mesh);
   mesh.collapseEdge(mesh.idEdge(1, 2));
   EXPECT_EQ(mesh.numVertices(), 3);
   EXPECT_EQ(mesh.numFaces(), 2);
   EXPECT_EQ(mesh.numEdges(), 3);
   expectSound(mesh);
   EXPECT_TRUE(meshtest::isClosed(mesh));
-  // The two faces run round the same three vertices in opposite directions.
-  const Point a = meshtest::faceCross(mesh.idFace(3));
+  // Faces 1 and 3 held the edge; faces 2 and 4 run round the same three
+  // vertices in opposite directions.
+  EXPECT_EQ(meshtest::treeIds(mesh.faces), (std::vector<int>{2, 4}));
+  const Point a = meshtest::faceCross(mesh.idFace(2));
   const Point b = meshtest::faceCross(mesh.idFace(4));
+  EXPECT_GT(a.norm(), 1.0);
   EXPECT_NEAR((a + b).norm(), 0.0, 1e-12);
 }
 

@@ -17,7 +17,7 @@ using meshtest::build;
 using meshtest::corners;
 using meshtest::expectSound;
 using meshtest::faceTable;
-using Table = std::vector<std::pair<int, std::vector<int>>>;
+using Table = std::vector<support::FaceRow>;
 
 namespace {
 

@@ -3,38 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "MeshFixtures.h"
 #include "mesh/Solid.h"
+#include "support/Snapshots.h"
 
 namespace meshtest {
 
-// Corner ids of a face in creation order: the targets along its halfedge ring.
-inline std::vector<int> corners(const Tessary::Face* f) {
-  const Tessary::HalfEdge* h = f->halfedge();
-  return {h->target()->id, h->next()->target()->id, h->next()->next()->target()->id};
-}
-
-// Face id -> corners, for every face in id order.
-inline std::vector<std::pair<int, std::vector<int>>> faceTable(const Tessary::Solid& mesh) {
-  std::vector<std::pair<int, std::vector<int>>> out;
-  for (AVL::TreeIterator<Tessary::Face> it(mesh.faces); !it.end(); ++it)
-    out.emplace_back(it.value()->id, corners(it.value()));
-  return out;
-}
-
-// Everything `body` prints on standard output.
-inline std::string capturedStdout(const std::function<void()>& body) {
-  std::fflush(stdout);
-  ::testing::internal::CaptureStdout();
-  body();
-  std::fflush(stdout);
-  return ::testing::internal::GetCapturedStdout();
-}
+using support::capturedStdout;
+using support::corners;
+using support::faceTable;
 
 // True when every edge holds two halfedges.
 inline bool isClosed(const Tessary::Solid& mesh) {

@@ -8,7 +8,7 @@
 
 using namespace Tessary;
 using formattest::FaceRow;
-using formattest::faceRows;
+using formattest::faceTable;
 using formattest::readText;
 
 namespace {
@@ -49,7 +49,7 @@ TEST(FilteredMFile, RepeatedFacesAreFilteredAndIdsAndStringsKept) {
   EXPECT_NE(r.err.find(":20: Corner 30 101 names face 101, which does not exist; line skipped"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(faceRows(mesh),
+  EXPECT_EQ(faceTable(mesh),
             (std::vector<FaceRow>{{102, 10, 30, 40}, {103, 10, 40, 50}, {104, 10, 50, 20},
                                   {105, 60, 30, 20}, {106, 60, 40, 30}, {107, 60, 50, 40},
                                   {108, 60, 20, 50}, {201, 30, 10, 20}}));
@@ -87,7 +87,7 @@ TEST(FilteredMFile, ReorientsAndDropsWhatTheMeshCannotHold) {
   EXPECT_EQ(mesh.idFace(400), nullptr);
   EXPECT_EQ(mesh.idFace(401), nullptr);
   // Reached from face 101 across edge (10, 30): 10 and 30 swap places.
-  EXPECT_EQ(faceRows(mesh)[1], (FaceRow{102, 30, 40, 10}));
+  EXPECT_EQ(faceTable(mesh)[1], (FaceRow{102, 30, 40, 10}));
   EXPECT_EQ(mesh.numVertices(), 6);  // 70, 80, 90 no longer used
   meshtest::expectSound(mesh);
 }
@@ -109,7 +109,7 @@ TEST(FilteredMFile, TestSelectionKeepsTheNeighbourhoodOfThePoint) {
                [&near](Solid& m, const char* p) { return m.read_NM(p, near, 2); });
   EXPECT_NE(r.out.find("ind = 11\n"), std::string::npos) << r.out;
   std::vector<int> ids;
-  for (const FaceRow& row : faceRows(mesh)) ids.push_back(row[0]);
+  for (const FaceRow& row : faceTable(mesh)) ids.push_back(row.id);
   EXPECT_EQ(ids, (std::vector<int>{7, 8, 9, 10}));
   meshtest::expectSound(mesh);
 }

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "FormatFixtures.h"
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 #include "mesh/Solid.h"
 
 using namespace Tessary;
 using formattest::FaceRow;
-using formattest::faceRows;
+using formattest::faceTable;
 using formattest::readText;
 
 namespace {
@@ -99,9 +99,9 @@ TEST(ByuFile, RoundTripKeepsPositionsFacesAndCornerOrder) {
     expectPoint(after[k], before[k].x, before[k].y, before[k].z, 5e-7);
   std::vector<FaceRow> expected;
   int next = 0;
-  for (const FaceRow& row : faceRows(mesh))
-    expected.push_back({++next, rank[row[1]], rank[row[2]], rank[row[3]]});
-  EXPECT_EQ(faceRows(back), expected);
+  for (const FaceRow& row : faceTable(mesh))
+    expected.push_back({++next, rank[row.corners[0]], rank[row.corners[1]], rank[row.corners[2]]});
+  EXPECT_EQ(faceTable(back), expected);
   meshtest::expectSound(back);
   formattest::expectNumbered(back);
 
@@ -120,7 +120,7 @@ TEST(ByuFile, ReadsPolygonsEndedByANegativeIndex) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(mesh.readBYU(in, "quad.byu"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(faceRows(mesh),
+  EXPECT_EQ(faceTable(mesh),
             (std::vector<FaceRow>{{1, 1, 2, 3}, {2, 1, 3, 4}, {3, 1, 4, 5}, {4, 2, 5, 3}}));
 }
 
@@ -157,7 +157,7 @@ TEST(OffFile, FixtureTable) {
     const formattest::ReadResult r = readText(mesh, "mesh.off", c.text, formattest::readAny);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(faceRows(mesh), c.faces);
+    EXPECT_EQ(faceTable(mesh), c.faces);
     EXPECT_EQ(mesh.numVertices(), c.vertices);
     meshtest::expectSound(mesh);
     formattest::expectNumbered(mesh);
@@ -241,7 +241,7 @@ TEST(PlyFile, FixtureTable) {
     const formattest::ReadResult r = readText(mesh, "mesh.ply", c.text, formattest::readAny);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(faceRows(mesh), c.faces);
+    EXPECT_EQ(faceTable(mesh), c.faces);
     meshtest::expectSound(mesh);
     formattest::expectNumbered(mesh);
   }
@@ -258,7 +258,7 @@ TEST(PlyFile, MessagesOfBothReaders) {
   const formattest::ReadResult b = readText(plain, "b.ply", text, readPlyUnfiltered);
   EXPECT_EQ(b.out, "reading ascii ply file...\n4 verts, 2 faces\n1 face properties\nverts read\n"
                    "faces read\n");
-  EXPECT_EQ(faceRows(filtered), faceRows(plain));
+  EXPECT_EQ(faceTable(filtered), faceTable(plain));
   expectPoint(vertexPoints(plain)[3], 0, 1, 0.5);
   formattest::expectNumbered(plain);
 }
@@ -362,7 +362,7 @@ TEST(ObjFile, TextureCoordinatesAndNormals) {
   EXPECT_EQ(r.out,
             "reading ascii mtl obj file...\nNum v, vn, vt, f = 4 2 4 2\ndone reading\nverts set\n"
             "faces set\n");
-  EXPECT_EQ(faceRows(mesh), (std::vector<FaceRow>{{1, 1, 2, 3}, {2, 1, 3, 4}}));
+  EXPECT_EQ(faceTable(mesh), (std::vector<FaceRow>{{1, 1, 2, 3}, {2, 1, 3, 4}}));
   EXPECT_EQ(mesh.idVertex(1)->string, "v_text=(0.75) u_text=(0.25)");
   EXPECT_EQ(mesh.idVertex(3)->string, "v_text=(0) u_text=(1)");
   EXPECT_EQ(mesh.idFace(1)->string, "UV=(0.25 0.75 0.5 0.5 1 0)");
@@ -410,7 +410,7 @@ TEST(ObjFile, FixtureTable) {
     const formattest::ReadResult r = readText(mesh, "mesh.obj", c.text, formattest::readAny);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(faceRows(mesh), c.faces);
+    EXPECT_EQ(faceTable(mesh), c.faces);
     if (mesh.idFace(1)) {
       EXPECT_EQ(mesh.idFace(1)->string, c.face1);
     }
@@ -454,7 +454,7 @@ TEST(ForeignFormats, ReadChoosesTheReaderByTheLastThreeCharacters) {
           });
       EXPECT_TRUE(r.ok);
       EXPECT_EQ(r.out.rfind(c.firstLine, 0), 0u) << r.out;
-      EXPECT_EQ(faceRows(mesh), (std::vector<FaceRow>{{1, 1, 2, 3}, {2, 1, 3, 4}}));
+      EXPECT_EQ(faceTable(mesh), (std::vector<FaceRow>{{1, 1, 2, 3}, {2, 1, 3, 4}}));
     }
   }
   // Upper-case extensions are .m files: the OFF text gives an empty mesh.

@@ -3,28 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
 #include "MeshFixtures.h"
 #include "mesh/Solid.h"
+#include "support/Snapshots.h"
+#include "support/TempFiles.h"
 
 namespace formattest {
 
-// Face id and corner ids in creation order, faces in id order.
-using FaceRow = std::array<int, 4>;
-
-inline std::vector<FaceRow> faceRows(const Tessary::Solid& mesh) {
-  std::vector<FaceRow> rows;
-  for (AVL::TreeIterator<Tessary::Face> it(mesh.faces); !it.end(); ++it) {
-    const Tessary::Face* f = it.value();
-    const Tessary::HalfEdge* h = f->halfedge();
-    rows.push_back(
-        {f->id, h->target()->id, h->next()->target()->id, h->next()->next()->target()->id});
-  }
-  return rows;
-}
+using support::FaceRow;
+using support::faceTable;
 
 // What a read printed and reported.
 struct ReadResult {
@@ -38,8 +28,8 @@ struct ReadResult {
 template <class Reader>
 ReadResult readText(Tessary::Solid& mesh, const std::string& name, const std::string& contents,
                     Reader read) {
-  const std::string path = meshtest::tempPath(name);
-  meshtest::writeFile(path, contents);
+  const std::string path = support::tempPath(name);
+  support::writeFile(path, contents);
   ReadResult r;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();

@@ -13,7 +13,7 @@ using meshtest::capturedStdout;
 using meshtest::corners;
 using meshtest::expectSound;
 using meshtest::faceTable;
-using Table = std::vector<std::pair<int, std::vector<int>>>;
+using Table = std::vector<support::FaceRow>;
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -351,16 +350,11 @@ TEST(MFormat, DispatchByLastThreeCharacters) {
 }
 
 TEST(MFormat, ShortPathsReadAsM) {
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(testing::TempDir().c_str()), 0);
-  const std::string name = "m" + std::to_string(getpid() % 10);
-  writeFile(name, "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nFace 1 1 2 3\n");
+  support::InTempDir dir;
+  writeFile("m1", "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nFace 1 1 2 3\n");
   Solid mesh;
-  EXPECT_TRUE(mesh.read(name.c_str()));
+  EXPECT_TRUE(mesh.read("m1"));
   EXPECT_EQ(mesh.numFaces(), 1);
-  std::remove(name.c_str());
-  ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST(MFormat, ReaderAddsToANonEmptyMesh) {

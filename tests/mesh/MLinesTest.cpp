@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "FormatFixtures.h"
-#include "mesh/MLines.h"
+#include "mesh/io/MLines.h"
 #include "mesh/Solid.h"
 
 using namespace Tessary;
@@ -98,7 +98,7 @@ TEST(MLines, PlainAndFilteredFileReadersAgree) {
   formattest::readText(plain, "agree.m", text, formattest::readAny);
   formattest::readText(filtered, "agree.m", text,
                        [](Solid& s, const char* p) { return s.read_NM(p, nullptr, 0); });
-  EXPECT_EQ(formattest::faceRows(plain), formattest::faceRows(filtered));
+  EXPECT_EQ(formattest::faceTable(plain), formattest::faceTable(filtered));
   ASSERT_EQ(plain.numVertices(), 4);
   ASSERT_EQ(filtered.numVertices(), 4);
   for (int id = 1; id <= 4; ++id) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FormatFixtures.h"
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 #include "mesh/Solid.h"
 
 using namespace Tessary;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GeometryFixtures.h"
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 #include "mesh/Solid.h"
 
 using namespace Tessary;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "MeshFixtures.h"
-#include "mesh/NonManifoldFilter.h"
+#include "mesh/io/NonManifoldFilter.h"
 #include "mesh/Solid.h"
 
 using namespace Tessary;

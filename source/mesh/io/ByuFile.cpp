@@ -9,10 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "FormatText.h"
+#include "../FormatText.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
-#include "mesh/TextScan.h"
+#include "mesh/io/MeshReading.h"
+#include "mesh/io/TextScan.h"
 
 namespace Tessary {
 

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "mesh/IdMap.h"
-#include "mesh/MLines.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
-#include "mesh/TextScan.h"
+#include "mesh/io/MLines.h"
+#include "mesh/io/MeshReading.h"
+#include "mesh/io/ReaderChoice.h"
+#include "mesh/io/TextScan.h"
 
 namespace Tessary {
 
@@ -238,22 +240,6 @@ class BlockWriter {
 };
 
 }  // namespace
-
-void Solid::finishReading() {
-  labelBoundaryEdges();
-  // One walk numbers id2 and looks for dangling vertices; only when there are
-  // some do they go and the numbering run again.
-  bool dangling = false;
-  int next = 1;
-  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
-    it.value()->id2 = next++;
-    dangling = dangling || !it.value()->halfedge();
-  }
-  if (dangling) {
-    removeDanglingVertices();
-    reset_id2s();
-  }
-}
 
 bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffset) {
   if (const std::optional<bool> foreign = readForeignMesh(*this, path)) return *foreign;

@@ -8,7 +8,8 @@
 
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
-#include "mesh/TextScan.h"
+#include "mesh/io/MeshReading.h"
+#include "mesh/io/TextScan.h"
 
 namespace Tessary {
 

@@ -1,5 +1,5 @@
-#ifndef GYRANT_MESH_MLINES_H
-#define GYRANT_MESH_MLINES_H
+#ifndef GYRANT_MESH_IO_MLINES_H
+#define GYRANT_MESH_IO_MLINES_H
 
 // The lines of the .m format as its three readers (file, stream and
 // filtered) see them: keyword, number fields, attribute text, ids.

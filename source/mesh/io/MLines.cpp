@@ -1,9 +1,9 @@
-#include "mesh/MLines.h"
+#include "mesh/io/MLines.h"
 
 #include <climits>
 #include <cstdint>
 
-#include "mesh/TextScan.h"
+#include "mesh/io/TextScan.h"
 
 namespace Tessary {
 

@@ -11,7 +11,8 @@
 #include "core/RunEnd.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
-#include "mesh/TextScan.h"
+#include "mesh/io/MeshReading.h"
+#include "mesh/io/TextScan.h"
 
 namespace Tessary {
 

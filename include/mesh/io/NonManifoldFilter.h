@@ -1,5 +1,5 @@
-#ifndef GYRANT_MESH_NONMANIFOLDFILTER_H
-#define GYRANT_MESH_NONMANIFOLDFILTER_H
+#ifndef GYRANT_MESH_IO_NONMANIFOLDFILTER_H
+#define GYRANT_MESH_IO_NONMANIFOLDFILTER_H
 
 // Helpers of the non-manifold face filter (Solid::label_non_manifold_faces).
 

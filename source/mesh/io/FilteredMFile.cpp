@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "mesh/IdMap.h"
-#include "mesh/MLines.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
-#include "mesh/TextScan.h"
+#include "mesh/io/MLines.h"
+#include "mesh/io/MeshReading.h"
+#include "mesh/io/ReaderChoice.h"
+#include "mesh/io/TextScan.h"
 
 namespace Tessary {
 

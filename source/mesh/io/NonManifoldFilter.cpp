@@ -3,7 +3,7 @@
 // edge, one fan per vertex, consistent orientation), and turns faces round to
 // agree with their neighbours.
 
-#include "mesh/NonManifoldFilter.h"
+#include "mesh/io/NonManifoldFilter.h"
 
 #include <algorithm>
 #include <array>

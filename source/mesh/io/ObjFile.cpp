@@ -10,7 +10,8 @@
 
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
-#include "mesh/TextScan.h"
+#include "mesh/io/MeshReading.h"
+#include "mesh/io/TextScan.h"
 
 namespace Tessary {
 
