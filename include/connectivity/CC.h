@@ -149,6 +149,8 @@ class CC {
   void init(Solid* right, Solid* left);
   // New entry of weight w; `filing` says whether its ids enter the neighbour lists.
   int newEntry(int a, int b, float w, unsigned char filing);
+  // Stores the entry (its weight index set here) without touching the pair index.
+  int appendEntry(EdgeKey key, float w, unsigned char filing);
   void reserveWeights(long long needed);
   void buildNodeLists();
   // Value slot of id a in the per-hemisphere output arrays.

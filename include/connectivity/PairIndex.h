@@ -2,6 +2,7 @@
 #define GYRANT_CONNECTIVITY_PAIRINDEX_H
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Tessary {
@@ -38,6 +39,22 @@ class PairIndex {
         slot.entry = entry;
         ++count_;
         return entry;
+      }
+    }
+  }
+
+  // One probe for a lookup that may add: the pair's entry and false when
+  // known, else `entry` recorded and true.
+  std::pair<int, bool> findOrInsert(std::uint32_t key, int entry) {
+    if (4 * (count_ + 1) > 3 * slots_.size()) grow();
+    for (std::size_t s = slotOf(key);; s = (s + 1) & mask_) {
+      Slot& slot = slots_[s];
+      if (slot.key == key) return {slot.entry, false};
+      if (slot.key == 0) {
+        slot.key = key;
+        slot.entry = entry;
+        ++count_;
+        return {entry, true};
       }
     }
   }

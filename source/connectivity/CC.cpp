@@ -54,12 +54,17 @@ void CC::reserveWeights(long long needed) {
 }
 
 int CC::newEntry(int a, int b, float w, unsigned char filing) {
-  const EdgeKey key(a, b, m_total_entries);
+  const EdgeKey key(a, b);
+  m_pairs.insertIfAbsent(PairIndex::pack(key.first, key.second), static_cast<int>(m_kernel.size()));
+  return appendEntry(key, w, filing);
+}
+
+int CC::appendEntry(EdgeKey key, float w, unsigned char filing) {
   if (m_total_entries == m_alloc_size) reserveWeights(static_cast<long long>(m_total_entries) + 1);
+  key.value = m_total_entries;
   const int e = static_cast<int>(m_kernel.size());
   m_kernel.push_back(key);
   m_filing.push_back(filing);
-  m_pairs.insertIfAbsent(PairIndex::pack(key.first, key.second), e);
   m_weights[m_total_entries++] = w;
   m_order_valid = false;
   if (filing != kNotFiled) m_nodes_valid = false;
@@ -68,12 +73,13 @@ int CC::newEntry(int a, int b, float w, unsigned char filing) {
 
 void CC::accumulate(int a, int b, double v) {
   const EdgeKey key(a, b);
-  const int e = m_pairs.find(PairIndex::pack(key.first, key.second));
-  if (e >= 0) {
+  const auto [e, isNew] =
+      m_pairs.findOrInsert(PairIndex::pack(key.first, key.second), static_cast<int>(m_kernel.size()));
+  if (isNew) {
+    appendEntry(key, static_cast<float>(v), kNotFiled);
+  } else {
     float& w = m_weights[m_kernel[e].value];
     w = static_cast<float>(static_cast<double>(w) + v);
-  } else {
-    newEntry(a, b, static_cast<float>(v), kNotFiled);
   }
 }
 

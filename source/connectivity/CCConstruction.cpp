@@ -68,6 +68,50 @@ void ringsWithin(double theta, double cutoff, int& first, int& last) {
   }
 }
 
+// Column spans [first, last] (ascending, at most two) of the ring holding
+// `ringPoint` whose samples can lie within `cutoff` of p, a sample of column
+// `column`: cos(angle) = z z' + s s' cos(dphi) for points (s cos phi,
+// s sin phi, z), with a margin far above rounding. Returns the span count.
+int columnsWithin(const Point& p, const Point& ringPoint, int column, double cutoff, int spans[2][2]) {
+  const double zi = p.z, zj = ringPoint.z;
+  const double si = std::sqrt(std::max(0.0, 1 - zi * zi)), sj = std::sqrt(std::max(0.0, 1 - zj * zj));
+  const double need = std::cos(cutoff) - 1e-9 - zi * zj;
+  int reach = kRing;  // columns either side
+  if (si * sj > 1e-12) {
+    const double bound = need / (si * sj);
+    if (bound > 1.0 + 1e-9) return 0;
+    if (bound > -1.0) {
+      const double dphi = std::acos(std::min(1.0, bound)) + 1e-7;
+      reach = static_cast<int>(std::floor(dphi / (2.0 * M_PI / kRing))) + 1;
+    }
+  } else if (need > 0) {
+    return 0;
+  }
+  if (2 * reach + 1 >= kRing) {
+    spans[0][0] = 0;
+    spans[0][1] = kRing - 1;
+    return 1;
+  }
+  const int lo = column - reach, hi = column + reach;
+  if (lo < 0) {
+    spans[0][0] = 0;
+    spans[0][1] = hi;
+    spans[1][0] = lo + kRing;
+    spans[1][1] = kRing - 1;
+    return 2;
+  }
+  if (hi >= kRing) {
+    spans[0][0] = 0;
+    spans[0][1] = hi - kRing;
+    spans[1][0] = lo;
+    spans[1][1] = kRing - 1;
+    return 2;
+  }
+  spans[0][0] = lo;
+  spans[0][1] = hi;
+  return 1;
+}
+
 const std::vector<Point>& samplePoints() {
   static const std::vector<Point> points = [] {
     std::vector<Point> p(kSamples);
@@ -150,19 +194,28 @@ void CC::auto_kernel2() {
     const Point& pi = pts[i];
     const int a = sample_vertex(i) + 1, A = a + kHemi;
     if (i % kRing == 0) std::printf("on auto level %i\n", i);
-    // Only the rings that can lie within the cutoff: the same pairs, in the
-    // same order, as a walk over every later sample.
+    // Only the rings, and on each ring the arc of columns, that can lie
+    // within the cutoff: the same pairs, in the same order, as a walk over
+    // every later sample.
     int r0, r1;
-    ringsWithin(M_PI * (2 * (i / kRing) + 1) / (4.0 * kBw), cutoff, r0, r1);
-    const int jEnd = std::min(kSamples, (r1 + 1) * kRing);
-    for (int j = std::max(i, r0 * kRing); j < jEnd; ++j) {
-      const double gamma = std::acos(pi * pts[j]);
-      if (!(gamma < cutoff)) continue;
-      const double v = profileAt(P, gamma);
-      T[sample_vertex(j)] = static_cast<float>(v);
-      const int b = sample_vertex(j) + 1, B = b + kHemi;
-      accumulate(a, b, v);
-      accumulate(A, B, v);
+    const int ri = i / kRing;
+    ringsWithin(M_PI * (2 * ri + 1) / (4.0 * kBw), cutoff, r0, r1);
+    for (int rj = std::max(ri, r0); rj <= r1; ++rj) {
+      int spans[2][2];
+      const int nSpans = columnsWithin(pi, pts[rj * kRing], i % kRing, cutoff, spans);
+      for (int sp = 0; sp < nSpans; ++sp) {
+        for (int c = spans[sp][0]; c <= spans[sp][1]; ++c) {
+          const int j = rj * kRing + c;
+          if (j < i) continue;
+          const double gamma = std::acos(pi * pts[j]);
+          if (!(gamma < cutoff)) continue;
+          const double v = profileAt(P, gamma);
+          T[sample_vertex(j)] = static_cast<float>(v);
+          const int b = sample_vertex(j) + 1, B = b + kHemi;
+          accumulate(a, b, v);
+          accumulate(A, B, v);
+        }
+      }
     }
     if (i % kRing == 0) std::printf("auto total entries %i\n", m_total_entries);
   }
