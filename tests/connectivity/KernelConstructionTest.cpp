@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ConnectivityFixtures.h"
+#include "connectivity/CC.h"
+#include "curves/ucfmesh.h"
+#include "mesh/Solid.h"
+
+using Tessary::CC;
+using Tessary::Point;
+
+namespace {
+
+// A fibre set of `count` two-point fibres: only its size matters here.
+void makeFibres(Tessary::ucfmesh& set, int count) {
+  const float x[2] = {0, 1}, y[2] = {0, 0}, z[2] = {0, 0};
+  for (int f = 0; f < count; ++f) set.add_contour(f, 2, x, y, z);
+}
+
+std::map<std::pair<int, int>, float> entries(CC& cc) {
+  std::map<std::pair<int, int>, float> m;
+  for (int e : cc.walk_order()) {
+    const Tessary::EdgeKey& k = cc.m_kernel[e];
+    m[{k.first, k.second}] = cc.m_weights[k.value];
+  }
+  return m;
+}
+
+}  // namespace
+
+TEST(RadialProfile, FallsFromItsCentreAndWeighsTheWholeSphere) {
+  conn::Meshes m;
+  CC cc(&m.right, &m.left);
+  double P[2 * CC::kBw];
+  testing::internal::CaptureStdout();
+  const double norm = cc.oneD_profile(0.003, P);
+  const std::string log = testing::internal::GetCapturedStdout();
+  // The quadrature weights add up to the sphere's area.
+  double area = 0;
+  ASSERT_EQ(std::sscanf(log.substr(log.find("norm, total area = ")).c_str(), "norm, total area = %*f %lf", &area), 1);
+  EXPECT_NEAR(area, 4 * M_PI, 1e-3);
+  EXPECT_GT(norm, 0);
+  EXPECT_GT(P[0], 0);
+  for (int t = 1; t < 10; ++t) EXPECT_LT(P[t], P[t - 1]) << t;
+  EXPECT_LT(std::fabs(P[60]), 1e-3 * P[0]);
+}
+
+TEST(AutoKernel2, MirrorsEveryPairScalesWithTheFibreCountAndAddsToEntriesRead) {
+  conn::InTempDir dir;
+  ASSERT_TRUE(dir.ok());
+  conn::Meshes m;
+  Tessary::ucfmesh two, four;
+  makeFibres(two, 2);
+  makeFibres(four, 4);
+  CC a(&m.right, &m.left, &two), b(&m.right, &m.left, &four);
+  conn::writeFile("in.txt", "1 2 0.5\n");
+  testing::internal::CaptureStdout();
+  b.read_kernel("in.txt");
+  a.auto_kernel2();
+  b.auto_kernel2();
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(log.rfind("in auto kernel 2\n", 0), 0u);
+  EXPECT_NE(log.find("on auto level 16256\n"), std::string::npos);
+  EXPECT_EQ(conn::readFile("test_auto.raw").size(), 4u * CC::kHemi);
+
+  // The pair read in is added to, not made again.
+  ASSERT_EQ(a.entry_count(), b.entry_count());
+  ASSERT_GT(a.entry_count(), 2 * CC::kHemi);  // every vertex with itself, and neighbours
+  int across = 0, noTwin = 0, twinDiffers = 0, notPositive = 0, notDoubled = 0;
+  for (const Tessary::EdgeKey& k : a.m_kernel) {
+    const float w = a.m_weights[k.value];
+    if ((k.first > CC::kHemi) != (k.second > CC::kHemi)) ++across;
+    if (!(w > 0.0f)) ++notPositive;
+    if (k.first == 1 && k.second == 2)
+      EXPECT_FLOAT_EQ(b.lookup(1, 2), 0.5f + 2 * w);
+    else if (b.lookup(k.first, k.second) != 2 * w)
+      ++notDoubled;
+    if (k.first > CC::kHemi) continue;
+    bool found = false;
+    const float twin = a.lookup(k.first + CC::kHemi, k.second + CC::kHemi, &found);
+    if (!found) ++noTwin;
+    else if (twin != w) ++twinDiffers;
+  }
+  EXPECT_EQ(across, 0);
+  EXPECT_EQ(noTwin, 0);
+  EXPECT_EQ(twinDiffers, 0);
+  EXPECT_EQ(notPositive, 0);
+  EXPECT_EQ(notDoubled, 0);
+  // Neighbours on ring 0 are close: their pair is there, and the weight of
+  // a vertex with itself is the profile's centre value, the largest.
+  bool found = false;
+  EXPECT_GT(a.lookup(1, 2, &found), 0.0f);
+  EXPECT_TRUE(found);
+  EXPECT_GE(a.lookup(1, 1), a.lookup(1, 2));
+}
+
+TEST(ComputeKernel2, LinksTheNeighbourhoodsOfTheTwoEndsSymmetrically) {
+  conn::InTempDir dir;
+  ASSERT_TRUE(dir.ok());
+  conn::Meshes m;
+  Tessary::ucfmesh one;
+  makeFibres(one, 2);
+  CC cc(&m.right, &m.left, &one);
+  // Fibre 0: both ends in the same face of the regular sphere, one on each
+  // hemisphere; fibre 1 not located.
+  const int faceId = 5000;
+  const Point w(0.2, 0.3, 0.5);
+  cc.m_end_face = {{faceId, faceId}, {-1, 7}};
+  cc.m_end_mesh = {{0, 1}, {-1, 0}};
+  cc.m_end_barry = {{w, w}, {Point(), Point()}};
+  testing::internal::CaptureStdout();
+  cc.compute_kernel2();
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("kernel for fiber 0\n"), std::string::npos);
+  EXPECT_NE(log.find("kernel for fiber 1\n"), std::string::npos);
+
+  const auto k = entries(cc);
+  ASSERT_FALSE(k.empty());
+  // The end point on the unit sphere and the grid vertex nearest to it.
+  Tessary::Solid S;
+  testing::internal::CaptureStdout();
+  S.generate_regular_sphere(CC::kBw, 0, 0);
+  S.close_boundaries(false);
+  testing::internal::GetCapturedStdout();
+  const Point q = S.idFace(faceId)->set_barrycentric_coords(w);
+  int nearest = 0;
+  for (int i = 1; i < CC::kHemi; ++i)
+    if (Tessary::Solid::point_on_sphere(i, CC::kBw) * q > Tessary::Solid::point_on_sphere(nearest, CC::kBw) * q)
+      nearest = i;
+  std::pair<int, int> best{0, 0};
+  float bestW = 0;
+  for (const auto& [pair, weight] : k) {
+    ASSERT_LE(pair.first, CC::kHemi);
+    ASSERT_GT(pair.second, CC::kHemi);
+    // The same profile at both ends: (i, j') and (j, i') carry one weight.
+    const auto twin = k.find({pair.second - CC::kHemi, pair.first + CC::kHemi});
+    ASSERT_NE(twin, k.end());
+    EXPECT_EQ(twin->second, weight);
+    if (weight > bestW) {
+      bestW = weight;
+      best = pair;
+    }
+  }
+  EXPECT_EQ(best.first, nearest + 1);
+  EXPECT_EQ(best.second, nearest + 1 + CC::kHemi);
+}
