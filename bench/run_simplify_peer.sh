@@ -47,14 +47,15 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Wall time of one run of a command, in seconds, into $t; the command's own
-# lines are dropped.
+# Wall time and processor time (user + system) of one run of a command, in
+# seconds, into $t and $c; the command's own lines are dropped. The
+# processor time is the steadier of the two on a machine shared with more
+# running programs than it has cores.
 time_once() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  end=$(date +%s.%N)
-  t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
+  local TIMEFORMAT="%R %U %S" times
+  times=$({ time "$@" > /dev/null 2>&1; } 2>&1) || { echo "failed: $*" >&2; exit 1; }
+  t=$(awk -v x="$times" 'BEGIN { split(x, f, " "); printf "%.2f", f[1] }')
+  c=$(awk -v x="$times" 'BEGIN { split(x, f, " "); printf "%.2f", f[2] + f[3] }')
 }
 # The smaller of two times (an empty one counts as none).
 least() { if [ -z "$1" ] || awk -v t="$2" -v b="$1" 'BEGIN { exit !(t < b) }'; then echo "$2"; else echo "$1"; fi; }
@@ -71,14 +72,14 @@ inproc() { awk '/^best:/ { printf "%.2f", $2 }' "$1"; }
 # A closed mesh loses two faces per halfedge collapse.
 collapses=$(( (faces - target) / 2 ))
 # Runs interleaved, so that a change of load weighs on all three alike.
-t_ours="" t_ours0="" t_peer=""
+t_ours="" t_ours0="" t_peer="" c_ours="" c_ours0="" c_peer=""
 for _ in $(seq "$runs"); do
   time_once "$build/gyrant" -simplify "$work/input.off" "$target" "$work/cmd.m"
-  t_ours=$(least "$t_ours" "$t")
+  t_ours=$(least "$t_ours" "$t") c_ours=$(least "$c_ours" "$c")
   time_once "$build/gyrant" -simplify "$work/input.off" "$target" "$work/cmd0.m" -angle_wt 0
-  t_ours0=$(least "$t_ours0" "$t")
+  t_ours0=$(least "$t_ours0" "$t") c_ours0=$(least "$c_ours0" "$c")
   time_once OpenMesh-commandlineDecimater -M Q -M NF:90 -n "$collapses" -i "$work/input.off" -o "$work/peer.off"
-  t_peer=$(least "$t_peer" "$t")
+  t_peer=$(least "$t_peer" "$t") c_peer=$(least "$c_peer" "$c")
 done
 time_once OpenMesh-commandlineDecimater -M Q -M NF:90 -n 1 -i "$work/input.off" -o "$work/peer1.off"
 t_peer1=$t
@@ -103,21 +104,22 @@ fields() {
 
 echo
 echo "bumpy sphere, radius about $(awk -v s="$scale" 'BEGIN { printf "%g", 0.5 * s }'), $faces -> $target faces"
-printf '| %-22s | %8s | %10s | %-19s | %-19s | %-19s | %9s | %8s | %7s | %7s |\n' \
-  result "time s" "in-process" "to input mean/max" "from input mean/max" "both ways mean/max" \
+printf '| %-20s | %6s | %6s | %10s | %-17s | %-17s | %-17s | %9s | %8s | %7s | %7s |\n' \
+  result "time s" "cpu s" "in-process" "to input mean/max" "from input" "both ways" \
   "min angle" "< 10 deg" "< 5 deg" valence
 row() {
-  local label=$1 time=$2 inproc=$3 file=$4
+  local label=$1 time=$2 cpu=$3 inproc=$4 file=$5
   read -r tm tx fm fx bm bx a u10 u5 v < <(fields "$file")
-  printf '| %-22s | %8s | %10s | %-19s | %-19s | %-19s | %9s | %7s%% | %7s | %7s |\n' \
-    "$label" "$time" "$inproc" "$(printf '%.3g / %.3g' "$tm" "$tx")" "$(printf '%.3g / %.3g' "$fm" "$fx")" \
+  printf '| %-20s | %6s | %6s | %10s | %-17s | %-17s | %-17s | %9s | %7s%% | %7s | %7s |\n' \
+    "$label" "$time" "$cpu" "$inproc" "$(printf '%.3g / %.3g' "$tm" "$tx")" "$(printf '%.3g / %.3g' "$fm" "$fx")" \
     "$(printf '%.3g / %.3g' "$bm" "$bx")" "$(printf '%.3g' "$a")" "$u10" "$u5" "$v"
 }
-row "ours (default)" "$t_ours" "$(inproc "$work/ours.log")" "$work/ours.measures"
-row "ours (-angle_wt 0)" "$t_ours0" "$(inproc "$work/ours0.log")" "$work/ours0.measures"
-row "peer" "$t_peer" "-" "$work/peer.measures"
+row "ours (default)" "$t_ours" "$c_ours" "$(inproc "$work/ours.log")" "$work/ours.measures"
+row "ours (-angle_wt 0)" "$t_ours0" "$c_ours0" "$(inproc "$work/ours0.log")" "$work/ours0.measures"
+row "peer" "$t_peer" "$c_peer" "-" "$work/peer.measures"
 echo "peer file I/O and set-up alone (one collapse, one run): $t_peer1 s"
-echo "(times: best of $runs whole-command runs; distances sampled at vertices and face centroids)"
+echo "(time, cpu: best of $runs whole-command runs, wall and user + system; in-process: wall, construction"
+echo " and collapses; distances sampled at vertices and face centroids, in the input's units)"
 
 echo
 echo "targets, ours (default) against the peer:"
@@ -125,6 +127,7 @@ read -r _ _ _ _ obm obx _ _ ou5 _ < <(fields "$work/ours.measures")
 read -r _ _ _ _ pbm pbx _ _ _ _ < <(fields "$work/peer.measures")
 verdict() { if awk "BEGIN { exit !($1) }"; then echo met; else echo "NOT met"; fi; }
 echo "time $t_ours s <= 0.7 x $t_peer s: $(awk -v a="$t_ours" -v b="$t_peer" 'BEGIN { printf "%.2fx", a / b }'), $(verdict "$t_ours <= 0.7 * $t_peer")"
+echo "  processor time $c_ours s against $c_peer s: $(awk -v a="$c_ours" -v b="$c_peer" 'BEGIN { printf "%.2fx", a / b }'), $(verdict "$c_ours <= 0.7 * $c_peer")"
 echo "faces under 5 deg: $ou5, $(verdict "$ou5 == 0")"
 echo "mean distance <= 6x the peer's: $(awk -v a="$obm" -v b="$pbm" 'BEGIN { printf "%.2fx", a / b }'), $(verdict "$obm <= 6 * $pbm")"
 echo "max distance <= 4x the peer's: $(awk -v a="$obx" -v b="$pbx" 'BEGIN { printf "%.2fx", a / b }'), $(verdict "$obx <= 4 * $pbx")"

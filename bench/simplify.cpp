@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -172,15 +173,18 @@ int main(int argc, char** argv) {
     Solid mesh;
     buildSolid(surface, mesh);
     std::chrono::steady_clock::time_point t0, t1, t2, t3;
+    std::clock_t c0, c2;
     int left = 0;
     {
       Silence quiet;
+      c0 = std::clock();
       t0 = std::chrono::steady_clock::now();
       PM* pm = new PM(&mesh);
       if (angleWeight >= 0) pm->m_angle_wt = angleWeight;
       t1 = std::chrono::steady_clock::now();
       pm->Simplify(collapses);
       t2 = std::chrono::steady_clock::now();
+      c2 = std::clock();
       left = pm->numFaces();
       if (run == 0 && resultPath && !writeOff(*pm, resultPath)) {
         std::fprintf(stderr, "cannot write %s\n", resultPath);
@@ -191,8 +195,9 @@ int main(int argc, char** argv) {
     }
     const double total = seconds(t0, t2);
     if (total < best) best = total;
-    std::printf("run %d: %d -> %d faces: %.3f s (build %.3f s, collapses %.3f s; teardown %.3f s)\n", run + 1,
-                faces, left, total, seconds(t0, t1), seconds(t1, t2), seconds(t3, std::chrono::steady_clock::now()));
+    std::printf("run %d: %d -> %d faces: %.3f s (build %.3f s, collapses %.3f s; processor %.3f s; teardown %.3f s)\n",
+                run + 1, faces, left, total, seconds(t0, t1), seconds(t1, t2),
+                static_cast<double>(c2 - c0) / CLOCKS_PER_SEC, seconds(t3, std::chrono::steady_clock::now()));
   }
   if (repeat > 0) std::printf("best: %.3f s\n", best);
   return 0;
