@@ -35,10 +35,11 @@ void addTerm(float& sum, double term) {
 // Point::norm's expression, inlined for the inner loops.
 inline double length(const Point& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
 
-// Side squares over the area, from the cross product's length (twice the
-// area) rounded to float: the measure of the face quotients before the
-// collapse, so that a face that keeps its shape keeps its quotient. A
-// triangle of no area gets 1e20.
+// Side squares over the area, the area taken from the cross product's length
+// (twice the area) rounded to float. The faces before the collapse are
+// divided by their area too, so a face that keeps its shape keeps its
+// quotient, up to that rounding, whatever the number of faces around the
+// edge. A triangle of no area gets 1e20.
 inline double quotient(double squares, double twiceArea) {
   const float l = static_cast<float>(twiceArea);
   return l > 0.0f ? squares / (0.5 * static_cast<double>(l)) : 1e20;
