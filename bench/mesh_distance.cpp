@@ -1,13 +1,19 @@
-// Distance between two triangle surfaces given as OFF files: for every vertex
-// of each surface, the distance to the nearest point of the other surface;
-// prints the mean and the maximum of both directions.
+// Distance between two triangle surfaces given as OFF files, and the
+// triangle quality of the second.
 //   bench_mesh_distance reference.off result.off
+// Distances: every vertex and every face centroid of each surface is a
+// sample, measured to the nearest point of the other surface; printed are the
+// mean and the maximum of each direction and of both together (the mean over
+// all samples of both directions). Quality of the result: its smallest angle,
+// the share of its faces with an angle under 10 degrees, the number with an
+// angle under 5 degrees, and its largest vertex valence.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,16 +158,66 @@ class Grid {
   std::vector<std::vector<int>> cells_;
 };
 
-void report(const char* what, const Surface& from, const Surface& to) {
-  Grid grid(to);
+struct Spread {
   double sum = 0, worst = 0;
-  for (const V3& p : from.points) {
-    const double d = grid.distance(p);
-    sum += d;
-    worst = std::max(worst, d);
+  std::size_t count = 0;
+};
+
+// Vertices and face centroids of `from`, each measured to `to`.
+Spread distances(const Surface& from, const Surface& to) {
+  Grid grid(to);
+  Spread d;
+  auto add = [&](V3 p) {
+    const double x = grid.distance(p);
+    d.sum += x;
+    d.worst = std::max(d.worst, x);
+    ++d.count;
+  };
+  for (const V3& p : from.points) add(p);
+  for (const auto& t : from.tris)
+    add((from.points[static_cast<std::size_t>(t[0])] + from.points[static_cast<std::size_t>(t[1])] +
+         from.points[static_cast<std::size_t>(t[2])]) *
+        (1.0 / 3.0));
+  return d;
+}
+
+void report(const char* what, const Spread& d) {
+  std::printf("%s: mean %.6g max %.6g (%zu samples)\n", what, d.count ? d.sum / static_cast<double>(d.count) : 0.0,
+              d.worst, d.count);
+}
+
+// Angle at a between ab and ac, in degrees; 0 for a side of no length.
+double cornerAngle(V3 a, V3 b, V3 c) {
+  const V3 u = b - a, w = c - a;
+  const double nu = std::sqrt(dot(u, u)), nw = std::sqrt(dot(w, w));
+  if (nu == 0 || nw == 0) return 0;
+  return std::acos(std::clamp(dot(u, w) / (nu * nw), -1.0, 1.0)) * 180.0 / M_PI;
+}
+
+void quality(const Surface& s) {
+  double smallest = 180;
+  std::size_t under10 = 0, under5 = 0;
+  for (const auto& t : s.tris) {
+    const V3 a = s.points[static_cast<std::size_t>(t[0])], b = s.points[static_cast<std::size_t>(t[1])],
+             c = s.points[static_cast<std::size_t>(t[2])];
+    const double m = std::min({cornerAngle(a, b, c), cornerAngle(b, c, a), cornerAngle(c, a, b)});
+    smallest = std::min(smallest, m);
+    under10 += m < 10;
+    under5 += m < 5;
   }
-  std::printf("%s: mean %.6g max %.6g (%zu vertices)\n", what, from.points.empty() ? 0.0 : sum / from.points.size(),
-              worst, from.points.size());
+  // Valence: distinct neighbours through the faces.
+  std::vector<std::set<int>> neighbours(s.points.size());
+  for (const auto& t : s.tris)
+    for (int i = 0; i < 3; ++i) {
+      neighbours[static_cast<std::size_t>(t[i])].insert(t[(i + 1) % 3]);
+      neighbours[static_cast<std::size_t>(t[i])].insert(t[(i + 2) % 3]);
+    }
+  std::size_t valence = 0;
+  for (const auto& n : neighbours) valence = std::max(valence, n.size());
+  const double faces = static_cast<double>(std::max<std::size_t>(1, s.tris.size()));
+  std::printf("smallest angle: %.3g deg; faces under 10 deg: %.2f %%; faces under 5 deg: %zu\n", smallest,
+              100.0 * static_cast<double>(under10) / faces, under5);
+  std::printf("largest valence: %zu\n", valence);
 }
 
 }  // namespace
@@ -181,7 +237,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s: %zu vertices, %zu faces\n", argv[2], b.points.size(), b.tris.size());
-  report("result to reference", b, a);
-  report("reference to result", a, b);
+  const Spread toReference = distances(b, a), toResult = distances(a, b);
+  report("result to reference", toReference);
+  report("reference to result", toResult);
+  Spread both = toReference;
+  both.sum += toResult.sum;
+  both.count += toResult.count;
+  both.worst = std::max(both.worst, toResult.worst);
+  report("both ways", both);
+  quality(b);
   return 0;
 }

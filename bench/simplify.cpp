@@ -1,13 +1,16 @@
-// Quadric-error simplification of a closed bumpy sphere of 327,680 faces to
-// 30,000 faces: the time of building the progressive mesh and of the
-// collapses. Options:
+// Quadric-error simplification of a closed bumpy sphere of 327,680 faces and
+// radius about 60 (the size and units of a cortical surface) to 30,000
+// faces: the time of building the progressive mesh and of the collapses.
+// Options:
 //   --target N       target face count (default 30000)
 //   --levels L       icosahedron subdivision levels (default 7: 327,680 faces)
 //   --input PATH     also write the generated surface as OFF
 //   --result PATH    also write the simplified surface as OFF
 //   --repeat K       run K times, report each and the best (default 3)
-//   --scale S        multiply the surface's coordinates by S (default 1:
-//                    radius about 0.5, inside the unit ball)
+//   --scale S        multiply the surface's coordinates, of radius about
+//                    0.5, by S (default 120; with 1 the surface lies inside
+//                    the unit ball, where solved collapse positions are used
+//                    instead of midpoints)
 //   --angle-wt W     weight of the triangle-shape term (default: the
 //                    simplifier's own, as -simplify uses it)
 // Progress lines of the simplifier are sent to /dev/null while timed.
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -35,7 +39,7 @@ struct Surface {
 };
 
 // Icosahedron split 1-to-4 `levels` times onto the unit sphere, then given a
-// radial relief of a few bumps; radius about 0.5.
+// radial relief of a few bumps; radius about 0.5 (the caller scales it).
 Surface bumpySphere(int levels) {
   Surface s;
   const double t = (1.0 + std::sqrt(5.0)) / 2.0;
@@ -138,7 +142,7 @@ class Silence {
 
 int main(int argc, char** argv) {
   int target = 30000, levels = 7, repeat = 3;
-  double scale = 1.0;
+  double scale = 120.0;
   double angleWeight = -1;  // negative: keep the simplifier's default
   const char* inputPath = nullptr;
   const char* resultPath = nullptr;
@@ -169,15 +173,18 @@ int main(int argc, char** argv) {
     Solid mesh;
     buildSolid(surface, mesh);
     std::chrono::steady_clock::time_point t0, t1, t2, t3;
+    std::clock_t c0, c2;
     int left = 0;
     {
       Silence quiet;
+      c0 = std::clock();
       t0 = std::chrono::steady_clock::now();
       PM* pm = new PM(&mesh);
       if (angleWeight >= 0) pm->m_angle_wt = angleWeight;
       t1 = std::chrono::steady_clock::now();
       pm->Simplify(collapses);
       t2 = std::chrono::steady_clock::now();
+      c2 = std::clock();
       left = pm->numFaces();
       if (run == 0 && resultPath && !writeOff(*pm, resultPath)) {
         std::fprintf(stderr, "cannot write %s\n", resultPath);
@@ -188,8 +195,9 @@ int main(int argc, char** argv) {
     }
     const double total = seconds(t0, t2);
     if (total < best) best = total;
-    std::printf("run %d: %d -> %d faces: %.3f s (build %.3f s, collapses %.3f s; teardown %.3f s)\n", run + 1,
-                faces, left, total, seconds(t0, t1), seconds(t1, t2), seconds(t3, std::chrono::steady_clock::now()));
+    std::printf("run %d: %d -> %d faces: %.3f s (build %.3f s, collapses %.3f s; processor %.3f s; teardown %.3f s)\n",
+                run + 1, faces, left, total, seconds(t0, t1), seconds(t1, t2),
+                static_cast<double>(c2 - c0) / CLOCKS_PER_SEC, seconds(t3, std::chrono::steady_clock::now()));
   }
   if (repeat > 0) std::printf("best: %.3f s\n", best);
   return 0;

@@ -143,6 +143,8 @@ class PM : public Solid {
   std::vector<Edge*> m_around;
   // Scratch of UpdatePlaneList.
   std::vector<int> m_merged;
+  // Scratch of Simplify and Refine: the edges around a vertex.
+  std::vector<Edge*> m_edges_out;
   std::vector<Pending> m_pending;
   std::vector<PostTerm> m_post;
   // Per edge of the sweep (edges with a cost to compute only): position,

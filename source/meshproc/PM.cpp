@@ -17,8 +17,10 @@ void printFlushed(const char* line) {
   std::fflush(stdout);
 }
 
-std::vector<Edge*> edgesAround(Vertex* v) {
-  std::vector<Edge*> around;
+// The edges around v, into a list kept by the caller (a fresh list per
+// collapse costs more than the walk).
+std::vector<Edge*>& edgesAround(Vertex* v, std::vector<Edge*>& around) {
+  around.clear();
   for (VertexEdgeIterator it(v); !it.end(); ++it) around.push_back(it.value());
   return around;
 }
@@ -48,9 +50,25 @@ PM::PM(Solid* mesh) : m_theta(M_PI / 2.0) {
   m_angle_wt = 3e-5;
 
   printFlushed("about to start initializing");
+  // Each list is made as large as its vertex's faces at once, instead of
+  // growing face by face (counted by id where ids are not too sparse).
+  std::vector<unsigned> corners(static_cast<std::size_t>(numVertices()) * 2 + 1, 0u);
+  auto slot = [&corners](const Vertex* v) {
+    return v->id >= 0 && static_cast<std::size_t>(v->id) < corners.size() ? &corners[static_cast<std::size_t>(v->id)]
+                                                                        : nullptr;
+  };
+  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
+    HalfEdge* h = it.value()->halfedge();
+    for (int corner = 0; corner < 3; ++corner, h = h->next())
+      if (unsigned* n = slot(h->target())) ++*n;
+  }
   for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
-    attachTrait(it.value()->trait(),
-                new vertexPlaneTrait(std::make_unique<vertexPlaneTrait::PlaneList>()));
+    auto* t = new vertexPlaneTrait(std::make_unique<vertexPlaneTrait::PlaneList>());
+    if (const unsigned* n = slot(it.value())) {
+      t->m_planes->reserve(*n);
+      t->m_plane_set.reserve(*n);
+    }
+    attachTrait(it.value()->trait(), t);
   }
   printFlushed("I get thru init");
 
@@ -202,8 +220,8 @@ long PM::Simplify(long n) {
         _exit_heap(e);
       } else {
         UpdatePlaneList(e);
-        for (Edge* x : edgesAround(conf.m_keep)) _exit_heap(x);
-        for (Edge* x : edgesAround(conf.m_remove)) _exit_heap(x);
+        for (Edge* x : edgesAround(conf.m_keep, m_edges_out)) _exit_heap(x);
+        for (Edge* x : edgesAround(conf.m_remove, m_edges_out)) _exit_heap(x);
 
         conf.m_position = Point(qem[0], qem[1], qem[2]);
         auto* record = new EdgeCollapseRecord;
@@ -240,7 +258,7 @@ long PM::Refine(long n) {
     Vertex* kept = idVertex(static_cast<int>(r->kept_id));
     if (!kept) throw TopologyException("PM");
     std::fflush(stdout);
-    for (Edge* x : edgesAround(kept)) _exit_heap(x);
+    for (Edge* x : edgesAround(kept, m_edges_out)) _exit_heap(x);
     Configure conf(this);
     if (r->right_id != 0)
       conf.interiaVertexSplit(r);

@@ -35,14 +35,21 @@ void addTerm(float& sum, double term) {
 // Point::norm's expression, inlined for the inner loops.
 inline double length(const Point& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
 
-// Shape quotient of a face after its corner `moving` goes to p: side squares
-// over twice the area, the divisor rounded to float.
+// Side squares over the area, the area taken from the cross product's length
+// (twice the area) rounded to float. The faces before the collapse are
+// divided by their area too, so a face that keeps its shape keeps its
+// quotient, up to that rounding, whatever the number of faces around the
+// edge. A triangle of no area gets 1e20.
+inline double quotient(double squares, double twiceArea) {
+  const float l = static_cast<float>(twiceArea);
+  return l > 0.0f ? squares / (0.5 * static_cast<double>(l)) : 1e20;
+}
+
+// Shape quotient of a face after its corner `moving` goes to p.
 inline double shapeAfter(const Point (&at)[3], int moving, const Point& p) {
   Point c[3] = {at[0], at[1], at[2]};
   c[moving] = p;
-  const float twiceArea = static_cast<float>(length((c[0] - c[1]) ^ (c[0] - c[2])));
-  if (!(twiceArea > 0.0f)) return 1e20;
-  return sideSquares(c[0], c[1], c[2]) / static_cast<double>(twiceArea);
+  return quotient(sideSquares(c[0], c[1], c[2]), length((c[0] - c[1]) ^ (c[0] - c[2])));
 }
 
 // shapeAfter of a face given by its corners, the corner `moving` going to p
@@ -273,11 +280,6 @@ inline double crossLength(double ax, double ay, double az, double bx, double by,
   return std::sqrt(cx * cx + cy * cy + cz * cz);
 }
 
-inline double quotient(double squares, double twiceArea) {
-  const float l = static_cast<float>(twiceArea);
-  return l > 0.0f ? squares / static_cast<double>(l) : 1e20;
-}
-
 }  // namespace
 
 namespace {
@@ -325,7 +327,7 @@ inline __m128d crossLength2(__m128d ax, __m128d ay, __m128d az, __m128d bx, __m1
 inline __m128d quotient2(__m128d squares, __m128d twiceArea) {
   const __m128d l = _mm_cvtps_pd(_mm_cvtpd_ps(twiceArea));
   const __m128d positive = _mm_cmpgt_pd(l, _mm_setzero_pd());
-  const __m128d q = _mm_div_pd(squares, l);
+  const __m128d q = _mm_div_pd(squares, _mm_mul_pd(_mm_set1_pd(0.5), l));
   return _mm_or_pd(_mm_and_pd(positive, q), _mm_andnot_pd(positive, _mm_set1_pd(1e20)));
 }
 #endif
@@ -348,7 +350,7 @@ __attribute__((target("avx"))) inline __m256d crossLength4(__m256d ax, __m256d a
 __attribute__((target("avx"))) inline __m256d quotient4(__m256d squares, __m256d twiceArea) {
   const __m256d l = _mm256_cvtps_pd(_mm256_cvtpd_ps(twiceArea));
   const __m256d positive = _mm256_cmp_pd(l, _mm256_setzero_pd(), _CMP_GT_OQ);
-  const __m256d q = _mm256_div_pd(squares, l);
+  const __m256d q = _mm256_div_pd(squares, _mm256_mul_pd(_mm256_set1_pd(0.5), l));
   return _mm256_or_pd(_mm256_and_pd(positive, q), _mm256_andnot_pd(positive, _mm256_set1_pd(1e20)));
 }
 

@@ -321,7 +321,7 @@ TEST(PMCost, FlatInteriorEdgeHasSingularQuadricAndNoError) {
   EXPECT_EQ(0.0f, v[3]);
 }
 
-TEST(PMCost, ShapeTermDividesTheNewFacesByTwiceTheirArea) {
+TEST(PMCost, ShapeTermDividesTheFacesBeforeAndAfterByTheirArea) {
   // Collapsing an interior edge of a flat grid onto its midpoint: the error
   // term is zero, so the cost is m_angle_wt times (after - before), both
   // sums computed here from the geometry.
@@ -355,11 +355,100 @@ TEST(PMCost, ShapeTermDividesTheNewFacesByTwiceTheirArea) {
       Vertex* corner[3] = {g->source(), g->target(), g->next()->target()};
       for (int i = 0; i < 3; ++i)
         if (corner[i] == R || corner[i] == K) c[i] = p;
-      after += squares(c[0], c[1], c[2]) / (2 * triArea(c[0], c[1], c[2]));
+      after += squares(c[0], c[1], c[2]) / triArea(c[0], c[1], c[2]);
     }
   }
   const Vector4 v = pm.computeQem(e);
   EXPECT_NEAR(after - before, v[3], 1e-4 * std::fabs(before));
+}
+
+namespace {
+
+// A flat disc around K (id 1) of valence n: R (id 2) at distance h from K on
+// the way to p0 (id 3), and the ring p0, p1, ..., p(n-1) on the unit circle,
+// p1 at 60 degrees, p(n-1) at 300 degrees and the others evenly between. The
+// edge R-K has the same two faces (R, p1, K) and (K, p(n-1), R) whatever n is;
+// only the number of K's other faces changes.
+void buildFan(Solid& mesh, int n, double h) {
+  std::vector<Point> points = {{0, 0, 0}, {h, 0, 0}, {1, 0, 0}};
+  for (int i = 0; i + 1 < n; ++i) {
+    const double a = (60.0 + 240.0 * i / (n - 2)) * M_PI / 180.0;
+    points.emplace_back(std::cos(a), std::sin(a), 0.0);
+  }
+  auto ring = [](int i) { return 3 + i; };
+  std::vector<Tri> tris = {{2, ring(0), ring(1)}, {2, ring(1), 1}};
+  for (int i = 1; i + 1 < n; ++i) tris.push_back({1, ring(i), ring(i + 1)});
+  tris.push_back({1, ring(n - 1), 2});
+  tris.push_back({2, ring(n - 1), ring(0)});
+  buildMesh(mesh, points, tris);
+}
+
+// Side squares over the area.
+double shapeQuotient(const Point& a, const Point& b, const Point& c) {
+  const double squares = (a - b) * (a - b) + (b - c) * (b - c) + (a - c) * (a - c);
+  return squares / (0.5 * ((b - a) ^ (c - a)).norm());
+}
+
+}  // namespace
+
+TEST(PMCost, ValenceOfTheKeptEndDoesNotLowerTheShapeTerm) {
+  // A flat fan has no quadric error, so the cost is the shape term alone. R
+  // is so close to K that a collapse onto their midpoint leaves every
+  // surviving face's shape unchanged up to about h: the shape term is then
+  // minus the quotients of the two deleted faces, whatever K's valence.
+  // Divided by twice the area after the collapse, the surviving faces would
+  // seem to improve by half their quotients, about 3.5 per face, and the
+  // collapse at the vertex of highest valence would be the cheapest.
+  const double h = 1e-3;
+  const Point K(0, 0, 0), R(h, 0, 0);
+  auto at = [](double degrees) {
+    return Point(std::cos(degrees * M_PI / 180.0), std::sin(degrees * M_PI / 180.0), 0.0);
+  };
+  const double deleted = shapeQuotient(R, at(60), K) + shapeQuotient(K, at(300), R);
+  std::vector<float> costs;
+  for (int n : {4, 6, 10, 16}) {
+    Solid mesh;
+    buildFan(mesh, n, h);
+    StdoutCapture quiet;
+    PM pm(&mesh);
+    quiet.text();
+    pm.m_angle_wt = 1.0;
+    const Vector4 v = pm.computeQem(pm.idEdge(1, 2));
+    EXPECT_EQ(static_cast<float>(h / 2), v[0]);
+    EXPECT_NEAR(-deleted, v[3], 0.1) << "valence " << n;
+    costs.push_back(v[3]);
+  }
+  for (float cost : costs) EXPECT_NEAR(costs.front(), cost, 0.1);
+}
+
+TEST(PMCost, SweepAroundAVertexGivesTheSingleEdgeCostsBitForBit) {
+  // After each collapse the edges around the kept vertex get their costs
+  // from one sweep of its faces (four or two positions at a time where the
+  // processor allows); each must be the single-edge computation's exactly.
+  for (double angleWeight : {3e-5, 1.0}) {
+    Solid mesh;
+    buildSphere(mesh, 3, 0.5, 0.15, 0.05);
+    StdoutCapture quiet;
+    PM pm(&mesh);
+    pm.m_angle_wt = angleWeight;
+    int checked = 0;
+    for (int step = 0; step < 60; ++step) {
+      const int before = pm.numFaces();
+      pm.Simplify(1);
+      ASSERT_EQ(before - 2, pm.numFaces());
+      const EdgeCollapseRecord& newest = *pm.m_records.head->prev->element;
+      Vertex* kept = pm.idVertex(static_cast<int>(newest.kept_id));
+      ASSERT_NE(kept, nullptr);
+      for (VertexEdgeIterator it(kept); !it.end(); ++it, ++checked) {
+        const Vector4 stored = findTrait<QemTrait>(it.value())->m_qem;
+        const Vector4 fresh = pm.computeQem(it.value());
+        EXPECT_EQ(0, std::memcmp(&stored, &fresh, sizeof(Vector4)))
+            << "step " << step << ": " << stored[3] << " vs " << fresh[3];
+      }
+    }
+    quiet.text();
+    EXPECT_GT(checked, 300);
+  }
 }
 
 TEST(PMCost, BoundaryPlanesHoldABoundaryEdgeOnItsLine) {
