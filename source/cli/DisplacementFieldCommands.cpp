@@ -1,13 +1,79 @@
 #include "cli/DisplacementFieldCommands.h"
 
+#include "cli/CommandContext.h"
+#include "core/DenseArrays.h"
+#include "core/Matrix4x4.h"
+#include "core/RunEnd.h"
+#include "volume/Air2Field.h"
+#include "volume/AnalyzeHeader.h"
+#include "volume/INIT_img3D.h"
+#include "volume/TransformFiles.h"
+
 namespace gyrant {
+
+using Tessary::Air2Field;
+using Tessary::floatArray3D;
+using Tessary::Grid3D;
+using Tessary::Matrix4x4;
+
+namespace {
+
+// The line number the matrix reader prints when it cannot set its buffer.
+constexpr int kXfm2FieldBufferLine = 7149;
+
+// u(p) = p - T(p) over the grid, T the object's transform, written as the
+// three field images named by arguments first .. first + 2.
+void writeField(CommandContext& context, Air2Field& air, Grid3D& grid, int first) {
+  Args& args = context.args;
+  floatArray3D ux, uy, uz;
+  air.process(grid, ux, uy, uz);
+  Tessary::writeDisplacementField(ux, uy, uz, args.str(first), args.str(first + 1),
+                                  args.str(first + 2), grid);
+}
+
+int runAir2Field(CommandContext& context) {
+  Args& args = context.args;
+  const char* input = args.str(2);
+  Air2Field air;
+  air.readAir(input);
+  // A singular transform has no field; say so before anything is written.
+  Tessary::invertTransform(air.transform, input);
+  Grid3D grid = Tessary::airFieldGrid(air.standard_grid);
+  if (grid.m < 1 || grid.n < 1 || grid.p < 1)
+    Tessary::failRun(1, stdout, "air file %s: the standard image has no voxels\n", input);
+  writeField(context, air, grid, 3);
+  return 0;
+}
+
+int runXfm2Field(CommandContext& context) {
+  Args& args = context.args;
+  // Every argument is there before any file is read.
+  args.require(6);
+  const char* matrixFile = args.str(2);
+  const char* reference = args.str(3);
+  const Matrix4x4 M = Tessary::readMatrixFile(matrixFile, kXfm2FieldBufferLine);
+  const Matrix4x4 T = Tessary::invertTransform(M, matrixFile);
+  T.output();
+  Grid3D grid;
+  // Only the reference image's grid is used.
+  Tessary::INIT_img3D::read_img(Tessary::header(reference), reference, &grid, true);
+  Air2Field air;
+  air.standard_grid = grid;
+  air.reslice_grid = grid;
+  air.transform = T;
+  writeField(context, air, grid, 4);
+  return 0;
+}
+
+}  // namespace
 
 GroupWords displacementFieldWords() {
   GroupWords w(CommandGroup::DisplacementField);
   w.checked(124, "-air2field", 5,
             {fmt("usage: %s -air2field [input].air [field_x].img [field_y].img "
-                 "[field_z].img\n")});
-  w.unchecked(125, "-xfm2field");
+                 "[field_z].img\n")},
+            runAir2Field);
+  w.unchecked(125, "-xfm2field", runXfm2Field);
   return w;
 }
 

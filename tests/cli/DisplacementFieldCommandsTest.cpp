@@ -1,0 +1,209 @@
+// End-to-end tests of the commands that turn a transform into a displacement
+// field u(p) = p - T(p), stored as three signed 16-bit Analyze images in
+// 1/256 of the grid's smallest voxel size.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/VolumeCommandFixtures.h"
+
+namespace {
+
+using namespace clitest;
+
+const std::vector<std::string> kFields = {"fx.img", "fy.img", "fz.img"};
+
+// The three field images of a run, read back.
+std::vector<ShortImage> readFields(const TempDir& dir) {
+  std::vector<ShortImage> fields;
+  for (const std::string& name : kFields) fields.push_back(readShortImage(dir, name));
+  return fields;
+}
+
+// Every voxel of component a at (i, j, k) is want(a, i, j, k).
+template <class Want>
+void expectField(const std::vector<ShortImage>& fields, std::array<int, 3> counts,
+                 std::array<float, 3> steps, Want want) {
+  ASSERT_EQ(fields.size(), 3u);
+  for (int a = 0; a < 3; ++a) {
+    SCOPED_TRACE(kFields[a]);
+    const ShortImage& f = fields[a];
+    EXPECT_EQ(f.datatype, 4);  // SHORT
+    EXPECT_EQ(f.counts, counts);
+    EXPECT_EQ(f.steps, steps);
+    ASSERT_EQ(f.voxels.size(), static_cast<std::size_t>(counts[0] * counts[1] * counts[2]));
+    for (int k = 0; k < counts[2]; ++k)
+      for (int j = 0; j < counts[1]; ++j)
+        for (int i = 0; i < counts[0]; ++i)
+          ASSERT_EQ(f(i, j, k), want(a, i, j, k)) << i << "," << j << "," << k;
+  }
+}
+
+// Reference image of 3 x 2 x 4 voxels of sizes (0.5, 1, 2): smallest 0.5.
+void writeReference(const TempDir& dir) {
+  writeImage(dir, "ref.img", {3, 2, 4}, {0.5f, 1.0f, 2.0f}, [](long, long, long) { return 7.0; });
+}
+
+std::vector<std::string> xfm2field(const std::string& matrix) {
+  std::vector<std::string> args = {"-xfm2field", matrix, "ref.img"};
+  args.insert(args.end(), kFields.begin(), kFields.end());
+  return args;
+}
+
+TEST(Xfm2Field, ATranslationGivesItsConstantField) {
+  TempDir dir;
+  writeReference(dir);
+  writeText(dir, "t.txt", matrixText({1, 0, 0, 1.5, 0, 1, 0, -2, 0, 0, 1, 0.25, 0, 0, 0, 1}));
+  const RunResult r = gyrant(dir, xfm2field("t.txt"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.rfind("Vector4: 1 0 0 1.5\nVector4: 0 1 0 -2\nVector4: 0 0 1 0.25\n"
+                        "Vector4: 0 0 0 1\nMatrix4x4 {\nVector4: 1 0 0 -1.5\n",
+                        0),
+            0u)
+      << r.out;
+  // u = t, in units of 0.5 / 256.
+  const int stored[3] = {768, -1024, 128};
+  expectField(readFields(dir), {3, 2, 4}, {0.5f, 1.0f, 2.0f},
+              [&](int a, int, int, int) { return stored[a]; });
+}
+
+TEST(Xfm2Field, TheIdentityGivesZeroAndAScalingGrowsWithPosition) {
+  struct Case {
+    const char* what;
+    std::array<double, 16> matrix;
+    // Displacement per unit of position along each axis.
+    double rate[3];
+  };
+  const std::vector<Case> cases = {
+      {"identity", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 0}},
+      // T = M^-1 = diag(1/2, 1/4, 2): u = (x / 2, 3 y / 4, -z).
+      {"scaling", {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 1}, {0.5, 0.75, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeReference(dir);
+    writeText(dir, "m.txt", matrixText(c.matrix));
+    const RunResult r = gyrant(dir, xfm2field("m.txt"));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const double step[3] = {0.5, 1.0, 2.0};
+    expectField(readFields(dir), {3, 2, 4}, {0.5f, 1.0f, 2.0f}, [&](int a, int i, int j, int k) {
+      const int index[3] = {i, j, k};
+      return static_cast<int>(c.rate[a] * index[a] * step[a] * 256 / 0.5);
+    });
+  }
+}
+
+TEST(Xfm2Field, RefusesTooFewArgumentsSingularMatricesAndMissingFiles) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string outEnd;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      // Four arguments after the word: nothing is read.
+      {{"-xfm2field", "t.txt", "ref.img", "fx.img", "fy.img"}, "", "-xfm2field: too few arguments\n"},
+      {xfm2field("singular.txt"), "the transform of singular.txt is singular\n", ""},
+      {xfm2field("missing.txt"), "ERROR: Can't open file missing.txt\n", ""},
+      {{"-xfm2field", "t.txt", "none.img", "fx.img", "fy.img", "fz.img"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    writeReference(dir);
+    writeText(dir, "t.txt", matrixText({1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    writeText(dir, "singular.txt", matrixText({1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}));
+    const std::vector<std::string> before = entries(dir);
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_GE(r.out.size(), c.outEnd.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - c.outEnd.size()), c.outEnd) << r.out;
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.err, c.err);
+    }
+    if (c.args.size() < 6) {
+      EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(entries(dir), before);
+  }
+}
+
+const std::array<double, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+std::vector<std::string> air2field(const std::string& air) {
+  std::vector<std::string> args = {"-air2field", air};
+  args.insert(args.end(), kFields.begin(), kFields.end());
+  return args;
+}
+
+TEST(Air2Field, ATranslationOnTheStandardExtentInCubicVoxels) {
+  TempDir dir;
+  // The record's matrix holds the translation in its last row; standard
+  // voxel sizes (1, 1, 2) over 3 x 4 x 5 voxels make 3 x 4 x 9 unit voxels.
+  writeText(dir, "t.air",
+            airRecord({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, -1, 0.5, 1},
+                      {"std.img", {3, 4, 5}, {1, 1, 2}}, {"res.img", {6, 6, 6}, {1, 1, 1}}));
+  const RunResult r = gyrant(dir, air2field("t.air"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // T(p) = p + (2, -1, 0.5): u = -(2, -1, 0.5).
+  const int stored[3] = {-512, 256, -128};
+  expectField(readFields(dir), {3, 4, 9}, {1.0f, 1.0f, 1.0f},
+              [&](int a, int, int, int) { return stored[a]; });
+}
+
+TEST(Air2Field, AgreesWithXfm2FieldThroughXfm2Air) {
+  // Reference voxels are cubes, so both commands sample the same grid.
+  TempDir dir;
+  writeImage(dir, "ref.img", {4, 3, 5}, {1.5f, 1.5f, 1.5f}, [](long, long, long) { return 1.0; });
+  writeImage(dir, "src.img", {3, 3, 3}, {2.0f, 1.0f, 0.5f}, [](long, long, long) { return 1.0; });
+  writeText(dir, "m.txt", matrixText({0, -1, 0, 3, 1, 0, 0, -2, 0, 0, 2, 1, 0, 0, 0, 1}));
+  ASSERT_EQ(gyrant(dir, {"-xfm2air", "m.txt", "src.img", "ref.img", "m.air"}).status, 0);
+  ASSERT_EQ(gyrant(dir, air2field("m.air")).status, 0);
+  const std::vector<ShortImage> fromAir = readFields(dir);
+  ASSERT_EQ(gyrant(dir, {"-xfm2field", "m.txt", "ref.img", "fx.img", "fy.img", "fz.img"}).status,
+            0);
+  const std::vector<ShortImage> fromMatrix = readFields(dir);
+  // Equal up to one unit of truncation after float rounding.
+  expectField(fromAir, {4, 3, 5}, {1.5f, 1.5f, 1.5f}, [&](int a, int i, int j, int k) {
+    const int want = fromMatrix[a](i, j, k);
+    const int got = fromAir[a](i, j, k);
+    return std::abs(got - want) <= 1 ? got : want;
+  });
+  // The field is not trivial: u(0) = -T(0) = -M^-1(0) = -(2, 3, -0.5).
+  EXPECT_EQ(fromMatrix[0](0, 0, 0), -341);
+  EXPECT_EQ(fromMatrix[1](0, 0, 0), -512);
+  EXPECT_EQ(fromMatrix[2](0, 0, 0), 85);
+}
+
+TEST(Air2Field, RefusesASingularTransformAndMissingOrEmptyRecords) {
+  struct Case {
+    std::string air;  // empty: no file
+    std::string outEnd;
+    std::string err;
+  };
+  const AirImage standard{"std.img", {3, 3, 3}, {1, 1, 1}};
+  const std::vector<Case> cases = {
+      {airRecord({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, standard, standard),
+       "the transform of in.air is singular\n", ""},
+      {airRecord(kIdentity, {"std.img", {0, 3, 3}, {1, 1, 1}}, standard),
+       "air file in.air: the standard image has no voxels\n", ""},
+      {"", "", "air file:: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outEnd);
+    TempDir dir;
+    if (!c.air.empty()) writeText(dir, "in.air", c.air);
+    const std::vector<std::string> before = entries(dir);
+    const RunResult r = gyrant(dir, air2field("in.air"));
+    EXPECT_EQ(r.status, 1);
+    ASSERT_GE(r.out.size(), c.outEnd.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - c.outEnd.size()), c.outEnd) << r.out;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(entries(dir), before);
+  }
+}
+
+}  // namespace
