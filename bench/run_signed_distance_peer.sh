@@ -6,7 +6,8 @@
 #
 # python3-openvdb is installed here from Debian and used only by this
 # comparison. OpenVDB runs on all cores (TBB) and, for a like-for-like
-# figure, once more on one core (taskset); ours is single-threaded.
+# figure, once more on one core (taskset, one round: it takes minutes); ours
+# is single-threaded.
 #
 # Usage: bench/run_signed_distance_peer.sh [build-dir] [rounds]   (default: build-bench, 3)
 set -euo pipefail
@@ -36,7 +37,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$build/bench/bench_signed_distance" "$work" "$rounds" | tee "$work/ours.txt"
 "$python" "$repo/bench/peer/signed_distance_peer.py" "$work" "$rounds" | tee "$work/peer.txt"
-taskset -c 0 "$python" "$repo/bench/peer/signed_distance_peer.py" "$work" "$rounds" \
+taskset -c 0 "$python" "$repo/bench/peer/signed_distance_peer.py" "$work" 1 \
   | sed 's/^peer_/peer_1core_/' | tee "$work/peer1.txt"
 
 awk '

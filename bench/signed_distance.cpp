@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
   std::shuffle(band.begin(), band.end(), rng);
   const std::size_t samples = std::min<std::size_t>(band.size(), 2000);
   double worst3D = 0, worstSlice = 0, sum3D = 0, sumSlice = 0;
-  long within = 0;
+  long within = 0, withinSlice = 0;
   FILE* sampleFile = std::fopen((work + "/sample.txt").c_str(), "w");
   for (std::size_t s = 0; s < samples; ++s) {
     const auto& ijk = band[s];
@@ -278,10 +278,14 @@ int main(int argc, char** argv) {
     const double exactSlice = inside ? slice : -slice;
     const double ours = v.SD(ijk[0], ijk[1], ijk[2]);
     worst3D = std::max(worst3D, std::fabs(ours - exact));
-    worstSlice = std::max(worstSlice, std::fabs(ours - exactSlice));
     sum3D += std::fabs(ours - exact);
-    sumSlice += std::fabs(ours - exactSlice);
     ++within;
+    // A slice beyond the mesh's z range has no cross-section to measure to.
+    if (slice < 1e299) {
+      worstSlice = std::max(worstSlice, std::fabs(ours - exactSlice));
+      sumSlice += std::fabs(ours - exactSlice);
+      ++withinSlice;
+    }
     std::fprintf(sampleFile, "%ld %ld %ld %.9g %.9g\n", ijk[0], ijk[1], ijk[2], exact, exactSlice);
   }
   std::fclose(sampleFile);
@@ -291,8 +295,8 @@ int main(int argc, char** argv) {
   std::printf("ours_seconds %.4f\n", best);
   std::printf("sample_within_two_voxels %ld\n", within);
   std::printf("largest_error_3d %.4f\nmean_error_3d %.4f\n", worst3D, sum3D / std::max(1L, within));
-  std::printf("largest_error_in_slice %.4f\nmean_error_in_slice %.4f\n", worstSlice,
-              sumSlice / std::max(1L, within));
+  std::printf("largest_error_in_slice %.4f\nmean_error_in_slice %.4f (%ld voxels)\n", worstSlice,
+              sumSlice / std::max(1L, withinSlice), withinSlice);
   std::printf("sign_checked %ld (voxels farther than %.4f radially from the surface)\n", signChecked,
               margin);
   std::printf("sign_differs_within_one_voxel %ld\n", mismatchWithinOne);

@@ -267,11 +267,14 @@ void Volume::Signed_distance(floatArray3D& vol, Grid3D& g) {
         const double a = std::fabs(static_cast<double>(v));
         if (!(a < band)) continue;
         const double y = static_cast<float>(static_cast<float>(j) * g.dy + g.yMin);
-        double d = a;
+        // sqrt is monotone and correctly rounded: one root of the smallest
+        // square gives the smallest root.
+        double d2 = HUGE_VAL;
         for (std::size_t t = 0; t < T; ++t) {
           const double ex = x - level_x[t], ey = y - level_y[t];
-          d = std::min(d, std::sqrt(ex * ex + ey * ey));
+          d2 = std::min(d2, ex * ex + ey * ey);
         }
+        const double d = std::min(a, std::sqrt(d2));
         if (a > d) vol(i, j, k) = static_cast<float>(v < 0 ? -d : d);
       }
     }
