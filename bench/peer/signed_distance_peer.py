@@ -34,6 +34,15 @@ for _ in range(rounds):
         halfWidth=half_width)
     best = min(best, time.perf_counter() - t0)
 
+# For context only: the usual narrow band of three voxels (does not cover the grid).
+narrow = 1e300
+for _ in range(rounds):
+    t0 = time.perf_counter()
+    vdb.FloatGrid.createLevelSetFromPolygons(
+        local, triangles=faces.astype(np.uint32), transform=vdb.createLinearTransform(1.0),
+        halfWidth=3.0)
+    narrow = min(narrow, time.perf_counter() - t0)
+
 dense = np.zeros((m, n, p), dtype=np.float32)
 grid.copyToArray(dense, ijk=(0, 0, 0))
 peer = -dense * h
@@ -45,6 +54,7 @@ exact = sample[:, 3]
 got = peer[ijk[:, 0], ijk[:, 1], ijk[:, 2]]
 err = np.abs(got - exact)
 print(f"peer_seconds {best:.4f}")
+print(f"peer_narrow_band_seconds {narrow:.4f}")
 print(f"peer_largest_error_3d {err.max():.4f}")
 print(f"peer_mean_error_3d {err.mean():.4f}")
 # Voxels that OpenVDB leaves at its background (outside the band) would show
