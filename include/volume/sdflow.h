@@ -1,0 +1,26 @@
+#ifndef GYRANT_VOLUME_SDFLOW_H
+#define GYRANT_VOLUME_SDFLOW_H
+
+#include "mesh/Solid.h"
+
+namespace Tessary {
+
+// Moves a template surface onto a target surface along the gradient of the
+// target's signed distance, each pull averaged with the neighbours' pulls and
+// a tangential Laplacian term keeping the vertices spread. Both meshes are
+// changed in place: the template is moved, the target is left turned into its
+// principal-axes frame.
+class SDflow {
+ public:
+  Solid* m_target = nullptr;
+  Solid* m_template = nullptr;
+
+  // Prints the five arguments, one "energy = %g at step %i\n" line per step.
+  // A vertex whose sample falls outside the distance grid gets no pull.
+  void process(double grid_ratio, int iters, double step_size, double reg_weight,
+               double lap_weight);
+};
+
+}  // namespace Tessary
+
+#endif

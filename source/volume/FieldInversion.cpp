@@ -1,0 +1,105 @@
+#include "volume/FieldInversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "volume/INIT_img3D.h"
+
+namespace Tessary {
+
+namespace {
+
+bool covers(const floatArray3D& v, const Grid3D& g) {
+  if (g.m <= 0 || g.n <= 0 || g.p <= 0) return true;
+  return v.data != nullptr && v.extent[0] >= g.m && v.extent[1] >= g.n && v.extent[2] >= g.p;
+}
+
+}  // namespace
+
+FieldInversion::FieldInversion(floatArray3D& ux_, floatArray3D& uy_, floatArray3D& uz_,
+                               Grid3D& field_grid_, Grid3D& out_grid_)
+    : out_grid(out_grid_), field_grid(field_grid_) {
+  if (!covers(ux_, field_grid) || !covers(uy_, field_grid) || !covers(uz_, field_grid))
+    throw std::invalid_argument("displacement field volumes do not cover the field grid");
+  ux = ux_;
+  uy = uy_;
+  uz = uz_;
+}
+
+bool FieldInversion::sample(const float* q, float* u) const {
+  u[0] = INIT_img3D::interpolate_point(q, ux, &field_grid, false, false);
+  if (u[0] > kOutsideTest) return false;
+  u[1] = INIT_img3D::interpolate_point(q, uy, &field_grid, false, false);
+  u[2] = INIT_img3D::interpolate_point(q, uz, &field_grid, false, false);
+  return true;
+}
+
+Point FieldInversion::inverse_point(Point x) {
+  const float tol = static_cast<float>(
+      0.02 * std::min({static_cast<double>(out_grid.dx), static_cast<double>(out_grid.dy),
+                       static_cast<double>(out_grid.dz)}));
+  const float xf[3] = {static_cast<float>(x.x), static_cast<float>(x.y), static_cast<float>(x.z)};
+  float y[3] = {xf[0], xf[1], xf[2]};
+  float r[3] = {100.0f, 100.0f, 100.0f};
+  auto length = [&]() {
+    const float s = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
+    return std::sqrt(static_cast<double>(s));
+  };
+  int count = 0;
+  while (length() > tol) {
+    float u[3];
+    if (!sample(y, u)) u[0] = u[1] = u[2] = 0.0f;
+    ++count;
+    for (int a = 0; a < 3; ++a) r[a] = (xf[a] - y[a]) + u[a];
+    for (int a = 0; a < 3; ++a)
+      y[a] = static_cast<float>(static_cast<double>(y[a]) + 0.5 * static_cast<double>(r[a]));
+    if (count == 50) {
+      std::printf("count = %i at %lf %lf %lf\n", count, static_cast<double>(xf[0] / out_grid.dx),
+                  static_cast<double>(xf[1] / out_grid.dy),
+                  static_cast<double>(xf[2] / out_grid.dz));
+      std::printf("error = %f\n", length());
+      break;
+    }
+  }
+  steps += count;
+  error_sum += static_cast<float>(length());
+  return Point(y[0], y[1], y[2]);
+}
+
+void FieldInversion::deform_mesh(Solid* mesh) {
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it)
+    it.value()->point = inverse_point(it.value()->point);
+}
+
+void FieldInversion::inverse_deform_mesh(Solid* mesh) {
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
+    Point& p = it.value()->point;
+    const float q[3] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+    float u[3];
+    if (!sample(q, u)) continue;
+    p.x -= u[0];
+    p.y -= u[1];
+    p.z -= u[2];
+  }
+}
+
+void FieldInversion::inverse_displacement(floatArray3D& vx, floatArray3D& vy, floatArray3D& vz) {
+  std::printf("Vorel's inversion\n");
+  for (long i = 0; i < out_grid.m; ++i)
+    for (long j = 0; j < out_grid.n; ++j)
+      for (long k = 0; k < out_grid.p; ++k) {
+        const Point p(static_cast<float>(i) * out_grid.dx, static_cast<float>(j) * out_grid.dy,
+                      static_cast<float>(k) * out_grid.dz);
+        const Point y = inverse_point(p);
+        vx(i, j, k) = static_cast<float>(p.x - y.x);
+        vy(i, j, k) = static_cast<float>(p.y - y.y);
+        vz(i, j, k) = static_cast<float>(p.z - y.z);
+      }
+  const float count = static_cast<float>(out_grid.m * out_grid.n * out_grid.p);
+  std::printf("average steps: %lf\n", static_cast<double>(static_cast<float>(steps) / count));
+  std::printf("average error: %lf\n", static_cast<double>(error_sum / count));
+}
+
+}  // namespace Tessary

@@ -1,0 +1,547 @@
+#include "volume/Volume.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/ColorMap.h"
+#include "volume/VoxelOperations.h"
+
+namespace Tessary {
+
+namespace {
+
+// Twenty single-precision epsilons: the tolerance of the triangle tests and
+// the width of the refinement band beyond one step.
+constexpr double kEps = 2.384185791015625e-6;
+
+// Reach of the face lists beyond a face's range, in steps. The planes and
+// lines are placed in single precision while the lists are computed in
+// double: without it a line through a vertex column could fall between the
+// faces on either side, see no crossing and flip the sign of a whole column.
+constexpr double kListReach = 1e-4;
+
+// First and last list index whose plane origin + index * step meets [lo, hi]
+// (widened by kListReach), clipped to 0 .. last; first > last when none does.
+inline void coveredRange(double lo, double hi, double origin, double step, long last, long& first,
+                         long& end) {
+  first = static_cast<long>(std::ceil((lo - origin) / step - kListReach));
+  if (first <= 0) first = 0;
+  end = static_cast<long>(std::floor((hi - origin) / step + kListReach));
+  if (end > last) end = last;
+}
+
+}  // namespace
+
+// ---- Construction and grid ----
+
+void Volume::startVolume() {
+  SD.resize(grid.m, grid.n, grid.p);
+  outside_factor = 10.0;
+  std::printf("constructor done\n");
+}
+
+Volume::Volume(Solid* mesh_, double ratio_) : mesh(mesh_), ratio(ratio_) {
+  set_grid();
+  startVolume();
+}
+
+Volume::Volume(Solid* mesh_, Solid* mesh2_, double ratio_)
+    : mesh(mesh_), mesh2(mesh2_), two_meshes(true), ratio(ratio_) {
+  set_grid();
+  startVolume();
+}
+
+Volume::Volume(Solid* mesh_, double ratio_, Grid3D& g) : grid(g), mesh(mesh_), ratio(ratio_) {
+  startVolume();
+}
+
+Volume::Volume(Solid* mesh_, double ratio_, int factor)
+    : mesh(mesh_), ratio(ratio_), grid_option(1), grid_factor(factor) {
+  set_grid();
+  startVolume();
+}
+
+void Volume::set_grid() {
+  std::printf("in set grid\n");
+  bool first = true;
+  auto widen = [&](const Solid* s) {
+    for (AVL::TreeIterator<Vertex> it(s->vertices); !it.end(); ++it) {
+      const Point& q = it.value()->point;
+      if (first) {
+        x_min = x_max = q.x;
+        y_min = y_max = q.y;
+        z_min = z_max = q.z;
+        first = false;
+        continue;
+      }
+      x_min = std::min(x_min, q.x);
+      x_max = std::max(x_max, q.x);
+      y_min = std::min(y_min, q.y);
+      y_max = std::max(y_max, q.y);
+      z_min = std::min(z_min, q.z);
+      z_max = std::max(z_max, q.z);
+    }
+  };
+  widen(mesh);
+  if (two_meshes && mesh2 != nullptr) widen(mesh2);
+  mean_edge = mesh->average_edge_length();
+
+  double h;
+  if (grid_option == 0) {
+    h = mean_edge / ratio;
+  } else {
+    const double smallest = std::min({x_max - x_min, y_max - y_min, z_max - z_min});
+    h = (grid_factor + 2) * smallest;
+    std::printf("grid step = %lf\n", h);
+  }
+  const float step = static_cast<float>(h);
+  grid.dx = grid.dy = grid.dz = step;
+  auto axis = [&](double lo, double hi, long& count, float& gmin, float& gmax) {
+    count = static_cast<long>(std::ceil((hi - lo) / static_cast<double>(step)) + 2);
+    gmin = static_cast<float>(lo - static_cast<double>(step));
+    gmax = gmin + static_cast<float>(count - 1) * step;
+  };
+  axis(x_min, x_max, grid.m, grid.xMin, grid.xMax);
+  axis(y_min, y_max, grid.n, grid.yMin, grid.yMax);
+  axis(z_min, z_max, grid.p, grid.zMin, grid.zMax);
+}
+
+// ---- Face lists ----
+
+void Volume::takeCorners() {
+  faceIds.clear();
+  corners.clear();
+  faceIds.reserve(static_cast<std::size_t>(mesh->numFaces()));
+  corners.reserve(3 * static_cast<std::size_t>(mesh->numFaces()));
+  for (AVL::TreeIterator<Face> it(mesh->faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    const HalfEdge* h = f->halfedge();
+    faceIds.push_back(f->id);
+    corners.push_back(h->next()->target()->point);  // P
+    corners.push_back(h->target()->point);          // Q
+    corners.push_back(h->prev()->target()->point);  // R
+  }
+}
+
+void Volume::SDalloc(Grid3D& g) {
+  const long rows = std::max(grid.m, grid.n);
+  x_flag.clear();
+  y_flag.clear();
+  x_cross.clear();
+  y_cross.clear();
+  level_x.clear();
+  level_y.clear();
+  ribbons.assign(static_cast<std::size_t>(std::max(grid.p, 0L)), std::vector<int>());
+  ribbons_loc.assign(static_cast<std::size_t>(std::max(rows, 0L)), std::vector<int>());
+  takeCorners();
+  std::printf("about to set ribbons\n");
+  set_ribbons(g);
+  std::printf("ribbons set\n");
+}
+
+void Volume::set_ribbons(Grid3D& g) {
+  const long levels = std::min<long>(g.p, static_cast<long>(ribbons.size()));
+  for (long k = 0; k < levels; ++k) ribbons[k].clear();
+  const std::size_t F = faceIds.size();
+  for (std::size_t f = 0; f < F; ++f) {
+    const Point* c = &corners[3 * f];
+    const double lo = std::min({c[0].z, c[1].z, c[2].z});
+    const double hi = std::max({c[0].z, c[1].z, c[2].z});
+    long first, last;
+    coveredRange(lo, hi, g.zMin, g.dz, levels - 1, first, last);
+    for (long k = first; k <= last; ++k) ribbons[k].push_back(static_cast<int>(f));
+  }
+}
+
+void Volume::set_ribbons_loc(Grid3D& g, int level, int axis) {
+  const int c = axis == 0 ? 0 : 1;
+  const double origin = axis == 0 ? g.xMin : g.yMin;
+  const double step = axis == 0 ? g.dx : g.dy;
+  const long lists = std::min<long>(std::max(g.m, g.n), static_cast<long>(ribbons_loc.size()));
+  const long last = std::min<long>((axis == 0 ? g.m : g.n) - 1, lists - 1);
+  for (long r = 0; r < lists; ++r) ribbons_loc[r].clear();
+  if (level < 0 || level >= static_cast<long>(ribbons.size())) return;
+  for (int f : ribbons[level]) {
+    const Point* q = &corners[3 * static_cast<std::size_t>(f)];
+    const double lo = std::min({q[0][c], q[1][c], q[2][c]});
+    const double hi = std::max({q[0][c], q[1][c], q[2][c]});
+    long first, end;
+    coveredRange(lo, hi, origin, step, last, first, end);
+    for (long r = first; r <= end; ++r) ribbons_loc[r].push_back(f);
+  }
+}
+
+void Volume::SDrelease() {
+  std::vector<int>().swap(x_flag);
+  std::vector<int>().swap(y_flag);
+  std::vector<double>().swap(x_cross);
+  std::vector<double>().swap(y_cross);
+  std::vector<double>().swap(level_x);
+  std::vector<double>().swap(level_y);
+  std::vector<std::vector<int>>().swap(ribbons);
+  std::vector<std::vector<int>>().swap(ribbons_loc);
+  std::vector<int>().swap(faceIds);
+  std::vector<Point>().swap(corners);
+}
+
+// ---- Signed distance ----
+
+void Volume::Signed_distance(floatArray3D& vol, Grid3D& g) {
+  const double outsideValue = outside_factor * static_cast<double>(g.dx);
+  const float outsideStored = static_cast<float>(-outsideValue);
+  for (long k = 0; k < g.p; ++k) {
+    const float z = static_cast<float>(k) * g.dz + g.zMin;
+    level_x.clear();
+    level_y.clear();
+
+    // Pass 1: rows along x give distances along x (and a provisional sign).
+    set_ribbons_loc(g, static_cast<int>(k), 1);
+    for (long j = 0; j < g.n; ++j) {
+      const double y = static_cast<float>(static_cast<float>(j) * g.dy + g.yMin);
+      int c = compute_x_intersection_points(y, z, x_cross, x_flag);
+      if (c % 2 == 1) {
+        std::printf("odd x-inters, level %i\n", static_cast<int>(k));
+        --c;
+      }
+      for (int t = 0; t < c; ++t) {
+        level_x.push_back(x_cross[t]);
+        level_y.push_back(y);
+      }
+      for (long i = 0; i < g.m; ++i) {
+        if (c == 0) {
+          vol(i, j, k) = outsideStored;
+          continue;
+        }
+        const double x = static_cast<float>(static_cast<float>(i) * g.dx + g.xMin);
+        double d = std::fabs(x - x_cross[0]);
+        int r = 0;
+        for (int t = 0; t < c; ++t) {
+          d = std::min(d, std::fabs(x - x_cross[t]));
+          if (x_cross[t] > x) ++r;
+        }
+        vol(i, j, k) = static_cast<float>(r % 2 == 1 ? d : -d);
+      }
+    }
+
+    // Pass 2: columns along y; decides the sign of every voxel.
+    set_ribbons_loc(g, static_cast<int>(k), 0);
+    for (long i = 0; i < g.m; ++i) {
+      const double x = static_cast<float>(static_cast<float>(i) * g.dx + g.xMin);
+      int c = compute_y_intersection_points(x, z, y_cross, y_flag);
+      if (c % 2 == 1) {
+        std::printf("odd y-inters, level %i\n", static_cast<int>(k));
+        for (int t = 0; t < c; ++t) std::printf("%lf\n", y_cross[t]);
+        --c;
+      }
+      for (int t = 0; t < c; ++t) {
+        level_x.push_back(x);
+        level_y.push_back(y_cross[t]);
+      }
+      for (long j = 0; j < g.n; ++j) {
+        const double a = std::fabs(static_cast<double>(vol(i, j, k)));
+        if (c == 0) {
+          vol(i, j, k) = static_cast<float>(-a);
+          continue;
+        }
+        const double y = static_cast<float>(static_cast<float>(j) * g.dy + g.yMin);
+        double d = a == outsideValue ? std::fabs(y - y_cross[0]) : a;
+        int r = 0;
+        for (int t = 0; t < c; ++t) {
+          d = std::min(d, std::fabs(y - y_cross[t]));
+          if (y_cross[t] > y && y_flag[t] == 0) ++r;
+        }
+        vol(i, j, k) = static_cast<float>(r % 2 == 1 ? d : -d);
+      }
+    }
+
+    // Pass 3: voxels within about a step of the contour take the in-slice
+    // distance to the nearest crossing of the slice.
+    if (level_x.empty()) continue;
+    const double band = static_cast<double>(g.dx) + kEps;
+    const std::size_t T = level_x.size();
+    for (long i = 0; i < g.m; ++i) {
+      const double x = static_cast<float>(static_cast<float>(i) * g.dx + g.xMin);
+      for (long j = 0; j < g.n; ++j) {
+        const float v = vol(i, j, k);
+        const double a = std::fabs(static_cast<double>(v));
+        if (!(a < band)) continue;
+        const double y = static_cast<float>(static_cast<float>(j) * g.dy + g.yMin);
+        // sqrt is monotone and correctly rounded: one root of the smallest
+        // square gives the smallest root.
+        double d2 = HUGE_VAL;
+        for (std::size_t t = 0; t < T; ++t) {
+          const double ex = x - level_x[t], ey = y - level_y[t];
+          d2 = std::min(d2, ex * ex + ey * ey);
+        }
+        const double d = std::min(a, std::sqrt(d2));
+        if (a > d) vol(i, j, k) = static_cast<float>(v < 0 ? -d : d);
+      }
+    }
+  }
+}
+
+// ---- Scan-line crossings ----
+
+int Volume::compute_x_intersection_points(double y, double z, std::vector<double>& xs,
+                                          std::vector<int>& flags) {
+  return scanLineCrossings(0, y, z, xs, flags);
+}
+
+int Volume::compute_y_intersection_points(double x, double z, std::vector<double>& ys,
+                                          std::vector<int>& flags) {
+  return scanLineCrossings(1, x, z, ys, flags);
+}
+
+int Volume::scanLineCrossings(int along, double u, double z, std::vector<double>& out,
+                              std::vector<int>& flags) {
+  const float offset =
+      along == 0 ? static_cast<float>((u - grid.yMin) / grid.dy) : static_cast<float>((u - grid.xMin) / grid.dx);
+  const int row = round_to_int(offset);
+  if (row < 0 || row >= static_cast<long>(ribbons_loc.size())) return 0;
+  const std::vector<int>& list = ribbons_loc[row];
+  int c = 0;
+  for (int f : list) {
+    const Point* q = &corners[3 * static_cast<std::size_t>(f)];
+    const Point& P = q[0];
+    const Point& Q = q[1];
+    const Point& R = q[2];
+    double w;
+    Point H;
+    if (along == 0) {
+      w = x_triangle_point(P, Q, R, u, z);
+      H = Point(w, u, z);
+    } else {
+      w = y_triangle_point(P, Q, R, u, z);
+      H = Point(u, w, z);
+    }
+    const double e = std::min({(R - P).norm(), (Q - P).norm(), (Q - R).norm()});
+    const bool accepted = in_plane ? equal_area(P, Q, R, H) : hit;
+    if (!accepted) continue;
+    bool duplicate = false;
+    for (int t = 0; t < c; ++t)
+      if (std::fabs(w - out[t]) < 1e-5 * e) {
+        std::printf("x flag = 0\n");
+        duplicate = true;
+      }
+    if (duplicate) continue;
+    if (static_cast<std::size_t>(c) >= out.size()) {
+      out.resize(static_cast<std::size_t>(c) + 1);
+      flags.resize(static_cast<std::size_t>(c) + 1);
+    }
+    out[c] = w;
+    flags[c] = in_plane ? 1 : 0;
+    ++c;
+    if (in_plane) {
+      if (along == 0)
+        std::printf("x in_plane at z = %lf, y = %lf, ints = %i\n", z, u, c);
+      else
+        std::printf("x in_plane at z = %lf, x = %lf, ints = %i\n", z, u, c);
+    }
+  }
+  return c;
+}
+
+namespace {
+
+// The line along axis `a` (0 x, 1 y) through (u in the other horizontal
+// axis, z) against the plane of triangle PQR; `o` is that other axis.
+double trianglePoint(const Point& P, const Point& Q, const Point& R, int a, int o, double u,
+                     double z, bool& inPlane, bool& hit) {
+  const Point E = Q - P, F = R - P, G = Q - R;
+  const double av = u - P[o], b = z - P.z;
+  double s = 0, t = 0;
+  inPlane = false;
+  if (std::fabs(E.z) > kEps) {
+    const double d = F[o] - F.z * E[o] / E.z;
+    if (std::fabs(d) <= kEps) {
+      inPlane = true;
+    } else {
+      t = (av - b * E[o] / E.z) / d;
+      s = (b - t * F.z) / E.z;
+    }
+  } else if (std::fabs(F.z) > kEps) {
+    t = b / F.z;
+    if (std::fabs(E[o]) > kEps)
+      s = (av - t * F[o]) / E[o];
+    else
+      inPlane = true;
+  } else {
+    inPlane = true;
+  }
+  if (!inPlane) {
+    hit = s >= 0 && t >= 0 && s + t <= 1.000002384185791;
+    return P[a] + s * E[a] + t * F[a];
+  }
+  // Parallel to the line: the midpoint of the chord at the line's level.
+  const bool byZ = std::fabs(E[a] * F.z - E.z * F[a]) > kEps;
+  const int lc = byZ ? 2 : o;
+  const double lambda = byZ ? z : u;
+  auto spans = [&](const Point& U, const Point& W) {
+    return (U[lc] <= lambda && lambda <= W[lc]) || (W[lc] <= lambda && lambda <= U[lc]);
+  };
+  auto at = [&](const Point& A, const Point& D) {
+    return A[a] + (lambda - A[lc]) * D[a] / D[lc];
+  };
+  if (!spans(P, Q)) return (at(R, G) + at(P, F)) / 2;
+  if (std::fabs(E[lc]) > kEps) {
+    const double x1 = at(P, E);
+    const double x2 = spans(P, R) && std::fabs(F[lc]) > kEps ? at(P, F) : at(R, G);
+    return (x1 + x2) / 2;
+  }
+  return (P[a] + Q[a]) / 2;
+}
+
+}  // namespace
+
+double Volume::x_triangle_point(Point P, Point Q, Point R, double y, double z) {
+  return trianglePoint(P, Q, R, 0, 1, y, z, in_plane, hit);
+}
+
+double Volume::y_triangle_point(Point P, Point Q, Point R, double x, double z) {
+  return trianglePoint(P, Q, R, 1, 0, x, z, in_plane, hit);
+}
+
+bool Volume::equal_area(Point P1, Point P2, Point P3, Point H) {
+  const double A = ((P2 - P1) ^ (P3 - P1)).norm();
+  const double S1 = ((H - P2) ^ (H - P3)).norm();
+  const double S2 = ((H - P3) ^ (H - P1)).norm();
+  const double S3 = ((H - P2) ^ (H - P1)).norm();
+  return A - (S1 + (S2 + S3)) == 0;
+}
+
+// ---- Deepest point ----
+
+Point Volume::findMaxSD(bool weighted) {
+  Point best(0, 0, 0);
+  double bestScore = 0;
+  std::printf("m = %li, n = %li, p = %li, dx = %lf\n", grid.m, grid.n, grid.p,
+              static_cast<double>(grid.dx));
+  SDalloc(grid);
+  Signed_distance(SD, grid);
+  std::printf("first signed distance computed\n");
+  SDrelease();
+  std::printf("release\n");
+  const Point c = mesh->center_mass();
+  const double dx = grid.dx, dy = grid.dy, dz = grid.dz;
+  const double e = 0.01 * std::sqrt(dx * dx + dy * dy + dz * dz);
+  for (long i = 1; i < grid.m; ++i)
+    for (long j = 1; j < grid.n; ++j)
+      for (long k = 1; k < grid.p; ++k) {
+        const Point q(grid.xMin + static_cast<float>(i) * grid.dx,
+                      grid.yMin + static_cast<float>(j) * grid.dy,
+                      grid.zMin + static_cast<float>(k) * grid.dz);
+        const double w = weighted ? (q - c).norm() + e : 1.0;
+        const double s = static_cast<double>(SD(i, j, k)) / w;
+        if (s > bestScore) {
+          bestScore = s;
+          best = q;
+        }
+      }
+  return best;
+}
+
+// ---- Enclosed volume ----
+
+double Volume::square_area(double a, double b, double c, double d) {
+  const double v[4] = {a, b, c, d};
+  int inside = 0, outside = 0;
+  bool in[4];
+  for (int q = 0; q < 4; ++q) {
+    in[q] = v[q] >= 0;
+    if (in[q]) ++inside;
+    if (v[q] < 0) ++outside;
+  }
+  if (inside + outside != 4) return 0.5;
+  if (inside == 4) return 1.0;
+  if (inside == 0) return 0.0;
+  auto V = [&](int q) { return v[(q + 4) % 4]; };
+  for (int q = 0; q < 4; ++q) {
+    const double A = V(q), B = V(q + 1), C = V(q + 2), D = V(q - 1);
+    const double aA = std::fabs(A), aB = std::fabs(B), aC = std::fabs(C), aD = std::fabs(D);
+    const bool iA = in[q], iB = in[(q + 1) % 4], iC = in[(q + 2) % 4];
+    if (inside == 1 && iA) return 0.5 * A / (A + aB) * A / (A + aD);
+    if (inside == 3 && !iA) return 1.0 - 0.5 * aA / (aB + aA) * aA / (aD + aA);
+    if (inside == 2 && iA && iB) return 0.5 * (A / (A + aD) + B / (B + aC));
+    if (inside == 2 && iA && iC)
+      return 0.5 * (A / (A + aB) * A / (A + aD) + C / (C + aD) * C / (C + aB));
+  }
+  return 0.5;
+}
+
+void Volume::faceFractions(floatArray3D& vol, int i, int j, int k, double* f) {
+  auto v = [&](int a, int b, int c) { return static_cast<double>(vol(a, b, c)); };
+  const int i0 = i - 1, j0 = j - 1, k0 = k - 1;
+  f[0] = square_area(v(i0, j0, k0), v(i0, j, k0), v(i0, j, k), v(i0, j0, k));
+  f[1] = square_area(v(i, j0, k0), v(i, j, k0), v(i, j, k), v(i, j0, k));
+  f[2] = square_area(v(i0, j0, k0), v(i, j0, k0), v(i, j0, k), v(i0, j0, k));
+  f[3] = square_area(v(i0, j, k0), v(i, j, k0), v(i, j, k), v(i0, j, k));
+  f[4] = square_area(v(i0, j0, k0), v(i, j0, k0), v(i, j, k0), v(i0, j, k0));
+  f[5] = square_area(v(i0, j0, k), v(i, j0, k), v(i, j, k), v(i0, j, k));
+}
+
+double Volume::cube_vol(floatArray3D& vol, int i, int j, int k, double h) {
+  double f[6];
+  faceFractions(vol, i, j, k, f);
+  double sum = 0;
+  for (double x : f) sum += h * h * x;
+  return h * sum / 6;
+}
+
+bool Volume::positive_cube(floatArray3D& vol, int i, int j, int k) {
+  for (int a = 0; a < 2; ++a)
+    for (int b = 0; b < 2; ++b)
+      for (int c = 0; c < 2; ++c)
+        if (vol(i - a, j - b, k - c) < 0) return false;
+  return true;
+}
+
+bool Volume::mixed_cube(floatArray3D& vol, int i, int j, int k) {
+  bool negative = false, other = false;
+  for (int a = 0; a < 2; ++a)
+    for (int b = 0; b < 2; ++b)
+      for (int c = 0; c < 2; ++c) {
+        if (vol(i - a, j - b, k - c) < 0)
+          negative = true;
+        else
+          other = true;
+      }
+  return negative && other;
+}
+
+double Volume::findVolume() {
+  std::printf("m = %li, n = %li, p = %li, dx = %lf\n", grid.m, grid.n, grid.p,
+              static_cast<double>(grid.dx));
+  SDalloc(grid);
+  Signed_distance(SD, grid);
+  SDrelease();
+  std::printf("first signed distance computed\n");
+  const bool cubic = grid.dx == grid.dy && grid.dx == grid.dz;
+  const float cell = grid.dx * grid.dy * grid.dz;
+  double total = 0;
+  int surface = 0;
+  for (int i = 1; i < grid.m; ++i)
+    for (int j = 1; j < grid.n; ++j)
+      for (int k = 1; k < grid.p; ++k) {
+        if (positive_cube(SD, i, j, k)) {
+          total += cell;
+        } else if (mixed_cube(SD, i, j, k)) {
+          if (cubic) {
+            total += cube_vol(SD, i, j, k, grid.dx);
+          } else {
+            double f[6];
+            faceFractions(SD, i, j, k, f);
+            total += static_cast<double>(cell) * (f[0] + f[1] + f[2] + f[3] + f[4] + f[5]) / 6;
+          }
+          ++surface;
+        }
+      }
+  std::printf("done %i\n", surface);
+  return total;
+}
+
+double Volume::median(int count, double* values) { return ::median(count, values); }
+
+void Volume::medianFilter(floatArray3D& vol) { MedianFilter(vol); }
+
+}  // namespace Tessary
