@@ -1,0 +1,71 @@
+#ifndef GYRANT_REGISTRATION_SURFRECON_H
+#define GYRANT_REGISTRATION_SURFRECON_H
+
+// Reshapes a closed mesh so that, through its spherical parameterisation (the
+// closed regular sphere of bandwidth bw, same vertex ids and edges), it takes
+// on prescribed metric tensors and mean curvatures. Vertices move along their
+// normals by a line-searched descent on an edge-length term (squared lengths
+// against those the metric gives the sphere's edges) and a cotangent
+// mean-curvature term, the length term's normal part smoothed by a
+// spherical-harmonic heat kernel.
+//
+// Per-vertex inputs are indexed by the sphere vertices' id2 - 1.
+
+#include <memory>
+#include <vector>
+
+#include "core/Point.h"
+#include "core/Vector4.h"
+#include "mesh/Solid.h"
+#include "meshproc/CurvatureTraits.h"
+#include "meshproc/DiscreteCurvature.h"
+
+namespace Tessary {
+
+class SurfRecon {
+ public:
+  SurfRecon(Solid* sphere, Point* metrics, float* curvatures);
+
+  Solid* sphere;
+  Point* metrics;
+  float* curvatures;
+  // Bandwidth of the smoothing transform; set it to the sphere's before Process.
+  int bw = 64;
+  std::unique_ptr<DiscreteCurvature> curvature;
+  std::vector<Point> length_grad;
+  std::vector<Point> curvature_grad;
+
+  // Reshapes `surface` in place. Differing vertex or face counts end the run
+  // with a message and status 1.
+  void Process(Solid* surface);
+  // Metric areas and cotangents on the sphere, target squared lengths on the
+  // surface's halfedges. A degenerate sphere triangle or a metric giving an
+  // edge no positive length ends the run with a message and status 1.
+  void initialize(Solid* surface);
+  // (2 err n, err^2 + length cost) of the vertex with this id.
+  Vector4 process_vertex(Solid* surface, int id, double* normal_part, bool cost_only);
+  double evaluate_cost(Solid* surface, double* scratch);
+
+ private:
+  // One outgoing sphere halfedge of a vertex, with what process_vertex reads.
+  struct Spoke {
+    Vertex* neighbour;  // surface vertex at the halfedge's target
+    double target;      // target squared length of the surface edge
+    double cotSum;      // metric cotangents of the halfedge and its twin
+  };
+  void buildTables(Solid* surface);
+
+  Solid* tablesFor_ = nullptr;
+  std::vector<Vertex*> sphereVertices_;   // by id2 - 1
+  std::vector<Vertex*> surfaceVertices_;  // same ids
+  std::vector<CurvatureMatrixVertexTrait*> areas_;
+  std::vector<int> spokeStart_;
+  std::vector<Spoke> spokes_;
+  // Surface neighbours for the mean edge lengths, by id2 - 1 (CSR).
+  std::vector<int> ringStart_;
+  std::vector<Vertex*> ring_;
+};
+
+}  // namespace Tessary
+
+#endif

@@ -1,0 +1,130 @@
+#include "registration/FundForm.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "ElementTables.h"
+#include "meshproc/PMRecords.h"
+#include "registration/PolySurf.h"
+
+namespace Tessary {
+
+namespace {
+
+vertexPlaneTrait* planeTrait(Vertex* v) {
+  for (Trait* t = v->trait(); t; t = t->next) {
+    if (auto* p = dynamic_cast<vertexPlaneTrait*>(t)) return p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+FundForm::FundForm(Solid* surface_, Solid* sphere_, Solid* samples_)
+    : surface(surface_), sphere(sphere_), samples(samples_) {
+  const size_t nSamples = static_cast<size_t>(samples->numVertices());
+  const size_t nSphere = static_cast<size_t>(sphere->numVertices());
+  metric.assign(nSamples, Point());
+  metric_ds.assign(nSamples, Point());
+  metric_dt.assign(nSamples, Point());
+  ring_surf.assign(nSphere, Point());
+  ring_sph.assign(nSphere, Point());
+  ring_s.assign(nSphere, 0.0);
+  ring_t.assign(nSphere, 0.0);
+}
+
+void FundForm::tangentFrame(const Point& q, Point& e1, Point& e2) {
+  if (std::sqrt(q.x * q.x + q.y * q.y) / std::fabs(q.z) > 1e-10) {
+    const double a = q.phi() + M_PI / 2.0;
+    e1 = Point(std::sin(M_PI / 2.0) * std::cos(a), std::sin(M_PI / 2.0) * std::sin(a),
+               std::cos(M_PI / 2.0));
+    e2 = q ^ e1;
+  } else {
+    e1 = Point(1, 0, 0);
+    e2 = Point(0, 1, 0);
+  }
+}
+
+const Point& FundForm::surfacePosition(const Vertex* v) const {
+  const Vertex* s = (v->id >= 0 && static_cast<size_t>(v->id) < surfaceById_.size())
+                        ? surfaceById_[v->id]
+                        : nullptr;
+  if (!s) throw std::out_of_range("FundForm: the surface has no vertex " + std::to_string(v->id));
+  return s->point;
+}
+
+void FundForm::buildSurfaceTable() {
+  surfaceById_.clear();
+  for (Vertex* v : verticesInOrder(*surface)) {
+    if (v->id < 0) continue;
+    if (static_cast<size_t>(v->id) >= surfaceById_.size()) surfaceById_.resize(v->id + 1, nullptr);
+    if (!surfaceById_[v->id]) surfaceById_[v->id] = v;
+  }
+}
+
+void FundForm::Compute_I() {
+  buildSurfaceTable();
+  const FaceTable sphereFaces(sphere->faces);
+  for (Vertex* v : verticesInOrder(*samples)) {
+    vertexPlaneTrait* trait = planeTrait(v);
+    const size_t slot = static_cast<size_t>(v->id2 - 1);
+    if (!trait || slot >= metric.size()) continue;
+    Face* face = sphereFaces[trait->m_face_id];
+    if (!face) continue;
+    const Point w(trait->m_barycentric[0], trait->m_barycentric[1], trait->m_barycentric[2]);
+    Point q = face->set_barrycentric_coords(w);
+    q = q / q.norm();
+    Point e1, e2;
+    tangentFrame(q, e1, e2);
+    local_I_dI(face, q, e1, e2, metric[slot], metric_ds[slot], metric_dt[slot]);
+  }
+}
+
+void FundForm::local_I_dI(Face* face, Point q, Point e1, Point e2, Point& I, Point& I_s,
+                          Point& I_t) {
+  if (surfaceById_.empty()) buildSurfaceTable();
+  // The face's corners and every vertex next to one of them, turning
+  // clockwise about the first corner, then the third, then the second.
+  const size_t capacity = ring_sph.size();
+  size_t count = 0;
+  auto visit = [&](const Vertex* v) {
+    ring_sph[count] = v->point;
+    ring_surf[count] = surfacePosition(v);
+    ++count;
+  };
+  HalfEdge* h = face->halfedge();
+  visit(h->source());
+  const Vertex* firstAppended = nullptr;
+  // A closed fan ends the walk well before this many turns; it guards open meshes.
+  for (size_t turns = 0; turns < 4 * capacity + 8 && count < capacity; ++turns) {
+    HalfEdge* next = h->clw_rotate_about_source();
+    if (!next) break;
+    if (firstAppended && next->target() == firstAppended) break;
+    h = next;
+    if (!firstAppended) firstAppended = h->target();
+    visit(h->target());
+    HalfEdge* twin = h->twin();
+    if (twin && twin->face() == face) h = h->next();
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const Point d = ring_sph[i] - q;
+    ring_s[i] = e1 * d;
+    ring_t[i] = e2 * d;
+  }
+  PolySurf patch;
+  patch.points = ring_surf.data();
+  patch.n_terms = 6;
+  patch.initialize(ring_s.data(), ring_t.data(), static_cast<int>(count));
+  patch.ata->cg(1000, 1e-30, patch.coef.data(), patch.atb.data());
+  const Point S_s = patch.term(1);
+  const Point S_t = patch.term(2);
+  const Point S_ss = patch.term(3) * 2.0;
+  const Point S_tt = patch.term(4) * 2.0;
+  const Point S_st = patch.term(5);
+  I = Point(S_s * S_s, S_s * S_t, S_t * S_t);
+  I_s = Point(2.0 * (S_s * S_ss), S_s * S_st + S_t * S_ss, 2.0 * (S_t * S_st));
+  I_t = Point(2.0 * (S_s * S_st), S_t * S_st + S_s * S_tt, 2.0 * (S_t * S_tt));
+}
+
+}  // namespace Tessary

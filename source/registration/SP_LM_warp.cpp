@@ -1,0 +1,224 @@
+#include "registration/SP_LM_warp.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "ElementTables.h"
+#include "core/RunEnd.h"
+#include "harmonics/FST.h"
+#include "meshproc/Subdivision.h"
+#include "volume/alignROIs.h"
+
+namespace Tessary {
+
+void SP_LM_warp::buildSpheres(int b) {
+  sphereBw_ = b;
+  for (Solid* s : {&sphere, &field}) {
+    s->generate_regular_sphere(b, 0, 0);
+    s->close_boundaries(false);
+    s->reset_id2s();
+  }
+}
+
+SP_LM_warp::SP_LM_warp(int bw_, Solid* src, Solid* tar, ucfmesh* srcCurves, ucfmesh* tarCurves)
+    : src_mesh(src), tar_mesh(tar), src_curves(srcCurves), tar_curves(tarCurves), bw(bw_) {
+  levels = src_curves->levels;
+  n_points = src_curves->total_points;
+  if (tar_curves->levels != src_curves->levels)
+    failRun(1, stdout,
+            "Error in SP_LM_warp: target and source curve sets have different numbers of curves\n");
+  if (tar_curves->total_points != src_curves->total_points) {
+    std::printf(
+        "Error in SP_LM_warp: target and source curve sets have different numbers of points\n");
+    failRun(1, stdout, "tar: %i, src: %i\n", tar_curves->total_points, src_curves->total_points);
+  }
+  buildSpheres(bw);
+}
+
+SP_LM_warp::SP_LM_warp(int bw_) { buildSpheres(bw_); }
+
+double SP_LM_warp::warp_sphere(Point* src, Point* tar, int n, bool apply) {
+  const VertexTable fieldById(field.vertices);
+  for (Vertex* v : verticesInOrder(sphere)) {
+    const Point x = v->point;
+    double W = 0.0;
+    Point V;
+    for (int j = 0; j < n; ++j) {
+      const Point s = src[j], t = tar[j];
+      Point e = t - s;
+      const double a = std::acos(s * t);
+      e = e - s * (s * e);
+      Point u;
+      const double len = e.norm();
+      if (len > 1e-6) u = (e * (a / len)).PT(x, s, false);
+      const double c = x * s;
+      double d;
+      if (std::fabs(c - 1.0) < 1e-8) {
+        d = 0.0;
+      } else if (std::fabs(c + 1.0) < 1e-7) {
+        d = 1.0;
+      } else {
+        d = std::fabs(std::atan2(1.0 - c * c, c)) / M_PI;
+      }
+      if (d * d > 1e-14) {
+        const double w = 1.0 / (d * d) - 1.0;
+        W += w;
+        V += u * w;
+      } else {
+        V = u;
+        W = 1.0;
+        break;
+      }
+    }
+    Vertex* f = fieldById[v->id];
+    if (f) f->point = W != 0.0 ? V / W : Point();
+  }
+  double sum = 0.0;
+  for (int j = 0; j < n; ++j) {
+    const Point d = tar[j] - src[j];
+    sum += d * d;
+  }
+  if (apply) apply_warp();
+  return sum;
+}
+
+void SP_LM_warp::compute_spherical_projections() {
+  std::vector<Point> src(static_cast<size_t>(n_points)), tar(static_cast<size_t>(n_points));
+  std::printf("in compute_spherical_projections\n");
+  int g = 0;
+  for (int L = 0; L < levels; ++L) {
+    const int contours = src_curves->contour_num[L];
+    for (int c = 0; c < contours; ++c) {
+      const int count = src_curves->point_num[L][c];
+      for (int j = 0; j < count && g < n_points; ++j) {
+        const Point s(src_curves->x_data[L][c][j], src_curves->y_data[L][c][j],
+                      src_curves->z_data[L][c][j]);
+        const Point t(tar_curves->x_data[L][c][j], tar_curves->y_data[L][c][j],
+                      tar_curves->z_data[L][c][j]);
+        const Vector4 sLoc = src_mesh->project_point(s, false);
+        const Vector4 tLoc = tar_mesh->project_point(t, false);
+        src[g] = sphere.apply_coords(sLoc, nullptr);
+        tar[g] = sphere.apply_coords(tLoc, nullptr);
+        ++g;
+      }
+    }
+  }
+  if (pre_align) {
+    alignROIs aligner;
+    aligner.m_allow_flip = false;
+    aligner.m_external_points = true;
+    const Point angles = aligner.align_point_sets(src.data(), tar.data(), g, 64);
+    alpha = angles.x;
+    beta = angles.y;
+    gamma = angles.z;
+    std::printf("about to rotate\n");
+    for (int k = 0; k < g; ++k) {
+      Point& p = tar[k];
+      auto aboutZ = [&p](double th) {
+        p = Point(p.x * std::cos(th) - p.y * std::sin(th), p.x * std::sin(th) + p.y * std::cos(th),
+                  p.z);
+      };
+      aboutZ(-alpha);
+      const double b = -beta;
+      p = Point(p.x * std::cos(b) - p.z * std::sin(b), p.y, p.x * std::sin(b) + p.z * std::cos(b));
+      aboutZ(-gamma);
+    }
+    std::printf("exiting rotation stage\n");
+  }
+  std::printf("about to compute field\n");
+  warp_sphere(src.data(), tar.data(), g, false);
+  if (smooth_apply) {
+    smooth_field(0.003, tar.data(), nullptr, g);
+    apply_warp();
+    std::printf("warped\n");
+  }
+}
+
+void SP_LM_warp::smooth_field(double sigma) {
+  std::printf("in smooth field\n");
+  const int N = 4 * sphereBw_ * sphereBw_ + 2;
+  std::vector<Point> a(static_cast<size_t>(N));
+  const std::vector<Vertex*> fv = verticesInOrder(field);
+  for (Vertex* v : fv) {
+    if (v->id2 >= 1 && v->id2 <= N) a[v->id2 - 1] = v->point;
+  }
+  FST transform(a.data(), sphereBw_, true);
+  transform.Process_FST();
+  transform.convolve_gaussian2(sigma);
+  transform.inverse_general(sphereBw_);
+  for (Vertex* v : fv) {
+    if (v->id2 >= 1 && v->id2 <= N) v->point = a[v->id2 - 1];
+  }
+  std::printf("field set\n");
+}
+
+void SP_LM_warp::smooth_field(double sigma, Point*, Vector4*, int) { smooth_field(sigma); }
+
+void SP_LM_warp::apply_warp() {
+  const VertexTable fieldById(field.vertices);
+  if (!arcsin) {
+    for (Vertex* v : verticesInOrder(sphere)) {
+      const Vertex* f = fieldById[v->id];
+      if (!f) continue;
+      const Point p = v->point, vec = f->point;
+      const Point axis = p ^ vec;
+      const double len = axis.norm();
+      if (len > 1e-5) v->point = p.rotate(vec.norm(), axis / len);
+    }
+    if (pre_align) sphere.EulerRotate(alpha, beta, gamma, 0);
+  } else {
+    const std::vector<Vertex*> fv = verticesInOrder(field);
+    std::vector<Point> d(fv.size());
+    for (Vertex* v : fv) {
+      if (v->id2 >= 1 && static_cast<size_t>(v->id2) <= d.size()) d[v->id2 - 1] = v->point;
+    }
+    sphere.warp_sphere_arcsin(d.data());
+  }
+}
+
+void SP_LM_warp::convert_to_arcsin() {
+  const std::vector<Vertex*> fv = verticesInOrder(field);
+  for (Vertex* v : fv) {
+    if (v->point.norm() > 1.5707963267948966) failRun(1, stdout, "warp magnitude exceeds PI/2\n");
+  }
+  for (Vertex* v : fv) {
+    const double len = v->point.norm();
+    if (len > 0.0) v->point = v->point * (std::sin(len) / len);
+  }
+  arcsin = true;
+}
+
+void SP_LM_warp::smooth_field_laplacian(int n) {
+  Subdivision relax;
+  relax.fixed_vertex1 = -1;
+  relax.fixed_vertex2 = -1;
+  relax.weight = 1.0f;
+  for (int k = 0; k < n; ++k) relax.minSurfaceEnergy(&field, false, false);
+  std::printf("laplacian done\n");
+  const VertexTable fieldById(field.vertices);
+  for (Vertex* v : verticesInOrder(sphere)) {
+    Vertex* f = fieldById[v->id];
+    if (!f) continue;
+    const Point x = v->point;
+    f->point = f->point - x * (x * f->point);
+  }
+}
+
+void SP_LM_warp::print_field(const char* path, int step, double width) {
+  if (step < 1) step = 1;
+  Solid arrows;
+  const VertexTable sphereById(sphere.vertices);
+  const int columns = 2 * sphereBw_;
+  for (Vertex* v : verticesInOrder(field)) {
+    const int k = v->id - 1;
+    if (k < 0) continue;
+    const int row = k / columns, column = k % columns;
+    if (row % step != 0 || column % step != 0) continue;
+    const Vertex* base = sphereById[v->id];
+    if (base) arrows.add_arrow(v->point, base->point, width, -1, -1, -1);
+  }
+  arrows.write(path);
+}
+
+}  // namespace Tessary

@@ -1,0 +1,284 @@
+#include "registration/SurfRecon.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
+#include "ElementTables.h"
+#include "core/RunEnd.h"
+#include "harmonics/FST.h"
+#include "registration/FundForm.h"
+
+namespace Tessary {
+
+namespace {
+
+// Outgoing halfedges of v from the most clockwise to the most counter-clockwise.
+std::vector<HalfEdge*> outgoing(Vertex* v) {
+  std::vector<HalfEdge*> out;
+  HalfEdge* start = v->most_clw_out_halfedge();
+  for (HalfEdge* h = start; h;) {
+    out.push_back(h);
+    h = h->ccw_rotate_about_source();
+    if (h == start) break;
+  }
+  return out;
+}
+
+// The newest halfedge trait of h: the one initialize pushed last.
+CurvatureMatrixHalfEdgeTrait& halfedgeTrait(HalfEdge* h) {
+  return trait<CurvatureMatrixHalfEdgeTrait>(h);
+}
+
+Point localCoords(const Point& a, const Point& e1, const Point& e2) {
+  return Point(a * e1, a * e2, 0.0);
+}
+
+double metricLength(const Point& g, const Point& u) {
+  return g.x * u.x * u.x + 2.0 * g.y * u.x * u.y + g.z * u.y * u.y;
+}
+
+}  // namespace
+
+SurfRecon::SurfRecon(Solid* sphere_, Point* metrics_, float* curvatures_)
+    : sphere(sphere_),
+      metrics(metrics_),
+      curvatures(curvatures_),
+      length_grad(static_cast<size_t>(sphere_->numVertices())),
+      curvature_grad(static_cast<size_t>(sphere_->numVertices())) {}
+
+void SurfRecon::initialize(Solid* surface) {
+  curvature = std::make_unique<DiscreteCurvature>(sphere);
+  double maxRoot = 0.0, minRoot = 100000.0, maxDif = 0.0, maxCotDif = 0.0;
+  for (Vertex* v : verticesInOrder(*sphere)) {
+    const Point p = v->point;
+    const Point g = metrics[v->id2 - 1];
+    const double s = std::sqrt(g.SymDet());
+    CurvatureMatrixVertexTrait& area = trait<CurvatureMatrixVertexTrait>(v);
+    area.area = s * area.area;
+    if (s > maxRoot) maxRoot = s;
+    if (s < minRoot) minRoot = s;
+    const double dif = Point(1.0 - g.x, -g.y, 1.0 - g.z).SymNorm();
+    if (dif > maxDif) maxDif = dif;
+    Point e1, e2;
+    FundForm::tangentFrame(p, e1, e2);
+    for (HalfEdge* h : outgoing(v)) {
+      Vertex* qv = h->target();
+      Vertex* ov = h->next()->target();
+      const Point a = qv->point - p;
+      const Point b = p - ov->point;
+      const Point c = qv->point - ov->point;
+      if (a * a < 1e-10 || b * b < 1e-10 || c * c < 1e-10) failRun(1, stdout, "zero edge length\n");
+      HalfEdge* e = surface->idHalfedge(v->id, qv->id);
+      if (!e)
+        throw std::out_of_range("SurfRecon: the surface has no edge " + std::to_string(v->id) +
+                                " " + std::to_string(qv->id));
+      auto* length = new CurvatureMatrixHalfEdgeTrait;
+      attachTrait(e->trait(), length);
+      length->cot = metricLength(g, localCoords(a, e1, e2));
+      if (length->cot <= 0.0) failRun(1, stdout, "metric tensor not Positive Definite\n");
+
+      const Point g_o = metrics[ov->id2 - 1];
+      Point o1, o2;
+      FundForm::tangentFrame(ov->point, o1, o2);
+      const Point b_o = localCoords(b, o1, o2);
+      const Point c_o = localCoords(c, o1, o2);
+      const Point R = g_o.SymRoot();
+      const double num = g_o.x * c_o.x * b_o.x + g_o.y * (c_o.x * b_o.y + c_o.y * b_o.x) +
+                         g_o.z * c_o.y * b_o.y;
+      const Point Rc(R.x * c_o.x + R.y * c_o.y, R.y * c_o.x + R.z * c_o.y, 0.0);
+      const Point Rb(R.x * b_o.x + R.y * b_o.y, R.y * b_o.x + R.z * b_o.y, 0.0);
+      double cross = std::fabs(Rc.x * Rb.y - Rb.x * Rc.y);
+      if (cross < 1e-12) cross = 1e-12;
+      const double cot = num / cross;
+      CurvatureMatrixHalfEdgeTrait& old = halfedgeTrait(h);
+      double scale = std::fmax(std::fabs(old.cot), std::fabs(cot));
+      if (scale == 0.0) scale = 1e-12;
+      const double change = std::fabs(old.cot - cot) / scale;
+      if (change > maxCotDif) maxCotDif = change;
+      old.cot = cot;
+    }
+  }
+  std::printf("max, min forms: %lf %lf\n", maxRoot, minRoot);
+  std::printf("max dif from Id: %lf\n", maxDif);
+  std::printf("max cot dif from Id: %lf\n", maxCotDif);
+  buildTables(surface);
+}
+
+void SurfRecon::buildTables(Solid* surface) {
+  tablesFor_ = surface;
+  sphereVertices_ = verticesInOrder(*sphere);
+  const VertexTable surfaceById(surface->vertices);
+  const size_t n = sphereVertices_.size();
+  surfaceVertices_.assign(n, nullptr);
+  areas_.assign(n, nullptr);
+  spokeStart_.assign(n + 1, 0);
+  spokes_.clear();
+  for (size_t k = 0; k < n; ++k) {
+    Vertex* v = sphereVertices_[k];
+    surfaceVertices_[k] = surfaceById[v->id];
+    if (!surfaceVertices_[k])
+      throw std::out_of_range("SurfRecon: the surface has no vertex " + std::to_string(v->id));
+    areas_[k] = &trait<CurvatureMatrixVertexTrait>(v);
+    spokeStart_[k] = static_cast<int>(spokes_.size());
+    for (HalfEdge* h : outgoing(v)) {
+      Vertex* j = surfaceById[h->target()->id];
+      HalfEdge* e = surface->idHalfedge(v->id, h->target()->id);
+      HalfEdge* twin = h->twin();
+      const double cotSum = halfedgeTrait(h).cot + (twin ? halfedgeTrait(twin).cot : 0.0);
+      spokes_.push_back({j, halfedgeTrait(e).cot, cotSum});
+    }
+  }
+  spokeStart_[n] = static_cast<int>(spokes_.size());
+
+  // Surface neighbours by the surface's own id2 (equal to the sphere's after reset_id2s).
+  const std::vector<Vertex*> surfaceOrder = verticesInOrder(*surface);
+  ringStart_.assign(surfaceOrder.size() + 1, 0);
+  ring_.clear();
+  for (size_t k = 0; k < surfaceOrder.size(); ++k) {
+    ringStart_[k] = static_cast<int>(ring_.size());
+    for (HalfEdge* h : outgoing(surfaceOrder[k])) ring_.push_back(h->target());
+  }
+  ringStart_[surfaceOrder.size()] = static_cast<int>(ring_.size());
+}
+
+Vector4 SurfRecon::process_vertex(Solid* surface, int id, double* normal_part, bool cost_only) {
+  if (tablesFor_ != surface) buildTables(surface);
+  // Ids equal id2 on the regular sphere; fall back to a search otherwise.
+  size_t k = static_cast<size_t>(id - 1);
+  if (k >= sphereVertices_.size() || sphereVertices_[k]->id != id) {
+    k = 0;
+    while (k < sphereVertices_.size() && sphereVertices_[k]->id != id) ++k;
+    if (k == sphereVertices_.size())
+      throw std::out_of_range("SurfRecon: the sphere has no vertex " + std::to_string(id));
+  }
+  Vertex* v = sphereVertices_[k];
+  Vertex* P = surfaceVertices_[k];
+  const Point pv = P->point;
+  const Point nv = P->normal;
+  Point G, Lap;
+  double C_len = 0.0;
+  for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+    const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+    const Point d = pv - spoke.neighbour->point;
+    const double r = d * d - spoke.target;
+    G += d * r;
+    C_len += r * r;
+    Lap += d * spoke.cotSum;
+  }
+  G = G * 4.0;
+  const double A = areas_[k]->area;
+  const double fourA = A <= 1e-10 ? 4e-10 : 4.0 * A;
+  const double H = (nv * Lap) / fourA;
+  const double err = H - curvatures[v->id2 - 1];
+  normal_part[v->id2 - 1] = G * nv;
+  if (!cost_only) {
+    length_grad[v->id2 - 1] = G * A;
+    curvature_grad[v->id2 - 1] = nv * (A * 2.0 * err);
+  }
+  const Point dir = nv * (2.0 * err);
+  return Vector4(static_cast<float>(dir.x), static_cast<float>(dir.y), static_cast<float>(dir.z),
+                 static_cast<float>(err * err + C_len));
+}
+
+double SurfRecon::evaluate_cost(Solid* surface, double* scratch) {
+  if (tablesFor_ != surface) buildTables(surface);
+  double E = 0.0;
+  for (size_t k = 0; k < sphereVertices_.size(); ++k) {
+    const Vector4 w = process_vertex(surface, sphereVertices_[k]->id, scratch, true);
+    E += areas_[k]->area * w[3];
+  }
+  return E;
+}
+
+void SurfRecon::Process(Solid* surface) {
+  if (surface->numVertices() != sphere->numVertices() || surface->numFaces() != sphere->numFaces())
+    failRun(1, stdout, "init & spherical param have different number of verts/faces\n");
+  surface->reset_id2s();
+  sphere->reset_id2s();
+  surface->UpdateNormals();
+  initialize(surface);
+
+  const size_t n = static_cast<size_t>(surface->numVertices());
+  std::vector<Point> D(n), P0(n), X(n);
+  std::vector<double> N(n, 0.0), S(n, 0.0);
+  FST smoother(N.data(), bw, true);
+  const std::vector<Vertex*> surfaceOrder = verticesInOrder(*surface);
+  for (size_t k = 0; k < n; ++k) P0[k] = surfaceOrder[k]->point;
+
+  auto moveTo = [&](double sigma) {
+    for (size_t k = 0; k < n; ++k) surfaceOrder[k]->point = X[k] - D[k] * sigma;
+  };
+
+  double step = 0.003, c = 0.5;
+  for (int i = 1;; ++i) {
+    double E = 0.0;
+    for (size_t k = 0; k < sphereVertices_.size(); ++k) {
+      Vertex* v = sphereVertices_[k];
+      const size_t slot = static_cast<size_t>(v->id2 - 1);
+      X[slot] = surfaceVertices_[k]->point;
+      const Vector4 w = process_vertex(surface, v->id, N.data(), false);
+      const double A = areas_[k]->area;
+      E += A * w[3];
+      D[slot] = Point(w[0], w[1], w[2]) * A;
+    }
+    smoother.Process_FST();
+    smoother.convolve_gaussian2(0.01);
+    smoother.inverse_general(bw);
+    double norm = 0.0;
+    for (size_t k = 0; k < sphereVertices_.size(); ++k) {
+      const size_t slot = static_cast<size_t>(sphereVertices_[k]->id2 - 1);
+      D[slot] += surfaceVertices_[k]->normal * (areas_[k]->area * N[slot]);
+      norm += D[slot].norm();
+    }
+    std::printf("iter %i cost, deriv norm, step = %lf, %lf, %lf\n", i - 1, E, norm, step);
+
+    double rho = 0.0;
+    for (size_t k = 0; k < n; ++k) {
+      const Point p = surfaceOrder[k]->point;
+      double total = 0.0;
+      const int count = ringStart_[k + 1] - ringStart_[k];
+      for (int r = ringStart_[k]; r < ringStart_[k + 1]; ++r) total += (p - ring_[r]->point).norm();
+      if (count == 0 || total <= 0.0) continue;
+      const double ratio = count * D[k].norm() / total;
+      if (ratio > rho) rho = ratio;
+    }
+    double slope = 0.0;
+    for (size_t k = 0; k < n; ++k) slope += (length_grad[k] + curvature_grad[k]) * D[k];
+
+    // A direction that is zero everywhere leaves nothing to move.
+    if (!(rho > 0.0) || !std::isfinite(rho)) break;
+    double Enew = E;
+    double tau = step / 0.3535533905932738;
+    for (;;) {
+      tau = tau / 2.0;
+      const double sigma = tau / rho;
+      if (sigma >= 1e-20) {
+        moveTo(sigma);
+        surface->UpdateNormals();
+        Enew = evaluate_cost(surface, S.data());
+        if (E - Enew >= c * slope * sigma) {
+          step = tau;
+          break;
+        }
+      } else {
+        moveTo(step / rho);
+        c = 0.8 * c;
+        Enew = evaluate_cost(surface, S.data());
+        surface->UpdateNormals();
+        break;
+      }
+    }
+    if (i > 1 && ((E - Enew) / E < 1e-10 || i > 999)) break;
+  }
+  double dif = 0.0;
+  for (size_t k = 0; k < n; ++k) {
+    const Point d = surfaceOrder[k]->point - P0[k];
+    dif += d * d;
+  }
+  std::printf("dif from orig %lf\n", dif);
+}
+
+}  // namespace Tessary

@@ -1,0 +1,360 @@
+#include "registration/spdemons.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "ElementTables.h"
+#include "core/RunEnd.h"
+#include "core/Vector4.h"
+#include "harmonics/FST.h"
+#include "harmonics/SemiNaiveTransform.h"
+#include "spheremap/BrumeRoutines.h"
+#include "spheremap/RegularAttribute.h"
+
+namespace Tessary {
+
+spdemons::spdemons(float** tar, float** tmp, int bw_, int n, double* wts)
+    : tmp_maps(tmp), tar_maps(tar), bw(bw_), n_maps(n), map_wts(wts), n_(4 * bw_ * bw_ + 2) {
+  buildSpheres();
+  alloc_all();
+  for (int j = 0; j < n_maps; ++j) {
+    BrumeRoutines::compute_sphere_grad(tar_maps[j], tar_grad_x[j].data(), tar_grad_y[j].data(),
+                                       tar_grad_z[j].data(), bw);
+    reset_pole_vals(tar_grad_x[j].data(), bw);
+    reset_pole_vals(tar_grad_y[j].data(), bw);
+    reset_pole_vals(tar_grad_z[j].data(), bw);
+  }
+}
+
+spdemons::spdemons(float* tar, float* tmp, int bw_) : bw(bw_), n_(4 * bw_ * bw_ + 2) {
+  ownMaps_[0] = {tar};
+  ownMaps_[1] = {tmp};
+  ownWeights_ = {1.0};
+  tar_maps = ownMaps_[0].data();
+  tmp_maps = ownMaps_[1].data();
+  map_wts = ownWeights_.data();
+  n_maps = 1;
+  buildSpheres();
+  alloc_all();
+  BrumeRoutines::compute_sphere_grad(tar, tar_grad_x[0].data(), tar_grad_y[0].data(),
+                                     tar_grad_z[0].data(), bw);
+  reset_pole_vals(tar_grad_x[0].data(), bw);
+  reset_pole_vals(tar_grad_y[0].data(), bw);
+  reset_pole_vals(tar_grad_z[0].data(), bw);
+}
+
+spdemons::spdemons(int bw_) : bw(bw_), n_(4 * bw_ * bw_ + 2) {
+  ownWeights_ = {1.0};
+  map_wts = ownWeights_.data();
+  n_maps = 1;
+  buildSpheres();
+  init_G2();
+}
+
+void spdemons::buildSpheres() {
+  grid_sphere.generate_regular_sphere(bw, 0, 0);
+  warped_sphere.generate_regular_sphere(bw, 0, 0);
+  work_sphere.generate_regular_sphere(bw, 0, 0);
+  grid_sphere.close_std_shape(bw, 0, 0);
+  warped_sphere.close_boundaries(false);
+  work_sphere.close_std_shape(bw, 0, 0);
+  for (Solid* s : {&grid_sphere, &warped_sphere, &work_sphere}) s->reset_id2s();
+  grid_ = verticesInOrder(grid_sphere);
+  warped_ = verticesInOrder(warped_sphere);
+  work_ = verticesInOrder(work_sphere);
+}
+
+void spdemons::init_G2() {
+  G2.assign(static_cast<size_t>(n_), Matrix4x4());
+  for (Vertex* v : grid_) {
+    const int i = v->id - 1;
+    if (i < 0 || i >= n_) continue;
+    if (v->id > 4 * bw * bw) {
+      v->point = v->point / v->point.norm();
+      warped_[static_cast<size_t>(i)]->point = v->point;
+    }
+    const float x = static_cast<float>(v->point.x), y = static_cast<float>(v->point.y),
+                z = static_cast<float>(v->point.z);
+    const Matrix4x4 K(Vector4(0, -z, y, 0), Vector4(z, 0, -x, 0), Vector4(-y, x, 0, 0),
+                      Vector4(0, 0, 0, 1));
+    G2[static_cast<size_t>(i)] = K;
+    G2[static_cast<size_t>(i)] *= K;
+  }
+}
+
+void spdemons::alloc_all() {
+  init_G2();
+  const size_t n = static_cast<size_t>(n_);
+  const size_t maps = static_cast<size_t>(n_maps);
+  warped_maps.assign(maps, std::vector<float>(n, 0.0f));
+  for (auto* a : {&tar_grad_x, &tar_grad_y, &tar_grad_z, &tmp_grad_x, &tmp_grad_y, &tmp_grad_z})
+    a->assign(maps, std::vector<float>(n, 0.0f));
+  for (auto* a : {&map_x, &map_y, &map_z, &sq_x, &sq_y, &sq_z}) a->assign(n, 0.0f);
+  total_field.assign(n, Point());
+  eul_force.assign(n, Point());
+  update_field.assign(n, Point());
+}
+
+void spdemons::release_all() {
+  G2.clear();
+  warped_maps.clear();
+  for (auto* a : {&tar_grad_x, &tar_grad_y, &tar_grad_z, &tmp_grad_x, &tmp_grad_y, &tmp_grad_z})
+    a->clear();
+  for (auto* a : {&map_x, &map_y, &map_z, &sq_x, &sq_y, &sq_z}) a->clear();
+  total_field.clear();
+  eul_force.clear();
+  update_field.clear();
+  src_wt_warped.clear();
+}
+
+void spdemons::set_tar_wt(float* mask) {
+  tar_wt = mask;
+  use_tar_wt = true;
+}
+
+void spdemons::set_src_wt(float* mask) {
+  src_wt = mask;
+  src_wt_warped.assign(mask, mask + n_);
+  use_src_wt = true;
+}
+
+void spdemons::set_existing_warp(Solid* warp) {
+  for (Vertex* v : verticesInOrder(*warp)) {
+    if (v->id >= 1 && v->id <= n_) total_field[static_cast<size_t>(v->id - 1)] = v->point;
+  }
+  warped_sphere.warp_sphere_arcsin(total_field.data());
+}
+
+void spdemons::smooth_grad(double s) {
+  std::vector<Point> P(static_cast<size_t>(n_));
+  FST F(P.data(), bw, true);
+  for (int j = 0; j < n_maps; ++j) {
+    for (int i = 0; i < n_; ++i) P[i] = Point(tar_grad_x[j][i], tar_grad_y[j][i], tar_grad_z[j][i]);
+    F.Process_FST();
+    F.convolve_gaussian2(s);
+    F.inverse_general(bw);
+    for (int i = 0; i < n_; ++i) {
+      tar_grad_x[j][i] = static_cast<float>(P[i].x);
+      tar_grad_y[j][i] = static_cast<float>(P[i].y);
+      tar_grad_z[j][i] = static_cast<float>(P[i].z);
+    }
+  }
+}
+
+Point spdemons::tangentPart(int i, const Point& a) const {
+  const Vector4 h(a, 1.0f);
+  const Matrix4x4& G = G2[static_cast<size_t>(i)];
+  return Point(-(G[0] * h), -(G[1] * h), -(G[2] * h));
+}
+
+double spdemons::compute_update() {
+  if (!eulerian) {
+    BrumeRoutines::find_spherical_uv(bw, &grid_sphere, &warped_sphere, true);
+    for (int j = 0; j < n_maps; ++j)
+      BrumeRoutines::sample_regular_attribute(tmp_maps[j], warped_maps[j].data(), bw, &grid_sphere,
+                                              &warped_sphere);
+    if (use_src_wt)
+      BrumeRoutines::sample_regular_attribute(src_wt, src_wt_warped.data(), bw, &grid_sphere,
+                                              &warped_sphere);
+  }
+  if (symm) {
+    for (int j = 0; j < n_maps; ++j) {
+      if (eulerian) {
+        BrumeRoutines::compute_sphere_grad(tmp_maps[j], tmp_grad_x[j].data(), tmp_grad_y[j].data(),
+                                           tmp_grad_z[j].data(), bw, &warped_sphere);
+      } else {
+        BrumeRoutines::compute_sphere_grad(warped_maps[j].data(), tmp_grad_x[j].data(),
+                                           tmp_grad_y[j].data(), tmp_grad_z[j].data(), bw);
+      }
+    }
+  }
+  double E = 0.0;
+  std::vector<Point>& out = eulerian ? eul_force : update_field;
+  for (Vertex* v : warped_) {
+    const int i = v->id - 1;
+    if (i < 0 || i >= n_) continue;
+    const double phi = v->phi(), theta = v->theta();
+    out[i] = Point();
+    const double s = std::sin(grid_[static_cast<size_t>(i)]->theta());
+    for (int j = 0; j < n_maps; ++j) {
+      Point g;
+      double D;
+      if (eulerian) {
+        g = Point(BrumeRoutines::sphere_interpolate(tar_grad_x[j].data(), phi, theta, bw, true),
+                  BrumeRoutines::sphere_interpolate(tar_grad_y[j].data(), phi, theta, bw, true),
+                  BrumeRoutines::sphere_interpolate(tar_grad_z[j].data(), phi, theta, bw, true));
+        D = static_cast<double>(
+            BrumeRoutines::sphere_interpolate(tar_maps[j], phi, theta, bw, true) - tmp_maps[j][i]);
+      } else {
+        g = Point(tar_grad_x[j][i], tar_grad_y[j][i], tar_grad_z[j][i]);
+        D = static_cast<double>(tar_maps[j][i] - warped_maps[j][i]);
+      }
+      if (symm) g += Point(tmp_grad_x[j][i], tmp_grad_y[j][i], tmp_grad_z[j][i]);
+      if (use_tar_wt) D *= tar_wt[i];
+      if (use_src_wt) D *= src_wt_warped[i];
+      E += D * D * s * map_wts[j];
+      const double c = norm_step ? g * g + D * D / (sigma_x * sigma_x) : 1.0;
+      out[i] += g * (-(D * s) * map_wts[j] / c);
+    }
+  }
+  return E;
+}
+
+double spdemons::exp_update(FST& total_fst, FST& update_fst) {
+  if (eulerian) {
+    BrumeRoutines::find_spherical_uv(bw, &grid_sphere, &warped_sphere, true);
+    BrumeRoutines::sample_field(eul_force.data(), update_field.data(), &grid_sphere, &warped_sphere);
+  }
+  if (smooth_update) {
+    if (spatial) {
+      for (int k = 0; k < smooth_iters; ++k)
+        BrumeRoutines::Demons_smooth_iter_reg(update_field.data(), bw, sigma_u);
+    } else {
+      update_fst.Process_FST();
+      update_fst.convolve_gaussian2(sigma_u);
+      update_fst.inverse_general(bw);
+    }
+  }
+  if (transverse_only) {
+    // Only the longitude-direction part of the update is kept.
+    for (int i = 0; i < 4 * bw * bw; ++i) {
+      const double phi = grid_[static_cast<size_t>(i)]->phi();
+      const Point e(-std::sin(phi), std::cos(phi), 0.0);
+      update_field[i] = e * (update_field[i] * e);
+    }
+  }
+  reset_pole_vals(update_field.data(), bw);
+
+  double M = 0.0;
+  for (Vertex* g : grid_) {
+    const int i = g->id - 1;
+    if (i < 0 || i >= n_) continue;
+    work_[static_cast<size_t>(i)]->point = g->point;
+  }
+  bool finite = true;
+  for (int i = 0; i < n_; ++i) {
+    update_field[i] = update_field[i] * step;
+    const double len = update_field[i].norm();
+    if (!std::isfinite(len)) finite = false;
+    else if (len > M) M = len;
+  }
+  int squarings = 0;
+  if (diffeo) {
+    if (!finite) failRun(1, stdout, "spherical demons: the update is not finite\n");
+    squarings = 5;
+    if (M > 0.0) {
+      const int n = static_cast<int>(std::floor(std::log(2.0 * M / (M_PI / bw)) / std::log(2.0)));
+      if (n > 4) squarings = n;
+    }
+    const double scale = std::ldexp(1.0, -squarings);
+    for (Point& u : update_field) u = u * scale;
+  }
+  work_sphere.warp_sphere_arcsin(update_field.data());
+  for (Vertex* v : work_) {
+    const int i = v->id - 1;
+    if (i < 0 || i >= n_) continue;
+    map_x[i] = static_cast<float>(v->point.x);
+    map_y[i] = static_cast<float>(v->point.y);
+    map_z[i] = static_cast<float>(v->point.z);
+  }
+  for (int s = 0; s < squarings; ++s) {
+    for (int i = 0; i < n_; ++i) {
+      const Point p(map_x[i], map_y[i], map_z[i]);
+      const double phi = p.phi(), theta = p.theta();
+      const Point q(BrumeRoutines::sphere_interpolate(map_x.data(), phi, theta, bw, false),
+                    BrumeRoutines::sphere_interpolate(map_y.data(), phi, theta, bw, false),
+                    BrumeRoutines::sphere_interpolate(map_z.data(), phi, theta, bw, false));
+      const double len = q.norm();
+      const Point u = len > 0.0 ? q / len : q;
+      sq_x[i] = static_cast<float>(u.x);
+      sq_y[i] = static_cast<float>(u.y);
+      sq_z[i] = static_cast<float>(u.z);
+    }
+    map_x = sq_x;
+    map_y = sq_y;
+    map_z = sq_z;
+  }
+
+  for (Vertex* v : warped_) {
+    const int i = v->id - 1;
+    if (i < 0 || i >= n_) continue;
+    const double phi = v->phi(), theta = v->theta();
+    Point a(BrumeRoutines::sphere_interpolate(map_x.data(), phi, theta, bw, false),
+            BrumeRoutines::sphere_interpolate(map_y.data(), phi, theta, bw, false),
+            BrumeRoutines::sphere_interpolate(map_z.data(), phi, theta, bw, false));
+    const Point g = grid_[static_cast<size_t>(i)]->point;
+    if (transverse_only) {
+      const double tg = g.theta(), pa = a.phi();
+      a = Point(std::sin(tg) * std::cos(pa), std::sin(tg) * std::sin(pa), std::cos(tg));
+    }
+    v->point = a;
+    total_field[i] = tangentPart(i, a);
+    if (g * a <= 0.0) beyond_half_pi = true;
+  }
+  total_fst.Process_FST();
+  if (smooth_field) {
+    if (spatial) {
+      for (int k = 0; k < smooth_iters; ++k)
+        BrumeRoutines::Demons_smooth_iter_reg(total_field.data(), bw, sigma_v);
+    } else {
+      total_fst.convolve_gaussian2(sigma_v);
+      total_fst.inverse_general(bw);
+      reset_pole_vals(total_field.data(), bw);
+    }
+    for (Vertex* g : grid_) {
+      const int i = g->id - 1;
+      if (i < 0 || i >= n_) continue;
+      const Point t = total_field[i];
+      // A vector longer than 1 has no arcsin turn; it is applied as a quarter turn.
+      Point p = g->point * std::sqrt(std::max(0.0, 1.0 - t * t)) + t;
+      if (transverse_only) {
+        const double tg = g->theta(), pp = p.phi();
+        p = Point(std::sin(tg) * std::cos(pp), std::sin(tg) * std::sin(pp), std::cos(tg));
+        total_field[i] = tangentPart(i, p);
+      }
+      warped_[static_cast<size_t>(i)]->point = p;
+    }
+  }
+  double R = 0.0;
+  for (int l = 1; l <= bw - 2; ++l) {
+    const double f = static_cast<double>(l) * (l + 1) * static_cast<double>(l) * (l + 1);
+    for (int m = -l; m <= l; ++m) {
+      const int k = tarnindex(m, l, bw);
+      R += f * (total_fst.re1[k] * total_fst.re1[k] + total_fst.im1[k] * total_fst.im1[k] +
+                total_fst.re2[k] * total_fst.re2[k] + total_fst.im2[k] * total_fst.im2[k]);
+    }
+  }
+  return R;
+}
+
+std::vector<Point> spdemons::iterate_demons(int n_iter, double tol) {
+  FST total_fst(total_field.data(), bw, true);
+  FST update_fst(update_field.data(), bw, true);
+  std::vector<Point> best(static_cast<size_t>(n_));
+  const double w = use_lap_wt ? lap_wt : sigma_v * sigma_v;
+  if (!(n_iter < 1 || !(tol + 1e20 > tol) || beyond_half_pi)) {
+    double R = 0.0, E0 = 0.0, Eprev = 0.0;
+    for (int i = 0;; ++i) {
+      const double fid = compute_update();
+      const double E = fid + w * R;
+      double rel;
+      if (i == 0) {
+        E0 = E;
+        rel = tol + 1e20;
+      } else {
+        rel = (Eprev - E) / E0;
+      }
+      if (rel > 0) best = total_field;
+      const double Rnext = exp_update(total_fst, update_fst);
+      std::printf("iter \t%i\t fid \t %lf\t lap \t %lf \t total \t %lf\n", i, E, R, E + w * R);
+      Eprev = E;
+      if (i + 1 == n_iter || !(rel > tol) || beyond_half_pi) break;
+      R = Rnext;
+    }
+  }
+  if (beyond_half_pi) std::printf("THE FIELD CONTAINS WARPS BEYOND PI/2\n");
+  return best;
+}
+
+}  // namespace Tessary

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "RegistrationFixtures.h"
+#include "registration/FundForm.h"
+#include "registration/MetricMean.h"
+#include "registration/MetricTensorMismatch.h"
+#include "registration/PolySurf.h"
+#include "spheremap/BrumeRoutines.h"
+
+using namespace Tessary;
+using namespace registrationTest;
+
+TEST(PolySurf, RecoversAnExactQuadraticPatchAndItsUndoubledSlopes) {
+  // x = s, y = t, z = 1 + 0.5 s^2 - 0.25 t^2 + 0.75 s t around centre (0, 0, 1).
+  std::vector<double> s, t;
+  std::vector<Point> pts;
+  for (int i = -2; i <= 2; ++i)
+    for (int j = -2; j <= 2; ++j) {
+      const double a = 0.1 * i, b = 0.1 * j;
+      s.push_back(a);
+      t.push_back(b);
+      pts.push_back(Point(a, b, 1 + 0.5 * a * a - 0.25 * b * b + 0.75 * a * b));
+    }
+  // The centre is the first point.
+  std::swap(s[0], s[12]);
+  std::swap(t[0], t[12]);
+  std::swap(pts[0], pts[12]);
+  PolySurf p;
+  p.points = pts.data();
+  p.n_terms = 6;
+  p.initialize(s.data(), t.data(), static_cast<int>(pts.size()));
+  p.ata->cg(1000, 1e-30, p.coef.data(), p.atb.data());
+  EXPECT_NEAR(p.term(1).x, 1.0, 1e-9);
+  EXPECT_NEAR(p.term(2).y, 1.0, 1e-9);
+  EXPECT_NEAR(p.term(3).z, 0.5, 1e-9);
+  EXPECT_NEAR(p.term(4).z, -0.25, 1e-9);
+  EXPECT_NEAR(p.term(5).z, 0.75, 1e-9);
+  const Point at = p.S_of_st(0.1, -0.2);
+  EXPECT_NEAR(at.z, 1 + 0.005 - 0.01 - 0.015, 1e-9);
+  EXPECT_NEAR((p.DS_Ds(1, 0) - p.DS_Ds(0, 0)).z, p.term(3).z, 1e-12);
+  EXPECT_NEAR((p.DS_Dt(0, 1) - p.DS_Dt(0, 0)).z, p.term(4).z, 1e-12);
+}
+
+TEST(FundForm, TangentFrameOnAndOffTheAxis) {
+  Point e1, e2;
+  FundForm::tangentFrame(Point(0, 0, 1), e1, e2);
+  EXPECT_EQ(e1.x, 1.0);
+  EXPECT_EQ(e2.y, 1.0);
+  FundForm::tangentFrame(Point(1, 0, 0), e1, e2);
+  EXPECT_NEAR(e1.y, 1.0, 1e-12);  // growing longitude
+  EXPECT_NEAR(e2.z, 1.0, 1e-12);  // q x e1
+}
+
+namespace {
+
+// The form of `surface` over the unit icosphere, sampled on the closed regular sphere.
+std::vector<Point> formOf(Solid& surface, Solid& sphere, int bw) {
+  auto samples = closedRegular(bw);
+  BrumeRoutines::find_spherical_uv(bw, samples.get(), &sphere, true);
+  FundForm form(&surface, &sphere, samples.get());
+  form.Compute_I();
+  return form.metric;
+}
+
+}  // namespace
+
+TEST(FundForm, UnitSphereHasTheIdentityFormAndScalingByKMultipliesItByKSquared) {
+  auto sphere = spheremapTest::icosphere(4);
+  auto surface = spheremapTest::icosphere(4);
+  const std::vector<Point> unit = formOf(*surface, *sphere, 4);
+  ASSERT_EQ(unit.size(), 66u);
+  for (const Point& I : unit) {
+    EXPECT_NEAR(I.x, 1.0, 0.02);
+    EXPECT_NEAR(I.y, 0.0, 0.02);
+    EXPECT_NEAR(I.z, 1.0, 0.02);
+  }
+  const double k = 3.0;
+  scale(*surface, k);
+  const std::vector<Point> scaled = formOf(*surface, *sphere, 4);
+  for (size_t i = 0; i < unit.size(); ++i)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(scaled[i][c], k * k * unit[i][c], 1e-8);
+}
+
+TEST(MetricMean, GeometricMeanOfTwoScaledIdentities) {
+  std::vector<Point> m = {Point(1, 0, 1), Point(4, 0, 4)};
+  MetricMean mean(m.data(), 2);
+  const Point arithmetic = mean.find_mean(0, 1e-6);
+  EXPECT_DOUBLE_EQ(arithmetic.x, 2.5);
+  EXPECT_DOUBLE_EQ(arithmetic.z, 2.5);
+  const Point X = mean.find_mean(100, 1e-6);
+  EXPECT_NEAR(X.x, 2.0, 1e-3);
+  EXPECT_NEAR(X.y, 0.0, 1e-6);
+  EXPECT_NEAR(X.z, 2.0, 1e-3);
+  // The object serves the next vertex from the refilled array.
+  m = {Point(2, 0.5, 3), Point(2, 0.5, 3)};
+  mean.metrics = m.data();
+  const Point same = mean.find_mean(100, 1e-6);
+  EXPECT_NEAR(same.x, 2.0, 1e-5);
+  EXPECT_NEAR(same.y, 0.5, 1e-5);
+  EXPECT_NEAR(same.z, 3.0, 1e-5);
+}
+
+TEST(MetricTensorMismatch, IdenticalSurfacesUnderNoWarpCostNothing) {
+  const int bw = 4;
+  auto target = spheremapTest::icosphere(3);
+  auto templ = spheremapTest::icosphere(3);
+  auto targetSphere = spheremapTest::icosphere(3);
+  auto templSphere = spheremapTest::icosphere(3);
+  std::vector<Point> warp(4 * bw * bw + 2);
+  MetricTensorMismatch m(target.get(), templ.get(), targetSphere.get(), templSphere.get(),
+                         warp.data(), bw);
+  const double pole = (M_PI / (8.0 * bw)) * (M_PI / (8.0 * bw));
+  EXPECT_DOUBLE_EQ(m.area_wt[4 * bw * bw], pole);
+  EXPECT_DOUBLE_EQ(m.area_wt[4 * bw * bw + 1], pole);
+  testing::internal::CaptureStdout();
+  m.Process();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "in process\nthru process\n");
+  EXPECT_NEAR(m.cost, 0.0, 1e-8);
+  // The inverse root's derivative is taken at T^-1/2, exact only where T = I:
+  // the unit sphere's forms are the identity up to the fits.
+  double largest = 0.0;
+  for (const Point& f : m.force) largest = std::fmax(largest, f.norm());
+  EXPECT_LT(largest, 0.05);
+  for (size_t i = 0; i < m.norm_w.size(); ++i) {
+    EXPECT_EQ(m.norm_w[i], 1.0);
+    EXPECT_EQ(m.norm_w_s[i], 0.0);
+  }
+}
+
+TEST(MetricTensorMismatch, ScaledTemplateCostsTheLogOfTheScaleAtEveryPoint) {
+  // M = k^2 T everywhere: log(T^-1/2 M T^-1/2) = 2 ln k I, cost 8 (ln k)^2 per point.
+  const int bw = 4;
+  auto target = spheremapTest::icosphere(3);
+  auto templ = spheremapTest::icosphere(3);
+  auto targetSphere = spheremapTest::icosphere(3);
+  auto templSphere = spheremapTest::icosphere(3);
+  const double k = 1.5;
+  scale(*templ, k);
+  std::vector<Point> warp(4 * bw * bw + 2);
+  MetricTensorMismatch m(target.get(), templ.get(), targetSphere.get(), templSphere.get(),
+                         warp.data(), bw);
+  testing::internal::CaptureStdout();
+  m.Process();
+  testing::internal::GetCapturedStdout();
+  double area = 0.0;
+  for (double a : m.area_wt) area += a;
+  EXPECT_NEAR(m.cost / area, 8.0 * std::log(k) * std::log(k), 1e-3);
+}

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "RegistrationFixtures.h"
+#include "core/CapturedStdout.h"
+#include "registration/Field2Matrix.h"
+#include "registration/SurfRecon.h"
+
+using namespace Tessary;
+using namespace registrationTest;
+
+namespace {
+
+std::vector<float> resample(Field2Matrix& m, std::vector<float> in) {
+  std::vector<float> out(in.size(), -1.0f);
+  m.apply_resampling(in.data(), out.data());
+  return out;
+}
+
+}  // namespace
+
+TEST(Field2Matrix, ZeroWarpGivesTheIdentityAndKeepsConstants) {
+  const int bw = 4;
+  const int n = 4 * bw * bw + 2;
+  std::vector<Point> warp(n);
+  testing::internal::CaptureStdout();
+  Field2Matrix m(bw, warp.data());
+  // Before Process every output is 0.
+  EXPECT_EQ(resample(m, std::vector<float>(n, 3.0f)), std::vector<float>(n, 0.0f));
+  m.Process();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(m.unlocated, 0);
+  for (int i = 0; i < n; ++i) {
+    const Field2Matrix::Row& row = m.rows[i];
+    ASSERT_EQ(row.count, 3) << i;
+    for (int k = 0; k < 3; ++k) {
+      const EdgeKey& e = row.entry[k];
+      EXPECT_GE(e.value, 3 * i);
+      EXPECT_LE(e.value, 3 * i + 2);
+      if (k > 0) {
+        EXPECT_LT(Field2Matrix::column(row.entry[k - 1], i), Field2Matrix::column(e, i));
+      }
+      const float w = m.entry_weights[e.value];
+      EXPECT_NEAR(w, Field2Matrix::column(e, i) == i ? 1.0f : 0.0f, 1e-5) << i;
+    }
+  }
+  std::vector<float> ramp(n);
+  for (int i = 0; i < n; ++i) ramp[i] = 0.5f * i;
+  const std::vector<float> same = resample(m, ramp);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(same[i], ramp[i], 1e-3) << i;
+}
+
+TEST(Field2Matrix, RowsSumToOneUnderASmallWarp) {
+  const int bw = 4;
+  const int n = 4 * bw * bw + 2;
+  // A small turn about z: every vector along the longitude direction.
+  std::vector<Point> warp(n);
+  for (int i = 0; i < 4 * bw * bw; ++i) {
+    const Point p = Solid::point_on_sphere(i, bw);
+    warp[i] = Point(-p.y, p.x, 0.0) * 0.05;
+  }
+  testing::internal::CaptureStdout();
+  Field2Matrix m(bw, warp.data());
+  m.Process();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(m.unlocated, 0);
+  const std::vector<float> out = resample(m, std::vector<float>(n, 2.5f));
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(out[i], 2.5f, 1e-4) << i;
+}
+
+TEST(SurfReconDeathTest, RefusesMeshesOfDifferentCounts) {
+  const int bw = 4;
+  auto sphere = closedRegular(bw);
+  auto surface = spheremapTest::icosphere(1);
+  std::vector<Point> metrics(sphere->numVertices(), Point(1, 0, 1));
+  std::vector<float> curvatures(sphere->numVertices(), 1.0f);
+  SurfRecon recon(sphere.get(), metrics.data(), curvatures.data());
+  recon.bw = bw;
+  // Nothing is printed before the message.
+  EXPECT_EXIT_PRINTING(recon.Process(surface.get()), 1,
+                       "init & spherical param have different number of verts/faces\n");
+}
+
+TEST(SurfRecon, TheSphereWithItsOwnMetricHardlyMoves) {
+  // The unit metric (1, 0, 1) in the sphere's frame gives every edge its own
+  // squared chord to first order; curvature target 1 is the unit sphere's.
+  const int bw = 4;
+  auto sphere = closedRegular(bw);
+  auto surface = closedRegular(bw);
+  std::vector<Point> metrics(sphere->numVertices(), Point(1, 0, 1));
+  std::vector<float> curvatures(sphere->numVertices(), 1.0f);
+  SurfRecon recon(sphere.get(), metrics.data(), curvatures.data());
+  recon.bw = bw;
+  testing::internal::CaptureStdout();
+  recon.Process(surface.get());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("iter 0 cost, deriv norm, step = "), std::string::npos);
+  EXPECT_NE(out.find(", 0.003000\n"), std::string::npos);
+  EXPECT_NE(out.find("dif from orig "), std::string::npos);
+  // Vertices move along their normals only: they stay on rays from the origin.
+  auto before = vertices(*sphere);
+  auto after = vertices(*surface);
+  for (size_t k = 0; k < before.size(); ++k) {
+    const Point a = before[k]->point, b = after[k]->point;
+    EXPECT_TRUE(std::isfinite(b.x));
+    EXPECT_LT((a ^ b).norm() / (a.norm() * b.norm()), 0.05) << k;
+  }
+}
