@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/DenseArrays.h"
 #include "core/Point.h"
 #include "mesh/Solid.h"
+#include "volume/Grid3D.h"
 
 namespace Tessary {
 
@@ -156,6 +158,17 @@ class ucfmesh : public Solid {
   double winding_number(int level, int contour, Point direction) const;
   // p := p * scale + shift per axis, for every point.
   void transform_ucf(Point scale, Point shift);
+  // Volume measures along the curve (contour 0 of level 0), sampled
+  // trilinearly at its points; a point outside the grid samples the
+  // out-of-grid value (volume/INIT_img3D.h). A NaN sample is skipped. A curve
+  // with points whose volume does not hold every voxel of `grid` prints a
+  // message and ends the run with status 1.
+  // Largest sample; 0 for an empty curve.
+  double find_vol_max(const floatArray3D& volume, const Grid3D& grid) const;
+  // Sum over the n points of v_i (1 + a i / (n - 1))^power / (n - 1); 0 for a
+  // curve of fewer than two points, which has no spacing to divide by.
+  double line_integral(const floatArray3D& volume, const Grid3D& grid, double a,
+                       double power) const;
 
  private:
   std::vector<float> ownedAttribute_;

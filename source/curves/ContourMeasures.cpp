@@ -2,7 +2,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
+#include "volume/INIT_img3D.h"
 
 namespace Tessary {
 
@@ -14,6 +16,29 @@ constexpr double kPi = 3.14159265358979323846;
 Point unitOrSame(const Point& q) {
   const double length = q.norm();
   return length > 0.0 ? q / length : q;
+}
+
+// Points of the set's curve (contour 0 of level 0); 0 when it has none.
+int curvePointCount(const ucfmesh& set) {
+  if (set.levels < 1 || set.contour_num.empty() || set.contour_num[0] < 1) return 0;
+  return set.point_num[0][0];
+}
+
+// Sampling reads voxels 0 .. count - 1 of each axis of the grid: a volume
+// holding fewer would be read out of bounds.
+void requireVolumeCoversGrid(const floatArray3D& volume, const Grid3D& grid, const char* who) {
+  const long counts[3] = {grid.m, grid.n, grid.p};
+  for (int a = 0; a < 3; ++a)
+    if (counts[a] > 0 && (volume.data == nullptr || volume.lower[a] > 0 ||
+                          volume.upper[a] < counts[a] - 1))
+      failRun(1, stdout, "%s: the volume (%ld x %ld x %ld) does not cover its grid (%ld x %ld x %ld)\n",
+              who, volume.extent[0], volume.extent[1], volume.extent[2], grid.m, grid.n, grid.p);
+}
+
+// Trilinear sample of the volume at curve point i, without pads or exit.
+double sampleAt(const ucfmesh& set, int i, const floatArray3D& volume, const Grid3D& grid) {
+  const float p[3] = {set.x_data[0][0][i], set.y_data[0][0][i], set.z_data[0][0][i]};
+  return INIT_img3D::interpolate_point(p, volume, &grid, false, false);
 }
 
 }  // namespace
@@ -124,6 +149,37 @@ double ucfmesh::winding_number(int level, int contour, Point direction) const {
     turns += delta;
   }
   return turns / (2.0 * kPi);
+}
+
+double ucfmesh::find_vol_max(const floatArray3D& volume, const Grid3D& grid) const {
+  const int n = curvePointCount(*this);
+  if (n == 0) return 0.0;
+  requireVolumeCoversGrid(volume, grid, "find_vol_max");
+  bool found = false;
+  double best = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double v = sampleAt(*this, i, volume, grid);
+    if (std::isnan(v)) continue;
+    if (!found || v > best) best = v;
+    found = true;
+  }
+  return best;
+}
+
+double ucfmesh::line_integral(const floatArray3D& volume, const Grid3D& grid, double a,
+                              double power) const {
+  const int n = curvePointCount(*this);
+  if (n < 2) return 0.0;
+  requireVolumeCoversGrid(volume, grid, "line_integral");
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double term =
+        sampleAt(*this, i, volume, grid) * std::pow(1.0 + a * i / (n - 1), power) / (n - 1);
+    // A NaN voxel, or a negative base under a fractional power, adds nothing.
+    if (std::isnan(term)) continue;
+    sum += term;
+  }
+  return sum;
 }
 
 void ucfmesh::transform_ucf(Point scale, Point shift) {

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "core/Contract.h"
 #include "RealFFT3D.h"
+#include "VoxelTransfer.h"
 
 namespace Tessary {
 
@@ -42,8 +44,10 @@ floatArray3D Gaussian3D(const Grid3D& grid, float sigma) {
     const float ux = grid.dx / s, uy = grid.dy / s, uz = grid.dz / s;
     const float twoSigma2 = 2.0f * sigma * sigma;
     const double factor = std::pow(2.0 * M_PI * sigma * sigma, -1.5);
-    // Beyond this the float product is 0 whatever the factor.
-    const float negligible = 800.0f;
+    // Beyond this argument the product stored as float is 0: below half the
+    // smallest float (2^-150) with a margin of a factor 4. The exponential is
+    // then not computed, which saves it for nearly every voxel of a large grid.
+    const double negligible = std::fmin(800.0, std::log(factor) + 152.0 * std::log(2.0));
     float* v = kernel.data;
     for (long i = 0; i < grid.m; ++i) {
       const float X = ux * static_cast<float>(i) - ux * static_cast<float>(cx);
@@ -69,8 +73,9 @@ floatArray3D Gaussian3D(const Grid3D& grid, float sigma) {
 
 floatArray3D fftshift3D(const floatArray3D& volume) {
   const long s0 = volume.extent[0], s1 = volume.extent[1], s2 = volume.extent[2];
-  floatArray3D out(s0, s1, s2);
-  if (valueCount(volume) == 0) return out;
+  if (valueCount(volume) == 0) return floatArray3D(s0, s1, s2);
+  // Every element is written below.
+  floatArray3D out = transfer::unfilledVolume(s0, s1, s2);
   const long h0 = s0 / 2, h1 = s1 / 2, h2 = s2 / 2;
   for (long i = 0; i < s0; ++i)
     for (long j = 0; j < s1; ++j) {
@@ -89,12 +94,17 @@ void compute_fourier_transform(floatArray3D& in, floatArray3D& re, floatArray3D&
   if (count == 0) return;
   const long n0 = in.extent[0], n1 = in.extent[1], n2 = in.extent[2];
   RealFFT3D& fft = RealFFT3D::workspace(n0, n1, n2);
+  // Planes of zeros (most of a shifted Gaussian kernel) transform to zeros.
+  std::vector<char> zeroPlane(static_cast<std::size_t>(n0), 1);
   for (long i = 0; i < n0; ++i)
     for (long j = 0; j < n1; ++j) {
       const float* row = in.data + (i * n1 + j) * n2;
+      if (zeroPlane[static_cast<std::size_t>(i)])
+        zeroPlane[static_cast<std::size_t>(i)] =
+            std::all_of(row, row + n2, [](float v) { return v == 0.0f; });
       std::copy(row, row + n2, fft.realRow(i, j));
     }
-  fft.forward();
+  fft.forward(zeroPlane);
   const long h2 = fft.halfLength();
   const fftw_complex* half = fft.half();
   // The coefficients past the half spectrum are the conjugates of their

@@ -97,6 +97,20 @@ void RealFFT3D::forward() {
   runLines(linesForward_, restForward_);
 }
 
+void RealFFT3D::forward(const std::vector<char>& zeroPlane) {
+  const long planeHalf = n1_ * h2_, planeReal = 2 * planeHalf;
+  for (long i = 0; i < n0_; ++i) {
+    fftw_complex* plane = half_ + i * planeHalf;
+    if (zeroPlane[static_cast<std::size_t>(i)]) {
+      std::fill(reinterpret_cast<double*>(plane), reinterpret_cast<double*>(plane) + planeReal, 0.0);
+      continue;
+    }
+    fftw_execute_dft_r2c(rowsForward_, real_ + i * planeReal, plane);
+    fftw_execute_dft(columnsForward_, plane, plane);
+  }
+  runLines(linesForward_, restForward_);
+}
+
 void RealFFT3D::backward() {
   const long planeHalf = n1_ * h2_, planeReal = 2 * planeHalf;
   runLines(linesBackward_, restBackward_);

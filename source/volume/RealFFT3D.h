@@ -12,6 +12,7 @@
 #include <fftw3.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace Tessary {
 
@@ -35,6 +36,9 @@ class RealFFT3D {
   long halfLength() const { return h2_; }
 
   void forward();
+  // forward() for a volume whose planes i with zeroPlane[i] hold only zeros:
+  // their first two passes are skipped (a compact kernel, mostly empty).
+  void forward(const std::vector<char>& zeroPlane);
   void backward();
 
  private:

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+
+#include <sys/mman.h>
 
 #include "core/DenseArrays.h"
 
@@ -27,6 +30,31 @@ struct Box {
            static_cast<std::size_t>(size(2));
   }
 };
+
+// A volume of these sizes whose values are left for the caller to write
+// (every image reader writes every voxel or ends the run). Zero-filling 64 MB that
+// is overwritten at once costs as much as reading it; large blocks are also
+// offered huge pages, which take far fewer faults to bring in.
+inline floatArray3D unfilledVolume(long m, long n, long p) {
+  const std::size_t count = static_cast<std::size_t>(m) * static_cast<std::size_t>(n) *
+                            static_cast<std::size_t>(p);
+  if (count == 0) return floatArray3D(m, n, p);
+  floatArray3D volume;
+  volume.data = new float[count];
+#ifdef MADV_HUGEPAGE
+  const std::uintptr_t huge = std::uintptr_t(1) << 21;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(volume.data) + huge - 1) & ~(huge - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(volume.data + count)) & ~(huge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+  const long sizes[3] = {m, n, p};
+  for (int a = 0; a < 3; ++a) {
+    volume.extent[a] = sizes[a];
+    volume.lower[a] = 0;
+    volume.upper[a] = sizes[a] - 1;
+  }
+  return volume;
+}
 
 inline Box wholeVolume(const floatArray3D& v) {
   return {{v.lower[0], v.lower[1], v.lower[2]}, {v.upper[0], v.upper[1], v.upper[2]}};
