@@ -21,6 +21,7 @@
 #include "core/Barry.h"
 #include "core/Contract.h"
 #include "core/Point.h"
+#include "mesh/ElementString.h"
 #include "mesh/Trait.h"
 
 namespace Tessary {
@@ -54,7 +55,7 @@ class Vertex {
   Point normal;
   // Set once the vertex is found on a boundary edge; never cleared.
   bool boundary = false;
-  std::string string;
+  ElementString string;
 
   // One halfedge that ends at this vertex; null for a vertex of no face.
   HalfEdge*& halfedge() { return halfedge_; }
@@ -100,7 +101,7 @@ class HalfEdge {
   GYRANT_POOLED_ELEMENT
 
   // The corner string of the .m format.
-  std::string string;
+  ElementString string;
 
   Edge*& edge() { return edge_; }
   Edge* edge() const { return edge_; }
@@ -146,7 +147,7 @@ class Edge {
   Edge& operator=(const Edge&) = delete;
   GYRANT_POOLED_ELEMENT
 
-  std::string string;
+  ElementString string;
 
   // Slot 0 holds the only halfedge of a boundary edge; of two halfedges it
   // holds the one running from the smaller vertex id to the larger.
@@ -221,7 +222,7 @@ class Face {
   GYRANT_POOLED_ELEMENT
 
   int id = 0;
-  std::string string;
+  ElementString string;
   // Crossing record of the segment-triangle tests.
   bool cross_degenerate = false;
   bool cross_inside = false;

@@ -160,12 +160,12 @@ void MeshBuilder::insertPendingEdges() {
               });
     for (const auto& entry : around) sorted.push_back(entry.second);
   }
-  insertAll(mesh_.edges, sorted);
   // Only finish() or the end of the lists' use come here, so the lists are
-  // not needed again.
+  // not needed again: their memory goes before the tree's nodes are made.
   pendingEdges_ = 0;
   std::fill(firstEdge_.begin(), firstEdge_.end(), -1);
-  edgeEntries_.clear();
+  std::vector<EdgeEntry>().swap(edgeEntries_);
+  insertAll(mesh_.edges, sorted);
 }
 
 void MeshBuilder::finish() {
@@ -173,7 +173,7 @@ void MeshBuilder::finish() {
   finished_ = true;
   if (deferVertices_) insertAll(mesh_.vertices, made_);
   if (deferFaces_) insertAll(mesh_.faces, pendingFaces_);
-  pendingFaces_.clear();
+  std::vector<Face*>().swap(pendingFaces_);
   insertPendingEdges();
 }
 

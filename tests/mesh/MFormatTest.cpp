@@ -291,6 +291,44 @@ TEST(MFormat, TabsLineEndsAndLongLines) {
   EXPECT_EQ(fromStream.idVertex(4)->point.z, 1.0);
 }
 
+// The file reader takes the text block by block: lines that straddle a
+// block's end, line numbers past it and a last line without a line end must
+// come out as from the whole text at once (the stream reader's result).
+TEST(MFormat, FileReadAcrossBlocksMatchesStreamRead) {
+  std::string text = "# QELVA 1.0\n";
+  const int n = 40001;  // well over one 1 MiB block; odd, so that every vertex has a face
+  for (int i = 1; i <= n; ++i) {
+    text += "Vertex " + std::to_string(i) + " " + std::to_string(i % 97) + ".5 " +
+            std::to_string(i % 13) + " 0.25";
+    if (i % 3 == 0) text += " {rgb=(" + std::to_string(i) + " 0 1)}";
+    text += "\n";
+  }
+  for (int i = 1; i + 2 <= n; i += 2)
+    text += "Face " + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) +
+            " " + std::to_string(i + 2) + (i % 5 == 0 ? " {f=(1)}\n" : "\n");
+  const long badLine = 1 + n + (n - 1) / 2 + 1;
+  text += "Face 99999 1 2 " + std::to_string(n + 7) + "\n";
+  text += "Corner 3 1 {c=(last)}";  // no line end
+  ASSERT_GT(text.size(), size_t(3) << 19);
+
+  const std::string path = tempPath("blocks.m");
+  writeFile(path, text);
+  Solid fromFile;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(fromFile.read(path.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            path + ":" + std::to_string(badLine) + ": Face 99999 names vertex " +
+                std::to_string(n + 7) + ", which does not exist; line skipped\n");
+  Solid fromStream;
+  std::istringstream in(text);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(fromStream.read(in));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(fromFile.numVertices(), n);
+  EXPECT_EQ(fromFile.corner(fromFile.idVertex(3), fromFile.idFace(1))->string, "c=(last)");
+  EXPECT_TRUE(describe(fromFile) == describe(fromStream));
+}
+
 TEST(MFormat, UnopenableFileLeavesMeshUnchanged) {
   Solid mesh;
   meshtest::buildOctahedron(mesh);

@@ -244,13 +244,43 @@ class BlockWriter {
 bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffset) {
   if (const std::optional<bool> foreign = readForeignMesh(*this, path)) return *foreign;
 
-  std::string contents;
-  if (!readMeshFile(path, contents)) return false;
-
+  // Block by block rather than the whole file at once: a large mesh's text
+  // would otherwise sit in memory next to the mesh it becomes. Lines are cut
+  // as LineCursor cuts them (at '\n'; a last line may lack one).
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    std::fprintf(stderr, "Error is opening file %s\n", path);
+    return false;
+  }
   MReader reader(*this, path, MTokens::File, renumber, vertexOffset, faceOffset);
-  LineCursor lines(contents);
-  std::string_view line;
-  while (lines.next(line)) reader.line(line, lines.number());
+  constexpr size_t kBlock = size_t(1) << 20;
+  std::string pending;
+  long number = 0;
+  bool more = true;
+  while (more) {
+    const size_t kept = pending.size();
+    pending.resize(kept + kBlock);
+    const size_t n = std::fread(&pending[kept], 1, kBlock, file);
+    pending.resize(kept + n);
+    more = n == kBlock;
+    size_t start = 0;
+    for (;;) {
+      const void* eol = std::memchr(pending.data() + start, '\n', pending.size() - start);
+      if (!eol) break;
+      const size_t end = static_cast<size_t>(static_cast<const char*>(eol) - pending.data());
+      reader.line(std::string_view(pending.data() + start, end - start), ++number);
+      start = end + 1;
+    }
+    if (!more && start < pending.size())
+      reader.line(std::string_view(pending.data() + start, pending.size() - start), ++number);
+    pending.erase(0, more ? start : pending.size());
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    std::fprintf(stderr, "Error is opening file %s\n", path);
+    return false;
+  }
   reader.finish();
   finishReading();
   return true;
