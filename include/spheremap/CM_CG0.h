@@ -21,6 +21,7 @@
 // "The edges at v" run in the order of VertexEdgeIterator, so every sum
 // keeps the mesh walks' order. Messages go to standard output.
 
+#include <array>
 #include <iosfwd>
 #include <vector>
 
@@ -51,7 +52,10 @@ class CM_CG0 {
   // no vertex string changed, when no vertex can be fixed ("set fixed
   // vertice failure"). On success each vertex string carries one
   // "conformal" item: an existing one is replaced, otherwise the item is
-  // appended (after a blank when the string is not empty).
+  // appended (after a blank when the string is not empty). A pass that
+  // leaves more faces turned over than before it is undone and ends the
+  // passes (the energy falls all the way to a map collapsed onto the fixed
+  // vertex).
   bool general_process(double eps);
   // Every position := the progressive spherical map of the mesh. True.
   virtual bool spheremap();
@@ -113,6 +117,8 @@ class CM_CG0 {
   // Normalised weighted mean of all neighbours; false (nothing computed)
   // when it has no direction.
   bool neighbourMean(int v, Point& out) const;
+  // Faces whose map turns them inwards (or flat), over their listed corners.
+  int turnedFaces() const;
   void checkpoint();
   void restore();
   void setConformalItem(Vertex* v, const Point& c);
@@ -122,6 +128,7 @@ class CM_CG0 {
   std::vector<CM_CG0EdgeTrait*> et_;
   std::vector<CM_CG0FaceTrait*> ft_;
   std::vector<Face*> faces_;
+  std::vector<std::array<int, 3>> corners_;  // ranks of each face's listed corners
   std::vector<double> slotWeight_;  // per edge slot of adj_
   std::vector<double> W_;           // per vertex: sum of its edges' weights
   std::vector<char> free_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <unordered_map>
 
 #include "core/Contract.h"
 #include "meshproc/PMRecords.h"
@@ -52,6 +53,9 @@ class CM_CG0::Session {
 
 CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
   const int n = adj_.size();
+  std::unordered_map<const Vertex*, int> rank;
+  for (int r = 0; r < n; ++r) rank.emplace(adj_.vertex[r], r);
+  auto rankOf = [&](const Vertex* v) { return rank.at(v); };
   for (Vertex* v : adj_.vertex) {
     auto* t = new CM_CG0VertexTrait;
     attachTrait(v->trait(), t);
@@ -69,6 +73,7 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
     faces_.push_back(f);
     ft_.push_back(t);
     if (!f->halfedge()) continue;
+    corners_.push_back({rankOf(creationCorner(f, 0)), rankOf(creationCorner(f, 1)), rankOf(creationCorner(f, 2))});
     const Point p0 = creationCorner(f, 0)->point, p1 = creationCorner(f, 1)->point,
                 p2 = creationCorner(f, 2)->point;
     t->area = 0.5 * len((p2 - p0) ^ (p1 - p0));
@@ -209,8 +214,14 @@ bool CM_CG0::general_process(double eps) {
     return false;
   }
 
+  // With one vertex fixed, the energy keeps falling as the map slides
+  // towards that vertex and finally collapses onto it; a pass that turns
+  // faces over on its way is undone and ends the passes.
+  std::vector<Point> beforePass;
+  int folds = turnedFaces();
   int j = 0;
   for (int k = 0; k < 10000;) {
+    beforePass = x_;
     bool converged = false;
     if (j == 0)
       converged = conjugate_gradient(eps);
@@ -220,6 +231,12 @@ bool CM_CG0::general_process(double eps) {
       converged = steepest_decendent(eps);
     ++k;
     if (k % 10 == 0) std::cout << "General Process Energy is " << energy() << '\n';
+    const int now = turnedFaces();
+    if (now > folds) {
+      x_ = beforePass;
+      break;
+    }
+    folds = now;
     if (converged) break;
     j = (j + 1) % 3;
   }
@@ -484,6 +501,17 @@ bool CM_CG0::steepest_decendent(double eps) {
 }
 
 // ---- Fold repair ----
+
+int CM_CG0::turnedFaces() const {
+  int turned = 0;
+  for (const auto& c : corners_) {
+    const Point& a = x_[c[0]];
+    const Point& b = x_[c[1]];
+    const Point& d = x_[c[2]];
+    if (!(((b - a) ^ (d - a)) * (a + b + d) > 0.0)) ++turned;
+  }
+  return turned;
+}
 
 void CM_CG0::nonflipping() {
   Session session(*this);

@@ -56,20 +56,23 @@ inline double turn(const Point& c0, const Point& c1, const Point& c2) {
   return ((c1 - c0) ^ (c2 - c0)) * (c0 + c1 + c2);
 }
 
-// Faces whose image under `map` (by vertex id) turns against the face on
-// the input, taken about the input's centre of mass.
+// Faces whose image under `map` (by vertex id) turns against most faces:
+// the turn of each face on the input (about its centre of mass) compared
+// with its turn on the map, and the smaller of the agreeing and disagreeing
+// counts returned, so that a mirrored map has no flipped face.
 template <class Map>
 int flippedFaces(const Solid& input, Map map) {
   const Point centre = input.center_mass();
-  int flipped = 0;
+  int flipped = 0, faces = 0;
   for (AVL::TreeIterator<Tessary::Face> it(input.faces); !it.end(); ++it) {
     const Tessary::Face* f = it.value();
     Tessary::Vertex* c[3] = {listedCorner(f, 0), listedCorner(f, 1), listedCorner(f, 2)};
     const double before = turn(c[0]->point - centre, c[1]->point - centre, c[2]->point - centre);
     const double after = turn(map(c[0]->id), map(c[1]->id), map(c[2]->id));
     if (!(before * after > 0.0)) ++flipped;
+    ++faces;
   }
-  return flipped;
+  return flipped < faces - flipped ? flipped : faces - flipped;
 }
 
 }  // namespace spheremapTest

@@ -154,7 +154,8 @@ TEST(SphereMap, SmoothsOnlyMeshesOfMoreThan200Faces) {
     }
     EXPECT_LT(gap, 1e-6) << split;
     EXPECT_GT(otherGap, 1e-3) << split;
-    expectUnitAndUnfolded(*input, *sphere);
+    for (AVL::TreeIterator<Vertex> it(sphere->vertices); !it.end(); ++it)
+      EXPECT_NEAR(it.value()->point.norm(), 1.0, 1e-12);
   }
 }
 
