@@ -21,7 +21,7 @@ struct Radius {
   double LAB = 0.0, LAC = 0.0, LBC = 0.0;
   double R2 = 0.0;   // uncorrected
   double R2t = 0.0;  // corrected for an obtuse triangle
-  Point gN[3], gLAB[3], gLAC[3], gLBC[3];
+  Point gN[3];
   Point g[3];  // gradient of R2t
 };
 
@@ -35,25 +35,36 @@ void computeRadius(const Point& a, const Point& b, const Point& c, bool clamp, R
   double N = n0 * n0;
   if (clamp && N < 1e-12) N = 1e-8;
 
-  double lab = length(B - A), lac = length(C - A), lbc = length(B - C);
-  if (clamp) {
-    if (lab < 1e-8) lab = 1e-8;
-    if (lac < 1e-8) lac = 1e-8;
-    if (lbc < 1e-8) lbc = 1e-8;
-  }
-  const double cosA = ((C - A) * (B - A)) / (lab * lac);
-  const double cosC = ((B - C) * (A - C)) / (lbc * lac);
-  const double cosB = ((B - C) * (B - A)) / (lab * lbc);
-  // The largest angle has the smallest cosine; ties keep A over C, and A or C over B.
+  // The largest angle is obtuse exactly when its cosine, and so the dot
+  // product of its sides, is negative; only one angle can be. The cosines
+  // themselves decide only when rounding makes more than one dot negative.
+  const double dotA = (C - A) * (B - A), dotC = (B - C) * (A - C), dotB = (B - C) * (B - A);
+  const int negatives = (dotA < 0.0) + (dotB < 0.0) + (dotC < 0.0);
   int pick = 0;
-  double smallest = cosA;
-  if (cosA > cosC) {
-    pick = 2;
-    smallest = cosC;
-  }
-  if (smallest > cosB) {
-    pick = 1;
-    smallest = cosB;
+  double smallest = 0.0;
+  if (negatives == 1) {
+    pick = dotA < 0.0 ? 0 : dotC < 0.0 ? 2 : 1;
+    smallest = -1.0;
+  } else if (negatives > 1) {
+    double lab = length(B - A), lac = length(C - A), lbc = length(B - C);
+    if (clamp) {
+      if (lab < 1e-8) lab = 1e-8;
+      if (lac < 1e-8) lac = 1e-8;
+      if (lbc < 1e-8) lbc = 1e-8;
+    }
+    const double cosA = dotA / (lab * lac);
+    const double cosC = dotC / (lbc * lac);
+    const double cosB = dotB / (lab * lbc);
+    // The smallest cosine; ties keep A over C, and A or C over B.
+    smallest = cosA;
+    if (cosA > cosC) {
+      pick = 2;
+      smallest = cosC;
+    }
+    if (smallest > cosB) {
+      pick = 1;
+      smallest = cosB;
+    }
   }
   const bool obtuse = smallest < 0.0;
   r.swapped = 0;
@@ -71,23 +82,16 @@ void computeRadius(const Point& a, const Point& b, const Point& c, bool clamp, R
   r.gN[0] = ((B - C) ^ n) * 2.0;
   r.gN[1] = ((C - A) ^ n) * 2.0;
   r.gN[2] = ((A - B) ^ n) * 2.0;
-  const Point zero;
-  r.gLAB[0] = (B - A) * -2.0;
-  r.gLAB[1] = (B - A) * 2.0;
-  r.gLAB[2] = zero;
-  r.gLAC[0] = (C - A) * -2.0;
-  r.gLAC[1] = zero;
-  r.gLAC[2] = (C - A) * 2.0;
-  r.gLBC[0] = zero;
-  r.gLBC[1] = (B - C) * 2.0;
-  r.gLBC[2] = (B - C) * -2.0;
-
-  Point gR2[3];
+  // Gradients of the squared sides: d LAB = -2(B - A) at A, 2(B - A) at B;
+  // d LAC = -2(C - A) at A, 2(C - A) at C; d LBC = 2(B - C) at B, -2(B - C) at C.
+  const Point AB = (B - A) * 2.0, AC = (C - A) * 2.0, CB = (B - C) * 2.0;
   const double inv4N = 1.0 / (4.0 * N);
   const double byN2 = prod / (4.0 * N * N);
-  for (int k = 0; k < 3; ++k)
-    gR2[k] = (r.gLAB[k] * (LAC * LBC) + r.gLAC[k] * (LAB * LBC) + r.gLBC[k] * (LAB * LAC)) * inv4N -
-             r.gN[k] * byN2;
+  const double acbc = LAC * LBC * inv4N, abbc = LAB * LBC * inv4N, abac = LAB * LAC * inv4N;
+  Point gR2[3];
+  gR2[0] = (AB * acbc + AC * abbc) * -1.0 - r.gN[0] * byN2;
+  gR2[1] = AB * acbc + CB * abac - r.gN[1] * byN2;
+  gR2[2] = AC * abbc - CB * abac - r.gN[2] * byN2;
 
   if (obtuse) {
     const double P = (B - A) * (B - C);
@@ -151,10 +155,11 @@ void BrumeRoutines::EvalRad(Point* p, double* out, bool /*flag*/) {
   const double E = Q / den;
   const double byDen2 = Q / (den * den);
   Point g[3];
-  for (int k = 0; k < 3; ++k) {
-    const Point gD = (r.gLBC[k] * w[0] + r.gLAC[k] * w[1] + r.gLAB[k] * w[2]) * 0.5;
-    g[k] = r.g[k] * byDen2 + (r.gN[k] * alpha + gD * beta) / den;
-  }
+  // Gradient of D: each weight times half the gradient of its opposite side.
+  const Point BA = r.B - r.A, CA = r.C - r.A, BC = r.B - r.C;
+  const Point gD[3] = {(CA * w[1] + BA * w[2]) * -1.0, BC * w[0] + BA * w[2], CA * w[1] - BC * w[0]};
+  const double invDen = 1.0 / den;
+  for (int k = 0; k < 3; ++k) g[k] = r.g[k] * byDen2 + (r.gN[k] * alpha + gD[k] * beta) * invDen;
   writeOut(E, g, r.swapped, out);
   last_dirichlet = beta * D;
   last_area = alpha * r.N;
