@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,6 +133,14 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
   return std::chrono::duration<double>(b - a).count();
 }
 
+// Processor time of this process: on a shared machine the wall time also
+// counts the time spent waiting for a core.
+double cpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,21 +151,25 @@ int main(int argc, char** argv) {
 
   if (which == "both" || which == "progressive") {
     auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpuSeconds();
     SphereMap map(surface.get());
     Solid* sphere = map.Process();
+    const double cpu = cpuSeconds() - c0;
     auto t1 = std::chrono::steady_clock::now();
     const Quality q = quality(*surface, [&](int id) { return sphere->idVertex(id)->point; });
-    std::fprintf(stderr, "progressive map (-spheremap): %.2f s, %d flipped faces, angle distortion %.4f, %s\n",
-                 seconds(t0, t1), q.flipped, q.distortion, map.failure().empty() ? "ok" : map.failure().c_str());
+    std::fprintf(stderr, "progressive map (-spheremap): %.2f s (%.2f s processor), %d flipped faces, angle distortion %.4f, %s\n",
+                 seconds(t0, t1), cpu, q.flipped, q.distortion, map.failure().empty() ? "ok" : map.failure().c_str());
   }
   if (which == "both" || which == "conformal") {
     auto mesh = bumpySphere(level);
     auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpuSeconds();
     bool ok = false;
     {
       CM_CG0 map(mesh.get());
       ok = map.general_process(1e-7);
     }
+    const double cpu = cpuSeconds() - c0;
     auto t1 = std::chrono::steady_clock::now();
     const Quality q = quality(*surface, [&](int id) {
       Point c;
@@ -164,8 +177,8 @@ int main(int argc, char** argv) {
       std::sscanf(value.c_str(), "%lf %lf %lf", &c.x, &c.y, &c.z);
       return c;
     });
-    std::fprintf(stderr, "conformal map (-cgconformal): %.2f s, %d flipped faces, angle distortion %.4f, %s\n",
-                 seconds(t0, t1), q.flipped, q.distortion, ok ? "ok" : "failed");
+    std::fprintf(stderr, "conformal map (-cgconformal): %.2f s (%.2f s processor), %d flipped faces, angle distortion %.4f, %s\n",
+                 seconds(t0, t1), cpu, q.flipped, q.distortion, ok ? "ok" : "failed");
   }
   return 0;
 }
