@@ -19,7 +19,7 @@ class GroupWords {
  public:
   struct Entry {
     int position;
-    CommandSpec spec;
+    CommandSpec command;
   };
 
   explicit GroupWords(CommandGroup group) : group_(group) {}

@@ -139,7 +139,7 @@ std::vector<CommandSpec> assembleCommandTable(const std::vector<GroupWords>& gro
       throw std::logic_error("command table: no word at dispatch position " +
                              std::to_string(next));
     }
-    table.push_back(entry->spec);
+    table.push_back(entry->command);
   }
   return table;
 }

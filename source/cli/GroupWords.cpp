@@ -28,15 +28,15 @@ GroupWords& GroupWords::thenChecked(int threshold, UsageText usage) {
 }
 
 GroupWords& GroupWords::oddCountOnly() {
-  CommandSpec& spec = last();
-  if (spec.checks.empty()) throw std::logic_error(std::string(spec.word) + ": no count check");
-  spec.checks.back().oddCountOnly = true;
+  CommandSpec& entry = last();
+  if (entry.checks.empty()) throw std::logic_error(std::string(entry.word) + ": no count check");
+  entry.checks.back().oddCountOnly = true;
   return *this;
 }
 
 CommandSpec& GroupWords::last() {
   if (entries_.empty()) throw std::logic_error("no word declared yet");
-  return entries_.back().spec;
+  return entries_.back().command;
 }
 
 }  // namespace gyrant

@@ -12,10 +12,7 @@
 #include "spheremap/ConformalTraits.h"
 #include "spheremap/SphereMap.h"
 
-#if __has_include("volume/Volume.h")
 #include "volume/Volume.h"
-#define GYRANT_SPHEREMAP_HAS_VOLUME 1
-#endif
 
 namespace Tessary {
 
@@ -112,14 +109,8 @@ Point BrumeRoutines::star_centre(Solid* mesh) {
   if (hi[2] - lo[2] < extent) extent = hi[2] - lo[2];
   const float ratio = 30.0f * (total / static_cast<float>(mesh->numEdges())) / extent;
   std::printf("cur_sd_ratio = %f\n", static_cast<double>(ratio));
-#ifdef GYRANT_SPHEREMAP_HAS_VOLUME
   Volume volume(mesh, ratio);
   return volume.findMaxSD(false);
-#else
-  // Until the signed-distance volume is available: the centre of mass, which
-  // lies inside the star-shaped surfaces this start is meant for.
-  return mesh->center_mass();
-#endif
 }
 
 }  // namespace Tessary

@@ -7,22 +7,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "spheremap/SphereMap.h"
-
-// The correlation engine comes with the rotation and correlation code of the
-// harmonics area; a build without it leaves the map unturned.
-#if __has_include("harmonics/CrossCor.h")
 #include "core/DenseArrays.h"
 #include "core/Vector4.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 #include "harmonics/SphereGridSignals.h"
-#define GYRANT_SPHEREMAP_ALIGNS 1
-#endif
+#include "spheremap/SphereMap.h"
 
 namespace Tessary {
-
-#ifdef GYRANT_SPHEREMAP_ALIGNS
 
 namespace {
 
@@ -87,11 +79,5 @@ void SphereMap::align() {
   std::printf("rotation = %lf %lf %lf\n", alpha / kPi, beta / kPi, gamma / kPi);
   sphere.EulerRotate(alpha, beta, gamma, 0);
 }
-
-#else
-
-void SphereMap::align() {}
-
-#endif
 
 }  // namespace Tessary

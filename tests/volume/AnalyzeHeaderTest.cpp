@@ -112,11 +112,11 @@ TEST(AnalyzeHeader, DecodeAndEncodeKeepEveryByte) {
 }
 
 TEST(AnalyzeHeader, SwappedHeaderIsRepairedFieldByField) {
-  HeaderSpec spec;
-  spec.glmin = -5;
-  spec.glmax = 70000;
-  const auto little = headerBytes(spec, false);
-  auto big = headerBytes(spec, true);
+  HeaderSpec fields;
+  fields.glmin = -5;
+  fields.glmax = 70000;
+  const auto little = headerBytes(fields, false);
+  auto big = headerBytes(fields, true);
   // Fields that stay as stored in either order.
   putAt<std::int16_t>(big, 68, 0x0102);
   putAt<float>(big, 120, 3.5f);
@@ -158,10 +158,10 @@ TEST(AnalyzeHeader, SwapShortAndLongReverseTheirBytes) {
 
 TEST(AnalyzeHeader, BothByteOrdersGiveTheSameGrid) {
   volfix::TempFolder dir;
-  HeaderSpec spec;
-  spec.pixdim[0] = -1.5f;  // a negative step gives a positive voxel size
-  volfix::writeBytes(dir / "le.hdr", headerBytes(spec, false));
-  volfix::writeBytes(dir / "be.hdr", headerBytes(spec, true));
+  HeaderSpec fields;
+  fields.pixdim[0] = -1.5f;  // a negative step gives a positive voxel size
+  volfix::writeBytes(dir / "le.hdr", headerBytes(fields, false));
+  volfix::writeBytes(dir / "be.hdr", headerBytes(fields, true));
   Grid3D a, b;
   a.xPad = 2;
   a.minStep = 0.25f;
