@@ -14,15 +14,8 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$repo/build-bench}"
 
-if ! dpkg-query -W -f='${Status}' libhealpix-cxx-dev 2>/dev/null | grep -q "ok installed"; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get install -y libhealpix-cxx-dev >/dev/null || {
-    $sudo apt-get update >/dev/null
-    $sudo apt-get install -y libhealpix-cxx-dev >/dev/null
-  }
-fi
+. "$(dirname "$0")/peer-packages.sh"
+install_peer_packages libhealpix-cxx-dev
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGYRANT_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_crosscor >/dev/null
