@@ -5,8 +5,10 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/CurveSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "core/RunEnd.h"
+#include "curves/ucfmesh.h"
 
 namespace gyrant {
 
@@ -86,10 +88,31 @@ int runPrintSphericalField(CommandContext& context) {
 
 }  // namespace
 
+// ---- Balls at the points of a curve ----
+namespace {
+
+int runMarkCurvePoints(CommandContext& context) {
+  Args& args = context.args;
+  Tessary::ucfmesh curve;
+  curve.Read_contours(args.str(2), false);
+  const double radius = args.real(3);
+  requireContour(curve, 0, 0, args.str(2));
+  Solid& balls = context.mesh(1);
+  // The colour is not wrapped: later points get components above 1.
+  for (int k = 0; k < curve.point_num[0][0]; ++k)
+    balls.add_point_sphere(curve.point(0, 0, k), radius, 0.17 * k + 0.2, 0.23 * k + 0.4,
+                           0.12 * k + 0.7);
+  writeMesh(balls, args.str(4));
+  return 0;
+}
+
+}  // namespace
+
 GroupWords markingWords() {
   GroupWords w(CommandGroup::Marking);
   w.checked(39, "-mark_curve_points", 4,
-            {fmt("usage: %s -mark_curve_points [curve].ucf [radius] [output].m\n")});
+            {fmt("usage: %s -mark_curve_points [curve].ucf [radius] [output].m\n")},
+            runMarkCurvePoints);
   w.checked(70, "-regular_disp_arrows", 8,
             {fmt("usage: %s -regular_disp_arrows [bw] [standard].m [mesh].m [mag] "
                  "[scale] [freq] [arrows].m\n")},
