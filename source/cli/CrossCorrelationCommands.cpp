@@ -175,7 +175,6 @@ int runTestPatchSelect(CommandContext& context) {
     failRun(1, stdout, "%s: expected a vertex id and a radius\n", listPath);
   list.close();
   const int count = static_cast<int>(theta.size());
-  OpenFile matches = openFile(matchPath, "w");
 
   FST templateFst(dTemplate.data(), bw, true);
   FST squareFst(dSquare.data(), bw, true);
@@ -184,6 +183,8 @@ int runTestPatchSelect(CommandContext& context) {
   cc.PatchMatch_N(&templateFst, &squareFst, dTarget.data(), theta.data(), phi.data(), radius.data(),
                   0.0003, count, angles.data());
 
+  // Created once the matching has succeeded, so a failed run leaves no file.
+  OpenFile matches = openFile(matchPath, "w");
   std::vector<Point> matched(angles.size()), landmarks(angles.size());
   for (int k = 0; k < count; ++k) {
     const double b = angles[k].y, c = angles[k].x;

@@ -254,6 +254,9 @@ TEST(TestPatchSelect, BadInputsAreRefused) {
     writeFloats(dir, "map.raw", plainMap(8));
     writeText(dir, "far.txt", "300 0.2\n");
     writeText(dir, "bad.txt", "3 0.2\nx\n");
+    std::string many;
+    for (int id = 1; id <= 20; ++id) many += std::to_string(id * 10) + " 0.1\n";
+    writeText(dir, "many.txt", many);
   };
   expectRefusedWithLastLine(inputs, {"-test_patch_select", "8", "none.raw", "map.raw", "far.txt", "m.txt"},
                             "file none.raw can't be opened");
@@ -263,6 +266,15 @@ TEST(TestPatchSelect, BadInputsAreRefused) {
                             "far.txt: landmark vertex 300 is not on the regular sphere of bandwidth 8");
   expectRefusedWithLastLine(inputs, {"-test_patch_select", "8", "map.raw", "map.raw", "bad.txt", "m.txt"},
                             "bad.txt: expected a vertex id and a radius");
+  // The matching weighs 3^n combinations: more than 19 landmarks are refused
+  // before the match file is made.
+  TempDir dir;
+  inputs(dir);
+  const RunResult r =
+      gyrant(dir, {"-test_patch_select", "8", "map.raw", "map.raw", "many.txt", "m.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "-test_patch_select: PatchMatch_N: at most 19 landmarks (3^n combinations)\n");
+  EXPECT_FALSE(exists(dir, "m.txt"));
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ TEST(RadialSmoothing, FillVerticesMoveTowardsTheSurfaceTheOthersSpan) {
       const Point got = out->idVertex(i + 1)->point;
       const bool isFill = i + 1 == fill[0] || i + 1 == fill[1];
       if (isFill)
-        EXPECT_LT((got - gridPoint(i, bw)).norm(), 0.5) << i + 1;  // from 1 away
+        EXPECT_LT((got - gridPoint(i, bw)).norm(), 0.05) << i + 1;  // from 1 away
       else
         expectNear(got, gridPoint(i, bw), 2e-5);
     }
