@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "core/Matrix4x4.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
+#include "harmonics/SphereGridSignals.h"
 #include "volume/AnalyzeHeader.h"
 #include "volume/Grid3D.h"
 #include "volume/TransformFiles.h"
@@ -238,6 +240,21 @@ int runMeshStats(CommandContext& context) {
   return 0;
 }
 
+int runTestVertexMap(CommandContext& context) {
+  Args& args = context.args;
+  args.require(4);
+  Point p(args.real(2), args.real(3), args.real(4));
+  // The bandwidth-16 grid; a point without a direction leaves the zeros.
+  std::vector<double> map(1024, 0.0);
+  VertexDistMap(p, 16, map.data());
+  const char* path = "testVertexMap.raw";
+  OpenFile out = openFile(path, "wb");
+  if (std::fwrite(map.data(), sizeof(double), map.size(), out.get()) != map.size())
+    failRun(1, stdout, "can't write %s\n", path);
+  out.close();
+  return 0;
+}
+
 }  // namespace
 
 // ---- Transforms and mirrors of meshes and curve sets ----
@@ -350,7 +367,7 @@ GroupWords poseMeasureWords() {
           "(analyze header).hdr\n")};
 
   GroupWords w(CommandGroup::PoseMeasure);
-  w.unchecked(117, "-testVertexMap");
+  w.unchecked(117, "-testVertexMap", runTestVertexMap);
   w.unchecked(118, "-mass_center_translation", runMassCenterTranslation);
   w.unchecked(119, "-mass_center_inv_trans", runMassCenterTranslation)
       .family("-mass_center_translation");
