@@ -164,3 +164,20 @@ TEST(AlignROIs, TargetPointsAreBoundaryFaceCentroids) {
   aligner.compute_template_points();
   for (int r = 0; r < 3; ++r) EXPECT_EQ(aligner.m_template_pts[r].norm(), 0.0) << r;
 }
+
+TEST(AlignROIs, ASingleRegionStaysFinite) {
+  // One region puts both points at the origin, where no direction exists:
+  // nothing is correlated and the transform stays a finite rigid map.
+  Scene s;
+  buildScene(s, [](Point p) { return p; });
+  std::vector<int> ids = {1, kBoxes[0].label};
+  alignROIs aligner(s.labels, s.grid, ids.data(), s.meshes.data());
+  testing::internal::CaptureStdout();
+  aligner.Process();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(aligner.m_template_pts[0].norm(), 0.0);
+  EXPECT_EQ(aligner.m_target_pts[0].norm(), 0.0);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(aligner.m_transform[r][c]));
+  EXPECT_FLOAT_EQ(std::fabs(aligner.m_transform[0][0]), 1.0f);
+}
