@@ -111,7 +111,8 @@ TEST(AlignROIs, MeshesOverTheirOwnRegionsAlignAtTheIdentity) {
   EXPECT_EQ(o.out.find("x FLIPPED"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("on point pair 0\n"), std::string::npos);
   EXPECT_NE(o.out.find("Matrix transform:\n"), std::string::npos);
-  expectMatrix(o.transform, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0.0f);
+  // The identity cell's angles are 0 up to the rounding of 2 pi i / n.
+  expectMatrix(o.transform, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 1e-6f);
 }
 
 TEST(AlignROIs, MirroredMeshesTakeTheMirror) {
