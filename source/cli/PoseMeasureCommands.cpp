@@ -16,6 +16,7 @@
 #include "volume/AnalyzeHeader.h"
 #include "volume/Grid3D.h"
 #include "volume/TransformFiles.h"
+#include "volume/Volume.h"
 
 namespace gyrant {
 
@@ -347,6 +348,23 @@ int runReflect(CommandContext& context) {
   return 0;
 }
 
+int runVolume(CommandContext& context) {
+  Args& args = context.args;
+  // Every argument is there before any file is read.
+  args.require(4);
+  const char* path = args.str(2);
+  Solid& mesh = context.readMesh(1, 2);
+  const double ratio = args.real(3);
+  // Without faces there is nothing enclosed; without a usable step no grid.
+  if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", path);
+  if (!Tessary::fittedGridUsable(mesh, ratio))
+    failRun(1, stdout, "cannot fit a voxel grid to %s with edge ratio %s\n", path, args.str(3));
+  Tessary::Volume volume(&mesh, ratio);
+  std::printf("about to start findVolume\n");
+  writeOneValue(args.str(4), volume.findVolume());
+  return 0;
+}
+
 }  // namespace
 
 GroupWords poseMeasureWords() {
@@ -397,7 +415,7 @@ GroupWords poseMeasureWords() {
             {fmt("usage: %s -align_principal [input mesh].(m,ply,off) "
                  "[output mesh].m\n")},
             runAlignPrincipal);
-  w.unchecked(155, "-volume");
+  w.unchecked(155, "-volume", runVolume);
   w.checked(162, "-reflect_x", 3, reflectUsage, runReflect);
   w.checked(163, "-reflect_y", 3, reflectUsage, runReflect).family("-reflect_x");
   w.checked(164, "-reflect_z", 3, reflectUsage, runReflect).family("-reflect_x");
