@@ -11,6 +11,7 @@
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/ConformalTraits.h"
+#include "support/TempFiles.h"
 #include "SphereFixtures.h"
 
 using Tessary::BrumeRoutines;
@@ -124,14 +125,14 @@ TEST(SampleRegularDeriv, MixesTheCornersGradientsAndNeedsThem) {
 }
 
 TEST(ReadAttributes, ReadsTheListsTheWeightsAndTheBandwidth) {
-  const std::string dir = testing::TempDir();
   auto mesh = spheremapTest::icosphere(0);  // 12 vertices
   auto write = [&](const std::string& name, int count, float base) {
     std::vector<float> v(count);
     for (int i = 0; i < count; ++i) v[i] = base + i;
-    std::ofstream(dir + name, std::ios::binary)
+    const std::string path = support::tempPath(name);
+    std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(count * 4));
-    return dir + name;
+    return path;
   };
   const std::string t1 = write("tmpl1.raw", 12, 0.0f), t2 = write("tmpl2.raw", 12, 100.0f);
   const std::string g1 = write("tar1.raw", 4 * 4 * 4, 10.0f);
