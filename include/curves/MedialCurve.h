@@ -149,8 +149,10 @@ class MedialCurve {
     std::vector<double> areas;     // mixed vertex areas (curvature traits)
   };
   void takeSurface(SurfaceTables& t, bool withAreas) const;
-  // delta_weight with the knowledge that its value is stored as a float.
-  float storedWeight(const Point& vp, const Point& cur_p, const Point& p_deriv) const;
+  // delta_weight as the float it is stored as; w2 = w^2, along = the float
+  // exp(-w^2).
+  float storedWeight(const Point& vp, const Point& cur_p, const Point& p_deriv, double w2,
+                     float along) const;
   void fillVisibilityWeights(const SurfaceTables& t, int n);
   // The direction chord of interior point k, or of the nearest earlier point
   // whose chord is not zero.

@@ -440,14 +440,15 @@ double MedialCurve::delta_weight(Point vp, Point cur_p, Point p_deriv) {
   return std::exp(-w2);
 }
 
-float MedialCurve::storedWeight(const Point& vp, const Point& cur_p, const Point& p_deriv) const {
+float MedialCurve::storedWeight(const Point& vp, const Point& cur_p, const Point& p_deriv,
+                                double w2, float along) const {
   const Point d = cur_p - vp;
   const double dot = p_deriv * d;
   const double c = dot * dot;
   const double g = (d * d) * (p_deriv * p_deriv);
-  const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
-  const float along = static_cast<float>(std::exp(-w2));
-  const float angular = g > 0.0 ? static_cast<float>(std::exp(-w2 * c / g)) : 1.0f;
+  // exp(-x) below half the smallest float rounds to 0: no need to compute it.
+  const double x = g > 0.0 ? w2 * c / g : 0.0;
+  const float angular = x > 104.0 ? 0.0f : static_cast<float>(std::exp(-x));
   // Both branches store the same float: the volume need not be sampled.
   if (angular == along) return angular;
   const Point mid = (vp + cur_p) * 0.5;

@@ -85,13 +85,15 @@ void MedialCurve::fillVisibilityWeights(const SurfaceTables& t, int n) {
   if (static_cast<int>(m_f.size()) < n || static_cast<int>(m_g.size()) < n ||
       allocVertices_ != static_cast<int>(V))
     throw std::logic_error("MedialCurve: work arrays not made for this curve and surface");
+  const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
+  const float along = static_cast<float>(std::exp(-w2));
   for (int k = 1; k <= n - 2; ++k) {
     const Point c = curvePoint(k);
     const Point d = directionChord(k);
     float* f = m_f[k].data();
     float* g = m_g[k].data();
     for (std::size_t v = 0; v < V; ++v) {
-      f[v] = storedWeight(t.positions[v], c, d);
+      f[v] = storedWeight(t.positions[v], c, d, w2, along);
       g[v] = 1.0f;
     }
   }
