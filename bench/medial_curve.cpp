@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   dup2(saved, fileno(stdout));
   close(saved);
 
-  double sum = 0, most = 0;
+  double sum = 0, most = 0, mostInterior = 0;
   const int n = curve.curvePointCount();
   bool finite = true;
   for (int i = 0; i < n; ++i) {
@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
     const double d = distanceToPolyline(p, centreline);
     sum += d;
     most = std::max(most, d);
+    if (i > 0 && i + 1 < n) mostInterior = std::max(mostInterior, d);
   }
   std::printf("faces %d\n", tube.numFaces());
   std::printf("ours_cpu_seconds %.3f\n", double(c1 - c0) / CLOCKS_PER_SEC);
@@ -177,5 +178,10 @@ int main(int argc, char** argv) {
   std::printf("ours_finite %d\n", finite ? 1 : 0);
   std::printf("ours_mean_distance %.4f\n", n > 0 ? sum / n : 0.0);
   std::printf("ours_max_distance %.4f\n", most);
+  std::printf("ours_max_interior_distance %.4f\n", mostInterior);
+  if (n > 1) {
+    std::printf("ours_end_distances %.4f %.4f\n", distanceToPolyline(curve.curvePoint(0), centreline),
+                distanceToPolyline(curve.curvePoint(n - 1), centreline));
+  }
   return 0;
 }
