@@ -1,0 +1,167 @@
+#ifndef GYRANT_CURVES_MEDIALCURVE_H
+#define GYRANT_CURVES_MEDIALCURVE_H
+
+#include <vector>
+
+#include "core/DenseArrays.h"
+#include "core/Point.h"
+#include "core/Vector4.h"
+#include "curves/ucfmesh.h"
+#include "mesh/Solid.h"
+#include "volume/Grid3D.h"
+
+namespace Tessary {
+
+// The medial curve of an elongated, tube-like closed surface: one open
+// polyline (contour 0 of level 0 of m_medial) running through the middle of
+// the shape from one end cap to the other.
+//
+// Use: construct on the surface; set_orient_flag; initialize (signed-distance
+// volume, its gradient, curvature traits on the surface, a first curve
+// through the deepest voxel of every slice); optionally set ends or priors;
+// compute_medial_curve; write m_medial. The surfaces belong to the caller;
+// the object owns its curves, volumes and work arrays.
+//
+// Every mesh handed to the object has running indices id2 = 1..N in
+// ascending id order (per-vertex arrays are indexed by id2 - 1).
+class MedialCurve {
+ public:
+  Solid* m_surface = nullptr;
+  // Not used by any operation; kept for callers that pass a second mesh.
+  Solid* m_surface2 = nullptr;
+  ucfmesh m_medial;
+  // One derivative vector per curve point (same count as m_medial).
+  ucfmesh m_derivs;
+  // Length scale: sqrt(area) at construction, the long grid extent after
+  // initialize; the ray length of project_end_points.
+  float m_length = 0.0f;
+  // Angular width w of the visibility weight.
+  float m_delta_w = 25.0f;
+  floatArray3D m_SD;
+  floatArray3D m_dSDx, m_dSDy, m_dSDz;
+  Grid3D m_grid;
+  float m_max_step = 0.0f;
+  double m_E_smooth = 0.0;
+  double m_E_medial = 0.0;
+  double m_E_total = 0.0;
+  double m_delta = 0.25;
+  double m_prior_wt = 0.0;
+  int m_end_fid[2] = {0, 0};
+  int m_max_bd_pts = 40;
+
+  // Work arrays, one entry per curve point, each (where made) one entry per
+  // surface vertex at the time of alloc. m_f and m_g are made by alloc; the
+  // nine derivative families are made at their first use by medial_derivs,
+  // since only that operation reads them and they are nine times the size.
+  std::vector<std::vector<Point>> m_dq_dP, m_dq_dnext, m_dq_dprev;
+  std::vector<std::vector<float>> m_f, m_g;
+  std::vector<std::vector<Point>> m_df_dd, m_dg_dd, m_df_dT, m_dg_dT, m_df_dprev, m_dg_dprev;
+  std::vector<Point> m_grad;
+  std::vector<Point> m_P;
+
+  Point m_prior0;
+  Point m_prior1;
+  bool m_orient_x = false;
+  bool m_orient_y = false;
+  bool m_orient_z = false;
+  bool m_tri_flag = false;
+  bool m_lim_res = false;
+  bool m_best = false;
+  bool m_sep = false;
+  bool m_odd_iter = false;
+  bool m_use_priors = false;
+  bool m_adaptive_prior = false;
+  bool m_normalize_thickness = false;
+  bool m_normalize_thickness2 = false;
+  bool m_optimize_phi = true;
+
+  MedialCurve(Solid* surface, Solid* surface2);
+  ~MedialCurve() = default;
+  MedialCurve(const MedialCurve&) = delete;
+  MedialCurve& operator=(const MedialCurve&) = delete;
+
+  // ---- Lifecycle and setters ----
+  void alloc(int n);
+  void release(int n);
+  // The vertex count the work arrays were made for (0 when none are).
+  int allocatedVertices() const { return allocVertices_; }
+  void set_orient_flag(int flag);
+  void set_ends(Point a, Point b);
+  void set_end_projections(Vector4 a, Vector4 b);
+  // Equal points: a message and status 1.
+  void set_end_priors(Point a, Point b, double weight);
+
+  // ---- Initial axis ----
+  void initialize(int npoints, float ratio);
+  void project_end_points(int n);
+
+  // ---- Smoothing, energies, visibility ----
+  void smoothing_derivs();
+  void smoothing_derivs_poly();
+  void smoothing_iters(int iters, float step, bool poly);
+  void smoothing_energy();
+  void medial_energy(ucfmesh& targets);
+  double delta_weight(Point vp, Point cur_p, Point p_deriv);
+  double delta_weight2(Point vp, Point cur_p, Point p_deriv);
+  void update_curve_cg(ucfmesh* target);
+
+  // ---- Queries and end handling ----
+  Point Curve_point(float t);
+  Point closest_on_curve(Point p, bool verbose, bool tangent);
+  void closest_vert_to_ends(int* ids);
+  void find_end_projections(Vector4& a, Vector4& b);
+  void update_curve_evolution(ucfmesh* evols, int k);
+  void add_anchor_pts(int* ids);
+
+  // ---- Evolution ----
+  void medial_derivs();
+  void compute_medial_curve(float w, float sw, int iters);
+  double compute_medial_points(ucfmesh& U, ucfmesh& M);
+  Point triangle_integrate(Point* corners, double* weights, Point C, Point T, double& mass);
+  double compute_total_energy(double cw, double sw);
+  void update_curve(ucfmesh& U, int k, float a, float step, float sw, float sm, bool ends_held);
+  void search_evols(Point** trajectories, int m, int n, float sw, float cw);
+  void search_evols(ucfmesh* trajectories, int m, int n, float sw, float cw);
+  void line_search(Point* dir, double sw, double cw, int steps);
+  void find_adaptive_end_priors(double x);
+  void fix_ends(int bw, int iters, int width, double sigma, float step, float smooth);
+
+  // ---- Surface maps ----
+  // Per vertex of `mesh` (ascending id order): the curve parameter of the
+  // nearest point of the polyline and the distance to it. The thickness
+  // normalisations are not part of this build: with either flag set it
+  // throws std::logic_error rather than return maps it was not asked for.
+  void surf_function2(float* gof, float* thickness, Solid* mesh);
+  void surf_function2(float* gof, float* thickness);
+
+  // Point count of the curve (0 for an empty set).
+  int curvePointCount() const;
+  Point curvePoint(int i) const;
+  void setCurvePoint(int i, const Point& p);
+
+ private:
+  int allocVertices_ = 0;
+
+  // Flat copies of the surface for the hot loops, taken once per call.
+  struct SurfaceTables {
+    std::vector<Point> positions;  // by id2 - 1
+    std::vector<int> corners;      // three id2 - 1 per face, in halfedge order
+    std::vector<double> areas;     // mixed vertex areas (curvature traits)
+  };
+  void takeSurface(SurfaceTables& t, bool withAreas) const;
+  // delta_weight as the float it is stored as; w2 = w^2, along = the float
+  // exp(-w^2).
+  float storedWeight(const Point& vp, const Point& cur_p, const Point& p_deriv, double w2,
+                     float along) const;
+  void fillVisibilityWeights(const SurfaceTables& t, int n);
+  // The direction chord of interior point k, or of the nearest earlier point
+  // whose chord is not zero.
+  Point directionChord(int k) const;
+  Point weightedCentroid(const SurfaceTables& t, int j, const Point& C, const Point& T,
+                         double& W);
+  void ensureDerivativeArrays();
+};
+
+}  // namespace Tessary
+
+#endif

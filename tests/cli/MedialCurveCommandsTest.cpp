@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cli/CommandFixtures.h"
+#include "cli/VolumeCommandFixtures.h"
+#include "curves/TubeMeshes.h"
+#include "curves/ucfmesh.h"
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+using Tessary::ucfmesh;
+
+// A capsule along z (radius 5, round caps, poles at z = -5 and 25) as tube.m.
+void writeTube(const TempDir& dir) {
+  Tessary::Solid tube;
+  curvetest::buildCapsule(tube, 5.0, 20.0, 24, 21, 4);
+  tube.write(pathIn(dir, "tube.m").c_str());
+}
+
+void writeCurve(const TempDir& dir, const std::string& name, const std::vector<Point>& pts) {
+  ucfmesh c;
+  c.initialize_curve(static_cast<int>(pts.size()), pts.data());
+  c.print(pathIn(dir, name).c_str());
+}
+
+std::vector<Point> readCurve(const TempDir& dir, const std::string& name) {
+  ucfmesh c;
+  c.Read_contours(pathIn(dir, name).c_str(), false);
+  std::vector<Point> pts;
+  for (int i = 0; i < c.point_num[0][0]; ++i) pts.push_back(c.point(0, 0, i));
+  return pts;
+}
+
+void expectMedialOfTube(const std::vector<Point>& curve, size_t least, size_t most) {
+  EXPECT_GE(curve.size(), least);
+  EXPECT_LE(curve.size(), most);
+  double sum = 0;
+  for (const Point& p : curve) {
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_LT(std::hypot(p.x, p.y), 1.5);
+    sum += std::hypot(p.x, p.y);
+  }
+  EXPECT_LT(sum / curve.size(), 0.5);
+  // Oriented along z, ends on the caps.
+  EXPECT_NEAR(curve.front().z, -5.0, 0.5);
+  EXPECT_NEAR(curve.back().z, 25.0, 0.5);
+}
+
+TEST(MedialCurveCommand, TubeCenterline) {
+  for (const char* word : {"-medial_curve", "-medial_curve_lim_res"}) {
+    SCOPED_TRACE(word);
+    TempDir dir;
+    writeTube(dir);
+    const RunResult r = gyrant(dir, {word, "tube.m", "3", "40", "axis.ucf"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("initialized\n"), std::string::npos);
+    EXPECT_NE(r.out.find("in main again\n"), std::string::npos);
+    const std::vector<Point> curve = readCurve(dir, "axis.ucf");
+    expectMedialOfTube(curve, 120, 154);
+    // Limited resolution holds the ends and runs no search past 40 points.
+    const bool searched = r.out.find("in search evols") != std::string::npos;
+    if (std::string(word) == "-medial_curve_lim_res") EXPECT_FALSE(searched);
+  }
+}
+
+TEST(MedialCurveCommand, RefusesTooFewPointsAndMissingMesh) {
+  expectRefusedWithLastLine(writeTube, {"-medial_curve", "tube.m", "3", "3", "axis.ucf"},
+                            "initial point num must be at least 4 (got 3)");
+  expectUnreadableMeshRefused([](const TempDir&) {},
+                              {"-medial_curve", "missing.m", "3", "40", "axis.ucf"});
+}
+
+TEST(MedialCurveCommand, TwoStagesWithFirstStageOnly) {
+  TempDir dir;
+  writeTube(dir);
+  const RunResult r = gyrant(dir, {"-medial_curve2", "tube.m", "3", "20", "600", "axis.ucf",
+                                   "-steps1", "60", "-steps2", "0"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("PM inited \n"), std::string::npos);
+  EXPECT_NE(r.out.find("PM done \n"), std::string::npos);
+  EXPECT_NE(r.out.find("in main before print\n"), std::string::npos);
+  const std::vector<Point> curve = readCurve(dir, "axis.ucf");
+  ASSERT_GE(curve.size(), 4u);
+  for (const Point& p : curve) EXPECT_LT(std::hypot(p.x, p.y), 2.0);
+}
+
+TEST(MedialCurveCommand, TwoStagesWithProjectedEnds) {
+  TempDir dir;
+  writeTube(dir);
+  // Vertex 1 is the bottom pole; the last vertex the top pole.
+  const int top = 2 + (3 + 21 + 3) * 24;
+  writeText(dir, "ends.txt", "1 1 0 0\n1 " + std::to_string(top) + " 0 0\n");
+  const RunResult r =
+      gyrant(dir, {"-medial_curve_lim_res_best2", "tube.m", "3", "20", "400", "axis.ucf",
+                   "-steps1", "40", "-steps2", "20", "-proj_ends", "ends.txt", "-max_bd_pts",
+                   "30"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<Point> curve = readCurve(dir, "axis.ucf");
+  ASSERT_GE(curve.size(), 4u);
+  for (const Point& p : curve) {
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_LT(std::hypot(p.x, p.y), 2.0);
+  }
+  EXPECT_NEAR(curve.front().z, -5.0, 0.5);
+  EXPECT_NEAR(curve.back().z, 25.0, 0.5);
+}
+
+TEST(MedialCurveCommand, TwoStageRefusals) {
+  expectRefusedWithLastLine(
+      writeTube, {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-init_fcn", "f.raw"},
+      "-init_fcn (a start curve from a surface map) is not available in this build");
+  expectRefusedWithLastLine(
+      writeTube, {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-proj_ends", "no.txt"},
+      "no.txt could not be read");
+}
+
+TEST(ProjectVolumeFromCurve, LargestValueAlongEachChord) {
+  TempDir dir;
+  // The cube [1, 3]^3 round the curve x = y = 2; the volume holds its x index
+  // (voxel 0.5): 2x in world units, linear, so sampling is exact.
+  writeText(dir, "cube.m", cubeText(2.0, Point(1, 1, 1)));
+  writeCurve(dir, "axis.ucf", {Point(2, 2, 1), Point(2, 2, 2), Point(2, 2, 3)});
+  writeImage(dir, "vol.img", {10, 10, 10}, {0.5f, 0.5f, 0.5f},
+             [](long i, long, long) { return static_cast<double>(i); });
+  const RunResult r = gyrant(dir, {"-project_volume_from_curve", "cube.m", "axis.ucf", "vol.img",
+                                   "out.raw"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("thru main loop\nprojection written\n"), std::string::npos);
+  const std::vector<float> values = readFloats(dir, "out.raw");
+  const auto corners = cubeCorners();
+  ASSERT_EQ(values.size(), corners.size());
+  for (size_t k = 0; k < corners.size(); ++k) {
+    const double x = 1 + 2 * corners[k].x;
+    EXPECT_NEAR(values[k], 2 * std::max(2.0, x), 1e-4) << k;
+  }
+}
+
+TEST(PolyCurve, FitsALineAtUniformArcLength) {
+  TempDir dir;
+  // Unevenly spaced points of a straight line: the resampled curve is the
+  // line at uniform arc length, which a polynomial of any degree fits exactly.
+  std::vector<Point> pts;
+  for (int i = 0; i <= 12; ++i) {
+    const double t = (i * i) / 144.0;
+    pts.push_back(Point(1 + 3 * t, 2 + 4 * t, 1.0));
+  }
+  writeCurve(dir, "p.ucf", pts);
+  const RunResult r = gyrant(dir, {"-poly_curve", "p.ucf", "3.9"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<Point> fit = readCurve(dir, "poly2.ucf");
+  ASSERT_EQ(fit.size(), 1000u);
+  for (size_t i = 0; i < fit.size(); ++i) {
+    const double t = i / 999.0;
+    expectNear(fit[i], Point(1 + 3 * t, 2 + 4 * t, 1.0), 1e-3);
+  }
+
+  TempDir bad;
+  writeCurve(bad, "p.ucf", pts);
+  const RunResult one = gyrant(bad, {"-poly_curve", "p.ucf", "1"});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_FALSE(exists(bad, "poly2.ucf"));
+}
+
+TEST(ColorMedialWeight, MarksOnePointAndColoursTheRing) {
+  TempDir dir;
+  writeTube(dir);
+  std::vector<Point> axis;
+  for (int i = 0; i <= 20; ++i) axis.push_back(Point(0, 0, i));
+  writeCurve(dir, "axis.ucf", axis);
+  const RunResult r =
+      gyrant(dir, {"-color_medial_weight", "tube.m", "axis.ucf", "10", "out.m", "0.5"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("total points = 21\n"), std::string::npos);
+  EXPECT_NE(r.out.find("norm = 2.000000\n"), std::string::npos);
+  EXPECT_TRUE(exists(dir, "sm_der.m"));
+  EXPECT_TRUE(exists(dir, "out.m"));
+  ucfmesh marked;
+  marked.Read_contours(pathIn(dir, "curve.ucf").c_str(), true);
+  ASSERT_TRUE(marked.has_attribute);
+  int ones = 0;
+  for (int i = 0; i < marked.total_points; ++i) {
+    if (marked.attribute[i] == 1.0f) {
+      ++ones;
+      EXPECT_EQ(i, 10);
+    } else {
+      EXPECT_EQ(marked.attribute[i], 0.0f);
+    }
+  }
+  EXPECT_EQ(ones, 1);
+  const auto strings = vertexStrings(dir, "out.m");
+  EXPECT_NE(strings.at(1).find("rgb="), std::string::npos);
+
+  expectRefusedWithLastLine(
+      [](const TempDir& d) {
+        writeTube(d);
+        std::vector<Point> a;
+        for (int i = 0; i <= 20; ++i) a.push_back(Point(0, 0, i));
+        writeCurve(d, "axis.ucf", a);
+      },
+      {"-color_medial_weight", "tube.m", "axis.ucf", "20", "out.m", "0.5"},
+      "curve point index 20 is outside 1..19");
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#ifndef GYRANT_TESTS_CURVES_TUBEMESHES_H
+#define GYRANT_TESTS_CURVES_TUBEMESHES_H
+
+#include <cmath>
+#include <vector>
+
+#include "core/Point.h"
+#include "mesh/Solid.h"
+
+namespace curvetest {
+
+// A closed tube along z: `rings` rings of `around` vertices from z = 0 to
+// z = length at radius r, closed at each end by a hemisphere of `capRings`
+// further rings and a pole (capRings = 0: a flat cap around a centre
+// vertex). Vertex ids run from the bottom pole (1) ring by ring to the top
+// pole; faces outward; id2 numbered 1..N.
+inline void buildCapsule(Tessary::Solid& mesh, double r, double length, int around, int rings,
+                         int capRings) {
+  const double pi = 3.14159265358979323846;
+  std::vector<double> zs, rs;
+  for (int k = 1; k < capRings; ++k) {
+    const double a = 0.5 * pi * k / capRings;
+    zs.push_back(-r * std::cos(a));
+    rs.push_back(r * std::sin(a));
+  }
+  for (int i = 0; i < rings; ++i) {
+    zs.push_back(length * i / (rings - 1));
+    rs.push_back(r);
+  }
+  for (int k = capRings - 1; k >= 1; --k) {
+    const double a = 0.5 * pi * k / capRings;
+    zs.push_back(length + r * std::cos(a));
+    rs.push_back(r * std::sin(a));
+  }
+  const int R = static_cast<int>(zs.size());
+  const double bottomZ = capRings > 0 ? -r : 0.0, topZ = capRings > 0 ? length + r : length;
+  mesh.createVertex(1)->point = Tessary::Point(0, 0, bottomZ);
+  auto id = [&](int ring, int j) { return 2 + ring * around + (j % around); };
+  for (int i = 0; i < R; ++i)
+    for (int j = 0; j < around; ++j) {
+      const double a = 2 * pi * j / around;
+      mesh.createVertex(id(i, j))->point =
+          Tessary::Point(rs[i] * std::cos(a), rs[i] * std::sin(a), zs[i]);
+    }
+  const int top = 2 + R * around;
+  mesh.createVertex(top)->point = Tessary::Point(0, 0, topZ);
+  int f = 1;
+  auto face = [&](int a, int b, int c) {
+    int v[3] = {a, b, c};
+    mesh.createFace(v, f++);
+  };
+  for (int j = 0; j < around; ++j) face(1, id(0, j + 1), id(0, j));
+  for (int i = 0; i + 1 < R; ++i)
+    for (int j = 0; j < around; ++j) {
+      face(id(i, j), id(i, j + 1), id(i + 1, j + 1));
+      face(id(i, j), id(i + 1, j + 1), id(i + 1, j));
+    }
+  for (int j = 0; j < around; ++j) face(top, id(R - 1, j), id(R - 1, j + 1));
+  mesh.labelBoundaryEdges();
+  mesh.reset_id2s();
+}
+
+}  // namespace curvetest
+
+#endif
