@@ -64,7 +64,9 @@ TEST(MedialCurveCommand, TubeCenterline) {
     expectMedialOfTube(curve, 120, 154);
     // Limited resolution holds the ends and runs no search past 40 points.
     const bool searched = r.out.find("in search evols") != std::string::npos;
-    if (std::string(word) == "-medial_curve_lim_res") EXPECT_FALSE(searched);
+    if (std::string(word) == "-medial_curve_lim_res") {
+      EXPECT_FALSE(searched);
+    }
   }
 }
 
