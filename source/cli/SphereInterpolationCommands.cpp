@@ -148,7 +148,6 @@ int runAttributeInterp(CommandContext& context) {
   const int n = gridSamples(bw);
   OpenFile in = openFile(args.str(3), "rb");
   const Solid& mesh = context.readMesh(1, 4);
-  OpenFile out = openFile(args.str(5), "wb");
   std::printf("count = %i\n", n);
   std::puts("mesh read");
   std::vector<float> a(static_cast<std::size_t>(n) + 2, 0.0f);
@@ -170,6 +169,9 @@ int runAttributeInterp(CommandContext& context) {
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++j)
     b[j] = Tessary::BrumeRoutines::sphere_interpolate(a.data(), it.value()->phi(),
                                                        it.value()->theta(), bw, false);
+  // Created once the input has been read whole: a short input leaves no
+  // empty output behind.
+  OpenFile out = openFile(args.str(5), "wb");
   std::printf("writing.....");
   writeFloats(out, b.data(), b.size());
   out.close();

@@ -284,6 +284,7 @@ TEST(AttributeInterp, ReadsGridValuesBackAtGridPointsAndConstantsEverywhere) {
   r = gyrant(dir, {"-attribute_interp", "4", "short.raw", "grid.m", "s_out.raw"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.out, "short.raw")) << r.out;
+  EXPECT_FALSE(exists(dir, "s_out.raw"));
 }
 
 TEST(RotationInterp, AFieldOfTheGridItselfKeepsDirectionsAndAnOversizedFieldIsRefused) {
