@@ -7,9 +7,20 @@
 //   bench_crosscor correlate BW N  one general_correlate on an N^3 grid
 //   bench_crosscor align BW        the mesh constructor's full-order
 //                                  alignment of two BW shapes (200^3 grid)
+//   bench_crosscor command BW GYRANT
+//                                  "GYRANT -crosscor BW a.m b.m out.m
+//                                  angles.txt" end to end on two BW shapes
+//                                  written as .m files: wall ms, the child's
+//                                  CPU ms (user + system) and its peak memory
 //
 // Each prints one line "case bw n ms peak_MB" (n is 0 where it does not
-// apply); bench/run_crosscor_peer.sh runs them beside a peer library.
+// apply; the command case adds its CPU ms at the end);
+// bench/run_crosscor_peer.sh runs them beside a peer library.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +36,8 @@
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
 #include "mesh/Solid.h"
+
+extern char** environ;
 
 namespace {
 
@@ -94,17 +107,19 @@ int correlate(int bw, int n) {
   return grid ? 0 : 1;
 }
 
+// A regular-sphere mesh of bandwidth bw pushed out to an uneven shape.
+std::unique_ptr<Tessary::Solid> benchShape(int bw, double sx, double sy) {
+  auto mesh = std::make_unique<Tessary::Solid>();
+  mesh->generate_regular_sphere(bw, 0, 0);
+  for (AVL::TreeIterator<Tessary::Vertex> it(mesh->vertices); !it.end(); ++it) {
+    Tessary::Point& p = it.value()->point;
+    p = Tessary::Point(p.x * sx, p.y * sy, p.z * (1.0 + 0.2 * p.x * p.y));
+  }
+  return mesh;
+}
+
 int align(int bw) {
-  auto shape = [bw](double sx, double sy) {
-    auto mesh = std::make_unique<Tessary::Solid>();
-    mesh->generate_regular_sphere(bw, 0, 0);
-    for (AVL::TreeIterator<Tessary::Vertex> it(mesh->vertices); !it.end(); ++it) {
-      Tessary::Point& p = it.value()->point;
-      p = Tessary::Point(p.x * sx, p.y * sy, p.z * (1.0 + 0.2 * p.x * p.y));
-    }
-    return mesh;
-  };
-  auto m1 = shape(1.3, 0.9), m2 = shape(0.9, 1.3);
+  auto m1 = benchShape(bw, 1.3, 0.9), m2 = benchShape(bw, 0.9, 1.3);
   const std::string out = "bench_crosscor_align.m";
   const auto t0 = Clock::now();
   {
@@ -115,11 +130,42 @@ int align(int bw) {
   return 0;
 }
 
+int command(int bw, const char* gyrant) {
+  benchShape(bw, 1.3, 0.9)->write("bench_crosscor_a.m");
+  benchShape(bw, 0.9, 1.3)->write("bench_crosscor_b.m");
+  const std::string b = std::to_string(bw);
+  const char* argv[] = {gyrant, "-crosscor", b.c_str(), "bench_crosscor_a.m", "bench_crosscor_b.m",
+                        "bench_crosscor_out.m", "bench_crosscor_angles.txt", nullptr};
+  // The command's own progress lines are not timed output.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto t0 = Clock::now();
+  pid_t pid;
+  if (posix_spawn(&pid, gyrant, &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+    std::fprintf(stderr, "cannot run %s\n", gyrant);
+    return 1;
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  const double wall = msSince(t0);
+  posix_spawn_file_actions_destroy(&actions);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  std::fprintf(stderr, "command %d 200 %.3f %.1f %.3f\n", bw, wall, usage.ru_maxrss / 1024.0,
+               ms(usage.ru_utime) + ms(usage.ru_stime));
+  for (const char* f : {"bench_crosscor_a.m", "bench_crosscor_b.m", "bench_crosscor_out.m",
+                        "bench_crosscor_angles.txt"})
+    std::remove(f);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s rotate BW | correlate BW N | align BW\n", argv[0]);
+    std::fprintf(stderr, "usage: %s rotate BW | correlate BW N | align BW | command BW GYRANT\n",
+                 argv[0]);
     return 1;
   }
   const std::string what = argv[1];
@@ -127,6 +173,7 @@ int main(int argc, char** argv) {
   if (what == "rotate") return rotate(bw);
   if (what == "correlate" && argc > 3) return correlate(bw, std::atoi(argv[3]));
   if (what == "align") return align(bw);
+  if (what == "command" && argc > 3) return command(bw, argv[3]);
   std::fprintf(stderr, "unknown case %s\n", what.c_str());
   return 1;
 }

@@ -3,7 +3,9 @@
 # of the HEALPix C++ library at bw 64 and 128, and general_correlate at bw 32,
 # 64 and 128 (grid 2bw, as the patch commands use it, and 120, as
 # -crosscor_gen uses it) with each case's peak memory, then the full-order
-# mesh alignment of two bw-64 shapes. Prints one table.
+# mesh alignment of two bw-64 shapes, and "gyrant -crosscor" end to end on
+# two bw-64 shapes (with its CPU time, since the machine may be shared).
+# Prints one table.
 #
 # libhealpix-cxx-dev is installed here from Debian and used only by this
 # comparison. Both sides run on one thread (gyrant is single-threaded): the
@@ -14,18 +16,11 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$repo/build-bench}"
 
-if ! dpkg-query -W -f='${Status}' libhealpix-cxx-dev 2>/dev/null | grep -q "ok installed"; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get install -y libhealpix-cxx-dev >/dev/null || {
-    $sudo apt-get update >/dev/null
-    $sudo apt-get install -y libhealpix-cxx-dev >/dev/null
-  }
-fi
+. "$(dirname "$0")/peer-packages.sh"
+install_peer_packages libhealpix-cxx-dev
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGYRANT_TESTS=OFF >/dev/null
-cmake --build "$build" --target bench_crosscor >/dev/null
+cmake --build "$build" --target bench_crosscor gyrant >/dev/null
 ours="$build/bench/bench_crosscor"
 
 work="$(mktemp -d)"
@@ -44,6 +39,7 @@ for bw in 32 64 128; do
   for n in $((2 * bw)) 120; do "$ours" correlate "$bw" "$n" 2>>ours.txt >/dev/null; done
 done
 "$ours" align 64 2>>ours.txt >/dev/null
+"$ours" command 64 "$build/gyrant" 2>>ours.txt >/dev/null
 
 awk '
   function keep(a, k, v) { if (!(k in a) || v + 0 < a[k] + 0) a[k] = v }
@@ -58,6 +54,7 @@ awk '
     print "ratio = ours / peer. Ours turns every order -l..l; the peer the orders m >= 0 of a real signal."
     print ""
     print "Correlation and alignment, one run each"
-    printf "%-10s %5s %6s %10s %10s\n", "case", "bw", "grid", "ms", "peak MB"
-    for (i = 1; i <= n; ++i) { split(line[i], f, " "); printf "%-10s %5d %6d %10.1f %10.1f\n", f[1], f[2], f[3], f[4], f[5] }
+    printf "%-10s %5s %6s %10s %10s %10s\n", "case", "bw", "grid", "ms", "peak MB", "CPU ms"
+    for (i = 1; i <= n; ++i) { split(line[i], f, " "); printf "%-10s %5d %6d %10.1f %10.1f %10s\n", f[1], f[2], f[3], f[4], f[5], (6 in f) ? sprintf("%.1f", f[6]) : "-" }
+    print "command = gyrant -crosscor on two bw-64 shapes, end to end (its files read and written)"
   }' ours.txt peer.txt

@@ -13,15 +13,8 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$repo/build-bench}"
 bws=(64 128 256 512)
 
-if ! dpkg-query -W -f='${Status}' libsharp-dev 2>/dev/null | grep -q "ok installed"; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get install -y libsharp-dev >/dev/null || {
-    $sudo apt-get update >/dev/null
-    $sudo apt-get install -y libsharp-dev >/dev/null
-  }
-fi
+. "$(dirname "$0")/peer-packages.sh"
+install_peer_packages libsharp-dev
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGYRANT_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_sht_transform >/dev/null

@@ -16,19 +16,8 @@ build="${1:-$repo/build-bench}"
 rounds="${2:-3}"
 python=/usr/bin/python3
 
-missing=()
-for p in python3-openvdb python3-numpy; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get install -y "${missing[@]}" >/dev/null || {
-    $sudo apt-get update >/dev/null
-    $sudo apt-get install -y "${missing[@]}" >/dev/null
-  }
-fi
+. "$(dirname "$0")/peer-packages.sh"
+install_peer_packages python3-openvdb python3-numpy
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGYRANT_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_signed_distance >/dev/null

@@ -37,12 +37,8 @@ if [ ! -x "$build/bench/bench_simplify" ] || [ ! -x "$build/bench/bench_mesh_dis
   cmake --build "$build" --target bench_simplify bench_mesh_distance gyrant
 fi
 
-if ! command -v OpenMesh-commandlineDecimater > /dev/null; then
-  apt-get install -y libopenmesh-apps > /dev/null || {
-    apt-get update > /dev/null
-    apt-get install -y libopenmesh-apps > /dev/null
-  }
-fi
+. "$(dirname "$0")/peer-packages.sh"
+install_peer_packages libopenmesh-apps
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

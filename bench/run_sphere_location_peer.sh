@@ -17,15 +17,8 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$repo/build-bench}"
 python=/usr/bin/python3
 
-if ! dpkg-query -W -f='${Status}' python3-scipy 2>/dev/null | grep -q "ok installed"; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get install -y python3-scipy >/dev/null || {
-    $sudo apt-get update >/dev/null
-    $sudo apt-get install -y python3-scipy >/dev/null
-  }
-fi
+. "$(dirname "$0")/peer-packages.sh"
+install_peer_packages python3-scipy
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGYRANT_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_sphere_location gyrant >/dev/null

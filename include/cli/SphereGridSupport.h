@@ -18,8 +18,19 @@ constexpr int kLargestBandwidth = 16383;
 // "bandwidth %d is out of range\n" and status 1.
 int bandwidthArgument(const Args& args, int i);
 
+// atoi of argument i as a bandwidth of the spherical-harmonic transform (4,
+// 8, ..., 1024); any other: the transform's refusal and status 1.
+int transformBandwidthArgument(const Args& args, int i);
+
 // 4 bw^2, the number of grid samples.
 inline int gridSamples(int bw) { return 4 * bw * bw; }
+
+// The transform grid runs its rows from z = +1, the regular sphere its rings
+// from z = -1: vertex-order entry i sits at transform sample
+// transformIndex(i, bw), and the map is its own inverse.
+inline int transformIndex(int i, int bw) {
+  return (2 * bw - 1 - i / (2 * bw)) * 2 * bw + i % (2 * bw);
+}
 
 // Grid index i is drawn when its column and its ring are multiples of the
 // spacing (spacing >= 1).

@@ -117,6 +117,12 @@ class Volume {
                         std::vector<int>& flags);
 };
 
+// Whether Volume(mesh, ratio), or Volume(mesh, mesh2, ratio), can fit a grid
+// to the meshes, however they are turned: a voxel step (mean edge length of
+// `mesh` / ratio) that is positive and finite, and no more voxels than memory
+// can address. A mesh without edges has no step.
+bool fittedGridUsable(const Solid& mesh, double ratio, const Solid* mesh2 = nullptr);
+
 }  // namespace Tessary
 
 #endif

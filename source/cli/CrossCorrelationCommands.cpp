@@ -1,6 +1,211 @@
 #include "cli/CrossCorrelationCommands.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "cli/SphereGridSupport.h"
+#include "core/RunEnd.h"
+#include "harmonics/CrossCor.h"
+#include "harmonics/FST.h"
+#include "mesh/MeshExceptions.h"
+#include "registration/SP_LM_warp.h"
+
 namespace gyrant {
+
+using Tessary::CrossCor;
+using Tessary::failRun;
+using Tessary::FST;
+using Tessary::Point;
+using Tessary::Solid;
+
+namespace {
+
+// Regular-sphere maps hold the 4bw^2 ring values and the two pole values.
+std::size_t mapLength(int bw) { return static_cast<std::size_t>(gridSamples(bw)) + 2; }
+
+// Reads a .m file through a stream into the mesh (ids kept); a file that
+// cannot be read gets the reader's message and status 1.
+void readMeshStream(Solid& mesh, const char* path) {
+  std::ifstream in(path);
+  if (!in.is_open() || !mesh.read(in)) failRun(1, stderr, "Error is opening file %s\n", path);
+}
+
+void writeAngles(const char* path, double alpha, double beta, double gamma) {
+  OpenFile out = openFile(path, "w");
+  std::fprintf(out.get(), "%lf %lf %lf\n", alpha, beta, gamma);
+  out.close();
+}
+
+int runCrosscorGen(CommandContext& context) {
+  Args& args = context.args;
+  const bool localSearch = commandIs(context, "-crosscorloc_gen");
+  const int bw = transformBandwidthArgument(args, 2);
+  const char* outPath = args.str(6);
+  const int n = gridSamples(bw);
+  OpenFile targetFile = openFile(args.str(3), "rb");
+  OpenFile templateFile = openFile(args.str(4), "rb");
+  Solid& mesh = context.readMesh(1, 5);
+  const std::vector<float> target = readFloats(targetFile, mapLength(bw));
+  const std::vector<float> templ = readFloats(templateFile, mapLength(bw));
+
+  std::vector<double> dTarget(n), dTemplate(n);
+  for (int i = 0; i < n; ++i) {
+    dTarget[transformIndex(i, bw)] = target[i];
+    dTemplate[transformIndex(i, bw)] = templ[i];
+  }
+  FST targetFst(dTarget.data(), bw, true);
+  FST templateFst(dTemplate.data(), bw, true);
+  FST shape(&mesh, bw, false, true);
+  shape.keep_tables = true;
+  shape.Process_FST();
+
+  CrossCor cc(bw, 120);
+  cc.local = localSearch;
+  std::unique_ptr<Tessary::DoubleArray3D> grid = cc.general_correlate(&targetFst, &templateFst, false);
+  double alpha, beta, gamma;
+  if (localSearch) {
+    // The rotation of the search near the identity, not the global maximum.
+    alpha = cc.alpha;
+    beta = cc.beta;
+    gamma = cc.gamma;
+  } else {
+    const Tessary::Vector4 best = cc.FindMax2(*grid);
+    alpha = best[0];
+    beta = best[1];
+    gamma = best[2];
+  }
+  grid.reset();
+  cc.outname = outPath;
+  try {
+    cc.Rotate_On_Sphere(&shape, alpha, beta, gamma, true);
+  } catch (const Tessary::FException&) {
+    failRun(1, stdout, "can't write %s\n", outPath);
+  }
+  if (args.count() > 7) writeAngles(args.str(7), alpha, beta, gamma);
+  return 0;
+}
+
+int runCrosscor(CommandContext& context) {
+  Args& args = context.args;
+  const int k = std::strcmp(args.str(2), "-cutoff") == 0 ? 2 : 0;
+  args.require(5 + k);
+  std::printf("crosscor...\n");
+  readMeshStream(context.mesh(8), args.str(3 + k));
+  readMeshStream(context.mesh(1), args.str(4 + k));
+  int mode = 0;
+  if (commandIs(context, "-crosscor")) {
+    std::printf("full order alignment\n");
+  } else if (commandIs(context, "-foe")) {
+    mode = 1;
+    std::printf("first order GLOBAL alignment\n");
+  } else if (commandIs(context, "-shrec")) {
+    mode = 2;
+  } else if (commandIs(context, "-crosscorloc")) {
+    mode = 3;
+  } else {
+    mode = 4;
+    std::printf("first order LOCAL alignment\n");
+  }
+  const int cutoff = k == 2 ? args.integer(3) : 64;
+  std::printf("cutoff = %i\n", cutoff);
+  const int bw = transformBandwidthArgument(args, 2 + k);
+  const char* outPath = args.str(5 + k);
+  std::unique_ptr<CrossCor> cc;
+  try {
+    cc = std::make_unique<CrossCor>(&context.mesh(8), &context.mesh(1), bw, outPath, mode, cutoff);
+  } catch (const Tessary::FException&) {
+    failRun(1, stdout, "can't write %s\n", outPath);
+  }
+  std::printf("correlated\n");
+  if (args.count() > 6 + k) writeAngles(args.str(6 + k), cc->alpha, cc->beta, cc->gamma);
+  return 0;
+}
+
+// A value beyond +-0.5 keeps its sign at magnitude 0.5.
+double clipHalf(double x) { return std::fabs(x) > 0.5 ? 0.5 * x / std::fabs(x) : x; }
+
+int runTestPatchSelect(CommandContext& context) {
+  Args& args = context.args;
+  args.require(6);
+  const int bw = transformBandwidthArgument(args, 2);
+  const int n = gridSamples(bw);
+  const char* listPath = args.str(5);
+  const char* matchPath = args.str(6);
+  std::FILE* targetStream = std::fopen(args.str(3), "rb");
+  if (targetStream == nullptr) failRun(1, stdout, "file %s can't be opened\n", args.str(3));
+  OpenFile targetFile(targetStream, args.str(3));
+  std::FILE* templateStream = std::fopen(args.str(4), "rb");
+  if (templateStream == nullptr) failRun(1, stdout, "file %s can't be opened\n", args.str(4));
+  OpenFile templateFile(templateStream, args.str(4));
+  OpenFile list = openFile(listPath, "r");
+  std::vector<float> target = readFloats(targetFile, mapLength(bw));
+  std::vector<float> templ = readFloats(templateFile, mapLength(bw));
+
+  Solid& sphere = context.mesh(8);
+  sphere.generate_regular_sphere(bw, 0, 0);
+
+  std::vector<double> dTarget(n), dTemplate(n), dSquare(n);
+  for (int i = 0; i < n; ++i) {
+    dTarget[i] = clipHalf(target[transformIndex(i, bw)]);
+    dTemplate[i] = clipHalf(templ[transformIndex(i, bw)]);
+    dSquare[i] = dTemplate[i] * dTemplate[i];
+  }
+
+  // Landmarks: a vertex of the open regular sphere and a radius in units of pi.
+  std::vector<double> theta, phi, radius;
+  int id;
+  double fraction;
+  int found;
+  while ((found = std::fscanf(list.get(), "%i %lf", &id, &fraction)) == 2) {
+    if (id < 1 || id > n)
+      failRun(1, stdout, "%s: landmark vertex %d is not on the regular sphere of bandwidth %d\n",
+              listPath, id, bw);
+    const Point p = sphere.idVertex(id)->point;
+    theta.push_back(p.theta());
+    phi.push_back(p.phi());
+    radius.push_back(M_PI * fraction);
+  }
+  if (found != EOF || std::ferror(list.get()))
+    failRun(1, stdout, "%s: expected a vertex id and a radius\n", listPath);
+  list.close();
+  const int count = static_cast<int>(theta.size());
+
+  FST templateFst(dTemplate.data(), bw, true);
+  FST squareFst(dSquare.data(), bw, true);
+  std::vector<Point> angles(static_cast<std::size_t>(count));
+  CrossCor cc(bw, 2 * bw);
+  cc.PatchMatch_N(&templateFst, &squareFst, dTarget.data(), theta.data(), phi.data(), radius.data(),
+                  0.0003, count, angles.data());
+
+  // Created once the matching has succeeded, so a failed run leaves no file.
+  OpenFile matches = openFile(matchPath, "w");
+  std::vector<Point> matched(angles.size()), landmarks(angles.size());
+  for (int k = 0; k < count; ++k) {
+    const double b = angles[k].y, c = angles[k].x;
+    matched[k] = Point(-std::sin(b) * std::cos(c), -std::sin(b) * std::sin(c), std::cos(b));
+    landmarks[k] = Point(std::sin(theta[k]) * std::cos(phi[k]), std::sin(theta[k]) * std::sin(phi[k]),
+                         std::cos(theta[k]));
+    std::fprintf(matches.get(), "%lf %lf %lf\t%lf %lf %lf\n", matched[k].x, matched[k].y,
+                 matched[k].z, landmarks[k].x, landmarks[k].y, landmarks[k].z);
+  }
+  matches.close();
+
+  if (args.count() > 7) {
+    Tessary::SP_LM_warp warp(bw);
+    warp.warp_sphere(matched.data(), landmarks.data(), count, true);
+    warp.sphere.color_solid(templ.data(), -0.1, 0.1, false);
+    writeMesh(warp.sphere, args.str(7));
+  }
+  return 0;
+}
+
+}  // namespace
 
 GroupWords crossCorrelationWords() {
   // Usage texts shared by the words of a family.
@@ -9,15 +214,15 @@ GroupWords crossCorrelationWords() {
           "[output regular mesh].m (angles).txt \n")};
 
   GroupWords w(CommandGroup::CrossCorrelation);
-  w.checked(60, "-crosscor_gen", 6, crosscorGenUsage);
-  w.checked(61, "-crosscorloc_gen", 6, crosscorGenUsage).family("-crosscor_gen");
-  w.unchecked(62, "-crosscor");
-  w.unchecked(63, "-shrec").family("-crosscor");
-  w.unchecked(64, "-foe").family("-crosscor");
-  w.unchecked(65, "-crosscorloc").family("-crosscor");
-  w.unchecked(66, "-foeloc").family("-crosscor");
-  w.unchecked(197, "-test_patch_select");
-  w.unchecked(198, "-N_patch_match").family("-test_patch_select");
+  w.checked(60, "-crosscor_gen", 6, crosscorGenUsage, runCrosscorGen);
+  w.checked(61, "-crosscorloc_gen", 6, crosscorGenUsage, runCrosscorGen).family("-crosscor_gen");
+  w.unchecked(62, "-crosscor", runCrosscor);
+  w.unchecked(63, "-shrec", runCrosscor).family("-crosscor");
+  w.unchecked(64, "-foe", runCrosscor).family("-crosscor");
+  w.unchecked(65, "-crosscorloc", runCrosscor).family("-crosscor");
+  w.unchecked(66, "-foeloc", runCrosscor).family("-crosscor");
+  w.unchecked(197, "-test_patch_select", runTestPatchSelect);
+  w.unchecked(198, "-N_patch_match", runTestPatchSelect).family("-test_patch_select");
   return w;
 }
 

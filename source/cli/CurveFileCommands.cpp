@@ -1,6 +1,265 @@
 #include "cli/CurveFileCommands.h"
 
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "cli/CurveSupport.h"
+#include "core/RunEnd.h"
+#include "curves/ucfmesh.h"
+
 namespace gyrant {
+
+using Tessary::failRun;
+using Tessary::Point;
+using Tessary::Solid;
+using Tessary::ucfmesh;
+using Tessary::Vertex;
+
+namespace {
+
+// A raw file created for writing, or "error opening file %s\n" and status 1.
+OpenFile createDisplacementFile(const char* path) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) failRun(1, stdout, "error opening file %s\n", path);
+  return OpenFile(file, path);
+}
+
+int runStoreDispUcf(CommandContext& context) {
+  Args& args = context.args;
+  const bool components = commandIs(context, "-store_disp_ucf3");
+  const bool vectors = commandIs(context, "-store_disp_ucf2");
+  ucfmesh input, standard;
+  input.Read_contours(args.str(2), false);
+  standard.Read_contours(args.str(3), false);
+  // The standard is indexed by the input's structure throughout.
+  requireCovers(standard, args.str(3), input, args.str(2));
+  OpenFile out = createDisplacementFile(args.str(4));
+
+  const std::size_t total = static_cast<std::size_t>(input.total_points);
+  std::vector<float> P(total), Q(total), R(total);
+  std::size_t i = 0;
+  for (int l = 0; l < input.levels; ++l)
+    for (int c = 0; c < input.contour_num[l]; ++c)
+      for (int k = 0; k < input.point_num[l][c]; ++k, ++i) {
+        const double dx = static_cast<double>(input.x_data[l][c][k]) - standard.x_data[l][c][k];
+        const double dy = static_cast<double>(input.y_data[l][c][k]) - standard.y_data[l][c][k];
+        const double dz = static_cast<double>(input.z_data[l][c][k]) - standard.z_data[l][c][k];
+        if (components) {
+          P[i] = static_cast<float>(dx);
+          Q[i] = static_cast<float>(dy);
+          R[i] = static_cast<float>(dz);
+          continue;
+        }
+        P[i] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+        if (vectors) input.set_point(l, c, k, Point(dx, dy, dz));
+      }
+  writeFloats(out, P.data(), total);
+
+  if (components) {
+    OpenFile outY = createDisplacementFile(args.str(5));
+    OpenFile outZ = createDisplacementFile(args.str(6));
+    writeFloats(outY, Q.data(), total);
+    writeFloats(outZ, R.data(), total);
+    outY.close();
+    outZ.close();
+  } else if (args.count() > 5) {
+    input.take_attribute(P);
+    input.print(args.str(5));
+  }
+  out.close();
+  return 0;
+}
+
+int runUcfSetAttribute(CommandContext& context) {
+  Args& args = context.args;
+  OpenFile values = openFile(args.str(3), "rb");
+  ucfmesh set;
+  set.Read_contours(args.str(2), false);
+  if (args.count() > 5) {
+    const int bw = args.integer(5);
+    requireContour(set, 0, 0, args.str(2));
+    const int m = set.point_num[0][0];
+    if (m < 1) failRun(1, stdout, "the first contour of %s holds no points\n", args.str(2));
+    const float factor = static_cast<float>(static_cast<double>(2.0f * static_cast<float>(bw)) /
+                                            static_cast<double>(static_cast<float>(m)));
+    set.resample(factor);
+  }
+  set.take_attribute(readFloats(values, static_cast<std::size_t>(set.total_points)));
+  set.print(args.str(4));
+  return 0;
+}
+
+int runRegular2Ucf(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = args.integer(2);
+  std::printf("bandwidth = %i\n", bw);
+  ucfmesh set;
+  set.read_regular_mesh(args.str(3), bw);
+  std::puts("read");
+  std::fflush(stdout);
+  if (args.count() > 5)
+    set.take_attribute(readRawFile(args.str(5), static_cast<std::size_t>(set.total_points)));
+  set.print(args.str(4));
+  return 0;
+}
+
+int runRegularUcf2Mesh(CommandContext& context) {
+  Args& args = context.args;
+  const bool withAttribute = args.count() > 4;
+  ucfmesh set;
+  set.mesh_from_regular(args.str(2), withAttribute);
+  if (withAttribute) set.print_att(args.str(4));
+  writeMesh(set, args.str(3));
+  return 0;
+}
+
+int runGeneralUcf2Mesh(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 3);
+  const bool withAttribute = args.count() > 5;
+  ucfmesh set;
+  set.Read_contours(args.str(2), withAttribute);
+  // Every vertex takes a point of the first contour.
+  requireContour(set, 0, 0, args.str(2));
+  if (set.point_num[0][0] < mesh.numVertices())
+    failRun(1, stdout, "the first contour of %s has %i points for the %i vertices of %s\n",
+            args.str(2), set.point_num[0][0], mesh.numVertices(), args.str(3));
+  if (withAttribute) set.print_att(args.str(5));
+  int j = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++j)
+    it.value()->point = set.point(0, 0, j);
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+int runUcf2Raw(CommandContext& context) {
+  Args& args = context.args;
+  ucfmesh set;
+  set.Read_contours(args.str(2), true);
+  set.print_att(args.str(3));
+  return 0;
+}
+
+int runGeneral2Ucf(CommandContext& context) {
+  Args& args = context.args;
+  const bool range = commandIs(context, "-general2ucf2");
+  Solid& mesh = context.readMesh(1, 2);
+  int first = 1;
+  int last = mesh.numVertices();
+  if (range) {
+    first = args.integer(4);
+    last = args.integer(5);
+    if (first > last) failRun(1, stdout, "vert_1 must be less than or equal to vert_n\n");
+  }
+  // Points of the range without a vertex stay at the origin.
+  std::vector<Point> points(static_cast<std::size_t>(static_cast<long long>(last) - first + 1));
+  std::size_t next = 0;
+  int sequence = 1;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++sequence) {
+    if (sequence < first || sequence > last) continue;
+    const Vertex* v = it.value();
+    std::printf("vert %i\n", v->id);
+    v->point.print();
+    points[next++] = v->point;
+  }
+  ucfmesh set;
+  set.initialize_curve(static_cast<int>(points.size()), points.data());
+  if (!range && args.count() > 4)
+    set.take_attribute(readRawFile(args.str(4), static_cast<std::size_t>(mesh.numVertices())));
+  set.print(args.str(3));
+  return 0;
+}
+
+int runCombineCurves(CommandContext& context) {
+  Args& args = context.args;
+  const int output = args.count() - 1;
+  ucfmesh combined;
+  combined.Read_contours(args.str(2), false);
+  int level = combined.levels;
+  for (int i = 3; i < output; ++i) {
+    ucfmesh set;
+    set.Read_contours(args.str(i), false);
+    for (int l = 0; l < set.levels; ++l)
+      for (int c = 0; c < set.contour_num[l]; ++c)
+        combined.add_contour(level + l, set.point_num[l][c], set.x_data[l][c].data(),
+                             set.y_data[l][c].data(), set.z_data[l][c].data());
+    level += set.levels;
+  }
+  combined.print(args.str(output));
+  return 0;
+}
+
+int runSelectIndividualCurve(CommandContext& context) {
+  Args& args = context.args;
+  ucfmesh set;
+  set.Read_contours(args.str(2), false);
+  const int l = args.integer(3);
+  const int c = args.integer(4);
+  requireContour(set, l, c, args.str(2));
+  ucfmesh selected;
+  selected.add_contour(0, set.point_num[l][c], set.x_data[l][c].data(), set.y_data[l][c].data(),
+                       set.z_data[l][c].data());
+  selected.set_header_from_points();
+  selected.print(args.str(5));
+  return 0;
+}
+
+int runResampleUcf(CommandContext& context) {
+  Args& args = context.args;
+  ucfmesh set;
+  set.Read_contours(args.str(2), false);
+  const int n = args.integer(3);
+  // The addend (25 * 2^-21) keeps the single-precision product from rounding
+  // just below n for a single contour.
+  const float factor = static_cast<float>((n + 1.1920928955078125e-05) / set.total_points);
+  set.resample(factor);
+  set.print(args.str(4));
+  return 0;
+}
+
+int runResampleUcf2(CommandContext& context) {
+  Args& args = context.args;
+  ucfmesh set, target;
+  set.Read_contours(args.str(2), false);
+  target.Read_contours(args.str(3), false);
+  set.resample(target);
+  set.print(args.str(4));
+  return 0;
+}
+
+int runSmoothUcf(CommandContext& context) {
+  Args& args = context.args;
+  const Tessary::CurveEnds ends =
+      commandIs(context, "-smooth_ucf") ? Tessary::CurveEnds::Fixed : Tessary::CurveEnds::Free;
+  ucfmesh set;
+  set.Read_contours(args.str(2), false);
+  set.smooth_all_contours(args.integer(4), args.real(3), ends);
+  set.print(args.str(5));
+  return 0;
+}
+
+int runReverseUcf(CommandContext& context) {
+  Args& args = context.args;
+  ucfmesh set;
+  set.Read_contours(args.str(2), false);
+  set.reverse_order();
+  set.print(args.str(3));
+  return 0;
+}
+
+int runUcfInterpLevels(CommandContext& context) {
+  Args& args = context.args;
+  ucfmesh set, interpolated;
+  set.Read_contours(args.str(2), false);
+  set.interp_between_levels(interpolated, args.integer(3), args.integer(4));
+  interpolated.print(args.str(5));
+  return 0;
+}
+
+}  // namespace
 
 GroupWords curveFileWords() {
   // Usage texts shared by the words of a family.
@@ -23,48 +282,59 @@ GroupWords curveFileWords() {
       line("-smooth_ucf = ends fixed, -smooth_ucf2 = ends allowed to move")};
 
   GroupWords w(CommandGroup::CurveFile);
-  w.checked(71, "-store_disp_ucf", 4, storeDispUcfUsage);
-  w.checked(72, "-store_disp_ucf2", 4, storeDispUcfUsage).family("-store_disp_ucf");
+  w.checked(71, "-store_disp_ucf", 4, storeDispUcfUsage, runStoreDispUcf);
+  w.checked(72, "-store_disp_ucf2", 4, storeDispUcfUsage, runStoreDispUcf).family("-store_disp_ucf");
   // The family's check comes first; then the third variant needs two more
   // arguments and names only itself.
-  w.checked(73, "-store_disp_ucf3", 4, storeDispUcfUsage)
+  w.checked(73, "-store_disp_ucf3", 4, storeDispUcfUsage, runStoreDispUcf)
       .family("-store_disp_ucf")
       .thenChecked(6, storeDispUcf3Line);
   w.checked(134, "-ucf_set_attribute", 4,
             {fmt("usage: %s -ucf_set_attribute [ucf file].ucf [attribute file].raw "
-                 "[output].ucf (bandwidth)\n")});
+                 "[output].ucf (bandwidth)\n")},
+            runUcfSetAttribute);
   w.checked(135, "-regular2ucf", 4,
             {fmt("usage: %s -regular2ucf [bandwidth] [mesh].m [ucf output].ucf "
-                 "(attribute file).raw\n")});
+                 "(attribute file).raw\n")},
+            runRegular2Ucf);
   w.checked(136, "-regular_ucf2mesh", 3,
             {fmt("usage: %s -regular_ucf2mesh [input ucf].ucf [output mesh].m "
-                 "(scalar attribute output).raw\n")});
+                 "(scalar attribute output).raw\n")},
+            runRegularUcf2Mesh);
   w.checked(137, "-general_ucf2mesh", 4,
             {fmt("usage: %s -general_ucf2mesh [input ucf].ucf [input mesh].m "
-                 "[output mesh].m (scalar attribute output).raw\n")});
+                 "[output mesh].m (scalar attribute output).raw\n")},
+            runGeneralUcf2Mesh);
   w.checked(138, "-ucf2raw", 3,
-            {fmt("usage: %s -ucf2raw [input ucf].ucf [scalar attribute output].raw\n")});
-  w.checked(139, "-general2ucf", 3, general2ucfUsage);
-  w.checked(140, "-general2ucf2", 5, general2ucfUsage).family("-general2ucf");
+            {fmt("usage: %s -ucf2raw [input ucf].ucf [scalar attribute output].raw\n")},
+            runUcf2Raw);
+  w.checked(139, "-general2ucf", 3, general2ucfUsage, runGeneral2Ucf);
+  w.checked(140, "-general2ucf2", 5, general2ucfUsage, runGeneral2Ucf).family("-general2ucf");
   w.checked(231, "-combine_curves", 4,
             {fmt("usage: %s -combine_curves [curve_1].ucf ... [curve_n].ucf "
-                 "[output].ucf\n")});
+                 "[output].ucf\n")},
+            runCombineCurves);
   w.checked(232, "-select_individual_curve", 5,
             {fmt("usage: %s -select_individual_curve input.ucf [level (int)] "
-                 "[curve (int)] output.ucf\n")});
+                 "[curve (int)] output.ucf\n")},
+            runSelectIndividualCurve);
   w.checked(233, "-resample_ucf", 4,
             {fmt("usage: %s -resample_ucf [curve].ucf [desired number of points] "
-                 "[output curve].ucf\n")});
+                 "[output curve].ucf\n")},
+            runResampleUcf);
   w.checked(234, "-resample_ucf2", 4,
             {fmt("usage: %s -resample_ucf [curve].ucf [target curve].ucf "
-                 "[output curve].ucf\n")});
-  w.checked(235, "-smooth_ucf", 5, smoothUcfUsage);
-  w.checked(236, "-smooth_ucf2", 5, smoothUcfUsage).family("-smooth_ucf");
+                 "[output curve].ucf\n")},
+            runResampleUcf2);
+  w.checked(235, "-smooth_ucf", 5, smoothUcfUsage, runSmoothUcf);
+  w.checked(236, "-smooth_ucf2", 5, smoothUcfUsage, runSmoothUcf).family("-smooth_ucf");
   w.checked(237, "-reverse_ucf", 3,
-            {fmt("usage: %s -reverse_ucf [input ucf].ucf [output ucf].ucf\n")});
+            {fmt("usage: %s -reverse_ucf [input ucf].ucf [output ucf].ucf\n")},
+            runReverseUcf);
   w.checked(238, "-ucf_interp_levels", 5,
             {fmt("usage: %s -ucf_interp_levels [input ucf].ucf [interp ratio (int)] "
-                 "[smoothing steps (int)] [output ucf].ucf\n")});
+                 "[smoothing steps (int)] [output ucf].ucf\n")},
+            runUcfInterpLevels);
   return w;
 }
 

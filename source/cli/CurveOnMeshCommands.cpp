@@ -1,6 +1,283 @@
 #include "cli/CurveOnMeshCommands.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <vector>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "core/RunEnd.h"
+#include "curves/ucfmesh.h"
+#include "mesh/NearestVertexIndex.h"
+#include "meshproc/DiscreteCurvature.h"
+
 namespace gyrant {
+
+using Tessary::CurvatureMatrixVertexTrait;
+using Tessary::failRun;
+using Tessary::NearestVertexIndex;
+using Tessary::Point;
+using Tessary::Solid;
+using Tessary::ucfmesh;
+using Tessary::Vertex;
+
+namespace {
+
+// The points of "the curve" of a curve set: contour 0 of level 0; none when
+// the set holds no such contour.
+std::vector<Point> curvePoints(const ucfmesh& set) {
+  std::vector<Point> points;
+  if (set.levels < 1 || set.contour_num[0] < 1) return points;
+  const int n = set.point_num[0][0];
+  points.reserve(static_cast<std::size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) points.push_back(set.point(0, 0, i));
+  return points;
+}
+
+// A one-contour curve of the given points, made the way these commands make
+// the curves they fill themselves: initialize_line between two origins (so
+// that the header ranges are zero), then the points set one by one.
+void fillLine(ucfmesh& curve, int n, const std::vector<Point>& points) {
+  curve.initialize_line(n, Point(), Point());
+  const int given = std::min(n, static_cast<int>(points.size()));
+  for (int i = 0; i < given; ++i) curve.set_point(0, 0, i, points[static_cast<std::size_t>(i)]);
+}
+
+// The vertex nearest to p (lowest id on a tie, as closest_vert_to_point); a
+// mesh without vertices has none to give and ends the run.
+const Vertex* nearestVertex(const NearestVertexIndex& index, const Point& p, const char* meshPath) {
+  const Vertex* v = index.nearest(p);
+  if (v == nullptr) failRun(1, stdout, "mesh %s has no vertices\n", meshPath);
+  return v;
+}
+
+int runUcf2Landmarks(CommandContext& context) {
+  Args& args = context.args;
+  // The count check lets argc 5 through, but the landmark list is required.
+  args.require(5);
+  Solid& mesh = context.readMesh(1, 2);
+  ucfmesh curve;
+  curve.read_ucf(args.str(3));
+  OpenFile radii = openFile(args.str(4), "r");
+  OpenFile out = openFile(args.str(5), "w");
+  const NearestVertexIndex index(mesh);
+  // The whole set in file order: a file of several contours gives one
+  // landmark per point of all of them.
+  for (const Point& p : curve.all_points()) {
+    float radius = 0.0f;
+    if (std::fscanf(radii.get(), "%f", &radius) != 1) {
+      out.close();
+      failRun(1, stdout, "list of radii %s is too short for UCF file %s\n", args.str(4),
+              args.str(3));
+    }
+    const int id = nearestVertex(index, p, args.str(2))->id;
+    std::fprintf(out.get(), "%i %f\n", id, radius);
+    std::printf("%i %f\n", id, radius);
+  }
+  out.close();
+  return 0;
+}
+
+// Solid::read chooses its reader by the end of the name, but Solid::write
+// always writes .m text: an output named like a PLY, OFF or OBJ file is read
+// back as the .m text it holds.
+void readWrittenMesh(Solid& mesh, const char* path) {
+  const std::size_t length = std::strlen(path);
+  const char* last3 = length >= 3 ? path + length - 3 : "";
+  const bool foreignName =
+      std::strcmp(last3, "ply") == 0 || std::strcmp(last3, "off") == 0 || std::strcmp(last3, "obj") == 0;
+  if (!foreignName) {
+    if (!mesh.read(path, false, 0, 0)) Tessary::endRun(1);
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in || !mesh.read(in)) failRun(1, stdout, "can't open file %s\n", path);
+}
+
+int runProjectCurve(CommandContext& context) {
+  Args& args = context.args;
+  const bool closed = commandIs(context, "-project_curve2");
+  Solid& mesh = context.readMesh(1, 2);
+  ucfmesh curve;
+  curve.read_ucf(args.str(3));
+  const char* output = args.str(4);
+  writeMesh(mesh, output);
+
+  const bool resampled = args.count() > 5;
+  const double ratio = resampled ? args.real(5) : 1.0;
+  // The whole set as one curve, closed by repeating its first point for
+  // -project_curve2.
+  std::vector<Point> points = curve.all_points();
+  const int c = static_cast<int>(points.size());
+  if (closed && c > 0) points.push_back(points.front());
+  ucfmesh line;
+  fillLine(line, static_cast<int>(points.size()), points);
+  if (resampled) line.resample(static_cast<float>(ratio));
+
+  const std::vector<Point> inserted = curvePoints(line);
+  int m = static_cast<int>(inserted.size());
+  // The closing point repeats the first and is not inserted.
+  if (closed) m = std::max(m - 1, 0);
+  for (int i = 0; i < m; ++i) {
+    std::printf("\npoint  %i\n\n", i);
+    // Each point goes into the mesh as written after the previous one.
+    Solid step;
+    readWrittenMesh(step, output);
+    if (step.numVertices() == 0) failRun(1, stdout, "mesh %s has no vertices\n", output);
+    step.project_point(inserted[static_cast<std::size_t>(i)], true);
+    writeMesh(step, output);
+  }
+  return 0;
+}
+
+int runAnchors2Curve(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = args.integer(2);
+  Solid& mesh = context.readMesh(1, 3);
+  // In double: 4 bw^2 of any int bandwidth, exactly wherever it matters.
+  const double grid = 4.0 * bw * bw;
+  const int n = mesh.numVertices();
+  if (n <= grid)
+    failRun(1, stdout,
+            "mesh %s has %i vertices, no more than the %.0f of the regular grid of "
+            "bandwidth %i: it holds no anchors\n",
+            args.str(3), n, grid, bw);
+  const int first = static_cast<int>(grid);
+  ucfmesh curve;
+  curve.initialize_line(n - first, Point(), Point());
+  int w = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++w) {
+    if (w < first) continue;
+    const Point& p = it.value()->point;
+    p.print();
+    curve.set_point(0, 0, w - first, p);
+  }
+  curve.print(args.str(4));
+  return 0;
+}
+
+int runProjectLandmarks(CommandContext& context) {
+  Args& args = context.args;
+  ucfmesh landmarks;
+  landmarks.Read_contours(args.str(2), false);
+  Solid& standard = context.readMesh(8, 3);
+  const Solid& target = context.readMesh(1, 4);
+  if (landmarks.total_points > 0 && standard.numVertices() == 0)
+    failRun(1, stdout, "mesh %s has no vertices\n", args.str(3));
+  const NearestVertexIndex index(standard);
+  for (int l = 0; l < landmarks.levels; ++l)
+    for (int c = 0; c < landmarks.contour_num[l]; ++c)
+      for (int i = 0; i < landmarks.point_num[l][c]; ++i) {
+        const Tessary::Vector4 location =
+            standard.project_point(landmarks.point(l, c, i), false, index);
+        landmarks.set_point(l, c, i, target.apply_coords(location, nullptr));
+      }
+  landmarks.print(args.str(5));
+  return 0;
+}
+
+// The eight curvature extremes, in the order the landmark file lists them.
+struct Extremes {
+  enum { MaxK1, MaxK2, MaxK, MaxH, MinK1, MinK2, MinK, MinH, Count };
+  double value[Count] = {};
+  const Vertex* vertex[Count] = {};
+
+  // Strictly larger (smaller) values replace, so ties keep the lower id.
+  void take(const Vertex* v, const CurvatureMatrixVertexTrait& c, bool first) {
+    const double q[4] = {c.k1, c.k2, c.gauss, c.mean};
+    for (int k = 0; k < 4; ++k) {
+      if (first || q[k] > value[k]) {
+        value[k] = q[k];
+        vertex[k] = v;
+      }
+      if (first || q[k] < value[4 + k]) {
+        value[4 + k] = q[k];
+        vertex[4 + k] = v;
+      }
+    }
+  }
+};
+
+int runSeedRandomLandmarks(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  if (mesh.numVertices() == 0) failRun(1, stdout, "mesh %s has no vertices\n", args.str(2));
+  Tessary::DiscreteCurvature curvature(&mesh);
+  const int n = args.count() > 4 ? std::max(8, args.integer(4)) : 8;
+  ucfmesh landmarks;
+  landmarks.initialize_line(n, Point(), Point());
+  curvature.Compute_Principal();
+
+  Extremes extremes;
+  std::vector<const Vertex*> walk;
+  walk.reserve(static_cast<std::size_t>(mesh.numVertices()));
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    const Vertex* v = it.value();
+    extremes.take(v, Tessary::trait<CurvatureMatrixVertexTrait>(it.value()), walk.empty());
+    walk.push_back(v);
+  }
+  for (int k = 0; k < Extremes::Count; ++k)
+    landmarks.set_point(0, 0, k, extremes.vertex[k]->point);
+
+  if (n > 8) {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    const int count = static_cast<int>(walk.size());
+    for (int j = 0; j < n - 8; ++j) {
+      const int r = std::rand() % 2147483647;
+      const float u = static_cast<float>(r) * 4.656612873077392578125e-10f;  // 2^-31
+      int d = static_cast<int>(std::floor(static_cast<float>(count) * u));
+      // u rounds up to 1 now and then, which would name no vertex.
+      d = std::min(std::max(d, 0), count - 1);
+      landmarks.set_point(0, 0, 8 + j, walk[static_cast<std::size_t>(d)]->point);
+    }
+  }
+  landmarks.print(args.str(3));
+  return 0;
+}
+
+// Bandwidths segment_regular_by_curve works with.
+constexpr int kSmallestSegmentBandwidth = 2;
+constexpr int kLargestSegmentBandwidth = 16383;
+
+int runSegmentByCurve(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = args.integer(2);
+  Solid& mesh = context.readMesh(1, 3);
+  ucfmesh curve;
+  curve.Read_contours(args.str(4), false);
+  const char* output = args.str(5);
+  const bool inRange = bw >= kSmallestSegmentBandwidth && bw <= kLargestSegmentBandwidth;
+  // A bandwidth the segmentation refuses leaves no labels to write: its
+  // message, then status 1 and no mask.
+  std::vector<float> labels(inRange ? static_cast<std::size_t>(4LL * bw * bw + 2) : 2, 0.0f);
+  curve.smoothing_iters(50, 0.1, Tessary::CurveEnds::Fixed);
+  std::vector<Point> points = curvePoints(curve);
+  mesh.segment_regular_by_curve(bw, points.data(), static_cast<int>(points.size()), labels.data(),
+                                commandIs(context, "-segment_by_curve2"));
+  if (!inRange) Tessary::endRun(1);
+  writeRawFile(output, labels);
+  return 0;
+}
+
+int runClosestVertsToCurve(CommandContext& context) {
+  Args& args = context.args;
+  const Solid& mesh = context.readMesh(1, 2);
+  ucfmesh curve;
+  curve.Read_contours(args.str(3), false);
+  OpenFile out = openFile(args.str(4), "w");
+  const NearestVertexIndex index(mesh);
+  for (const Point& p : curvePoints(curve))
+    std::fprintf(out.get(), "%i\n", nearestVertex(index, p, args.str(2))->id);
+  out.close();
+  return 0;
+}
+
+}  // namespace
 
 GroupWords curveOnMeshWords() {
   // Usage texts shared by the words of a family.
@@ -13,23 +290,29 @@ GroupWords curveOnMeshWords() {
   GroupWords w(CommandGroup::CurveOnMesh);
   w.checked(31, "-ucf2landmarks", 4,
             {fmt("usage: %s -ucf2landmarks [mesh].m [ucf].ucf [patch radii].txt "
-                 "[output].txt\n")});
-  w.checked(32, "-project_curve", 4, projectCurveUsage);
-  w.checked(33, "-project_curve2", 4, projectCurveUsage).family("-project_curve");
+                 "[output].txt\n")},
+            runUcf2Landmarks);
+  w.checked(32, "-project_curve", 4, projectCurveUsage, runProjectCurve);
+  w.checked(33, "-project_curve2", 4, projectCurveUsage, runProjectCurve).family("-project_curve");
   w.checked(36, "-anchors2curve", 4,
             {fmt("usage: %s -anchors2curve [bw] [mesh w/anchors].m "
-                 "[curve w anchors].ucf\n")});
+                 "[curve w anchors].ucf\n")},
+            runAnchors2Curve);
   w.checked(37, "-project_landmarks", 5,
             {fmt("usage: %s -project_landmarks [standard landmarks].ucf "
-                 "[standard mesh].m [new mesh].m [output].ucf\n")});
+                 "[standard mesh].m [new mesh].m [output].ucf\n")},
+            runProjectLandmarks);
   w.checked(40, "-seed_random_landmarks", 3,
             {fmt("usage: %s -seed_random_landmarks [mesh].m [landmarks].ucf "
-                 "(landmark number, min = 8)\n")});
-  w.checked(42, "-segment_by_curve", 5, segmentByCurveUsage);
-  w.checked(43, "-segment_by_curve2", 5, segmentByCurveUsage).family("-segment_by_curve");
+                 "(landmark number, min = 8)\n")},
+            runSeedRandomLandmarks);
+  w.checked(42, "-segment_by_curve", 5, segmentByCurveUsage, runSegmentByCurve);
+  w.checked(43, "-segment_by_curve2", 5, segmentByCurveUsage, runSegmentByCurve)
+      .family("-segment_by_curve");
   w.checked(203, "-closest_verts_to_curve", 4,
             {fmt("usage: %s -closest_verts_to_curve [mesh].m [ucf].ucf "
-                 "[index output].txt\n")});
+                 "[index output].txt\n")},
+            runClosestVertsToCurve);
   return w;
 }
 

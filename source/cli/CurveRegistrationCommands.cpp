@@ -1,6 +1,156 @@
 #include "cli/CurveRegistrationCommands.h"
 
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "core/Matrix.h"
+#include "core/RunEnd.h"
+#include "curves/CurveFunctions.h"
+#include "curves/CurveReg.h"
+
 namespace gyrant {
+
+using Tessary::failRun;
+using Tessary::Matrix;
+
+namespace {
+
+// Smoothing of the data at each level of the registration, coarse to fine.
+constexpr double kSmoothingSigmas[3] = {0.02, 0.01, 1e-8};
+
+int runCurveReg(CommandContext& context) {
+  Args& args = context.args;
+  const bool fromList = commandIs(context, "-curve_reg_list");
+  const int steps = args.integer(2);
+  const double stepSize = args.real(3);
+  const double elasticWeight = args.real(4);
+
+  std::vector<std::string> inputs;
+  int firstOutput;
+  if (fromList) {
+    std::ifstream list(args.str(5));
+    if (!list.is_open()) failRun(1, stdout, "error opening list file %s\n", args.str(5));
+    std::string name;
+    while (std::getline(list, name)) inputs.push_back(name);
+    if (list.bad()) failRun(1, stdout, "can't read %s\n", args.str(5));
+    std::printf("N = %i\n", static_cast<int>(inputs.size()));
+    std::printf("first fn = %s\n", inputs.empty() ? "" : inputs.front().c_str());
+    firstOutput = 6;
+  } else {
+    const int N = (args.count() - 5) / 2;
+    for (int j = 0; j < N; ++j) inputs.emplace_back(args.str(5 + j));
+    firstOutput = 5 + N;
+  }
+  const int N = static_cast<int>(inputs.size());
+  const std::string firstName = inputs.empty() ? std::string() : inputs.front();
+
+  std::size_t P;
+  {
+    OpenFile first = openFile(firstName.c_str(), "rb");
+    if (N > args.count() - 6) {
+      std::puts("number of inputs in list does not match number of outputs in commmand:");
+      failRun(1, stdout, "inputs = %i, outputs = %i\n", N, args.count() - 6);
+    }
+    P = rawValueCount(first);
+  }
+  std::printf("points, N = %i %i\n", static_cast<int>(P), N);
+  // The registration needs two functions and a sample inside each.
+  if (N < 2 || P < 3)
+    failRun(1, stdout, "curve registration needs at least 2 functions of 3 samples\n");
+
+  const int rows = static_cast<int>(P);
+  Matrix F(rows, N), S(rows, N), offsets(rows, N);
+  double largest = 0.0, smallest = 10.0;
+  int largestSubject = 1, largestPoint = 0, smallestSubject = 1, smallestPoint = 0;
+  for (int j = 0; j < N; ++j) {
+    const char* name = inputs[static_cast<std::size_t>(j)].c_str();
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) failRun(1, stdout, "file %s can't be read\n", name);
+    OpenFile in(file, name);
+    // Every function must hold all P samples of the first.
+    const std::vector<float> values = readFloats(in, P);
+    for (int i = 0; i < rows; ++i) {
+      const double v = values[static_cast<std::size_t>(i)];
+      F.m_data[i][j] = v;
+      if (v > largest) {
+        largest = v;
+        largestSubject = j + 1;
+        largestPoint = i;
+      }
+      if (v < smallest) {
+        smallest = v;
+        smallestSubject = j + 1;
+        smallestPoint = i;
+      }
+    }
+  }
+  std::printf("max = %lf\nmax_subj = %i\nmax_pt = %i\n", largest, largestSubject, largestPoint);
+  std::printf("min = %lf\nmin_subj = %i\nmin_pt = %i\n", smallest, smallestSubject, smallestPoint);
+
+  std::vector<float> buffer(P), smoothed(P);
+  for (int level = 0; level < 3; ++level) {
+    std::puts("new smoothing level\n");
+    for (int j = 0; j < N; ++j) {
+      for (int i = 0; i < rows; ++i) buffer[i] = static_cast<float>(F.m_data[i][j]);
+      smooth_1D(kSmoothingSigmas[level], buffer.data(), smoothed.data(), rows);
+      for (int i = 0; i < rows; ++i) S.m_data[i][j] = smoothed[i];
+    }
+    Tessary::CurveReg reg(&S, elasticWeight);
+    // Each level starts where the previous one ended.
+    if (level > 0) reg.initialize_C(&offsets);
+    reg.iterate(steps, stepSize);
+    offsets = *reg.m_C;
+    reg.release();
+  }
+
+  std::vector<float> column(P);
+  for (int j = 0; j < N; ++j) {
+    for (int i = 0; i < rows; ++i) column[i] = static_cast<float>(offsets.m_data[i][j]);
+    writeRawFile(args.str(firstOutput + j), column);
+  }
+
+  // Whether the last map can be undone: every t must have a preimage.
+  std::vector<float> t(P), mapped(P);
+  for (int i = 0; i < rows; ++i) t[i] = static_cast<float>(i) / static_cast<float>(rows - 1);
+  const bool invertible = reorder_array(t.data(), column.data(), mapped.data(), rows, rows);
+  std::puts(invertible ? "invertible" : "non-invertible!!");
+  OpenFile side = openFile("mapped.txt", "w");
+  for (float m : mapped) std::fprintf(side.get(), "%f\n", static_cast<double>(m));
+  side.close();
+  return 0;
+}
+
+int runAdjustGof(CommandContext& context) {
+  Args& args = context.args;
+  const bool thickness = commandIs(context, "-adjust_THK");
+  OpenFile mapFile = openFile(args.str(2), "rb");
+  OpenFile inputFile = openFile(args.str(3), "rb");
+  const std::size_t m = rawValueCount(mapFile);
+  const std::size_t n = rawValueCount(inputFile);
+  std::vector<float> map = readFloats(mapFile, m);
+  std::vector<float> input = readFloats(inputFile, n);
+  std::vector<float> output(n, 0.0f);
+  if (thickness) {
+    if (n != m) {
+      std::puts(
+          "for -adjust_THK option, number of points must be the same in the map and the "
+          "thickness file");
+      return 1;
+    }
+    reorder_array_fwd(input.data(), map.data(), output.data(), static_cast<int>(n));
+  } else {
+    reorder_array(input.data(), map.data(), output.data(), static_cast<int>(n),
+                           static_cast<int>(m));
+  }
+  writeRawFile(args.str(4), output);
+  return 0;
+}
+
+}  // namespace
 
 GroupWords curveRegistrationWords() {
   // Usage texts shared by the words of a family.
@@ -11,15 +161,17 @@ GroupWords curveRegistrationWords() {
   // Inputs and outputs come in pairs after the three numbers.
   w.checked(193, "-curve_reg", 8,
             {fmt("usage: %s -curve_reg [steps] [step_size (0,1)] [elastic weight] "
-                 "[input_1].raw ... [input_n].raw [output_1].raw ... [output_n].raw")})
+                 "[input_1].raw ... [input_n].raw [output_1].raw ... [output_n].raw")},
+            runCurveReg)
       .oddCountOnly();
   w.checked(194, "-curve_reg_list", 7,
             {fmt("usage: %s -curve_reg_list [steps] [step_size (0,1)] "
                  "[elastic weight] [list_file].txt [output_1].raw ... "
-                 "[output_n].raw")})
+                 "[output_n].raw")},
+            runCurveReg)
       .family("-curve_reg");
-  w.checked(195, "-adjust_GOF", 4, adjustGofUsage);
-  w.checked(196, "-adjust_THK", 4, adjustGofUsage).family("-adjust_GOF");
+  w.checked(195, "-adjust_GOF", 4, adjustGofUsage, runAdjustGof);
+  w.checked(196, "-adjust_THK", 4, adjustGofUsage, runAdjustGof).family("-adjust_GOF");
   return w;
 }
 

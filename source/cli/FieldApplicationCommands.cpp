@@ -1,13 +1,114 @@
 #include "cli/FieldApplicationCommands.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "core/DenseArrays.h"
+#include "core/RunEnd.h"
+#include "curves/ucfmesh.h"
+#include "volume/AnalyzeHeader.h"
+#include "volume/FieldInversion.h"
+#include "volume/Grid3D.h"
+#include "volume/INIT_img3D.h"
+
 namespace gyrant {
+
+using Tessary::failRun;
+using Tessary::floatArray3D;
+using Tessary::Grid3D;
+
+namespace {
+
+// One displacement component as its image stores it, with the header's
+// glmax and glmin.
+struct FieldComponent {
+  floatArray3D values;
+  float glmax = 0.0f;
+  float glmin = 0.0f;
+};
+
+FieldComponent readComponent(const char* image, Grid3D& grid) {
+  FieldComponent c;
+  c.values = Tessary::INIT_img3D::read_img(Tessary::header(image), image, &grid, true);
+  c.glmax = grid.glmax;
+  c.glmin = grid.glmin;
+  return c;
+}
+
+bool sameGeometry(const Grid3D& a, const Grid3D& b) {
+  return a.m == b.m && a.n == b.n && a.p == b.p && a.dx == b.dx && a.dy == b.dy && a.dz == b.dz;
+}
+
+// Values beyond the header's range by more than a tenth of it are taken as
+// no displacement; the rest go from the stored units (1/256 of the smallest
+// voxel size) back to lengths.
+void restoreComponent(FieldComponent& c, const Grid3D& grid) {
+  const float range = c.glmax - c.glmin;
+  const double above = static_cast<double>(c.glmax) + static_cast<double>(range) / 10.0;
+  const double below = static_cast<double>(c.glmin) - static_cast<double>(range) / 10.0;
+  const float unit = std::min(grid.dx, std::min(grid.dy, grid.dz));
+  for (long i = 0; i < grid.m; ++i)
+    for (long j = 0; j < grid.n; ++j)
+      for (long k = 0; k < grid.p; ++k) {
+        float& v = c.values(i, j, k);
+        if (v > above || below > v) v = 0.0f;
+        v = v * 0.00390625f * unit;
+      }
+}
+
+int runApplyField(CommandContext& context) {
+  Args& args = context.args;
+  // Every argument is there before any file is read.
+  args.require(6);
+  const bool inverse =
+      commandIs(context, "-apply_inverse_field") || commandIs(context, "-apply_inverse_field_ucf");
+  const bool curves =
+      commandIs(context, "-apply_field_ucf") || commandIs(context, "-apply_inverse_field_ucf");
+
+  Grid3D grid;
+  FieldComponent ux = readComponent(args.str(3), grid);
+  const Grid3D gridX = grid;
+  FieldComponent uy = readComponent(args.str(4), grid);
+  const Grid3D gridY = grid;
+  FieldComponent uz = readComponent(args.str(5), grid);
+  // One grid stands for all three components.
+  if (!sameGeometry(gridX, grid) || !sameGeometry(gridY, grid))
+    failRun(1, stdout, "field images %s, %s and %s differ in size or voxel size\n", args.str(3),
+            args.str(4), args.str(5));
+  restoreComponent(ux, grid);
+  restoreComponent(uy, grid);
+  restoreComponent(uz, grid);
+  Tessary::FieldInversion field(ux.values, uy.values, uz.values, grid, grid);
+
+  if (curves) {
+    Tessary::ucfmesh set;
+    set.read_ucf(args.str(2));
+    if (inverse)
+      field.inverse_deform_mesh(&set);
+    else
+      field.deform_mesh(&set);
+    set.write_ucf(args.str(6));
+    return 0;
+  }
+  Tessary::Solid& mesh = context.readMesh(1, 2);
+  if (inverse)
+    field.inverse_deform_mesh(&mesh);
+  else
+    field.deform_mesh(&mesh);
+  writeMesh(mesh, args.str(6));
+  return 0;
+}
+
+}  // namespace
 
 GroupWords fieldApplicationWords() {
   GroupWords w(CommandGroup::FieldApplication);
-  w.unchecked(130, "-apply_field");
-  w.unchecked(131, "-apply_inverse_field").family("-apply_field");
-  w.unchecked(132, "-apply_field_ucf").family("-apply_field");
-  w.unchecked(133, "-apply_inverse_field_ucf").family("-apply_field");
+  w.unchecked(130, "-apply_field", runApplyField);
+  w.unchecked(131, "-apply_inverse_field", runApplyField).family("-apply_field");
+  w.unchecked(132, "-apply_field_ucf", runApplyField).family("-apply_field");
+  w.unchecked(133, "-apply_inverse_field_ucf", runApplyField).family("-apply_field");
   return w;
 }
 

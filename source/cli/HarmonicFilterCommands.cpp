@@ -2,12 +2,19 @@
 
 // Heat-kernel smoothing of per-vertex data through the regular sphere.
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "cli/SphereSamplingSupport.h"
+#include "core/ArrayFiles.h"
+#include "core/RunEnd.h"
+#include "harmonics/CrossCor.h"
+#include "harmonics/FST.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/RegularAttribute.h"
 
@@ -58,6 +65,252 @@ int runGausssmoothAttribute(CommandContext& context) {
 
 }  // namespace
 
+using Tessary::CrossCor;
+using Tessary::failRun;
+using Tessary::FST;
+using Tessary::Point;
+using Tessary::Solid;
+using Tessary::Vertex;
+
+namespace {
+
+// ---- Rotation, heat-kernel smoothing, the fill-vertex filters and the
+// shape transform (the sphere-grid smoothing words have their own block) ----
+
+bool isFill(const Vertex& v) { return v.string.str().find("fill") != std::string::npos; }
+
+// Reads a .m file through a stream into the mesh (ids kept); a file that
+// cannot be read gets the reader's message and status 1.
+void readMeshStream(Solid& mesh, const char* path) {
+  std::ifstream in(path);
+  if (!in.is_open() || !mesh.read(in)) failRun(1, stderr, "Error is opening file %s\n", path);
+}
+
+// The grid vertices 1 .. 4bw^2 of a regular-sphere mesh, by id; a mesh that
+// lacks one is refused, since every array below is indexed through them.
+std::vector<Vertex*> gridVertices(const Solid& mesh, int bw, const char* path) {
+  std::vector<Vertex*> out(static_cast<std::size_t>(gridSamples(bw)));
+  for (int i = 0; i < gridSamples(bw); ++i) out[i] = vertexWithId(mesh, i + 1, path);
+  return out;
+}
+
+// Forward transform, heat kernel when sigma > 0, inverse at full bandwidth,
+// all in place on the 4bw^2 samples.
+void heatSmooth(double* samples, int bw, double sigma) {
+  FST fst(samples, bw, true);
+  fst.Process_FST();
+  if (sigma > 0) fst.convolve_gaussian2(sigma);
+  fst.inverse_general(bw);
+}
+
+int runRotateAttribute(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = transformBandwidthArgument(args, 2);
+  const char* outPath = args.str(5);
+  const int n = gridSamples(bw);
+  OpenFile input = openFile(args.str(3), "rb");
+  OpenFile anglesFile = openFile(args.str(4), "r");
+  std::vector<float> a = readFloats(input, static_cast<std::size_t>(n));
+  a.resize(static_cast<std::size_t>(n) + 2, 0.0f);
+  double alpha = 0, beta = 0, gamma = 0;
+  if (std::fscanf(anglesFile.get(), "%lf %lf %lf", &alpha, &beta, &gamma) != 3)
+    failRun(1, stdout, "%s: expected three Euler angles\n", args.str(4));
+  OpenFile out = openFile(outPath, "wb");
+
+  std::vector<double> d(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) d[transformIndex(i, bw)] = a[i];
+  CrossCor cc(bw, bw);
+  FST fst(d.data(), bw, true);
+  fst.Process_FST();
+  cc.Rotate_Signal_On_Sphere(&fst, alpha, beta, gamma, false);
+  fst.inverse_general(bw);
+  for (int i = 0; i < n; ++i) a[i] = static_cast<float>(d[transformIndex(i, bw)]);
+  reset_pole_vals(a.data(), bw);
+  writeFloats(out, a.data(), a.size());
+  out.close();
+  return 0;
+}
+
+int runGausssmoothAttribute2(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = transformBandwidthArgument(args, 2);
+  const char* inPath = args.str(3);
+  const double sigma = args.real(4);
+  const char* outPath = args.str(5);
+  const int n = gridSamples(bw);
+  std::vector<float> a = readRawFile(inPath, static_cast<std::size_t>(n));
+  a.resize(static_cast<std::size_t>(n) + 2, 0.0f);
+  {
+    // Vertex order as it is: the heat kernel commutes with the mirror.
+    std::vector<double> d(a.begin(), a.begin() + n);
+    heatSmooth(d.data(), bw, sigma);
+    for (int i = 0; i < n; ++i) a[i] = static_cast<float>(d[i]);
+  }
+  // Pole entries: ring sums kept in single precision in the entry itself.
+  const int ring = 2 * bw;
+  float& south = a[n];
+  float& north = a[n + 1];
+  south = 0.0f;
+  north = 0.0f;
+  for (int i = 0; i < ring; ++i) south += a[i];
+  for (int i = n - ring; i < n; ++i) north += a[i];
+  south = static_cast<float>(static_cast<double>(south) / ring);
+  north = static_cast<float>(static_cast<double>(north) / ring);
+  OpenFile out = openFile(outPath, "wb");
+  writeFloats(out, a.data(), a.size());
+  out.close();
+  return 0;
+}
+
+int runGausssmoothAttributeList(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = transformBandwidthArgument(args, 2);
+  const char* listPath = args.str(3);
+  const double sigma = args.real(4);
+  const char* outList = args.str(5);
+  const int n = gridSamples(bw);
+  const int length = n + 2;  // the pole entries are written into every array
+  int count = 0;
+  float** arrays = read_array_list(listPath, count, length);
+  std::vector<double> d(static_cast<std::size_t>(n));
+  for (int j = 0; j < count; ++j) {
+    float* array = arrays[j];
+    for (int i = 0; i < n; ++i) d[i] = array[i];
+    heatSmooth(d.data(), bw, sigma);
+    for (int i = 0; i < n; ++i) array[i] = static_cast<float>(d[i]);
+    reset_pole_vals(array, bw);
+  }
+  const std::string suffix = formatString("_Gsmooth%g.raw", sigma);
+  write_array_list(listPath, outList, arrays, length, suffix.c_str());
+  for (int j = 0; j < count; ++j) delete[] arrays[j];
+  delete[] arrays;
+  return 0;
+}
+
+int runGausssmoothShape(CommandContext& context) {
+  Args& args = context.args;
+  args.require(5);
+  const int bw = transformBandwidthArgument(args, 2);
+  const double sigma = args.real(4);
+  Solid& mesh = context.readMesh(1, 3);
+  FST fst(&mesh, bw, false, true);
+  fst.keep_tables = true;
+  fst.Process_FST();
+  if (sigma > 0) fst.convolve_gaussian2(sigma);
+  fst.reconstruct_mesh(bw);
+  if (mesh.numVertices() == gridSamples(bw) + 2) fst.sphere->close_boundaries(false);
+  writeMesh(*fst.sphere, args.str(5));
+  return 0;
+}
+
+int runRadialSmoothing(CommandContext& context) {
+  Args& args = context.args;
+  const bool gauss = commandIs(context, "-radial_gausssmoothing") ||
+                     commandIs(context, "-radial_gaussssmoothing_no_attributes");
+  const bool clearStrings = commandIs(context, "-radialsmoothing_no_attributes") ||
+                            commandIs(context, "-radial_gaussssmoothing_no_attributes");
+  const int bw = transformBandwidthArgument(args, 2);
+  const char* outPath = args.str(4);
+  const double sigma = gauss ? args.real(5) : 0.0;
+  Solid& mesh = context.readMesh(1, 3);
+  const int n = gridSamples(bw);
+  const std::vector<Vertex*> grid = gridVertices(mesh, bw, args.str(3));
+
+  std::vector<double> x(n), y(n), z(n), mask(n);
+  std::vector<Point> measured(n);
+  for (int i = 0; i < n; ++i) {
+    const int t = transformIndex(i, bw);
+    const Vertex& v = *grid[i];
+    mask[t] = isFill(v) ? 0.0 : 1.0;
+    x[t] = v.point.x;
+    y[t] = v.point.y;
+    z[t] = v.point.z;
+    measured[t] = v.point;
+  }
+  FST fx(x.data(), bw, true), fy(y.data(), bw, true), fz(z.data(), bw, true);
+  FST* const coordinates[3] = {&fx, &fy, &fz};
+  for (int k = 1; k < 100; ++k) {
+    if (k % 10 == 0) std::printf("on iter %i\n", k);
+    const float step = static_cast<float>(1.0 + 9.0 * k / 100.0);
+    for (FST* f : coordinates) {
+      f->Process_FST();
+      if (gauss)
+        f->convolve_gaussian2(sigma / step);
+      else
+        f->convolve_gaussian(100.0);
+      f->inverse_general(bw);
+    }
+    // Measured vertices hold their place; only the fill vertices move.
+    for (int t = 0; t < n; ++t) {
+      if (mask[t] > 0.5) {
+        x[t] = measured[t].x;
+        y[t] = measured[t].y;
+        z[t] = measured[t].z;
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const int t = transformIndex(i, bw);
+    grid[i]->point = Point(x[t], y[t], z[t]);
+    if (clearStrings) grid[i]->string = "";
+  }
+  if (mesh.numVertices() > n + 1) mesh.reset_regular_poles(bw);
+  writeMesh(mesh, outPath);
+  return 0;
+}
+
+int runRadialMask(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = transformBandwidthArgument(args, 2);
+  const char* outPath = args.str(4);
+  Solid& mesh = context.readMesh(1, 3);
+  const int n = gridSamples(bw);
+  const std::vector<Vertex*> grid = gridVertices(mesh, bw, args.str(3));
+  const std::size_t length = static_cast<std::size_t>(n) + (commandIs(context, "-radial_mask2") ? 2 : 0);
+  std::vector<float> f(length, 0.0f);
+  std::vector<double> d(static_cast<std::size_t>(n));
+  OpenFile out = openFile(outPath, "wb");
+  for (int i = 0; i < n; ++i) d[transformIndex(i, bw)] = isFill(*grid[i]) ? 0.0 : 1.0;
+  if (args.count() > 5) {
+    const double sigma = args.real(5);
+    FST fst(d.data(), bw, true);
+    fst.Process_FST();
+    std::printf("sigma = %f\n", sigma);
+    fst.convolve_gaussian2(sigma);
+    fst.inverse_general(bw);
+  }
+  for (int i = 0; i < n; ++i) f[i] = static_cast<float>(d[transformIndex(i, bw)]);
+  writeFloats(out, f.data(), f.size());
+  out.close();
+  return 0;
+}
+
+int runFST(CommandContext& context) {
+  Args& args = context.args;
+  const bool invariants = commandIs(context, "-FSTInv");
+  std::printf("FST\n");
+  Solid& mesh = context.mesh(1);
+  readMeshStream(mesh, args.str(3));
+  const int bw = transformBandwidthArgument(args, 2);
+  const int cutoff = !invariants && args.count() > 5 ? args.integer(5) : bw;
+  FST fst(&mesh, bw, false, true);
+  if (!invariants) fst.keep_tables = true;
+  fst.Process_FST();
+  if (invariants) {
+    fst.compute_invariants();
+    fst.print_invariants(args.str(4));
+  } else {
+    try {
+      fst.reprint_mesh2(args.str(4), cutoff, true);
+    } catch (const Tessary::FException&) {
+      failRun(1, stdout, "can't write %s\n", args.str(4));
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 GroupWords harmonicFilterWords() {
   // Usage texts shared by the words of a family.
   const UsageText gausssmoothAttributeUsage = {
@@ -79,29 +332,34 @@ GroupWords harmonicFilterWords() {
   GroupWords w(CommandGroup::HarmonicFilter);
   w.checked(12, "-rotate_attribute", 5,
             {fmt("usage: %s -rotate_attribute [bandwidth] [regular attribute].raw  "
-                 "[Euler angles file].txt [rotated output].raw\n")});
+                 "[Euler angles file].txt [rotated output].raw\n")},
+            runRotateAttribute);
   w.checked(20, "-gausssmooth_attribute", 6, gausssmoothAttributeUsage, runGausssmoothAttribute);
   w.checked(21, "-gausssmooth_attribute3", 6, gausssmoothAttributeUsage, runGausssmoothAttribute)
       .family("-gausssmooth_attribute");
   w.checked(22, "-gausssmooth_attribute2", 2,
             {fmt("-gausssmooth_attribute2   [spherical harmonic bandwidth]  "),
              line("[REGULARLY SAMPLED input data].raw   "
-                  "[standard deviation of Gaussian kernel]   [output].raw")});
+                  "[standard deviation of Gaussian kernel]   [output].raw")},
+            runGausssmoothAttribute2);
   w.checked(23, "-gausssmooth_attribute_list", 2,
             {fmt("-gausssmooth_attribute_list   [spherical harmonic bandwidth]  "),
              line("[REGULARLY SAMPLED input data].txt   "
-                  "[standard deviation of Gaussian kernel]   [output list].txt")});
-  w.unchecked(24, "-gausssmooth_shape");
-  w.checked(99, "-radialsmoothing", 4, radialsmoothingUsage);
-  w.checked(100, "-radialsmoothing_no_attributes", 4, radialsmoothingUsage)
+                  "[standard deviation of Gaussian kernel]   [output list].txt")},
+            runGausssmoothAttributeList);
+  w.unchecked(24, "-gausssmooth_shape", runGausssmoothShape);
+  w.checked(99, "-radialsmoothing", 4, radialsmoothingUsage, runRadialSmoothing);
+  w.checked(100, "-radialsmoothing_no_attributes", 4, radialsmoothingUsage, runRadialSmoothing)
       .family("-radialsmoothing");
-  w.checked(101, "-radial_gausssmoothing", 4, radialGausssmoothingUsage).family("-radialsmoothing");
-  w.checked(102, "-radial_gaussssmoothing_no_attributes", 4, radialGausssmoothingUsage)
+  w.checked(101, "-radial_gausssmoothing", 4, radialGausssmoothingUsage, runRadialSmoothing)
       .family("-radialsmoothing");
-  w.checked(104, "-radial_mask", 4, radialMaskUsage);
-  w.checked(105, "-radial_mask2", 4, radialMaskUsage).family("-radial_mask");
-  w.checked(114, "-FST", 4, fstUsage);
-  w.checked(115, "-FSTInv", 4, fstUsage).family("-FST");
+  w.checked(102, "-radial_gaussssmoothing_no_attributes", 4, radialGausssmoothingUsage,
+            runRadialSmoothing)
+      .family("-radialsmoothing");
+  w.checked(104, "-radial_mask", 4, radialMaskUsage, runRadialMask);
+  w.checked(105, "-radial_mask2", 4, radialMaskUsage, runRadialMask).family("-radial_mask");
+  w.checked(114, "-FST", 4, fstUsage, runFST);
+  w.checked(115, "-FSTInv", 4, fstUsage, runFST).family("-FST");
   return w;
 }
 

@@ -1,12 +1,21 @@
 #include "cli/MarkingCommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/CurveSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "core/RunEnd.h"
+#include "curves/ucfmesh.h"
+#include "harmonics/CrossCor.h"
+#include "harmonics/FST.h"
+#include "harmonics/SphereGridSignals.h"
+#include "spheremap/RegularAttribute.h"
 
 namespace gyrant {
 
@@ -84,12 +93,153 @@ int runPrintSphericalField(CommandContext& context) {
   return 0;
 }
 
+int runShowSphericalPatch(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = transformBandwidthArgument(args, 2);
+  const int n = gridSamples(bw);
+  Solid& sphere = context.mesh(8);
+  sphere.generate_regular_sphere(bw, 0, 0);
+  const Point centre = vertexWithId(sphere, args.integer(4), "the regular sphere")->point;
+  const double theta = centre.theta();
+  const double phi = centre.phi();
+  const double radius = args.real(5);
+  const char* outPath = args.str(6);
+  const bool hasCutoff = args.count() > 7;
+  const double cutoff = hasCutoff ? args.real(7) : 1e20;
+  const std::vector<float> input = readRawFile(args.str(3), static_cast<std::size_t>(n) + 2);
+
+  std::vector<double> samples(n);
+  for (int s = 0; s < n; ++s) {
+    const double x = input[transformIndex(s, bw)];
+    samples[s] = std::fabs(x) > cutoff ? std::copysign(cutoff, x) : x;
+  }
+  std::vector<double> signal = samples;
+  {
+    Tessary::CrossCor cc(bw, 2 * bw);
+    cc.select_patch(signal.data(), samples.data(), theta, phi, radius * M_PI, 0);
+  }
+  std::vector<float> values(n);
+  for (int i = 0; i < n; ++i) values[i] = static_cast<float>(signal[transformIndex(i, bw)]);
+  if (hasCutoff)
+    sphere.color_solid(values.data(), -cutoff, cutoff, false);
+  else
+    sphere.color_solid(values.data(), false);
+  sphere.EulerRotate(phi, -theta, 0, 0);
+  writeMesh(sphere, outPath);
+  return 0;
+}
+
+int runMakeCircleC(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = transformBandwidthArgument(args, 2);
+  const double circleRadius = args.real(3) * M_PI;
+  const double inner = args.real(4) * M_PI;
+  const double outer = args.real(5) * M_PI;
+  const double mouth = args.real(6) * M_PI;
+  const double alpha = args.real(7), beta = args.real(8), gamma = args.real(9);
+  OpenFile circleOut = openFile(args.str(10), "wb");
+  OpenFile cOut = openFile(args.str(11), "wb");
+  const std::size_t length = static_cast<std::size_t>(gridSamples(bw)) + 2;
+  std::unique_ptr<double[]> circle(make_sphere_circle(bw, circleRadius));
+  std::unique_ptr<double[]> c(make_sphere_C(bw, inner, outer, mouth));
+  {
+    Tessary::CrossCor cc(bw, 32);
+    Tessary::FST circleFst(circle.get(), bw, true);
+    Tessary::FST cFst(c.get(), bw, true);
+    circleFst.Process_FST();
+    cFst.Process_FST();
+    cc.general_rotate(&cFst, alpha, beta, gamma);
+    cc.general_rotate(&circleFst, alpha, beta, gamma);
+  }
+  reset_pole_vals(circle.get(), bw);
+  reset_pole_vals(c.get(), bw);
+  const std::vector<float> circleValues(circle.get(), circle.get() + length);
+  const std::vector<float> cValues(c.get(), c.get() + length);
+  writeFloats(circleOut, circleValues.data(), length);
+  writeFloats(cOut, cValues.data(), length);
+  circleOut.close();
+  cOut.close();
+  return 0;
+}
+
+int runVSHIllustrate(CommandContext& context) {
+  Args& args = context.args;
+  args.require(8);
+  const int bw = transformBandwidthArgument(args, 2);
+  const float spike = static_cast<float>(args.real(3));
+  const float sigma = static_cast<float>(args.real(4));
+  const float length = static_cast<float>(args.real(5));
+  const int n = gridSamples(bw);
+  // Below bandwidth 8 every grid vertex may get its arrow.
+  const int spacing = std::max(1, bw / 8);
+
+  // The vector-field transform holds the two pole entries as well.
+  std::vector<Point> field(static_cast<std::size_t>(n) + 2);
+  std::vector<double> scalar(static_cast<std::size_t>(n), 0.0);
+  const int spikeAt = 2 * bw * bw;
+  field[spikeAt] = Point(0, 0, spike);
+  scalar[spikeAt] = spike;
+
+  Solid& spikes = context.mesh(1);
+  for (int i = 0; i < n; ++i)
+    if (field[i].norm() > 1e-6 && passesArrowThinning(i, bw, spacing))
+      spikes.add_arrow(field[i] * length, Solid::point_on_sphere(i, bw), 0.3, 1.0, 0.2, 1.0);
+
+  {
+    Tessary::FST vectors(field.data(), bw, true);
+    vectors.Process_FST();
+    vectors.convolve_gaussian2(sigma);
+    vectors.inverse_general(bw);
+    Tessary::FST values(scalar.data(), bw, true);
+    values.Process_FST();
+    values.convolve_gaussian2(sigma);
+    values.inverse_general(bw);
+  }
+
+  Solid& smoothed = context.mesh(2);
+  Solid& projected = context.mesh(4);
+  for (int i = 0; i < n; ++i) {
+    if (!passesArrowThinning(i, bw, spacing)) continue;
+    const Point p = Solid::point_on_sphere(i, bw);
+    if (field[i].norm() > 1e-6) smoothed.add_arrow(field[i] * length, p, 0.1, 0.5, 1.0, 0.2);
+    // The part of (0, 0, r) tangent to the sphere at p.
+    const double r = scalar[i];
+    const Point v = Point(0, 0, r) - p * (r * p.z);
+    if (v.norm() > 1e-6) projected.add_arrow(v * length, p, 0.1, 0.5, 1.0, 0.2);
+  }
+  writeMesh(spikes, args.str(6));
+  writeMesh(smoothed, args.str(7));
+  writeMesh(projected, args.str(8));
+  return 0;
+}
+
+}  // namespace
+
+// ---- Balls at the points of a curve ----
+namespace {
+
+int runMarkCurvePoints(CommandContext& context) {
+  Args& args = context.args;
+  Tessary::ucfmesh curve;
+  curve.Read_contours(args.str(2), false);
+  const double radius = args.real(3);
+  requireContour(curve, 0, 0, args.str(2));
+  Solid& balls = context.mesh(1);
+  // The colour is not wrapped: later points get components above 1.
+  for (int k = 0; k < curve.point_num[0][0]; ++k)
+    balls.add_point_sphere(curve.point(0, 0, k), radius, 0.17 * k + 0.2, 0.23 * k + 0.4,
+                           0.12 * k + 0.7);
+  writeMesh(balls, args.str(4));
+  return 0;
+}
+
 }  // namespace
 
 GroupWords markingWords() {
   GroupWords w(CommandGroup::Marking);
   w.checked(39, "-mark_curve_points", 4,
-            {fmt("usage: %s -mark_curve_points [curve].ucf [radius] [output].m\n")});
+            {fmt("usage: %s -mark_curve_points [curve].ucf [radius] [output].m\n")},
+            runMarkCurvePoints);
   w.checked(70, "-regular_disp_arrows", 8,
             {fmt("usage: %s -regular_disp_arrows [bw] [standard].m [mesh].m [mag] "
                  "[scale] [freq] [arrows].m\n")},
@@ -97,13 +247,15 @@ GroupWords markingWords() {
   w.checked(200, "-show_spherical_patch", 6,
             {fmt("usage: %s -show_spherical_patch [bw] [input].raw [center index] "
                  "[radius/PI]"),
-             line(" [output].m (max abs value cutoff)")});
+             line(" [output].m (max abs value cutoff)")},
+            runShowSphericalPatch);
   w.unchecked(201, "-mark_verts", runMarkVerts);
   w.checked(202, "-make_circle_C", 11,
             {fmt("usage: %s %s\n"),
              line("bw\nrad_circle\nrad_C1\nrad_C2\nmouth_angle\nalpha\nbeta\ngamma\n"
-                  "[circle].raw\n[C].raw")});
-  w.unchecked(206, "-VSH_illustrate");
+                  "[circle].raw\n[C].raw")},
+            runMakeCircleC);
+  w.unchecked(206, "-VSH_illustrate", runVSHIllustrate);
   w.checked(219, "-print_spherical_field", 7,
             {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")}, runPrintSphericalField);
   return w;

@@ -1,6 +1,114 @@
 #include "cli/MaskCommands.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "core/DenseArrays.h"
+#include "core/RunEnd.h"
+#include "volume/AnalyzeHeader.h"
+#include "volume/Convolution3D.h"
+#include "volume/FileIO_3D.h"
+#include "volume/INIT_img3D.h"
+#include "volume/Volume.h"
+#include "volume/VoxelOperations.h"
+
 namespace gyrant {
+
+using Tessary::failRun;
+using Tessary::FileIO_3D;
+using Tessary::floatArray3D;
+using Tessary::Grid3D;
+using Tessary::Solid;
+using Tessary::Volume;
+
+namespace {
+
+// Circular convolution of the volume with the normalised Gaussian of width
+// sigma (in smallest voxel sizes).
+void smoothVolume(floatArray3D& volume, const Grid3D& grid, float sigma) {
+  floatArray3D kernel = Tessary::fftshift3D(Tessary::Gaussian3D(grid, sigma));
+  floatArray3D re(volume.extent[0], volume.extent[1], volume.extent[2]);
+  floatArray3D im(volume.extent[0], volume.extent[1], volume.extent[2]);
+  Tessary::compute_fourier_transform(kernel, re, im);
+  Tessary::convolution3D(volume, re, im, false);
+}
+
+int runMask(CommandContext& context) {
+  Args& args = context.args;
+  const bool onHeaderGrid = commandIs(context, "-mask2") || commandIs(context, "-signed_dist2");
+  const bool mask = commandIs(context, "-mask") || commandIs(context, "-mask2");
+  const char* meshPath = args.str(2);
+  Solid& mesh = context.readMesh(1, 2);
+  // A mesh without faces has no inside to measure.
+  if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", meshPath);
+
+  Grid3D grid;
+  double ratio = 0.0;
+  if (onHeaderGrid) {
+    grid.hdr2grid(Tessary::header(args.str(3)).c_str());
+    ratio = mesh.average_edge_length() / std::min({grid.dx, grid.dy, grid.dz});
+  } else {
+    ratio = args.real(3);
+    if (!Tessary::fittedGridUsable(mesh, ratio))
+      failRun(1, stdout, "cannot fit a voxel grid to %s with edge ratio %s\n", meshPath,
+              args.str(3));
+    Volume fitted(&mesh, ratio);
+    grid = fitted.grid;
+  }
+
+  Volume V(&mesh, ratio, grid);
+  V.grid.print();
+  V.SDalloc(V.grid);
+  V.Signed_distance(V.SD, V.grid);
+  V.SDrelease();
+
+  const double sigma = args.count() >= 6 ? args.real(5) : 0.0;
+  const float level = args.count() >= 7 ? static_cast<float>(args.real(6)) : 0.0f;
+  if (sigma > 0) smoothVolume(V.SD, V.grid, static_cast<float>(sigma));
+
+  const float floor = -2.0f * V.grid.dz;
+  float* const values = V.SD.data;
+  const long count = V.SD.extent[0] * V.SD.extent[1] * V.SD.extent[2];
+  for (long v = 0; v < count; ++v) {
+    float& value = values[v];
+    if (mask) {
+      if (value > level)
+        value = 1.0f;
+      else if (value < level)
+        value = 0.0f;
+    } else if (value < floor) {
+      value = floor;
+    }
+  }
+
+  const std::string imageFile = Tessary::image(args.str(4));
+  const std::string headerFile = Tessary::header(args.str(4));
+  if (!mask)
+    FileIO_3D::write_bin_ssi(V.SD, imageFile, headerFile, 256, &V.grid);
+  else if (onHeaderGrid)
+    FileIO_3D::write_bin_uc(V.SD, imageFile, headerFile, &V.grid);
+  else
+    FileIO_3D::write_bin_usi(V.SD, imageFile, headerFile, 256, &V.grid);
+  return 0;
+}
+
+int runKeepBiggestPieceMask(CommandContext& context) {
+  Args& args = context.args;
+  const char* input = args.str(2);
+  Grid3D grid;
+  floatArray3D volume = Tessary::INIT_img3D::read_img(Tessary::header(input),
+                                                      Tessary::image(input).c_str(), &grid, false);
+  const float label = static_cast<float>(args.real(3));
+  floatArray3D piece = Tessary::Keep_largest_component_mask(volume, label, grid);
+  FileIO_3D::write_bin_usi(piece, Tessary::image(args.str(4)), Tessary::header(args.str(4)), 1,
+                           &grid);
+  return 0;
+}
+
+}  // namespace
 
 GroupWords maskWords() {
   // Usage texts shared by the words of a family.
@@ -11,13 +119,14 @@ GroupWords maskWords() {
           "(gaussian sigma) (level set)\n")};
 
   GroupWords w(CommandGroup::Mask);
-  w.checked(156, "-mask", 4, maskUsage);
-  w.checked(157, "-signed_dist", 4, maskUsage).family("-mask");
-  w.checked(158, "-mask2", 4, maskUsage).family("-mask");
-  w.checked(159, "-signed_dist2", 4, maskUsage).family("-mask");
+  w.checked(156, "-mask", 4, maskUsage, runMask);
+  w.checked(157, "-signed_dist", 4, maskUsage, runMask).family("-mask");
+  w.checked(158, "-mask2", 4, maskUsage, runMask).family("-mask");
+  w.checked(159, "-signed_dist2", 4, maskUsage, runMask).family("-mask");
   w.checked(160, "-keep_biggest_piece_mask", 4,
             {fmt("usage: %s -keep_biggest_piece_mask [input].img [label_id (int) ] "
-                 "[output].img\n")});
+                 "[output].img\n")},
+            runKeepBiggestPieceMask);
   return w;
 }
 

@@ -13,6 +13,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "core/RunEnd.h"
+#include "curves/ucfmesh.h"
 #include "meshproc/Mesh2Obj.h"
 #include "meshproc/PM.h"
 #include "meshproc/Subdivision.h"
@@ -365,6 +366,33 @@ int runMesh2Obj(CommandContext& context) {
 
 }  // namespace
 
+// ---- Reading a mesh, optionally through the face filter of a curve ----
+namespace {
+
+int runReadtest(CommandContext& context) {
+  Args& args = context.args;
+  const char* output = args.str(args.count() - 1);
+  if (args.count() <= 4) {
+    Solid& mesh = context.readMesh(1, 2);
+    writeMesh(mesh, output);
+    return 0;
+  }
+  std::vector<Point> points;
+  int total = 0;
+  {
+    Tessary::ucfmesh curves;
+    curves.Read_contours(args.str(3), false);
+    points = curves.all_points();
+    total = curves.total_points;
+  }
+  Solid& mesh = context.mesh(1);
+  if (!mesh.read_NM(args.str(2), points.data(), total)) Tessary::endRun(1);
+  writeMesh(mesh, output);
+  return 0;
+}
+
+}  // namespace
+
 GroupWords meshEditWords() {
   // Usage texts shared by the words of a family.
   const UsageText closeBoundariesUsage = {
@@ -381,7 +409,7 @@ GroupWords meshEditWords() {
   w.checked(4, "-enforce_manifold_topology", 3,
             {fmt("usage: %s -enforce_manifold_topology [input].m [manifold output].m\n")},
             runEnforceManifoldTopology);
-  w.unchecked(5, "-readtest");
+  w.unchecked(5, "-readtest", runReadtest);
   w.unchecked(7, "-erase_attributes", runEraseAttributes);
   w.checked(25, "-set_filler_verts", 5,
             {fmt("usage: %s -set_filler_verts [mesh].(m,ply,off) [mask1].raw ... "

@@ -3,11 +3,20 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "core/Matrix4x4.h"
 #include "core/RunEnd.h"
+#include "curves/ucfmesh.h"
+#include "harmonics/SphereGridSignals.h"
+#include "volume/AnalyzeHeader.h"
+#include "volume/Grid3D.h"
+#include "volume/TransformFiles.h"
+#include "volume/Volume.h"
 
 namespace gyrant {
 
@@ -232,6 +241,130 @@ int runMeshStats(CommandContext& context) {
   return 0;
 }
 
+int runTestVertexMap(CommandContext& context) {
+  Args& args = context.args;
+  args.require(4);
+  Point p(args.real(2), args.real(3), args.real(4));
+  // The bandwidth-16 grid; a point without a direction leaves the zeros.
+  std::vector<double> map(1024, 0.0);
+  VertexDistMap(p, 16, map.data());
+  const char* path = "testVertexMap.raw";
+  OpenFile out = openFile(path, "wb");
+  if (std::fwrite(map.data(), sizeof(double), map.size(), out.get()) != map.size())
+    failRun(1, stdout, "can't write %s\n", path);
+  out.close();
+  return 0;
+}
+
+}  // namespace
+
+// ---- Transforms and mirrors of meshes and curve sets ----
+namespace {
+
+// The line number the matrix reader prints when it cannot set its buffer.
+constexpr int kTransformBufferLine = 6911;
+
+// q = M (x, y, z, 1) in single precision, each row summed from the left; the
+// point becomes (q0/q3, q1/q3, q2/q3).
+void transformVertices(Solid& mesh, const Tessary::Matrix4x4& M) {
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    Point& p = it.value()->point;
+    const float x = static_cast<float>(p.x);
+    const float y = static_cast<float>(p.y);
+    const float z = static_cast<float>(p.z);
+    float q[4];
+    for (int r = 0; r < 4; ++r) q[r] = ((M[r][0] * x + M[r][1] * y) + M[r][2] * z) + M[r][3];
+    p = Point(q[0] / q[3], q[1] / q[3], q[2] / q[3]);
+  }
+}
+
+int runTransform(CommandContext& context) {
+  Args& args = context.args;
+  const bool inverse = args.count() > 5 && std::strcmp(args.str(5), "-inv") == 0;
+  const char* matrixPath = args.str(3);
+  if (commandIs(context, "-transform_ucf")) {
+    Tessary::ucfmesh curves;
+    curves.read_ucf(args.str(2));
+    Tessary::Matrix4x4 M = Tessary::readMatrixFile(matrixPath, kTransformBufferLine);
+    if (inverse) {
+      M = Tessary::invertTransform(M, matrixPath);
+      std::printf("\ninverse:\n");
+      M.output();
+    }
+    transformVertices(curves, M);
+    curves.write_ucf(args.str(4));
+    return 0;
+  }
+  Solid& mesh = context.readMesh(1, 2);
+  Tessary::Matrix4x4 M = Tessary::readMatrixFile(matrixPath, kTransformBufferLine);
+  if (inverse) {
+    M = Tessary::invertTransform(M, matrixPath);
+    std::printf("\ninverse:\n");
+    M.output();
+  }
+  transformVertices(mesh, M);
+  writeMesh(mesh, args.str(4));
+  return 0;
+}
+
+// A name ending in "ucf" is a curve file; any other (a short one included)
+// is left to the mesh reader.
+bool isCurveFile(const char* path) {
+  const std::size_t n = std::strlen(path);
+  return n >= 3 && std::strcmp(path + n - 3, "ucf") == 0;
+}
+
+int runReflect(CommandContext& context) {
+  Args& args = context.args;
+  const char* input = args.str(2);
+  const char* output = args.str(3);
+  const bool curve = isCurveFile(input);
+  Tessary::ucfmesh curves;
+  if (curve)
+    curves.read_ucf(input);
+  else
+    context.readMesh(1, 2);
+  Solid& mesh = curve ? static_cast<Solid&>(curves) : context.mesh(1);
+
+  Tessary::Grid3D grid;
+  if (args.count() > 4) grid.hdr2grid(Tessary::header(args.str(4)).c_str());
+  grid.print();
+
+  const int axis = commandIs(context, "-reflect_x") ? 0 : commandIs(context, "-reflect_y") ? 1 : 2;
+  const double top = axis == 0 ? grid.xMax : axis == 1 ? grid.yMax : grid.zMax;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    Point& p = it.value()->point;
+    double& c = axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+    c = top - c;
+  }
+  // A mirror turns the faces inside out.
+  mesh.reverse_vertex_order();
+  if (curve) {
+    curves.reset_ucf_points();
+    curves.print(output);
+  } else {
+    writeMesh(mesh, output);
+  }
+  return 0;
+}
+
+int runVolume(CommandContext& context) {
+  Args& args = context.args;
+  // Every argument is there before any file is read.
+  args.require(4);
+  const char* path = args.str(2);
+  Solid& mesh = context.readMesh(1, 2);
+  const double ratio = args.real(3);
+  // Without faces there is nothing enclosed; without a usable step no grid.
+  if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", path);
+  if (!Tessary::fittedGridUsable(mesh, ratio))
+    failRun(1, stdout, "cannot fit a voxel grid to %s with edge ratio %s\n", path, args.str(3));
+  Tessary::Volume volume(&mesh, ratio);
+  std::printf("about to start findVolume\n");
+  writeOneValue(args.str(4), volume.findVolume());
+  return 0;
+}
+
 }  // namespace
 
 GroupWords poseMeasureWords() {
@@ -252,12 +385,12 @@ GroupWords poseMeasureWords() {
           "(analyze header).hdr\n")};
 
   GroupWords w(CommandGroup::PoseMeasure);
-  w.unchecked(117, "-testVertexMap");
+  w.unchecked(117, "-testVertexMap", runTestVertexMap);
   w.unchecked(118, "-mass_center_translation", runMassCenterTranslation);
   w.unchecked(119, "-mass_center_inv_trans", runMassCenterTranslation)
       .family("-mass_center_translation");
-  w.checked(120, "-transform", 4, transformUsage);
-  w.checked(121, "-transform_ucf", 4, transformUsage).family("-transform");
+  w.checked(120, "-transform", 4, transformUsage, runTransform);
+  w.checked(121, "-transform_ucf", 4, transformUsage, runTransform).family("-transform");
   w.unchecked(142, "-printvolume", runPrintVolume);
   w.unchecked(143, "-printarea", runPrintArea);
   w.unchecked(144, "-store_volume", runStoreVolume);
@@ -282,10 +415,10 @@ GroupWords poseMeasureWords() {
             {fmt("usage: %s -align_principal [input mesh].(m,ply,off) "
                  "[output mesh].m\n")},
             runAlignPrincipal);
-  w.unchecked(155, "-volume");
-  w.checked(162, "-reflect_x", 3, reflectUsage);
-  w.checked(163, "-reflect_y", 3, reflectUsage).family("-reflect_x");
-  w.checked(164, "-reflect_z", 3, reflectUsage).family("-reflect_x");
+  w.unchecked(155, "-volume", runVolume);
+  w.checked(162, "-reflect_x", 3, reflectUsage, runReflect);
+  w.checked(163, "-reflect_y", 3, reflectUsage, runReflect).family("-reflect_x");
+  w.checked(164, "-reflect_z", 3, reflectUsage, runReflect).family("-reflect_x");
   w.unchecked(167, "-meshstats", runMeshStats);
   return w;
 }

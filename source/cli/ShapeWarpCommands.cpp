@@ -1,15 +1,22 @@
 #include "cli/ShapeWarpCommands.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "core/DenseArrays.h"
+#include "core/RunEnd.h"
+#include "core/Vector4.h"
 #include "volume/AnalyzeHeader.h"
 #include "volume/INIT_img3D.h"
 #include "volume/TransformFiles.h"
+#include "volume/Volume.h"
 #include "volume/VoxelOperations.h"
+#include "volume/alignROIs.h"
+#include "volume/sdflow.h"
 
 // -random_shape_warp
 #include <cmath>
@@ -133,6 +140,93 @@ int runRandomShapeWarp(CommandContext& context) {
 
 namespace {
 
+// ---- Region alignment and signed-distance flow ----
+
+// fopen, or "error opening file %s\n" and status 1.
+OpenFile openAlignOutput(const char* path) {
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) Tessary::failRun(1, stdout, "error opening file %s\n", path);
+  return OpenFile(file, path);
+}
+
+int runAlignRois(CommandContext& context) {
+  Args& args = context.args;
+  // The label list ends at the first word from argument 12 on that begins
+  // with "-"; "-flip_out" anywhere there names the flip file.
+  const int argc = args.count();
+  int end = argc == 12 ? 12 : -1;
+  const char* flipPath = nullptr;
+  for (int i = 12; i < argc; ++i) {
+    const char* word = args.str(i);
+    if (end < 0 && word[0] == '-') end = i;
+    if (std::strcmp(word, "-flip_out") == 0) flipPath = args.str(i + 1);
+  }
+  if (end < 0) end = argc;
+  if ((end - 4) % 2 != 0)
+    Tessary::failRun(1, stdout, "number of labels must match number of input mesh files\n");
+  const int N = (end - 4) / 2;
+  std::printf("%i Labels to be used\n", N);
+
+  const char* labelPath = args.str(2);
+  Tessary::Grid3D grid;
+  Tessary::floatArray3D labels = Tessary::INIT_img3D::read_img(
+      Tessary::header(labelPath), Tessary::image(labelPath).c_str(), &grid, false);
+  std::vector<Tessary::Solid> meshes(static_cast<std::size_t>(N));
+  std::vector<int> ids(static_cast<std::size_t>(N) + 1);
+  ids[0] = N;
+  for (int k = 0; k < N; ++k) {
+    const char* path = args.str(3 + k);
+    // The reader has said why a file cannot be read.
+    if (!meshes[static_cast<std::size_t>(k)].read(path)) Tessary::endRun(1);
+    // A shape without faces has no centre to align.
+    if (meshes[static_cast<std::size_t>(k)].numFaces() == 0)
+      Tessary::failRun(1, stdout, "%s holds no faces\n", path);
+    ids[static_cast<std::size_t>(k) + 1] = args.integer(N + 3 + k);
+  }
+  OpenFile out = openAlignOutput(args.str(end - 1));
+  // Both outputs are opened before the alignment runs, so that a flip file
+  // that cannot be created does not cost the whole computation.
+  std::unique_ptr<OpenFile> flip;
+  if (flipPath != nullptr) flip = std::make_unique<OpenFile>(openAlignOutput(flipPath));
+
+  Tessary::alignROIs aligner(labels, grid, ids.data(), meshes.data());
+  aligner.Process();
+  if (flip) {
+    std::fprintf(flip->get(), aligner.m_flipped ? "1\n" : "0\n");
+    flip->close();
+  }
+  for (int r = 0; r < 4; ++r) {
+    const Tessary::Vector4& row = aligner.m_transform[r];
+    std::fprintf(out.get(), "%lf %lf %lf %lf\n", static_cast<double>(row[0]),
+                 static_cast<double>(row[1]), static_cast<double>(row[2]),
+                 static_cast<double>(row[3]));
+  }
+  out.close();
+  return 0;
+}
+
+int runSignedDistanceFlow(CommandContext& context) {
+  Args& args = context.args;
+  const char* targetPath = args.str(2);
+  Tessary::Solid& target = context.readMesh(1, 2);
+  Tessary::Solid& shape = context.readMesh(2, 3);
+  const double gridRatio = args.real(4);
+  // The flow samples the target's signed distance: it needs an inside and a
+  // grid.
+  if (target.numFaces() == 0) Tessary::failRun(1, stdout, "%s holds no faces\n", targetPath);
+  if (!Tessary::fittedGridUsable(target, gridRatio, &shape))
+    Tessary::failRun(1, stdout, "cannot fit a voxel grid to %s with edge ratio %s\n", targetPath,
+                     args.str(4));
+  Tessary::SDflow flow;
+  flow.m_target = &target;
+  flow.m_template = &shape;
+  flow.process(gridRatio, args.integer(5), args.real(6), args.real(7), args.real(8));
+  writeMesh(shape, args.str(9));
+  return 0;
+}
+
+// ---- Volume sampling ----
+
 int runVolSurfInterp(CommandContext& context) {
   Args& args = context.args;
   // Every argument is there before any file is read.
@@ -160,11 +254,13 @@ GroupWords shapeWarpWords() {
             {fmt("usage: %s -align_ROIs [label volume].img [shape 1].m ... "
                  "[shape N].m\n"),
              line("[id 1](int) ... [id N](int) [output transform].txt"),
-             line("\n minimum of 4 labels must be used")});
+             line("\n minimum of 4 labels must be used")},
+            runAlignRois);
   w.unchecked(122, "-vol_surf_interp", runVolSurfInterp);
   w.checked(154, "-signed_distance_flow", 9,
             {fmt("usage: %s -signed_distance_flow [target] [template] [grid_ratio] "
-                 "[iters] [step_size] [reg_wt] [lap wt] [output].m\n")});
+                 "[iters] [step_size] [reg_wt] [lap wt] [output].m\n")},
+            runSignedDistanceFlow);
   w.checked(226, "-random_shape_warp", 7,
             {fmt("usage: %s -random_shape_warp [mesh].m [spatial warp magnitude] "
                  "[spatial sigma]\n"),

@@ -2,6 +2,7 @@
 
 #include "cli/Args.h"
 #include "core/RunEnd.h"
+#include "harmonics/SemiNaiveTransform.h"
 
 namespace gyrant {
 
@@ -9,6 +10,13 @@ int bandwidthArgument(const Args& args, int i) {
   const int bw = args.integer(i);
   if (bw < 2 || bw > kLargestBandwidth)
     Tessary::failRun(1, stdout, "bandwidth %d is out of range\n", bw);
+  return bw;
+}
+
+int transformBandwidthArgument(const Args& args, int i) {
+  const int bw = args.integer(i);
+  if (!Tessary::supportedBandwidth(bw))
+    Tessary::failRun(1, stdout, "FST: bandwidth %d is not supported (4, 8, 16, ..., 1024)\n", bw);
   return bw;
 }
 

@@ -10,6 +10,7 @@
 #include "cli/CommandSupport.h"
 #include "core/RunEnd.h"
 #include "meshproc/DiscreteCurvature.h"
+#include "volume/Volume.h"
 
 namespace gyrant {
 
@@ -176,6 +177,31 @@ int runStoreAttCurv(CommandContext& context) {
   return 0;
 }
 
+// The voxel step of the signed-distance volume: mean edge length / 0.3.
+constexpr double kRadialRatio = 0.3;
+
+int runRadialAttribute(CommandContext& context) {
+  Args& args = context.args;
+  // Every argument is there before any file is read.
+  args.require(3);
+  const char* path = args.str(2);
+  Solid& mesh = context.readMesh(1, 2);
+  // Without faces there is no inside to find a deepest point in.
+  if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", path);
+  if (!Tessary::fittedGridUsable(mesh, kRadialRatio))
+    failRun(1, stdout, "cannot fit a voxel grid to %s with edge ratio %g\n", path, kRadialRatio);
+  OpenFile out = openFile(args.str(3), "wb");
+  std::vector<float> values = perVertexArray(mesh);
+  Tessary::Volume volume(&mesh, kRadialRatio);
+  const Point c = volume.findMaxSD(false);
+  std::size_t i = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i)
+    values[i] = static_cast<float>((it.value()->point - c).norm());
+  writeFloats(out, values.data(), values.size());
+  out.close();
+  return 0;
+}
+
 }  // namespace
 
 GroupWords vertexMeasureWords() {
@@ -211,7 +237,7 @@ GroupWords vertexMeasureWords() {
       .family("-store_att_curv");
   w.checked(83, "-store_att_curv4", 4, storeAttCurvUsage, runStoreAttCurv)
       .family("-store_att_curv");
-  w.unchecked(84, "-radial_attribute");
+  w.unchecked(84, "-radial_attribute", runRadialAttribute);
   w.unchecked(86, "-displacement_table", runDisplacementTable);
   return w;
 }

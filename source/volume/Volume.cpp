@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "core/ColorMap.h"
 #include "volume/VoxelOperations.h"
@@ -34,6 +35,24 @@ inline void coveredRange(double lo, double hi, double origin, double step, long 
 }  // namespace
 
 // ---- Construction and grid ----
+
+bool fittedGridUsable(const Solid& mesh, double ratio, const Solid* mesh2) {
+  const float step = static_cast<float>(mesh.average_edge_length() / ratio);
+  if (!(step > 0.0f) || !std::isfinite(step)) return false;
+  Point lo = mesh.Min_corner(), hi = mesh.Max_corner();
+  if (mesh2 != nullptr && mesh2->numVertices() > 0) {
+    const Point lo2 = mesh2->Min_corner(), hi2 = mesh2->Max_corner();
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], lo2[a]);
+      hi[a] = std::max(hi[a], hi2[a]);
+    }
+  }
+  // No turn makes an extent longer than the box's diagonal. The counts are
+  // taken in double so that none can overflow.
+  const double perAxis = std::ceil((hi - lo).norm() / static_cast<double>(step)) + 2;
+  const double voxels = perAxis * perAxis * perAxis;
+  return voxels <= static_cast<double>(std::numeric_limits<long>::max() / sizeof(float));
+}
 
 void Volume::startVolume() {
   SD.resize(grid.m, grid.n, grid.p);

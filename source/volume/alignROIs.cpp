@@ -26,7 +26,80 @@ void accumulate(CrossCor& engine, Point q, Point p, DoubleArray3D& sum, long cel
   for (long c = 0; c < cells; ++c) sum.data[c] += grid->data[c];
 }
 
+// Position of voxel (i, j, k) of the grid, in the grid's single precision.
+Point voxelPoint(const Grid3D& g, long i, long j, long k) {
+  return Point(g.xMin + static_cast<float>(i) * g.dx, g.yMin + static_cast<float>(j) * g.dy,
+               g.zMin + static_cast<float>(k) * g.dz);
+}
+
 }  // namespace
+
+alignROIs::alignROIs(floatArray3D& labels, Grid3D& grid, int* ids, Solid* meshes)
+    : m_labels(labels), m_grid(grid), m_ids(ids), m_meshes(meshes), m_npoints(ids[0]) {
+  const std::size_t n = m_npoints > 0 ? static_cast<std::size_t>(m_npoints) : 0;
+  m_template_pts.assign(n, Point(0, 0, 0));
+  m_target_pts.assign(n, Point(0, 0, 0));
+}
+
+void alignROIs::Process() {
+  compute_template_points();
+  compute_target_points();
+  align_point_sets(m_template_pts.data(), m_target_pts.data(), m_npoints, 64);
+}
+
+void alignROIs::compute_template_points() {
+  const std::size_t n = m_template_pts.size();
+  std::vector<double> areas(n, 0.0);
+  Point weighted(0, 0, 0);
+  double total = 0.0;
+  for (std::size_t r = 0; r < n; ++r) {
+    m_template_pts[r] = m_meshes[r].center_mass();
+    areas[r] = m_meshes[r].surfaceArea();
+    if (!(areas[r] > 0.0)) continue;
+    weighted += m_template_pts[r] * areas[r];
+    total += areas[r];
+  }
+  const Point centre = total > 0.0 ? weighted / total : Point(0, 0, 0);
+  for (std::size_t r = 0; r < n; ++r)
+    m_template_pts[r] = areas[r] > 0.0 ? m_template_pts[r] - centre : Point(0, 0, 0);
+}
+
+void alignROIs::compute_target_points() {
+  const std::size_t n = m_target_pts.size();
+  std::vector<Point> sums(n, Point(0, 0, 0));
+  std::vector<long> counts(n, 0);
+  std::vector<float> labels(n);
+  for (std::size_t r = 0; r < n; ++r) labels[r] = static_cast<float>(m_ids[r + 1]);
+  const Grid3D& g = m_grid;
+  // The six face neighbours in the order i-1, i+1, j-1, j+1, k-1, k+1.
+  static const int kSteps[6][3] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
+                                   {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
+  for (long i = 1; i + 1 < g.m; ++i)
+    for (long j = 1; j + 1 < g.n; ++j)
+      for (long k = 1; k + 1 < g.p; ++k) {
+        const float value = m_labels(i, j, k);
+        for (std::size_t r = 0; r < n; ++r) {
+          if (labels[r] != value) continue;
+          const Point here = voxelPoint(g, i, j, k);
+          for (const int* s : kSteps) {
+            const long a = i + s[0], b = j + s[1], c = k + s[2];
+            if (m_labels(a, b, c) == labels[r]) continue;
+            sums[r] += (here + voxelPoint(g, a, b, c)) * 0.5;
+            ++counts[r];
+          }
+        }
+      }
+  Point all(0, 0, 0);
+  long allCount = 0;
+  for (std::size_t r = 0; r < n; ++r) {
+    all += sums[r];
+    allCount += counts[r];
+  }
+  const Point centre = allCount > 0 ? all / static_cast<double>(allCount) : Point(0, 0, 0);
+  for (std::size_t r = 0; r < n; ++r)
+    m_target_pts[r] =
+        counts[r] > 0 ? sums[r] / static_cast<double>(counts[r]) - centre : Point(0, 0, 0);
+}
 
 Point alignROIs::align_point_sets(Point* P, Point* Q, int N, int n) {
   const int size = n > 32 ? n : 32;

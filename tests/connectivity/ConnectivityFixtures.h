@@ -15,26 +15,13 @@
 
 #include "connectivity/CC.h"
 #include "mesh/Solid.h"
+#include "support/TempFiles.h"
 
 namespace conn {
 
-inline std::string tempPath(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + "conn_" + info->test_suite_name() + "_" + info->name() + "_" +
-         std::to_string(getpid()) + "_" + name;
-}
-
-inline void writeFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary);
-  out << contents;
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using support::readFile;
+using support::tempPath;
+using support::writeFile;
 
 inline void writeRecords(const std::string& path, const std::vector<float>& values, std::size_t extra = 0) {
   std::string bytes(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));

@@ -7,7 +7,7 @@
 
 #include "ConnectivityFixtures.h"
 #include "connectivity/CC.h"
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 #include "core/DenseArrays.h"
 #include "curves/ucfmesh.h"
 #include "mesh/Solid.h"

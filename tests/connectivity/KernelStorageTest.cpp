@@ -6,7 +6,7 @@
 
 #include "ConnectivityFixtures.h"
 #include "connectivity/CC.h"
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 
 using Tessary::CC;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CurveFixtures.h"
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 #include "curves/ucfmesh.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "core/Point.h"
 #include "curves/ucfmesh.h"
+#include "support/TempFiles.h"
 
 // Exact equality of points, for comparing rows of points in tests (found by
 // argument-dependent lookup from the standard containers' comparisons).
@@ -27,24 +28,9 @@ namespace curvetest {
 using Tessary::Point;
 using Tessary::ucfmesh;
 
-// A file path in the test temp folder, unique to this test and process.
-inline std::string tempPath(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + "curves_" + info->test_suite_name() + "_" + info->name() + "_" +
-         std::to_string(getpid()) + "_" + name;
-}
-
-inline void writeFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary);
-  out << contents;
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using support::readFile;
+using support::tempPath;
+using support::writeFile;
 
 inline bool fileExists(const std::string& path) {
   std::ifstream in(path);

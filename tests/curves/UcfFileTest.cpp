@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CurveFixtures.h"
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 #include "curves/ucfmesh.h"
 
 namespace {

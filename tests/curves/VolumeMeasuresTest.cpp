@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CurveFixtures.h"
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 #include "core/DenseArrays.h"
 #include "curves/ucfmesh.h"
 #include "volume/Grid3D.h"

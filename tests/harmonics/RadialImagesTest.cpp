@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "HarmonicsFixtures.h"
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 #include "harmonics/CrossCor.h"
 #include "mesh/Solid.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "RegistrationFixtures.h"
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 #include "curves/ucfmesh.h"
 #include "registration/SP_LM_warp.h"
 

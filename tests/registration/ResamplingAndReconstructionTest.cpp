@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "RegistrationFixtures.h"
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 #include "registration/Field2Matrix.h"
 #include "registration/SurfRecon.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CapturedStdout.h"
+#include "support/Snapshots.h"
 #include "mesh/MeshBuilder.h"
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"

@@ -1,0 +1,23 @@
+#ifndef GYRANT_CLI_CURVESUPPORT_H
+#define GYRANT_CLI_CURVESUPPORT_H
+
+// Checks the curve commands share before they index one curve set by another
+// or by a fixed contour. Each failure prints one line on standard output
+// naming the file and ends the run with status 1.
+
+#include "curves/ucfmesh.h"
+
+namespace gyrant {
+
+// Contour `contour` of level `level` exists in the set read from `path`.
+void requireContour(const Tessary::ucfmesh& set, int level, int contour, const char* path);
+
+// `other` (read from `otherPath`) has at least the levels, contours per level
+// and points per contour of `shape` (read from `shapePath`), so that every
+// point of `shape` has its partner in `other`.
+void requireCovers(const Tessary::ucfmesh& other, const char* otherPath,
+                   const Tessary::ucfmesh& shape, const char* shapePath);
+
+}  // namespace gyrant
+
+#endif

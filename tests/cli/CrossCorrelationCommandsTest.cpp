@@ -1,0 +1,280 @@
+// End-to-end tests of the cross-correlation commands on bandwidth-8 inputs.
+// The inputs are band-limited signals and shapes turned by a known rotation
+// R; the commands must find it to within their grid's angular step, so the
+// checks compare rotations (their action on points), never angle triples.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/SphereFixtures.h"
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+double dot(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// R = Rz(alpha) Y(beta) Rz(gamma), Y(b) turning (x, z) to
+// (x cos b - z sin b, x sin b + z cos b).
+Point eulerRotate(Point p, double alpha, double beta, double gamma) {
+  auto rz = [](Point q, double t) {
+    return Point(q.x * std::cos(t) - q.y * std::sin(t), q.x * std::sin(t) + q.y * std::cos(t), q.z);
+  };
+  p = rz(p, gamma);
+  p = Point(p.x * std::cos(beta) - p.z * std::sin(beta), p.y, p.x * std::sin(beta) + p.z * std::cos(beta));
+  return rz(p, alpha);
+}
+
+struct Rotation {
+  double alpha, beta, gamma;
+  Point apply(Point p) const { return eulerRotate(p, alpha, beta, gamma); }
+  Point inverse(Point p) const { return eulerRotate(p, -gamma, -beta, -alpha); }
+};
+
+const Point kA = Point(0.3, -0.5, 0.8) / Point(0.3, -0.5, 0.8).norm();
+const Point kB = Point(0.9, 0.1, 0.4) / Point(0.9, 0.1, 0.4).norm();
+const Point kC = Point(-0.2, 0.7, 0.3) / Point(-0.2, 0.7, 0.3).norm();
+
+// A signal of degree 3 without symmetries, within +-0.5.
+double signal(Point u) {
+  return 0.2 * dot(u, kA) + 0.15 * dot(u, kB) * dot(u, kC) + 0.1 * std::pow(dot(u, kC), 3);
+}
+
+// The map f(R^-1 u) in vertex order, with pole entries.
+std::vector<float> turnedMap(int bw, const Rotation& r) {
+  const int n = 4 * bw * bw;
+  std::vector<float> values(n + 2, 0.0f);
+  for (int i = 0; i < n; ++i) values[i] = static_cast<float>(signal(r.inverse(gridPoint(i, bw))));
+  return values;
+}
+
+// The largest distance between R p and the rotation of the angles file, over
+// the three axes.
+double anglesFileError(const TempDir& dir, const std::string& name, const Rotation& expected) {
+  const std::string text = readText(dir, name);
+  Rotation got{};
+  EXPECT_EQ(std::sscanf(text.c_str(), "%lf %lf %lf\n", &got.alpha, &got.beta, &got.gamma), 3) << text;
+  double worst = 0;
+  for (Point axis : {Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1)})
+    worst = std::max(worst, (got.apply(axis) - expected.apply(axis)).norm());
+  return worst;
+}
+
+const Rotation kTurn{0.9, 1.1, -0.6};
+const Rotation kSmallTurn{0.25, 0.2, -0.1};
+
+TEST(CrosscorGen, FindsTheRotationBetweenTheMapsAndTurnsTheMeshBackByIt) {
+  const int bw = 8;
+  struct Case {
+    const char* word;
+    Rotation turn;
+  };
+  for (const Case& c : {Case{"-crosscor_gen", kTurn}, Case{"-crosscorloc_gen", kSmallTurn}}) {
+    SCOPED_TRACE(c.word);
+    TempDir dir;
+    writeFloats(dir, "template.raw", turnedMap(bw, Rotation{0, 0, 0}));
+    writeFloats(dir, "target.raw", turnedMap(bw, c.turn));
+    writeSphere(dir, "sphere.m", bw);
+    const RunResult r =
+        gyrant(dir, {c.word, "8", "target.raw", "template.raw", "sphere.m", "out.m", "angles.txt"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("local flag on") != std::string::npos, c.word[9] == 'l') << r.out;
+    // One cell of the 120-step grid is 0.052 rad.
+    EXPECT_LT(anglesFileError(dir, "angles.txt", c.turn), 0.08);
+    // The coordinates turned by R: vertex u moves to R^-1 u.
+    auto out = loadMesh(dir, "out.m");
+    ASSERT_EQ(out->numVertices(), 4 * bw * bw);
+    for (int i = 0; i < 4 * bw * bw; ++i)
+      EXPECT_LT((out->idVertex(i + 1)->point - c.turn.inverse(gridPoint(i, bw))).norm(), 0.08) << i;
+  }
+}
+
+TEST(CrosscorGen, LocalSearchKeepsToRotationsNearTheIdentity) {
+  // A half turn about z matches perfectly but lies outside the local bounds,
+  // so the local word settles on a rotation near the identity.
+  const int bw = 8;
+  TempDir dir;
+  const Rotation halfTurn{M_PI, 0, 0};
+  writeFloats(dir, "template.raw", turnedMap(bw, Rotation{0, 0, 0}));
+  writeFloats(dir, "target.raw", turnedMap(bw, halfTurn));
+  writeSphere(dir, "sphere.m", bw);
+  ASSERT_EQ(gyrant(dir, {"-crosscor_gen", "8", "target.raw", "template.raw", "sphere.m", "g.m", "g.txt"}).status, 0);
+  ASSERT_EQ(gyrant(dir, {"-crosscorloc_gen", "8", "target.raw", "template.raw", "sphere.m", "l.m", "l.txt"}).status, 0);
+  EXPECT_LT(anglesFileError(dir, "g.txt", halfTurn), 0.08);
+  Rotation local{};
+  const std::string text = readText(dir, "l.txt");
+  ASSERT_EQ(std::sscanf(text.c_str(), "%lf %lf %lf", &local.alpha, &local.beta, &local.gamma), 3);
+  // Within 0.3 pi of the pole and a quarter turn about it.
+  EXPECT_LE(std::acos(std::min(1.0, local.apply(Point(0, 0, 1)).z)), 0.3 * M_PI + 1e-9);
+  EXPECT_GT(anglesFileError(dir, "l.txt", halfTurn), 1.0);
+}
+
+TEST(CrosscorGen, WithoutAnAnglesArgumentWritesOnlyTheMesh) {
+  TempDir dir;
+  writeFloats(dir, "t.raw", turnedMap(8, kSmallTurn));
+  writeSphere(dir, "sphere.m", 8);
+  ASSERT_EQ(gyrant(dir, {"-crosscor_gen", "8", "t.raw", "t.raw", "sphere.m", "out.m"}).status, 0);
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"out.m", "sphere.m", "t.raw"}));
+}
+
+TEST(CrosscorGen, UnreadableInputsAreNamed) {
+  auto inputs = [](const TempDir& dir) {
+    writeFloats(dir, "t.raw", turnedMap(8, kSmallTurn));
+    writeFloats(dir, "short.raw", std::vector<float>(256, 0.0f));
+    writeSphere(dir, "sphere.m", 8);
+  };
+  expectRefusedWithLastLine(inputs, {"-crosscor_gen", "8", "none.raw", "t.raw", "sphere.m", "o.m"},
+                            "can't open file none.raw");
+  expectRefusedWithLastLine(inputs, {"-crosscor_gen", "8", "t.raw", "short.raw", "sphere.m", "o.m"},
+                            "array file short.raw holds fewer than 258 values");
+  expectUnreadableMeshRefused(inputs, {"-crosscor_gen", "8", "t.raw", "t.raw", "missing.m", "o.m"});
+}
+
+// Shape S(u) = r(u) u with a radius of degree 2; the second mesh is the same
+// surface with its parameterisation turned: vertex u at S(R^-1 u).
+Point shape(Point u) { return u * (1.0 + 0.25 * dot(u, kA) + 0.3 * dot(u, kB) * dot(u, kC)); }
+
+void writeShapes(const TempDir& dir, int bw, const Rotation& turn) {
+  writeSphere(dir, "fixed.m", bw, false, [&](int id, Point) { return shape(gridPoint(id - 1, bw)); });
+  writeSphere(dir, "moved.m", bw, false,
+              [&](int id, Point) { return shape(turn.inverse(gridPoint(id - 1, bw))); });
+}
+
+TEST(Crosscor, TurnsTheSecondMeshOntoTheFirst) {
+  const int bw = 8;
+  struct Case {
+    std::vector<std::string> args;
+    std::string lines;  // printed before "cutoff = "
+    int cutoff;
+    Rotation turn;
+    const char* angles;
+  };
+  const std::vector<Case> cases = {
+      {{"-crosscor", "8", "fixed.m", "moved.m", "out.m", "angles.txt"}, "full order alignment\n", 64, kTurn, "angles.txt"},
+      {{"-shrec", "-cutoff", "8", "8", "fixed.m", "moved.m", "out.m", "angles.txt"}, "", 8, kTurn, "angles.txt"},
+      {{"-crosscorloc", "8", "fixed.m", "moved.m", "out.m"}, "", 64, kSmallTurn, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    writeShapes(dir, bw, c.turn);
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string head = "crosscor...\n" + c.lines + "cutoff = " + std::to_string(c.cutoff) + "\n";
+    EXPECT_EQ(r.out.substr(0, head.size()), head);
+    EXPECT_EQ(r.out.substr(r.out.size() - 11), "correlated\n");
+    auto fixed = loadMesh(dir, "fixed.m");
+    auto out = loadMesh(dir, "out.m");
+    ASSERT_EQ(out->numVertices(), 4 * bw * bw);
+    double worst = 0;
+    for (int i = 1; i <= 4 * bw * bw; ++i)
+      worst = std::max(worst, (out->idVertex(i)->point - fixed->idVertex(i)->point).norm());
+    EXPECT_LT(worst, 0.1);
+    // The angles turn the second map back: R^-1.
+    if (c.angles) {
+      const Rotation back{-c.turn.gamma, -c.turn.beta, -c.turn.alpha};
+      EXPECT_LT(anglesFileError(dir, c.angles, back), 0.08);
+    } else {
+      EXPECT_FALSE(exists(dir, "angles.txt"));
+    }
+  }
+}
+
+TEST(Crosscor, FirstOrderWordsPrintTheirModeLine) {
+  for (const auto& c : {std::make_pair("-foe", "first order GLOBAL alignment\n"),
+                        std::make_pair("-foeloc", "first order LOCAL alignment\n")}) {
+    SCOPED_TRACE(c.first);
+    TempDir dir;
+    writeShapes(dir, 8, kSmallTurn);
+    const RunResult r = gyrant(dir, {c.first, "8", "fixed.m", "moved.m", "out.m", "a.txt"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.substr(0, 12 + std::strlen(c.second)), std::string("crosscor...\n") + c.second);
+    EXPECT_TRUE(exists(dir, "out.m"));
+    double a, b, g;
+    EXPECT_EQ(std::sscanf(readText(dir, "a.txt").c_str(), "%lf %lf %lf\n", &a, &b, &g), 3);
+  }
+}
+
+TEST(Crosscor, MissingOrUnreadableInputsAreRefused) {
+  TempDir dir;
+  writeShapes(dir, 8, kSmallTurn);
+  // The "-cutoff" form shifts every argument by two.
+  RunResult r = gyrant(dir, {"-crosscor", "-cutoff", "8", "8", "fixed.m", "moved.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("-crosscor"), std::string::npos) << r.err;
+  r = gyrant(dir, {"-crosscor", "8", "fixed.m", "missing.m", "out.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "crosscor...\n");
+  EXPECT_EQ(r.err, "Error is opening file missing.m\n");
+  EXPECT_FALSE(exists(dir, "out.m"));
+}
+
+// The map of signal(), clipped within +-0.5 already.
+std::vector<float> plainMap(int bw) { return turnedMap(bw, Rotation{0, 0, 0}); }
+
+TEST(TestPatchSelect, APatchMatchedAgainstItsOwnSignalFindsItsCentre) {
+  const int bw = 8;
+  TempDir dir;
+  writeFloats(dir, "map.raw", plainMap(bw));
+  // Landmarks on the equator and in the southern half, radius 0.3 pi.
+  const std::vector<int> ids = {2 * bw * bw + 3, 3 * 2 * bw + 10};
+  std::string list;
+  for (int id : ids) list += std::to_string(id) + " 0.3\n";
+  writeText(dir, "lms.txt", list);
+  const RunResult r = gyrant(dir, {"-test_patch_select", "8", "map.raw", "map.raw", "lms.txt",
+                                   "matches.txt", "warped.m"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::istringstream in(readText(dir, "matches.txt"));
+  std::string line;
+  std::size_t k = 0;
+  while (std::getline(in, line)) {
+    ASSERT_LT(k, ids.size());
+    Point q, p;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf\t%lf %lf %lf", &q.x, &q.y, &q.z, &p.x, &p.y, &p.z), 6);
+    expectNear(p, gridPoint(ids[k] - 1, bw), 1e-6);
+    // A cell of the 32-step grid is 0.2 rad.
+    EXPECT_LT((q - p).norm(), 0.3) << line;
+    ++k;
+  }
+  EXPECT_EQ(k, ids.size());
+  // The warped sphere: the closed regular sphere, coloured.
+  auto warped = loadMesh(dir, "warped.m");
+  EXPECT_EQ(warped->numVertices(), 4 * bw * bw + 2);
+  EXPECT_NE(warped->idVertex(1)->string.str().find("rgb"), std::string::npos);
+}
+
+TEST(TestPatchSelect, BadInputsAreRefused) {
+  auto inputs = [](const TempDir& dir) {
+    writeFloats(dir, "map.raw", plainMap(8));
+    writeText(dir, "far.txt", "300 0.2\n");
+    writeText(dir, "bad.txt", "3 0.2\nx\n");
+    std::string many;
+    for (int id = 1; id <= 20; ++id) many += std::to_string(id * 10) + " 0.1\n";
+    writeText(dir, "many.txt", many);
+  };
+  expectRefusedWithLastLine(inputs, {"-test_patch_select", "8", "none.raw", "map.raw", "far.txt", "m.txt"},
+                            "file none.raw can't be opened");
+  expectRefusedWithLastLine(inputs, {"-test_patch_select", "8", "map.raw", "none.raw", "far.txt", "m.txt"},
+                            "file none.raw can't be opened");
+  expectRefusedWithLastLine(inputs, {"-test_patch_select", "8", "map.raw", "map.raw", "far.txt", "m.txt"},
+                            "far.txt: landmark vertex 300 is not on the regular sphere of bandwidth 8");
+  expectRefusedWithLastLine(inputs, {"-test_patch_select", "8", "map.raw", "map.raw", "bad.txt", "m.txt"},
+                            "bad.txt: expected a vertex id and a radius");
+  // The matching weighs 3^n combinations: more than 19 landmarks are refused
+  // before the match file is made.
+  TempDir dir;
+  inputs(dir);
+  const RunResult r =
+      gyrant(dir, {"-test_patch_select", "8", "map.raw", "map.raw", "many.txt", "m.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "-test_patch_select: PatchMatch_N: at most 19 landmarks (3^n combinations)\n");
+  EXPECT_FALSE(exists(dir, "m.txt"));
+}
+
+}  // namespace

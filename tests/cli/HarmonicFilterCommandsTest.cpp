@@ -1,0 +1,374 @@
+// End-to-end tests of the spherical-harmonic filter commands. Signals of
+// degree 1 (u -> u.a on the grid directions) are band-limited at every
+// bandwidth, so their rotations and heat-kernel smoothings are known exactly:
+// the rotation carries the value at u to R u, and the heat kernel multiplies
+// degree l by exp(-l(l + 1) s).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cli/SphereFixtures.h"
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+double dot(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// R = Rz(alpha) Y(beta) Rz(gamma), Y(b) turning (x, z) to
+// (x cos b - z sin b, x sin b + z cos b).
+Point eulerRotate(Point p, double alpha, double beta, double gamma) {
+  auto rz = [](Point q, double t) {
+    return Point(q.x * std::cos(t) - q.y * std::sin(t), q.x * std::sin(t) + q.y * std::cos(t), q.z);
+  };
+  p = rz(p, gamma);
+  p = Point(p.x * std::cos(beta) - p.z * std::sin(beta), p.y, p.x * std::sin(beta) + p.z * std::cos(beta));
+  return rz(p, alpha);
+}
+
+// Vertex-order values u_i . a, then the two ring means as pole entries.
+std::vector<float> linearMap(int bw, Point a) {
+  const int n = 4 * bw * bw;
+  std::vector<float> values(n + 2);
+  for (int i = 0; i < n; ++i) values[i] = static_cast<float>(dot(gridPoint(i, bw), a));
+  double south = 0, north = 0;
+  for (int i = 0; i < 2 * bw; ++i) {
+    south += values[i];
+    north += values[n - 2 * bw + i];
+  }
+  values[n] = static_cast<float>(south / (2 * bw));
+  values[n + 1] = static_cast<float>(north / (2 * bw));
+  return values;
+}
+
+void expectPolesAreRingMeans(const std::vector<float>& values, int bw, double tol) {
+  const int n = 4 * bw * bw;
+  ASSERT_EQ(values.size(), static_cast<std::size_t>(n + 2));
+  double south = 0, north = 0;
+  for (int i = 0; i < 2 * bw; ++i) {
+    south += values[i];
+    north += values[n - 2 * bw + i];
+  }
+  EXPECT_NEAR(values[n], south / (2 * bw), tol);
+  EXPECT_NEAR(values[n + 1], north / (2 * bw), tol);
+}
+
+const Point kDirection(0.3, -0.5, 0.8);
+
+TEST(RotateAttribute, CarriesTheValueAtUToRU) {
+  struct Case {
+    double alpha, beta, gamma;
+  };
+  const int bw = 8;
+  for (const Case& c : {Case{0, 0, 0}, Case{0.3, 0.7, 0.2}, Case{2.5, 2.9, -1.0}}) {
+    SCOPED_TRACE(c.alpha);
+    TempDir dir;
+    writeFloats(dir, "in.raw", linearMap(bw, kDirection));
+    writeText(dir, "angles.txt", number(c.alpha) + " " + number(c.beta) + "\n" + number(c.gamma) + "\n");
+    const RunResult r = gyrant(dir, {"-rotate_attribute", "8", "in.raw", "angles.txt", "out.raw"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    char line[128];
+    std::snprintf(line, sizeof line, "alpha, beta, gamma: %lf %lf %lf\n", c.alpha, c.beta, c.gamma);
+    EXPECT_EQ(r.out, "starting cross cor\ndlmns computed\n" + std::string(line));
+    const std::vector<float> out = readFloats(dir, "out.raw");
+    ASSERT_EQ(out.size(), 4u * bw * bw + 2);
+    // f(R^-1 v) = v . (R a).
+    const Point turned = eulerRotate(kDirection, c.alpha, c.beta, c.gamma);
+    for (int i = 0; i < 4 * bw * bw; ++i) EXPECT_NEAR(out[i], dot(gridPoint(i, bw), turned), 2e-6) << i;
+    expectPolesAreRingMeans(out, bw, 1e-6);
+  }
+}
+
+TEST(RotateAttribute, BadAnglesOrMissingFilesAreRefusedWithoutOutput) {
+  auto inputs = [](const TempDir& dir) {
+    writeFloats(dir, "in.raw", linearMap(8, kDirection));
+    writeText(dir, "two.txt", "0.1 0.2\n");
+    writeFloats(dir, "short.raw", std::vector<float>(100, 1.0f));
+  };
+  expectRefusedWithLastLine(inputs, {"-rotate_attribute", "8", "in.raw", "two.txt", "o.raw"},
+                            "two.txt: expected three Euler angles");
+  expectRefusedWithLastLine(inputs, {"-rotate_attribute", "8", "in.raw", "none.txt", "o.raw"},
+                            "can't open file none.txt");
+  expectRefusedWithLastLine(inputs, {"-rotate_attribute", "8", "short.raw", "two.txt", "o.raw"},
+                            "array file short.raw holds fewer than 256 values");
+  // The transform takes powers of two from 4 to 1024 only.
+  expectRefusedWithLastLine(inputs, {"-rotate_attribute", "6", "in.raw", "two.txt", "o.raw"},
+                            "FST: bandwidth 6 is not supported (4, 8, 16, ..., 1024)");
+}
+
+TEST(GausssmoothAttribute2, ScalesDegreeOneByTheHeatKernel) {
+  const int bw = 8;
+  for (double sigma : {0.0, -1.0, 0.05, 0.4}) {
+    SCOPED_TRACE(sigma);
+    TempDir dir;
+    writeFloats(dir, "in.raw", linearMap(bw, kDirection));
+    const RunResult r =
+        gyrant(dir, {"-gausssmooth_attribute2", "8", "in.raw", number(sigma), "out.raw"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::vector<float> out = readFloats(dir, "out.raw");
+    ASSERT_EQ(out.size(), 4u * bw * bw + 2);
+    const double factor = sigma > 0 ? std::exp(-2 * sigma) : 1.0;
+    for (int i = 0; i < 4 * bw * bw; ++i)
+      EXPECT_NEAR(out[i], factor * dot(gridPoint(i, bw), kDirection), 2e-6) << i;
+    expectPolesAreRingMeans(out, bw, 1e-6);
+  }
+}
+
+TEST(GausssmoothAttribute2, AnOutputThatCannotBeCreatedIsNamed) {
+  TempDir dir;
+  writeFloats(dir, "in.raw", linearMap(8, kDirection));
+  const RunResult r =
+      gyrant(dir, {"-gausssmooth_attribute2", "8", "in.raw", "0.1", "no/out.raw"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "can't open file no/out.raw\n");
+}
+
+TEST(GausssmoothAttributeList, SmoothsEveryListedArrayIntoSuffixedFiles) {
+  const int bw = 8;
+  TempDir dir;
+  const Point other(-1, 0.2, 0.1);
+  writeFloats(dir, "a.raw", linearMap(bw, kDirection));
+  writeFloats(dir, "b.raw", linearMap(bw, other));
+  writeText(dir, "list.txt", "a.raw\nb.raw\n");
+  const RunResult r =
+      gyrant(dir, {"-gausssmooth_attribute_list", "8", "list.txt", "0.5", "out.txt"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(readText(dir, "out.txt"), "a.raw_Gsmooth0.5.raw\nb.raw_Gsmooth0.5.raw\n");
+  const std::vector<std::pair<std::string, Point>> files = {{"a.raw_Gsmooth0.5.raw", kDirection},
+                                                            {"b.raw_Gsmooth0.5.raw", other}};
+  for (const auto& f : files) {
+    const std::vector<float> out = readFloats(dir, f.first);
+    ASSERT_EQ(out.size(), 4u * bw * bw + 2) << f.first;
+    for (int i = 0; i < 4 * bw * bw; ++i)
+      EXPECT_NEAR(out[i], std::exp(-1.0) * dot(gridPoint(i, bw), f.second), 2e-6) << i;
+    expectPolesAreRingMeans(out, bw, 1e-6);
+  }
+}
+
+TEST(GausssmoothAttributeList, AnArrayWithoutItsPoleEntriesIsRefused) {
+  TempDir dir;
+  std::vector<float> ringsOnly = linearMap(8, kDirection);
+  ringsOnly.resize(256);
+  writeFloats(dir, "a.raw", ringsOnly);
+  writeText(dir, "list.txt", "a.raw\n");
+  const RunResult r =
+      gyrant(dir, {"-gausssmooth_attribute_list", "8", "list.txt", "0.5", "out.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("a.raw"), std::string::npos) << r.out;
+  EXPECT_FALSE(exists(dir, "out.txt"));
+}
+
+// A sphere of radius 2: its coordinates are degree-1 functions.
+Point doubled(int, Point p) { return p * 2.0; }
+
+TEST(GausssmoothShape, ShrinksTheSphereByTheDegreeOneFactor) {
+  const int bw = 8;
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed);
+    TempDir dir;
+    writeSphere(dir, "in.m", bw, closed, doubled);
+    const RunResult r = gyrant(dir, {"-gausssmooth_shape", "8", "in.m", "0.1", "out.m"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.substr(0, 4), "xyz\n");
+    EXPECT_NE(r.out.find("k = "), std::string::npos);
+    auto out = loadMesh(dir, "out.m");
+    // The output's own sphere is closed only after a closed input.
+    EXPECT_EQ(out->numVertices(), 4 * bw * bw + (closed ? 2 : 0));
+    for (int i = 0; i < 4 * bw * bw; ++i)
+      expectNear(out->idVertex(i + 1)->point, gridPoint(i, bw) * (2 * std::exp(-0.2)), 2e-5);
+  }
+}
+
+TEST(GausssmoothShape, AMeshOffTheGridIsRefused) {
+  expectRefusedWithLastLine(
+      [](const TempDir& dir) { writeText(dir, "cube.m", cubeText()); },
+      {"-gausssmooth_shape", "4", "cube.m", "0.1", "out.m"},
+      "FST: the mesh has no vertex 9: it is not resampled on the regular sphere of bandwidth 4");
+}
+
+TEST(RadialSmoothing, WithoutFillVerticesKeepsEveryGridVertex) {
+  const int bw = 4;
+  const int n = 4 * bw * bw;
+  struct Case {
+    const char* word;
+    bool gauss, clears;
+  };
+  for (const Case& c : {Case{"-radialsmoothing", false, false},
+                        Case{"-radialsmoothing_no_attributes", false, true},
+                        Case{"-radial_gausssmoothing", true, false},
+                        Case{"-radial_gaussssmoothing_no_attributes", true, true}}) {
+    SCOPED_TRACE(c.word);
+    TempDir dir;
+    writeSphere(dir, "in.m", bw, true, doubled);
+    std::string text = readText(dir, "in.m");
+    // A trait string on vertex 5, and the poles put out of place.
+    text.replace(text.find("\n", text.find("Vertex 5 ")), 1, " {label=(3)}\n");
+    writeText(dir, "in.m", text);
+    auto in = loadMesh(dir, "in.m");
+    in->idVertex(n + 1)->point = Point(5, 5, 5);
+    in->idVertex(n + 2)->point = Point(-5, 5, 5);
+    in->write(pathIn(dir, "in.m").c_str());
+
+    std::vector<std::string> args = {c.word, "4", "in.m", "out.m"};
+    if (c.gauss) args.push_back("0.5");
+    const RunResult r = gyrant(dir, args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string expected;
+    for (int k = 10; k < 100; k += 10) expected += "on iter " + std::to_string(k) + "\n";
+    EXPECT_EQ(r.out, expected);
+    auto out = loadMesh(dir, "out.m");
+    for (int i = 0; i < n; ++i) expectNear(out->idVertex(i + 1)->point, gridPoint(i, bw) * 2.0, 2e-5);
+    // Poles at the means of the first and last rings.
+    Point south, north;
+    for (int i = 0; i < 2 * bw; ++i) {
+      south += gridPoint(i, bw) * 2.0;
+      north += gridPoint(n - 2 * bw + i, bw) * 2.0;
+    }
+    expectNear(out->idVertex(n + 1)->point, south / (2 * bw), 2e-5);
+    expectNear(out->idVertex(n + 2)->point, north / (2 * bw), 2e-5);
+    EXPECT_EQ(out->idVertex(5)->string.str(), c.clears ? "" : "label=(3)");
+  }
+}
+
+TEST(RadialSmoothing, FillVerticesMoveTowardsTheSurfaceTheOthersSpan) {
+  const int bw = 8;
+  const int n = 4 * bw * bw;
+  // Two fill vertices on the equator, dropped to the centre.
+  const std::vector<int> fill = {2 * bw * bw + 3, 2 * bw * bw + 4};
+  for (const char* word : {"-radialsmoothing", "-radial_gausssmoothing"}) {
+    SCOPED_TRACE(word);
+    TempDir dir;
+    writeSphere(dir, "in.m", bw, false, [&](int id, Point p) {
+      for (int f : fill)
+        if (f == id) return Point(0, 0, 0);
+      return p;
+    });
+    std::string text = readText(dir, "in.m");
+    for (int f : fill) {
+      const std::size_t at = text.find("Vertex " + std::to_string(f) + " ");
+      text.replace(text.find("\n", at), 1, " {fill}\n");
+    }
+    writeText(dir, "in.m", text);
+    const RunResult r = gyrant(dir, {word, "8", "in.m", "out.m", "0.01"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    auto out = loadMesh(dir, "out.m");
+    for (int i = 0; i < n; ++i) {
+      const Point got = out->idVertex(i + 1)->point;
+      const bool isFill = i + 1 == fill[0] || i + 1 == fill[1];
+      if (isFill)
+        EXPECT_LT((got - gridPoint(i, bw)).norm(), 0.05) << i + 1;  // from 1 away
+      else
+        expectNear(got, gridPoint(i, bw), 2e-5);
+    }
+  }
+}
+
+TEST(RadialSmoothing, AMeshLackingAGridVertexIsRefused) {
+  expectRefusedWithLastLine([](const TempDir& dir) { writeText(dir, "cube.m", cubeText()); },
+                            {"-radialsmoothing", "4", "cube.m", "out.m"}, "cube.m has no vertex 9");
+}
+
+TEST(RadialMask, MarksFillVerticesWithZero) {
+  const int bw = 4;
+  const int n = 4 * bw * bw;
+  TempDir dir;
+  writeSphere(dir, "in.m", bw, true);
+  std::string text = readText(dir, "in.m");
+  text.replace(text.find("\n", text.find("Vertex 7 ")), 1, " {fill}\n");
+  text.replace(text.find("\n", text.find("Vertex 40 ")), 1, " {a=(1) fill=(1)}\n");
+  writeText(dir, "in.m", text);
+
+  ASSERT_EQ(gyrant(dir, {"-radial_mask", "4", "in.m", "m1.raw"}).status, 0);
+  ASSERT_EQ(gyrant(dir, {"-radial_mask2", "4", "in.m", "m2.raw"}).status, 0);
+  std::vector<float> expected(n, 1.0f);
+  expected[6] = 0.0f;
+  expected[39] = 0.0f;
+  EXPECT_EQ(readFloats(dir, "m1.raw"), expected);
+  expected.push_back(0.0f);
+  expected.push_back(0.0f);
+  EXPECT_EQ(readFloats(dir, "m2.raw"), expected);
+
+  // Sigma 0 applies no kernel: a mesh without holes keeps its mask of ones
+  // (a constant passes the transform unchanged).
+  writeSphere(dir, "whole.m", bw, true);
+  const RunResult r = gyrant(dir, {"-radial_mask", "4", "whole.m", "m0.raw", "0"});
+  EXPECT_EQ(r.out, "sigma = 0.000000\n");
+  const std::vector<float> whole = readFloats(dir, "m0.raw");
+  ASSERT_EQ(whole.size(), static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(whole[i], 1.0, 1e-6);
+
+  // A positive sigma spreads the holes: they rise, their neighbours fall.
+  ASSERT_EQ(gyrant(dir, {"-radial_mask", "4", "in.m", "ms.raw", "0.05"}).status, 0);
+  const std::vector<float> smoothed = readFloats(dir, "ms.raw");
+  EXPECT_GT(smoothed[6], 0.05f);
+  EXPECT_LT(smoothed[7], 0.999f);
+}
+
+TEST(FST, ReconstructsTheShapeUpToTheCutoff) {
+  const int bw = 8;
+  const int n = 4 * bw * bw;
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed);
+    TempDir dir;
+    writeSphere(dir, "in.m", bw, closed, doubled);
+    const RunResult r = gyrant(dir, {"-FST", "8", "in.m", "full.m"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.substr(0, 8), "FST\nxyz\n");
+    auto full = loadMesh(dir, "full.m");
+    // Always the open grid.
+    EXPECT_EQ(full->numVertices(), n);
+    EXPECT_EQ(full->numFaces(), 4 * bw * (2 * bw - 1));
+    for (int i = 0; i < n; ++i) expectNear(full->idVertex(i + 1)->point, gridPoint(i, bw) * 2.0, 2e-5);
+  }
+  // Cutoff 1 keeps degree 0: every vertex at the centre.
+  TempDir dir;
+  writeSphere(dir, "in.m", bw, false, [](int, Point p) { return p * 2.0 + Point(1, 2, 3); });
+  ASSERT_EQ(gyrant(dir, {"-FST", "8", "in.m", "c1.m", "1", "extra"}).status, 0);
+  auto c1 = loadMesh(dir, "c1.m");
+  for (int i = 0; i < n; ++i) expectNear(c1->idVertex(i + 1)->point, Point(1, 2, 3), 2e-5);
+}
+
+TEST(FSTInv, WritesTheDegreeEnergiesOfTheCoordinates) {
+  // For x = a u_x, y = b u_y, z = c u_z only degree 1 carries energy, and by
+  // Parseval s(1) = 4 pi / 3 (a^2 + b^2 + c^2).
+  const int bw = 8;
+  TempDir dir;
+  writeSphere(dir, "in.m", bw, false, [](int, Point p) { return Point(p.x, 2 * p.y, 3 * p.z); });
+  const RunResult r = gyrant(dir, {"-FSTInv", "8", "in.m", "inv.txt", "ignored"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "FST\nxyz\n");
+  const std::string text = readText(dir, "inv.txt");
+  std::istringstream in(text);
+  std::string line;
+  int l = 0;
+  while (std::getline(in, line)) {
+    ++l;
+    int degree = 0;
+    double s = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "s(%d) = %lf", &degree, &s), 2) << line;
+    EXPECT_EQ(degree, l);
+    if (l == 1)
+      EXPECT_NEAR(s, 4 * M_PI / 3 * 14, 1e-4);
+    else
+      EXPECT_NEAR(s, 0.0, 1e-9) << line;
+  }
+  EXPECT_EQ(l, bw - 1);
+}
+
+TEST(FST, AnInputThatCannotBeReadIsNamed) {
+  for (const char* word : {"-FST", "-FSTInv"}) {
+    TempDir dir;
+    const RunResult r = gyrant(dir, {word, "8", "missing.m", "out.m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "FST\n");
+    EXPECT_EQ(r.err, "Error is opening file missing.m\n");
+    EXPECT_FALSE(exists(dir, "out.m"));
+  }
+}
+
+}  // namespace

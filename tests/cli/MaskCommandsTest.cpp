@@ -1,0 +1,298 @@
+// End-to-end tests of the mask and signed-distance words. A box mesh whose
+// faces lie between the voxels of a 0.5-step header grid gives every voxel a
+// known signed distance (measured within its z slice, positive inside), so
+// masks and scaled distances can be checked voxel by voxel.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/VolumeCommandFixtures.h"
+#include "support/SmallMeshes.h"
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+// The box [1.2, 4.3] x [0.9, 3.8] x [1.1, 4.6].
+const Point kLo(1.2, 0.9, 1.1), kHi(4.3, 3.8, 4.6);
+
+void writeBox(const TempDir& dir, const std::string& name) {
+  Tessary::Solid mesh;
+  support::buildBox(mesh, kHi - kLo, (kLo + kHi) * 0.5);
+  mesh.write(pathIn(dir, name).c_str());
+}
+
+// The header grid: 12^3 voxels of 0.5 from the origin.
+constexpr int kCount = 12;
+constexpr float kStep = 0.5f;
+
+void writeInputs(const TempDir& dir) {
+  writeBox(dir, "box.m");
+  writeImage(dir, "ref.img", {kCount, kCount, kCount}, {kStep, kStep, kStep},
+             [](long, long, long) { return 0.0; });
+  writeText(dir, "empty.m", "");
+}
+
+bool inSlice(double z) { return z > kLo.z && z < kHi.z; }
+
+// Distance to the box's cross-section within the slice, for a point inside it.
+double insideDistance(double x, double y) {
+  return std::min({x - kLo.x, kHi.x - x, y - kLo.y, kHi.y - y});
+}
+
+bool inside(double x, double y, double z) {
+  return inSlice(z) && x > kLo.x && x < kHi.x && y > kLo.y && y < kHi.y;
+}
+
+std::vector<std::uint8_t> readBytes(const TempDir& dir, const std::string& name) {
+  const std::string bytes = readText(dir, name);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Header counts, voxel sizes and data type of an Analyze pair.
+struct HeaderInfo {
+  std::array<int, 3> counts;
+  std::array<float, 3> steps;
+  int datatype;
+};
+
+HeaderInfo readHeaderInfo(const TempDir& dir, const std::string& hdr) {
+  const std::string h = readText(dir, hdr);
+  HeaderInfo info{};
+  EXPECT_EQ(h.size(), 348u) << hdr;
+  if (h.size() != 348u) return info;
+  for (int a = 0; a < 3; ++a) {
+    info.counts[a] = at<std::int16_t>(h, 42 + 2 * a);
+    info.steps[a] = at<float>(h, 80 + 4 * a);
+  }
+  info.datatype = at<std::int16_t>(h, 70);
+  return info;
+}
+
+// Calls f(i, j, k, x, y, z) for every voxel of the header grid.
+template <class F>
+void forEachVoxel(F f) {
+  for (int k = 0; k < kCount; ++k)
+    for (int j = 0; j < kCount; ++j)
+      for (int i = 0; i < kCount; ++i) f(i, j, k, kStep * i, kStep * j, kStep * k);
+}
+
+std::size_t at3(int i, int j, int k) { return static_cast<std::size_t>(i + kCount * (j + kCount * k)); }
+
+TEST(MaskCommands, Mask2MarksTheVoxelsInsideTheMesh) {
+  TempDir dir;
+  writeInputs(dir);
+  const RunResult r = gyrant(dir, {"-mask2", "box.m", "ref.hdr", "mask.img"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const HeaderInfo info = readHeaderInfo(dir, "mask.hdr");
+  EXPECT_EQ(info.counts, (std::array<int, 3>{kCount, kCount, kCount}));
+  EXPECT_EQ(info.datatype, 2);  // unsigned char
+  const std::vector<std::uint8_t> mask = readBytes(dir, "mask.img");
+  ASSERT_EQ(mask.size(), static_cast<std::size_t>(kCount * kCount * kCount));
+  int ones = 0;
+  forEachVoxel([&](int i, int j, int k, double x, double y, double z) {
+    EXPECT_EQ(mask[at3(i, j, k)], inside(x, y, z) ? 1 : 0) << i << " " << j << " " << k;
+    ones += mask[at3(i, j, k)];
+  });
+  EXPECT_EQ(ones, 6 * 6 * 7);
+  // The grid comes from the header and is printed before the distances.
+  EXPECT_NE(r.out.find("m,n,p = 12 12 12\ndx,dy,dz = 0.500000 0.500000 0.500000\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(MaskCommands, Mask2LevelKeepsTheVoxelsDeeperThanIt) {
+  // No voxel lies at depth 0.7: the mask is exactly the voxels deeper than it.
+  TempDir dir;
+  writeInputs(dir);
+  const RunResult r = gyrant(dir, {"-mask2", "box.m", "ref.hdr", "deep.img", "0", "0.7"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<std::uint8_t> mask = readBytes(dir, "deep.img");
+  ASSERT_EQ(mask.size(), static_cast<std::size_t>(kCount * kCount * kCount));
+  int ones = 0;
+  forEachVoxel([&](int i, int j, int k, double x, double y, double z) {
+    const bool deep = inside(x, y, z) && insideDistance(x, y) > 0.7;
+    EXPECT_EQ(mask[at3(i, j, k)], deep ? 1 : 0) << i << " " << j << " " << k;
+    ones += mask[at3(i, j, k)];
+  });
+  EXPECT_GT(ones, 0);
+}
+
+TEST(MaskCommands, SignedDist2StoresScaledClampedDistances) {
+  TempDir dir;
+  writeInputs(dir);
+  const RunResult r = gyrant(dir, {"-signed_dist2", "box.m", "ref.hdr", "sd.img"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const ShortImage sd = readShortImage(dir, "sd.img");
+  EXPECT_EQ(sd.counts, (std::array<int, 3>{kCount, kCount, kCount}));
+  ASSERT_EQ(sd.voxels.size(), static_cast<std::size_t>(kCount * kCount * kCount));
+  forEachVoxel([&](int i, int j, int k, double x, double y, double z) {
+    const int v = sd(i, j, k);
+    // Value x 256 / 0.5; nothing below -2 dz = -1.
+    EXPECT_GE(v, -512);
+    if (inside(x, y, z)) {
+      EXPECT_NEAR(v, 512 * insideDistance(x, y), 1.0) << i << " " << j << " " << k;
+    } else {
+      EXPECT_LE(v, 0) << i << " " << j << " " << k;
+    }
+    // Slices the mesh does not meet hold -10 steps, clamped.
+    if (!inSlice(z)) {
+      EXPECT_EQ(v, -512) << i << " " << j << " " << k;
+    }
+  });
+}
+
+TEST(MaskCommands, OptionalArgumentsAndTheirLimits) {
+  // A tiny sigma smooths with the limit kernel (the image is unchanged); a
+  // sigma of 0 does not smooth; a level leaves signed distances alone.
+  TempDir dir;
+  writeInputs(dir);
+  ASSERT_EQ(gyrant(dir, {"-mask2", "box.m", "ref.hdr", "plain.img"}).status, 0);
+  const RunResult tiny = gyrant(dir, {"-mask2", "box.m", "ref.hdr", "tiny.img", "0.001"});
+  ASSERT_EQ(tiny.status, 0) << tiny.out << tiny.err;
+  EXPECT_EQ(readText(dir, "tiny.img"), readText(dir, "plain.img"));
+  ASSERT_EQ(gyrant(dir, {"-mask2", "box.m", "ref.hdr", "zero.img", "0"}).status, 0);
+  EXPECT_EQ(readText(dir, "zero.img"), readText(dir, "plain.img"));
+  // A kernel far wider than the grid spreads the mean (mostly outside) over
+  // every voxel: nothing is left inside.
+  ASSERT_EQ(gyrant(dir, {"-mask2", "box.m", "ref.hdr", "wide.img", "100"}).status, 0);
+  const std::vector<std::uint8_t> wide = readBytes(dir, "wide.img");
+  EXPECT_EQ(std::count(wide.begin(), wide.end(), 1), 0);
+
+  ASSERT_EQ(gyrant(dir, {"-signed_dist2", "box.m", "ref.hdr", "sd.img"}).status, 0);
+  ASSERT_EQ(gyrant(dir, {"-signed_dist2", "box.m", "ref.hdr", "sdl.img", "0", "0.7"}).status, 0);
+  EXPECT_EQ(readText(dir, "sdl.img"), readText(dir, "sd.img"));
+  EXPECT_EQ(readText(dir, "sdl.hdr"), readText(dir, "sd.hdr"));
+}
+
+TEST(MaskCommands, MaskFitsItsGridToTheMesh) {
+  TempDir dir;
+  writeInputs(dir);
+  const RunResult r = gyrant(dir, {"-mask", "box.m", "2", "fit.img"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // Voxel = mean edge / 2 on every axis; counts ceil(extent / voxel) + 2;
+  // the first voxel one step below the mesh's minimum.
+  auto mesh = loadMesh(dir, "box.m");
+  const float step = static_cast<float>(mesh->average_edge_length() / 2);
+  const HeaderInfo info = readHeaderInfo(dir, "fit.hdr");
+  EXPECT_EQ(info.datatype, 4);  // 16-bit
+  std::array<int, 3> counts{};
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_FLOAT_EQ(info.steps[a], step);
+    counts[a] = static_cast<int>(std::ceil((kHi[a] - kLo[a]) / step) + 2);
+  }
+  EXPECT_EQ(info.counts, counts);
+  const std::string bytes = readText(dir, "fit.img");
+  ASSERT_EQ(bytes.size(), 2u * counts[0] * counts[1] * counts[2]);
+  int checked = 0;
+  for (int k = 0; k < counts[2]; ++k)
+    for (int j = 0; j < counts[1]; ++j)
+      for (int i = 0; i < counts[0]; ++i) {
+        const double x = kLo.x + (i - 1) * step, y = kLo.y + (j - 1) * step,
+                     z = kLo.z + (k - 1) * step;
+        const std::uint16_t v =
+            at<std::uint16_t>(bytes, 2 * static_cast<std::size_t>(i + counts[0] * (j + counts[1] * k)));
+        // Voxels on or next to the surface may go either way.
+        const double margin = 0.25 * step;
+        const bool clearlyInside = z > kLo.z + margin && z < kHi.z - margin && x > kLo.x + margin &&
+                                   x < kHi.x - margin && y > kLo.y + margin && y < kHi.y - margin;
+        const bool clearlyOutside = z < kLo.z - margin || z > kHi.z + margin ||
+                                    x < kLo.x - margin || x > kHi.x + margin ||
+                                    y < kLo.y - margin || y > kHi.y + margin;
+        if (clearlyInside) {
+          EXPECT_EQ(v, 256) << i << " " << j << " " << k;
+        }
+        if (clearlyOutside) {
+          EXPECT_EQ(v, 0) << i << " " << j << " " << k;
+        }
+        checked += clearlyInside || clearlyOutside;
+      }
+  EXPECT_GT(checked, counts[0] * counts[1] * counts[2] / 2);
+
+  // -signed_dist on the same grid: 16-bit signed, the same counts.
+  ASSERT_EQ(gyrant(dir, {"-signed_dist", "box.m", "2", "fitsd.img"}).status, 0);
+  const ShortImage sd = readShortImage(dir, "fitsd.img");
+  EXPECT_EQ(sd.counts, counts);
+  EXPECT_EQ(*std::min_element(sd.voxels.begin(), sd.voxels.end()),
+            static_cast<std::int16_t>(-512));
+  EXPECT_GT(*std::max_element(sd.voxels.begin(), sd.voxels.end()), 0);
+}
+
+TEST(MaskCommands, RefusesWhatItCannotUse) {
+  for (const char* word : {"-mask", "-signed_dist", "-mask2", "-signed_dist2"}) {
+    SCOPED_TRACE(word);
+    const bool header = std::string(word).back() == '2';
+    const char* third = header ? "ref.hdr" : "2";
+    expectUnreadableMeshRefused(writeInputs, {word, "missing.m", third, "out.img"});
+    expectRefusedWithLastLine(writeInputs, {word, "empty.m", third, "out.img"},
+                              "empty.m holds no faces");
+  }
+  for (const char* ratio : {"0", "-1", "abc"})
+    expectRefusedWithLastLine(writeInputs, {"-mask", "box.m", ratio, "out.img"},
+                              std::string("cannot fit a voxel grid to box.m with edge ratio ") +
+                                  ratio);
+  // A header that cannot be opened ends the run before anything is written.
+  expectRefusedWithLastLine(writeInputs, {"-mask2", "box.m", "none.hdr", "out.img"}, "");
+}
+
+TEST(MaskCommands, TooFewArgumentsPrintBothUsageLines) {
+  TempDir dir;
+  const RunResult r = gyrant(dir, {"-signed_dist2", "box.m", "ref.hdr"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "usage: gyrant -mask/-signed_dist [input mesh].m [edge ratio] [output mask].img "
+            "(gaussian sigma) (level set)\n"
+            "usage: gyrant -mask2/-signed_dist2 [input mesh].m [analyze header].hdr [output "
+            "mask].img (gaussian sigma) (level set)\n");
+}
+
+// ---- -keep_biggest_piece_mask ----
+
+// 6 x 5 x 4 labels: label 2 in a piece of three voxels and one of five,
+// label 7 in a bigger piece, 0 elsewhere.
+double pieces(long i, long j, long k) {
+  if (k == 1 && j == 1 && i <= 2) return 2;             // three voxels
+  if (k == 3 && i == 4 && j >= 0 && j <= 4) return 2;   // five voxels
+  if (k == 0) return 7;                                  // thirty voxels
+  return 0;
+}
+
+void writePieces(const TempDir& dir) {
+  writeImage(dir, "labels.img", {6, 5, 4}, {1.0f, 1.0f, 2.0f}, pieces);
+}
+
+TEST(KeepBiggestPieceMask, KeepsTheLargestPieceOfTheLabel) {
+  for (const char* label : {"2", "2.0"}) {
+    SCOPED_TRACE(label);
+    TempDir dir;
+    writePieces(dir);
+    const RunResult r = gyrant(dir, {"-keep_biggest_piece_mask", "labels.img", label, "big.img"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const HeaderInfo info = readHeaderInfo(dir, "big.hdr");
+    EXPECT_EQ(info.counts, (std::array<int, 3>{6, 5, 4}));
+    const std::string bytes = readText(dir, "big.img");
+    ASSERT_EQ(bytes.size(), 2u * 6 * 5 * 4);
+    for (int k = 0; k < 4; ++k)
+      for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 6; ++i) {
+          const bool kept = k == 3 && i == 4;
+          EXPECT_EQ(at<std::uint16_t>(bytes, 2 * static_cast<std::size_t>(i + 6 * (j + 5 * k))),
+                    kept ? 2 : 0)
+              << i << " " << j << " " << k;
+        }
+  }
+}
+
+TEST(KeepBiggestPieceMask, RefusesAnImageWithoutHeader) {
+  expectRefusedWithLastLine(writePieces, {"-keep_biggest_piece_mask", "none.img", "2", "big.img"},
+                            "");
+}
+
+}  // namespace

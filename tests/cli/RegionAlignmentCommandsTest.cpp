@@ -1,0 +1,244 @@
+// End-to-end tests of -align_ROIs (meshes aligned to the labelled regions of
+// a volume, written as a 4 x 4 text matrix) and -signed_distance_flow.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/VolumeCommandFixtures.h"
+#include "support/SmallMeshes.h"
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+// Four voxel boxes (inclusive index ranges) of a 24^3 label image of unit
+// voxels, in no symmetric arrangement; the box meshes bound their voxels.
+struct VoxelBox {
+  int label;
+  std::array<int, 3> lo, hi;
+};
+const std::vector<VoxelBox> kBoxes = {{3, {3, 3, 3}, {6, 5, 4}},
+                                      {5, {14, 5, 6}, {17, 7, 7}},
+                                      {8, {6, 15, 10}, {9, 17, 11}},
+                                      {11, {12, 12, 17}, {15, 14, 18}}};
+
+double labelAt(long i, long j, long k) {
+  for (const VoxelBox& b : kBoxes)
+    if (i >= b.lo[0] && i <= b.hi[0] && j >= b.lo[1] && j <= b.hi[1] && k >= b.lo[2] &&
+        k <= b.hi[2])
+      return b.label;
+  return 0;
+}
+
+// The box meshes b1.m .. b4.m, mirrored in x about x = 10 when `mirrored`.
+void writeScene(const TempDir& dir, bool mirrored) {
+  writeImage(dir, "labels.img", {24, 24, 24}, {1.0f, 1.0f, 1.0f}, labelAt);
+  for (std::size_t b = 0; b < kBoxes.size(); ++b) {
+    Point size, centre;
+    for (int a = 0; a < 3; ++a) {
+      size[a] = kBoxes[b].hi[a] - kBoxes[b].lo[a] + 1;
+      centre[a] = 0.5 * (kBoxes[b].lo[a] + kBoxes[b].hi[a]);
+    }
+    Tessary::Solid mesh;
+    support::buildBox(mesh, size, centre);
+    if (mirrored) {
+      for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it)
+        it.value()->point.x = 20.0 - it.value()->point.x;
+    }
+    mesh.write(pathIn(dir, "b" + std::to_string(b + 1) + ".m").c_str());
+  }
+  writeText(dir, "empty.m", "");
+}
+
+void writePlainScene(const TempDir& dir) { writeScene(dir, false); }
+
+// The sixteen numbers of a matrix text file, and whether it holds exactly
+// four lines of four "%lf" fields.
+std::vector<double> matrixValues(const std::string& text) {
+  std::vector<double> values;
+  std::istringstream in(text);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    double a, b, c, d;
+    char tail;
+    EXPECT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf %lf%c", &a, &b, &c, &d, &tail), 4) << line;
+    values.insert(values.end(), {a, b, c, d});
+  }
+  EXPECT_EQ(lines, 4);
+  EXPECT_EQ(text.back(), '\n');
+  return values;
+}
+
+const std::vector<std::string> kShapes = {"b1.m", "b2.m", "b3.m", "b4.m"};
+const std::vector<std::string> kIds = {"3", "5", "8", "11"};
+
+std::vector<std::string> alignArgs(const std::vector<std::string>& tail) {
+  std::vector<std::string> args = {"-align_ROIs", "labels.img"};
+  args.insert(args.end(), kShapes.begin(), kShapes.end());
+  args.insert(args.end(), kIds.begin(), kIds.end());
+  args.insert(args.end(), tail.begin(), tail.end());
+  return args;
+}
+
+TEST(AlignRois, MeshesOverTheirRegionsGiveTheIdentity) {
+  TempDir dir;
+  writeScene(dir, false);
+  const RunResult r = gyrant(dir, alignArgs({"T.txt", "-flip_out", "flip.txt"}));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.rfind("4 Labels to be used\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find("x FLIPPED"), std::string::npos);
+  const std::vector<double> m = matrixValues(readText(dir, "T.txt"));
+  const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  ASSERT_EQ(m.size(), 16u);
+  for (int e = 0; e < 16; ++e) EXPECT_EQ(m[e], identity[e]) << e;
+  EXPECT_EQ(readText(dir, "flip.txt"), "0\n");
+}
+
+TEST(AlignRois, MirroredMeshesWriteTheMirrorAndFlip) {
+  TempDir dir;
+  writeScene(dir, true);
+  const RunResult r = gyrant(dir, alignArgs({"T.txt", "-flip_out", "flip.txt"}));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("x FLIPPED\n"), std::string::npos);
+  const std::vector<double> m = matrixValues(readText(dir, "T.txt"));
+  const double mirror[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  ASSERT_EQ(m.size(), 16u);
+  for (int e = 0; e < 16; ++e) EXPECT_NEAR(m[e], mirror[e], 1e-6) << e;
+  EXPECT_EQ(readText(dir, "flip.txt"), "1\n");
+}
+
+TEST(AlignRois, ANegativeWordAfterTheListEndsIt) {
+  // argv[12] = "-5" closes the list: four labels, output argv[11], no flip file.
+  TempDir dir;
+  writeScene(dir, false);
+  const RunResult r = gyrant(dir, alignArgs({"T.txt", "-5", "ignored.txt"}));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(matrixValues(readText(dir, "T.txt")).size(), 16u);
+  EXPECT_FALSE(exists(dir, "ignored.txt"));
+}
+
+TEST(AlignRois, RefusesWhatItCannotUse) {
+  // Five shapes and four ids.
+  expectRefusedWithLastLine(
+      writePlainScene,
+      {"-align_ROIs", "labels.img", "b1.m", "b2.m", "b3.m", "b4.m", "b1.m", "3", "5", "8", "11",
+       "T.txt"},
+      "number of labels must match number of input mesh files");
+  expectRefusedWithLastLine(writePlainScene, alignArgs({"no/such/T.txt"}),
+                            "error opening file no/such/T.txt");
+  {
+    // The flip file is opened before the alignment runs.
+    SCOPED_TRACE("flip file");
+    TempDir dir;
+    writeScene(dir, false);
+    const RunResult r = gyrant(dir, alignArgs({"T.txt", "-flip_out", "no/such/flip.txt"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("error opening file no/such/flip.txt\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("on point pair"), std::string::npos) << r.out;
+  }
+  std::vector<std::string> args = alignArgs({"T.txt"});
+  args[3] = "missing.m";
+  {
+    SCOPED_TRACE("missing mesh");
+    TempDir dir;
+    writeScene(dir, false);
+    const RunResult r = gyrant(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error is opening file missing.m\n");
+    EXPECT_FALSE(exists(dir, "T.txt"));
+  }
+  args[3] = "empty.m";
+  expectRefusedWithLastLine(writePlainScene, args, "empty.m holds no faces");
+  args[3] = "b1.m";
+  args[2] = "none.img";
+  expectRefusedWithLastLine(writePlainScene, args, "");
+}
+
+TEST(AlignRois, TooFewArgumentsPrintTheUsage) {
+  TempDir dir;
+  const RunResult r = gyrant(dir, {"-align_ROIs", "labels.img", "a.m", "b.m", "c.m", "d.m", "1",
+                                   "2", "3", "4"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "usage: gyrant -align_ROIs [label volume].img [shape 1].m ... [shape N].m\n"
+            "[id 1](int) ... [id N](int) [output transform].txt\n"
+            "\n minimum of 4 labels must be used\n");
+}
+
+// ---- -signed_distance_flow ----
+
+void writeFlowInputs(const TempDir& dir) {
+  // An axis-aligned box of three unequal sides is already in its principal
+  // frame; the template is a sphere inside it.
+  Tessary::Solid target, shape;
+  support::buildBox(target, Point(9, 6, 4), Point(0, 0, 0));
+  target.write(pathIn(dir, "target.m").c_str());
+  support::buildSphere(shape, 2, 1.5);
+  shape.write(pathIn(dir, "template.m").c_str());
+  writeText(dir, "empty.m", "");
+}
+
+std::vector<std::string> flowArgs(const char* iters, const char* out) {
+  return {"-signed_distance_flow", "target.m", "template.m", "10", iters, "0.2", "1", "0.1", out};
+}
+
+TEST(SignedDistanceFlow, ZeroIterationsWriteTheTemplate) {
+  TempDir dir;
+  writeFlowInputs(dir);
+  const RunResult r = gyrant(dir, flowArgs("0", "out.m"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.rfind("grid ratio: 10.000000\niters: 0\nstep_size: 0.200000\n"
+                        "reg_weight: 1.000000\nlap_weight: 0.100000\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_EQ(r.out.find("energy"), std::string::npos);
+  const auto before = vertexPoints(dir, "template.m");
+  const auto after = vertexPoints(dir, "out.m");
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [id, p] : before) expectNear(after.at(id), p, 1e-6);
+}
+
+TEST(SignedDistanceFlow, TheTemplateGrowsTowardsTheTarget) {
+  TempDir dir;
+  writeFlowInputs(dir);
+  const RunResult r = gyrant(dir, flowArgs("6", "out.m"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<double> energy;
+  for (std::size_t at = r.out.find("energy = "); at != std::string::npos;
+       at = r.out.find("energy = ", at + 1))
+    energy.push_back(std::stod(r.out.substr(at + 9)));
+  ASSERT_EQ(energy.size(), 6u) << r.out;
+  for (std::size_t s = 1; s < energy.size(); ++s) EXPECT_LT(energy[s], energy[s - 1]) << s;
+  // The sphere of radius 1.5 about the origin widens towards the box's
+  // sides (the flow turns both meshes about the origin, which keeps norms).
+  double before = 0, after = 0;
+  for (const auto& [id, p] : vertexPoints(dir, "template.m")) before += p.norm();
+  for (const auto& [id, p] : vertexPoints(dir, "out.m")) after += p.norm();
+  EXPECT_GT(after, 1.2 * before);
+}
+
+TEST(SignedDistanceFlow, RefusesWhatItCannotUse) {
+  std::vector<std::string> args = flowArgs("1", "out.m");
+  args[1] = "missing.m";
+  expectUnreadableMeshRefused(writeFlowInputs, args);
+  args[1] = "empty.m";
+  expectRefusedWithLastLine(writeFlowInputs, args, "empty.m holds no faces");
+  args[1] = "target.m";
+  args[3] = "0";
+  expectRefusedWithLastLine(writeFlowInputs, args,
+                            "cannot fit a voxel grid to target.m with edge ratio 0");
+  expectRefusedWithLastLine(writeFlowInputs, flowArgs("1", "no/such/out.m"),
+                            "can't write no/such/out.m");
+}
+
+}  // namespace

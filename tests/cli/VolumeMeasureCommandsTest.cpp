@@ -1,0 +1,123 @@
+// End-to-end tests of -volume (enclosed volume on a voxel grid) and
+// -radial_attribute (distance of each vertex to the deepest inside point).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/CommandFixtures.h"
+#include "support/SmallMeshes.h"
+#include "volume/Volume.h"
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+void writeInputs(const TempDir& dir) {
+  Tessary::Solid box;
+  support::buildBox(box, Point(4, 3, 5), Point(-4, 7, 0.25));
+  box.write(pathIn(dir, "box.m").c_str());
+  Tessary::Solid sphere;
+  support::buildSphere(sphere, 3, 5.0);
+  for (AVL::TreeIterator<Tessary::Vertex> it(sphere.vertices); !it.end(); ++it)
+    it.value()->point = it.value()->point + Point(1.5, -2, 3);
+  sphere.write(pathIn(dir, "sphere.m").c_str());
+  writeText(dir, "empty.m", "");
+}
+
+TEST(VolumeCommand, MeasuresTheEnclosedVolume) {
+  struct Case {
+    const char* mesh;
+    const char* ratio;
+    double volume, tolerance;
+  };
+  // The box holds 60; the subdivided sphere of radius 5 a little less than
+  // 4/3 pi 125 (its flat faces cut in by under 2%). The voxel estimate is
+  // good to about one layer of voxels.
+  const std::vector<Case> cases = {{"box.m", "12", 60.0, 0.02}, {"sphere.m", "2", 523.6, 0.04}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mesh);
+    TempDir dir;
+    writeInputs(dir);
+    const RunResult r = gyrant(dir, {"-volume", c.mesh, c.ratio, "vol.txt"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("about to start findVolume\n"), std::string::npos) << r.out;
+    const std::string text = readText(dir, "vol.txt");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(text.find('\n'), text.size() - 1);
+    const double v = std::atof(text.c_str());
+    EXPECT_NEAR(v, c.volume, c.tolerance * c.volume) << text;
+    // Six decimals, as "%lf" prints them.
+    EXPECT_EQ(text.size() - text.find('.'), 8u) << text;
+  }
+}
+
+TEST(VolumeCommand, RefusesWhatItCannotUse) {
+  expectUnreadableMeshRefused(writeInputs, {"-volume", "missing.m", "2", "vol.txt"});
+  expectRefusedWithLastLine(writeInputs, {"-volume", "empty.m", "2", "vol.txt"},
+                            "empty.m holds no faces");
+  for (const char* ratio : {"0", "-3"})
+    expectRefusedWithLastLine(writeInputs, {"-volume", "box.m", ratio, "vol.txt"},
+                              std::string("cannot fit a voxel grid to box.m with edge ratio ") +
+                                  ratio);
+  expectRefusedWithLastLine(writeInputs, {"-volume", "box.m", "2", "no/such/vol.txt"},
+                            "can't open file no/such/vol.txt");
+  // The output name is missing: nothing is read.
+  TempDir dir;
+  writeInputs(dir);
+  const RunResult r = gyrant(dir, {"-volume", "box.m", "2"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "-volume: too few arguments\n");
+}
+
+TEST(RadialAttribute, DistancesToOneDeepVoxelPoint) {
+  TempDir dir;
+  writeInputs(dir);
+  const RunResult r = gyrant(dir, {"-radial_attribute", "sphere.m", "radial.raw"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<float> values = readFloats(dir, "radial.raw");
+  auto mesh = loadMesh(dir, "sphere.m");
+  ASSERT_EQ(values.size(), static_cast<std::size_t>(mesh->numVertices()));
+  std::vector<Point> points;
+  for (AVL::TreeIterator<Tessary::Vertex> it(mesh->vertices); !it.end(); ++it)
+    points.push_back(it.value()->point);
+
+  // The point is a node of the grid Volume(mesh, 0.3) fits, near the centre:
+  // exactly one such node gives every value.
+  testing::internal::CaptureStdout();
+  Tessary::Volume fitted(mesh.get(), 0.3);
+  testing::internal::GetCapturedStdout();
+  const Tessary::Grid3D& g = fitted.grid;
+  const Point centre(1.5, -2, 3);
+  int matches = 0;
+  for (long i = 0; i < g.m; ++i)
+    for (long j = 0; j < g.n; ++j)
+      for (long k = 0; k < g.p; ++k) {
+        const Point node(g.xMin + static_cast<float>(i) * g.dx,
+                         g.yMin + static_cast<float>(j) * g.dy,
+                         g.zMin + static_cast<float>(k) * g.dz);
+        bool all = true;
+        for (std::size_t v = 0; v < points.size() && all; ++v)
+          all = std::fabs(values[v] - (points[v] - node).norm()) < 1e-4;
+        if (!all) continue;
+        ++matches;
+        EXPECT_LT((node - centre).norm(), 1.5 * g.dx);
+      }
+  EXPECT_EQ(matches, 1);
+}
+
+TEST(RadialAttribute, RefusesWhatItCannotUse) {
+  expectUnreadableMeshRefused(writeInputs, {"-radial_attribute", "missing.m", "radial.raw"});
+  expectRefusedWithLastLine(writeInputs, {"-radial_attribute", "empty.m", "radial.raw"},
+                            "empty.m holds no faces");
+  expectRefusedWithLastLine(writeInputs, {"-radial_attribute", "box.m", "no/such/radial.raw"},
+                            "can't open file no/such/radial.raw");
+}
+
+}  // namespace
