@@ -6,7 +6,9 @@
 //
 // Usage: bench_sphere_location [export-dir]
 // With a directory, the icosphere and the query points are also written
-// there (raw float64 positions, int32 corner numbers) for the peer script.
+// there (raw float64 positions, int32 corner numbers) for the peer script,
+// and a bumpy star-shaped surface on the icosphere's 163,842 vertices
+// (bumpy.m) for timing -regularsampling.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -174,6 +176,15 @@ int main(int argc, char** argv) {
     std::vector<int> ours(faceOf.begin() + 1, faceOf.end());
     for (int& f : ours) f -= 1;  // 0-based face numbers, -1 for none
     writeRaw(dir + "/ours.i32", ours);
+
+    // The icosphere's vertices pushed out to a radius that varies smoothly
+    // with direction: a star-shaped surface whose star map is the icosphere.
+    for (AVL::TreeIterator<Vertex> it(sphere->vertices); !it.end(); ++it) {
+      Point& p = it.value()->point;
+      const double r = 1.0 + 0.15 * std::sin(4 * p.x) * std::cos(3 * p.y) + 0.1 * p.z * p.z;
+      p = p * (50.0 * r) + Point(10, -20, 30);
+    }
+    sphere->write((dir + "/bumpy.m").c_str());
   }
   return located == points && agree == checked ? 0 : 1;
 }

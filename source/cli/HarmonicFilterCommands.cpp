@@ -1,5 +1,6 @@
 #include "cli/HarmonicFilterCommands.h"
 
+// Heat-kernel smoothing of per-vertex data through the regular sphere.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -9,13 +10,60 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
+#include "cli/SphereSamplingSupport.h"
 #include "core/ArrayFiles.h"
 #include "core/RunEnd.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
+#include "spheremap/BrumeRoutines.h"
 #include "spheremap/RegularAttribute.h"
 
 namespace gyrant {
+
+// ---- -gausssmooth_attribute, -gausssmooth_attribute3 ----
+namespace {
+
+void printFlushed(const char* text) {
+  std::puts(text);
+  std::fflush(stdout);
+}
+
+// The data of a spherical parameterisation sampled on the regular sphere and
+// smoothed there; written as the grid array, or (the "3" word) read back at
+// the parameterisation's own vertices.
+int runGausssmoothAttribute(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = bandwidthArgument(args, 2);
+  Tessary::Solid& mesh = context.readMesh(1, 3);
+  Tessary::Solid& grid = context.mesh(8);
+  grid.generate_regular_sphere(bw, 0, 0);
+  std::vector<float> a = readRawFile(args.str(4), static_cast<std::size_t>(mesh.numVertices()));
+  std::vector<float> b(static_cast<std::size_t>(gridEntries(bw)), 0.0f);
+  locateGridIn(bw, grid, mesh);
+  Tessary::BrumeRoutines::smooth_regular_attribute(a.data(), b.data(), bw, bw, &grid, &mesh,
+                                                   args.real(5));
+  printFlushed("smooth_regular_attribute done");
+  reset_pole_vals(b.data(), bw);
+  printFlushed("poles done");
+  OpenFile out = openFile(args.str(6), "wb");
+  if (commandIs(context, "-gausssmooth_attribute3")) {
+    std::size_t r = 0;
+    for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it, ++r)
+      a[r] = Tessary::BrumeRoutines::sphere_interpolate(b.data(), it.value()->phi(),
+                                                         it.value()->theta(), bw, false);
+    printFlushed("array done");
+    writeFloats(out, a.data(), a.size());
+    printFlushed("array written");
+  } else {
+    writeFloats(out, b.data(), b.size());
+  }
+  out.close();
+  printFlushed("array 1 freed");
+  printFlushed("array 3 freed");
+  return 0;
+}
+
+}  // namespace
 
 using Tessary::CrossCor;
 using Tessary::failRun;
@@ -286,8 +334,8 @@ GroupWords harmonicFilterWords() {
             {fmt("usage: %s -rotate_attribute [bandwidth] [regular attribute].raw  "
                  "[Euler angles file].txt [rotated output].raw\n")},
             runRotateAttribute);
-  w.checked(20, "-gausssmooth_attribute", 6, gausssmoothAttributeUsage);
-  w.checked(21, "-gausssmooth_attribute3", 6, gausssmoothAttributeUsage)
+  w.checked(20, "-gausssmooth_attribute", 6, gausssmoothAttributeUsage, runGausssmoothAttribute);
+  w.checked(21, "-gausssmooth_attribute3", 6, gausssmoothAttributeUsage, runGausssmoothAttribute)
       .family("-gausssmooth_attribute");
   w.checked(22, "-gausssmooth_attribute2", 2,
             {fmt("-gausssmooth_attribute2   [spherical harmonic bandwidth]  "),

@@ -1,15 +1,28 @@
 #include "cli/RegularSamplingCommands.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
+#include "cli/SphereSamplingSupport.h"
+#include "core/ArrayFiles.h"
 #include "core/RunEnd.h"
+#include "meshproc/PMRecords.h"
+#include "spheremap/BrumeRoutines.h"
+#include "spheremap/FastSampling.h"
 
 namespace gyrant {
 
 using Tessary::failRun;
+using Tessary::Face;
+using Tessary::FastSampling;
+using Tessary::Point;
 using Tessary::Solid;
 using Tessary::Vertex;
 
@@ -48,6 +61,242 @@ int runSubsampleRegular(CommandContext& context) {
   return 0;
 }
 
+
+// ---- Sampling a surface on the regular sphere and back ----
+
+void printFlushed(const char* text) {
+  std::puts(text);
+  std::fflush(stdout);
+}
+
+int runRegularSample(CommandContext& context) {
+  Args& args = context.args;
+  bool fill = false;
+  for (int i = 6; i < args.count(); ++i)
+    if (std::strcmp(args.str(i), "-set_fill") == 0) fill = true;
+  const int bw = bandwidthArgument(args, 2);
+  Solid& map = context.readMesh(1, 3);
+  Solid& surface = context.readMesh(2, 4);
+  const Point center = surface.center_mass();
+  Solid& grid = context.mesh(8);
+  grid.generate_regular_sphere(bw, 0, 0);
+  FastSampling sampler(&map, &grid, &surface);
+  sampler.propagate_fill = fill;
+  sampler.Process_regular(bw, center, true, false);
+  reportUnlocated(unlocatedCount(grid));
+  writeMesh(grid, args.str(5));
+  return 0;
+}
+
+// -regularsampling, -regularsampling_no_attributes, -cylindersampling: the
+// surface is mapped onto the sphere here (star or cylinder map) and sampled
+// through that map.
+int runRegularSampling(CommandContext& context) {
+  Args& args = context.args;
+  const bool cylinder = commandIs(context, "-cylindersampling");
+  const bool noMarks = commandIs(context, "-regularsampling_no_attributes");
+  const int bw = bandwidthArgument(args, 2);
+  const char* path = args.str(3);
+  const char* outputPath = args.str(4);
+  Solid& surface = context.readMesh(2, 3);
+  printFlushed("mesh read");
+  Solid& map = context.mesh(1);
+  surface.copy(map);
+  printFlushed("mesh copied");
+  const Point center = surface.center_mass();
+  printFlushed("center found");
+  Solid& grid = context.mesh(8);
+  grid.generate_regular_sphere(bw, 0, 0);
+  printFlushed("regular sphere generated");
+
+  if (cylinder) {
+    double zMax = -HUGE_VAL, zMin = HUGE_VAL;
+    for (AVL::TreeIterator<Vertex> it(surface.vertices); !it.end(); ++it) {
+      zMax = std::fmax(zMax, it.value()->point.z);
+      zMin = std::fmin(zMin, it.value()->point.z);
+    }
+    const double h = zMax - zMin;
+    // The colatitude is the height over the extent; a flat surface has none.
+    if (!(h > 0.0)) failRun(1, stdout, "%s has no extent in z\n", path);
+    const double zTop = zMax + 0.03 * h;
+    for (AVL::TreeIterator<Vertex> it(map.vertices); !it.end(); ++it) {
+      Point& p = it.value()->point;
+      const double theta = M_PI * std::fabs(p.z - zTop) / (1.06 * h);
+      const double phi = (p - center).phi();
+      p = Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                std::cos(theta));
+    }
+  } else {
+    for (AVL::TreeIterator<Vertex> it(map.vertices); !it.end(); ++it) {
+      Point& p = it.value()->point;
+      const double r = (p - center).norm();
+      // A vertex at the centre has no direction; it stays where it is.
+      if (r > 0.0) p = (p - center) / r;
+    }
+  }
+  printFlushed("star map done");
+  FastSampling sampler(&map, &grid, &surface);
+  printFlushed("fast sampling instantiated");
+  Solid* sampled = sampler.Process_regular(bw, center, noMarks, false);
+  reportUnlocated(unlocatedCount(*sampled));
+  writeMesh(*sampled, outputPath);
+  return 0;
+}
+
+// From a regularly sampled surface back to the vertices of an irregular
+// spherical mesh, through the closed regular sphere.
+int runRegularSample2(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = bandwidthArgument(args, 2);
+  const char* sampledPath = args.str(4);
+  Solid& sphere = context.readMesh(2, 3);
+  Solid& sampled = context.readMesh(1, 4);
+  sampled.close_boundaries(false);
+  Solid& output = context.mesh(3);
+  sphere.copy(output);
+  Solid& grid = context.mesh(8);
+  grid.generate_regular_sphere(bw, 0, 0);
+  grid.close_boundaries(false);
+
+  Tessary::BrumeRoutines::find_spherical_uv2(bw, &grid, &sphere, false);
+  int unlocated = 0;
+  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    const int faceId = locatedFaceId(v);
+    // A vertex no face holds keeps its own position.
+    if (faceId == 0) {
+      ++unlocated;
+      continue;
+    }
+    const Face* f = sampled.idFace(faceId);
+    if (f == nullptr)
+      failRun(1, stdout, "%s has no face %d of the closed regular sphere of bandwidth %d\n",
+              sampledPath, faceId, bw);
+    const Tessary::vertexPlaneTrait* t = Tessary::findTrait<Tessary::vertexPlaneTrait>(v);
+    const Point w(t->m_barycentric[0], t->m_barycentric[1], t->m_barycentric[2]);
+    output.idVertex(v->id)->point = f->set_barrycentric_coords(w);
+  }
+  reportUnlocated(unlocated);
+  writeMesh(output, args.str(5));
+  return 0;
+}
+
+// The values after argv[i] up to the next argument that begins with '-';
+// i is left at the last value taken.
+void takeNames(const Args& args, int& i, std::vector<std::string>& names) {
+  while (i + 1 < args.count() && args.str(i + 1)[0] != '-') names.emplace_back(args.str(++i));
+}
+
+int runFastSampling(CommandContext& context) {
+  Args& args = context.args;
+  Solid& map = context.readMesh(1, 2);
+  Solid& query = context.readMesh(8, 3);
+  Solid& surface = context.readMesh(2, 4);
+  const char* outputPath = args.str(5);
+
+  std::vector<std::string> inputNames, outputNames;
+  std::string inputList, outputList;
+  bool listMode = false, fill = false, nearest = false;
+  if (args.count() != 6) {
+    for (int i = 6; i < args.count(); ++i) {
+      if (std::strcmp(args.str(i), "-tar_atts") == 0) takeNames(args, i, outputNames);
+      if (std::strcmp(args.str(i), "-tmp_atts") == 0 && !listMode) takeNames(args, i, inputNames);
+      if (std::strcmp(args.str(i), "-tar_atts_list") == 0) {
+        outputList = args.str(++i);
+        listMode = true;
+      }
+      if (std::strcmp(args.str(i), "-tmp_atts_list") == 0) {
+        inputList = args.str(++i);
+        listMode = true;
+      }
+      if (std::strcmp(args.str(i), "-set_fill") == 0) fill = true;
+      if (std::strcmp(args.str(i), "-nearest") == 0) nearest = true;
+    }
+  }
+  if (listMode && (inputList.empty() || outputList.empty()))
+    failRun(1, stdout, "list mode needs both -tmp_atts_list and -tar_atts_list\n");
+
+  int count = listMode ? 0 : static_cast<int>(std::min(inputNames.size(), outputNames.size()));
+  std::printf("N_atts = %i\n", count);
+  const std::size_t surfaceCount = static_cast<std::size_t>(surface.numVertices());
+  // Values are read at the map's corners by their rank, so the map and the
+  // surface must number the same vertices.
+  if (map.numVertices() != surface.numVertices() && (listMode || count > 0))
+    failRun(1, stdout, "%s has %d vertices and %s %d\n", args.str(2), map.numVertices(),
+            args.str(4), surface.numVertices());
+  std::vector<std::vector<float>> inputs;
+  if (listMode) {
+    // Every listed array must hold a value per surface vertex.
+    float** arrays = read_array_list(inputList.c_str(), count, surface.numVertices());
+    for (int j = 0; j < count; ++j) {
+      inputs.emplace_back(arrays[j], arrays[j] + surfaceCount);
+      delete[] arrays[j];
+    }
+    delete[] arrays;
+  }
+  std::printf("N_atts %i\n", count);
+  std::fflush(stdout);
+  if (!listMode) {
+    for (int j = 0; j < count; ++j) {
+      std::printf("input atributes name: %s\n", inputNames[static_cast<std::size_t>(j)].c_str());
+      std::FILE* probe = std::fopen(inputNames[static_cast<std::size_t>(j)].c_str(), "rb");
+      if (probe == nullptr)
+        failRun(1, stdout, "file %s does not exist\n", inputNames[static_cast<std::size_t>(j)].c_str());
+      std::fclose(probe);
+      inputs.push_back(readRawFile(inputNames[static_cast<std::size_t>(j)].c_str(), surfaceCount));
+    }
+  }
+  const std::size_t queryCount = static_cast<std::size_t>(query.numVertices());
+  std::vector<std::vector<float>> outputs(static_cast<std::size_t>(count),
+                                          std::vector<float>(queryCount, 0.0f));
+
+  for (AVL::TreeIterator<Vertex> it(query.vertices); !it.end(); ++it) it.value()->string.clear();
+  FastSampling sampler(&map, &query, &surface);
+  sampler.coordinate_mode = true;
+  sampler.propagate_fill = fill;
+  sampler.Process();
+  std::printf("total found = %i\n", sampler.found_count);
+  std::fflush(stdout);
+
+  int unlocated = 0;
+  std::size_t k = 0;
+  for (AVL::TreeIterator<Vertex> it(query.vertices); !it.end(); ++it, ++k) {
+    Vertex* v = it.value();
+    const int faceId = locatedFaceId(v);
+    // No face holds it: its values stay 0 and it keeps its position.
+    if (faceId == 0) {
+      ++unlocated;
+      continue;
+    }
+    const Tessary::vertexPlaneTrait* t = Tessary::findTrait<Tessary::vertexPlaneTrait>(v);
+    const Point w(t->m_barycentric[0], t->m_barycentric[1], t->m_barycentric[2]);
+    const Face* f = map.idFace(faceId);
+    for (int j = 0; j < count; ++j)
+      outputs[static_cast<std::size_t>(j)][k] =
+          f->set_barrycentric_coords(w, inputs[static_cast<std::size_t>(j)].data(), nearest);
+    v->point = t->m_point;
+    const Point uv = surface.idFace(faceId)->set_UV_barrycentric_coords(w);
+    if (uv.x * uv.x + uv.y * uv.y > 0.0) {
+      v->set_scalar_attribute(uv.x, "u_text");
+      v->set_scalar_attribute(uv.y, "v_text");
+    }
+  }
+  reportUnlocated(unlocated);
+
+  if (listMode) {
+    std::vector<float*> arrays;
+    for (std::vector<float>& out : outputs) arrays.push_back(out.data());
+    write_array_list(inputList.c_str(), outputList.c_str(), arrays.data(),
+                     static_cast<int>(queryCount), "_sampled.raw");
+  } else {
+    for (int j = 0; j < count; ++j)
+      writeRawFile(outputNames[static_cast<std::size_t>(j)].c_str(),
+                   outputs[static_cast<std::size_t>(j)]);
+  }
+  writeMesh(query, outputPath);
+  return 0;
+}
+
 }  // namespace
 
 GroupWords regularSamplingWords() {
@@ -64,14 +313,16 @@ GroupWords regularSamplingWords() {
             {fmt("usage: %s -regularsample bw input_sphere original_input "
                  "regular_output\n"),
              line("options: "),
-             line("-set_fill: sets 'fill' field for each vertex falling into 'fill' face")});
+             line("-set_fill: sets 'fill' field for each vertex falling into 'fill' face")},
+            runRegularSample);
   w.checked(10, "-regularsample2", 5,
             {fmt("%s -regularsample2 [bandwidth] [irr. spherical mesh].m  "
-                 "[original mesh].m  [sampled].m\n")});
-  w.checked(26, "-regularsampling", 4, regularsamplingUsage);
-  w.checked(27, "-regularsampling_no_attributes", 4, regularsamplingUsage)
+                 "[original mesh].m  [sampled].m\n")},
+            runRegularSample2);
+  w.checked(26, "-regularsampling", 4, regularsamplingUsage, runRegularSampling);
+  w.checked(27, "-regularsampling_no_attributes", 4, regularsamplingUsage, runRegularSampling)
       .family("-regularsampling");
-  w.checked(28, "-cylindersampling", 4, regularsamplingUsage).family("-regularsampling");
+  w.checked(28, "-cylindersampling", 4, regularsamplingUsage, runRegularSampling).family("-regularsampling");
   w.checked(
       46, "-fastsampling", 5,
       {fmt("usage: %s -fastsampling input_sphere regular_sphere input_original output_sampled "
@@ -82,7 +333,8 @@ GroupWords regularSamplingWords() {
        line("\t\t -tmp_atts_list (tmp_list).txt - list of input .raw files to be sampled"),
        line("\t\t -tar_atts_list (tar_list).txt - list of outputs of be written (need not exist)"),
        line("\t\t -set_fill - sets 'fill' field for verts falling into 'fill' faces"),
-       line("\t\t -nearest - interpolates scalar attributes using nearest neighbor")});
+       line("\t\t -nearest - interpolates scalar attributes using nearest neighbor")},
+      runFastSampling);
   return w;
 }
 

@@ -1,15 +1,19 @@
 #include "cli/SphereInterpolationCommands.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
+#include "cli/SphereSamplingSupport.h"
 #include "core/RunEnd.h"
 #include "mesh/NearestVertexIndex.h"
 #include "mesh/VertexIterators.h"
+#include "spheremap/BrumeRoutines.h"
 
 namespace gyrant {
 
@@ -135,16 +139,93 @@ int runProjectToRegularSphere(CommandContext& context) {
   return 0;
 }
 
+
+// ---- Regular-grid data read at the vertices of a spherical mesh ----
+
+int runAttributeInterp(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = bandwidthArgument(args, 2);
+  const int n = gridSamples(bw);
+  OpenFile in = openFile(args.str(3), "rb");
+  const Solid& mesh = context.readMesh(1, 4);
+  std::printf("count = %i\n", n);
+  std::puts("mesh read");
+  std::vector<float> a(static_cast<std::size_t>(n) + 2, 0.0f);
+  std::vector<float> b = perVertexArray(mesh);
+  std::puts("alloc");
+  const std::vector<float> ring = readFloats(in, static_cast<std::size_t>(n));
+  std::copy(ring.begin(), ring.end(), a.begin());
+  std::puts("array read");
+  // The pole entries: ring means, summed in single precision.
+  const int m = 2 * bw;
+  float south = 0.0f, north = 0.0f;
+  for (int i = 0; i < m; ++i) {
+    south += a[static_cast<std::size_t>(i)];
+    north += a[static_cast<std::size_t>(n - m + i)];
+  }
+  a[static_cast<std::size_t>(n)] = static_cast<float>(static_cast<double>(south) / m);
+  a[static_cast<std::size_t>(n) + 1] = static_cast<float>(static_cast<double>(north) / m);
+  std::size_t j = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++j)
+    b[j] = Tessary::BrumeRoutines::sphere_interpolate(a.data(), it.value()->phi(),
+                                                       it.value()->theta(), bw, false);
+  // Created once the input has been read whole: a short input leaves no
+  // empty output behind.
+  OpenFile out = openFile(args.str(5), "wb");
+  std::printf("writing.....");
+  writeFloats(out, b.data(), b.size());
+  out.close();
+  std::puts("done");
+  return 0;
+}
+
+int runRotationInterp(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = bandwidthArgument(args, 2);
+  const char* fieldPath = args.str(3);
+  const Solid& field = context.readMesh(8, 3);
+  Solid& mesh = context.readMesh(1, 4);
+  const int count = field.numVertices();
+  const bool recompute = count < gridEntries(bw);
+  std::printf("count = %i\n", count);
+  std::puts("mesh read");
+  checkGridEntries(count, bw, fieldPath);
+  std::vector<double> x(static_cast<std::size_t>(gridEntries(bw)), 0.0);
+  std::vector<double> y(x), z(x);
+  std::puts("alloc");
+  std::size_t k = 0;
+  for (AVL::TreeIterator<Vertex> it(field.vertices); !it.end(); ++it, ++k) {
+    x[k] = it.value()->point.x;
+    y[k] = it.value()->point.y;
+    z[k] = it.value()->point.z;
+  }
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    const double theta = v->theta(), phi = v->phi();
+    using Tessary::BrumeRoutines;
+    const Point p(BrumeRoutines::sphere_interpolate(x.data(), phi, theta, bw, recompute),
+                  BrumeRoutines::sphere_interpolate(y.data(), phi, theta, bw, recompute),
+                  BrumeRoutines::sphere_interpolate(z.data(), phi, theta, bw, recompute));
+    const double r = p.norm();
+    // A target at the origin has no direction to give.
+    if (r > 0.0) v->point = p / r;
+  }
+  writeMesh(mesh, args.str(5));
+  return 0;
+}
+
 }  // namespace
 
 GroupWords sphereInterpolationWords() {
   GroupWords w(CommandGroup::SphereInterpolation);
   w.checked(11, "-attribute_interp", 5,
             {fmt("%s -attribute_interp [bandwidth] [regular input data].raw  "
-                 "[spherical parameterization].m  [irregular output data].raw\n")});
+                 "[spherical parameterization].m  [irregular output data].raw\n")},
+            runAttributeInterp);
   w.checked(13, "-rotation_interp", 5,
             {fmt("usage: %s -rotation_interp [bandwidth] [regular rotation field].m  "
-                 "[spherical input].m [spherical output].m\n")});
+                 "[spherical input].m [spherical output].m\n")},
+            runRotationInterp);
   w.checked(34, "-add_spherical_anchors", 4,
             {fmt("usage: %s -add_spherical_anchors bw [skull mesh w/ancohrs].m "
                  "[sphere w/anchors].m\n")},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -83,6 +84,11 @@ void FastSampling::main_loop() {
 
   std::vector<int> candidates;
   std::vector<int> pending;
+  // Faces offered to the current front vertex so far. On an open sphere
+  // the rings can come round to faces already offered without ever running
+  // out; a ring with no new face ends the search as an empty one does.
+  std::vector<std::uint8_t> offered(faces_.size(), 0);
+  std::vector<int> offeredList;
   for (int k = 0; queue_head < queue_tail; ++queue_head, ++k) {
     if (k % 500 == 0 && !quiet)
       std::printf("%i 1-rings searched, %i found so far\n", k, found_count);
@@ -90,6 +96,20 @@ void FastSampling::main_loop() {
     Vertex* v = queryVertices_[static_cast<size_t>(vi)];
     vertexPlaneTrait* t = queryTraits_[static_cast<size_t>(vi)];
     candidates.assign(1, t->m_face_id);
+    for (int fi : offeredList) offered[static_cast<size_t>(fi)] = 0;
+    offeredList.clear();
+    auto offerNew = [&]() {
+      bool any = false;
+      for (int faceId : candidates) {
+        const int fi = faceIndex_.find(faceId);
+        if (fi < 0 || offered[static_cast<size_t>(fi)]) continue;
+        offered[static_cast<size_t>(fi)] = 1;
+        offeredList.push_back(fi);
+        any = true;
+      }
+      return any;
+    };
+    offerNew();
 
     pending.clear();
     int neighbours = 0;
@@ -116,6 +136,7 @@ void FastSampling::main_loop() {
       }
       if (located >= neighbours) break;
       generate_next_ring(candidates, v);
+      if (!offerNew()) candidates.clear();
       if (candidates.empty()) {
         for (int wi : pending) {
           vertexPlaneTrait* w = queryTraits_[static_cast<size_t>(wi)];

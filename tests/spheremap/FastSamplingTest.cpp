@@ -277,6 +277,29 @@ TEST(FastSamplingProcess, ASeedNoFaceHoldsGoesStraightToTheScan) {
   }
 }
 
+TEST(FastSamplingProcess, EndsOnAnOpenSphereWhoseHolesHoldQueryVertices) {
+  // The open regular sphere of bandwidth 4 as the map; the closed one of
+  // bandwidth 2 as the query: its two pole vertices look through the holes.
+  // The rings round a front vertex near a hole come back to faces already
+  // offered; the search must give up on them rather than walk for ever.
+  Solid sphere, query;
+  sphere.generate_regular_sphere(4, 0, 0);
+  query.generate_regular_sphere(2, 0, 0);
+  query.close_std_shape(2, 0, 0);
+  FastSampling sampler(&sphere, &query, &sphere);
+  sampler.quiet = true;
+  sampler.coordinate_mode = true;
+  sampler.Process();
+  for (AVL::TreeIterator<Vertex> it(query.vertices); !it.end(); ++it) {
+    const vertexPlaneTrait& t = record(it.value());
+    const bool pole = it.value()->id > 16;
+    EXPECT_EQ(t.m_found, !pole) << it.value()->id;
+    if (pole) {
+      EXPECT_EQ(t.m_face_id, 0);
+    }
+  }
+}
+
 TEST(FastSamplingProcessRegular, MovesTheGridOntoTheSurfaceAndPlacesTheRestAtHalfTheRadius) {
   const int bw = 8;
   auto sphere = spheremapTest::icosphere(3);

@@ -1,0 +1,270 @@
+// End-to-end tests of the commands that smooth per-vertex data through the
+// regular sphere, average meshes with image-derived weights, and warp a
+// shape at random. Expected values come from the heat kernel's action on a
+// degree-1 harmonic, from the weighted-mean identity with the weights the
+// commands write, and from bounds on random displacements (never from the
+// drawn values themselves).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/SphereFixtures.h"
+#include "cli/VolumeCommandFixtures.h"
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// ---- -gausssmooth_attribute, -gausssmooth_attribute3 ----
+
+TEST(GausssmoothAttribute, HeatKernelScalesADegreeOneSignal) {
+  const double sigma = 0.1;
+  const double factor = std::exp(-2 * sigma);  // exp(-l (l + 1) sigma), l = 1
+  TempDir dir;
+  // The closed grid itself as the parameterisation: the grid samples its
+  // own vertices, where z is exactly the degree-1 harmonic.
+  writeSphere(dir, "param.m", 4, true);
+  auto param = loadMesh(dir, "param.m");
+  std::vector<float> z;
+  for (AVL::TreeIterator<Tessary::Vertex> it(param->vertices); !it.end(); ++it)
+    z.push_back(static_cast<float>(it.value()->point.z));
+  writeFloats(dir, "z.raw", z);
+
+  RunResult r = gyrant(dir, {"-gausssmooth_attribute", "4", "param.m", "z.raw", "0.1", "grid.raw"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "smooth_regular_attribute done\npoles done\narray 1 freed\n"
+                              "array 3 freed\n"))
+      << r.out;
+  EXPECT_FALSE(contains(r.out, "lie in no face"));
+  const std::vector<float> grid = readFloats(dir, "grid.raw");
+  ASSERT_EQ(grid.size(), 66u);
+  double south = 0, north = 0;
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_NEAR(grid[static_cast<size_t>(i)], gridPoint(i, 4).z * factor, 1e-5) << i;
+    if (i < 8) south += grid[static_cast<size_t>(i)];
+    if (i >= 56) north += grid[static_cast<size_t>(i)];
+  }
+  EXPECT_NEAR(grid[64], south / 8, 1e-6);
+  EXPECT_NEAR(grid[65], north / 8, 1e-6);
+
+  r = gyrant(dir, {"-gausssmooth_attribute3", "4", "param.m", "z.raw", "0.1", "back.raw"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "poles done\narray done\narray written\narray 1 freed\n")) << r.out;
+  const std::vector<float> back = readFloats(dir, "back.raw");
+  ASSERT_EQ(back.size(), 66u);
+  for (int i = 0; i < 64; ++i) EXPECT_NEAR(back[static_cast<size_t>(i)], z[static_cast<size_t>(i)] * factor, 1e-5);
+}
+
+TEST(GausssmoothAttribute, ShortDataAndUnsupportedBandwidthAreRefused) {
+  TempDir dir;
+  writeSphere(dir, "param.m", 4, true);
+  writeFloats(dir, "short.raw", std::vector<float>(65, 1.0f));
+  RunResult r = gyrant(dir, {"-gausssmooth_attribute", "4", "param.m", "short.raw", "0", "o.raw"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, "short.raw")) << r.out;
+  EXPECT_FALSE(exists(dir, "o.raw"));
+  writeFloats(dir, "d.raw", std::vector<float>(66, 1.0f));
+  r = gyrant(dir, {"-gausssmooth_attribute", "3", "param.m", "d.raw", "0", "o.raw"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(exists(dir, "o.raw"));
+}
+
+// ---- -average_NMIweight family ----
+
+// Two subjects on an 8^3 image of unit voxels. Subject 1's deformed target
+// is its template (NMI 1 everywhere); subject 2's is unrelated to its
+// template. Meshes: the cube of side 3 at (2, 2, 2), deformed by shifts.
+struct NmiFixture {
+  TempDir dir;
+  Point shift1{0.1, 0, 0}, shift2{0, 0.3, -0.2};
+
+  explicit NmiFixture(bool constantImages = false) {
+    auto pattern = [](long i, long j, long k) { return double((i * 7 + j * 3 + k * 5) % 11); };
+    auto other = [](long i, long j, long k) { return double((i * i + 2 * j + k * k * 3) % 5); };
+    auto flat = [](long, long, long) { return 4.0; };
+    const std::array<long, 3> size{8, 8, 8};
+    const std::array<float, 3> steps{1, 1, 1};
+    writeImage(dir, "t1.img", size, steps, constantImages ? flat : pattern);
+    writeImage(dir, "p1.img", size, steps, constantImages ? flat : pattern);
+    writeImage(dir, "t2.img", size, steps, constantImages ? flat : pattern);
+    writeImage(dir, "p2.img", size, steps, constantImages ? flat : other);
+    writeText(dir, "o1.m", cubeText(3, Point(2, 2, 2)));
+    writeText(dir, "o2.m", cubeText(3, Point(2, 2, 2)));
+    writeText(dir, "d1.m", cubeText(3, Point(2, 2, 2) + shift1));
+    writeText(dir, "d2.m", cubeText(3, Point(2, 2, 2) + shift2));
+    // The cube's corners seen from its centre, on the unit sphere.
+    std::vector<Point> unit;
+    for (const Point& p : cubeCorners()) unit.push_back((p - Point(0.5, 0.5, 0.5)) / std::sqrt(0.75));
+    writeText(dir, "sphere.m", meshText(unit, cubeFaces()));
+  }
+
+  RunResult run(const std::string& word, const std::vector<std::string>& tail) {
+    std::vector<std::string> args = {word, "t1.img", "t2.img", "p1.img", "p2.img", "o1.m",
+                                     "o2.m", "d1.m", "d2.m", "avg.m"};
+    args.insert(args.end(), tail.begin(), tail.end());
+    return gyrant(dir, args);
+  }
+
+  // avg.m against sum_s w_s d_s / sum_s w_s with the weights NMI1.raw and
+  // NMI2.raw that the command wrote.
+  void expectWeightedMean() {
+    const std::vector<float> w1 = readFloats(dir, "NMI1.raw"), w2 = readFloats(dir, "NMI2.raw");
+    ASSERT_EQ(w1.size(), 8u);
+    ASSERT_EQ(w2.size(), 8u);
+    auto avg = loadMesh(dir, "avg.m");
+    for (int i = 0; i < 8; ++i) {
+      const Point base = cubeCorners()[static_cast<size_t>(i)] * 3.0 + Point(2, 2, 2);
+      const double a = w1[static_cast<size_t>(i)], b = w2[static_cast<size_t>(i)];
+      const Point want =
+          a + b != 0 ? ((base + shift1) * a + (base + shift2) * b) / (a + b) : base + shift2;
+      expectNear(avg->idVertex(i + 1)->point, want, 1e-5);
+    }
+  }
+};
+
+TEST(AverageNmiWeight, VoteGivesTheBestSubjectAndSoftWeightsGiveTheMean) {
+  {
+    NmiFixture f;
+    const RunResult r = f.run("-average_NMIweight", {"-steps", "0"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("argc = 13\nNO sphere used\nN = 2\n", 0), 0u) << r.out;
+    EXPECT_TRUE(contains(r.out, "done coumputing NMI weights\ndone single best\n"
+                                "done normalizing for average\ndone for vote\n"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "done setting verts\ndone normalizing final verts\n"
+                                "done writing and returning\n"))
+        << r.out;
+    // Unsmoothed votes: subject 1 (NMI 1) everywhere.
+    EXPECT_EQ(readFloats(f.dir, "NMI1.raw"), std::vector<float>(8, 1.0f));
+    EXPECT_EQ(readFloats(f.dir, "NMI2.raw"), std::vector<float>(8, 0.0f));
+    f.expectWeightedMean();
+  }
+  {
+    NmiFixture f;
+    const RunResult r = f.run("-average_NMIweight2", {});
+    ASSERT_EQ(r.status, 0) << r.out;
+    f.expectWeightedMean();
+  }
+}
+
+TEST(AverageNmiWeight, ZeroTotalWeightKeepsThePosition) {
+  for (const char* word : {"-average_NMIweight", "-average_NMIweight2"}) {
+    SCOPED_TRACE(word);
+    NmiFixture f(true);  // constant images: NMI 0 everywhere
+    const RunResult r = f.run(word, {"-steps", "0"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(contains(r.out, "total_weight[0] = 0\n"), std::string(word) == "-average_NMIweight2");
+    auto avg = loadMesh(f.dir, "avg.m");
+    for (int i = 0; i < 8; ++i)
+      expectNear(avg->idVertex(i + 1)->point,
+                 cubeCorners()[static_cast<size_t>(i)] * 3.0 + Point(2, 2, 2) + f.shift2, 1e-6);
+  }
+}
+
+TEST(AverageNmiWeight, SphereWordsSmoothOnTheSphereOrNotAtSigmaZero) {
+  NmiFixture f;
+  RunResult r = f.run("-average_NMI_sp", {"-sigma", "0", "sphere.m"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "sphere used\n")) << r.out;
+  EXPECT_EQ(readFloats(f.dir, "NMI1.raw"), std::vector<float>(8, 1.0f));
+  f.expectWeightedMean();
+
+  r = f.run("-average_NMI_sp2", {"-sigma", "0.01", "sphere.m"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  f.expectWeightedMean();
+
+  // Too few files for one subject.
+  r = gyrant(f.dir, {"-average_NMI_sp", "t1.img", "sphere.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  // Enough words, but options leave no whole subject.
+  r = gyrant(f.dir, {"-average_NMI_sp", "t1.img", "t2.img", "-sigma", "0", "avg.m", "sphere.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, "needs four files per subject, the output and the sphere\n")) << r.out;
+}
+
+TEST(AverageNmiWeight, AMeshOfAnotherVertexCountIsRefused) {
+  NmiFixture f;
+  writeText(f.dir, "o2.m", kTetra);
+  const RunResult r = f.run("-average_NMIweight2", {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, "o2.m has 4 vertices, not 8\n")) << r.out;
+  EXPECT_FALSE(exists(f.dir, "avg.m"));
+}
+
+// ---- -random_shape_warp ----
+
+// A flat tetrahedron: largest extent 1, so the warp grid has steps of 1/300
+// and only a few voxels across its thickness.
+const char* const kFlatTetra =
+    "Vertex 1 0 0 0\n"
+    "Vertex 2 1 0 0\n"
+    "Vertex 3 0 1 0\n"
+    "Vertex 4 0.3 0.3 0.02\n"
+    "Face 1 1 3 2\n"
+    "Face 2 1 2 4\n"
+    "Face 3 1 4 3\n"
+    "Face 4 2 3 4\n";
+
+TEST(RandomShapeWarp, DisplacementsStayWithinTheirMagnitudes) {
+  TempDir dir;
+  writeText(dir, "tetra.m", kFlatTetra);
+  const std::map<int, Point> before = vertexPoints(dir, "tetra.m");
+
+  RunResult r = gyrant(dir, {"-random_shape_warp", "tetra.m", "0", "2", "0", "0", "same.m"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(contains(r.out, "smoothing Euc fields"));
+  EXPECT_TRUE(contains(r.out, "applying surf noise\nwriting\n")) << r.out;
+  for (const auto& p : vertexPoints(dir, "same.m")) expectNear(p.second, before.at(p.first), 1e-6);
+
+  // The field's components lie within a times the voxel step (smoothing by a
+  // normalised kernel keeps that), and the noise within its magnitude.
+  const double a = 30, c = 0.05, step = 1.0 / 300;
+  for (const char* sigma : {"0", "2"}) {
+    SCOPED_TRACE(sigma);
+    r = gyrant(dir, {"-random_shape_warp", "tetra.m", "30", sigma, "0", "0", "field.m"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "smoothing Euc fields")) << r.out;
+    for (const auto& p : vertexPoints(dir, "field.m")) {
+      const Point d = p.second - before.at(p.first);
+      EXPECT_LE(std::fabs(d.x), a * step * 1.0001);
+      EXPECT_LE(std::fabs(d.y), a * step * 1.0001);
+      EXPECT_LE(std::fabs(d.z), a * step * 1.0001);
+    }
+  }
+  r = gyrant(dir, {"-random_shape_warp", "tetra.m", "0", "0", "0.05", "0", "noise.m"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const auto& p : vertexPoints(dir, "noise.m"))
+    EXPECT_LE((p.second - before.at(p.first)).norm(), c * 1.0001);
+}
+
+TEST(RandomShapeWarp, SmoothsTheNoiseOnASphereAndRefusesAMismatchedOne) {
+  TempDir dir;
+  writeText(dir, "tetra.m", kFlatTetra);
+  std::vector<Point> unit;
+  for (const Point& p : {Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0), Point(0.3, 0.3, 0.02)})
+    unit.push_back((p - Point(0.325, 0.325, 0.005)) / (p - Point(0.325, 0.325, 0.005)).norm());
+  writeText(dir, "sphere.m", meshText(unit, {{1, 1, 3, 2}, {2, 1, 2, 4}, {3, 1, 4, 3}, {4, 2, 3, 4}}));
+  RunResult r =
+      gyrant(dir, {"-random_shape_warp", "tetra.m", "0", "0", "0.05", "0.01", "out.m", "sphere.m"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(contains(r.out, "applying surf noise"));
+  EXPECT_EQ(counts(dir, "out.m").vertices, 4);
+
+  writeSphere(dir, "big.m", 2, true);
+  r = gyrant(dir, {"-random_shape_warp", "tetra.m", "0", "0", "0.05", "0.01", "o2.m", "big.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, "big.m has 18 vertices, not 4\n")) << r.out;
+  EXPECT_FALSE(exists(dir, "o2.m"));
+}
+
+}  // namespace
