@@ -12,9 +12,10 @@
 namespace Tessary {
 
 // Bytes a built mesh takes per vertex (its vertices, edges, faces and
-// halfedges with their tree nodes), measured on regular spheres and rounded
-// down, so that an estimate never refuses a run that fits.
-constexpr double kMeshBytesPerVertex = 600.0;
+// halfedges with their tree nodes): about 1000 measured on regular spheres
+// of 0.26 and 1 million vertices, rounded down so that an estimate never
+// refuses a run that fits.
+constexpr double kMeshBytesPerVertex = 900.0;
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 std::uint64_t physicalMemory();

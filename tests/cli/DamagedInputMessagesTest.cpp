@@ -73,6 +73,21 @@ TEST(FileText, RepeatedWarningIsShownAFewTimesAndCounted) {
       << r.err;
 }
 
+TEST(FileText, RepeatedTrianglesOfOneLongPolygonAreCounted) {
+  TempDir dir;
+  // The fan of this polygon is one triangle 4000 times over: each copy was a
+  // "duplicate" line of its own.
+  std::string polygon = "f 1";
+  for (int i = 0; i < 2000; ++i) polygon += " 2 3";
+  writeText(dir, "poly.obj",
+            "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n" + polygon + "\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
+  const RunResult r = gyrant(dir, {"-printarea", "poly.obj"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(countOf(r.out, "duplicate "), 10) << r.out.substr(0, 2000);
+  EXPECT_EQ(countOf(r.out, " more such lines not shown)\n"), 1) << r.out.substr(0, 2000);
+  EXPECT_LT(r.out.size(), 2000u);
+}
+
 TEST(FileText, MalformedObjectFileHasAPlainMessage) {
   TempDir dir;
   writeText(dir, "bad.obj", "P 0.3 0.7\n");
