@@ -11,7 +11,8 @@
 // commitHeldOutputs(): a command that fails after writing some of its
 // outputs then changes none of them.
 //
-// Targets that are not regular files (/dev/null, a pipe) are written in place.
+// Targets that are not regular files (/dev/null, a pipe), and writable files
+// in a folder where no new file may be made, are written in place.
 // The stand-alone programs compile this file in: it uses the standard and
 // POSIX libraries only.
 

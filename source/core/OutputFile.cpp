@@ -165,7 +165,15 @@ bool OutputFile::open(const std::string& path, const char* mode) {
   if (name.size() > 200) name.resize(200);
   std::string temp = folder + "/." + name + ".XXXXXX";
   const int fd = ::mkstemp(&temp[0]);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    // A writable file in a folder that takes no new names is written in
+    // place, as before: better than refusing a run that used to work.
+    if (errno == EACCES && exists) {
+      file_ = std::fopen(path.c_str(), mode);
+      return file_ != nullptr;
+    }
+    return false;
+  }
   const mode_t permissions = exists ? (before.st_mode & 07777) : (0666 & ~currentUmask());
   bool ready = ::fchmod(fd, permissions) == 0 || errno == EPERM;
   if (ready && append && exists) ready = copyInto(real, fd);

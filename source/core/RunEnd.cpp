@@ -39,6 +39,8 @@ void contractFailed(const char* condition, const char* file, int line, const cha
   std::fflush(stdout);
   std::fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", file, line, function, condition);
   std::fflush(stderr);
+  // abort() runs no exit handlers: the temporary outputs go here.
+  discardOutputs();
   std::abort();
 }
 
