@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/OutputFile.h"
 #include "mesh/Solid.h"
 
 namespace gyrant {
@@ -22,12 +23,18 @@ struct CommandContext;
 // variants apart with it).
 bool commandIs(const CommandContext& context, const char* word);
 
-// A stdio stream opened by a command body. The destructor closes it without
-// a check; close() checks that everything written reached the file.
+// A stdio stream opened by a command body. One opened for writing goes to a
+// temporary file that takes the target's place when it is closed (see
+// core/OutputFile.h). close() checks that everything written reached the
+// file; the destructor closes too, reading without a check, writing with one
+// (an output being unwound by an exception is dropped).
 class OpenFile {
  public:
   OpenFile(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
-  OpenFile(OpenFile&& other) noexcept : file_(other.file_), path_(std::move(other.path_)) {
+  OpenFile(Tessary::OutputFile output, std::string path)
+      : output_(std::move(output)), path_(std::move(path)) {}
+  OpenFile(OpenFile&& other) noexcept
+      : file_(other.file_), output_(std::move(other.output_)), path_(std::move(other.path_)) {
     other.file_ = nullptr;
   }
   OpenFile(const OpenFile&) = delete;
@@ -35,17 +42,20 @@ class OpenFile {
   OpenFile& operator=(OpenFile&&) = delete;
   ~OpenFile();
 
-  std::FILE* get() const { return file_; }
+  std::FILE* get() const { return output_.isOpen() ? output_.get() : file_; }
   const char* path() const { return path_.c_str(); }
 
+  // "can't write %s\n" and status 1 when the file did not take everything.
   void close();
 
  private:
-  std::FILE* file_;
+  std::FILE* file_ = nullptr;
+  Tessary::OutputFile output_;
   std::string path_;
 };
 
-// fopen, or "can't open file %s\n" and status 1.
+// fopen, or "can't open file %s\n" and status 1. Writing and appending modes
+// give an output written whole or not at all.
 OpenFile openFile(const char* path, const char* mode);
 
 // The number of 4-byte values the open file holds (its size / 4); the file

@@ -15,7 +15,8 @@ class Args;
 constexpr int kLargestBandwidth = 16383;
 
 // atoi of argument i as a bandwidth; outside 2 .. kLargestBandwidth:
-// "bandwidth %d is out of range\n" and status 1.
+// "bandwidth %d is out of range\n" and status 1; one whose regular sphere
+// would not fit in the machine's memory is refused too (core/MemoryBudget.h).
 int bandwidthArgument(const Args& args, int i);
 
 // atoi of argument i as a bandwidth of the spherical-harmonic transform (4,

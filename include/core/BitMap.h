@@ -50,7 +50,8 @@ class BitMap {
   // inconsistent file leaves width and height -1 and no pixels.
   void read(const char* filename);
   // Writes 24-bit colour when `color`, else 8-bit grey with a grey palette.
-  void write(const char* filename, bool color);
+  // False when the file cannot be written whole; it is then left as it was.
+  bool write(const char* filename, bool color);
 
   // 0 outside the image or without pixels.
   int get_pixel(int x, int y, int channel) const;

@@ -8,7 +8,13 @@
 // observe it as a death test.
 namespace Tessary {
 
-// Flushes standard output and standard error, then exits with `status`.
+// The end of a command's outputs: with status 0 the held outputs are moved
+// into place ("can't write %s\n" and status 1 when one cannot be), with any
+// other status they are all removed. Returns the status the run ends with.
+int finishOutputs(int status);
+
+// Finishes the outputs, flushes standard output and standard error, then
+// exits with the resulting status.
 [[noreturn]] void endRun(int status);
 
 // Prints the printf-style message on `stream`, then ends the run with `status`.

@@ -37,12 +37,16 @@ std::vector<float> readMeshAndData(CommandContext& context) {
   return values;
 }
 
-// Smallest and largest value, in double precision, from the first value on.
+// Smallest and largest finite value, in double precision (0 and 0 when there
+// is none): a NaN or an infinity must not become a bound of the range.
 void valueRange(const std::vector<float>& values, double& lo, double& hi) {
-  lo = hi = values.empty() ? 0.0 : values[0];
+  bool found = false;
+  lo = hi = 0.0;
   for (float value : values) {
-    if (value < lo) lo = value;
-    if (value > hi) hi = value;
+    if (!std::isfinite(value)) continue;
+    if (!found || value < lo) lo = value;
+    if (!found || value > hi) hi = value;
+    found = true;
   }
 }
 

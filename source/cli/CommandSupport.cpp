@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <exception>
 
 #include "cli/CommandContext.h"
 #include "core/RunEnd.h"
@@ -18,9 +19,18 @@ bool commandIs(const CommandContext& context, const char* word) {
 
 OpenFile::~OpenFile() {
   if (file_ != nullptr) std::fclose(file_);
+  if (!output_.isOpen()) return;
+  if (std::uncaught_exceptions() > 0)
+    output_.abandon();
+  else
+    close();
 }
 
 void OpenFile::close() {
+  if (output_.isOpen()) {
+    if (!output_.commit()) failRun(1, stdout, "can't write %s\n", path_.c_str());
+    return;
+  }
   if (file_ == nullptr) return;
   const bool failed = std::ferror(file_) != 0;
   const bool closed = std::fclose(file_) == 0;
@@ -29,6 +39,11 @@ void OpenFile::close() {
 }
 
 OpenFile openFile(const char* path, const char* mode) {
+  if (mode[0] == 'w' || mode[0] == 'a') {
+    Tessary::OutputFile output;
+    if (!output.open(path, mode)) failRun(1, stdout, "can't open file %s\n", path);
+    return OpenFile(std::move(output), path);
+  }
   std::FILE* file = std::fopen(path, mode);
   if (file == nullptr) failRun(1, stdout, "can't open file %s\n", path);
   return OpenFile(file, path);

@@ -6,6 +6,8 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandTable.h"
+#include "core/OutputFile.h"
+#include "core/RunEnd.h"
 
 namespace gyrant {
 
@@ -57,7 +59,10 @@ int runCommand(const CommandSpec& command, CommandContext& context) {
     std::fprintf(stderr, "%s: not available in this build\n", command.word);
     return 1;
   }
-  return command.handler(context);
+  // A command's outputs appear together when it succeeds, and none of them
+  // when it fails.
+  Tessary::holdOutputs(true);
+  return Tessary::finishOutputs(command.handler(context));
 }
 
 }  // namespace gyrant

@@ -7,11 +7,13 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
+#include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
 #include "meshproc/Mesh2Obj.h"
@@ -128,11 +130,10 @@ int runMesh2Byu(CommandContext& context) {
   // be converted onto itself.
   Solid& mesh = context.readMesh(1, 2);
   const char* path = args.str(3);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  Tessary::OutputStream out(path, true);
   if (!out) failRun(1, stdout, "can't open file %s\n", path);
   mesh.writeBYU(out);
-  out.close();
-  if (!out) failRun(1, stdout, "can't write %s\n", path);
+  if (!out.commit()) failRun(1, stdout, "can't write %s\n", path);
   return 0;
 }
 
@@ -341,6 +342,10 @@ int runSubdivision(CommandContext& context) {
   std::printf("thru reading\n");
   mesh.removeDegenerateComponents();
   std::printf("thru degen components\n");
+  // The result has a vertex per vertex and per edge of the input.
+  Tessary::requireMemory(
+      (static_cast<double>(mesh.numVertices()) + mesh.numEdges()) * Tessary::kMeshBytesPerVertex,
+      "subdivision of " + std::string(args.str(2)));
   Tessary::Subdivision subdivision;
   subdivision.weight = 1.0f;
   subdivision.fixed_vertex1 = -1;

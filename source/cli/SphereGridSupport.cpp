@@ -1,6 +1,9 @@
 #include "cli/SphereGridSupport.h"
 
+#include <string>
+
 #include "cli/Args.h"
+#include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
 #include "harmonics/SemiNaiveTransform.h"
 
@@ -10,6 +13,9 @@ int bandwidthArgument(const Args& args, int i) {
   const int bw = args.integer(i);
   if (bw < 2 || bw > kLargestBandwidth)
     Tessary::failRun(1, stdout, "bandwidth %d is out of range\n", bw);
+  // Every bandwidth command builds the regular sphere of 4 bw^2 vertices.
+  Tessary::requireMemory(4.0 * bw * bw * Tessary::kMeshBytesPerVertex,
+                         "bandwidth " + std::to_string(bw));
   return bw;
 }
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "core/WholeFile.h"
 #include "curves/ucfmesh.h"
@@ -230,17 +231,17 @@ void CC::read_kernel_bin(const char* path) {
 }
 
 void CC::print_kernel(const char* path) {
-  std::FILE* f = std::fopen(path, "w");
+  std::FILE* f = openOutput(path, "w");
   if (!f) failRun(1, stdout, "cannot create kernel file %s\n", path);
   for (int e : walk_order()) {
     const EdgeKey& k = m_kernel[e];
     std::fprintf(f, "%i %i %f\n", k.first, k.second, static_cast<double>(m_weights[k.value]));
   }
-  if (std::fclose(f) != 0) failRun(1, stdout, "cannot write kernel file %s\n", path);
+  if (!closeOutput(f)) failRun(1, stdout, "cannot write kernel file %s\n", path);
 }
 
 void CC::print_kernel_bin(const char* path) {
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = openOutput(path, "wb");
   if (!f) failRun(1, stdout, "cannot create kernel file %s\n", path);
   std::vector<float> buffer;
   buffer.reserve(3 * m_kernel.size());
@@ -251,7 +252,7 @@ void CC::print_kernel_bin(const char* path) {
     buffer.push_back(m_weights[k.value]);
   }
   const bool ok = std::fwrite(buffer.data(), sizeof(float), buffer.size(), f) == buffer.size();
-  if (std::fclose(f) != 0 || !ok) failRun(1, stdout, "cannot write kernel file %s\n", path);
+  if (!ok || !closeOutput(f)) failRun(1, stdout, "cannot write kernel file %s\n", path);
 }
 
 void CC::vector_kernel_product(const float* in, float* out) {

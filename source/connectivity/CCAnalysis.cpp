@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "connectivity/CC.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 
 namespace Tessary {
@@ -245,7 +246,7 @@ void CC::match_eigennetworks(float** set1, float** set2, const float* lambdas1, 
 namespace {
 
 std::FILE* openOrEnd(const char* path, const char* mode) {
-  std::FILE* f = std::fopen(path, mode);
+  std::FILE* f = mode[0] == 'r' ? std::fopen(path, mode) : openOutput(path, mode);
   if (!f) failRun(1, stdout, "cannot open %s\n", path);
   return f;
 }
@@ -271,7 +272,7 @@ std::vector<std::string> readLines(const char* path) {
 void writeFloatsOrEnd(const char* path, const std::vector<float>& values) {
   std::FILE* f = openOrEnd(path, "wb");
   const bool ok = std::fwrite(values.data(), sizeof(float), values.size(), f) == values.size();
-  if (std::fclose(f) != 0 || !ok) failRun(1, stdout, "cannot write %s\n", path);
+  if (!ok || !closeOutput(f)) failRun(1, stdout, "cannot write %s\n", path);
 }
 
 }  // namespace
@@ -302,7 +303,7 @@ void CC::write_matched_networks(const char* r1, const char* l1, const char* r2, 
   }
   const char* outNames[4] = {out_r1, out_l1, out_r2, out_l2};
   for (int o = 0; o < 4; ++o)
-    if (std::fclose(outs[o]) != 0) failRun(1, stdout, "cannot write %s\n", outNames[o]);
+    if (!closeOutput(outs[o])) failRun(1, stdout, "cannot write %s\n", outNames[o]);
   if (m_save_lambda1 && m_lambda1_file) writeFloatsOrEnd(m_lambda1_file, lam1);
   if (m_save_lambda2 && m_lambda2_file) writeFloatsOrEnd(m_lambda2_file, lam2);
   writeFloatsOrEnd(weights, w);

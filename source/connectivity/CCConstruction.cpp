@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "connectivity/CC.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
 #include "harmonics/CrossCor.h"
@@ -133,10 +134,10 @@ std::vector<double> makeBlob() {
 }
 
 void writeImage(const char* path, const float* values, std::size_t n) {
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = openOutput(path, "wb");
   if (!f) failRun(1, stdout, "cannot create %s\n", path);
   const bool ok = std::fwrite(values, sizeof(float), n, f) == n;
-  if (std::fclose(f) != 0 || !ok) failRun(1, stdout, "cannot write %s\n", path);
+  if (!ok || !closeOutput(f)) failRun(1, stdout, "cannot write %s\n", path);
 }
 
 // Regular sphere of bandwidth 64, closed, on which fibre ends are centred.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Contract.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 
 using Tessary::failRun;
@@ -114,19 +115,21 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
   // List 1 is read whole before list 2 is created: they may be one file.
   std::vector<std::string> entries;
   if (in.is_open()) entries = readList(in, listPath1);
-  // List 2 is created even when list 1 cannot be opened.
-  File out(std::fopen(listPath2, "w"));
+  // List 2 is opened before list 1 is checked; a failed run leaves neither
+  // it nor any array file behind.
+  Tessary::OutputFile out;
+  const bool opened = out.open(listPath2, "w");
   if (!in.is_open()) failRun(1, stdout, "can't open %s\n", listPath1);
-  if (!out) failRun(1, stdout, "can't open %s\n", listPath2);
+  if (!opened) failRun(1, stdout, "can't open %s\n", listPath2);
   for (std::size_t j = 0; j < entries.size(); ++j) {
     const std::string path = entries[j] + suffix;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) failRun(1, stdout, "can't open %s\n", path.c_str());
+    Tessary::OutputFile f;
+    if (!f.open(path, "wb")) failRun(1, stdout, "can't open %s\n", path.c_str());
     const bool written =
-        std::fwrite(arrays[j], sizeof(float), count, f) == static_cast<std::size_t>(count);
-    if ((std::fclose(f) != 0) || !written) failRun(1, stdout, "can't write %s\n", path.c_str());
+        std::fwrite(arrays[j], sizeof(float), count, f.get()) == static_cast<std::size_t>(count);
+    if (!written || !f.commit()) failRun(1, stdout, "can't write %s\n", path.c_str());
     if (std::fprintf(out.get(), "%s\n", path.c_str()) < 0)
       failRun(1, stdout, "can't write %s\n", listPath2);
   }
-  if (std::fclose(out.release()) != 0) failRun(1, stdout, "can't write %s\n", listPath2);
+  if (!out.commit()) failRun(1, stdout, "can't write %s\n", listPath2);
 }

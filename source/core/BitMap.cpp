@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Contract.h"
+#include "core/OutputFile.h"
 #include "core/WholeFile.h"
 
 namespace Tessary {
@@ -355,7 +356,7 @@ void BitMap::read(const char* filename) {
   }
 }
 
-void BitMap::write(const char* filename, bool color) {
+bool BitMap::write(const char* filename, bool color) {
   const int width = m_width;
   const int height = m_height;
   const unsigned char* data = m_pixel;
@@ -374,10 +375,10 @@ void BitMap::write(const char* filename, bool color) {
     }
     data = converted.get();
   }
-  std::FILE* f = std::fopen(filename, "wb");
-  if (!(data && width > 0 && height > 0) && f) std::fclose(f);
   GYRANT_CHECK(data && width > 0 && height > 0);
-  if (!f) return;
+  OutputFile output;
+  if (!output.open(filename, "wb")) return false;
+  std::FILE* f = output.get();
   std::setvbuf(f, nullptr, _IOFBF, kStreamBuffer);
 
   const std::size_t s = color ? 3 : 1;
@@ -408,7 +409,7 @@ void BitMap::write(const char* filename, bool color) {
     std::fwrite(data + static_cast<std::size_t>(y) * rowSize, 1, rowSize, f);
     std::fwrite(zeros, 1, padded - rowSize, f);
   }
-  std::fclose(f);
+  return output.commit();
 }
 
 int BitMap::get_pixel(int x, int y, int channel) const {

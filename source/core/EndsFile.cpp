@@ -2,18 +2,20 @@
 #include <initializer_list>
 
 #include "core/ArrayFiles.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "core/Vector4.h"
 
 using Tessary::failRun;
 
 void write_ends(const char* path, Tessary::Vector4 first, Tessary::Vector4 second) {
-  std::FILE* f = std::fopen(path, "w");
-  if (!f) failRun(1, stdout, "%s could not be opened\n", path);
+  Tessary::OutputFile output;
+  if (!output.open(path, "w")) failRun(1, stdout, "%s could not be opened\n", path);
+  std::FILE* f = output.get();
   bool ok = true;
   for (const Tessary::Vector4* v : {&first, &second})
     ok = std::fprintf(f, "%f %f %f %f\n", (*v)[0], (*v)[1], (*v)[2], (*v)[3]) > 0 && ok;
-  if (std::fclose(f) != 0 || !ok) failRun(1, stdout, "%s could not be written\n", path);
+  if (!ok || !output.commit()) failRun(1, stdout, "%s could not be written\n", path);
 }
 
 void read_ends(const char* path, float* values) {

@@ -2,12 +2,26 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <string>
 
 #include "core/Contract.h"
+#include "core/OutputFile.h"
 
 namespace Tessary {
 
+int finishOutputs(int status) {
+  if (status != 0) {
+    discardOutputs();
+    return status;
+  }
+  std::string failed;
+  if (commitHeldOutputs(&failed)) return 0;
+  std::printf("can't write %s\n", failed.c_str());
+  return 1;
+}
+
 void endRun(int status) {
+  status = finishOutputs(status);
   std::fflush(stdout);
   std::fflush(stderr);
   std::exit(status);
@@ -25,6 +39,8 @@ void contractFailed(const char* condition, const char* file, int line, const cha
   std::fflush(stdout);
   std::fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", file, line, function, condition);
   std::fflush(stderr);
+  // abort() runs no exit handlers: the temporary outputs go here.
+  discardOutputs();
   std::abort();
 }
 

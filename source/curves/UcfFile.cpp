@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "core/WholeFile.h"
 #include "curves/ucfmesh.h"
@@ -206,14 +207,14 @@ class BlockFile {
   }
   void close() {
     flush();
-    if (std::fclose(file_) != 0) failRun(1, stdout, "ERROR: Can't write file %s\n", path_);
+    if (!closeOutput(file_)) failRun(1, stdout, "ERROR: Can't write file %s\n", path_);
   }
 
  private:
   static constexpr size_t kBlock = 1 << 20;
   void flush() {
     if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size()) {
-      std::fclose(file_);
+      abandonOutput(file_);
       failRun(1, stdout, "ERROR: Can't write file %s\n", path_);
     }
     text_.clear();
@@ -400,7 +401,7 @@ void ucfmesh::print(const char* path) {
   std::printf(head2, y0, y1, z0, z1);
   std::printf("printing to file %s\n", path);
 
-  std::FILE* file = std::fopen(path, "w");
+  std::FILE* file = openOutput(path, "w");
   if (!file) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
   BlockFile out(file, path);
   std::string& text = out.text();
@@ -466,11 +467,12 @@ void ucfmesh::print(const char* path) {
 
 void ucfmesh::print_att(const char* path) {
   if (!has_attribute) return;
-  std::FILE* file = std::fopen(path, "wb");
+  std::FILE* file = openOutput(path, "wb");
   if (!file) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
   const size_t n = total_points > 0 ? static_cast<size_t>(total_points) : 0;
   const bool ok = std::fwrite(attribute, sizeof(float), n, file) == n;
-  if (std::fclose(file) != 0 || !ok) failRun(1, stdout, "ERROR: Can't write file %s\n", path);
+  if (!ok) abandonOutput(file);
+  if (!ok || !closeOutput(file)) failRun(1, stdout, "ERROR: Can't write file %s\n", path);
 }
 
 }  // namespace Tessary

@@ -7,6 +7,7 @@
 
 #include "CoefficientLayout.h"
 #include "core/Contract.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
 
@@ -28,7 +29,7 @@ void scaleByDegree(std::vector<double>& re, std::vector<double>& im,
 }
 
 std::FILE* createTextFile(char const* path) {
-  std::FILE* file = std::fopen(path, "w");
+  std::FILE* file = openOutput(path, "w");
   if (!file) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
   return file;
 }
@@ -113,20 +114,17 @@ void FST::print_invariants(char const* path) {
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 1926);
   for (int l = 1; l < static_cast<int>(invariants.size()); ++l)
     std::fprintf(file, "s(%i) = %g\n", l, invariants[l]);
-  std::fclose(file);
+  if (!closeOutput(file)) failRun(1, stdout, "ERROR: Can't write file %s\n", path);
 }
 
 void FST::print_spectrum(char const* realPath, char const* imagPath) {
-  std::vector<char> realBuffer(65536), imagBuffer(65536);
-  std::ofstream realOut, imagOut;
-  realOut.rdbuf()->pubsetbuf(realBuffer.data(), realBuffer.size());
-  imagOut.rdbuf()->pubsetbuf(imagBuffer.data(), imagBuffer.size());
-  realOut.open(realPath, std::ios::out | std::ios::trunc);
+  OutputStream realOut, imagOut;
+  realOut.open(realPath);
   if (!realOut) failRun(1, stdout, "ERROR: Can't open file %s\n", realPath);
-  imagOut.open(imagPath, std::ios::out | std::ios::trunc);
+  imagOut.open(imagPath);
   if (!imagOut) failRun(1, stdout, "ERROR: Can't open file %s\n", imagPath);
 
-  const auto write = [this](std::ofstream& out, const std::vector<double>& a,
+  const auto write = [this](std::ostream& out, const std::vector<double>& a,
                             const std::vector<double>& b, const std::vector<double>& c) {
     for (int i = 0; i < n_coeffs; ++i) {
       out << "I " << i;
@@ -137,8 +135,8 @@ void FST::print_spectrum(char const* realPath, char const* imagPath) {
   };
   write(realOut, re1, re2, re3);
   write(imagOut, im1, im2, im3);
-  realOut.close();
-  imagOut.close();
+  if (!realOut.commit()) failRun(1, stdout, "ERROR: Can't write file %s\n", realPath);
+  if (!imagOut.commit()) failRun(1, stdout, "ERROR: Can't write file %s\n", imagPath);
 }
 
 void FST::create_Gaussian(double sigma) {

@@ -7,6 +7,7 @@
 
 #include "CoefficientLayout.h"
 #include "core/Contract.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
 #include "mesh/Solid.h"
@@ -144,7 +145,7 @@ void FST::reprint_mesh(char const* path, int degreeCutoff) {
   zeroDegrees(re3, im3, degreeCutoff);
   std::printf("k = %d\n", progressNumber(bw));
 
-  std::FILE* file = std::fopen(path, "w");
+  std::FILE* file = openOutput(path, "w");
   if (!file) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
   std::setvbuf(file, nullptr, _IOFBF, 65536);
 
@@ -180,7 +181,7 @@ void FST::reprint_mesh(char const* path, int degreeCutoff) {
   std::printf("I get thru new vertex printing;\n");
   for (int k = 1; k <= n_faces; ++k)
     std::fprintf(file, "Face %d  %d %d %d\n", k, face_a[k - 1], face_b[k - 1], face_c[k - 1]);
-  std::fclose(file);
+  if (!closeOutput(file)) failRun(1, stdout, "ERROR: Can't write file %s\n", path);
   release_new();
   std::printf("I get thru release_new()\n");
   release_std_faces();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CorrelationGrid.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
@@ -162,7 +163,7 @@ void CrossCor::Correlate_rad_conf2(FST* F1) {
 }
 
 void CrossCor::brute_force_correlate(FST* A, FST* B) {
-  std::FILE* out = std::fopen("brute_force_test.txt", "w");
+  std::FILE* out = openOutput("brute_force_test.txt", "w");
   if (!out) failRun(1, stdout, "ERROR: Can't open brute_force_test.txt\n");
   if (std::setvbuf(out, nullptr, _IOFBF, 65536) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 2345);
@@ -176,7 +177,7 @@ void CrossCor::brute_force_correlate(FST* A, FST* B) {
         try {
           c = Rotate_Signal_On_Sphere3(A, B, 2 * kPi * i / 16, kPi * j / 16, 2 * kPi * k / 16);
         } catch (...) {
-          std::fclose(out);
+          abandonOutput(out);
           throw;
         }
         std::fprintf(out, "at %i %i %i, correlation = %lf\n", i, j, k, c);
@@ -188,7 +189,7 @@ void CrossCor::brute_force_correlate(FST* A, FST* B) {
         }
       }
   }
-  std::fclose(out);
+  if (!closeOutput(out)) failRun(1, stdout, "ERROR: Can't write brute_force_test.txt\n");
   std::printf("max correlation: %lf at %lfPI, %lfPI, %lfPI\n", best, bi / 8.0, bj / 16.0, bk / 8.0);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CoefficientLayout.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/CrossCor.h"
 #include "mesh/Solid.h"
@@ -121,11 +122,11 @@ void CrossCor::correlate_radial_images(Solid* std_mesh, Solid* tmp_mesh, char co
   }
   std::printf("done resizing template\n");
 
-  std::FILE* stdFile = std::fopen(std_out, "w");
-  std::FILE* tmpFile = std::fopen(tmp_out, "w");
+  std::FILE* stdFile = openOutput(std_out, "w");
+  std::FILE* tmpFile = openOutput(tmp_out, "w");
   if (!stdFile || !tmpFile) {
-    if (stdFile) std::fclose(stdFile);
-    if (tmpFile) std::fclose(tmpFile);
+    if (stdFile) abandonOutput(stdFile);
+    if (tmpFile) abandonOutput(tmpFile);
     failRun(1, stdout, "error opening %s\n", !stdFile ? std_out : tmp_out);
   }
   if (std::setvbuf(stdFile, nullptr, _IOFBF, 65536) != 0)
@@ -133,9 +134,9 @@ void CrossCor::correlate_radial_images(Solid* std_mesh, Solid* tmp_mesh, char co
   if (std::setvbuf(tmpFile, nullptr, _IOFBF, 65536) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 1422);
   writeCap(stdFile, std_mesh, bw, cap, standard.mask);
-  std::fclose(stdFile);
+  if (!closeOutput(stdFile)) failRun(1, stdout, "can't write %s\n", std_out);
   writeCap(tmpFile, tmp_mesh, bw, cap, standard.mask);
-  std::fclose(tmpFile);
+  if (!closeOutput(tmpFile)) failRun(1, stdout, "can't write %s\n", tmp_out);
 }
 
 }  // namespace Tessary

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
 
@@ -54,7 +55,7 @@ void VertexDistMap(Tessary::Point& p, int bw, double* out) {
 }
 
 double* make_sphere_circle(int bw, double rad) {
-  std::FILE* file = std::fopen("test.txt", "w");
+  std::FILE* file = Tessary::openOutput("test.txt", "w");
   if (!file) Tessary::failRun(1, stdout, "ERROR: Can't open file %s\n", "test.txt");
   const int n = 2 * bw;
   const int samples = n * n;
@@ -73,7 +74,8 @@ double* make_sphere_circle(int bw, double rad) {
   values[samples + 1] = 0.1;
 
   for (int i = 0; i < samples; ++i) std::fprintf(file, "%lf\n", values[i]);
-  std::fclose(file);
+  if (!Tessary::closeOutput(file))
+    Tessary::failRun(1, stdout, "ERROR: Can't write file %s\n", "test.txt");
   return values;
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/OutputFile.h"
 #include "harmonics/CrossCor.h"
 
 namespace Tessary {
@@ -115,13 +116,13 @@ long double CrossCor::a(int l, int m, int n) {
 }
 
 void CrossCor::test() {
-  std::FILE* out = std::fopen("dlmn_test3.txt", "w");
+  std::FILE* out = openOutput("dlmn_test3.txt", "w");
   if (!out) throw std::runtime_error("cannot create dlmn_test3.txt");
   for (int l = 0; l <= top_; ++l)
     for (int p = -l; p <= l; ++p)
       for (int q = -l; q <= l; ++q)
         std::fprintf(out, "d(%i,%i,%i) = %.10g\n", l, p, q, static_cast<double>(dlmn(l, p, q)));
-  std::fclose(out);
+  if (!closeOutput(out)) throw std::runtime_error("cannot write dlmn_test3.txt");
 }
 
 // The three conversions follow the cell rule of the header comment.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Num_compute.h"
+#include "core/OutputFile.h"
 #include "meshproc/PMRecords.h"
 #include "mesh/VertexIterators.h"
 
@@ -118,10 +119,7 @@ void CurvatureMatrix::compute_II(Vertex* v) {
 }
 
 void CurvatureMatrix::print() {
-  std::vector<char> buffer(65536);
-  std::ofstream out;
-  out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  out.open("conformalfactor.m", std::ios::out | std::ios::trunc);
+  OutputStream out("conformalfactor.m");
   if (!out) return;
   for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
     const CurvatureMatrixVertexTrait& t = trait<CurvatureMatrixVertexTrait>(it.value());
@@ -130,6 +128,8 @@ void CurvatureMatrix::print() {
         << "(" << t.k1 << " " << t.dir1[0] << " " << t.dir1[1] << ")"
         << "(" << t.k2 << " " << t.dir2[0] << " " << t.dir2[1] << ")" << "\n";
   }
+  // Quiet as the opening is: a file that cannot be written is left as it was.
+  out.commit();
 }
 
 }  // namespace Tessary

@@ -1,5 +1,6 @@
 #include "LandmarkSupport.h"
 
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "meshproc/AnchorLocating.h"
 
@@ -56,15 +57,13 @@ std::vector<std::pair<int, int>> NumberFile::pairList() {
   return pairs;
 }
 
-TextOut::TextOut(const char* path) : path_(path), buffer_(65536) {
-  out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  out_.open(path, std::ios::out | std::ios::trunc);
+TextOut::TextOut(const char* path) : path_(path) {
+  out_.open(path);
   if (!out_) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
 }
 
 void TextOut::close() {
-  out_.close();
-  if (!out_) failRun(1, stdout, "ERROR: Can't open file %s\n", path_.c_str());
+  if (!out_.commit()) failRun(1, stdout, "ERROR: Can't write file %s\n", path_.c_str());
 }
 
 void splitMidpoints(Solid* mesh, const std::vector<std::pair<int, int>>& pairs) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/OutputFile.h"
 #include "mesh/Solid.h"
 
 namespace Tessary {
@@ -66,8 +67,8 @@ class NumberFile {
   std::ifstream in_;
 };
 
-// A text file created or truncated, written through a 64 KiB buffer; close()
-// ends the run when the file cannot be created or written.
+// A text file replaced whole when close() succeeds; the run ends when the
+// file cannot be created or written.
 class TextOut {
  public:
   explicit TextOut(const char* path);
@@ -76,8 +77,7 @@ class TextOut {
 
  private:
   std::string path_;
-  std::vector<char> buffer_;
-  std::ofstream out_;
+  OutputStream out_;
 };
 
 // Splits each edge (a, b) at its midpoint, in order, after the progress

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 
 namespace Tessary {
@@ -16,11 +17,9 @@ namespace {
 
 constexpr std::size_t kBuffer = 65536;
 
-// Reports through the system error call ("text: reason") and ends the run.
-[[noreturn]] void systemFailure(const char* text) {
-  std::perror(text);
-  endRun(1);
-}
+// Reports a fault of the input or of the call and ends the run. No system
+// reason is added: none applies, and errno would only say "Success".
+[[noreturn]] void systemFailure(const char* text) { failRun(1, stderr, "%s", text); }
 
 // Three numbers from a trait value ("%lf %lf %lf"); the numbers not found
 // keep the values given.
@@ -86,10 +85,7 @@ void Mesh2Obj::Convert(const char* key, const char* in, const char* out, Solid* 
 }
 
 void Mesh2Obj::writeObject(const char* path) {
-  std::vector<char> buffer(kBuffer);
-  std::ofstream out;
-  out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  out.open(path, std::ios::out | std::ios::trunc);
+  OutputStream out(path);
   if (!out) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
 
   mesh->reset_id2s();
@@ -144,9 +140,8 @@ void Mesh2Obj::writeObject(const char* path) {
       if (++written % 8 == 0) out << "\n";
     }
   }
-  out.close();
   // A file cut short (disk full) must not pass for a finished one.
-  if (!out) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  if (!out.commit()) failRun(1, stdout, "ERROR: Can't write file %s\n", path);
 }
 
 void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
@@ -193,8 +188,9 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
   for (long& c : corners)
     if (!reader.integer(c) || c < 0 || c >= vertices) invalid();
 
-  std::FILE* out = std::fopen(outPath, "w");
-  if (!out) failRun(1, stdout, "ERROR: Can't open file %s\n", outPath);
+  OutputFile output;
+  if (!output.open(outPath, "w")) failRun(1, stdout, "ERROR: Can't open file %s\n", outPath);
+  std::FILE* out = output.get();
   if (std::setvbuf(out, nullptr, _IOFBF, kBuffer) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 238);
 
@@ -210,7 +206,7 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
     const long* c = &corners[static_cast<std::size_t>(j) * 3];
     std::fprintf(out, "Face %li %li %li %li\n", j + 1, c[0] + 1, c[1] + 1, c[2] + 1);
   }
-  if (std::fclose(out) != 0) failRun(1, stdout, "ERROR: Can't open file %s\n", outPath);
+  if (!output.commit()) failRun(1, stdout, "ERROR: Can't write file %s\n", outPath);
 }
 
 }  // namespace Tessary

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 
 namespace Tessary {
@@ -73,7 +74,7 @@ void sharedFields(unsigned char* record) {
 }
 
 std::FILE* createRecordFile(const char* path) {
-  std::FILE* file = std::fopen(path, "wb");
+  std::FILE* file = openOutput(path, "wb");
   if (file == nullptr) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
   return file;
 }
@@ -81,7 +82,8 @@ std::FILE* createRecordFile(const char* path) {
 template <std::size_t N>
 void writeRecord(std::FILE* file, const char* path, const std::array<unsigned char, N>& bytes) {
   const bool written = std::fwrite(bytes.data(), 1, N, file) == N;
-  if (std::fclose(file) != 0 || !written) failRun(1, stdout, "can't write %s\n", path);
+  if (!written) abandonOutput(file);
+  if (!written || !closeOutput(file)) failRun(1, stdout, "can't write %s\n", path);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/ColorMap.h"
 #include "core/Contract.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "volume/AnalyzeHeader.h"
 #include "volume/FileIO_3D.h"
@@ -20,7 +21,7 @@ namespace {
 using transfer::Box;
 
 std::FILE* openImageForWriting(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = openOutput(path, "wb");
   if (file == nullptr) {
     std::printf("Error opening  %s!!!\n", path.c_str());
     endRun(255);
@@ -51,11 +52,12 @@ void writeVoxels(std::FILE* file, const std::string& path, const floatArray3D& v
       written = std::fwrite(values.data(), sizeof(T), part.count(), file) == part.count();
     }
   }
-  if (std::fclose(file) != 0 || !written) failRun(1, stdout, "can't write %s\n", path.c_str());
+  if (!written) abandonOutput(file);
+  if (!written || !closeOutput(file)) failRun(1, stdout, "can't write %s\n", path.c_str());
 }
 
 std::FILE* createHeader(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = openOutput(path, "wb");
   if (file == nullptr) failRun(1, stdout, "unable to create: %s\n", path.c_str());
   return file;
 }
@@ -65,7 +67,8 @@ void writeHeader(std::FILE* file, const std::string& path, const dsr& h) {
   unsigned char bytes[kAnalyzeHeaderSize];
   encodeHeader(h, bytes);
   const bool written = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
-  if (std::fclose(file) != 0 || !written) failRun(1, stdout, "unable to create: %s\n", path.c_str());
+  if (!written) abandonOutput(file);
+  if (!written || !closeOutput(file)) failRun(1, stdout, "unable to create: %s\n", path.c_str());
 }
 
 void writeHeaderFile(const std::string& path, const dsr& h) { writeHeader(createHeader(path), path, h); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "volume/FileIO_3D.h"
 
@@ -42,9 +43,14 @@ class TextInput {
 };
 
 std::FILE* openValueFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "w+");
+  std::FILE* file = openOutput(path, "w+");
   if (file == nullptr) std::printf("The file %s could not be  opened\n", path.c_str());
   return file;
+}
+
+// A file cut short (disk full) ends the run; the target is then left as it was.
+void closeValueFile(std::FILE* file, const std::string& path) {
+  if (!closeOutput(file)) failRun(1, stdout, "can't write %s\n", path.c_str());
 }
 
 // The elements with indices lo[a] .. hi[a] along each axis, third index
@@ -69,7 +75,7 @@ void writeArray(const DoubleArray1D& array, const std::string& path) {
   std::FILE* file = openValueFile(path);
   if (file == nullptr) return;
   for (long i = 0; i < array.extent; ++i) std::fprintf(file, "%-10.5e \n", array.data[i]);
-  std::fclose(file);
+  closeValueFile(file, path);
 }
 
 void checkSizes(const floatArray3D& volume, long s0, long s1, long s2, const std::string& path) {
@@ -90,10 +96,7 @@ void readValues(TextInput& in, floatArray3D& volume, long s0, long s1, long s2) 
 
 void FileIO_3D::writeDAT3D(const floatArray3D& volume, std::string path) {
   std::printf("The preferred and faster way of writing is to use write_ascii() routines.\n\n");
-  std::vector<char> buffer(kStreamBuffer);
-  std::ofstream out;
-  out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  out.open(path, std::ios::out | std::ios::trunc);
+  OutputStream out(path);
   if (!out) {
     std::printf("Error opening  %s!!!\n", path.c_str());
     endRun(255);
@@ -105,34 +108,37 @@ void FileIO_3D::writeDAT3D(const floatArray3D& volume, std::string path) {
         out << std::setw(5) << volume(i, j, k) << ' ';
       out << '\n';
     }
-  out.close();
+  if (!out.commit()) failRun(1, stdout, "can't write %s\n", path.c_str());
 }
 
 void FileIO_3D::write_ascii(const floatArray3D& volume, const std::string& name) {
-  std::FILE* file = openValueFile(name + ".dat");
+  const std::string path = name + ".dat";
+  std::FILE* file = openValueFile(path);
   if (file == nullptr) return;
   writeValues(file, volume, volume.lower, volume.upper);
-  std::fclose(file);
+  closeValueFile(file, path);
 }
 
 void FileIO_3D::write_ascii(const floatArray3D& volume, const std::string& name,
                             const long& number) {
-  std::FILE* file = openValueFile(numberedName(name, number));
+  const std::string path = numberedName(name, number);
+  std::FILE* file = openValueFile(path);
   if (file == nullptr) return;
   if (std::setvbuf(file, nullptr, _IOFBF, kStreamBuffer) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 1465);
   writeValues(file, volume, volume.lower, volume.upper);
-  std::fclose(file);
+  closeValueFile(file, path);
 }
 
 void FileIO_3D::write_ascii(const floatArray3D& volume, const std::string& name,
                             const long& number, const long& margin) {
-  std::FILE* file = openValueFile(numberedName(name, number));
+  const std::string path = numberedName(name, number);
+  std::FILE* file = openValueFile(path);
   if (file == nullptr) return;
   const long lo[3] = {volume.lower[0] + margin, volume.lower[1] + margin, volume.lower[2] + margin};
   const long hi[3] = {volume.upper[0] - margin, volume.upper[1] - margin, volume.upper[2] - margin};
   writeValues(file, volume, lo, hi);
-  std::fclose(file);
+  closeValueFile(file, path);
 }
 
 void FileIO_3D::write_ascii(const DoubleArray1D& array, const std::string& name) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/MessageText.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "core/Vector4.h"
 #include "volume/AnalyzeHeader.h"
@@ -18,14 +20,13 @@ namespace Tessary {
 namespace {
 
 std::FILE* createTextFile(const char* path) {
-  std::FILE* file = std::fopen(path, "w");
+  std::FILE* file = openOutput(path, "w");
   if (file == nullptr) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
   return file;
 }
 
 void closeTextFile(std::FILE* file, const char* path) {
-  const bool ok = !std::ferror(file);
-  if (std::fclose(file) != 0 || !ok) failRun(1, stdout, "can't write %s\n", path);
+  if (!closeOutput(file)) failRun(1, stdout, "can't write %s\n", path);
 }
 
 // The next white-space separated number of the stream, or the run ends.
@@ -35,7 +36,8 @@ double nextNumber(std::istream& in, const char* path) {
   char* end = nullptr;
   const double value = std::strtod(word.c_str(), &end);
   if (end == word.c_str() || *end != '\0')
-    failRun(1, stdout, "transform file %s: \"%s\" is not a number\n", path, word.c_str());
+    failRun(1, stdout, "transform file %s: \"%s\" is not a number\n", path,
+            clippedText(word).c_str());
   return value;
 }
 

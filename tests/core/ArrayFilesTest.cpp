@@ -193,8 +193,8 @@ TEST_F(ArrayFilesTest, FailuresNameTheFileAndEndTheRun) {
   const std::string created = path("created.txt");
   EXPECT_RUN_ENDS(write_array_list(missingList.c_str(), created.c_str(), arrays, 4, ".o"),
                   "can't open " + missingList);
-  EXPECT_TRUE(fs::exists(created));
-  EXPECT_EQ(fs::file_size(created), 0u);
+  // The run failed: the list it had begun is not left behind, empty.
+  EXPECT_FALSE(fs::exists(created));
   const std::string noDir = path("no/such/dir.txt");
   EXPECT_RUN_ENDS(write_array_list(goodList.c_str(), noDir.c_str(), arrays, 4, ".o"),
                   "can't open " + noDir);

@@ -549,8 +549,8 @@ TEST(BitMapDeathTest, ContractsEndTheRun) {
   BitMap empty;
   const std::string path = tempPath("empty.bmp");
   EXPECT_DEATH(empty.write(path.c_str(), true), "data && width > 0 && height > 0");
-  EXPECT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  // Nothing is created for an image that cannot be written.
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

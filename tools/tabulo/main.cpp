@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/OutputFile.h"
+
 namespace {
 
 enum class Operation { mean, std, tstat, tthresh };
@@ -184,7 +186,8 @@ int run(int argc, char** argv, const char* program)
                                                               : mask;
   // Created only now, after every input has been read: a mistyped call must
   // not empty a data file named in the output's place.
-  std::FILE* out = std::fopen(outPath, "wb");
+  Tessary::OutputFile output;
+  std::FILE* out = output.open(outPath, "wb") ? output.get() : nullptr;
   if (!out) {
     std::printf("error creating %s\n", outPath);
     return 1;
@@ -193,7 +196,7 @@ int run(int argc, char** argv, const char* program)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 21);
   const std::size_t written =
       result.empty() ? 0 : std::fwrite(result.data(), sizeof(float), result.size(), out);
-  if (std::fclose(out) != 0 || written != result.size()) {
+  if (written != result.size() || !output.commit()) {
     std::printf("error writing %s\n", outPath);
     return 1;
   }

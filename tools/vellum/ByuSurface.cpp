@@ -1,6 +1,7 @@
 #include "ByuSurface.h"
 
 #include "ByuText.h"
+#include "core/OutputFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -64,7 +65,8 @@ void writesurface(const char* name, const std::vector<point>& vert)
   if (numpoints < 0 || numfaces < 0 || vert.size() < static_cast<std::size_t>(numpoints) ||
       face.size() < static_cast<std::size_t>(numfaces))
     throw std::invalid_argument("writesurface: counts exceed the arrays");
-  std::FILE* f = std::fopen(name, "w");
+  Tessary::OutputFile output;
+  std::FILE* f = output.open(name, "w") ? output.get() : nullptr;
   if (!f) {
     std::fprintf(stderr, "Could not open file %s to write to\n", name);
     std::exit(1);
@@ -78,8 +80,7 @@ void writesurface(const char* name, const std::vector<point>& vert)
   std::fprintf(stderr, ".");
   for (int j = 0; j < numfaces; ++j)
     std::fprintf(f, "%d %d %d\n", face[j].a + 1, face[j].b + 1, -face[j].c - 1);
-  const bool written = !std::ferror(f);
-  if (std::fclose(f) != 0 || !written)
+  if (!output.commit())
     endRun(std::string("Could not write file ") + name + "\n");
   std::fprintf(stderr, ". done\n");
 }

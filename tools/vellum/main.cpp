@@ -1,6 +1,7 @@
 // vellum: writes a BYU surface back with the orientation of every triangle
 // reversed.
 #include "ByuText.h"
+#include "core/OutputFile.h"
 
 #include <cstdio>
 #include <exception>
@@ -44,7 +45,8 @@ int reverseSurface(const char* inPath, const char* outPath)
     corners.insert(corners.end(), {k1, k2, k3});
   }
 
-  std::FILE* out = std::fopen(outPath, "w");
+  Tessary::OutputFile output;
+  std::FILE* out = output.open(outPath, "w") ? output.get() : nullptr;
   if (!out) {
     std::fprintf(stderr, "Could not open file %s\n", outPath);
     return 1;
@@ -56,8 +58,7 @@ int reverseSurface(const char* inPath, const char* outPath)
   // The end mark moves with the corners: (k1, k2, -k3) becomes (k3, k2, -k1).
   for (std::size_t j = 0; j < corners.size(); j += 3)
     std::fprintf(out, "%d %d %d\n", -corners[j + 2], corners[j + 1], -corners[j]);
-  const bool written = !std::ferror(out);
-  if (std::fclose(out) != 0 || !written) {
+  if (!output.commit()) {
     std::fprintf(stderr, "Could not write file %s\n", outPath);
     return 1;
   }

@@ -5,6 +5,7 @@
 // filtered) see them: keyword, number fields, attribute text, ids.
 
 #include <cstdio>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -33,18 +34,30 @@ MLineKind mLineKind(std::string_view line, MTokens tokens);
 void splitMLine(std::string_view line, MTokens tokens, MLine& out);
 
 // "<source>:<line number>: " and a printf-style message on standard error.
+// Of each message (each format) the first kShown are printed; the others are
+// counted and the count printed when the complaints end.
 class MComplaints {
  public:
   explicit MComplaints(const char* source) : source_(source) {}
+  MComplaints(const MComplaints&) = delete;
+  MComplaints& operator=(const MComplaints&) = delete;
+  ~MComplaints() {
+    for (const auto& kind : counts_)
+      if (kind.second > kShown)
+        std::fprintf(stderr, "%s: (%ld more such lines not shown)\n", source_, kind.second - kShown);
+  }
   template <class... Args>
   void operator()(long number, const char* format, Args... args) const {
+    if (++counts_[format] > kShown) return;
     std::fprintf(stderr, "%s:%ld: ", source_, number);
     std::fprintf(stderr, format, args...);
     std::fputc('\n', stderr);
   }
 
  private:
+  static constexpr long kShown = 10;
   const char* source_;
+  mutable std::map<const char*, long> counts_;  // messages given, per format
 };
 
 // Whether the line has the fields its kind needs (four for Vertex and Face,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/OutputFile.h"
 #include "mesh/IdMap.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
@@ -298,8 +299,9 @@ bool Solid::read(std::istream& in) {
 
 void Solid::write(const char* path, float* mask, float threshold) {
   reset_id2s();
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) throw FException("failed to open file", path);
+  OutputFile output;
+  if (!output.open(path, "wb")) throw FException("failed to open file", path);
+  std::FILE* file = output.get();
   if (std::setvbuf(file, nullptr, _IOFBF, 65536) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 6381);
 
@@ -391,8 +393,7 @@ void Solid::write(const char* path, float* mask, float threshold) {
   }
 
   writer.flush();
-  const bool closed = std::fclose(file) == 0;
-  if (writer.failed() || !closed) throw FException("failed to write file", path);
+  if (writer.failed() || !output.commit()) throw FException("failed to write file", path);
 }
 
 void Solid::write(const char* path) {

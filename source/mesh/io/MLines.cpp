@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/MessageText.h"
 #include "mesh/io/TextScan.h"
 
 namespace Tessary {
@@ -98,8 +99,8 @@ bool mLineIds(const MLine& m, int* ids, long number, const MComplaints& complain
   const size_t count = m.kind == MLineKind::Vertex ? 1 : neededFields(m.kind);
   for (size_t i = 0; i < count; ++i) {
     if (!parseId(m.fields[i], ids[i])) {
-      complain(number, "id %.*s does not fit in an int; line skipped",
-               static_cast<int>(m.fields[i].size()), m.fields[i].data());
+      complain(number, "id %s does not fit in an int; line skipped",
+               Tessary::clippedText(m.fields[i]).c_str());
       return false;
     }
   }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/MessageText.h"
 #include "core/Vector4.h"
 #include "mesh/Solid.h"
 
@@ -246,6 +247,8 @@ class FaceFilter {
   void dropRepeatedFaces() {
     std::vector<std::pair<std::array<int, 3>, int>> keyed;
     std::vector<char> hasLaterCopy;
+    // One long polygon can repeat a triangle hundreds of thousands of times.
+    WarningFlood shown(stdout);
     for (int e = 0; e < t_.numEdges(); ++e) {
       if (live_[e] <= 2) continue;
       const std::vector<int> list = recount(e);
@@ -259,7 +262,8 @@ class FaceFilter {
       for (int p = 0; p < k; ++p) {
         if (!hasLaterCopy[p] || !keep_[list[p]]) continue;
         drop(list[p]);
-        if (e % 10000 == 0 || p % 10000 == 0) std::printf("duplicate %i %i\n", e, p);
+        if ((e % 10000 == 0 || p % 10000 == 0) && shown.show())
+          std::printf("duplicate %i %i\n", e, p);
       }
     }
   }

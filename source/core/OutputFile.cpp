@@ -1,0 +1,390 @@
+#include "core/OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace Tessary {
+
+namespace {
+
+struct HeldFile {
+  std::string temp, target;
+};
+
+struct Registry {
+  std::vector<std::string> open;  // temporary files still being written
+  std::vector<std::unique_ptr<OutputFile>> streams;  // those of openOutput()
+  std::vector<HeldFile> held;     // committed, waiting for commitHeldOutputs()
+  bool hold = false;
+};
+
+void discardAtExit() { discardOutputs(); }
+
+// Never destroyed: the exit handler may run after static destructors began.
+Registry& registry() {
+  static Registry* const r = [] {
+    auto* created = new Registry;
+    std::atexit(discardAtExit);
+    return created;
+  }();
+  return *r;
+}
+
+void forget(std::vector<std::string>& list, const std::string& name) {
+  const auto at = std::find(list.begin(), list.end(), name);
+  if (at != list.end()) list.erase(at);
+}
+
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// The folder part of `path` ("." when it has none) and its last name.
+void splitPath(const std::string& path, std::string& folder, std::string& name) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    folder = ".";
+    name = path;
+  } else {
+    folder = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+}
+
+bool copyInto(const std::string& from, int fd) {
+  const int in = ::open(from.c_str(), O_RDONLY);
+  if (in < 0) return false;
+  std::vector<char> block(1 << 16);
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(in, block.data(), block.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(fd, block.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  return ok;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path, const char* mode) { open(path, mode); }
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : file_(other.file_),
+      target_(std::move(other.target_)),
+      destination_(std::move(other.destination_)),
+      temp_(std::move(other.temp_)) {
+  other.file_ = nullptr;
+  other.temp_.clear();
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    abandon();
+    file_ = other.file_;
+    target_ = std::move(other.target_);
+    destination_ = std::move(other.destination_);
+    temp_ = std::move(other.temp_);
+    other.file_ = nullptr;
+    other.temp_.clear();
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() { abandon(); }
+
+bool OutputFile::open(const std::string& path, const char* mode) {
+  abandon();
+  target_ = path;
+  const bool append = mode[0] == 'a';
+
+  std::string real = path;
+  struct stat before;
+  bool exists = ::stat(path.c_str(), &before) == 0;
+  if (exists) {
+    // A link is followed, so that the file it names is the one replaced.
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      char* resolved = ::realpath(path.c_str(), nullptr);
+      if (resolved == nullptr) return false;
+      real = resolved;
+      std::free(resolved);
+    }
+    if (S_ISDIR(before.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    if (!S_ISREG(before.st_mode)) {
+      file_ = std::fopen(path.c_str(), mode);
+      return file_ != nullptr;
+    }
+    if (::access(real.c_str(), W_OK) != 0) return false;
+  } else if (errno != ENOENT) {
+    return false;
+  } else {
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0) {
+      // A link to a file yet to be made: created where the link points.
+      file_ = std::fopen(path.c_str(), mode);
+      return file_ != nullptr;
+    }
+  }
+
+  std::string folder, name;
+  splitPath(real, folder, name);
+  if (name.empty()) {
+    errno = EISDIR;
+    return false;
+  }
+  // Room for the dot and the suffix within the longest name a folder holds.
+  if (name.size() > 200) name.resize(200);
+  std::string temp = folder + "/." + name + ".XXXXXX";
+  const int fd = ::mkstemp(&temp[0]);
+  if (fd < 0) {
+    // A writable file in a folder that takes no new names is written in
+    // place, as before: better than refusing a run that used to work.
+    if (errno == EACCES && exists) {
+      file_ = std::fopen(path.c_str(), mode);
+      return file_ != nullptr;
+    }
+    return false;
+  }
+  const mode_t permissions = exists ? (before.st_mode & 07777) : (0666 & ~currentUmask());
+  bool ready = ::fchmod(fd, permissions) == 0 || errno == EPERM;
+  if (ready && append && exists) ready = copyInto(real, fd);
+  std::FILE* file = ready ? ::fdopen(fd, mode) : nullptr;
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    errno = error;
+    return false;
+  }
+  file_ = file;
+  destination_ = real;
+  temp_ = temp;
+  registry().open.push_back(temp_);
+  return true;
+}
+
+bool OutputFile::commit() {
+  if (file_ == nullptr) {
+    errno = EBADF;
+    return false;
+  }
+  bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+  int error = ok ? 0 : (errno != 0 ? errno : EIO);
+  if (temp_.empty()) {
+    const bool closed = std::fclose(file_) == 0;
+    if (ok && !closed) error = errno;
+    file_ = nullptr;
+    errno = error;
+    return ok && closed;
+  }
+  if (ok && ::fsync(::fileno(file_)) != 0) {
+    ok = false;
+    error = errno;
+  }
+  const bool closed = std::fclose(file_) == 0;
+  if (ok && !closed) {
+    ok = false;
+    error = errno;
+  }
+  file_ = nullptr;
+  Registry& r = registry();
+  forget(r.open, temp_);
+  if (ok && r.hold) {
+    // A target written twice in one command keeps the last file.
+    for (auto it = r.held.begin(); it != r.held.end(); ++it) {
+      if (it->target == destination_) {
+        ::unlink(it->temp.c_str());
+        r.held.erase(it);
+        break;
+      }
+    }
+    r.held.push_back({temp_, destination_});
+    temp_.clear();
+    return true;
+  }
+  if (ok && std::rename(temp_.c_str(), destination_.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) ::unlink(temp_.c_str());
+  temp_.clear();
+  errno = error;
+  return ok;
+}
+
+void OutputFile::abandon() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    forget(registry().open, temp_);
+    temp_.clear();
+  }
+}
+
+OutputStream::Buffer::Buffer(OutputFile& file) : file_(file), space_(1 << 16) { reset(); }
+
+void OutputStream::Buffer::reset() { setp(space_.data(), space_.data() + space_.size()); }
+
+bool OutputStream::Buffer::drain() {
+  const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+  reset();
+  if (n == 0) return true;
+  return file_.isOpen() && std::fwrite(space_.data(), 1, n, file_.get()) == n;
+}
+
+OutputStream::Buffer::int_type OutputStream::Buffer::overflow(int_type c) {
+  if (!drain()) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+std::streamsize OutputStream::Buffer::xsputn(const char* s, std::streamsize n) {
+  if (n <= epptr() - pptr()) {
+    std::memcpy(pptr(), s, static_cast<std::size_t>(n));
+    pbump(static_cast<int>(n));
+    return n;
+  }
+  if (!drain()) return 0;
+  if (n < epptr() - pptr()) return xsputn(s, n);
+  return static_cast<std::streamsize>(
+      std::fwrite(s, 1, static_cast<std::size_t>(n), file_.get()));
+}
+
+int OutputStream::Buffer::sync() { return drain() ? 0 : -1; }
+
+OutputStream::OutputStream() : std::ostream(nullptr), buffer_(file_) { rdbuf(&buffer_); }
+
+OutputStream::OutputStream(const std::string& path, bool binary) : OutputStream() {
+  open(path, binary);
+}
+
+OutputStream::~OutputStream() { file_.abandon(); }
+
+bool OutputStream::open(const std::string& path, bool binary) {
+  buffer_.reset();
+  if (file_.open(path, binary ? "wb" : "w")) {
+    clear();
+    return true;
+  }
+  setstate(std::ios::failbit);
+  return false;
+}
+
+bool OutputStream::commit() {
+  if (buffer_.pubsync() != 0) setstate(std::ios::badbit);
+  if (fail()) {
+    file_.abandon();
+    return false;
+  }
+  if (!file_.commit()) {
+    setstate(std::ios::badbit);
+    return false;
+  }
+  return true;
+}
+
+void OutputStream::abandon() {
+  buffer_.reset();
+  file_.abandon();
+}
+
+namespace {
+
+// The OutputFile of a stream from openOutput(), taken out of the registry.
+std::unique_ptr<OutputFile> takeStream(std::FILE* file) {
+  auto& streams = registry().streams;
+  for (auto it = streams.begin(); it != streams.end(); ++it) {
+    if ((*it)->get() == file) {
+      std::unique_ptr<OutputFile> taken = std::move(*it);
+      streams.erase(it);
+      return taken;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::FILE* openOutput(const std::string& path, const char* mode) {
+  auto output = std::make_unique<OutputFile>();
+  if (!output->open(path, mode)) return nullptr;
+  std::FILE* file = output->get();
+  registry().streams.push_back(std::move(output));
+  return file;
+}
+
+bool closeOutput(std::FILE* file) {
+  std::unique_ptr<OutputFile> output = takeStream(file);
+  if (output == nullptr) {
+    errno = EBADF;
+    return false;
+  }
+  return output->commit();
+}
+
+void abandonOutput(std::FILE* file) {
+  std::unique_ptr<OutputFile> output = takeStream(file);
+  if (output != nullptr) output->abandon();
+}
+
+void holdOutputs(bool hold) { registry().hold = hold; }
+
+bool commitHeldOutputs(std::string* failed) {
+  Registry& r = registry();
+  std::vector<HeldFile> held;
+  held.swap(r.held);
+  bool ok = true;
+  for (const HeldFile& file : held) {
+    if (ok && std::rename(file.temp.c_str(), file.target.c_str()) == 0) continue;
+    if (ok && failed != nullptr) *failed = file.target;
+    ok = false;
+    ::unlink(file.temp.c_str());
+  }
+  return ok;
+}
+
+void discardOutputs() {
+  Registry& r = registry();
+  // Closed first: their temporary files leave the lists below as they go.
+  std::vector<std::unique_ptr<OutputFile>> streams;
+  streams.swap(r.streams);
+  streams.clear();
+  for (const std::string& temp : r.open) ::unlink(temp.c_str());
+  for (const HeldFile& file : r.held) ::unlink(file.temp.c_str());
+  r.open.clear();
+  r.held.clear();
+}
+
+}  // namespace Tessary

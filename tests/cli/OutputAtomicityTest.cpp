@@ -1,0 +1,127 @@
+// Outputs are all or nothing: a command that fails, whether on an output it
+// cannot create or on a write that does not reach the disk, leaves every file
+// that existed before as it was and no partial or temporary file behind.
+// A full disk is imitated with a file-size limit, which makes writes fail as
+// ENOSPC does.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli/CommandFixtures.h"
+
+namespace {
+
+using namespace clitest;
+
+std::vector<std::string> sortedEntries(const TempDir& dir) {
+  std::vector<std::string> names = dir.entries();
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// gyrant run in `dir` with files limited to `blocks` blocks of 512 bytes.
+RunResult gyrantOnFullDisk(const TempDir& dir, const std::vector<std::string>& args,
+                           int blocks = 1) {
+  std::vector<std::string> argv = {
+      "/bin/sh", "-c",
+      "ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; exec \"$0\" \"$@\"", GYRANT_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return gyrant_test::runProgram("/bin/sh", argv, dir.path());
+}
+
+// A sphere of bandwidth 16: its .m text is far larger than one block.
+void writeSphere(const TempDir& dir, const std::string& name) {
+  const RunResult made = gyrant(dir, {"-regularsphere", "16", name});
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+}
+
+TEST(AllOrNothing, LaterOutputThatCannotBeCreatedKeepsEarlierOnes) {
+  TempDir dir;
+  writeText(dir, "cube.m", cubeText());
+  writeText(dir, "small.m", cubeText(0.5));
+  const std::string keep = "precious bytes";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> kept;  // files that existed and must stay
+  };
+  const std::vector<Case> cases = {
+      {{"-store_att_curv", "cube.m", "keep.raw", "nodir/x.raw"}, {"keep.raw"}},
+      {{"-store_att_curv2", "cube.m", "keep.raw", "nodir/x.raw"}, {"keep.raw"}},
+      {{"-store_att_disp_xyz", "cube.m", "small.m", "keep.raw", "keep2.raw", "nodir/z.raw"},
+       {"keep.raw", "keep2.raw"}},
+      {{"-get_vector_attribute", "cube.m", "k", "keep.raw", "keep2.raw", "nodir/z.raw"},
+       {"keep.raw", "keep2.raw"}},
+      {{"-equalizearea", "cube.m", "small.m", "keep.m", "nodir/t.txt"}, {"keep.m"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : c.kept) writeText(dir, name, keep);
+    const std::vector<std::string> before = sortedEntries(dir);
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    for (const std::string& name : c.kept) EXPECT_EQ(readText(dir, name), keep) << c.args[0];
+    EXPECT_EQ(sortedEntries(dir), before) << c.args[0];
+  }
+
+  // The same command with every output creatable writes them all.
+  const RunResult ok = gyrant(dir, {"-equalizearea", "cube.m", "small.m", "out.m", "t.txt"});
+  EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
+  EXPECT_TRUE(exists(dir, "out.m"));
+  EXPECT_TRUE(exists(dir, "t.txt"));
+}
+
+TEST(AllOrNothing, FullDiskLeavesThePreviousOutputWhole) {
+  TempDir dir;
+  writeSphere(dir, "sphere.m");
+  ASSERT_EQ(gyrant(dir, {"-mesh2byu", "sphere.m", "sphere.byu"}).status, 0);
+  ASSERT_EQ(gyrant(dir, {"-mesh2obj", "sphere.m", "sphere.obj"}).status, 0);
+  const std::string previous = "a previous result that must survive\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-mesh2byu", "sphere.m", "out"}, "can't write out\n"},
+      {{"-byu2mesh", "sphere.byu", "out"}, "can't write out\n"},
+      {{"-reset_ids", "sphere.m", "out"}, "can't write out\n"},
+      {{"-mesh2obj", "sphere.m", "out"}, "ERROR: Can't write file out\n"},
+      {{"-obj2mesh", "sphere.obj", "out"}, "ERROR: Can't write file out\n"},
+      {{"-regularsphere", "16", "out"}, "can't write out\n"},
+  };
+  for (const Case& c : cases) {
+    writeText(dir, "out", previous);
+    const std::vector<std::string> before = sortedEntries(dir);
+    const RunResult r = gyrantOnFullDisk(dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0] << r.out << r.err;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args[0] << r.out;
+    EXPECT_EQ(r.out.find("Can't open"), std::string::npos) << c.args[0] << r.out;
+    EXPECT_EQ(readText(dir, "out"), previous) << c.args[0];
+    EXPECT_EQ(sortedEntries(dir), before) << c.args[0];
+  }
+}
+
+TEST(AllOrNothing, OutputOntoItsInputReplacesItWhole) {
+  TempDir dir;
+  writeSphere(dir, "sphere.m");
+  const std::string original = readText(dir, "sphere.m");
+  const RunResult failed = gyrantOnFullDisk(dir, {"-reset_ids", "sphere.m", "sphere.m"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(readText(dir, "sphere.m"), original);
+  const RunResult r = gyrant(dir, {"-reset_ids", "sphere.m", "sphere.m"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(loadMesh(dir, "sphere.m")->numVertices(), 4 * 16 * 16);
+  EXPECT_EQ(sortedEntries(dir), std::vector<std::string>{"sphere.m"});
+}
+
+TEST(MemoryBudget, BandwidthBeyondTheMachineIsRefusedAtOnce) {
+  TempDir dir;
+  const RunResult r = gyrant(dir, {"-regularsphere", "16383", "out.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("bandwidth 16383 would need about "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" of memory; this machine has "), std::string::npos) << r.out;
+  EXPECT_FALSE(exists(dir, "out.m"));
+}
+
+}  // namespace
