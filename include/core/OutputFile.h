@@ -112,6 +112,11 @@ void abandonOutput(std::FILE* file);
 // commitHeldOutputs() moves them, or discardOutputs() removes them.
 void holdOutputs(bool hold);
 
+// Where the contents last written to `path` in this run can be read now: its
+// held file while outputs are held, else `path` itself. For commands that read
+// back what they wrote.
+std::string writtenPath(const std::string& path);
+
 // Moves every held file over its target, in the order they were committed.
 // False when one cannot be moved; `failed` then names its target, and the
 // files not yet moved are removed.

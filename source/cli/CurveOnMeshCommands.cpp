@@ -86,17 +86,20 @@ int runUcf2Landmarks(CommandContext& context) {
 // Solid::read chooses its reader by the end of the name, but Solid::write
 // always writes .m text: an output named like a PLY, OFF or OBJ file is read
 // back as the .m text it holds.
-void readWrittenMesh(Solid& mesh, const char* path) {
-  const std::size_t length = std::strlen(path);
-  const char* last3 = length >= 3 ? path + length - 3 : "";
+void readWrittenMesh(Solid& mesh, const char* output) {
+  const std::size_t length = std::strlen(output);
+  const char* last3 = length >= 3 ? output + length - 3 : "";
   const bool foreignName =
       std::strcmp(last3, "ply") == 0 || std::strcmp(last3, "off") == 0 || std::strcmp(last3, "obj") == 0;
-  if (!foreignName) {
-    if (!mesh.read(path, false, 0, 0)) Tessary::endRun(1);
+  // Outputs wait beside their targets, under another name, until the command
+  // ends: a held file is read as the .m text it holds.
+  const std::string held = Tessary::writtenPath(output);
+  if (!foreignName && held == output) {
+    if (!mesh.read(output, false, 0, 0)) Tessary::endRun(1);
     return;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in || !mesh.read(in)) failRun(1, stdout, "can't open file %s\n", path);
+  std::ifstream in(held, std::ios::binary);
+  if (!in || !mesh.read(in)) failRun(1, stdout, "can't open file %s\n", output);
 }
 
 int runProjectCurve(CommandContext& context) {

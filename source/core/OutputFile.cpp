@@ -18,6 +18,7 @@ namespace {
 
 struct HeldFile {
   std::string temp, target;
+  std::string requested;  // the path as the caller named it
 };
 
 struct Registry {
@@ -227,7 +228,7 @@ bool OutputFile::commit() {
         break;
       }
     }
-    r.held.push_back({temp_, destination_});
+    r.held.push_back({temp_, destination_, target_});
     temp_.clear();
     return true;
   }
@@ -360,6 +361,13 @@ void abandonOutput(std::FILE* file) {
 }
 
 void holdOutputs(bool hold) { registry().hold = hold; }
+
+std::string writtenPath(const std::string& path) {
+  const Registry& r = registry();
+  for (auto it = r.held.rbegin(); it != r.held.rend(); ++it)
+    if (it->requested == path || it->target == path) return it->temp;
+  return path;
+}
 
 bool commitHeldOutputs(std::string* failed) {
   Registry& r = registry();

@@ -49,13 +49,14 @@ TEST(Ucf2Landmarks, OneLinePerPointWithItsRadiusOnFileAndScreen) {
   }
 }
 
-TEST(Ucf2Landmarks, ARadiusListTooShortKeepsTheEarlierLinesAndEndsWithStatus1) {
+TEST(Ucf2Landmarks, ARadiusListTooShortWritesNothingAndEndsWithStatus1) {
   TempDir dir;
   writeCubeAndCurve(dir);
   writeText(dir, "radii.txt", "1.5 2 0.25 3");
   const RunResult r = gyrant(dir, {"-ucf2landmarks", "cube.m", "curve.ucf", "radii.txt", "lm.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(readText(dir, "lm.txt"), "1 1.500000\n7 2.000000\n1 0.250000\n6 3.000000\n");
+  // The lines before the failure are printed, but a failed run leaves no file.
+  EXPECT_FALSE(exists(dir, "lm.txt"));
   const std::string tail =
       "6 3.000000\nlist of radii radii.txt is too short for UCF file curve.ucf\n";
   ASSERT_GE(r.out.size(), tail.size());

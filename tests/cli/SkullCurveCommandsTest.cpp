@@ -214,7 +214,7 @@ TEST(SkullCurveMatch2, VerticesOnTheGridsUpperBoundsAndASearchWiderThanTheGrid) 
   EXPECT_EQ(curvePoints(dir, "out.ucf").size(), 3u);
 }
 
-TEST(SkullCurveMatch2, ATransformFileThatCannotBeCreatedEndsWithStatus1AfterTheCurve) {
+TEST(SkullCurveMatch2, ATransformFileThatCannotBeCreatedEndsWithStatus1AndNoCurve) {
   TempDir dir;
   writeSphereMesh(dir, "skull.m", false);
   writeCurve(dir, "curve.ucf", kSphereCurve);
@@ -224,7 +224,8 @@ TEST(SkullCurveMatch2, ATransformFileThatCannotBeCreatedEndsWithStatus1AfterTheC
   const std::string last = "error opening nodir/t.txt\n";
   ASSERT_GE(r.out.size(), last.size());
   EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
-  EXPECT_EQ(curvePoints(dir, "out.ucf").size(), kSphereCurve.size());
+  // Outputs are all or nothing: the curve written before stays unwritten.
+  EXPECT_FALSE(exists(dir, "out.ucf"));
 }
 
 TEST(SkullCurveMatch2, AMeshThatLaysNoGridIsRefused) {
