@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "cli/CommandContext.h"
@@ -22,9 +23,9 @@ namespace {
 
 // A raw file created for writing, or "error opening file %s\n" and status 1.
 OpenFile createDisplacementFile(const char* path) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) failRun(1, stdout, "error opening file %s\n", path);
-  return OpenFile(file, path);
+  Tessary::OutputFile file;
+  if (!file.open(path, "wb")) failRun(1, stdout, "error opening file %s\n", path);
+  return OpenFile(std::move(file), path);
 }
 
 int runStoreDispUcf(CommandContext& context) {

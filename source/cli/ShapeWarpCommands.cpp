@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "cli/CommandContext.h"
@@ -144,9 +145,9 @@ namespace {
 
 // fopen, or "error opening file %s\n" and status 1.
 OpenFile openAlignOutput(const char* path) {
-  std::FILE* file = std::fopen(path, "w");
-  if (file == nullptr) Tessary::failRun(1, stdout, "error opening file %s\n", path);
-  return OpenFile(file, path);
+  Tessary::OutputFile file;
+  if (!file.open(path, "w")) Tessary::failRun(1, stdout, "error opening file %s\n", path);
+  return OpenFile(std::move(file), path);
 }
 
 int runAlignRois(CommandContext& context) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "cli/CommandContext.h"
@@ -304,9 +305,9 @@ int runSkullCurveMatch2(CommandContext& context) {
 
   if (args.count() > 6) {
     const char* path = args.str(6);
-    std::FILE* file = std::fopen(path, "w");
-    if (file == nullptr) failRun(1, stdout, "error opening %s\n", path);
-    OpenFile out(file, path);
+    Tessary::OutputFile file;
+    if (!file.open(path, "w")) failRun(1, stdout, "error opening %s\n", path);
+    OpenFile out(std::move(file), path);
     const Point total = shift + t;
     const double rows[4][4] = {{1, 0, 0, total.x}, {0, 1, 0, total.y}, {0, 0, 1, total.z},
                                {0, 0, 0, 1}};
