@@ -7,9 +7,16 @@
 
 namespace Tessary {
 
+namespace {
+RunEndHook runEndHook = nullptr;
+}  // namespace
+
+void setRunEndHook(RunEndHook hook) { runEndHook = hook; }
+
 void endRun(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
+  if (runEndHook) runEndHook(status);
   std::exit(status);
 }
 
