@@ -112,6 +112,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   }
 
   builder.finish();
+  finishReading();
   if (static_cast<int>(made.size()) < nV || faceLines < nF) {
     if (static_cast<int>(made.size()) < nV)
       reportShortFile(source, static_cast<long long>(made.size()), nV, "vertices");
@@ -120,7 +121,6 @@ bool Solid::readBYU(std::istream& in, const char* source) {
     return false;
   }
   dropped.report(source, static_cast<int>(made.size()));
-  finishReading();
   return true;
 }
 

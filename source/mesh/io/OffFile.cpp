@@ -121,6 +121,7 @@ bool Solid::readOFF(const char* path) {
   }
 
   builder.finish();
+  finishReading();
   if (vertexCount < nV || faceLines < nF) {
     if (vertexCount < nV)
       reportShortFile(path, vertexCount, nV, "vertices");
@@ -129,7 +130,6 @@ bool Solid::readOFF(const char* path) {
     return false;
   }
   dropped.report(path, static_cast<int>(vertexCount));
-  finishReading();
   return true;
 }
 
