@@ -21,6 +21,12 @@ int finishOutputs(int status);
 [[noreturn]] void failRun(int status, std::FILE* stream, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// In-process drivers of the readers (the fuzz targets) learn of an end of the
+// run through a hook instead of the process exiting: endRun calls it first.
+// The hook must not return (it throws).
+using RunEndHook = void (*)(int status);
+void setRunEndHook(RunEndHook hook);
+
 }  // namespace Tessary
 
 #endif

@@ -13,6 +13,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
+#include "core/InputFile.h"
 #include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
@@ -115,6 +116,7 @@ int runByu2Mesh(CommandContext& context) {
   Args& args = context.args;
   const char* path = args.str(2);
   args.require(3);
+  if (!Tessary::checkInputFile(path)) Tessary::endRun(1);
   std::ifstream in(path, std::ios::binary);
   if (!in) failRun(1, stdout, "can't open file %s\n", path);
   Solid& mesh = context.mesh(1);

@@ -9,6 +9,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "core/InputFile.h"
 #include "core/Matrix4x4.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
@@ -213,6 +214,7 @@ int runAlignPrincipal(CommandContext& context) {
 
 int runMeshStats(CommandContext& context) {
   const char* path = context.args.str(2);
+  if (!Tessary::checkInputFile(path)) Tessary::endRun(1);
   std::ifstream in(path);
   Solid mesh;
   if (!in.is_open() || !mesh.read(in)) failRun(1, stderr, "Error is opening file %s\n", path);

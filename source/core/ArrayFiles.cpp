@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "core/Contract.h"
+#include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 
+using Tessary::checkInputFile;
 using Tessary::failRun;
+using Tessary::openInputFile;
 
 namespace {
 
@@ -23,7 +26,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File openRaw(const std::string& path) {
-  File f(std::fopen(path.c_str(), "rb"));
+  File f(openInputFile(path.c_str()));
   if (!f) failRun(1, stdout, "can't open array file %s\n", path.c_str());
   return f;
 }
@@ -53,6 +56,7 @@ std::vector<std::string> readList(std::ifstream& in, const char* listPath) {
 }
 
 std::vector<std::string> readList(const char* listPath) {
+  if (!checkInputFile(listPath)) failRun(1, stdout, "can't open %s\n", listPath);
   std::ifstream in(listPath);
   if (!in.is_open()) failRun(1, stdout, "can't open %s\n", listPath);
   return readList(in, listPath);
@@ -87,6 +91,8 @@ float** read_array_list(const char* listPath, int& n, int count) {
 
 float** read_array_double_list(const char* listPath1, const char* listPath2, int& n, int count) {
   GYRANT_CHECK(count >= 0);
+  if (!checkInputFile(listPath1)) failRun(1, stdout, "can't open %s\n", listPath1);
+  if (!checkInputFile(listPath2)) failRun(1, stdout, "can't open %s\n", listPath2);
   std::ifstream in1(listPath1);
   std::ifstream in2(listPath2);
   if (!in1.is_open()) failRun(1, stdout, "can't open %s\n", listPath1);
@@ -111,6 +117,7 @@ float** read_array_double_list(const char* listPath1, const char* listPath2, int
 void write_array_list(const char* listPath1, const char* listPath2, float** arrays, int count,
                       const char* suffix) {
   GYRANT_CHECK(count >= 0);
+  if (!checkInputFile(listPath1)) failRun(1, stdout, "can't open %s\n", listPath1);
   std::ifstream in(listPath1);
   // List 1 is read whole before list 2 is created: they may be one file.
   std::vector<std::string> entries;

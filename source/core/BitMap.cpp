@@ -19,8 +19,15 @@ namespace Tessary {
 namespace {
 
 constexpr std::size_t kStreamBuffer = 64 * 1024;
-// Pixel positions are computed from int coordinates; larger images are refused.
-constexpr std::uint64_t kMaxPixelBytes = INT_MAX;
+// Decoded images above 1 GiB are refused (pixel positions are computed from
+// int coordinates too).
+constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 30;
+// A run-length image may decode to at most this many pixels per byte of its
+// pixel data (a run code gives 255 from two bytes), or to kSmallRlePixels
+// whatever its size: end-of-line and end-of-image codes fill any amount, and
+// a tiny file declaring a huge image would otherwise take gigabytes.
+constexpr std::uint64_t kRlePixelsPerByte = 128;
+constexpr std::uint64_t kSmallRlePixels = std::uint64_t{1} << 24;
 
 std::uint32_t le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 std::uint32_t le32(const unsigned char* p) {
@@ -226,7 +233,7 @@ void BitMap::read(const char* filename) {
   int height = 0;
   unsigned bpp = 0;
   std::size_t dataStart = 0;
-  if (headerSize >= 36) {
+  if (headerSize >= 40) {
     width = le32s(h + 18);
     height = le32s(h + 22);
     bpp = le16(h + 28);
@@ -235,14 +242,25 @@ void BitMap::read(const char* filename) {
     m_width = width;
     m_height = height;
     m_compression = static_cast<int>(compression);
+    // Bit fields (3) only in the layout of plain 32-bit pixels (blue, green,
+    // red bytes), as V4 and V5 headers often state it.
+    const bool plainFields = compression == 3 && bpp == 32 &&
+                             file.size() >= 14u + 52u && le32(h + 54) == 0x00FF0000u &&
+                             le32(h + 58) == 0x0000FF00u && le32(h + 62) == 0x000000FFu;
     const bool compressionOk = compression == 0 || (compression == 1 && bpp == 8) ||
-                               (compression == 2 && bpp == 4);
+                               (compression == 2 && bpp == 4) || plainFields;
     if (width < 1 || height < 1 || !supportedDepth(bpp) || !compressionOk) {
       failRead();
       return;
     }
+    if (plainFields) m_compression = 0;
     m_iscolor = true;
-    dataStart = 54;
+    // The palette follows the info header, whatever its version and size.
+    if (file.size() - 14 < headerSize) {
+      failRead();
+      return;
+    }
+    dataStart = 14u + headerSize;
     if (bpp <= 8) {
       const std::uint32_t slots = 1u << bpp;
       const std::uint32_t entries = colours ? colours : slots;
@@ -296,15 +314,34 @@ void BitMap::read(const char* filename) {
     m_offset = offset;
     return;
   }
+  // Pixels start where the header says: writers may leave a gap after the
+  // palette. An offset inside the headers or past the end is damage.
+  if (static_cast<std::uint64_t>(m_offset) < dataStart ||
+      static_cast<std::uint64_t>(m_offset) > file.size()) {
+    std::fprintf(stderr, "%s: the pixel data offset %d lies outside the file's pixel data\n",
+                 filename, m_offset);
+    const int offset = m_offset;
+    failRead();
+    m_offset = offset;
+    return;
+  }
+  dataStart = static_cast<std::size_t>(m_offset);
 
   const std::uint64_t w = static_cast<std::uint64_t>(width);
   const std::uint64_t hgt = static_cast<std::uint64_t>(height);
   const std::uint64_t pixelBytes = w * hgt * (m_iscolor ? 3 : 1);
-  if (pixelBytes > kMaxPixelBytes) {
+  const bool compressed = m_compression != 0;
+  const std::uint64_t encodable =
+      std::max<std::uint64_t>(kSmallRlePixels, kRlePixelsPerByte * (file.size() - dataStart));
+  if (pixelBytes > kMaxPixelBytes || (compressed && w * hgt > encodable)) {
+    std::fprintf(stderr,
+                 "%s: the image declares %d x %d pixels, more than its %zu bytes can hold or "
+                 "than the limit of %llu bytes decoded\n",
+                 filename, width, height, file.size(),
+                 static_cast<unsigned long long>(kMaxPixelBytes));
     failRead();
     return;
   }
-  const bool compressed = m_compression != 0;
   const std::uint64_t rowBytes = (w * bpp + 7) / 8;
   const std::uint64_t paddedRow = (rowBytes + 3) & ~std::uint64_t{3};
   if (!compressed && file.size() - dataStart < paddedRow * (hgt - 1) + rowBytes) {
@@ -334,11 +371,9 @@ void BitMap::read(const char* filename) {
     unsigned char* dst = m_pixel + (hgt - 1 - r) * w * s;
     for (std::uint64_t x = 0; x < w; ++x) {
       switch (bpp) {
-        case 1: {
-          const unsigned char v = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
-          for (std::size_t k = 0; k < s; ++k) dst[x * s + k] = v;
+        case 1:
+          writer.write(dst + x * s, (src[x >> 3] >> (7 - (x & 7))) & 1);
           break;
-        }
         case 4:
           writer.write(dst + x * s, (x & 1) ? (src[x >> 1] & 15) : (src[x >> 1] >> 4));
           break;

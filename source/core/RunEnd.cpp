@@ -20,10 +20,17 @@ int finishOutputs(int status) {
   return 1;
 }
 
+namespace {
+RunEndHook runEndHook = nullptr;
+}  // namespace
+
+void setRunEndHook(RunEndHook hook) { runEndHook = hook; }
+
 void endRun(int status) {
   status = finishOutputs(status);
   std::fflush(stdout);
   std::fflush(stderr);
+  if (runEndHook) runEndHook(status);
   std::exit(status);
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "core/InputFile.h"
+
 namespace Tessary {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 template <class Bytes>
 bool readInto(const char* path, Bytes& contents) {
   contents.clear();
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = openInputFile(path);
   if (!file) return false;
   struct stat info;
   if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)

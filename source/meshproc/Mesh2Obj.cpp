@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 
@@ -145,7 +146,7 @@ void Mesh2Obj::writeObject(const char* path) {
 }
 
 void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
-  std::FILE* in = std::fopen(inPath, "r");
+  std::FILE* in = openInputFile(inPath);
   if (!in) failRun(1, stdout, "ERROR: Can't open file %s\n", inPath);
   if (std::setvbuf(in, nullptr, _IOFBF, kBuffer) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 234);

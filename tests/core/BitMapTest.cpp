@@ -204,14 +204,14 @@ TEST(BitMapRead, PaletteDecidesGreyOrColour) {
 }
 
 TEST(BitMapRead, OtherDepths) {
-  // 1 bit: the palette is ignored; 3 x 2, rows of 1 byte padded to 4.
+  // 1 bit: colours from the palette; 3 x 2, rows of 1 byte padded to 4.
   BitMap image;
   readFrom(image,
            infoBmp(3, 2, 1, 0, {{9, 9, 9, 0}, {40, 40, 40, 0}}, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}),
            "one.bmp");
   ASSERT_EQ(image.m_width, 3);
   EXPECT_FALSE(image.m_iscolor);
-  EXPECT_EQ(greyRows(image), (std::vector<int>{0, 255, 0, 255, 0, 255}));
+  EXPECT_EQ(greyRows(image), (std::vector<int>{9, 40, 9, 40, 9, 40}));
 
   // 4 bits: high nibble first.
   readFrom(image, infoBmp(3, 1, 4, 0, greyPalette(16, 10), {0x12, 0x30, 0, 0}), "four.bmp");
@@ -233,6 +233,7 @@ TEST(BitMapRead, CoreHeaderDecodesPaletteToGrey) {
   put16(b, 20, 1);
   put16(b, 22, 1);
   put16(b, 24, 8);
+  put32(b, 10, 26 + 3 * 256);
   for (int i = 0; i < 256; ++i) {
     b.push_back(0);  // blue
     b.push_back(0);  // green
@@ -438,14 +439,87 @@ TEST(BitMapRead, DamagedFilesGiveAnImageOrNone) {
   }
 }
 
-TEST(BitMapRead, LongerInfoHeaderIsReadAsFortyBytes) {
-  // The size field says 108, the palette and rows still follow byte 54.
-  Bytes b = infoBmp(1, 1, 24, 0, {}, {1, 2, 3, 0});
-  put32(b, 14, 108);
+// A header of `headerSize` bytes (40, 108 or 124), `palette`, `gap` bytes, then
+// the pixels; the offset field points at them.
+Bytes versionedBmp(std::uint32_t headerSize, int width, int height, int bpp, int compression,
+                   const std::vector<std::array<unsigned char, 4>>& palette, std::size_t gap,
+                   const Bytes& pixels) {
+  Bytes b = infoBmp(width, height, bpp, compression, {}, {});
+  put32(b, 14, headerSize);
+  b.resize(14 + headerSize, 0);
+  put32(b, 46, static_cast<std::uint32_t>(palette.size()));
+  if (compression == 3) {
+    put32(b, 54, 0x00FF0000u);
+    put32(b, 58, 0x0000FF00u);
+    put32(b, 62, 0x000000FFu);
+  }
+  for (auto& e : palette) b.insert(b.end(), e.begin(), e.end());
+  b.insert(b.end(), gap, 0xEE);
+  put32(b, 10, static_cast<std::uint32_t>(b.size()));
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  put32(b, 2, static_cast<std::uint32_t>(b.size()));
+  return b;
+}
+
+TEST(BitMapRead, DecodingFollowsTheHeaderSizeAndPixelOffset) {
+  // The fixed offsets (palette at 54, pixels right after it) gave wrong
+  // colours for V4/V5 headers and for files with a gap before the pixels.
+  const std::vector<std::array<unsigned char, 4>> twoColours = {{10, 20, 30, 0}, {40, 50, 60, 0}};
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const std::vector<Case> cases = {
+      {"V4 header", versionedBmp(108, 2, 1, 8, 0, twoColours, 0, {1, 0, 0, 0})},
+      {"V5 header", versionedBmp(124, 2, 1, 8, 0, twoColours, 0, {1, 0, 0, 0})},
+      {"gap before the pixels", versionedBmp(40, 2, 1, 8, 0, twoColours, 6, {1, 0, 0, 0})},
+      {"V5 header, 1 bit", versionedBmp(124, 2, 1, 1, 0, twoColours, 2, {0x80, 0, 0, 0})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BitMap image;
+    readFrom(image, c.bytes, "versioned.bmp");
+    ASSERT_EQ(image.m_width, 2);
+    ASSERT_TRUE(image.m_iscolor);
+    EXPECT_EQ(Bytes(image.m_pixel, image.m_pixel + 6), (Bytes{40, 50, 60, 10, 20, 30}));
+  }
+
+  // 32-bit V5 with the usual bit fields: blue, green, red, alpha bytes.
   BitMap image;
-  readFrom(image, b, "v4.bmp");
+  readFrom(image, versionedBmp(124, 1, 1, 32, 3, {}, 0, {1, 2, 3, 4}), "fields.bmp");
   ASSERT_EQ(image.m_width, 1);
-  EXPECT_EQ(image.get_pixel(0, 0, 2), 3);
+  EXPECT_EQ(Bytes(image.m_pixel, image.m_pixel + 3), (Bytes{1, 2, 3}));
+
+  // An offset inside the headers, or past the end, is damage.
+  for (std::uint32_t offset : {20u, 100u, 10000u}) {
+    Bytes b = versionedBmp(40, 2, 1, 8, 0, twoColours, 0, {1, 0, 0, 0});
+    put32(b, 10, offset);
+    BitMap bad;
+    readFrom(bad, b, "offset.bmp");
+    EXPECT_EQ(bad.m_pixel, nullptr) << offset;
+  }
+}
+
+TEST(BitMapRead, RunLengthImagesLargerThanTheirBytesCanHoldAreRefused) {
+  // 120 bytes declaring 46340 x 46340 grey pixels made a 2.1 GB buffer.
+  Bytes bomb = infoBmp(46340, 46340, 8, 1, greyPalette(16), {0, 0, 0, 0, 0, 1});
+  bomb.resize(120, 0);
+  // 5000 x 5000 is under the absolute cap but needs far more than 6 bytes.
+  const Bytes wide = infoBmp(5000, 5000, 8, 1, greyPalette(16), {0, 0, 0, 0, 0, 1});
+  for (const Bytes* b : std::vector<const Bytes*>{&bomb, &wide}) {
+    BitMap image;
+    testing::internal::CaptureStderr();
+    readFrom(image, *b, "bomb.bmp");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(image.m_pixel, nullptr);
+    EXPECT_EQ(image.m_width, -1);
+    EXPECT_NE(err.find("bomb.bmp: the image declares"), std::string::npos) << err;
+  }
+  // A small run-length image whose codes fill most of it stays readable.
+  BitMap blank;
+  readFrom(blank, infoBmp(1000, 1000, 8, 1, greyPalette(256), {0, 1}), "blank.bmp");
+  EXPECT_EQ(blank.m_width, 1000);
+  EXPECT_NE(blank.m_pixel, nullptr);
 }
 
 TEST(BitMapSample, Interpolate) {

@@ -381,7 +381,8 @@ TEST(MFormat, DispatchByLastThreeCharacters) {
     testing::internal::CaptureStdout();
     const bool ok = mesh.read(path.c_str());
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(ok) << c.name;
+    // .m lines are no OBJ lines: that reader refuses the file as foreign.
+    EXPECT_EQ(ok, std::string(c.name) != "x.obj") << c.name;
     EXPECT_EQ(mesh.numFaces(), c.asM ? 1 : 0) << c.name;
     EXPECT_EQ(out.rfind(c.banner, 0), 0u) << c.name << ": " << out;
   }

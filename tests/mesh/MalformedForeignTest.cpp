@@ -65,12 +65,6 @@ TEST(MalformedOff, Table) {
        {"no valid vertex and face counts"}, 0, 0},
       {"count not a number", "OFF\nfour 2 0\n" + kSquare, {"no valid vertex and face counts"}, 0,
        0},
-      {"truncated vertices", "OFF\n4 2 0\n0 0 0\n1 0 0\n", {"the file ends after 2 of 4 vertices"},
-       0, 0},
-      {"truncated faces", "OFF\n4 3 0\n" + kSquare + "3 0 1 2\n3 0 2 3\n",
-       {"the file ends after 2 of 3 faces"}, 4, 2},
-      {"huge counts", "OFF\n2000000000 2000000000 0\n" + kSquare + "3 0 1 2\n",
-       {"the file ends after 5 of 2000000000 vertices"}, 0, 0},
       {"out-of-range and negative indices",
        "OFF\n4 4 0\n" + kSquare + "3 0 1 4\n3 -1 0 1\n3 0 1 2\n3 0 2 3\n",
        {"2 faces dropped: a corner outside the 4 vertices read"}, 4, 2},
@@ -98,10 +92,6 @@ TEST(MalformedByu, Table) {
       {"two numbers on line 1", "1 3\n1 1\n0 0 0\n", {"not a BYU file"}, 0, 0},
       {"negative count", "1 -3 1 3\n1 1\n0 0 0\n", {"not a BYU file"}, 0, 0},
       {"fractional count", "1 2.5 1 3\n1 1\n0 0 0\n", {"not a BYU file"}, 0, 0},
-      {"huge count", "1 2000000000 1 3\n1 1\n" + kSquare + "1 2 -3\n",
-       {"the file ends after 5 of 2000000000 vertices"}, 0, 0},
-      {"truncated faces", "1 4 2 6\n1 2\n" + kSquare + "1 2 -3\n",
-       {"the file ends after 1 of 2 faces"}, 3, 1},
       {"out-of-range and zero indices",
        "1 4 4 12\n1 4\n" + kSquare + "1 2 -9\n0 1 -2\n1 2 -3\nnan 1 -2\n",
        {"3 faces dropped: a corner outside the 4 vertices read"}, 3, 1},
@@ -129,12 +119,6 @@ std::string ply(const std::string& vertices, const std::string& faces, const std
 
 TEST(MalformedPly, Table) {
   const std::vector<Case> cases = {
-      {"truncated vertices", ply("4", "2", "0 0 0\n1 0 0\n"),
-       {"the file ends after 2 of 4 vertices"}, 0, 0},
-      {"truncated faces", ply("4", "3", kSquare + "3 0 1 2\n3 0 2 3\n"),
-       {"the file ends after 2 of 3 faces"}, 4, 2},
-      {"huge counts", ply("2000000000", "2000000000", kSquare),
-       {"the file ends after 4 of 2000000000 vertices"}, 0, 0},
       {"out-of-range and negative indices",
        ply("4", "4", kSquare + "3 0 1 4\n3 -1 0 1\n3 0 1 2\n3 0 2 3\n"),
        {"2 faces dropped: a corner outside the 4 vertices read"}, 4, 2},
@@ -177,6 +161,8 @@ TEST(MalformedObj, Table) {
        {"1 faces dropped: a repeated corner"}, 4, 2},
       {"short vertex and texture lines", "v 1\nv\nv 1 1 0\nv 0 1 0\nvt\nf 1/1 2/1 3/1\nf 1 3 4\n",
        {}, 4, 2},
+      {"another format", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+       {"bad.obj: not a mesh file of this format: no vertex, and 6 lines"}, 0, 0},
       {"binary garbage", garbage(7, 5000), {}, -1, -1},
       {"garbage after vertices", square + garbage(8, 5000), {}, -1, -1},
   };
@@ -205,6 +191,56 @@ TEST(MalformedFilteredM, Table) {
       {"garbage after the mesh", base + faces + garbage(10, 5000), {}, -1, -1},
   };
   runTable("bad.m", cases, [](Solid& m, const char* p) { return m.read_NM(p, nullptr, 0); });
+}
+
+// A file shorter than its header says is refused whole: it was read "as far
+// as it goes" and its output written with status 0.
+TEST(MalformedForeign, TruncatedFilesAreRefused) {
+  using Read = bool (*)(Solid&, const char*);
+  const Read off = [](Solid& m, const char* p) { return m.readOFF(p); };
+  const Read byu = [](Solid& m, const char* p) {
+    std::istringstream in(meshtest::readFile(p));
+    return m.readBYU(in, p);
+  };
+  const Read plyNM = [](Solid& m, const char* p) { return m.readPLY_NM(p); };
+  const Read plyPlain = [](Solid& m, const char* p) { return m.readPLY(p); };
+  struct Short {
+    const char* name;
+    const char* file;
+    std::string text;
+    Read read;
+    const char* message;
+  };
+  const std::vector<Short> cases = {
+      {"OFF vertices", "short.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n", off,
+       "the file ends after 2 of 4 vertices; file refused"},
+      {"OFF faces", "short.off", "OFF\n4 3 0\n" + kSquare + "3 0 1 2\n3 0 2 3\n", off,
+       "the file ends after 2 of 3 faces; file refused"},
+      {"OFF huge counts", "short.off", "OFF\n2000000000 2000000000 0\n" + kSquare + "3 0 1 2\n",
+       off, "the file ends after 5 of 2000000000 vertices"},
+      {"BYU vertices", "short.byu", "1 4 2 6\n1 2\n0 0 0\n1 0 0\n", byu,
+       "the file ends after 2 of 4 vertices; file refused"},
+      {"BYU faces", "short.byu", "1 4 2 6\n1 2\n" + kSquare + "1 2 -3\n", byu,
+       "the file ends after 1 of 2 faces; file refused"},
+      {"BYU huge count", "short.byu", "1 2000000000 1 3\n1 1\n" + kSquare + "1 2 -3\n", byu,
+       "the file ends after 5 of 2000000000 vertices"},
+      {"PLY vertices", "short.ply", ply("4", "2", "0 0 0\n1 0 0\n"), plyNM,
+       "the file ends after 2 of 4 vertices; file refused"},
+      {"PLY faces", "short.ply", ply("4", "3", kSquare + "3 0 1 2\n3 0 2 3\n"), plyNM,
+       "the file ends after 2 of 3 faces; file refused"},
+      {"PLY faces, plain reader", "short.ply", ply("4", "3", kSquare + "3 0 1 2\n3 0 2 3\n"),
+       plyPlain, "the file ends after 2 of 3 faces; file refused"},
+      {"PLY huge counts", "short.ply", ply("2000000000", "2000000000", kSquare), plyNM,
+       "the file ends after 4 of 2000000000 vertices"},
+  };
+  for (const Short& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solid mesh;
+    const formattest::ReadResult r = readText(mesh, c.file, c.text, c.read);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    meshtest::expectSound(mesh);
+  }
 }
 
 }  // namespace

@@ -54,6 +54,11 @@ TEST(MalformedM, LinesAreSkippedWithAMessage) {
       {"ids with junk", "Vertex 4x 0 0 1\nFace 2y 1 3 4z\n", false, "", 4, 2},
       {"coordinates not numbers", "Vertex 4 abc 0x10 +2\nFace 2 1 3 4\n", false, "", 4, 2},
       {"wrong case keyword", "vertex 4 0 0 0\nFACE 2 1 3 4\n", false, "", 3, 1},
+      // The same face again doubled the area without a word.
+      {"same face twice", "Face 2 1 2 3\n", false,
+       ":5: Face 2 repeats a face already read; line skipped", 3, 1},
+      {"same face from another corner", "Face 2 3 1 2\n", false,
+       ":5: Face 2 repeats a face already read; line skipped", 3, 1},
       {"nul bytes", std::string("Vertex 4 0 0 1 {a\0b}\nFace 2 1 3 4\0\n", 34), false, "", 4, 2},
   };
   for (const Case& c : cases) {
@@ -132,6 +137,26 @@ TEST(MalformedM, EmptyInputsGiveEmptyMeshes) {
   }
 }
 
+// Content of another format read as .m gave an empty mesh and status 0.
+TEST(MalformedM, ForeignContentIsRefused) {
+  const std::string bmp("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0(\0\0\0\x01\0\0\0", 26);
+  for (const std::string& text : {std::string("1 3 1 3\n1 1\n0 0 0\n1 0 0\n0 1 0\n1 2 -3\n"), bmp,
+                                  std::string("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n")}) {
+    const std::string path = meshtest::tempPath("ico.byu");
+    meshtest::writeFile(path, text);
+    Solid mesh;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(mesh.read(path.c_str()));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(path + ": not a mesh file of this format: no vertex"), std::string::npos)
+        << err;
+    std::istringstream in(text);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(mesh.read(in));
+    testing::internal::GetCapturedStderr();
+  }
+}
+
 // Every walk around every vertex ends (on flipped or degenerate faces too);
 // returns the number of steps taken.
 long walkEverywhere(Solid& mesh) {
@@ -185,7 +210,8 @@ TEST(MalformedM, BinaryGarbage) {
       testing::internal::CaptureStdout();
       bool finished = true;
       try {
-        EXPECT_TRUE(mesh.read(path.c_str(), renumber, 3, 4));
+        // Garbage may also be refused as not a mesh file at all.
+        mesh.read(path.c_str(), renumber, 3, 4);
       } catch (const TopologyException&) {
         finished = false;  // a face on an edge that already has two
       }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/InputFile.h"
 #include "core/OutputFile.h"
 
 namespace {
@@ -44,7 +45,7 @@ bool parseOperation(const char* word, Operation& op)
 // message when it cannot be opened or sized.
 long long countValues(const char* path)
 {
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = Tessary::openInputFile(path);
   struct stat info;
   if (!f || fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
     if (f)
@@ -61,7 +62,7 @@ long long countValues(const char* path)
 // file cannot be opened or holds fewer values.
 bool readValues(const char* path, bool integers, const char* first, std::vector<float>& values)
 {
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = Tessary::openInputFile(path);
   if (!f) {
     std::printf("error opening %s\n", path);
     return false;

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/InputFile.h"
+
 bool ByuScanner::load(const char* path)
 {
   path_ = path;
   text_.clear();
   pos_ = 0;
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = Tessary::openInputFile(path);
   if (!f)
     return false;
   char buffer[65536];

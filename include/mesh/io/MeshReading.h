@@ -38,6 +38,14 @@ struct DroppedFaces {
 // side that already has two faces is left to createFace, which refuses it.)
 bool runsAlongABuiltSide(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c);
 
+// True when a face with the corners (a, b, c) in this cyclic order has already
+// been made through `builder`: the same face again would double its area.
+bool sameFaceBuilt(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c);
+
+// "<source>: not a mesh file of this format: no vertex, and <n> lines this
+// reader does not recognise" on standard error.
+void reportForeignFile(const char* source, long unrecognised);
+
 // Splits a polygon into a fan of triangles from its first corner. A triangle
 // with a repeated corner is counted in `dropped` and left out; for every other
 // one, take(0, i, i + 1) gets its corners' positions in `corners`.
@@ -67,7 +75,9 @@ void buildFan(MeshBuilder& builder, const std::vector<Vertex*>& polygon, int& la
 Face* buildTriple(MeshBuilder& builder, const std::vector<Vertex*>& made, const Point& triple,
                   int id);
 
-// "<source>: the file ends after <got> of <announced> <what>" on standard error.
+// "<source>: the file ends after <got> of <announced> <what>; file refused" on
+// standard error: a file shorter than its header says is damaged, and is read
+// not at all rather than in part.
 void reportShortFile(const char* source, long long got, long long announced, const char* what);
 
 }  // namespace Tessary

@@ -111,13 +111,16 @@ bool Solid::readBYU(std::istream& in, const char* source) {
     buildFan(builder, polygon, faceId, dropped);
   }
 
-  if (static_cast<int>(made.size()) < nV)
-    reportShortFile(source, static_cast<long long>(made.size()), nV, "vertices");
-  else if (faceLines < nF)
-    reportShortFile(source, faceLines, nF, "faces");
-  dropped.report(source, static_cast<int>(made.size()));
   builder.finish();
   finishReading();
+  if (static_cast<int>(made.size()) < nV || faceLines < nF) {
+    if (static_cast<int>(made.size()) < nV)
+      reportShortFile(source, static_cast<long long>(made.size()), nV, "vertices");
+    else
+      reportShortFile(source, faceLines, nF, "faces");
+    return false;
+  }
+  dropped.report(source, static_cast<int>(made.size()));
   return true;
 }
 

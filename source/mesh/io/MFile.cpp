@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "mesh/IdMap.h"
 #include "mesh/MeshBuilder.h"
@@ -24,6 +25,15 @@
 namespace Tessary {
 
 namespace {
+
+// A line holding nothing, or a '#' comment.
+bool isBlankOrComment(std::string_view line) {
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    return c == '#';
+  }
+  return true;
+}
 
 // Reads the lines of one .m text and builds the mesh from them.
 class MReader {
@@ -42,6 +52,10 @@ class MReader {
   void line(std::string_view text, long number);
   // Puts everything read into the mesh's trees.
   void finish() { builder_.finish(); }
+  // No vertex, and lines that are not .m lines: the text is some other
+  // format (or damaged) rather than an empty mesh.
+  bool foreign() const { return verticesMade_ == 0 && unrecognised_ > 0; }
+  long unrecognised() const { return unrecognised_; }
 
  private:
   bool elementId(int fileId, int made, int offset, const char* kinds, int& id, long number) const;
@@ -61,6 +75,7 @@ class MReader {
   int faceOffset_;
   int verticesMade_ = 0;
   int facesMade_ = 0;
+  long unrecognised_ = 0;
   MeshBuilder builder_;
   const bool meshHadFaces_;
   // Renumbering: file id -> element made for it. Otherwise faceMap_ holds
@@ -114,7 +129,11 @@ Face* MReader::namedFace(int fileId) const {
 
 void MReader::line(std::string_view line, long number) {
   splitMLine(line, tokens_, m_);
-  if (m_.kind == MLineKind::Other || !enoughMFields(m_, number, complain_)) return;
+  if (m_.kind == MLineKind::Other) {
+    if (!isBlankOrComment(line)) ++unrecognised_;
+    return;
+  }
+  if (!enoughMFields(m_, number, complain_)) return;
 
   const std::string* text = nullptr;
   if (m_.hasText) {
@@ -166,6 +185,10 @@ void MReader::faceLine(const int* ids, const std::string* text, long number) {
                ids[1 + i]);
       return;
     }
+  }
+  if (sameFaceBuilt(builder_, corner[0], corner[1], corner[2])) {
+    complain_(number, "Face %d repeats a face already read; line skipped", ids[0]);
+    return;
   }
   int finalId;
   if (!elementId(ids[0], facesMade_, faceOffset_, "faces", finalId, number)) return;
@@ -248,7 +271,7 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
   // Block by block rather than the whole file at once: a large mesh's text
   // would otherwise sit in memory next to the mesh it becomes. Lines are cut
   // as LineCursor cuts them (at '\n'; a last line may lack one).
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = openInputFile(path);
   if (!file) {
     std::fprintf(stderr, "Error is opening file %s\n", path);
     return false;
@@ -284,6 +307,10 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
   }
   reader.finish();
   finishReading();
+  if (reader.foreign()) {
+    reportForeignFile(path, reader.unrecognised());
+    return false;
+  }
   return true;
 }
 
@@ -294,6 +321,10 @@ bool Solid::read(std::istream& in) {
   while (std::getline(in, line)) reader.line(line, ++number);
   reader.finish();
   finishReading();
+  if (reader.foreign()) {
+    reportForeignFile("(stream)", reader.unrecognised());
+    return false;
+  }
   return !in.bad();
 }
 

@@ -63,6 +63,24 @@ bool runsAlongABuiltSide(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c) 
   return false;
 }
 
+bool sameFaceBuilt(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c) {
+  const Edge* e = builder.findEdge(a, b);
+  if (!e) return false;
+  for (int i = 0; i < 2; ++i) {
+    const HalfEdge* h = e->halfedge(i);
+    if (h && h->source() == a && h->target() == b && h->next() && h->next()->target() == c)
+      return true;
+  }
+  return false;
+}
+
+void reportForeignFile(const char* source, long unrecognised) {
+  std::fprintf(stderr,
+               "%s: not a mesh file of this format: no vertex, and %ld lines this reader does "
+               "not recognise\n",
+               source, unrecognised);
+}
+
 void buildFan(MeshBuilder& builder, const std::vector<Vertex*>& polygon, int& lastId,
               DroppedFaces& dropped) {
   fanTriangles(polygon, dropped, [&](size_t i, size_t j, size_t k) {
@@ -81,7 +99,8 @@ Face* buildTriple(MeshBuilder& builder, const std::vector<Vertex*>& made, const 
 }
 
 void reportShortFile(const char* source, long long got, long long announced, const char* what) {
-  std::fprintf(stderr, "%s: the file ends after %lld of %lld %s\n", source, got, announced, what);
+  std::fprintf(stderr, "%s: the file ends after %lld of %lld %s; file refused\n", source, got,
+               announced, what);
 }
 
 }  // namespace Tessary

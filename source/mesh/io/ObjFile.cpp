@@ -34,6 +34,15 @@ bool parseCorner(std::string_view token, long long verticesSoFar, long long text
   return true;
 }
 
+// Keywords of OBJ lines this reader passes over, blank lines and comments.
+bool isObjKeyword(std::string_view key) {
+  static const char* const known[] = {"", "vp", "l", "p", "o", "g", "s", "mg", "usemtl", "mtllib"};
+  if (!key.empty() && key[0] == '#') return true;
+  for (const char* k : known)
+    if (key == k) return true;
+  return false;
+}
+
 }  // namespace
 
 bool Solid::readOBJ(const char* path) {
@@ -43,6 +52,7 @@ bool Solid::readOBJ(const char* path) {
   LineCursor lines(text);
   std::string_view line;
   int nv = 0, nvn = 0, nvt = 0, nf = 0;
+  long unrecognised = 0;
   while (lines.next(line)) {
     const std::string_view key = firstToken(line);
     if (key == "v")
@@ -53,8 +63,15 @@ bool Solid::readOBJ(const char* path) {
       ++nvt;
     else if (key == "f")
       ++nf;
+    else if (!isObjKeyword(key))
+      ++unrecognised;
   }
   std::printf("Num v, vn, vt, f = %i %i %i %i\n", nv, nvn, nvt, nf);
+  // No vertex, and lines that are not OBJ lines: another format, or damage.
+  if (nv == 0 && unrecognised > 0) {
+    reportForeignFile(path, unrecognised);
+    return false;
+  }
 
   std::vector<Point> positions, normals, textures;
   positions.reserve(static_cast<size_t>(nv));

@@ -120,13 +120,16 @@ bool Solid::readOFF(const char* path) {
     buildFan(builder, polygon, faceId, dropped);
   }
 
-  if (vertexCount < nV)
-    reportShortFile(path, vertexCount, nV, "vertices");
-  else if (faceLines < nF)
-    reportShortFile(path, faceLines, nF, "faces");
-  dropped.report(path, static_cast<int>(vertexCount));
   builder.finish();
   finishReading();
+  if (vertexCount < nV || faceLines < nF) {
+    if (vertexCount < nV)
+      reportShortFile(path, vertexCount, nV, "vertices");
+    else
+      reportShortFile(path, faceLines, nF, "faces");
+    return false;
+  }
+  dropped.report(path, static_cast<int>(vertexCount));
   return true;
 }
 

@@ -98,7 +98,9 @@ bool faceCorners(const std::vector<std::string_view>& tokens, const FaceLayout& 
   return true;
 }
 
-void readPlyContents(const char* path, const std::string& text, PlyContents& out) {
+// False, after the messages, when the file ends before the elements its header
+// announces.
+bool readPlyContents(const char* path, const std::string& text, PlyContents& out) {
   LineCursor lines(text);
   std::string_view line;
   std::vector<std::string_view> tokens;
@@ -211,16 +213,17 @@ void readPlyContents(const char* path, const std::string& text, PlyContents& out
     });
   }
   if (!reported && got < nF) unexpectedEnd(got, nF, "faces");
+  if (ended || got < nF) return false;
   std::printf("faces read\n");
   dropped.report(path, static_cast<int>(vertexCount));
+  return true;
 }
 
-// What both PLY readers read; false when the file cannot be read.
+// What both PLY readers read; false when the file cannot be read or is short.
 bool readPly(const char* path, PlyContents& ply) {
   std::string text;
   if (!readMeshFile(path, text, "reading ascii ply file...")) return false;
-  readPlyContents(path, text, ply);
-  return true;
+  return readPlyContents(path, text, ply);
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// Wavefront OBJ meshes.
+#include <string>
+
+#include "../FuzzSupport.h"
+#include "mesh/Solid.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string path = fuzzsupport::writeInput("input.obj", data, size);
+  fuzzsupport::guarded([&] {
+    Tessary::Solid mesh;
+    mesh.readOBJ(path.c_str());
+  });
+  return 0;
+}
