@@ -59,6 +59,13 @@ class SphereMap {
   // final energy sums.
   void BrumeMap(PM* pm, int steps);
 
+  // Repairs the folds of the map in `sphere`: while some face turns against
+  // most faces (seen from the centre), each corner of such a face moves to
+  // the normalised mean of its neighbours, for at most 100 passes. Returns
+  // the faces still turned against the others. Process calls it after the
+  // smoothing; a map without folds is left as it is.
+  int unfold();
+
   // After Process: collapses asked of the simplification and performed.
   long collapses_requested = 0;
   long collapses_performed = 0;

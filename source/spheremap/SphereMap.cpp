@@ -4,11 +4,13 @@
 #include "spheremap/SphereMap.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "mesh/IdMap.h"
+#include "mesh/VertexIterators.h"
 #include "meshproc/PM.h"
 #include "meshproc/Subdivision.h"
 #include "spheremap/BrumeRoutines.h"
@@ -89,6 +91,8 @@ Solid* SphereMap::Process() {
 
   if (sphere.numFaces() > 200)
     for (int pass = 0; pass < 15; ++pass) smoother.minSurfaceEnergy(&sphere, true, false);
+  // The local descents do not rule folds out on large meshes.
+  unfold();
 
   align();
   rotateFaces();
@@ -324,6 +328,45 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
   std::printf("ff = %lf\n", E);
   std::printf("area = %lf\n", areaSum);
   std::printf("dirichlet = %lf\n", dirichletSum);
+}
+
+int SphereMap::unfold() {
+  constexpr int kMaxPasses = 100;
+  std::vector<std::array<Vertex*, 3>> faces;
+  faces.reserve(static_cast<std::size_t>(sphere.numFaces()));
+  for (AVL::TreeIterator<Face> it(sphere.faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    if (f->halfedge()) faces.push_back({creationCorner(f, 0), creationCorner(f, 1), creationCorner(f, 2)});
+  }
+  auto turn = [](const std::array<Vertex*, 3>& c) {
+    const Point& a = c[0]->point;
+    const Point& b = c[1]->point;
+    const Point& d = c[2]->point;
+    return ((b - a) ^ (d - a)) * (a + b + d);
+  };
+  std::vector<Vertex*> movers;
+  int against = 0;
+  for (int pass = 0;; ++pass) {
+    int positive = 0;
+    for (const auto& c : faces) positive += turn(c) > 0.0;
+    const bool outward = 2 * positive >= static_cast<int>(faces.size());
+    movers.clear();
+    for (const auto& c : faces) {
+      const double t = turn(c);
+      if (outward ? t > 0.0 : t < 0.0) continue;
+      movers.insert(movers.end(), c.begin(), c.end());
+    }
+    against = outward ? static_cast<int>(faces.size()) - positive : positive;
+    if (movers.empty() || pass == kMaxPasses) break;
+    std::sort(movers.begin(), movers.end(), [](const Vertex* x, const Vertex* y) { return x->id < y->id; });
+    movers.erase(std::unique(movers.begin(), movers.end()), movers.end());
+    for (Vertex* v : movers) {
+      Point sum;
+      for (VertexVertexIterator it(v); !it.end(); ++it) sum += it.value()->point;
+      if (normalizeInPlace(sum)) v->point = sum;
+    }
+  }
+  return against;
 }
 
 void SphereMap::rotateFaces() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/VertexIterators.h"
 #include "meshproc/PM.h"
 #include "meshproc/Subdivision.h"
 #include "spheremap/BrumeRoutines.h"
@@ -239,4 +240,37 @@ TEST(Initialize, ProgressiveStartUsesTheSphereMap) {
     EXPECT_EQ(Tessary::trait<CM_CG0VertexTrait>(const_cast<Vertex*>(v)).saved_point.x,
               reference->idVertex(v->id)->point.x);
   }
+}
+
+TEST(SphereMap, UnfoldRepairsAFoldAndLeavesTheRestOfTheMap) {
+  // The closed regular sphere as a map of itself, with one vertex pushed
+  // across a neighbour so that its faces turn over.
+  auto input = regularSphere(8, true);
+  SphereMap map;
+  input->copy(map.sphere);
+  map.mesh = input.get();
+  auto image = [&](int id) { return map.sphere.idVertex(id)->point; };
+  ASSERT_EQ(flippedFaces(*input, image), 0);
+  EXPECT_EQ(map.unfold(), 0);
+  EXPECT_EQ(gram(map.sphere), gram(*input));
+
+  const int moved = 100;
+  Vertex* v = map.sphere.idVertex(moved);
+  Vertex* across = nullptr;
+  for (Tessary::VertexVertexIterator it(v); !it.end(); ++it) across = it.value();
+  Point p = across->point * 2.0 - v->point;
+  v->point = p / p.norm();
+  ASSERT_GT(flippedFaces(*input, image), 0);
+
+  EXPECT_EQ(map.unfold(), 0);
+  EXPECT_EQ(flippedFaces(*input, image), 0);
+  int changed = 0;
+  for (TreeIterator<Vertex> it(map.sphere.vertices); !it.end(); ++it) {
+    const Point& q = input->idVertex(it.value()->id)->point;
+    if (it.value()->point.x == q.x && it.value()->point.y == q.y && it.value()->point.z == q.z) continue;
+    ++changed;
+    EXPECT_NEAR(it.value()->point.norm(), 1.0, 1e-12);
+  }
+  // Only the fold's neighbourhood moves.
+  EXPECT_LT(changed, 20);
 }
