@@ -169,12 +169,14 @@ int runSphereMapTest(CommandContext& context) {
   const char* initPath = nullptr;
   if (count > 5) {
     ratio = args.real(5);
+    // Each word is compared with the argument at the current index, which a
+    // word taking values has moved past them.
+    auto is = [&args, count](int i, const char* word) { return i < count && std::string(args.str(i)) == word; };
     for (int i = 6; i < count; ++i) {
-      const std::string word = args.str(i);
-      if (word == "-init") initPath = args.str(++i);
-      if (word == "-smart_init") starOnly = false;
-      if (word == "-max_iters") maxIters = args.integer(++i);
-      if (word == "-second_round") {
+      if (is(i, "-init")) initPath = args.str(++i);
+      if (is(i, "-smart_init")) starOnly = false;
+      if (is(i, "-max_iters")) maxIters = args.integer(++i);
+      if (is(i, "-second_round")) {
         secondWeight = args.real(++i);
         secondRatio = args.real(++i);
         secondPending = true;
