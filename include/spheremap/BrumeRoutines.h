@@ -11,10 +11,20 @@
 // 4 bw^2 + 1 (z = +1). Directions are given as longitude phi and polar angle
 // theta from +z, in that order.
 //
-// The routines hold no state; they are grouped in one class and may be called
+// The grid routines hold no state; they are grouped in one class with the
+// spherical triangle energy and the start of its descent, and may be called
 // on an object or through the class. The grid routines check no argument:
 // callers pass bw >= 1, arrays of 4 bw^2 + 2 entries and finite angles.
+//
+// Spherical triangle energy (EvalRad): for corners A, B, C on the unit
+// sphere, E = (alpha N + beta D) / (1 - R~^2), N = |(B - A) x (C - A)|^2,
+// D the cotangent-weighted Dirichlet sum of the squared sides, R~ the
+// circumradius of the flat triangle, made the radius of the smallest
+// enclosing circle for an obtuse one. 1 - R~^2 is the squared distance of
+// the triangle's plane from the centre, so the energy grows without bound as
+// a triangle spreads over a hemisphere.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +49,44 @@ struct AttributeSets {
 
 class BrumeRoutines {
  public:
+  // ---- Spherical triangle energy ----
+  // p[0..2]: corners A, B, C; p[3]: corner weights (w_A, w_B, w_C), each > 0
+  // (std::invalid_argument otherwise); p[4]: (s, t, u), the area term
+  // weighted by t / s and the Dirichlet term by u. out[0] := E, out[1..9] :=
+  // dE/dA, dE/dB, dE/dC (x, y, z each). N below 1e-12 is taken as 1e-8, and
+  // side lengths below 1e-8 are raised to it for the choice of the largest
+  // angle, so a degenerate triangle gives a finite energy. Sets last_dirichlet
+  // and last_area. `flag` has no effect.
+  void EvalRad(Point* p, double* out, bool flag);
+  // R~^2 and its gradient into out[0..9] from p[0..2], without any clamping;
+  // returns out.
+  static double* EvalRadExt(Point* p, double* out);
+  // The same ten values in a new array; prints the second derivatives of the
+  // uncorrected R^2 twice by x, y and z of the third corner (after the
+  // obtuse corner, when there is one, has been moved first).
+  static std::unique_ptr<double[]> EvalHessian(Point* p);
+  // u D and (t / s) N of the last EvalRad call.
+  double last_dirichlet = 0.0;
+  double last_area = 0.0;
+
+  // ---- Start of the triangle-energy descent ----
+  // Pushes a new CM_CG0VertexTrait (index := rank in id order), edge trait
+  // and face trait (input area, corner cotangents of the angles clamped to
+  // [5, 40] degrees, 40 for an angle that is not a number) onto every
+  // element, then moves every vertex onto the unit sphere, keeping its input
+  // position in saved_point: the progressive spherical map unless star_only,
+  // or when that map's area is below 2 pi or not a number; otherwise the star
+  // map from the mesh's deepest interior point. Prints its progress lines.
+  static void Initialize(Solid* mesh, bool star_only);
+  // The star map alone: p := (p - centre) / |p - centre| (saved_point :=
+  // p); a vertex at the centre goes to (0, 0, 1). Vertices without a
+  // CM_CG0VertexTrait keep no saved position.
+  static void star_map(Solid* mesh, const Point& centre);
+  // The centre of the star map: prints "cur_sd_ratio = %f\n" with the voxel
+  // ratio 30 (mean edge length) / (smallest extent) and returns the deepest
+  // interior point of the mesh's signed-distance volume at that ratio.
+  static Point star_centre(Solid* mesh);
+
   // ---- Reading a regular attribute at a direction ----
   // Bilinear in (theta, phi) between the four surrounding grid entries; within
   // half a ring of a pole, inverse chord-distance weighting of the two nearest

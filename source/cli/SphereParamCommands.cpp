@@ -1,19 +1,305 @@
 #include "cli/SphereParamCommands.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "core/Matrix4x4.h"
+#include "core/RunEnd.h"
+#include "spheremap/BrumeRoutines.h"
+#include "spheremap/CM_CG0.h"
+#include "spheremap/ConformalTraits.h"
+#include "spheremap/Optimizer.h"
+#include "spheremap/SphereMap.h"
+#include "volume/TransformFiles.h"
+
 namespace gyrant {
+
+using Tessary::endRun;
+using Tessary::failRun;
+using Tessary::Face;
+using Tessary::Point;
+using Tessary::Solid;
+using Tessary::Vertex;
+
+namespace {
+
+// The .m stream reader over the file at `path`; a file that cannot be opened
+// or read ends the run naming it.
+void readMeshStream(Solid& mesh, const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open() || !mesh.read(in)) failRun(1, stderr, "Error is opening file %s\n", path);
+}
+
+int runConformal(CommandContext& context) {
+  Args& args = context.args;
+  args.require(6);
+  Solid& mesh = context.mesh(1);
+  readMeshStream(mesh, args.str(2));
+  const double threshold = args.real(4);
+  const double tutteStep = args.real(5);
+  const double harmonicStep = args.real(6);
+  Tessary::Process_CG0_CM process(&mesh);
+  process.AddTrait();
+  process.Process(threshold, tutteStep, harmonicStep);
+  process.conformal_to_positions();
+  writeMesh(mesh, args.str(3));
+  process.RemTrait();
+  return 0;
+}
+
+int runCgConformal(CommandContext& context) {
+  Args& args = context.args;
+  args.require(3);
+  Solid mesh;
+  readMeshStream(mesh, args.str(2));
+  {
+    Tessary::CM_CG0 map(&mesh);
+    // No vertex could be held fixed: the positions are back as read and
+    // nothing is written.
+    if (!map.general_process(1e-7)) endRun(1);
+  }
+  writeMesh(mesh, args.str(3));
+  return 0;
+}
+
+// r = M (p, 1) in single precision, then p := (r0, r1, r2) / r3; false (p
+// untouched) when r3 is 0 or the result is not finite.
+bool transformPoint(const Tessary::Matrix4x4& M, Point& p) {
+  const float v[4] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), 1.0f};
+  float r[4];
+  for (int i = 0; i < 4; ++i) {
+    float s = 0.0f;
+    for (int j = 0; j < 4; ++j) s += M[i][j] * v[j];
+    r[i] = s;
+  }
+  const Point q(r[0] / r[3], r[1] / r[3], r[2] / r[3]);
+  if (r[3] == 0.0f || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return false;
+  p = q;
+  return true;
+}
+
+int runSphereMap(CommandContext& context) {
+  Args& args = context.args;
+  args.require(3);
+  Solid input;
+  if (!input.read(args.str(2), false, 0, 0)) endRun(1);
+  if (args.count() > 4) {
+    const char* matrixFile = args.str(4);
+    const Tessary::Matrix4x4 M = Tessary::readMatrixFile(matrixFile, 3808);
+    for (AVL::TreeIterator<Vertex> it(input.vertices); !it.end(); ++it) {
+      if (!transformPoint(M, it.value()->point))
+        failRun(1, stdout, "the transform of %s sends vertex %d to infinity\n", matrixFile, it.value()->id);
+    }
+  }
+  Tessary::SphereMap map(&input);
+  map.angle_wt = 0.0;
+  std::printf("about to process\n");
+  Solid* sphere = map.Process();
+  // A stopped simplification or a collapsed map is no spherical map.
+  const std::string failure = map.failure();
+  if (!failure.empty()) failRun(1, stdout, "%s", failure.c_str());
+  writeMesh(*sphere, args.str(3));
+  return 0;
+}
+
+// The per-triangle energy descent of -spheremaptest over flat copies of the
+// mesh: vertices by rank (ascending id), faces in id order with their corner
+// ranks and traits, and each vertex's neighbours over its outgoing halfedges.
+struct DescentMesh {
+  std::vector<Vertex*> vertex;
+  std::vector<Tessary::CM_CG0VertexTrait*> vertexTrait;
+  std::vector<std::array<int, 3>> corner;
+  std::vector<Tessary::CM_CG0FaceTrait*> faceTrait;
+  std::vector<int> firstNeighbour, neighbour;
+
+  explicit DescentMesh(Solid& mesh) {
+    std::vector<std::pair<const Vertex*, int>> rank;
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+      Vertex* v = it.value();
+      rank.emplace_back(v, static_cast<int>(vertex.size()));
+      vertex.push_back(v);
+      vertexTrait.push_back(&Tessary::trait<Tessary::CM_CG0VertexTrait>(v));
+    }
+    std::sort(rank.begin(), rank.end());
+    auto rankOf = [&rank](const Vertex* v) {
+      return std::lower_bound(rank.begin(), rank.end(), std::make_pair(v, -1))->second;
+    };
+    for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
+      Face* f = it.value();
+      Tessary::HalfEdge* h = f->halfedge();
+      corner.push_back({rankOf(h->target()), rankOf(h->next()->target()), rankOf(h->next()->next()->target())});
+      faceTrait.push_back(&Tessary::trait<Tessary::CM_CG0FaceTrait>(f));
+    }
+    for (Vertex* v : vertex) {
+      firstNeighbour.push_back(static_cast<int>(neighbour.size()));
+      Tessary::HalfEdge* const first = v->most_clw_out_halfedge();
+      Tessary::HalfEdge* const last = v->most_ccw_out_halfedge();
+      for (Tessary::HalfEdge* h = first; h;) {
+        neighbour.push_back(rankOf(h->target()));
+        if (h == last) break;
+        h = h->ccw_rotate_about_source();
+        if (h == first) break;
+      }
+    }
+    firstNeighbour.push_back(static_cast<int>(neighbour.size()));
+  }
+};
+
+int runSphereMapTest(CommandContext& context) {
+  Args& args = context.args;
+  args.require(3);
+  Solid& mesh = context.mesh(1);
+  readMeshStream(mesh, args.str(2));
+  const int count = args.count();
+  const double dirichletWeight = count > 4 ? args.real(4) : 5.0;
+  const double area = mesh.surfaceArea();
+  double ratio = 0.03;
+  int maxIters = 10000;
+  double secondWeight = 5.0, secondRatio = 0.03;
+  bool secondPending = false, starOnly = true;
+  const char* initPath = nullptr;
+  if (count > 5) {
+    ratio = args.real(5);
+    // Each word is compared with the argument at the current index, which a
+    // word taking values has moved past them.
+    auto is = [&args, count](int i, const char* word) { return i < count && std::string(args.str(i)) == word; };
+    for (int i = 6; i < count; ++i) {
+      if (is(i, "-init")) initPath = args.str(++i);
+      if (is(i, "-smart_init")) starOnly = false;
+      if (is(i, "-max_iters")) maxIters = args.integer(++i);
+      if (is(i, "-second_round")) {
+        secondWeight = args.real(++i);
+        secondRatio = args.real(++i);
+        secondPending = true;
+      }
+    }
+  }
+
+  Tessary::BrumeRoutines::Initialize(&mesh, starOnly);
+  if (initPath) {
+    Solid& init = context.mesh(2);
+    if (!init.read(initPath, false, 0, 0)) endRun(1);
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+      it.value()->point = partnerVertex(init, *it.value(), args.str(2), initPath)->point;
+  }
+
+  DescentMesh d(mesh);
+  const std::size_t n = d.vertex.size();
+  std::vector<Point> gradient(n);
+  Tessary::BrumeRoutines energy;
+  Point P[10];
+  double g[10];
+  double c = dirichletWeight / area;
+  double previous = 0.0;
+  int i = 0;
+  if (maxIters > 0) {
+    for (;;) {
+      for (std::size_t v = 0; v < n; ++v) gradient[v] = Point(0, 0, 0);
+      double F = 0.0, areaSum = 0.0, dirichletSum = 0.0;
+      for (std::size_t f = 0; f < d.corner.size(); ++f) {
+        const auto& k = d.corner[f];
+        P[0] = d.vertex[k[0]]->point;
+        P[1] = d.vertex[k[1]]->point;
+        P[2] = d.vertex[k[2]]->point;
+        P[3] = d.faceTrait[f]->cot;
+        P[4] = Point(d.faceTrait[f]->area, 1.0, c);
+        energy.EvalRad(P, g, false);
+        F += g[0];
+        dirichletSum += energy.last_dirichlet;
+        areaSum += energy.last_area;
+        for (int corner = 0; corner < 3; ++corner)
+          gradient[k[corner]] += Point(g[1 + 3 * corner], g[2 + 3 * corner], g[3 + 3 * corner]);
+      }
+      // The step: the smallest over the vertices of ratio * (shortest edge) /
+      // |tangential gradient|; a vertex without gradient sets no bound.
+      double s = std::numeric_limits<double>::infinity();
+      for (std::size_t v = 0; v < n; ++v) {
+        const Point& p = d.vertex[v]->point;
+        Point& G = gradient[v];
+        G = G - p * (p * G);
+        d.vertexTrait[v]->rhs = G;
+        double shortest = std::numeric_limits<double>::infinity();
+        for (int e = d.firstNeighbour[v]; e < d.firstNeighbour[v + 1]; ++e)
+          shortest = std::fmin(shortest, (d.vertex[d.neighbour[e]]->point - p).norm());
+        const double candidate = ratio * shortest / G.norm();
+        if (candidate < s) s = candidate;
+      }
+      // Every gradient zero (or not a number): nothing moves.
+      if (std::isfinite(s)) {
+        for (std::size_t v = 0; v < n; ++v) {
+          Point& p = d.vertex[v]->point;
+          Point q = p - gradient[v] * s;
+          const double len = q.norm();
+          if (len > 0.0 && std::isfinite(len)) p = q / len;
+        }
+      }
+      if (i % 100 == 0) {
+        std::printf("ratio = %lf\n", s);
+        std::printf("ff = %lf, iter %i\n", F, i);
+        std::printf("area = %lf\n", areaSum);
+        std::printf("dirichlet = %lf\n", dirichletSum);
+      }
+      if (i > 100 && (F > previous || s < 1e-5 || i == maxIters - 1)) {
+        if (!secondPending) break;
+        std::printf("%i iterations, starting second round\n", i);
+        secondPending = false;
+        i = 0;
+        ratio = secondRatio;
+        c = secondWeight / area;
+      }
+      ++i;
+      if (i >= maxIters) break;
+      previous = F;
+    }
+  }
+  std::printf("%i iterations\n", i);
+  writeMesh(mesh, args.str(3));
+  return 0;
+}
+
+int runPostoc(CommandContext& context) {
+  Args& args = context.args;
+  args.require(4);
+  Solid& surface = context.mesh(1);
+  Solid& sphere = context.mesh(8);
+  readMeshStream(surface, args.str(2));
+  readMeshStream(sphere, args.str(3));
+  for (AVL::TreeIterator<Vertex> it(surface.vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    Vertex* s = sphere.idVertex(v->id);
+    if (!s) failRun(1, stdout, "vertex not found\n");
+    const Point p = s->point / s->point.norm();
+    v->string = formatString("conformal=(%lf %lf %lf)", p.x, p.y, p.z);
+  }
+  std::printf("done setting\n");
+  writeMesh(surface, args.str(4));
+  return 0;
+}
+
+}  // namespace
 
 GroupWords sphereParamWords() {
   GroupWords w(CommandGroup::SphereParam);
-  w.unchecked(47, "-conformal");
-  w.unchecked(48, "-cgconformal");
+  w.unchecked(47, "-conformal", runConformal);
+  w.unchecked(48, "-cgconformal", runCgConformal);
   w.checked(49, "-spheremaptest", 2,
             {fmt("usage: %s -spheremaptest [input mesh].m [output sphere].m "
                  "(dirichlet wt) (max step ratio)\n"),
              line("default values: dir_wt = 5.0, ratio = 3e-2"), line("options:"),
              line("-init [sphere mesh].m \n-smart_init \n-max_iters (int) "),
-             line("-second_round (2nd dirichlet wt) (2nd max step ratio) ")});
-  w.unchecked(54, "-spheremap");
-  w.unchecked(55, "-postoc");
+             line("-second_round (2nd dirichlet wt) (2nd max step ratio) ")},
+            runSphereMapTest);
+  w.unchecked(54, "-spheremap", runSphereMap);
+  w.unchecked(55, "-postoc", runPostoc);
   return w;
 }
 

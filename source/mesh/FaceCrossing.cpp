@@ -123,11 +123,14 @@ double Face::x_triangle_point(Point A, Point B, Point C, double y0, double z0) {
 namespace {
 
 // Turns the face's corners and the segment so that the segment runs along +x,
-// then tests the line of the segment against the triangle. x receives where.
-double crossTurned(Face& f, const Point& p, const Point& q, Point& P, Point& Q) {
+// then tests the line of the segment against the triangle. x receives where;
+// c receives the turned corners.
+double crossTurned(Face& f, const Point& p, const Point& q, Point& P, Point& Q, Point (&c)[3]) {
   P = p;
   Q = q;
-  Point c[3] = {f.cornerPoint(0), f.cornerPoint(1), f.cornerPoint(2)};
+  c[0] = f.cornerPoint(0);
+  c[1] = f.cornerPoint(1);
+  c[2] = f.cornerPoint(2);
   const Point d = Q - P;
   const double a = std::atan2(d.x, d.z);
   const double b = std::atan2(d.y, d.x * std::sin(a) + d.z * std::cos(a));
@@ -138,20 +141,49 @@ double crossTurned(Face& f, const Point& p, const Point& q, Point& P, Point& Q) 
   return f.x_triangle_point(c[0], c[1], c[2], P.y, P.z);
 }
 
+// Whether the line {y = y0, z = z0} meets a triangle seen edge-on (turned
+// corners c): the triangle's shadow on the y-z plane is then its longest
+// side's shadow, and the line's point must lie on it. Without this, a
+// segment merely parallel to the face's plane, anywhere, would count as
+// crossing it.
+bool edgeOnLineMeets(const Point (&c)[3], double y0, double z0) {
+  int from = 0;
+  double longest = -1.0;
+  for (int i = 0; i < 3; ++i) {
+    const Point& a = c[i];
+    const Point& b = c[(i + 1) % 3];
+    const double len = std::hypot(b.y - a.y, b.z - a.z);
+    if (len > longest) {
+      longest = len;
+      from = i;
+    }
+  }
+  const Point& a = c[from];
+  const Point& b = c[(from + 1) % 3];
+  const double dy = b.y - a.y, dz = b.z - a.z;
+  const double py = y0 - a.y, pz = z0 - a.z;
+  const double tolerance = kCrossEps * (1.0 + longest);
+  if (!(longest > 0.0)) return std::hypot(py, pz) <= tolerance;
+  const double along = (py * dy + pz * dz) / longest;
+  const double across = std::fabs(py * dz - pz * dy) / longest;
+  return across <= tolerance && along >= -tolerance && along <= longest + tolerance;
+}
+
 }  // namespace
 
 bool Face::segment_cross(Point& p, Point& q, double* st) {
-  Point P, Q;
-  const double x = crossTurned(*this, p, q, P, Q);
+  Point P, Q, c[3];
+  const double x = crossTurned(*this, p, q, P, Q, c);
   st[0] = cross_s;
   st[1] = cross_t;
   return cross_inside && between(x, P.x, Q.x);
 }
 
 bool Face::segment_cross(Point& p, Point& q) {
-  Point P, Q;
-  const double x = crossTurned(*this, p, q, P, Q);
-  return (cross_inside || cross_degenerate) && between(x, P.x, Q.x);
+  Point P, Q, c[3];
+  const double x = crossTurned(*this, p, q, P, Q, c);
+  if (cross_degenerate) return edgeOnLineMeets(c, P.y, P.z) && between(x, P.x, Q.x);
+  return cross_inside && between(x, P.x, Q.x);
 }
 
 bool Face::segment_cross2(Point& p, Point& q, Point& hit) const {

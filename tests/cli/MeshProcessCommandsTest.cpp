@@ -150,8 +150,11 @@ TEST(Simplify, OptionsSetTheProgressiveMeshesSettings) {
     outputs.push_back(readText(dir, "out.m"));
     EXPECT_EQ(outputs.back(), simplifiedHere(dir, c.theta, c.angleWeight, c.inversion));
   }
-  // Each option shows in the result.
-  for (std::size_t i = 1; i + 1 < cases.size(); ++i) EXPECT_NE(outputs[i], outputs[0]) << i;
+  // Each option shows in the result, but -inv alone: no collapse of this
+  // convex sphere makes it cross itself, so the exact test refuses none (its
+  // reaching the progressive mesh is checked against simplifiedHere above).
+  for (std::size_t i = 2; i + 1 < cases.size(); ++i) EXPECT_NE(outputs[i], outputs[0]) << i;
+  EXPECT_EQ(outputs[1], outputs[0]);
 }
 
 TEST(Simplify, AZeroNormalTurnLimitRefusesEveryCollapse) {

@@ -161,6 +161,30 @@ TEST_F(UnitTriangleCrossing, SegmentInThePlaneIsDegenerate) {
   EXPECT_FALSE(face->segment_cross(r, s));
 }
 
+TEST_F(UnitTriangleCrossing, EdgeOnSegmentBesideTheFaceDoesNotCross) {
+  // Each segment runs parallel to the face's plane (the test is edge-on) and
+  // its middle lies where the triangle's chord would be, but its line never
+  // meets the triangle.
+  struct Case {
+    Point p, q;
+  };
+  const Case cases[] = {
+      {Point(-1, 0.25, 0.5), Point(2, 0.25, 0.5)},    // above the plane
+      {Point(-1, 0.25, -3), Point(2, 0.25, -3)},      // far below it
+      {Point(-1, 2, 0), Point(2, 2, 0)},              // in the plane, beyond the hypotenuse
+      {Point(-1, -0.5, 0), Point(2, -0.5, 0)},        // in the plane, before the first side
+      {Point(0.3, -1, 1e-3), Point(0.3, 2, 1e-3)},    // just above, along y
+  };
+  for (const Case& c : cases) {
+    Point p = c.p, q = c.q;
+    EXPECT_FALSE(face->segment_cross(p, q)) << c.p << " " << c.q;
+    EXPECT_TRUE(face->cross_degenerate) << c.p;
+  }
+  // In the plane and through the triangle along y: still a crossing.
+  Point p(0.3, -1, 0), q(0.3, 2, 0);
+  EXPECT_TRUE(face->segment_cross(p, q));
+}
+
 TEST(FaceCrossing, AxisParallelLineThroughATriangle) {
   Solid mesh;
   Face* f = geomtest::buildUnitTriangle(mesh);

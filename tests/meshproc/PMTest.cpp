@@ -516,6 +516,30 @@ TEST(PMChecks, NormalTurnLimit) {
   EXPECT_EQ("", none.text());
 }
 
+TEST(PMChecks, SmallEllipsoidsSimplifyToATetrahedronUnderTheExactTest) {
+  // The regular sphere's rings lie in parallel planes, so many of its edges
+  // run parallel to faces far from them; none of those may count as a
+  // crossing, or the collapses run out before four faces remain.
+  for (int bw : {3, 5, 6}) {
+    Solid mesh;
+    mesh.generate_regular_sphere(bw, 0, 0);
+    mesh.close_std_shape(bw, 0, 0);
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+      Point& p = it.value()->point;
+      p = Point(50 * p.x, 60 * p.y, 40 * p.z);
+    }
+    StdoutCapture out;
+    PM pm(&mesh);
+    pm.m_auto_intersection = true;
+    pm.m_angle_wt = 0.0;
+    const int n = mesh.numFaces() / 2 - 2;
+    pm.Simplify(n);
+    const std::string text = out.text();
+    EXPECT_EQ(4, pm.numFaces()) << bw;
+    EXPECT_EQ(std::string::npos, text.find("self intersection")) << bw;
+  }
+}
+
 TEST(PMChecks, ExactTestFindsAFoldThroughTheSurface) {
   struct Case {
     int levels;  // 128 faces: every face a candidate; 2048: rings 2 and 3

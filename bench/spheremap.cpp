@@ -1,0 +1,184 @@
+// Spherical maps of a 163,842-vertex bumpy sphere (an icosphere of level 7
+// with radial bumps, about 60 mm across, like a cortical hemisphere): the
+// progressive spherical map (-spheremap) and the conjugate-gradient
+// conformal map (-cgconformal), each timed, with its count of flipped faces
+// and its angle distortion (mean |log| of the ratio of each triangle corner
+// angle on the map to the same angle on the surface).
+//
+//   bench_spheremap [level] [which: both | progressive | conformal]
+//
+// The mapping code's progress lines go to standard output; the results to
+// standard error.
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mesh/MeshBuilder.h"
+#include "mesh/Solid.h"
+#include "mesh/Trait.h"
+#include "spheremap/CM_CG0.h"
+#include "spheremap/SphereMap.h"
+
+using namespace Tessary;
+
+namespace {
+
+std::unique_ptr<Solid> bumpySphere(int levels) {
+  const double t = (1.0 + std::sqrt(5.0)) / 2.0;
+  std::vector<Point> p = {{-1, t, 0}, {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                          {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+  for (Point& q : p) q = q / q.norm();
+  std::vector<std::array<int, 3>> f = {
+      {0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+      {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+      {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+  for (int l = 0; l < levels; ++l) {
+    std::map<std::pair<int, int>, int> middle;
+    auto mid = [&](int a, int b) {
+      const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+      auto it = middle.find(key);
+      if (it != middle.end()) return it->second;
+      const Point m = (p[a] + p[b]) / 2.0;
+      p.push_back(m / m.norm());
+      middle[key] = static_cast<int>(p.size()) - 1;
+      return static_cast<int>(p.size()) - 1;
+    };
+    std::vector<std::array<int, 3>> next;
+    for (const auto& c : f) {
+      const int ab = mid(c[0], c[1]), bc = mid(c[1], c[2]), ca = mid(c[2], c[0]);
+      next.push_back({c[0], ab, ca});
+      next.push_back({c[1], bc, ab});
+      next.push_back({c[2], ca, bc});
+      next.push_back({ab, bc, ca});
+    }
+    f.swap(next);
+  }
+  // Radial bumps of a few millimetres on an ellipsoid of semi-axes 70, 55, 50.
+  for (Point& q : p) {
+    const double theta = std::acos(q.z), phi = std::atan2(q.y, q.x);
+    const double bump = 1.0 + 0.06 * std::sin(7.0 * theta) * std::cos(5.0 * phi) + 0.03 * std::cos(11.0 * theta);
+    q = Point(70.0 * q.x, 55.0 * q.y, 50.0 * q.z) * bump;
+  }
+  auto mesh = std::make_unique<Solid>();
+  {
+    MeshBuilder builder(*mesh);
+    std::vector<Vertex*> v;
+    for (size_t i = 0; i < p.size(); ++i) v.push_back(builder.vertex(static_cast<int>(i) + 1, p[i]));
+    for (size_t i = 0; i < f.size(); ++i) builder.face(v[f[i][0]], v[f[i][1]], v[f[i][2]], static_cast<int>(i) + 1);
+    builder.finish();
+  }
+  mesh->reset_id2s();
+  return mesh;
+}
+
+Vertex* corner(const Face* f, int c) {
+  HalfEdge* h = f->halfedge();
+  for (int i = 0; i < c; ++i) h = h->next();
+  return h->target();
+}
+
+double angleAt(const Point& a, const Point& b, const Point& c) {
+  const Point u = b - a, v = c - a;
+  return std::acos(std::max(-1.0, std::min(1.0, (u * v) / (u.norm() * v.norm()))));
+}
+
+struct Quality {
+  int flipped = 0;
+  double distortion = 0.0;
+};
+
+// Flipped faces (the smaller of the faces turning with and against the
+// surface) and mean |log(angle on the map / angle on the surface)|.
+template <class Map>
+Quality quality(const Solid& surface, Map map) {
+  const Point centre = surface.center_mass();
+  int against = 0, faces = 0, corners = 0;
+  double sum = 0.0;
+  for (AVL::TreeIterator<Face> it(surface.faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    Point s[3], m[3];
+    for (int c = 0; c < 3; ++c) {
+      s[c] = corner(f, c)->point - centre;
+      m[c] = map(corner(f, c)->id);
+    }
+    const double before = ((s[1] - s[0]) ^ (s[2] - s[0])) * (s[0] + s[1] + s[2]);
+    const double after = ((m[1] - m[0]) ^ (m[2] - m[0])) * (m[0] + m[1] + m[2]);
+    if (!(before * after > 0.0)) ++against;
+    ++faces;
+    for (int c = 0; c < 3; ++c) {
+      const double a0 = angleAt(s[c], s[(c + 1) % 3], s[(c + 2) % 3]);
+      const double a1 = angleAt(m[c], m[(c + 1) % 3], m[(c + 2) % 3]);
+      if (a0 > 0.0 && a1 > 0.0) {
+        sum += std::fabs(std::log(a1 / a0));
+        ++corners;
+      }
+    }
+  }
+  Quality q;
+  q.flipped = std::min(against, faces - against);
+  q.distortion = corners ? sum / corners : 0.0;
+  return q;
+}
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// Processor time of this process: on a shared machine the wall time also
+// counts the time spent waiting for a core.
+double cpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int level = argc > 1 ? std::atoi(argv[1]) : 7;
+  const std::string which = argc > 2 ? argv[2] : "both";
+  auto surface = bumpySphere(level);
+  std::fprintf(stderr, "bumpy sphere: %d vertices, %d faces\n", surface->numVertices(), surface->numFaces());
+
+  if (which == "both" || which == "progressive") {
+    auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpuSeconds();
+    SphereMap map(surface.get());
+    Solid* sphere = map.Process();
+    const double cpu = cpuSeconds() - c0;
+    auto t1 = std::chrono::steady_clock::now();
+    const Quality q = quality(*surface, [&](int id) { return sphere->idVertex(id)->point; });
+    std::fprintf(stderr, "progressive map (-spheremap): %.2f s (%.2f s processor), %d flipped faces, angle distortion %.4f, %s\n",
+                 seconds(t0, t1), cpu, q.flipped, q.distortion, map.failure().empty() ? "ok" : map.failure().c_str());
+  }
+  if (which == "both" || which == "conformal") {
+    auto mesh = bumpySphere(level);
+    auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpuSeconds();
+    bool ok = false;
+    {
+      CM_CG0 map(mesh.get());
+      ok = map.general_process(1e-7);
+    }
+    const double cpu = cpuSeconds() - c0;
+    auto t1 = std::chrono::steady_clock::now();
+    const Quality q = quality(*surface, [&](int id) {
+      Point c;
+      const std::string value = Trait::getTraitValue(mesh->idVertex(id)->string, "conformal");
+      std::sscanf(value.c_str(), "%lf %lf %lf", &c.x, &c.y, &c.z);
+      return c;
+    });
+    std::fprintf(stderr, "conformal map (-cgconformal): %.2f s (%.2f s processor), %d flipped faces, angle distortion %.4f, %s\n",
+                 seconds(t0, t1), cpu, q.flipped, q.distortion, ok ? "ok" : "failed");
+  }
+  return 0;
+}

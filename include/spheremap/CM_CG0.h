@@ -1,0 +1,140 @@
+#ifndef GYRANT_SPHEREMAP_CM_CG0_H
+#define GYRANT_SPHEREMAP_CM_CG0_H
+
+// Conformal map of a closed genus-0 mesh onto the unit sphere. It starts
+// from the progressive spherical map, holds one vertex fixed and lowers the
+// cotangent-weighted harmonic energy of the map by three kinds of step taken
+// in turn (a conjugate-gradient solve on the graph Laplacian with projection
+// onto the sphere, a vertex-by-vertex weighted-average sweep, a steepest
+// descent with an exact line search), then repairs the vertices around which
+// the map folds. The result goes into each vertex string as the item
+// "conformal=(%lf %lf %lf)"; the positions get their input values back.
+//
+//   CM_CG0 map(&mesh);
+//   if (!map.general_process(1e-7)) ...  // no vertex could be fixed: mesh unchanged
+//
+// Working data: the CM_CG0 traits that the constructor pushes onto every
+// element (removed again by the destructor). While a member function runs,
+// the vertex data live in flat arrays by rank (ascending id) over a flat
+// adjacency built once, and go back into the positions and traits when it
+// returns; weights and areas are computed once from the input positions.
+// "The edges at v" run in the order of VertexEdgeIterator, so every sum
+// keeps the mesh walks' order. Messages go to standard output.
+
+#include <array>
+#include <iosfwd>
+#include <vector>
+
+#include "mesh/Solid.h"
+#include "spheremap/ConformalTraits.h"
+#include "spheremap/FlatAdjacency.h"
+
+namespace Tessary {
+
+class CM_CG0 {
+ public:
+  // Attaches the traits, computes face areas, edge weights (half the
+  // cotangents of the opposite corners) and max_id, and stores every input
+  // position in saved_point.
+  explicit CM_CG0(Solid* mesh);
+  // Unlinks and deletes the traits of the constructor.
+  virtual ~CM_CG0();
+  CM_CG0(const CM_CG0&) = delete;
+  CM_CG0& operator=(const CM_CG0&) = delete;
+
+  int max_id = 0;
+  Solid* mesh;
+  // The vertex held fixed (set_fix_vertex) and a second slot, always empty.
+  Vertex* fixed = nullptr;
+  Vertex* fixed2 = nullptr;
+
+  // The whole map. False, with every position back at its input value and
+  // no vertex string changed, when no vertex can be fixed ("set fixed
+  // vertice failure"). On success each vertex string carries one
+  // "conformal" item: an existing one is replaced, otherwise the item is
+  // appended (after a blank when the string is not empty). A pass that
+  // leaves more faces turned over than before it is undone and ends the
+  // passes (the energy falls all the way to a map collapsed onto the fixed
+  // vertex).
+  bool general_process(double eps);
+  // Every position := the progressive spherical map of the mesh. True.
+  virtual bool spheremap();
+  // fixed := the first vertex in id order none of whose faces the map turns
+  // over (prints "vertex %d is fixed.\n"); fixed2 := empty. True.
+  bool set_fix_vertex();
+  // Sum over the edges of weight * squared length of the map's edge.
+  double energy();
+
+  // One optimisation step each; true when it ended by convergence, false
+  // when the energy rose at a checkpoint (the free vertices are then back at
+  // the checkpoint) or the iteration limit came first.
+  bool conjugate_gradient(double eps);
+  bool point_steepest(double eps);
+  bool steepest_decendent(double eps);
+
+  // Pieces of conjugate_gradient over the free vertices. A step length of 0
+  // (a denominator below 1e-10) moves nothing.
+  void calculate_Uf();
+  void calculate_Ax();
+  double calculate_alpha();
+  double calculate_beta();
+  void move_p(double beta);
+  void move_x(double alpha);
+
+  // One pass over every vertex in id order: a vertex whose signed corner
+  // angles (atan2 of the signed sine and the cosine) do not sum to +-2 pi
+  // within 0.01 moves to the normalised weighted mean of its neighbours.
+  void nonflipping();
+
+  // ---- Variants and helpers no command uses ----
+  bool point_conjugate(double eps);
+  // Positions := averaged unit face normals. True.
+  bool gauss_projection();
+  // Positions := directions from the mean of the positions. True.
+  bool star_map_projection();
+  void undo_movex();     // free vertices back to last_point
+  void undo_copy_o10();  // restore from saved_point
+  void copy_old10();     // checkpoint into saved_point
+  // Renumbers the vertex ids 1, 2, ... in id order (edge keys follow, so the
+  // trees keep their order). True.
+  bool set_id();
+  // Vertex, Face and Edge lines without a header.
+  void save(std::ostream& os);
+
+ private:
+  // Opens a stretch of work on the flat arrays: the outermost one loads them
+  // from the positions and traits and stores them back when it closes.
+  class Session;
+  friend class Session;
+  void load();
+  void store();
+  void loadPositions();
+  void refreshFree();
+  int depth_ = 0;
+
+  // (L y)_v for a free vertex.
+  Point graphOperator(const std::vector<Point>& y, int v) const;
+  // Normalised weighted mean of all neighbours; false (nothing computed)
+  // when it has no direction.
+  bool neighbourMean(int v, Point& out) const;
+  // Faces whose map turns them inwards (or flat), over their listed corners.
+  int turnedFaces() const;
+  void checkpoint();
+  void restore();
+  void setConformalItem(Vertex* v, const Point& c);
+
+  FlatAdjacency adj_;
+  std::vector<CM_CG0VertexTrait*> vt_;
+  std::vector<CM_CG0EdgeTrait*> et_;
+  std::vector<CM_CG0FaceTrait*> ft_;
+  std::vector<Face*> faces_;
+  std::vector<std::array<int, 3>> corners_;  // ranks of each face's listed corners
+  std::vector<double> slotWeight_;  // per edge slot of adj_
+  std::vector<double> W_;           // per vertex: sum of its edges' weights
+  std::vector<char> free_;
+  std::vector<Point> x_, residual_, direction_, a_direction_, rhs_, last_, saved_, input_, gauss_;
+};
+
+}  // namespace Tessary
+
+#endif

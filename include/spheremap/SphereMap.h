@@ -1,0 +1,89 @@
+#ifndef GYRANT_SPHEREMAP_SPHEREMAP_H
+#define GYRANT_SPHEREMAP_SPHEREMAP_H
+
+// Progressive spherical map of a closed genus-0 mesh: simplify it by edge
+// collapses down to a tetrahedron, place that on the unit sphere, then undo
+// the collapses one at a time, placing each returning vertex and its partner
+// at the direction of their faces and relaxing them by a short descent of
+// the spherical triangle energy. Large meshes are then smoothed on the
+// sphere, and the sphere is turned so that the directions of the input's six
+// extreme vertices line up with theirs on the sphere.
+//
+//   SphereMap map(&input);            // sphere := a copy of input
+//   Solid* sphere = map.Process();    // same ids and faces, unit positions
+//   if (!map.failure().empty()) ...   // stopped simplification, collapsed map
+//
+// Positions are read and written in `sphere` by vertex id; connectivity
+// (fans, faces, areas) comes from the progressive mesh, which holds the
+// partly refined mesh. Prints progress lines.
+
+#include <string>
+
+#include "mesh/IdMap.h"
+#include "mesh/Solid.h"
+
+namespace Tessary {
+
+class PM;
+
+class SphereMap {
+ public:
+  // Empty: the caller copies the input into `sphere` and sets `mesh`.
+  SphereMap() = default;
+  // sphere := a copy of *input; mesh := input; angle_wt := 0.
+  explicit SphereMap(Solid* input);
+  SphereMap(const SphereMap&) = delete;
+  SphereMap& operator=(const SphereMap&) = delete;
+
+  // The map being built (a copy of the input: its ids and connectivity).
+  Solid sphere;
+  // The input: face count, positions and centre of mass are read. Not owned.
+  Solid* mesh = nullptr;
+  // Shape-term weight handed to the simplification.
+  double angle_wt = 0.0;
+
+  // The whole map; returns &sphere.
+  Solid* Process();
+  // Places the vertices of the simplified mesh on the fixed tetrahedron
+  // (rank 4 on at the rank-3 corner) and mirrors it when its orientation
+  // disagrees with the simplified mesh's ("flipped initialization").
+  void initialize(Solid* simplified);
+  // Place the removed vertex, then the kept vertex, of the last undone collapse.
+  void source_proj(PM* pm);
+  void target_proj(PM* pm);
+  // Local descent moving the sphere vertices ids[0] and ids[1] over the faces
+  // of pm around them; at most `steps` iterations, ending on the first energy
+  // rise after the 101st. The third argument is not read.
+  void BrumeMap_local(PM* pm, int* ids, int* unused, int steps);
+  // The same descent over every vertex of pm (step factor 0.1); prints the
+  // final energy sums.
+  void BrumeMap(PM* pm, int steps);
+
+  // Repairs the folds of the map in `sphere`: while some face turns against
+  // most faces (seen from the centre), each corner of such a face moves to
+  // the normalised mean of its neighbours, for at most 100 passes. Returns
+  // the faces still turned against the others. Process calls it after the
+  // smoothing; a map without folds is left as it is.
+  int unfold();
+
+  // After Process: collapses asked of the simplification and performed.
+  long collapses_requested = 0;
+  long collapses_performed = 0;
+  // Why the map cannot be used, or "" when it can: the simplification
+  // stopped before its collapses, or the sphere's area is below 2 pi or not
+  // a number (a collapsed map). Call after Process.
+  std::string failure() const;
+
+ private:
+  // The sphere vertex of an id (its vertex set does not change while mapped).
+  Vertex* sphereVertex(int id);
+  IdMap<Vertex> byId_;
+  bool indexed_ = false;
+  void place(PM* pm, int id);
+  void align();
+  void rotateFaces();
+};
+
+}  // namespace Tessary
+
+#endif

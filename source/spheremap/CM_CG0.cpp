@@ -1,0 +1,687 @@
+// Conjugate-gradient conformal map onto the unit sphere.
+
+#include "spheremap/CM_CG0.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unordered_map>
+
+#include "core/Contract.h"
+#include "meshproc/PMRecords.h"
+#include "spheremap/SphereMap.h"
+
+namespace Tessary {
+
+namespace {
+
+constexpr double kFullTurn = 6.2831853072;
+
+inline double len(const Point& p) { return std::sqrt(p * p); }
+
+// p / |p| into out; false when p has no direction.
+inline bool unit(const Point& p, Point& out) {
+  const double l = len(p);
+  if (!(l > 0.0) || !std::isfinite(l)) return false;
+  out = p / l;
+  return true;
+}
+
+Vertex* creationCorner(const Face* f, int c) {
+  HalfEdge* h = f->halfedge();
+  for (int i = 0; i < c; ++i) h = h->next();
+  return h->target();
+}
+
+}  // namespace
+
+class CM_CG0::Session {
+ public:
+  explicit Session(CM_CG0& owner) : owner_(owner) {
+    if (owner_.depth_++ == 0) owner_.load();
+  }
+  ~Session() {
+    if (--owner_.depth_ == 0) owner_.store();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+ private:
+  CM_CG0& owner_;
+};
+
+CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
+  const int n = adj_.size();
+  std::unordered_map<const Vertex*, int> rank;
+  for (int r = 0; r < n; ++r) rank.emplace(adj_.vertex[r], r);
+  auto rankOf = [&](const Vertex* v) { return rank.at(v); };
+  for (Vertex* v : adj_.vertex) {
+    auto* t = new CM_CG0VertexTrait;
+    attachTrait(v->trait(), t);
+    vt_.push_back(t);
+  }
+  for (Edge* e : adj_.edge) {
+    auto* t = new CM_CG0EdgeTrait;
+    attachTrait(e->trait(), t);
+    et_.push_back(t);
+  }
+  for (AVL::TreeIterator<Face> it(mesh->faces); !it.end(); ++it) {
+    Face* f = it.value();
+    auto* t = new CM_CG0FaceTrait;
+    attachTrait(f->trait(), t);
+    faces_.push_back(f);
+    ft_.push_back(t);
+    if (!f->halfedge()) continue;
+    corners_.push_back({rankOf(creationCorner(f, 0)), rankOf(creationCorner(f, 1)), rankOf(creationCorner(f, 2))});
+    const Point p0 = creationCorner(f, 0)->point, p1 = creationCorner(f, 1)->point,
+                p2 = creationCorner(f, 2)->point;
+    t->area = 0.5 * len((p2 - p0) ^ (p1 - p0));
+  }
+  for (int r = 0; r < n; ++r) {
+    Vertex* v = adj_.vertex[r];
+    if (v->id > max_id) max_id = v->id;
+    vt_[r]->saved_point = v->point;
+  }
+
+  // Half the cotangent of the corner opposite the edge, per face of the
+  // edge. A face without area has no such corner and adds nothing.
+  for (size_t i = 0; i < adj_.edge.size(); ++i) {
+    Edge* e = adj_.edge[i];
+    double weight = 0.0;
+    HalfEdge* he = e->halfedge(0);
+    GYRANT_CHECK(he != nullptr);
+    for (HalfEdge* h : {he, e->halfedge(1)}) {
+      if (!h || !h->face()) continue;
+      const Point a = h->source()->point, b = h->target()->point, c = h->next()->target()->point;
+      const double edge2 = (b - a) * (b - a);
+      const double side1 = (c - b) * (c - b), side2 = (a - c) * (a - c);
+      const CM_CG0FaceTrait* ft = findTrait<CM_CG0FaceTrait>(h->face());
+      const double term = (side1 + side2 - edge2) / (8.0 * ft->area);
+      if (std::isfinite(term)) weight += term;
+    }
+    et_[i]->weight = weight;
+  }
+  slotWeight_.resize(adj_.edgeIndex.size(), 0.0);
+  W_.assign(n, 0.0);
+  for (int r = 0; r < n; ++r) {
+    for (int k = adj_.edgeFirst[r]; k < adj_.edgeFirst[r + 1]; ++k) {
+      const int e = adj_.edgeIndex[k];
+      slotWeight_[k] = e >= 0 ? et_[e]->weight : 0.0;
+      W_[r] += slotWeight_[k];
+    }
+  }
+  for (auto* v : {&x_, &residual_, &direction_, &a_direction_, &rhs_, &last_, &saved_, &input_, &gauss_})
+    v->resize(n);
+  free_.assign(n, 1);
+}
+
+CM_CG0::~CM_CG0() {
+  for (Vertex* v : adj_.vertex)
+    if (auto* t = findTrait<CM_CG0VertexTrait>(v)) detachTrait(v->trait(), t);
+  for (Edge* e : adj_.edge)
+    if (auto* t = findTrait<CM_CG0EdgeTrait>(e)) detachTrait(e->trait(), t);
+  for (Face* f : faces_)
+    if (auto* t = findTrait<CM_CG0FaceTrait>(f)) detachTrait(f->trait(), t);
+}
+
+// ---- Flat arrays ----
+
+void CM_CG0::loadPositions() {
+  for (int r = 0; r < adj_.size(); ++r) x_[r] = adj_.vertex[r]->point;
+}
+
+void CM_CG0::refreshFree() {
+  for (int r = 0; r < adj_.size(); ++r) {
+    const Vertex* v = adj_.vertex[r];
+    free_[r] = (v != fixed && v != fixed2) ? 1 : 0;
+  }
+}
+
+void CM_CG0::load() {
+  loadPositions();
+  for (int r = 0; r < adj_.size(); ++r) {
+    const CM_CG0VertexTrait* t = vt_[r];
+    residual_[r] = t->residual;
+    direction_[r] = t->direction;
+    a_direction_[r] = t->a_direction;
+    rhs_[r] = t->rhs;
+    last_[r] = t->last_point;
+    saved_[r] = t->saved_point;
+    input_[r] = t->input_point;
+    gauss_[r] = t->gauss_normal;
+  }
+  refreshFree();
+}
+
+void CM_CG0::store() {
+  for (int r = 0; r < adj_.size(); ++r) {
+    adj_.vertex[r]->point = x_[r];
+    CM_CG0VertexTrait* t = vt_[r];
+    t->residual = residual_[r];
+    t->direction = direction_[r];
+    t->a_direction = a_direction_[r];
+    t->rhs = rhs_[r];
+    t->last_point = last_[r];
+    t->saved_point = saved_[r];
+    t->input_point = input_[r];
+    t->gauss_normal = gauss_[r];
+  }
+}
+
+Point CM_CG0::graphOperator(const std::vector<Point>& y, int v) const {
+  Point sum;
+  for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
+    const int u = adj_.edgeOther[k];
+    if (u >= 0 && free_[u]) sum += y[u] * slotWeight_[k];
+  }
+  return y[v] * W_[v] - sum;
+}
+
+bool CM_CG0::neighbourMean(int v, Point& out) const {
+  Point sum;
+  for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
+    const int u = adj_.edgeOther[k];
+    if (u >= 0) sum += x_[u] * slotWeight_[k];
+  }
+  return unit(sum / W_[v], out);
+}
+
+void CM_CG0::checkpoint() {
+  for (int r = 0; r < adj_.size(); ++r)
+    if (free_[r]) saved_[r] = x_[r];
+}
+
+void CM_CG0::restore() {
+  for (int r = 0; r < adj_.size(); ++r)
+    if (free_[r]) x_[r] = saved_[r];
+}
+
+// ---- The whole map ----
+
+bool CM_CG0::general_process(double eps) {
+  Session session(*this);
+  for (int r = 0; r < adj_.size(); ++r) input_[r] = x_[r];
+  spheremap();
+  loadPositions();
+  std::cout << "intiailized" << '\n';
+
+  set_fix_vertex();
+  if (!fixed) {
+    std::cout << "set fixed vertice failure" << '\n';
+    std::cout.flush();
+    for (int r = 0; r < adj_.size(); ++r) x_[r] = input_[r];
+    return false;
+  }
+
+  // With one vertex fixed, the energy keeps falling as the map slides
+  // towards that vertex and finally collapses onto it; a pass that turns
+  // faces over on its way is undone and ends the passes.
+  std::vector<Point> beforePass;
+  int folds = turnedFaces();
+  int j = 0;
+  for (int k = 0; k < 10000;) {
+    beforePass = x_;
+    bool converged = false;
+    if (j == 0)
+      converged = conjugate_gradient(eps);
+    else if (j == 1)
+      converged = point_steepest(eps);
+    else
+      converged = steepest_decendent(eps);
+    ++k;
+    if (k % 10 == 0) std::cout << "General Process Energy is " << energy() << '\n';
+    const int now = turnedFaces();
+    if (now > folds) {
+      x_ = beforePass;
+      break;
+    }
+    folds = now;
+    if (converged) break;
+    j = (j + 1) % 3;
+  }
+  nonflipping();
+
+  for (int r = 0; r < adj_.size(); ++r) {
+    const Point c = x_[r];
+    x_[r] = input_[r];
+    setConformalItem(adj_.vertex[r], c);
+  }
+  std::cout.flush();
+  return true;
+}
+
+void CM_CG0::setConformalItem(Vertex* v, const Point& c) {
+  char value[128];
+  std::snprintf(value, sizeof value, "%lf %lf %lf", c.x, c.y, c.z);
+  std::string& s = v->string;
+  // Readers take the first "conformal" item, so an existing one is replaced.
+  const std::string head = "conformal=(";
+  const std::string::size_type at = s.compare(0, head.size(), head) == 0 ? 0 : s.find(" " + head);
+  if (at != std::string::npos && s.find(')', at) != std::string::npos) {
+    Trait::updateTraitString(s, "conformal", value);
+    return;
+  }
+  const std::string item = head + value + ")";
+  s = s.empty() ? item : s + " " + item;
+}
+
+bool CM_CG0::spheremap() {
+  SphereMap map(mesh);
+  map.angle_wt = 0.0;
+  Solid* sphere = map.Process();
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    if (Vertex* s = sphere->idVertex(v->id)) v->point = s->point;
+  }
+  return true;
+}
+
+bool CM_CG0::set_fix_vertex() {
+  Session session(*this);
+  for (int v = 0; v < adj_.size(); ++v) {
+    bool rejected = false;
+    for (int k = adj_.faceFirst[v]; k < adj_.faceFirst[v + 1] && !rejected; ++k) {
+      const int a = adj_.faceAfter[k], b = adj_.faceBefore[k];
+      if (a < 0 || b < 0) continue;
+      const Point A = x_[a] - x_[v], B = x_[b] - x_[v];
+      const double s = (x_[v] * (B ^ A)) / (len(A) * len(B));
+      if (s > 0.0) rejected = true;
+    }
+    if (!rejected) {
+      fixed = adj_.vertex[v];
+      std::printf("vertex %d is fixed.\n", fixed->id);
+      std::fflush(stdout);
+      break;
+    }
+  }
+  fixed2 = nullptr;
+  refreshFree();
+  return true;
+}
+
+double CM_CG0::energy() {
+  Session session(*this);
+  double E = 0.0;
+  for (size_t i = 0; i < adj_.edge.size(); ++i) {
+    const int a = adj_.end1[i], b = adj_.end2[i];
+    if (a < 0 || b < 0) continue;
+    const Point d = x_[a] - x_[b];
+    E += et_[i]->weight * (d * d);
+  }
+  return E;
+}
+
+// ---- Conjugate gradients ----
+
+void CM_CG0::calculate_Uf() {
+  Session session(*this);
+  for (int v = 0; v < adj_.size(); ++v) {
+    if (!free_[v]) continue;
+    const Point g = rhs_[v] - graphOperator(x_, v);
+    residual_[v] = g - x_[v] * ((x_[v] * g) / (x_[v] * x_[v]));
+  }
+}
+
+void CM_CG0::calculate_Ax() {
+  Session session(*this);
+  for (int v = 0; v < adj_.size(); ++v)
+    if (free_[v]) a_direction_[v] = graphOperator(direction_, v);
+}
+
+double CM_CG0::calculate_alpha() {
+  Session session(*this);
+  double num = 0.0, den = 0.0;
+  for (int v = 0; v < adj_.size(); ++v) {
+    if (!free_[v]) continue;
+    den += direction_[v] * a_direction_[v];
+    num += direction_[v] * residual_[v];
+  }
+  return std::fabs(den) < 1e-10 ? 0.0 : num / den;
+}
+
+double CM_CG0::calculate_beta() {
+  Session session(*this);
+  double num = 0.0, den = 0.0;
+  for (int v = 0; v < adj_.size(); ++v) {
+    if (!free_[v]) continue;
+    den += direction_[v] * a_direction_[v];
+    num += residual_[v] * a_direction_[v];
+  }
+  return std::fabs(den) < 1e-10 ? 0.0 : num / den;
+}
+
+void CM_CG0::move_p(double beta) {
+  Session session(*this);
+  for (int v = 0; v < adj_.size(); ++v)
+    if (free_[v]) direction_[v] = residual_[v] - direction_[v] * beta;
+}
+
+void CM_CG0::move_x(double alpha) {
+  Session session(*this);
+  if (alpha == 0.0 || !std::isfinite(alpha)) return;
+  for (int v = 0; v < adj_.size(); ++v) {
+    if (!free_[v]) continue;
+    Point moved;
+    if (!unit(x_[v] + direction_[v] * alpha, moved)) continue;
+    last_[v] = x_[v];
+    x_[v] = moved;
+    direction_[v] = (x_[v] - last_[v]) / alpha;
+  }
+}
+
+bool CM_CG0::conjugate_gradient(double eps) {
+  Session session(*this);
+  std::printf("conjugate gradient...\n");
+  std::fflush(stdout);
+  double previous = energy();
+  const int n = adj_.size();
+  for (int v = 0; v < n; ++v) {
+    if (!free_[v]) continue;
+    rhs_[v] = direction_[v] = a_direction_[v] = residual_[v] = Point();
+  }
+  calculate_Uf();
+  for (int v = 0; v < n; ++v)
+    if (free_[v]) direction_[v] = residual_[v];
+  calculate_Ax();
+  double rr = 0.0, rAd = 0.0;
+  for (int v = 0; v < n; ++v) {
+    if (!free_[v]) continue;
+    rr += residual_[v] * residual_[v];
+    rAd += residual_[v] * a_direction_[v];
+  }
+  move_x(std::fabs(rAd) < 1e-10 ? 0.0 : rr / rAd);
+  calculate_Ax();
+  double reference = previous;
+  for (int j = 0;;) {
+    calculate_Uf();
+    move_p(calculate_beta());
+    calculate_Ax();
+    move_x(calculate_alpha());
+    calculate_Ax();
+    const double E = energy();
+    ++j;
+    if (j % 10 == 0) {
+      if (E > reference) {
+        restore();
+        return false;
+      }
+      checkpoint();
+      reference = E;
+    }
+    if (j % 100 == 0) {
+      std::printf("conjugate gradient %d \n", j / 100);
+      std::fflush(stdout);
+    }
+    if (std::fabs(previous - E) > eps && j <= 9999) {
+      previous = E;
+      continue;
+    }
+    return eps >= std::fabs(previous - E);
+  }
+}
+
+// ---- Relaxation and steepest descent ----
+
+bool CM_CG0::point_steepest(double eps) {
+  Session session(*this);
+  double previous = energy(), reference = previous, before = 1e60;
+  for (int i = 0;;) {
+    const double d = std::fabs(before - previous);
+    if (!(d > eps) || i > 9999) return eps > d;
+    for (int v = 0; v < adj_.size(); ++v) {
+      Point p;
+      if (free_[v] && neighbourMean(v, p)) x_[v] = p;
+    }
+    const double E = energy();
+    ++i;
+    if (i % 10 == 0) {
+      if (E > reference) {
+        restore();
+        return false;
+      }
+      checkpoint();
+      reference = E;
+    }
+    before = previous;
+    previous = E;
+  }
+}
+
+bool CM_CG0::steepest_decendent(double eps) {
+  Session session(*this);
+  const int n = adj_.size();
+  double previous = energy(), reference = previous, before = 1e60;
+  for (int i = 0;;) {
+    const double d = std::fabs(before - previous);
+    if (!(d > eps) || i > 999) return eps > d;
+    for (int v = 0; v < n; ++v) {
+      if (!free_[v]) continue;
+      Point r;
+      for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
+        const int u = adj_.edgeOther[k];
+        if (u >= 0) r += (x_[u] - x_[v]) * slotWeight_[k];
+      }
+      residual_[v] = r;
+    }
+    double rr = 0.0, rd = 0.0;
+    for (int v = 0; v < n; ++v) {
+      if (!free_[v]) continue;
+      direction_[v] = graphOperator(residual_, v);
+    }
+    for (int v = 0; v < n; ++v) {
+      if (!free_[v]) continue;
+      rr += residual_[v] * residual_[v];
+      rd += residual_[v] * direction_[v];
+    }
+    // No descent direction left: nothing moves, and the next test ends the step.
+    const double t = (rd != 0.0 && std::isfinite(rr / rd)) ? rr / rd : 0.0;
+    if (t != 0.0) {
+      for (int v = 0; v < n; ++v) {
+        if (!free_[v]) continue;
+        Point delta = residual_[v] * t;
+        delta = delta - x_[v] * ((x_[v] * delta) / len(x_[v]));
+        Point moved;
+        if (unit(x_[v] + delta, moved)) x_[v] = moved;
+      }
+    }
+    const double E = energy();
+    ++i;
+    if (i % 10 == 0) {
+      if (E > reference) {
+        restore();
+        return false;
+      }
+      checkpoint();
+      reference = E;
+    }
+    before = previous;
+    previous = E;
+  }
+}
+
+// ---- Fold repair ----
+
+int CM_CG0::turnedFaces() const {
+  int turned = 0;
+  for (const auto& c : corners_) {
+    const Point& a = x_[c[0]];
+    const Point& b = x_[c[1]];
+    const Point& d = x_[c[2]];
+    if (!(((b - a) ^ (d - a)) * (a + b + d) > 0.0)) ++turned;
+  }
+  return turned;
+}
+
+void CM_CG0::nonflipping() {
+  Session session(*this);
+  for (int v = 0; v < adj_.size(); ++v) {
+    double S = 0.0;
+    for (int k = adj_.faceFirst[v]; k < adj_.faceFirst[v + 1]; ++k) {
+      const int a = adj_.faceAfter[k], b = adj_.faceBefore[k];
+      if (a < 0 || b < 0) continue;
+      const Point B = x_[b] - x_[v], A = x_[a] - x_[v];
+      const double lengths = len(B) * len(A);
+      // A corner without sides has no angle to add.
+      if (!(lengths > 0.0)) continue;
+      const Point n = (B ^ A) / lengths;
+      const double sine = len(n);
+      const double cosine = (B * A) / lengths;
+      S += std::atan2(x_[v] * n >= 0.0 ? sine : -sine, cosine);
+    }
+    if (std::fabs(S - kFullTurn) > 0.01 && std::fabs(S + kFullTurn) > 0.01) {
+      Point p;
+      if (neighbourMean(v, p)) x_[v] = p;
+    }
+  }
+}
+
+// ---- Variants and helpers ----
+
+bool CM_CG0::point_conjugate(double eps) {
+  Session session(*this);
+  const int n = adj_.size();
+  auto moveAll = [&]() {
+    for (int v = 0; v < n; ++v) {
+      if (!free_[v]) continue;
+      const double dd = direction_[v] * direction_[v];
+      if (!(dd > 0.0) || !(W_[v] != 0.0)) continue;
+      const double s = (direction_[v] * residual_[v]) / dd / W_[v];
+      Point moved;
+      if (!unit(x_[v] + direction_[v] * s, moved)) continue;
+      last_[v] = x_[v];
+      x_[v] = moved;
+      direction_[v] = x_[v] - last_[v];
+    }
+  };
+  calculate_Uf();
+  for (int v = 0; v < n; ++v)
+    if (free_[v]) direction_[v] = residual_[v];
+  moveAll();
+  double previous = energy(), reference = previous, before = 1e60;
+  for (int i = 0;;) {
+    const double d = std::fabs(before - previous);
+    if (!(d > eps) || i > 9999) return before >= previous && eps >= d;
+    calculate_Uf();
+    for (int v = 0; v < n; ++v) {
+      if (!free_[v]) continue;
+      const double dd = direction_[v] * direction_[v];
+      if (dd > 0.0) direction_[v] = residual_[v] - direction_[v] * ((residual_[v] * direction_[v]) / dd);
+      else direction_[v] = residual_[v];
+    }
+    moveAll();
+    const double E = energy();
+    ++i;
+    if (i % 10 == 0) {
+      if (E > reference) {
+        restore();
+        return false;
+      }
+      checkpoint();
+      reference = E;
+    }
+    before = previous;
+    previous = E;
+  }
+}
+
+bool CM_CG0::gauss_projection() {
+  Session session(*this);
+  std::vector<Point> faceNormal(faces_.size());
+  for (size_t i = 0; i < faces_.size(); ++i) {
+    const Face* f = faces_[i];
+    if (!f->halfedge()) continue;
+    const Point p0 = creationCorner(f, 0)->point, p1 = creationCorner(f, 1)->point,
+                p2 = creationCorner(f, 2)->point;
+    const Point nrm = (p1 - p0) ^ (p2 - p0);
+    const double l = len(nrm);
+    ft_[i]->normal = l < 1e-10 ? Point() : nrm / l;
+  }
+  for (int r = 0; r < adj_.size(); ++r) {
+    Point m;
+    int count = 0;
+    for (HalfEdge *first = adj_.vertex[r]->most_clw_out_halfedge(), *last = adj_.vertex[r]->most_ccw_out_halfedge(),
+                  *h = first;
+         h;) {
+      if (const CM_CG0FaceTrait* t = findTrait<CM_CG0FaceTrait>(h->face())) m += t->normal;
+      ++count;
+      if (h == last) break;
+      h = h->ccw_rotate_about_source();
+      if (h == first) break;
+    }
+    if (count > 0) m = m / static_cast<double>(count);
+    if (len(m) > 0.001) m = m / len(m);
+    gauss_[r] = m;
+    x_[r] = m;
+  }
+  return true;
+}
+
+bool CM_CG0::star_map_projection() {
+  Session session(*this);
+  Point c;
+  for (int r = 0; r < adj_.size(); ++r) c += x_[r];
+  c = c / static_cast<double>(mesh->numVertices());
+  for (int r = 0; r < adj_.size(); ++r) {
+    Point p;
+    if (unit(x_[r] - c, p)) x_[r] = p;
+  }
+  return true;
+}
+
+void CM_CG0::undo_movex() {
+  Session session(*this);
+  for (int r = 0; r < adj_.size(); ++r)
+    if (free_[r]) x_[r] = last_[r];
+}
+
+void CM_CG0::undo_copy_o10() {
+  Session session(*this);
+  restore();
+}
+
+void CM_CG0::copy_old10() {
+  Session session(*this);
+  checkpoint();
+}
+
+bool CM_CG0::set_id() {
+  // Strictly increasing renumbering: edge keys keep their order too.
+  std::vector<int> renumbered(adj_.size());
+  int previous = 0;
+  for (int r = 0; r < adj_.size(); ++r) {
+    const int id = adj_.vertex[r]->id;
+    const int next = r == 0 ? (id < 1 ? id : 1) : (id < previous + 1 ? id : previous + 1);
+    renumbered[r] = previous = next;
+  }
+  for (size_t i = 0; i < adj_.edge.size(); ++i) {
+    Edge* e = adj_.edge[i];
+    HalfEdge* h = e->halfedge(0);
+    if (!h || adj_.end1[i] < 0 || adj_.end2[i] < 0) continue;
+    const int a = renumbered[adj_.end1[i]], b = renumbered[adj_.end2[i]];
+    e->vertex(0) = a < b ? a : b;
+    e->vertex(1) = a < b ? b : a;
+  }
+  for (int r = 0; r < adj_.size(); ++r) adj_.vertex[r]->id = renumbered[r];
+  return true;
+}
+
+void CM_CG0::save(std::ostream& os) {
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
+    const Vertex* v = it.value();
+    os << "Vertex " << v->id << " " << v->point.x << " " << v->point.y << " " << v->point.z << std::endl;
+  }
+  for (AVL::TreeIterator<Face> it(mesh->faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    os << "Face " << f->id << " ";
+    if (f->halfedge())
+      for (int c = 0; c < 3; ++c) os << creationCorner(f, c)->id << " ";
+    os << std::endl;
+  }
+  for (AVL::TreeIterator<Edge> it(mesh->edges); !it.end(); ++it) {
+    Edge* e = it.value();
+    os << "Edge " << mesh->edgeVertex1(e)->id << " " << mesh->edgeVertex2(e)->id << std::endl;
+  }
+}
+
+}  // namespace Tessary

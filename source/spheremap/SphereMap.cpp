@@ -1,0 +1,395 @@
+// The progressive spherical map: simplification to a tetrahedron, placement
+// on the sphere, and refinement with a local triangle-energy descent.
+
+#include "spheremap/SphereMap.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "mesh/IdMap.h"
+#include "mesh/VertexIterators.h"
+#include "meshproc/PM.h"
+#include "meshproc/Subdivision.h"
+#include "spheremap/BrumeRoutines.h"
+
+namespace Tessary {
+
+namespace {
+
+// Polar angle of the lower three tetrahedron corners: a little more than the
+// regular tetrahedron's arccos(-1/3).
+constexpr double kTetraTheta = 1.911030811178671;
+constexpr double kTwoPi = 6.283185307179586;
+
+Point tetraCorner(int rank) {
+  const double s = std::sin(kTetraTheta), c = std::cos(kTetraTheta);
+  switch (rank) {
+    case 0:
+      return Point(0, 0, 1);
+    case 1:
+      return Point(s, 0, c);
+    case 2:
+      return Point(s * std::cos(kTwoPi / 3.0), s * std::sin(kTwoPi / 3.0), c);
+    default:
+      return Point(s * std::cos(2.0 * kTwoPi / 3.0), s * std::sin(2.0 * kTwoPi / 3.0), c);
+  }
+}
+
+// p / |p|, or false (p untouched) when the length is 0 or not finite.
+bool normalizeInPlace(Point& p) {
+  const double len = std::sqrt(p * p);
+  if (!(len > 0.0) || !std::isfinite(len)) return false;
+  p = p / len;
+  return true;
+}
+
+// Corner c (0, 1, 2) of a face in its creation order.
+Vertex* creationCorner(const Face* f, int c) {
+  HalfEdge* h = f->halfedge();
+  for (int i = 0; i < c; ++i) h = h->next();
+  return h->target();
+}
+
+}  // namespace
+
+SphereMap::SphereMap(Solid* input) : mesh(input) { input->copy(sphere); }
+
+Solid* SphereMap::Process() {
+  std::printf("in process\n");
+  const int faces = mesh->numFaces();
+  const int n = faces / 2 - 2;
+  std::printf("collapse number = %i\n", n);
+
+  Subdivision smoother;
+  smoother.weight = 1.0f;
+  smoother.fixed_vertex1 = -1;
+  smoother.fixed_vertex2 = -1;
+  smoother.scalar_passes = 100;
+
+  std::printf("about to simplify\n");
+  std::fflush(stdout);
+  PM pm(mesh);
+  pm.m_auto_intersection = true;
+  pm.m_angle_wt = angle_wt;
+  // Simplify makes at least one collapse whatever it is asked for.
+  if (n > 0) pm.Simplify(n);
+  std::printf("done simplify\n");
+  collapses_requested = n > 0 ? n : 0;
+  collapses_performed = (faces - pm.numFaces()) / 2;
+
+  initialize(&pm);
+  for (int i = 0; i < n; ++i) {
+    pm.Refine(1);
+    source_proj(&pm);
+    target_proj(&pm);
+    int ids[2] = {static_cast<int>(pm.m_last_split.removed_id), static_cast<int>(pm.m_last_split.kept_id)};
+    BrumeMap_local(&pm, ids, ids, 200);
+  }
+
+  if (sphere.numFaces() > 200)
+    for (int pass = 0; pass < 15; ++pass) smoother.minSurfaceEnergy(&sphere, true, false);
+  // The local descents do not rule folds out on large meshes.
+  unfold();
+
+  align();
+  rotateFaces();
+  std::fflush(stdout);
+  return &sphere;
+}
+
+Vertex* SphereMap::sphereVertex(int id) {
+  if (!indexed_) {
+    for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
+      if (!byId_.find(it.value()->id)) byId_.put(it.value()->id, it.value());
+    indexed_ = true;
+  }
+  return byId_.find(id);
+}
+
+void SphereMap::initialize(Solid* simplified) {
+  int rank = 0;
+  Vertex* last = nullptr;
+  for (AVL::TreeIterator<Vertex> it(simplified->vertices); !it.end(); ++it, ++rank) {
+    last = it.value();
+    if (Vertex* s = sphereVertex(last->id)) s->point = tetraCorner(std::min(rank, 3));
+  }
+  if (!last || !last->halfedge() || !last->halfedge()->face()) return;
+
+  const Face* f = last->halfedge()->face();
+  Vertex* c[3] = {f->halfedge()->source(), f->halfedge()->target(), f->halfedge()->next()->target()};
+  Vertex* s[3];
+  for (int i = 0; i < 3; ++i) {
+    s[i] = sphereVertex(c[i]->id);
+    if (!s[i]) return;
+  }
+  const Point& P0 = s[0]->point;
+  const Point& P1 = s[1]->point;
+  const Point& P2 = s[2]->point;
+  const Point normal = (P1 - P0) ^ (P2 - P1);
+  const Point centre = (P0 + P1 + P2) / 3.0;
+  if (centre * normal < 0.0) {
+    std::printf("flipped initialization\n");
+    std::swap(s[0]->point, s[1]->point);
+  }
+}
+
+void SphereMap::place(PM* pm, int id) {
+  Vertex* v = pm->idVertex(id);
+  if (!v) return;
+  const int skip1 = static_cast<int>(pm->m_last_split.face_id);
+  const int skip2 = static_cast<int>(pm->m_last_split.twin_face_id);
+  Point sum;
+  int count = 0;
+  HalfEdge* first = v->most_clw_out_halfedge();
+  HalfEdge* last = v->most_ccw_out_halfedge();
+  for (HalfEdge* h = first; h;) {
+    const Face* f = h->face();
+    if (f->id != skip1 && f->id != skip2) {
+      Point P[3];
+      bool known = true;
+      for (int c = 0; c < 3 && known; ++c) {
+        Vertex* s = sphereVertex(creationCorner(f, c)->id);
+        if (!s) known = false;
+        else P[c] = s->point;
+      }
+      if (known) {
+        const double w = std::sqrt(((P[1] - P[0]) ^ (P[2] - P[0])) * ((P[1] - P[0]) ^ (P[2] - P[0])));
+        sum += (P[0] + P[1] + P[2]) / 3.0 * w;
+        ++count;
+      }
+    }
+    if (h == last) break;
+    h = h->ccw_rotate_about_source();
+    if (h == first) break;
+  }
+  Vertex* target = sphereVertex(id);
+  if (!target || count == 0) return;
+  Point p = sum / static_cast<double>(count);
+  if (normalizeInPlace(p)) target->point = p;
+}
+
+void SphereMap::source_proj(PM* pm) {
+  Vertex* removed = sphereVertex(static_cast<int>(pm->m_last_split.removed_id));
+  Vertex* kept = sphereVertex(static_cast<int>(pm->m_last_split.kept_id));
+  if (!removed || !kept) return;
+  removed->point = kept->point;
+  place(pm, removed->id);
+}
+
+void SphereMap::target_proj(PM* pm) { place(pm, static_cast<int>(pm->m_last_split.kept_id)); }
+
+namespace {
+
+// One face of a descent: its corners' sphere positions (creation order), the
+// reference area, and which corners are moving vertices (-1: none).
+struct DescentFace {
+  Point* corner[3];
+  double area;
+  int mover[3];
+};
+
+// Tangential part of the gradient, then a step of `factor` along it back
+// onto the sphere; nothing moves when the result has no direction.
+void stepOnSphere(Point& p, Point g, double factor) {
+  g = g - p * (g * p);
+  Point q = p - g * factor;
+  if (normalizeInPlace(q)) p = q;
+}
+
+}  // namespace
+
+void SphereMap::BrumeMap_local(PM* pm, int* ids, int*, int steps) {
+  Vertex* a = pm->idVertex(ids[0]);
+  Vertex* b = pm->idVertex(ids[1]);
+  Vertex* sa = sphereVertex(ids[0]);
+  Vertex* sb = sphereVertex(ids[1]);
+  if (!a || !b || !sa || !sb) return;
+
+  std::vector<Face*> set;
+  for (Vertex* v : {a, b}) {
+    HalfEdge* first = v->most_clw_out_halfedge();
+    HalfEdge* last = v->most_ccw_out_halfedge();
+    for (HalfEdge* h = first; h;) {
+      set.push_back(h->face());
+      if (h == last) break;
+      h = h->ccw_rotate_about_source();
+      if (h == first) break;
+    }
+  }
+  std::sort(set.begin(), set.end(), [](const Face* x, const Face* y) { return x->id < y->id; });
+  set.erase(std::unique(set.begin(), set.end()), set.end());
+
+  std::vector<DescentFace> faces;
+  faces.reserve(set.size());
+  for (Face* f : set) {
+    DescentFace d;
+    bool known = true;
+    for (int c = 0; c < 3; ++c) {
+      const int id = creationCorner(f, c)->id;
+      Vertex* s = id == ids[0] ? sa : id == ids[1] ? sb : sphereVertex(id);
+      if (!s) {
+        known = false;
+        break;
+      }
+      d.corner[c] = &s->point;
+      d.mover[c] = id == ids[0] ? 0 : id == ids[1] ? 1 : -1;
+    }
+    if (!known) continue;
+    d.area = f->area();
+    faces.push_back(d);
+  }
+  if (steps <= 0) return;
+
+  BrumeRoutines energy;
+  Point P[5];
+  P[3] = Point(1.0, 1.0, 1.0);
+  double out[10];
+  double previous = 0.0;
+  for (int j = 0;;) {
+    Point rhs[2];
+    double E = 0.0;
+    for (const DescentFace& d : faces) {
+      P[0] = *d.corner[0];
+      P[1] = *d.corner[1];
+      P[2] = *d.corner[2];
+      P[4] = Point(d.area, 1.0, 0.0);
+      energy.EvalRad(P, out, false);
+      E += out[0];
+      for (int c = 0; c < 3; ++c)
+        if (d.mover[c] >= 0) rhs[d.mover[c]] += Point(out[1 + 3 * c], out[2 + 3 * c], out[3 + 3 * c]);
+    }
+    stepOnSphere(sa->point, rhs[0], 0.02);
+    stepOnSphere(sb->point, rhs[1], 0.02);
+    if (j > 100 && E > previous) break;
+    ++j;
+    if (j == steps) break;
+    previous = E;
+  }
+}
+
+void SphereMap::BrumeMap(PM* pm, int steps) {
+  std::vector<Vertex*> movers;
+  for (AVL::TreeIterator<Vertex> it(pm->vertices); !it.end(); ++it) {
+    if (Vertex* s = sphereVertex(it.value()->id)) movers.push_back(s);
+  }
+  // Slot of each moving sphere vertex, by pointer.
+  std::vector<std::pair<const Point*, int>> slots;
+  for (size_t i = 0; i < movers.size(); ++i) slots.emplace_back(&movers[i]->point, static_cast<int>(i));
+  std::sort(slots.begin(), slots.end());
+  auto slotOf = [&](const Point* p) {
+    auto it = std::lower_bound(slots.begin(), slots.end(), std::make_pair(p, -1));
+    return (it != slots.end() && it->first == p) ? it->second : -1;
+  };
+
+  std::vector<DescentFace> faces;
+  for (AVL::TreeIterator<Face> it(pm->faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    DescentFace d;
+    bool known = true;
+    for (int c = 0; c < 3 && known; ++c) {
+      Vertex* s = sphereVertex(creationCorner(f, c)->id);
+      if (!s) known = false;
+      else d.corner[c] = &s->point;
+    }
+    if (!known) continue;
+    for (int c = 0; c < 3; ++c) d.mover[c] = slotOf(d.corner[c]);
+    d.area = f->area();
+    faces.push_back(d);
+  }
+
+  BrumeRoutines energy;
+  Point P[5];
+  P[3] = Point(1.0, 1.0, 1.0);
+  double out[10];
+  double E = 0.0, areaSum = 0.0, dirichletSum = 0.0, previous = 0.0;
+  std::vector<Point> rhs(movers.size());
+  for (int j = 0; j < steps; ++j) {
+    std::fill(rhs.begin(), rhs.end(), Point());
+    E = areaSum = dirichletSum = 0.0;
+    for (const DescentFace& d : faces) {
+      P[0] = *d.corner[0];
+      P[1] = *d.corner[1];
+      P[2] = *d.corner[2];
+      P[4] = Point(d.area, 1.0, 0.0);
+      energy.EvalRad(P, out, false);
+      E += out[0];
+      areaSum += energy.last_area;
+      dirichletSum += energy.last_dirichlet;
+      for (int c = 0; c < 3; ++c)
+        if (d.mover[c] >= 0) rhs[d.mover[c]] += Point(out[1 + 3 * c], out[2 + 3 * c], out[3 + 3 * c]);
+    }
+    for (size_t i = 0; i < movers.size(); ++i) stepOnSphere(movers[i]->point, rhs[i], 0.1);
+    if (j > 0 && E > previous) break;
+    previous = E;
+  }
+  std::printf("ff = %lf\n", E);
+  std::printf("area = %lf\n", areaSum);
+  std::printf("dirichlet = %lf\n", dirichletSum);
+}
+
+int SphereMap::unfold() {
+  constexpr int kMaxPasses = 100;
+  std::vector<std::array<Vertex*, 3>> faces;
+  faces.reserve(static_cast<std::size_t>(sphere.numFaces()));
+  for (AVL::TreeIterator<Face> it(sphere.faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    if (f->halfedge()) faces.push_back({creationCorner(f, 0), creationCorner(f, 1), creationCorner(f, 2)});
+  }
+  auto turn = [](const std::array<Vertex*, 3>& c) {
+    const Point& a = c[0]->point;
+    const Point& b = c[1]->point;
+    const Point& d = c[2]->point;
+    return ((b - a) ^ (d - a)) * (a + b + d);
+  };
+  std::vector<Vertex*> movers;
+  int against = 0;
+  for (int pass = 0;; ++pass) {
+    int positive = 0;
+    for (const auto& c : faces) positive += turn(c) > 0.0;
+    const bool outward = 2 * positive >= static_cast<int>(faces.size());
+    movers.clear();
+    for (const auto& c : faces) {
+      const double t = turn(c);
+      if (outward ? t > 0.0 : t < 0.0) continue;
+      movers.insert(movers.end(), c.begin(), c.end());
+    }
+    against = outward ? static_cast<int>(faces.size()) - positive : positive;
+    if (movers.empty() || pass == kMaxPasses) break;
+    std::sort(movers.begin(), movers.end(), [](const Vertex* x, const Vertex* y) { return x->id < y->id; });
+    movers.erase(std::unique(movers.begin(), movers.end()), movers.end());
+    for (Vertex* v : movers) {
+      Point sum;
+      for (VertexVertexIterator it(v); !it.end(); ++it) sum += it.value()->point;
+      if (normalizeInPlace(sum)) v->point = sum;
+    }
+  }
+  return against;
+}
+
+void SphereMap::rotateFaces() {
+  for (AVL::TreeIterator<Face> it(sphere.faces); !it.end(); ++it) {
+    Face* f = it.value();
+    if (f->halfedge()) f->halfedge() = f->halfedge()->prev();
+  }
+}
+
+std::string SphereMap::failure() const {
+  char line[160];
+  if (collapses_performed < collapses_requested) {
+    std::snprintf(line, sizeof line, "simplification stopped after %li of %li collapses\n",
+                  collapses_performed, collapses_requested);
+    return line;
+  }
+  const double area = sphere.surfaceArea();
+  if (std::isnan(area)) return "collapsed spherical map: its area is not a number\n";
+  if (area < kTwoPi) {
+    std::snprintf(line, sizeof line, "collapsed spherical map: area %g is below 2 pi\n", area);
+    return line;
+  }
+  return "";
+}
+
+}  // namespace Tessary

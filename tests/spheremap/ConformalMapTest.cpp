@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mesh/Trait.h"
+#include "spheremap/CM_CG0.h"
+#include "spheremap/MapFixtures.h"
+
+using namespace spheremapTest;
+using Tessary::CM_CG0;
+using Tessary::Vertex;
+using AVL::TreeIterator;
+
+namespace {
+
+Point conformalOf(const Vertex* v) {
+  Point c;
+  const std::string value = Tessary::Trait::getTraitValue(v->string, "conformal");
+  EXPECT_EQ(std::sscanf(value.c_str(), "%lf %lf %lf", &c.x, &c.y, &c.z), 3) << v->string;
+  return c;
+}
+
+int countOf(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string mapped(Solid& mesh) {
+  CM_CG0 map(&mesh);
+  testing::internal::CaptureStdout();
+  const bool ok = map.general_process(1e-7);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(ok);
+  std::ostringstream out;
+  mesh.write(out);
+  return out.str();
+}
+
+// A map that turns every face over: no vertex can be fixed.
+class MirroredStart : public CM_CG0 {
+ public:
+  using CM_CG0::CM_CG0;
+  bool spheremap() override {
+    for (TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
+      Point& p = it.value()->point;
+      p = Point(p.x, p.y, -p.z) / p.norm();
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST(CM_CG0, EllipsoidGetsAUnitConformalItemPerVertexWithoutFolds) {
+  auto input = ellipsoid(9, 50.0, 75.0, 35.0);
+  auto reference = ellipsoid(9, 50.0, 75.0, 35.0);
+  const std::string first = mapped(*input);
+  for (TreeIterator<Vertex> it(input->vertices); !it.end(); ++it) {
+    const Vertex* v = it.value();
+    const Vertex* r = reference->idVertex(v->id);
+    // The positions are the input's, exactly.
+    EXPECT_EQ(v->point.x, r->point.x);
+    EXPECT_EQ(v->point.y, r->point.y);
+    EXPECT_EQ(v->point.z, r->point.z);
+    EXPECT_EQ(countOf(v->string, "conformal=("), 1) << v->string;
+    EXPECT_NEAR(conformalOf(v).norm(), 1.0, 2e-6);
+  }
+  EXPECT_EQ(flippedFaces(*input, [&](int id) { return conformalOf(input->idVertex(id)); }), 0);
+
+  // A second run gives the same bytes.
+  auto again = ellipsoid(9, 50.0, 75.0, 35.0);
+  EXPECT_EQ(mapped(*again), first);
+}
+
+TEST(CM_CG0, ConformalItemReplacesAnExistingOneAndFollowsOtherItems) {
+  struct Case {
+    std::string before;
+    std::string prefix;  // what the string must start with afterwards
+  };
+  const std::vector<Case> cases = {{"", "conformal=("},
+                                   {"rgb=(1 0 0)", "rgb=(1 0 0) conformal=("},
+                                   {"conformal=(0 0 0) rgb=(1 1 1)", "conformal=("},
+                                   {"rgb=(1 1 1) conformal=(5 5 5)", "rgb=(1 1 1) conformal=("}};
+  auto mesh = ellipsoid(4, 50.0, 60.0, 45.0);
+  int id = 1;
+  for (const Case& c : cases) mesh->idVertex(id++)->string = c.before;
+  mapped(*mesh);
+  id = 1;
+  for (const Case& c : cases) {
+    const std::string& s = mesh->idVertex(id++)->string;
+    EXPECT_EQ(s.rfind(c.prefix, 0), 0u) << s;
+    EXPECT_EQ(countOf(s, "conformal=("), 1) << s;
+    EXPECT_EQ(countOf(s, "rgb=("), countOf(c.before, "rgb=(")) << s;
+    EXPECT_EQ(s.find("conformal=(0 0 0)"), std::string::npos);
+    EXPECT_EQ(s.find("conformal=(5 5 5)"), std::string::npos);
+  }
+}
+
+TEST(CM_CG0, NoFixedVertexLeavesTheMeshAsItWas) {
+  auto mesh = ellipsoid(4, 50.0, 60.0, 45.0);
+  auto reference = ellipsoid(4, 50.0, 60.0, 45.0);
+  mesh->idVertex(3)->string = "rgb=(1 0 0)";
+  bool ok = true;
+  testing::internal::CaptureStdout();
+  {
+    MirroredStart map(mesh.get());
+    ok = map.general_process(1e-7);
+    EXPECT_EQ(map.fixed, nullptr);
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(ok);
+  EXPECT_NE(out.find("intiailized\nset fixed vertice failure\n"), std::string::npos) << out;
+  for (TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
+    const Vertex* v = it.value();
+    EXPECT_EQ(v->point.x, reference->idVertex(v->id)->point.x);
+    EXPECT_EQ(v->point.z, reference->idVertex(v->id)->point.z);
+    EXPECT_EQ(v->string, v->id == 3 ? "rgb=(1 0 0)" : "");
+    // The destructor took its traits away again.
+    EXPECT_EQ(v->trait(), nullptr);
+  }
+}
+
+TEST(CM_CG0, FixesTheFirstVertexWhoseFacesAllTurnOutwards) {
+  auto mesh = ellipsoid(3, 1.0, 1.0, 1.0);
+  for (TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) it.value()->point = it.value()->point / it.value()->point.norm();
+  // Vertex 1 pushed across its neighbours turns some of its faces over.
+  Vertex* v1 = mesh->idVertex(1);
+  Vertex* v2 = mesh->idVertex(2);
+  const Point moved = v2->point * 2.0 - v1->point;
+  v1->point = moved / moved.norm();
+  CM_CG0 map(mesh.get());
+  testing::internal::CaptureStdout();
+  map.set_fix_vertex();
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_NE(map.fixed, nullptr);
+  EXPECT_GT(map.fixed->id, 1);
+  EXPECT_EQ(out, "vertex " + std::to_string(map.fixed->id) + " is fixed.\n");
+  EXPECT_EQ(map.fixed2, nullptr);
+}
+
+TEST(CM_CG0, NonflippingMovesFoldedVerticesButNotObtuseCorners) {
+  // Vertex 1 at the pole with five neighbours on a small circle, one gap of
+  // 120 degrees: a correct fan with an obtuse corner.
+  const double eps = 0.05;
+  const double angles[] = {0, 60, 120, 180, 300};
+  std::vector<Point> points = {Point(0, 0, 1)};
+  for (double a : angles) {
+    const double phi = a * M_PI / 180.0;
+    points.emplace_back(std::sin(eps) * std::cos(phi), std::sin(eps) * std::sin(phi), std::cos(eps));
+  }
+  const std::vector<std::array<int, 3>> faces = {{1, 2, 3}, {1, 3, 4}, {1, 4, 5}, {1, 5, 6}, {1, 6, 2}};
+  {
+    auto mesh = meshOf(points, faces);
+    CM_CG0 map(mesh.get());
+    map.nonflipping();
+    EXPECT_EQ(mesh->idVertex(1)->point.x, 0.0);
+    EXPECT_EQ(mesh->idVertex(1)->point.z, 1.0);
+  }
+  {
+    // The pole pushed outside its ring: its fan folds, and it moves to the
+    // weighted mean of its neighbours.
+    auto mesh = meshOf(points, faces);
+    CM_CG0 map(mesh.get());
+    const Point outside(std::sin(3 * eps), 0, std::cos(3 * eps));
+    mesh->idVertex(1)->point = outside;
+    map.nonflipping();
+    const Point p = mesh->idVertex(1)->point;
+    EXPECT_GT((p - outside).norm(), 0.05);
+    EXPECT_NEAR(p.norm(), 1.0, 1e-12);
+    EXPECT_LT(std::acos(p.z), eps);
+  }
+}
+
+TEST(CM_CG0, StepLengthsWithoutDenominatorMoveNothing) {
+  auto mesh = ellipsoid(3, 1.0, 1.0, 1.0);
+  CM_CG0 map(mesh.get());
+  // Zero directions: both step lengths are 0, and a zero step moves nothing.
+  EXPECT_EQ(map.calculate_alpha(), 0.0);
+  EXPECT_EQ(map.calculate_beta(), 0.0);
+  const Point before = mesh->idVertex(5)->point;
+  map.move_x(0.0);
+  EXPECT_EQ(mesh->idVertex(5)->point.x, before.x);
+  EXPECT_EQ(mesh->idVertex(5)->point.y, before.y);
+}
+
+TEST(CM_CG0, EnergyIsTheWeightedSumOfSquaredEdges) {
+  // One right isosceles triangle: the hypotenuse's opposite corner is 90
+  // degrees (weight 0), each leg's 45 degrees (weight 1/2).
+  auto mesh = meshOf({Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0)}, {{1, 2, 3}});
+  CM_CG0 map(mesh.get());
+  EXPECT_NEAR(map.energy(), 0.5 * 1 + 0.5 * 1 + 0.0 * 2, 1e-15);
+  EXPECT_EQ(map.max_id, 3);
+}

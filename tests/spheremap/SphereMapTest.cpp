@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mesh/VertexIterators.h"
+#include "meshproc/PM.h"
+#include "meshproc/Subdivision.h"
+#include "spheremap/BrumeRoutines.h"
+#include "spheremap/ConformalTraits.h"
+#include "spheremap/MapFixtures.h"
+#include "spheremap/SphereMap.h"
+
+using namespace spheremapTest;
+using AVL::TreeIterator;
+using Tessary::BrumeRoutines;
+using Tessary::CM_CG0FaceTrait;
+using Tessary::CM_CG0VertexTrait;
+using Tessary::Face;
+using Tessary::SphereMap;
+using Tessary::Vertex;
+
+namespace {
+
+// Inner products of every pair of positions: the map up to a rotation.
+std::vector<double> gram(const Solid& mesh) {
+  std::vector<Point> p;
+  for (TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) p.push_back(it.value()->point);
+  std::vector<double> g;
+  for (const Point& a : p)
+    for (const Point& b : p) g.push_back(a * b);
+  return g;
+}
+
+void expectUnitAndUnfolded(const Solid& input, Solid& sphere) {
+  for (TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
+    EXPECT_NEAR(it.value()->point.norm(), 1.0, 1e-12) << it.value()->id;
+  EXPECT_EQ(flippedFaces(input, [&](int id) { return sphere.idVertex(id)->point; }), 0);
+}
+
+// The regular sphere of bandwidth 5 (200 faces), and the same with one face
+// split in three (202 faces).
+std::unique_ptr<Solid> smallSphere(bool split) {
+  auto mesh = ellipsoid(5, 50.0, 60.0, 45.0);
+  if (split) {
+    Face* f = mesh->idFace(1);
+    Point centre = f->barycenter();
+    mesh->add_point_face(centre, f);
+    mesh->reset_id2s();
+  }
+  return mesh;
+}
+
+// The steps of Process without its smoothing, alignment and face rotation.
+std::unique_ptr<Solid> refinedOnly(Solid& input) {
+  SphereMap map(&input);
+  const int n = input.numFaces() / 2 - 2;
+  Tessary::PM pm(&input);
+  pm.m_auto_intersection = true;
+  pm.m_angle_wt = 0.0;
+  pm.Simplify(n);
+  map.initialize(&pm);
+  for (int i = 0; i < n; ++i) {
+    pm.Refine(1);
+    map.source_proj(&pm);
+    map.target_proj(&pm);
+    int ids[2] = {static_cast<int>(pm.m_last_split.removed_id), static_cast<int>(pm.m_last_split.kept_id)};
+    map.BrumeMap_local(&pm, ids, ids, 200);
+  }
+  auto out = std::make_unique<Solid>();
+  map.sphere.copy(*out);
+  return out;
+}
+
+}  // namespace
+
+TEST(SphereMap, EllipsoidMapsOntoTheUnitSphereWithoutFolds) {
+  auto input = ellipsoid(9, 50.0, 70.0, 35.0);
+  SphereMap map(input.get());
+  testing::internal::CaptureStdout();
+  Solid* sphere = map.Process();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("in process\ncollapse number = 322\nabout to simplify\n"), std::string::npos);
+  EXPECT_EQ(sphere, &map.sphere);
+  EXPECT_EQ(sphere->numVertices(), input->numVertices());
+  EXPECT_EQ(map.collapses_performed, map.collapses_requested);
+  EXPECT_EQ(map.failure(), "");
+  expectUnitAndUnfolded(*input, *sphere);
+  // Faces list their corners starting with the one that came last.
+  for (TreeIterator<Face> it(input->faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    const Face* g = sphere->idFace(f->id);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(listedCorner(g, 0)->id, listedCorner(f, 2)->id);
+    EXPECT_EQ(listedCorner(g, 1)->id, listedCorner(f, 0)->id);
+    EXPECT_EQ(listedCorner(g, 2)->id, listedCorner(f, 1)->id);
+  }
+}
+
+TEST(SphereMap, TetrahedronTakesTheFixedCornersInEitherOrientation) {
+  const std::vector<Point> corners = {Point(0.1, 0.2, 1.5), Point(1, 0, -0.3), Point(-0.6, 0.9, -0.3),
+                                      Point(-0.5, -0.9, -0.2)};
+  const std::vector<std::array<int, 3>> outward = {{1, 2, 3}, {1, 3, 4}, {1, 4, 2}, {2, 4, 3}};
+  const std::vector<std::array<int, 3>> inward = {{1, 3, 2}, {1, 4, 3}, {1, 2, 4}, {2, 3, 4}};
+  const double s = std::sin(1.911030811178671), c = std::cos(1.911030811178671);
+  const Point fixedCorners[4] = {Point(0, 0, 1), Point(s, 0, c), Point(s * std::cos(2 * M_PI / 3), s * std::sin(2 * M_PI / 3), c),
+                                 Point(s * std::cos(4 * M_PI / 3), s * std::sin(4 * M_PI / 3), c)};
+  std::vector<double> want;
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) want.push_back(fixedCorners[i] * fixedCorners[j]);
+  std::sort(want.begin(), want.end());
+  int flips = 0;
+  for (const auto* faces : {&outward, &inward}) {
+    auto input = meshOf(corners, *faces);
+    SphereMap map(input.get());
+    testing::internal::CaptureStdout();
+    Solid* sphere = map.Process();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("collapse number = 0\n"), std::string::npos);
+    if (out.find("flipped initialization\n") != std::string::npos) ++flips;
+    // The fixed corners, up to a turn and the order of the corners.
+    std::vector<double> got;
+    for (int i = 1; i <= 4; ++i)
+      for (int j = i + 1; j <= 4; ++j) got.push_back(sphere->idVertex(i)->point * sphere->idVertex(j)->point);
+    std::sort(got.begin(), got.end());
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-6);
+    // Whichever way the faces run, the map turns them as the input does.
+    expectUnitAndUnfolded(*input, *sphere);
+  }
+  // Exactly one of the two orientations disagrees with the fixed corners.
+  EXPECT_EQ(flips, 1);
+}
+
+TEST(SphereMap, SmoothsOnlyMeshesOfMoreThan200Faces) {
+  for (bool split : {false, true}) {
+    auto input = smallSphere(split);
+    ASSERT_EQ(input->numFaces(), split ? 202 : 200);
+    testing::internal::CaptureStdout();
+    auto plain = refinedOnly(*input);
+    Tessary::Subdivision smoother;
+    auto smoothed = refinedOnly(*input);
+    for (int pass = 0; pass < 15; ++pass) smoother.minSurfaceEnergy(smoothed.get(), true, false);
+    SphereMap map(input.get());
+    Solid* sphere = map.Process();
+    testing::internal::GetCapturedStdout();
+    const std::vector<double> got = gram(*sphere);
+    const std::vector<double> want = gram(split ? *smoothed : *plain);
+    const std::vector<double> other = gram(split ? *plain : *smoothed);
+    double gap = 0.0, otherGap = 0.0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      gap = std::max(gap, std::fabs(got[i] - want[i]));
+      otherGap = std::max(otherGap, std::fabs(got[i] - other[i]));
+    }
+    EXPECT_LT(gap, 1e-6) << split;
+    EXPECT_GT(otherGap, 1e-3) << split;
+    for (AVL::TreeIterator<Vertex> it(sphere->vertices); !it.end(); ++it)
+      EXPECT_NEAR(it.value()->point.norm(), 1.0, 1e-12);
+  }
+}
+
+TEST(SphereMap, TorusStopsTheSimplificationAndIsReportedAsAFailure) {
+  // A torus cannot be collapsed to a tetrahedron.
+  const int nu = 8, nv = 6;
+  std::vector<Point> points;
+  std::vector<std::array<int, 3>> faces;
+  for (int i = 0; i < nu; ++i)
+    for (int j = 0; j < nv; ++j) {
+      const double u = 2 * M_PI * i / nu, v = 2 * M_PI * j / nv;
+      points.emplace_back((2 + 0.7 * std::cos(v)) * std::cos(u), (2 + 0.7 * std::cos(v)) * std::sin(u), 0.7 * std::sin(v));
+    }
+  auto id = [&](int i, int j) { return ((i + nu) % nu) * nv + (j + nv) % nv + 1; };
+  for (int i = 0; i < nu; ++i)
+    for (int j = 0; j < nv; ++j) {
+      faces.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+      faces.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+    }
+  auto input = meshOf(points, faces);
+  SphereMap map(input.get());
+  testing::internal::CaptureStdout();
+  map.Process();
+  testing::internal::GetCapturedStdout();
+  EXPECT_LT(map.collapses_performed, map.collapses_requested);
+  EXPECT_EQ(map.failure().rfind("simplification stopped after ", 0), 0u) << map.failure();
+}
+
+TEST(Initialize, StarMapPutsEveryVertexOnTheSphereAndKeepsItsInputPosition) {
+  auto input = ellipsoid(4, 1.0, 1.3, 0.8);
+  std::vector<Point> before;
+  for (TreeIterator<Vertex> it(input->vertices); !it.end(); ++it) before.push_back(it.value()->point);
+  testing::internal::CaptureStdout();
+  BrumeRoutines::Initialize(input.get(), true);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("in Initialize\ndoing edge atts\ncur_sd_ratio = ", 0), 0u) << out;
+  int rank = 0;
+  for (TreeIterator<Vertex> it(input->vertices); !it.end(); ++it, ++rank) {
+    const auto& tr = Tessary::trait<CM_CG0VertexTrait>(it.value());
+    EXPECT_EQ(tr.index, rank);
+    EXPECT_EQ(tr.saved_point.x, before[rank].x);
+    EXPECT_EQ(tr.saved_point.z, before[rank].z);
+    EXPECT_NEAR(it.value()->point.norm(), 1.0, 1e-12);
+  }
+}
+
+TEST(Initialize, CornerCotangentsAreThoseOfAnglesClampedTo5And40Degrees) {
+  // An equilateral face (60 degrees: cot 40), and a face with a 2 degree corner (cot 5).
+  const double tiny = std::tan(2.0 * M_PI / 180.0);
+  const std::vector<Point> points = {Point(0, 0, 0), Point(1, 0, 0), Point(0.5, std::sqrt(3.0) / 2, 0),
+                                     Point(1, tiny, 0), Point(0.3, 0.3, 1)};
+  auto input = meshOf(points, {{1, 2, 3}, {1, 4, 2}, {1, 3, 5}, {2, 5, 3}, {1, 5, 4}, {2, 4, 5}});
+  testing::internal::CaptureStdout();
+  BrumeRoutines::Initialize(input.get(), true);
+  testing::internal::GetCapturedStdout();
+  const double cot40 = 1.0 / std::tan(40.0 * M_PI / 180.0), cot5 = 1.0 / std::tan(5.0 * M_PI / 180.0);
+  const auto& equilateral = Tessary::trait<CM_CG0FaceTrait>(input->idFace(1));
+  EXPECT_NEAR(equilateral.cot.x, cot40, 1e-12);
+  EXPECT_NEAR(equilateral.cot.y, cot40, 1e-12);
+  EXPECT_NEAR(equilateral.cot.z, cot40, 1e-12);
+  EXPECT_NEAR(equilateral.area, std::sqrt(3.0) / 4, 1e-12);
+  // Face (1, 4, 2) lists corner 1 first: its angle at vertex 1 is 2 degrees.
+  const auto& sliver = Tessary::trait<CM_CG0FaceTrait>(input->idFace(2));
+  EXPECT_NEAR(sliver.cot.x, cot5, 1e-9);
+  EXPECT_NEAR(sliver.cot.y, cot40, 1e-9);
+}
+
+TEST(Initialize, ProgressiveStartUsesTheSphereMap) {
+  auto input = ellipsoid(6, 50.0, 60.0, 40.0);
+  auto reference = ellipsoid(6, 50.0, 60.0, 40.0);
+  testing::internal::CaptureStdout();
+  BrumeRoutines::Initialize(input.get(), false);
+  SphereMap map(reference.get());
+  Solid* sphere = map.Process();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("collapsed initialization"), std::string::npos);
+  for (TreeIterator<Vertex> it(input->vertices); !it.end(); ++it) {
+    const Vertex* v = it.value();
+    EXPECT_EQ(v->point.x, sphere->idVertex(v->id)->point.x);
+    EXPECT_EQ(v->point.y, sphere->idVertex(v->id)->point.y);
+    EXPECT_EQ(Tessary::trait<CM_CG0VertexTrait>(const_cast<Vertex*>(v)).saved_point.x,
+              reference->idVertex(v->id)->point.x);
+  }
+}
+
+TEST(SphereMap, UnfoldRepairsAFoldAndLeavesTheRestOfTheMap) {
+  // The closed regular sphere as a map of itself, with one vertex pushed
+  // across a neighbour so that its faces turn over.
+  auto input = regularSphere(8, true);
+  SphereMap map;
+  input->copy(map.sphere);
+  map.mesh = input.get();
+  auto image = [&](int id) { return map.sphere.idVertex(id)->point; };
+  ASSERT_EQ(flippedFaces(*input, image), 0);
+  EXPECT_EQ(map.unfold(), 0);
+  EXPECT_EQ(gram(map.sphere), gram(*input));
+
+  const int moved = 100;
+  Vertex* v = map.sphere.idVertex(moved);
+  Vertex* across = nullptr;
+  for (Tessary::VertexVertexIterator it(v); !it.end(); ++it) across = it.value();
+  Point p = across->point * 2.0 - v->point;
+  v->point = p / p.norm();
+  ASSERT_GT(flippedFaces(*input, image), 0);
+
+  EXPECT_EQ(map.unfold(), 0);
+  EXPECT_EQ(flippedFaces(*input, image), 0);
+  int changed = 0;
+  for (TreeIterator<Vertex> it(map.sphere.vertices); !it.end(); ++it) {
+    const Point& q = input->idVertex(it.value()->id)->point;
+    if (it.value()->point.x == q.x && it.value()->point.y == q.y && it.value()->point.z == q.z) continue;
+    ++changed;
+    EXPECT_NEAR(it.value()->point.norm(), 1.0, 1e-12);
+  }
+  // Only the fold's neighbourhood moves.
+  EXPECT_LT(changed, 20);
+}
