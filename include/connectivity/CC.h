@@ -37,6 +37,7 @@ class Solid;
 class ucfmesh;
 class Grid3D;
 class floatArray3D;
+class Volume;
 
 class CC {
  public:
@@ -54,6 +55,10 @@ class CC {
   // ---- Members ----
   Solid* m_right = nullptr;  // mesh index 0, borrowed
   Solid* m_left = nullptr;   // mesh index 1, borrowed
+  // Signed-distance volumes of the two meshes, made by process_volume (the
+  // kernel readers and the analysis never need them).
+  std::unique_ptr<Volume> m_right_volume;
+  std::unique_ptr<Volume> m_left_volume;
   double m_volume_ratio = 1.0;
   ucfmesh* m_fibers = nullptr;  // one fibre per level (contour 0), borrowed
   double m_grid_min[2][3] = {};
@@ -103,6 +108,9 @@ class CC {
   int node_count(int id);
 
   // ---- Fibre-end crossings ----
+  // Makes both signed-distance volumes (voxel size the mean edge length over
+  // m_volume_ratio), fills them and takes them as the crossing volumes.
+  void process_volume();
   // Takes the signed distances of mesh `mesh` (0 right, 1 left) on `grid`,
   // positive inside; both stay the caller's and must outlive their use.
   // Copies the grid bounds into m_grid_min, m_grid_max, m_grid_dims.

@@ -1,6 +1,242 @@
 #include "cli/ConnectivityCommands.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <memory>
+#include <vector>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "connectivity/CC.h"
+#include "core/ArrayFiles.h"
+#include "core/RunEnd.h"
+#include "curves/ucfmesh.h"
+#include "spheremap/RegularAttribute.h"
+
 namespace gyrant {
+
+using Tessary::CC;
+using Tessary::failRun;
+using Tessary::Point;
+using Tessary::Solid;
+using Tessary::ucfmesh;
+
+namespace {
+
+constexpr int kBw = CC::kBw;
+// One hemisphere's grid values and its two pole values.
+constexpr int kGridValues = CC::kHemi + 2;
+
+// The kernel object of the words that read their kernel from a file: the
+// regular sphere of bandwidth `bw` in working mesh 1 stands for both
+// hemispheres (the kernel never looks at them).
+std::unique_ptr<CC> kernelOnSphere(CommandContext& context, int bw) {
+  Solid& sphere = context.mesh(1);
+  sphere.generate_regular_sphere(bw, 0, 0);
+  return std::make_unique<CC>(&sphere, &sphere);
+}
+
+void readKernel(CC& cc, const char* path, bool binary) {
+  if (binary)
+    cc.read_kernel_bin(path);
+  else
+    cc.read_kernel(path);
+}
+
+void writeKernel(CC& cc, const char* path, bool binary) {
+  if (binary)
+    cc.print_kernel_bin(path);
+  else
+    cc.print_kernel(path);
+}
+
+int fibreCount(const char* path) {
+  ucfmesh fibres;
+  fibres.Read_contours(path, false);
+  return fibres.levels;
+}
+
+// Grid values with their pole values set, written as one raw file.
+void writeGridArray(std::vector<float>& values, const char* path) {
+  reset_pole_vals(values.data(), kBw);
+  writeRawFile(path, values);
+}
+
+int runCC(CommandContext& context) {
+  Args& args = context.args;
+  // Only the exact word -CC_bin reads and writes binary kernels.
+  const bool binary = commandIs(context, "-CC_bin");
+  const bool nlOnly = commandIs(context, "-CC_nl_only") || commandIs(context, "-CC_bin_nl_only");
+  Solid& right = context.readMesh(1, 2);
+  Solid& left = context.readMesh(2, 3);
+  ucfmesh fibres;
+  fibres.Read_contours(args.str(4), false);
+  CC cc(&right, &left, &fibres);
+  cc.process_volume();
+  cc.alloc_facegrids();
+  if (args.count() > 6) {
+    // Completes the given long-range kernel with the within-hemisphere part.
+    readKernel(cc, args.str(6), binary);
+    cc.compute_fiber_crossings();
+    cc.auto_kernel2();
+  } else {
+    // The long-range part from every fibre; the plain words add the
+    // within-hemisphere part.
+    cc.compute_fiber_crossings();
+    cc.compute_kernel2();
+    if (!nlOnly) cc.auto_kernel2();
+  }
+  writeKernel(cc, args.str(5), binary);
+  return 0;
+}
+
+int runClusteringCoeff(CommandContext& context) {
+  Args& args = context.args;
+  args.require(6);
+  const bool binary = commandIs(context, "-CC_clustering_coeff_bin");
+  std::unique_ptr<CC> cc = kernelOnSphere(context, kBw);
+  readKernel(*cc, args.str(2), binary);
+  std::vector<float> binR(kGridValues), binL(kGridValues), wR(kGridValues), wL(kGridValues),
+      sR(kGridValues), sL(kGridValues);
+  double scale = 1.0;
+  if (args.count() > 8) scale = static_cast<double>(fibreCount(args.str(7))) / fibreCount(args.str(8));
+  cc->compute_nodal_measures(binR.data(), binL.data(), wR.data(), wL.data(), sR.data(), sL.data(), scale);
+  writeGridArray(binR, args.str(3));
+  writeGridArray(binL, args.str(4));
+  writeGridArray(wR, args.str(5));
+  writeGridArray(wL, args.str(6));
+  return 0;
+}
+
+int runComputeConnectedness(CommandContext& context) {
+  Args& args = context.args;
+  args.require(4);
+  const bool binary = commandIs(context, "-CC_compute_connectedness_bin");
+  std::unique_ptr<CC> cc = kernelOnSphere(context, kBw);
+  readKernel(*cc, args.str(2), binary);
+  std::vector<float> sR(kGridValues), sL(kGridValues);
+  double scale = 1.0;
+  if (args.count() > 6) scale = static_cast<double>(fibreCount(args.str(5))) / fibreCount(args.str(6));
+  cc->compute_connectedness(sR.data(), sL.data(), scale);
+  writeGridArray(sR, args.str(3));
+  writeGridArray(sL, args.str(4));
+  return 0;
+}
+
+int runTestKernelMultiply(CommandContext& context) {
+  Args& args = context.args;
+  std::unique_ptr<CC> cc = kernelOnSphere(context, 4);
+  cc->read_kernel_bin(args.str(2));
+  OpenFile in = openFile(args.str(3), "rb");
+  const std::size_t n = rawValueCount(in);
+  // The product covers every id of the kernel.
+  if (n != static_cast<std::size_t>(CC::kIds))
+    failRun(1, stdout, "vector file %s holds %zu values, not %i\n", args.str(3), n, CC::kIds);
+  std::vector<float> vec = readFloats(in, n);
+  std::vector<float> out(n, 0.0f);
+  std::printf("N = %i\n", static_cast<int>(n));
+  std::printf("8*bw*bw = %i\n", 8 * 4 * 4);
+  cc->vector_kernel_product(vec.data(), out.data());
+  writeRawFile(args.str(4), out);
+  return 0;
+}
+
+// Network files are one hemisphere's grid values (poles optional); the pair
+// read from two lists spans every kernel id. The first listed file decides
+// the width of all, so it must hold one hemisphere.
+void requireNetworkWidth(const char* listPath) {
+  std::FILE* list = std::fopen(listPath, "r");
+  if (list == nullptr) failRun(1, stdout, "can't open %s\n", listPath);
+  std::string first;
+  for (int c = std::fgetc(list); c != EOF && c != '\n'; c = std::fgetc(list)) first += static_cast<char>(c);
+  const bool empty = std::feof(list) && first.empty();
+  std::fclose(list);
+  if (empty) return;
+  OpenFile file = openFile(first.c_str(), "rb");
+  const std::size_t n = rawValueCount(file);
+  if (n < static_cast<std::size_t>(CC::kHemi))
+    failRun(1, stdout, "network file %s holds %zu values, fewer than %i\n", first.c_str(), n, CC::kHemi);
+}
+
+// Networks (one per entry of the two lists) and their count.
+struct Networks {
+  float** arrays = nullptr;
+  int count = 0;
+  Networks(const char* listR, const char* listL) {
+    requireNetworkWidth(listR);
+    requireNetworkWidth(listL);
+    arrays = read_array_double_list(listR, listL, count, 0);
+  }
+  ~Networks() {
+    for (int i = 0; i < count; ++i) delete[] arrays[i];
+    delete[] arrays;
+  }
+  Networks(const Networks&) = delete;
+  Networks& operator=(const Networks&) = delete;
+};
+
+std::vector<float> readValues(const char* path) {
+  int n = 0;
+  float* values = read_array(path, n);
+  std::vector<float> out(values, values + n);
+  delete[] values;
+  return out;
+}
+
+int runApproximateKernel(CommandContext& context) {
+  Args& args = context.args;
+  const bool binary = commandIs(context, "-CC_approximate_kernel_bin");
+  int f1 = 1, f2 = 1;
+  if (args.count() > 9) {
+    f1 = fibreCount(args.str(8));
+    f2 = fibreCount(args.str(9));
+  }
+  std::unique_ptr<CC> cc = kernelOnSphere(context, kBw);
+  readKernel(*cc, args.str(2), binary);
+  Networks networks(args.str(3), args.str(4));
+  const std::vector<float> lambdas = readValues(args.str(5));
+  const int n = std::min(networks.count, static_cast<int>(lambdas.size()));
+  const Point errors = cc->approximate_kernel(networks.arrays, lambdas.data(), n, f1, f2);
+  writeKernel(*cc, args.str(6), binary);
+  OpenFile out = openFile(args.str(7), "w");
+  std::fprintf(out.get(), "%lf, %lf\n", errors.x, errors.y);
+  out.close();
+  return 0;
+}
+
+int runMatch(CommandContext& context) {
+  Args& args = context.args;
+  float maxL2 = 1.7f, minRatio = 0.7f;
+  const char* lambda1File = nullptr;
+  const char* lambda2File = nullptr;
+  for (int i = 15; i < args.count(); ++i) {
+    if (std::strcmp(args.str(i), "-max_L2_diff") == 0) maxL2 = static_cast<float>(args.real(++i));
+    if (std::strcmp(args.str(i), "-min_lambda_ratio") == 0) minRatio = static_cast<float>(args.real(++i));
+    if (std::strcmp(args.str(i), "-lambda1_match") == 0) lambda1File = args.str(++i);
+    if (std::strcmp(args.str(i), "-lambda2_match") == 0) lambda2File = args.str(++i);
+  }
+  Solid& right = context.readMesh(1, 2);
+  Solid& left = context.readMesh(2, 3);
+  CC cc(&right, &left);
+  cc.m_save_lambda1 = lambda1File != nullptr;
+  cc.m_lambda1_file = lambda1File;
+  cc.m_save_lambda2 = lambda2File != nullptr;
+  cc.m_lambda2_file = lambda2File;
+  Networks set1(args.str(4), args.str(5));
+  Networks set2(args.str(6), args.str(7));
+  const std::vector<float> lambdas1 = readValues(args.str(8));
+  const std::vector<float> lambdas2 = readValues(args.str(9));
+  const int n = std::min({static_cast<int>(lambdas1.size()), static_cast<int>(lambdas2.size()), set1.count,
+                          set2.count});
+  cc.match_eigennetworks(set1.arrays, set2.arrays, lambdas1.data(), lambdas2.data(), n, maxL2, minRatio);
+  cc.write_matched_networks(args.str(4), args.str(5), args.str(6), args.str(7), args.str(10), args.str(11),
+                            args.str(12), args.str(13), args.str(14));
+  return 0;
+}
+
+}  // namespace
 
 GroupWords connectivityWords() {
   // Usage texts shared by the words of a family.
@@ -14,10 +250,10 @@ GroupWords connectivityWords() {
       line(" [eignevals].raw [output kernel].raw [error out].txt (fibers1).ucf (fibers2).ucf")};
 
   GroupWords w(CommandGroup::Connectivity);
-  w.checked(243, "-CC", 5, ccUsage);
-  w.checked(244, "-CC_bin", 5, ccUsage).family("-CC");
-  w.checked(245, "-CC_nl_only", 5, ccUsage).family("-CC");
-  w.checked(246, "-CC_bin_nl_only", 5, ccUsage).family("-CC");
+  w.checked(243, "-CC", 5, ccUsage, runCC);
+  w.checked(244, "-CC_bin", 5, ccUsage, runCC).family("-CC");
+  w.checked(245, "-CC_nl_only", 5, ccUsage, runCC).family("-CC");
+  w.checked(246, "-CC_bin_nl_only", 5, ccUsage, runCC).family("-CC");
   w.checked(
       247, "-CC_match", 14,
       {fmt("usage: %s -CC_match [right hemi].m [left hemi].m [input R list1].txt "
@@ -32,17 +268,19 @@ GroupWords connectivityWords() {
        line("-min_lambda_ratio (float, default = 0.7) - minimum allowed ratio of eignevalues for "
             "match to be considered"),
        line("-lambda1_match (file.raw) - original matched lambdas from first kernel"),
-       line("-lambda2_match (file.raw) - original matched lambdas from second kernel")});
-  w.unchecked(248, "-CC_clustering_coeff");
-  w.unchecked(249, "-CC_clustering_coeff_bin").family("-CC_clustering_coeff");
-  w.unchecked(250, "-CC_compute_connectedness");
-  w.unchecked(251, "-CC_compute_connectedness_bin").family("-CC_compute_connectedness");
-  w.checked(253, "-CC_approximate_kernel", 7, ccApproximateKernelUsage);
-  w.checked(254, "-CC_approximate_kernel_bin", 7, ccApproximateKernelUsage)
+       line("-lambda2_match (file.raw) - original matched lambdas from second kernel")},
+      runMatch);
+  w.unchecked(248, "-CC_clustering_coeff", runClusteringCoeff);
+  w.unchecked(249, "-CC_clustering_coeff_bin", runClusteringCoeff).family("-CC_clustering_coeff");
+  w.unchecked(250, "-CC_compute_connectedness", runComputeConnectedness);
+  w.unchecked(251, "-CC_compute_connectedness_bin", runComputeConnectedness).family("-CC_compute_connectedness");
+  w.checked(253, "-CC_approximate_kernel", 7, ccApproximateKernelUsage, runApproximateKernel);
+  w.checked(254, "-CC_approximate_kernel_bin", 7, ccApproximateKernelUsage, runApproximateKernel)
       .family("-CC_approximate_kernel");
   w.checked(255, "-CC_test_kernel_multiply", 4,
             {fmt("usage: %s -CC_test_kernel_multiply [input kernel].raw [vector].raw "
-                 "[vector out].raw")});
+                 "[vector out].raw")},
+            runTestKernelMultiply);
   return w;
 }
 

@@ -16,6 +16,7 @@
 #include "core/WholeFile.h"
 #include "curves/ucfmesh.h"
 #include "mesh/Solid.h"
+#include "volume/Volume.h"
 
 namespace Tessary {
 

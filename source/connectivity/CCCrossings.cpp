@@ -12,6 +12,7 @@
 #include "curves/ucfmesh.h"
 #include "mesh/Solid.h"
 #include "volume/Grid3D.h"
+#include "volume/Volume.h"
 
 namespace Tessary {
 
@@ -28,6 +29,20 @@ void CC::use_distance_volume(int mesh, const Grid3D& grid, const floatArray3D& v
   m_grid_dims[mesh][0] = static_cast<double>(grid.m);
   m_grid_dims[mesh][1] = static_cast<double>(grid.n);
   m_grid_dims[mesh][2] = static_cast<double>(grid.p);
+}
+
+void CC::process_volume() {
+  // Both volumes first (each prints its grid set-up), then the distances.
+  m_right_volume = std::make_unique<Volume>(m_right, m_volume_ratio);
+  m_left_volume = std::make_unique<Volume>(m_left, m_volume_ratio);
+  Volume* volumes[2] = {m_right_volume.get(), m_left_volume.get()};
+  for (int v = 0; v < 2; ++v) {
+    Volume& vol = *volumes[v];
+    vol.SDalloc(vol.grid);
+    vol.Signed_distance(vol.SD, vol.grid);
+    vol.SDrelease();
+    use_distance_volume(v, vol.grid, vol.SD);
+  }
 }
 
 void CC::alloc_facegrids() {

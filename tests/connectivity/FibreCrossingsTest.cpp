@@ -12,6 +12,7 @@
 #include "curves/ucfmesh.h"
 #include "mesh/Solid.h"
 #include "volume/Grid3D.h"
+#include "volume/Volume.h"
 
 using Tessary::CC;
 using Tessary::Point;
@@ -194,4 +195,38 @@ TEST(FibreCrossings, CheckIntersectionTakesTheCrossingNearestTheSecondPoint) {
   // A box wholly outside the grid is not considered.
   EXPECT_FALSE(s.cc->check_intersection(Point(0, 9, 0), Point(0, 9.5, 0), 0, face, barry));
   EXPECT_EQ(face, -1);
+}
+
+// The same crossings with the volumes the object computes from the meshes.
+TEST(FibreCrossings, ProcessVolumeGivesTheMeshesOwnSignedDistances) {
+  TwoBalls s;
+  s.addFibre(line(Point(-1.4, 0.13, 0.07), Point(1.4, 0.13, 0.07), 29));
+  s.cc = std::make_unique<CC>(&s.right.mesh, &s.left.mesh, &s.fibres);
+  testing::internal::CaptureStdout();
+  s.cc->process_volume();
+  s.cc->alloc_facegrids();
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(s.cc->m_right_volume && s.cc->m_left_volume);
+  const Tessary::Grid3D& rg = s.cc->m_right_volume->grid;
+  EXPECT_EQ(s.cc->m_grid_min[0][0], static_cast<double>(rg.xMin));
+  EXPECT_EQ(s.cc->m_grid_max[0][2], static_cast<double>(rg.zMax));
+  EXPECT_EQ(s.cc->m_grid_dims[0][1], static_cast<double>(rg.n));
+  // The right grid covers the right ball only, the left grid the left ball.
+  EXPECT_LT(s.cc->m_grid_max[0][0], 0.0);
+  EXPECT_GT(s.cc->m_grid_min[1][0], 0.0);
+  // Inside near the centre, outside beyond the surface.
+  EXPECT_GT(s.cc->interpolate_min(0, s.right.centre, false), 0.5);
+  EXPECT_GT(s.cc->interpolate_min(1, s.left.centre, false), 0.5);
+  EXPECT_LT(s.cc->interpolate_min(0, s.right.centre + Point(0, 0, 1.05), true), 0.0);
+
+  testing::internal::CaptureStdout();
+  s.cc->compute_fiber_crossings();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "on level 0\nstart internal, end internal, both internal: 1 1 1\n");
+  EXPECT_EQ(s.cc->m_end_mesh[0][0], 0);
+  EXPECT_EQ(s.cc->m_end_mesh[0][1], 1);
+  expectOnFace(s.right.mesh, s.cc->m_end_face[0][0], s.cc->m_end_barry[0][0],
+               sphereHit(s.right.centre, 0.13, 0.07, -1));
+  expectOnFace(s.left.mesh, s.cc->m_end_face[0][1], s.cc->m_end_barry[0][1],
+               sphereHit(s.left.centre, 0.13, 0.07, 1));
 }
