@@ -1,6 +1,113 @@
 #include "cli/LandmarkWarpCommands.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "curves/ucfmesh.h"
+#include "registration/SP_LM_warp.h"
+
 namespace gyrant {
+
+using Tessary::CurveEnds;
+using Tessary::SP_LM_warp;
+using Tessary::ucfmesh;
+
+namespace {
+
+int runLandmarkSphereWarp(CommandContext& context) {
+  Args& args = context.args;
+  const int argc = args.count();
+  // The words without a digit and "3" smooth and resample the later curves;
+  // "3" and "4" smooth and apply the field themselves.
+  const bool resampleCurves =
+      commandIs(context, "-landmark_sphere_warp") || commandIs(context, "-landmark_sphere_warp3");
+  const bool fieldByCommand =
+      commandIs(context, "-landmark_sphere_warp3") || commandIs(context, "-landmark_sphere_warp4");
+
+  int P = argc;
+  for (int i = 7; i < argc; ++i)
+    if (args.str(i)[0] == '-') {
+      P = i;
+      break;
+    }
+
+  double sigma = 0.0;
+  double ratio = 0.3;
+  std::string arcsinPath, arclengthPath, rotationPath;
+  bool preAlign = false;
+  if (P < argc) {
+    std::printf("argc1 = %i\n", P);
+    for (int i = P; i < argc; ++i) {
+      if (std::strcmp(args.str(i), "-sigma") == 0) sigma = args.real(++i);
+      if (i < argc && std::strcmp(args.str(i), "-res_ratio") == 0) ratio = args.real(++i);
+      if (i < argc && std::strcmp(args.str(i), "-print_arcsin_field") == 0)
+        arcsinPath = args.str(++i);
+      if (i < argc && std::strcmp(args.str(i), "-print_arclength_field") == 0)
+        arclengthPath = args.str(++i);
+      if (i < argc && std::strcmp(args.str(i), "-rotaton_pre_alignment") == 0) {
+        rotationPath = args.str(++i);
+        preAlign = true;
+      }
+    }
+  }
+  const int N = (P - 6) / 2;
+
+  const int bw = args.integer(2);
+  context.readMesh(1, 3);
+  context.readMesh(2, 4);
+  std::printf("N = %i\n", N);
+
+  ucfmesh source, target;
+  source.Read_contours(args.str(5), false);
+  target.Read_contours(args.str(5 + N), false);
+  for (int k = 1; k < N; ++k) {
+    ucfmesh A, B;
+    A.Read_contours(args.str(5 + k), false);
+    B.Read_contours(args.str(5 + N + k), false);
+    if (resampleCurves) {
+      A.smoothing_iters(50, 0.1, CurveEnds::Fixed);
+      B.smoothing_iters(50, 0.1, CurveEnds::Fixed);
+      A.resample(static_cast<float>(ratio));
+      // 100 * 2^-23 keeps the product from falling just short of A's count.
+      const float factor = static_cast<float>(
+          (static_cast<double>(A.point_num.at(0).at(0)) + 1.1920928955078125e-05) /
+          static_cast<double>(B.point_num.at(0).at(0)));
+      B.resample(factor);
+    }
+    source.add_contour(k, A.point_num.at(0).at(0), A.x_data[0][0].data(), A.y_data[0][0].data(),
+                       A.z_data[0][0].data());
+    target.add_contour(k, B.point_num.at(0).at(0), B.x_data[0][0].data(), B.y_data[0][0].data(),
+                       B.z_data[0][0].data());
+  }
+
+  SP_LM_warp warp(bw, &context.mesh(1), &context.mesh(2), &source, &target);
+  warp.smooth_apply = !fieldByCommand;
+  warp.pre_align = preAlign;
+  warp.compute_spherical_projections();
+
+  if (fieldByCommand) {
+    if (sigma > 0.0) warp.smooth_field(sigma);
+    warp.apply_warp();
+    if (!arclengthPath.empty()) writeMesh(warp.field, arclengthPath.c_str());
+    if (!arcsinPath.empty()) {
+      warp.convert_to_arcsin();
+      writeMesh(warp.field, arcsinPath.c_str());
+    }
+  }
+  writeMesh(warp.sphere, args.str(P - 1));
+
+  if (preAlign) {
+    OpenFile rotation = openFile(rotationPath.c_str(), "w");
+    std::fprintf(rotation.get(), "%f %f %f\n", warp.alpha, warp.beta, warp.gamma);
+    rotation.close();
+  }
+  return 0;
+}
+
+}  // namespace
 
 GroupWords landmarkWarpWords() {
   // Usage texts shared by the words of a family.
@@ -16,12 +123,12 @@ GroupWords landmarkWarpWords() {
       line("-rotaton_pre_alignment [rotation angles].txt")};
 
   GroupWords w(CommandGroup::LandmarkWarp);
-  w.checked(227, "-landmark_sphere_warp", 7, landmarkSphereWarpUsage);
-  w.checked(228, "-landmark_sphere_warp2", 7, landmarkSphereWarpUsage)
+  w.checked(227, "-landmark_sphere_warp", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp);
+  w.checked(228, "-landmark_sphere_warp2", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .family("-landmark_sphere_warp");
-  w.checked(229, "-landmark_sphere_warp3", 7, landmarkSphereWarpUsage)
+  w.checked(229, "-landmark_sphere_warp3", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .family("-landmark_sphere_warp");
-  w.checked(230, "-landmark_sphere_warp4", 7, landmarkSphereWarpUsage)
+  w.checked(230, "-landmark_sphere_warp4", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .family("-landmark_sphere_warp");
   return w;
 }

@@ -1,6 +1,432 @@
 #include "cli/SphereWarpCommands.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+#include <vector>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "core/RunEnd.h"
+#include "harmonics/FST.h"
+#include "harmonics/SemiNaiveTransform.h"
+#include "meshproc/PMRecords.h"
+#include "registration/Field2Matrix.h"
+#include "registration/FundForm.h"
+#include "registration/MetricMean.h"
+#include "registration/MetricTensorMismatch.h"
+#include "registration/SurfRecon.h"
+#include "spheremap/BrumeRoutines.h"
+#include "spheremap/FastSampling.h"
+#include "spheremap/RegularAttribute.h"
+
 namespace gyrant {
+
+using Tessary::BrumeRoutines;
+using Tessary::failRun;
+using Tessary::FastSampling;
+using Tessary::MetricTensorMismatch;
+using Tessary::SurfRecon;
+using Tessary::Field2Matrix;
+using Tessary::FundForm;
+using Tessary::MetricMean;
+using Tessary::Point;
+using Tessary::Solid;
+using Tessary::Vertex;
+
+namespace {
+
+// Visits the vertices in id order with their rank, counted from 1.
+template <typename Visit>
+void forEachRanked(Solid& mesh, Visit visit) {
+  int rank = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) visit(*it.value(), ++rank);
+}
+
+int runApplySphereWarpArcsin2(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = args.integer(2);
+  const double s = commandIs(context, "-apply_sphere_warp_arcsin4") ? -1.0 : 1.0;
+  Solid& sphere = context.readMesh(1, 3);
+  Solid& field = context.readMesh(8, 4);
+  const int grid = 4 * bw * bw;
+  const int n = grid + 2;
+  // A field that does not fit the grid would be written past its arrays.
+  if (bw < 1 || field.numVertices() > n || field.numVertices() < grid)
+    failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", args.str(4), bw);
+  std::vector<float> X(static_cast<std::size_t>(n), 0.0f), Y(X), Z(X);
+  forEachRanked(field, [&](const Vertex& v, int rank) {
+    X[rank - 1] = static_cast<float>(v.point.x);
+    Y[rank - 1] = static_cast<float>(v.point.y);
+    Z[rank - 1] = static_cast<float>(v.point.z);
+  });
+  // A field without its two pole vertices takes its poles from the rings next to them.
+  if (field.numVertices() == grid) {
+    ::reset_pole_vals(X.data(), bw);
+    ::reset_pole_vals(Y.data(), bw);
+    ::reset_pole_vals(Z.data(), bw);
+  }
+  std::vector<Point> D(static_cast<std::size_t>(sphere.numVertices()));
+  forEachRanked(sphere, [&](const Vertex& v, int rank) {
+    const double phi = v.point.phi();
+    const double theta = v.point.theta();
+    D[rank - 1] = Point(BrumeRoutines::sphere_interpolate(X.data(), phi, theta, bw, false),
+                        BrumeRoutines::sphere_interpolate(Y.data(), phi, theta, bw, false),
+                        BrumeRoutines::sphere_interpolate(Z.data(), phi, theta, bw, false)) *
+                  s;
+  });
+  sphere.warp_sphere_arcsin(D.data());
+  writeMesh(sphere, args.str(5));
+  return 0;
+}
+
+int runApplySphereWarpArcsin(CommandContext& context) {
+  Args& args = context.args;
+  const double s = commandIs(context, "-apply_sphere_warp_arcsin3") ? -1.0 : 1.0;
+  Solid& sphere = context.readMesh(1, 2);
+  Solid& field = context.readMesh(8, 3);
+  if (sphere.numVertices() != field.numVertices())
+    failRun(1, stdout, "sphere and warp have different number of verts");
+  std::vector<Point> D(static_cast<std::size_t>(field.numVertices()));
+  forEachRanked(field, [&](const Vertex& v, int rank) { D[rank - 1] = v.point * s; });
+  sphere.warp_sphere_arcsin(D.data());
+  writeMesh(sphere, args.str(4));
+  return 0;
+}
+
+// The metric file at `path`: its float values, or the run ends with
+// "file %s does not exist\n".
+std::vector<float> readMetricFile(const char* path, std::size_t& count) {
+  std::FILE* raw = std::fopen(path, "rb");
+  if (raw == nullptr) failRun(1, stdout, "file %s does not exist\n", path);
+  OpenFile file(raw, path);
+  count = rawValueCount(file);
+  return readFloats(file, count);
+}
+
+int runAverageMetric(CommandContext& context) {
+  Args& args = context.args;
+  const int N = args.count() - 3;
+  std::printf("N = %i\n", N);
+  std::size_t L = 0;
+  readMetricFile(args.str(2), L);
+  if (L % 3 != 0) failRun(1, stdout, "metrics must be stored as triplets");
+  const std::size_t V = L / 3;
+  std::vector<std::vector<float>> files;
+  for (int k = 0; k < N; ++k) {
+    std::size_t count = 0;
+    files.push_back(readMetricFile(args.str(2 + k), count));
+    if (count != L)
+      failRun(1, stdout, "array %s has different length than first input\n", args.str(2 + k));
+  }
+  std::puts("done reading");
+  std::vector<Point> samples(static_cast<std::size_t>(N));
+  MetricMean mean(samples.data(), N);
+  std::vector<float> out(L);
+  for (std::size_t v = 0; v < V; ++v) {
+    for (int k = 0; k < N; ++k)
+      samples[static_cast<std::size_t>(k)] =
+          Point(files[k][3 * v], files[k][3 * v + 1], files[k][3 * v + 2]);
+    const Point m = mean.find_mean(100, 1e-6);
+    out[3 * v] = static_cast<float>(m.x);
+    out[3 * v + 1] = static_cast<float>(m.y);
+    out[3 * v + 2] = static_cast<float>(m.z);
+  }
+  std::puts("thru means");
+  writeRawFile(args.str(args.count() - 1), out);
+  return 0;
+}
+
+int runStoreMetricDistortion(CommandContext& context) {
+  Args& args = context.args;
+  Solid& first = context.readMesh(1, 2);
+  Solid& second = context.readMesh(2, 3);
+  OpenFile corners = openFile(args.str(4), "wb");
+  OpenFile edges = openFile(args.str(5), "wb");
+  OpenFile angles = openFile(args.str(6), "wb");
+  OpenFile distances = openFile(args.str(7), "wb");
+  std::vector<float> C(3 * static_cast<std::size_t>(first.numFaces()));
+  std::vector<float> E(static_cast<std::size_t>(first.numEdges()));
+  std::vector<float> A(static_cast<std::size_t>(first.numVertices())), D(A);
+  try {
+    first.MetricDistortion(second, C.data(), E.data(), A.data(), D.data());
+  } catch (const std::out_of_range&) {
+    failRun(1, stdout, "%s does not have the vertices and edges of %s\n", args.str(3),
+            args.str(2));
+  }
+  writeFloats(corners, C.data(), C.size());
+  writeFloats(edges, E.data(), E.size());
+  writeFloats(angles, A.data(), A.size());
+  writeFloats(distances, D.data(), D.size());
+  corners.close();
+  edges.close();
+  angles.close();
+  distances.close();
+  return 0;
+}
+
+int runCompareSphereWarps(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = args.integer(2);
+  Solid& T = context.readMesh(8, 3);
+  Solid& W = context.readMesh(1, 4);
+  const int grid = 4 * bw * bw;
+  if (T.numVertices() != grid && T.numVertices() != grid + 2)
+    failRun(1, stdout, "target warp doesn't match bandwidth");
+  if (W.numVertices() != grid && W.numVertices() != grid + 2)
+    failRun(1, stdout, "new warp doesn't match bandwidth");
+  const double cell = 0.5 * (M_PI / bw) * (M_PI / bw);
+  double Sd = 0, St = 0, Sw = 0, Stw = 0, Sr = 0;
+  for (AVL::TreeIterator<Vertex> it(T.vertices); !it.end(); ++it) {
+    const Vertex& tv = *it.value();
+    const Vertex* wv = W.idVertex(tv.id);
+    if (wv == nullptr) failRun(1, stdout, "%s has no vertex %i\n", args.str(4), tv.id);
+    const Point t = tv.point;
+    const Point w = wv->point;
+    // The poles stand for no grid cell.
+    const double a =
+        tv.id >= 1 && tv.id <= grid
+            ? cell * std::sin(Solid::point_on_sphere(tv.id - 1, bw).theta())
+            : 0.0;
+    const Point diff = t - w;
+    const double d = diff.norm();
+    Sd += a * d * d;
+    St += a * (t * t);
+    Sw += a * (w * w);
+    Stw += a * (t * w);
+    // A zero target vector adds nothing rather than 0/0.
+    if (t.norm() > 0.0) Sr += a * d / t.norm();
+  }
+  OpenFile out = openFile(args.str(5), "w");
+  const double rootT = std::sqrt(St);
+  const double rootW = std::sqrt(Sw);
+  std::fprintf(out.get(), "%lf\t%lf\t%lf\t%lf\t%lf\n", std::sqrt(Sd) / (4.0 * M_PI),
+               rootT > 0.0 ? Sd / rootT : 0.0, Stw,
+               rootT * rootW > 0.0 ? Stw / (rootT * rootW) : 0.0, Sr / (4.0 * M_PI));
+  out.close();
+  return 0;
+}
+
+int runTestResamplingMatrix(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = args.integer(2);
+  Solid& fieldMesh = context.readMesh(1, 3);
+  const int grid = 4 * bw * bw;
+  const int n = grid + 2;
+  if (bw < 1 || fieldMesh.numVertices() > n || fieldMesh.numVertices() < grid)
+    failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
+  std::vector<float> input = readRawFile(args.str(4), static_cast<std::size_t>(n));
+  ::reset_pole_vals(input.data(), bw);
+  std::vector<Point> field(static_cast<std::size_t>(n));
+  forEachRanked(fieldMesh, [&](const Vertex& v, int rank) { field[rank - 1] = v.point; });
+  ::reset_pole_vals(field.data(), bw);
+  Field2Matrix matrix(bw, field.data());
+  matrix.Process();
+  if (matrix.unlocated > 0)
+    std::printf("%i grid points lie in no face of the warped grid\n", matrix.unlocated);
+  std::vector<float> output(static_cast<std::size_t>(n));
+  matrix.apply_resampling(input.data(), output.data());
+  writeRawFile(args.str(5), output);
+  return 0;
+}
+
+int runSampleMetricTensors(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = args.integer(2);
+  if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
+  Solid& surface = context.readMesh(1, 3);
+  Solid& map = context.readMesh(8, 4);
+  OpenFile out = openFile(args.str(5), "wb");
+  Solid& samples = context.mesh(3);
+  samples.generate_regular_sphere(bw, 0, 0);
+  samples.close_boundaries(false);
+  FundForm form(&surface, &map, &samples);
+  BrumeRoutines::find_spherical_uv(bw, &samples, &map, true);
+  try {
+    form.Compute_I();
+  } catch (const std::out_of_range&) {
+    failRun(1, stdout, "%s does not have the vertices of %s\n", args.str(3), args.str(4));
+  }
+  std::vector<float> values(3 * n, 0.0f);
+  int unlocated = 0;
+  for (std::size_t k = 0; k < n && k < form.metric.size(); ++k) {
+    const Point& I = form.metric[k];
+    // Samples that no face of the map holds keep a zero tensor.
+    if (I.x == 0.0 && I.y == 0.0 && I.z == 0.0) ++unlocated;
+    values[3 * k] = static_cast<float>(I.x);
+    values[3 * k + 1] = static_cast<float>(I.y);
+    values[3 * k + 2] = static_cast<float>(I.z);
+  }
+  if (unlocated > 0) std::printf("%i samples lie in no face of the spherical map\n", unlocated);
+  writeFloats(out, values.data(), values.size());
+  out.close();
+  return 0;
+}
+
+int runTestFundForm(CommandContext& context) {
+  Args& args = context.args;
+  Solid& surface = context.readMesh(1, 2);
+  Solid& sphere = context.readMesh(8, 3);
+  Solid& samples = context.readMesh(2, 4);
+  FastSampling sampler(&sphere, &samples, &surface);
+  sampler.coordinate_mode = true;
+  sampler.Process();
+  FundForm form(&surface, &sphere, &samples);
+  try {
+    form.Compute_I();
+  } catch (const std::out_of_range&) {
+    failRun(1, stdout, "%s does not have the vertices of %s\n", args.str(2), args.str(3));
+  }
+  return 0;
+}
+
+int runTestMetricMismatch(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = args.integer(2);
+  if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  Solid& target = context.readMesh(1, 3);
+  Solid& targetSphere = context.readMesh(2, 4);
+  Solid& templ = context.readMesh(3, 5);
+  Solid& templSphere = context.readMesh(4, 6);
+  std::vector<Point> field(4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2);
+  try {
+    MetricTensorMismatch mismatch(&target, &templ, &targetSphere, &templSphere, field.data(), bw);
+  } catch (const std::out_of_range&) {
+    failRun(1, stdout, "the surfaces do not have the vertices of their spheres\n");
+  }
+  return 0;
+}
+
+int runSurfRecon(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = args.integer(2);
+  if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
+  Solid& surface = context.readMesh(2, 3);
+  surface.close_boundaries(false);
+  Solid& sphere = context.mesh(3);
+  sphere.generate_regular_sphere(bw, 0, 0);
+  sphere.close_boundaries(false);
+  std::vector<float> metric = readRawFile(args.str(4), 3 * n);
+  std::vector<float> curvature = readRawFile(args.str(5), n);
+  std::printf("file %s, first entry %f\n", args.str(4), static_cast<double>(metric[0]));
+  std::vector<Point> metrics(n);
+  for (std::size_t k = 0; k < n; ++k)
+    metrics[k] = Point(metric[3 * k], metric[3 * k + 1], metric[3 * k + 2]);
+  SurfRecon recon(&sphere, metrics.data(), curvature.data());
+  recon.bw = bw;
+  recon.Process(&surface);
+  writeMesh(surface, args.str(6));
+  return 0;
+}
+
+int runRandomSphereWarp(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = args.integer(2);
+  if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  Solid& sphere = context.readMesh(1, 3);
+  const double sigma = args.real(4);
+  const double scale = args.real(5);
+  Solid& fieldMesh = context.mesh(8);
+  fieldMesh.generate_regular_sphere(bw, 0, 0);
+  const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
+  std::vector<Point> F(n);
+  srandom(static_cast<unsigned>(time(nullptr)));
+  Tessary::FST transform(F.data(), bw, true);
+  transform.Process_FST();
+  // One uniform draw in (-scale / 2, scale / 2], taken in single precision.
+  auto draw = [scale]() {
+    const int r = std::rand() % 2147483647;
+    const float u = static_cast<float>(r) * 4.656612873077392578125e-10f;
+    return scale * (0.5 - static_cast<double>(u));
+  };
+  for (int l = 1; l <= bw - 2; ++l)
+    for (int m = 0; m <= l; ++m) {
+      const std::size_t p = static_cast<std::size_t>(::tarnindex(m, l, bw));
+      const std::size_t q = static_cast<std::size_t>(::tarnindex(-m, l, bw));
+      transform.re1[p] = draw();
+      transform.im1[p] = draw();
+      transform.re2[p] = draw();
+      transform.im2[p] = draw();
+      transform.re1[q] = transform.re1[p];
+      transform.im1[q] = -transform.im1[p];
+      transform.re2[q] = transform.re2[p];
+      transform.im2[q] = -transform.im2[p];
+    }
+  transform.convolve_gaussian2(sigma);
+  transform.inverse_general(bw);
+  std::printf("2-norm of warp after smoothing %lf\n", transform.norm2());
+  forEachRanked(fieldMesh, [&](Vertex& v, int rank) { v.point = F[rank - 1]; });
+  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it) {
+    Point& p = it.value()->point;
+    const Point v = BrumeRoutines::sphere_interpolate_PT(F.data(), p.phi(), p.theta(), bw, true);
+    p = p * std::sqrt(1.0 - v * v) + v;
+  }
+  writeMesh(sphere, args.str(6));
+  if (args.count() > 7) writeMesh(fieldMesh, args.str(7));
+  return 0;
+}
+
+int runInvertSphereWarpArcsin(CommandContext& context) {
+  Args& args = context.args;
+  const int bw = args.integer(2);
+  const int grid = 4 * bw * bw;
+  const std::size_t n = static_cast<std::size_t>(grid) + 2;
+  Solid& warp = context.readMesh(1, 3);
+  // A field that does not fit the grid would be written past its arrays.
+  if (bw < 1 || warp.numVertices() > grid + 2 || warp.numVertices() < grid)
+    failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
+  Solid& regular = context.mesh(8);
+  Solid& warped = context.mesh(5);
+  for (Solid* s : {&regular, &warped}) {
+    s->generate_regular_sphere(bw, 0, 0);
+    s->close_boundaries(false);
+    s->reset_id2s();
+  }
+  std::vector<Point> D(n), E(n);
+  forEachRanked(warp, [&](const Vertex& v, int rank) { D[rank - 1] = v.point; });
+  ::reset_pole_vals(D.data(), bw);
+  warped.warp_sphere_arcsin(D.data());
+  // The vector from each warped grid point back to its grid point, in the
+  // tangent plane at the warped point.
+  forEachRanked(regular, [&](const Vertex& g, int rank) {
+    const Point q = warped.idVertex(g.id)->point;
+    const Point back = g.point - q;
+    D[rank - 1] = back - q * (back * q);
+  });
+  BrumeRoutines::find_spherical_uv(bw, &regular, &warped, true);
+  BrumeRoutines::sample_field(D.data(), E.data(), &regular, &warped);
+  std::vector<bool> located(n, false);
+  bool someUnlocated = false;
+  for (AVL::TreeIterator<Vertex> it(regular.vertices); !it.end(); ++it) {
+    const Vertex* v = it.value();
+    const std::size_t k = static_cast<std::size_t>(v->id - 1);
+    const Tessary::vertexPlaneTrait* t = Tessary::findTrait<Tessary::vertexPlaneTrait>(v);
+    located[k] = t != nullptr && t->m_found;
+    if (!located[k]) someUnlocated = true;
+    D[k] = E[k];
+  }
+  Tessary::FST transform(D.data(), bw, true);
+  if (someUnlocated) {
+    // Unlocated grid points take values diffused from their located neighbours.
+    for (int round = 0; round < 10; ++round) {
+      transform.Process_FST();
+      transform.convolve_gaussian2(1e-6);
+      transform.inverse_general(bw);
+      for (std::size_t k = 0; k < n; ++k)
+        if (located[k]) D[k] = E[k];
+    }
+  }
+  ::reset_pole_vals(D.data(), bw);
+  forEachRanked(warp, [&](Vertex& v, int rank) { v.point = D[rank - 1]; });
+  writeMesh(warp, args.str(4));
+  return 0;
+}
+
+}  // namespace
 
 GroupWords sphereWarpWords() {
   // Usage texts shared by the words of a family.
@@ -11,35 +437,47 @@ GroupWords sphereWarpWords() {
       fmt("usage: %s %s  [input sphere].m [input warp].m [ouput sphere].m\n")};
 
   GroupWords w(CommandGroup::SphereWarp);
-  w.unchecked(207, "-testFundForm");
-  w.unchecked(208, "-testMetricMismatch");
+  w.unchecked(207, "-testFundForm", runTestFundForm);
+  w.unchecked(208, "-testMetricMismatch", runTestMetricMismatch);
   w.checked(213, "-store_metric_distortion", 7,
             {fmt("usage: %s %s [mesh1].m [mesh2].m"),
              line(" [corner distort].raw [edge length distort].raw "
-                  "[(absolute) vert angle].raw [vert distance].raw")});
+                  "[(absolute) vert angle].raw [vert distance].raw")},
+            runStoreMetricDistortion);
   w.checked(214, "-sample_metric_tensors", 5,
             {fmt("usage: %s %s [bw] [orig].m [sphere].m  "
-                 "[sampled metric tensors].raw\n")});
+                 "[sampled metric tensors].raw\n")},
+            runSampleMetricTensors);
   w.checked(215, "-surf_recon", 6,
             {fmt("usage: %s %s [bw] [initialization].m [sampled metric].raw "
-                 "[sampled curvature].raw [output].m\n")});
+                 "[sampled curvature].raw [output].m\n")},
+            runSurfRecon);
   w.checked(216, "-average_metric", 4,
-            {fmt("usage: %s %s [metric_1].raw ... [metric_n].raw [mean].raw\n")});
+            {fmt("usage: %s %s [metric_1].raw ... [metric_n].raw [mean].raw\n")},
+            runAverageMetric);
   w.checked(217, "-random_sphere_warp", 6,
             {fmt("usage:%s -random_sphere_warp [bw] [input sphere].m [sigma] [scale] "
-                 "[output sphere].m (warp).m\n")});
+                 "[output sphere].m (warp).m\n")},
+            runRandomSphereWarp);
   w.checked(218, "-compare_sphere_warps", 5,
-            {fmt("usage: %s %s [bw] [target warp].m [warp].m [output].txt\n")});
+            {fmt("usage: %s %s [bw] [target warp].m [warp].m [output].txt\n")},
+            runCompareSphereWarps);
   w.checked(220, "-invert_sphere_warp_arcsin", 4,
-            {fmt("usage: %s %s [bw] [input warp].m [ouput warp].m\n")});
+            {fmt("usage: %s %s [bw] [input warp].m [ouput warp].m\n")},
+            runInvertSphereWarpArcsin);
   w.checked(221, "-test_resampling_matrix", 5,
             {fmt("usage: %s %s [bw] [spherical field].m [reg attribute].raw "
-                 "[new reg attribute].raw")});
-  w.checked(222, "-apply_sphere_warp_arcsin2", 5, applySphereWarpArcsin2Usage);
-  w.checked(223, "-apply_sphere_warp_arcsin4", 5, applySphereWarpArcsin2Usage)
+                 "[new reg attribute].raw")},
+            runTestResamplingMatrix);
+  w.checked(222, "-apply_sphere_warp_arcsin2", 5, applySphereWarpArcsin2Usage,
+            runApplySphereWarpArcsin2);
+  w.checked(223, "-apply_sphere_warp_arcsin4", 5, applySphereWarpArcsin2Usage,
+            runApplySphereWarpArcsin2)
       .family("-apply_sphere_warp_arcsin2");
-  w.checked(224, "-apply_sphere_warp_arcsin", 4, applySphereWarpArcsinUsage);
-  w.checked(225, "-apply_sphere_warp_arcsin3", 4, applySphereWarpArcsinUsage)
+  w.checked(224, "-apply_sphere_warp_arcsin", 4, applySphereWarpArcsinUsage,
+            runApplySphereWarpArcsin);
+  w.checked(225, "-apply_sphere_warp_arcsin3", 4, applySphereWarpArcsinUsage,
+            runApplySphereWarpArcsin)
       .family("-apply_sphere_warp_arcsin");
   return w;
 }

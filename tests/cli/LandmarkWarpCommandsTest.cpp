@@ -1,0 +1,148 @@
+// End-to-end tests of the landmark sphere warp commands on the closed regular
+// sphere of bandwidth 4, with landmarks sitting on its vertices so that the
+// warp's effect on those vertices is known exactly.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cli/SphereFixtures.h"
+#include "cli/UcfTextFixtures.h"
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+const int kBw = 4;
+// Two grid vertices of one ring away from the poles; each target is the next
+// vertex of the same ring, a turn about z by pi / bw.
+const std::vector<int> kSourceIds = {3 * 2 * kBw + 2, 3 * 2 * kBw + 5};
+
+struct Fixture {
+  TempDir dir;
+  std::map<int, Point> sphere;
+};
+
+std::vector<Point> at(const std::map<int, Point>& points, const std::vector<int>& ids, int shift) {
+  std::vector<Point> out;
+  for (int id : ids) out.push_back(points.at(id + shift));
+  return out;
+}
+
+void writeInputs(Fixture& f) {
+  writeSphere(f.dir, "s.m", kBw, true);
+  writeSphere(f.dir, "t.m", kBw, true);
+  f.sphere = vertexPoints(f.dir, "s.m");
+  writeCurve(f.dir, "s.ucf", at(f.sphere, kSourceIds, 0));
+  writeCurve(f.dir, "t.ucf", at(f.sphere, kSourceIds, 1));
+}
+
+double angle(const Point& a, const Point& b) {
+  return std::acos(std::max(-1.0, std::min(1.0, (a * b) / (a.norm() * b.norm()))));
+}
+
+TEST(LandmarkSphereWarp, FewArgumentsPrintTheUsageText) {
+  for (const char* word : {"-landmark_sphere_warp", "-landmark_sphere_warp4"}) {
+    TempDir dir;
+    const RunResult r = gyrant(dir, {word, "4", "s.m", "t.m", "s.ucf", "t.ucf"});
+    EXPECT_EQ(r.status, 1) << word;
+    EXPECT_EQ(r.out.rfind("usage: ", 0), 0u) << word;
+    EXPECT_NE(r.out.find("-rotaton_pre_alignment [rotation angles].txt"), std::string::npos);
+  }
+}
+
+TEST(LandmarkSphereWarp, OnePairMovesItsVerticesOntoTheTargetsAndWritesBothFieldConventions) {
+  for (const char* word : {"-landmark_sphere_warp3", "-landmark_sphere_warp4"}) {
+    SCOPED_TRACE(word);
+    Fixture f;
+    writeInputs(f);
+    const RunResult r = gyrant(f.dir, {word, "4", "s.m", "t.m", "s.ucf", "t.ucf", "w.m",
+                                       "-print_arclength_field", "len.m", "-print_arcsin_field",
+                                       "sin.m"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("argc1 = 8\n"), std::string::npos);
+    EXPECT_NE(r.out.find("N = 1\n"), std::string::npos);
+    const auto warped = vertexPoints(f.dir, "w.m");
+    const auto arclength = vertexPoints(f.dir, "len.m");
+    const auto arcsin = vertexPoints(f.dir, "sin.m");
+    EXPECT_EQ(warped.size(), f.sphere.size());
+    for (int id : kSourceIds) {
+      expectNear(warped.at(id), f.sphere.at(id + 1), 1e-5);
+      const double turn = angle(f.sphere.at(id), f.sphere.at(id + 1));
+      EXPECT_NEAR(arclength.at(id).norm(), turn, 1e-5);
+      EXPECT_NEAR(arcsin.at(id).norm(), std::sin(turn), 1e-5);
+      // Same direction in both conventions, tangent to the sphere.
+      EXPECT_NEAR(angle(arclength.at(id), arcsin.at(id)), 0.0, 1e-4);
+      EXPECT_NEAR(arclength.at(id) * f.sphere.at(id), 0.0, 1e-5);
+    }
+  }
+}
+
+TEST(LandmarkSphereWarp, WordsThatSmoothInsideAcceptTheFieldOptionsAndWriteNoFieldFile) {
+  for (const char* word : {"-landmark_sphere_warp", "-landmark_sphere_warp2"}) {
+    SCOPED_TRACE(word);
+    Fixture f;
+    writeInputs(f);
+    const RunResult r =
+        gyrant(f.dir, {word, "4", "s.m", "t.m", "s.ucf", "t.ucf", "w.m", "-sigma", "0.01",
+                       "-print_arclength_field", "len.m", "-print_arcsin_field", "sin.m"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("warped\n"), std::string::npos);
+    EXPECT_FALSE(exists(f.dir, "len.m"));
+    EXPECT_FALSE(exists(f.dir, "sin.m"));
+    const auto warped = vertexPoints(f.dir, "w.m");
+    EXPECT_EQ(warped.size(), f.sphere.size());
+    // The landmarks are pulled toward their targets.
+    for (int id : kSourceIds)
+      EXPECT_LT(angle(warped.at(id), f.sphere.at(id + 1)),
+                angle(f.sphere.at(id), f.sphere.at(id + 1)));
+  }
+}
+
+TEST(LandmarkSphereWarp, PreAlignmentWritesItsAnglesAndLaterPairsAreResampled) {
+  Fixture f;
+  writeInputs(f);
+  // A second pair of ten ring vertices each, turned like the first.
+  std::vector<int> ring;
+  for (int k = 0; k < 6; ++k) ring.push_back(5 * 2 * kBw + 1 + k);
+  writeCurve(f.dir, "s2.ucf", at(f.sphere, ring, 0));
+  writeCurve(f.dir, "t2.ucf", at(f.sphere, ring, 1));
+  const RunResult r = gyrant(f.dir, {"-landmark_sphere_warp3", "4", "s.m", "t.m", "s.ucf", "s2.ucf",
+                                     "t.ucf", "t2.ucf", "w.m", "-res_ratio", "0.5",
+                                     "-rotaton_pre_alignment", "rot.txt"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("N = 2\n"), std::string::npos);
+  EXPECT_NE(r.out.find("exiting rotation stage\n"), std::string::npos);
+  double a = 0, b = 0, c = 0;
+  char rest = 0;
+  EXPECT_EQ(std::sscanf(readText(f.dir, "rot.txt").c_str(), "%lf %lf %lf%c", &a, &b, &c, &rest), 4);
+  EXPECT_EQ(rest, '\n');
+  EXPECT_TRUE(exists(f.dir, "w.m"));
+}
+
+TEST(LandmarkSphereWarp, RefusesCurvesOfDifferentSizesAndAnUnwritableRotationFile) {
+  {
+    Fixture f;
+    writeInputs(f);
+    writeCurve(f.dir, "t3.ucf", at(f.sphere, {20, 21, 22}, 0));
+    const RunResult r =
+        gyrant(f.dir, {"-landmark_sphere_warp2", "4", "s.m", "t.m", "s.ucf", "t3.ucf", "w.m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("tar: 3, src: 2\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(exists(f.dir, "w.m"));
+  }
+  {
+    Fixture f;
+    writeInputs(f);
+    const RunResult r =
+        gyrant(f.dir, {"-landmark_sphere_warp4", "4", "s.m", "t.m", "s.ucf", "t.ucf", "w.m",
+                       "-rotaton_pre_alignment", "no/such/dir/rot.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("no/such/dir/rot.txt"), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace

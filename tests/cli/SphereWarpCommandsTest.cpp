@@ -1,0 +1,365 @@
+// End-to-end tests of the sphere warp application and metric averaging
+// commands on the regular sphere of bandwidth 4, where each moved vertex is
+// known in closed form.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cli/SphereFixtures.h"
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+const int kBw = 4;
+
+// A tangent turn about z, small enough for the arcsin convention.
+Point turn(const Point& p) { return Point(-p.y, p.x, 0.0) * 0.1; }
+
+Point moved(const Point& p, const Point& v, double s) {
+  return p * std::sqrt(1.0 - v * v) + v * s;
+}
+
+TEST(ApplySphereWarpArcsin, MovesEachVertexByTheFieldOfItsRankEitherWay) {
+  for (const auto& [word, s] : {std::pair<const char*, double>{"-apply_sphere_warp_arcsin", 1.0},
+                                {"-apply_sphere_warp_arcsin3", -1.0}}) {
+    SCOPED_TRACE(word);
+    TempDir dir;
+    writeSphere(dir, "s.m", kBw, true);
+    writeSphere(dir, "f.m", kBw, true, [](int, Point p) { return turn(p); });
+    const auto sphere = vertexPoints(dir, "s.m");
+    const RunResult r = gyrant(dir, {word, "s.m", "f.m", "o.m"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto out = vertexPoints(dir, "o.m");
+    ASSERT_EQ(out.size(), sphere.size());
+    for (const auto& [id, p] : sphere) expectNear(out.at(id), moved(p, turn(p), s), 1e-5);
+  }
+}
+
+TEST(ApplySphereWarpArcsin, RefusesAFieldWithOtherVertices) {
+  TempDir dir;
+  writeSphere(dir, "s.m", kBw, true);
+  writeSphere(dir, "f.m", kBw, false);
+  const RunResult r = gyrant(dir, {"-apply_sphere_warp_arcsin", "s.m", "f.m", "o.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("sphere and warp have different number of verts"), std::string::npos);
+  EXPECT_FALSE(exists(dir, "o.m"));
+}
+
+TEST(ApplySphereWarpArcsin2, AConstantFieldMovesEveryVertexAlikeWithOrWithoutPoleVertices) {
+  const Point c(0.05, -0.02, 0.1);
+  for (bool closedField : {true, false})
+    for (const auto& [word, s] :
+         {std::pair<const char*, double>{"-apply_sphere_warp_arcsin2", 1.0},
+          {"-apply_sphere_warp_arcsin4", -1.0}}) {
+      SCOPED_TRACE(std::string(word) + (closedField ? " closed field" : " field without poles"));
+      TempDir dir;
+      writeSphere(dir, "s.m", kBw, true);
+      writeSphere(dir, "f.m", kBw, closedField, [&](int, Point) { return c; });
+      const auto sphere = vertexPoints(dir, "s.m");
+      const RunResult r = gyrant(dir, {word, "4", "s.m", "f.m", "o.m"});
+      ASSERT_EQ(r.status, 0) << r.out;
+      const auto out = vertexPoints(dir, "o.m");
+      ASSERT_EQ(out.size(), sphere.size());
+      for (const auto& [id, p] : sphere) expectNear(out.at(id), moved(p, c, s), 1e-5);
+    }
+}
+
+TEST(ApplySphereWarpArcsin2, RefusesAFieldLargerThanTheGrid) {
+  TempDir dir;
+  writeSphere(dir, "s.m", kBw, true);
+  writeSphere(dir, "f.m", kBw, true);
+  const RunResult r = gyrant(dir, {"-apply_sphere_warp_arcsin2", "2", "s.m", "f.m", "o.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("f.m"), std::string::npos) << r.out;
+  EXPECT_FALSE(exists(dir, "o.m"));
+}
+
+TEST(AverageMetric, MeanOfProportionalTensorsIsTheirGeometricMean) {
+  TempDir dir;
+  writeFloats(dir, "a.raw", {1, 0, 1, 2, 0.5, 3});
+  writeFloats(dir, "b.raw", {4, 0, 4, 2, 0.5, 3});
+  const RunResult r = gyrant(dir, {"-average_metric", "a.raw", "b.raw", "m.raw"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("N = 2\n"), std::string::npos);
+  EXPECT_NE(r.out.find("done reading\n"), std::string::npos);
+  EXPECT_NE(r.out.find("thru means\n"), std::string::npos);
+  const std::vector<float> m = readFloats(dir, "m.raw");
+  ASSERT_EQ(m.size(), 6u);
+  const std::vector<float> want = {2, 0, 2, 2, 0.5, 3};
+  // The descent stops at its own tolerance.
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(m[i], want[i], 1e-3) << i;
+}
+
+TEST(AverageMetric, RefusesMissingUnevenAndUnequalInputs) {
+  struct Case {
+    std::vector<float> a, b;
+    bool writeB;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{1, 0, 1}, {}, false, "file b.raw does not exist\n"},
+      {{1, 0, 1, 1}, {1, 0, 1, 1}, true, "metrics must be stored as triplets"},
+      {{1, 0, 1}, {1, 0, 1, 1, 0, 1}, true, "array b.raw has different length than first input\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir dir;
+    writeFloats(dir, "a.raw", c.a);
+    if (c.writeB) writeFloats(dir, "b.raw", c.b);
+    const RunResult r = gyrant(dir, {"-average_metric", "a.raw", "b.raw", "m.raw"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_FALSE(exists(dir, "m.raw"));
+  }
+}
+
+TEST(StoreMetricDistortion, AScaledCopyChangesLengthsByItsLogAndNoAngle) {
+  TempDir dir;
+  writeSphere(dir, "a.m", kBw, true);
+  writeSphere(dir, "b.m", kBw, true, [](int, Point p) { return p * 2.0; });
+  const auto mesh = loadMesh(dir, "a.m");
+  const RunResult r = gyrant(dir, {"-store_metric_distortion", "a.m", "b.m", "c.raw", "e.raw",
+                                   "va.raw", "vd.raw"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto corners = readFloats(dir, "c.raw");
+  const auto edges = readFloats(dir, "e.raw");
+  const auto angles = readFloats(dir, "va.raw");
+  const auto lengths = readFloats(dir, "vd.raw");
+  ASSERT_EQ(corners.size(), 3u * static_cast<std::size_t>(mesh->numFaces()));
+  ASSERT_EQ(edges.size(), static_cast<std::size_t>(mesh->numEdges()));
+  ASSERT_EQ(angles.size(), static_cast<std::size_t>(mesh->numVertices()));
+  ASSERT_EQ(lengths.size(), angles.size());
+  for (float c : corners) EXPECT_NEAR(c, 0.0, 1e-5);
+  for (float e : edges) EXPECT_NEAR(e, std::log(0.5), 1e-5);
+  for (float a : angles) EXPECT_NEAR(a, 0.0, 1e-5);
+  for (float l : lengths) EXPECT_NEAR(l, std::log(2.0), 1e-5);
+}
+
+TEST(StoreMetricDistortion, RefusesASecondMeshWithoutTheFirstOnesVertices) {
+  TempDir dir;
+  writeSphere(dir, "a.m", kBw, true);
+  writeSphere(dir, "b.m", 2, true);
+  const RunResult r = gyrant(dir, {"-store_metric_distortion", "a.m", "b.m", "c.raw", "e.raw",
+                                   "va.raw", "vd.raw"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("b.m"), std::string::npos) << r.out;
+}
+
+// The five numbers of a comparison line.
+std::vector<double> comparison(const TempDir& dir) {
+  std::vector<double> v(5, -1.0);
+  EXPECT_EQ(std::sscanf(readText(dir, "c.txt").c_str(), "%lf\t%lf\t%lf\t%lf\t%lf\n", &v[0],
+                        &v[1], &v[2], &v[3], &v[4]),
+            5);
+  return v;
+}
+
+TEST(CompareSphereWarps, AFieldAgainstItselfAndAgainstAZeroTarget) {
+  TempDir dir;
+  writeSphere(dir, "f.m", kBw, true, [](int, Point p) { return turn(p); });
+  writeSphere(dir, "z.m", kBw, true, [](int, Point) { return Point(0, 0, 0); });
+  // S_tw = sum of cell areas times |t|^2 over the grid vertices.
+  double Stw = 0.0;
+  const double cell = 0.5 * (M_PI / kBw) * (M_PI / kBw);
+  for (const auto& [id, t] : vertexPoints(dir, "f.m"))
+    if (id <= 4 * kBw * kBw)
+      Stw += cell * std::sin(Tessary::Solid::point_on_sphere(id - 1, kBw).theta()) * (t * t);
+  {
+    const RunResult r = gyrant(dir, {"-compare_sphere_warps", "4", "f.m", "f.m", "c.txt"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto v = comparison(dir);
+    EXPECT_NEAR(v[0], 0.0, 1e-6);
+    EXPECT_NEAR(v[1], 0.0, 1e-6);
+    EXPECT_NEAR(v[2], Stw, 1e-5);
+    EXPECT_NEAR(v[3], 1.0, 1e-6);
+    EXPECT_NEAR(v[4], 0.0, 1e-6);
+  }
+  {
+    // A zero target: the relative terms are 0, not NaN.
+    const RunResult r = gyrant(dir, {"-compare_sphere_warps", "4", "z.m", "f.m", "c.txt"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto v = comparison(dir);
+    EXPECT_NEAR(v[0], std::sqrt(Stw) / (4 * M_PI), 1e-5);
+    EXPECT_EQ(v[1], 0.0);
+    EXPECT_EQ(v[3], 0.0);
+    EXPECT_EQ(v[4], 0.0);
+  }
+}
+
+TEST(CompareSphereWarps, RefusesFieldsOfAnotherBandwidth) {
+  TempDir dir;
+  writeSphere(dir, "f.m", kBw, true);
+  writeSphere(dir, "g.m", 2, true);
+  RunResult r = gyrant(dir, {"-compare_sphere_warps", "4", "g.m", "f.m", "c.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("target warp doesn't match bandwidth"), std::string::npos);
+  r = gyrant(dir, {"-compare_sphere_warps", "4", "f.m", "g.m", "c.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("new warp doesn't match bandwidth"), std::string::npos);
+  EXPECT_FALSE(exists(dir, "c.txt"));
+}
+
+TEST(TestResamplingMatrix, AZeroWarpResamplesByTheIdentity) {
+  const int n = 4 * kBw * kBw + 2;
+  std::vector<float> ramp(n);
+  for (int i = 0; i < n; ++i)
+    ramp[i] = static_cast<float>(Tessary::Solid::point_on_sphere(i % (n - 2), kBw).z + 0.01 * i);
+  for (bool closedField : {true, false}) {
+    SCOPED_TRACE(closedField ? "closed field" : "field without poles");
+    TempDir dir;
+    writeSphere(dir, "f.m", kBw, closedField, [](int, Point) { return Point(0, 0, 0); });
+    writeFloats(dir, "c.raw", std::vector<float>(n, 3.0f));
+    writeFloats(dir, "r.raw", ramp);
+    RunResult r = gyrant(dir, {"-test_resampling_matrix", "4", "f.m", "c.raw", "o.raw"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (float v : readFloats(dir, "o.raw")) EXPECT_NEAR(v, 3.0f, 1e-5);
+    r = gyrant(dir, {"-test_resampling_matrix", "4", "f.m", "r.raw", "o.raw"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto out = readFloats(dir, "o.raw");
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n - 2; ++i) EXPECT_NEAR(out[i], ramp[i], 1e-5) << i;
+  }
+}
+
+TEST(TestResamplingMatrix, RefusesAFieldOfAnotherBandwidthAndAShortArray) {
+  TempDir dir;
+  writeSphere(dir, "f.m", kBw, true);
+  writeFloats(dir, "short.raw", std::vector<float>(10, 1.0f));
+  RunResult r = gyrant(dir, {"-test_resampling_matrix", "2", "f.m", "short.raw", "o.raw"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("f.m"), std::string::npos) << r.out;
+  r = gyrant(dir, {"-test_resampling_matrix", "4", "f.m", "short.raw", "o.raw"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("short.raw"), std::string::npos) << r.out;
+  EXPECT_FALSE(exists(dir, "o.raw"));
+}
+
+TEST(SampleMetricTensors, TheUnitSphereHasTheIdentityFormAndScalingByKMultipliesItByKSquared) {
+  TempDir dir;
+  writeSphere(dir, "s.m", 8, true);
+  writeSphere(dir, "big.m", 8, true, [](int, Point p) { return p * 3.0; });
+  RunResult r = gyrant(dir, {"-sample_metric_tensors", "4", "s.m", "s.m", "unit.raw"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  r = gyrant(dir, {"-sample_metric_tensors", "4", "big.m", "s.m", "big.raw"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto unit = readFloats(dir, "unit.raw");
+  const auto big = readFloats(dir, "big.raw");
+  ASSERT_EQ(unit.size(), 3u * (4 * 4 * 4 + 2));
+  ASSERT_EQ(big.size(), unit.size());
+  for (std::size_t k = 0; k < unit.size(); k += 3) {
+    EXPECT_NEAR(unit[k], 1.0, 0.05) << k / 3;
+    EXPECT_NEAR(unit[k + 1], 0.0, 0.05) << k / 3;
+    EXPECT_NEAR(unit[k + 2], 1.0, 0.05) << k / 3;
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(big[k + c], 9.0 * unit[k + c], 1e-4);
+  }
+}
+
+TEST(MetricChecks, ComputeAndWriteNothing) {
+  TempDir dir;
+  writeSphere(dir, "s.m", kBw, true);
+  writeSphere(dir, "big.m", kBw, true, [](int, Point p) { return p * 2.0; });
+  writeSphere(dir, "q.m", 2, true);
+  const std::vector<std::string> before = entries(dir);
+  RunResult r = gyrant(dir, {"-testFundForm", "big.m", "s.m", "q.m"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  r = gyrant(dir, {"-testMetricMismatch", "4", "big.m", "s.m", "s.m", "s.m"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(entries(dir), before);
+  // Neither word checks its count: a missing argument ends the run.
+  r = gyrant(dir, {"-testFundForm", "big.m", "s.m"});
+  EXPECT_EQ(r.status, 1);
+  r = gyrant(dir, {"-testMetricMismatch", "4", "big.m", "s.m", "s.m"});
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(SurfRecon, ReshapesTheInitialSurfaceAndRefusesACountMismatch) {
+  const int n = 4 * kBw * kBw + 2;
+  TempDir dir;
+  writeSphere(dir, "s.m", kBw, true);
+  writeSphere(dir, "small.m", 2, true);
+  ASSERT_EQ(gyrant(dir, {"-sample_metric_tensors", "4", "s.m", "s.m", "metric.raw"}).status, 0);
+  writeFloats(dir, "curv.raw", std::vector<float>(n, 1.0f));
+  RunResult r = gyrant(dir, {"-surf_recon", "4", "s.m", "metric.raw", "curv.raw", "o.m"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("file metric.raw, first entry "), std::string::npos) << r.out;
+  const auto out = vertexPoints(dir, "o.m");
+  EXPECT_EQ(out.size(), static_cast<std::size_t>(n));
+  for (const auto& [id, p] : out) EXPECT_TRUE(std::isfinite(p.norm())) << id;
+
+  r = gyrant(dir, {"-surf_recon", "4", "small.m", "metric.raw", "curv.raw", "o2.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("init & spherical param have different number of verts/faces\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(exists(dir, "o2.m"));
+
+  writeFloats(dir, "short.raw", std::vector<float>(5, 1.0f));
+  r = gyrant(dir, {"-surf_recon", "4", "s.m", "short.raw", "curv.raw", "o3.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("short.raw"), std::string::npos) << r.out;
+  EXPECT_FALSE(exists(dir, "o3.m"));
+}
+
+TEST(RandomSphereWarp, AnUnsupportedBandwidthIsRefusedAndASupportedOneKeepsTheSphere) {
+  {
+    // The transform starts at bandwidth 4.
+    TempDir dir;
+    writeSphere(dir, "s.m", kBw, true);
+    const RunResult r =
+        gyrant(dir, {"-random_sphere_warp", "2", "s.m", "0.01", "1.0", "o.m", "f.m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("bandwidth 2 is not supported"), std::string::npos) << r.out;
+    EXPECT_FALSE(exists(dir, "o.m"));
+  }
+  {
+    TempDir dir;
+    writeSphere(dir, "s.m", kBw, true);
+    const RunResult r = gyrant(dir, {"-random_sphere_warp", "8", "s.m", "0.001", "0.2", "o.m"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(exists(dir, "f.m"));
+    const auto in = vertexPoints(dir, "s.m");
+    const auto out = vertexPoints(dir, "o.m");
+    ASSERT_EQ(out.size(), in.size());
+    double moved = 0.0;
+    for (const auto& [id, p] : out) {
+      // Near the poles the interpolated vectors are only nearly tangent.
+      EXPECT_NEAR(p.norm(), 1.0, 0.05) << id;
+      moved = std::max(moved, (p - in.at(id)).norm());
+    }
+    EXPECT_GT(moved, 1e-4);
+  }
+}
+
+TEST(InvertSphereWarpArcsin, AZeroFieldStaysZeroAndASmallTurnIsUndoneToFirstOrder) {
+  TempDir dir;
+  writeSphere(dir, "z.m", 8, true, [](int, Point) { return Point(0, 0, 0); });
+  writeSphere(dir, "f.m", 8, true, [](int, Point p) { return turn(p); });
+  writeSphere(dir, "g.m", 8, true);
+  RunResult r = gyrant(dir, {"-invert_sphere_warp_arcsin", "8", "z.m", "zi.m"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto zero = vertexPoints(dir, "zi.m");
+  EXPECT_EQ(zero.size(), 4u * 8 * 8 + 2);
+  for (const auto& [id, v] : zero) EXPECT_NEAR(v.norm(), 0.0, 1e-9) << id;
+
+  r = gyrant(dir, {"-invert_sphere_warp_arcsin", "8", "f.m", "fi.m"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto inverse = vertexPoints(dir, "fi.m");
+  const auto grid = vertexPoints(dir, "g.m");
+  ASSERT_EQ(inverse.size(), grid.size());
+  for (const auto& [id, g] : grid) {
+    EXPECT_NEAR((inverse.at(id) + turn(g)).norm(), 0.0, 0.01) << id;
+    EXPECT_NEAR(inverse.at(id) * g, 0.0, 0.01) << id;
+  }
+
+  r = gyrant(dir, {"-invert_sphere_warp_arcsin", "4", "f.m", "x.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("f.m"), std::string::npos) << r.out;
+  EXPECT_FALSE(exists(dir, "x.m"));
+}
+
+}  // namespace
