@@ -17,19 +17,6 @@ namespace {
 using namespace clitest;
 using Tessary::Point;
 
-double dot(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// R = Rz(alpha) Y(beta) Rz(gamma), Y(b) turning (x, z) to
-// (x cos b - z sin b, x sin b + z cos b).
-Point eulerRotate(Point p, double alpha, double beta, double gamma) {
-  auto rz = [](Point q, double t) {
-    return Point(q.x * std::cos(t) - q.y * std::sin(t), q.x * std::sin(t) + q.y * std::cos(t), q.z);
-  };
-  p = rz(p, gamma);
-  p = Point(p.x * std::cos(beta) - p.z * std::sin(beta), p.y, p.x * std::sin(beta) + p.z * std::cos(beta));
-  return rz(p, alpha);
-}
-
 // Vertex-order values u_i . a, then the two ring means as pole entries.
 std::vector<float> linearMap(int bw, Point a) {
   const int n = 4 * bw * bw;
