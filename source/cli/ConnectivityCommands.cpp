@@ -58,6 +58,15 @@ int fibreCount(const char* path) {
   return fibres.levels;
 }
 
+// The ratio of two fibre counts that scales a kernel; a second file without
+// fibres has no ratio.
+double fibreRatio(const char* first, const char* second) {
+  const int a = fibreCount(first);
+  const int b = fibreCount(second);
+  if (b <= 0) failRun(1, stdout, "fibre file %s holds no fibres\n", second);
+  return static_cast<double>(a) / b;
+}
+
 // Grid values with their pole values set, written as one raw file.
 void writeGridArray(std::vector<float>& values, const char* path) {
   reset_pole_vals(values.data(), kBw);
@@ -101,7 +110,7 @@ int runClusteringCoeff(CommandContext& context) {
   std::vector<float> binR(kGridValues), binL(kGridValues), wR(kGridValues), wL(kGridValues),
       sR(kGridValues), sL(kGridValues);
   double scale = 1.0;
-  if (args.count() > 8) scale = static_cast<double>(fibreCount(args.str(7))) / fibreCount(args.str(8));
+  if (args.count() > 8) scale = fibreRatio(args.str(7), args.str(8));
   cc->compute_nodal_measures(binR.data(), binL.data(), wR.data(), wL.data(), sR.data(), sL.data(), scale);
   writeGridArray(binR, args.str(3));
   writeGridArray(binL, args.str(4));
@@ -118,7 +127,7 @@ int runComputeConnectedness(CommandContext& context) {
   readKernel(*cc, args.str(2), binary);
   std::vector<float> sR(kGridValues), sL(kGridValues);
   double scale = 1.0;
-  if (args.count() > 6) scale = static_cast<double>(fibreCount(args.str(5))) / fibreCount(args.str(6));
+  if (args.count() > 6) scale = fibreRatio(args.str(5), args.str(6));
   cc->compute_connectedness(sR.data(), sL.data(), scale);
   writeGridArray(sR, args.str(3));
   writeGridArray(sL, args.str(4));
@@ -192,6 +201,7 @@ int runApproximateKernel(CommandContext& context) {
   if (args.count() > 9) {
     f1 = fibreCount(args.str(8));
     f2 = fibreCount(args.str(9));
+    if (f2 <= 0) failRun(1, stdout, "fibre file %s holds no fibres\n", args.str(9));
   }
   std::unique_ptr<CC> cc = kernelOnSphere(context, kBw);
   readKernel(*cc, args.str(2), binary);

@@ -77,6 +77,32 @@ TEST(ConnectivityCommands, ConnectednessSumsSineWeightedNeighbours) {
   }
 }
 
+// A fibre-count ratio whose second file holds no fibres is refused, in every
+// word that scales by one, rather than scaling by infinity or 0/0.
+TEST(ConnectivityCommands, AFibreRatioOverNoFibresIsRefused) {
+  const std::string noFibres =
+      "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n"
+      "<levels>\n0\n<end>\n";
+  struct Case {
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {{"-CC_compute_connectedness", "k.raw", "r.raw", "l.raw", "f.ucf", "none.ucf"}},
+      {{"-CC_clustering_coeff", "k.raw", "b1.raw", "b2.raw", "w1.raw", "w2.raw", "f.ucf", "none.ucf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    TempDir dir;
+    writeText(dir, "k.raw", kSmallKernel);
+    writeCurve(dir, "f.ucf", {Point(0, 0, 0), Point(1, 0, 0)});
+    writeText(dir, "none.ucf", noFibres);
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("fibre file none.ucf holds no fibres\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(exists(dir, c.args[2]));
+  }
+}
+
 // A complete graph on four right ids: every node has three neighbours and
 // sits on three triangles.
 TEST(ConnectivityCommands, ClusteringCoefficientsOfACompleteGraph) {
