@@ -27,7 +27,8 @@ TEST(DamagedInputs, AreRefusedNamingTheFileAndNothingIsWritten) {
   TempDir dir;
   writeText(dir, "cube.m", cubeText());
   writeText(dir, "ico.byu", kByu);
-  writeText(dir, "picture.bmp", std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0(\0\0\0", 22));
+  static const char kBmpStart[] = "BM\x3a\0\0\0\0\0\0\0\x36\0\0\0(\0\0\0";
+  writeText(dir, "picture.bmp", std::string(kBmpStart, sizeof kBmpStart - 1));
   writeText(dir, "short.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n");
   writeText(dir, "short.ply",
             "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"

@@ -139,7 +139,8 @@ TEST(MalformedM, EmptyInputsGiveEmptyMeshes) {
 
 // Content of another format read as .m gave an empty mesh and status 0.
 TEST(MalformedM, ForeignContentIsRefused) {
-  const std::string bmp("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0(\0\0\0\x01\0\0\0", 26);
+  static const char kBmpStart[] = "BM\x3a\0\0\0\0\0\0\0\x36\0\0\0(\0\0\0\x01\0\0\0";
+  const std::string bmp(kBmpStart, sizeof kBmpStart - 1);
   for (const std::string& text : {std::string("1 3 1 3\n1 1\n0 0 0\n1 0 0\n0 1 0\n1 2 -3\n"), bmp,
                                   std::string("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n")}) {
     const std::string path = meshtest::tempPath("ico.byu");
