@@ -1,0 +1,91 @@
+// End-to-end tests of the multi-channel demons words on bandwidth-8 maps.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cli/SphereFixtures.h"
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+const int kBw = 8;
+const int kGrid = 4 * kBw * kBw;
+
+// A smooth map turned about z, on the grid and then the two poles.
+std::vector<float> turnedMap(double turn, float scale = 1.0f) {
+  std::vector<float> values;
+  const double c = std::cos(turn), s = std::sin(turn);
+  auto add = [&](const Point& p) {
+    const Point q(c * p.x - s * p.y, s * p.x + c * p.y, p.z);
+    values.push_back(scale * static_cast<float>(q.x + 0.5 * q.z + 0.3 * q.x * q.y));
+  };
+  for (int i = 0; i < kGrid; ++i) add(gridPoint(i, kBw));
+  add(Point(0, 0, -1));
+  add(Point(0, 0, 1));
+  return values;
+}
+
+std::vector<std::string> demonsArgs(const char* word, const char* iters) {
+  return {word, std::to_string(kBw), "0.001", "tar.raw", "tmp.raw", "0.05", iters, "-1", "w.m", "f.m"};
+}
+
+TEST(Demons2, EachWordWritesTheWarpedSphereAndItsField) {
+  for (const char* word : {"-Demons_VSH2", "-Demons_spatial2"}) {
+    SCOPED_TRACE(word);
+    TempDir dir;
+    writeFloats(dir, "tar.raw", turnedMap(0.0));
+    writeFloats(dir, "tmp.raw", turnedMap(0.15));
+    const RunResult r = gyrant(dir, demonsArgs(word, "3"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("N_atts 1\n"), std::string::npos);
+    EXPECT_NE(r.out.find("SPD initialized"), std::string::npos);
+    const auto warped = vertexPoints(dir, "w.m");
+    const auto field = vertexPoints(dir, "f.m");
+    ASSERT_EQ(field.size(), static_cast<std::size_t>(kGrid + 2));
+    ASSERT_EQ(warped.size(), field.size());
+    // Grid vertices stay on the unit sphere (the closing poles sit on their rings' plane).
+    for (const auto& [id, u] : field) {
+      ASSERT_LT(u * u, 1.0);
+      if (id <= kGrid) {
+        EXPECT_NEAR(std::sqrt(warped.at(id) * warped.at(id)), 1.0, 1e-5);
+      }
+    }
+  }
+}
+
+TEST(Demons2, PairsOnlyAsManyChannelsAsBothTablesNameAndFlipsNegativeWeights) {
+  TempDir dir;
+  writeFloats(dir, "tar.raw", turnedMap(0.0));
+  writeFloats(dir, "tmp.raw", turnedMap(0.1));
+  writeFloats(dir, "tar2.raw", turnedMap(0.0, 2.0f));
+  writeFloats(dir, "tmp2.raw", turnedMap(0.1, -2.0f));
+  writeText(dir, "tar.txt", "tar2.raw\n");
+  writeText(dir, "tmp.txt", "tmp2.raw\n");
+  writeFloats(dir, "w.raw", {-0.5f});
+  auto args = demonsArgs("-Demons_VSH2", "1");
+  for (const char* a : {"-tar_atts", "tar2.raw", "tar.raw", "-tar_atts_list", "tar.txt",
+                        "-tmp_atts_list", "tmp.txt", "-tmp_wts_list", "w.raw"})
+    args.push_back(a);
+  const RunResult r = gyrant(dir, args);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("N_atts 1\n"), std::string::npos);
+  EXPECT_NE(r.out.find("negative weight 1\n"), std::string::npos);
+  EXPECT_TRUE(exists(dir, "f.m"));
+}
+
+TEST(Demons2, RefusesAMissingChannelMap) {
+  TempDir dir;
+  writeFloats(dir, "tar.raw", turnedMap(0.0));
+  const RunResult r = gyrant(dir, demonsArgs("-Demons_spatial2", "1"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("file tmp.raw does not exist\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(exists(dir, "w.m"));
+  EXPECT_FALSE(exists(dir, "f.m"));
+}
+
+}  // namespace
