@@ -23,7 +23,8 @@ struct TorusGrid {
 
   Tessary::Point point(int i, int j) const {
     const double u = 2.0 * M_PI * i / rings, v = 2.0 * M_PI * j / segments;
-    return Tessary::Point((3.0 + std::cos(v)) * std::cos(u), (3.0 + std::cos(v)) * std::sin(u), std::sin(v)) *
+    return Tessary::Point((3.0 + std::cos(v)) * std::cos(u), (3.0 + std::cos(v)) * std::sin(u),
+                          std::sin(v)) *
            scale;
   }
 
@@ -57,7 +58,9 @@ struct TorusGrid {
 
   // Builds the torus into an empty mesh, boundary labelled and id2s set.
   void build(Tessary::Solid& mesh) const {
-    eachPoint([&](int i, int j, const Tessary::Point& p) { mesh.createVertex(vertexNumber(i, j))->point = p; });
+    eachPoint([&](int i, int j, const Tessary::Point& p) {
+      mesh.createVertex(vertexNumber(i, j))->point = p;
+    });
     int id = 1;
     eachTriangle([&](int* corners) { mesh.createFace(corners, id++); });
     mesh.labelBoundaryEdges();

@@ -16,6 +16,8 @@
 // Each prints one line "case bw n ms peak_MB" (n is 0 where it does not
 // apply; the command case adds its CPU ms at the end);
 // bench/run_crosscor_peer.sh runs them beside a peer library.
+#include "harmonics/CrossCor.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -32,7 +34,6 @@
 #include <string>
 #include <vector>
 
-#include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
 #include "mesh/Solid.h"
@@ -122,9 +123,7 @@ int align(int bw) {
   auto m1 = benchShape(bw, 1.3, 0.9), m2 = benchShape(bw, 0.9, 1.3);
   const std::string out = "bench_crosscor_align.m";
   const auto t0 = Clock::now();
-  {
-    Tessary::CrossCor cc(m1.get(), m2.get(), bw, out.c_str(), 0, 64);
-  }
+  { Tessary::CrossCor cc(m1.get(), m2.get(), bw, out.c_str(), 0, 64); }
   report("align", bw, 200, msSince(t0));
   std::remove(out.c_str());
   return 0;
@@ -134,8 +133,14 @@ int command(int bw, const char* gyrant) {
   benchShape(bw, 1.3, 0.9)->write("bench_crosscor_a.m");
   benchShape(bw, 0.9, 1.3)->write("bench_crosscor_b.m");
   const std::string b = std::to_string(bw);
-  const char* argv[] = {gyrant, "-crosscor", b.c_str(), "bench_crosscor_a.m", "bench_crosscor_b.m",
-                        "bench_crosscor_out.m", "bench_crosscor_angles.txt", nullptr};
+  const char* argv[] = {gyrant,
+                        "-crosscor",
+                        b.c_str(),
+                        "bench_crosscor_a.m",
+                        "bench_crosscor_b.m",
+                        "bench_crosscor_out.m",
+                        "bench_crosscor_angles.txt",
+                        nullptr};
   // The command's own progress lines are not timed output.
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

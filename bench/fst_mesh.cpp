@@ -68,9 +68,7 @@ void BM_SampleMesh(benchmark::State& state) {
     benchmark::DoNotOptimize(fst.samples1);
   }
 }
-BENCHMARK(BM_SampleMesh)
-    ->ArgsProduct({{64, 128, 256}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleMesh)->ArgsProduct({{64, 128, 256}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_SmoothAndReconstruct(benchmark::State& state) {
   const int bw = static_cast<int>(state.range(0));

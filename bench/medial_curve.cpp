@@ -33,7 +33,9 @@ constexpr double kArcRadius = 30.0;
 constexpr double kPhi0 = 0.25 * kPi, kPhi1 = 0.75 * kPi;
 constexpr int kAround = 96, kRings = 240, kCapRings = 12;
 
-Point arcPoint(double phi) { return Point(kArcRadius * std::cos(phi), kArcRadius * std::sin(phi), 0); }
+Point arcPoint(double phi) {
+  return Point(kArcRadius * std::cos(phi), kArcRadius * std::sin(phi), 0);
+}
 Point arcTangent(double phi) { return Point(-std::sin(phi), std::cos(phi), 0); }
 
 struct Ring {
@@ -93,7 +95,8 @@ void buildTube(Tessary::Solid& mesh, std::vector<Point>& centreline) {
 
   centreline.clear();
   centreline.push_back(pole0);
-  for (int i = 0; i <= 2000; ++i) centreline.push_back(arcPoint(kPhi0 + (kPhi1 - kPhi0) * i / 2000));
+  for (int i = 0; i <= 2000; ++i)
+    centreline.push_back(arcPoint(kPhi0 + (kPhi1 - kPhi0) * i / 2000));
   centreline.push_back(pole1);
 }
 
@@ -172,15 +175,15 @@ int main(int argc, char** argv) {
   }
   std::printf("faces %d\n", tube.numFaces());
   std::printf("ours_cpu_seconds %.3f\n", double(c1 - c0) / CLOCKS_PER_SEC);
-  std::printf("ours_wall_seconds %.3f\n",
-              std::chrono::duration<double>(w1 - w0).count());
+  std::printf("ours_wall_seconds %.3f\n", std::chrono::duration<double>(w1 - w0).count());
   std::printf("ours_points %d\n", n);
   std::printf("ours_finite %d\n", finite ? 1 : 0);
   std::printf("ours_mean_distance %.4f\n", n > 0 ? sum / n : 0.0);
   std::printf("ours_max_distance %.4f\n", most);
   std::printf("ours_max_interior_distance %.4f\n", mostInterior);
   if (n > 1) {
-    std::printf("ours_end_distances %.4f %.4f\n", distanceToPolyline(curve.curvePoint(0), centreline),
+    std::printf("ours_end_distances %.4f %.4f\n",
+                distanceToPolyline(curve.curvePoint(0), centreline),
                 distanceToPolyline(curve.curvePoint(n - 1), centreline));
   }
   return 0;

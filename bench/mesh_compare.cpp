@@ -30,7 +30,8 @@ void BM_ClosestVertexScan(benchmark::State& state) {
   Solid& mesh = bigTorus();
   std::mt19937 rng(1);
   std::uniform_real_distribution<double> u(-4, 4);
-  for (auto _ : state) benchmark::DoNotOptimize(mesh.closest_vert_to_point(Point(u(rng), u(rng), u(rng))));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(mesh.closest_vert_to_point(Point(u(rng), u(rng), u(rng))));
   state.SetItemsProcessed(state.iterations() * mesh.numVertices());
 }
 BENCHMARK(BM_ClosestVertexScan)->Unit(benchmark::kMillisecond);

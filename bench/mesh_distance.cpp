@@ -97,7 +97,8 @@ class Grid {
       hi_ = {std::max(hi_.x, p.x), std::max(hi_.y, p.y), std::max(hi_.z, p.z)};
     }
     const V3 size = hi_ - lo_;
-    const double volume = std::max(size.x, 1e-12) * std::max(size.y, 1e-12) * std::max(size.z, 1e-12);
+    const double volume =
+        std::max(size.x, 1e-12) * std::max(size.y, 1e-12) * std::max(size.z, 1e-12);
     cell_ = std::cbrt(volume / std::max<double>(1.0, static_cast<double>(s.tris.size()) / 2.0));
     for (int a = 0; a < 3; ++a) n_[a] = std::max(1, static_cast<int>(axis(size, a) / cell_) + 1);
     cells_.resize(static_cast<std::size_t>(n_[0]) * n_[1] * n_[2]);
@@ -127,11 +128,13 @@ class Grid {
       for (int i = c[0] - r; i <= c[0] + r; ++i)
         for (int j = c[1] - r; j <= c[1] + r; ++j)
           for (int k = c[2] - r; k <= c[2] + r; ++k) {
-            if (std::max({std::abs(i - c[0]), std::abs(j - c[1]), std::abs(k - c[2])}) != r) continue;
+            if (std::max({std::abs(i - c[0]), std::abs(j - c[1]), std::abs(k - c[2])}) != r)
+              continue;
             if (i < 0 || j < 0 || k < 0 || i >= n_[0] || j >= n_[1] || k >= n_[2]) continue;
             for (int t : cells_[flat(i, j, k)]) {
               const auto& tri = s_.tris[static_cast<std::size_t>(t)];
-              const V3 q = closestOnTriangle(p, s_.points[tri[0]], s_.points[tri[1]], s_.points[tri[2]]);
+              const V3 q =
+                  closestOnTriangle(p, s_.points[tri[0]], s_.points[tri[1]], s_.points[tri[2]]);
               best = std::min(best, std::sqrt(dot(p - q, p - q)));
             }
           }
@@ -182,8 +185,8 @@ Spread distances(const Surface& from, const Surface& to) {
 }
 
 void report(const char* what, const Spread& d) {
-  std::printf("%s: mean %.6g max %.6g (%zu samples)\n", what, d.count ? d.sum / static_cast<double>(d.count) : 0.0,
-              d.worst, d.count);
+  std::printf("%s: mean %.6g max %.6g (%zu samples)\n", what,
+              d.count ? d.sum / static_cast<double>(d.count) : 0.0, d.worst, d.count);
 }
 
 // Angle at a between ab and ac, in degrees; 0 for a side of no length.
@@ -198,7 +201,8 @@ void quality(const Surface& s) {
   double smallest = 180;
   std::size_t under10 = 0, under5 = 0;
   for (const auto& t : s.tris) {
-    const V3 a = s.points[static_cast<std::size_t>(t[0])], b = s.points[static_cast<std::size_t>(t[1])],
+    const V3 a = s.points[static_cast<std::size_t>(t[0])],
+             b = s.points[static_cast<std::size_t>(t[1])],
              c = s.points[static_cast<std::size_t>(t[2])];
     const double m = std::min({cornerAngle(a, b, c), cornerAngle(b, c, a), cornerAngle(c, a, b)});
     smallest = std::min(smallest, m);
@@ -215,8 +219,8 @@ void quality(const Surface& s) {
   std::size_t valence = 0;
   for (const auto& n : neighbours) valence = std::max(valence, n.size());
   const double faces = static_cast<double>(std::max<std::size_t>(1, s.tris.size()));
-  std::printf("smallest angle: %.3g deg; faces under 10 deg: %.2f %%; faces under 5 deg: %zu\n", smallest,
-              100.0 * static_cast<double>(under10) / faces, under5);
+  std::printf("smallest angle: %.3g deg; faces under 10 deg: %.2f %%; faces under 5 deg: %zu\n",
+              smallest, 100.0 * static_cast<double>(under10) / faces, under5);
   std::printf("largest valence: %zu\n", valence);
 }
 

@@ -47,7 +47,8 @@ __attribute__((format(printf, 2, 3))) void appendf(std::string& s, const char* f
 // Vertex lines with `format` (x, y, z), then "3 a b c" faces, 0-based.
 std::string indexedText(std::string s, const char* format) {
   kTorus.eachPoint([&](int, int, const Point& p) { appendf(s, format, p.x, p.y, p.z); });
-  kTorus.eachTriangle([&](const int* f) { appendf(s, "3 %d %d %d\n", f[0] - 1, f[1] - 1, f[2] - 1); });
+  kTorus.eachTriangle(
+      [&](const int* f) { appendf(s, "3 %d %d %d\n", f[0] - 1, f[1] - 1, f[2] - 1); });
   return s;
 }
 
@@ -61,18 +62,21 @@ std::string plyText() {
                          "\nproperty float x\nproperty float y\nproperty float z\n"
                          "property float nx\nproperty float ny\nproperty float nz\n"
                          "element face " +
-                         std::to_string(kFaces) + "\nproperty list uchar int vertex_indices\nend_header\n",
+                         std::to_string(kFaces) +
+                         "\nproperty list uchar int vertex_indices\nend_header\n",
                      "%.7g %.7g %.7g 0 0 1\n");
 }
 
 std::string objText() {
   std::string s = "# torus\n";
-  kTorus.eachPoint([&](int, int, const Point& p) { appendf(s, "v %.7g %.7g %.7g\n", p.x, p.y, p.z); });
+  kTorus.eachPoint(
+      [&](int, int, const Point& p) { appendf(s, "v %.7g %.7g %.7g\n", p.x, p.y, p.z); });
   kTorus.eachPoint([&](int i, int j, const Point&) {
     appendf(s, "vt %.7g %.7g\nvn 0 0 1\n", double(i) / kRings, double(j) / kSegments);
   });
   kTorus.eachTriangle([&](const int* f) {
-    appendf(s, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", f[0], f[0], f[0], f[1], f[1], f[1], f[2], f[2], f[2]);
+    appendf(s, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", f[0], f[0], f[0], f[1], f[1], f[1], f[2], f[2],
+            f[2]);
   });
   return s;
 }

@@ -63,7 +63,11 @@ void BM_IndexNearest(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_IndexNearest)->Args({999, 1001})->Args({900, 1100})->Args({0, 500})->Args({2000, 3000});
+BENCHMARK(BM_IndexNearest)
+    ->Args({999, 1001})
+    ->Args({900, 1100})
+    ->Args({0, 500})
+    ->Args({2000, 3000});
 
 void BM_ScanNearest(benchmark::State& state) {
   Solid& mesh = sphere();

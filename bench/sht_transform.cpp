@@ -41,8 +41,7 @@ struct Signal {
       }
     re0 = re;
     im0 = im;
-    InvFST_semi_fly(re.data(), im.data(), samples.data(), nullptr, 2 * bw, nullptr, nullptr, 1,
-                    bw);
+    InvFST_semi_fly(re.data(), im.data(), samples.data(), nullptr, 2 * bw, nullptr, nullptr, 1, bw);
   }
 
   // Largest difference between the current and the original coefficients.
@@ -70,8 +69,8 @@ void timeCalls(benchmark::State& state, Call call) {
 void BM_Forward(benchmark::State& state) {
   Signal s(static_cast<int>(state.range(0)));
   timeCalls(state, [&] {
-    FST_semi_fly(s.samples.data(), nullptr, s.re.data(), s.im.data(), 2 * s.bw, nullptr, nullptr,
-                 1, s.bw);
+    FST_semi_fly(s.samples.data(), nullptr, s.re.data(), s.im.data(), 2 * s.bw, nullptr, nullptr, 1,
+                 s.bw);
     benchmark::DoNotOptimize(s.re.data());
   });
   state.counters["roundtrip_error"] = s.error();  // synthesis, then this analysis
@@ -80,8 +79,8 @@ void BM_Forward(benchmark::State& state) {
 void BM_Inverse(benchmark::State& state) {
   Signal s(static_cast<int>(state.range(0)));
   timeCalls(state, [&] {
-    InvFST_semi_fly(s.re.data(), s.im.data(), s.samples.data(), nullptr, 2 * s.bw, nullptr,
-                    nullptr, 1, s.bw);
+    InvFST_semi_fly(s.re.data(), s.im.data(), s.samples.data(), nullptr, 2 * s.bw, nullptr, nullptr,
+                    1, s.bw);
     benchmark::DoNotOptimize(s.samples.data());
   });
 }

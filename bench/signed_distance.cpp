@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
   // Files for the peer.
   {
     FILE* f = std::fopen((work + "/mesh.bin").c_str(), "wb");
-    const long counts[2] = {static_cast<long>(tri.points.size()), static_cast<long>(tri.faces.size())};
+    const long counts[2] = {static_cast<long>(tri.points.size()),
+                            static_cast<long>(tri.faces.size())};
     std::fwrite(counts, sizeof(long), 2, f);
     for (const Point& p : tri.points) {
       const double xyz[3] = {p.x, p.y, p.z};
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
     }
     std::fclose(f);
     f = std::fopen((work + "/grid.txt").c_str(), "w");
-    std::fprintf(f, "%ld %ld %ld %.9g %.9g %.9g %.9g\n", g.m, g.n, g.p, g.xMin, g.yMin, g.zMin, g.dx);
+    std::fprintf(f, "%ld %ld %ld %.9g %.9g %.9g %.9g\n", g.m, g.n, g.p, g.xMin, g.yMin, g.zMin,
+                 g.dx);
     std::fclose(f);
     f = std::fopen((work + "/ours.raw").c_str(), "wb");
     std::fwrite(v.SD.data, sizeof(float), static_cast<std::size_t>(g.m * g.n * g.p), f);
@@ -188,7 +190,10 @@ int main(int argc, char** argv) {
       const Point& a = tri.points[t[0]];
       const Point& b = tri.points[t[1]];
       const Point& c = tri.points[t[2]];
-      const Point p = e == 0 ? (a + b) / 2 : e == 1 ? (b + c) / 2 : e == 2 ? (c + a) / 2 : (a + b + c) / 3;
+      const Point p = e == 0   ? (a + b) / 2
+                      : e == 1 ? (b + c) / 2
+                      : e == 2 ? (c + a) / 2
+                               : (a + b + c) / 3;
       const Point d = p - kCentre;
       delta = std::max(delta, std::fabs(d.norm() - kRadius * (1 + bump(d / d.norm()))));
     }
@@ -297,8 +302,8 @@ int main(int argc, char** argv) {
   std::printf("largest_error_3d %.4f\nmean_error_3d %.4f\n", worst3D, sum3D / std::max(1L, within));
   std::printf("largest_error_in_slice %.4f\nmean_error_in_slice %.4f (%ld voxels)\n", worstSlice,
               sumSlice / std::max(1L, withinSlice), withinSlice);
-  std::printf("sign_checked %ld (voxels farther than %.4f radially from the surface)\n", signChecked,
-              margin);
+  std::printf("sign_checked %ld (voxels farther than %.4f radially from the surface)\n",
+              signChecked, margin);
   std::printf("sign_differs_within_one_voxel %ld\n", mismatchWithinOne);
   std::printf("sign_errors_beyond_one_voxel %ld (farthest %.3f)\n", signErrorsBeyondOne,
               farthestSignError);

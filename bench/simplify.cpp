@@ -43,12 +43,12 @@ struct Surface {
 Surface bumpySphere(int levels) {
   Surface s;
   const double t = (1.0 + std::sqrt(5.0)) / 2.0;
-  s.points = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-              {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  s.points = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+              {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
   for (Point& p : s.points) p = p / p.norm();
-  s.tris = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+  s.tris = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
             {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-            {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+            {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
   for (int l = 0; l < levels; ++l) {
     std::unordered_map<long long, int> mid;
     mid.reserve(s.tris.size() * 2);
@@ -74,8 +74,9 @@ Surface bumpySphere(int levels) {
     s.tris.swap(next);
   }
   for (Point& p : s.points) {
-    const double relief = 0.08 * std::sin(6.0 * p.x) * std::sin(5.0 * p.y + 0.3) * std::cos(4.0 * p.z) +
-                          0.03 * std::sin(17.0 * p.x + 11.0 * p.y - 13.0 * p.z);
+    const double relief =
+        0.08 * std::sin(6.0 * p.x) * std::sin(5.0 * p.y + 0.3) * std::cos(4.0 * p.z) +
+        0.03 * std::sin(17.0 * p.x + 11.0 * p.y - 13.0 * p.z);
     p = p * (0.5 * (1.0 + relief));
   }
   return s;
@@ -110,7 +111,8 @@ bool writeOff(const Solid& mesh, const char* path) {
   }
   for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
     HalfEdge* h = it.value()->halfedge();
-    s.tris.push_back({index[h->target()], index[h->next()->target()], index[h->next()->next()->target()]});
+    s.tris.push_back(
+        {index[h->target()], index[h->next()->target()], index[h->next()->next()->target()]});
   }
   return writeOff(s, path);
 }
@@ -148,15 +150,25 @@ int main(int argc, char** argv) {
   const char* resultPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
-    if (!std::strcmp(argv[i], "--target") && hasValue) target = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--levels") && hasValue) levels = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--repeat") && hasValue) repeat = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--scale") && hasValue) scale = std::atof(argv[++i]);
-    else if (!std::strcmp(argv[i], "--angle-wt") && hasValue) angleWeight = std::atof(argv[++i]);
-    else if (!std::strcmp(argv[i], "--input") && hasValue) inputPath = argv[++i];
-    else if (!std::strcmp(argv[i], "--result") && hasValue) resultPath = argv[++i];
+    if (!std::strcmp(argv[i], "--target") && hasValue)
+      target = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--levels") && hasValue)
+      levels = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--repeat") && hasValue)
+      repeat = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--scale") && hasValue)
+      scale = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--angle-wt") && hasValue)
+      angleWeight = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--input") && hasValue)
+      inputPath = argv[++i];
+    else if (!std::strcmp(argv[i], "--result") && hasValue)
+      resultPath = argv[++i];
     else {
-      std::fprintf(stderr, "usage: %s [--target N] [--levels L] [--repeat K] [--scale S] [--angle-wt W] [--input OFF] [--result OFF]\n", argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--target N] [--levels L] [--repeat K] [--scale S] [--angle-wt W] [--input OFF] [--result OFF]\n",
+          argv[0]);
       return 1;
     }
   }
@@ -195,9 +207,11 @@ int main(int argc, char** argv) {
     }
     const double total = seconds(t0, t2);
     if (total < best) best = total;
-    std::printf("run %d: %d -> %d faces: %.3f s (build %.3f s, collapses %.3f s; processor %.3f s; teardown %.3f s)\n",
-                run + 1, faces, left, total, seconds(t0, t1), seconds(t1, t2),
-                static_cast<double>(c2 - c0) / CLOCKS_PER_SEC, seconds(t3, std::chrono::steady_clock::now()));
+    std::printf(
+        "run %d: %d -> %d faces: %.3f s (build %.3f s, collapses %.3f s; processor %.3f s; teardown %.3f s)\n",
+        run + 1, faces, left, total, seconds(t0, t1), seconds(t1, t2),
+        static_cast<double>(c2 - c0) / CLOCKS_PER_SEC,
+        seconds(t3, std::chrono::steady_clock::now()));
   }
   if (repeat > 0) std::printf("best: %.3f s\n", best);
   return 0;

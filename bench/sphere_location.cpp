@@ -43,12 +43,12 @@ struct Icosphere {
 Icosphere makeIcosphere(int levels) {
   const double t = (1.0 + std::sqrt(5.0)) / 2.0;
   Icosphere m;
-  m.points = {{-1, t, 0}, {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+  m.points = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
               {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
   for (Point& p : m.points) p = p / p.norm();
-  m.corners = {0, 11, 5, 0, 5, 1,  0, 1, 7,  0, 7, 10, 0, 10, 11, 1, 5, 9,  5, 11, 4,
-               11, 10, 2, 10, 7, 6, 7, 1, 8, 3, 9, 4,  3, 4, 2,   3, 2, 6, 3, 6, 8,
-               3, 8, 9,  4, 9, 5,  2, 4, 11, 6, 2, 10, 8, 6, 7,  9, 8, 1};
+  m.corners = {0, 11, 5,  0, 5,  1, 0, 1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11,
+               4, 11, 10, 2, 10, 7, 6, 7, 1, 8, 3,  9,  4, 3,  4,  2, 3, 2, 6, 3,
+               6, 8,  3,  8, 9,  4, 9, 5, 2, 4, 11, 6,  2, 10, 8,  6, 7, 9, 8, 1};
   for (int l = 0; l < levels; ++l) {
     std::unordered_map<long long, int> middle;
     auto mid = [&](int a, int b) {
@@ -99,7 +99,8 @@ Point centralWeights(const Point& c0, const Point& c1, const Point& c2, const Po
 template <class T>
 void writeRaw(const std::string& path, const std::vector<T>& v) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(T)));
+      .write(reinterpret_cast<const char*>(v.data()),
+             static_cast<std::streamsize>(v.size() * sizeof(T)));
 }
 
 }  // namespace
@@ -158,8 +159,9 @@ int main(int argc, char** argv) {
   std::printf("find_spherical_uv: best of 5 %.3f s (%.0f points/s), first run %.3f s\n", best,
               points / best, first);
   std::printf("located %d of %d points\n", located, points);
-  std::printf("scan check: %d of %d points in a face that holds them (scan: %.3f s, %.1f ms per point)\n",
-              agree, checked, scanSeconds, 1e3 * scanSeconds / checked);
+  std::printf(
+      "scan check: %d of %d points in a face that holds them (scan: %.3f s, %.1f ms per point)\n",
+      agree, checked, scanSeconds, 1e3 * scanSeconds / checked);
 
   if (argc > 1) {
     const std::string dir = argv[1];

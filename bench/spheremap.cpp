@@ -10,6 +10,8 @@
 // The mapping code's progress lines go to standard output; the results to
 // standard error.
 
+#include "spheremap/SphereMap.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,7 +28,6 @@
 #include "mesh/Solid.h"
 #include "mesh/Trait.h"
 #include "spheremap/CM_CG0.h"
-#include "spheremap/SphereMap.h"
 
 using namespace Tessary;
 
@@ -34,13 +35,14 @@ namespace {
 
 std::unique_ptr<Solid> bumpySphere(int levels) {
   const double t = (1.0 + std::sqrt(5.0)) / 2.0;
-  std::vector<Point> p = {{-1, t, 0}, {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                          {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+  std::vector<Point> p = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
+                          {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+                          {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
   for (Point& q : p) q = q / q.norm();
-  std::vector<std::array<int, 3>> f = {
-      {0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-      {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-      {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+  std::vector<std::array<int, 3>> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                                       {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                                       {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                                       {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
   for (int l = 0; l < levels; ++l) {
     std::map<std::pair<int, int>, int> middle;
     auto mid = [&](int a, int b) {
@@ -65,15 +67,18 @@ std::unique_ptr<Solid> bumpySphere(int levels) {
   // Radial bumps of a few millimetres on an ellipsoid of semi-axes 70, 55, 50.
   for (Point& q : p) {
     const double theta = std::acos(q.z), phi = std::atan2(q.y, q.x);
-    const double bump = 1.0 + 0.06 * std::sin(7.0 * theta) * std::cos(5.0 * phi) + 0.03 * std::cos(11.0 * theta);
+    const double bump =
+        1.0 + 0.06 * std::sin(7.0 * theta) * std::cos(5.0 * phi) + 0.03 * std::cos(11.0 * theta);
     q = Point(70.0 * q.x, 55.0 * q.y, 50.0 * q.z) * bump;
   }
   auto mesh = std::make_unique<Solid>();
   {
     MeshBuilder builder(*mesh);
     std::vector<Vertex*> v;
-    for (size_t i = 0; i < p.size(); ++i) v.push_back(builder.vertex(static_cast<int>(i) + 1, p[i]));
-    for (size_t i = 0; i < f.size(); ++i) builder.face(v[f[i][0]], v[f[i][1]], v[f[i][2]], static_cast<int>(i) + 1);
+    for (size_t i = 0; i < p.size(); ++i)
+      v.push_back(builder.vertex(static_cast<int>(i) + 1, p[i]));
+    for (size_t i = 0; i < f.size(); ++i)
+      builder.face(v[f[i][0]], v[f[i][1]], v[f[i][2]], static_cast<int>(i) + 1);
     builder.finish();
   }
   mesh->reset_id2s();
@@ -147,7 +152,8 @@ int main(int argc, char** argv) {
   const int level = argc > 1 ? std::atoi(argv[1]) : 7;
   const std::string which = argc > 2 ? argv[2] : "both";
   auto surface = bumpySphere(level);
-  std::fprintf(stderr, "bumpy sphere: %d vertices, %d faces\n", surface->numVertices(), surface->numFaces());
+  std::fprintf(stderr, "bumpy sphere: %d vertices, %d faces\n", surface->numVertices(),
+               surface->numFaces());
 
   if (which == "both" || which == "progressive") {
     auto t0 = std::chrono::steady_clock::now();
@@ -157,8 +163,11 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds() - c0;
     auto t1 = std::chrono::steady_clock::now();
     const Quality q = quality(*surface, [&](int id) { return sphere->idVertex(id)->point; });
-    std::fprintf(stderr, "progressive map (-spheremap): %.2f s (%.2f s processor), %d flipped faces, angle distortion %.4f, %s\n",
-                 seconds(t0, t1), cpu, q.flipped, q.distortion, map.failure().empty() ? "ok" : map.failure().c_str());
+    std::fprintf(
+        stderr,
+        "progressive map (-spheremap): %.2f s (%.2f s processor), %d flipped faces, angle distortion %.4f, %s\n",
+        seconds(t0, t1), cpu, q.flipped, q.distortion,
+        map.failure().empty() ? "ok" : map.failure().c_str());
   }
   if (which == "both" || which == "conformal") {
     auto mesh = bumpySphere(level);
@@ -177,8 +186,10 @@ int main(int argc, char** argv) {
       std::sscanf(value.c_str(), "%lf %lf %lf", &c.x, &c.y, &c.z);
       return c;
     });
-    std::fprintf(stderr, "conformal map (-cgconformal): %.2f s (%.2f s processor), %d flipped faces, angle distortion %.4f, %s\n",
-                 seconds(t0, t1), cpu, q.flipped, q.distortion, ok ? "ok" : "failed");
+    std::fprintf(
+        stderr,
+        "conformal map (-cgconformal): %.2f s (%.2f s processor), %d flipped faces, angle distortion %.4f, %s\n",
+        seconds(t0, t1), cpu, q.flipped, q.distortion, ok ? "ok" : "failed");
   }
   return 0;
 }

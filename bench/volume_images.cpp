@@ -57,9 +57,9 @@ void writeInput(const std::string& folder) {
   for (long z = 0; z < kSize; ++z)  // file order: x fastest
     for (long y = 0; y < kSize; ++y)
       for (long x = 0; x < kSize; ++x)
-        values[at++] = static_cast<float>(60.0 * std::sin(x / 20.0) * std::cos(y / 30.0) +
-                                          30.0 * z / kSize) +
-                       noise(rng);
+        values[at++] =
+            static_cast<float>(60.0 * std::sin(x / 20.0) * std::cos(y / 30.0) + 30.0 * z / kSize) +
+            noise(rng);
   f = std::fopen((folder + "/input.img").c_str(), "wb");
   std::fwrite(values.data(), sizeof(float), values.size(), f);
   std::fclose(f);
@@ -76,8 +76,10 @@ void writeRaw(const std::string& path, const floatArray3D& v) {
 // builds the same one.
 void rotation(double R[3][3]) {
   const double a = 0.3, b = 0.2;  // about z, then about x
-  const double Rz[3][3] = {{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
-  const double Rx[3][3] = {{1, 0, 0}, {0, std::cos(b), -std::sin(b)}, {0, std::sin(b), std::cos(b)}};
+  const double Rz[3][3] = {
+      {std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
+  const double Rx[3][3] = {
+      {1, 0, 0}, {0, std::cos(b), -std::sin(b)}, {0, std::sin(b), std::cos(b)}};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       R[i][j] = 0.0;

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     for (int r = 0; r < reps; ++r) {
       const auto t0 = std::chrono::steady_clock::now();
       rotate_alm(alm, 0.3, 1.1, 2.4);
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       if (ms < best) best = ms;
     }
     std::printf("%d %.4f\n", bw, best);

@@ -4,9 +4,9 @@
 // Built and run by bench/run_medial_curve_peer.sh only.
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Mean_curvature_flow_skeletonization.h>
-#include <CGAL/extract_mean_curvature_flow_skeleton.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/IO/OFF.h>
+#include <CGAL/extract_mean_curvature_flow_skeleton.h>
 
 #include <algorithm>
 #include <chrono>

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string listText(reinterpret_cast<const char*>(data),
                              static_cast<std::size_t>(cut - data));
   const std::uint8_t* raw = cut == data + size ? cut : cut + 1;
-  const std::string array = fuzzsupport::writeInput("a.raw", raw, static_cast<std::size_t>(data + size - raw));
+  const std::string array =
+      fuzzsupport::writeInput("a.raw", raw, static_cast<std::size_t>(data + size - raw));
   fuzzsupport::guarded([&] {
     int n = 0;
     delete[] read_array(array.c_str(), n);
@@ -22,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read_ends(array.c_str(), values);
   });
   // Entries are taken relative to the folder; none may leave it.
-  if (listText.find('/') != std::string::npos || listText.find("..") != std::string::npos)
-    return 0;
+  if (listText.find('/') != std::string::npos || listText.find("..") != std::string::npos) return 0;
   const std::string here = fuzzsupport::folder();
   std::string listed;
   for (std::size_t at = 0; at <= listText.size();) {
@@ -32,9 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     listed += here + "/" + listText.substr(at, end - at) + "\n";
     at = end + 1;
   }
-  const std::string absolute =
-      fuzzsupport::writeInput("list-abs.txt", reinterpret_cast<const std::uint8_t*>(listed.data()),
-                              listed.size());
+  const std::string absolute = fuzzsupport::writeInput(
+      "list-abs.txt", reinterpret_cast<const std::uint8_t*>(listed.data()), listed.size());
   for (int count : {0, 3}) {
     fuzzsupport::guarded([&] {
       int n = 0;

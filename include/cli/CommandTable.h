@@ -72,9 +72,7 @@ struct CommandSpec {
 
   // The text to print when an argument the body reads is missing: that of
   // the last count check, or null for a command without a usage text.
-  const UsageText* usage() const {
-    return checks.empty() ? nullptr : &checks.back().usage;
-  }
+  const UsageText* usage() const { return checks.empty() ? nullptr : &checks.back().usage; }
 };
 
 const std::vector<CommandSpec>& commandTable();

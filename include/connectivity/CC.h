@@ -134,8 +134,8 @@ class CC {
                               float* conn_right, float* conn_left, double scale);
   // Returns (relative error, weighted relative error, 0).
   Point approximate_kernel(float** networks, const float* lambdas, int n, int a, int b);
-  void match_eigennetworks(float** set1, float** set2, const float* lambdas1,
-                           const float* lambdas2, int n, float max_l2, float min_ratio);
+  void match_eigennetworks(float** set1, float** set2, const float* lambdas1, const float* lambdas2,
+                           int n, float max_l2, float min_ratio);
   void write_matched_networks(const char* r1, const char* l1, const char* r2, const char* l2,
                               const char* out_r1, const char* out_l1, const char* out_r2,
                               const char* out_l2, const char* weights);

@@ -32,8 +32,12 @@ class FaceGrid {
 
   Range cellRange(const Point& lo, const Point& hi) const;
   // Face numbers (indices into faces()) of cell (i, j, k).
-  const int* cellBegin(long i, long j, long k) const { return list_.data() + start_[cell(i, j, k)]; }
-  const int* cellEnd(long i, long j, long k) const { return list_.data() + start_[cell(i, j, k) + 1]; }
+  const int* cellBegin(long i, long j, long k) const {
+    return list_.data() + start_[cell(i, j, k)];
+  }
+  const int* cellEnd(long i, long j, long k) const {
+    return list_.data() + start_[cell(i, j, k) + 1];
+  }
   const std::vector<Face*>& faces() const { return faces_; }
   long dim(int axis) const { return dims_[axis]; }
   bool empty() const { return start_.empty(); }

@@ -10,8 +10,8 @@ namespace Tessary {
                                  const char* function);
 }
 
-#define GYRANT_CHECK(condition)                                                        \
-  ((condition) ? static_cast<void>(0)                                                  \
+#define GYRANT_CHECK(condition)       \
+  ((condition) ? static_cast<void>(0) \
                : ::Tessary::contractFailed(#condition, __FILE__, __LINE__, __func__))
 
 #endif

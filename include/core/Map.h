@@ -27,8 +27,8 @@ struct Pair {
 
 namespace AVL {
 template <class K, class V>
-struct Order<Tessary::Pair<K, V>>
-    : LexOrder<Tessary::Pair<K, V>, &Tessary::Pair<K, V>::orderKey> {};
+struct Order<Tessary::Pair<K, V>> : LexOrder<Tessary::Pair<K, V>, &Tessary::Pair<K, V>::orderKey> {
+};
 }  // namespace AVL
 
 namespace Tessary {

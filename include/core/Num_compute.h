@@ -23,13 +23,13 @@ class Num_compute {
                 double& dl2, double& du1x, double& du1y, double& du2x, double& du2y);
 
   // Inverse of a symmetric 3x3 matrix; a singular one gives infinities or NaN.
-  void inverse(double m00, double m11, double m22, double m01, double m02, double m12,
-               double& i00, double& i01, double& i02, double& i11, double& i12, double& i22);
+  void inverse(double m00, double m11, double m22, double m01, double m02, double m12, double& i00,
+               double& i01, double& i02, double& i11, double& i12, double& i22);
 
   // x solving A^T A x = A^T y for the 3x3 matrix A given row by row.
   void least_square(double A00, double A01, double A02, double A10, double A11, double A12,
-                    double A20, double A21, double A22, double y0, double y1, double y2,
-                    double& x0, double& x1, double& x2);
+                    double A20, double A21, double A22, double y0, double y1, double y2, double& x0,
+                    double& x1, double& x2);
 
   // The symmetric [[u, v], [v, w]] that best maps (a, b), (c, d), (e, f) to
   // (g, h), (i, j), (k, l) in the least-squares sense.

@@ -157,8 +157,7 @@ class MedialCurve {
   // The direction chord of interior point k, or of the nearest earlier point
   // whose chord is not zero.
   Point directionChord(int k) const;
-  Point weightedCentroid(const SurfaceTables& t, int j, const Point& C, const Point& T,
-                         double& W);
+  Point weightedCentroid(const SurfaceTables& t, int j, const Point& C, const Point& T, double& W);
   void ensureDerivativeArrays();
 };
 

@@ -61,14 +61,14 @@ class CrossCor {
   Solid* mesh1 = nullptr;  // reference mesh (borrowed)
   Solid* mesh2 = nullptr;  // moving mesh (borrowed)
   int bw = 0;
-  int rotation_cap = 128;  // angle rotations touch degrees below min(bw, 128)
-  int table_cap = 129;     // last degree the table may hold
-  int cutoff = 0;          // degree limit of the correlations
+  int rotation_cap = 128;            // angle rotations touch degrees below min(bw, 128)
+  int table_cap = 129;               // last degree the table may hold
+  int cutoff = 0;                    // degree limit of the correlations
   std::vector<long double> dlmns;    // the table, degree blocks one after another
   std::vector<long double> d1_seed;  // degree-1 block, rows and columns -1, 0, 1
   char const* outname = nullptr;     // mesh written by rotations with output (borrowed)
   bool first_order = false;
-  bool local = false;  // searches keep to rotations near the identity
+  bool local = false;                    // searches keep to rotations near the identity
   double max_long = 1.5707963267948966;  // local bound on alpha + gamma (mod 2 pi)
   double max_beta = 0.9424777960769379;  // local bound on beta (0.3 pi)
   int grid_size = 32;
@@ -79,7 +79,9 @@ class CrossCor {
   // Last degree the table holds: min(bw - 1, table_cap); -1 when none.
   int tableTop() const { return top_; }
   // T_l(p, q); l within 0..tableTop(), |p|, |q| <= l.
-  long double dlmn(int l, int p, int q) const { return dlmns[blockOffset(l) + (p + l) * (2 * l + 1) + (q + l)]; }
+  long double dlmn(int l, int p, int q) const {
+    return dlmns[blockOffset(l) + (p + l) * (2 * l + 1) + (q + l)];
+  }
   static long blockOffset(int l) { return static_cast<long>(l) * (2 * l - 1) * (2 * l + 1) / 3; }
 
   // Fills degrees 0..tableTop() by the recursion over degrees from d1_seed.
@@ -162,8 +164,8 @@ class CrossCor {
   // Normalised cross-correlation of a patch against f's signal for every cell;
   // f2 holds the squared signal. The patch is centred in place. With reuse,
   // A and B come from an earlier call with the same signals and cap.
-  std::unique_ptr<DoubleArray3D> NCC(FST* f, FST* f2, double* patch, double* mask,
-                                     DoubleArray3D& A, DoubleArray3D& B, bool reuse);
+  std::unique_ptr<DoubleArray3D> NCC(FST* f, FST* f2, double* patch, double* mask, DoubleArray3D& A,
+                                     DoubleArray3D& B, bool reuse);
   std::unique_ptr<DoubleArray3D> NCC(FST* f, FST* f2, double* patch, double* mask);
   std::unique_ptr<DoubleArray3D> PatchMatch(FST* f, FST* f2, double* signal, double theta,
                                             double phi, double radius, double sigma,
@@ -174,8 +176,8 @@ class CrossCor {
   // candidates per landmark, the combination that best keeps the landmarks'
   // mutual geometry. n = 0 does nothing; more than 19 landmarks throw
   // std::out_of_range (3^n combinations).
-  void PatchMatch_N(FST* f, FST* f2, double* signal, double* theta, double* phi,
-                    double* radius, double sigma, int n, Point* out);
+  void PatchMatch_N(FST* f, FST* f2, double* signal, double* theta, double* phi, double* radius,
+                    double sigma, int n, Point* out);
 
   // ---- Radial images ----
   void correlate_radial_images(Solid* std_mesh, Solid* tmp_mesh, char const* std_out,

@@ -69,9 +69,8 @@ void legendreAnalysis(const LegendreTables& t, int m, const double* evenRe, cons
 // Inverse sums for order m: for each ring pair j, even[j] = sum over l+m even
 // of f_l Q_l(x_j), odd[j] likewise for l+m odd, with f = coeffRe + i coeffIm
 // given for l = m..bw-1 at index l - m.
-void legendreSynthesis(const LegendreTables& t, int m, const double* coeffRe,
-                       const double* coeffIm, double* evenRe, double* evenIm, double* oddRe,
-                       double* oddIm);
+void legendreSynthesis(const LegendreTables& t, int m, const double* coeffRe, const double* coeffIm,
+                       double* evenRe, double* evenIm, double* oddRe, double* oddIm);
 
 // Name of the instruction set the sweeps run with ("avx512", "avx2", "generic"):
 // the widest this processor runs, unless useLegendreSweep chose another.

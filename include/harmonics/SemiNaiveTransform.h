@@ -51,8 +51,7 @@ int TableSize(int m, int bw);
 // calling sequence; the engine keeps its own tables and may be passed null.
 // `dataformat` must be 1 (real samples). The samples are not changed.
 void FST_semi_fly(const double* rdata, const double* idata, double* rcoeffs, double* icoeffs,
-                  int size, double* legendreTable, double* workspace, int dataformat,
-                  int cutoff);
+                  int size, double* legendreTable, double* workspace, int dataformat, int cutoff);
 
 // Inverse transform: rdata[s] = sum over l < bw, |m| <= l of f(l, m) Y_l^m at
 // sample s. Reads only the orders m >= 0 (the others follow from the real

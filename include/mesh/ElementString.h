@@ -97,8 +97,12 @@ inline bool operator==(const ElementString& a, const std::string& b) { return a.
 inline bool operator==(const ElementString& a, const char* b) { return a.str() == b; }
 inline bool operator!=(const ElementString& a, const std::string& b) { return a.str() != b; }
 inline bool operator!=(const ElementString& a, const char* b) { return a.str() != b; }
-inline bool operator==(const ElementString& a, const ElementString& b) { return a.str() == b.str(); }
-inline bool operator!=(const ElementString& a, const ElementString& b) { return a.str() != b.str(); }
+inline bool operator==(const ElementString& a, const ElementString& b) {
+  return a.str() == b.str();
+}
+inline bool operator!=(const ElementString& a, const ElementString& b) {
+  return a.str() != b.str();
+}
 inline bool operator==(const std::string& a, const ElementString& b) { return a == b.str(); }
 inline bool operator==(const char* a, const ElementString& b) { return a == b.str(); }
 inline bool operator!=(const std::string& a, const ElementString& b) { return a != b.str(); }

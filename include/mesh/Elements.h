@@ -34,7 +34,7 @@ class Face;
 // Class-level allocation through a pool of blocks of one element size. The
 // sized delete sends an object of another size (a derived class) back to
 // the heap it came from.
-#define GYRANT_POOLED_ELEMENT                   \
+#define GYRANT_POOLED_ELEMENT                  \
   static void* operator new(std::size_t size); \
   static void operator delete(void* p, std::size_t size) noexcept;
 

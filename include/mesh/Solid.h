@@ -224,8 +224,7 @@ class Solid {
   // ---- Non-manifold face filter (io/NonManifoldFilter.cpp; works on the arrays only) ----
   // positions[nV]; faces[nF] hold 1-based corner numbers, some of which the
   // filter swaps to turn a face round; keep[nF] receives the faces to build.
-  static void label_non_manifold_faces(Point* positions, Point* faces, bool* keep, int nV,
-                                       int nF);
+  static void label_non_manifold_faces(Point* positions, Point* faces, bool* keep, int nV, int nF);
   // Keeps the faces of the vertex nearest to points[0] and those up to three
   // steps away from them across shared edges.
   static void label_non_manifold_faces_test(Point* positions, Point* faces, bool* keep, int nV,
@@ -312,8 +311,8 @@ class Solid {
   // vertexAngles and vertexLengths by id2 - 1 (means over the neighbours, 0
   // without any). std::out_of_range, nothing written, when other lacks a
   // vertex or edge of this mesh or this mesh's id2s are not 1..N, each once.
-  void MetricDistortion(Solid& other, float* cornerAngles, float* edgeLengths,
-                        float* vertexAngles, float* vertexLengths);
+  void MetricDistortion(Solid& other, float* cornerAngles, float* edgeLengths, float* vertexAngles,
+                        float* vertexLengths);
 
  private:
   friend class MeshBuilder;

@@ -30,8 +30,7 @@ class Trait {
   static std::string getTraitValue(const std::string& str, const std::string& key);
   // Sets the value of item `key`, or puts a new item at the front. An item
   // with incomplete parentheses is reported on standard error and left alone.
-  static void updateTraitString(std::string& str, const std::string& key,
-                                const std::string& value);
+  static void updateTraitString(std::string& str, const std::string& key, const std::string& value);
 };
 
 // Attaches `t` at the front of an element's chain (`head` is the element's

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/Point.h"
-#include "meshproc/PMRecords.h"
 #include "mesh/Solid.h"
+#include "meshproc/PMRecords.h"
 
 namespace Tessary {
 

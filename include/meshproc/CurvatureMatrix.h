@@ -8,8 +8,8 @@
 // (compute_II), whose inputs the caller provides: every vertex trait's
 // frame_normal, axis_u and axis_v and every face trait's face_weight.
 
-#include "meshproc/CurvatureTraits.h"
 #include "mesh/Solid.h"
+#include "meshproc/CurvatureTraits.h"
 
 namespace Tessary {
 

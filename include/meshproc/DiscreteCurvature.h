@@ -10,8 +10,8 @@
 // The cotangents are computed once, at construction: the mesh must keep its
 // shape while the object is used. Progress lines go to standard output.
 
-#include "meshproc/CurvatureTraits.h"
 #include "mesh/Solid.h"
+#include "meshproc/CurvatureTraits.h"
 
 namespace Tessary {
 

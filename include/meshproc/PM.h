@@ -22,8 +22,8 @@
 #include "core/Heap.h"
 #include "core/Matrix4x4.h"
 #include "core/Vector4.h"
-#include "meshproc/PMRecords.h"
 #include "mesh/Solid.h"
+#include "meshproc/PMRecords.h"
 
 namespace Tessary {
 
@@ -100,10 +100,10 @@ class PM : public Solid {
   // A cost being computed by enterHeapAround.
   struct Pending {
     Edge* edge;
-    Vertex* other;     // the end that is not the centre
-    bool centreKept;   // the centre is the edge's kept end
-    bool sentinel;     // an end without plane list
-    Vector4 v;         // position (and, at the end, the cost)
+    Vertex* other;    // the end that is not the centre
+    bool centreKept;  // the centre is the edge's kept end
+    bool sentinel;    // an end without plane list
+    Vector4 v;        // position (and, at the end, the cost)
     float err;
     std::size_t postBegin, postEnd;  // other-end terms added after the centre's
   };
@@ -134,7 +134,8 @@ class PM : public Solid {
   // Position and quadric error of collapsing R onto K; false when an end has
   // no plane list (the sentinel cost).
   bool solveCollapse(Vertex* R, Vertex* K, Vector4& v, float& err);
-  bool solveWith(Vertex* R, Vertex* K, const Matrix4x4& qR, const Matrix4x4& qK, Vector4& v, float& err);
+  bool solveWith(Vertex* R, Vertex* K, const Matrix4x4& qR, const Matrix4x4& qK, Vector4& v,
+                 float& err);
   float finishCost(float err, float before, float after) const;
   Vector4 qemWithFans(Edge* e, Vertex* R, Vertex* K, const Fan& fanR, const Fan& fanK);
 

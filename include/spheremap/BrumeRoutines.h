@@ -93,8 +93,7 @@ class BrumeRoutines {
   // samples of the last ring and the pole entry. A direction within 2^-23 of
   // a sample (a pole included) takes that sample. With recompute_poles the
   // pole entries of `a` are first reset to their ring means (in place).
-  static float sphere_interpolate(float* a, double phi, double theta, int bw,
-                                  bool recompute_poles);
+  static float sphere_interpolate(float* a, double phi, double theta, int bw, bool recompute_poles);
   static double sphere_interpolate(double* a, double phi, double theta, int bw,
                                    bool recompute_poles);
   // A tangent field: every contributing vector is parallel-transported to the
@@ -119,8 +118,7 @@ class BrumeRoutines {
   // Grid positions taken from a closed regular-sphere mesh instead: ring entry
   // i at vertex id i + 1, the poles at vertices 4 bw^2 + 1 (z = -1) and
   // 4 bw^2 + 2. The mesh must hold all those ids (std::out_of_range otherwise).
-  static void compute_sphere_grad(float* f, float* gx, float* gy, float* gz, int bw,
-                                  Solid* sphere);
+  static void compute_sphere_grad(float* f, float* gx, float* gy, float* gz, int bw, Solid* sphere);
   // Angular finite differences d/dphi and d/dtheta of f (poles reset first).
   static void compute_sphere_grad(float* f, float* dphi, float* dtheta, int bw);
   // One smoothing pass of a tangent field: each ring entry becomes the mean of
@@ -173,10 +171,10 @@ class BrumeRoutines {
   // (only when sigma > 0), keeps the degrees below cutoff and writes the 4 bw^2
   // results into out (vertex order). Vertices with ids above 4 bw^2 are left
   // out. bw must be a bandwidth the transform supports.
-  static void smooth_regular_attribute(float* in, float* out, int bw, int cutoff,
-                                       Solid* regular, Solid* sphere, double sigma);
-  static void smooth_regular_attribute(float* in, double* out, int bw, int cutoff,
-                                       Solid* regular, Solid* sphere, double sigma);
+  static void smooth_regular_attribute(float* in, float* out, int bw, int cutoff, Solid* regular,
+                                       Solid* sphere, double sigma);
+  static void smooth_regular_attribute(float* in, double* out, int bw, int cutoff, Solid* regular,
+                                       Solid* sphere, double sigma);
   // Tangent vectors: the barycentric mix of in, less its component along the
   // regular vertex's position; (0, 0, 0) for a vertex that was not located.
   static void sample_field(Point* in, Point* out, Solid* regular, Solid* sphere);

@@ -129,8 +129,8 @@ class CM_CG0 {
   std::vector<CM_CG0FaceTrait*> ft_;
   std::vector<Face*> faces_;
   std::vector<std::array<int, 3>> corners_;  // ranks of each face's listed corners
-  std::vector<double> slotWeight_;  // per edge slot of adj_
-  std::vector<double> W_;           // per vertex: sum of its edges' weights
+  std::vector<double> slotWeight_;           // per edge slot of adj_
+  std::vector<double> W_;                    // per vertex: sum of its edges' weights
   std::vector<char> free_;
   std::vector<Point> x_, residual_, direction_, a_direction_, rhs_, last_, saved_, input_, gauss_;
 };

@@ -53,11 +53,9 @@ class FileIO_3D {
   static void write_bin_uc(const floatArray3D& vol, const std::string& imageFile,
                            const std::string& headerFile, Grid3D* grid);
 
-  static void make_header_ssi(const floatArray3D& vol, const std::string& headerFile,
-                              Grid3D* grid);
+  static void make_header_ssi(const floatArray3D& vol, const std::string& headerFile, Grid3D* grid);
   static void make_header2(const floatArray3D& vol, const std::string& headerFile, Grid3D* grid);
-  static void make_header_uc(const floatArray3D& vol, const std::string& headerFile,
-                             Grid3D* grid);
+  static void make_header_uc(const floatArray3D& vol, const std::string& headerFile, Grid3D* grid);
 
   // Further members. "Base" forms take one name and write name.img and
   // name.hdr; forms with a number k write name<k>.img and name<k>.hdr.
@@ -73,8 +71,8 @@ class FileIO_3D {
                             long scale);
   static void write_bin_usi(const floatArray3D& vol, const std::string& base, const long& k,
                             long scale, long xPad, long yPad, long zPad);
-  static void write_bin_usi(const floatArray3D& vol, const std::string& base, long scale,
-                            long xPad, long yPad, long zPad);
+  static void write_bin_usi(const floatArray3D& vol, const std::string& base, long scale, long xPad,
+                            long yPad, long zPad);
   static void write_bin_ssi(const floatArray3D& vol, const std::string& base, long scale);
   static void write_bin_uc(const floatArray3D& vol, const std::string& base);
   // round_to_int(256 x voxel) as int32 over the grid's sizes inset by its pads.
@@ -89,8 +87,7 @@ class FileIO_3D {
                           const long& yPad, const long& zPad);
   static void make_header_ssi(const floatArray3D& vol, const std::string& headerFile);
   static void make_header_uc(const floatArray3D& vol, const std::string& headerFile);
-  static void make_header_int(const floatArray3D& vol, const std::string& headerFile,
-                              Grid3D* grid);
+  static void make_header_int(const floatArray3D& vol, const std::string& headerFile, Grid3D* grid);
   static void make_header_double(const floatArray3D& vol, const std::string& headerFile,
                                  Grid3D* grid);
   static void make_header_double(const floatArray3D& vol, const std::string& headerFile);
@@ -103,19 +100,16 @@ class FileIO_3D {
   // after each run of the first index and another after each slice.
   static void writeDAT3D(const floatArray3D& volume, std::string path);
   static void write_ascii(const floatArray3D& volume, const std::string& name);
-  static void write_ascii(const floatArray3D& volume, const std::string& name,
-                          const long& number);
+  static void write_ascii(const floatArray3D& volume, const std::string& name, const long& number);
   static void write_ascii(const floatArray3D& volume, const std::string& name, const long& number,
                           const long& margin);
   static void write_ascii(const DoubleArray1D& array, const std::string& name);
-  static void write_ascii(const DoubleArray1D& array, const std::string& name,
-                          const long& number);
+  static void write_ascii(const DoubleArray1D& array, const std::string& name, const long& number);
   static void getDAT3DInfo(std::string path, long& size0, long& size1, long& size2);
   // Reads a sized file into a volume already sized to hold it; sizes in the
   // file beyond the volume's end the run with a message and status 1.
   static void readDAT3D(floatArray3D& volume, std::string path);
-  static void readDAT3D(floatArray3D& volume, long size0, long size1, long size2,
-                        std::string path);
+  static void readDAT3D(floatArray3D& volume, long size0, long size1, long size2, std::string path);
   static void readDAT1D(DoubleArray1D& array, std::string path);
 };
 

@@ -20,8 +20,8 @@ class INIT_img3D {
   // grid, filled and printed. The voxel type comes from the header (16-bit,
   // 8-bit, int32, float, double); 8- and 16-bit data are signed when glmin is
   // negative, 16-bit data also when the header gives no range (glmax = glmin
-  // = 0); data written in the other byte order are swapped. With headerRange the volume's range and grid->glmax/glmin are
-  // the header's; otherwise the range is scanned and printed. A header that
+  // = 0); data written in the other byte order are swapped. With headerRange the volume's range and
+  // grid->glmax/glmin are the header's; otherwise the range is scanned and printed. A header that
   // cannot be opened, is short or unusable, an unsupported type and an image
   // file shorter than the header says end the run with status 1; an image
   // that cannot be opened with status 255.
@@ -33,8 +33,8 @@ class INIT_img3D {
   // centre; outside it returns kOutsideValue, or with exitOutside prints
   // "outside range" and ends the run with status 1. With usePads the grid's
   // pads are added to the volume indices.
-  static float interpolate_point(const float* point, const floatArray3D& volume,
-                                 const Grid3D* grid, bool exitOutside, bool usePads);
+  static float interpolate_point(const float* point, const floatArray3D& volume, const Grid3D* grid,
+                                 bool exitOutside, bool usePads);
 
   // Samples `in` (laid out on `source`) at the voxels of `target` inside its
   // margins and stores them in `out`; outside samples become 0.

@@ -70,9 +70,8 @@ Grid3D airFieldGrid(const Grid3D& standard);
 
 // The three components as signed 16-bit Analyze pairs, each value in 1/256 of
 // the grid's smallest voxel size; the pair of a name X is image(X), header(X).
-void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz,
-                            const char* xName, const char* yName, const char* zName,
-                            Grid3D& grid);
+void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz, const char* xName,
+                            const char* yName, const char* zName, Grid3D& grid);
 
 // The trilinear value of the volume at each vertex, in ascending id order;
 // vertices outside the grid get 0.

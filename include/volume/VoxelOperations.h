@@ -16,8 +16,7 @@ namespace Tessary {
 // copies its inner neighbour; edge and corner voxels keep what the outputs
 // held. A grid with fewer than 3 voxels along an axis has no interior: the
 // outputs are left as they are.
-void grad_3D(floatArray3D& f, floatArray3D& gx, floatArray3D& gy, floatArray3D& gz,
-             Grid3D& grid);
+void grad_3D(floatArray3D& f, floatArray3D& gx, floatArray3D& gy, floatArray3D& gz, Grid3D& grid);
 
 // Gradient magnitude with one-sided differences at the ends of each axis
 // (an axis of one voxel contributes 0); spacing (dx, dy, dz).

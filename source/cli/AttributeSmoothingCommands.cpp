@@ -7,9 +7,9 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "core/RunEnd.h"
+#include "mesh/VertexIterators.h"
 #include "meshproc/DiscreteCurvature.h"
 #include "meshproc/Subdivision.h"
-#include "mesh/VertexIterators.h"
 
 namespace gyrant {
 

@@ -73,8 +73,8 @@ int runAverage(CommandContext& context) {
   if (centres > 0 && V > 0) {
     for (double& c : centre) c /= centres;
     Vertex* first = AVL::TreeIterator<Vertex>(average.vertices).value();
-    first->string += formatString(" center=(%lf %lf %lf %lf)", centre[0], centre[1], centre[2],
-                                  centre[3]);
+    first->string +=
+        formatString(" center=(%lf %lf %lf %lf)", centre[0], centre[1], centre[2], centre[3]);
   }
   writeMesh(average, args.str(output));
   return 0;

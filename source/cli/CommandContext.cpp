@@ -7,8 +7,7 @@ namespace gyrant {
 Tessary::Solid& CommandContext::readMesh(int k, int i, bool renumber, int vertexOffset,
                                          int faceOffset) {
   Tessary::Solid& solid = mesh(k);
-  if (!solid.read(args.str(i), renumber, vertexOffset, faceOffset))
-    Tessary::endRun(1);
+  if (!solid.read(args.str(i), renumber, vertexOffset, faceOffset)) Tessary::endRun(1);
   return solid;
 }
 

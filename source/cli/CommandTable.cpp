@@ -132,12 +132,11 @@ std::vector<CommandSpec> assembleCommandTable(const std::vector<GroupWords>& gro
   for (const GroupWords::Entry* entry : entries) {
     const int next = static_cast<int>(table.size()) + 1;
     if (entry->position < next) {
-      throw std::logic_error("command table: dispatch position " +
-                             std::to_string(entry->position) + " is declared twice");
+      throw std::logic_error("command table: dispatch position " + std::to_string(entry->position) +
+                             " is declared twice");
     }
     if (entry->position > next) {
-      throw std::logic_error("command table: no word at dispatch position " +
-                             std::to_string(next));
+      throw std::logic_error("command table: no word at dispatch position " + std::to_string(next));
     }
     table.push_back(entry->command);
   }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cli/CommandContext.h"
@@ -111,7 +111,8 @@ int runClusteringCoeff(CommandContext& context) {
       sR(kGridValues), sL(kGridValues);
   double scale = 1.0;
   if (args.count() > 8) scale = fibreRatio(args.str(7), args.str(8));
-  cc->compute_nodal_measures(binR.data(), binL.data(), wR.data(), wL.data(), sR.data(), sL.data(), scale);
+  cc->compute_nodal_measures(binR.data(), binL.data(), wR.data(), wL.data(), sR.data(), sL.data(),
+                             scale);
   writeGridArray(binR, args.str(3));
   writeGridArray(binL, args.str(4));
   writeGridArray(wR, args.str(5));
@@ -159,14 +160,16 @@ void requireNetworkWidth(const char* listPath) {
   std::FILE* list = std::fopen(listPath, "r");
   if (list == nullptr) failRun(1, stdout, "can't open %s\n", listPath);
   std::string first;
-  for (int c = std::fgetc(list); c != EOF && c != '\n'; c = std::fgetc(list)) first += static_cast<char>(c);
+  for (int c = std::fgetc(list); c != EOF && c != '\n'; c = std::fgetc(list))
+    first += static_cast<char>(c);
   const bool empty = std::feof(list) && first.empty();
   std::fclose(list);
   if (empty) return;
   OpenFile file = openFile(first.c_str(), "rb");
   const std::size_t n = rawValueCount(file);
   if (n < static_cast<std::size_t>(CC::kHemi))
-    failRun(1, stdout, "network file %s holds %zu values, fewer than %i\n", first.c_str(), n, CC::kHemi);
+    failRun(1, stdout, "network file %s holds %zu values, fewer than %i\n", first.c_str(), n,
+            CC::kHemi);
 }
 
 // Networks (one per entry of the two lists) and their count.
@@ -223,7 +226,8 @@ int runMatch(CommandContext& context) {
   const char* lambda2File = nullptr;
   for (int i = 15; i < args.count(); ++i) {
     if (std::strcmp(args.str(i), "-max_L2_diff") == 0) maxL2 = static_cast<float>(args.real(++i));
-    if (std::strcmp(args.str(i), "-min_lambda_ratio") == 0) minRatio = static_cast<float>(args.real(++i));
+    if (std::strcmp(args.str(i), "-min_lambda_ratio") == 0)
+      minRatio = static_cast<float>(args.real(++i));
     if (std::strcmp(args.str(i), "-lambda1_match") == 0) lambda1File = args.str(++i);
     if (std::strcmp(args.str(i), "-lambda2_match") == 0) lambda2File = args.str(++i);
   }
@@ -238,11 +242,12 @@ int runMatch(CommandContext& context) {
   Networks set2(args.str(6), args.str(7));
   const std::vector<float> lambdas1 = readValues(args.str(8));
   const std::vector<float> lambdas2 = readValues(args.str(9));
-  const int n = std::min({static_cast<int>(lambdas1.size()), static_cast<int>(lambdas2.size()), set1.count,
-                          set2.count});
-  cc.match_eigennetworks(set1.arrays, set2.arrays, lambdas1.data(), lambdas2.data(), n, maxL2, minRatio);
-  cc.write_matched_networks(args.str(4), args.str(5), args.str(6), args.str(7), args.str(10), args.str(11),
-                            args.str(12), args.str(13), args.str(14));
+  const int n = std::min({static_cast<int>(lambdas1.size()), static_cast<int>(lambdas2.size()),
+                          set1.count, set2.count});
+  cc.match_eigennetworks(set1.arrays, set2.arrays, lambdas1.data(), lambdas2.data(), n, maxL2,
+                         minRatio);
+  cc.write_matched_networks(args.str(4), args.str(5), args.str(6), args.str(7), args.str(10),
+                            args.str(11), args.str(12), args.str(13), args.str(14));
   return 0;
 }
 
@@ -283,7 +288,8 @@ GroupWords connectivityWords() {
   w.unchecked(248, "-CC_clustering_coeff", runClusteringCoeff);
   w.unchecked(249, "-CC_clustering_coeff_bin", runClusteringCoeff).family("-CC_clustering_coeff");
   w.unchecked(250, "-CC_compute_connectedness", runComputeConnectedness);
-  w.unchecked(251, "-CC_compute_connectedness_bin", runComputeConnectedness).family("-CC_compute_connectedness");
+  w.unchecked(251, "-CC_compute_connectedness_bin", runComputeConnectedness)
+      .family("-CC_compute_connectedness");
   w.checked(253, "-CC_approximate_kernel", 7, ccApproximateKernelUsage, runApproximateKernel);
   w.checked(254, "-CC_approximate_kernel_bin", 7, ccApproximateKernelUsage, runApproximateKernel)
       .family("-CC_approximate_kernel");

@@ -67,7 +67,8 @@ int runCrosscorGen(CommandContext& context) {
 
   CrossCor cc(bw, 120);
   cc.local = localSearch;
-  std::unique_ptr<Tessary::DoubleArray3D> grid = cc.general_correlate(&targetFst, &templateFst, false);
+  std::unique_ptr<Tessary::DoubleArray3D> grid =
+      cc.general_correlate(&targetFst, &templateFst, false);
   double alpha, beta, gamma;
   if (localSearch) {
     // The rotation of the search near the identity, not the global maximum.
@@ -189,8 +190,8 @@ int runTestPatchSelect(CommandContext& context) {
   for (int k = 0; k < count; ++k) {
     const double b = angles[k].y, c = angles[k].x;
     matched[k] = Point(-std::sin(b) * std::cos(c), -std::sin(b) * std::sin(c), std::cos(b));
-    landmarks[k] = Point(std::sin(theta[k]) * std::cos(phi[k]), std::sin(theta[k]) * std::sin(phi[k]),
-                         std::cos(theta[k]));
+    landmarks[k] = Point(std::sin(theta[k]) * std::cos(phi[k]),
+                         std::sin(theta[k]) * std::sin(phi[k]), std::cos(theta[k]));
     std::fprintf(matches.get(), "%lf %lf %lf\t%lf %lf %lf\n", matched[k].x, matched[k].y,
                  matched[k].z, landmarks[k].x, landmarks[k].y, landmarks[k].z);
   }

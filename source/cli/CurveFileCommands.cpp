@@ -284,7 +284,8 @@ GroupWords curveFileWords() {
 
   GroupWords w(CommandGroup::CurveFile);
   w.checked(71, "-store_disp_ucf", 4, storeDispUcfUsage, runStoreDispUcf);
-  w.checked(72, "-store_disp_ucf2", 4, storeDispUcfUsage, runStoreDispUcf).family("-store_disp_ucf");
+  w.checked(72, "-store_disp_ucf2", 4, storeDispUcfUsage, runStoreDispUcf)
+      .family("-store_disp_ucf");
   // The family's check comes first; then the third variant needs two more
   // arguments and names only itself.
   w.checked(73, "-store_disp_ucf3", 4, storeDispUcfUsage, runStoreDispUcf)
@@ -330,8 +331,7 @@ GroupWords curveFileWords() {
   w.checked(235, "-smooth_ucf", 5, smoothUcfUsage, runSmoothUcf);
   w.checked(236, "-smooth_ucf2", 5, smoothUcfUsage, runSmoothUcf).family("-smooth_ucf");
   w.checked(237, "-reverse_ucf", 3,
-            {fmt("usage: %s -reverse_ucf [input ucf].ucf [output ucf].ucf\n")},
-            runReverseUcf);
+            {fmt("usage: %s -reverse_ucf [input ucf].ucf [output ucf].ucf\n")}, runReverseUcf);
   w.checked(238, "-ucf_interp_levels", 5,
             {fmt("usage: %s -ucf_interp_levels [input ucf].ucf [interp ratio (int)] "
                  "[smoothing steps (int)] [output ucf].ucf\n")},

@@ -89,8 +89,8 @@ int runUcf2Landmarks(CommandContext& context) {
 void readWrittenMesh(Solid& mesh, const char* output) {
   const std::size_t length = std::strlen(output);
   const char* last3 = length >= 3 ? output + length - 3 : "";
-  const bool foreignName =
-      std::strcmp(last3, "ply") == 0 || std::strcmp(last3, "off") == 0 || std::strcmp(last3, "obj") == 0;
+  const bool foreignName = std::strcmp(last3, "ply") == 0 || std::strcmp(last3, "off") == 0 ||
+                           std::strcmp(last3, "obj") == 0;
   // Outputs wait beside their targets, under another name, until the command
   // ends: a held file is read as the .m text it holds.
   const std::string held = Tessary::writtenPath(output);
@@ -224,8 +224,7 @@ int runSeedRandomLandmarks(CommandContext& context) {
     extremes.take(v, Tessary::trait<CurvatureMatrixVertexTrait>(it.value()), walk.empty());
     walk.push_back(v);
   }
-  for (int k = 0; k < Extremes::Count; ++k)
-    landmarks.set_point(0, 0, k, extremes.vertex[k]->point);
+  for (int k = 0; k < Extremes::Count; ++k) landmarks.set_point(0, 0, k, extremes.vertex[k]->point);
 
   if (n > 8) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));

@@ -144,7 +144,7 @@ int runAdjustGof(CommandContext& context) {
     reorder_array_fwd(input.data(), map.data(), output.data(), static_cast<int>(n));
   } else {
     reorder_array(input.data(), map.data(), output.data(), static_cast<int>(n),
-                           static_cast<int>(m));
+                  static_cast<int>(m));
   }
   writeRawFile(args.str(4), output);
   return 0;

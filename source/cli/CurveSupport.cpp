@@ -21,9 +21,8 @@ void requireCovers(const ucfmesh& other, const char* otherPath, const ucfmesh& s
       const int n = shape.point_num[l][c];
       if (n <= 0) continue;
       if (l >= other.levels || c >= other.contour_num[l] || other.point_num[l][c] < n)
-        failRun(1, stdout,
-                "curve file %s has fewer points than %s in contour %i of level %i\n", otherPath,
-                shapePath, c, l);
+        failRun(1, stdout, "curve file %s has fewer points than %s in contour %i of level %i\n",
+                otherPath, shapePath, c, l);
     }
 }
 

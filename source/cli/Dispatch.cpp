@@ -16,7 +16,8 @@ void print_help(const char* program) {
                "Spherical conformal mapping : %s -conformal input_mesh output_mesh "
                "energy_threshold tuette_step_length harmonic_step_length\n",
                program);
-  std::fprintf(stderr, "Anchor Location in Ventricular Surface: %s -anchors input_mesh output_mesh\n",
+  std::fprintf(stderr,
+               "Anchor Location in Ventricular Surface: %s -anchors input_mesh output_mesh\n",
                program);
   std::fprintf(stderr,
                "Conjugate gradient spherical conformal mapping: %s -cgconformal input_mesh "
@@ -24,7 +25,8 @@ void print_help(const char* program) {
                program);
   std::fprintf(stderr, "Mesh Simplification: %s -simplify input_mesh simplify_steps output_mesh\n",
                program);
-  std::fprintf(stderr, "Mesh subdivision process: %s -subdivision input_mesh output_mesh\n", program);
+  std::fprintf(stderr, "Mesh subdivision process: %s -subdivision input_mesh output_mesh\n",
+               program);
   std::fprintf(stderr, "Spherical Conformal Coordinate: %s -ctopos input_mesh output_mesh\n",
                program);
 }

@@ -50,7 +50,7 @@ int runGausssmoothAttribute(CommandContext& context) {
     std::size_t r = 0;
     for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it, ++r)
       a[r] = Tessary::BrumeRoutines::sphere_interpolate(b.data(), it.value()->phi(),
-                                                         it.value()->theta(), bw, false);
+                                                        it.value()->theta(), bw, false);
     printFlushed("array done");
     writeFloats(out, a.data(), a.size());
     printFlushed("array written");
@@ -266,7 +266,8 @@ int runRadialMask(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 3);
   const int n = gridSamples(bw);
   const std::vector<Vertex*> grid = gridVertices(mesh, bw, args.str(3));
-  const std::size_t length = static_cast<std::size_t>(n) + (commandIs(context, "-radial_mask2") ? 2 : 0);
+  const std::size_t length =
+      static_cast<std::size_t>(n) + (commandIs(context, "-radial_mask2") ? 2 : 0);
   std::vector<float> f(length, 0.0f);
   std::vector<double> d(static_cast<std::size_t>(n));
   OpenFile out = openFile(outPath, "wb");

@@ -71,7 +71,8 @@ int runAddTexture(CommandContext& context) {
 }
 
 int runKeepBiggestPiece(CommandContext& context) {
-  return readEditWrite(context, 2, 3, [](Solid& mesh) { mesh.keep_largest_connected_piece(false); });
+  return readEditWrite(context, 2, 3,
+                       [](Solid& mesh) { mesh.keep_largest_connected_piece(false); });
 }
 
 int runEnforceManifoldTopology(CommandContext& context) {
@@ -106,7 +107,8 @@ int runSetFillerVerts(CommandContext& context) {
   std::size_t k = 0;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++k) {
     std::string& s = it.value()->string;
-    if (mask[k] > 0.5f && s.find("fill") == std::string::npos) s += s.empty() ? "fill()" : " fill()";
+    if (mask[k] > 0.5f && s.find("fill") == std::string::npos)
+      s += s.empty() ? "fill()" : " fill()";
   }
   writeMesh(mesh, args.str(last));
   return 0;

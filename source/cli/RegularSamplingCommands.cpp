@@ -19,8 +19,8 @@
 
 namespace gyrant {
 
-using Tessary::failRun;
 using Tessary::Face;
+using Tessary::failRun;
 using Tessary::FastSampling;
 using Tessary::Point;
 using Tessary::Solid;
@@ -60,7 +60,6 @@ int runSubsampleRegular(CommandContext& context) {
   writeMesh(sphere, args.str(5));
   return 0;
 }
-
 
 // ---- Sampling a surface on the regular sphere and back ----
 
@@ -123,8 +122,7 @@ int runRegularSampling(CommandContext& context) {
       Point& p = it.value()->point;
       const double theta = M_PI * std::fabs(p.z - zTop) / (1.06 * h);
       const double phi = (p - center).phi();
-      p = Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
-                std::cos(theta));
+      p = Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
     }
   } else {
     for (AVL::TreeIterator<Vertex> it(map.vertices); !it.end(); ++it) {
@@ -241,7 +239,8 @@ int runFastSampling(CommandContext& context) {
       std::printf("input atributes name: %s\n", inputNames[static_cast<std::size_t>(j)].c_str());
       std::FILE* probe = std::fopen(inputNames[static_cast<std::size_t>(j)].c_str(), "rb");
       if (probe == nullptr)
-        failRun(1, stdout, "file %s does not exist\n", inputNames[static_cast<std::size_t>(j)].c_str());
+        failRun(1, stdout, "file %s does not exist\n",
+                inputNames[static_cast<std::size_t>(j)].c_str());
       std::fclose(probe);
       inputs.push_back(readRawFile(inputNames[static_cast<std::size_t>(j)].c_str(), surfaceCount));
     }
@@ -322,7 +321,8 @@ GroupWords regularSamplingWords() {
   w.checked(26, "-regularsampling", 4, regularsamplingUsage, runRegularSampling);
   w.checked(27, "-regularsampling_no_attributes", 4, regularsamplingUsage, runRegularSampling)
       .family("-regularsampling");
-  w.checked(28, "-cylindersampling", 4, regularsamplingUsage, runRegularSampling).family("-regularsampling");
+  w.checked(28, "-cylindersampling", 4, regularsamplingUsage, runRegularSampling)
+      .family("-regularsampling");
   w.checked(
       46, "-fastsampling", 5,
       {fmt("usage: %s -fastsampling input_sphere regular_sphere input_original output_sampled "

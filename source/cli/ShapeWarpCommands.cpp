@@ -69,8 +69,8 @@ int runRandomShapeWarp(CommandContext& context) {
   if (!(extent > 0.0) || !(edge > 0.0))
     Tessary::failRun(1, stdout, "%s has no extent to warp\n", args.str(2));
   if (withSphere && sphere.numVertices() != nV)
-    Tessary::failRun(1, stdout, "%s has %d vertices, not %d\n", args.str(8),
-                     sphere.numVertices(), nV);
+    Tessary::failRun(1, stdout, "%s has %d vertices, not %d\n", args.str(8), sphere.numVertices(),
+                     nV);
   std::puts("shape dimensions done");
   std::printf("av edge %lf, extent: %lf\n", edge, extent);
 
@@ -83,7 +83,8 @@ int runRandomShapeWarp(CommandContext& context) {
   std::vector<float> noise(static_cast<std::size_t>(nV));
   for (float& value : noise)
     value = static_cast<float>(
-        2.0 * c * static_cast<float>(0.5f - static_cast<float>(draws.next() * std::ldexp(1.0, -31))));
+        2.0 * c *
+        static_cast<float>(0.5f - static_cast<float>(draws.next() * std::ldexp(1.0, -31))));
   std::puts("surf noise generated");
 
   if (std::fabs(a) > 0) {

@@ -1,8 +1,8 @@
 #include "cli/SingleMapDemonsCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,7 +159,8 @@ int runDemonsVsh(CommandContext& context) {
       failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", prevWarpPath, bw);
     for (int i = 0; i < n; ++i) {
       Vertex* v = prev.idVertex(i + 1);
-      if (v == nullptr) failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", prevWarpPath, bw);
+      if (v == nullptr)
+        failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", prevWarpPath, bw);
       U[static_cast<std::size_t>(i)] = v->point;
     }
     ::reset_pole_vals(U.data(), bw);
@@ -189,9 +190,8 @@ int runDemonsVsh(CommandContext& context) {
   if (metricCost) {
     std::printf("MSM2 about to declare\n");
     std::printf("MSM2 declared\n");
-    mismatch = std::make_unique<MetricTensorMismatch>(&metric->target, &metric->templ,
-                                                      &metric->targetSphere, &metric->templSphere,
-                                                      U.data(), bw);
+    mismatch = std::make_unique<MetricTensorMismatch>(
+        &metric->target, &metric->templ, &metric->targetSphere, &metric->templSphere, U.data(), bw);
     std::printf("MSM set\n");
     mismatch->normalize = metricNormalize;
     std::printf("MSM normalization set\n");
@@ -216,14 +216,15 @@ int runDemonsVsh(CommandContext& context) {
   if (iters >= 1) {
     double r = 1e20 + toler;
     double E = 0.0, E0 = 0.0, Eprev = 0.0, L = 0.0;
-    for (int k = 0;; ) {
+    for (int k = 0;;) {
       std::printf("in loop %i\t", k);
       if (k >= 1) Eprev = E;
       if (vsh) {
         if (sigmaV > 0) fieldTransform.convolve_gaussian2(sigmaV);
         fieldTransform.inverse_general(bw);
       } else if (sigmaV > 0) {
-        for (int p = 0; p < demonIters; ++p) BrumeRoutines::Demons_smooth_iter_reg(U.data(), bw, sigmaV);
+        for (int p = 0; p < demonIters; ++p)
+          BrumeRoutines::Demons_smooth_iter_reg(U.data(), bw, sigmaV);
       }
       ::reset_pole_vals(U.data(), bw);
 
@@ -250,7 +251,8 @@ int runDemonsVsh(CommandContext& context) {
           BrumeRoutines::compute_sphere_grad(Sw.data(), Hx.data(), Hy.data(), Hz.data(), bw);
         } else {
           warped.warp_sphere_arcsin(U.data());
-          BrumeRoutines::compute_sphere_grad(S.data(), Hx.data(), Hy.data(), Hz.data(), bw, &warped);
+          BrumeRoutines::compute_sphere_grad(S.data(), Hx.data(), Hy.data(), Hz.data(), bw,
+                                             &warped);
         }
       }
       if (metricCost) mismatch->Process();
@@ -345,7 +347,8 @@ int runDemonsVsh(CommandContext& context) {
           fieldTransform.Process_FST();
           L = vshRegulariser(fieldTransform, nullptr, 0.0, bw);
         }
-        for (int p = 0; p < demonIters; ++p) BrumeRoutines::Demons_smooth_iter_reg(W.data(), bw, sigma);
+        for (int p = 0; p < demonIters; ++p)
+          BrumeRoutines::Demons_smooth_iter_reg(W.data(), bw, sigma);
         for (std::size_t i = 0; i < sn; ++i) U[i] = U[i] - W[i] * stepsize;
       }
       if (k == 0) {
@@ -375,7 +378,8 @@ int runDemonsVsh(CommandContext& context) {
     bool someUnlocated = false;
     for (int i = 0; i < N; ++i) {
       const std::size_t si = static_cast<std::size_t>(i);
-      const Tessary::vertexPlaneTrait* t = Tessary::findTrait<Tessary::vertexPlaneTrait>(warpedV[si]);
+      const Tessary::vertexPlaneTrait* t =
+          Tessary::findTrait<Tessary::vertexPlaneTrait>(warpedV[si]);
       located[si] = t != nullptr && t->m_found;
       if (!located[si]) someUnlocated = true;
       U[si] = W[si];

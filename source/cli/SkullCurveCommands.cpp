@@ -18,8 +18,8 @@
 namespace gyrant {
 
 using Tessary::CurvatureMatrixVertexTrait;
-using Tessary::failRun;
 using Tessary::Face;
+using Tessary::failRun;
 using Tessary::floatArray3D;
 using Tessary::Grid3D;
 using Tessary::Point;
@@ -121,8 +121,8 @@ int runSkullCurveMatch(CommandContext& context) {
       bool nearBox = false;
       for (int c = 0; c < 3 && !nearBox; ++c) {
         const Point& q = r.corner[c];
-        nearBox = q.x >= low.x && q.x <= high.x && q.y >= low.y && q.y <= high.y &&
-                  q.z >= low.z && q.z <= high.z;
+        nearBox = q.x >= low.x && q.x <= high.x && q.y >= low.y && q.y <= high.y && q.z >= low.z &&
+                  q.z <= high.z;
       }
       if (!nearBox) continue;
       for (int i = 0; i < n; ++i) {
@@ -309,8 +309,8 @@ int runSkullCurveMatch2(CommandContext& context) {
     if (!file.open(path, "w")) failRun(1, stdout, "error opening %s\n", path);
     OpenFile out(std::move(file), path);
     const Point total = shift + t;
-    const double rows[4][4] = {{1, 0, 0, total.x}, {0, 1, 0, total.y}, {0, 0, 1, total.z},
-                               {0, 0, 0, 1}};
+    const double rows[4][4] = {
+        {1, 0, 0, total.x}, {0, 1, 0, total.y}, {0, 0, 1, total.z}, {0, 0, 0, 1}};
     for (const auto& row : rows) {
       for (double entry : row) std::fprintf(out.get(), "%g ", entry);
       std::fprintf(out.get(), "\n");

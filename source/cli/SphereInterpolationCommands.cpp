@@ -41,8 +41,8 @@ int runAddSphericalAnchors(CommandContext& context) {
   // their places already.
   for (AVL::TreeIterator<Vertex> it(placed.vertices); !it.end(); ++it) {
     Vertex* v = it.value();
-    if (v->id < 1) failRun(1, stdout, "%s: vertex id %d is neither a grid id nor an anchor\n",
-                           path, v->id);
+    if (v->id < 1)
+      failRun(1, stdout, "%s: vertex id %d is neither a grid id nor an anchor\n", path, v->id);
     if (v->id <= samples) {
       v->point = sphere.idVertex(v->id)->point;
       continue;
@@ -130,15 +130,13 @@ int runProjectToRegularSphere(CommandContext& context) {
     if (gofPath != nullptr) {
       const double theta = M_PI * (1.0 - gof[k]);
       const double phi = q.phi();
-      q = Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
-                std::cos(theta));
+      q = Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
     }
     vertexWithId(output, v->id, surfacePath)->point = q;
   }
   writeMesh(context.mesh(3), args.str(5));
   return 0;
 }
-
 
 // ---- Regular-grid data read at the vertices of a spherical mesh ----
 
@@ -168,7 +166,7 @@ int runAttributeInterp(CommandContext& context) {
   std::size_t j = 0;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++j)
     b[j] = Tessary::BrumeRoutines::sphere_interpolate(a.data(), it.value()->phi(),
-                                                       it.value()->theta(), bw, false);
+                                                      it.value()->theta(), bw, false);
   // Created once the input has been read whole: a short input leaves no
   // empty output behind.
   OpenFile out = openFile(args.str(5), "wb");

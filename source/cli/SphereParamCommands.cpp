@@ -24,8 +24,8 @@
 namespace gyrant {
 
 using Tessary::endRun;
-using Tessary::failRun;
 using Tessary::Face;
+using Tessary::failRun;
 using Tessary::Point;
 using Tessary::Solid;
 using Tessary::Vertex;
@@ -74,7 +74,8 @@ int runCgConformal(CommandContext& context) {
 // r = M (p, 1) in single precision, then p := (r0, r1, r2) / r3; false (p
 // untouched) when r3 is 0 or the result is not finite.
 bool transformPoint(const Tessary::Matrix4x4& M, Point& p) {
-  const float v[4] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), 1.0f};
+  const float v[4] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z),
+                      1.0f};
   float r[4];
   for (int i = 0; i < 4; ++i) {
     float s = 0.0f;
@@ -82,7 +83,8 @@ bool transformPoint(const Tessary::Matrix4x4& M, Point& p) {
     r[i] = s;
   }
   const Point q(r[0] / r[3], r[1] / r[3], r[2] / r[3]);
-  if (r[3] == 0.0f || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return false;
+  if (r[3] == 0.0f || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z))
+    return false;
   p = q;
   return true;
 }
@@ -97,7 +99,8 @@ int runSphereMap(CommandContext& context) {
     const Tessary::Matrix4x4 M = Tessary::readMatrixFile(matrixFile, 3808);
     for (AVL::TreeIterator<Vertex> it(input.vertices); !it.end(); ++it) {
       if (!transformPoint(M, it.value()->point))
-        failRun(1, stdout, "the transform of %s sends vertex %d to infinity\n", matrixFile, it.value()->id);
+        failRun(1, stdout, "the transform of %s sends vertex %d to infinity\n", matrixFile,
+                it.value()->id);
     }
   }
   Tessary::SphereMap map(&input);
@@ -136,7 +139,8 @@ struct DescentMesh {
     for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
       Face* f = it.value();
       Tessary::HalfEdge* h = f->halfedge();
-      corner.push_back({rankOf(h->target()), rankOf(h->next()->target()), rankOf(h->next()->next()->target())});
+      corner.push_back(
+          {rankOf(h->target()), rankOf(h->next()->target()), rankOf(h->next()->next()->target())});
       faceTrait.push_back(&Tessary::trait<Tessary::CM_CG0FaceTrait>(f));
     }
     for (Vertex* v : vertex) {
@@ -171,7 +175,9 @@ int runSphereMapTest(CommandContext& context) {
     ratio = args.real(5);
     // Each word is compared with the argument at the current index, which a
     // word taking values has moved past them.
-    auto is = [&args, count](int i, const char* word) { return i < count && std::string(args.str(i)) == word; };
+    auto is = [&args, count](int i, const char* word) {
+      return i < count && std::string(args.str(i)) == word;
+    };
     for (int i = 6; i < count; ++i) {
       if (is(i, "-init")) initPath = args.str(++i);
       if (is(i, "-smart_init")) starOnly = false;

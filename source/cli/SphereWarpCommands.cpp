@@ -27,13 +27,13 @@ namespace gyrant {
 using Tessary::BrumeRoutines;
 using Tessary::failRun;
 using Tessary::FastSampling;
-using Tessary::MetricTensorMismatch;
-using Tessary::SurfRecon;
 using Tessary::Field2Matrix;
 using Tessary::FundForm;
 using Tessary::MetricMean;
+using Tessary::MetricTensorMismatch;
 using Tessary::Point;
 using Tessary::Solid;
+using Tessary::SurfRecon;
 using Tessary::Vertex;
 
 namespace {
@@ -153,8 +153,7 @@ int runStoreMetricDistortion(CommandContext& context) {
   try {
     first.MetricDistortion(second, C.data(), E.data(), A.data(), D.data());
   } catch (const std::out_of_range&) {
-    failRun(1, stdout, "%s does not have the vertices and edges of %s\n", args.str(3),
-            args.str(2));
+    failRun(1, stdout, "%s does not have the vertices and edges of %s\n", args.str(3), args.str(2));
   }
   writeFloats(corners, C.data(), C.size());
   writeFloats(edges, E.data(), E.size());
@@ -186,10 +185,9 @@ int runCompareSphereWarps(CommandContext& context) {
     const Point t = tv.point;
     const Point w = wv->point;
     // The poles stand for no grid cell.
-    const double a =
-        tv.id >= 1 && tv.id <= grid
-            ? cell * std::sin(Solid::point_on_sphere(tv.id - 1, bw).theta())
-            : 0.0;
+    const double a = tv.id >= 1 && tv.id <= grid
+                         ? cell * std::sin(Solid::point_on_sphere(tv.id - 1, bw).theta())
+                         : 0.0;
     const Point diff = t - w;
     const double d = diff.norm();
     Sd += a * d * d;
@@ -453,8 +451,7 @@ GroupWords sphereWarpWords() {
                  "[sampled curvature].raw [output].m\n")},
             runSurfRecon);
   w.checked(216, "-average_metric", 4,
-            {fmt("usage: %s %s [metric_1].raw ... [metric_n].raw [mean].raw\n")},
-            runAverageMetric);
+            {fmt("usage: %s %s [metric_1].raw ... [metric_n].raw [mean].raw\n")}, runAverageMetric);
   w.checked(217, "-random_sphere_warp", 6,
             {fmt("usage:%s -random_sphere_warp [bw] [input sphere].m [sigma] [scale] "
                  "[output sphere].m (warp).m\n")},
@@ -463,8 +460,7 @@ GroupWords sphereWarpWords() {
             {fmt("usage: %s %s [bw] [target warp].m [warp].m [output].txt\n")},
             runCompareSphereWarps);
   w.checked(220, "-invert_sphere_warp_arcsin", 4,
-            {fmt("usage: %s %s [bw] [input warp].m [ouput warp].m\n")},
-            runInvertSphereWarpArcsin);
+            {fmt("usage: %s %s [bw] [input warp].m [ouput warp].m\n")}, runInvertSphereWarpArcsin);
   w.checked(221, "-test_resampling_matrix", 5,
             {fmt("usage: %s %s [bw] [spherical field].m [reg attribute].raw "
                  "[new reg attribute].raw")},

@@ -138,8 +138,7 @@ GroupWords transformFileWords() {
   w.checked(240, "-lmw2air", 3, lmw2airUsage, runLmw2Air);
   w.checked(241, "-lmw2air728", 3, lmw2airUsage, runLmw2Air).family("-lmw2air");
   w.checked(242, "-air2matrix", 3,
-            {fmt("usage: %s -air2matrix [air file].air [transform matrix].txt\n")},
-            runAir2Matrix);
+            {fmt("usage: %s -air2matrix [air file].air [transform matrix].txt\n")}, runAir2Matrix);
   return w;
 }
 

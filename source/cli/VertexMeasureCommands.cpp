@@ -134,7 +134,8 @@ int runStoreAttArea(CommandContext& context) {
   Tessary::DiscreteCurvature curvature(&mesh);
   std::size_t i = 0;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i)
-    values[i] = static_cast<float>(Tessary::trait<Tessary::CurvatureMatrixVertexTrait>(it.value()).area);
+    values[i] =
+        static_cast<float>(Tessary::trait<Tessary::CurvatureMatrixVertexTrait>(it.value()).area);
   writeRawFile(args.str(3), values);
   return 0;
 }

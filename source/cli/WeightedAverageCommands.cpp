@@ -38,8 +38,8 @@ std::unique_ptr<Solid> readSubjectMesh(const Args& args, int i, int nV) {
   auto mesh = std::make_unique<Solid>();
   if (!mesh->read(args.str(i))) Tessary::endRun(1);
   if (mesh->numVertices() != nV)
-    Tessary::failRun(1, stdout, "%s has %d vertices, not %d\n", args.str(i),
-                     mesh->numVertices(), nV);
+    Tessary::failRun(1, stdout, "%s has %d vertices, not %d\n", args.str(i), mesh->numVertices(),
+                     nV);
   return mesh;
 }
 
@@ -96,8 +96,7 @@ int runAverageNmiWeight(CommandContext& context) {
   if (sphereWord) extra += 1;
   const int n = (argc - 3 - extra) / 4;
   if (n < 1)
-    Tessary::failRun(1, stdout,
-                     "%s needs four files per subject, the output%s\n", args.str(1),
+    Tessary::failRun(1, stdout, "%s needs four files per subject, the output%s\n", args.str(1),
                      sphereWord ? " and the sphere" : "");
 
   Solid& sphere = context.mesh(3);
@@ -146,8 +145,7 @@ int runAverageNmiWeight(CommandContext& context) {
       const int ix = voxelIndex(p.x, imageGrid.xMin, imageGrid.dx, imageGrid.m);
       const int iy = voxelIndex(p.y, imageGrid.yMin, imageGrid.dy, imageGrid.n);
       const int iz = voxelIndex(p.z, imageGrid.zMin, imageGrid.dz, imageGrid.p);
-      const float e =
-          static_cast<float>(Tessary::NMI(target, templ, imageGrid, ix, iy, iz, 4));
+      const float e = static_cast<float>(Tessary::NMI(target, templ, imageGrid, ix, iy, iz, 4));
       ws[i] = e;
       totals[i] += e;
       const Vertex* partner =
@@ -255,8 +253,8 @@ int runAverageNmiWeight(CommandContext& context) {
     for (AVL::TreeIterator<Vertex> it(moved->vertices); !it.end(); ++it, ++i) {
       const float weight = ws[i];
       totals[i] += weight;
-      Vertex* r = partnerVertex(result, *it.value(), args.str(deformed(s)),
-                                args.str(argc - 2 - extra));
+      Vertex* r =
+          partnerVertex(result, *it.value(), args.str(deformed(s)), args.str(argc - 2 - extra));
       r->point += it.value()->point * static_cast<double>(weight);
     }
     writeRawFile(formatString("NMI%i.raw", s + 1).c_str(), ws);

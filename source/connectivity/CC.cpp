@@ -33,7 +33,8 @@ void CC::init(Solid* right, Solid* left) {
   // 3 bw^4 weights (192 MiB): calloc hands out untouched zero pages, so only
   // the part a kernel fills costs memory.
   m_alloc_size = 3 * kBw * kBw * kBw * kBw;
-  m_weights = static_cast<float*>(std::calloc(static_cast<std::size_t>(m_alloc_size), sizeof(float)));
+  m_weights =
+      static_cast<float*>(std::calloc(static_cast<std::size_t>(m_alloc_size), sizeof(float)));
   if (!m_weights) throw std::bad_alloc();
   m_total_entries = 0;
 }
@@ -75,8 +76,8 @@ int CC::appendEntry(EdgeKey key, float w, unsigned char filing) {
 
 void CC::accumulate(int a, int b, double v) {
   const EdgeKey key(a, b);
-  const auto [e, isNew] =
-      m_pairs.findOrInsert(PairIndex::pack(key.first, key.second), static_cast<int>(m_kernel.size()));
+  const auto [e, isNew] = m_pairs.findOrInsert(PairIndex::pack(key.first, key.second),
+                                               static_cast<int>(m_kernel.size()));
   if (isNew) {
     appendEntry(key, static_cast<float>(v), kNotFiled);
   } else {
@@ -98,7 +99,9 @@ const std::vector<int>& CC::walk_order() {
   std::vector<std::uint64_t> keys(n);
   bool sorted = true;
   for (std::size_t e = 0; e < n; ++e) {
-    keys[e] = (static_cast<std::uint64_t>(PairIndex::pack(m_kernel[e].first, m_kernel[e].second)) << 32) | e;
+    keys[e] =
+        (static_cast<std::uint64_t>(PairIndex::pack(m_kernel[e].first, m_kernel[e].second)) << 32) |
+        e;
     if (e > 0 && keys[e] < keys[e - 1]) sorted = false;
   }
   if (!sorted) std::sort(keys.begin(), keys.end());

@@ -56,7 +56,8 @@ void CC::compute_nodal_triangle_mean(float* right, float* left, double scale) {
   // Cube roots of |weight| per filing, so that the inner loop reads flat arrays.
   std::vector<double> root(m_node_entry.size());
   for (std::size_t f = 0; f < root.size(); ++f)
-    root[f] = std::pow(std::fabs(static_cast<double>(m_weights[m_kernel[m_node_entry[f]].value])), 1.0 / 3.0);
+    root[f] = std::pow(std::fabs(static_cast<double>(m_weights[m_kernel[m_node_entry[f]].value])),
+                       1.0 / 3.0);
 
   const std::vector<int>& order = walk_order();
   for (std::size_t n = 0; n < order.size(); ++n) {
@@ -155,8 +156,8 @@ void signedDistances(const float* x, const float* y, const std::vector<double>& 
 
 }  // namespace
 
-void CC::match_eigennetworks(float** set1, float** set2, const float* lambdas1, const float* lambdas2,
-                             int n, float max_l2, float min_ratio) {
+void CC::match_eigennetworks(float** set1, float** set2, const float* lambdas1,
+                             const float* lambdas2, int n, float max_l2, float min_ratio) {
   m_flip1.assign(n, false);
   m_flip2.assign(n, false);
   m_match1.assign(n, -1);

@@ -73,9 +73,11 @@ void ringsWithin(double theta, double cutoff, int& first, int& last) {
 // `ringPoint` whose samples can lie within `cutoff` of p, a sample of column
 // `column`: cos(angle) = z z' + s s' cos(dphi) for points (s cos phi,
 // s sin phi, z), with a margin far above rounding. Returns the span count.
-int columnsWithin(const Point& p, const Point& ringPoint, int column, double cutoff, int spans[2][2]) {
+int columnsWithin(const Point& p, const Point& ringPoint, int column, double cutoff,
+                  int spans[2][2]) {
   const double zi = p.z, zj = ringPoint.z;
-  const double si = std::sqrt(std::max(0.0, 1 - zi * zi)), sj = std::sqrt(std::max(0.0, 1 - zj * zj));
+  const double si = std::sqrt(std::max(0.0, 1 - zi * zi)),
+               sj = std::sqrt(std::max(0.0, 1 - zj * zj));
   const double need = std::cos(cutoff) - 1e-9 - zi * zj;
   int reach = kRing;  // columns either side
   if (si * sj > 1e-12) {
@@ -167,8 +169,8 @@ double CC::oneD_profile(double sigma, double* profile) {
   }
   double norm = 0, area = 0;
   for (int j = 0; j < kSamples; ++j) {
-    const double wj = std::sin(Solid::point_on_sphere(j, kBw).theta()) * 2.0 * M_PI * M_PI /
-                      (4.0 * kBw * kBw);
+    const double wj =
+        std::sin(Solid::point_on_sphere(j, kBw).theta()) * 2.0 * M_PI * M_PI / (4.0 * kBw * kBw);
     norm += B[j] * wj;
     area += wj;
   }
@@ -289,7 +291,8 @@ void CC::compute_kernel() {
     f0.inverse_general(kBw);
     f1.inverse_general(kBw);
     const bool left0 = m_end_mesh[f][0] == 1, left1 = m_end_mesh[f][1] == 1;
-    if (f == 4800) std::printf("fiber #, mesh ids: %i %i %i\n", 4800, m_end_mesh[f][0], m_end_mesh[f][1]);
+    if (f == 4800)
+      std::printf("fiber #, mesh ids: %i %i %i\n", 4800, m_end_mesh[f][0], m_end_mesh[f][1]);
 
     for (int j = 0; j < kSamples; ++j) {
       const int k = sample_vertex(j);

@@ -59,13 +59,15 @@ void CC::alloc_facegrids() {
   std::printf("total non-empties, percent non-empties:");
   std::printf("%i, %lf\n", static_cast<int>(g.nonEmptyCells()),
               cells > 0 ? static_cast<double>(100.0f * nonEmpty / cells) : 0.0);
-  std::printf("total contains, average faces per non-empty: %i, %lf\n", static_cast<int>(g.listedFaces()),
+  std::printf("total contains, average faces per non-empty: %i, %lf\n",
+              static_cast<int>(g.listedFaces()),
               nonEmpty > 0 ? static_cast<double>(listed / nonEmpty) : 0.0);
 }
 
 double CC::interpolate_min(int mesh, const Point& p, bool upper) const {
   if (mesh != 0 && mesh != 1)
-    failRun(1, stdout, "invalid mesh index in CC::interpolate_min\ncurrently allowed values: 0,1\n");
+    failRun(1, stdout,
+            "invalid mesh index in CC::interpolate_min\ncurrently allowed values: 0,1\n");
   if (!m_sd_grid[mesh]) throw std::logic_error("no signed-distance volume for this mesh");
   const Grid3D& g = *m_sd_grid[mesh];
   const floatArray3D& v = *m_sd_values[mesh];
@@ -81,7 +83,8 @@ double CC::interpolate_min(int mesh, const Point& p, bool upper) const {
   }
   double best = v(lo[0], lo[1], lo[2]);
   for (int corner = 1; corner < 8; ++corner) {
-    const double d = v(corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2]);
+    const double d =
+        v(corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2]);
     best = upper ? std::max(best, d) : std::min(best, d);
   }
   return best;

@@ -58,7 +58,11 @@ class IndexWriter {
  public:
   IndexWriter(unsigned char* pixels, int width, int height, bool color,
               const unsigned char (*palette)[4], const unsigned char* grey)
-      : pixels_(pixels), width_(width), height_(height), color_(color), palette_(palette),
+      : pixels_(pixels),
+        width_(width),
+        height_(height),
+        color_(color),
+        palette_(palette),
         grey_(grey) {}
 
   std::uint64_t total() const {
@@ -244,9 +248,9 @@ void BitMap::read(const char* filename) {
     m_compression = static_cast<int>(compression);
     // Bit fields (3) only in the layout of plain 32-bit pixels (blue, green,
     // red bytes), as V4 and V5 headers often state it.
-    const bool plainFields = compression == 3 && bpp == 32 &&
-                             file.size() >= 14u + 52u && le32(h + 54) == 0x00FF0000u &&
-                             le32(h + 58) == 0x0000FF00u && le32(h + 62) == 0x000000FFu;
+    const bool plainFields = compression == 3 && bpp == 32 && file.size() >= 14u + 52u &&
+                             le32(h + 54) == 0x00FF0000u && le32(h + 58) == 0x0000FF00u &&
+                             le32(h + 62) == 0x000000FFu;
     const bool compressionOk = compression == 0 || (compression == 1 && bpp == 8) ||
                                (compression == 2 && bpp == 4) || plainFields;
     if (width < 1 || height < 1 || !supportedDepth(bpp) || !compressionOk) {
@@ -371,18 +375,10 @@ void BitMap::read(const char* filename) {
     unsigned char* dst = m_pixel + (hgt - 1 - r) * w * s;
     for (std::uint64_t x = 0; x < w; ++x) {
       switch (bpp) {
-        case 1:
-          writer.write(dst + x * s, (src[x >> 3] >> (7 - (x & 7))) & 1);
-          break;
-        case 4:
-          writer.write(dst + x * s, (x & 1) ? (src[x >> 1] & 15) : (src[x >> 1] >> 4));
-          break;
-        case 8:
-          writer.write(dst + x * s, src[x]);
-          break;
-        case 24:
-          std::memcpy(dst + x * 3, src + x * 3, 3);
-          break;
+        case 1: writer.write(dst + x * s, (src[x >> 3] >> (7 - (x & 7))) & 1); break;
+        case 4: writer.write(dst + x * s, (x & 1) ? (src[x >> 1] & 15) : (src[x >> 1] >> 4)); break;
+        case 8: writer.write(dst + x * s, src[x]); break;
+        case 24: std::memcpy(dst + x * 3, src + x * 3, 3); break;
         default:  // 32
           std::memcpy(dst + x * 3, src + x * 4, 3);
           break;
@@ -465,8 +461,7 @@ void BitMap::set_pixel(int x, int y, int rgb, unsigned char value) {
 
 Point BitMap::interpolate(double u, double v) const {
   double c[3] = {0.0, 0.0, 0.0};
-  if (!(u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0) || !m_pixel || m_width < 1 ||
-      m_height < 1)
+  if (!(u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0) || !m_pixel || m_width < 1 || m_height < 1)
     return Point(c[0], c[1], c[2]);
   const double x = u * (m_width - 1);
   const double y = v * (m_height - 1);

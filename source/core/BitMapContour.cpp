@@ -55,7 +55,8 @@ bool BitMap::classify(int x, int y, bool keepEnds) const {
   const int e = nb[0], ne = nb[1], n = nb[2], nw = nb[3];
   const int w = nb[4], sw = nb[5], s = nb[6], se = nb[7];
   // A diagonal neighbour joined to the pixel only through its corner.
-  if ((ne != kWhite && n == kWhite && e == kWhite) || (nw != kWhite && w == kWhite && n == kWhite) ||
+  if ((ne != kWhite && n == kWhite && e == kWhite) ||
+      (nw != kWhite && w == kWhite && n == kWhite) ||
       (sw != kWhite && s == kWhite && w == kWhite) || (se != kWhite && e == kWhite && s == kWhite))
     return false;
   return (e == 0 && n == 0 && w == kWhite && s == kWhite) ||

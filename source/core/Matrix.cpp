@@ -1,7 +1,7 @@
 #include "core/Matrix.h"
 
-#include <cfloat>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -328,7 +328,8 @@ Matrix* Matrix::inverse() {
   // left from eliminating an exactly dependent column.
   std::vector<double> columnScale(n, 0.0);
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) columnScale[j] = std::max(columnScale[j], std::fabs(W.m_data[i][j]));
+    for (int j = 0; j < n; ++j)
+      columnScale[j] = std::max(columnScale[j], std::fabs(W.m_data[i][j]));
 
   for (int col = 0; col < n; ++col) {
     int pivotRow = col;
@@ -339,7 +340,8 @@ Matrix* Matrix::inverse() {
       std::swap_ranges(R->m_data[col], R->m_data[col] + n, R->m_data[pivotRow]);
     }
     const double pivot = W.m_data[col][col];
-    if (!std::isfinite(pivot) || std::fabs(pivot) <= n * DBL_EPSILON * columnScale[col]) return nullptr;
+    if (!std::isfinite(pivot) || std::fabs(pivot) <= n * DBL_EPSILON * columnScale[col])
+      return nullptr;
 
     const double inv = 1.0 / pivot;
     for (int j = 0; j < n; ++j) {
@@ -368,7 +370,8 @@ Matrix* Matrix::square_root() {
 
   Matrix M(*this);
   for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) M.m_data[i][j] = M.m_data[j][i] = (m_data[i][j] + m_data[j][i]) / 2.0;
+    for (int j = i + 1; j < n; ++j)
+      M.m_data[i][j] = M.m_data[j][i] = (m_data[i][j] + m_data[j][i]) / 2.0;
   std::unique_ptr<Matrix> V(M.eigen());
   for (int i = 0; i < n; ++i) {
     double& d = M.m_data[i][i];

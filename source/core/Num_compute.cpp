@@ -101,7 +101,8 @@ bool Num_compute::D_eigen2(double a, double b, double c, double da, double db, d
   l1 = (tr + sq) / 2.0;
   l2 = (tr - sq) / 2.0;
 
-  const double dsq = sq > 0.0 ? (tr * (da + dc) - 2.0 * (c * da + a * dc - 2.0 * b * db)) / sq : 0.0;
+  const double dsq =
+      sq > 0.0 ? (tr * (da + dc) - 2.0 * (c * da + a * dc - 2.0 * b * db)) / sq : 0.0;
   dl1 = (da + dc + dsq) / 2.0;
   dl2 = (da + dc - dsq) / 2.0;
 
@@ -131,8 +132,8 @@ bool Num_compute::D_eigen2(double a, double b, double c, double da, double db, d
 void Num_compute::inverse(double m00, double m11, double m22, double m01, double m02, double m12,
                           double& i00, double& i01, double& i02, double& i11, double& i12,
                           double& i22) {
-  const double det = m00 * m11 * m22 + 2.0 * m01 * m02 * m12 - m00 * m12 * m12 - m22 * m01 * m01 -
-                     m11 * m02 * m02;
+  const double det =
+      m00 * m11 * m22 + 2.0 * m01 * m02 * m12 - m00 * m12 * m12 - m22 * m01 * m01 - m11 * m02 * m02;
   i00 = (m11 * m22 - m12 * m12) / det;
   i01 = (m02 * m12 - m22 * m01) / det;
   i02 = (m01 * m12 - m11 * m02) / det;
@@ -142,8 +143,8 @@ void Num_compute::inverse(double m00, double m11, double m22, double m01, double
 }
 
 void Num_compute::least_square(double A00, double A01, double A02, double A10, double A11,
-                               double A12, double A20, double A21, double A22, double y0,
-                               double y1, double y2, double& x0, double& x1, double& x2) {
+                               double A12, double A20, double A21, double A22, double y0, double y1,
+                               double y2, double& x0, double& x1, double& x2) {
   const double N00 = A00 * A00 + A10 * A10 + A20 * A20;
   const double N11 = A01 * A01 + A11 * A11 + A21 * A21;
   const double N22 = A02 * A02 + A12 * A12 + A22 * A22;

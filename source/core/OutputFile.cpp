@@ -22,9 +22,9 @@ struct HeldFile {
 };
 
 struct Registry {
-  std::vector<std::string> open;  // temporary files still being written
+  std::vector<std::string> open;                     // temporary files still being written
   std::vector<std::unique_ptr<OutputFile>> streams;  // those of openOutput()
-  std::vector<HeldFile> held;     // committed, waiting for commitHeldOutputs()
+  std::vector<HeldFile> held;                        // committed, waiting for commitHeldOutputs()
   bool hold = false;
 };
 
@@ -279,8 +279,7 @@ std::streamsize OutputStream::Buffer::xsputn(const char* s, std::streamsize n) {
   }
   if (!drain()) return 0;
   if (n < epptr() - pptr()) return xsputn(s, n);
-  return static_cast<std::streamsize>(
-      std::fwrite(s, 1, static_cast<std::size_t>(n), file_.get()));
+  return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<std::size_t>(n), file_.get()));
 }
 
 int OutputStream::Buffer::sync() { return drain() ? 0 : -1; }

@@ -30,7 +30,8 @@ Eigen2 decompose(float a, float b, float d) {
 
 void requireSymmetric(const Vector4& m, const char* message) {
   const float num = std::fabs(m[1] - m[2]);
-  const double den = static_cast<double>(std::fabs(m[1])) + static_cast<double>(std::fabs(m[2])) + 1e-8;
+  const double den =
+      static_cast<double>(std::fabs(m[1])) + static_cast<double>(std::fabs(m[2])) + 1e-8;
   if (num / den > 1e-6) failRun(1, stdout, "%s\n", message);
 }
 
@@ -49,14 +50,16 @@ Eigen2 logDecomposition(const Vector4& m) {
   requireSymmetric(m, "Vector4 LogSymMat: 2x2 matrix NOT symmetric");
   Eigen2 e = decompose(m[0], m[1], m[3]);
   if (!e.ok) failRun(1, stdout, "Vector4 LogSymMat: 2x2 matrix NOT diagonalizeable\n");
-  if (e.l1 < 0.0 || e.l2 < 0.0) failRun(1, stdout, "Vector4 LogSymMat: matrix NOT positive definite\n");
+  if (e.l1 < 0.0 || e.l2 < 0.0)
+    failRun(1, stdout, "Vector4 LogSymMat: matrix NOT positive definite\n");
   return e;
 }
 
 Vector4 logFromDecomposition(const Eigen2& e) {
   Vector4 V, Vi;
   eigenvectorBasis(e, V, Vi);
-  const Vector4 D(static_cast<float>(std::log(e.l1)), 0.0f, 0.0f, static_cast<float>(std::log(e.l2)));
+  const Vector4 D(static_cast<float>(std::log(e.l1)), 0.0f, 0.0f,
+                  static_cast<float>(std::log(e.l2)));
   return V ^ (D ^ Vi);
 }
 
@@ -175,8 +178,9 @@ Vector4 Vector4::DInvSymMat(const Vector4& P) const {
   const float a = v[0], b = v[1], c = v[2], d = v[3];
   const float num = d * P.v[0] + a * P.v[3] - c * P.v[1] - b * P.v[2];
   const double r = num / (det * det);
-  return Vector4(static_cast<float>(P.v[3] / det - d * r), static_cast<float>(-P.v[1] / det + b * r),
-                 static_cast<float>(-P.v[2] / det + c * r), static_cast<float>(P.v[0] / det - a * r));
+  return Vector4(
+      static_cast<float>(P.v[3] / det - d * r), static_cast<float>(-P.v[1] / det + b * r),
+      static_cast<float>(-P.v[2] / det + c * r), static_cast<float>(P.v[0] / det - a * r));
 }
 
 Vector4 Vector4::ExpSymMat() const {
@@ -186,7 +190,8 @@ Vector4 Vector4::ExpSymMat() const {
   if (!e.ok) failRun(1, stdout, "Vector4 ExpSymMat: 2x2 matrix NOT diagonalizeable\n");
   Vector4 V, Vi;
   eigenvectorBasis(e, V, Vi);
-  const Vector4 D(static_cast<float>(std::exp(e.l1)), 0.0f, 0.0f, static_cast<float>(std::exp(e.l2)));
+  const Vector4 D(static_cast<float>(std::exp(e.l1)), 0.0f, 0.0f,
+                  static_cast<float>(std::exp(e.l2)));
   return V ^ (D ^ Vi);
 }
 
@@ -198,7 +203,8 @@ Vector4 Vector4::LogSymMat(Point& e1, Point& e2) const {
   e1 = Point(e.l1, e.p1, e.q1);
   e2 = Point(e.l2, e.p2, e.q2);
   if (!e.ok) failRun(1, stdout, "Vector4 LogSymMat: 2x2 matrix NOT diagonalizeable\n");
-  if (e.l1 < 0.0 || e.l2 < 0.0) failRun(1, stdout, "Vector4 LogSymMat: matrix NOT positive definite\n");
+  if (e.l1 < 0.0 || e.l2 < 0.0)
+    failRun(1, stdout, "Vector4 LogSymMat: matrix NOT positive definite\n");
   return logFromDecomposition(e);
 }
 

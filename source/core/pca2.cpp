@@ -13,11 +13,15 @@ constexpr int kMaxSweeps = 3000;
 
 double signOf(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
-bool isOption(char option, char letter) { return option == letter || option == letter + ('a' - 'A'); }
+bool isOption(char option, char letter) {
+  return option == letter || option == letter + ('a' - 'A');
+}
 
 [[noreturn]] void badOption(char option) {
   std::printf("Option: %c\n", option);
-  Tessary::failRun(1, stdout, "For option, please type R, V, or S\n(upper or lower case).\nExiting to system.\n");
+  Tessary::failRun(
+      1, stdout,
+      "For option, please type R, V, or S\n(upper or lower case).\nExiting to system.\n");
 }
 
 // Column means; an empty data set has mean 0 rather than 0/0.

@@ -29,10 +29,11 @@ int curvePointCount(const ucfmesh& set) {
 void requireVolumeCoversGrid(const floatArray3D& volume, const Grid3D& grid, const char* who) {
   const long counts[3] = {grid.m, grid.n, grid.p};
   for (int a = 0; a < 3; ++a)
-    if (counts[a] > 0 && (volume.data == nullptr || volume.lower[a] > 0 ||
-                          volume.upper[a] < counts[a] - 1))
-      failRun(1, stdout, "%s: the volume (%ld x %ld x %ld) does not cover its grid (%ld x %ld x %ld)\n",
-              who, volume.extent[0], volume.extent[1], volume.extent[2], grid.m, grid.n, grid.p);
+    if (counts[a] > 0 &&
+        (volume.data == nullptr || volume.lower[a] > 0 || volume.upper[a] < counts[a] - 1))
+      failRun(1, stdout,
+              "%s: the volume (%ld x %ld x %ld) does not cover its grid (%ld x %ld x %ld)\n", who,
+              volume.extent[0], volume.extent[1], volume.extent[2], grid.m, grid.n, grid.p);
 }
 
 // Trilinear sample of the volume at curve point i, without pads or exit.

@@ -71,8 +71,8 @@ Coords resampleContour(const ContourView& p, int m, const ContourView* companion
   int g = 0;
   for (int j = 1; j + 1 < m; ++j) {
     if (degenerate) {
-      const int k = static_cast<int>((static_cast<long long>(j) * (n - 1) * 2 + (m - 1)) /
-                                     (2LL * (m - 1)));
+      const int k =
+          static_cast<int>((static_cast<long long>(j) * (n - 1) * 2 + (m - 1)) / (2LL * (m - 1)));
       result.set(static_cast<size_t>(j), p.at(k));
       if (companion) out->push_back(companion->at(k));
       continue;
@@ -272,8 +272,7 @@ void ucfmesh::resample_level_by_long_axis(Point axis, int n, int level, int cont
   const ContourView view{cut.x.data(), cut.y.data(), cut.z.data(), g + 2};
   Coords resampled = resampleContour(view, n, nullptr, nullptr);
   out.initialize_line(g + 2, Point(), Point());
-  out.replaceContour(0, 0, std::move(resampled.x), std::move(resampled.y),
-                     std::move(resampled.z));
+  out.replaceContour(0, 0, std::move(resampled.x), std::move(resampled.y), std::move(resampled.z));
   out.recountPoints();
 }
 

@@ -81,7 +81,8 @@ bool reorder_array(float* t_in, float* map, float* t_out, int n, int m) {
       const double top = m - 1;
       const int lo = static_cast<int>(std::clamp(std::floor(u), 0.0, top));
       const int hi = static_cast<int>(std::clamp(std::ceil(u), 0.0, top));
-      const double d = lo == hi ? map[lo] : map[lo] * std::fabs(u - hi) + map[hi] * std::fabs(u - lo);
+      const double d =
+          lo == hi ? map[lo] : map[lo] * std::fabs(u - hi) + map[hi] * std::fabs(u - lo);
       const double target = t + d;
       double best = std::fabs(chosen - target);
       for (size_t c = 1; c < candidates.size(); ++c) {

@@ -60,8 +60,8 @@ void MedialCurve::alloc(int n) {
   const std::size_t V = static_cast<std::size_t>(allocVertices_);
   m_f.assign(N, std::vector<float>(V, 0.0f));
   m_g.assign(N, std::vector<float>(V, 0.0f));
-  for (auto* family : {&m_dq_dP, &m_dq_dnext, &m_dq_dprev, &m_df_dd, &m_dg_dd, &m_df_dT,
-                       &m_dg_dT, &m_df_dprev, &m_dg_dprev})
+  for (auto* family : {&m_dq_dP, &m_dq_dnext, &m_dq_dprev, &m_df_dd, &m_dg_dd, &m_df_dT, &m_dg_dT,
+                       &m_df_dprev, &m_dg_dprev})
     family->clear();
   m_grad.assign(N, Point());
   m_P.assign(N, Point());
@@ -70,14 +70,14 @@ void MedialCurve::alloc(int n) {
 void MedialCurve::ensureDerivativeArrays() {
   const std::size_t N = m_f.size();
   const std::size_t V = static_cast<std::size_t>(allocVertices_);
-  for (auto* family : {&m_dq_dP, &m_dq_dnext, &m_dq_dprev, &m_df_dd, &m_dg_dd, &m_df_dT,
-                       &m_dg_dT, &m_df_dprev, &m_dg_dprev})
+  for (auto* family : {&m_dq_dP, &m_dq_dnext, &m_dq_dprev, &m_df_dd, &m_dg_dd, &m_df_dT, &m_dg_dT,
+                       &m_df_dprev, &m_dg_dprev})
     if (family->size() != N) family->assign(N, std::vector<Point>(V));
 }
 
 void MedialCurve::release(int) {
-  for (auto* family : {&m_dq_dP, &m_dq_dnext, &m_dq_dprev, &m_df_dd, &m_dg_dd, &m_df_dT,
-                       &m_dg_dT, &m_df_dprev, &m_dg_dprev})
+  for (auto* family : {&m_dq_dP, &m_dq_dnext, &m_dq_dprev, &m_df_dd, &m_dg_dd, &m_df_dT, &m_dg_dT,
+                       &m_df_dprev, &m_dg_dprev})
     std::vector<std::vector<Point>>().swap(*family);
   std::vector<std::vector<float>>().swap(m_f);
   std::vector<std::vector<float>>().swap(m_g);
@@ -390,8 +390,7 @@ void MedialCurve::smoothing_iters(int iters, float step, bool poly) {
     for (int i = lo; i <= hi; ++i) {
       const Point P = curvePoint(i);
       const Point T = P - getPoint(m_derivs, i) * s;
-      if (sampleVolume(m_SD, m_grid, T) > m_max_step ||
-          sampleVolume(m_SD, m_grid, P) < m_max_step)
+      if (sampleVolume(m_SD, m_grid, T) > m_max_step || sampleVolume(m_SD, m_grid, P) < m_max_step)
         putPoint(m_medial, i, T);
     }
   }
@@ -630,8 +629,8 @@ void MedialCurve::medial_derivs() {
   const float w2f = m_delta_w * m_delta_w;
   const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
   for (int k = 0; k < n; ++k) {
-    for (auto* family : {&m_dq_dP, &m_dq_dnext, &m_dq_dprev, &m_df_dd, &m_dg_dd, &m_df_dT,
-                         &m_dg_dT, &m_df_dprev, &m_dg_dprev})
+    for (auto* family : {&m_dq_dP, &m_dq_dnext, &m_dq_dprev, &m_df_dd, &m_dg_dd, &m_df_dT, &m_dg_dT,
+                         &m_df_dprev, &m_dg_dprev})
       std::fill((*family)[k].begin(), (*family)[k].end(), Point());
     std::fill(m_f[k].begin(), m_f[k].end(), 1.0f);
     std::fill(m_g[k].begin(), m_g[k].end(), 1.0f);
@@ -643,8 +642,8 @@ void MedialCurve::medial_derivs() {
     for (int k = 1; k < n - 1; ++k) {
       const Point& P = m_P[k];
       const Point mid = P + (v - P) * 0.5;
-      const bool visible = sampleVolume(m_SD, m_grid, mid) > 0.0f ||
-                           (P - v).norm() < kTwoRootThree * m_grid.dx;
+      const bool visible =
+          sampleVolume(m_SD, m_grid, mid) > 0.0f || (P - v).norm() < kTwoRootThree * m_grid.dx;
       if (!visible) continue;
       const Point d = P - v;
       const Point T = m_P[k + 1] - m_P[k - 1];
@@ -672,9 +671,7 @@ void MedialCurve::medial_derivs() {
   for (std::size_t j = 0; j < V; ++j) {
     const float Aj = static_cast<float>(t.areas[j]);
     A += Aj;
-    auto W = [&](int i) {
-      return static_cast<float>(std::exp(-w2f * m_f[i][j] / m_g[i][j]));
-    };
+    auto W = [&](int i) { return static_cast<float>(std::exp(-w2f * m_f[i][j] / m_g[i][j])); };
     const Point& v = t.positions[j];
     for (int k = 0; k < n; ++k) {
       const double Wc = (k > 0 && k < n - 1) ? W(k) : 0.0;

@@ -112,8 +112,7 @@ Point MedialCurve::weightedCentroid(const SurfaceTables& t, int j, const Point& 
     if (weights[0] == 0.0 && weights[1] == 0.0 && weights[2] == 0.0) {
       // Zero weights and no crossing of the normal plane: the face adds
       // exactly nothing.
-      const double s0 = (corners[0] - C) * T, s1 = (corners[1] - C) * T,
-                   s2 = (corners[2] - C) * T;
+      const double s0 = (corners[0] - C) * T, s1 = (corners[1] - C) * T, s2 = (corners[2] - C) * T;
       if ((s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0)) continue;
     }
     m_tri_flag = true;
@@ -159,8 +158,8 @@ Point MedialCurve::triangle_integrate(Point* P, double* w, Point C, Point T, dou
       const Point t3[3] = {X[0], X[1], P[a0]};
       const double w3[3] = {wx[0], wx[1], w[a0]};
       double m1, m2, m3;
-      const Point r = plainIntegral(t1, w1, m1) + plainIntegral(t2, w2, m2) +
-                      plainIntegral(t3, w3, m3);
+      const Point r =
+          plainIntegral(t1, w1, m1) + plainIntegral(t2, w2, m2) + plainIntegral(t3, w3, m3);
       mass = m1 + m2 + m3;
       return r;
     }
@@ -194,8 +193,10 @@ double MedialCurve::compute_medial_points(ucfmesh& U, ucfmesh& M) {
                 -INIT_img3D::interpolate_point(at, m_dSDz, &m_grid, false, false));
       const double len = G.norm();
       // Outside the grid the gradient has no value: no force.
-      if (!(len < kOutsideTest)) G = Point();
-      else if (len > 1e-10) G = G / len;
+      if (!(len < kOutsideTest))
+        G = Point();
+      else if (len > 1e-10)
+        G = G / len;
       putPoint(M, j, c);
     }
     putPoint(U, j, G * -1.0);
@@ -561,8 +562,10 @@ void MedialCurve::line_search(Point* dir, double sw, double cw, int steps) {
       const Point P = it.value()->apply_coords(st);
       const double s = (P - X[i]) * dir[i];
       const double dist = (P - X[i]).norm();
-      if (s > 0) forward = std::min(forward, dist);
-      else if (s < 0) backward = std::min(backward, dist);
+      if (s > 0)
+        forward = std::min(forward, dist);
+      else if (s < 0)
+        backward = std::min(backward, dist);
     }
     const double B = nonzero(v1(i)) * len, W = nonzero(v2(i)) * len;
     start1 = nearerZero(start1, -backward / B);
@@ -613,8 +616,10 @@ void MedialCurve::line_search(Point* dir, double sw, double cw, int steps) {
 
   for (int jj = 0; jj < n; ++jj) {
     double b = 0.0;
-    if (jj > 2 * S) b = 1.0;
-    else if (jj > S) b = static_cast<double>(jj - S) / S;
+    if (jj > 2 * S)
+      b = 1.0;
+    else if (jj > S)
+      b = static_cast<double>(jj - S) / S;
     setCurvePoint(jj, curvePoint(jj) * b + getPoint(saved, jj) * (1.0 - b));
   }
   m_medial.resample(1.0f);
@@ -733,14 +738,13 @@ void MedialCurve::fix_ends(int bw, int iters, int width, double sigma, float ste
     smoothing_iters(2, static_cast<float>(smooth * 0.2), false);
     if (pointCount(m_derivs) != n) m_derivs.initialize_line(n, Point(), Point());
     // Work arrays the caller made for this curve are used and kept.
-    const bool own = static_cast<int>(m_f.size()) != n ||
-                     allocVertices_ != m_surface->numVertices();
+    const bool own =
+        static_cast<int>(m_f.size()) != n || allocVertices_ != m_surface->numVertices();
     if (own) alloc(n);
     medial_derivs();
     for (int j = 1; j <= n - 2; ++j) {
-      Point T = centroid([&](std::size_t v) {
-        return t.areas[v] * std::exp(-w2 * m_f[j][v] / m_g[j][v]);
-      });
+      Point T = centroid(
+          [&](std::size_t v) { return t.areas[v] * std::exp(-w2 * m_f[j][v] / m_g[j][v]); });
       if (!std::isfinite(T.x)) T = curvePoint(j);
       putPoint(work, j, T);
       D = std::max(D, static_cast<float>((T - curvePoint(j)).norm()));

@@ -29,8 +29,8 @@ class Lines {
     if (size == 0) return;
     starts_.push_back(0);
     const char* data = text.data();
-    for (const char* p = data; (p = static_cast<const char*>(
-                                    std::memchr(p, '\n', size - static_cast<size_t>(p - data))));
+    for (const char* p = data;
+         (p = static_cast<const char*>(std::memchr(p, '\n', size - static_cast<size_t>(p - data))));
          ++p) {
       const size_t next = static_cast<size_t>(p - data) + 1;
       if (next < size) starts_.push_back(next);
@@ -64,7 +64,9 @@ class Lines {
   std::vector<size_t> starts_;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Up to `count` "%f" numbers of the line [b, e) into out, as sscanf with
 // "%f %f ..." reads them: the numbers before the first that does not parse.
@@ -89,8 +91,8 @@ void scanFloats(const char* b, const char* e, float* out, int count) {
   if (got == count) return;
   const std::string line(b, e);
   float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  const int n = std::sscanf(line.c_str(), "%f %f %f %f", &values[0], &values[1], &values[2],
-                            &values[3]);
+  const int n =
+      std::sscanf(line.c_str(), "%f %f %f %f", &values[0], &values[1], &values[2], &values[3]);
   for (int i = 0; i < n && i < count; ++i) out[i] = values[i];
 }
 
@@ -200,7 +202,9 @@ void appendInt(std::string& out, int value) {
 // memory; a failed write ends the run.
 class BlockFile {
  public:
-  BlockFile(std::FILE* file, const char* path) : file_(file), path_(path) { text_.reserve(kBlock + 1024); }
+  BlockFile(std::FILE* file, const char* path) : file_(file), path_(path) {
+    text_.reserve(kBlock + 1024);
+  }
   std::string& text() { return text_; }
   void flushIfFull() {
     if (text_.size() >= kBlock) flush();
@@ -274,7 +278,8 @@ long Findkey(std::FILE* stream, const char* key, long start, int* found, int ver
     if (verbose) {
       size_t w = std::min(keyLength, text.size() - p);
       const void* newline = std::memchr(text.data() + p, '\n', w);
-      if (newline) w = static_cast<size_t>(static_cast<const char*>(newline) - (text.data() + p)) + 1;
+      if (newline)
+        w = static_cast<size_t>(static_cast<const char*>(newline) - (text.data() + p)) + 1;
       std::printf("%.*s\n", static_cast<int>(w), text.data() + p);
     }
     if (text.compare(p, keyLength, key) == 0) {
@@ -285,7 +290,9 @@ long Findkey(std::FILE* stream, const char* key, long start, int* found, int ver
   return 0;
 }
 
-int ucfmesh::set_int(const char* path, const char* key) { return headerInt(readUcfText(path), key); }
+int ucfmesh::set_int(const char* path, const char* key) {
+  return headerInt(readUcfText(path), key);
+}
 
 std::vector<float> ucfmesh::set_2dbl(const char* path, const char* key) {
   return headerPair(readUcfText(path), key);

@@ -94,8 +94,8 @@ void CrossCor::rotateSet(double* re, double* im, int lmax, double a, double b, d
 
 namespace {
 
-void requireSets(const std::vector<double>& re, const std::vector<double>& im, const char* operation,
-                 const char* sets) {
+void requireSets(const std::vector<double>& re, const std::vector<double>& im,
+                 const char* operation, const char* sets) {
   if (re.empty() || im.empty())
     throw std::invalid_argument(std::string(operation) + ": the transform has no " + sets +
                                 " coefficients");

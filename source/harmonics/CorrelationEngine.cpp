@@ -4,8 +4,8 @@
 #include <sys/mman.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -27,7 +27,8 @@ FourierGrid::FourierGrid(int side) : N(side), cells(nullptr) {
   // them, they take far fewer page faults and TLB misses.
   const std::size_t hugePage = std::size_t(2) << 20;
   void* p = nullptr;
-  if (posix_memalign(&p, bytes >= 2 * hugePage ? hugePage : 64, bytes) != 0 || !p) throw std::bad_alloc();
+  if (posix_memalign(&p, bytes >= 2 * hugePage ? hugePage : 64, bytes) != 0 || !p)
+    throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
   if (bytes >= 2 * hugePage) madvise(p, bytes, MADV_HUGEPAGE);
 #endif
@@ -176,7 +177,8 @@ std::unique_ptr<DoubleArray3D> CrossCor::general_correlate(FST* first, FST* seco
   return result;
 }
 
-void CrossCor::fourier_transform(DoubleArray3D& out, const DoubleArray3D& re, const DoubleArray3D& im) {
+void CrossCor::fourier_transform(DoubleArray3D& out, const DoubleArray3D& re,
+                                 const DoubleArray3D& im) {
   const long S0 = out.extent[0], S1 = out.extent[1], S2 = out.extent[2];
   for (int a = 0; a < 3; ++a)
     if (re.extent[a] < out.extent[a] || im.extent[a] < out.extent[a])
@@ -192,8 +194,8 @@ void CrossCor::fourier_transform(DoubleArray3D& out, const DoubleArray3D& re, co
         buf[c][0] = re(a + re.lower[0], b + re.lower[1], k + re.lower[2]);
         buf[c][1] = im(a + im.lower[0], b + im.lower[1], k + im.lower[2]);
       }
-  fftw_plan plan = fftw_plan_dft_3d(static_cast<int>(S0), static_cast<int>(S1), static_cast<int>(S2),
-                                    buf, buf, FFTW_BACKWARD, FFTW_ESTIMATE);
+  fftw_plan plan = fftw_plan_dft_3d(static_cast<int>(S0), static_cast<int>(S1),
+                                    static_cast<int>(S2), buf, buf, FFTW_BACKWARD, FFTW_ESTIMATE);
   if (!plan) {
     fftw_free(buf);
     throw std::runtime_error("FFTW could not plan the 3-D transform");
@@ -206,7 +208,8 @@ void CrossCor::fourier_transform(DoubleArray3D& out, const DoubleArray3D& re, co
 
 void CrossCor::fourier_transform1D(DoubleArray1D& out, const DoubleArray1D& in) {
   const long n = out.extent;
-  if (in.extent < n) throw std::invalid_argument("fourier_transform1D: input shorter than the output");
+  if (in.extent < n)
+    throw std::invalid_argument("fourier_transform1D: input shorter than the output");
   if (n <= 0) return;
   fftw_complex* buf = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * n));
   if (!buf) throw std::bad_alloc();

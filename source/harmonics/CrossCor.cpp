@@ -20,7 +20,8 @@ CrossCor::CrossCor(int bandwidth, int n) {
   std::printf("dlmns computed\n");
 }
 
-CrossCor::CrossCor(Solid* m1, Solid* m2, int bandwidth, char const* out, int mode, int degreeCutoff) {
+CrossCor::CrossCor(Solid* m1, Solid* m2, int bandwidth, char const* out, int mode,
+                   int degreeCutoff) {
   std::printf("starting cross cor\n");
   initTables(bandwidth);
   cutoff = degreeCutoff;

@@ -95,8 +95,8 @@ void FST::placeReconstruction() {
     if (vf) {
       const double theta = kPi * (2 * r + 1) / (4.0 * bw);
       const double phi = 2.0 * kPi * c / n;
-      v->point = Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
-                       -std::cos(theta));
+      v->point =
+          Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), -std::cos(theta));
     } else if (xyz) {
       v->point = Point(inverse1[D], inverse2[D], inverse3[D]);
     }
@@ -165,8 +165,7 @@ void FST::reprint_mesh(char const* path, int degreeCutoff) {
     if (vf) {
       const double theta = kPi * (2 * r + 1) / (4.0 * bw);
       const double phi = 2.0 * kPi * c / n;
-      p = Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
-                -std::cos(theta));
+      p = Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), -std::cos(theta));
     } else if (xyz) {
       p = Point(inverse1[D], inverse2[D], inverse3[D]);
     }

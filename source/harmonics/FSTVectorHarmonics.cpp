@@ -20,8 +20,7 @@ namespace {
 using Complex = std::complex<double>;
 
 // Entry (l, m) of a set; 0 outside 0 <= |m| <= l < bw.
-Complex entry(const std::vector<double>& re, const std::vector<double>& im, int l, int m,
-              int bw) {
+Complex entry(const std::vector<double>& re, const std::vector<double>& im, int l, int m, int bw) {
   if (l < 0 || l >= bw || (m < 0 ? -m : m) > l) return 0.0;
   const int i = tarnindex(m, l, bw);
   return Complex(re[i], im[i]);

@@ -236,9 +236,11 @@ struct Sweep {
     return next;
   }
 
-  __attribute__((always_inline)) static inline void analysis(
-      const LegendreTables& t, int m, const double* er, const double* ei, const double* orr,
-      const double* oi, double* sumRe, double* sumIm, std::vector<double>& scratch) {
+  __attribute__((always_inline)) static inline void analysis(const LegendreTables& t, int m,
+                                                             const double* er, const double* ei,
+                                                             const double* orr, const double* oi,
+                                                             double* sumRe, double* sumIm,
+                                                             std::vector<double>& scratch) {
     const int bw = t.bw();
     const int nl = bw - m;
     scratch.assign(std::size_t(nl) * 2 * W + W, 0.0);
@@ -353,9 +355,10 @@ struct Sweep {
     }
   }
 
-  __attribute__((always_inline)) static inline void synthesis(
-      const LegendreTables& t, int m, const double* fr, const double* fi, double* evRe,
-      double* evIm, double* odRe, double* odIm) {
+  __attribute__((always_inline)) static inline void synthesis(const LegendreTables& t, int m,
+                                                              const double* fr, const double* fi,
+                                                              double* evRe, double* evIm,
+                                                              double* odRe, double* odIm) {
     const int bw = t.bw();
     const double* A = t.A(m);
     const double* x = t.cosTheta();
@@ -370,7 +373,7 @@ struct Sweep {
       for (int i = 0; i < kLanes; ++i) l = std::min<int>(l, st[base + i]);
       vd S1r[NV], S1i[NV], S2r[NV], S2i[NV], X[NV], Q0[NV], Q1[NV];
       for (int v = 0; v < NV; ++v) {
-        S1r[v] = S1i[v] = S2r[v] = S2i[v] = vd{} ;
+        S1r[v] = S1i[v] = S2r[v] = S2i[v] = vd{};
         X[v] = *reinterpret_cast<const vdu*>(x + base + v * W);
       }
       std::fill(q0m, q0m + kLanes, 0.0);
@@ -442,9 +445,8 @@ struct Sweep {
   }
 };
 
-using AnalysisFn = void (*)(const LegendreTables&, int, const double*, const double*,
-                            const double*, const double*, double*, double*,
-                            std::vector<double>&);
+using AnalysisFn = void (*)(const LegendreTables&, int, const double*, const double*, const double*,
+                            const double*, double*, double*, std::vector<double>&);
 using SynthesisFn = void (*)(const LegendreTables&, int, const double*, const double*, double*,
                              double*, double*, double*);
 
@@ -453,22 +455,23 @@ void analysisGeneric(const LegendreTables& t, int m, const double* er, const dou
                      std::vector<double>& scratch) {
   Sweep<2, 4>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
 }
-void synthesisGeneric(const LegendreTables& t, int m, const double* fr, const double* fi,
-                      double* a, double* b, double* c, double* d) {
+void synthesisGeneric(const LegendreTables& t, int m, const double* fr, const double* fi, double* a,
+                      double* b, double* c, double* d) {
   Sweep<2, 4>::synthesis(t, m, fr, fi, a, b, c, d);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GYRANT_SWEEP_X86 1
-__attribute__((target("avx2,fma"))) void analysisAvx2(
-    const LegendreTables& t, int m, const double* er, const double* ei, const double* orr,
-    const double* oi, double* sr, double* si, std::vector<double>& scratch) {
+__attribute__((target("avx2,fma"))) void analysisAvx2(const LegendreTables& t, int m,
+                                                      const double* er, const double* ei,
+                                                      const double* orr, const double* oi,
+                                                      double* sr, double* si,
+                                                      std::vector<double>& scratch) {
   Sweep<4, 4>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
 }
 __attribute__((target("avx2,fma"))) void synthesisAvx2(const LegendreTables& t, int m,
                                                        const double* fr, const double* fi,
-                                                       double* a, double* b, double* c,
-                                                       double* d) {
+                                                       double* a, double* b, double* c, double* d) {
   Sweep<4, 4>::synthesis(t, m, fr, fi, a, b, c, d);
 }
 __attribute__((target("avx512f,avx512dq,avx2,fma"))) void analysisAvx512(
@@ -476,9 +479,11 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) void analysisAvx512(
     const double* oi, double* sr, double* si, std::vector<double>& scratch) {
   Sweep<8, 2>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
 }
-__attribute__((target("avx512f,avx512dq,avx2,fma"))) void synthesisAvx512(
-    const LegendreTables& t, int m, const double* fr, const double* fi, double* a, double* b,
-    double* c, double* d) {
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void synthesisAvx512(const LegendreTables& t,
+                                                                          int m, const double* fr,
+                                                                          const double* fi,
+                                                                          double* a, double* b,
+                                                                          double* c, double* d) {
   Sweep<8, 2>::synthesis(t, m, fr, fi, a, b, c, d);
 }
 #endif
@@ -516,9 +521,8 @@ void legendreAnalysis(const LegendreTables& t, int m, const double* evenRe, cons
   sweeps().analysis(t, m, evenRe, evenIm, oddRe, oddIm, sumRe, sumIm, scratch);
 }
 
-void legendreSynthesis(const LegendreTables& t, int m, const double* coeffRe,
-                       const double* coeffIm, double* evenRe, double* evenIm, double* oddRe,
-                       double* oddIm) {
+void legendreSynthesis(const LegendreTables& t, int m, const double* coeffRe, const double* coeffIm,
+                       double* evenRe, double* evenIm, double* oddRe, double* oddIm) {
   sweeps().synthesis(t, m, coeffRe, coeffIm, evenRe, evenIm, oddRe, oddIm);
 }
 

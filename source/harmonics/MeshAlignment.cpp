@@ -63,17 +63,17 @@ void CrossCor::Correlate_rad_conf(FST* F1) {
   // The products of the two correlations are formed straight from the two
   // transformed accumulators: no separate real grids are kept.
   corr::FourierGrid radius(N);
-  corr::accumulate(*this, L, N,
-                   {{F1->radius_re.data(), F1->radius_im.data(), F2->radius_re.data(),
-                     F2->radius_im.data()}},
-                   false, radius);
+  corr::accumulate(
+      *this, L, N,
+      {{F1->radius_re.data(), F1->radius_im.data(), F2->radius_re.data(), F2->radius_im.data()}},
+      false, radius);
   std::unique_ptr<corr::FourierGrid> conf;
   if (!first_order) {
     conf = std::make_unique<corr::FourierGrid>(N);
-    corr::accumulate(*this, L, N,
-                     {{F1->conf_re.data(), F1->conf_im.data(), F2->conf_re.data(),
-                       F2->conf_im.data()}},
-                     false, *conf);
+    corr::accumulate(
+        *this, L, N,
+        {{F1->conf_re.data(), F1->conf_im.data(), F2->conf_re.data(), F2->conf_im.data()}}, false,
+        *conf);
   }
   std::printf("about to start FFT\n");
   radius.inverse();
@@ -110,14 +110,14 @@ void CrossCor::Correlate_rad_conf2(FST* F1) {
 
   std::unique_ptr<FST> F2 = transformMovingMesh(mesh2, bw, true);
   corr::FourierGrid radius(N), conf(N);
-  corr::accumulate(*this, L, half,
-                   {{F1->radius_re.data(), F1->radius_im.data(), F2->radius_re.data(),
-                     F2->radius_im.data()}},
-                   false, radius);
-  corr::accumulate(*this, L, half,
-                   {{F1->conf_re.data(), F1->conf_im.data(), F2->conf_re.data(),
-                     F2->conf_im.data()}},
-                   false, conf);
+  corr::accumulate(
+      *this, L, half,
+      {{F1->radius_re.data(), F1->radius_im.data(), F2->radius_re.data(), F2->radius_im.data()}},
+      false, radius);
+  corr::accumulate(
+      *this, L, half,
+      {{F1->conf_re.data(), F1->conf_im.data(), F2->conf_re.data(), F2->conf_im.data()}}, false,
+      conf);
   std::printf("I get thru first loop\n");
   // Mirror fills: real parts copied, imaginary parts copied negated.
   for (corr::FourierGrid* g : {&radius, &conf}) {

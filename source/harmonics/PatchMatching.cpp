@@ -103,8 +103,8 @@ std::unique_ptr<DoubleArray3D> CrossCor::PatchMatch(FST* f, FST* f2, double* sig
 namespace {
 
 Point unitAt(double colatitude, double longitude) {
-  return Point(std::sin(colatitude) * std::cos(longitude), std::sin(colatitude) * std::sin(longitude),
-               std::cos(colatitude));
+  return Point(std::sin(colatitude) * std::cos(longitude),
+               std::sin(colatitude) * std::sin(longitude), std::cos(colatitude));
 }
 
 double dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -183,9 +183,10 @@ void CrossCor::PatchMatch_N(FST* f, FST* f2, double* signal, double* theta, doub
     for (int r = 0; r < 3; ++r) {
       if (r > 0) {
         const Candidate& prev = candidates[3 * j + r - 1];
-        const Point c = Point(std::sin(static_cast<double>(prev.beta)) * std::cos(static_cast<double>(prev.alpha)),
-                              std::sin(static_cast<double>(prev.beta)) * std::sin(static_cast<double>(prev.alpha)),
-                              std::cos(static_cast<double>(prev.beta)));
+        const Point c = Point(
+            std::sin(static_cast<double>(prev.beta)) * std::cos(static_cast<double>(prev.alpha)),
+            std::sin(static_cast<double>(prev.beta)) * std::sin(static_cast<double>(prev.alpha)),
+            std::cos(static_cast<double>(prev.beta)));
         for (int i = 0; i < N; ++i)
           for (int jj = 0; jj < N; ++jj) {
             if (!(dot(u(i, jj), c) > suppress)) continue;
@@ -238,7 +239,8 @@ void CrossCor::PatchMatch_N(FST* f, FST* f2, double* signal, double* theta, doub
           }
           const double ratio = dir * aMin / a;
           dirOf[pairAt(j, l, rj, rl)] = dir;
-          factor[pairAt(j, l, rj, rl)] = std::exp(-0.03 * (a - b) * (a - b)) * std::exp(-0.8 * ratio * ratio);
+          factor[pairAt(j, l, rj, rl)] =
+              std::exp(-0.03 * (a - b) * (a - b)) * std::exp(-0.8 * ratio * ratio);
         }
     }
 

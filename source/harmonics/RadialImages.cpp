@@ -39,9 +39,11 @@ RadialMesh readRadialMesh(Solid* mesh, int bw, const char* message) {
   r.radius.assign(n, 0.0);
   r.mask.assign(n, 0.0);
   AVL::TreeIterator<Vertex> it(mesh->vertices);
-  if (it.end() || it.value()->string.find("center") == std::string::npos) failRun(1, stdout, "%s\n", message);
+  if (it.end() || it.value()->string.find("center") == std::string::npos)
+    failRun(1, stdout, "%s\n", message);
   const std::string value = Trait::getTraitValue(it.value()->string, "center");
-  if (std::sscanf(value.c_str(), "%lf %lf %lf %lf", &r.centre.x, &r.centre.y, &r.centre.z, &r.r0) != 4)
+  if (std::sscanf(value.c_str(), "%lf %lf %lf %lf", &r.centre.x, &r.centre.y, &r.centre.z, &r.r0) !=
+      4)
     failRun(1, stdout, "%s\n", message);
   for (; !it.end(); ++it) {
     const Vertex* v = it.value();
@@ -64,14 +66,16 @@ void writeCap(std::FILE* out, Solid* mesh, int bw, const std::vector<double>& ca
   };
   for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
     const Vertex* v = it.value();
-    if (passes(v->id)) std::fprintf(out, "Vertex %i %lf %lf %lf\n", v->id, v->point.x, v->point.y, v->point.z);
+    if (passes(v->id))
+      std::fprintf(out, "Vertex %i %lf %lf %lf\n", v->id, v->point.x, v->point.y, v->point.z);
   }
   for (AVL::TreeIterator<Face> it(mesh->faces); !it.end(); ++it) {
     const Face* f = it.value();
     HalfEdge* h = f->halfedge();
     if (!h) continue;
     const int a = h->target()->id, b = h->next()->target()->id, c = h->next()->next()->target()->id;
-    if (passes(a) && passes(b) && passes(c)) std::fprintf(out, "Face %i %i %i %i\n", f->id, a, b, c);
+    if (passes(a) && passes(b) && passes(c))
+      std::fprintf(out, "Face %i %i %i %i\n", f->id, a, b, c);
   }
 }
 

@@ -72,22 +72,26 @@ class TransformEngine {
   int n_;      // grid side 2bw
   int block_;  // rings per block, min(kRingBlock, bw)
   LegendreTables tables_;
-  int pr_;     // padded northern rings
-  int spec_;   // complex entries per spectrum row: orders 0..bw
+  int pr_;                      // padded northern rings
+  int spec_;                    // complex entries per spectrum row: orders 0..bw
   std::vector<double> weight_;  // quadrature weight times sqrt(2pi)/(2bw), per northern ring
   // Even and odd parts [order][ring] (forward: weighted spectra; inverse:
   // the synthesised sums).
   std::vector<double> evenRe_, evenIm_, oddRe_, oddIm_;
-  std::vector<double> sumRe_, sumIm_;  // one order over its degrees
-  std::unique_ptr<double[], FftwFree> rows_;  // block_ rows of samples
+  std::vector<double> sumRe_, sumIm_;                        // one order over its degrees
+  std::unique_ptr<double[], FftwFree> rows_;                 // block_ rows of samples
   std::unique_ptr<fftw_complex[], FftwFree> north_, south_;  // block_ row spectra each
   fftw_plan r2c_ = nullptr;
   fftw_plan c2r_ = nullptr;
 };
 
 TransformEngine::TransformEngine(int bw)
-    : bw_(bw), n_(2 * bw), block_(std::min(kRingBlock, bw)), tables_(bw),
-      pr_(tables_.paddedRings()), spec_(bw + 1) {
+    : bw_(bw),
+      n_(2 * bw),
+      block_(std::min(kRingBlock, bw)),
+      tables_(bw),
+      pr_(tables_.paddedRings()),
+      spec_(bw + 1) {
   const long double pi = 3.141592653589793238462643383279502884L;
   // Driscoll-Healy weights w_j = (2/bw) sin th_j sum_{i<bw} sin((2i+1) th_j)/(2i+1);
   // they integrate every polynomial of degree below 2bw in cos(theta) exactly.
@@ -130,8 +134,8 @@ TransformEngine::~TransformEngine() {
 void TransformEngine::forward(const double* samples, double* re, double* im) {
   // The plans run on the caller's rows where the alignment allows (rows are
   // whole multiples of 64 bytes apart), otherwise on a copy.
-  const bool direct = fftw_alignment_of(const_cast<double*>(samples)) ==
-                      fftw_alignment_of(rows_.get());
+  const bool direct =
+      fftw_alignment_of(const_cast<double*>(samples)) == fftw_alignment_of(rows_.get());
   const std::size_t blockCells = std::size_t(block_) * n_;
   for (int j0 = 0; j0 < bw_; j0 += block_) {
     for (int half = 0; half < 2; ++half) {
@@ -162,8 +166,8 @@ void TransformEngine::forward(const double* samples, double* re, double* im) {
   }
 
   for (int m = 0; m < bw_; ++m) {
-    legendreAnalysis(tables_, m, row(m, evenRe_), row(m, evenIm_), row(m, oddRe_),
-                     row(m, oddIm_), sumRe_.data(), sumIm_.data());
+    legendreAnalysis(tables_, m, row(m, evenRe_), row(m, evenIm_), row(m, oddRe_), row(m, oddIm_),
+                     sumRe_.data(), sumIm_.data());
     const double* c = tables_.scale(m);
     const int pos = tarnindex(m, m, bw_);
     const int neg = m > 0 ? tarnindex(-m, m, bw_) : 0;
@@ -190,8 +194,8 @@ void TransformEngine::inverse(const double* re, const double* im, double* sample
       sumRe_[k] = c[k] * re[pos + k] * invSqrt2Pi;
       sumIm_[k] = m > 0 ? c[k] * im[pos + k] * invSqrt2Pi : 0.0;
     }
-    legendreSynthesis(tables_, m, sumRe_.data(), sumIm_.data(), row(m, evenRe_),
-                      row(m, evenIm_), row(m, oddRe_), row(m, oddIm_));
+    legendreSynthesis(tables_, m, sumRe_.data(), sumIm_.data(), row(m, evenRe_), row(m, evenIm_),
+                      row(m, oddRe_), row(m, oddIm_));
   }
 
   const bool direct = fftw_alignment_of(samples) == fftw_alignment_of(rows_.get());
@@ -260,9 +264,7 @@ void tarnindex2(int m, int l, int bw, int* out) {
   out[1] = tarnindex(-m, l, bw);
 }
 
-int TableSize(int m, int bw) {
-  return (bw / 2) * (bw / 2 - (m % 2) + 1) - (m / 2) * (m / 2 + 1);
-}
+int TableSize(int m, int bw) { return (bw / 2) * (bw / 2 - (m % 2) + 1) - (m / 2) * (m / 2 + 1); }
 
 void FST_semi_fly(const double* rdata, const double* /*idata*/, double* rcoeffs, double* icoeffs,
                   int size, double* /*legendreTable*/, double* /*workspace*/, int dataformat,

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -20,7 +20,8 @@ const double kPi = 3.141592653589793;
 // sqrt(num / den): the ratio formed in extended precision, rounded to
 // double, its root taken in double.
 double rootOfRatio(long num, long den) {
-  const double r = static_cast<double>(static_cast<long double>(num) / static_cast<long double>(den));
+  const double r =
+      static_cast<double>(static_cast<long double>(num) / static_cast<long double>(den));
   return std::sqrt(r);
 }
 
@@ -60,8 +61,10 @@ void CrossCor::Compute_dlmns3() {
     std::vector<double> c0(w), cp(w), cm(w);
     for (int m = -j; m <= j; ++m) {
       c0[m + j] = (m == j || m == -j) ? 0.0 : rootOfRatio(2L * (j + m) * (j - m), den);
-      cp[m + j] = (m == -j || m == 1 - j) ? 0.0 : rootOfRatio(static_cast<long>(j + m) * (j + m - 1), den);
-      cm[m + j] = (m == j || m == j - 1) ? 0.0 : rootOfRatio(static_cast<long>(j - m) * (j - m - 1), den);
+      cp[m + j] =
+          (m == -j || m == 1 - j) ? 0.0 : rootOfRatio(static_cast<long>(j + m) * (j + m - 1), den);
+      cm[m + j] =
+          (m == j || m == j - 1) ? 0.0 : rootOfRatio(static_cast<long>(j - m) * (j - m - 1), den);
     }
     // Entries with |q| <= p; the rest are their images T(q, p) =
     // (-1)^(p+q) T(p, q), T(-q, -p) = T(p, q), T(-p, -q) = (-1)^(p+q) T(p, q).
@@ -97,7 +100,8 @@ void CrossCor::Compute_dlmns3() {
 
 long double CrossCor::d(int l, int m, int n) {
   if (m == -l || m == 1 - l) return 0.0L;
-  return rootOfRatio(static_cast<long>(l + m) * (l + m - 1), static_cast<long>(l + n) * (l + n - 1));
+  return rootOfRatio(static_cast<long>(l + m) * (l + m - 1),
+                     static_cast<long>(l + n) * (l + n - 1));
 }
 
 long double CrossCor::c(int l, int m, int n) {

@@ -151,9 +151,9 @@ void Solid::warp_sphere_arcsin(const Point* d) {
   for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
     const Vertex* v = it.value();
     if (v->id2 < 1 || v->id2 > n || numbered[static_cast<size_t>(v->id2 - 1)]++)
-      throw std::out_of_range("warp_sphere_arcsin: vertex " + std::to_string(v->id) +
-                              " has id2 " + std::to_string(v->id2) +
-                              ", not one of its own among 1.." + std::to_string(n));
+      throw std::out_of_range("warp_sphere_arcsin: vertex " + std::to_string(v->id) + " has id2 " +
+                              std::to_string(v->id2) + ", not one of its own among 1.." +
+                              std::to_string(n));
   }
   for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
     Vertex* v = it.value();

@@ -50,9 +50,7 @@ Point Face::norm() const {
   return n / n.norm();
 }
 
-Point Face::barycenter() const {
-  return (cornerPoint(0) + cornerPoint(1) + cornerPoint(2)) / 3.0;
-}
+Point Face::barycenter() const { return (cornerPoint(0) + cornerPoint(1) + cornerPoint(2)) / 3.0; }
 
 Barry Face::find_barrycentric_coords(Point p) const {
   Point T[3] = {cornerPoint(0), cornerPoint(1), cornerPoint(2)};
@@ -98,8 +96,7 @@ Point Face::set_UV_barrycentric_coords(const Point& w) const {
   std::sscanf(value.c_str(), "%lf %lf %lf %lf %lf %lf", &uv[0], &uv[1], &uv[2], &uv[3], &uv[4],
               &uv[5]);
   // The pairs belong to the listed corners c1, c2, c0.
-  return Point(w.y * uv[0] + w.z * uv[2] + w.x * uv[4], w.y * uv[1] + w.z * uv[3] + w.x * uv[5],
-               0);
+  return Point(w.y * uv[0] + w.z * uv[2] + w.x * uv[4], w.y * uv[1] + w.z * uv[3] + w.x * uv[5], 0);
 }
 
 Point Face::apply_coords(const double* st) const {

@@ -87,11 +87,11 @@ std::vector<std::string> meshProblems(const Solid& mesh, const MeshCheckOptions&
 
   const auto vertexSet = walkTree(
       mesh.vertices, "vertex", [](const Vertex* v) { return v ? v->id : 0; }, problems);
-  const auto faceSet =
-      walkTree(mesh.faces, "face", [](const Face* f) { return f ? f->id : 0; }, problems);
+  const auto faceSet = walkTree(
+      mesh.faces, "face", [](const Face* f) { return f ? f->id : 0; }, problems);
   const auto edgeSet = walkTree(
-      mesh.edges, "edge",
-      [](const Edge* e) { return e ? e->key() : std::pair<int, int>(); }, problems);
+      mesh.edges, "edge", [](const Edge* e) { return e ? e->key() : std::pair<int, int>(); },
+      problems);
 
   long halfedgesInFaces = 0;
   for (const Face* f : faceSet.order) {
@@ -167,8 +167,7 @@ std::vector<std::string> meshProblems(const Solid& mesh, const MeshCheckOptions&
                    e->vertex(1));
   }
   if (halfedgesInEdges != halfedgesInFaces)
-    problems.add("edges hold %ld halfedges but faces have %ld", halfedgesInEdges,
-                 halfedgesInFaces);
+    problems.add("edges hold %ld halfedges but faces have %ld", halfedgesInEdges, halfedgesInFaces);
 
   for (const Vertex* v : vertexSet.order) {
     HalfEdge* h = v->halfedge();

@@ -53,8 +53,7 @@ Point Solid::apply_coords(Vector4 location, int* nearest) const {
       }
       return p;
     }
-    default:
-      failRun(1, stdout, "in Solid:: apply_coords unknown projection type %i\n", type);
+    default: failRun(1, stdout, "in Solid:: apply_coords unknown projection type %i\n", type);
   }
 }
 

@@ -114,8 +114,8 @@ void Solid::MetricDistortion(Solid& other, float* cornerAngles, float* edgeLengt
       const Vertex* s = x->source();
       const Vertex* u = x->next()->target();
       const double here = angleBetween(s->point - t->point, u->point - t->point);
-      const double there = angleBetween(twinOf(s)->point - twinOf(t)->point,
-                                        twinOf(u)->point - twinOf(t)->point);
+      const double there =
+          angleBetween(twinOf(s)->point - twinOf(t)->point, twinOf(u)->point - twinOf(t)->point);
       cornerAngles[entry++] = static_cast<float>(here - there);
     }
   }

@@ -44,8 +44,8 @@ double cellsForSide(const double* extent, const bool* flat, double s, double cap
 // for distance bounds.
 struct AxisQuery {
   bool flat;
-  double q;       // (p - low) / width, in cells
-  double slack;   // rounding allowance, in cells
+  double q;      // (p - low) / width, in cells
+  double slack;  // rounding allowance, in cells
   double width;
   std::size_t count;
   std::size_t cell;  // q's cell, clamped into the grid
@@ -186,8 +186,8 @@ Vertex* NearestVertexIndex::nearest(const Point& p) const {
     const std::size_t c = cellIndex(i, j, k);
     const std::size_t begin = cellStart_[c], end = cellStart_[c + 1];
     if (begin == end) return;
-    const double bound = std::sqrt(square(axis[0].gapTo(i)) + square(axis[1].gapTo(j)) +
-                                   square(axis[2].gapTo(k)));
+    const double bound =
+        std::sqrt(square(axis[0].gapTo(i)) + square(axis[1].gapTo(j)) + square(axis[2].gapTo(k)));
     if (!mayHold(bound)) return;
     for (std::size_t e = begin; e < end; ++e) {
       const Entry& entry = entries_[e];

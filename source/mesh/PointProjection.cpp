@@ -99,8 +99,7 @@ Vector4 projectNear(Solid& mesh, Point p, bool insert, Vertex* v) {
     }
   }
   if (bestEdge) {
-    const Vector4 onEdge = location(2, static_cast<float>(bestA),
-                                    static_cast<float>(bestB),
+    const Vector4 onEdge = location(2, static_cast<float>(bestA), static_cast<float>(bestB),
                                     static_cast<float>(bestT));
     if (insert) mesh.edgeSplit(bestEdge)->point = q;
     return onEdge;

@@ -275,8 +275,7 @@ void Solid::destroyFace(Face* face) {
   HalfEdge* he = face->halfedge();
   for (int i = 0; i < 3 && he; ++i) {
     HalfEdge* next = he->next();
-    GYRANT_CHECK(he->target()->halfedge() == nullptr ||
-                 he->target()->halfedge()->face() != face);
+    GYRANT_CHECK(he->target()->halfedge() == nullptr || he->target()->halfedge()->face() != face);
     destroyHalfEdge(he);
     he = next;
   }

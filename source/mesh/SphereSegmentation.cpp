@@ -110,8 +110,8 @@ void Solid::segment_regular_by_curve(int bw, Point* curve, int n, float* labels,
   for (int k = 0; k < rings; ++k) {
     std::vector<Crossing>& list = found[k];
     const bool odd = list.size() % 2 != 0;
-    const bool repair = (evenColumns > oddColumns && odd) ||
-                        (oddColumns > evenColumns && !odd && !list.empty());
+    const bool repair =
+        (evenColumns > oddColumns && odd) || (oddColumns > evenColumns && !odd && !list.empty());
     if (!repair) continue;
     if (list.size() == 1) {
       list.clear();

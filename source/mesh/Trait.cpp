@@ -48,8 +48,7 @@ std::string Trait::getTraitValue(const std::string& str, const std::string& key)
   return str.substr(open + 1, close - open - 1);
 }
 
-void Trait::updateTraitString(std::string& str, const std::string& key,
-                              const std::string& value) {
+void Trait::updateTraitString(std::string& str, const std::string& key, const std::string& value) {
   const std::string::size_type start = findItem(str, key);
   if (start == std::string::npos) {
     if (str.empty())

@@ -7,8 +7,8 @@
 
 #include "core/Num_compute.h"
 #include "core/OutputFile.h"
-#include "meshproc/PMRecords.h"
 #include "mesh/VertexIterators.h"
+#include "meshproc/PMRecords.h"
 
 namespace Tessary {
 
@@ -17,7 +17,8 @@ namespace {
 // The map position of a vertex ("%f %f %f"); numbers that cannot be read
 // keep the values of the last ones read.
 void mapPosition(const Vertex* v, float (&last)[3]) {
-  std::sscanf(Trait::getTraitValue(v->string, "conformal").c_str(), "%f %f %f", &last[0], &last[1], &last[2]);
+  std::sscanf(Trait::getTraitValue(v->string, "conformal").c_str(), "%f %f %f", &last[0], &last[1],
+              &last[2]);
 }
 
 double distance(const float (&a)[3], const float (&b)[3]) {
@@ -63,10 +64,12 @@ CurvatureMatrix::CurvatureMatrix(Solid* m) : mesh(m) {
 
 CurvatureMatrix::~CurvatureMatrix() {
   for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
-    if (auto* t = findTrait<CurvatureMatrixVertexTrait>(it.value())) detachTrait(it.value()->trait(), t);
+    if (auto* t = findTrait<CurvatureMatrixVertexTrait>(it.value()))
+      detachTrait(it.value()->trait(), t);
   }
   for (AVL::TreeIterator<Face> it(mesh->faces); !it.end(); ++it) {
-    if (auto* t = findTrait<CurvatureMatrixFaceTrait>(it.value())) detachTrait(it.value()->trait(), t);
+    if (auto* t = findTrait<CurvatureMatrixFaceTrait>(it.value()))
+      detachTrait(it.value()->trait(), t);
   }
   std::printf("Conformal Factor Deconstructor Done!\n");
 }
@@ -90,9 +93,9 @@ void CurvatureMatrix::compute_II(Vertex* v) {
     const Point d[3] = {p[1] - p[0], p[2] - p[0], p[2] - p[1]};
     const Point m[3] = {n[1] - n[0], n[2] - n[0], n[2] - n[1]};
     CurvatureMatrixFaceTrait& ft = trait<CurvatureMatrixFaceTrait>(face);
-    Num_compute().leastsquare_sixrow(d[0] * uf, d[0] * vf, d[1] * uf, d[1] * vf, d[2] * uf, d[2] * vf, m[0] * uf,
-                                    m[0] * vf, m[1] * uf, m[1] * vf, m[2] * uf, m[2] * vf, ft.ii_e, ft.ii_f,
-                                    ft.ii_g);
+    Num_compute().leastsquare_sixrow(d[0] * uf, d[0] * vf, d[1] * uf, d[1] * vf, d[2] * uf,
+                                     d[2] * vf, m[0] * uf, m[0] * vf, m[1] * uf, m[1] * vf,
+                                     m[2] * uf, m[2] * vf, ft.ii_e, ft.ii_f, ft.ii_g);
     // R [[e f][f g]] R^T with R the vertex axes against the face axes.
     const double r00 = vt.axis_u * uf, r01 = vt.axis_u * vf;
     const double r10 = vt.axis_v * uf, r11 = vt.axis_v * vf;
@@ -115,7 +118,8 @@ void CurvatureMatrix::compute_II(Vertex* v) {
     vt.mean /= total;
     vt.gauss /= total;
   }
-  Num_compute().eigen(vt.ii_a, vt.mean, vt.gauss, vt.k1, vt.k2, vt.dir1[0], vt.dir1[1], vt.dir2[0], vt.dir2[1]);
+  Num_compute().eigen(vt.ii_a, vt.mean, vt.gauss, vt.k1, vt.k2, vt.dir1[0], vt.dir1[1], vt.dir2[0],
+                      vt.dir2[1]);
 }
 
 void CurvatureMatrix::print() {
@@ -126,7 +130,8 @@ void CurvatureMatrix::print() {
     out << "Vertex " << it.value()->id << " 's Conformal factor is: " << t.area
         << " Principal: (l1 , x1 , y1) and (l2 , x2 , y2): "
         << "(" << t.k1 << " " << t.dir1[0] << " " << t.dir1[1] << ")"
-        << "(" << t.k2 << " " << t.dir2[0] << " " << t.dir2[1] << ")" << "\n";
+        << "(" << t.k2 << " " << t.dir2[0] << " " << t.dir2[1] << ")"
+        << "\n";
   }
   // Quiet as the opening is: a file that cannot be written is left as it was.
   out.commit();

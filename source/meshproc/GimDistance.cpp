@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "meshproc/PMRecords.h"
 #include "mesh/VertexIterators.h"
+#include "meshproc/PMRecords.h"
 
 namespace Tessary {
 
@@ -32,7 +32,8 @@ GimDistance::GimDistance(Solid* a, Solid* b) : mesh_a(a), mesh_b(b) {
 
 GimDistance::~GimDistance() {
   for (AVL::TreeIterator<Vertex> it(mesh_a->vertices); !it.end(); ++it) {
-    if (auto* t = findTrait<GIMDISTANCEVertexTrait>(it.value())) detachTrait(it.value()->trait(), t);
+    if (auto* t = findTrait<GIMDISTANCEVertexTrait>(it.value()))
+      detachTrait(it.value()->trait(), t);
   }
   for (AVL::TreeIterator<Face> it(mesh_a->faces); !it.end(); ++it) {
     if (auto* t = findTrait<GIMDISTANCEFaceTrait>(it.value())) detachTrait(it.value()->trait(), t);
@@ -45,7 +46,9 @@ double GimDistance::Distance() {
   double sum = 0.0;
   for (AVL::TreeIterator<Vertex> it(mesh_a->vertices); !it.end(); ++it) {
     const Vertex* w = mesh_b->idVertex(it.value()->id);
-    if (!w) throw std::out_of_range("no vertex " + std::to_string(it.value()->id) + " in the second mesh");
+    if (!w)
+      throw std::out_of_range("no vertex " + std::to_string(it.value()->id) +
+                              " in the second mesh");
     sum += (it.value()->point - w->point).norm();
   }
   return sum / count;

@@ -64,7 +64,8 @@ class ObjectReader {
 
  private:
   const char* skip() {
-    while (pos_ < text_.size() && std::strchr(" \t\r\n\v\f", text_[pos_]) && text_[pos_] != '\0') ++pos_;
+    while (pos_ < text_.size() && std::strchr(" \t\r\n\v\f", text_[pos_]) && text_[pos_] != '\0')
+      ++pos_;
     return pos_ < text_.size() ? text_.c_str() + pos_ : nullptr;
   }
 
@@ -152,7 +153,8 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 234);
   std::string text;
   char chunk[65536];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, got);
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+    text.append(chunk, got);
   std::fclose(in);
 
   // The whole object is parsed before the output is created, so a malformed
@@ -168,19 +170,22 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
   for (int i = 0; i < 2; ++i)
     if (!reader.integer(ignoredInt)) invalid();
   // Counts beyond what the file could hold are not believed.
-  if (!reader.integer(vertices) || vertices < 0 || static_cast<std::size_t>(vertices) > reader.size()) invalid();
+  if (!reader.integer(vertices) || vertices < 0 ||
+      static_cast<std::size_t>(vertices) > reader.size())
+    invalid();
   std::vector<double> points(static_cast<std::size_t>(vertices) * 3), normals(points.size());
   for (double& x : points)
     if (!reader.number(x)) invalid();
   for (double& x : normals)
     if (!reader.number(x)) invalid();
-  if (!reader.integer(items) || items < 0 || static_cast<std::size_t>(items) > reader.size()) invalid();
+  if (!reader.integer(items) || items < 0 || static_cast<std::size_t>(items) > reader.size())
+    invalid();
   if (!reader.integer(flag) || (flag != 0 && flag != 2)) invalid();
   std::vector<double> colours(flag == 2 ? points.size() : 3);
   for (std::size_t i = 0; i < colours.size(); i += 3) {
     double opacity = 0.0;
-    if (!reader.number(colours[i]) || !reader.number(colours[i + 1]) || !reader.number(colours[i + 2]) ||
-        !reader.number(opacity))
+    if (!reader.number(colours[i]) || !reader.number(colours[i + 1]) ||
+        !reader.number(colours[i + 2]) || !reader.number(opacity))
       invalid();
   }
   for (long i = 0; i < items; ++i)
@@ -200,8 +205,8 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
     const double* p = &points[static_cast<std::size_t>(i) * 3];
     const double* n = &normals[static_cast<std::size_t>(i) * 3];
     const double* c = flag == 2 ? &colours[static_cast<std::size_t>(i) * 3] : colours.data();
-    std::fprintf(out, "Vertex %li  %lf %lf %lf {normal=(%lf %lf %lf) rgb=(%lf %lf %lf)}\n", i + 1, p[0], p[1], p[2],
-                 n[0], n[1], n[2], c[0], c[1], c[2]);
+    std::fprintf(out, "Vertex %li  %lf %lf %lf {normal=(%lf %lf %lf) rgb=(%lf %lf %lf)}\n", i + 1,
+                 p[0], p[1], p[2], n[0], n[1], n[2], c[0], c[1], c[2]);
   }
   for (long j = 0; j < items; ++j) {
     const long* c = &corners[static_cast<std::size_t>(j) * 3];

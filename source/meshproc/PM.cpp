@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "meshproc/Configure.h"
 #include "mesh/VertexIterators.h"
+#include "meshproc/Configure.h"
 
 namespace Tessary {
 
@@ -54,8 +54,9 @@ PM::PM(Solid* mesh) : m_theta(M_PI / 2.0) {
   // growing face by face (counted by id where ids are not too sparse).
   std::vector<unsigned> corners(static_cast<std::size_t>(numVertices()) * 2 + 1, 0u);
   auto slot = [&corners](const Vertex* v) {
-    return v->id >= 0 && static_cast<std::size_t>(v->id) < corners.size() ? &corners[static_cast<std::size_t>(v->id)]
-                                                                        : nullptr;
+    return v->id >= 0 && static_cast<std::size_t>(v->id) < corners.size()
+               ? &corners[static_cast<std::size_t>(v->id)]
+               : nullptr;
   };
   for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
     HalfEdge* h = it.value()->halfedge();

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "meshproc/PM.h"
 #include "mesh/VertexIterators.h"
+#include "meshproc/PM.h"
 
 namespace Tessary {
 
@@ -38,7 +38,8 @@ Point movedNormal(Face* f, const Vertex* moving, const Point& p) {
 
 Point PM::unitNormal(Face* f) {
   const std::size_t id = static_cast<std::size_t>(f->id);
-  if (m_stamp_live && id < m_normal_stamp.size() && m_normal_stamp[id] == m_stamp) return m_face_normal[id];
+  if (m_stamp_live && id < m_normal_stamp.size() && m_normal_stamp[id] == m_stamp)
+    return m_face_normal[id];
   Point n = f->norm();
   n = n / n.norm();
   if (m_stamp_live && f->id >= 0) {
@@ -75,7 +76,8 @@ bool PM::check_inversion(Edge* e) {
     }
   }
 
-  const bool exact = m_hard_inversion || (m_auto_intersection && numFaces() <= 299 && m_heap.size > 7);
+  const bool exact =
+      m_hard_inversion || (m_auto_intersection && numFaces() <= 299 && m_heap.size > 7);
   if (!exact) return false;
   if (exactIntersection(e, K, R, p, f1, f2)) {
     std::printf("self intersection\n");

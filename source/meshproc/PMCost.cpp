@@ -12,14 +12,16 @@
 #endif
 
 #include "core/Contract.h"
-#include "meshproc/PM.h"
 #include "mesh/VertexIterators.h"
+#include "meshproc/PM.h"
 
 namespace Tessary {
 
 namespace {
 
-bool finite(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool finite(const Point& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // |P0 - P1|^2 + |P1 - P2|^2 + |P0 - P2|^2.
 double sideSquares(const Point& p0, const Point& p1, const Point& p2) {
@@ -28,9 +30,7 @@ double sideSquares(const Point& p0, const Point& p1, const Point& p2) {
 }
 
 // Sums of the shape term: each term is added in double, the sum kept as float.
-void addTerm(float& sum, double term) {
-  sum = static_cast<float>(static_cast<double>(sum) + term);
-}
+void addTerm(float& sum, double term) { sum = static_cast<float>(static_cast<double>(sum) + term); }
 
 // Point::norm's expression, inlined for the inner loops.
 inline double length(const Point& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
@@ -148,7 +148,8 @@ void PM::gatherFan(Vertex* v, Fan& fan) {
 
 double PM::faceBefore(Face* face, const Vertex* const (&corner)[3]) {
   const std::size_t id = static_cast<std::size_t>(face->id);
-  if (m_stamp_live && id < m_face_stamp.size() && m_face_stamp[id] == m_stamp) return m_face_before[id];
+  if (m_stamp_live && id < m_face_stamp.size() && m_face_stamp[id] == m_stamp)
+    return m_face_before[id];
   const Point& a0 = corner[0]->point;
   const Point& a1 = corner[1]->point;
   const Point& a2 = corner[2]->point;
@@ -202,7 +203,8 @@ bool PM::solveCollapse(Vertex* R, Vertex* K, Vector4& v, float& err) {
   return solveWith(R, K, qR, qK, v, err);
 }
 
-bool PM::solveWith(Vertex* R, Vertex* K, const Matrix4x4& qR, const Matrix4x4& qK, Vector4& v, float& err) {
+bool PM::solveWith(Vertex* R, Vertex* K, const Matrix4x4& qR, const Matrix4x4& qK, Vector4& v,
+                   float& err) {
   if (!findTrait<vertexPlaneTrait>(R) || !findTrait<vertexPlaneTrait>(K)) return false;
   Matrix4x4 q = qR;
   q += qK;
@@ -295,17 +297,20 @@ inline double scalarTerm(const Point& c0, const Point& c1, const Point& c2, doub
   if (Self == 0) {
     const double ax = x - c1.x, ay = y - c1.y, az = z - c1.z;
     const double bx = x - c2.x, by = y - c2.y, bz = z - c2.z;
-    return quotient((dot(ax, ay, az) + fixed) + dot(bx, by, bz), crossLength(ax, ay, az, bx, by, bz));
+    return quotient((dot(ax, ay, az) + fixed) + dot(bx, by, bz),
+                    crossLength(ax, ay, az, bx, by, bz));
   } else if (Self == 1) {
     const double ax = c0.x - x, ay = c0.y - y, az = c0.z - z;
     const double dx = x - c2.x, dy = y - c2.y, dz = z - c2.z;
     const Point b = c0 - c2;
-    return quotient((dot(ax, ay, az) + dot(dx, dy, dz)) + fixed, crossLength(ax, ay, az, b.x, b.y, b.z));
+    return quotient((dot(ax, ay, az) + dot(dx, dy, dz)) + fixed,
+                    crossLength(ax, ay, az, b.x, b.y, b.z));
   } else {
     const double dx = c1.x - x, dy = c1.y - y, dz = c1.z - z;
     const double bx = c0.x - x, by = c0.y - y, bz = c0.z - z;
     const Point a = c0 - c1;
-    return quotient((fixed + dot(dx, dy, dz)) + dot(bx, by, bz), crossLength(a.x, a.y, a.z, bx, by, bz));
+    return quotient((fixed + dot(dx, dy, dz)) + dot(bx, by, bz),
+                    crossLength(a.x, a.y, a.z, bx, by, bz));
   }
 }
 
@@ -317,7 +322,8 @@ inline __m128d dot2(__m128d x, __m128d y, __m128d z) {
   return _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
 }
 
-inline __m128d crossLength2(__m128d ax, __m128d ay, __m128d az, __m128d bx, __m128d by, __m128d bz) {
+inline __m128d crossLength2(__m128d ax, __m128d ay, __m128d az, __m128d bx, __m128d by,
+                            __m128d bz) {
   const __m128d cx = _mm_sub_pd(_mm_mul_pd(ay, bz), _mm_mul_pd(az, by));
   const __m128d cy = _mm_sub_pd(_mm_mul_pd(az, bx), _mm_mul_pd(ax, bz));
   const __m128d cz = _mm_sub_pd(_mm_mul_pd(ax, by), _mm_mul_pd(ay, bx));
@@ -336,11 +342,12 @@ inline __m128d quotient2(__m128d squares, __m128d twiceArea) {
 // Four positions at a time where the processor has AVX: the same IEEE double
 // operations in the same order (no fused multiply-add is enabled here).
 __attribute__((target("avx"))) inline __m256d dot4(__m256d x, __m256d y, __m256d z) {
-  return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z));
+  return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)),
+                       _mm256_mul_pd(z, z));
 }
 
-__attribute__((target("avx"))) inline __m256d crossLength4(__m256d ax, __m256d ay, __m256d az, __m256d bx,
-                                                         __m256d by, __m256d bz) {
+__attribute__((target("avx"))) inline __m256d crossLength4(__m256d ax, __m256d ay, __m256d az,
+                                                           __m256d bx, __m256d by, __m256d bz) {
   const __m256d cx = _mm256_sub_pd(_mm256_mul_pd(ay, bz), _mm256_mul_pd(az, by));
   const __m256d cy = _mm256_sub_pd(_mm256_mul_pd(az, bx), _mm256_mul_pd(ax, bz));
   const __m256d cz = _mm256_sub_pd(_mm256_mul_pd(ax, by), _mm256_mul_pd(ay, bx));
@@ -355,10 +362,12 @@ __attribute__((target("avx"))) inline __m256d quotient4(__m256d squares, __m256d
 }
 
 template <int Self>
-__attribute__((target("avx"))) std::size_t sweepTermsAvx(const Point& c0, const Point& c1, const Point& c2,
-                                                         double fixed, const double* px, const double* py,
-                                                         const double* pz, double faceBefore, float* before,
-                                                         float* after, std::size_t n) {
+__attribute__((target("avx"))) std::size_t sweepTermsAvx(const Point& c0, const Point& c1,
+                                                         const Point& c2, double fixed,
+                                                         const double* px, const double* py,
+                                                         const double* pz, double faceBefore,
+                                                         float* before, float* after,
+                                                         std::size_t n) {
   std::size_t j = 0;
   const __m256d fb = _mm256_set1_pd(faceBefore);
   const __m256d f = _mm256_set1_pd(fixed);
@@ -366,30 +375,41 @@ __attribute__((target("avx"))) std::size_t sweepTermsAvx(const Point& c0, const 
   const __m256d c1x = _mm256_set1_pd(c1.x), c1y = _mm256_set1_pd(c1.y), c1z = _mm256_set1_pd(c1.z);
   const __m256d c2x = _mm256_set1_pd(c2.x), c2y = _mm256_set1_pd(c2.y), c2z = _mm256_set1_pd(c2.z);
   for (; j + 4 <= n; j += 4) {
-    const __m256d x = _mm256_loadu_pd(px + j), y = _mm256_loadu_pd(py + j), z = _mm256_loadu_pd(pz + j);
+    const __m256d x = _mm256_loadu_pd(px + j), y = _mm256_loadu_pd(py + j),
+                  z = _mm256_loadu_pd(pz + j);
     __m256d squares, length;
     if (Self == 0) {
-      const __m256d ax = _mm256_sub_pd(x, c1x), ay = _mm256_sub_pd(y, c1y), az = _mm256_sub_pd(z, c1z);
-      const __m256d bx = _mm256_sub_pd(x, c2x), by = _mm256_sub_pd(y, c2y), bz = _mm256_sub_pd(z, c2z);
+      const __m256d ax = _mm256_sub_pd(x, c1x), ay = _mm256_sub_pd(y, c1y),
+                    az = _mm256_sub_pd(z, c1z);
+      const __m256d bx = _mm256_sub_pd(x, c2x), by = _mm256_sub_pd(y, c2y),
+                    bz = _mm256_sub_pd(z, c2z);
       squares = _mm256_add_pd(_mm256_add_pd(dot4(ax, ay, az), f), dot4(bx, by, bz));
       length = crossLength4(ax, ay, az, bx, by, bz);
     } else if (Self == 1) {
-      const __m256d ax = _mm256_sub_pd(c0x, x), ay = _mm256_sub_pd(c0y, y), az = _mm256_sub_pd(c0z, z);
-      const __m256d dx = _mm256_sub_pd(x, c2x), dy = _mm256_sub_pd(y, c2y), dz = _mm256_sub_pd(z, c2z);
-      const __m256d bx = _mm256_sub_pd(c0x, c2x), by = _mm256_sub_pd(c0y, c2y), bz = _mm256_sub_pd(c0z, c2z);
+      const __m256d ax = _mm256_sub_pd(c0x, x), ay = _mm256_sub_pd(c0y, y),
+                    az = _mm256_sub_pd(c0z, z);
+      const __m256d dx = _mm256_sub_pd(x, c2x), dy = _mm256_sub_pd(y, c2y),
+                    dz = _mm256_sub_pd(z, c2z);
+      const __m256d bx = _mm256_sub_pd(c0x, c2x), by = _mm256_sub_pd(c0y, c2y),
+                    bz = _mm256_sub_pd(c0z, c2z);
       squares = _mm256_add_pd(_mm256_add_pd(dot4(ax, ay, az), dot4(dx, dy, dz)), f);
       length = crossLength4(ax, ay, az, bx, by, bz);
     } else {
-      const __m256d dx = _mm256_sub_pd(c1x, x), dy = _mm256_sub_pd(c1y, y), dz = _mm256_sub_pd(c1z, z);
-      const __m256d bx = _mm256_sub_pd(c0x, x), by = _mm256_sub_pd(c0y, y), bz = _mm256_sub_pd(c0z, z);
-      const __m256d ax = _mm256_sub_pd(c0x, c1x), ay = _mm256_sub_pd(c0y, c1y), az = _mm256_sub_pd(c0z, c1z);
+      const __m256d dx = _mm256_sub_pd(c1x, x), dy = _mm256_sub_pd(c1y, y),
+                    dz = _mm256_sub_pd(c1z, z);
+      const __m256d bx = _mm256_sub_pd(c0x, x), by = _mm256_sub_pd(c0y, y),
+                    bz = _mm256_sub_pd(c0z, z);
+      const __m256d ax = _mm256_sub_pd(c0x, c1x), ay = _mm256_sub_pd(c0y, c1y),
+                    az = _mm256_sub_pd(c0z, c1z);
       squares = _mm256_add_pd(_mm256_add_pd(f, dot4(dx, dy, dz)), dot4(bx, by, bz));
       length = crossLength4(ax, ay, az, bx, by, bz);
     }
     const __m256d term = quotient4(squares, length);
     // Each sum adds in double and keeps a float, as addTerm does.
-    _mm_storeu_ps(after + j, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(after + j)), term)));
-    _mm_storeu_ps(before + j, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(before + j)), fb)));
+    _mm_storeu_ps(after + j,
+                  _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(after + j)), term)));
+    _mm_storeu_ps(before + j,
+                  _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(before + j)), fb)));
   }
   return j;
 }
@@ -405,7 +425,8 @@ void sweepTerms(const Point& c0, const Point& c1, const Point& c2, double fixed,
                 float* after, std::size_t n) {
   std::size_t j0 = 0;
 #if defined(GYRANT_PM_AVX)
-  if (kHasAvx) j0 = sweepTermsAvx<Self>(c0, c1, c2, fixed, px, py, pz, faceBefore, before, after, n);
+  if (kHasAvx)
+    j0 = sweepTermsAvx<Self>(c0, c1, c2, fixed, px, py, pz, faceBefore, before, after, n);
 #endif
   std::size_t j = j0;
 #if defined(__SSE2__)
@@ -519,7 +540,8 @@ void PM::enterHeapAround(Vertex* centre) {
         const HalfEdge* h = face->halfedge();
         const Vertex* corner[3] = {h->source(), h->target(), h->next()->target()};
         const bool survives = corner[0] != centre && corner[1] != centre && corner[2] != centre;
-        m_post.push_back({faceBefore(face, corner), survives ? movedShape(corner, job.other, p) : 0.0, survives});
+        m_post.push_back({faceBefore(face, corner),
+                          survives ? movedShape(corner, job.other, p) : 0.0, survives});
       }
       job.postEnd = m_post.size();
     }
@@ -531,7 +553,8 @@ void PM::enterHeapAround(Vertex* centre) {
       // A face the centre's walk did not meet (a pinched fan) is not shared.
       const std::size_t id = static_cast<std::size_t>(side->face()->id);
       const int i = id < m_fan_slot.size() ? m_fan_slot[id] : -1;
-      if (i >= 0 && static_cast<std::size_t>(i) < fanC.size() && fanC[static_cast<std::size_t>(i)].face == side->face())
+      if (i >= 0 && static_cast<std::size_t>(i) < fanC.size() &&
+          fanC[static_cast<std::size_t>(i)].face == side->face())
         shared[found++] = i;
     }
     m_job.push_back(k);

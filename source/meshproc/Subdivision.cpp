@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "meshproc/DiscreteCurvature.h"
 #include "mesh/VertexIterators.h"
+#include "meshproc/DiscreteCurvature.h"
 
 namespace Tessary {
 
@@ -156,7 +156,8 @@ void Subdivision::minSurfaceEnergy(Solid* mesh, bool sphere, bool scalarMode) {
   for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
     Vertex* v = it.value();
     const std::size_t i = static_cast<std::size_t>(v->id - 1);
-    if (v->id < 1 || i >= scalar.size()) throw std::out_of_range("vertex id beyond the scalar values");
+    if (v->id < 1 || i >= scalar.size())
+      throw std::out_of_range("vertex id beyond the scalar values");
     if (v->boundary) {
       std::printf("boundary at vertex %i\n", v->id);
       next[i] = scalar[i];
@@ -188,7 +189,9 @@ std::unique_ptr<Solid> Subdivision::Process(Solid& mesh, int passes) {
 
 std::unique_ptr<Solid> Subdivision::Process_scalar(Solid& mesh, float* values, bool copy_back) {
   insert_trait(&mesh);
-  scalar.assign(static_cast<std::size_t>(mesh.numVertices()) + static_cast<std::size_t>(mesh.numEdges()), 0.0f);
+  scalar.assign(
+      static_cast<std::size_t>(mesh.numVertices()) + static_cast<std::size_t>(mesh.numEdges()),
+      0.0f);
   auto out = std::make_unique<Solid>();
   subdivide_scalar(&mesh, out.get(), values);
   DiscreteCurvature areas(out.get());

@@ -86,8 +86,8 @@ void SurfRecon::initialize(Solid* surface) {
       const Point b_o = localCoords(b, o1, o2);
       const Point c_o = localCoords(c, o1, o2);
       const Point R = g_o.SymRoot();
-      const double num = g_o.x * c_o.x * b_o.x + g_o.y * (c_o.x * b_o.y + c_o.y * b_o.x) +
-                         g_o.z * c_o.y * b_o.y;
+      const double num =
+          g_o.x * c_o.x * b_o.x + g_o.y * (c_o.x * b_o.y + c_o.y * b_o.x) + g_o.z * c_o.y * b_o.y;
       const Point Rc(R.x * c_o.x + R.y * c_o.y, R.y * c_o.x + R.z * c_o.y, 0.0);
       const Point Rb(R.x * b_o.x + R.y * b_o.y, R.y * b_o.x + R.z * b_o.y, 0.0);
       double cross = std::fabs(Rc.x * Rb.y - Rb.x * Rc.y);

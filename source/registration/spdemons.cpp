@@ -204,7 +204,8 @@ double spdemons::compute_update() {
 double spdemons::exp_update(FST& total_fst, FST& update_fst) {
   if (eulerian) {
     BrumeRoutines::find_spherical_uv(bw, &grid_sphere, &warped_sphere, true);
-    BrumeRoutines::sample_field(eul_force.data(), update_field.data(), &grid_sphere, &warped_sphere);
+    BrumeRoutines::sample_field(eul_force.data(), update_field.data(), &grid_sphere,
+                                &warped_sphere);
   }
   if (smooth_update) {
     if (spatial) {
@@ -236,8 +237,10 @@ double spdemons::exp_update(FST& total_fst, FST& update_fst) {
   for (int i = 0; i < n_; ++i) {
     update_field[i] = update_field[i] * step;
     const double len = update_field[i].norm();
-    if (!std::isfinite(len)) finite = false;
-    else if (len > M) M = len;
+    if (!std::isfinite(len))
+      finite = false;
+    else if (len > M)
+      M = len;
   }
   int squarings = 0;
   if (diffeo) {

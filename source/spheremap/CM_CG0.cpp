@@ -73,7 +73,8 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
     faces_.push_back(f);
     ft_.push_back(t);
     if (!f->halfedge()) continue;
-    corners_.push_back({rankOf(creationCorner(f, 0)), rankOf(creationCorner(f, 1)), rankOf(creationCorner(f, 2))});
+    corners_.push_back(
+        {rankOf(creationCorner(f, 0)), rankOf(creationCorner(f, 1)), rankOf(creationCorner(f, 2))});
     const Point p0 = creationCorner(f, 0)->point, p1 = creationCorner(f, 1)->point,
                 p2 = creationCorner(f, 2)->point;
     t->area = 0.5 * len((p2 - p0) ^ (p1 - p0));
@@ -111,7 +112,8 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
       W_[r] += slotWeight_[k];
     }
   }
-  for (auto* v : {&x_, &residual_, &direction_, &a_direction_, &rhs_, &last_, &saved_, &input_, &gauss_})
+  for (auto* v :
+       {&x_, &residual_, &direction_, &a_direction_, &rhs_, &last_, &saved_, &input_, &gauss_})
     v->resize(n);
   free_.assign(n, 1);
 }
@@ -566,8 +568,10 @@ bool CM_CG0::point_conjugate(double eps) {
     for (int v = 0; v < n; ++v) {
       if (!free_[v]) continue;
       const double dd = direction_[v] * direction_[v];
-      if (dd > 0.0) direction_[v] = residual_[v] - direction_[v] * ((residual_[v] * direction_[v]) / dd);
-      else direction_[v] = residual_[v];
+      if (dd > 0.0)
+        direction_[v] = residual_[v] - direction_[v] * ((residual_[v] * direction_[v]) / dd);
+      else
+        direction_[v] = residual_[v];
     }
     moveAll();
     const double E = energy();
@@ -600,8 +604,8 @@ bool CM_CG0::gauss_projection() {
   for (int r = 0; r < adj_.size(); ++r) {
     Point m;
     int count = 0;
-    for (HalfEdge *first = adj_.vertex[r]->most_clw_out_halfedge(), *last = adj_.vertex[r]->most_ccw_out_halfedge(),
-                  *h = first;
+    for (HalfEdge *first = adj_.vertex[r]->most_clw_out_halfedge(),
+                  *last = adj_.vertex[r]->most_ccw_out_halfedge(), *h = first;
          h;) {
       if (const CM_CG0FaceTrait* t = findTrait<CM_CG0FaceTrait>(h->face())) m += t->normal;
       ++count;
@@ -669,7 +673,8 @@ bool CM_CG0::set_id() {
 void CM_CG0::save(std::ostream& os) {
   for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
     const Vertex* v = it.value();
-    os << "Vertex " << v->id << " " << v->point.x << " " << v->point.y << " " << v->point.z << std::endl;
+    os << "Vertex " << v->id << " " << v->point.x << " " << v->point.y << " " << v->point.z
+       << std::endl;
   }
   for (AVL::TreeIterator<Face> it(mesh->faces); !it.end(); ++it) {
     const Face* f = it.value();

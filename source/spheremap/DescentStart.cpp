@@ -11,7 +11,6 @@
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/ConformalTraits.h"
 #include "spheremap/SphereMap.h"
-
 #include "volume/Volume.h"
 
 namespace Tessary {
@@ -52,7 +51,8 @@ void BrumeRoutines::Initialize(Solid* mesh, bool star_only) {
     const Point V0 = h->target()->point;
     const Point V1 = h->next()->target()->point;
     const Point V2 = h->next()->next()->target()->point;
-    t->cot = Point(clampedCot(V1 - V0, V2 - V0), clampedCot(V2 - V1, V0 - V1), clampedCot(V1 - V2, V0 - V2));
+    t->cot = Point(clampedCot(V1 - V0, V2 - V0), clampedCot(V2 - V1, V0 - V1),
+                   clampedCot(V1 - V2, V0 - V2));
     const Point n = (V1 - V0) ^ (V2 - V0);
     t->area = 0.5 * std::sqrt(n * n);
   }

@@ -213,8 +213,9 @@ FastSampling::FastSampling(Solid* sphere_, Solid* query_, Solid* surface_)
     while (!other.end() && other.value()->id < f->id) ++other;
     if (other.end() || other.value()->id != f->id) mismatch("face", f->id);
     HalfEdge* h = f->halfedge();
-    if (!h) throw std::invalid_argument("FastSampling: face " + std::to_string(f->id) +
-                                        " of the spherical mesh has no corners");
+    if (!h)
+      throw std::invalid_argument("FastSampling: face " + std::to_string(f->id) +
+                                  " of the spherical mesh has no corners");
     Corners c;
     const Vertex* corner[3] = {h->target(), h->next()->target(), h->next()->next()->target()};
     for (int i = 0; i < 3; ++i) {
@@ -351,8 +352,8 @@ bool FastSampling::face_cross(Face* f, Point& q, Point& out) {
     const Vertex* t = s >= 0 ? surfaceVertices_[static_cast<size_t>(s)] : nullptr;
     c.twin[i] = t ? t->point : Point();
   }
-  return rayTest(c.at[0], c.at[1], c.at[2], c.twin[0], c.twin[1], c.twin[2], q,
-                 kDirectionTolerance, out);
+  return rayTest(c.at[0], c.at[1], c.at[2], c.twin[0], c.twin[1], c.twin[2], q, kDirectionTolerance,
+                 out);
 }
 
 Barry FastSampling::centralWeights(int face, const Point& p) const {
@@ -599,9 +600,9 @@ Solid* FastSampling::Process_regular(int bw, Point center, bool no_annotations, 
     if (!no_annotations) {
       if (Vertex* first = query->idVertex(1)) {
         const char* format = "center=(%lf %lf %lf %lf)";
-        std::string text(static_cast<size_t>(std::snprintf(nullptr, 0, format, center.x, center.y,
-                                                            center.z, R)),
-                         '\0');
+        std::string text(
+            static_cast<size_t>(std::snprintf(nullptr, 0, format, center.x, center.y, center.z, R)),
+            '\0');
         std::snprintf(&text[0], text.size() + 1, format, center.x, center.y, center.z, R);
         appendItem(first->string, text);
       }

@@ -111,7 +111,8 @@ void Optimizer::Laplacian() {
 
 void Optimizer::AbsoluteDifferentiation() {
   Laplacian();
-  for (OPTIMIZERVertexTrait* t : flat().vt) t->grad = t->grad - t->conformal * (t->grad * t->conformal);
+  for (OPTIMIZERVertexTrait* t : flat().vt)
+    t->grad = t->grad - t->conformal * (t->grad * t->conformal);
 }
 
 void Optimizer::Update(double step) {

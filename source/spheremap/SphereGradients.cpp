@@ -117,8 +117,8 @@ void widen(const std::vector<float>& from, double* to) {
 // w := v/D + sum of lambda T_n/(d D) over the neighbours at distance d > 0,
 // T_n the neighbour's vector carried to `at`. A result that is not a number
 // (an overflowing weight) leaves the vector as it was.
-Point smoothedVector(const Point& v, const Point& at, const Point* nbVectors,
-                     const Point* nbPoints, int count, double lambda) {
+Point smoothedVector(const Point& v, const Point& at, const Point* nbVectors, const Point* nbPoints,
+                     int count, double lambda) {
   double W = 0.0;
   double d[4];
   for (int m = 0; m < count; ++m) {

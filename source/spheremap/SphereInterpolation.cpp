@@ -59,8 +59,7 @@ struct GridQuery {
   // Entry of row r (rows counted from z = +1) and column c.
   int entry(int r, int c) const { return (2 * bw - 1 - r) * 2 * bw + c; }
   Point direction() const {
-    return Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
-                 std::cos(theta));
+    return Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
   }
 
   // Cap: the two nearest samples of the ring next to the pole, the pole entry

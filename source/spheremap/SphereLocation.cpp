@@ -67,7 +67,8 @@ void BrumeRoutines::find_spherical_uv2(int bw, Solid* regular, Solid* sphere, bo
 void BrumeRoutines::find_spherical_uv_point(Solid* regular, Vertex* v, int bw,
                                             FastSampling* sampler) {
   vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(v);
-  if (!t) failRun(1, stdout, "in find_spherical_uv_point: vertexPlaneTrait undefined, id %i\n", v->id);
+  if (!t)
+    failRun(1, stdout, "in find_spherical_uv_point: vertexPlaneTrait undefined, id %i\n", v->id);
   Point p = v->point;
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
 

@@ -27,14 +27,10 @@ constexpr double kTwoPi = 6.283185307179586;
 Point tetraCorner(int rank) {
   const double s = std::sin(kTetraTheta), c = std::cos(kTetraTheta);
   switch (rank) {
-    case 0:
-      return Point(0, 0, 1);
-    case 1:
-      return Point(s, 0, c);
-    case 2:
-      return Point(s * std::cos(kTwoPi / 3.0), s * std::sin(kTwoPi / 3.0), c);
-    default:
-      return Point(s * std::cos(2.0 * kTwoPi / 3.0), s * std::sin(2.0 * kTwoPi / 3.0), c);
+    case 0: return Point(0, 0, 1);
+    case 1: return Point(s, 0, c);
+    case 2: return Point(s * std::cos(kTwoPi / 3.0), s * std::sin(kTwoPi / 3.0), c);
+    default: return Point(s * std::cos(2.0 * kTwoPi / 3.0), s * std::sin(2.0 * kTwoPi / 3.0), c);
   }
 }
 
@@ -85,7 +81,8 @@ Solid* SphereMap::Process() {
     pm.Refine(1);
     source_proj(&pm);
     target_proj(&pm);
-    int ids[2] = {static_cast<int>(pm.m_last_split.removed_id), static_cast<int>(pm.m_last_split.kept_id)};
+    int ids[2] = {static_cast<int>(pm.m_last_split.removed_id),
+                  static_cast<int>(pm.m_last_split.kept_id)};
     BrumeMap_local(&pm, ids, ids, 200);
   }
 
@@ -119,7 +116,8 @@ void SphereMap::initialize(Solid* simplified) {
   if (!last || !last->halfedge() || !last->halfedge()->face()) return;
 
   const Face* f = last->halfedge()->face();
-  Vertex* c[3] = {f->halfedge()->source(), f->halfedge()->target(), f->halfedge()->next()->target()};
+  Vertex* c[3] = {f->halfedge()->source(), f->halfedge()->target(),
+                  f->halfedge()->next()->target()};
   Vertex* s[3];
   for (int i = 0; i < 3; ++i) {
     s[i] = sphereVertex(c[i]->id);
@@ -152,11 +150,14 @@ void SphereMap::place(PM* pm, int id) {
       bool known = true;
       for (int c = 0; c < 3 && known; ++c) {
         Vertex* s = sphereVertex(creationCorner(f, c)->id);
-        if (!s) known = false;
-        else P[c] = s->point;
+        if (!s)
+          known = false;
+        else
+          P[c] = s->point;
       }
       if (known) {
-        const double w = std::sqrt(((P[1] - P[0]) ^ (P[2] - P[0])) * ((P[1] - P[0]) ^ (P[2] - P[0])));
+        const double w =
+            std::sqrt(((P[1] - P[0]) ^ (P[2] - P[0])) * ((P[1] - P[0]) ^ (P[2] - P[0])));
         sum += (P[0] + P[1] + P[2]) / 3.0 * w;
         ++count;
       }
@@ -259,7 +260,8 @@ void SphereMap::BrumeMap_local(PM* pm, int* ids, int*, int steps) {
       energy.EvalRad(P, out, false);
       E += out[0];
       for (int c = 0; c < 3; ++c)
-        if (d.mover[c] >= 0) rhs[d.mover[c]] += Point(out[1 + 3 * c], out[2 + 3 * c], out[3 + 3 * c]);
+        if (d.mover[c] >= 0)
+          rhs[d.mover[c]] += Point(out[1 + 3 * c], out[2 + 3 * c], out[3 + 3 * c]);
     }
     stepOnSphere(sa->point, rhs[0], 0.02);
     stepOnSphere(sb->point, rhs[1], 0.02);
@@ -277,7 +279,8 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
   }
   // Slot of each moving sphere vertex, by pointer.
   std::vector<std::pair<const Point*, int>> slots;
-  for (size_t i = 0; i < movers.size(); ++i) slots.emplace_back(&movers[i]->point, static_cast<int>(i));
+  for (size_t i = 0; i < movers.size(); ++i)
+    slots.emplace_back(&movers[i]->point, static_cast<int>(i));
   std::sort(slots.begin(), slots.end());
   auto slotOf = [&](const Point* p) {
     auto it = std::lower_bound(slots.begin(), slots.end(), std::make_pair(p, -1));
@@ -291,8 +294,10 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
     bool known = true;
     for (int c = 0; c < 3 && known; ++c) {
       Vertex* s = sphereVertex(creationCorner(f, c)->id);
-      if (!s) known = false;
-      else d.corner[c] = &s->point;
+      if (!s)
+        known = false;
+      else
+        d.corner[c] = &s->point;
     }
     if (!known) continue;
     for (int c = 0; c < 3; ++c) d.mover[c] = slotOf(d.corner[c]);
@@ -319,7 +324,8 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
       areaSum += energy.last_area;
       dirichletSum += energy.last_dirichlet;
       for (int c = 0; c < 3; ++c)
-        if (d.mover[c] >= 0) rhs[d.mover[c]] += Point(out[1 + 3 * c], out[2 + 3 * c], out[3 + 3 * c]);
+        if (d.mover[c] >= 0)
+          rhs[d.mover[c]] += Point(out[1 + 3 * c], out[2 + 3 * c], out[3 + 3 * c]);
     }
     for (size_t i = 0; i < movers.size(); ++i) stepOnSphere(movers[i]->point, rhs[i], 0.1);
     if (j > 0 && E > previous) break;
@@ -336,7 +342,8 @@ int SphereMap::unfold() {
   faces.reserve(static_cast<std::size_t>(sphere.numFaces()));
   for (AVL::TreeIterator<Face> it(sphere.faces); !it.end(); ++it) {
     const Face* f = it.value();
-    if (f->halfedge()) faces.push_back({creationCorner(f, 0), creationCorner(f, 1), creationCorner(f, 2)});
+    if (f->halfedge())
+      faces.push_back({creationCorner(f, 0), creationCorner(f, 1), creationCorner(f, 2)});
   }
   auto turn = [](const std::array<Vertex*, 3>& c) {
     const Point& a = c[0]->point;
@@ -358,7 +365,8 @@ int SphereMap::unfold() {
     }
     against = outward ? static_cast<int>(faces.size()) - positive : positive;
     if (movers.empty() || pass == kMaxPasses) break;
-    std::sort(movers.begin(), movers.end(), [](const Vertex* x, const Vertex* y) { return x->id < y->id; });
+    std::sort(movers.begin(), movers.end(),
+              [](const Vertex* x, const Vertex* y) { return x->id < y->id; });
     movers.erase(std::unique(movers.begin(), movers.end()), movers.end());
     for (Vertex* v : movers) {
       Point sum;

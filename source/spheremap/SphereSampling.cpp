@@ -86,8 +86,8 @@ void readRawFloats(const char* path, float* data, size_t count) {
   const size_t got = std::fread(data, sizeof(float), count, in);
   std::fclose(in);
   if (got != count)
-    throw std::runtime_error(std::string(path) + " holds " + std::to_string(got) +
-                             " values, not " + std::to_string(count));
+    throw std::runtime_error(std::string(path) + " holds " + std::to_string(got) + " values, not " +
+                             std::to_string(count));
 }
 
 }  // namespace
@@ -97,8 +97,8 @@ void BrumeRoutines::sample_regular_attribute(float* in, float* out, int /*bw*/, 
   sampleInto(in, out, LLONG_MAX, regular, sphere, mixFloat);
 }
 
-void BrumeRoutines::sample_regular_attribute(double* in, double* out, int /*bw*/,
-                                             Solid* regular, Solid* sphere) {
+void BrumeRoutines::sample_regular_attribute(double* in, double* out, int /*bw*/, Solid* regular,
+                                             Solid* sphere) {
   sampleInto(in, out, LLONG_MAX, regular, sphere, mixDouble);
 }
 

@@ -105,7 +105,8 @@ void computeRadius(const Point& a, const Point& b, const Point& c, bool clamp, R
     gm[2] = (B - A) * -Q - ((B - C) + (A - C)) * P;
     const double d = (N + m) * (N + m);
     const double f = 4.0 * R2 * tau / d;
-    for (int k = 0; k < 3; ++k) r.g[k] = (gR2[k] * (tau * tau - 1.0) + (r.gN[k] * m - gm[k] * N) * f) * -1.0;
+    for (int k = 0; k < 3; ++k)
+      r.g[k] = (gR2[k] * (tau * tau - 1.0) + (r.gN[k] * m - gm[k] * N) * f) * -1.0;
   } else {
     r.R2t = R2;
     for (int k = 0; k < 3; ++k) r.g[k] = gR2[k];
@@ -157,7 +158,8 @@ void BrumeRoutines::EvalRad(Point* p, double* out, bool /*flag*/) {
   Point g[3];
   // Gradient of D: each weight times half the gradient of its opposite side.
   const Point BA = r.B - r.A, CA = r.C - r.A, BC = r.B - r.C;
-  const Point gD[3] = {(CA * w[1] + BA * w[2]) * -1.0, BC * w[0] + BA * w[2], CA * w[1] - BC * w[0]};
+  const Point gD[3] = {(CA * w[1] + BA * w[2]) * -1.0, BC * w[0] + BA * w[2],
+                       CA * w[1] - BC * w[0]};
   const double invDen = 1.0 / den;
   for (int k = 0; k < 3; ++k) g[k] = r.g[k] * byDen2 + (r.gN[k] * alpha + gD[k] * beta) * invDen;
   writeOut(E, g, r.swapped, out);
@@ -194,7 +196,8 @@ std::unique_ptr<double[]> BrumeRoutines::EvalHessian(Point* p) {
     const Point e = unit[i] ^ AB;
     const double ddN = 2.0 * (e * e);
     const double N = r.N;
-    const double d2 = ddf / N - 2.0 * df * dN / (N * N) - f * ddN / (N * N) + 2.0 * f * dN * dN / (N * N * N);
+    const double d2 =
+        ddf / N - 2.0 * df * dN / (N * N) - f * ddN / (N * N) + 2.0 * f * dN * dN / (N * N * N);
     second[i] = r.LAB / 4.0 * d2;
   }
   std::printf("X3_X3 = %lf\nY3_Y3 = %lf\nZ3_Z3 = %lf\n", second[0], second[1], second[2]);

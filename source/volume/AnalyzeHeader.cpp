@@ -34,15 +34,14 @@ struct Layout {
   static constexpr int sizeof_hdr = 0, data_type = 4, db_name = 14, extents = 32,
                        session_error = 36, regular = 38, hkey_un0 = 39;
   static constexpr int dim = 40, vox_units = 56, cal_units = 60, unused1 = 68, datatype = 70,
-                       bitpix = 72, dim_un0 = 74, pixdim = 76, vox_offset = 108,
-                       funused1 = 112, funused2 = 116, funused3 = 120, cal_max = 124,
-                       cal_min = 128, compressed = 132, verified = 136, glmax = 140,
-                       glmin = 144;
+                       bitpix = 72, dim_un0 = 74, pixdim = 76, vox_offset = 108, funused1 = 112,
+                       funused2 = 116, funused3 = 120, cal_max = 124, cal_min = 128,
+                       compressed = 132, verified = 136, glmax = 140, glmin = 144;
   static constexpr int descrip = 148, aux_file = 228, orient = 252, originator = 253,
                        generated = 263, scannum = 273, patient_id = 283, exp_date = 293,
                        exp_time = 303, hist_un0 = 313, views = 316, vols_added = 320,
-                       start_field = 324, field_skip = 328, omax = 332, omin = 336,
-                       smax = 340, smin = 344;
+                       start_field = 324, field_skip = 328, omax = 332, omin = 336, smax = 340,
+                       smin = 344;
 };
 
 // Both directions of the record walk the same list of fields.
@@ -99,20 +98,22 @@ void eachField(dsr& h, Bytes bytes, Visit visit) {
 
 }  // namespace
 
-const char DataTypes[9][12] = {"UNKNOWN", "BINARY", "CHAR",   "SHORT", "INT",
+const char DataTypes[9][12] = {"UNKNOWN", "BINARY",  "CHAR",   "SHORT", "INT",
                                "FLOAT",   "COMPLEX", "DOUBLE", "RGB"};
 const int DataTypeSizes[9] = {0, 1, 8, 16, 32, 32, 64, 64, 24};
 
 dsr decodeHeader(const unsigned char* bytes) {
   dsr h;
-  eachField(h, bytes, [](const unsigned char* b, int offset, auto& field) { load(b, offset, field); });
+  eachField(h, bytes,
+            [](const unsigned char* b, int offset, auto& field) { load(b, offset, field); });
   return h;
 }
 
 void encodeHeader(const dsr& h, unsigned char* bytes) {
   std::memset(bytes, 0, kAnalyzeHeaderSize);
   dsr copy = h;
-  eachField(copy, bytes, [](unsigned char* b, int offset, auto& field) { store(b, offset, field); });
+  eachField(copy, bytes,
+            [](unsigned char* b, int offset, auto& field) { store(b, offset, field); });
 }
 
 bool headerIsSwapped(const dsr& h) { return static_cast<std::uint16_t>(h.dime.dim[0]) > 15; }
@@ -179,7 +180,8 @@ std::string header(const std::string& name) {
 
 bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
   unsigned char bytes[kAnalyzeHeaderSize];
-  if (std::fread(bytes, 1, kAnalyzeHeaderSize, file) != static_cast<std::size_t>(kAnalyzeHeaderSize))
+  if (std::fread(bytes, 1, kAnalyzeHeaderSize, file) !=
+      static_cast<std::size_t>(kAnalyzeHeaderSize))
     failRun(1, stdout, "header file %s is shorter than %d bytes\n", path, kAnalyzeHeaderSize);
   h = decodeHeader(bytes);
   const bool swapped = headerIsSwapped(h);
@@ -191,8 +193,8 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
   const float* pixdim = h.dime.pixdim;
   for (int a = 1; a <= 3; ++a)
     if (!std::isfinite(pixdim[a]) || pixdim[a] == 0.0f)
-      failRun(1, stdout, "header file %s: voxel sizes %g %g %g must be finite and non-zero\n",
-              path, pixdim[1], pixdim[2], pixdim[3]);
+      failRun(1, stdout, "header file %s: voxel sizes %g %g %g must be finite and non-zero\n", path,
+              pixdim[1], pixdim[2], pixdim[3]);
   return swapped;
 }
 

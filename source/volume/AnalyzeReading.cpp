@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "VoxelTransfer.h"
 #include "core/RunEnd.h"
 #include "volume/AnalyzeHeader.h"
 #include "volume/FileIO_3D.h"
 #include "volume/INIT_img3D.h"
 #include "volume/VoxelOperations.h"
-#include "VoxelTransfer.h"
 
 namespace Tessary {
 
@@ -53,7 +53,9 @@ void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const 
   if (label != nullptr) typeLine(label, static_cast<int>(sizeof(T)), ending);
   const transfer::Box box = transfer::wholeVolume(volume);
   const std::size_t plane = static_cast<std::size_t>(box.size(0)) * box.size(1);
-  const long slab = std::max(1L, std::min(box.size(2), transfer::kSlabValues / std::max<long>(1, static_cast<long>(plane))));
+  const long slab = std::max(
+      1L,
+      std::min(box.size(2), transfer::kSlabValues / std::max<long>(1, static_cast<long>(plane))));
   std::vector<T> values(plane * static_cast<std::size_t>(slab));
   std::size_t got = 0;
   for (long z0 = 0; z0 < box.size(2) && plane > 0; z0 += slab) {
@@ -71,8 +73,8 @@ void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const 
   }
   std::fclose(file);
   if (got != box.count())
-    failRun(1, stdout, "image file %s holds %zu of the %zu voxels its volume needs\n",
-            path.c_str(), got, box.count());
+    failRun(1, stdout, "image file %s holds %zu of the %zu voxels its volume needs\n", path.c_str(),
+            got, box.count());
 }
 
 const char* const kData = "data.";

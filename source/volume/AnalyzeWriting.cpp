@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "VoxelTransfer.h"
 #include "core/ColorMap.h"
 #include "core/Contract.h"
 #include "core/OutputFile.h"
@@ -12,7 +13,6 @@
 #include "volume/AnalyzeHeader.h"
 #include "volume/FileIO_3D.h"
 #include "volume/VoxelOperations.h"
-#include "VoxelTransfer.h"
 
 namespace Tessary {
 
@@ -42,7 +42,8 @@ void writeVoxels(std::FILE* file, const std::string& path, const floatArray3D& v
   const std::size_t plane = static_cast<std::size_t>(box.size(0)) * box.size(1);
   bool written = true;
   if (plane > 0 && box.size(2) > 0) {
-    const long slab = std::max(1L, std::min(box.size(2), transfer::kSlabValues / static_cast<long>(plane)));
+    const long slab =
+        std::max(1L, std::min(box.size(2), transfer::kSlabValues / static_cast<long>(plane)));
     std::vector<T> values(plane * static_cast<std::size_t>(slab));
     for (long z0 = 0; z0 < box.size(2) && written; z0 += slab) {
       Box part = box;
@@ -71,7 +72,9 @@ void writeHeader(std::FILE* file, const std::string& path, const dsr& h) {
   if (!written || !closeOutput(file)) failRun(1, stdout, "unable to create: %s\n", path.c_str());
 }
 
-void writeHeaderFile(const std::string& path, const dsr& h) { writeHeader(createHeader(path), path, h); }
+void writeHeaderFile(const std::string& path, const dsr& h) {
+  writeHeader(createHeader(path), path, h);
+}
 
 bool covers(const floatArray3D& v, const Box& box) {
   if (box.count() == 0) return true;
@@ -255,8 +258,7 @@ void FileIO_3D::write_bin_usi(const floatArray3D& vol, const std::string& imageF
   make_header2(vol, headerFile, grid);
 }
 
-void FileIO_3D::make_header2(const floatArray3D& vol, const std::string& headerFile,
-                             Grid3D* grid) {
+void FileIO_3D::make_header2(const floatArray3D& vol, const std::string& headerFile, Grid3D* grid) {
   dsr h = typedHeader("SHORT");
   setSizes(h, vol.extent[0] - 2 * grid->xPad, vol.extent[1] - 2 * grid->yPad,
            vol.extent[2] - 2 * grid->zPad);
@@ -279,8 +281,7 @@ void FileIO_3D::write_bin_uc(const floatArray3D& vol, const std::string& imageFi
   make_header_uc(vol, headerFile, grid);
 }
 
-void FileIO_3D::make_header_uc(const floatArray3D&, const std::string& headerFile,
-                               Grid3D* grid) {
+void FileIO_3D::make_header_uc(const floatArray3D&, const std::string& headerFile, Grid3D* grid) {
   dsr h = typedHeader("CHAR");
   setSizes(h, grid->m, grid->n, grid->p);
   setSteps(h, grid->dx, grid->dy, grid->dz);
@@ -371,8 +372,9 @@ void FileIO_3D::write_bin_int(const floatArray3D& vol, const std::string& imageF
   typeLine("WRITE: int: ", 4);
   const Box box = gridBox(*grid);
   GYRANT_CHECK(covers(vol, box));
-  writeVoxels<std::int32_t>(file, imageFile, vol, box,
-                            [](float v) { return static_cast<std::int32_t>(round_to_int(256.0f * v)); });
+  writeVoxels<std::int32_t>(file, imageFile, vol, box, [](float v) {
+    return static_cast<std::int32_t>(round_to_int(256.0f * v));
+  });
   make_header_int(vol, headerFile, grid);
 }
 
@@ -432,8 +434,7 @@ void FileIO_3D::make_header_uc(const floatArray3D& vol, const std::string& heade
   std::printf("done");
 }
 
-void FileIO_3D::make_header_int(const floatArray3D&, const std::string& headerFile,
-                                Grid3D* grid) {
+void FileIO_3D::make_header_int(const floatArray3D&, const std::string& headerFile, Grid3D* grid) {
   dsr h = blankHeader();
   h.dime.datatype = 8;
   h.dime.bitpix = 32;
@@ -467,7 +468,8 @@ void FileIO_3D::make_header_double(const floatArray3D& vol, const std::string& h
 }
 
 void FileIO_3D::writeImageSeg3D(const floatArray3D&, long) {
-  std::printf("Use  write_ascii( A, str ) or write_ascii( A, str, number ) with str = \"u_seg\" \n");
+  std::printf(
+      "Use  write_ascii( A, str ) or write_ascii( A, str, number ) with str = \"u_seg\" \n");
   std::printf("Exiting...\n");
   endRun(1);
 }

@@ -130,8 +130,8 @@ void FileIO_3D::write_ascii(const floatArray3D& volume, const std::string& name,
   closeValueFile(file, path);
 }
 
-void FileIO_3D::write_ascii(const floatArray3D& volume, const std::string& name,
-                            const long& number, const long& margin) {
+void FileIO_3D::write_ascii(const floatArray3D& volume, const std::string& name, const long& number,
+                            const long& margin) {
   const std::string path = numberedName(name, number);
   std::FILE* file = openValueFile(path);
   if (file == nullptr) return;

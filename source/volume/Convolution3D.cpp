@@ -7,17 +7,16 @@
 #include <sstream>
 #include <vector>
 
-#include "core/Contract.h"
 #include "RealFFT3D.h"
 #include "VoxelTransfer.h"
+#include "core/Contract.h"
 
 namespace Tessary {
 
 namespace {
 
 std::size_t valueCount(const floatArray3D& v) {
-  return v.data == nullptr ? 0
-                           : static_cast<std::size_t>(v.extent[0]) * v.extent[1] * v.extent[2];
+  return v.data == nullptr ? 0 : static_cast<std::size_t>(v.extent[0]) * v.extent[1] * v.extent[2];
 }
 
 bool sameSizes(const floatArray3D& a, const floatArray3D& b) {
@@ -57,7 +56,8 @@ floatArray3D Gaussian3D(const Grid3D& grid, float sigma) {
         for (long k = 0; k < grid.p; ++k, ++v) {
           const float Z = uz * static_cast<float>(k) - uz * static_cast<float>(cz);
           const float arg = (XY + Z * Z) / twoSigma2;
-          *v = arg > negligible ? 0.0f : static_cast<float>(std::exp(static_cast<double>(-arg)) * factor);
+          *v = arg > negligible ? 0.0f
+                                : static_cast<float>(std::exp(static_cast<double>(-arg)) * factor);
         }
       }
     }

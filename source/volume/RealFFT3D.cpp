@@ -31,8 +31,8 @@ RealFFT3D& RealFFT3D::workspace(long n0, long n1, long n2) {
 }
 
 RealFFT3D::~RealFFT3D() {
-  for (fftw_plan p : {rowsForward_, rowsBackward_, columnsForward_, columnsBackward_,
-                      linesForward_, linesBackward_, restForward_, restBackward_})
+  for (fftw_plan p : {rowsForward_, rowsBackward_, columnsForward_, columnsBackward_, linesForward_,
+                      linesBackward_, restForward_, restBackward_})
     if (p != nullptr) fftw_destroy_plan(p);
   fftw_free(half_);
 }
@@ -64,8 +64,8 @@ void RealFFT3D::plan() {
   rowsBackward_ = fftw_plan_many_dft_c2r(1, &n, static_cast<int>(n1_), half_, nullptr, 1, h, real_,
                                          nullptr, 1, 2 * h, flags);
   n = static_cast<int>(n1_);
-  columnsForward_ = fftw_plan_many_dft(1, &n, h, half_, nullptr, h, 1, half_, nullptr, h, 1,
-                                       FFTW_FORWARD, flags);
+  columnsForward_ =
+      fftw_plan_many_dft(1, &n, h, half_, nullptr, h, 1, half_, nullptr, h, 1, FFTW_FORWARD, flags);
   columnsBackward_ = fftw_plan_many_dft(1, &n, h, half_, nullptr, h, 1, half_, nullptr, h, 1,
                                         FFTW_BACKWARD, flags);
   n = static_cast<int>(n0_);
@@ -102,7 +102,8 @@ void RealFFT3D::forward(const std::vector<char>& zeroPlane) {
   for (long i = 0; i < n0_; ++i) {
     fftw_complex* plane = half_ + i * planeHalf;
     if (zeroPlane[static_cast<std::size_t>(i)]) {
-      std::fill(reinterpret_cast<double*>(plane), reinterpret_cast<double*>(plane) + planeReal, 0.0);
+      std::fill(reinterpret_cast<double*>(plane), reinterpret_cast<double*>(plane) + planeReal,
+                0.0);
       continue;
     }
     fftw_execute_dft_r2c(rowsForward_, real_ + i * planeReal, plane);

@@ -119,9 +119,8 @@ LandmarkWarp readLandmarkWarp(const char* path) {
 }
 
 double transformScale(const Matrix4x4& M) {
-  const double r[3][3] = {{M[0][0], M[0][1], M[0][2]},
-                          {M[1][0], M[1][1], M[1][2]},
-                          {M[2][0], M[2][1], M[2][2]}};
+  const double r[3][3] = {
+      {M[0][0], M[0][1], M[0][2]}, {M[1][0], M[1][1], M[1][2]}, {M[2][0], M[2][1], M[2][2]}};
   const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) +
                      r[0][1] * (r[1][2] * r[2][0] - r[1][0] * r[2][2]) +
                      r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
@@ -170,9 +169,8 @@ Grid3D airFieldGrid(const Grid3D& standard) {
   return g;
 }
 
-void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz,
-                            const char* xName, const char* yName, const char* zName,
-                            Grid3D& grid) {
+void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz, const char* xName,
+                            const char* yName, const char* zName, Grid3D& grid) {
   FileIO_3D::write_bin_ssi(ux, image(xName), header(xName), 256, &grid);
   FileIO_3D::write_bin_ssi(uy, image(yName), header(yName), 256, &grid);
   FileIO_3D::write_bin_ssi(uz, image(zName), header(zName), 256, &grid);

@@ -314,8 +314,8 @@ int Volume::compute_y_intersection_points(double x, double z, std::vector<double
 
 int Volume::scanLineCrossings(int along, double u, double z, std::vector<double>& out,
                               std::vector<int>& flags) {
-  const float offset =
-      along == 0 ? static_cast<float>((u - grid.yMin) / grid.dy) : static_cast<float>((u - grid.xMin) / grid.dx);
+  const float offset = along == 0 ? static_cast<float>((u - grid.yMin) / grid.dy)
+                                  : static_cast<float>((u - grid.xMin) / grid.dx);
   const int row = round_to_int(offset);
   if (row < 0 || row >= static_cast<long>(ribbons_loc.size())) return 0;
   const std::vector<int>& list = ribbons_loc[row];
@@ -399,9 +399,7 @@ double trianglePoint(const Point& P, const Point& Q, const Point& R, int a, int 
   auto spans = [&](const Point& U, const Point& W) {
     return (U[lc] <= lambda && lambda <= W[lc]) || (W[lc] <= lambda && lambda <= U[lc]);
   };
-  auto at = [&](const Point& A, const Point& D) {
-    return A[a] + (lambda - A[lc]) * D[a] / D[lc];
-  };
+  auto at = [&](const Point& A, const Point& D) { return A[a] + (lambda - A[lc]) * D[a] / D[lc]; };
   if (!spans(P, Q)) return (at(R, G) + at(P, F)) / 2;
   if (std::fabs(E[lc]) > kEps) {
     const double x1 = at(P, E);

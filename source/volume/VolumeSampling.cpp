@@ -36,9 +36,12 @@ float INIT_img3D::interpolate_point(const float* point, const floatArray3D& volu
     return kOutsideValue;
   }
   const double dx = grid->dx, dy = grid->dy, dz = grid->dz;
-  const double wx = std::fabs(static_cast<double>(grid->xMin + static_cast<float>(i0) * grid->dx) - x);
-  const double wy = std::fabs(static_cast<double>(grid->yMin + static_cast<float>(j0) * grid->dy) - y);
-  const double wz = std::fabs(static_cast<double>(grid->zMin + static_cast<float>(k0) * grid->dz) - z);
+  const double wx =
+      std::fabs(static_cast<double>(grid->xMin + static_cast<float>(i0) * grid->dx) - x);
+  const double wy =
+      std::fabs(static_cast<double>(grid->yMin + static_cast<float>(j0) * grid->dy) - y);
+  const double wz =
+      std::fabs(static_cast<double>(grid->zMin + static_cast<float>(k0) * grid->dz) - z);
 
   long a0 = i0, a1 = i1, b0 = j0, b1 = j1, c0 = k0, c1 = k1;
   if (usePads) {
@@ -73,9 +76,12 @@ void INIT_img3D::interpolate(floatArray3D& out, const floatArray3D& in, const Gr
     for (long j = target->yMargin; j < target->n - target->yMargin; ++j)
       for (long k = target->zMargin; k < target->p - target->zMargin; ++k) {
         const float point[3] = {
-            static_cast<float>(static_cast<double>(i - target->xMargin) * target->dx + target->xMin),
-            static_cast<float>(static_cast<double>(j - target->yMargin) * target->dy + target->yMin),
-            static_cast<float>(static_cast<double>(k - target->zMargin) * target->dz + target->zMin)};
+            static_cast<float>(static_cast<double>(i - target->xMargin) * target->dx +
+                               target->xMin),
+            static_cast<float>(static_cast<double>(j - target->yMargin) * target->dy +
+                               target->yMin),
+            static_cast<float>(static_cast<double>(k - target->zMargin) * target->dz +
+                               target->zMin)};
         const float value = interpolate_point(point, in, source, false, usePads);
         out(i, j, k) = value > kOutsideTest ? 0.0f : value;
       }
@@ -160,8 +166,8 @@ Grid3D INIT_img3D::master_initialize(floatArray3D& outT, floatArray3D& outS,
   grid->n += 2 * grid->yMargin;
   grid->p += 2 * grid->zMargin;
   grid->minStep = std::min({gridT.dx, gridT.dy, gridT.dz, gridS.dx, gridS.dy, gridS.dz});
-  std::printf("now, m = %i, n = %i, p = %i\n", static_cast<int>(grid->m),
-              static_cast<int>(grid->n), static_cast<int>(grid->p));
+  std::printf("now, m = %i, n = %i, p = %i\n", static_cast<int>(grid->m), static_cast<int>(grid->n),
+              static_cast<int>(grid->p));
 
   for (Grid3D* g : {&gridT, &gridS}) {
     g->xMin = (grid->xMax - g->xMax) * 0.5f;

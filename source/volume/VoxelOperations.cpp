@@ -28,14 +28,12 @@ floatArray3D gridVolume(const Grid3D& grid) {
 }
 
 std::size_t valueCount(const floatArray3D& v) {
-  return v.data == nullptr ? 0
-                           : static_cast<std::size_t>(v.extent[0]) * v.extent[1] * v.extent[2];
+  return v.data == nullptr ? 0 : static_cast<std::size_t>(v.extent[0]) * v.extent[1] * v.extent[2];
 }
 
 }  // namespace
 
-void grad_3D(floatArray3D& f, floatArray3D& gx, floatArray3D& gy, floatArray3D& gz,
-             Grid3D& grid) {
+void grad_3D(floatArray3D& f, floatArray3D& gx, floatArray3D& gy, floatArray3D& gz, Grid3D& grid) {
   const long m = grid.m, n = grid.n, p = grid.p;
   if (m < 3 || n < 3 || p < 3) return;
   GYRANT_CHECK(covers(f, grid) && covers(gx, grid) && covers(gy, grid) && covers(gz, grid));
@@ -107,8 +105,8 @@ namespace {
 
 int histogramBin(float v, float lo, float hi) {
   const double eps = static_cast<double>(1e-4f);
-  const double t = (static_cast<double>(v) - lo) * 255.0 /
-                   (static_cast<double>(hi) - lo + eps) * 0.03125;
+  const double t =
+      (static_cast<double>(v) - lo) * 255.0 / (static_cast<double>(hi) - lo + eps) * 0.03125;
   if (!(t >= 0.0)) return 0;
   if (t >= 7.0) return 7;
   return static_cast<int>(t);

@@ -5,11 +5,11 @@
 // storage (third index fastest): a transposition, done in small tiles so that
 // both sides are walked in runs.
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-
-#include <sys/mman.h>
 
 #include "core/DenseArrays.h"
 
@@ -36,14 +36,15 @@ struct Box {
 // is overwritten at once costs as much as reading it; large blocks are also
 // offered huge pages, which take far fewer faults to bring in.
 inline floatArray3D unfilledVolume(long m, long n, long p) {
-  const std::size_t count = static_cast<std::size_t>(m) * static_cast<std::size_t>(n) *
-                            static_cast<std::size_t>(p);
+  const std::size_t count =
+      static_cast<std::size_t>(m) * static_cast<std::size_t>(n) * static_cast<std::size_t>(p);
   if (count == 0) return floatArray3D(m, n, p);
   floatArray3D volume;
   volume.data = new float[count];
 #ifdef MADV_HUGEPAGE
   const std::uintptr_t huge = std::uintptr_t(1) << 21;
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(volume.data) + huge - 1) & ~(huge - 1);
+  const std::uintptr_t begin =
+      (reinterpret_cast<std::uintptr_t>(volume.data) + huge - 1) & ~(huge - 1);
   const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(volume.data + count)) & ~(huge - 1);
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #endif
@@ -62,9 +63,8 @@ inline Box wholeVolume(const floatArray3D& v) {
 
 // Storage position of element (x, y, z).
 inline std::size_t at(const floatArray3D& v, long x, long y, long z) {
-  return static_cast<std::size_t>(((x - v.lower[0]) * v.extent[1] + (y - v.lower[1])) *
-                                      v.extent[2] +
-                                  (z - v.lower[2]));
+  return static_cast<std::size_t>(
+      ((x - v.lower[0]) * v.extent[1] + (y - v.lower[1])) * v.extent[2] + (z - v.lower[2]));
 }
 
 // volume(box) := convert(file value), the file holding the box in file order.

@@ -111,7 +111,8 @@ Point alignROIs::align_point_sets(Point* P, Point* Q, int N, int n) {
     if (i % 100 == 0) std::printf("on point pair %i\n", i);
     accumulate(engine, Q[i], P[i], A, cells);
   }
-  for (int i = 0; i < N; ++i) accumulate(engine, Q[i], Point(-P[i].x, P[i].y, P[i].z), Aflip, cells);
+  for (int i = 0; i < N; ++i)
+    accumulate(engine, Q[i], Point(-P[i].x, P[i].y, P[i].z), Aflip, cells);
   const Vector4 plain = engine.FindMax2(A);
   const Vector4 mirrored = engine.FindMax2(Aflip);
   Vector4 chosen = plain;

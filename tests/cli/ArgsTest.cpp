@@ -16,9 +16,9 @@ namespace {
 
 using gyrant::Args;
 using gyrant::CommandSpec;
-using gyrant::UsageText;
 using gyrant::fmt;
 using gyrant::line;
+using gyrant::UsageText;
 
 // Owns the strings behind an argv.
 struct Argv {
@@ -142,7 +142,8 @@ TEST(RunCommand, ChecksTheCountBeforeTheBodyAndReportsAnUnbuiltBody) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(gyrant::runCommand(*gyrant::findCommand("-reset_ids"), shortContext), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "usage: /bin/g -reset_ids [input].m [output].m\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "usage: /bin/g -reset_ids [input].m [output].m\n");
 }
 
 }  // namespace

@@ -119,13 +119,13 @@ TEST(LaplacianMatrix, RegularTetrahedronWeighsEveryEdgeTwiceCotSixty) {
   writeText(dir, "tetra.m", kRegularTetra);
   const std::vector<Triple> triples = matrixOf(dir, "tetra.m");
   const double w = 2 / std::sqrt(3.0);
-  expectWeights(triples, {{{1, 2}, w}, {{1, 3}, w}, {{1, 4}, w}, {{2, 3}, w}, {{2, 4}, w},
-                          {{3, 4}, w}});
+  expectWeights(triples,
+                {{{1, 2}, w}, {{1, 3}, w}, {{1, 4}, w}, {{2, 3}, w}, {{2, 4}, w}, {{3, 4}, w}});
   // Neighbours turn counter-clockwise: each two consecutive ones of a row
   // make a face with the row's vertex, in the face's own orientation.
-  const std::set<std::vector<int>> faces = {{1, 2, 3}, {2, 3, 1}, {3, 1, 2}, {1, 3, 4}, {3, 4, 1},
-                                            {4, 1, 3}, {1, 4, 2}, {4, 2, 1}, {2, 1, 4}, {2, 4, 3},
-                                            {4, 3, 2}, {3, 2, 4}};
+  const std::set<std::vector<int>> faces = {{1, 2, 3}, {2, 3, 1}, {3, 1, 2}, {1, 3, 4},
+                                            {3, 4, 1}, {4, 1, 3}, {1, 4, 2}, {4, 2, 1},
+                                            {2, 1, 4}, {2, 4, 3}, {4, 3, 2}, {3, 2, 4}};
   for (std::size_t i = 0; i + 1 < triples.size(); ++i) {
     if (triples[i].v != triples[i + 1].v) continue;
     EXPECT_EQ(faces.count({triples[i].v, triples[i].w, triples[i + 1].w}), 1u) << i;
@@ -143,10 +143,18 @@ TEST(LaplacianMatrix, CotangentsAreClampedToTheRangeFromATenthToTen) {
   const std::vector<Case> cases = {
       // Unit tetrahedron: 45 degrees opposite the edges at the origin.
       {1.0,
-       {{{1, 2}, 2.0}, {{1, 3}, 2.0}, {{1, 4}, 2.0}, {{2, 3}, 0.1 + c60},
-        {{2, 4}, 0.1 + c60}, {{3, 4}, 0.1 + c60}}},
+       {{{1, 2}, 2.0},
+        {{1, 3}, 2.0},
+        {{1, 4}, 2.0},
+        {{2, 3}, 0.1 + c60},
+        {{2, 4}, 0.1 + c60},
+        {{3, 4}, 0.1 + c60}}},
       {20.0,
-       {{{1, 2}, 11.0}, {{1, 3}, 11.0}, {{1, 4}, 0.2}, {{2, 3}, 10.1}, {{2, 4}, 0.2},
+       {{{1, 2}, 11.0},
+        {{1, 3}, 11.0},
+        {{1, 4}, 0.2},
+        {{2, 3}, 10.1},
+        {{2, 4}, 0.2},
         {{3, 4}, 0.2}}},
   };
   for (const Case& c : cases) {
@@ -169,12 +177,9 @@ TEST(LaplacianMatrix, BoundaryEdgesTakeTheirOneCotangent) {
   writeText(dir, "open.m",
             meshText({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
                      {{1, 1, 3, 2}, {2, 1, 2, 4}, {3, 1, 4, 3}}));
-  expectWeights(matrixOf(dir, "open.m"), {{{1, 2}, 2.0},
-                                          {{1, 3}, 2.0},
-                                          {{1, 4}, 2.0},
-                                          {{2, 3}, 0.1},
-                                          {{2, 4}, 0.1},
-                                          {{3, 4}, 0.1}});
+  expectWeights(
+      matrixOf(dir, "open.m"),
+      {{{1, 2}, 2.0}, {{1, 3}, 2.0}, {{1, 4}, 2.0}, {{2, 3}, 0.1}, {{2, 4}, 0.1}, {{3, 4}, 0.1}});
 }
 
 TEST(LaplacianMatrix, PositionsNotIdsNameTheVertices) {
@@ -197,12 +202,15 @@ TEST(AttributeSmoothingFailures, EndWithStatusOneAndWriteNothing) {
     std::string err;  // the start of standard error
   };
   const std::vector<Case> cases = {
-      {{"-laplacian_smooth_attribute", "missing.m", "in.raw", "out.raw"}, "",
+      {{"-laplacian_smooth_attribute", "missing.m", "in.raw", "out.raw"},
+       "",
        "Error is opening file missing.m\n"},
       {{"-laplacian_smooth_attribute", "tetra.m", "none.raw", "out.raw"},
-       "can't open file none.raw\n", ""},
+       "can't open file none.raw\n",
+       ""},
       {{"-laplacian_smooth_attribute", "tetra.m", "short.raw", "out.raw"},
-       "array file short.raw holds fewer than 4 values\n", ""},
+       "array file short.raw holds fewer than 4 values\n",
+       ""},
       {{"-laplacian_matrix", "missing.m", "out.raw"}, "", "Error is opening file missing.m\n"},
       // Nothing is read or printed before both arguments are known.
       {{"-laplacian_matrix", "tetra.m"}, "", "-laplacian_matrix"},

@@ -34,7 +34,8 @@ TEST(Average, MeanPositionsFillMarksAndTheMeanCentre) {
     writeText(dir, "c.m", cubeText(3.0, Point(3, 3, 3), {"center=(2 2 2 2)", "", "", "y fill"}));
     EXPECT_EQ(gyrant(dir, {"-average", "a.m", "b.m", "c.m", "o.m"}).status, 0);
     const std::map<int, Point> points = vertexPoints(dir, "o.m");
-    for (int k = 0; k < 8; ++k) expectNear(points.at(k + 1), cubeCorners()[k] * 2.0 + Point(1, 1, 1));
+    for (int k = 0; k < 8; ++k)
+      expectNear(points.at(k + 1), cubeCorners()[k] * 2.0 + Point(1, 1, 1));
     const std::map<int, std::string> strings = vertexStrings(dir, "o.m");
     EXPECT_EQ(strings.at(1), " center=(2.000000 2.000000 2.000000 2.000000)");
     EXPECT_EQ(strings.at(2), "");
@@ -67,7 +68,8 @@ TEST(AverageColor, MeanColoursOnTheShapesPositions) {
 
   const auto inputs = [](const TempDir& d) {
     writeText(d, "tetra.m", kTetra);
-    writeText(d, "cube.m", cubeText(1.0, Point(0, 0, 0), std::vector<std::string>(8, "rgb=(1 1 1)")));
+    writeText(d, "cube.m",
+              cubeText(1.0, Point(0, 0, 0), std::vector<std::string>(8, "rgb=(1 1 1)")));
     writeText(d, "plain.m", cubeText());
   };
   expectRefusedWithLastLine(inputs, {"-averagecolor", "tetra.m", "cube.m", "cube.m", "o.m"},
@@ -143,8 +145,9 @@ TEST(PrintCommonLms, PairsOfPositionsWithoutFilledVertices) {
   std::vector<std::string> strings(8, "");
   strings[2] = "fill()";
   writeText(dir, "a.m", cubeText(1.0, Point(0, 0, 0), strings));
-  writeText(dir, "b.m", meshText(icosahedronPoints(1.0, Point(0, 0, 0)), icosahedronFaces(),
-                                 {"", "", "", "", "fill"}));
+  writeText(dir, "b.m",
+            meshText(icosahedronPoints(1.0, Point(0, 0, 0)), icosahedronFaces(),
+                     {"", "", "", "", "fill"}));
   EXPECT_EQ(gyrant(dir, {"-print_common_lms", "b.m", "a.m", "b.txt", "a.txt"}).status, 0);
   // Eight pairs at most, the third and fifth left out.
   std::string want;

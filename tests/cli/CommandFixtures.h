@@ -214,7 +214,8 @@ using InputWriter = void (*)(const TempDir&);
 
 // The command, run where `writeInputs` has put its inputs, ends with status 1
 // after the reader's message about missing.m, and writes nothing.
-inline void expectUnreadableMeshRefused(InputWriter writeInputs, const std::vector<std::string>& args) {
+inline void expectUnreadableMeshRefused(InputWriter writeInputs,
+                                        const std::vector<std::string>& args) {
   SCOPED_TRACE(join(args));
   TempDir dir;
   writeInputs(dir);

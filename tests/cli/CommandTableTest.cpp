@@ -13,8 +13,8 @@ namespace {
 
 using gyrant::CommandGroup;
 using gyrant::CommandSpec;
-using gyrant::GroupWords;
 using gyrant::fmt;
+using gyrant::GroupWords;
 
 int bodyA(gyrant::CommandContext&) { return 0; }
 

@@ -53,8 +53,9 @@ TEST(ConnectivityCommands, ConnectednessSumsSineWeightedNeighbours) {
       writeBinaryKernel(dir, "k.raw", {{1, 5, 2}, {5, 16387, 1}});
     else
       writeText(dir, "k.raw", kSmallKernel);
-    const RunResult r = gyrant(dir, {binary ? "-CC_compute_connectedness_bin" : "-CC_compute_connectedness",
-                                     "k.raw", "r.raw", "l.raw"});
+    const RunResult r =
+        gyrant(dir, {binary ? "-CC_compute_connectedness_bin" : "-CC_compute_connectedness",
+                     "k.raw", "r.raw", "l.raw"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("thru compute connectedness\n"), std::string::npos);
     const std::vector<float> R = readFloats(dir, "r.raw"), L = readFloats(dir, "l.raw");
@@ -69,8 +70,9 @@ TEST(ConnectivityCommands, ConnectednessSumsSineWeightedNeighbours) {
     // Two fibre files of equal counts scale by 1.
     writeCurve(dir, "f1.ucf", {Point(0, 0, 0), Point(1, 0, 0)});
     writeCurve(dir, "f2.ucf", {Point(0, 0, 0), Point(2, 0, 0)});
-    const RunResult scaled = gyrant(dir, {binary ? "-CC_compute_connectedness_bin" : "-CC_compute_connectedness",
-                                          "k.raw", "r2.raw", "l2.raw", "f1.ucf", "f2.ucf"});
+    const RunResult scaled =
+        gyrant(dir, {binary ? "-CC_compute_connectedness_bin" : "-CC_compute_connectedness",
+                     "k.raw", "r2.raw", "l2.raw", "f1.ucf", "f2.ucf"});
     ASSERT_EQ(scaled.status, 0) << scaled.out << scaled.err;
     EXPECT_EQ(bits(readFloats(dir, "r2.raw")), bits(R));
     EXPECT_EQ(bits(readFloats(dir, "l2.raw")), bits(L));
@@ -88,7 +90,8 @@ TEST(ConnectivityCommands, AFibreRatioOverNoFibresIsRefused) {
   };
   const std::vector<Case> cases = {
       {{"-CC_compute_connectedness", "k.raw", "r.raw", "l.raw", "f.ucf", "none.ucf"}},
-      {{"-CC_clustering_coeff", "k.raw", "b1.raw", "b2.raw", "w1.raw", "w2.raw", "f.ucf", "none.ucf"}},
+      {{"-CC_clustering_coeff", "k.raw", "b1.raw", "b2.raw", "w1.raw", "w2.raw", "f.ucf",
+        "none.ucf"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -109,7 +112,8 @@ TEST(ConnectivityCommands, ClusteringCoefficientsOfACompleteGraph) {
   TempDir dir;
   writeText(dir, "k.txt",
             "1 2 1.000000\n1 3 1.000000\n1 4 1.000000\n2 3 1.000000\n2 4 1.000000\n3 4 1.000000\n");
-  const RunResult r = gyrant(dir, {"-CC_clustering_coeff", "k.txt", "br.raw", "bl.raw", "wr.raw", "wl.raw"});
+  const RunResult r =
+      gyrant(dir, {"-CC_clustering_coeff", "k.txt", "br.raw", "bl.raw", "wr.raw", "wl.raw"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::vector<float> bR = readFloats(dir, "br.raw"), bL = readFloats(dir, "bl.raw"),
                            wR = readFloats(dir, "wr.raw"), wL = readFloats(dir, "wl.raw");
@@ -157,12 +161,15 @@ TEST(ConnectivityCommands, KernelVectorProductFilesTheDiagonalOnce) {
   writeFloats(dir, "short.raw", v);
   const RunResult s = gyrant(dir, {"-CC_test_kernel_multiply", "k.raw", "short.raw", "s.raw"});
   EXPECT_EQ(s.status, 1);
-  EXPECT_NE(s.out.find("vector file short.raw holds 16386 values, not 32768\n"), std::string::npos) << s.out;
+  EXPECT_NE(s.out.find("vector file short.raw holds 16386 values, not 32768\n"), std::string::npos)
+      << s.out;
   EXPECT_FALSE(exists(dir, "s.raw"));
 
   const RunResult few = gyrant(dir, {"-CC_test_kernel_multiply", "k.raw", "v.raw"});
   EXPECT_EQ(few.status, 1);
-  EXPECT_EQ(few.out, "usage: gyrant -CC_test_kernel_multiply [input kernel].raw [vector].raw [vector out].raw");
+  EXPECT_EQ(
+      few.out,
+      "usage: gyrant -CC_test_kernel_multiply [input kernel].raw [vector].raw [vector out].raw");
 }
 
 // Kernel lines as (first, second) pairs.
@@ -194,7 +201,8 @@ TEST(ConnectivityCommands, LongRangeKernelFromFibres) {
   writeHemispheres(dir);
   const RunResult nl = gyrant(dir, {"-CC_nl_only", "right.m", "left.m", "fibres.ucf", "long.txt"});
   ASSERT_EQ(nl.status, 0) << nl.out << nl.err;
-  EXPECT_NE(nl.out.find("start internal, end internal, both internal: 1 1 1\n"), std::string::npos) << nl.out;
+  EXPECT_NE(nl.out.find("start internal, end internal, both internal: 1 1 1\n"), std::string::npos)
+      << nl.out;
   const auto longPairs = kernelPairs(readText(dir, "long.txt"));
   ASSERT_FALSE(longPairs.empty());
   // One fibre between the hemispheres: every entry joins the two.
@@ -206,7 +214,8 @@ TEST(ConnectivityCommands, LongRangeKernelFromFibres) {
   EXPECT_FALSE(exists(dir, "test_auto.raw"));
 
   // Only -CC_bin writes binary kernels: -CC_bin_nl_only writes the same text.
-  const RunResult bin = gyrant(dir, {"-CC_bin_nl_only", "right.m", "left.m", "fibres.ucf", "long2.txt"});
+  const RunResult bin =
+      gyrant(dir, {"-CC_bin_nl_only", "right.m", "left.m", "fibres.ucf", "long2.txt"});
   ASSERT_EQ(bin.status, 0) << bin.out << bin.err;
   EXPECT_EQ(readText(dir, "long2.txt"), readText(dir, "long.txt"));
 
@@ -245,8 +254,8 @@ TEST(ConnectivityCommands, ApproximateKernelFromOneNetwork) {
   writeFloats(dir, "lambda.raw", {0.5f});
   // 1 * 2 * 0.5 reproduces the weight exactly.
   writeText(dir, "k.txt", "1 2 1.000000\n");
-  const RunResult r = gyrant(dir, {"-CC_approximate_kernel", "k.txt", "n_R.txt", "n_L.txt", "lambda.raw",
-                                   "out.txt", "err.txt"});
+  const RunResult r = gyrant(dir, {"-CC_approximate_kernel", "k.txt", "n_R.txt", "n_L.txt",
+                                   "lambda.raw", "out.txt", "err.txt"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(readText(dir, "out.txt"), "1 2 1.000000\n");
   double e = -1, we = -1;
@@ -256,10 +265,11 @@ TEST(ConnectivityCommands, ApproximateKernelFromOneNetwork) {
   // Networks narrower than a hemisphere are refused before any use.
   writeFloats(dir, "short.raw", std::vector<float>(100, 1.0f));
   writeText(dir, "S.txt", "short.raw\n");
-  const RunResult s = gyrant(dir, {"-CC_approximate_kernel", "k.txt", "S.txt", "n_L.txt", "lambda.raw",
-                                   "o2.txt", "e2.txt"});
+  const RunResult s = gyrant(dir, {"-CC_approximate_kernel", "k.txt", "S.txt", "n_L.txt",
+                                   "lambda.raw", "o2.txt", "e2.txt"});
   EXPECT_EQ(s.status, 1);
-  EXPECT_NE(s.out.find("network file short.raw holds 100 values, fewer than 16384\n"), std::string::npos)
+  EXPECT_NE(s.out.find("network file short.raw holds 100 values, fewer than 16384\n"),
+            std::string::npos)
       << s.out;
   EXPECT_FALSE(exists(dir, "o2.txt"));
 }
@@ -271,9 +281,9 @@ TEST(ConnectivityCommands, MatchFindsTheInvertedNetwork) {
   writeNetwork(dir, "b", -1.0f);
   writeFloats(dir, "la.raw", {2.0f});
   writeFloats(dir, "lb.raw", {3.0f});
-  const RunResult r =
-      gyrant(dir, {"-CC_match", "s.m", "s.m", "a_R.txt", "a_L.txt", "b_R.txt", "b_L.txt", "la.raw", "lb.raw",
-                   "o1R.txt", "o1L.txt", "o2R.txt", "o2L.txt", "w.raw", "-lambda1_match", "l1.raw"});
+  const RunResult r = gyrant(dir, {"-CC_match", "s.m", "s.m", "a_R.txt", "a_L.txt", "b_R.txt",
+                                   "b_L.txt", "la.raw", "lb.raw", "o1R.txt", "o1L.txt", "o2R.txt",
+                                   "o2L.txt", "w.raw", "-lambda1_match", "l1.raw"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("inversion\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("total matches 1\n"), std::string::npos) << r.out;
@@ -286,9 +296,9 @@ TEST(ConnectivityCommands, MatchFindsTheInvertedNetwork) {
   EXPECT_EQ(readFloats(dir, "l1.raw"), std::vector<float>{2.0f});
   EXPECT_FALSE(exists(dir, "l2.raw"));
 
-  const RunResult last = gyrant(dir, {"-CC_match", "s.m", "s.m", "a_R.txt", "a_L.txt", "b_R.txt", "b_L.txt",
-                                      "la.raw", "lb.raw", "o1R.txt", "o1L.txt", "o2R.txt", "o2L.txt", "w.raw",
-                                      "-max_L2_diff"});
+  const RunResult last =
+      gyrant(dir, {"-CC_match", "s.m", "s.m", "a_R.txt", "a_L.txt", "b_R.txt", "b_L.txt", "la.raw",
+                   "lb.raw", "o1R.txt", "o1L.txt", "o2R.txt", "o2L.txt", "w.raw", "-max_L2_diff"});
   EXPECT_EQ(last.status, 1);
   EXPECT_EQ(last.out.rfind("usage: gyrant -CC_match", 0), 0u) << last.out;
 }

@@ -45,7 +45,8 @@ std::vector<float> turnedMap(int bw, const Rotation& r) {
 double anglesFileError(const TempDir& dir, const std::string& name, const Rotation& expected) {
   const std::string text = readText(dir, name);
   Rotation got{};
-  EXPECT_EQ(std::sscanf(text.c_str(), "%lf %lf %lf\n", &got.alpha, &got.beta, &got.gamma), 3) << text;
+  EXPECT_EQ(std::sscanf(text.c_str(), "%lf %lf %lf\n", &got.alpha, &got.beta, &got.gamma), 3)
+      << text;
   double worst = 0;
   for (Point axis : {Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1)})
     worst = std::max(worst, (got.apply(axis) - expected.apply(axis)).norm());
@@ -90,8 +91,14 @@ TEST(CrosscorGen, LocalSearchKeepsToRotationsNearTheIdentity) {
   writeFloats(dir, "template.raw", turnedMap(bw, Rotation{0, 0, 0}));
   writeFloats(dir, "target.raw", turnedMap(bw, halfTurn));
   writeSphere(dir, "sphere.m", bw);
-  ASSERT_EQ(gyrant(dir, {"-crosscor_gen", "8", "target.raw", "template.raw", "sphere.m", "g.m", "g.txt"}).status, 0);
-  ASSERT_EQ(gyrant(dir, {"-crosscorloc_gen", "8", "target.raw", "template.raw", "sphere.m", "l.m", "l.txt"}).status, 0);
+  ASSERT_EQ(
+      gyrant(dir, {"-crosscor_gen", "8", "target.raw", "template.raw", "sphere.m", "g.m", "g.txt"})
+          .status,
+      0);
+  ASSERT_EQ(gyrant(dir, {"-crosscorloc_gen", "8", "target.raw", "template.raw", "sphere.m", "l.m",
+                         "l.txt"})
+                .status,
+            0);
   EXPECT_LT(anglesFileError(dir, "g.txt", halfTurn), 0.08);
   Rotation local{};
   const std::string text = readText(dir, "l.txt");
@@ -127,7 +134,8 @@ TEST(CrosscorGen, UnreadableInputsAreNamed) {
 Point shape(Point u) { return u * (1.0 + 0.25 * dot(u, kA) + 0.3 * dot(u, kB) * dot(u, kC)); }
 
 void writeShapes(const TempDir& dir, int bw, const Rotation& turn) {
-  writeSphere(dir, "fixed.m", bw, false, [&](int id, Point) { return shape(gridPoint(id - 1, bw)); });
+  writeSphere(dir, "fixed.m", bw, false,
+              [&](int id, Point) { return shape(gridPoint(id - 1, bw)); });
   writeSphere(dir, "moved.m", bw, false,
               [&](int id, Point) { return shape(turn.inverse(gridPoint(id - 1, bw))); });
 }
@@ -142,8 +150,16 @@ TEST(Crosscor, TurnsTheSecondMeshOntoTheFirst) {
     const char* angles;
   };
   const std::vector<Case> cases = {
-      {{"-crosscor", "8", "fixed.m", "moved.m", "out.m", "angles.txt"}, "full order alignment\n", 64, kTurn, "angles.txt"},
-      {{"-shrec", "-cutoff", "8", "8", "fixed.m", "moved.m", "out.m", "angles.txt"}, "", 8, kTurn, "angles.txt"},
+      {{"-crosscor", "8", "fixed.m", "moved.m", "out.m", "angles.txt"},
+       "full order alignment\n",
+       64,
+       kTurn,
+       "angles.txt"},
+      {{"-shrec", "-cutoff", "8", "8", "fixed.m", "moved.m", "out.m", "angles.txt"},
+       "",
+       8,
+       kTurn,
+       "angles.txt"},
       {{"-crosscorloc", "8", "fixed.m", "moved.m", "out.m"}, "", 64, kSmallTurn, nullptr},
   };
   for (const Case& c : cases) {
@@ -152,7 +168,8 @@ TEST(Crosscor, TurnsTheSecondMeshOntoTheFirst) {
     writeShapes(dir, bw, c.turn);
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    const std::string head = "crosscor...\n" + c.lines + "cutoff = " + std::to_string(c.cutoff) + "\n";
+    const std::string head =
+        "crosscor...\n" + c.lines + "cutoff = " + std::to_string(c.cutoff) + "\n";
     EXPECT_EQ(r.out.substr(0, head.size()), head);
     EXPECT_EQ(r.out.substr(r.out.size() - 11), "correlated\n");
     auto fixed = loadMesh(dir, "fixed.m");
@@ -214,8 +231,8 @@ TEST(TestPatchSelect, APatchMatchedAgainstItsOwnSignalFindsItsCentre) {
   std::string list;
   for (int id : ids) list += std::to_string(id) + " 0.3\n";
   writeText(dir, "lms.txt", list);
-  const RunResult r = gyrant(dir, {"-test_patch_select", "8", "map.raw", "map.raw", "lms.txt",
-                                   "matches.txt", "warped.m"});
+  const RunResult r = gyrant(
+      dir, {"-test_patch_select", "8", "map.raw", "map.raw", "lms.txt", "matches.txt", "warped.m"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   std::istringstream in(readText(dir, "matches.txt"));
   std::string line;
@@ -223,7 +240,9 @@ TEST(TestPatchSelect, APatchMatchedAgainstItsOwnSignalFindsItsCentre) {
   while (std::getline(in, line)) {
     ASSERT_LT(k, ids.size());
     Point q, p;
-    ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf\t%lf %lf %lf", &q.x, &q.y, &q.z, &p.x, &p.y, &p.z), 6);
+    ASSERT_EQ(
+        std::sscanf(line.c_str(), "%lf %lf %lf\t%lf %lf %lf", &q.x, &q.y, &q.z, &p.x, &p.y, &p.z),
+        6);
     expectNear(p, gridPoint(ids[k] - 1, bw), 1e-6);
     // A cell of the 32-step grid is 0.2 rad.
     EXPECT_LT((q - p).norm(), 0.3) << line;
@@ -245,13 +264,17 @@ TEST(TestPatchSelect, BadInputsAreRefused) {
     for (int id = 1; id <= 20; ++id) many += std::to_string(id * 10) + " 0.1\n";
     writeText(dir, "many.txt", many);
   };
-  expectRefusedWithLastLine(inputs, {"-test_patch_select", "8", "none.raw", "map.raw", "far.txt", "m.txt"},
+  expectRefusedWithLastLine(inputs,
+                            {"-test_patch_select", "8", "none.raw", "map.raw", "far.txt", "m.txt"},
                             "file none.raw can't be opened");
-  expectRefusedWithLastLine(inputs, {"-test_patch_select", "8", "map.raw", "none.raw", "far.txt", "m.txt"},
+  expectRefusedWithLastLine(inputs,
+                            {"-test_patch_select", "8", "map.raw", "none.raw", "far.txt", "m.txt"},
                             "file none.raw can't be opened");
-  expectRefusedWithLastLine(inputs, {"-test_patch_select", "8", "map.raw", "map.raw", "far.txt", "m.txt"},
-                            "far.txt: landmark vertex 300 is not on the regular sphere of bandwidth 8");
-  expectRefusedWithLastLine(inputs, {"-test_patch_select", "8", "map.raw", "map.raw", "bad.txt", "m.txt"},
+  expectRefusedWithLastLine(
+      inputs, {"-test_patch_select", "8", "map.raw", "map.raw", "far.txt", "m.txt"},
+      "far.txt: landmark vertex 300 is not on the regular sphere of bandwidth 8");
+  expectRefusedWithLastLine(inputs,
+                            {"-test_patch_select", "8", "map.raw", "map.raw", "bad.txt", "m.txt"},
                             "bad.txt: expected a vertex id and a radius");
   // The matching weighs 3^n combinations: more than 19 landmarks are refused
   // before the match file is made.

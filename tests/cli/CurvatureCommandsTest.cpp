@@ -218,11 +218,13 @@ TEST(CurvatureMaps, FailuresEndWithStatusOne) {
   const std::vector<Case> cases = {
       {{"-store_att_area", "missing.m", "a.raw"}, "", "Error is opening file missing.m\n"},
       {{"-store_att_curv", "missing.m", "a.raw", "b.raw"}, "", "Error is opening file missing.m\n"},
-      {{"-store_att_curv4", "missing.m", "a.raw", "b.raw"}, "",
+      {{"-store_att_curv4", "missing.m", "a.raw", "b.raw"},
+       "",
        "Error is opening file missing.m\n"},
       {{"-store_att_area", "tetra.m", "no/a.raw"}, "area done\ncan't open file no/a.raw\n", ""},
       {{"-store_att_curv2", "tetra.m", "a.raw", "no/b.raw"},
-       "area done\ngauss done\nmean done, 0 bad verts\ncan't open file no/b.raw\n", ""},
+       "area done\ngauss done\nmean done, 0 bad verts\ncan't open file no/b.raw\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

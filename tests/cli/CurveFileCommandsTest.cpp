@@ -15,9 +15,8 @@ using namespace clitest;
 using Tessary::Point;
 
 // Two levels: a three-point and a two-point contour, then a one-point one.
-const std::vector<Level> kInput = {
-    {{{1, 2, 3}, {4, 6, 3}, {0, 0, 0}}, {{1, 1, 1}, {2, 2, 2}}},
-    {{{-1, 0.5, 2}}}};
+const std::vector<Level> kInput = {{{{1, 2, 3}, {4, 6, 3}, {0, 0, 0}}, {{1, 1, 1}, {2, 2, 2}}},
+                                   {{{-1, 0.5, 2}}}};
 
 std::vector<Level> moved(const std::vector<Level>& levels, Point by) {
   std::vector<Level> out = levels;
@@ -122,8 +121,9 @@ TEST(StoreDispUcf, RefusesOutputsThatCannotBeCreatedAndSmallerStandards) {
 TEST(CurveFileReaders, UnreadableAndMalformedCurveFilesEndTheRunWithStatusOne) {
   const auto inputs = [](const TempDir& dir) {
     writeText(dir, "in.ucf", ucfText(kInput));
-    writeText(dir, "bad.ucf", "<width=>\n1\n<height=>\n1\n<xrange=>\n0 1\n<yrange=>\n0 1\n"
-                              "<zrange=>\n0 1\n");
+    writeText(dir, "bad.ucf",
+              "<width=>\n1\n<height=>\n1\n<xrange=>\n0 1\n<yrange=>\n0 1\n"
+              "<zrange=>\n0 1\n");
   };
   struct Case {
     std::vector<std::string> args;
@@ -329,10 +329,9 @@ TEST(SelectIndividualCurve, ExtractsOneContourWithAHeaderOfItsOwnPoints) {
   EXPECT_EQ(out.range[0][1], 2.0f);
   EXPECT_EQ(out.range[2][1], 2.0f);
 
-  expectRefusedWithLastLine(
-      [](const TempDir& d) { writeText(d, "in.ucf", ucfText(kInput)); },
-      {"-select_individual_curve", "in.ucf", "1", "1", "o.ucf"},
-      "curve file in.ucf has no contour 1 in level 1");
+  expectRefusedWithLastLine([](const TempDir& d) { writeText(d, "in.ucf", ucfText(kInput)); },
+                            {"-select_individual_curve", "in.ucf", "1", "1", "o.ucf"},
+                            "curve file in.ucf has no contour 1 in level 1");
 }
 
 Contour lineOfFive() { return segment(5, Point(0, 0, 0), Point(4, 0, 0)); }

@@ -52,8 +52,8 @@ inline std::string fixed(double x) {
 inline std::string ucfText(const std::vector<Level>& levels, const std::vector<float>& values = {},
                            int width = 1, int height = 1,
                            const std::array<float, 6>& ranges = {0, 1, 0, 1, 0, 1}) {
-  std::string t = "<width=>\n" + std::to_string(width) + "\n<height=>\n" + std::to_string(height) +
-                  "\n";
+  std::string t =
+      "<width=>\n" + std::to_string(width) + "\n<height=>\n" + std::to_string(height) + "\n";
   const char* keys[3] = {"<xrange=>", "<yrange=>", "<zrange=>"};
   for (int a = 0; a < 3; ++a)
     t += std::string(keys[a]) + "\n" + fixed(ranges[2 * a]) + " " + fixed(ranges[2 * a + 1]) + "\n";

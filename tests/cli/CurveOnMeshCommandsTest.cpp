@@ -40,7 +40,8 @@ TEST(Ucf2Landmarks, OneLinePerPointWithItsRadiusOnFileAndScreen) {
     TempDir dir;
     writeCubeAndCurve(dir);
     writeText(dir, "radii.txt", radii);
-    const RunResult r = gyrant(dir, {"-ucf2landmarks", "cube.m", "curve.ucf", "radii.txt", "lm.txt"});
+    const RunResult r =
+        gyrant(dir, {"-ucf2landmarks", "cube.m", "curve.ucf", "radii.txt", "lm.txt"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::string lines = "1 1.500000\n7 2.000000\n1 0.250000\n6 3.000000\n3 4.000000\n";
     EXPECT_EQ(readText(dir, "lm.txt"), lines);

@@ -35,14 +35,18 @@ TEST(Transform, MeshesAndCurvesGoThroughTheMatrixOrItsInverse) {
     std::function<Point(const Point&)> map;
   };
   const std::vector<Case> cases = {
-      {"identity", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, false,
+      {"identity",
+       {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+       false,
        [](const Point& p) { return p; }},
       {"scale and shift", kShiftAndDouble, false,
        [](const Point& p) { return Point(2 * p.x + 1, 2 * p.y - 2, 2 * p.z + 0.5); }},
       {"inverse", kShiftAndDouble, true,
        [](const Point& p) { return Point((p.x - 1) / 2, (p.y + 2) / 2, (p.z - 0.5) / 2); }},
       // The fourth coordinate divides every position.
-      {"projective", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2}, false,
+      {"projective",
+       {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2},
+       false,
        [](const Point& p) { return p * 0.5; }},
   };
   for (const Case& c : cases) {
@@ -61,7 +65,8 @@ TEST(Transform, MeshesAndCurvesGoThroughTheMatrixOrItsInverse) {
     EXPECT_EQ(meshRun.status, 0);
     EXPECT_EQ(meshRun.out.find("inverse:") != std::string::npos, c.inverse);
     const std::map<int, Point> moved = vertexPoints(dir, "o.m");
-    for (int k = 0; k < 8; ++k) expectNear(moved.at(k + 1), c.map(cubeCorners()[k] + Point(1, 2, 3)), 1e-5);
+    for (int k = 0; k < 8; ++k)
+      expectNear(moved.at(k + 1), c.map(cubeCorners()[k] + Point(1, 2, 3)), 1e-5);
 
     EXPECT_EQ(gyrant(dir, curveArgs).status, 0);
     std::vector<Point> want;

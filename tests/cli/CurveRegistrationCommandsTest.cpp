@@ -48,8 +48,9 @@ TEST(CurveReg, RegistersShiftedBumpsTowardsEachOther) {
     std::string name;
     std::string list;  // empty: inputs on the command line
   };
-  const std::vector<Case> cases = {
-      {"command line", ""}, {"list", "f1.raw\nf2.raw\n"}, {"list without last newline", "f1.raw\nf2.raw"}};
+  const std::vector<Case> cases = {{"command line", ""},
+                                   {"list", "f1.raw\nf2.raw\n"},
+                                   {"list without last newline", "f1.raw\nf2.raw"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -131,10 +132,10 @@ TEST(CurveReg, RefusesMismatchedListsAndUnreadableInputs) {
 
   // A surplus output is not touched.
   writeText(dir, "two.txt", "f1.raw\nf2.raw");
-  EXPECT_EQ(gyrant(dir, {"-curve_reg_list", "2", "0.5", "0.01", "two.txt", "d1.raw", "d2.raw",
-                         "d3.raw"})
-                .status,
-            0);
+  EXPECT_EQ(
+      gyrant(dir, {"-curve_reg_list", "2", "0.5", "0.01", "two.txt", "d1.raw", "d2.raw", "d3.raw"})
+          .status,
+      0);
   EXPECT_FALSE(exists(dir, "d3.raw"));
 }
 
@@ -155,12 +156,14 @@ TEST(AdjustGofAndThk, OffsetMapsMoveParametersAndProfiles) {
   const std::vector<Case> cases = {
       {"zero map keeps GOF", "-adjust_GOF", std::vector<float>(n, 0.0f), gof, gof},
       // t* - 0.1 = t: every value moves up by 0.1 where the map reaches it.
-      {"constant map shifts GOF", "-adjust_GOF", std::vector<float>(n, 0.1f), gof,
+      {"constant map shifts GOF",
+       "-adjust_GOF",
+       std::vector<float>(n, 0.1f),
+       gof,
        {0.1f, 0.35f, 0.6f, 0.9f, 0.95f, 1.0f}},
       {"zero map keeps the profile", "-adjust_THK", std::vector<float>(n, 0.0f), profile, profile},
       // A map of minus one sample reads each value one sample later.
-      {"shift by one sample", "-adjust_THK", std::vector<float>(n, -0.1f), profile,
-       shiftedProfile},
+      {"shift by one sample", "-adjust_THK", std::vector<float>(n, -0.1f), profile, shiftedProfile},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,7 +19,8 @@ using namespace clitest;
 
 long countOf(const std::string& text, const std::string& piece) {
   long n = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++n;
   return n;
 }
 
@@ -55,7 +56,6 @@ TEST(FileText, LongTokenIsCutInTheMessage) {
   EXPECT_NE(r.err.find("long.m:9: id " + std::string(64, '9') + "... does not fit in an int"),
             std::string::npos)
       << r.err.substr(0, 300);
-
 }
 
 TEST(FileText, RepeatedWarningIsShownAFewTimesAndCounted) {
@@ -69,8 +69,7 @@ TEST(FileText, RepeatedWarningIsShownAFewTimesAndCounted) {
   EXPECT_EQ(countOf(r.err, "Face line with too few fields; line skipped"), 10) << r.err;
   EXPECT_EQ(countOf(r.err, "(40 more such lines not shown)\n"), 1) << r.err;
   // Another warning has its own few.
-  EXPECT_EQ(countOf(r.err, "flood.m:59: Face 9 names vertex 99, which does not exist"), 1)
-      << r.err;
+  EXPECT_EQ(countOf(r.err, "flood.m:59: Face 9 names vertex 99, which does not exist"), 1) << r.err;
 }
 
 TEST(FileText, RepeatedTrianglesOfOneLongPolygonAreCounted) {

@@ -15,12 +15,13 @@ namespace {
 
 using namespace clitest;
 
-const std::string kByu = "1 4 4 12\n1 4\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 3 -2\n1 2 -4\n2 3 -4\n1 4 -3\n";
+const std::string kByu =
+    "1 4 4 12\n1 4\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 3 -2\n1 2 -4\n2 3 -4\n1 4 -3\n";
 
 struct Damaged {
   std::vector<std::string> args;
-  const char* says;     // expected on standard error
-  const char* output;   // a file the run must not leave, or ""
+  const char* says;    // expected on standard error
+  const char* output;  // a file the run must not leave, or ""
 };
 
 TEST(DamagedInputs, AreRefusedNamingTheFileAndNothingIsWritten) {
@@ -42,13 +43,17 @@ TEST(DamagedInputs, AreRefusedNamingTheFileAndNothingIsWritten) {
       {{"-mesh2byu", "/dev/zero", "out.byu"}, "/dev/zero: not a regular file", "out.byu"},
       {{"-byu2mesh", "/dev/zero", "out.m"}, "/dev/zero: not a regular file", "out.m"},
       {{"-printarea", "ico.byu"}, "ico.byu: not a mesh file of this format", ""},
-      {{"-mesh2byu", "picture.bmp", "out.byu"}, "picture.bmp: not a mesh file of this format",
+      {{"-mesh2byu", "picture.bmp", "out.byu"},
+       "picture.bmp: not a mesh file of this format",
        "out.byu"},
-      {{"-mesh2byu", "short.off", "out.byu"}, "the file ends after 2 of 4 vertices; file refused",
+      {{"-mesh2byu", "short.off", "out.byu"},
+       "the file ends after 2 of 4 vertices; file refused",
        "out.byu"},
-      {{"-mesh2byu", "short.ply", "out.byu"}, "the file ends after 2 of 3 faces; file refused",
+      {{"-mesh2byu", "short.ply", "out.byu"},
+       "the file ends after 2 of 3 faces; file refused",
        "out.byu"},
-      {{"-byu2mesh", "short.byu", "out.m"}, "the file ends after 1 of 2 faces; file refused",
+      {{"-byu2mesh", "short.byu", "out.m"},
+       "the file ends after 1 of 2 faces; file refused",
        "out.m"},
   };
   for (const Damaged& c : cases) {

@@ -31,7 +31,8 @@ std::vector<float> turnedMap(double turn, float scale = 1.0f) {
 }
 
 std::vector<std::string> demonsArgs(const char* word, const char* iters) {
-  return {word, std::to_string(kBw), "0.001", "tar.raw", "tmp.raw", "0.05", iters, "-1", "w.m", "f.m"};
+  return {word, std::to_string(kBw), "0.001", "tar.raw", "tmp.raw", "0.05", iters, "-1", "w.m",
+          "f.m"};
 }
 
 TEST(Demons2, EachWordWritesTheWarpedSphereAndItsField) {

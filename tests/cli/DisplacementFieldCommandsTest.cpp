@@ -105,7 +105,9 @@ TEST(Xfm2Field, RefusesTooFewArgumentsSingularMatricesAndMissingFiles) {
   };
   const std::vector<Case> cases = {
       // Four arguments after the word: nothing is read.
-      {{"-xfm2field", "t.txt", "ref.img", "fx.img", "fy.img"}, "", "-xfm2field: too few arguments\n"},
+      {{"-xfm2field", "t.txt", "ref.img", "fx.img", "fy.img"},
+       "",
+       "-xfm2field: too few arguments\n"},
       {xfm2field("singular.txt"), "the transform of singular.txt is singular\n", ""},
       {xfm2field("missing.txt"), "ERROR: Can't open file missing.txt\n", ""},
       {{"-xfm2field", "t.txt", "none.img", "fx.img", "fy.img", "fz.img"}, "", ""},

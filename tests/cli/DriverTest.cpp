@@ -10,9 +10,9 @@
 
 namespace {
 
+using gyrant_test::runProgram;
 using gyrant_test::RunResult;
 using gyrant_test::TempDir;
-using gyrant_test::runProgram;
 
 const char* const kHelp =
     "Spherical conformal mapping : %s -conformal input_mesh output_mesh energy_threshold "
@@ -87,8 +87,8 @@ TEST(Usage, NamesTheProgramPathAsInvokedAndTheWordAsTyped) {
 TEST(Usage, ExtraArgumentsDoNotTripTheCountCheck) {
   // -reflect_y passes its check from two arguments on, however many follow.
   TempDir work;
-  const RunResult r = run({"gyrant", "-reflect_y", "in.m", "out.m", "x.hdr", "extra", "-junk"},
-                          work);
+  const RunResult r =
+      run({"gyrant", "-reflect_y", "in.m", "out.m", "x.hdr", "extra", "-junk"}, work);
   EXPECT_EQ(r.out.find("usage"), std::string::npos);
   EXPECT_EQ(r.signal, 0);
 }

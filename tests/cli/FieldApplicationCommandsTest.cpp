@@ -103,10 +103,10 @@ TEST(ApplyField, StoredValuesBeyondTheHeaderRangeBecomeNoDisplacement) {
     writeConstantField(dir, Point(2, 0, 0));
     setHeaderRange(dir, "ux.hdr", c.glmax, 0);
     writeText(dir, "c.ucf", curveText(kCurve));
-    ASSERT_EQ(gyrant(dir, {"-apply_inverse_field_ucf", "c.ucf", "ux.img", "uy.img", "uz.img",
-                           "o.ucf"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        gyrant(dir, {"-apply_inverse_field_ucf", "c.ucf", "ux.img", "uy.img", "uz.img", "o.ucf"})
+            .status,
+        0);
     std::vector<Point> want = kCurve;
     for (Point& p : want) p.x += c.shift;
     expectSamePoints(readCurves(dir, "o.ucf").points(), want, 1e-5);
@@ -117,7 +117,8 @@ TEST(ApplyField, VoxelSizeScalesTheStoredValuesAndTheRoundTripReturns) {
   TempDir dir;
   writeConstantField(dir, Point(0.5, 0.5, -0.5), 2.0f);
   writeText(dir, "c.ucf", curveText(kCurve));
-  ASSERT_EQ(gyrant(dir, {"-apply_field_ucf", "c.ucf", "ux.img", "uy.img", "uz.img", "f.ucf"}).status, 0);
+  ASSERT_EQ(
+      gyrant(dir, {"-apply_field_ucf", "c.ucf", "ux.img", "uy.img", "uz.img", "f.ucf"}).status, 0);
   ASSERT_EQ(
       gyrant(dir, {"-apply_inverse_field_ucf", "f.ucf", "ux.img", "uy.img", "uz.img", "b.ucf"})
           .status,

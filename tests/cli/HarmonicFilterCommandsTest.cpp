@@ -55,7 +55,8 @@ TEST(RotateAttribute, CarriesTheValueAtUToRU) {
     SCOPED_TRACE(c.alpha);
     TempDir dir;
     writeFloats(dir, "in.raw", linearMap(bw, kDirection));
-    writeText(dir, "angles.txt", number(c.alpha) + " " + number(c.beta) + "\n" + number(c.gamma) + "\n");
+    writeText(dir, "angles.txt",
+              number(c.alpha) + " " + number(c.beta) + "\n" + number(c.gamma) + "\n");
     const RunResult r = gyrant(dir, {"-rotate_attribute", "8", "in.raw", "angles.txt", "out.raw"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     char line[128];
@@ -65,7 +66,8 @@ TEST(RotateAttribute, CarriesTheValueAtUToRU) {
     ASSERT_EQ(out.size(), 4u * bw * bw + 2);
     // f(R^-1 v) = v . (R a).
     const Point turned = eulerRotate(kDirection, c.alpha, c.beta, c.gamma);
-    for (int i = 0; i < 4 * bw * bw; ++i) EXPECT_NEAR(out[i], dot(gridPoint(i, bw), turned), 2e-6) << i;
+    for (int i = 0; i < 4 * bw * bw; ++i)
+      EXPECT_NEAR(out[i], dot(gridPoint(i, bw), turned), 2e-6) << i;
     expectPolesAreRingMeans(out, bw, 1e-6);
   }
 }
@@ -109,8 +111,7 @@ TEST(GausssmoothAttribute2, ScalesDegreeOneByTheHeatKernel) {
 TEST(GausssmoothAttribute2, AnOutputThatCannotBeCreatedIsNamed) {
   TempDir dir;
   writeFloats(dir, "in.raw", linearMap(8, kDirection));
-  const RunResult r =
-      gyrant(dir, {"-gausssmooth_attribute2", "8", "in.raw", "0.1", "no/out.raw"});
+  const RunResult r = gyrant(dir, {"-gausssmooth_attribute2", "8", "in.raw", "0.1", "no/out.raw"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "can't open file no/out.raw\n");
 }
@@ -185,10 +186,10 @@ TEST(RadialSmoothing, WithoutFillVerticesKeepsEveryGridVertex) {
     const char* word;
     bool gauss, clears;
   };
-  for (const Case& c : {Case{"-radialsmoothing", false, false},
-                        Case{"-radialsmoothing_no_attributes", false, true},
-                        Case{"-radial_gausssmoothing", true, false},
-                        Case{"-radial_gaussssmoothing_no_attributes", true, true}}) {
+  for (const Case& c :
+       {Case{"-radialsmoothing", false, false}, Case{"-radialsmoothing_no_attributes", false, true},
+        Case{"-radial_gausssmoothing", true, false},
+        Case{"-radial_gaussssmoothing_no_attributes", true, true}}) {
     SCOPED_TRACE(c.word);
     TempDir dir;
     writeSphere(dir, "in.m", bw, true, doubled);
@@ -209,7 +210,8 @@ TEST(RadialSmoothing, WithoutFillVerticesKeepsEveryGridVertex) {
     for (int k = 10; k < 100; k += 10) expected += "on iter " + std::to_string(k) + "\n";
     EXPECT_EQ(r.out, expected);
     auto out = loadMesh(dir, "out.m");
-    for (int i = 0; i < n; ++i) expectNear(out->idVertex(i + 1)->point, gridPoint(i, bw) * 2.0, 2e-5);
+    for (int i = 0; i < n; ++i)
+      expectNear(out->idVertex(i + 1)->point, gridPoint(i, bw) * 2.0, 2e-5);
     // Poles at the means of the first and last rings.
     Point south, north;
     for (int i = 0; i < 2 * bw; ++i) {
@@ -310,7 +312,8 @@ TEST(FST, ReconstructsTheShapeUpToTheCutoff) {
     // Always the open grid.
     EXPECT_EQ(full->numVertices(), n);
     EXPECT_EQ(full->numFaces(), 4 * bw * (2 * bw - 1));
-    for (int i = 0; i < n; ++i) expectNear(full->idVertex(i + 1)->point, gridPoint(i, bw) * 2.0, 2e-5);
+    for (int i = 0; i < n; ++i)
+      expectNear(full->idVertex(i + 1)->point, gridPoint(i, bw) * 2.0, 2e-5);
   }
   // Cutoff 1 keeps degree 0: every vertex at the centre.
   TempDir dir;

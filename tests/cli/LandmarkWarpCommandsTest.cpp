@@ -59,9 +59,9 @@ TEST(LandmarkSphereWarp, OnePairMovesItsVerticesOntoTheTargetsAndWritesBothField
     SCOPED_TRACE(word);
     Fixture f;
     writeInputs(f);
-    const RunResult r = gyrant(f.dir, {word, "4", "s.m", "t.m", "s.ucf", "t.ucf", "w.m",
-                                       "-print_arclength_field", "len.m", "-print_arcsin_field",
-                                       "sin.m"});
+    const RunResult r =
+        gyrant(f.dir, {word, "4", "s.m", "t.m", "s.ucf", "t.ucf", "w.m", "-print_arclength_field",
+                       "len.m", "-print_arcsin_field", "sin.m"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("argc1 = 8\n"), std::string::npos);
     EXPECT_NE(r.out.find("N = 1\n"), std::string::npos);
@@ -110,9 +110,9 @@ TEST(LandmarkSphereWarp, PreAlignmentWritesItsAnglesAndLaterPairsAreResampled) {
   for (int k = 0; k < 6; ++k) ring.push_back(5 * 2 * kBw + 1 + k);
   writeCurve(f.dir, "s2.ucf", at(f.sphere, ring, 0));
   writeCurve(f.dir, "t2.ucf", at(f.sphere, ring, 1));
-  const RunResult r = gyrant(f.dir, {"-landmark_sphere_warp3", "4", "s.m", "t.m", "s.ucf", "s2.ucf",
-                                     "t.ucf", "t2.ucf", "w.m", "-res_ratio", "0.5",
-                                     "-rotaton_pre_alignment", "rot.txt"});
+  const RunResult r =
+      gyrant(f.dir, {"-landmark_sphere_warp3", "4", "s.m", "t.m", "s.ucf", "s2.ucf", "t.ucf",
+                     "t2.ucf", "w.m", "-res_ratio", "0.5", "-rotaton_pre_alignment", "rot.txt"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("N = 2\n"), std::string::npos);
   EXPECT_NE(r.out.find("exiting rotation stage\n"), std::string::npos);

@@ -84,7 +84,9 @@ void forEachVoxel(F f) {
       for (int i = 0; i < kCount; ++i) f(i, j, k, kStep * i, kStep * j, kStep * k);
 }
 
-std::size_t at3(int i, int j, int k) { return static_cast<std::size_t>(i + kCount * (j + kCount * k)); }
+std::size_t at3(int i, int j, int k) {
+  return static_cast<std::size_t>(i + kCount * (j + kCount * k));
+}
 
 TEST(MaskCommands, Mask2MarksTheVoxelsInsideTheMesh) {
   TempDir dir;
@@ -197,8 +199,8 @@ TEST(MaskCommands, MaskFitsItsGridToTheMesh) {
       for (int i = 0; i < counts[0]; ++i) {
         const double x = kLo.x + (i - 1) * step, y = kLo.y + (j - 1) * step,
                      z = kLo.z + (k - 1) * step;
-        const std::uint16_t v =
-            at<std::uint16_t>(bytes, 2 * static_cast<std::size_t>(i + counts[0] * (j + counts[1] * k)));
+        const std::uint16_t v = at<std::uint16_t>(
+            bytes, 2 * static_cast<std::size_t>(i + counts[0] * (j + counts[1] * k)));
         // Voxels on or next to the surface may go either way.
         const double margin = 0.25 * step;
         const bool clearlyInside = z > kLo.z + margin && z < kHi.z - margin && x > kLo.x + margin &&
@@ -220,8 +222,7 @@ TEST(MaskCommands, MaskFitsItsGridToTheMesh) {
   ASSERT_EQ(gyrant(dir, {"-signed_dist", "box.m", "2", "fitsd.img"}).status, 0);
   const ShortImage sd = readShortImage(dir, "fitsd.img");
   EXPECT_EQ(sd.counts, counts);
-  EXPECT_EQ(*std::min_element(sd.voxels.begin(), sd.voxels.end()),
-            static_cast<std::int16_t>(-512));
+  EXPECT_EQ(*std::min_element(sd.voxels.begin(), sd.voxels.end()), static_cast<std::int16_t>(-512));
   EXPECT_GT(*std::max_element(sd.voxels.begin(), sd.voxels.end()), 0);
 }
 
@@ -235,9 +236,9 @@ TEST(MaskCommands, RefusesWhatItCannotUse) {
                               "empty.m holds no faces");
   }
   for (const char* ratio : {"0", "-1", "abc"})
-    expectRefusedWithLastLine(writeInputs, {"-mask", "box.m", ratio, "out.img"},
-                              std::string("cannot fit a voxel grid to box.m with edge ratio ") +
-                                  ratio);
+    expectRefusedWithLastLine(
+        writeInputs, {"-mask", "box.m", ratio, "out.img"},
+        std::string("cannot fit a voxel grid to box.m with edge ratio ") + ratio);
   // A header that cannot be opened ends the run before anything is written.
   expectRefusedWithLastLine(writeInputs, {"-mask2", "box.m", "none.hdr", "out.img"}, "");
 }
@@ -258,9 +259,9 @@ TEST(MaskCommands, TooFewArgumentsPrintBothUsageLines) {
 // 6 x 5 x 4 labels: label 2 in a piece of three voxels and one of five,
 // label 7 in a bigger piece, 0 elsewhere.
 double pieces(long i, long j, long k) {
-  if (k == 1 && j == 1 && i <= 2) return 2;             // three voxels
-  if (k == 3 && i == 4 && j >= 0 && j <= 4) return 2;   // five voxels
-  if (k == 0) return 7;                                  // thirty voxels
+  if (k == 1 && j == 1 && i <= 2) return 2;            // three voxels
+  if (k == 3 && i == 4 && j >= 0 && j <= 4) return 2;  // five voxels
+  if (k == 0) return 7;                                // thirty voxels
   return 0;
 }
 

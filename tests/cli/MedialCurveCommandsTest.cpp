@@ -98,9 +98,8 @@ TEST(MedialCurveCommand, TwoStagesWithProjectedEnds) {
   const int top = 2 + (3 + 21 + 3) * 24;
   writeText(dir, "ends.txt", "1 1 0 0\n1 " + std::to_string(top) + " 0 0\n");
   const RunResult r =
-      gyrant(dir, {"-medial_curve_lim_res_best2", "tube.m", "3", "20", "400", "axis.ucf",
-                   "-steps1", "40", "-steps2", "20", "-proj_ends", "ends.txt", "-max_bd_pts",
-                   "30"});
+      gyrant(dir, {"-medial_curve_lim_res_best2", "tube.m", "3", "20", "400", "axis.ucf", "-steps1",
+                   "40", "-steps2", "20", "-proj_ends", "ends.txt", "-max_bd_pts", "30"});
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<Point> curve = readCurve(dir, "axis.ucf");
   ASSERT_GE(curve.size(), 4u);
@@ -129,8 +128,8 @@ TEST(ProjectVolumeFromCurve, LargestValueAlongEachChord) {
   writeCurve(dir, "axis.ucf", {Point(2, 2, 1), Point(2, 2, 2), Point(2, 2, 3)});
   writeImage(dir, "vol.img", {10, 10, 10}, {0.5f, 0.5f, 0.5f},
              [](long i, long, long) { return static_cast<double>(i); });
-  const RunResult r = gyrant(dir, {"-project_volume_from_curve", "cube.m", "axis.ucf", "vol.img",
-                                   "out.raw"});
+  const RunResult r =
+      gyrant(dir, {"-project_volume_from_curve", "cube.m", "axis.ucf", "vol.img", "out.raw"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("thru main loop\nprojection written\n"), std::string::npos);
   const std::vector<float> values = readFloats(dir, "out.raw");

@@ -92,8 +92,9 @@ TEST(AddTexture, ColoursEveryVertexWithTextureCoordinatesFromTheImage) {
 TEST(KeepBiggestPiece, KeepsTheCubeOfACubeAndATetrahedron) {
   TempDir dir;
   std::string text = cubeText();
-  text += "Vertex 9 5 0 0\nVertex 10 6 0 0\nVertex 11 5 1 0\nVertex 12 5 0 1\n"
-          "Face 13 9 11 10\nFace 14 9 10 12\nFace 15 9 12 11\nFace 16 10 11 12\n";
+  text +=
+      "Vertex 9 5 0 0\nVertex 10 6 0 0\nVertex 11 5 1 0\nVertex 12 5 0 1\n"
+      "Face 13 9 11 10\nFace 14 9 10 12\nFace 15 9 12 11\nFace 16 10 11 12\n";
   writeText(dir, "in.m", text);
   const RunResult r = gyrant(dir, {"-keep_biggest_piece", "in.m", "out.m"});
   EXPECT_EQ(r.status, 0);
@@ -262,7 +263,8 @@ TEST(CloseBoundaries, ClosesATriangularHoleWithOrWithoutFillMarks) {
     const char* word;
     const char* newFaceString;
   };
-  for (const Case& c : {Case{"-close_boundaries", ""}, Case{"-close_boundaries_fill", "fill=( )"}}) {
+  for (const Case& c :
+       {Case{"-close_boundaries", ""}, Case{"-close_boundaries_fill", "fill=( )"}}) {
     SCOPED_TRACE(c.word);
     TempDir dir;
     std::vector<Corners> faces = cubeFaces();
@@ -403,9 +405,8 @@ TEST(FixNormals, ReversesAnInwardMeshAndLeavesAnOutwardOneAsRead) {
     const RunResult r = gyrant(dir, {"-fix_normals", "in.m", "out.m"});
     EXPECT_EQ(r.status, 0);
     double v0 = 0, v1 = 0;
-    ASSERT_EQ(std::sscanf(r.out.c_str(), "original volume = %lf\nperturbed volume = %lf\n", &v0,
-                          &v1),
-              2)
+    ASSERT_EQ(
+        std::sscanf(r.out.c_str(), "original volume = %lf\nperturbed volume = %lf\n", &v0, &v1), 2)
         << r.out;
     auto in = loadMesh(dir, "in.m");
     EXPECT_NEAR(v0, in->volume(), 1e-6);

@@ -66,8 +66,8 @@ TEST(Simplify, CollapseCountTruncatesTowardZero) {
   };
   // (F - t - t mod 2) / 2 collapses, two faces each; an odd target keeps one
   // face more. A count of 0 (t = F - 1, odd) still collapses once.
-  const std::vector<Case> cases = {{"101", 102}, {"127", 126}, {"126", 126}, {"4", 4},
-                                   {"-3", 4},    {"abc", 4}};
+  const std::vector<Case> cases = {{"101", 102}, {"127", 126}, {"126", 126},
+                                   {"4", 4},     {"-3", 4},    {"abc", 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     TempDir dir;
@@ -265,8 +265,8 @@ TEST(MeshObjectConversion, RoundTripKeepsPositionsCornerOrderAndColours) {
     ASSERT_NE(w, nullptr);
     expectNear(w->point, v->point, 0);
     double n[3], c[3], want[3];
-    ASSERT_EQ(std::sscanf(Tessary::Trait::getTraitValue(w->string, "normal").c_str(),
-                          "%lf %lf %lf", &n[0], &n[1], &n[2]),
+    ASSERT_EQ(std::sscanf(Tessary::Trait::getTraitValue(w->string, "normal").c_str(), "%lf %lf %lf",
+                          &n[0], &n[1], &n[2]),
               3);
     expectNear(Point(n[0], n[1], n[2]), v->normal, 1e-5);
     ASSERT_EQ(std::sscanf(Tessary::Trait::getTraitValue(w->string, "rgb").c_str(), "%lf %lf %lf",

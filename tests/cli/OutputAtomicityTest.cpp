@@ -26,8 +26,8 @@ std::vector<std::string> sortedEntries(const TempDir& dir) {
 RunResult gyrantOnFullDisk(const TempDir& dir, const std::vector<std::string>& args,
                            int blocks = 1) {
   std::vector<std::string> argv = {
-      "/bin/sh", "-c",
-      "ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; exec \"$0\" \"$@\"", GYRANT_BIN};
+      "/bin/sh", "-c", "ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; exec \"$0\" \"$@\"",
+      GYRANT_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
   return gyrant_test::runProgram("/bin/sh", argv, dir.path());
 }

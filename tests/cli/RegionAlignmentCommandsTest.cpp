@@ -128,11 +128,10 @@ TEST(AlignRois, ANegativeWordAfterTheListEndsIt) {
 
 TEST(AlignRois, RefusesWhatItCannotUse) {
   // Five shapes and four ids.
-  expectRefusedWithLastLine(
-      writePlainScene,
-      {"-align_ROIs", "labels.img", "b1.m", "b2.m", "b3.m", "b4.m", "b1.m", "3", "5", "8", "11",
-       "T.txt"},
-      "number of labels must match number of input mesh files");
+  expectRefusedWithLastLine(writePlainScene,
+                            {"-align_ROIs", "labels.img", "b1.m", "b2.m", "b3.m", "b4.m", "b1.m",
+                             "3", "5", "8", "11", "T.txt"},
+                            "number of labels must match number of input mesh files");
   expectRefusedWithLastLine(writePlainScene, alignArgs({"no/such/T.txt"}),
                             "error opening file no/such/T.txt");
   {
@@ -165,8 +164,8 @@ TEST(AlignRois, RefusesWhatItCannotUse) {
 
 TEST(AlignRois, TooFewArgumentsPrintTheUsage) {
   TempDir dir;
-  const RunResult r = gyrant(dir, {"-align_ROIs", "labels.img", "a.m", "b.m", "c.m", "d.m", "1",
-                                   "2", "3", "4"});
+  const RunResult r =
+      gyrant(dir, {"-align_ROIs", "labels.img", "a.m", "b.m", "c.m", "d.m", "1", "2", "3", "4"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "usage: gyrant -align_ROIs [label volume].img [shape 1].m ... [shape N].m\n"

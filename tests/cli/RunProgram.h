@@ -7,10 +7,10 @@
 namespace gyrant_test {
 
 struct RunResult {
-  int status;            // exit status, or -1 when the program did not exit normally
-  int signal;            // the signal that ended it, or 0
-  std::string out;       // everything written on standard output
-  std::string err;       // everything written on standard error
+  int status;       // exit status, or -1 when the program did not exit normally
+  int signal;       // the signal that ended it, or 0
+  std::string out;  // everything written on standard output
+  std::string err;  // everything written on standard error
 };
 
 // A fresh directory that disappears with the object.

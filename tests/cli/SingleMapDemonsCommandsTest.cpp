@@ -24,7 +24,8 @@ std::vector<float> mapOnGrid(double turn) {
   std::vector<float> values;
   const double c = std::cos(turn), s = std::sin(turn);
   auto add = [&](const Point& p) {
-    values.push_back(static_cast<float>(smoothMap(Point(c * p.x - s * p.y, s * p.x + c * p.y, p.z))));
+    values.push_back(
+        static_cast<float>(smoothMap(Point(c * p.x - s * p.y, s * p.x + c * p.y, p.z))));
   };
   for (int i = 0; i < kGrid; ++i) add(gridPoint(i, kBw));
   add(Point(0, 0, -1));
@@ -38,7 +39,8 @@ void writeMaps(const TempDir& dir) {
 }
 
 std::vector<std::string> demonsArgs(const char* word, const char* iters) {
-  return {word, std::to_string(kBw), "0.01", "tar.raw", "tmp.raw", "0.02", iters, "-1", "w.m", "f.m"};
+  return {word, std::to_string(kBw), "0.01", "tar.raw", "tmp.raw", "0.02", iters, "-1", "w.m",
+          "f.m"};
 }
 
 // The fidelity printed by each progress line, in order.

@@ -74,8 +74,7 @@ TEST(SkullCurveMatch, WithoutCurvedFacesNearbyTheCurveStaysWherePlaced) {
        [](const TempDir& dir) { writeText(dir, "skull.m", cubeText(10.0)); },
        {{0, 100, 0}, {3, 100, 1}, {6, 100, 0}, {3, 100, -1}}},
       // Faces nearby, all of negative mean curvature.
-      {"inverted sphere",
-       [](const TempDir& dir) { writeSphereMesh(dir, "skull.m", true); },
+      {"inverted sphere", [](const TempDir& dir) { writeSphereMesh(dir, "skull.m", true); },
        kSphereCurve}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,9 +147,10 @@ TEST(SkullCurveMatch2, WritesThePlacedCurveMovedByTheFoundShiftAndItsMatrix) {
   double value = 0, tx = 0, ty = 0, tz = 0;
   const std::size_t at = r.out.find("max_c = ");
   ASSERT_NE(at, std::string::npos);
-  ASSERT_EQ(std::sscanf(r.out.c_str() + at, "max_c = %lf, at %d %d %d\nreal translation: %lf %lf %lf",
-                        &value, &i, &j, &k, &tx, &ty, &tz),
-            7);
+  ASSERT_EQ(
+      std::sscanf(r.out.c_str() + at, "max_c = %lf, at %d %d %d\nreal translation: %lf %lf %lf",
+                  &value, &i, &j, &k, &tx, &ty, &tz),
+      7);
   EXPECT_GT(value, 0.0);
   EXPECT_LE(i, 0);
   EXPECT_GE(k, 0);
@@ -161,7 +161,8 @@ TEST(SkullCurveMatch2, WritesThePlacedCurveMovedByTheFoundShiftAndItsMatrix) {
   // Four rows of "%g " entries: the translation by the same vector.
   const std::string matrix = readText(dir, "t.txt");
   double m[4] = {};
-  ASSERT_EQ(std::sscanf(matrix.c_str(), "1 0 0 %lf \n0 1 0 %lf \n0 0 1 %lf", &m[0], &m[1], &m[2]), 3)
+  ASSERT_EQ(std::sscanf(matrix.c_str(), "1 0 0 %lf \n0 1 0 %lf \n0 0 1 %lf", &m[0], &m[1], &m[2]),
+            3)
       << matrix;
   expectNear(Point(m[0], m[1], m[2]), total, 1e-3);
   EXPECT_EQ(matrix.substr(matrix.size() - 9), "0 0 0 1 \n");
@@ -199,8 +200,8 @@ TEST(SkullCurveMatch2, VerticesOnTheGridsUpperBoundsAndASearchWiderThanTheGrid) 
   ASSERT_EQ(static_cast<long>(std::floor((1.0 - grid.xMin) / grid.dx)), grid.m - 1);
 
   writeCurve(dir, "curve.ucf", {{0.2, 0.5, 0.5}, {0.5, 0.5, 0.8}, {0.8, 0.5, 0.5}});
-  const RunResult r = gyrant(dir, {"-skull_curve_match2", "cube.m", "curve.ucf", number(ratio),
-                                   "out.ucf", "t.txt"});
+  const RunResult r = gyrant(
+      dir, {"-skull_curve_match2", "cube.m", "curve.ucf", number(ratio), "out.ucf", "t.txt"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   int i = 0, j = 0, k = 0;
   const std::size_t at = r.out.find("max_c = ");
@@ -218,8 +219,8 @@ TEST(SkullCurveMatch2, ATransformFileThatCannotBeCreatedEndsWithStatus1AndNoCurv
   TempDir dir;
   writeSphereMesh(dir, "skull.m", false);
   writeCurve(dir, "curve.ucf", kSphereCurve);
-  const RunResult r = gyrant(
-      dir, {"-skull_curve_match2", "skull.m", "curve.ucf", "1", "out.ucf", "nodir/t.txt"});
+  const RunResult r =
+      gyrant(dir, {"-skull_curve_match2", "skull.m", "curve.ucf", "1", "out.ucf", "nodir/t.txt"});
   EXPECT_EQ(r.status, 1);
   const std::string last = "error opening nodir/t.txt\n";
   ASSERT_GE(r.out.size(), last.size());

@@ -66,10 +66,12 @@ inline double dot(Tessary::Point a, Tessary::Point b) { return a.x * b.x + a.y *
 // (x cos b - z sin b, x sin b + z cos b).
 inline Tessary::Point eulerRotate(Tessary::Point p, double alpha, double beta, double gamma) {
   auto rz = [](Tessary::Point q, double t) {
-    return Tessary::Point(q.x * std::cos(t) - q.y * std::sin(t), q.x * std::sin(t) + q.y * std::cos(t), q.z);
+    return Tessary::Point(q.x * std::cos(t) - q.y * std::sin(t),
+                          q.x * std::sin(t) + q.y * std::cos(t), q.z);
   };
   p = rz(p, gamma);
-  p = Tessary::Point(p.x * std::cos(beta) - p.z * std::sin(beta), p.y, p.x * std::sin(beta) + p.z * std::cos(beta));
+  p = Tessary::Point(p.x * std::cos(beta) - p.z * std::sin(beta), p.y,
+                     p.x * std::sin(beta) + p.z * std::cos(beta));
   return rz(p, alpha);
 }
 

@@ -32,7 +32,8 @@ TEST(RegularSphere, WritesTheOpenGridOfTheBandwidth) {
     auto mesh = loadMesh(dir, "s.m");
     EXPECT_EQ(mesh->numVertices(), 4 * bw * bw);
     EXPECT_EQ(mesh->numFaces(), 4 * bw * (2 * bw - 1));
-    for (int i = 0; i < 4 * bw * bw; ++i) expectNear(mesh->idVertex(i + 1)->point, gridPoint(i, bw));
+    for (int i = 0; i < 4 * bw * bw; ++i)
+      expectNear(mesh->idVertex(i + 1)->point, gridPoint(i, bw));
     // Open at both poles: two boundary rings of 2 bw edges.
     int boundary = 0;
     for (AVL::TreeIterator<Tessary::Edge> it(mesh->edges); !it.end(); ++it)
@@ -57,8 +58,7 @@ TEST(SubsampleRegular, TakesEveryKthRowAndColumnFromRowAndColumnZero) {
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 4; ++column) {
       const int fineId = 8 * 2 * row + 2 * column + 1;
-      expectNear(coarse->idVertex(4 * row + column + 1)->point, fine->idVertex(fineId)->point,
-                 0.0);
+      expectNear(coarse->idVertex(4 * row + column + 1)->point, fine->idVertex(fineId)->point, 0.0);
     }
   }
   // Equal bandwidths copy the mesh.
@@ -77,7 +77,8 @@ TEST(AddSphericalAnchors, GridVerticesGoToTheGridAndAnchorsBetweenTheirNeighbour
                         Case{"anchor on a neighbour", Point(2 * std::sin(M_PI / 8), 0, -2 * c)}}) {
     SCOPED_TRACE(k.name);
     TempDir dir;
-    writeSphere(dir, "skull.m", 2, true, [&](int id, Point p) { return id == 17 ? k.south : p * 2.0; });
+    writeSphere(dir, "skull.m", 2, true,
+                [&](int id, Point p) { return id == 17 ? k.south : p * 2.0; });
     const RunResult r = gyrant(dir, {"-add_spherical_anchors", "2", "skull.m", "out.m"});
     EXPECT_EQ(r.status, 0);
     auto in = loadMesh(dir, "skull.m");
@@ -97,8 +98,8 @@ TEST(AddSphericalAnchors, GridVerticesGoToTheGridAndAnchorsBetweenTheirNeighbour
       sum += gridPoint(id - 1, 2) / d;
       weights += 1 / d;
     }
-    expectNear(out->idVertex(17)->point,
-               coincident ? gridPoint(coincident - 1, 2) : sum / weights, 1e-5);
+    expectNear(out->idVertex(17)->point, coincident ? gridPoint(coincident - 1, 2) : sum / weights,
+               1e-5);
     // Anchor 18's neighbours with smaller ids are ring 3, all equally far.
     expectNear(out->idVertex(18)->point, Point(0, 0, c), 1e-5);
   }
@@ -108,8 +109,9 @@ TEST(AddSphericalAnchors, AnAnchorWithoutAPlacedNeighbourKeepsItsPlace) {
   TempDir dir;
   writeSphere(dir, "sphere.m", 2);
   std::string text = readText(dir, "sphere.m");
-  text += "Vertex 17 5 0 0\nVertex 18 6 0 0\nVertex 19 5 1 0\nVertex 20 5 0 1\n"
-          "Face 25 17 19 18\nFace 26 17 18 20\nFace 27 17 20 19\nFace 28 18 19 20\n";
+  text +=
+      "Vertex 17 5 0 0\nVertex 18 6 0 0\nVertex 19 5 1 0\nVertex 20 5 0 1\n"
+      "Face 25 17 19 18\nFace 26 17 18 20\nFace 27 17 20 19\nFace 28 18 19 20\n";
   writeText(dir, "anchored.m", text);
   const RunResult r = gyrant(dir, {"-add_spherical_anchors", "2", "anchored.m", "out.m"});
   EXPECT_EQ(r.status, 0);
@@ -177,8 +179,8 @@ TEST(ProjectToRegularSphere, APointInAFaceKeepsItsPlaceInTheFace) {
   auto out = loadMesh(dir, "out.m");
   // The same place in the same face of the unit grid mesh.
   for (int id = 1; id <= 16; ++id)
-    expectNear(out->idVertex(id)->point,
-               centroid(id, [](int v) { return gridPoint(v - 1, 2); }), 1e-5);
+    expectNear(out->idVertex(id)->point, centroid(id, [](int v) { return gridPoint(v - 1, 2); }),
+               1e-5);
 }
 
 TEST(ProjectToRegularSphere, AGofValueSetsThePolarAngle) {

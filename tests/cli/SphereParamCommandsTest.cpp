@@ -16,7 +16,8 @@ namespace {
 
 // The closed regular sphere of bandwidth bw stretched to semi-axes (a, b, c)
 // in millimetres, as anatomical surfaces are measured.
-void writeEllipsoid(const TempDir& dir, const std::string& name, int bw, double a, double b, double c) {
+void writeEllipsoid(const TempDir& dir, const std::string& name, int bw, double a, double b,
+                    double c) {
   writeSphere(dir, name, bw, true, [=](int, Point p) { return Point(a * p.x, b * p.y, c * p.z); });
 }
 
@@ -35,11 +36,14 @@ int flippedFaces(const std::map<int, Point>& input, const std::map<int, std::arr
   Point centre;
   for (const auto& v : input) centre += v.second;
   centre = centre / static_cast<double>(input.size());
-  auto turn = [](const Point& a, const Point& b, const Point& c) { return ((b - a) ^ (c - a)) * (a + b + c); };
+  auto turn = [](const Point& a, const Point& b, const Point& c) {
+    return ((b - a) ^ (c - a)) * (a + b + c);
+  };
   int flipped = 0;
   for (const auto& f : faces) {
     const auto& k = f.second;
-    const double before = turn(input.at(k[0]) - centre, input.at(k[1]) - centre, input.at(k[2]) - centre);
+    const double before =
+        turn(input.at(k[0]) - centre, input.at(k[1]) - centre, input.at(k[2]) - centre);
     const double after = turn(map.at(k[0]), map.at(k[1]), map.at(k[2]));
     if (!(before * after > 0.0)) ++flipped;
   }
@@ -52,7 +56,8 @@ std::map<int, std::vector<Point>> conformalItems(const TempDir& dir, const std::
   std::map<int, std::vector<Point>> items;
   for (const auto& v : vertexStrings(dir, name)) {
     const std::string& s = v.second;
-    for (std::size_t at = s.find("conformal=("); at != std::string::npos; at = s.find("conformal=(", at + 1)) {
+    for (std::size_t at = s.find("conformal=("); at != std::string::npos;
+         at = s.find("conformal=(", at + 1)) {
       Point p;
       EXPECT_EQ(std::sscanf(s.c_str() + at, "conformal=(%lf %lf %lf)", &p.x, &p.y, &p.z), 3) << s;
       items[v.first].push_back(p);
@@ -133,8 +138,9 @@ TEST(SphereMapCommand, MatrixFileMovesTheInputFirst) {
   TempDir dir;
   writeSphere(dir, "in.m", 5, true,
               [&](int, Point p) { return Point(grid(50 * p.x), grid(60 * p.y), grid(40 * p.z)); });
-  writeSphere(dir, "doubled.m", 5, true,
-              [&](int, Point p) { return Point(2 * grid(50 * p.x), 2 * grid(60 * p.y), 2 * grid(40 * p.z)); });
+  writeSphere(dir, "doubled.m", 5, true, [&](int, Point p) {
+    return Point(2 * grid(50 * p.x), 2 * grid(60 * p.y), 2 * grid(40 * p.z));
+  });
   writeText(dir, "identity.txt", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
   writeText(dir, "double.txt", "2 0 0 0\n0 2 0 0\n0 0 2 0\n0 0 0 1\n");
   struct Case {
@@ -161,8 +167,11 @@ TEST(SphereMapCommand, FailuresEndTheRunAndWriteNothing) {
     std::string lastLine;
   };
   const std::vector<Case> cases = {
-      {"matrix file missing", {"-spheremap", "in.m", "out.m", "nothere.txt"}, "ERROR: Can't open file nothere.txt\n"},
-      {"transform to infinity", {"-spheremap", "in.m", "out.m", "flat.txt"},
+      {"matrix file missing",
+       {"-spheremap", "in.m", "out.m", "nothere.txt"},
+       "ERROR: Can't open file nothere.txt\n"},
+      {"transform to infinity",
+       {"-spheremap", "in.m", "out.m", "flat.txt"},
        "the transform of flat.txt sends vertex 1 to infinity\n"},
       // A torus cannot be simplified to a tetrahedron.
       {"torus", {"-spheremap", "torus.m", "out.m"}, "simplification stopped after "},
@@ -180,14 +189,16 @@ TEST(SphereMapCommand, FailuresEndTheRunAndWriteNothing) {
       for (int i = 0; i < nu; ++i)
         for (int j = 0; j < nv; ++j) {
           const double u = 2 * M_PI * i / nu, v = 2 * M_PI * j / nv;
-          text += "Vertex " + std::to_string(id(i, j)) + " " + number(20 * (2 + 0.7 * std::cos(v)) * std::cos(u)) +
-                  " " + number(20 * (2 + 0.7 * std::cos(v)) * std::sin(u)) + " " + number(14 * std::sin(v)) + "\n";
+          text += "Vertex " + std::to_string(id(i, j)) + " " +
+                  number(20 * (2 + 0.7 * std::cos(v)) * std::cos(u)) + " " +
+                  number(20 * (2 + 0.7 * std::cos(v)) * std::sin(u)) + " " +
+                  number(14 * std::sin(v)) + "\n";
         }
       int f = 0;
       for (int i = 0; i < nu; ++i)
         for (int j = 0; j < nv; ++j) {
-          text += "Face " + std::to_string(++f) + " " + std::to_string(id(i, j)) + " " + std::to_string(id(i + 1, j)) +
-                  " " + std::to_string(id(i + 1, j + 1)) + "\n";
+          text += "Face " + std::to_string(++f) + " " + std::to_string(id(i, j)) + " " +
+                  std::to_string(id(i + 1, j)) + " " + std::to_string(id(i + 1, j + 1)) + "\n";
           text += "Face " + std::to_string(++f) + " " + std::to_string(id(i, j)) + " " +
                   std::to_string(id(i + 1, j + 1)) + " " + std::to_string(id(i, j + 1)) + "\n";
         }
@@ -197,7 +208,8 @@ TEST(SphereMapCommand, FailuresEndTheRunAndWriteNothing) {
     EXPECT_EQ(r.status, 1);
     const std::size_t last = r.out.rfind('\n', r.out.size() - 2);
     const std::string lastLine = r.out.substr(last == std::string::npos ? 0 : last + 1);
-    EXPECT_EQ(lastLine.rfind(c.lastLine, 0), 0u) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+    EXPECT_EQ(lastLine.rfind(c.lastLine, 0), 0u)
+        << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
     EXPECT_FALSE(exists(dir, "out.m"));
   }
 }
@@ -205,9 +217,11 @@ TEST(SphereMapCommand, FailuresEndTheRunAndWriteNothing) {
 TEST(SphereMapTest, DescentPrintsEveryHundredIterationsAndEndsOnTheSphere) {
   TempDir dir;
   writeEllipsoid(dir, "in.m", 5, 50.0, 60.0, 40.0);
-  RunResult r = gyrant(dir, {"-spheremaptest", "in.m", "out.m", "5.0", "0.03", "-max_iters", "250"});
+  RunResult r =
+      gyrant(dir, {"-spheremaptest", "in.m", "out.m", "5.0", "0.03", "-max_iters", "250"});
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out.rfind("in Initialize\ndoing edge atts\ncur_sd_ratio = ", 0), 0u) << r.out.substr(0, 200);
+  EXPECT_EQ(r.out.rfind("in Initialize\ndoing edge atts\ncur_sd_ratio = ", 0), 0u)
+      << r.out.substr(0, 200);
   EXPECT_NE(r.out.find("ff = "), std::string::npos);
   EXPECT_EQ(lineCount(r.out, "ratio = "), lineCount(r.out, "dirichlet = "));
   EXPECT_GE(lineCount(r.out, "ratio = "), 2);
@@ -219,7 +233,8 @@ TEST(SphereMapTest, DescentPrintsEveryHundredIterationsAndEndsOnTheSphere) {
   ASSERT_EQ(std::sscanf(r.out.c_str() + at + 1, "%d iterations", &iterations), 1) << r.out;
   EXPECT_GT(iterations, 101);
   EXPECT_LE(iterations, 250);
-  for (const auto& v : vertexPoints(dir, "out.m")) EXPECT_NEAR(v.second.norm(), 1.0, 1e-5) << v.first;
+  for (const auto& v : vertexPoints(dir, "out.m"))
+    EXPECT_NEAR(v.second.norm(), 1.0, 1e-5) << v.first;
 
   // No iteration: the star map as written, and a second round runs once.
   r = gyrant(dir, {"-spheremaptest", "in.m", "star.m", "5.0", "0.03", "-max_iters", "0"});
@@ -228,8 +243,8 @@ TEST(SphereMapTest, DescentPrintsEveryHundredIterationsAndEndsOnTheSphere) {
   EXPECT_EQ(lineCount(r.out, "ratio = "), 0);
   for (const auto& v : vertexPoints(dir, "star.m")) EXPECT_NEAR(v.second.norm(), 1.0, 1e-5);
 
-  r = gyrant(dir, {"-spheremaptest", "in.m", "two.m", "5.0", "0.03", "-max_iters", "150", "-second_round", "1.0",
-                   "0.01"});
+  r = gyrant(dir, {"-spheremaptest", "in.m", "two.m", "5.0", "0.03", "-max_iters", "150",
+                   "-second_round", "1.0", "0.01"});
   ASSERT_EQ(r.status, 0);
   std::size_t rounds = 0;
   for (std::size_t at = r.out.find(" iterations, starting second round\n"); at != std::string::npos;
@@ -242,7 +257,8 @@ TEST(SphereMapTest, InitMeshGivesTheStartingPositions) {
   TempDir dir;
   writeEllipsoid(dir, "in.m", 4, 50.0, 60.0, 40.0);
   writeSphere(dir, "start.m", 4, true);
-  RunResult r = gyrant(dir, {"-spheremaptest", "in.m", "out.m", "5.0", "0.03", "-init", "start.m", "-max_iters", "0"});
+  RunResult r = gyrant(dir, {"-spheremaptest", "in.m", "out.m", "5.0", "0.03", "-init", "start.m",
+                             "-max_iters", "0"});
   ASSERT_EQ(r.status, 0) << r.out;
   const auto start = vertexPoints(dir, "start.m");
   for (const auto& v : vertexPoints(dir, "out.m")) expectNear(v.second, start.at(v.first), 1e-5);
@@ -250,9 +266,10 @@ TEST(SphereMapTest, InitMeshGivesTheStartingPositions) {
 
 TEST(Postoc, ReplacesEveryVertexStringByTheNormalisedSpherePoint) {
   TempDir dir;
-  writeText(dir, "surface.m",
-            "Vertex 1 0 0 0 {rgb=(1 0 0)}\nVertex 2 1 0 0\nVertex 3 0 1 0 {conformal=(0 0 1) x=(2)}\n"
-            "Vertex 4 0 0 1\nFace 1 1 3 2\nFace 2 1 2 4\nFace 3 1 4 3\nFace 4 2 3 4\n");
+  writeText(
+      dir, "surface.m",
+      "Vertex 1 0 0 0 {rgb=(1 0 0)}\nVertex 2 1 0 0\nVertex 3 0 1 0 {conformal=(0 0 1) x=(2)}\n"
+      "Vertex 4 0 0 1\nFace 1 1 3 2\nFace 2 1 2 4\nFace 3 1 4 3\nFace 4 2 3 4\n");
   writeText(dir, "sphere.m",
             "Vertex 1 2 0 0\nVertex 2 0 -3 0\nVertex 3 0 0 0.5\nVertex 4 1 1 1\n"
             "Face 1 1 3 2\nFace 2 1 2 4\nFace 3 1 4 3\nFace 4 2 3 4\n");

@@ -37,7 +37,8 @@ TEST(RegularSampling, SamplesASphericalSurfaceAlongTheGridDirections) {
   // A closed faceted sphere of radius 2 about kShift (the poles moved out
   // from their ring means onto it): its star map is the same sphere at
   // radius 1, so each sample lies along its grid direction.
-  writeSphere(dir, "surface.m", 4, true, [](int, Point p) { return p * (2.0 / p.norm()) + kShift; });
+  writeSphere(dir, "surface.m", 4, true,
+              [](int, Point p) { return p * (2.0 / p.norm()) + kShift; });
   const RunResult r = gyrant(dir, {"-regularsampling", "8", "surface.m", "out.m"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.rfind("mesh read\nmesh copied\ncenter found\nregular sphere generated\n"
@@ -125,7 +126,8 @@ TEST(RegularSample, SamplesTheSurfaceThroughItsMapAndSetsFill) {
     EXPECT_FALSE(contains(s.second, "fill")) << s.first;
     EXPECT_FALSE(contains(s.second, "center=")) << s.first;
   }
-  for (const auto& s : vertexStrings(dir, "fill.m")) EXPECT_TRUE(contains(s.second, "fill")) << s.first;
+  for (const auto& s : vertexStrings(dir, "fill.m"))
+    EXPECT_TRUE(contains(s.second, "fill")) << s.first;
 }
 
 // ---- -regularsample2 ----
@@ -222,8 +224,8 @@ TEST(FastSampling, ListModeWritesBesideEachInputAndNamesTheOutputs) {
   EXPECT_EQ(readText(dir, "out.txt"), pathIn(dir, "x.raw") + "_sampled.raw\n");
   EXPECT_EQ(readFloats(dir, "x.raw_sampled.raw").size(), 12u);
 
-  const RunResult half = gyrant(dir, {"-fastsampling", "map.m", "ico.m", "surface.m", "o.m",
-                                      "-tmp_atts_list", "in.txt"});
+  const RunResult half = gyrant(
+      dir, {"-fastsampling", "map.m", "ico.m", "surface.m", "o.m", "-tmp_atts_list", "in.txt"});
   EXPECT_EQ(half.status, 1);
   EXPECT_FALSE(exists(dir, "o.m"));
 }
@@ -275,7 +277,8 @@ TEST(AttributeInterp, ReadsGridValuesBackAtGridPointsAndConstantsEverywhere) {
   const std::vector<float> back = readFloats(dir, "z_out.raw");
   ASSERT_EQ(back.size(), 66u);
   // The mesh file keeps six decimals of each grid point.
-  for (int i = 0; i < 64; ++i) EXPECT_NEAR(back[static_cast<size_t>(i)], z[static_cast<size_t>(i)], 1e-4);
+  for (int i = 0; i < 64; ++i)
+    EXPECT_NEAR(back[static_cast<size_t>(i)], z[static_cast<size_t>(i)], 1e-4);
 
   ASSERT_EQ(gyrant(dir, {"-attribute_interp", "4", "c.raw", "grid.m", "c_out.raw"}).status, 0);
   for (float v : readFloats(dir, "c_out.raw")) EXPECT_NEAR(v, 2.5f, 1e-6);
@@ -309,7 +312,8 @@ TEST(RotationInterp, AFieldOfTheGridItselfKeepsDirectionsAndAnOversizedFieldIsRe
   writeText(dir, "ico.m", icosahedronText(1.0, Point(0, 0, 0)));
   const RunResult r = gyrant(dir, {"-rotation_interp", "2", "field.m", "ico.m", "out.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out, "field.m holds 66 vertices, more than the 18 entries of bandwidth 2\n"))
+  EXPECT_TRUE(
+      contains(r.out, "field.m holds 66 vertices, more than the 18 entries of bandwidth 2\n"))
       << r.out;
   EXPECT_FALSE(exists(dir, "out.m"));
 }

@@ -33,7 +33,8 @@ TEST(TestVertexMap, WritesPiMinusTheAngleToEveryGridDirection) {
   const std::vector<double> map = readDoubles(dir, "testVertexMap.raw");
   ASSERT_EQ(map.size(), 1024u);
   // Grid row j lies at colatitude pi (2j + 1) / 64 from +z.
-  for (int s = 0; s < 1024; ++s) EXPECT_NEAR(map[s], M_PI - M_PI * (2 * (s / 32) + 1) / 64.0, 1e-12) << s;
+  for (int s = 0; s < 1024; ++s)
+    EXPECT_NEAR(map[s], M_PI - M_PI * (2 * (s / 32) + 1) / 64.0, 1e-12) << s;
 
   // A point on the x axis: the sample at longitude 0 of the equator rows.
   ASSERT_EQ(gyrant(dir, {"-testVertexMap", "1", "0", "0"}).status, 0);
@@ -61,8 +62,8 @@ TEST(ShowSphericalPatch, ColoursTheCapAroundTheCentre) {
   TempDir dir;
   writeFloats(dir, "ones.raw", constantMap(bw, 1.0f));
   // Radius 0.25 pi keeps four of the sixteen rows.
-  const RunResult r = gyrant(dir, {"-show_spherical_patch", "8", "ones.raw", std::to_string(centre),
-                                   "0.25", "patch.m"});
+  const RunResult r = gyrant(
+      dir, {"-show_spherical_patch", "8", "ones.raw", std::to_string(centre), "0.25", "patch.m"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   auto patch = loadMesh(dir, "patch.m");
   ASSERT_EQ(patch->numVertices(), 4 * bw * bw);
@@ -84,9 +85,10 @@ TEST(ShowSphericalPatch, ColoursTheCapAroundTheCentre) {
 }
 
 TEST(ShowSphericalPatch, ACentreOffTheSphereIsRefused) {
-  expectRefusedWithLastLine([](const TempDir& dir) { writeFloats(dir, "ones.raw", constantMap(8, 1.0f)); },
-                            {"-show_spherical_patch", "8", "ones.raw", "257", "0.25", "patch.m"},
-                            "the regular sphere has no vertex 257");
+  expectRefusedWithLastLine(
+      [](const TempDir& dir) { writeFloats(dir, "ones.raw", constantMap(8, 1.0f)); },
+      {"-show_spherical_patch", "8", "ones.raw", "257", "0.25", "patch.m"},
+      "the regular sphere has no vertex 257");
 }
 
 TEST(MakeCircleC, TurnsAboutThePoleByWholeColumns) {
@@ -94,8 +96,8 @@ TEST(MakeCircleC, TurnsAboutThePoleByWholeColumns) {
   const int n = 4 * bw * bw;
   TempDir dir;
   auto run = [&](const std::string& alpha, const std::string& beta, const std::string& suffix) {
-    const RunResult r = gyrant(dir, {"-make_circle_C", "8", "0.2", "0.1", "0.4", "0.25", alpha, beta,
-                                     "0", "circle" + suffix + ".raw", "c" + suffix + ".raw"});
+    const RunResult r = gyrant(dir, {"-make_circle_C", "8", "0.2", "0.1", "0.4", "0.25", alpha,
+                                     beta, "0", "circle" + suffix + ".raw", "c" + suffix + ".raw"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     return r;
   };
@@ -133,8 +135,8 @@ TEST(MakeCircleC, TurnsAboutThePoleByWholeColumns) {
 
 TEST(VSHIllustrate, DrawsTheSpikeAndItsSmoothings) {
   TempDir dir;
-  const RunResult r = gyrant(dir, {"-VSH_illustrate", "16", "1", "0.01", "0.5", "spike.m",
-                                   "smoothed.m", "projected.m"});
+  const RunResult r = gyrant(
+      dir, {"-VSH_illustrate", "16", "1", "0.01", "0.5", "spike.m", "smoothed.m", "projected.m"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   // The spike at index 512 passes the thinning with spacing 2.
   auto spike = loadMesh(dir, "spike.m");
@@ -148,7 +150,8 @@ TEST(VSHIllustrate, DrawsTheSpikeAndItsSmoothings) {
 
 TEST(VSHIllustrate, BelowBandwidthEightEveryVertexMayGetItsArrow) {
   TempDir dir;
-  const RunResult r = gyrant(dir, {"-VSH_illustrate", "4", "1", "0.01", "0.5", "a.m", "b.m", "c.m"});
+  const RunResult r =
+      gyrant(dir, {"-VSH_illustrate", "4", "1", "0.01", "0.5", "a.m", "b.m", "c.m"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(loadMesh(dir, "a.m")->numVertices(), kArrowVertices);
 }

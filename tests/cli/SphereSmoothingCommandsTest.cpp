@@ -41,8 +41,9 @@ TEST(GausssmoothAttribute, HeatKernelScalesADegreeOneSignal) {
 
   RunResult r = gyrant(dir, {"-gausssmooth_attribute", "4", "param.m", "z.raw", "0.1", "grid.raw"});
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(contains(r.out, "smooth_regular_attribute done\npoles done\narray 1 freed\n"
-                              "array 3 freed\n"))
+  EXPECT_TRUE(contains(r.out,
+                       "smooth_regular_attribute done\npoles done\narray 1 freed\n"
+                       "array 3 freed\n"))
       << r.out;
   EXPECT_FALSE(contains(r.out, "lie in no face"));
   const std::vector<float> grid = readFloats(dir, "grid.raw");
@@ -61,7 +62,8 @@ TEST(GausssmoothAttribute, HeatKernelScalesADegreeOneSignal) {
   EXPECT_TRUE(contains(r.out, "poles done\narray done\narray written\narray 1 freed\n")) << r.out;
   const std::vector<float> back = readFloats(dir, "back.raw");
   ASSERT_EQ(back.size(), 66u);
-  for (int i = 0; i < 64; ++i) EXPECT_NEAR(back[static_cast<size_t>(i)], z[static_cast<size_t>(i)] * factor, 1e-5);
+  for (int i = 0; i < 64; ++i)
+    EXPECT_NEAR(back[static_cast<size_t>(i)], z[static_cast<size_t>(i)] * factor, 1e-5);
 }
 
 TEST(GausssmoothAttribute, ShortDataAndUnsupportedBandwidthAreRefused) {
@@ -103,13 +105,14 @@ struct NmiFixture {
     writeText(dir, "d2.m", cubeText(3, Point(2, 2, 2) + shift2));
     // The cube's corners seen from its centre, on the unit sphere.
     std::vector<Point> unit;
-    for (const Point& p : cubeCorners()) unit.push_back((p - Point(0.5, 0.5, 0.5)) / std::sqrt(0.75));
+    for (const Point& p : cubeCorners())
+      unit.push_back((p - Point(0.5, 0.5, 0.5)) / std::sqrt(0.75));
     writeText(dir, "sphere.m", meshText(unit, cubeFaces()));
   }
 
   RunResult run(const std::string& word, const std::vector<std::string>& tail) {
-    std::vector<std::string> args = {word, "t1.img", "t2.img", "p1.img", "p2.img", "o1.m",
-                                     "o2.m", "d1.m", "d2.m", "avg.m"};
+    std::vector<std::string> args = {word,   "t1.img", "t2.img", "p1.img", "p2.img",
+                                     "o1.m", "o2.m",   "d1.m",   "d2.m",   "avg.m"};
     args.insert(args.end(), tail.begin(), tail.end());
     return gyrant(dir, args);
   }
@@ -137,11 +140,13 @@ TEST(AverageNmiWeight, VoteGivesTheBestSubjectAndSoftWeightsGiveTheMean) {
     const RunResult r = f.run("-average_NMIweight", {"-steps", "0"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.rfind("argc = 13\nNO sphere used\nN = 2\n", 0), 0u) << r.out;
-    EXPECT_TRUE(contains(r.out, "done coumputing NMI weights\ndone single best\n"
-                                "done normalizing for average\ndone for vote\n"))
+    EXPECT_TRUE(contains(r.out,
+                         "done coumputing NMI weights\ndone single best\n"
+                         "done normalizing for average\ndone for vote\n"))
         << r.out;
-    EXPECT_TRUE(contains(r.out, "done setting verts\ndone normalizing final verts\n"
-                                "done writing and returning\n"))
+    EXPECT_TRUE(contains(r.out,
+                         "done setting verts\ndone normalizing final verts\n"
+                         "done writing and returning\n"))
         << r.out;
     // Unsmoothed votes: subject 1 (NMI 1) everywhere.
     EXPECT_EQ(readFloats(f.dir, "NMI1.raw"), std::vector<float>(8, 1.0f));
@@ -189,7 +194,8 @@ TEST(AverageNmiWeight, SphereWordsSmoothOnTheSphereOrNotAtSigmaZero) {
   // Enough words, but options leave no whole subject.
   r = gyrant(f.dir, {"-average_NMI_sp", "t1.img", "t2.img", "-sigma", "0", "avg.m", "sphere.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out, "needs four files per subject, the output and the sphere\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "needs four files per subject, the output and the sphere\n"))
+      << r.out;
 }
 
 TEST(AverageNmiWeight, AMeshOfAnotherVertexCountIsRefused) {
@@ -253,7 +259,8 @@ TEST(RandomShapeWarp, SmoothsTheNoiseOnASphereAndRefusesAMismatchedOne) {
   std::vector<Point> unit;
   for (const Point& p : {Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0), Point(0.3, 0.3, 0.02)})
     unit.push_back((p - Point(0.325, 0.325, 0.005)) / (p - Point(0.325, 0.325, 0.005)).norm());
-  writeText(dir, "sphere.m", meshText(unit, {{1, 1, 3, 2}, {2, 1, 2, 4}, {3, 1, 4, 3}, {4, 2, 3, 4}}));
+  writeText(dir, "sphere.m",
+            meshText(unit, {{1, 1, 3, 2}, {2, 1, 2, 4}, {3, 1, 4, 3}, {4, 2, 3, 4}}));
   RunResult r =
       gyrant(dir, {"-random_shape_warp", "tetra.m", "0", "0", "0.05", "0.01", "out.m", "sphere.m"});
   ASSERT_EQ(r.status, 0) << r.out;

@@ -20,9 +20,7 @@ const int kBw = 4;
 // A tangent turn about z, small enough for the arcsin convention.
 Point turn(const Point& p) { return Point(-p.y, p.x, 0.0) * 0.1; }
 
-Point moved(const Point& p, const Point& v, double s) {
-  return p * std::sqrt(1.0 - v * v) + v * s;
-}
+Point moved(const Point& p, const Point& v, double s) { return p * std::sqrt(1.0 - v * v) + v * s; }
 
 TEST(ApplySphereWarpArcsin, MovesEachVertexByTheFieldOfItsRankEitherWay) {
   for (const auto& [word, s] : {std::pair<const char*, double>{"-apply_sphere_warp_arcsin", 1.0},
@@ -53,9 +51,8 @@ TEST(ApplySphereWarpArcsin, RefusesAFieldWithOtherVertices) {
 TEST(ApplySphereWarpArcsin2, AConstantFieldMovesEveryVertexAlikeWithOrWithoutPoleVertices) {
   const Point c(0.05, -0.02, 0.1);
   for (bool closedField : {true, false})
-    for (const auto& [word, s] :
-         {std::pair<const char*, double>{"-apply_sphere_warp_arcsin2", 1.0},
-          {"-apply_sphere_warp_arcsin4", -1.0}}) {
+    for (const auto& [word, s] : {std::pair<const char*, double>{"-apply_sphere_warp_arcsin2", 1.0},
+                                  {"-apply_sphere_warp_arcsin4", -1.0}}) {
       SCOPED_TRACE(std::string(word) + (closedField ? " closed field" : " field without poles"));
       TempDir dir;
       writeSphere(dir, "s.m", kBw, true);
@@ -123,8 +120,8 @@ TEST(StoreMetricDistortion, AScaledCopyChangesLengthsByItsLogAndNoAngle) {
   writeSphere(dir, "a.m", kBw, true);
   writeSphere(dir, "b.m", kBw, true, [](int, Point p) { return p * 2.0; });
   const auto mesh = loadMesh(dir, "a.m");
-  const RunResult r = gyrant(dir, {"-store_metric_distortion", "a.m", "b.m", "c.raw", "e.raw",
-                                   "va.raw", "vd.raw"});
+  const RunResult r =
+      gyrant(dir, {"-store_metric_distortion", "a.m", "b.m", "c.raw", "e.raw", "va.raw", "vd.raw"});
   ASSERT_EQ(r.status, 0) << r.out;
   const auto corners = readFloats(dir, "c.raw");
   const auto edges = readFloats(dir, "e.raw");
@@ -144,8 +141,8 @@ TEST(StoreMetricDistortion, RefusesASecondMeshWithoutTheFirstOnesVertices) {
   TempDir dir;
   writeSphere(dir, "a.m", kBw, true);
   writeSphere(dir, "b.m", 2, true);
-  const RunResult r = gyrant(dir, {"-store_metric_distortion", "a.m", "b.m", "c.raw", "e.raw",
-                                   "va.raw", "vd.raw"});
+  const RunResult r =
+      gyrant(dir, {"-store_metric_distortion", "a.m", "b.m", "c.raw", "e.raw", "va.raw", "vd.raw"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("b.m"), std::string::npos) << r.out;
 }
@@ -153,8 +150,8 @@ TEST(StoreMetricDistortion, RefusesASecondMeshWithoutTheFirstOnesVertices) {
 // The five numbers of a comparison line.
 std::vector<double> comparison(const TempDir& dir) {
   std::vector<double> v(5, -1.0);
-  EXPECT_EQ(std::sscanf(readText(dir, "c.txt").c_str(), "%lf\t%lf\t%lf\t%lf\t%lf\n", &v[0],
-                        &v[1], &v[2], &v[3], &v[4]),
+  EXPECT_EQ(std::sscanf(readText(dir, "c.txt").c_str(), "%lf\t%lf\t%lf\t%lf\t%lf\n", &v[0], &v[1],
+                        &v[2], &v[3], &v[4]),
             5);
   return v;
 }

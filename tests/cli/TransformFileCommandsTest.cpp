@@ -22,8 +22,8 @@ const std::array<double, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0,
 // x -> R x + t with R = (quarter turn about z, then z doubled), t = (3, -2, 1),
 // and its inverse.
 const std::array<double, 16> kAffine = {0, -1, 0, 3, 1, 0, 0, -2, 0, 0, 2, 1, 0, 0, 0, 1};
-const std::array<double, 16> kAffineInverse = {0,  1, 0, 2, -1, 0,   0,    3,
-                                               0,  0, 0.5, -0.5, 0, 0, 0, 1};
+const std::array<double, 16> kAffineInverse = {0, 1, 0,   2,    -1, 0, 0, 3,
+                                               0, 0, 0.5, -0.5, 0,  0, 0, 1};
 
 const AirImage kUnitStandard{"standard.img", {10, 10, 10}, {1, 1, 1}};
 const AirImage kUnitReslice{"reslice.img", {10, 10, 10}, {1, 1, 1}};
@@ -65,7 +65,9 @@ TEST(AirScale, WritesTheDeterminantOfTheTransform) {
       // Reslice voxels twice as large: every axis of the transform doubles.
       {"reslice voxels 2", kIdentity, {"r.img", {5, 5, 5}, {2, 2, 2}}, "8.000000\n"},
       // A reflection has a negative scale.
-      {"reflection", {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1}, kUnitReslice,
+      {"reflection",
+       {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1},
+       kUnitReslice,
        "-1.000000\n"},
   };
   for (const Case& c : cases) {
@@ -118,7 +120,8 @@ TEST(AirRecordCopies, RefuseMissingShortAndUncreatableFiles) {
       {{"-air_l2s", "missing.air", "out.air"}, "", "air file:: No such file or directory\n"},
       {{"-air_s2l", "short.air", "out.air"}, "air file short.air is shorter than 720 bytes\n", ""},
       {{"-air_scale", "missing.air", "out.txt"}, "", "air file:: No such file or directory\n"},
-      {{"-air2matrix", "short.air", "out.txt"}, "air file short.air is shorter than 720 bytes\n",
+      {{"-air2matrix", "short.air", "out.txt"},
+       "air file short.air is shorter than 720 bytes\n",
        ""},
       {{"-air_l2s", "in.air", "no/such/dir.air"}, "ERROR: Can't open file no/such/dir.air\n", ""},
       // An output name without its input.
@@ -282,8 +285,8 @@ TEST(Lmw2Air, RecordsTheInverseOfTheWarpOnUnitGrids) {
   const std::vector<Case> cases = {
       {"-lmw2air", lmwText("EuclideanTransform 3D", std::string("1 2 3\n") + kQuarterTurn), 1, 720},
       {"-lmw2air728", lmwText("EuclideanTransform", std::string("1 2 3 ") + kQuarterTurn), 1, 728},
-      {"-lmw2air",
-       lmwText("GeneralizedProcrustesWarp", std::string("2\n1 2 3\n") + kQuarterTurn), 2, 720},
+      {"-lmw2air", lmwText("GeneralizedProcrustesWarp", std::string("2\n1 2 3\n") + kQuarterTurn),
+       2, 720},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lmw);
@@ -329,11 +332,13 @@ TEST(Lmw2Air, RefusesOtherTransformTypesAndShortFiles) {
       {lmwText("AffineWarp", std::string("1 2 3 ") + kQuarterTurn),
        "only Rigid or Gen Procrustes transforms are supported"},
       {"one\ntwo\nthree\n", "landmark-warp file in.lmw ends before its type line"},
-      {lmwText("EuclideanTransform", "1 2 3 0 -1 0 1 0"), "transform file in.lmw holds too few numbers"},
+      {lmwText("EuclideanTransform", "1 2 3 0 -1 0 1 0"),
+       "transform file in.lmw holds too few numbers"},
       {lmwText("GeneralizedProcrustesWarp", std::string("0 1 2 3 ") + kQuarterTurn),
        "landmark-warp file in.lmw has scale 0"},
       // A rotation that is not one: singular.
-      {lmwText("EuclideanTransform", "1 2 3 1 0 0 1 0 0 0 0 1"), "the transform of in.lmw is singular"},
+      {lmwText("EuclideanTransform", "1 2 3 1 0 0 1 0 0 0 0 1"),
+       "the transform of in.lmw is singular"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -357,14 +362,17 @@ TEST(LmwLogScale, WritesTheGeometricMeanScaleOfTheWarps) {
   const std::string turn = std::string(" 1 2 3 ") + kQuarterTurn;
   const std::vector<Case> cases = {
       // Each warp's matrix has scale 1/s; the mean of the logs gives back s.
-      {{lmwText("GeneralizedProcrustesWarp", "2" + turn)}, "scale 0 = 0.500000\n",
+      {{lmwText("GeneralizedProcrustesWarp", "2" + turn)},
+       "scale 0 = 0.500000\n",
        "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 2.000000\n"},
       {{lmwText("GeneralizedProcrustesWarp", "2" + turn),
         lmwText("GeneralizedProcrustesWarp", "8" + turn)},
-       "scale 0 = 0.500000\nscale 1 = 0.125000\n", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 4.000000\n"},
+       "scale 0 = 0.500000\nscale 1 = 0.125000\n",
+       "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 4.000000\n"},
       // A rigid warp has scale 1 and no scale number.
       {{lmwText("EuclideanTransform", turn), lmwText("GeneralizedProcrustesWarp", "4" + turn)},
-       "scale 0 = 1.000000\nscale 1 = 0.250000\n", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 2.000000\n"},
+       "scale 0 = 1.000000\nscale 1 = 0.250000\n",
+       "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 2.000000\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
@@ -406,8 +414,9 @@ TEST(Air2Matrix, WritesTheInverseTransformOrRefusesASingularOne) {
             "1.000000 0.000000 0.000000 0.000000 \n0.000000 1.000000 0.000000 0.000000 \n"
             "0.000000 0.000000 1.000000 0.000000 \n0.000000 0.000000 0.000000 1.000000 \n");
 
-  writeText(dir, "flat.air",
-            airRecord({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, kUnitStandard, kUnitReslice));
+  writeText(
+      dir, "flat.air",
+      airRecord({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, kUnitStandard, kUnitReslice));
   r = gyrant(dir, {"-air2matrix", "flat.air", "flat.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("the transform of flat.air is singular\n"), std::string::npos) << r.out;

@@ -43,7 +43,8 @@ inline std::vector<Tessary::Point> curvePoints(const TempDir& dir, const std::st
       continue;
     }
     Tessary::Point p;
-    if (data && std::sscanf(line.c_str(), "%lf %lf %lf", &p.x, &p.y, &p.z) == 3) points.push_back(p);
+    if (data && std::sscanf(line.c_str(), "%lf %lf %lf", &p.x, &p.y, &p.z) == 3)
+      points.push_back(p);
   }
   return points;
 }

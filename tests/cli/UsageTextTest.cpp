@@ -27,9 +27,9 @@
 
 namespace {
 
+using gyrant_test::runProgram;
 using gyrant_test::RunResult;
 using gyrant_test::TempDir;
-using gyrant_test::runProgram;
 
 const std::string kGoldenPath = std::string(TEST_DATA_DIR) + "/cli/usage_texts.golden";
 
@@ -79,8 +79,9 @@ std::vector<int> shortCounts(const gyrant::CommandSpec& command) {
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   std::vector<int> counts;
   for (int argc : candidates) {
-    const bool fails = std::any_of(command.checks.begin(), command.checks.end(),
-                                   [argc](const gyrant::CountCheck& c) { return countFails(c, argc); });
+    const bool fails =
+        std::any_of(command.checks.begin(), command.checks.end(),
+                    [argc](const gyrant::CountCheck& c) { return countFails(c, argc); });
     if (argc >= 2 && fails) counts.push_back(argc);
   }
   return counts;

@@ -23,12 +23,12 @@ void writeAffineImage(const TempDir& dir) {
 
 // Vertices listed out of id order; the output follows ascending ids.
 const char* const kPoints =
-    "Vertex 9 1.6 1 1\n"      // beyond the box in x
+    "Vertex 9 1.6 1 1\n"  // beyond the box in x
     "Vertex 2 0.25 0.5 1\n"
-    "Vertex 5 1.5 2 8\n"      // the far corner
+    "Vertex 5 1.5 2 8\n"  // the far corner
     "Vertex 1 0 0 0\n"
     "Vertex 7 0.7 1.3 3.3\n"
-    "Vertex 8 1 1 -0.5\n"     // below the box in z
+    "Vertex 8 1 1 -0.5\n"  // below the box in z
     "Face 1 9 2 5\n"
     "Face 2 1 7 8\n";
 
@@ -42,8 +42,8 @@ TEST(VolSurfInterp, SamplesTheImageAtEachVertexInIdOrder) {
             std::string::npos)
       << r.out;
   const std::vector<float> got = readFloats(dir, "out.raw");
-  const std::vector<double> want = {affine(0, 0, 0),       affine(0.25, 0.5, 1), affine(1.5, 2, 8),
-                                    affine(0.7, 1.3, 3.3), 0.0,                  0.0};
+  const std::vector<double> want = {
+      affine(0, 0, 0), affine(0.25, 0.5, 1), affine(1.5, 2, 8), affine(0.7, 1.3, 3.3), 0.0, 0.0};
   ASSERT_EQ(got.size(), want.size()) << r.out;
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-5) << i;
 }
@@ -58,8 +58,10 @@ TEST(VolSurfInterp, RefusesMissingInputsAndOutputs) {
       // The output name is missing: nothing is read.
       {{"-vol_surf_interp", "mesh.m", "image.img"}, "", "-vol_surf_interp: too few arguments\n"},
       {{"-vol_surf_interp", "mesh.m", "image.img", "no/such/out.raw"},
-       "can't open file no/such/out.raw\n", ""},
-      {{"-vol_surf_interp", "missing.m", "image.img", "out.raw"}, "",
+       "can't open file no/such/out.raw\n",
+       ""},
+      {{"-vol_surf_interp", "missing.m", "image.img", "out.raw"},
+       "",
        "Error is opening file missing.m\n"},
   };
   for (const Case& c : cases) {

@@ -62,9 +62,9 @@ TEST(VolumeCommand, RefusesWhatItCannotUse) {
   expectRefusedWithLastLine(writeInputs, {"-volume", "empty.m", "2", "vol.txt"},
                             "empty.m holds no faces");
   for (const char* ratio : {"0", "-3"})
-    expectRefusedWithLastLine(writeInputs, {"-volume", "box.m", ratio, "vol.txt"},
-                              std::string("cannot fit a voxel grid to box.m with edge ratio ") +
-                                  ratio);
+    expectRefusedWithLastLine(
+        writeInputs, {"-volume", "box.m", ratio, "vol.txt"},
+        std::string("cannot fit a voxel grid to box.m with edge ratio ") + ratio);
   expectRefusedWithLastLine(writeInputs, {"-volume", "box.m", "2", "no/such/vol.txt"},
                             "can't open file no/such/vol.txt");
   // The output name is missing: nothing is read.

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -23,7 +22,8 @@ using support::readFile;
 using support::tempPath;
 using support::writeFile;
 
-inline void writeRecords(const std::string& path, const std::vector<float>& values, std::size_t extra = 0) {
+inline void writeRecords(const std::string& path, const std::vector<float>& values,
+                         std::size_t extra = 0) {
   std::string bytes(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
   bytes.append(extra, '\0');
   writeFile(path, bytes);

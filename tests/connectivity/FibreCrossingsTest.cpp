@@ -7,10 +7,10 @@
 
 #include "ConnectivityFixtures.h"
 #include "connectivity/CC.h"
-#include "support/Snapshots.h"
 #include "core/DenseArrays.h"
 #include "curves/ucfmesh.h"
 #include "mesh/Solid.h"
+#include "support/Snapshots.h"
 #include "volume/Grid3D.h"
 #include "volume/Volume.h"
 
@@ -85,7 +85,8 @@ struct TwoBalls {
 
 std::vector<Point> line(Point from, Point to, int n) {
   std::vector<Point> pts;
-  for (int i = 0; i < n; ++i) pts.push_back(from + (to - from) * (static_cast<double>(i) / (n - 1)));
+  for (int i = 0; i < n; ++i)
+    pts.push_back(from + (to - from) * (static_cast<double>(i) / (n - 1)));
   return pts;
 }
 
@@ -94,7 +95,8 @@ Point sphereHit(const Point& c, double y0, double z0, double sign) {
   return Point(c.x + sign * std::sqrt(1 - y0 * y0 - z0 * z0), y0, z0);
 }
 
-void expectOnFace(const Tessary::Solid& mesh, int faceId, const Point& barry, const Point& expected) {
+void expectOnFace(const Tessary::Solid& mesh, int faceId, const Point& barry,
+                  const Point& expected) {
   const Tessary::Face* f = mesh.idFace(faceId);
   ASSERT_NE(f, nullptr);
   for (int i = 0; i < 3; ++i) EXPECT_GE(barry[i], -1e-6);
@@ -176,8 +178,9 @@ TEST(FibreCrossings, InterpolateMinReadsTheEightVoxelsAround) {
   EXPECT_EQ(s.cc->interpolate_min(0, inside, false), lo);
   EXPECT_EQ(s.cc->interpolate_min(0, inside, true), hi);
   EXPECT_DOUBLE_EQ(s.cc->interpolate_min(1, Point(-1.5, 0, 0), true), -1e10 * kStep);
-  EXPECT_EXIT_PRINTING(s.cc->interpolate_min(2, node, true), 1,
-                       "invalid mesh index in CC::interpolate_min\ncurrently allowed values: 0,1\n");
+  EXPECT_EXIT_PRINTING(
+      s.cc->interpolate_min(2, node, true), 1,
+      "invalid mesh index in CC::interpolate_min\ncurrently allowed values: 0,1\n");
 }
 
 TEST(FibreCrossings, CheckIntersectionTakesTheCrossingNearestTheSecondPoint) {

@@ -12,7 +12,9 @@ using Tessary::CC;
 
 namespace {
 
-double sineOf(int id) { return std::sin(Tessary::Solid::point_on_sphere((id - 1) % CC::kHemi, 64).theta()); }
+double sineOf(int id) {
+  return std::sin(Tessary::Solid::point_on_sphere((id - 1) % CC::kHemi, 64).theta());
+}
 
 // A kernel read from a text file, its reader's progress swallowed.
 void readText(CC& cc, const std::string& text) {
@@ -24,7 +26,12 @@ void readText(CC& cc, const std::string& text) {
 struct Outputs {
   std::vector<float> binR, binL, wR, wL, cR, cL;
   Outputs()
-      : binR(CC::kHemi), binL(CC::kHemi), wR(CC::kHemi), wL(CC::kHemi), cR(CC::kHemi), cL(CC::kHemi) {}
+      : binR(CC::kHemi),
+        binL(CC::kHemi),
+        wR(CC::kHemi),
+        wL(CC::kHemi),
+        cR(CC::kHemi),
+        cL(CC::kHemi) {}
 };
 
 void measures(CC& cc, Outputs& o, double scale) {
@@ -50,7 +57,8 @@ TEST(Connectedness, StrengthsWeighTheOtherEndBySine) {
   std::vector<float> R(CC::kHemi), L(CC::kHemi);
   testing::internal::CaptureStdout();
   cc.compute_connectedness(R.data(), L.data(), 1.0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "in compute connectedness\nthru compute connectedness\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "in compute connectedness\nthru compute connectedness\n");
   EXPECT_FLOAT_EQ(R[0], static_cast<float>(2 * sineOf(200)));
   EXPECT_FLOAT_EQ(R[199], static_cast<float>(2 * sineOf(1)));
   EXPECT_EQ(sum(R), std::fabs(R[0]) + std::fabs(R[199]));
@@ -181,7 +189,8 @@ std::vector<float> bump(int at, float sign) {
 
 TEST(MatchEigennetworks, EigenvalueRatioDecidesWhichPairsAreCompared) {
   conn::Meshes m;
-  std::vector<float> a = bump(100, 1), b = bump(100, 1), filler1(CC::kIds, 0.0f), filler2(CC::kIds, 0.0f);
+  std::vector<float> a = bump(100, 1), b = bump(100, 1), filler1(CC::kIds, 0.0f),
+                     filler2(CC::kIds, 0.0f);
   filler1[5000] = 1;
   filler2[9000] = 1;
   float* set1[2] = {a.data(), filler1.data()};
@@ -217,9 +226,10 @@ TEST(MatchEigennetworks, OppositeSignsMatchAsAnInversionWithANegativeWeight) {
   EXPECT_NE(log.find("inversion\n"), std::string::npos);
   EXPECT_NE(log.find("total matches 1\n"), std::string::npos);
 
-  const std::string r1 = conn::tempPath("r1"), l1f = conn::tempPath("l1"), r2 = conn::tempPath("r2"),
-                    l2f = conn::tempPath("l2"), o[4] = {conn::tempPath("o1"), conn::tempPath("o2"),
-                                                        conn::tempPath("o3"), conn::tempPath("o4")},
+  const std::string r1 = conn::tempPath("r1"), l1f = conn::tempPath("l1"),
+                    r2 = conn::tempPath("r2"), l2f = conn::tempPath("l2"),
+                    o[4] = {conn::tempPath("o1"), conn::tempPath("o2"), conn::tempPath("o3"),
+                            conn::tempPath("o4")},
                     w = conn::tempPath("w"), lam1 = conn::tempPath("lam1");
   conn::writeFile(r1, "a_r\nc_r\n");
   conn::writeFile(l1f, "a_l\nc_l\n");
@@ -227,8 +237,8 @@ TEST(MatchEigennetworks, OppositeSignsMatchAsAnInversionWithANegativeWeight) {
   conn::writeFile(l2f, "b_l\nd_l\n");
   cc.m_save_lambda1 = true;
   cc.m_lambda1_file = lam1.c_str();
-  cc.write_matched_networks(r1.c_str(), l1f.c_str(), r2.c_str(), l2f.c_str(), o[0].c_str(), o[1].c_str(),
-                            o[2].c_str(), o[3].c_str(), w.c_str());
+  cc.write_matched_networks(r1.c_str(), l1f.c_str(), r2.c_str(), l2f.c_str(), o[0].c_str(),
+                            o[1].c_str(), o[2].c_str(), o[3].c_str(), w.c_str());
   EXPECT_EQ(conn::readFile(o[0]), "a_r\n");
   EXPECT_EQ(conn::readFile(o[1]), "a_l\n");
   EXPECT_EQ(conn::readFile(o[2]), "b_r\n");

@@ -42,7 +42,9 @@ TEST(RadialProfile, FallsFromItsCentreAndWeighsTheWholeSphere) {
   const std::string log = testing::internal::GetCapturedStdout();
   // The quadrature weights add up to the sphere's area.
   double area = 0;
-  ASSERT_EQ(std::sscanf(log.substr(log.find("norm, total area = ")).c_str(), "norm, total area = %*f %lf", &area), 1);
+  ASSERT_EQ(std::sscanf(log.substr(log.find("norm, total area = ")).c_str(),
+                        "norm, total area = %*f %lf", &area),
+            1);
   EXPECT_NEAR(area, 4 * M_PI, 1e-3);
   EXPECT_GT(norm, 0);
   EXPECT_GT(P[0], 0);
@@ -83,8 +85,10 @@ TEST(AutoKernel2, MirrorsEveryPairScalesWithTheFibreCountAndAddsToEntriesRead) {
     if (k.first > CC::kHemi) continue;
     bool found = false;
     const float twin = a.lookup(k.first + CC::kHemi, k.second + CC::kHemi, &found);
-    if (!found) ++noTwin;
-    else if (twin != w) ++twinDiffers;
+    if (!found)
+      ++noTwin;
+    else if (twin != w)
+      ++twinDiffers;
   }
   EXPECT_EQ(across, 0);
   EXPECT_EQ(noTwin, 0);
@@ -130,7 +134,8 @@ TEST(ComputeKernel2, LinksTheNeighbourhoodsOfTheTwoEndsSymmetrically) {
   const Point q = S.idFace(faceId)->set_barrycentric_coords(w);
   int nearest = 0;
   for (int i = 1; i < CC::kHemi; ++i)
-    if (Tessary::Solid::point_on_sphere(i, CC::kBw) * q > Tessary::Solid::point_on_sphere(nearest, CC::kBw) * q)
+    if (Tessary::Solid::point_on_sphere(i, CC::kBw) * q >
+        Tessary::Solid::point_on_sphere(nearest, CC::kBw) * q)
       nearest = i;
   std::pair<int, int> best{0, 0};
   float bestW = 0;

@@ -193,8 +193,8 @@ TEST(AVLTest, RandomMixMatchesReference) {
       Item probe{key(rng), 0};
       int before = t.count;
       t.remove(&probe);
-      auto same = std::find_if(live.begin(), live.end(),
-                               [&](Item* p) { return p->id == probe.id; });
+      auto same =
+          std::find_if(live.begin(), live.end(), [&](Item* p) { return p->id == probe.id; });
       if (same == live.end()) {
         EXPECT_EQ(t.count, before);
       } else {

@@ -19,7 +19,8 @@ class ArrayFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string("arrayfiles_") + info->name() + "_" + std::to_string(getpid()));
+    dir_ = fs::path(::testing::TempDir()) /
+           (std::string("arrayfiles_") + info->name() + "_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -48,12 +49,12 @@ class ArrayFilesTest : public ::testing::Test {
 };
 
 // The routines report on standard output; death tests match standard error.
-#define EXPECT_RUN_ENDS(statement, message)                                   \
-  EXPECT_EXIT(                                                                \
-      {                                                                       \
-        dup2(fileno(stderr), fileno(stdout));                                 \
-        statement;                                                            \
-      },                                                                      \
+#define EXPECT_RUN_ENDS(statement, message)   \
+  EXPECT_EXIT(                                \
+      {                                       \
+        dup2(fileno(stderr), fileno(stdout)); \
+        statement;                            \
+      },                                      \
       ::testing::ExitedWithCode(1), message)
 
 std::vector<float> values(const float* a, int n) { return std::vector<float>(a, a + n); }
@@ -106,11 +107,11 @@ TEST_F(ArrayFilesTest, ReadArrayListEntriesAndCounts) {
 }
 
 TEST_F(ArrayFilesTest, ReadArrayDoubleListInStep) {
-  const std::string l1 = writeText("l1.txt", writeFloats("p.raw", {1, 2}) + "\n" +
-                                                 writeFloats("q.raw", {5, 6, 7}) + "\n");
-  const std::string l2 = writeText("l2.txt", writeFloats("r.raw", {10, 11, 12}) + "\n" +
-                                                 writeFloats("s.raw", {13, 14}) + "\n" +
-                                                 path("unused.raw") + "\n");
+  const std::string l1 = writeText(
+      "l1.txt", writeFloats("p.raw", {1, 2}) + "\n" + writeFloats("q.raw", {5, 6, 7}) + "\n");
+  const std::string l2 =
+      writeText("l2.txt", writeFloats("r.raw", {10, 11, 12}) + "\n" +
+                              writeFloats("s.raw", {13, 14}) + "\n" + path("unused.raw") + "\n");
   int n = -1;
   float** arrays = read_array_double_list(l1.c_str(), l2.c_str(), n, 0);
   ASSERT_EQ(n, 2);
@@ -163,8 +164,7 @@ TEST_F(ArrayFilesTest, FailuresNameTheFileAndEndTheRun) {
 
   EXPECT_RUN_ENDS(read_array_list(missingList.c_str(), n, 0), "can't open " + missingList);
   const std::string withMissing = writeText("withmissing.txt", good + "\n" + missing + "\n");
-  EXPECT_RUN_ENDS(read_array_list(withMissing.c_str(), n, 0),
-                  "can't open array file " + missing);
+  EXPECT_RUN_ENDS(read_array_list(withMissing.c_str(), n, 0), "can't open array file " + missing);
   const std::string withEmptyLine = writeText("withempty.txt", good + "\n\n" + good + "\n");
   EXPECT_RUN_ENDS(read_array_list(withEmptyLine.c_str(), n, 0), "can't open array file \n");
   // A later file shorter than the first: never uninitialised values.

@@ -27,7 +27,7 @@ TEST(BarryTest, UnitTriangleCases) {
       {Point(0.25, 0.25, 7), 0.5, 0.25, 0.25},  // off the plane: projection
       {Point(0, 0, 0), 1, 0, 0},
       {Point(0, 1, 0), 0, 0, 1},
-      {Point(1, 1, 0), -1, 1, 1},  // outside, still summing to 1
+      {Point(1, 1, 0), -1, 1, 1},         // outside, still summing to 1
       {Point(0.5, 0.5, 0), 0, 0.5, 0.5},  // on the border
   };
   for (auto& c : cases) {

@@ -21,7 +21,8 @@ using Bytes = std::vector<unsigned char>;
 
 void writeBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes readBytes(const std::string& path) {
@@ -37,7 +38,8 @@ void put32(Bytes& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 255;
 }
 std::uint32_t get32(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 // A BMP file with a 40-byte info header, `palette` entries (BGRA) and the
@@ -93,10 +95,8 @@ TEST(BitMapWrite, FileSizesAndHeaderFields) {
     std::size_t size;
   };
   const Case cases[] = {
-      {3, 2, false, false, 1078 + 2 * 4},
-      {3, 2, true, true, 54 + 2 * 12},
-      {5, 2, true, true, 54 + 2 * 16},
-      {4, 3, true, false, 1078 + 3 * 4},
+      {3, 2, false, false, 1078 + 2 * 4}, {3, 2, true, true, 54 + 2 * 12},
+      {5, 2, true, true, 54 + 2 * 16},    {4, 3, true, false, 1078 + 3 * 4},
       {1, 1, false, true, 54 + 4},
   };
   for (const Case& c : cases) {
@@ -235,8 +235,8 @@ TEST(BitMapRead, CoreHeaderDecodesPaletteToGrey) {
   put16(b, 24, 8);
   put32(b, 10, 26 + 3 * 256);
   for (int i = 0; i < 256; ++i) {
-    b.push_back(0);  // blue
-    b.push_back(0);  // green
+    b.push_back(0);                              // blue
+    b.push_back(0);                              // green
     b.push_back(static_cast<unsigned char>(i));  // red
   }
   b.insert(b.end(), {255, 100, 0, 0});
@@ -264,9 +264,15 @@ TEST(BitMapRead, Rle8Decoding) {
       {"run longer than the row ends decoding", 3, 2, {4, 7, 2, 9}, {0, 0, 0, 0, 0, 0}},
       {"end of line after a full row does not skip", 3, 2, {3, 4, 0, 0, 3, 6}, {6, 6, 6, 4, 4, 4}},
       {"end of line after a partial row", 3, 2, {1, 4, 0, 0, 3, 6}, {6, 6, 6, 4, 200, 200}},
-      {"absolute run with padding", 3, 2, {0, 3, 7, 8, 9, 0, 0, 0, 1, 3, 0, 1},
+      {"absolute run with padding",
+       3,
+       2,
+       {0, 3, 7, 8, 9, 0, 0, 0, 1, 3, 0, 1},
        {3, 200, 200, 7, 8, 9}},
-      {"delta skips with index 0", 3, 3, {1, 4, 0, 2, 1, 1, 1, 5, 0, 1},
+      {"delta skips with index 0",
+       3,
+       3,
+       {1, 4, 0, 2, 1, 1, 1, 5, 0, 1},
        {200, 200, 200, 200, 200, 5, 4, 200, 200}},
       {"delta past the image ends decoding", 2, 2, {1, 4, 0, 2, 0, 5, 1, 9}, {0, 0, 4, 0}},
       {"stream cut short", 3, 2, {3, 4, 2}, {0, 0, 0, 4, 4, 4}},
@@ -294,12 +300,20 @@ TEST(BitMapRead, Rle4Decoding) {
   };
   const Case cases[] = {
       {"runs alternate the nibbles", 3, 1, {3, 0x12, 0, 1}, {10, 20, 10}},
-      {"end of line at the row end moves up one row", 2, 3, {2, 0x33, 0, 0, 2, 0x44, 0, 1},
+      {"end of line at the row end moves up one row",
+       2,
+       3,
+       {2, 0x33, 0, 0, 2, 0x44, 0, 1},
        {200, 200, 40, 40, 30, 30}},
       {"a run never wraps to the next row", 2, 2, {2, 0x11, 1, 0x22, 0, 1}, {0, 0, 10, 10}},
-      {"absolute run of 3 nibbles takes 2 bytes", 3, 2, {0, 3, 0x56, 0x70, 0, 0, 1, 0x10, 0, 1},
+      {"absolute run of 3 nibbles takes 2 bytes",
+       3,
+       2,
+       {0, 3, 0x56, 0x70, 0, 0, 1, 0x10, 0, 1},
        {10, 200, 200, 50, 60, 70}},
-      {"absolute run of 5 nibbles takes 4 bytes", 5, 2,
+      {"absolute run of 5 nibbles takes 4 bytes",
+       5,
+       2,
        {0, 5, 0x12, 0x34, 0x50, 0x00, 0, 0, 1, 0x20, 0, 1},
        {20, 200, 200, 200, 200, 10, 20, 30, 40, 50}},
       {"absolute run past the row ends decoding", 2, 1, {0, 3, 0x12, 0x30}, {0, 0}},
@@ -354,7 +368,8 @@ TEST(BitMapRead, MalformedFilesLeaveNoImage) {
   }
   // Palettes: more entries than 256 or than 2^bpp, or beyond the file.
   cases.push_back({"palette of 300", infoBmp(2, 2, 8, 0, greyPalette(4), Bytes(8, 0), 300)});
-  cases.push_back({"palette of 17 at 4 bits", infoBmp(2, 2, 4, 0, greyPalette(16), Bytes(8, 0), 17)});
+  cases.push_back(
+      {"palette of 17 at 4 bits", infoBmp(2, 2, 4, 0, greyPalette(16), Bytes(8, 0), 17)});
   {
     Bytes b = infoBmp(2, 2, 8, 0, {}, {}, 256);
     cases.push_back({"palette past the end", b});
@@ -530,15 +545,15 @@ TEST(BitMapSample, Interpolate) {
     double u, v, expected;
   };
   const Case cases[] = {
-      {0.5, 0.5, 50},        // centre pixel
-      {0.0, 0.0, 10},        // first pixel
-      {1.0, 0.5, 60},        // right end of the middle row
-      {1.0, 1.0, 90},        // last pixel
-      {0.25, 0.0, 15},       // half way between columns 0 and 1
-      {0.25, 0.25, 30},      // bilinear: (10 + 20 + 40 + 50) / 4
-      {0.75, 0.5, 55},       // between 50 and 60
-      {1.0001, 0.5, 0},      // outside
-      {0.5, -0.01, 0},       // outside
+      {0.5, 0.5, 50},    // centre pixel
+      {0.0, 0.0, 10},    // first pixel
+      {1.0, 0.5, 60},    // right end of the middle row
+      {1.0, 1.0, 90},    // last pixel
+      {0.25, 0.0, 15},   // half way between columns 0 and 1
+      {0.25, 0.25, 30},  // bilinear: (10 + 20 + 40 + 50) / 4
+      {0.75, 0.5, 55},   // between 50 and 60
+      {1.0001, 0.5, 0},  // outside
+      {0.5, -0.01, 0},   // outside
   };
   for (const Case& c : cases) {
     const Tessary::Point p = image.interpolate(c.u, c.v);

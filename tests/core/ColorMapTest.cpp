@@ -1,10 +1,10 @@
-#include "core/ColorMap.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <vector>
+
+#include "core/ColorMap.h"
 
 namespace {
 
@@ -21,9 +21,8 @@ TEST(ColorMapTest, HotRamp) {
     double x, r, g, b;
   };
   const Case cases[] = {
-      {0, 0.25, 0, 0},          {0.5, 0.625, 0, 0},       {0.6, 0.7, 0.3, 0},
-      {0.75, 0.8125, 0.75, 0},  {0.9, 0.925, 0.925, 0.6}, {1, 1, 1, 1},
-      {-0.1, 0.4, 0.4, 0.4},    {1.01, 1, 1, 1},
+      {0, 0.25, 0, 0},          {0.5, 0.625, 0, 0}, {0.6, 0.7, 0.3, 0},    {0.75, 0.8125, 0.75, 0},
+      {0.9, 0.925, 0.925, 0.6}, {1, 1, 1, 1},       {-0.1, 0.4, 0.4, 0.4}, {1.01, 1, 1, 1},
   };
   for (const Case& c : cases) expectColour(hot(c.x), c.r, c.g, c.b, std::to_string(c.x).c_str());
 }
@@ -48,8 +47,12 @@ TEST(ColorMapTest, ColorHot) {
     double r, g, b;
   };
   const Case cases[] = {
-      {0.5, 0, 1, false, 0, 1, 0}, {0, 0, 1, false, 1, 0, 0},   {1, 0, 1, false, 0, 0, 1},
-      {2, 0, 1, false, 0, 0, 1},   {2, 0, 1, true, 1, 0, 0},    {-1, 0, 1, false, 1, 0, 0},
+      {0.5, 0, 1, false, 0, 1, 0},
+      {0, 0, 1, false, 1, 0, 0},
+      {1, 0, 1, false, 0, 0, 1},
+      {2, 0, 1, false, 0, 0, 1},
+      {2, 0, 1, true, 1, 0, 0},
+      {-1, 0, 1, false, 1, 0, 0},
       {0.25, 0, 1, true, 0, 0.5, 0.5},
       // v is not shifted by low: 2 lies past the range 1 of [5, 6].
       {2, 5, 6, false, 0, 0, 1},
@@ -71,8 +74,13 @@ TEST(ColorMapTest, Median) {
     double median;
   };
   const Case cases[] = {
-      {{3, 1, 2}, 2}, {{4, 1, 3, 2}, 2.5}, {{5, 5, 1}, 5}, {{7}, 7},
-      {{2, 2, 2, 2}, 2}, {{1, 9, 9, 3, 3, 3}, 3}, {{-1, -5, 10, 0.5, 0.5}, 0.5},
+      {{3, 1, 2}, 2},
+      {{4, 1, 3, 2}, 2.5},
+      {{5, 5, 1}, 5},
+      {{7}, 7},
+      {{2, 2, 2, 2}, 2},
+      {{1, 9, 9, 3, 3, 3}, 3},
+      {{-1, -5, 10, 0.5, 0.5}, 0.5},
   };
   for (const Case& c : cases) {
     std::vector<double> v = c.values;

@@ -62,7 +62,8 @@ TEST(Contour, ThinningKeepsCurveEndsOnlyWhenAsked) {
 
   auto square = image9(filled);
   square->corrosion(true);
-  EXPECT_EQ(values(*square), values(*image9([](int x, int y) { return x == 6 && y >= 2 && y <= 6; })));
+  EXPECT_EQ(values(*square),
+            values(*image9([](int x, int y) { return x == 6 && y >= 2 && y <= 6; })));
   square = image9(filled);
   square->corrosion(false);
   EXPECT_EQ(values(*square), values(*image9([](int, int) { return false; })));
@@ -94,7 +95,8 @@ TEST(Contour, ClassifyOnSmallPatterns) {
   auto middle = image9([](int x, int y) { return y == 4 && x >= 3 && x <= 5; });
   EXPECT_FALSE(middle->classify(4, 4, false));
   // An L corner with its inner diagonal white: removable.
-  auto corner = image9([](int x, int y) { return (x == 4 && y == 3) || (x == 5 && y == 4) || (x == 4 && y == 4); });
+  auto corner = image9(
+      [](int x, int y) { return (x == 4 && y == 3) || (x == 5 && y == 4) || (x == 4 && y == 4); });
   EXPECT_TRUE(corner->classify(4, 4, false));
 }
 
@@ -104,9 +106,8 @@ TEST(Contour, ElutionSpreadsOneRingPerPass) {
   image->elution(0);
   EXPECT_EQ(values(*image), values(*image9(dot)));
   image->elution(1);
-  EXPECT_EQ(values(*image), values(*image9([](int x, int y) {
-              return x >= 3 && x <= 5 && y >= 3 && y <= 5;
-            })));
+  EXPECT_EQ(values(*image),
+            values(*image9([](int x, int y) { return x >= 3 && x <= 5 && y >= 3 && y <= 5; })));
   image = image9(dot, true);
   image->elution(2);
   for (int y = 0; y < 9; ++y)
@@ -215,7 +216,8 @@ TEST(Contour, CurveTrace) {
   EXPECT_EQ(west->m_endy, 4);
 
   // A branch point ends the trace: a T with its stem on column 4.
-  auto tee = image9([](int x, int y) { return (y == 2 && x >= 2 && x <= 6) || (x == 4 && y >= 2 && y <= 6); });
+  auto tee = image9(
+      [](int x, int y) { return (y == 2 && x >= 2 && x <= 6) || (x == 4 && y >= 2 && y <= 6); });
   std::unique_ptr<Chain> up(tee->trace(4, 5, 2));
   EXPECT_EQ(codes(*up), (std::vector<int>{2, 2, 2}));
   EXPECT_EQ(up->m_endy, 3);
@@ -242,8 +244,8 @@ TEST(Contour, WindingTestIsIndependentOfOrientation) {
     bool inside;
   };
   const Case cases[] = {
-      {4, 4, true}, {3, 3, true}, {5, 5, true},   // enclosed
-      {2, 2, true}, {6, 4, true},                 // on the chain
+      {4, 4, true},  {3, 3, true},  {5, 5, true},  // enclosed
+      {2, 2, true},  {6, 4, true},                 // on the chain
       {0, 0, false}, {7, 4, false}, {4, 8, false}, {1, 1, false},
   };
   for (const Case& c : cases) {

@@ -16,8 +16,8 @@ TEST(ContractDeathTest, ViolationAbortsWithConditionEvenInRelease) {
 }
 
 TEST(RunEndDeathTest, FailRunPrintsAndExitsWithStatus) {
-  EXPECT_EXIT(Tessary::failRun(3, stderr, "can't open %s\n", "x.raw"),
-              ::testing::ExitedWithCode(3), "can't open x.raw");
+  EXPECT_EXIT(Tessary::failRun(3, stderr, "can't open %s\n", "x.raw"), ::testing::ExitedWithCode(3),
+              "can't open x.raw");
 }
 
 }  // namespace

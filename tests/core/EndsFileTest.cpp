@@ -13,9 +13,8 @@
 
 namespace {
 
-
-using support::tempPath;
 using support::readFile;
+using support::tempPath;
 
 TEST(EndsFile, RoundTripToSixDecimals) {
   const std::string path = tempPath("ends.txt");

@@ -1,11 +1,10 @@
-#include "core/Matrix4x4.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <stdexcept>
 
+#include "core/Matrix4x4.h"
 #include "support/Snapshots.h"
 
 namespace {
@@ -54,7 +53,8 @@ TEST(Matrix4x4Test, AxisRotationsMapAxes) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(r[i], c.to[i], 1e-6f) << c.axis;
   }
   expectMatrix(Matrix4x4("dz", 0),
-               Matrix4x4(Vector4(0, -1, 0, 0), Vector4(1, 0, 0, 0), Vector4(0, 0, 0, 0), Vector4(0, 0, 0, 1)),
+               Matrix4x4(Vector4(0, -1, 0, 0), Vector4(1, 0, 0, 0), Vector4(0, 0, 0, 0),
+                         Vector4(0, 0, 0, 1)),
                0);
 }
 
@@ -102,8 +102,9 @@ TEST(Matrix4x4Test, ConstructionAndEntrywiseOperations) {
 
   testing::internal::CaptureStdout();
   identity().output();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Matrix4x4 {\nVector4: 1 0 0 0\nVector4: 0 1 0 0\nVector4: 0 0 1 0\nVector4: 0 0 0 1\n}\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStdout(),
+      "Matrix4x4 {\nVector4: 1 0 0 0\nVector4: 0 1 0 0\nVector4: 0 0 1 0\nVector4: 0 0 0 1\n}\n");
 }
 
 TEST(Matrix4x4Test, ProductsAndTransposes) {
@@ -142,7 +143,8 @@ TEST(Matrix4x4Test, ProductsAndTransposes) {
 
 TEST(Matrix4x4Test, InverseTimesMatrixIsIdentity) {
   // Column 0 is (0, 0, 2, 0): rows 0 and 2 must be exchanged.
-  const Matrix4x4 exchange(Vector4(0, 1, 0, 0), Vector4(0, 0, 1, 0), Vector4(2, 0, 0, 0), Vector4(0, 0, 0, 1));
+  const Matrix4x4 exchange(Vector4(0, 1, 0, 0), Vector4(0, 0, 1, 0), Vector4(2, 0, 0, 0),
+                           Vector4(0, 0, 0, 1));
   const Matrix4x4 cases[] = {exchange, randomMatrix(7), randomMatrix(8), Matrix4x4("y", 0.4)};
   for (const Matrix4x4& a : cases) {
     Matrix4x4 inv;

@@ -1,5 +1,3 @@
-#include "core/Matrix.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,8 @@
 #include <memory>
 #include <random>
 #include <vector>
+
+#include "core/Matrix.h"
 
 namespace {
 
@@ -304,7 +304,8 @@ TEST(MatrixTest, SquareRootFactor) {
 TEST(MatrixTest, SquareRootOfSingularSemiDefiniteMatrices) {
   // Rank-one a a^T: the zero eigenvalue comes out of Jacobi as a rounding
   // error of either sign, and must give a zero root, not NaN.
-  const double vectors[][3] = {{1, 3, 0}, {2, 6, 0}, {3, 1, 0}, {0.1, 0.3, 0}, {1, 2, 3}, {1, 1, 1}};
+  const double vectors[][3] = {{1, 3, 0},     {2, 6, 0}, {3, 1, 0},
+                               {0.1, 0.3, 0}, {1, 2, 3}, {1, 1, 1}};
   for (const auto& v : vectors) {
     const int n = v[2] == 0 ? 2 : 3;
     Matrix a(n, n);
@@ -313,7 +314,8 @@ TEST(MatrixTest, SquareRootOfSingularSemiDefiniteMatrices) {
     std::unique_ptr<Matrix> b(a.square_root());
     ASSERT_NE(b, nullptr) << v[0] << " " << v[1];
     for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) ASSERT_TRUE(std::isfinite(b->m_data[i][j])) << v[0] << " " << v[1];
+      for (int j = 0; j < n; ++j)
+        ASSERT_TRUE(std::isfinite(b->m_data[i][j])) << v[0] << " " << v[1];
     std::unique_ptr<Matrix> bt(b->transpose());
     std::unique_ptr<Matrix> bbt(*b * *bt);
     expectNear(*bbt, a, 1e-6);

@@ -1,10 +1,10 @@
-#include "core/Num_compute.h"
-
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <random>
+
+#include "core/Num_compute.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 // held output leaves the target as it was and no temporary file behind.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -142,7 +141,8 @@ TEST_F(OutputFileTest, StreamWritesEverythingPastItsBuffer) {
   OutputStream out("big.txt");
   for (int i = 0; i < 50000; ++i) {
     out << i << ' ' << 0.5 * i << '\n';
-    expected += std::to_string(i) + ' ' + (i % 2 ? std::to_string(i / 2) + ".5" : std::to_string(i / 2)) + '\n';
+    expected += std::to_string(i) + ' ' +
+                (i % 2 ? std::to_string(i / 2) + ".5" : std::to_string(i / 2)) + '\n';
   }
   const std::string block(200000, 'b');
   out << block;
@@ -157,7 +157,8 @@ TEST_F(OutputFileTest, OpenFailsAsFopenWould) {
     const char* path;
     int error;
   };
-  for (const Case& c : {Case{"nodir/x.raw", ENOENT}, Case{"folder", EISDIR}, Case{"folder/", EISDIR}}) {
+  for (const Case& c :
+       {Case{"nodir/x.raw", ENOENT}, Case{"folder", EISDIR}, Case{"folder/", EISDIR}}) {
     OutputFile out;
     errno = 0;
     EXPECT_FALSE(out.open(c.path)) << c.path;

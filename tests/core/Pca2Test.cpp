@@ -1,5 +1,3 @@
-#include "core/pca2.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pca2.h"
 #include "support/Snapshots.h"
 
 namespace {
@@ -262,8 +261,10 @@ TEST(Pca2Test, CorrelationAnalysisProjectsOntoOrthogonalAxes) {
   testing::internal::CaptureStdout();
   pca2::pca(data.a, n, m);
   const std::string text = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(text.rfind("No. of rows: 30, no. of columns: 4.\nAnalysis of correlations chosen.\n", 0), 0u);
-  EXPECT_NE(text.find("\nProjections of column-points on first 3 prin. comps.:\n"), std::string::npos);
+  EXPECT_EQ(
+      text.rfind("No. of rows: 30, no. of columns: 4.\nAnalysis of correlations chosen.\n", 0), 0u);
+  EXPECT_NE(text.find("\nProjections of column-points on first 3 prin. comps.:\n"),
+            std::string::npos);
   for (int k1 = 1; k1 <= m; ++k1)
     for (int k2 = k1 + 1; k2 <= m; ++k2) {
       double s = 0;

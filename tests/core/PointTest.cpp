@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-
-#include <unistd.h>
 
 #include "core/Point.h"
 
@@ -104,9 +103,9 @@ TEST(PointTest, SphericalAngles) {
     Point p;
     double phi, theta;
   } cases[] = {
-      {Point(1, 0, 0), 0, kPi / 2},        {Point(-1, 0, 0), kPi, kPi / 2},
+      {Point(1, 0, 0), 0, kPi / 2},          {Point(-1, 0, 0), kPi, kPi / 2},
       {Point(0, -1, 0), 1.5 * kPi, kPi / 2}, {Point(0, 0, -5), 0, kPi},
-      {Point(3, 0, 0), 0, kPi / 2},        {Point(0, 0, 0), 0, 0},
+      {Point(3, 0, 0), 0, kPi / 2},          {Point(0, 0, 0), 0, 0},
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(c.p.phi(), c.phi, 1e-15);
@@ -120,9 +119,9 @@ TEST(PointTest, SphericalAngles) {
     double ph = p.phi(), th = p.theta(), r = p.norm();
     EXPECT_GE(ph, 0);
     EXPECT_LT(ph, 2 * kPi);
-    expectNear(Point(r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph),
-                     r * std::cos(th)),
-               p, 1e-12);
+    expectNear(
+        Point(r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph), r * std::cos(th)),
+        p, 1e-12);
   }
 }
 
@@ -151,10 +150,9 @@ TEST(PointTest, RotateMatchesRotationMatrix) {
     Point n = axis / axis.norm();
     double c = std::cos(ang), s = std::sin(ang), t = 1 - c;
     // Axis-angle matrix written out entry by entry.
-    double R[3][3] = {
-        {c + n.x * n.x * t, n.x * n.y * t - n.z * s, n.x * n.z * t + n.y * s},
-        {n.y * n.x * t + n.z * s, c + n.y * n.y * t, n.y * n.z * t - n.x * s},
-        {n.z * n.x * t - n.y * s, n.z * n.y * t + n.x * s, c + n.z * n.z * t}};
+    double R[3][3] = {{c + n.x * n.x * t, n.x * n.y * t - n.z * s, n.x * n.z * t + n.y * s},
+                      {n.y * n.x * t + n.z * s, c + n.y * n.y * t, n.y * n.z * t - n.x * s},
+                      {n.z * n.x * t - n.y * s, n.z * n.y * t + n.x * s, c + n.z * n.z * t}};
     Point expect(R[0][0] * p.x + R[0][1] * p.y + R[0][2] * p.z,
                  R[1][0] * p.x + R[1][1] * p.y + R[1][2] * p.z,
                  R[2][0] * p.x + R[2][1] * p.y + R[2][2] * p.z);

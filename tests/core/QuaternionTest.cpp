@@ -1,9 +1,9 @@
-#include "core/Quaternion.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+
+#include "core/Quaternion.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "core/SlotPool.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +6,8 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+#include "core/SlotPool.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ void checkFreshRun() {
   for (std::size_t i = 1; i < n; ++i) {
     // After every perGroup fresh slots one cache line is left out.
     const std::size_t gap = slot + (i % perGroup == 0 ? kSkipBytes : 0);
-    EXPECT_EQ(static_cast<std::size_t>(s[i] - s[i - 1]), gap) << "slot " << sizeof(T) << " at " << i;
+    EXPECT_EQ(static_cast<std::size_t>(s[i] - s[i - 1]), gap)
+        << "slot " << sizeof(T) << " at " << i;
   }
   for (char* p : s) Tessary::giveSlot<T>(p);
 }

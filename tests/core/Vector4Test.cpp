@@ -1,11 +1,10 @@
-#include "core/Vector4.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <stdexcept>
 
+#include "core/Vector4.h"
 #include "support/Snapshots.h"
 
 namespace {
@@ -20,7 +19,9 @@ void expectVec(const Vector4& v, float a, float b, float c, float d, float tol) 
   EXPECT_NEAR(v[3], d, tol);
 }
 
-void expectVec(const Vector4& v, const Vector4& w, float tol) { expectVec(v, w[0], w[1], w[2], w[3], tol); }
+void expectVec(const Vector4& v, const Vector4& w, float tol) {
+  expectVec(v, w[0], w[1], w[2], w[3], tol);
+}
 
 // R diag(l1, l2) R^T with R the rotation by `angle`.
 Vector4 symmetric(double l1, double l2, double angle) {
@@ -28,7 +29,8 @@ Vector4 symmetric(double l1, double l2, double angle) {
   const double a = l1 * c * c + l2 * s * s;
   const double b = (l1 - l2) * c * s;
   const double d = l1 * s * s + l2 * c * c;
-  return Vector4(static_cast<float>(a), static_cast<float>(b), static_cast<float>(b), static_cast<float>(d));
+  return Vector4(static_cast<float>(a), static_cast<float>(b), static_cast<float>(b),
+                 static_cast<float>(d));
 }
 
 TEST(Vector4Test, RolesAndConversions) {
@@ -189,8 +191,8 @@ TEST(Vector4Test, NumericalLogDerivative) {
 // The analytic derivative against central differences of the logarithm,
 // for distinct, close and equal eigenvalues.
 TEST(Vector4Test, AnalyticLogDerivativeMatchesFiniteDifferences) {
-  const Vector4 cases[] = {symmetric(4, 1, 0.3), symmetric(2, 0.5, 1.2), symmetric(1.5, 1.5001, 0.7),
-                           Vector4(2, 0, 0, 2), Vector4(1, 0, 0, 4)};
+  const Vector4 cases[] = {symmetric(4, 1, 0.3), symmetric(2, 0.5, 1.2),
+                           symmetric(1.5, 1.5001, 0.7), Vector4(2, 0, 0, 2), Vector4(1, 0, 0, 4)};
   const Point dirs[] = {Point(1, 0, 0), Point(0, 1, 0), Point(0.3, -0.5, 0.8)};
   const float h = 1e-2f;
   for (const Vector4& m : cases) {

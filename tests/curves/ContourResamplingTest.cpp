@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "CurveFixtures.h"
-#include "support/Snapshots.h"
 #include "curves/ucfmesh.h"
+#include "support/Snapshots.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ const double kPi = 3.14159265358979323846;
 Rows circle(int n, double radius, double z) {
   Rows rows;
   for (int k = 0; k < n; ++k)
-    rows.push_back(Point(radius * std::cos(2 * kPi * k / n), radius * std::sin(2 * kPi * k / n), z));
+    rows.push_back(
+        Point(radius * std::cos(2 * kPi * k / n), radius * std::sin(2 * kPi * k / n), z));
   return rows;
 }
 
@@ -49,14 +50,20 @@ TEST(ContourResampling, UniformArcLengthExamples) {
     Rows after;
   };
   const Case cases[] = {
-      {"even line unchanged", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 1.0f,
+      {"even line unchanged",
+       {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}},
+       1.0f,
        {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
-      {"segments 1 and 3", {{0, 0, 0}, {1, 0, 0}, {1, 3, 0}}, 5.0f / 3.0f,
+      {"segments 1 and 3",
+       {{0, 0, 0}, {1, 0, 0}, {1, 3, 0}},
+       5.0f / 3.0f,
        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 0}}},
       {"one point keeps the last", {{0, 0, 0}, {1, 0, 0}, {5, 0, 0}}, 0.4f, {{5, 0, 0}}},
       {"no point", {{0, 0, 0}, {1, 0, 0}}, 0.4f, {}},
       {"negative factor", {{0, 0, 0}, {1, 0, 0}}, -3.0f, {}},
-      {"zero length keeps its points", {{2, 2, 2}, {2, 2, 2}}, 2.0f,
+      {"zero length keeps its points",
+       {{2, 2, 2}, {2, 2, 2}},
+       2.0f,
        {{2, 2, 2}, {2, 2, 2}, {2, 2, 2}, {2, 2, 2}}},
       {"single point", {{1, 2, 3}}, 3.0f, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}},
   };
@@ -135,8 +142,9 @@ TEST_F(ContourResamplingDeathTest, TargetOfAnotherShapeEndsTheRun) {
                        "error in resample: target ucf and resampled ucf have unequal curve nmber "
                        "at level 1\n");
   addContour(target, 3, {{0, 0, 0}});
-  EXPECT_EXIT_PRINTING(set.resample(target), 1,
-                       "error in resample: target ucf and resampled ucf have unequal level numbers\n");
+  EXPECT_EXIT_PRINTING(
+      set.resample(target), 1,
+      "error in resample: target ucf and resampled ucf have unequal level numbers\n");
 }
 
 TEST(ContourResampling, LongAxisCutOfASquare) {
@@ -173,7 +181,8 @@ TEST(ContourResampling, BendingGradientMatchesTheEnergy) {
   std::mt19937 random(3);
   std::uniform_real_distribution<float> uniform(-2.0f, 2.0f);
   Rows rows;
-  for (int i = 0; i < 9; ++i) rows.push_back(Point(uniform(random), uniform(random), uniform(random)));
+  for (int i = 0; i < 9; ++i)
+    rows.push_back(Point(uniform(random), uniform(random), uniform(random)));
   ucfmesh set, D;
   makeCurve(set, rows);
   D.initialize_line(9, Point(), Point());
@@ -212,7 +221,8 @@ TEST(ContourResampling, SmoothingMovesTheLargestStepAndRespectsFixedEnds) {
     double mean = 0, largest = 0;
     for (size_t i = s; i + 1 < e; ++i) mean += (zigzag[i + 1] - zigzag[i]).norm();
     mean /= static_cast<double>(e - s - 1);
-    for (size_t i = 0; i < after.size(); ++i) largest = std::max(largest, (after[i] - zigzag[i]).norm());
+    for (size_t i = 0; i < after.size(); ++i)
+      largest = std::max(largest, (after[i] - zigzag[i]).norm());
     EXPECT_NEAR(largest, 0.1 * mean, 1e-6);
     EXPECT_LT(bendingEnergy(after), bendingEnergy(zigzag));
   }

@@ -77,7 +77,8 @@ inline void addContour(ucfmesh& set, int level, const Rows& rows) {
 
 inline Rows contourRows(const ucfmesh& set, int level, int contour) {
   Rows rows;
-  for (int i = 0; i < set.point_num[level][contour]; ++i) rows.push_back(set.point(level, contour, i));
+  for (int i = 0; i < set.point_num[level][contour]; ++i)
+    rows.push_back(set.point(level, contour, i));
   return rows;
 }
 

@@ -88,7 +88,11 @@ TEST(CurveFunctions, InverseReTiming) {
       {"not reached", {0.5f, 0.5f, 0.5f}, {0.9f, 0.25f}, {0.9f, 0.75f}, false, ""},
       // w = 0, 0.6, 0.3, 0.7, 1 at s = 0, 0.25, 0.5, 0.75, 1: t = 0.5 has three
       // preimages; C(0.5) = 0.2, and 0.625 is nearest to 0.7.
-      {"folded map", {0, -0.35f, 0.2f, 0.05f, 0}, {0.5f}, {0.625f}, true,
+      {"folded map",
+       {0, -0.35f, 0.2f, 0.05f, 0},
+       {0.5f},
+       {0.625f},
+       true,
        "n_t_star = 3 at 0.500000\n"},
       {"one sample", {0}, {0.3f}, {0.3f}, false, ""},
       // Values outside [0, 1] read the map inside it.

@@ -39,7 +39,8 @@ std::vector<std::vector<double>> energies(const std::string& printed) {
   std::string line;
   while (std::getline(in, line)) {
     double f, e, t;
-    if (std::sscanf(line.c_str(), "energy = %lf %lf %lf", &f, &e, &t) == 3) rows.push_back({f, e, t});
+    if (std::sscanf(line.c_str(), "energy = %lf %lf %lf", &f, &e, &t) == 3)
+      rows.push_back({f, e, t});
   }
   return rows;
 }
@@ -59,7 +60,8 @@ TEST(CurveReg, ShiftedBumpsComeIntoRegister) {
   EXPECT_EQ(reg.m_nfun, 3);
   EXPECT_EQ(reg.m_npts, P);
   EXPECT_DOUBLE_EQ(reg.m_min_spacing, 0.001 / P);
-  const std::string printed = capturingStdout(tempPath("out.txt"), [&] { reg.iterate(300, 0.005); });
+  const std::string printed =
+      capturingStdout(tempPath("out.txt"), [&] { reg.iterate(300, 0.005); });
   const auto rows = energies(printed);
   ASSERT_EQ(rows.size(), 300u);
   EXPECT_LT(rows.back()[0], 0.2 * rows.front()[0]);
@@ -112,9 +114,10 @@ TEST(CurveReg, EqualFunctionsGiveNoStepAndNoNaN) {
   CurveReg reg(&M, 0.1);
   const std::string printed = capturingStdout(tempPath("out.txt"), [&] { reg.iterate(3, 0.1); });
   EXPECT_EQ(printed.find("step ratio"), std::string::npos);
-  EXPECT_EQ(printed, "energy = 0.000000 0.000000 0.000000\n"
-                     "energy = 0.000000 0.000000 0.000000\n"
-                     "energy = 0.000000 0.000000 0.000000\n");
+  EXPECT_EQ(printed,
+            "energy = 0.000000 0.000000 0.000000\n"
+            "energy = 0.000000 0.000000 0.000000\n"
+            "energy = 0.000000 0.000000 0.000000\n");
   for (int j = 0; j < 21; ++j) EXPECT_EQ(reg.m_C->m_data[j][1], 0.0);
 }
 

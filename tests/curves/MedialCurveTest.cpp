@@ -64,9 +64,9 @@ TEST(MedialCurveModel, Defaults) {
   EXPECT_TRUE(mc.m_optimize_phi);
   expectNear(mc.m_prior0, Point(0, 0, 0), 0);
   expectNear(mc.m_prior1, Point(0, 0, 0), 0);
-  for (bool flag : {mc.m_orient_x, mc.m_orient_y, mc.m_orient_z, mc.m_lim_res, mc.m_best,
-                    mc.m_sep, mc.m_use_priors, mc.m_adaptive_prior, mc.m_normalize_thickness,
-                    mc.m_normalize_thickness2})
+  for (bool flag :
+       {mc.m_orient_x, mc.m_orient_y, mc.m_orient_z, mc.m_lim_res, mc.m_best, mc.m_sep,
+        mc.m_use_priors, mc.m_adaptive_prior, mc.m_normalize_thickness, mc.m_normalize_thickness2})
     EXPECT_FALSE(flag);
   EXPECT_EQ(mc.m_surface, &cube);
   EXPECT_EQ(mc.curvePointCount(), 0);
@@ -80,9 +80,9 @@ TEST(MedialCurveModel, OrientFlags) {
     int flag;
     bool x, y, z;
   };
-  for (const Case& c : {Case{1, true, false, false}, Case{2, false, true, false},
-                        Case{3, false, false, true}, Case{0, false, false, false},
-                        Case{7, false, false, false}}) {
+  for (const Case& c :
+       {Case{1, true, false, false}, Case{2, false, true, false}, Case{3, false, false, true},
+        Case{0, false, false, false}, Case{7, false, false, false}}) {
     mc.set_orient_flag(2);
     mc.set_orient_flag(c.flag);
     EXPECT_EQ(mc.m_orient_x, c.x) << c.flag;
@@ -123,8 +123,8 @@ TEST(MedialCurveModelDeathTest, EqualEndPriorsEndTheRun) {
   Solid cube;
   support::buildCube(cube, Point(0, 0, 0));
   MedialCurve mc(&cube, &cube);
-  EXPECT_EXIT(mc.set_end_priors(Point(1, 2, 3), Point(1, 2, 3), 1.0),
-              ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(mc.set_end_priors(Point(1, 2, 3), Point(1, 2, 3), 1.0), ::testing::ExitedWithCode(1),
+              "");
   EXPECT_FALSE(mc.m_use_priors);
 }
 
@@ -174,8 +174,7 @@ TEST(MedialCurveInitialize, BoxAlongZRunsFromLowestToHighestVertex) {
   Solid box;
   support::buildBox(box, Point(2, 2, 4), Point(0, 0, 2));
   MedialCurve mc(&box, &box);
-  const std::string out =
-      capturingStdout(tempPath("out"), [&] { mc.initialize(20, 30.0f); });
+  const std::string out = capturingStdout(tempPath("out"), [&] { mc.initialize(20, 30.0f); });
   EXPECT_NE(out.find("z-orient\n"), std::string::npos);
   EXPECT_EQ(out.find("x-orient"), std::string::npos);
   const int n = mc.curvePointCount();
@@ -203,8 +202,7 @@ TEST(MedialCurveInitialize, BoxAlongXEndsAtFaceBarycentres) {
   Solid box;
   support::buildBox(box, Point(4, 2, 2), Point(0, 0, 0));
   MedialCurve mc(&box, &box);
-  const std::string out =
-      capturingStdout(tempPath("out"), [&] { mc.initialize(20, 30.0f); });
+  const std::string out = capturingStdout(tempPath("out"), [&] { mc.initialize(20, 30.0f); });
   EXPECT_NE(out.find("x-orient\n"), std::string::npos);
   EXPECT_EQ(out.find("z-orient"), std::string::npos);
   const int n = mc.curvePointCount();
@@ -220,8 +218,7 @@ TEST(MedialCurveInitialize, EqualVoxelCountsTieToZ) {
   Solid cube;
   support::buildCube(cube, Point(0, 0, 0));
   MedialCurve mc(&cube, &cube);
-  const std::string out =
-      capturingStdout(tempPath("out"), [&] { mc.initialize(10, 30.0f); });
+  const std::string out = capturingStdout(tempPath("out"), [&] { mc.initialize(10, 30.0f); });
   const size_t y = out.find("y-orient\n"), x = out.find("x-orient\n"), z = out.find("z-orient\n");
   ASSERT_NE(y, std::string::npos);
   ASSERT_NE(x, std::string::npos);
@@ -265,8 +262,8 @@ TEST(MedialCurveSmoothing, GuardedStepsKeepEndsAndDeepPoints) {
   Solid cube;
   support::buildCube(cube, Point(0, 0, 0));
   MedialCurve mc(&cube, &cube);
-  const std::vector<Point> bent = {Point(1, 1, 1), Point(2, 1, 1), Point(3, 3, 1), Point(4, 1, 1),
-                                   Point(5, 1, 1), Point(6, 1, 1)};
+  const std::vector<Point> bent = {Point(1, 1, 1), Point(2, 1, 1), Point(3, 3, 1),
+                                   Point(4, 1, 1), Point(5, 1, 1), Point(6, 1, 1)};
   setCurve(mc, bent);
   setConstantVolume(mc, 5.0f);
   mc.smoothing_iters(0, 0.25f, false);
@@ -376,9 +373,9 @@ TEST(MedialCurveQueries, CurvePointAndClosest) {
     float t;
     Point expected;
   };
-  for (const Case& c : {Case{0.0f, Point(0, 0, 0)}, Case{1.0f, Point(2, 2, 0)},
-                        Case{1.5f, Point(2, 2, 0)}, Case{-0.2f, Point(0, 0, 0)},
-                        Case{0.25f, Point(1, 0, 0)}, Case{0.75f, Point(2, 1, 0)}})
+  for (const Case& c :
+       {Case{0.0f, Point(0, 0, 0)}, Case{1.0f, Point(2, 2, 0)}, Case{1.5f, Point(2, 2, 0)},
+        Case{-0.2f, Point(0, 0, 0)}, Case{0.25f, Point(1, 0, 0)}, Case{0.75f, Point(2, 1, 0)}})
     expectNear(mc.Curve_point(c.t), c.expected, 1e-6);
 
   expectNear(mc.closest_on_curve(Point(1, 3, 0), false, false), Point(2, 2, 0), 0);
@@ -722,9 +719,9 @@ TEST(MedialCurveEvolution, NoIterationsOnlyRespaces) {
   CylinderCase cyl;
   MedialCurve mc(&cyl.mesh, &cyl.mesh);
   capturingStdout(tempPath("init"), [&] { mc.initialize(30, 30.0f); });
-  mc.m_medial.initialize_curve(4, std::vector<Point>{Point(0, 0, 1), Point(0, 0, 2),
-                                                     Point(0, 0, 10), Point(0, 0, 31)}
-                                      .data());
+  mc.m_medial.initialize_curve(
+      4,
+      std::vector<Point>{Point(0, 0, 1), Point(0, 0, 2), Point(0, 0, 10), Point(0, 0, 31)}.data());
   mc.m_best = true;
   const std::string out =
       capturingStdout(tempPath("out"), [&] { mc.compute_medial_curve(12.0f, 0.0001f, 0); });

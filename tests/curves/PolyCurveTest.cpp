@@ -59,7 +59,8 @@ TEST(PolyCurve, NormalEquationsEqualTheDenseProducts) {
   std::mt19937 random(11);
   std::uniform_real_distribution<float> uniform(-3.0f, 3.0f);
   Rows rows;
-  for (int i = 0; i < 23; ++i) rows.push_back(Point(uniform(random), uniform(random), uniform(random)));
+  for (int i = 0; i < 23; ++i)
+    rows.push_back(Point(uniform(random), uniform(random), uniform(random)));
   ucfmesh curve;
   makeCurve(curve, rows);
   const int N = 23, K = 4;
@@ -116,11 +117,13 @@ TEST(PolyCurve, ParabolaIsReproducedByEveryFit) {
     });
     // Coordinates are floats: the fit is as good as their rounding; steepest
     // descent stops at a normed residual of 1e-11.
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR(poly.m_coeffs[i], truth[i], fit == 1 ? 1e-2 : 1e-5) << i;
+    for (int i = 0; i < 9; ++i)
+      EXPECT_NEAR(poly.m_coeffs[i], truth[i], fit == 1 ? 1e-2 : 1e-5) << i;
     if (fit == 0) {
       double residual = -1;
       int iters = -1;
-      ASSERT_EQ(std::sscanf(out.c_str(), "normed residual = %lf, iters = %d\n", &residual, &iters), 2);
+      ASSERT_EQ(std::sscanf(out.c_str(), "normed residual = %lf, iters = %d\n", &residual, &iters),
+                2);
       EXPECT_LT(residual, 1e-20);
       EXPECT_GT(iters, 0);
       // Conjugate gradients drive the residual of this small system to exactly

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "CurveFixtures.h"
-#include "support/Snapshots.h"
 #include "curves/ucfmesh.h"
+#include "support/Snapshots.h"
 
 namespace {
 
@@ -59,12 +59,14 @@ const char* const kSampleText =
 TEST(UcfFile, PrintWritesTheFormatAndDropsEmptyLevelsAndContours) {
   SampleSet sample;
   const std::string path = tempPath("sample.ucf");
-  const std::string out = capturingStdout(tempPath("out.txt"), [&] { sample.set.print(path.c_str()); });
+  const std::string out =
+      capturingStdout(tempPath("out.txt"), [&] { sample.set.print(path.c_str()); });
   EXPECT_EQ(readFile(path), kSampleText);
   EXPECT_EQ(out,
             "starting print\n<width=>\n3\n<height=>\n4\n<xrange=>\n0.000000 1.000000\n"
             "<yrange=>\n-2.000000 2.000000\n<zrange=>\n0.500000 0.250000\n"
-            "printing to file " + path + "\nheader printed\n<end>\n");
+            "printing to file " +
+                path + "\nheader printed\n<end>\n");
   std::remove(path.c_str());
 }
 
@@ -77,8 +79,8 @@ TEST(UcfFile, RoundTripIsByteIdenticalWithAndWithoutAttribute) {
     printQuietly(sample.set, first);
 
     ucfmesh back;
-    const std::string out =
-        capturingStdout(tempPath("out.txt"), [&] { back.Read_contours(first.c_str(), withAttribute); });
+    const std::string out = capturingStdout(
+        tempPath("out.txt"), [&] { back.Read_contours(first.c_str(), withAttribute); });
     EXPECT_EQ(out, "total_points = 5\n");
     EXPECT_EQ(back.levels, 2);
     EXPECT_EQ(back.contour_num, (std::vector<int>{1, 1}));
@@ -116,8 +118,8 @@ TEST(UcfFile, NumbersAreWrittenAsPrintfWritesThem) {
   };
   Rows rows;
   for (int i = 0; i < 300; ++i)
-    rows.push_back(Point(uniform(random) * std::ldexp(1.0f, exponent(random)), uniform(random) * 1e5,
-                         uniform(random)));
+    rows.push_back(Point(uniform(random) * std::ldexp(1.0f, exponent(random)),
+                         uniform(random) * 1e5, uniform(random)));
   for (int i = 0; i < 5000; ++i) rows.push_back(Point(anyFloat(), anyFloat(), anyFloat()));
   // Exact ties of the sixth decimal round to even; values just around 2^43,
   // and negative values that round to zero.
@@ -257,7 +259,7 @@ TEST(UcfFile, FindkeyGivesTheOffsetAfterTheFirstMatch) {
     long offset;
   };
   const Case cases[] = {{"<key>", 0, 1, 8}, {"<key>", 4, 1, 14}, {"<key>", 10, 0, 0},
-                        {"b\n<", 0, 1, 4},   {"zzz", 0, 0, 0},    {"<key>", 100, 0, 0}};
+                        {"b\n<", 0, 1, 4},  {"zzz", 0, 0, 0},    {"<key>", 100, 0, 0}};
   for (const Case& c : cases) {
     int found = -1;
     EXPECT_EQ(Findkey(path.c_str(), c.key, c.start, &found, 0), c.offset) << c.key << c.start;

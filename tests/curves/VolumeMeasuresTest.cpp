@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "CurveFixtures.h"
-#include "support/Snapshots.h"
 #include "core/DenseArrays.h"
 #include "curves/ucfmesh.h"
+#include "support/Snapshots.h"
 #include "volume/Grid3D.h"
 #include "volume/INIT_img3D.h"
 
@@ -43,8 +43,8 @@ floatArray3D sampled(const Grid3D& g, const std::function<double(const Point&)>&
   for (long i = 0; i < g.m; ++i)
     for (long j = 0; j < g.n; ++j)
       for (long k = 0; k < g.p; ++k)
-        v(i, j, k) = static_cast<float>(
-            f(Point(g.xMin + i * g.dx, g.yMin + j * g.dy, g.zMin + k * g.dz)));
+        v(i, j, k) =
+            static_cast<float>(f(Point(g.xMin + i * g.dx, g.yMin + j * g.dy, g.zMin + k * g.dz)));
   return v;
 }
 
@@ -55,7 +55,8 @@ Rows straight(int n, Point p0, Point p1) {
   Rows rows;
   for (int i = 0; i < n; ++i) {
     const Point q = p0 + (p1 - p0) * (static_cast<double>(i) / (n - 1));
-    rows.push_back(Point(static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)));
+    rows.push_back(
+        Point(static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)));
   }
   return rows;
 }

@@ -75,7 +75,8 @@ TEST(CoefficientRotation, RotatedCoefficientsSynthesiseTheSignalTurnedByR) {
     const fixtures::Matrix3 inverse = fixtures::transpose(fixtures::eulerMatrix(a[0], a[1], a[2]));
     double worst = 0.0;
     for (int s = 0; s < grid.samples(); ++s)
-      worst = std::fmax(worst, std::fabs(samples[s] - bumpy(fixtures::apply(inverse, grid.direction(s)))));
+      worst = std::fmax(worst,
+                        std::fabs(samples[s] - bumpy(fixtures::apply(inverse, grid.direction(s)))));
     EXPECT_LT(worst, 1e-12) << a[0] << " " << a[1] << " " << a[2];
   }
 }
@@ -110,15 +111,19 @@ TEST(CoefficientRotation, SpecialAnglesHaveClosedForms) {
     std::function<std::pair<double, double>(const FST&, int, int)> expect;
   };
   const Case cases[] = {
-      {"identity", 0, 0, 0, [&](const FST& f, int l, int m) {
+      {"identity", 0, 0, 0,
+       [&](const FST& f, int l, int m) {
          return std::make_pair(f.re1[at(m, l)], f.im1[at(m, l)]);
        }},
-      {"about z", 0.7, 0, 0.6, [&](const FST& f, int l, int m) {
+      {"about z", 0.7, 0, 0.6,
+       [&](const FST& f, int l, int m) {
          // exp(-i m (alpha + gamma)) f(l, m)
          const double t = -m * 1.3, re = f.re1[at(m, l)], im = f.im1[at(m, l)];
-         return std::make_pair(re * std::cos(t) - im * std::sin(t), re * std::sin(t) + im * std::cos(t));
+         return std::make_pair(re * std::cos(t) - im * std::sin(t),
+                               re * std::sin(t) + im * std::cos(t));
        }},
-      {"half turn", 0, kPi, 0, [&](const FST& f, int l, int m) {
+      {"half turn", 0, kPi, 0,
+       [&](const FST& f, int l, int m) {
          const double sign = ((l - m) % 2) ? -1.0 : 1.0;
          return std::make_pair(sign * f.re1[at(-m, l)], sign * f.im1[at(-m, l)]);
        }},
@@ -179,7 +184,8 @@ TEST(CoefficientRotation, SignalRotationPrintsItsAnglesAndChecksTheBandwidth) {
   f.Process_FST();
   testing::internal::CaptureStdout();
   cc->Rotate_Signal_On_Sphere(&f, 0, -kPi / 256, 0, false);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "alpha, beta, gamma: 0.000000 -0.012272 0.000000\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "alpha, beta, gamma: 0.000000 -0.012272 0.000000\n");
 
   std::vector<double> other(4 * 16 * 16, 1.0);
   FST wrong(other.data(), 16, true);
@@ -213,9 +219,8 @@ TEST(CoefficientRotation, RadiusOverlapsMatchTheirDefinitions) {
   const int bw = 16;
   auto cc = quietEngine(bw, 32);
   testing::internal::CaptureStdout();
-  auto mesh = fixtures::sphereMesh(bw, [](const Point& p) {
-    return p * (1.0 + 0.2 * p.x + 0.1 * p.y * p.z);
-  });
+  auto mesh = fixtures::sphereMesh(
+      bw, [](const Point& p) { return p * (1.0 + 0.2 * p.x + 0.1 * p.y * p.z); });
   FST a(mesh.get(), bw, true, false);
   a.Process_FST();
   testing::internal::GetCapturedStdout();
@@ -233,7 +238,8 @@ TEST(CoefficientRotation, RadiusOverlapsMatchTheirDefinitions) {
 
   // The degree-weighted match with b turned by R, orders of both signs.
   {
-    auto other = fixtures::sphereMesh(bw, [](const Point& p) { return p * (1.0 + 0.3 * p.y - 0.2 * p.x * p.z); });
+    auto other = fixtures::sphereMesh(
+        bw, [](const Point& p) { return p * (1.0 + 0.3 * p.y - 0.2 * p.x * p.z); });
     testing::internal::CaptureStdout();
     FST b(other.get(), bw, true, false);
     b.Process_FST();
@@ -249,7 +255,8 @@ TEST(CoefficientRotation, RadiusOverlapsMatchTheirDefinitions) {
         const int i = tarnindex(m, l, bw);
         want += l * (l + 1) * (re[i] * turned.re1[i] + im[i] * turned.im1[i]);
       }
-    EXPECT_NEAR(cc->Rotate_Signal_On_Sphere3(&a, &b, 0.3, 1.2, 2.9), want, 1e-10 * std::fabs(want) + 1e-12);
+    EXPECT_NEAR(cc->Rotate_Signal_On_Sphere3(&a, &b, 0.3, 1.2, 2.9), want,
+                1e-10 * std::fabs(want) + 1e-12);
   }
 
   // Only degree 0 left: the weight l(l + 1) removes it.

@@ -114,10 +114,12 @@ TEST(CorrelationEngine, RecoversTheRotationOfABandLimitedSignal) {
     const fixtures::Matrix3 Rinv = fixtures::transpose(R);
     std::vector<double> fs = grid.sample(bumpy);
     // g = f turned by R: g(u) = f(R^-1 u); turning g by R^-1 aligns it with f.
-    std::vector<double> gs = grid.sample([&](const Point& u) { return bumpy(fixtures::apply(Rinv, u)); });
+    std::vector<double> gs =
+        grid.sample([&](const Point& u) { return bumpy(fixtures::apply(Rinv, u)); });
     FST f(fs.data(), bw, true), g(gs.data(), bw, true);
     cc->general_correlate(&f, &g, false);
-    const double d = fixtures::rotationDistance(fixtures::eulerMatrix(cc->alpha, cc->beta, cc->gamma), Rinv);
+    const double d =
+        fixtures::rotationDistance(fixtures::eulerMatrix(cc->alpha, cc->beta, cc->gamma), Rinv);
     EXPECT_LT(d, c.tolerance) << c.a << " " << c.b << " " << c.g;
   }
 }
@@ -186,7 +188,8 @@ TEST(CorrelationEngine, FoldedCellsAreReportedAsSuch) {
   EXPECT_NEAR(cc->alpha, 3 * kPi / 4, 1e-12);
   EXPECT_NEAR(cc->gamma, 5 * kPi / 4, 1e-12);
   // The same rotation as the raw angles.
-  const double raw[3] = {2 * kPi * 4 / N - kPi / 2, 2 * kPi * 4 / N - kPi, 2 * kPi * 12 / N - kPi / 2};
+  const double raw[3] = {2 * kPi * 4 / N - kPi / 2, 2 * kPi * 4 / N - kPi,
+                         2 * kPi * 12 / N - kPi / 2};
   EXPECT_LT(fixtures::rotationDistance(fixtures::eulerMatrix(raw[0], raw[1], raw[2]),
                                        fixtures::eulerMatrix(cc->alpha, cc->beta, cc->gamma)),
             1e-12);
@@ -210,8 +213,9 @@ TEST(CorrelationEngine, AlphaOnlySearchWrapsRoundTheCircle) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(cc->FindMax_alpha_only(low, 1.0, 0.5), 0.0f);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("max correlation, euler angles: 0.000000,  0.000000PI 0.000000PI 0.000000PI\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("max correlation, euler angles: 0.000000,  0.000000PI 0.000000PI 0.000000PI\n"),
+      std::string::npos)
       << out;
 
   DoubleArray3D wrongSize(16, 16, 16);

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "HarmonicsFixtures.h"
-#include "support/Snapshots.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
 #include "mesh/Solid.h"
+#include "support/Snapshots.h"
 
 namespace {
 
@@ -101,7 +101,9 @@ TEST(FSTMesh, InvariantsOfSphereAndAffineEllipsoids) {
        4.0 * kPi * (a * a + b * b + c * c) / 3.0},
       // Degree 1 stays degree 1 under rotation; the shift is degree 0.
       {"turned shifted ellipsoid",
-       [&](const Point& p) { return rotated(Point(a * p.x, b * p.y, c * p.z), kA, kB, kC) + shift; },
+       [&](const Point& p) {
+         return rotated(Point(a * p.x, b * p.y, c * p.z), kA, kB, kC) + shift;
+       },
        4.0 * kPi * (shift * shift), 4.0 * kPi * (a * a + b * b + c * c) / 3.0},
   };
   for (const Case& k : cases) {
@@ -378,7 +380,8 @@ TEST(FSTMesh, RadiusOfACentrallySymmetricShapeHasEvenDegreesOnly) {
   for (int l = 0; l < bw; ++l)
     for (int m = -l; m <= l; ++m) {
       const int i = tarnindex(m, l, bw);
-      const double energy = fst.radius_re[i] * fst.radius_re[i] + fst.radius_im[i] * fst.radius_im[i];
+      const double energy =
+          fst.radius_re[i] * fst.radius_re[i] + fst.radius_im[i] * fst.radius_im[i];
       if (l % 2 == 1) {
         EXPECT_NEAR(energy, 0.0, 1e-20) << l << " " << m;
       } else {
@@ -400,8 +403,8 @@ std::vector<double> greyLevels(const Solid& sphere, std::set<std::string>* other
   for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it) {
     const std::string& s = it.value()->string;
     double r, g, b;
-    if (s.find('.') != std::string::npos && std::sscanf(s.c_str(), "rgb=(%lf %lf %lf)", &r, &g, &b) == 3 &&
-        s.size() > 20) {
+    if (s.find('.') != std::string::npos &&
+        std::sscanf(s.c_str(), "rgb=(%lf %lf %lf)", &r, &g, &b) == 3 && s.size() > 20) {
       EXPECT_EQ(r, g);
       EXPECT_EQ(g, b);
       levels.push_back(r);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "HarmonicsFixtures.h"
-#include "support/Snapshots.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
+#include "support/Snapshots.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ TEST(FSTScalar, ZonalHarmonicsGiveOneAtTheirDegree) {
   const Case cases[] = {
       {1, [](const Point& p) { return std::sqrt(3.0 / (4.0 * kPi)) * p.z; }},
       {2, [](const Point& p) { return std::sqrt(5.0 / (16.0 * kPi)) * (3.0 * p.z * p.z - 1.0); }},
-      {3, [](const Point& p) {
+      {3,
+       [](const Point& p) {
          return std::sqrt(7.0 / (16.0 * kPi)) * (5.0 * p.z * p.z * p.z - 3.0 * p.z);
        }},
   };
@@ -338,9 +339,9 @@ TEST(FSTScalar, GradientFieldDerivesAlongLongitudeAndWeightsByDegree) {
 TEST(FSTScalarDeathTest, UnsupportedBandwidthsAreRefused) {
   for (int bw : {0, 2, 5, 12, 2048}) {
     std::vector<double> samples(16, 0.0);
-    EXPECT_EXIT_PRINTING(FST fst(samples.data(), bw, true), 1,
-                         "FST: bandwidth " + std::to_string(bw) +
-                             " is not supported (4, 8, 16, ..., 1024)\n");
+    EXPECT_EXIT_PRINTING(
+        FST fst(samples.data(), bw, true), 1,
+        "FST: bandwidth " + std::to_string(bw) + " is not supported (4, 8, 16, ..., 1024)\n");
   }
 }
 

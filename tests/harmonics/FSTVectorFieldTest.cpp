@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "HarmonicsFixtures.h"
-#include "support/Snapshots.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
 #include "mesh/Solid.h"
+#include "support/Snapshots.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ std::vector<Point> fieldOf(int bw, const std::function<Point(const Point&)>& f) 
 }
 
 // The tangent fields with known vector-harmonic coefficients.
-Point turnAboutZ(const Point& p) { return Point(0, 0, 1) ^ p; }            // 2/sqrt(6) sqrt(4pi) Phi_10
-Point gradientOfZ(const Point& p) { return Point(0, 0, 1) - p * p.z; }      // sqrt(8pi/3) Psi_10
+Point turnAboutZ(const Point& p) { return Point(0, 0, 1) ^ p; }  // 2/sqrt(6) sqrt(4pi) Phi_10
+Point gradientOfZ(const Point& p) { return Point(0, 0, 1) - p * p.z; }  // sqrt(8pi/3) Psi_10
 Point gradientOfZ2(const Point& p) { return (Point(0, 0, 1) - p * p.z) * (2.0 * p.z); }
 Point turnAboutX(const Point& p) { return Point(1, 0, 0) ^ p; }
 
@@ -143,10 +143,10 @@ TEST(FSTVectorField, BandLimitedFieldsRoundTripThroughTheirCoefficients) {
     fst.Process_FST();
     double worst = 0.0;
     for (int i = 0; i < bw * bw; ++i)
-      worst = std::fmax(worst, std::fmax(std::fmax(std::fabs(fst.re1[i] - re1[i]),
-                                                   std::fabs(fst.im1[i] - im1[i])),
-                                         std::fmax(std::fabs(fst.re2[i] - re2[i]),
-                                                   std::fabs(fst.im2[i] - im2[i]))));
+      worst = std::fmax(
+          worst,
+          std::fmax(std::fmax(std::fabs(fst.re1[i] - re1[i]), std::fabs(fst.im1[i] - im1[i])),
+                    std::fmax(std::fabs(fst.re2[i] - re2[i]), std::fabs(fst.im2[i] - im2[i]))));
     EXPECT_LT(worst, 1e-10) << bw;
     EXPECT_NEAR(fst.norm2(), norm, 1e-9 * norm) << bw;
   }
@@ -164,25 +164,22 @@ TEST(FSTVectorField, RadialPartIsNotCarried) {
 TEST(FSTVectorField, HeatKernelSmoothsBothSets) {
   const int bw = 8;
   const double t = 0.05;
-  std::vector<Point> field = fieldOf(bw, [](const Point& p) {
-    return turnAboutZ(p) * 2.0 + gradientOfZ2(p);
-  });
+  std::vector<Point> field =
+      fieldOf(bw, [](const Point& p) { return turnAboutZ(p) * 2.0 + gradientOfZ2(p); });
   FST fst(field.data(), bw, true);
   fst.Process_FST();
   fst.convolve_gaussian2(t);
   fst.inverse_general(bw);
   const double w1 = std::exp(-2.0 * t), w2 = std::exp(-6.0 * t);
-  const auto expected = fieldOf(bw, [&](const Point& p) {
-    return turnAboutZ(p) * (2.0 * w1) + gradientOfZ2(p) * w2;
-  });
+  const auto expected = fieldOf(
+      bw, [&](const Point& p) { return turnAboutZ(p) * (2.0 * w1) + gradientOfZ2(p) * w2; });
   EXPECT_LT(maxDistance(field, expected, 4 * bw * bw), 1e-12);
 }
 
 TEST(FSTVectorField, LowPassOfAFieldCutsBothSets) {
   const int bw = 8;
-  std::vector<Point> field = fieldOf(bw, [](const Point& p) {
-    return gradientOfZ(p) + gradientOfZ2(p) + turnAboutZ(p);
-  });
+  std::vector<Point> field =
+      fieldOf(bw, [](const Point& p) { return gradientOfZ(p) + gradientOfZ2(p) + turnAboutZ(p); });
   FST fst(field.data(), bw, true);
   fst.Process_FST();
   fst.inverse_general(2);
@@ -216,9 +213,10 @@ TEST(FSTVectorField, NormalizerTables) {
   const Case cases[] = {
       {0, 0, 0.0, 0.0, 0.0},
       {1, 0, 0.0, 2.0 / std::sqrt(30.0), 2.0 / std::sqrt(6.0)},
-      {1, 1, 1.0 / std::sqrt(2.0), std::sqrt(3.0) / (std::sqrt(3.0) * std::sqrt(2.0) * std::sqrt(5.0)),
-       0.0},
-      {2, -1, -1.0 / std::sqrt(6.0), 2.0 * std::sqrt(8.0) / (std::sqrt(5.0) * std::sqrt(6.0) * std::sqrt(7.0)),
+      {1, 1, 1.0 / std::sqrt(2.0),
+       std::sqrt(3.0) / (std::sqrt(3.0) * std::sqrt(2.0) * std::sqrt(5.0)), 0.0},
+      {2, -1, -1.0 / std::sqrt(6.0),
+       2.0 * std::sqrt(8.0) / (std::sqrt(5.0) * std::sqrt(6.0) * std::sqrt(7.0)),
        3.0 * std::sqrt(3.0) / (std::sqrt(5.0) * std::sqrt(6.0) * std::sqrt(3.0))},
   };
   for (const Case& c : cases) {
@@ -277,8 +275,8 @@ TEST(FSTVectorField, ConversionsAreAdjointAndLeaveTheEndDegreesEmpty) {
     // <T P, S> = <P, T* S> over both sets.
     const std::complex<double> lhs =
         inner(tp1Re, tp1Im, s1Re, s1Im) + inner(tp2Re, tp2Im, s2Re, s2Im);
-    const std::complex<double> rhs = inner(p1Re, p1Im, fst.polar_re, fst.polar_im) +
-                                     inner(p2Re, p2Im, fst.conf_re, fst.conf_im);
+    const std::complex<double> rhs =
+        inner(p1Re, p1Im, fst.polar_re, fst.polar_im) + inner(p2Re, p2Im, fst.conf_re, fst.conf_im);
     EXPECT_NEAR(lhs.real(), rhs.real(), 1e-10 * std::abs(lhs)) << bw;
     EXPECT_NEAR(lhs.imag(), rhs.imag(), 1e-10 * std::abs(lhs)) << bw;
   }

@@ -41,8 +41,9 @@ struct Grid {
 
 // The open regular sphere of bandwidth bw (ids 1..4bw^2) with each vertex
 // moved to shape(its unit position); closed adds the two poles.
-inline std::unique_ptr<Tessary::Solid> sphereMesh(
-    int bw, const std::function<Point(const Point&)>& shape, bool closed = false) {
+inline std::unique_ptr<Tessary::Solid> sphereMesh(int bw,
+                                                  const std::function<Point(const Point&)>& shape,
+                                                  bool closed = false) {
   auto mesh = std::make_unique<Tessary::Solid>();
   mesh->generate_regular_sphere(bw, 0, 0);
   if (closed) mesh->close_std_shape(bw, 0, 0);

@@ -60,7 +60,8 @@ TEST(MeshAlignment, AMeshAlignedWithItselfStaysPut) {
     EXPECT_EQ(r.engine->local, mode == 4);
     EXPECT_TRUE(std::ifstream(path).good());
     EXPECT_EQ(r.out.rfind("starting cross cor\ndlmns computed\nvf\n", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("spherical harmonics computed\nabout to start FFT\nFFT done\n"), std::string::npos);
+    EXPECT_NE(r.out.find("spherical harmonics computed\nabout to start FFT\nFFT done\n"),
+              std::string::npos);
     EXPECT_EQ(r.out.find("local flag on") != std::string::npos, mode == 4);
     // The output is the low-pass reconstruction of the same shape.
     Solid back;
@@ -84,7 +85,8 @@ TEST(MeshAlignment, ShrecRecoversTheRotationOfAReparameterisedCopy) {
   auto fixed = fixtures::sphereMesh(bw, shape);
   // The copy holds at direction u what the first holds at R^-1 u: its
   // coordinate functions are the first's turned by R.
-  auto moved = fixtures::sphereMesh(bw, [&](const Point& u) { return shape(fixtures::apply(Rinv, u)); });
+  auto moved =
+      fixtures::sphereMesh(bw, [&](const Point& u) { return shape(fixtures::apply(Rinv, u)); });
   Alignment r = align(fixed.get(), moved.get(), bw, 2, 64, "shrec.m");
   EXPECT_LT(rotationOf(*r.engine, Rinv), 2 * kPi / 200) << r.out;
   EXPECT_NE(r.out.find("xyz\n"), std::string::npos);
@@ -108,7 +110,8 @@ TEST(MeshAlignment, RadiusAndConformalFactorRecoverTheRotationOfACopy) {
   const fixtures::Matrix3 R = fixtures::eulerMatrix(2.0, 0.6, 0.9);
   const fixtures::Matrix3 Rinv = fixtures::transpose(R);
   auto fixed = fixtures::sphereMesh(bw, shape);
-  auto moved = fixtures::sphereMesh(bw, [&](const Point& u) { return shape(fixtures::apply(Rinv, u)); });
+  auto moved =
+      fixtures::sphereMesh(bw, [&](const Point& u) { return shape(fixtures::apply(Rinv, u)); });
   Alignment r = align(fixed.get(), moved.get(), bw, 0, 64, "full.m");
   EXPECT_LT(rotationOf(*r.engine, Rinv), 2 * 2 * kPi / 200) << r.out;
   EXPECT_NE(r.out.find("max correlation, euler angles: "), std::string::npos);

@@ -47,7 +47,14 @@ TEST(PatchMatching, SelectPatchKeepsTheNearestWholeNumberOfRows) {
     double x;  // 2 bw radius / pi
     int rows;
   };
-  const Case cases[] = {{2.45, 2}, {2.6, 3}, {0.0, 1}, {-3.0, 1}, {7.0, 7}, {2 * bw - 0.4, 2 * bw}, {2 * bw - 0.6, 2 * bw - 1}, {100.0, 2 * bw}};
+  const Case cases[] = {{2.45, 2},
+                        {2.6, 3},
+                        {0.0, 1},
+                        {-3.0, 1},
+                        {7.0, 7},
+                        {2 * bw - 0.4, 2 * bw},
+                        {2 * bw - 0.6, 2 * bw - 1},
+                        {100.0, 2 * bw}};
   for (const Case& c : cases) {
     std::vector<double> signal = grid.sample(bumpy), mask(grid.samples(), -1.0);
     testing::internal::CaptureStdout();
@@ -146,12 +153,14 @@ TEST(PatchMatching, LandmarksMatchedAgainstTheirOwnSignalFindTheirCentres) {
     std::vector<double> theta = c.theta, phi = c.phi, radius = c.radius;
     std::vector<Point> out(n);
     testing::internal::CaptureStdout();
-    cc->PatchMatch_N(&f, &f2, source.data(), theta.data(), phi.data(), radius.data(), 0.0003, n, out.data());
+    cc->PatchMatch_N(&f, &f2, source.data(), theta.data(), phi.data(), radius.data(), 0.0003, n,
+                     out.data());
     const std::string printed = testing::internal::GetCapturedStdout();
     for (int j = 0; j < n; ++j) {
       // The matched place R e_z: colatitude beta, longitude alpha + pi.
       const Point matched = unitAt(out[j].y, out[j].x + kPi);
-      EXPECT_LT((matched - unitAt(theta[j], phi[j])).norm(), step) << "landmark " << j << "\n" << printed;
+      EXPECT_LT((matched - unitAt(theta[j], phi[j])).norm(), step) << "landmark " << j << "\n"
+                                                                   << printed;
     }
     EXPECT_EQ(printed.find("best combined score") != std::string::npos, n > 1);
     if (n > 1) {
@@ -170,7 +179,8 @@ TEST(PatchMatching, LandmarkCountsOutsideTheSearchAreHandled) {
   std::vector<double> angles(20, 0.5), radii(20, 0.3);
   std::vector<Point> out(20);
   testing::internal::CaptureStdout();
-  cc->PatchMatch_N(&f, &f2, s.data(), angles.data(), angles.data(), radii.data(), 0.0, 0, out.data());
+  cc->PatchMatch_N(&f, &f2, s.data(), angles.data(), angles.data(), radii.data(), 0.0, 0,
+                   out.data());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_THROW(cc->PatchMatch_N(&f, &f2, s.data(), angles.data(), angles.data(), radii.data(), 0.0,
                                 20, out.data()),

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "HarmonicsFixtures.h"
-#include "support/Snapshots.h"
 #include "harmonics/CrossCor.h"
 #include "mesh/Solid.h"
+#include "support/Snapshots.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ using Tessary::Solid;
 
 const int kBw = 4;  // 64 vertices; the cap is ids 1..16, the first two rings
 
-std::unique_ptr<Solid> radialMesh(double scale, const std::string& centre, int fillId, double fillRadius) {
+std::unique_ptr<Solid> radialMesh(double scale, const std::string& centre, int fillId,
+                                  double fillRadius) {
   auto mesh = fixtures::sphereMesh(kBw, [scale](const Point& u) { return u * scale; });
   mesh->idVertex(1)->string = "center=(" + centre + ")";
   Tessary::Vertex* fill = mesh->idVertex(fillId);
@@ -78,7 +79,8 @@ TEST(RadialImages, TemplateTakesTheStandardsScaleOverTheCap) {
         EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), 2.0, 1e-6) << path << " " << line;
       } else {
         ASSERT_EQ(std::sscanf(line.c_str(), "Face %d %d %d %d", &id, &a, &b, &c), 4) << line;
-        for (int corner : {a, b, c}) EXPECT_TRUE(corner <= 16 && corner != 3 && corner != 5) << line;
+        for (int corner : {a, b, c})
+          EXPECT_TRUE(corner <= 16 && corner != 3 && corner != 5) << line;
         ++faces;
       }
     }
@@ -105,10 +107,12 @@ TEST(RadialImagesDeathTest, MissingCentreOrOutputEndsTheRun) {
   auto cc = quietEngine();
   auto good = radialMesh(2.0, "0 0 0 9", 5, 2.0);
   auto bare = fixtures::sphereMesh(kBw, fixtures::identity);
-  EXPECT_EXIT_PRINTING(cc->correlate_radial_images(bare.get(), good.get(), "a.txt", "b.txt", false), 1,
-                       "invalid std radial mesh file:\nno 'center' key found in 1st vert's string\n");
-  EXPECT_EXIT_PRINTING(cc->correlate_radial_images(good.get(), bare.get(), "a.txt", "b.txt", false), 1,
-                       "invalid tmp radial mesh file:\nno 'center' key found in 1st vert's string\n");
+  EXPECT_EXIT_PRINTING(
+      cc->correlate_radial_images(bare.get(), good.get(), "a.txt", "b.txt", false), 1,
+      "invalid std radial mesh file:\nno 'center' key found in 1st vert's string\n");
+  EXPECT_EXIT_PRINTING(
+      cc->correlate_radial_images(good.get(), bare.get(), "a.txt", "b.txt", false), 1,
+      "invalid tmp radial mesh file:\nno 'center' key found in 1st vert's string\n");
   auto tmpl = radialMesh(1.0, "0 0 0 1.5", 3, 0.5);
   EXPECT_EXIT_PRINTING(
       cc->correlate_radial_images(good.get(), tmpl.get(), "a.txt", "no/such/dir/b.txt", false), 1,

@@ -6,8 +6,8 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "harmonics/LegendreSweep.h"
@@ -31,16 +31,14 @@ void forward(const Grid& g, const std::vector<double>& samples, std::vector<doub
   re.assign(g.coeffs(), 0.0);
   im.assign(g.coeffs(), 0.0);
   std::vector<double> zero(g.samples(), 0.0);
-  FST_semi_fly(samples.data(), zero.data(), re.data(), im.data(), g.n(), nullptr, nullptr, 1,
-               g.bw);
+  FST_semi_fly(samples.data(), zero.data(), re.data(), im.data(), g.n(), nullptr, nullptr, 1, g.bw);
 }
 
 std::vector<double> inverse(const Grid& g, const std::vector<double>& re,
                             const std::vector<double>& im) {
   std::vector<double> out(g.samples(), 0.0);
   std::vector<double> imag(g.samples(), 1.0);
-  InvFST_semi_fly(re.data(), im.data(), out.data(), imag.data(), g.n(), nullptr, nullptr, 1,
-                  g.bw);
+  InvFST_semi_fly(re.data(), im.data(), out.data(), imag.data(), g.n(), nullptr, nullptr, 1, g.bw);
   for (double v : imag) EXPECT_EQ(v, 0.0);
   return out;
 }
@@ -252,8 +250,8 @@ TEST(Transform, SingleHarmonicComesBackAsOneCoefficient) {
     int bw, l, m;
     bool imaginaryPart;
   };
-  const Case cases[] = {{4, 0, 0, false}, {4, 3, 2, false},   {8, 5, 0, false},
-                        {8, 7, 7, true},  {64, 40, 17, false}, {64, 63, 1, true},
+  const Case cases[] = {{4, 0, 0, false},      {4, 3, 2, false},    {8, 5, 0, false},
+                        {8, 7, 7, true},       {64, 40, 17, false}, {64, 63, 1, true},
                         {256, 201, 150, false}};
   for (const Case& c : cases) {
     const Grid g{c.bw};
@@ -368,14 +366,14 @@ TEST(Transform, UnsupportedBandwidthsAreRefused) {
     } catch (const std::invalid_argument& e) {
       EXPECT_NE(std::string(e.what()).find("unsupported"), std::string::npos) << e.what();
     }
-    EXPECT_THROW(InvFST_semi_fly(buf.data(), buf.data(), buf.data(), nullptr, size, nullptr,
-                                 nullptr, 1, 0),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        InvFST_semi_fly(buf.data(), buf.data(), buf.data(), nullptr, size, nullptr, nullptr, 1, 0),
+        std::invalid_argument);
   }
   for (int bw = 0; bw <= 2048; ++bw)
-    EXPECT_EQ(Tessary::supportedBandwidth(bw),
-              bw == 4 || bw == 8 || bw == 16 || bw == 32 || bw == 64 || bw == 128 || bw == 256 ||
-                  bw == 512 || bw == 1024)
+    EXPECT_EQ(Tessary::supportedBandwidth(bw), bw == 4 || bw == 8 || bw == 16 || bw == 32 ||
+                                                   bw == 64 || bw == 128 || bw == 256 ||
+                                                   bw == 512 || bw == 1024)
         << bw;
 }
 

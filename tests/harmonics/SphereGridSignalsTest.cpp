@@ -1,5 +1,3 @@
-#include "harmonics/SphereGridSignals.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "HarmonicsFixtures.h"
+#include "harmonics/SphereGridSignals.h"
 #include "support/Snapshots.h"
 
 namespace {

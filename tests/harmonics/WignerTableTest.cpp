@@ -88,8 +88,10 @@ TEST(WignerTable, EveryBlockIsOrthogonalAndSymmetricThroughDegree129) {
         const long double t = cc.dlmn(l, p, q);
         norm += t * t;
         const long double sign = ((p + q) % 2) ? -1.0L : 1.0L;
-        worstSymmetry = std::fmax(worstSymmetry, static_cast<double>(std::fabs(cc.dlmn(l, q, p) - sign * t)));
-        worstSymmetry = std::fmax(worstSymmetry, static_cast<double>(std::fabs(cc.dlmn(l, -q, -p) - t)));
+        worstSymmetry =
+            std::fmax(worstSymmetry, static_cast<double>(std::fabs(cc.dlmn(l, q, p) - sign * t)));
+        worstSymmetry =
+            std::fmax(worstSymmetry, static_cast<double>(std::fabs(cc.dlmn(l, -q, -p) - t)));
       }
       worstNorm = std::fmax(worstNorm, static_cast<double>(std::fabs(norm - 1.0L)));
     }
@@ -138,8 +140,10 @@ TEST(WignerTable, ClosedFormBuildersAgreeWithTheRecursionAtLowDegree) {
     for (int p = -l; p <= l; ++p)
       for (int q = -l; q <= l; ++q) {
         const double want = static_cast<double>(recursion.dlmn(l, p, q));
-        EXPECT_NEAR(static_cast<double>(sums.dlmn(l, p, q)), want, 1e-12) << l << " " << p << " " << q;
-        EXPECT_NEAR(static_cast<double>(carried.dlmn(l, p, q)), want, 1e-12) << l << " " << p << " " << q;
+        EXPECT_NEAR(static_cast<double>(sums.dlmn(l, p, q)), want, 1e-12)
+            << l << " " << p << " " << q;
+        EXPECT_NEAR(static_cast<double>(carried.dlmn(l, p, q)), want, 1e-12)
+            << l << " " << p << " " << q;
       }
 }
 
@@ -170,11 +174,16 @@ TEST(WignerTable, TestFileListsEveryEntry) {
   std::ifstream in("dlmn_test3.txt");
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  const std::vector<std::string> expected = {
-      "d(0,0,0) = 1",           "d(1,-1,-1) = 0.5",      "d(1,-1,0) = -0.7071067812",
-      "d(1,-1,1) = 0.5",        "d(1,0,-1) = 0.7071067812", "d(1,0,0) = 0",
-      "d(1,0,1) = -0.7071067812", "d(1,1,-1) = 0.5",     "d(1,1,0) = 0.7071067812",
-      "d(1,1,1) = 0.5"};
+  const std::vector<std::string> expected = {"d(0,0,0) = 1",
+                                             "d(1,-1,-1) = 0.5",
+                                             "d(1,-1,0) = -0.7071067812",
+                                             "d(1,-1,1) = 0.5",
+                                             "d(1,0,-1) = 0.7071067812",
+                                             "d(1,0,0) = 0",
+                                             "d(1,0,1) = -0.7071067812",
+                                             "d(1,1,-1) = 0.5",
+                                             "d(1,1,0) = 0.7071067812",
+                                             "d(1,1,1) = 0.5"};
   EXPECT_EQ(lines, expected);
 }
 

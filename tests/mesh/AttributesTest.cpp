@@ -38,9 +38,8 @@ TEST(VertexAttributes, ScalarRoundTripsThroughTheTraitString) {
     const char* text;
   };
   // Six significant digits: values with no more come back as the same float.
-  const Case cases[] = {{0.1, "0.1"},       {-3.25, "-3.25"},   {123456, "123456"},
-                        {1e-7, "1e-07"},    {0, "0"},           {2.5e12, "2.5e+12"},
-                        {1234567, "1.23457e+06"}};
+  const Case cases[] = {{0.1, "0.1"}, {-3.25, "-3.25"},    {123456, "123456"},      {1e-7, "1e-07"},
+                        {0, "0"},     {2.5e12, "2.5e+12"}, {1234567, "1.23457e+06"}};
   for (const Case& c : cases) {
     Vertex v(1);
     v.string = "rgb=(1 0 0)";
@@ -167,11 +166,10 @@ TEST(SolidColouring, RampOverAGivenRange) {
                           "rgb=(0.000000 1.000000 0.000000)", "rgb=(0.000000 0.500000 0.500000)",
                           "rgb=(0.000000 0.000000 1.000000)", "rgb=(0.000000 0.000000 1.000000)",
                           "rgb=(1.000000 0.000000 0.000000)"};
-  const char* swapped[7] = {
-      "rgb=(0.000000 0.000000 1.000000)", "rgb=(0.000000 0.500000 0.500000)",
-      "rgb=(0.000000 1.000000 0.000000)", "rgb=(0.500000 0.500000 0.000000)",
-      "rgb=(1.000000 0.000000 0.000000)", "rgb=(1.000000 0.000000 0.000000)",
-      "rgb=(0.000000 0.000000 1.000000)"};
+  const char* swapped[7] = {"rgb=(0.000000 0.000000 1.000000)", "rgb=(0.000000 0.500000 0.500000)",
+                            "rgb=(0.000000 1.000000 0.000000)", "rgb=(0.500000 0.500000 0.000000)",
+                            "rgb=(1.000000 0.000000 0.000000)", "rgb=(1.000000 0.000000 0.000000)",
+                            "rgb=(0.000000 0.000000 1.000000)"};
   for (bool swap : {false, true}) {
     Solid mesh;
     buildVertices(mesh, 7);
@@ -241,11 +239,13 @@ TEST(SolidColouring, TextureFromABitmap) {
 
   Solid mesh;
   buildVertices(mesh, 6);
-  const char* coords[6] = {"u_text=(0) v_text=(1)", "u_text=(1) v_text=(1)",
-                           "u_text=(0) v_text=(0)", "u_text=(0.5) v_text=(0.5) rgb=(0 0 0)",
-                           "u_text=(0.5) rgb=(0.1 0.2 0.3)", "v_text=(0.5)"};
+  const char* coords[6] = {
+      "u_text=(0) v_text=(1)",          "u_text=(1) v_text=(1)",
+      "u_text=(0) v_text=(0)",          "u_text=(0.5) v_text=(0.5) rgb=(0 0 0)",
+      "u_text=(0.5) rgb=(0.1 0.2 0.3)", "v_text=(0.5)"};
   int i = 0;
-  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) it.value()->string = coords[i++];
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+    it.value()->string = coords[i++];
   ASSERT_TRUE(mesh.add_texture(path.c_str()));
   const std::vector<std::string> got = strings(mesh);
   EXPECT_EQ(got[0], "rgb=(1 0 0) u_text=(0) v_text=(1)");
@@ -314,9 +314,9 @@ TEST(SolidMoves, ArcsinWarpOnTheUnitSphere) {
   // Tangent displacements of length below 1 keep unit length; a rotation by
   // angle a about an axis has sine sin(a).
   std::vector<Point> d(6, Point(0, 0, 0));
-  d[0] = Point(std::sin(0.4), 0, 0);                    // vertex 1 at (0, 0, 1)
-  d[1] = Point(0, 0.5, 0.5);                            // vertex 2 at (1, 0, 0)
-  d[5] = Point(0.6, 0.8, 0) * 1.5;                      // too long: the vertex stays
+  d[0] = Point(std::sin(0.4), 0, 0);  // vertex 1 at (0, 0, 1)
+  d[1] = Point(0, 0.5, 0.5);          // vertex 2 at (1, 0, 0)
+  d[5] = Point(0.6, 0.8, 0) * 1.5;    // too long: the vertex stays
   mesh.warp_sphere_arcsin(d.data());
   expectNear(mesh.idVertex(1)->point, Point(std::sin(0.4), 0, std::cos(0.4)), 1e-12);
   EXPECT_NEAR(mesh.idVertex(2)->point.norm(), 1, 1e-12);

@@ -81,9 +81,8 @@ TEST(DSolid, GenerateFaceOnAFullSideThrowsQuietlyAndChangesNothing) {
   const Table before = faceTable(mesh);
   const auto slots = slotTable(mesh);
   Vertex* v[3] = {mesh.idVertex(3), mesh.idVertex(1), mesh.idVertex(5)};
-  const std::string out = meshtest::capturedStdout([&] {
-    EXPECT_THROW(mesh.generate_face(v), TopologyException);
-  });
+  const std::string out =
+      meshtest::capturedStdout([&] { EXPECT_THROW(mesh.generate_face(v), TopologyException); });
   EXPECT_EQ(out, "");
   EXPECT_EQ(faceTable(mesh), before);
   EXPECT_EQ(slotTable(mesh), slots);

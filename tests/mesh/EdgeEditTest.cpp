@@ -34,7 +34,8 @@ TEST(EdgeSplit, SharedEdgeGivesFourFacesInSlotOrder) {
   EXPECT_EQ(v->point.x, 0.0);
   EXPECT_EQ(v->point.norm(), 0.0);
   EXPECT_EQ(mesh.idEdge(1, 3), nullptr);
-  EXPECT_EQ(faceTable(mesh), (Table{{3, {5, 3, 4}}, {4, {5, 4, 1}}, {5, {5, 1, 2}}, {6, {5, 2, 3}}}));
+  EXPECT_EQ(faceTable(mesh),
+            (Table{{3, {5, 3, 4}}, {4, {5, 4, 1}}, {5, {5, 1, 2}}, {6, {5, 2, 3}}}));
   EXPECT_EQ(mesh.numVertices(), 5);
   EXPECT_EQ(mesh.numEdges(), 8);
   // The untouched sides keep their edge objects and strings.
@@ -202,8 +203,8 @@ TEST(ReverseVertexOrder, KeepsStringsAndNavigation) {
     HalfEdge* h = it.value()->halfedge();
     for (int i = 0; i < 3; ++i, h = h->next()) {
       if (!h->target()->halfedge()) h->target()->halfedge() = h;
-      h->string = "c=(" + std::to_string(h->target()->id) + " " +
-                  std::to_string(it.value()->id) + ")";
+      h->string =
+          "c=(" + std::to_string(h->target()->id) + " " + std::to_string(it.value()->id) + ")";
     }
   }
   for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it) {

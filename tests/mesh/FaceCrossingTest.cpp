@@ -169,11 +169,11 @@ TEST_F(UnitTriangleCrossing, EdgeOnSegmentBesideTheFaceDoesNotCross) {
     Point p, q;
   };
   const Case cases[] = {
-      {Point(-1, 0.25, 0.5), Point(2, 0.25, 0.5)},    // above the plane
-      {Point(-1, 0.25, -3), Point(2, 0.25, -3)},      // far below it
-      {Point(-1, 2, 0), Point(2, 2, 0)},              // in the plane, beyond the hypotenuse
-      {Point(-1, -0.5, 0), Point(2, -0.5, 0)},        // in the plane, before the first side
-      {Point(0.3, -1, 1e-3), Point(0.3, 2, 1e-3)},    // just above, along y
+      {Point(-1, 0.25, 0.5), Point(2, 0.25, 0.5)},  // above the plane
+      {Point(-1, 0.25, -3), Point(2, 0.25, -3)},    // far below it
+      {Point(-1, 2, 0), Point(2, 2, 0)},            // in the plane, beyond the hypotenuse
+      {Point(-1, -0.5, 0), Point(2, -0.5, 0)},      // in the plane, before the first side
+      {Point(0.3, -1, 1e-3), Point(0.3, 2, 1e-3)},  // just above, along y
   };
   for (const Case& c : cases) {
     Point p = c.p, q = c.q;
@@ -189,8 +189,7 @@ TEST(FaceCrossing, AxisParallelLineThroughATriangle) {
   Solid mesh;
   Face* f = geomtest::buildUnitTriangle(mesh);
   // Triangle in the plane x = 2 + y + z: the line y = 0.25, z = 0.5 meets it at x = 2.75.
-  const double x =
-      f->x_triangle_point(Point(2, 0, 0), Point(3, 1, 0), Point(3, 0, 1), 0.25, 0.5);
+  const double x = f->x_triangle_point(Point(2, 0, 0), Point(3, 1, 0), Point(3, 0, 1), 0.25, 0.5);
   EXPECT_NEAR(x, 2.75, 1e-12);
   EXPECT_FALSE(f->cross_degenerate);
   EXPECT_TRUE(f->cross_inside);
@@ -218,8 +217,8 @@ TEST(FaceCrossing, AllMethodsAgreeOnHandPlacedCrossings) {
     bool inside;
   };
   const Case cases[] = {
-      {0.2, 0.3, {1, 1, 1}, true},   {0.6, 0.1, {0.3, -2, 0.7}, true},
-      {0.1, 0.1, {-1, 0.2, 3}, true}, {0.7, 0.6, {1, 1, 1}, false},
+      {0.2, 0.3, {1, 1, 1}, true},        {0.6, 0.1, {0.3, -2, 0.7}, true},
+      {0.1, 0.1, {-1, 0.2, 3}, true},     {0.7, 0.6, {1, 1, 1}, false},
       {-0.1, 0.4, {0.3, -2, 0.7}, false},
   };
   for (const Case& c : cases) {
@@ -267,8 +266,8 @@ TEST_F(UnitTriangleCrossing, LineTestWithAngleSums) {
       {{0.25, 0.25, -1}, {0.25, 0.25, 1}, true, {0.25, 0.25, 0}},
       {{0.25, 0.25, 5}, {0.25, 0.25, 7}, true, {0.25, 0.25, 0}},  // the whole line
       {{2, 2, -1}, {2, 2, 1}, false, {2, 2, 0}},
-      {{0, 0, -1}, {0, 0, 1}, true, {0, 0, 0}},  // on a corner
-      {{0, 0, 1}, {1, 0, 1}, false, {9, 9, 9}},  // parallel: hit untouched
+      {{0, 0, -1}, {0, 0, 1}, true, {0, 0, 0}},          // on a corner
+      {{0, 0, 1}, {1, 0, 1}, false, {9, 9, 9}},          // parallel: hit untouched
       {{0.3, 0.3, 1}, {0.3, 0.3, 1}, false, {9, 9, 9}},  // no direction
   };
   for (const Case& c : cases) {

@@ -44,15 +44,20 @@ TEST(FilteredMFile, RepeatedFacesAreFilteredAndIdsAndStringsKept) {
   const formattest::ReadResult r = readText(mesh, "dup.m", text, readFiltered);
   EXPECT_TRUE(r.ok);
   // Edge 0 is (10, 20); of its faces 101, 104, 200, 201 the first and third go.
-  EXPECT_EQ(r.out, "past vertex reading\npast face reading\nverts, faces: \nduplicate 0 0\n"
-                   "duplicate 0 2\n");
+  EXPECT_EQ(r.out,
+            "past vertex reading\npast face reading\nverts, faces: \nduplicate 0 0\n"
+            "duplicate 0 2\n");
   EXPECT_NE(r.err.find(":20: Corner 30 101 names face 101, which does not exist; line skipped"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(faceTable(mesh),
-            (std::vector<FaceRow>{{102, 10, 30, 40}, {103, 10, 40, 50}, {104, 10, 50, 20},
-                                  {105, 60, 30, 20}, {106, 60, 40, 30}, {107, 60, 50, 40},
-                                  {108, 60, 20, 50}, {201, 30, 10, 20}}));
+  EXPECT_EQ(faceTable(mesh), (std::vector<FaceRow>{{102, 10, 30, 40},
+                                                   {103, 10, 40, 50},
+                                                   {104, 10, 50, 20},
+                                                   {105, 60, 30, 20},
+                                                   {106, 60, 40, 30},
+                                                   {107, 60, 50, 40},
+                                                   {108, 60, 20, 50},
+                                                   {201, 30, 10, 20}}));
   EXPECT_EQ(mesh.idFace(201)->string, "copy=(2)");
   EXPECT_EQ(mesh.idVertex(10)->string, "rgb=(1 0 0)");
   EXPECT_EQ(mesh.idEdge(10, 30)->string, "sharp=(1)");
@@ -79,8 +84,9 @@ TEST(FilteredMFile, ReorientsAndDropsWhatTheMeshCannotHold) {
   // Face 102 reversed, a fin on edge (10, 20) and a lone triangle.
   std::string text = kOctahedron;
   text.replace(text.find("Face 102 10 30 40"), 17, "Face 102 10 40 30");
-  text += "Vertex 70 2 2 2\nVertex 80 3 3 3\nVertex 90 4 4 4\nFace 400 10 20 70\nFace 401 70 "
-          "80 90\n";
+  text +=
+      "Vertex 70 2 2 2\nVertex 80 3 3 3\nVertex 90 4 4 4\nFace 400 10 20 70\nFace 401 70 "
+      "80 90\n";
   Solid mesh;
   const formattest::ReadResult r = readText(mesh, "messy.m", text, readFiltered);
   EXPECT_EQ(mesh.numFaces(), 8);
@@ -104,9 +110,8 @@ TEST(FilteredMFile, TestSelectionKeepsTheNeighbourhoodOfThePoint) {
             "\n";
   Point near[2] = {{5.1, 1.2, 0}, {0, 0, 0}};  // the first point decides: vertex 12
   Solid mesh;
-  const formattest::ReadResult r =
-      readText(mesh, "strip.m", text,
-               [&near](Solid& m, const char* p) { return m.read_NM(p, near, 2); });
+  const formattest::ReadResult r = readText(
+      mesh, "strip.m", text, [&near](Solid& m, const char* p) { return m.read_NM(p, near, 2); });
   EXPECT_NE(r.out.find("ind = 11\n"), std::string::npos) << r.out;
   std::vector<int> ids;
   for (const FaceRow& row : faceTable(mesh)) ids.push_back(row.id);

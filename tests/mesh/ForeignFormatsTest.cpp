@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FormatFixtures.h"
-#include "support/Snapshots.h"
 #include "mesh/Solid.h"
+#include "support/Snapshots.h"
 
 using namespace Tessary;
 using formattest::FaceRow;
@@ -114,7 +114,7 @@ TEST(ByuFile, ReadsPolygonsEndedByANegativeIndex) {
       "1 5 3 10\n1 3\n"
       "0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 2 2\n"
       "    1    2    -3\n"
-      "1 3 4 -5\n"     // a quad: two triangles from corner 1
+      "1 3 4 -5\n"      // a quad: two triangles from corner 1
       "2 5 -3 9 9\n");  // numbers after the end are ignored
   Solid mesh;
   testing::internal::CaptureStderr();
@@ -137,19 +137,28 @@ TEST(OffFile, FixtureTable) {
     int vertices;
   };
   const std::vector<Case> cases = {
-      {"two triangles", "OFF\n4 2 0\n" + square + "3 0 1 2\n3 0 2 3\n",
-       {{1, 1, 2, 3}, {2, 1, 3, 4}}, 4},
-      {"a quad is split into a fan", "OFF\n4 1 0\n" + square + "4 0 1 2 3\n",
-       {{1, 1, 2, 3}, {2, 1, 3, 4}}, 4},
-      {"indices are decimal: 010 is ten", "OFF\n11 1 0\n" + eleven + "3 010 0 1\n",
-       {{1, 11, 1, 2}}, 3},
+      {"two triangles",
+       "OFF\n4 2 0\n" + square + "3 0 1 2\n3 0 2 3\n",
+       {{1, 1, 2, 3}, {2, 1, 3, 4}},
+       4},
+      {"a quad is split into a fan",
+       "OFF\n4 1 0\n" + square + "4 0 1 2 3\n",
+       {{1, 1, 2, 3}, {2, 1, 3, 4}},
+       4},
+      {"indices are decimal: 010 is ten",
+       "OFF\n11 1 0\n" + eleven + "3 010 0 1\n",
+       {{1, 11, 1, 2}},
+       3},
       {"counts on the keyword line, comments, blank lines, CRLF",
        "OFF 4 2 4\r\n# a comment\r\n\r\n0 0 0\r\n1 0 0\r\n# between\r\n1 1 0\r\n0 1 0\r\n"
        "3 0 1 2\r\n\r\n3 0 2 3\r\n",
-       {{1, 1, 2, 3}, {2, 1, 3, 4}}, 4},
+       {{1, 1, 2, 3}, {2, 1, 3, 4}},
+       4},
       {"no keyword line", "4 1 0\n" + square + "3 0 1 2\n", {{1, 1, 2, 3}}, 3},
-      {"colours after the indices", "COFF\n4 1 0\n" + square + "3 0 1 2 255 0 0 255\n",
-       {{1, 1, 2, 3}}, 3},
+      {"colours after the indices",
+       "COFF\n4 1 0\n" + square + "3 0 1 2 255 0 0 255\n",
+       {{1, 1, 2, 3}},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,8 +205,8 @@ TEST(PlyFile, FixtureTable) {
     std::vector<FaceRow> faces;
   };
   const std::vector<Case> cases = {
-      {"P = 1: the list length is skipped", plyHeader(7, 2, kXYZ, kIndexList) + seven +
-                                                "3 4 5 6\n3 4 6 3\n",
+      {"P = 1: the list length is skipped",
+       plyHeader(7, 2, kXYZ, kIndexList) + seven + "3 4 5 6\n3 4 6 3\n",
        {{1, 5, 6, 7}, {2, 5, 7, 4}}},
       {"P = 2: a face property before the list",
        plyHeader(4, 2, kXYZ, std::string("property uchar flags\n") + kIndexList) +
@@ -219,14 +228,14 @@ TEST(PlyFile, FixtureTable) {
            "0 0 0 0 0 1 255\n1 0 0 0 0 1 255\n1 1 0 0 0 1 255\n0 1 0 0 0 1 255\n"
            "3 0 1 2\n3 0 2 3\n",
        {{1, 1, 2, 3}, {2, 1, 3, 4}}},
-      {"a quad is split into a fan", plyHeader(4, 1, kXYZ, kIndexList) +
-                                         "0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n",
+      {"a quad is split into a fan",
+       plyHeader(4, 1, kXYZ, kIndexList) + "0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n",
        {{1, 1, 2, 3}, {2, 1, 3, 4}}},
       {"other elements before, between and after",
        "ply\nformat ascii 1.0\nelement material 1\nproperty uchar red\nelement vertex 4\n" +
            std::string(kXYZ) +
-           "element edge 2\nproperty int v1\nproperty int v2\nelement face 2\n" +
-           kIndexList + "element tail 1\nproperty int t\nend_header\n" +
+           "element edge 2\nproperty int v1\nproperty int v2\nelement face 2\n" + kIndexList +
+           "element tail 1\nproperty int t\nend_header\n" +
            "7\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 1\n1 2\n3 0 1 2\n3 0 2 3\n5\n",
        {{1, 1, 2, 3}, {2, 1, 3, 4}}},
       {"an edge with three faces keeps two",
@@ -248,16 +257,17 @@ TEST(PlyFile, FixtureTable) {
 }
 
 TEST(PlyFile, MessagesOfBothReaders) {
-  const std::string text = plyHeader(4, 2, kXYZ, kIndexList) +
-                           "0 0 0\n1 0 0\n1 1 0\n0 1 0.5\n3 0 1 2\n3 0 2 3\n";
+  const std::string text =
+      plyHeader(4, 2, kXYZ, kIndexList) + "0 0 0\n1 0 0\n1 1 0\n0 1 0.5\n3 0 1 2\n3 0 2 3\n";
   Solid filtered, plain;
   const formattest::ReadResult a = readText(filtered, "a.ply", text, readPly);
   EXPECT_EQ(a.out,
             "reading ascii ply file...\n4 verts, 2 faces\n1 face properties\nverts read\n"
             "faces read\nverts set\nfaces set\n");
   const formattest::ReadResult b = readText(plain, "b.ply", text, readPlyUnfiltered);
-  EXPECT_EQ(b.out, "reading ascii ply file...\n4 verts, 2 faces\n1 face properties\nverts read\n"
-                   "faces read\n");
+  EXPECT_EQ(b.out,
+            "reading ascii ply file...\n4 verts, 2 faces\n1 face properties\nverts read\n"
+            "faces read\n");
   EXPECT_EQ(faceTable(filtered), faceTable(plain));
   expectPoint(vertexPoints(plain)[3], 0, 1, 0.5);
   formattest::expectNumbered(plain);
@@ -293,16 +303,17 @@ TEST(PlyFileDeathTest, RefusedHeadersEndTheRun) {
        "ply\ncomment a\ncomment b\ncomment c\nformat ascii 1.0\nelement vertex 3\n" +
            std::string(kXYZ) + "element face 1\n" + kIndexList + "end_header\n" + body,
        "not an ascii ply file: this reader can only read ascii\n"},
-      {"binary", "ply\nformat binary_little_endian 1.0\nelement vertex 3\n" + std::string(kXYZ) +
-                     "element face 1\n" + kIndexList + "end_header\n" +
-                     std::string("\x00\x01\x02\xff\xfe\x80\x7f", 7),
+      {"binary",
+       "ply\nformat binary_little_endian 1.0\nelement vertex 3\n" + std::string(kXYZ) +
+           "element face 1\n" + kIndexList + "end_header\n" +
+           std::string("\x00\x01\x02\xff\xfe\x80\x7f", 7),
        "not an ascii ply file: this reader can only read ascii\n"},
-      {"no vertex element", "ply\nformat ascii 1.0\nelement face 1\n" + std::string(kIndexList) +
-                                "end_header\n" + body,
+      {"no vertex element",
+       "ply\nformat ascii 1.0\nelement face 1\n" + std::string(kIndexList) + "end_header\n" + body,
        "invalid ply file: no 'element vertex' key found\n"},
-      {"vertex count not a number", "ply\nformat ascii 1.0\nelement vertex x\n" +
-                                        std::string(kXYZ) + "element face 1\n" + kIndexList +
-                                        "end_header\n" + body,
+      {"vertex count not a number",
+       "ply\nformat ascii 1.0\nelement vertex x\n" + std::string(kXYZ) + "element face 1\n" +
+           kIndexList + "end_header\n" + body,
        "invalid ply file: no 'element vertex' key found\n"},
       {"face element before the vertices",
        "ply\nformat ascii 1.0\nelement face 1\n" + std::string(kIndexList) + "element vertex 3\n" +
@@ -310,8 +321,9 @@ TEST(PlyFileDeathTest, RefusedHeadersEndTheRun) {
        "invalid ply file: no 'element face' key found\n"},
       {"negative face count", plyHeader(3, -1, kXYZ, kIndexList) + body,
        "invalid ply file: no 'element face' key found\n"},
-      {"no end_header", "ply\nformat ascii 1.0\nelement vertex 3\n" + std::string(kXYZ) +
-                            "element face 1\n" + kIndexList + body,
+      {"no end_header",
+       "ply\nformat ascii 1.0\nelement vertex 3\n" + std::string(kXYZ) + "element face 1\n" +
+           kIndexList + body,
        "invalid ply file: no 'end_header' key found\n"},
   };
   for (const Case& c : cases) {
@@ -353,10 +365,9 @@ const char* const kTexturedSquare =
 
 TEST(ObjFile, TextureCoordinatesAndNormals) {
   Solid mesh;
-  const formattest::ReadResult r =
-      readText(mesh, "tex.obj",
-               std::string(kTexturedSquare) + "f 1/1/1 2/2/1 3/3/1\nf 1/1/2 3/3/2 4/4/2\n",
-               readObj);
+  const formattest::ReadResult r = readText(
+      mesh, "tex.obj", std::string(kTexturedSquare) + "f 1/1/1 2/2/1 3/3/1\nf 1/1/2 3/3/2 4/4/2\n",
+      readObj);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
@@ -386,23 +397,32 @@ TEST(ObjFile, FixtureTable) {
       {"vertex indices only", square + "f 1 2 3\nf 1 3 4\n", {{1, 1, 2, 3}, {2, 1, 3, 4}}, ""},
       {"normals without texture coordinates",
        square + "vn 0 0 1\nf 1//1 2//1 3//1\nf 1//1 3//1 4//1\n",
-       {{1, 1, 2, 3}, {2, 1, 3, 4}}, ""},
-      {"a quad is split into a fan", square + "f 1 2 3 4\n", {{1, 1, 2, 3}, {2, 1, 3, 4}}, ""},
-      {"tabs and a trailing blank", square + "f\t1 2\t3 \nf 1 3 4", {{1, 1, 2, 3}, {2, 1, 3, 4}},
+       {{1, 1, 2, 3}, {2, 1, 3, 4}},
        ""},
-      {"negative indices count back", square + "f -4 -3 -2\nf -4 -2 -1\n",
-       {{1, 1, 2, 3}, {2, 1, 3, 4}}, ""},
+      {"a quad is split into a fan", square + "f 1 2 3 4\n", {{1, 1, 2, 3}, {2, 1, 3, 4}}, ""},
+      {"tabs and a trailing blank",
+       square + "f\t1 2\t3 \nf 1 3 4",
+       {{1, 1, 2, 3}, {2, 1, 3, 4}},
+       ""},
+      {"negative indices count back",
+       square + "f -4 -3 -2\nf -4 -2 -1\n",
+       {{1, 1, 2, 3}, {2, 1, 3, 4}},
+       ""},
       {"relative texture indices",
        "vt 0 0\nvt 1 0\nvt 1 1\n" + square + "f 1/-3 2/-2 3/-1\nf 1 3 4\n",
-       {{1, 1, 2, 3}, {2, 1, 3, 4}}, "UV=(0 0 1 0 1 1)"},
-      {"a texture index out of range gives no UV", "vt 0 0\n" + square + "f 1/1 2/7 3/1\nf 1 3 4\n",
-       {{1, 1, 2, 3}, {2, 1, 3, 4}}, ""},
+       {{1, 1, 2, 3}, {2, 1, 3, 4}},
+       "UV=(0 0 1 0 1 1)"},
+      {"a texture index out of range gives no UV",
+       "vt 0 0\n" + square + "f 1/1 2/7 3/1\nf 1 3 4\n",
+       {{1, 1, 2, 3}, {2, 1, 3, 4}},
+       ""},
       // The second face runs 3 -> 1 like the first and is turned round; its
       // texture coordinates stay with their vertices.
       {"a turned face keeps its texture with its vertices",
        "vt 0.1 0.2\nvt 0.3 0.4\nvt 0.5 0.6\nvt 0.7 0.8\n" + square +
            "f 1/1 2/2 3/3\nf 1/1 4/4 3/3\n",
-       {{1, 1, 2, 3}, {2, 3, 4, 1}}, "UV=(0.1 0.2 0.3 0.4 0.5 0.6)"},
+       {{1, 1, 2, 3}, {2, 3, 4, 1}},
+       "UV=(0.1 0.2 0.3 0.4 0.5 0.6)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,8 +451,8 @@ TEST(ObjFile, FixtureTable) {
 
 TEST(ForeignFormats, ReadChoosesTheReaderByTheLastThreeCharacters) {
   const std::string off = "OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n";
-  const std::string ply = plyHeader(4, 2, kXYZ, kIndexList) +
-                          "0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n";
+  const std::string ply =
+      plyHeader(4, 2, kXYZ, kIndexList) + "0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n";
   const std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n";
   struct Case {
     const char* name;
@@ -448,8 +468,8 @@ TEST(ForeignFormats, ReadChoosesTheReaderByTheLastThreeCharacters) {
     SCOPED_TRACE(c.name);
     for (int filtered = 0; filtered < 2; ++filtered) {
       Solid mesh;
-      const formattest::ReadResult r = readText(
-          mesh, c.name, *c.text, [filtered](Solid& m, const char* p) {
+      const formattest::ReadResult r =
+          readText(mesh, c.name, *c.text, [filtered](Solid& m, const char* p) {
             return filtered ? m.read_NM(p, nullptr, 0) : m.read(p);
           });
       EXPECT_TRUE(r.ok);

@@ -43,8 +43,7 @@ TEST(CloseBoundaries, SingleTriangle) {
   EXPECT_FALSE(anyBoundaryFlag(mesh));
   EXPECT_TRUE(meshtest::isClosed(mesh));
   expectSound(mesh);
-  for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it)
-    EXPECT_EQ(it.value()->string, "");
+  for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) EXPECT_EQ(it.value()->string, "");
 }
 
 TEST(CloseBoundaries, FillMarksOnlyTheNewFaces) {
@@ -83,9 +82,19 @@ TEST(CloseBoundaries, LoopsThatCannotBeClosedAreSkipped) {
   {
     // Two hexagons sharing the rim vertex 1: one boundary passes 1 twice.
     Solid mesh;
-    build(mesh, 13, {{1, 7, 1, 2}, {2, 7, 2, 3}, {3, 7, 3, 4}, {4, 7, 4, 5}, {5, 7, 5, 6},
-                     {6, 7, 6, 1}, {7, 13, 1, 8}, {8, 13, 8, 9}, {9, 13, 9, 10},
-                     {10, 13, 10, 11}, {11, 13, 11, 12}, {12, 13, 12, 1}});
+    build(mesh, 13,
+          {{1, 7, 1, 2},
+           {2, 7, 2, 3},
+           {3, 7, 3, 4},
+           {4, 7, 4, 5},
+           {5, 7, 5, 6},
+           {6, 7, 6, 1},
+           {7, 13, 1, 8},
+           {8, 13, 8, 9},
+           {9, 13, 9, 10},
+           {10, 13, 10, 11},
+           {11, 13, 11, 12},
+           {12, 13, 12, 1}});
     const std::string out = capturedStdout([&] { mesh.close_boundaries(false); });
     EXPECT_NE(out.find("cannot be closed, skipped"), std::string::npos) << out;
     expectSound(mesh);
@@ -114,8 +123,17 @@ TEST(RemoveDegenerateComponents, ClosedPieceGoesOpenPieceStays) {
 // piece goes, vertex 1 stays with a halfedge of the octahedron.
 TEST(RemoveDegenerateComponents, PinchVertexSurvives) {
   Solid mesh;
-  build(mesh, 8, {{1, 1, 2, 3}, {2, 1, 3, 4}, {3, 1, 4, 5}, {4, 1, 5, 2}, {5, 6, 3, 2},
-                  {6, 6, 4, 3}, {7, 6, 5, 4}, {8, 6, 2, 5}, {9, 1, 7, 8}, {10, 1, 8, 7}});
+  build(mesh, 8,
+        {{1, 1, 2, 3},
+         {2, 1, 3, 4},
+         {3, 1, 4, 5},
+         {4, 1, 5, 2},
+         {5, 6, 3, 2},
+         {6, 6, 4, 3},
+         {7, 6, 5, 4},
+         {8, 6, 2, 5},
+         {9, 1, 7, 8},
+         {10, 1, 8, 7}});
   // Vertex 1 last took a halfedge of the piece.
   ASSERT_EQ(mesh.idVertex(1)->halfedge()->face()->id, 10);
   EXPECT_EQ(capturedStdout([&] { mesh.removeDegenerateComponents(); }),
@@ -132,13 +150,18 @@ TEST(KeepLargestConnectedPiece, KeepsTheLargestAndRenumbers) {
   Solid mesh;
   // Triangle (ids 1..3, face 1), hexagon (ids 11..17, faces 5..10), an
   // isolated vertex 20.
-  build(mesh, 20, {{1, 1, 2, 3}, {5, 17, 11, 12}, {6, 17, 12, 13}, {7, 17, 13, 14},
-                   {8, 17, 14, 15}, {9, 17, 15, 16}, {10, 17, 16, 11}});
+  build(mesh, 20,
+        {{1, 1, 2, 3},
+         {5, 17, 11, 12},
+         {6, 17, 12, 13},
+         {7, 17, 13, 14},
+         {8, 17, 14, 15},
+         {9, 17, 15, 16},
+         {10, 17, 16, 11}});
   EXPECT_EQ(capturedStdout([&] { mesh.keep_largest_connected_piece(false); }),
             "comp 0 size = 1\ncomp 1 size = 6\nthru main loop\nthru edge loop\n");
   EXPECT_EQ(meshtest::treeIds(mesh.faces), (std::vector<int>{5, 6, 7, 8, 9, 10}));
-  EXPECT_EQ(meshtest::treeIds(mesh.vertices),
-            (std::vector<int>{11, 12, 13, 14, 15, 16, 17}));
+  EXPECT_EQ(meshtest::treeIds(mesh.vertices), (std::vector<int>{11, 12, 13, 14, 15, 16, 17}));
   EXPECT_EQ(mesh.numEdges(), 12);
   int expectedId2 = 1;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)

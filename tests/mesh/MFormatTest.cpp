@@ -82,8 +82,8 @@ std::string describe(Solid& mesh) {
     os << "\n";
   }
   for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it)
-    os << "E" << it.value()->vertex(0) << "," << it.value()->vertex(1) << " ["
-       << it.value()->string << "]\n";
+    os << "E" << it.value()->vertex(0) << "," << it.value()->vertex(1) << " [" << it.value()->string
+       << "]\n";
   return os.str();
 }
 
@@ -263,11 +263,14 @@ TEST(MFormat, ReaderFinishesTheMesh) {
 
 TEST(MFormat, TabsLineEndsAndLongLines) {
   const std::string attribute = "long=(" + std::string(10000, '9') + ")";
-  const std::string text = "Vertex\t1 0 0 0\r\n"
-                           "Vertex 2 1 0 0 {" + attribute + "}\r\n"
-                           "Vertex 3 0 1 0\r\n"
-                           "Vertex 4 0 0 1\r\n"
-                           "Face 1 2 3 4\r\n";
+  const std::string text =
+      "Vertex\t1 0 0 0\r\n"
+      "Vertex 2 1 0 0 {" +
+      attribute +
+      "}\r\n"
+      "Vertex 3 0 1 0\r\n"
+      "Vertex 4 0 0 1\r\n"
+      "Face 1 2 3 4\r\n";
   const std::string path = tempPath("tabs.m");
   writeFile(path, text);
   Solid fromFile;

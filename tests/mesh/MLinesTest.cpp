@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "FormatFixtures.h"
-#include "mesh/io/MLines.h"
 #include "mesh/Solid.h"
+#include "mesh/io/MLines.h"
 
 using namespace Tessary;
 
@@ -23,22 +23,35 @@ TEST(MLines, SplitsKeywordFieldsAndAttributeText) {
     const char* text;
   };
   const Case cases[] = {
-      {"Vertex 1 0.5 -1 2 {rgb=(1 0 0)}", MTokens::File, MLineKind::Vertex,
-       {"1", "0.5", "-1", "2"}, true, false, "rgb=(1 0 0)"},
-      {"  Face\t7 1\t2 3{a}{b}\r", MTokens::File, MLineKind::Face, {"7", "1", "2", "3"}, true,
-       false, "a"},
+      {"Vertex 1 0.5 -1 2 {rgb=(1 0 0)}",
+       MTokens::File,
+       MLineKind::Vertex,
+       {"1", "0.5", "-1", "2"},
+       true,
+       false,
+       "rgb=(1 0 0)"},
+      {"  Face\t7 1\t2 3{a}{b}\r",
+       MTokens::File,
+       MLineKind::Face,
+       {"7", "1", "2", "3"},
+       true,
+       false,
+       "a"},
       // The stream reader keeps tabs and carriage returns inside tokens.
       {"Face\t7 1 2 3", MTokens::Stream, MLineKind::Other, {}, false, false, ""},
-      {"Face 7 1\t2 3\r", MTokens::Stream, MLineKind::Face, {"7", "1\t2", "3\r"}, false, false,
-       ""},
+      {"Face 7 1\t2 3\r", MTokens::Stream, MLineKind::Face, {"7", "1\t2", "3\r"}, false, false, ""},
       {"Edge 1 2 {open", MTokens::File, MLineKind::Edge, {"1", "2"}, false, true, ""},
-      {"Corner 4 9 } {c d}", MTokens::File, MLineKind::Corner, {"4", "9", "}"}, true, false,
-       "c d"},
+      {"Corner 4 9 } {c d}", MTokens::File, MLineKind::Corner, {"4", "9", "}"}, true, false, "c d"},
       {"Vertex 3 1 2{x} 4", MTokens::File, MLineKind::Vertex, {"3", "1", "2"}, true, false, "x"},
       // Vertical tabs and form feeds belong to tokens in both modes.
       {"Vertex\v1 2 3 4", MTokens::File, MLineKind::Other, {}, false, false, ""},
-      {"Vertex 5\v7 8 9 10", MTokens::File, MLineKind::Vertex, {"5\v7", "8", "9", "10"}, false,
-       false, ""},
+      {"Vertex 5\v7 8 9 10",
+       MTokens::File,
+       MLineKind::Vertex,
+       {"5\v7", "8", "9", "10"},
+       false,
+       false,
+       ""},
       {"vertex 1 2 3 4", MTokens::File, MLineKind::Other, {}, false, false, ""},
       {"# QELVA 1.0", MTokens::File, MLineKind::Other, {}, false, false, ""},
       {"", MTokens::File, MLineKind::Other, {}, false, false, ""},

@@ -15,10 +15,10 @@ const char* const kBase = "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nFace 
 
 struct Case {
   const char* name;
-  std::string text;      // appended after kBase
+  std::string text;  // appended after kBase
   bool renumber;
-  std::string message;   // expected on standard error ("" for silence)
-  int vertices, faces;   // counts after the read
+  std::string message;  // expected on standard error ("" for silence)
+  int vertices, faces;  // counts after the read
   int vertexOffset = 0;
 };
 
@@ -29,15 +29,15 @@ TEST(MalformedM, LinesAreSkippedWithAMessage) {
       {"keyword only", "Edge\n", false, ":5: Edge line with too few fields", 3, 1},
       {"fields inside braces", "Vertex 4 {0 0 0}\nFace 2 1 3 4\n", false,
        ":5: Vertex line with too few fields", 3, 1},
-      {"absent vertex", "Face 2 1 3 99\n", false, ":5: Face 2 names vertex 99, which does not exist",
-       3, 1},
+      {"absent vertex", "Face 2 1 3 99\n", false,
+       ":5: Face 2 names vertex 99, which does not exist", 3, 1},
       {"absent vertex renumbered", "Face 2 3 1 7\n", true, ":5: Face 2 names vertex 7", 3, 1},
       {"unclosed brace", "Vertex 4 0 0 1 {rgb=(1 2 3)\nFace 2 1 3 4\n", false,
        ":5: attribute text without a closing brace", 4, 2},
       {"no opening brace", "Vertex 4 0 0 1 rgb=(1 2 3)}\nFace 2 1 3 4\n", false, "", 4, 2},
       {"edge absent", "Edge 1 99 {x=(1)}\n", false, ":5: Edge 1 99 names no edge", 3, 1},
-      {"edge not joined", "Vertex 4 0 0 1\nEdge 1 4 {x=(1)}\n", false,
-       ":6: Edge 1 4 names no edge", 3, 1},
+      {"edge not joined", "Vertex 4 0 0 1\nEdge 1 4 {x=(1)}\n", false, ":6: Edge 1 4 names no edge",
+       3, 1},
       {"corner face absent", "Corner 1 99 {x=(1)}\n", false,
        ":5: Corner 1 99 names face 99, which does not exist", 3, 1},
       {"corner not on face", "Vertex 4 0 0 1\nCorner 4 1 {x=(1)}\n", false,
@@ -48,8 +48,8 @@ TEST(MalformedM, LinesAreSkippedWithAMessage) {
        ":5: id -99999999999 does not fit in an int", 3, 1},
       {"offset overflow", "Vertex 2147483647 0 0 0\nFace 2 1 2 2147483647\n", false,
        ":5: id 2147483647 with offset 1 does not fit in an int", 3, 1, 1},
-      {"large and negative ids", "Vertex 2000000000 0 0 1\nVertex -5 1 1 1\nFace -8 1 -5 2000000000\n",
-       false, "", 5, 2},
+      {"large and negative ids",
+       "Vertex 2000000000 0 0 1\nVertex -5 1 1 1\nFace -8 1 -5 2000000000\n", false, "", 5, 2},
       {"large ids renumbered", "Vertex 2000000000 0 0 1\nFace 77 3 2 2000000000\n", true, "", 4, 2},
       {"ids with junk", "Vertex 4x 0 0 1\nFace 2y 1 3 4z\n", false, "", 4, 2},
       {"coordinates not numbers", "Vertex 4 abc 0x10 +2\nFace 2 1 3 4\n", false, "", 4, 2},
@@ -99,7 +99,8 @@ TEST(MalformedM, SpecialValuesAreKept) {
 
 TEST(MalformedM, ValuesWithNulKeepTheirBytes) {
   const std::string path = meshtest::tempPath("nul.m");
-  meshtest::writeFile(path, std::string(kBase) + std::string("Vertex 4 0 0 1 {a\0b}\nFace 2 3 2 4\n", 33));
+  meshtest::writeFile(
+      path, std::string(kBase) + std::string("Vertex 4 0 0 1 {a\0b}\nFace 2 3 2 4\n", 33));
   Solid mesh;
   ASSERT_TRUE(mesh.read(path.c_str()));
   EXPECT_EQ(mesh.idVertex(4)->string, std::string("a\0b", 3));
@@ -111,8 +112,8 @@ TEST(MalformedM, ValuesWithNulKeepTheirBytes) {
 
 TEST(MalformedM, ThirdFaceOnAnEdgeStopsTheRead) {
   const std::string path = meshtest::tempPath("nonmanifold.m");
-  meshtest::writeFile(path, std::string(kBase) +
-                                "Vertex 4 0 0 1\nVertex 5 1 1 1\nFace 2 2 1 4\nFace 3 1 2 5\n");
+  meshtest::writeFile(
+      path, std::string(kBase) + "Vertex 4 0 0 1\nVertex 5 1 1 1\nFace 2 2 1 4\nFace 3 1 2 5\n");
   Solid mesh;
   testing::internal::CaptureStdout();
   EXPECT_THROW(mesh.read(path.c_str()), TopologyException);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "GeometryFixtures.h"
-#include "support/Snapshots.h"
 #include "mesh/Solid.h"
+#include "support/Snapshots.h"
 
 using namespace Tessary;
 using geomtest::buildMesh;
@@ -74,7 +74,7 @@ TEST_F(MeshLocation, FaceLocationUsesEdgeBasisCoordinates) {
       {{3, 5, 0.8f, 0.1f}, {0.8, 0.1, 0}, 8},
       {{2.5f, 5, 0.1f, 0.8f}, {0.1, 0.8, 0}, 7},  // 2.5 is read as type 3
       {{3, 5, 1, 2}, {1, 2, 0}, 7},               // outside the triangle
-      {{3, 5, 2, 2}, {2, 2, 0}, 8},  // c1 and c2 equally near: the lower corner
+      {{3, 5, 2, 2}, {2, 2, 0}, 8},               // c1 and c2 equally near: the lower corner
   };
   for (const Case& c : cases) {
     int nearest = -1;

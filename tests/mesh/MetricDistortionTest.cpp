@@ -46,8 +46,7 @@ void buildShape(Solid& mesh, int which) {
   if (which == 1) {
     meshtest::buildHexagon(mesh);
     for (int i = 1; i <= 6; ++i)
-      mesh.idVertex(i)->point =
-          Point(std::cos(M_PI / 3 * i), std::sin(M_PI / 3 * i), 0.1 * i);
+      mesh.idVertex(i)->point = Point(std::cos(M_PI / 3 * i), std::sin(M_PI / 3 * i), 0.1 * i);
   }
   if (which == 2) {
     meshtest::buildTorus(mesh, 5, 6);

@@ -50,7 +50,8 @@ TEST(Navigation, InteriorVertexOfDegreeSix) {
   EXPECT_EQ(w.in.size(), 6u);
   EXPECT_EQ(w.edges.size(), 6u);
   EXPECT_EQ(w.faces.size(), 6u);
-  EXPECT_TRUE(isRotationOf(w.neighbours, {1, 2, 3, 4, 5, 6})) << testing::PrintToString(w.neighbours);
+  EXPECT_TRUE(isRotationOf(w.neighbours, {1, 2, 3, 4, 5, 6}))
+      << testing::PrintToString(w.neighbours);
   for (HalfEdge* h : w.out) EXPECT_EQ(h->source(), centre);
   for (HalfEdge* h : w.in) EXPECT_EQ(h->target(), centre);
   // Out and in walks pair up as twins.
@@ -59,8 +60,7 @@ TEST(Navigation, InteriorVertexOfDegreeSix) {
   EXPECT_EQ(twinsOfOut, std::set<HalfEdge*>(w.in.begin(), w.in.end()));
   EXPECT_EQ(std::set<Face*>(w.faces.begin(), w.faces.end()).size(), 6u);
   // Counter-clockwise: each face follows the one across its prev's edge.
-  for (size_t i = 0; i + 1 < w.out.size(); ++i)
-    EXPECT_EQ(w.out[i + 1], w.out[i]->prev()->twin());
+  for (size_t i = 0; i + 1 < w.out.size(); ++i) EXPECT_EQ(w.out[i + 1], w.out[i]->prev()->twin());
   // The interior fan ends neither move nor change the stored halfedge.
   EXPECT_EQ(centre->most_ccw_in_halfedge(), stored);
   EXPECT_EQ(centre->halfedge(), stored);

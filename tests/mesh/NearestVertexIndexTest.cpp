@@ -126,7 +126,8 @@ std::vector<Point> queriesFor(const Solid& mesh, unsigned seed) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   std::vector<Point> out;
   for (double reach : {0.5, 1.0, 1.3, 5.0, 1e3, 1e8})
-    for (int k = 0; k < 150; ++k) out.push_back(centre + Point(u(rng), u(rng), u(rng)) * (reach * size));
+    for (int k = 0; k < 150; ++k)
+      out.push_back(centre + Point(u(rng), u(rng), u(rng)) * (reach * size));
   // Far out along an axis, where the box face is what matters.
   for (int k = 0; k < 50; ++k) out.push_back(centre + Point(50.0 * size, u(rng) * size, 0));
   if (!vertices.empty()) {
@@ -220,9 +221,9 @@ TEST(NearestVertexIndex, ProjectionIsTheSameWithTheIndex) {
       const Vector4 want = mesh.project_point(p, false);
       const Vector4 got = mesh.project_point(p, false, index);
       ASSERT_TRUE(sameBits(got, want))
-          << "at (" << p.x << ", " << p.y << ", " << p.z << "): [" << got[0] << " " << got[1]
-          << " " << got[2] << " " << got[3] << "] against [" << want[0] << " " << want[1] << " "
-          << want[2] << " " << want[3] << "]";
+          << "at (" << p.x << ", " << p.y << ", " << p.z << "): [" << got[0] << " " << got[1] << " "
+          << got[2] << " " << got[3] << "] against [" << want[0] << " " << want[1] << " " << want[2]
+          << " " << want[3] << "]";
     }
   }
 }

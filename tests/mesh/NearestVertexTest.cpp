@@ -188,8 +188,9 @@ TEST(Hausdorff, CorrectionPassesOnAHandWorkedTriangle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.iterations);
     std::vector<int> match(3, 0);
-    EXPECT_EQ(meshtest::capturedStdout([&] { mesh.Hausdorff(&other, 0, c.iterations, match.data()); }),
-              c.printed);
+    EXPECT_EQ(
+        meshtest::capturedStdout([&] { mesh.Hausdorff(&other, 0, c.iterations, match.data()); }),
+        c.printed);
     EXPECT_EQ(match, c.match);
   }
 }
@@ -200,8 +201,8 @@ TEST(Hausdorff, MeshesThatDoNotCorrespondAreReportedBeforeAnythingChanges) {
   mesh.reset_id2s();
   struct Case {
     const char* name;
-    int extraId;     // a vertex of other that this mesh lacks (0: none)
-    bool numbered;   // other's id2 set
+    int extraId;    // a vertex of other that this mesh lacks (0: none)
+    bool numbered;  // other's id2 set
   };
   const Case cases[] = {
       {"missing vertex", 9, true},

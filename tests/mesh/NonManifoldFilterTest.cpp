@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "MeshFixtures.h"
-#include "mesh/io/NonManifoldFilter.h"
 #include "mesh/Solid.h"
+#include "mesh/io/NonManifoldFilter.h"
 
 using namespace Tessary;
 
@@ -24,7 +24,7 @@ using Tri = std::array<int, 3>;
 struct Filtered {
   std::vector<Tri> faces;  // after the filter (possibly turned)
   std::vector<bool> keep;
-  std::string out;         // standard output of the filter
+  std::string out;  // standard output of the filter
 };
 
 Filtered runFilter(std::vector<Point> positions, const std::vector<Tri>& faces) {
@@ -128,12 +128,18 @@ TEST(NonManifoldFilter, CaseTable) {
       {"fin with two boundary edges on a closed mesh's edge", 7, concat(kOctahedron, {{1, 2, 7}}),
        "111111110"},
       {"fin first in the list", 7, concat({{2, 1, 7}}, kOctahedron), "011111111"},
-      {"two fans at a vertex: the one holding the lower face stays", 7,
-       {{1, 2, 3}, {1, 3, 4}, {1, 5, 6}, {1, 6, 7}}, "1100"},
-      {"two fans listed the other way round", 7, {{1, 5, 6}, {1, 2, 3}, {1, 6, 7}, {1, 3, 4}},
+      {"two fans at a vertex: the one holding the lower face stays",
+       7,
+       {{1, 2, 3}, {1, 3, 4}, {1, 5, 6}, {1, 6, 7}},
+       "1100"},
+      {"two fans listed the other way round",
+       7,
+       {{1, 5, 6}, {1, 2, 3}, {1, 6, 7}, {1, 3, 4}},
        "1010"},
-      {"a fan of three beats a fan of two wherever it lies", 8,
-       {{1, 2, 3}, {1, 3, 4}, {1, 5, 6}, {1, 6, 7}, {1, 7, 8}}, "00111"},
+      {"a fan of three beats a fan of two wherever it lies",
+       8,
+       {{1, 2, 3}, {1, 3, 4}, {1, 5, 6}, {1, 6, 7}, {1, 7, 8}},
+       "00111"},
       {"single triangles meeting at a vertex are strays", 5, {{1, 2, 3}, {1, 4, 5}}, "00"},
       {"repeated corner and out-of-range corners are never kept", 6,
        concat(kOctahedron, {{1, 1, 2}, {1, 2, 7}, {0, 1, 2}, {-3, 1, 2}}), "111111110000"},
@@ -164,8 +170,8 @@ TEST(NonManifoldFilter, ThreeFacesOnAnEdgeKeepTheBestShapedPair) {
   const double h = std::sqrt(3.0) / 2.0;
   // a=1, b=2; third corners c1=3 (equilateral), c2=4 (thin), c3=5 (equilateral);
   // u_i = 6, 7, 8 close the fans around each c_i.
-  std::vector<Point> p = {{0, 0, 0},   {1, 0, 0},    {0.5, h, 0},  {0.5, 0, 0.01},
-                          {0.5, -h, 0}, {0.5, h, 1}, {0.5, 0, 1},  {0.5, -h, 1}};
+  std::vector<Point> p = {{0, 0, 0},    {1, 0, 0},   {0.5, h, 0}, {0.5, 0, 0.01},
+                          {0.5, -h, 0}, {0.5, h, 1}, {0.5, 0, 1}, {0.5, -h, 1}};
   std::vector<Tri> faces;
   for (int i = 0; i < 3; ++i) {
     const int c = 3 + i, u = 6 + i;

@@ -52,9 +52,8 @@ TEST(RegularSphere, PointsLieOnTheirRingsAndColumns) {
 TEST(RegularSphere, FaceTableOfBandwidthTwo) {
   int a[24], b[24], c[24];
   ASSERT_EQ(Solid::sphere_faces(2, a, b, c), 24);
-  const int want[12][3] = {{1, 2, 6}, {1, 6, 5},  {2, 3, 6},  {3, 7, 6},
-                           {3, 4, 8}, {3, 8, 7},  {4, 1, 8},  {1, 5, 8},
-                           {5, 6, 9}, {6, 10, 9}, {6, 7, 11}, {6, 11, 10}};
+  const int want[12][3] = {{1, 2, 6}, {1, 6, 5}, {2, 3, 6}, {3, 7, 6},  {3, 4, 8},  {3, 8, 7},
+                           {4, 1, 8}, {1, 5, 8}, {5, 6, 9}, {6, 10, 9}, {6, 7, 11}, {6, 11, 10}};
   for (int f = 0; f < 12; ++f) {
     EXPECT_EQ(a[f], want[f][0]) << f;
     EXPECT_EQ(b[f], want[f][1]) << f;

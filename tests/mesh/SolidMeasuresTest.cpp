@@ -47,8 +47,7 @@ TEST(SolidMeasures, CentreOfMassWeighsFacesByArea) {
   // Two triangles in the plane z = 0: area 2 with centroid (1, 2/3, 0), area
   // 0.5 with centroid (-1/3, 1/3, 0).
   Solid mesh;
-  buildMesh(mesh, {{0, 0, 0}, {2, 0, 0}, {1, 2, 0}, {-1, 0, 0}, {0, 1, 0}},
-            {{1, 2, 3}, {1, 5, 4}});
+  buildMesh(mesh, {{0, 0, 0}, {2, 0, 0}, {1, 2, 0}, {-1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}, {1, 5, 4}});
   const Point want = (Point(1, 2.0 / 3, 0) * 2 + Point(-1.0 / 3, 1.0 / 3, 0) * 0.5) / 2.5;
   expectNear(mesh.center_mass(), want, 1e-12);
 }
@@ -115,8 +114,8 @@ TEST(SolidMeasures, ExtentIsTheLargestSide) {
     const std::string out = testing::internal::GetCapturedStdout();
     char line[64];
     std::snprintf(line, sizeof line, "Point: %g %g %g\n", c.size.x, c.size.y, c.size.z);
-    EXPECT_EQ(out, "about to do extent loop\nnum verts = 14\nthru extent loop\n" +
-                       std::string(line));
+    EXPECT_EQ(out,
+              "about to do extent loop\nnum verts = 14\nthru extent loop\n" + std::string(line));
   }
 }
 

@@ -37,9 +37,7 @@ inline void buildSphereHull(Tessary::Solid& mesh, const std::vector<Tessary::Poi
   auto normal = [&](const Face3& f) {
     return (points[f[1]] - points[f[0]]) ^ (points[f[2]] - points[f[0]]);
   };
-  auto sees = [&](const Face3& f, int p) {
-    return normal(f) * (points[p] - points[f[0]]) > 1e-12;
-  };
+  auto sees = [&](const Face3& f, int p) { return normal(f) * (points[p] - points[f[0]]) > 1e-12; };
   // Start from a tetrahedron turned outward.
   const Point centre = (points[0] + points[1] + points[2] + points[3]) / 4.0;
   for (Face3 f : {Face3{0, 1, 2}, Face3{0, 3, 1}, Face3{1, 3, 2}, Face3{0, 2, 3}}) {

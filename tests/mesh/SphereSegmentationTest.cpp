@@ -86,7 +86,7 @@ TEST(SegmentRegularByCurve, NoSampleInsideOrNoCurveGivesZeros) {
   {
     // A small loop around a point between four samples near the equator.
     const double theta = M_PI * 16 / (4.0 * bw);  // between rings 7 and 8
-    const double phi = M_PI * 2.5 / bw;            // between columns 2 and 3
+    const double phi = M_PI * 2.5 / bw;           // between columns 2 and 3
     std::vector<Point> curve;
     for (int q = 0; q < 24; ++q) {
       const double a = 2 * M_PI * q / 24;
@@ -120,8 +120,8 @@ TEST(SegmentRegularByCurve, ParityRepairOfAColumn) {
   const int n = 64;
   std::vector<Point> curve;
   for (int q = 3; q <= 60; ++q) curve.push_back(fromNorth(beta, 2 * M_PI * (q + 0.5) / n));
-  for (const auto& [phi, b] : std::vector<std::pair<double, double>>{
-           {-d, beta}, {d, beta}, {-d, 0.5}, {d, 0.45}})
+  for (const auto& [phi, b] :
+       std::vector<std::pair<double, double>>{{-d, beta}, {d, beta}, {-d, 0.5}, {d, 0.45}})
     curve.push_back(fromNorth(b, phi));
 
   Solid mesh;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "meshproc/Configure.h"
-#include "mesh/MeshCheck.h"
 #include "MeshprocFixtures.h"
+#include "mesh/MeshCheck.h"
+#include "meshproc/Configure.h"
 
 using namespace Tessary;
 using namespace meshproctest;

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "MeshprocFixtures.h"
 #include "meshproc/CurvatureMatrix.h"
 #include "meshproc/DiscreteCurvature.h"
 #include "meshproc/GimDistance.h"
-#include "MeshprocFixtures.h"
 
 using namespace Tessary;
 using namespace meshproctest;
@@ -78,7 +78,8 @@ TEST(DiscreteCurvature, FlatAndObtuseAndOpenMeshes) {
   // contribute one cotangent, and nothing crashes).
   Solid mesh;
   std::vector<Point> points;
-  for (int k = 0; k < 6; ++k) points.emplace_back(std::cos(k * M_PI / 3), std::sin(k * M_PI / 3), 0);
+  for (int k = 0; k < 6; ++k)
+    points.emplace_back(std::cos(k * M_PI / 3), std::sin(k * M_PI / 3), 0);
   points.emplace_back(0, 0, 0);
   buildMesh(mesh, points, {{7, 1, 2}, {7, 2, 3}, {7, 3, 4}, {7, 4, 5}, {7, 5, 6}, {7, 6, 1}});
   StdoutCapture quiet;
@@ -139,8 +140,10 @@ TEST(GimDistance, LeavesTheTraitChainsAsTheyWere) {
   Solid a;
   buildTetrahedron(a);
   { GimDistance g(&a, &a); }
-  for (AVL::TreeIterator<Vertex> it(a.vertices); !it.end(); ++it) EXPECT_EQ(nullptr, it.value()->trait());
-  for (AVL::TreeIterator<Face> it(a.faces); !it.end(); ++it) EXPECT_EQ(nullptr, it.value()->trait());
+  for (AVL::TreeIterator<Vertex> it(a.vertices); !it.end(); ++it)
+    EXPECT_EQ(nullptr, it.value()->trait());
+  for (AVL::TreeIterator<Face> it(a.faces); !it.end(); ++it)
+    EXPECT_EQ(nullptr, it.value()->trait());
 }
 
 TEST(CurvatureMatrix, ConformalFactorIsTheEdgeLengthRatio) {
@@ -161,7 +164,8 @@ TEST(CurvatureMatrix, ConformalFactorIsTheEdgeLengthRatio) {
         EXPECT_NEAR(scale, trait<CurvatureMatrixVertexTrait>(it.value()).area, 1e-6);
     }
     EXPECT_EQ("Conformal Factor loading Done!\nConformal Factor Deconstructor Done!\n", out.text());
-    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) EXPECT_EQ(nullptr, it.value()->trait());
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+      EXPECT_EQ(nullptr, it.value()->trait());
   }
 }
 

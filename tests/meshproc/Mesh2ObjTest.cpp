@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "meshproc/Mesh2Obj.h"
 #include "MeshprocFixtures.h"
+#include "meshproc/Mesh2Obj.h"
 
 using namespace Tessary;
 using namespace meshproctest;
@@ -24,7 +24,8 @@ TEST(Mesh2Obj, WritesTheObjectLayout) {
     Mesh2Obj().Convert(const_cast<char*>("-mesh2obj"), nullptr, path.c_str(), &mesh);
     const std::string text = readFile(path);
     EXPECT_EQ(0u, text.find("P 0.3 0.7 0.5 100 1 6\n0 0 1\n1 0 0\n"));
-    EXPECT_NE(std::string::npos, text.find("\n\n " + std::to_string(c.faces) + "\n 0 1 0.7 0.5 1\n\n" + c.ends + "\n"));
+    EXPECT_NE(std::string::npos, text.find("\n\n " + std::to_string(c.faces) +
+                                           "\n 0 1 0.7 0.5 1\n\n" + c.ends + "\n"));
     // Corner indices: 0-based positions, creation order, eight per line.
     const std::string corners = text.substr(text.find(c.ends + "\n") + c.ends.size() + 1);
     std::istringstream in(corners);
@@ -54,8 +55,11 @@ TEST(Mesh2Obj, RoundTripKeepsPositionsNormalsColoursAndFaces) {
   converter.Convert(const_cast<char*>("-mesh2obj"), nullptr, obj.c_str(), &mesh);
   converter.Convert(const_cast<char*>("-obj2mesh"), obj.c_str(), m.c_str(), nullptr);
   const std::string text = readFile(m);
-  EXPECT_EQ(0u, text.find("# QELVA 1.0\nVertex 1  0.000000 0.000000 1.000000 {normal=(0.000000 0.000000 1.000000) "
-                          "rgb=(0.000000 0.500000 0.250000)}\n"));
+  EXPECT_EQ(
+      0u,
+      text.find(
+          "# QELVA 1.0\nVertex 1  0.000000 0.000000 1.000000 {normal=(0.000000 0.000000 1.000000) "
+          "rgb=(0.000000 0.500000 0.250000)}\n"));
   EXPECT_NE(std::string::npos, text.find("Vertex 3  0.000000 1.000000 0.000000 {normal=("));
   EXPECT_NE(std::string::npos, text.find("rgb=(0.100000 0.500000 0.250000)}\n"));
   Solid back;
@@ -75,14 +79,17 @@ TEST(Mesh2Obj, RoundTripKeepsPositionsNormalsColoursAndFaces) {
 
 TEST(Mesh2Obj, ReaderIgnoresLayoutAndSpreadsASingleColour) {
   const std::string in = tempPath("odd.obj"), out = tempPath("odd.m");
-  writeFile(in, "junk P 0.3 0.7\n0.5 100 1 3 0 0 0 1 0 0\n0 1 0 0 0 1 0 0 1 0 0 1\n 1 0 0.2 0.4 0.6 1 3 0 1 2");
+  writeFile(
+      in,
+      "junk P 0.3 0.7\n0.5 100 1 3 0 0 0 1 0 0\n0 1 0 0 0 1 0 0 1 0 0 1\n 1 0 0.2 0.4 0.6 1 3 0 1 2");
   Mesh2Obj().Convert(const_cast<char*>("-obj2mesh"), in.c_str(), out.c_str(), nullptr);
-  EXPECT_EQ("# QELVA 1.0\n"
-            "Vertex 1  0.000000 0.000000 0.000000 {normal=(0.000000 0.000000 1.000000) rgb=(0.200000 0.400000 0.600000)}\n"
-            "Vertex 2  1.000000 0.000000 0.000000 {normal=(0.000000 0.000000 1.000000) rgb=(0.200000 0.400000 0.600000)}\n"
-            "Vertex 3  0.000000 1.000000 0.000000 {normal=(0.000000 0.000000 1.000000) rgb=(0.200000 0.400000 0.600000)}\n"
-            "Face 1 1 2 3\n",
-            readFile(out));
+  EXPECT_EQ(
+      "# QELVA 1.0\n"
+      "Vertex 1  0.000000 0.000000 0.000000 {normal=(0.000000 0.000000 1.000000) rgb=(0.200000 0.400000 0.600000)}\n"
+      "Vertex 2  1.000000 0.000000 0.000000 {normal=(0.000000 0.000000 1.000000) rgb=(0.200000 0.400000 0.600000)}\n"
+      "Vertex 3  0.000000 1.000000 0.000000 {normal=(0.000000 0.000000 1.000000) rgb=(0.200000 0.400000 0.600000)}\n"
+      "Face 1 1 2 3\n",
+      readFile(out));
 }
 
 TEST(Mesh2ObjDeathTest, MalformedFilesAndPathsEndTheRun) {
@@ -102,17 +109,20 @@ TEST(Mesh2ObjDeathTest, MalformedFilesAndPathsEndTheRun) {
   for (const Case& c : cases) {
     const std::string in = tempPath("bad.obj");
     writeFile(in, c.contents);
-    EXPECT_EXIT(Mesh2Obj().Convert(const_cast<char*>("-obj2mesh"), in.c_str(), out.c_str(), nullptr),
-                ::testing::ExitedWithCode(1), "invalid obj file")
+    EXPECT_EXIT(
+        Mesh2Obj().Convert(const_cast<char*>("-obj2mesh"), in.c_str(), out.c_str(), nullptr),
+        ::testing::ExitedWithCode(1), "invalid obj file")
         << c.what;
   }
   const std::string missing = tempPath("missing.obj");
-  EXPECT_EXIT(Mesh2Obj().Convert(const_cast<char*>("-obj2mesh"), missing.c_str(), out.c_str(), nullptr),
-              ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      Mesh2Obj().Convert(const_cast<char*>("-obj2mesh"), missing.c_str(), out.c_str(), nullptr),
+      ::testing::ExitedWithCode(1), "");
   Solid mesh;
   buildTetrahedron(mesh);
-  EXPECT_EXIT(Mesh2Obj().Convert(const_cast<char*>("-mesh2obj"), nullptr, "/nonexistent/dir/x.obj", &mesh),
-              ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      Mesh2Obj().Convert(const_cast<char*>("-mesh2obj"), nullptr, "/nonexistent/dir/x.obj", &mesh),
+      ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(Mesh2Obj().Convert(const_cast<char*>("-mesh2nothing"), nullptr, out.c_str(), &mesh),
               ::testing::ExitedWithCode(1), "invalid convert key");
   // Output that cannot be written in full is a failure too, on both sides.
@@ -121,7 +131,8 @@ TEST(Mesh2ObjDeathTest, MalformedFilesAndPathsEndTheRun) {
                 ::testing::ExitedWithCode(1), "");
     const std::string in = tempPath("good.obj");
     Mesh2Obj().Convert(const_cast<char*>("-mesh2obj"), nullptr, in.c_str(), &mesh);
-    EXPECT_EXIT(Mesh2Obj().Convert(const_cast<char*>("-obj2mesh"), in.c_str(), "/dev/full", nullptr),
-                ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        Mesh2Obj().Convert(const_cast<char*>("-obj2mesh"), in.c_str(), "/dev/full", nullptr),
+        ::testing::ExitedWithCode(1), "");
   }
 }

@@ -7,11 +7,11 @@
 #include <set>
 #include <vector>
 
-#include "meshproc/Configure.h"
-#include "meshproc/PM.h"
+#include "MeshprocFixtures.h"
 #include "mesh/MeshCheck.h"
 #include "mesh/VertexIterators.h"
-#include "MeshprocFixtures.h"
+#include "meshproc/Configure.h"
+#include "meshproc/PM.h"
 
 using namespace Tessary;
 using namespace meshproctest;
@@ -143,7 +143,8 @@ TEST(PMSimplify, StopsAtFourFacesAndReportsProgress) {
   // The first line is printed before the first candidate; the last line
   // reports the duplicate plane entries met while merging.
   EXPECT_EQ(0u, text.find("0 collapses so far\n"));
-  EXPECT_NE(std::string::npos, text.find("total includes:" + std::to_string(pm.m_duplicate_planes) + "\n"));
+  EXPECT_NE(std::string::npos,
+            text.find("total includes:" + std::to_string(pm.m_duplicate_planes) + "\n"));
   EXPECT_GT(pm.m_duplicate_planes, 0);
 
   // A tetrahedron offers no candidate at all.
@@ -484,7 +485,8 @@ TEST(PMCost, MergingPlaneListsCountsSharedEntries) {
   EXPECT_EQ(2, pm.m_duplicate_planes);
   std::vector<int> expected = keptBefore;
   for (int k : removedList)
-    if (std::find(keptBefore.begin(), keptBefore.end(), k) == keptBefore.end()) expected.push_back(k);
+    if (std::find(keptBefore.begin(), keptBefore.end(), k) == keptBefore.end())
+      expected.push_back(k);
   EXPECT_EQ(expected, *kept->m_planes);
   std::vector<int> sorted = expected;
   std::sort(sorted.begin(), sorted.end());

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "meshproc/Subdivision.h"
-#include "mesh/MeshCheck.h"
 #include "MeshprocFixtures.h"
+#include "mesh/MeshCheck.h"
+#include "meshproc/Subdivision.h"
 
 using namespace Tessary;
 using namespace meshproctest;
@@ -32,9 +32,10 @@ TEST(Subdivision, OneTriangleNumberingAndBoundaryLines) {
   Subdivision sub;
   StdoutCapture out;
   std::unique_ptr<Solid> result = sub.Process(mesh, 1);
-  EXPECT_EQ("boundary at vertex 1\nboundary at vertex 2\nboundary at vertex 3\nboundary at vertex 4\n"
-            "boundary at vertex 5\nboundary at vertex 6\n",
-            out.text());
+  EXPECT_EQ(
+      "boundary at vertex 1\nboundary at vertex 2\nboundary at vertex 3\nboundary at vertex 4\n"
+      "boundary at vertex 5\nboundary at vertex 6\n",
+      out.text());
   ASSERT_EQ(6, result->numVertices());
   ASSERT_EQ(4, result->numFaces());
   const Point expected[6] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
@@ -44,9 +45,12 @@ TEST(Subdivision, OneTriangleNumberingAndBoundaryLines) {
     EXPECT_EQ(expected[id - 1].y, p.y);
   }
   const Tri faces[4] = {{3, 5, 6}, {1, 4, 5}, {2, 6, 4}, {5, 4, 6}};
-  for (int id = 1; id <= 4; ++id) EXPECT_TRUE(sameCycle(faces[id - 1], corners(result->idFace(id)))) << id;
-  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) EXPECT_EQ(nullptr, it.value()->trait());
-  for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it) EXPECT_EQ(nullptr, it.value()->trait());
+  for (int id = 1; id <= 4; ++id)
+    EXPECT_TRUE(sameCycle(faces[id - 1], corners(result->idFace(id)))) << id;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+    EXPECT_EQ(nullptr, it.value()->trait());
+  for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it)
+    EXPECT_EQ(nullptr, it.value()->trait());
 }
 
 TEST(Subdivision, ClosedTetrahedronAndPositionPasses) {
@@ -81,7 +85,8 @@ TEST(Subdivision, SpherePassKeepsUnitLengthAndFixedPoints) {
   // A vertex at the mean of its neighbours does not move in a plain pass.
   Solid hexagon;
   std::vector<Point> points;
-  for (int k = 0; k < 6; ++k) points.emplace_back(std::cos(k * M_PI / 3), std::sin(k * M_PI / 3), 0);
+  for (int k = 0; k < 6; ++k)
+    points.emplace_back(std::cos(k * M_PI / 3), std::sin(k * M_PI / 3), 0);
   points.emplace_back(0, 0, 0);
   buildMesh(hexagon, points, {{7, 1, 2}, {7, 2, 3}, {7, 3, 4}, {7, 4, 5}, {7, 5, 6}, {7, 6, 1}});
   StdoutCapture quiet;
@@ -110,7 +115,8 @@ TEST(Subdivision, ScalarSmoothingCarriesPinsAndCopiesBack) {
     ASSERT_EQ(static_cast<std::size_t>(V + mesh.numEdges()), sub.scalar.size());
     Edge* first = mesh.edges.first();
     const float expected = (values[static_cast<std::size_t>(first->vertex(0) - 1)] +
-                            values[static_cast<std::size_t>(first->vertex(1) - 1)]) * 0.5f;
+                            values[static_cast<std::size_t>(first->vertex(1) - 1)]) *
+                           0.5f;
     EXPECT_EQ(expected, sub.scalar[static_cast<std::size_t>(V)]);
   }
 
@@ -143,7 +149,8 @@ TEST(Subdivision, ScalarSmoothingCarriesPinsAndCopiesBack) {
     EXPECT_LE(x, 1.0f);
   }
   EXPECT_GT(pinned[2], 0.05f);
-  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) EXPECT_EQ(nullptr, it.value()->trait());
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+    EXPECT_EQ(nullptr, it.value()->trait());
 }
 
 TEST(Subdivision, BoundaryValuesNeverChange) {
@@ -164,7 +171,7 @@ TEST(Subdivision, BoundaryValuesNeverChange) {
 // 1e-7; the float nearest 1e-7 lies just above it and so still counts.
 TEST(Subdivision, ScalarPassNeighbourDistanceCutoff) {
   struct Case {
-    double gap;      // distance of vertex 2 from vertex 1
+    double gap;       // distance of vertex 2 from vertex 1
     double expected;  // new value of vertex 1 (w = 1, neighbours 2: 1, 3 and 4: 0)
   };
   const double nearest = static_cast<double>(1e-7f);

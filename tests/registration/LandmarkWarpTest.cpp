@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "RegistrationFixtures.h"
-#include "support/Snapshots.h"
 #include "curves/ucfmesh.h"
 #include "registration/SP_LM_warp.h"
+#include "support/Snapshots.h"
 
 using namespace Tessary;
 using namespace registrationTest;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "RegistrationFixtures.h"
-#include "support/Snapshots.h"
 #include "registration/Field2Matrix.h"
 #include "registration/SurfRecon.h"
+#include "support/Snapshots.h"
 
 using namespace Tessary;
 using namespace registrationTest;

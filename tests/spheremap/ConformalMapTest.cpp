@@ -11,9 +11,9 @@
 #include "spheremap/MapFixtures.h"
 
 using namespace spheremapTest;
+using AVL::TreeIterator;
 using Tessary::CM_CG0;
 using Tessary::Vertex;
-using AVL::TreeIterator;
 
 namespace {
 
@@ -127,7 +127,8 @@ TEST(CM_CG0, NoFixedVertexLeavesTheMeshAsItWas) {
 
 TEST(CM_CG0, FixesTheFirstVertexWhoseFacesAllTurnOutwards) {
   auto mesh = ellipsoid(3, 1.0, 1.0, 1.0);
-  for (TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) it.value()->point = it.value()->point / it.value()->point.norm();
+  for (TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it)
+    it.value()->point = it.value()->point / it.value()->point.norm();
   // Vertex 1 pushed across its neighbours turns some of its faces over.
   Vertex* v1 = mesh->idVertex(1);
   Vertex* v2 = mesh->idVertex(2);
@@ -151,9 +152,11 @@ TEST(CM_CG0, NonflippingMovesFoldedVerticesButNotObtuseCorners) {
   std::vector<Point> points = {Point(0, 0, 1)};
   for (double a : angles) {
     const double phi = a * M_PI / 180.0;
-    points.emplace_back(std::sin(eps) * std::cos(phi), std::sin(eps) * std::sin(phi), std::cos(eps));
+    points.emplace_back(std::sin(eps) * std::cos(phi), std::sin(eps) * std::sin(phi),
+                        std::cos(eps));
   }
-  const std::vector<std::array<int, 3>> faces = {{1, 2, 3}, {1, 3, 4}, {1, 4, 5}, {1, 5, 6}, {1, 6, 2}};
+  const std::vector<std::array<int, 3>> faces = {
+      {1, 2, 3}, {1, 3, 4}, {1, 4, 5}, {1, 5, 6}, {1, 6, 2}};
   {
     auto mesh = meshOf(points, faces);
     CM_CG0 map(mesh.get());

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "support/Snapshots.h"
+#include "SphereFixtures.h"
 #include "mesh/MeshBuilder.h"
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/FastSampling.h"
-#include "SphereFixtures.h"
+#include "support/Snapshots.h"
 
+using spheremapTest::centralWeights;
 using Tessary::BrumeRoutines;
 using Tessary::Face;
 using Tessary::FastSampling;
@@ -21,7 +22,6 @@ using Tessary::Point;
 using Tessary::Solid;
 using Tessary::Vertex;
 using Tessary::vertexPlaneTrait;
-using spheremapTest::centralWeights;
 
 namespace {
 
@@ -62,9 +62,7 @@ Point weightsIn(const Face* f, const Point& d) {
   return centralWeights(f->cornerPoint(0), f->cornerPoint(1), f->cornerPoint(2), d);
 }
 
-bool holds(const Point& w, double slack) {
-  return w.x >= -slack && w.y >= -slack && w.z >= -slack;
-}
+bool holds(const Point& w, double slack) { return w.x >= -slack && w.y >= -slack && w.z >= -slack; }
 
 }  // namespace
 
@@ -149,7 +147,8 @@ TEST(FindSphericalUV, LocatesEveryVertexOfAClosedRegularSphereInAnIdenticalOne) 
     }
     EXPECT_EQ((v->point - sphere->idVertex(id)->point).norm(), 0.0);  // not moved
   }
-  BrumeRoutines::sample_regular_attribute(f.data(), sampled.data(), bw, regular.get(), sphere.get());
+  BrumeRoutines::sample_regular_attribute(f.data(), sampled.data(), bw, regular.get(),
+                                          sphere.get());
   for (int i = 0; i < count; ++i) EXPECT_NEAR(sampled[i], f[i], 1e-9 * std::fabs(f[i])) << i;
 }
 
@@ -198,7 +197,8 @@ TEST(FindSphericalUV2, AgreesWithABruteForceScanForRandomDirections) {
   dirs.push_back(Point(0, std::sin(0.01), -std::cos(0.01)));
   for (int i : {0, 17, 100, 255}) dirs.push_back(Solid::point_on_sphere(i, bw));
   Solid points;
-  for (size_t i = 0; i < dirs.size(); ++i) points.createVertex(static_cast<int>(i) + 1)->point = dirs[i];
+  for (size_t i = 0; i < dirs.size(); ++i)
+    points.createVertex(static_cast<int>(i) + 1)->point = dirs[i];
   points.reset_id2s();
 
   BrumeRoutines::find_spherical_uv2(bw, regular.get(), &points, true);

@@ -33,9 +33,11 @@ inline std::unique_ptr<Solid> meshOf(const std::vector<Point>& points,
   {
     Tessary::MeshBuilder builder(*mesh);
     std::vector<Tessary::Vertex*> v;
-    for (size_t i = 0; i < points.size(); ++i) v.push_back(builder.vertex(static_cast<int>(i) + 1, points[i]));
+    for (size_t i = 0; i < points.size(); ++i)
+      v.push_back(builder.vertex(static_cast<int>(i) + 1, points[i]));
     for (size_t i = 0; i < faces.size(); ++i)
-      builder.face(v[faces[i][0] - 1], v[faces[i][1] - 1], v[faces[i][2] - 1], static_cast<int>(i) + 1);
+      builder.face(v[faces[i][0] - 1], v[faces[i][1] - 1], v[faces[i][2] - 1],
+                   static_cast<int>(i) + 1);
     builder.finish();
   }
   mesh->labelBoundaryEdges();

@@ -11,6 +11,7 @@
 #include "spheremap/OptimizerTraits.h"
 
 using namespace spheremapTest;
+using AVL::TreeIterator;
 using Tessary::Edge;
 using Tessary::HarmonicOptimizer;
 using Tessary::OPTIMIZEREdgeTrait;
@@ -18,11 +19,12 @@ using Tessary::OPTIMIZERVertexTrait;
 using Tessary::Process_CG0_CM;
 using Tessary::TuetteOptimizer;
 using Tessary::Vertex;
-using AVL::TreeIterator;
 
 namespace {
 
-OPTIMIZERVertexTrait& vt(Solid& mesh, int id) { return Tessary::trait<OPTIMIZERVertexTrait>(mesh.idVertex(id)); }
+OPTIMIZERVertexTrait& vt(Solid& mesh, int id) {
+  return Tessary::trait<OPTIMIZERVertexTrait>(mesh.idVertex(id));
+}
 
 // A fan of four triangles around vertex 1, open at the rim.
 std::unique_ptr<Solid> openFan() {
@@ -68,7 +70,8 @@ TEST(Optimizer, EnergyLeavesOutBoundaryEdgesWhichTheLaplacianKeeps) {
   {
     TuetteOptimizer tutte(mesh.get());
     tutte.compute_parameter();
-    const Point u[5] = {Point(0, 0, 1), Point(1, 0, 0), Point(0, 1, 0), Point(-1, 0, 0), Point(0, -1, 0)};
+    const Point u[5] = {Point(0, 0, 1), Point(1, 0, 0), Point(0, 1, 0), Point(-1, 0, 0),
+                        Point(0, -1, 0)};
     for (int i = 0; i < 5; ++i) vt(*mesh, i + 1).conformal = u[i];
     // Interior edges: 1-3 and 1-4, each |u_1 - u_k|^2 = 2.
     EXPECT_DOUBLE_EQ(tutte.Energy(), 0.5 * (2 + 2));
@@ -87,13 +90,16 @@ TEST(Optimizer, EnergyLeavesOutBoundaryEdgesWhichTheLaplacianKeeps) {
     harmonic.compute_parameter();
     // Half the cotangent of the opposite corner: 45 degrees gives 1/2 per
     // face; the 90-degree corner gives 0; edge 1-3 has two faces.
-    auto weight = [&](int a, int b) { return Tessary::trait<OPTIMIZEREdgeTrait>(mesh->idEdge(a, b)).weight; };
+    auto weight = [&](int a, int b) {
+      return Tessary::trait<OPTIMIZEREdgeTrait>(mesh->idEdge(a, b)).weight;
+    };
     EXPECT_NEAR(weight(1, 2), 0.5, 1e-15);
     EXPECT_NEAR(weight(1, 3), 1.0, 1e-15);
     EXPECT_NEAR(weight(2, 3), 0.0, 1e-15);
   }
   driver.RemTrait();
-  for (TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) EXPECT_EQ(it.value()->trait(), nullptr);
+  for (TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it)
+    EXPECT_EQ(it.value()->trait(), nullptr);
 }
 
 TEST(Optimizer, GaussMapStartsTheMapAtTheUnitNormals) {

@@ -26,14 +26,14 @@ using Tessary::Solid;
 // 10 * 4^levels + 2 vertices, 20 * 4^levels faces, ids from 1.
 inline std::unique_ptr<Solid> icosphere(int levels) {
   const double t = (1.0 + std::sqrt(5.0)) / 2.0;
-  std::vector<Point> p = {{-1, t, 0}, {1, t, 0},  {-1, -t, 0}, {1, -t, 0},
-                          {0, -1, t}, {0, 1, t},  {0, -1, -t}, {0, 1, -t},
-                          {t, 0, -1}, {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+  std::vector<Point> p = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
+                          {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+                          {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
   for (Point& q : p) q = q / q.norm();
-  std::vector<std::array<int, 3>> f = {
-      {0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-      {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-      {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+  std::vector<std::array<int, 3>> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                                       {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                                       {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                                       {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
   for (int l = 0; l < levels; ++l) {
     std::map<std::pair<int, int>, int> middle;
     auto mid = [&](int a, int b) {
@@ -59,7 +59,8 @@ inline std::unique_ptr<Solid> icosphere(int levels) {
   {
     Tessary::MeshBuilder builder(*mesh);
     std::vector<Tessary::Vertex*> v;
-    for (size_t i = 0; i < p.size(); ++i) v.push_back(builder.vertex(static_cast<int>(i) + 1, p[i]));
+    for (size_t i = 0; i < p.size(); ++i)
+      v.push_back(builder.vertex(static_cast<int>(i) + 1, p[i]));
     for (size_t i = 0; i < f.size(); ++i)
       builder.face(v[f[i][0]], v[f[i][1]], v[f[i][2]], static_cast<int>(i) + 1);
     builder.finish();

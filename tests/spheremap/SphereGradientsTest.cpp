@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#include "SphereFixtures.h"
 #include "mesh/Solid.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/RegularAttribute.h"
-#include "SphereFixtures.h"
 
 using Tessary::BrumeRoutines;
 using Tessary::Point;
@@ -99,7 +99,8 @@ TEST(ComputeSphereGrad, VariantsAgreeAndOnlyTheFloatInputChanges) {
   fCopy = f;
   BrumeRoutines::compute_sphere_grad(fCopy.data(), fromMesh.x.data(), fromMesh.y.data(),
                                      fromMesh.z.data(), kBw, sphere.get());
-  for (int i = 0; i < kSamples + 2; ++i) EXPECT_NEAR((fromMesh.at(i) - reference.at(i)).norm(), 0, 1e-6);
+  for (int i = 0; i < kSamples + 2; ++i)
+    EXPECT_NEAR((fromMesh.at(i) - reference.at(i)).norm(), 0, 1e-6);
 
   Solid open;
   open.generate_regular_sphere(kBw, 0, 0);
@@ -156,9 +157,9 @@ TEST(DemonsSmoothIterReg, SpreadsOneVectorToItsFourNeighboursOnly) {
 
 TEST(DemonsSmoothIterReg, TheRingsNextToThePolesNeverReachThem) {
   std::vector<Point> v(kSamples + 2);
-  v[kRing + 4] = Point(1, 0, 0);                      // ring 1
-  v[kSamples - 2 * kRing + 7] = Point(0, 1, 0);       // ring 2bw - 2
-  v[kSamples] = v[kSamples + 1] = Point(5, 5, 5);     // overwritten by the ring means
+  v[kRing + 4] = Point(1, 0, 0);                   // ring 1
+  v[kSamples - 2 * kRing + 7] = Point(0, 1, 0);    // ring 2bw - 2
+  v[kSamples] = v[kSamples + 1] = Point(5, 5, 5);  // overwritten by the ring means
   BrumeRoutines::Demons_smooth_iter_reg(v.data(), kBw, 1.0);
   EXPECT_GT(v[2 * kRing + 4].norm(), 0.0);
   for (int k = 0; k < kRing; ++k) {

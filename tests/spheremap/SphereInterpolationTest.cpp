@@ -149,7 +149,8 @@ TEST(SphereInterpolatePT, IsExactAtSamplesAndGivesTangentVectors) {
   }
   for (int i : {0, 5, 17, kSamples - 1, kSamples, kSamples + 1}) {
     const Point p = Solid::point_on_sphere(i, kBw);
-    const Point v = BrumeRoutines::sphere_interpolate_PT(field.data(), p.phi(), p.theta(), kBw, false);
+    const Point v =
+        BrumeRoutines::sphere_interpolate_PT(field.data(), p.phi(), p.theta(), kBw, false);
     EXPECT_NEAR((v - field[i]).norm(), 0.0, 1e-9) << "entry " << i;
   }
   for (double theta : {0.05, 0.7, 2.0, 3.1}) {

@@ -66,7 +66,8 @@ std::unique_ptr<Solid> refinedOnly(Solid& input) {
     pm.Refine(1);
     map.source_proj(&pm);
     map.target_proj(&pm);
-    int ids[2] = {static_cast<int>(pm.m_last_split.removed_id), static_cast<int>(pm.m_last_split.kept_id)};
+    int ids[2] = {static_cast<int>(pm.m_last_split.removed_id),
+                  static_cast<int>(pm.m_last_split.kept_id)};
     map.BrumeMap_local(&pm, ids, ids, 200);
   }
   auto out = std::make_unique<Solid>();
@@ -100,12 +101,13 @@ TEST(SphereMap, EllipsoidMapsOntoTheUnitSphereWithoutFolds) {
 }
 
 TEST(SphereMap, TetrahedronTakesTheFixedCornersInEitherOrientation) {
-  const std::vector<Point> corners = {Point(0.1, 0.2, 1.5), Point(1, 0, -0.3), Point(-0.6, 0.9, -0.3),
-                                      Point(-0.5, -0.9, -0.2)};
+  const std::vector<Point> corners = {Point(0.1, 0.2, 1.5), Point(1, 0, -0.3),
+                                      Point(-0.6, 0.9, -0.3), Point(-0.5, -0.9, -0.2)};
   const std::vector<std::array<int, 3>> outward = {{1, 2, 3}, {1, 3, 4}, {1, 4, 2}, {2, 4, 3}};
   const std::vector<std::array<int, 3>> inward = {{1, 3, 2}, {1, 4, 3}, {1, 2, 4}, {2, 3, 4}};
   const double s = std::sin(1.911030811178671), c = std::cos(1.911030811178671);
-  const Point fixedCorners[4] = {Point(0, 0, 1), Point(s, 0, c), Point(s * std::cos(2 * M_PI / 3), s * std::sin(2 * M_PI / 3), c),
+  const Point fixedCorners[4] = {Point(0, 0, 1), Point(s, 0, c),
+                                 Point(s * std::cos(2 * M_PI / 3), s * std::sin(2 * M_PI / 3), c),
                                  Point(s * std::cos(4 * M_PI / 3), s * std::sin(4 * M_PI / 3), c)};
   std::vector<double> want;
   for (int i = 0; i < 4; ++i)
@@ -123,7 +125,8 @@ TEST(SphereMap, TetrahedronTakesTheFixedCornersInEitherOrientation) {
     // The fixed corners, up to a turn and the order of the corners.
     std::vector<double> got;
     for (int i = 1; i <= 4; ++i)
-      for (int j = i + 1; j <= 4; ++j) got.push_back(sphere->idVertex(i)->point * sphere->idVertex(j)->point);
+      for (int j = i + 1; j <= 4; ++j)
+        got.push_back(sphere->idVertex(i)->point * sphere->idVertex(j)->point);
     std::sort(got.begin(), got.end());
     for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-6);
     // Whichever way the faces run, the map turns them as the input does.
@@ -168,7 +171,8 @@ TEST(SphereMap, TorusStopsTheSimplificationAndIsReportedAsAFailure) {
   for (int i = 0; i < nu; ++i)
     for (int j = 0; j < nv; ++j) {
       const double u = 2 * M_PI * i / nu, v = 2 * M_PI * j / nv;
-      points.emplace_back((2 + 0.7 * std::cos(v)) * std::cos(u), (2 + 0.7 * std::cos(v)) * std::sin(u), 0.7 * std::sin(v));
+      points.emplace_back((2 + 0.7 * std::cos(v)) * std::cos(u),
+                          (2 + 0.7 * std::cos(v)) * std::sin(u), 0.7 * std::sin(v));
     }
   auto id = [&](int i, int j) { return ((i + nu) % nu) * nv + (j + nv) % nv + 1; };
   for (int i = 0; i < nu; ++i)
@@ -188,7 +192,8 @@ TEST(SphereMap, TorusStopsTheSimplificationAndIsReportedAsAFailure) {
 TEST(Initialize, StarMapPutsEveryVertexOnTheSphereAndKeepsItsInputPosition) {
   auto input = ellipsoid(4, 1.0, 1.3, 0.8);
   std::vector<Point> before;
-  for (TreeIterator<Vertex> it(input->vertices); !it.end(); ++it) before.push_back(it.value()->point);
+  for (TreeIterator<Vertex> it(input->vertices); !it.end(); ++it)
+    before.push_back(it.value()->point);
   testing::internal::CaptureStdout();
   BrumeRoutines::Initialize(input.get(), true);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -206,13 +211,15 @@ TEST(Initialize, StarMapPutsEveryVertexOnTheSphereAndKeepsItsInputPosition) {
 TEST(Initialize, CornerCotangentsAreThoseOfAnglesClampedTo5And40Degrees) {
   // An equilateral face (60 degrees: cot 40), and a face with a 2 degree corner (cot 5).
   const double tiny = std::tan(2.0 * M_PI / 180.0);
-  const std::vector<Point> points = {Point(0, 0, 0), Point(1, 0, 0), Point(0.5, std::sqrt(3.0) / 2, 0),
-                                     Point(1, tiny, 0), Point(0.3, 0.3, 1)};
+  const std::vector<Point> points = {Point(0, 0, 0), Point(1, 0, 0),
+                                     Point(0.5, std::sqrt(3.0) / 2, 0), Point(1, tiny, 0),
+                                     Point(0.3, 0.3, 1)};
   auto input = meshOf(points, {{1, 2, 3}, {1, 4, 2}, {1, 3, 5}, {2, 5, 3}, {1, 5, 4}, {2, 4, 5}});
   testing::internal::CaptureStdout();
   BrumeRoutines::Initialize(input.get(), true);
   testing::internal::GetCapturedStdout();
-  const double cot40 = 1.0 / std::tan(40.0 * M_PI / 180.0), cot5 = 1.0 / std::tan(5.0 * M_PI / 180.0);
+  const double cot40 = 1.0 / std::tan(40.0 * M_PI / 180.0),
+               cot5 = 1.0 / std::tan(5.0 * M_PI / 180.0);
   const auto& equilateral = Tessary::trait<CM_CG0FaceTrait>(input->idFace(1));
   EXPECT_NEAR(equilateral.cot.x, cot40, 1e-12);
   EXPECT_NEAR(equilateral.cot.y, cot40, 1e-12);
@@ -267,7 +274,8 @@ TEST(SphereMap, UnfoldRepairsAFoldAndLeavesTheRestOfTheMap) {
   int changed = 0;
   for (TreeIterator<Vertex> it(map.sphere.vertices); !it.end(); ++it) {
     const Point& q = input->idVertex(it.value()->id)->point;
-    if (it.value()->point.x == q.x && it.value()->point.y == q.y && it.value()->point.z == q.z) continue;
+    if (it.value()->point.x == q.x && it.value()->point.y == q.y && it.value()->point.z == q.z)
+      continue;
     ++changed;
     EXPECT_NEAR(it.value()->point.norm(), 1.0, 1e-12);
   }

@@ -8,11 +8,11 @@
 #include <typeinfo>
 #include <vector>
 
+#include "SphereFixtures.h"
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/ConformalTraits.h"
 #include "support/TempFiles.h"
-#include "SphereFixtures.h"
 
 using Tessary::BrumeRoutines;
 using Tessary::CM_CG0VertexTrait;
@@ -35,7 +35,8 @@ struct LocatedGrid {
   template <class T, class F>
   std::vector<T> perVertex(F f) const {
     std::vector<T> out(samples + 2);
-    for (int i = 0; i < samples + 2; ++i) out[i] = static_cast<T>(f(sphere->idVertex(i + 1)->point));
+    for (int i = 0; i < samples + 2; ++i)
+      out[i] = static_cast<T>(f(sphere->idVertex(i + 1)->point));
     return out;
   }
 };
@@ -74,7 +75,8 @@ TEST(SampleRegularAttribute, FloatAndDoubleOutputsAndUnlocatedVertices) {
   std::vector<float> in = g.perVertex<float>([](const Point& p) { return p.x - 3 * p.y; });
   std::vector<float> out(g.samples);
   std::vector<double> outD(g.samples);
-  BrumeRoutines::sample_regular_attribute(in.data(), out.data(), g.bw, g.regular.get(), g.sphere.get());
+  BrumeRoutines::sample_regular_attribute(in.data(), out.data(), g.bw, g.regular.get(),
+                                          g.sphere.get());
   BrumeRoutines::sample_regular_attribute(in.data(), outD.data(), g.bw, g.regular.get(),
                                           g.sphere.get());
   for (int i = 0; i < g.samples; ++i) {
@@ -83,7 +85,8 @@ TEST(SampleRegularAttribute, FloatAndDoubleOutputsAndUnlocatedVertices) {
   }
   // A grid vertex no face held samples as 0.
   Tessary::findTrait<Tessary::vertexPlaneTrait>(g.regular->idVertex(5))->m_found = false;
-  BrumeRoutines::sample_regular_attribute(in.data(), out.data(), g.bw, g.regular.get(), g.sphere.get());
+  BrumeRoutines::sample_regular_attribute(in.data(), out.data(), g.bw, g.regular.get(),
+                                          g.sphere.get());
   EXPECT_EQ(out[4], 0.0f);
 }
 
@@ -136,8 +139,8 @@ TEST(ReadAttributes, ReadsTheListsTheWeightsAndTheBandwidth) {
   };
   const std::string t1 = write("tmpl1.raw", 12, 0.0f), t2 = write("tmpl2.raw", 12, 100.0f);
   const std::string g1 = write("tar1.raw", 4 * 4 * 4, 10.0f);
-  std::vector<std::string> args = {"gyrant", "-x",        "-attr_files", t1,   t2,      "-bw", "4",
-                                   "-attr_files2",    g1,  "-attr_weights", "0.5", "2", "7"};
+  std::vector<std::string> args = {"gyrant",       "-x", "-attr_files",   t1,    t2,  "-bw", "4",
+                                   "-attr_files2", g1,   "-attr_weights", "0.5", "2", "7"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   int count = -1, bw = 1;

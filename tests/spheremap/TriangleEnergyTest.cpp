@@ -71,7 +71,9 @@ TEST(EvalRad, EquilateralTriangleMatchesTheClosedForm) {
     const Point C(r * std::cos(4.0 * M_PI / 3.0), r * std::sin(4.0 * M_PI / 3.0), z);
     const double s = 0.37;
     const double expected = (3.0 * std::pow(a, 4) / 4.0) / s / (1.0 - a * a / 3.0);
-    EXPECT_NEAR(evalEnergy(A, B, C, Point(1, 1, 1), Point(s, 1, 0)), expected, 1e-12 * (1 + expected)) << a;
+    EXPECT_NEAR(evalEnergy(A, B, C, Point(1, 1, 1), Point(s, 1, 0)), expected,
+                1e-12 * (1 + expected))
+        << a;
     EXPECT_NEAR(evalRadius(A, B, C), a * a / 3.0, 1e-14) << a;
   }
 }
@@ -86,12 +88,14 @@ TEST(EvalRad, GradientMatchesFiniteDifferences) {
         double out[10];
         evalEnergy(t.a, t.b, t.c, w, stu, out);
         double g[9];
-        numericGradient(corners, [&](Point* q) { return evalEnergy(q[0], q[1], q[2], w, stu); }, 1e-6, g);
+        numericGradient(
+            corners, [&](Point* q) { return evalEnergy(q[0], q[1], q[2], w, stu); }, 1e-6, g);
         for (int i = 0; i < 9; ++i)
           EXPECT_NEAR(out[1 + i], g[i], 1e-5 * (1.0 + std::fabs(g[i]))) << t.name << " entry " << i;
         // The energy depends on differences of the corners only.
         for (int i = 0; i < 3; ++i)
-          EXPECT_NEAR(out[1 + i] + out[4 + i] + out[7 + i], 0.0, 1e-9 * (1.0 + std::fabs(out[1 + i])))
+          EXPECT_NEAR(out[1 + i] + out[4 + i] + out[7 + i], 0.0,
+                      1e-9 * (1.0 + std::fabs(out[1 + i])))
               << t.name;
       }
     }
@@ -104,8 +108,10 @@ TEST(EvalRadExt, RadiusGradientMatchesFiniteDifferences) {
     double out[10];
     evalRadius(t.a, t.b, t.c, out);
     double g[9];
-    numericGradient(corners, [&](Point* q) { return evalRadius(q[0], q[1], q[2]); }, 1e-6, g);
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR(out[1 + i], g[i], 1e-6 * (1.0 + std::fabs(g[i]))) << t.name << i;
+    numericGradient(
+        corners, [&](Point* q) { return evalRadius(q[0], q[1], q[2]); }, 1e-6, g);
+    for (int i = 0; i < 9; ++i)
+      EXPECT_NEAR(out[1 + i], g[i], 1e-6 * (1.0 + std::fabs(g[i]))) << t.name << i;
   }
 }
 
@@ -121,7 +127,8 @@ TEST(EvalRadExt, RightAndObtuseIsoscelesTrianglesUseHalfTheLongestSide) {
     const Point apexPoint(0, h, 0.1), left(-a / 2, 0, 0.1), right(a / 2, 0, 0.1);
     for (int rot = 0; rot < 3; ++rot) {
       Point q[3] = {apexPoint, left, right};
-      EXPECT_NEAR(evalRadius(q[rot], q[(rot + 1) % 3], q[(rot + 2) % 3]), a * a / 4.0, 1e-12) << apex;
+      EXPECT_NEAR(evalRadius(q[rot], q[(rot + 1) % 3], q[(rot + 2) % 3]), a * a / 4.0, 1e-12)
+          << apex;
     }
   }
 }
@@ -153,13 +160,15 @@ TEST(EvalRad, KeepsTheTwoWeightedTermsOfTheLastCall) {
   p[4] = Point(0.2, 1.0, 0.7);
   br.EvalRad(p, out, false);
   // Each weight multiplies the side opposite its corner.
-  const double D = 0.5 * (1.5 * ((B - C) * (B - C)) + 2.5 * ((C - A) * (C - A)) + 3.5 * ((B - A) * (B - A)));
+  const double D =
+      0.5 * (1.5 * ((B - C) * (B - C)) + 2.5 * ((C - A) * (C - A)) + 3.5 * ((B - A) * (B - A)));
   EXPECT_NEAR(br.last_dirichlet, 0.7 * D, 1e-15);
 }
 
 TEST(EvalRad, CollinearTriangleStaysFinite) {
   BrumeRoutines br;
-  Point p[5] = {Point(0, 0, 1), Point(0.1, 0, 1), Point(0.3, 0, 1), Point(1, 1, 1), Point(2.0, 1.0, 0.0)};
+  Point p[5] = {Point(0, 0, 1), Point(0.1, 0, 1), Point(0.3, 0, 1), Point(1, 1, 1),
+                Point(2.0, 1.0, 0.0)};
   double out[10];
   br.EvalRad(p, out, false);
   for (double v : out) EXPECT_TRUE(std::isfinite(v));
@@ -168,7 +177,8 @@ TEST(EvalRad, CollinearTriangleStaysFinite) {
 
 TEST(EvalRad, RefusesWeightsThatAreNotPositive) {
   for (Point w : {Point(0, 1, 1), Point(1, -1, 1), Point(1, 1, NAN)}) {
-    Point p[5] = {Point(0.1, 0, 0.9), Point(0.4, 0.1, 0.8), Point(0.2, 0.5, 0.8), w, Point(1, 1, 0)};
+    Point p[5] = {Point(0.1, 0, 0.9), Point(0.4, 0.1, 0.8), Point(0.2, 0.5, 0.8), w,
+                  Point(1, 1, 0)};
     double out[10];
     EXPECT_THROW(BrumeRoutines().EvalRad(p, out, false), std::invalid_argument);
   }
@@ -183,7 +193,8 @@ TEST(EvalHessian, PrintsTheSecondDerivativesOfTheRadius) {
   auto values = BrumeRoutines::EvalHessian(p);
   const std::string printed = testing::internal::GetCapturedStdout();
   double xx = 0, yy = 0, zz = 0;
-  ASSERT_EQ(std::sscanf(printed.c_str(), "X3_X3 = %lf\nY3_Y3 = %lf\nZ3_Z3 = %lf\n", &xx, &yy, &zz), 3);
+  ASSERT_EQ(std::sscanf(printed.c_str(), "X3_X3 = %lf\nY3_Y3 = %lf\nZ3_Z3 = %lf\n", &xx, &yy, &zz),
+            3);
   double ext[10];
   evalRadius(t.a, t.b, t.c, ext);
   for (int i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(values[i], ext[i]);

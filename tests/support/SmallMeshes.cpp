@@ -29,13 +29,20 @@ void buildMesh(Solid& mesh, const std::vector<Point>& points, const std::vector<
 }
 
 void buildHexagon(Solid& mesh) {
-  build(mesh, 7, {{1, 7, 1, 2}, {2, 7, 2, 3}, {3, 7, 3, 4}, {4, 7, 4, 5}, {5, 7, 5, 6},
-                  {6, 7, 6, 1}});
+  build(mesh, 7,
+        {{1, 7, 1, 2}, {2, 7, 2, 3}, {3, 7, 3, 4}, {4, 7, 4, 5}, {5, 7, 5, 6}, {6, 7, 6, 1}});
 }
 
 void buildOctahedron(Solid& mesh) {
-  build(mesh, 6, {{1, 1, 2, 3}, {2, 1, 3, 4}, {3, 1, 4, 5}, {4, 1, 5, 2},
-                  {5, 6, 3, 2}, {6, 6, 4, 3}, {7, 6, 5, 4}, {8, 6, 2, 5}});
+  build(mesh, 6,
+        {{1, 1, 2, 3},
+         {2, 1, 3, 4},
+         {3, 1, 4, 5},
+         {4, 1, 5, 2},
+         {5, 6, 3, 2},
+         {6, 6, 4, 3},
+         {7, 6, 5, 4},
+         {8, 6, 2, 5}});
 }
 
 void buildRegularOctahedron(Solid& mesh) {
@@ -48,7 +55,9 @@ void buildRegularOctahedron(Solid& mesh) {
 
 void buildTetrahedron(Solid& mesh, double scale) {
   buildMesh(mesh,
-            {{scale, scale, scale}, {scale, -scale, -scale}, {-scale, scale, -scale},
+            {{scale, scale, scale},
+             {scale, -scale, -scale},
+             {-scale, scale, -scale},
              {-scale, -scale, scale}},
             {{1, 2, 3}, {1, 3, 4}, {1, 4, 2}, {2, 4, 3}});
 }
@@ -103,8 +112,8 @@ void buildBox(Solid& mesh, Point size, Point centre, bool inward) {
   for (int k = 0; k < 2; ++k)
     for (int j = 0; j < 2; ++j)
       for (int i = 0; i < 2; ++i)
-        points.push_back(centre + Point((i - 0.5) * size.x, (j - 0.5) * size.y,
-                                        (k - 0.5) * size.z));
+        points.push_back(centre +
+                         Point((i - 0.5) * size.x, (j - 0.5) * size.y, (k - 0.5) * size.z));
   auto corner = [](int i, int j, int k) { return 1 + i + 2 * j + 4 * k; };
   // Each side as a cycle of four corners.
   const std::array<std::array<int, 4>, 6> sides = {{
@@ -169,9 +178,9 @@ SphereData sphereData(int levels, double radius, double bump, double jitter) {
   for (Point& p : d.points) {
     state = state * 1103515245u + 12345u;
     const double noise = jitter * (static_cast<double>((state >> 8) & 0xffff) / 65535.0 - 0.5);
-    const double r = radius * (1.0 + noise +
-                               bump * std::sin(5.0 * p.x) * std::sin(4.0 * p.y + 1.0) *
-                                   std::cos(3.0 * p.z));
+    const double r =
+        radius * (1.0 + noise +
+                  bump * std::sin(5.0 * p.x) * std::sin(4.0 * p.y + 1.0) * std::cos(3.0 * p.z));
     p = p * (r / p.norm());
   }
   return d;

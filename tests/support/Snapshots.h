@@ -60,18 +60,18 @@ std::string stdoutFile();
 // death test does not match; the child sends it to a file the parent reads.
 // Expects `statement` to end the run with `status` after printing exactly
 // `expected` on standard output.
-#define EXPECT_EXIT_PRINTING(statement, status, expected)                                  \
-  do {                                                                                     \
-    const std::string capturedPath_ = ::support::stdoutFile();                             \
-    std::remove(capturedPath_.c_str());                                                    \
-    EXPECT_EXIT(                                                                           \
-        {                                                                                  \
-          if (!std::freopen(capturedPath_.c_str(), "w", stdout)) std::abort();             \
-          statement;                                                                       \
-        },                                                                                 \
-        ::testing::ExitedWithCode(status), "");                                            \
-    EXPECT_EQ(::support::readFile(capturedPath_), std::string(expected));                  \
-    std::remove(capturedPath_.c_str());                                                    \
+#define EXPECT_EXIT_PRINTING(statement, status, expected)                      \
+  do {                                                                         \
+    const std::string capturedPath_ = ::support::stdoutFile();                 \
+    std::remove(capturedPath_.c_str());                                        \
+    EXPECT_EXIT(                                                               \
+        {                                                                      \
+          if (!std::freopen(capturedPath_.c_str(), "w", stdout)) std::abort(); \
+          statement;                                                           \
+        },                                                                     \
+        ::testing::ExitedWithCode(status), "");                                \
+    EXPECT_EQ(::support::readFile(capturedPath_), std::string(expected));      \
+    std::remove(capturedPath_.c_str());                                        \
   } while (0)
 
 #endif

@@ -1,13 +1,12 @@
 // vellum's surface routines, which its reversal does not call: compiled in
 // here from the tool's own sources, as the tool links nothing of the project.
-#include "../../tools/vellum/ByuSurface.cpp"
-#include "../../tools/vellum/ByuText.cpp"
-
-#include "tools/ToolRun.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "../../tools/vellum/ByuSurface.cpp"
+#include "../../tools/vellum/ByuText.cpp"
+#include "tools/ToolRun.h"
 
 using toolrun::ScratchDir;
 
@@ -21,10 +20,9 @@ const char* const tetrahedron =
 
 double length(const point& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
 
-} // namespace
+}  // namespace
 
-TEST(ByuSurface, CrossAndNorm)
-{
+TEST(ByuSurface, CrossAndNorm) {
   const point x{1, 0, 0}, y{0, 1, 0};
   point u;
   cross(&x, &y, &u);
@@ -33,7 +31,7 @@ TEST(ByuSurface, CrossAndNorm)
   EXPECT_EQ(u.z, 1);
   point a{1, 2, 3};
   const point b{4, 5, 6};
-  cross(&a, &b, &a); // result into an operand
+  cross(&a, &b, &a);  // result into an operand
   EXPECT_EQ(a.x, -3);
   EXPECT_EQ(a.y, 6);
   EXPECT_EQ(a.z, -3);
@@ -48,8 +46,7 @@ TEST(ByuSurface, CrossAndNorm)
   EXPECT_EQ(zero.y, 0);
 }
 
-TEST(ByuSurface, ReadsIntoZeroBasedTrianglesAndWritesBack)
-{
+TEST(ByuSurface, ReadsIntoZeroBasedTrianglesAndWritesBack) {
   ScratchDir dir;
   toolrun::writeText(dir.file("t.byu"), tetrahedron);
   std::vector<point> v;
@@ -69,11 +66,12 @@ TEST(ByuSurface, ReadsIntoZeroBasedTrianglesAndWritesBack)
   EXPECT_EQ(face[0].c, 1);
   EXPECT_EQ(n.size(), 4u);
 
-  v[1].x = 0.125; // a value that %2.10e writes exactly
+  v[1].x = 0.125;  // a value that %2.10e writes exactly
   testing::internal::CaptureStderr();
   writesurface(dir.file("w.byu").c_str(), v);
   const std::string progress = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(testing::internal::RE::FullMatch(progress, ".* at 0x[0-9a-f]+ \\.\\. done\n")) << progress;
+  EXPECT_TRUE(testing::internal::RE::FullMatch(progress, ".* at 0x[0-9a-f]+ \\.\\. done\n"))
+      << progress;
   EXPECT_EQ(toolrun::readText(dir.file("w.byu")),
             "   1   4   4   6\n   1   4\n"
             "0.0000000000e+00 0.0000000000e+00 0.0000000000e+00\n"
@@ -97,8 +95,7 @@ TEST(ByuSurface, ReadsIntoZeroBasedTrianglesAndWritesBack)
   }
 }
 
-TEST(ByuSurface, NormalsFollowTheTriangleOrder)
-{
+TEST(ByuSurface, NormalsFollowTheTriangleOrder) {
   ScratchDir dir;
   toolrun::writeText(dir.file("t.byu"), tetrahedron);
   std::vector<point> v;
@@ -106,7 +103,8 @@ TEST(ByuSurface, NormalsFollowTheTriangleOrder)
   readbyu(dir.file("t.byu").c_str(), v);
   computenormals(v);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "reading " + dir.file("t.byu") + ": numpoints = 4 numfaces = 4 .. done\nComputing normals ... done\n");
+            "reading " + dir.file("t.byu") +
+                ": numpoints = 4 numfaces = 4 .. done\nComputing normals ... done\n");
   // The corner at the origin sees three faces of area 1/2 with outward normals
   // -x, -y, -z: its normal is -(1,1,1)/√3. The apex (0,0,1) sees the faces
   // with normals -x, -y and (1,1,1)/√3 (area √3/2): their sum is (0,0,1)/2.
@@ -118,8 +116,7 @@ TEST(ByuSurface, NormalsFollowTheTriangleOrder)
   EXPECT_NEAR(nn[3].x, 0, 1e-15);
   EXPECT_NEAR(nn[3].y, 0, 1e-15);
   EXPECT_NEAR(nn[3].z, 1, 1e-15);
-  for (const point& p : nn)
-    EXPECT_NEAR(length(p), 1, 1e-15);
+  for (const point& p : nn) EXPECT_NEAR(length(p), 1, 1e-15);
   // n holds minus the area-weighted sum.
   EXPECT_NEAR(n[3].z, -0.5, 1e-15);
 
@@ -136,8 +133,7 @@ TEST(ByuSurface, NormalsFollowTheTriangleOrder)
   EXPECT_NEAR(nn[3].z, 1, 1e-15);
 }
 
-TEST(ByuSurfaceDeathTest, UnusableFilesEndTheRun)
-{
+TEST(ByuSurfaceDeathTest, UnusableFilesEndTheRun) {
   ScratchDir dir;
   std::vector<point> v;
   const std::string missing = dir.file("missing.byu");

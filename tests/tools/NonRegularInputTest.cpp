@@ -1,16 +1,15 @@
 // The companion programs read only regular files: a device as input grew
 // their memory without end.
-#include "tools/ToolRun.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tools/ToolRun.h"
+
 namespace {
 
-TEST(NonRegularInput, IsRefusedNamingTheFile)
-{
+TEST(NonRegularInput, IsRefusedNamingTheFile) {
   toolrun::ScratchDir dir;
   toolrun::writeText(dir.file("one.raw"), std::string(8, '\0'));
   struct Case {

@@ -1,12 +1,12 @@
 // End-to-end tests of tabulo, the element-wise statistics of raw files.
-#include "tools/ToolRun.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#include "tools/ToolRun.h"
 
 using toolrun::Outcome;
 using toolrun::ScratchDir;
@@ -16,26 +16,21 @@ namespace {
 const std::string tabulo = TABULO_BIN;
 
 template <typename T>
-void writeRaw(const std::string& path, const std::vector<T>& values)
-{
+void writeRaw(const std::string& path, const std::vector<T>& values) {
   std::string bytes(values.size() * sizeof(T), '\0');
-  if (!values.empty())
-    std::memcpy(bytes.data(), values.data(), bytes.size());
+  if (!values.empty()) std::memcpy(bytes.data(), values.data(), bytes.size());
   toolrun::writeText(path, bytes);
 }
 
-std::vector<float> readFloats(const std::string& path)
-{
+std::vector<float> readFloats(const std::string& path) {
   const std::string bytes = toolrun::readText(path);
   std::vector<float> v(bytes.size() / sizeof(float));
-  if (!v.empty())
-    std::memcpy(v.data(), bytes.data(), v.size() * sizeof(float));
+  if (!v.empty()) std::memcpy(v.data(), bytes.data(), v.size() * sizeof(float));
   EXPECT_EQ(bytes.size() % sizeof(float), 0u);
   return v;
 }
 
-std::string usage()
-{
+std::string usage() {
   return "usage: " + tabulo +
          " [operation (-mean,-std,-tstat,-tthresh)] (threshold for tthresh) [type (-int,-float)] "
          "[data1 data2 ...] ['output'.raw]\n";
@@ -43,17 +38,16 @@ std::string usage()
 
 const float inf = std::numeric_limits<float>::infinity();
 
-} // namespace
+}  // namespace
 
-TEST(Tabulo, StatisticsAgainstHandValues)
-{
+TEST(Tabulo, StatisticsAgainstHandValues) {
   struct Case {
     const char* name;
-    std::vector<std::string> options; // operation [threshold] type
+    std::vector<std::string> options;  // operation [threshold] type
     std::vector<std::vector<float>> floats;
-    std::vector<std::vector<std::int32_t>> ints; // used when floats is empty
+    std::vector<std::vector<std::int32_t>> ints;  // used when floats is empty
     std::vector<float> expected;
-    float tolerance; // 0: exact
+    float tolerance;  // 0: exact
     std::string out;
   };
   const float r2 = std::sqrt(2.0f), r8 = std::sqrt(8.0f);
@@ -62,31 +56,82 @@ TEST(Tabulo, StatisticsAgainstHandValues)
       {"std", {"-std", "-float"}, {{1, 2}, {3, 6}}, {}, {r2, r8}, 0, "array size = 2\nN = 2\n"},
       // 2·√2/√2 and 4·√2/√8.
       {"t", {"-tstat", "-float"}, {{1, 2}, {3, 6}}, {}, {2, 2}, 0, "array size = 2\nN = 2\nin std"},
-      {"t over the threshold", {"-tthresh", "1.5", "-float"}, {{1, 2}, {3, 6}}, {}, {1, 1}, 0,
+      {"t over the threshold",
+       {"-tthresh", "1.5", "-float"},
+       {{1, 2}, {3, 6}},
+       {},
+       {1, 1},
+       0,
        "array size = 2\nN = 2\nin std"},
       {"t under the threshold", {"-tthresh", "2.5", "-float"}, {{1, 2}, {3, 6}}, {}, {0, 0}, 0, ""},
-      {"positive t, negative threshold", {"-tthresh", "-1", "-float"}, {{1, 2}, {3, 6}}, {}, {0, 0}, 0, ""},
-      {"negative t, negative threshold", {"-tthresh", "-1.5", "-float"}, {{-1, -2}, {-3, -6}}, {}, {1, 1}, 0, ""},
+      {"positive t, negative threshold",
+       {"-tthresh", "-1", "-float"},
+       {{1, 2}, {3, 6}},
+       {},
+       {0, 0},
+       0,
+       ""},
+      {"negative t, negative threshold",
+       {"-tthresh", "-1.5", "-float"},
+       {{-1, -2}, {-3, -6}},
+       {},
+       {1, 1},
+       0,
+       ""},
       {"zero threshold", {"-tthresh", "0", "-float"}, {{1, 2}, {3, 6}}, {}, {0, 0}, 0, ""},
       // Three values 1, 2, 4: mean 7/3, deviation √(7/3), t = √7.
-      {"mean of three", {"-mean", "-float"}, {{1}, {2}, {4}}, {}, {7.0f / 3}, 1e-6f, "array size = 1\nN = 3\n"},
+      {"mean of three",
+       {"-mean", "-float"},
+       {{1}, {2}, {4}},
+       {},
+       {7.0f / 3},
+       1e-6f,
+       "array size = 1\nN = 3\n"},
       {"std of three", {"-std", "-float"}, {{1}, {2}, {4}}, {}, {std::sqrt(7.0f / 3)}, 1e-6f, ""},
       {"t of three", {"-tstat", "-float"}, {{1}, {2}, {4}}, {}, {std::sqrt(7.0f)}, 1e-6f, ""},
-      {"integers averaged as floats", {"-mean", "-int"}, {}, {{1}, {2}}, {1.5f}, 0, "array size = 1\nN = 2\n"},
+      {"integers averaged as floats",
+       {"-mean", "-int"},
+       {},
+       {{1}, {2}},
+       {1.5f},
+       0,
+       "array size = 1\nN = 2\n"},
       // 2^24 + 1 becomes 2^24 as a float.
-      {"integers converted to float", {"-mean", "-int"}, {}, {{-4, 16777217}, {2, 16777217}}, {-1, 16777216}, 0, ""},
+      {"integers converted to float",
+       {"-mean", "-int"},
+       {},
+       {{-4, 16777217}, {2, 16777217}},
+       {-1, 16777216},
+       0,
+       ""},
       {"std of integers", {"-std", "-int"}, {}, {{1, 2}, {3, 6}}, {r2, r8}, 0, ""},
       {"t of integers", {"-tstat", "-int"}, {}, {{1, 2}, {3, 6}}, {2, 2}, 0, ""},
       // Identical files: no deviation; t infinite, or 0 where the mean is 0 too.
-      {"identical inputs", {"-tstat", "-float"}, {{3, 0, -3}, {3, 0, -3}}, {}, {inf, 0, -inf}, 0,
+      {"identical inputs",
+       {"-tstat", "-float"},
+       {{3, 0, -3}, {3, 0, -3}},
+       {},
+       {inf, 0, -inf},
+       0,
        "array size = 3\nN = 2\nin stdstd[0] = 0\nstd[1] = 0\nstd[2] = 0\n"},
-      {"identical inputs thresholded", {"-tthresh", "1", "-float"}, {{3, 0, -3}, {3, 0, -3}}, {}, {1, 0, 0}, 0, ""},
+      {"identical inputs thresholded",
+       {"-tthresh", "1", "-float"},
+       {{3, 0, -3}, {3, 0, -3}},
+       {},
+       {1, 0, 0},
+       0,
+       ""},
       // One file: the sample deviation is undefined and left at 0, as is t.
       {"N = 1 mean", {"-mean", "-float"}, {{5, -2}}, {}, {5, -2}, 0, "array size = 2\nN = 1\n"},
       {"N = 1 std", {"-std", "-float"}, {{5, -2}}, {}, {0, 0}, 0, "array size = 2\nN = 1\n"},
       {"N = 1 t", {"-tstat", "-float"}, {{5, -2}}, {}, {0, 0}, 0, "array size = 2\nN = 1\nin std"},
       {"N = 1 thresholded", {"-tthresh", "1", "-float"}, {{5, -2}}, {}, {0, 0}, 0, ""},
-      {"later file longer than the first", {"-mean", "-float"}, {{1, 2}, {3, 6, 100}}, {}, {2, 4}, 0,
+      {"later file longer than the first",
+       {"-mean", "-float"},
+       {{1, 2}, {3, 6, 100}},
+       {},
+       {2, 4},
+       0,
        "array size = 2\nN = 2\n"},
       {"empty first file", {"-mean", "-float"}, {{}, {1}}, {}, {}, 0, "array size = 0\nN = 2\n"},
   };
@@ -115,15 +160,15 @@ TEST(Tabulo, StatisticsAgainstHandValues)
     for (std::size_t j = 0; j < got.size(); ++j) {
       EXPECT_FALSE(std::isnan(got[j])) << "element " << j;
       if (c.tolerance > 0)
-        EXPECT_NEAR(got[j], c.expected[j], c.tolerance * std::fabs(c.expected[j])) << "element " << j;
+        EXPECT_NEAR(got[j], c.expected[j], c.tolerance * std::fabs(c.expected[j]))
+            << "element " << j;
       else
         EXPECT_EQ(got[j], c.expected[j]) << "element " << j;
     }
   }
 }
 
-TEST(Tabulo, FirstFileSizeRoundsDownToWholeValues)
-{
+TEST(Tabulo, FirstFileSizeRoundsDownToWholeValues) {
   ScratchDir dir;
   toolrun::writeText(dir.file("a.raw"), std::string(9, '\0'));
   writeRaw(dir.file("b.raw"), std::vector<float>{2, 4});
@@ -133,15 +178,14 @@ TEST(Tabulo, FirstFileSizeRoundsDownToWholeValues)
   EXPECT_EQ(readFloats(dir.file("out.raw")), (std::vector<float>{1, 2}));
 }
 
-TEST(Tabulo, MistypedCallsPrintUsageAndTouchNoFile)
-{
+TEST(Tabulo, MistypedCallsPrintUsageAndTouchNoFile) {
   const std::vector<std::vector<std::string>> calls = {
       {},
       {"-mean"},
-      {"-mean", "-float", "a.raw"}, // no output: a.raw would have been it
+      {"-mean", "-float", "a.raw"},  // no output: a.raw would have been it
       {"-tthresh", "2.0"},
       {"-tthresh", "2.0", "-float", "a.raw"},
-      {"-tthresh", "-float", "a.raw", "b.raw"}, // threshold forgotten: -float taken for it
+      {"-tthresh", "-float", "a.raw", "b.raw"},  // threshold forgotten: -float taken for it
       {"-median", "-float", "a.raw", "b.raw"},
       {"-mean", "-double", "a.raw", "b.raw"},
       {"-mean", "a.raw", "b.raw"},
@@ -160,22 +204,27 @@ TEST(Tabulo, MistypedCallsPrintUsageAndTouchNoFile)
   }
 }
 
-TEST(Tabulo, UnusableFilesAreNamedAndTheOutputIsLeftAlone)
-{
+TEST(Tabulo, UnusableFilesAreNamedAndTheOutputIsLeftAlone) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
     std::string out;
   };
   const Case cases[] = {
-      {"first data file missing", {"-mean", "-float", "none.raw", "a.raw", "old.raw"},
+      {"first data file missing",
+       {"-mean", "-float", "none.raw", "a.raw", "old.raw"},
        "error opening none.raw\n"},
-      {"later data file missing", {"-std", "-float", "a.raw", "none.raw", "old.raw"},
+      {"later data file missing",
+       {"-std", "-float", "a.raw", "none.raw", "old.raw"},
        "array size = 2\nN = 2\nerror opening none.raw\n"},
-      {"first data file a folder", {"-mean", "-float", "sub", "a.raw", "old.raw"}, "error opening sub\n"},
-      {"later data file shorter", {"-mean", "-float", "a.raw", "short.raw", "old.raw"},
+      {"first data file a folder",
+       {"-mean", "-float", "sub", "a.raw", "old.raw"},
+       "error opening sub\n"},
+      {"later data file shorter",
+       {"-mean", "-float", "a.raw", "short.raw", "old.raw"},
        "array size = 2\nN = 2\nerror reading short.raw: shorter than a.raw\n"},
-      {"integer file shorter", {"-tstat", "-int", "a.raw", "short.raw", "old.raw"},
+      {"integer file shorter",
+       {"-tstat", "-int", "a.raw", "short.raw", "old.raw"},
        "array size = 2\nN = 2\nerror reading short.raw: shorter than a.raw\n"},
   };
   for (const Case& c : cases) {
@@ -194,8 +243,7 @@ TEST(Tabulo, UnusableFilesAreNamedAndTheOutputIsLeftAlone)
   }
 }
 
-TEST(Tabulo, OutputThatCannotBeCreatedIsNamed)
-{
+TEST(Tabulo, OutputThatCannotBeCreatedIsNamed) {
   ScratchDir dir;
   writeRaw(dir.file("a.raw"), std::vector<float>{1, 2});
   const Outcome o = toolrun::run(tabulo, {"-mean", "-float", "a.raw", "no/dir/out.raw"}, dir);
@@ -203,8 +251,7 @@ TEST(Tabulo, OutputThatCannotBeCreatedIsNamed)
   EXPECT_EQ(o.out, "array size = 2\nN = 1\nerror creating no/dir/out.raw\n");
 }
 
-TEST(Tabulo, OutputMayReplaceAnInput)
-{
+TEST(Tabulo, OutputMayReplaceAnInput) {
   // The output is created after every input has been read.
   ScratchDir dir;
   writeRaw(dir.file("a.raw"), std::vector<float>{1, 2});

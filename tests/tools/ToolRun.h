@@ -16,16 +16,13 @@ namespace toolrun {
 
 // A fresh folder under the system's temporary directory, removed afterwards.
 class ScratchDir {
-public:
-  ScratchDir()
-  {
+ public:
+  ScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "toolsXXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      throw std::runtime_error("cannot create a scratch folder");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder");
     path_ = pattern;
   }
-  ~ScratchDir()
-  {
+  ~ScratchDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -35,7 +32,7 @@ public:
   std::string file(const std::string& name) const { return (path_ / name).string(); }
   const std::filesystem::path& path() const { return path_; }
 
-private:
+ private:
   std::filesystem::path path_;
 };
 
@@ -45,8 +42,7 @@ struct Outcome {
   std::string err;
 };
 
-inline std::string quoted(const std::string& s)
-{
+inline std::string quoted(const std::string& s) {
   std::string q = "'";
   for (char c : s) {
     if (c == '\'')
@@ -57,26 +53,22 @@ inline std::string quoted(const std::string& s)
   return q + "'";
 }
 
-inline std::string readText(const std::string& path)
-{
+inline std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void writeText(const std::string& path, const std::string& text)
-{
+inline void writeText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
 // Runs `program` with `args` inside `dir`, capturing both streams and the exit
 // status (-1 when the program did not exit normally).
 inline Outcome run(const std::string& program, const std::vector<std::string>& args,
-                   const ScratchDir& dir)
-{
+                   const ScratchDir& dir) {
   const std::string outFile = dir.file(".stdout"), errFile = dir.file(".stderr");
   std::string command = "cd " + quoted(dir.path().string()) + " && " + quoted(program);
-  for (const std::string& a : args)
-    command += " " + quoted(a);
+  for (const std::string& a : args) command += " " + quoted(a);
   command += " >" + quoted(outFile) + " 2>" + quoted(errFile);
   const int raw = std::system(command.c_str());
   Outcome o;
@@ -88,4 +80,4 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
   return o;
 }
 
-} // namespace toolrun
+}  // namespace toolrun

@@ -1,10 +1,10 @@
 // End-to-end tests of vellum, the BYU orientation reverser.
-#include "tools/ToolRun.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <sstream>
+
+#include "tools/ToolRun.h"
 
 using toolrun::Outcome;
 using toolrun::ScratchDir;
@@ -15,12 +15,11 @@ const std::string vellum = VELLUM_BIN;
 
 struct Surface {
   std::vector<std::array<double, 3>> vertices;
-  std::vector<std::array<int, 3>> triangles; // as written, end mark included
+  std::vector<std::array<int, 3>> triangles;  // as written, end mark included
 };
 
 // Reads a BYU text of triangles the simple way, for checking outputs.
-Surface parseByu(const std::string& text)
-{
+Surface parseByu(const std::string& text) {
   std::istringstream in(text);
   int parts, nv, np, ne;
   in >> parts >> nv >> np >> ne;
@@ -29,19 +28,16 @@ Surface parseByu(const std::string& text)
   std::getline(in, partLine);
   Surface s;
   s.vertices.resize(nv);
-  for (auto& v : s.vertices)
-    in >> v[0] >> v[1] >> v[2];
+  for (auto& v : s.vertices) in >> v[0] >> v[1] >> v[2];
   s.triangles.resize(np);
-  for (auto& t : s.triangles)
-    in >> t[0] >> t[1] >> t[2];
+  for (auto& t : s.triangles) in >> t[0] >> t[1] >> t[2];
   EXPECT_FALSE(in.fail());
   return s;
 }
 
 // Six times the signed volume enclosed by the triangles: its sign tells the
 // orientation of a closed surface.
-double sixVolume(const Surface& s)
-{
+double sixVolume(const Surface& s) {
   double sum = 0;
   for (const auto& t : s.triangles) {
     const auto& a = s.vertices[t[0] - 1];
@@ -64,26 +60,22 @@ const char* const octahedron =
     "0.000000000000000 0.000000000000000 -1.000000000000000\n"
     "1 3 -5\n3 2 -5\n2 4 -5\n4 1 -5\n3 1 -6\n2 3 -6\n4 2 -6\n1 4 -6\n";
 
-std::string nineVertices()
-{
+std::string nineVertices() {
   std::string s;
-  for (int i = 1; i <= 9; ++i)
-    s += std::to_string(i) + " 0 0\n";
+  for (int i = 1; i <= 9; ++i) s += std::to_string(i) + " 0 0\n";
   return s;
 }
 
-std::string nineVerticesWritten()
-{
+std::string nineVerticesWritten() {
   std::string s;
   for (int i = 1; i <= 9; ++i)
     s += std::to_string(i) + ".000000000000000 0.000000000000000 0.000000000000000\n";
   return s;
 }
 
-} // namespace
+}  // namespace
 
-TEST(Vellum, ReversesEveryTriangleAndKeepsTheRest)
-{
+TEST(Vellum, ReversesEveryTriangleAndKeepsTheRest) {
   struct Case {
     const char* name;
     std::string input;
@@ -131,8 +123,7 @@ TEST(Vellum, ReversesEveryTriangleAndKeepsTheRest)
   }
 }
 
-TEST(Vellum, ReversingTwiceGivesTheInputBackAndFlipsTheVolume)
-{
+TEST(Vellum, ReversingTwiceGivesTheInputBackAndFlipsTheVolume) {
   ScratchDir dir;
   toolrun::writeText(dir.file("a.byu"), octahedron);
   ASSERT_EQ(toolrun::run(vellum, {"a.byu", "b.byu"}, dir).status, 0);
@@ -154,16 +145,14 @@ TEST(Vellum, ReversingTwiceGivesTheInputBackAndFlipsTheVolume)
   EXPECT_EQ(toolrun::readText(dir.file("c.byu")), octahedron);
 }
 
-TEST(Vellum, ReversesAFileInPlace)
-{
+TEST(Vellum, ReversesAFileInPlace) {
   ScratchDir dir;
   toolrun::writeText(dir.file("a.byu"), octahedron);
   ASSERT_EQ(toolrun::run(vellum, {"a.byu", "a.byu"}, dir).status, 0);
   EXPECT_DOUBLE_EQ(sixVolume(parseByu(toolrun::readText(dir.file("a.byu")))), -8.0);
 }
 
-TEST(Vellum, WrongArgumentCountPrintsUsageWithStatus255)
-{
+TEST(Vellum, WrongArgumentCountPrintsUsageWithStatus255) {
   ScratchDir dir;
   const std::vector<std::vector<std::string>> calls = {{}, {"a.byu"}, {"a.byu", "b.byu", "c.byu"}};
   for (const auto& args : calls) {
@@ -174,8 +163,7 @@ TEST(Vellum, WrongArgumentCountPrintsUsageWithStatus255)
   }
 }
 
-TEST(Vellum, UnusableInputIsReportedAndNoOutputIsWritten)
-{
+TEST(Vellum, UnusableInputIsReportedAndNoOutputIsWritten) {
   struct Case {
     const char* name;
     std::string input;
@@ -217,8 +205,7 @@ TEST(Vellum, UnusableInputIsReportedAndNoOutputIsWritten)
   }
 }
 
-TEST(Vellum, FilesThatCannotBeOpenedAreNamed)
-{
+TEST(Vellum, FilesThatCannotBeOpenedAreNamed) {
   ScratchDir dir;
   Outcome o = toolrun::run(vellum, {"missing.byu", "out.byu"}, dir);
   EXPECT_EQ(o.status, 1);

@@ -50,17 +50,18 @@ TEST(Air2Field, ReadingScalesTheMatrixByTheVoxelSizes) {
   volfix::writeBytes(dir / "a.air", record(identity, std, res));
   Air2Field air;
   const std::string said = volfix::printed([&] { air.readAir((dir / "a.air").c_str()); });
-  expectMatrixNear(air.transform,
-                   Matrix4x4(Vector4(2, 0, 0, 0), Vector4(0, 2, 0, 0), Vector4(0, 0, 2, 0),
-                             Vector4(0, 0, 0, 1)),
-                   0.0f);
+  expectMatrixNear(
+      air.transform,
+      Matrix4x4(Vector4(2, 0, 0, 0), Vector4(0, 2, 0, 0), Vector4(0, 0, 2, 0), Vector4(0, 0, 0, 1)),
+      0.0f);
   EXPECT_EQ(air.standard_grid.m, 10);
   EXPECT_EQ(air.standard_grid.p, 12);
   EXPECT_EQ(air.standard_grid.dz, 2.0f);
   EXPECT_EQ(air.reslice_grid.n, 21);
-  EXPECT_NE(said.find("air opened\nair read\nreslice file: reslice.img\nstandard file: standard.img\n"
-                      "grid transcribed\nm,n,p = 10 11 12\n"),
-            std::string::npos)
+  EXPECT_NE(
+      said.find("air opened\nair read\nreslice file: reslice.img\nstandard file: standard.img\n"
+                "grid transcribed\nm,n,p = 10 11 12\n"),
+      std::string::npos)
       << said;
 }
 
@@ -135,7 +136,8 @@ TEST(Air2Field, FieldsSatisfyTransformOfPEqualsPMinusU) {
         for (long k = 0; k < 5; ++k) {
           const float p[3] = {i * 0.5f, j * 1.0f, k * 2.0f};
           float q[3];
-          for (int r = 0; r < 3; ++r) q[r] = T[r][0] * p[0] + T[r][1] * p[1] + T[r][2] * p[2] + T[r][3];
+          for (int r = 0; r < 3; ++r)
+            q[r] = T[r][0] * p[0] + T[r][1] * p[1] + T[r][2] * p[2] + T[r][3];
           EXPECT_NEAR(p[0] - ux(i, j, k), q[0], 1e-5);
           EXPECT_NEAR(p[1] - uy(i, j, k), q[1], 1e-5);
           EXPECT_NEAR(p[2] - uz(i, j, k), q[2], 1e-5);

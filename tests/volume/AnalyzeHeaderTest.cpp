@@ -54,7 +54,8 @@ std::vector<unsigned char> headerBytes(const HeaderSpec& s, bool big) {
 TEST(AnalyzeHeader, SignedShortHeaderHasTheGoldenBytes) {
   volfix::TempFolder dir;
   Grid3D g = volfix::grid(3, 4, 5, 1.0f, 1.0f, 2.0f);
-  floatArray3D v = volfix::volumeOf(3, 4, 5, [](long i, long j, long k) { return i - j + 0.5 * k; });
+  floatArray3D v =
+      volfix::volumeOf(3, 4, 5, [](long i, long j, long k) { return i - j + 0.5 * k; });
   volfix::printed([&] { FileIO_3D::write_bin_ssi(v, dir / "a.img", dir / "a.hdr", 256, &g); });
   const std::vector<unsigned char> got = volfix::fileBytes(dir / "a.hdr");
   ASSERT_EQ(got.size(), 348u);
@@ -231,8 +232,10 @@ TEST(AnalyzeHeader, InGridIsHalfOpen) {
   struct Case {
     Point q;
     bool inside;
-  } cases[] = {{Point(0, 0, 0), true},       {Point(1.99, 1.5, 0.5), true},
-               {Point(2, 1, 1), false},      {Point(-0.001, 1, 1), false},
+  } cases[] = {{Point(0, 0, 0), true},
+               {Point(1.99, 1.5, 0.5), true},
+               {Point(2, 1, 1), false},
+               {Point(-0.001, 1, 1), false},
                {Point(1, 1, std::nan("")), false}};
   for (Case& c : cases) EXPECT_EQ(g.inGrid(c.q), c.inside) << c.q;
 }
@@ -241,8 +244,8 @@ TEST(AnalyzeHeader, TypeTablesGiveCodesAndSizes) {
   struct Case {
     const char* name;
     short datatype, bitpix;
-  } cases[] = {{"BINARY", 1, 1}, {"CHAR", 2, 8},      {"SHORT", 4, 16},   {"INT", 8, 32},
-               {"FLOAT", 16, 32}, {"COMPLEX", 32, 64}, {"DOUBLE", 64, 64}, {"RGB", 128, 24},
+  } cases[] = {{"BINARY", 1, 1},   {"CHAR", 2, 8},      {"SHORT", 4, 16},   {"INT", 8, 32},
+               {"FLOAT", 16, 32},  {"COMPLEX", 32, 64}, {"DOUBLE", 64, 64}, {"RGB", 128, 24},
                {"UNKNOWN", -1, 0}, {"float", -1, 0}};
   for (const Case& c : cases) {
     dsr h;

@@ -65,8 +65,8 @@ TEST(AnalyzeImage, WritersStoreWhatTheReaderGivesBack) {
   volfix::TempFolder dir;
   Grid3D g = volfix::grid(4, 3, 2, 1.0f, 1.0f, 2.0f);
   // Element (i, j, k) goes to file position i + 4j + 12k.
-  const floatArray3D v =
-      volfix::volumeOf(4, 3, 2, [](long i, long j, long k) { return 0.5 * i - 1.25 * j + 3.0 * k - 0.75; });
+  const floatArray3D v = volfix::volumeOf(
+      4, 3, 2, [](long i, long j, long k) { return 0.5 * i - 1.25 * j + 3.0 * k - 0.75; });
 
   floatArray3D ssiIn = v;
   volfix::printed([&] {
@@ -85,7 +85,10 @@ TEST(AnalyzeImage, WritersStoreWhatTheReaderGivesBack) {
     double (*expected)(float);
   } cases[] = {
       {"s", 2, [](float x) { return std::trunc(256.0 * x); }},  // smallest step 1
-      {"u", 2, [](float x) { return static_cast<double>(static_cast<std::uint16_t>(static_cast<int>(256.0f * x))); }},
+      {"u", 2,
+       [](float x) {
+         return static_cast<double>(static_cast<std::uint16_t>(static_cast<int>(256.0f * x)));
+       }},
       {"c", 1, [](float x) { return x > 0.0f ? 1.0 : 0.0; }},
   };
   for (const Case& c : cases) {
@@ -112,12 +115,15 @@ TEST(AnalyzeImage, SignedWriterScalesByTheSmallestStepAndSaturates) {
   struct Case {
     float value;
     float stored;
-  } cases[] = {{1.0f, 512.0f}, {-0.5f, -256.0f}, {100.0f, 32767.0f}, {-100.0f, -32768.0f},
+  } cases[] = {{1.0f, 512.0f},
+               {-0.5f, -256.0f},
+               {100.0f, 32767.0f},
+               {-100.0f, -32768.0f},
                {std::nanf(""), 0.0f}};
   floatArray3D v(5, 1, 1);
   for (int i = 0; i < 5; ++i) v(i, 0, 0) = cases[i].value;
-  const std::string said = volfix::printed(
-      [&] { FileIO_3D::write_bin_ssi(v, dir / "s.img", dir / "s.hdr", 256, &g); });
+  const std::string said =
+      volfix::printed([&] { FileIO_3D::write_bin_ssi(v, dir / "s.img", dir / "s.hdr", 256, &g); });
   EXPECT_NE(said.find("3 voxel values beyond the signed 16-bit range were clipped"),
             std::string::npos)
       << said;
@@ -171,7 +177,8 @@ TEST(AnalyzeImage, PadsAreLeftOutOfTheImageAndTheHeader) {
   g.xPad = 1;
   g.yPad = 1;
   g.zPad = 1;
-  const floatArray3D v = volfix::volumeOf(5, 4, 3, [](long i, long j, long k) { return i + 10 * j + 100 * k; });
+  const floatArray3D v =
+      volfix::volumeOf(5, 4, 3, [](long i, long j, long k) { return i + 10 * j + 100 * k; });
   floatArray3D copy = v;
   volfix::printed([&] {
     FileIO_3D::write_bin_ssi(copy, dir / "s.img", dir / "s.hdr", 1, &g);
@@ -200,13 +207,17 @@ TEST(AnalyzeImage, EveryVoxelTypeInBothByteOrdersReadsTheSameValues) {
     std::vector<unsigned char> (*image)(bool);
     double (*values)(int);
   } cases[] = {
-      {"int16", 4, 16, -1, [](bool b) { return imageOf<std::int16_t>(b, smallValues); }, smallValues},
-      {"uint16", 4, 16, 0, [](bool b) { return imageOf<std::uint16_t>(b, [](int i) { return 1000.0 * i; }); },
+      {"int16", 4, 16, -1, [](bool b) { return imageOf<std::int16_t>(b, smallValues); },
+       smallValues},
+      {"uint16", 4, 16, 0,
+       [](bool b) { return imageOf<std::uint16_t>(b, [](int i) { return 1000.0 * i; }); },
        [](int i) { return 1000.0 * i; }},
       {"int8", 2, 8, -1, [](bool b) { return imageOf<std::int8_t>(b, smallValues); }, smallValues},
-      {"uint8", 2, 8, 0, [](bool b) { return imageOf<std::uint8_t>(b, [](int i) { return 20.0 * i; }); },
+      {"uint8", 2, 8, 0,
+       [](bool b) { return imageOf<std::uint8_t>(b, [](int i) { return 20.0 * i; }); },
        [](int i) { return 20.0 * i; }},
-      {"int32", 8, 32, 0, [](bool b) { return imageOf<std::int32_t>(b, [](int i) { return 100000.0 * i - 7; }); },
+      {"int32", 8, 32, 0,
+       [](bool b) { return imageOf<std::int32_t>(b, [](int i) { return 100000.0 * i - 7; }); },
        [](int i) { return 100000.0 * i - 7; }},
       {"float", 16, 32, 0, [](bool b) { return imageOf<float>(b, signedValues); }, signedValues},
       {"double", 64, 64, 0, [](bool b) { return imageOf<double>(b, signedValues); }, signedValues},
@@ -253,7 +264,8 @@ TEST(AnalyzeImage, SixteenBitSignednessFollowsTheHeaderRange) {
     putAt<std::int32_t>(hdr, 140, c.glmax);
     volfix::writeBytes(dir / "s.hdr", hdr);
     Grid3D g;
-    EXPECT_EQ(readBack(dir / "s.hdr", dir / "s.img", g)(1, 2, 1), c.value) << c.glmax << " " << c.glmin;
+    EXPECT_EQ(readBack(dir / "s.hdr", dir / "s.img", g)(1, 2, 1), c.value)
+        << c.glmax << " " << c.glmin;
   }
 }
 
@@ -296,7 +308,8 @@ TEST(AnalyzeImage, HeaderRangeIsTakenAsGivenOtherwiseScanned) {
   EXPECT_EQ(g.glmin, -3.0f);
   EXPECT_EQ(said.find("intensity range"), std::string::npos);
   ::testing::internal::CaptureStdout();
-  const floatArray3D scanned = INIT_img3D::read_img(dir / "f.hdr", (dir / "f.img").c_str(), &g, false);
+  const floatArray3D scanned =
+      INIT_img3D::read_img(dir / "f.hdr", (dir / "f.img").c_str(), &g, false);
   said = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(scanned.maxValue, static_cast<float>(signedValues(10)));
   EXPECT_EQ(scanned.minValue, static_cast<float>(signedValues(11)));
@@ -327,7 +340,8 @@ TEST(AnalyzeImage, FailuresEndTheRunWithTheirStatus) {
 
   // The raw readers check their own block.
   floatArray3D big(3, 3, 3);
-  EXPECT_EXIT_SAYING(FileIO_3D::read_bin_float(s, big), 1, "image file " + s + " holds 5 of the 27");
+  EXPECT_EXIT_SAYING(FileIO_3D::read_bin_float(s, big), 1,
+                     "image file " + s + " holds 5 of the 27");
 
   // Writers: an image that cannot be created, a header that cannot.
   Grid3D w = volfix::grid(2, 2, 2);
@@ -344,7 +358,8 @@ TEST(AnalyzeImage, FailuresEndTheRunWithTheirStatus) {
 
 TEST(AnalyzeImage, FurtherWritersUseTheirNamesAndTypes) {
   volfix::TempFolder dir;
-  const floatArray3D v = volfix::volumeOf(2, 2, 2, [](long i, long j, long k) { return i + 2 * j + 4 * k - 1.5; });
+  const floatArray3D v =
+      volfix::volumeOf(2, 2, 2, [](long i, long j, long k) { return i + 2 * j + 4 * k - 1.5; });
   Grid3D g = volfix::grid(2, 2, 2, 0.5f, 0.5f, 0.5f);
   volfix::printed([&] {
     FileIO_3D::write_bin_usi(v, dir / "a", 3L, 2L);
@@ -358,17 +373,18 @@ TEST(AnalyzeImage, FurtherWritersUseTheirNamesAndTypes) {
     const char* base;
     short datatype, bitpix;
     std::size_t bytes;
-  } cases[] = {{"a3", 4, 16, 2}, {"b", 4, 16, 2}, {"c", 2, 8, 1},
+  } cases[] = {{"a3", 4, 16, 2}, {"b", 4, 16, 2},  {"c", 2, 8, 1},
                {"d", 8, 32, 4},  {"e", 64, 64, 8}, {"f", 64, 64, 8}};
   for (const Case& c : cases) {
     const auto hdr = volfix::fileBytes(dir / (std::string(c.base) + ".hdr"));
     ASSERT_EQ(hdr.size(), 348u) << c.base;
     EXPECT_EQ(valueAt<std::int16_t>(hdr, 70), c.datatype) << c.base;
     EXPECT_EQ(valueAt<std::int16_t>(hdr, 72), c.bitpix) << c.base;
-    EXPECT_EQ(volfix::fileBytes(dir / (std::string(c.base) + ".img")).size(), 8 * c.bytes) << c.base;
+    EXPECT_EQ(volfix::fileBytes(dir / (std::string(c.base) + ".img")).size(), 8 * c.bytes)
+        << c.base;
     Grid3D back;
-    const floatArray3D r = readBack(dir / (std::string(c.base) + ".hdr"),
-                                    dir / (std::string(c.base) + ".img"), back);
+    const floatArray3D r =
+        readBack(dir / (std::string(c.base) + ".hdr"), dir / (std::string(c.base) + ".img"), back);
     EXPECT_EQ(back.m, 2) << c.base;
     if (c.datatype == 64) {
       EXPECT_EQ(r(1, 1, 1), v(1, 1, 1)) << c.base;
@@ -376,5 +392,5 @@ TEST(AnalyzeImage, FurtherWritersUseTheirNamesAndTypes) {
   }
   Grid3D back;
   EXPECT_EQ(readBack(dir / "d.hdr", dir / "d.img", back)(1, 0, 0), -128.0f);  // round(256 x -0.5)
-  EXPECT_EQ(readBack(dir / "b.hdr", dir / "b.img", back)(0, 0, 0), -3.0f);   // 2 x -1.5, signed
+  EXPECT_EQ(readBack(dir / "b.hdr", dir / "b.img", back)(0, 0, 0), -3.0f);    // 2 x -1.5, signed
 }

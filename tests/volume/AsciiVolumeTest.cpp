@@ -9,10 +9,13 @@ using namespace Tessary;
 namespace {
 
 floatArray3D sample() {
-  return volfix::volumeOf(2, 3, 4, [](long i, long j, long k) { return i + 10 * j + 100 * k + 0.125; });
+  return volfix::volumeOf(2, 3, 4,
+                          [](long i, long j, long k) { return i + 10 * j + 100 * k + 0.125; });
 }
 
-int count(const std::string& s, char c) { return static_cast<int>(std::count(s.begin(), s.end(), c)); }
+int count(const std::string& s, char c) {
+  return static_cast<int>(std::count(s.begin(), s.end(), c));
+}
 
 }  // namespace
 
@@ -55,7 +58,8 @@ TEST(AsciiVolume, ValueFilesRoundTripAndLeaveMarginsOut) {
   for (long i = 0; i < 24; ++i) EXPECT_FLOAT_EQ(back.data[i], v.data[i]);
   EXPECT_EQ(volfix::printed([&] { FileIO_3D::readDAT3D(back, 2, 3, 4, dir / "a.dat"); }), "\n\n0");
 
-  const floatArray3D w = volfix::volumeOf(4, 4, 4, [](long i, long j, long k) { return i + 4 * j + 16 * k; });
+  const floatArray3D w =
+      volfix::volumeOf(4, 4, 4, [](long i, long j, long k) { return i + 4 * j + 16 * k; });
   FileIO_3D::write_ascii(w, dir / "m", 1L, 1L);
   EXPECT_EQ(volfix::fileText(dir / "m1.dat"),
             "2.10000e+01 2.20000e+01 \n2.50000e+01 2.60000e+01 \n\n"

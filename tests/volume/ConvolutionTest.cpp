@@ -127,7 +127,8 @@ TEST(Convolution, ConvolutionAndCorrelationMatchDirectSums) {
         for (long j = 0; j < s.b; ++j)
           for (long k = 0; k < s.c; ++k)
             EXPECT_NEAR(a(i, j, k), want(i, j, k), 1e-5)
-                << s.a << "x" << s.b << "x" << s.c << (correlate ? " corr " : " conv ") << i << j << k;
+                << s.a << "x" << s.b << "x" << s.c << (correlate ? " corr " : " conv ") << i << j
+                << k;
     }
 }
 

@@ -37,7 +37,8 @@ Grid3D fieldGrid() {
 // A field u(y) = t + A (y - origin) over the grid.
 struct Field {
   floatArray3D ux, uy, uz;
-  Field(const Grid3D& g, Point t, double a) : ux(g.m, g.n, g.p), uy(g.m, g.n, g.p), uz(g.m, g.n, g.p) {
+  Field(const Grid3D& g, Point t, double a)
+      : ux(g.m, g.n, g.p), uy(g.m, g.n, g.p), uz(g.m, g.n, g.p) {
     for (long i = 0; i < g.m; ++i)
       for (long j = 0; j < g.n; ++j)
         for (long k = 0; k < g.p; ++k) {

@@ -25,22 +25,24 @@ std::string nibabelPython() {
   return "";
 }
 
-#define REQUIRE_NIBABEL(python)                                                          \
-  const std::string python = nibabelPython();                                            \
-  if (python.empty())                                                                    \
+#define REQUIRE_NIBABEL(python)                                                         \
+  const std::string python = nibabelPython();                                           \
+  if (python.empty())                                                                   \
     GTEST_SKIP() << "python3 with nibabel is not installed (Debian: python3-nibabel); " \
                     "the Analyze files are not checked against nibabel";
 
 bool runPython(const std::string& python, const std::string& script, const std::string& folder) {
   volfix::writeText(folder + "/check.py", script);
-  const std::string command = python + " '" + folder + "/check.py' '" + folder + "' > '" + folder +
-                              "/python.log' 2>&1";
+  const std::string command =
+      python + " '" + folder + "/check.py' '" + folder + "' > '" + folder + "/python.log' 2>&1";
   const bool ok = std::system(command.c_str()) == 0;
   if (!ok) ADD_FAILURE() << volfix::fileText(folder + "/python.log");
   return ok;
 }
 
-double voxel(long i, long j, long k) { return 0.75 * i - 2.5 * j + 11.0 * k + 0.125 * ((i * j + k) % 5); }
+double voxel(long i, long j, long k) {
+  return 0.75 * i - 2.5 * j + 11.0 * k + 0.125 * ((i * j + k) % 5);
+}
 
 }  // namespace
 
@@ -135,7 +137,8 @@ for order, tag in (('<', 'le'), ('>', 'be')):
       const std::string base = dir / (std::string(dtype) + "_" + tag);
       Grid3D g;
       floatArray3D v;
-      volfix::printed([&] { v = INIT_img3D::read_img(base + ".hdr", (base + ".img").c_str(), &g, false); });
+      volfix::printed(
+          [&] { v = INIT_img3D::read_img(base + ".hdr", (base + ".img").c_str(), &g, false); });
       EXPECT_EQ(g.m, 5) << base;
       EXPECT_EQ(g.n, 4) << base;
       EXPECT_EQ(g.p, 3) << base;

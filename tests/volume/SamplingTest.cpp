@@ -23,7 +23,9 @@ Grid3D offsetGrid() {
 
 double affine(double x, double y, double z) { return 3.0 - 2.0 * x + 0.5 * y + 1.5 * z; }
 // Trilinear, not affine: products of the coordinates are reproduced too.
-double bilinear(double x, double y, double z) { return x * y - 2.0 * y * z + x * z + 0.25 * x * y * z; }
+double bilinear(double x, double y, double z) {
+  return x * y - 2.0 * y * z + x * z + 0.25 * x * y * z;
+}
 
 }  // namespace
 
@@ -48,9 +50,8 @@ TEST(Sampling, ReproducesAffineAndTrilinearFunctions) {
 
 TEST(Sampling, VoxelPositionsAndMidpoints) {
   const Grid3D g = offsetGrid();
-  const floatArray3D v = volfix::volumeOf(g.m, g.n, g.p, [](long i, long j, long k) {
-    return (i * 7 + j * 13 + k * 29) % 17;
-  });
+  const floatArray3D v = volfix::volumeOf(
+      g.m, g.n, g.p, [](long i, long j, long k) { return (i * 7 + j * 13 + k * 29) % 17; });
   const float atVoxel[3] = {g.xMin + 2 * g.dx, g.yMin + 3 * g.dy, g.zMin + 1 * g.dz};
   EXPECT_EQ(INIT_img3D::interpolate_point(atVoxel, v, &g, false, false), v(2, 3, 1));
   const float mid[3] = {g.xMin + 2.5f * g.dx, g.yMin + 3 * g.dy, g.zMin + 1 * g.dz};
@@ -103,7 +104,8 @@ TEST(Sampling, PadsShiftTheVolumeIndicesButNotTheBox) {
 
 TEST(Sampling, InterpolateFillsTheTargetInsideItsMargins) {
   const Grid3D source = volfix::grid(4, 4, 4, 1.0f, 1.0f, 1.0f);
-  const floatArray3D in = volfix::volumeOf(4, 4, 4, [](long i, long j, long k) { return affine(i, j, k); });
+  const floatArray3D in =
+      volfix::volumeOf(4, 4, 4, [](long i, long j, long k) { return affine(i, j, k); });
   Grid3D target = volfix::grid(6, 3, 3, 0.75f, 1.5f, 1.5f);
   target.xMargin = 1;
   floatArray3D out = volfix::volumeOf(6, 3, 3, [](long, long, long) { return -7.0; });

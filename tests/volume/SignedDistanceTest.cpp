@@ -96,7 +96,7 @@ TEST(SignedDistance, AxisAlignedBoxMatchesAnalyticDistance) {
           EXPECT_EQ(got, -10.0f * g.dx) << i << " " << j << " " << k;
           continue;
         }
-        const bool inX = x > lo.x && x < hi.x, inY = y > lo.y && y < hi.y;
+        const bool inX = x > lo.x && x<hi.x, inY = y> lo.y && y < hi.y;
         double want;
         if (inX && inY)
           want = std::min({x - lo.x, hi.x - x, y - lo.y, hi.y - y});
@@ -213,8 +213,8 @@ TEST(EnclosedVolume, SquareFractionsAndCubeEstimate) {
     double a, b, c, d, want;
   };
   const Case cases[] = {
-      {1, 1, 1, 1, 1},       {-1, -1, -1, -1, 0}, {0, 0, 0, 0, 1},
-      {1, 1, -1, -1, 0.5},   {1, -1, 1, -1, 0.25}, {-1, 1, 1, -1, 0.5},
+      {1, 1, 1, 1, 1},        {-1, -1, -1, -1, 0},  {0, 0, 0, 0, 1},
+      {1, 1, -1, -1, 0.5},    {1, -1, 1, -1, 0.25}, {-1, 1, 1, -1, 0.5},
       {1, -1, -1, -1, 0.125}, {-1, 1, 1, 1, 0.875}, {1, -3, -1, -1, 0.5 * 0.25 * 0.5},
       {NAN, 1, 1, 1, 0.5},
   };

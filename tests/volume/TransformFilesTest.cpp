@@ -26,8 +26,7 @@ TEST(TransformFiles, MatrixFilesRoundTripAndPrintTheirRows) {
   Matrix4x4 M;
   const std::string said =
       volfix::printed([&] { M = readMatrixFile((dir / "m.txt").c_str(), 7149); });
-  EXPECT_EQ(said,
-            "Vector4: 1 2 3 4\nVector4: 5 6 7 8\nVector4: 9 10 11 12\nVector4: 0 0 0 1\n");
+  EXPECT_EQ(said, "Vector4: 1 2 3 4\nVector4: 5 6 7 8\nVector4: 9 10 11 12\nVector4: 0 0 0 1\n");
   EXPECT_EQ(M[2][1], 10.0f);
   writeMatrixFile((dir / "out.txt").c_str(), M);
   EXPECT_EQ(volfix::fileText(dir / "out.txt"),
@@ -38,7 +37,8 @@ TEST(TransformFiles, MatrixFilesRoundTripAndPrintTheirRows) {
                      "matrix file " + (dir / "short.txt") + " holds fewer than 16 numbers");
   EXPECT_EXIT_SAYING(readMatrixFile((dir / "none.txt").c_str(), 1), 1,
                      "ERROR: Can't open file " + (dir / "none.txt") + "\n");
-  EXPECT_EXIT_SAYING(invertTransform(Matrix4x4(), "m.txt"), 1, "the transform of m.txt is singular");
+  EXPECT_EXIT_SAYING(invertTransform(Matrix4x4(), "m.txt"), 1,
+                     "the transform of m.txt is singular");
 }
 
 TEST(TransformFiles, LandmarkWarpsBuildTheirMatrices) {
@@ -141,7 +141,8 @@ TEST(TransformFiles, DisplacementFieldOfATranslationIsConstantOnDisk) {
   for (const Case& c : cases) {
     const auto b = volfix::fileBytes(dir / c.image);
     ASSERT_EQ(b.size(), 24u) << c.image;
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(volfix::valueAt<std::int16_t>(b, 2 * i), c.stored) << c.image;
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(volfix::valueAt<std::int16_t>(b, 2 * i), c.stored) << c.image;
   }
   EXPECT_EQ(volfix::fileBytes(dir / "y.hdr").size(), 348u);
 }
@@ -152,7 +153,8 @@ TEST(TransformFiles, SamplingAtVerticesGivesZeroOutside) {
                       Point(-0.1, 0.0, 0.0)};
   for (int i = 0; i < 4; ++i) mesh.createVertex(4 - i)->point = at[3 - i];
   const Grid3D g = volfix::grid(3, 3, 3);
-  const floatArray3D v = volfix::volumeOf(3, 3, 3, [](long i, long j, long k) { return 1 + i + 2 * j + 4 * k; });
+  const floatArray3D v =
+      volfix::volumeOf(3, 3, 3, [](long i, long j, long k) { return 1 + i + 2 * j + 4 * k; });
   const std::vector<float> s = sampleAtVertices(mesh, v, g);
   // Ascending ids: vertex 1 has the last point given.
   ASSERT_EQ(s.size(), 4u);

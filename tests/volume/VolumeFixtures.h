@@ -50,7 +50,8 @@ inline std::string fileText(const std::string& path) {
 
 inline void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void writeText(const std::string& path, const std::string& text) {
@@ -112,20 +113,20 @@ inline std::string childStdout() {
 
 // Expects `statement` to end the run with `status` with `text` somewhere in
 // what it printed on standard output.
-#define EXPECT_EXIT_SAYING(statement, status, text)                                     \
-  do {                                                                                  \
-    const std::string out_ = volfix::childStdout();                                     \
-    std::remove(out_.c_str());                                                          \
-    EXPECT_EXIT(                                                                        \
-        {                                                                               \
-          if (!std::freopen(out_.c_str(), "w", stdout)) std::abort();                   \
-          statement;                                                                    \
-          std::exit(99);                                                                \
-        },                                                                              \
-        ::testing::ExitedWithCode(status), "");                                         \
-    const std::string said_ = volfix::fileText(out_);                                   \
-    EXPECT_NE(said_.find(text), std::string::npos) << "printed: " << said_;             \
-    std::remove(out_.c_str());                                                          \
+#define EXPECT_EXIT_SAYING(statement, status, text)                         \
+  do {                                                                      \
+    const std::string out_ = volfix::childStdout();                         \
+    std::remove(out_.c_str());                                              \
+    EXPECT_EXIT(                                                            \
+        {                                                                   \
+          if (!std::freopen(out_.c_str(), "w", stdout)) std::abort();       \
+          statement;                                                        \
+          std::exit(99);                                                    \
+        },                                                                  \
+        ::testing::ExitedWithCode(status), "");                             \
+    const std::string said_ = volfix::fileText(out_);                       \
+    EXPECT_NE(said_.find(text), std::string::npos) << "printed: " << said_; \
+    std::remove(out_.c_str());                                              \
   } while (0)
 
 #endif

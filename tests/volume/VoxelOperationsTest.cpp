@@ -11,7 +11,8 @@ using namespace Tessary;
 
 TEST(VoxelOperations, GradientOfARampIsItsSlopeInsideAndOnTheFaces) {
   Grid3D g = volfix::grid(5, 4, 3, 0.5f, 1.0f, 2.0f);
-  floatArray3D f = volfix::volumeOf(5, 4, 3, [](long i, long j, long k) { return 2.0 * i - j + 4.0 * k; });
+  floatArray3D f =
+      volfix::volumeOf(5, 4, 3, [](long i, long j, long k) { return 2.0 * i - j + 4.0 * k; });
   floatArray3D gx = volfix::volumeOf(5, 4, 3, [](long, long, long) { return 99.0; });
   floatArray3D gy = gx, gz = gx;
   grad_3D(f, gx, gy, gz, g);
@@ -36,7 +37,8 @@ TEST(VoxelOperations, GradientOfARampIsItsSlopeInsideAndOnTheFaces) {
 
 TEST(VoxelOperations, GradientNormUsesOneSidedDifferencesAtTheEnds) {
   Grid3D g = volfix::grid(4, 3, 1, 0.5f, 1.0f, 1.0f);
-  floatArray3D f = volfix::volumeOf(4, 3, 1, [](long i, long j, long) { return 1.5 * i + 4.0 * j; });
+  floatArray3D f =
+      volfix::volumeOf(4, 3, 1, [](long i, long j, long) { return 1.5 * i + 4.0 * j; });
   const floatArray3D n = grad_norm(f, g);
   for (long i = 0; i < 4; ++i)
     for (long j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(n(i, j, 0), 5.0f) << i << j;  // |(3, 4)|
@@ -45,7 +47,8 @@ TEST(VoxelOperations, GradientNormUsesOneSidedDifferencesAtTheEnds) {
 
 TEST(VoxelOperations, MutualInformationOfAnImageWithItselfIsOne) {
   Grid3D g = volfix::grid(9, 9, 9);
-  floatArray3D a = volfix::volumeOf(9, 9, 9, [](long i, long j, long k) { return (i * 31 + j * 17 + k * 7) % 23; });
+  floatArray3D a = volfix::volumeOf(
+      9, 9, 9, [](long i, long j, long k) { return (i * 31 + j * 17 + k * 7) % 23; });
   floatArray3D flat = volfix::volumeOf(9, 9, 9, [](long, long, long) { return 4.0; });
   EXPECT_NEAR(NMI(a, a, g, 4, 4, 4, 4), 1.0, 1e-6);
   EXPECT_NEAR(NMI(a, a, g, 0, 0, 0, 4), 1.0, 1e-6);  // a corner box, clipped
@@ -87,7 +90,8 @@ TEST(VoxelOperations, LargestComponentIsSixConnected) {
   Grid3D one = volfix::grid(1, 1, 1);
   floatArray3D single(1, 1, 1);
   single(0, 0, 0) = 2.0f;
-  EXPECT_EXIT_SAYING(Keep_largest_component_mask(single, 2.0f, one), 1, "Exception, grid iterator\n");
+  EXPECT_EXIT_SAYING(Keep_largest_component_mask(single, 2.0f, one), 1,
+                     "Exception, grid iterator\n");
 }
 
 TEST(VoxelOperations, MedianFilterRemovesASpikeAndZeroesTheBoundary) {
@@ -101,14 +105,16 @@ TEST(VoxelOperations, MedianFilterRemovesASpikeAndZeroesTheBoundary) {
         EXPECT_EQ(v(i, j, k), boundary ? 0.0f : 3.0f) << i << j << k;
       }
   // The median of 27 distinct values is the 14th.
-  floatArray3D r = volfix::volumeOf(3, 3, 3, [](long i, long j, long k) { return (9 * i + 3 * j + k) * 5 % 27; });
+  floatArray3D r = volfix::volumeOf(
+      3, 3, 3, [](long i, long j, long k) { return (9 * i + 3 * j + k) * 5 % 27; });
   MedianFilter(r);
   EXPECT_EQ(r(1, 1, 1), 13.0f);
 }
 
 TEST(VoxelOperations, ScaleIntensityMapsTheRangeAndLeavesConstantsAlone) {
   Grid3D g = volfix::grid(2, 2, 1);
-  floatArray3D v = volfix::volumeOf(2, 2, 1, [](long i, long j, long) { return 10.0 + 10.0 * i + 5.0 * j; });
+  floatArray3D v =
+      volfix::volumeOf(2, 2, 1, [](long i, long j, long) { return 10.0 + 10.0 * i + 5.0 * j; });
   const std::string said = volfix::printed([&] { scale_intensity(v, g, 255.0); });
   EXPECT_EQ(said, "intensity range: 10.000000 25.000000\n");
   EXPECT_EQ(v(0, 0, 0), 0.0f);
@@ -132,5 +138,6 @@ TEST(VoxelOperations, FindMaxMinPrintsAbsoluteAndSignedExtremes) {
   floatArray2D a(1, 2);
   a(0, 0) = 0.5f;
   a(0, 1) = -0.25f;
-  EXPECT_EQ(volfix::printed([&] { findMaxMin(a); }), "MAX = 0.5, MIN = 0.25. max = 0.5, min = -0.25\n");
+  EXPECT_EQ(volfix::printed([&] { findMaxMin(a); }),
+            "MAX = 0.5, MIN = 0.25. max = 0.5, min = -0.25\n");
 }

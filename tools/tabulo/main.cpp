@@ -19,15 +19,14 @@ namespace {
 
 enum class Operation { mean, std, tstat, tthresh };
 
-void print_help(const char* program)
-{
-  std::printf("usage: %s [operation (-mean,-std,-tstat,-tthresh)] (threshold for tthresh) "
-              "[type (-int,-float)] [data1 data2 ...] ['output'.raw]\n",
-              program);
+void print_help(const char* program) {
+  std::printf(
+      "usage: %s [operation (-mean,-std,-tstat,-tthresh)] (threshold for tthresh) "
+      "[type (-int,-float)] [data1 data2 ...] ['output'.raw]\n",
+      program);
 }
 
-bool parseOperation(const char* word, Operation& op)
-{
+bool parseOperation(const char* word, Operation& op) {
   if (std::strcmp(word, "-mean") == 0)
     op = Operation::mean;
   else if (std::strcmp(word, "-std") == 0)
@@ -43,13 +42,11 @@ bool parseOperation(const char* word, Operation& op)
 
 // Number of 4-byte values of the first data file; -1 after printing the
 // message when it cannot be opened or sized.
-long long countValues(const char* path)
-{
+long long countValues(const char* path) {
   std::FILE* f = Tessary::openInputFile(path);
   struct stat info;
   if (!f || fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
-    if (f)
-      std::fclose(f);
+    if (f) std::fclose(f);
     std::printf("error opening %s\n", path);
     return -1;
   }
@@ -60,8 +57,7 @@ long long countValues(const char* path)
 // Reads the first values.size() values of `path` as floats, converting from
 // 32-bit integers when asked. Prints the message and returns false when the
 // file cannot be opened or holds fewer values.
-bool readValues(const char* path, bool integers, const char* first, std::vector<float>& values)
-{
+bool readValues(const char* path, bool integers, const char* first, std::vector<float>& values) {
   std::FILE* f = Tessary::openInputFile(path);
   if (!f) {
     std::printf("error opening %s\n", path);
@@ -74,8 +70,7 @@ bool readValues(const char* path, bool integers, const char* first, std::vector<
   } else if (integers) {
     std::vector<std::int32_t> raw(count);
     got = std::fread(raw.data(), sizeof(std::int32_t), count, f);
-    for (std::size_t j = 0; j < got; ++j)
-      values[j] = static_cast<float>(raw[j]);
+    for (std::size_t j = 0; j < got; ++j) values[j] = static_cast<float>(raw[j]);
   } else {
     static_assert(sizeof(float) == 4, "raw files hold 32-bit floats");
     got = std::fread(values.data(), sizeof(float), count, f);
@@ -88,8 +83,7 @@ bool readValues(const char* path, bool integers, const char* first, std::vector<
   return true;
 }
 
-int run(int argc, char** argv, const char* program)
-{
+int run(int argc, char** argv, const char* program) {
   if (argc <= 2) {
     print_help(program);
     return 1;
@@ -122,8 +116,7 @@ int run(int argc, char** argv, const char* program)
   const char* outPath = argv[argc - 1];
 
   const long long size = countValues(data[0]);
-  if (size < 0)
-    return 1;
+  if (size < 0) return 1;
   if (size > INT_MAX) {
     std::printf("error opening %s: too large\n", data[0]);
     return 1;
@@ -135,15 +128,12 @@ int run(int argc, char** argv, const char* program)
 
   std::vector<std::vector<float>> x(static_cast<std::size_t>(N), std::vector<float>(count));
   for (int k = 0; k < N; ++k)
-    if (!readValues(data[k], integers, data[0], x[k]))
-      return 1;
+    if (!readValues(data[k], integers, data[0], x[k])) return 1;
 
   std::vector<float> mean(count, 0.0f);
   for (int k = 0; k < N; ++k)
-    for (int j = 0; j < count; ++j)
-      mean[j] += x[k][j];
-  for (int j = 0; j < count; ++j)
-    mean[j] /= N;
+    for (int j = 0; j < count; ++j) mean[j] += x[k][j];
+  for (int j = 0; j < count; ++j) mean[j] /= N;
 
   std::vector<float> stdev, tval, mask;
   if (op != Operation::mean) {
@@ -155,8 +145,7 @@ int run(int argc, char** argv, const char* program)
           const float d = mean[j] - x[k][j];
           stdev[j] = static_cast<float>(static_cast<double>(stdev[j]) + static_cast<double>(d) * d);
         }
-      for (int j = 0; j < count; ++j)
-        stdev[j] = std::sqrt(stdev[j] / static_cast<float>(N - 1));
+      for (int j = 0; j < count; ++j) stdev[j] = std::sqrt(stdev[j] / static_cast<float>(N - 1));
     }
   }
   if (op == Operation::tstat || op == Operation::tthresh) {
@@ -164,25 +153,24 @@ int run(int argc, char** argv, const char* program)
     tval.assign(count, 0.0f);
     const double rootN = std::sqrt(static_cast<double>(N));
     for (int j = 0; j < count; ++j) {
-      if (N > 1 && stdev[j] == 0.0f)
-        std::printf("std[%i] = 0\n", j);
+      if (N > 1 && stdev[j] == 0.0f) std::printf("std[%i] = 0\n", j);
       // t stays 0 where it would be 0/0: no deviation known (one file), or a
       // zero mean over identical values.
       if (N > 1 && !(stdev[j] == 0.0f && mean[j] == 0.0f))
-        tval[j] = static_cast<float>(static_cast<double>(mean[j]) * rootN / static_cast<double>(stdev[j]));
+        tval[j] = static_cast<float>(static_cast<double>(mean[j]) * rootN /
+                                     static_cast<double>(stdev[j]));
     }
   }
   if (op == Operation::tthresh) {
     mask.assign(count, 0.0f);
     for (int j = 0; j < count; ++j) {
       const double tj = tval[j];
-      if ((threshold < 0 && tj <= threshold) || (threshold > 0 && tj >= threshold))
-        mask[j] = 1.0f;
+      if ((threshold < 0 && tj <= threshold) || (threshold > 0 && tj >= threshold)) mask[j] = 1.0f;
     }
   }
 
-  const std::vector<float>& result = op == Operation::mean  ? mean
-                                     : op == Operation::std ? stdev
+  const std::vector<float>& result = op == Operation::mean    ? mean
+                                     : op == Operation::std   ? stdev
                                      : op == Operation::tstat ? tval
                                                               : mask;
   // Created only now, after every input has been read: a mistyped call must
@@ -204,10 +192,9 @@ int run(int argc, char** argv, const char* program)
   return 0;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : "tabulo";
   try {
     return run(argc, argv, program);

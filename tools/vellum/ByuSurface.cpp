@@ -1,13 +1,13 @@
 #include "ByuSurface.h"
 
-#include "ByuText.h"
-#include "core/OutputFile.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#include "ByuText.h"
+#include "core/OutputFile.h"
 
 std::vector<point> vert;
 std::vector<point> n;
@@ -17,32 +17,28 @@ int dim = 0, numpoints = 0, numfaces = 0, numedges = 0;
 
 namespace {
 
-[[noreturn]] void endRun(const std::string& message)
-{
+[[noreturn]] void endRun(const std::string& message) {
   std::fputs(message.c_str(), stderr);
   std::exit(1);
 }
 
-} // namespace
+}  // namespace
 
-void readbyu(const char* name, std::vector<point>& vert)
-{
+void readbyu(const char* name, std::vector<point>& vert) {
   ByuScanner in;
   if (!in.load(name)) {
     std::fprintf(stderr, "Could not open file %s\n", name);
     std::exit(1);
   }
   std::string message = in.readHeader(dim, numpoints, numfaces, numedges);
-  if (!message.empty())
-    endRun(message);
+  if (!message.empty()) endRun(message);
   std::fprintf(stderr, "reading %s: numpoints = %d numfaces = %d ", name, numpoints, numfaces);
   std::fflush(stderr);
 
   vert.clear();
   for (int i = 0; i < numpoints; ++i) {
     point p;
-    if (!in.readVertex(p.x, p.y, p.z))
-      endRun(in.shortOfVertices());
+    if (!in.readVertex(p.x, p.y, p.z)) endRun(in.shortOfVertices());
     vert.push_back(p);
   }
   n.assign(vert.size(), point{0.0, 0.0, 0.0});
@@ -53,15 +49,13 @@ void readbyu(const char* name, std::vector<point>& vert)
   for (int j = 0; j < numfaces; ++j) {
     int k1, k2, k3;
     message = in.readTriangle(numpoints, j + 1, k1, k2, k3);
-    if (!message.empty())
-      endRun(message);
+    if (!message.empty()) endRun(message);
     face.push_back(triangle{k1 - 1, k2 - 1, -k3 - 1});
   }
   std::fprintf(stderr, ". done\n");
 }
 
-void writesurface(const char* name, const std::vector<point>& vert)
-{
+void writesurface(const char* name, const std::vector<point>& vert) {
   if (numpoints < 0 || numfaces < 0 || vert.size() < static_cast<std::size_t>(numpoints) ||
       face.size() < static_cast<std::size_t>(numfaces))
     throw std::invalid_argument("writesurface: counts exceed the arrays");
@@ -80,21 +74,18 @@ void writesurface(const char* name, const std::vector<point>& vert)
   std::fprintf(stderr, ".");
   for (int j = 0; j < numfaces; ++j)
     std::fprintf(f, "%d %d %d\n", face[j].a + 1, face[j].b + 1, -face[j].c - 1);
-  if (!output.commit())
-    endRun(std::string("Could not write file ") + name + "\n");
+  if (!output.commit()) endRun(std::string("Could not write file ") + name + "\n");
   std::fprintf(stderr, ". done\n");
 }
 
-void cross(const point* u1, const point* u2, point* u)
-{
-  const point a = *u1, b = *u2; // u may alias either operand
+void cross(const point* u1, const point* u2, point* u) {
+  const point a = *u1, b = *u2;  // u may alias either operand
   u->x = a.y * b.z - a.z * b.y;
   u->y = a.z * b.x - a.x * b.z;
   u->z = a.x * b.y - a.y * b.x;
 }
 
-double norm(point* u)
-{
+double norm(point* u) {
   const double length = std::sqrt(u->x * u->x + u->y * u->y + u->z * u->z);
   if (length > 0.0) {
     u->x /= length;
@@ -104,8 +95,7 @@ double norm(point* u)
   return length;
 }
 
-void computenormals(const std::vector<point>& vert)
-{
+void computenormals(const std::vector<point>& vert) {
   if (numpoints < 0 || numfaces < 0 || vert.size() < static_cast<std::size_t>(numpoints) ||
       face.size() < static_cast<std::size_t>(numfaces))
     throw std::invalid_argument("computenormals: counts exceed the arrays");
@@ -141,7 +131,7 @@ void computenormals(const std::vector<point>& vert)
 
   for (int i = 0; i < numpoints; ++i) {
     point u{-n[i].x, -n[i].y, -n[i].z};
-    if (norm(&u) > 0.0) // a zero sum has no direction: nn[i] stays zero
+    if (norm(&u) > 0.0)  // a zero sum has no direction: nn[i] stays zero
       nn[i] = u;
   }
   std::fprintf(stderr, ". done\n");

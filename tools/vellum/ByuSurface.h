@@ -14,9 +14,9 @@ struct triangle {
   int a, b, c;
 };
 
-extern std::vector<point> vert; // vertices, for callers that want a global array
-extern std::vector<point> n;    // normals accumulated over the triangles
-extern std::vector<point> nn;   // unit vertex normals
+extern std::vector<point> vert;  // vertices, for callers that want a global array
+extern std::vector<point> n;     // normals accumulated over the triangles
+extern std::vector<point> nn;    // unit vertex normals
 extern std::vector<triangle> face;
 extern int dim, numpoints, numfaces, numedges;
 

@@ -8,18 +8,15 @@
 
 #include "core/InputFile.h"
 
-bool ByuScanner::load(const char* path)
-{
+bool ByuScanner::load(const char* path) {
   path_ = path;
   text_.clear();
   pos_ = 0;
   std::FILE* f = Tessary::openInputFile(path);
-  if (!f)
-    return false;
+  if (!f) return false;
   char buffer[65536];
   std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    text_.append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text_.append(buffer, got);
   const bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
@@ -28,70 +25,59 @@ bool ByuScanner::load(const char* path)
 // Integers and reals are taken the way "%d" and "%lf" take them: leading
 // white space skipped, then the longest number; an integer outside the range
 // of int is refused rather than wrapped.
-bool ByuScanner::readInt(int& value)
-{
+bool ByuScanner::readInt(int& value) {
   const char* start = text_.c_str() + pos_;
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(start, &end, 10);
-  if (end == start || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-    return false;
+  if (end == start || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
   value = static_cast<int>(v);
   pos_ += static_cast<std::size_t>(end - start);
   return true;
 }
 
-bool ByuScanner::readReal(double& value)
-{
+bool ByuScanner::readReal(double& value) {
   const char* start = text_.c_str() + pos_;
   char* end = nullptr;
   const double v = std::strtod(start, &end);
-  if (end == start)
-    return false;
+  if (end == start) return false;
   value = v;
   pos_ += static_cast<std::size_t>(end - start);
   return true;
 }
 
-std::string ByuScanner::readHeader(int& parts, int& vertices, int& polygons, int& edges)
-{
+std::string ByuScanner::readHeader(int& parts, int& vertices, int& polygons, int& edges) {
   if (!readInt(parts) || !readInt(vertices) || !readInt(polygons) || !readInt(edges))
     return "Could not read the header of " + path_ + "\n";
   if (vertices < 0 || polygons < 0)
     return "Negative vertex or polygon count in the header of " + path_ + "\n";
   // The blanks after the header, the part line up to its end.
-  while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_])))
-    ++pos_;
+  while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
   const std::size_t eol = text_.find('\n', pos_);
   pos_ = eol == std::string::npos ? text_.size() : eol + 1;
   return std::string();
 }
 
-bool ByuScanner::readVertex(double& x, double& y, double& z)
-{
+bool ByuScanner::readVertex(double& x, double& y, double& z) {
   return readReal(x) && readReal(y) && readReal(z);
 }
 
-std::string ByuScanner::readTriangle(int vertices, int index, int& k1, int& k2, int& k3)
-{
-  if (!readInt(k1) || !readInt(k2) || !readInt(k3))
-    return shortOfTriangles();
+std::string ByuScanner::readTriangle(int vertices, int index, int& k1, int& k2, int& k3) {
+  if (!readInt(k1) || !readInt(k2) || !readInt(k3)) return shortOfTriangles();
   // Anything else than two vertex numbers and a negated third one is either a
   // polygon of more corners or a broken file; reversing it would garble it.
-  const bool triangle = k1 >= 1 && k1 <= vertices && k2 >= 1 && k2 <= vertices &&
-                        k3 <= -1 && k3 >= -vertices;
+  const bool triangle =
+      k1 >= 1 && k1 <= vertices && k2 >= 1 && k2 <= vertices && k3 <= -1 && k3 >= -vertices;
   if (!triangle)
     return "Polygon " + std::to_string(index) + " of " + path_ +
            " is not a triangle of its vertices\n";
   return std::string();
 }
 
-std::string ByuScanner::shortOfVertices() const
-{
+std::string ByuScanner::shortOfVertices() const {
   return path_ + " holds fewer vertices than its header announces\n";
 }
 
-std::string ByuScanner::shortOfTriangles() const
-{
+std::string ByuScanner::shortOfTriangles() const {
   return path_ + " holds fewer triangles than its header announces\n";
 }

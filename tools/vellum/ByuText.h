@@ -9,7 +9,7 @@
 // Every read checks what the file really holds: the counts of the header only
 // bound the loops, they never size a buffer before the data are there.
 class ByuScanner {
-public:
+ public:
   // Reads the whole file; false when it cannot be opened or read.
   bool load(const char* path);
 
@@ -30,7 +30,7 @@ public:
   std::string shortOfVertices() const;
   std::string shortOfTriangles() const;
 
-private:
+ private:
   bool readInt(int& value);
   bool readReal(double& value);
 

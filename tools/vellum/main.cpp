@@ -1,22 +1,20 @@
 // vellum: writes a BYU surface back with the orientation of every triangle
 // reversed.
-#include "ByuText.h"
-#include "core/OutputFile.h"
-
 #include <cstdio>
 #include <exception>
 #include <vector>
 
+#include "ByuText.h"
+#include "core/OutputFile.h"
+
 namespace {
 
-int fail(const std::string& message)
-{
+int fail(const std::string& message) {
   std::fputs(message.c_str(), stderr);
   return 1;
 }
 
-int reverseSurface(const char* inPath, const char* outPath)
-{
+int reverseSurface(const char* inPath, const char* outPath) {
   ByuScanner in;
   if (!in.load(inPath)) {
     std::fprintf(stderr, "Could not open file %s\n", inPath);
@@ -24,24 +22,21 @@ int reverseSurface(const char* inPath, const char* outPath)
   }
   int parts = 0, vertices = 0, polygons = 0, edges = 0;
   std::string message = in.readHeader(parts, vertices, polygons, edges);
-  if (!message.empty())
-    return fail(message);
+  if (!message.empty()) return fail(message);
 
   // The whole surface is read and checked before the output is created: a
   // short file leaves no half-written output, and the output may be the input.
   std::vector<double> coords;
   for (int i = 0; i < vertices; ++i) {
     double x, y, z;
-    if (!in.readVertex(x, y, z))
-      return fail(in.shortOfVertices());
+    if (!in.readVertex(x, y, z)) return fail(in.shortOfVertices());
     coords.insert(coords.end(), {x, y, z});
   }
   std::vector<int> corners;
   for (int j = 0; j < polygons; ++j) {
     int k1, k2, k3;
     message = in.readTriangle(vertices, j + 1, k1, k2, k3);
-    if (!message.empty())
-      return fail(message);
+    if (!message.empty()) return fail(message);
     corners.insert(corners.end(), {k1, k2, k3});
   }
 
@@ -65,10 +60,9 @@ int reverseSurface(const char* inPath, const char* outPath)
   return 0;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : "vellum";
   if (argc != 3) {
     std::printf("Usage: %s infile.byu outfile.byu\n", program);

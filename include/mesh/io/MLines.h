@@ -44,7 +44,8 @@ class MComplaints {
   ~MComplaints() {
     for (const auto& kind : counts_)
       if (kind.second > kShown)
-        std::fprintf(stderr, "%s: (%ld more such lines not shown)\n", source_, kind.second - kShown);
+        std::fprintf(stderr, "%s: (%ld more such lines not shown)\n", source_,
+                     kind.second - kShown);
   }
   template <class... Args>
   void operator()(long number, const char* format, Args... args) const {

@@ -83,7 +83,8 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
     if (m.kind != MLineKind::Face) continue;
     ++faceLine;
     int ids[4];
-    if (!enoughMFields(m, lines.number(), complain) || !mLineIds(m, ids, lines.number(), complain)) {
+    if (!enoughMFields(m, lines.number(), complain) ||
+        !mLineIds(m, ids, lines.number(), complain)) {
       ++dropped.malformed;
       continue;
     }

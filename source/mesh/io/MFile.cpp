@@ -148,22 +148,15 @@ void MReader::line(std::string_view line, long number) {
 
   switch (m_.kind) {
     case MLineKind::Vertex:
-      vertexLine(ids[0],
-                 Point(mCoordinate(m_.fields[1]), mCoordinate(m_.fields[2]),
-                       mCoordinate(m_.fields[3])),
-                 text, number);
+      vertexLine(
+          ids[0],
+          Point(mCoordinate(m_.fields[1]), mCoordinate(m_.fields[2]), mCoordinate(m_.fields[3])),
+          text, number);
       break;
-    case MLineKind::Face:
-      faceLine(ids, text, number);
-      break;
-    case MLineKind::Edge:
-      edgeLine(ids, text, number);
-      break;
-    case MLineKind::Corner:
-      cornerLine(ids, text, number);
-      break;
-    case MLineKind::Other:
-      break;
+    case MLineKind::Face: faceLine(ids, text, number); break;
+    case MLineKind::Edge: edgeLine(ids, text, number); break;
+    case MLineKind::Corner: cornerLine(ids, text, number); break;
+    case MLineKind::Other: break;
   }
 }
 
@@ -182,7 +175,7 @@ void MReader::faceLine(const int* ids, const std::string* text, long number) {
     corner[i] = cornerVertex(ids[1 + i]);
     if (!corner[i]) {
       complain_(number, "Face %d names vertex %d, which does not exist; line skipped", ids[0],
-               ids[1 + i]);
+                ids[1 + i]);
       return;
     }
   }
@@ -213,14 +206,14 @@ void MReader::cornerLine(const int* ids, const std::string* text, long number) {
   Face* f = namedFace(ids[1]);
   if (!f) {
     complain_(number, "Corner %d %d names face %d, which does not exist; line skipped", ids[0],
-             ids[1], ids[1]);
+              ids[1], ids[1]);
     return;
   }
   Vertex* v = cornerVertex(ids[0]);
   HalfEdge* h = v ? mesh_.corner(v, f) : nullptr;
   if (!h) {
     complain_(number, "Corner %d %d: vertex %d is not a corner of face %d; line skipped", ids[0],
-             ids[1], ids[0], ids[1]);
+              ids[1], ids[0], ids[1]);
     return;
   }
   if (text) h->string = *text;
@@ -467,4 +460,3 @@ void Solid::write(std::ostream& out) {
 }
 
 }  // namespace Tessary
-
