@@ -106,12 +106,9 @@ void expectOnFace(const Tessary::Solid& mesh, int faceId, const Point& barry,
   EXPECT_LT((at - expected).norm(), 0.02);
 }
 
-}  // namespace
-
-TEST(FibreCrossings, EndsInsideEachBallAreExtendedOntoTheirOwnSurface) {
-  TwoBalls s;
-  s.addFibre(line(Point(-1.4, 0.13, 0.07), Point(1.4, 0.13, 0.07), 29));
-  s.prepare();
+// One fibre along y = 0.13, z = 0.07 through both balls, both ends inside:
+// each end lands where that line leaves its own ball towards the other.
+void expectEndsOnTheirOwnSurfaces(TwoBalls& s) {
   testing::internal::CaptureStdout();
   s.cc->compute_fiber_crossings();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -122,6 +119,15 @@ TEST(FibreCrossings, EndsInsideEachBallAreExtendedOntoTheirOwnSurface) {
                sphereHit(s.right.centre, 0.13, 0.07, -1));
   expectOnFace(s.left.mesh, s.cc->m_end_face[0][1], s.cc->m_end_barry[0][1],
                sphereHit(s.left.centre, 0.13, 0.07, +1));
+}
+
+}  // namespace
+
+TEST(FibreCrossings, EndsInsideEachBallAreExtendedOntoTheirOwnSurface) {
+  TwoBalls s;
+  s.addFibre(line(Point(-1.4, 0.13, 0.07), Point(1.4, 0.13, 0.07), 29));
+  s.prepare();
+  expectEndsOnTheirOwnSurfaces(s);
 }
 
 TEST(FibreCrossings, EndsOutsideBothGridsAreFoundByWalkingInward) {
@@ -222,14 +228,5 @@ TEST(FibreCrossings, ProcessVolumeGivesTheMeshesOwnSignedDistances) {
   EXPECT_GT(s.cc->interpolate_min(1, s.left.centre, false), 0.5);
   EXPECT_LT(s.cc->interpolate_min(0, s.right.centre + Point(0, 0, 1.05), true), 0.0);
 
-  testing::internal::CaptureStdout();
-  s.cc->compute_fiber_crossings();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "on level 0\nstart internal, end internal, both internal: 1 1 1\n");
-  EXPECT_EQ(s.cc->m_end_mesh[0][0], 0);
-  EXPECT_EQ(s.cc->m_end_mesh[0][1], 1);
-  expectOnFace(s.right.mesh, s.cc->m_end_face[0][0], s.cc->m_end_barry[0][0],
-               sphereHit(s.right.centre, 0.13, 0.07, -1));
-  expectOnFace(s.left.mesh, s.cc->m_end_face[0][1], s.cc->m_end_barry[0][1],
-               sphereHit(s.left.centre, 0.13, 0.07, 1));
+  expectEndsOnTheirOwnSurfaces(s);
 }

@@ -53,8 +53,7 @@ TEST(RadialProfile, FallsFromItsCentreAndWeighsTheWholeSphere) {
 }
 
 TEST(AutoKernel2, MirrorsEveryPairScalesWithTheFibreCountAndAddsToEntriesRead) {
-  conn::InTempDir dir;
-  ASSERT_TRUE(dir.ok());
+  support::InTempDir dir;
   conn::Meshes m;
   Tessary::ucfmesh two, four;
   makeFibres(two, 2);
@@ -104,8 +103,7 @@ TEST(AutoKernel2, MirrorsEveryPairScalesWithTheFibreCountAndAddsToEntriesRead) {
 }
 
 TEST(ComputeKernel2, LinksTheNeighbourhoodsOfTheTwoEndsSymmetrically) {
-  conn::InTempDir dir;
-  ASSERT_TRUE(dir.ok());
+  support::InTempDir dir;
   conn::Meshes m;
   Tessary::ucfmesh one;
   makeFibres(one, 2);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CorrelationFixtures.h"
 #include "HarmonicsFixtures.h"
 #include "RotationFixtures.h"
 #include "harmonics/CrossCor.h"
@@ -16,24 +17,14 @@
 
 namespace {
 
+using fixtures::bumpy;
 using fixtures::Grid;
 using fixtures::kPi;
+using fixtures::quietEngine;
 using Tessary::CrossCor;
 using Tessary::DoubleArray3D;
 using Tessary::FST;
 using Tessary::Point;
-
-double bumpy(const Point& p) {
-  return 0.4 + p.x - 0.7 * p.y + 0.3 * p.z + 1.2 * p.x * p.y - 0.8 * p.y * p.z * p.z +
-         0.5 * p.x * p.x * p.z + 0.9 * p.x * p.y * p.z * p.z - 0.6 * p.z * p.z * p.z * p.x;
-}
-
-std::unique_ptr<CrossCor> quietEngine(int bw, int n) {
-  testing::internal::CaptureStdout();
-  auto cc = std::make_unique<CrossCor>(bw, n);
-  testing::internal::GetCapturedStdout();
-  return cc;
-}
 
 Point unitAt(double theta, double phi) {
   return Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));

@@ -1,7 +1,6 @@
 #ifndef GYRANT_TESTS_MESHPROC_LANDMARKFIXTURES_H
 #define GYRANT_TESTS_MESHPROC_LANDMARKFIXTURES_H
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -74,24 +73,6 @@ inline std::string literal(std::string text) {
         statement;                                 \
       },                                           \
       ::testing::ExitedWithCode(1), ::meshproctest::literal(message))
-
-// Runs a block in a fresh temporary working directory (for outputs with
-// fixed names) and goes back afterwards.
-class InTempDir {
- public:
-  explicit InTempDir(const std::string& name) : dir_(tempPath(name)) {
-    char buf[4096];
-    old_ = getcwd(buf, sizeof buf) ? buf : ".";
-    EXPECT_EQ(0, mkdir(dir_.c_str(), 0700));
-    EXPECT_EQ(0, chdir(dir_.c_str()));
-  }
-  ~InTempDir() { EXPECT_EQ(0, chdir(old_.c_str())); }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-  std::string old_;
-};
 
 }  // namespace meshproctest
 

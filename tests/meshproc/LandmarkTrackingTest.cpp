@@ -132,7 +132,7 @@ TEST(LandmarkTracking, EdgeSplittingTakesTheSecondListAndWritesTheFixedFile) {
       {"1 1 2 0\n", "Variational: Edge Splitting\n\nEdge Splitting for landmark...\n\n", 9},
   };
   for (const Case& c : cases) {
-    InTempDir dir(std::string("split") + std::to_string(c.vertices));
+    support::InTempDir dir;
     Solid mesh;
     buildGrid(mesh, 3, 3);
     writeFile("pairs.txt", c.list);

@@ -97,7 +97,7 @@ TEST(ProcessTrackingDeathTest, PipelineReportsFilesItCannotUse) {
 }
 
 TEST(ProcessTracking, OperationsLeaveNoTrackerTraitsBehind) {
-  InTempDir dir("ops");
+  support::InTempDir dir;
   Solid mesh;
   buildGrid(mesh, 5, 5);
   setAllStrings(mesh, "pd=(0 1 0) uv=(1 2) rgb=(1 1 1)");
