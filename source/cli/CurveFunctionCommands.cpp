@@ -39,11 +39,14 @@ void requireIdsOneToN(const Solid& mesh, const char* path) {
                        mesh.numVertices());
 }
 
-// 2 bw profile samples need a bandwidth of at least 1.
+// The largest bandwidth whose (2 bw)^2 ring vertices an int can count.
+constexpr int kLargestBandwidth = 23170;
+
+// 2 bw profile samples or rings need a bandwidth of at least 1.
 int readBandwidth(Args& args, int i) {
   const int bw = args.integer(i);
-  if (bw < 1 || bw > 46340 / 2)
-    Tessary::failRun(1, stdout, "bandwidth must be between 1 and %d (got %s)\n", 46340 / 2,
+  if (bw < 1 || bw > kLargestBandwidth)
+    Tessary::failRun(1, stdout, "bandwidth must be between 1 and %d (got %s)\n", kLargestBandwidth,
                      args.str(i));
   return bw;
 }

@@ -125,7 +125,12 @@ bool MedialCurve::trace_level_loop(const Ribbon& ribbon, int index, const float*
     }
   if (first == nullptr) return skip("no edge of its ribbon crosses the level");
   loop.push_back(crossing(first->first, first->second));
-  HalfEdge* h = m_surface->vertexHalfedge(first->first, first->second);
+  // The halfedge from the edge's first vertex to its second; a boundary
+  // edge may have only the other one.
+  HalfEdge* h = nullptr;
+  if (const Edge* e = m_surface->vertexEdge(first->first, first->second))
+    for (int slot = 0; slot < 2 && h == nullptr; ++slot)
+      if (HalfEdge* c = e->halfedge(slot); c != nullptr && c->source() == first->first) h = c;
   if (h == nullptr) return skip("it starts on a boundary edge");
 
   // Each step leaves one face; a closed loop crosses each face at most once.
