@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BentTube.h"
 #include "curves/MedialCurve.h"
 #include "mesh/Solid.h"
 
@@ -27,77 +28,10 @@ using Tessary::Point;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTubeRadius = 5.0;
-constexpr double kArcRadius = 30.0;
-constexpr double kPhi0 = 0.25 * kPi, kPhi1 = 0.75 * kPi;
 constexpr int kAround = 96, kRings = 240, kCapRings = 12;
 
-Point arcPoint(double phi) {
-  return Point(kArcRadius * std::cos(phi), kArcRadius * std::sin(phi), 0);
-}
-Point arcTangent(double phi) { return Point(-std::sin(phi), std::cos(phi), 0); }
-
-struct Ring {
-  Point centre, u, v;  // u, v, tangent right-handed
-  double radius;
-};
-
 void buildTube(Tessary::Solid& mesh, std::vector<Point>& centreline) {
-  std::vector<Ring> rings;
-  const Point B(0, 0, 1);
-  auto frame = [&](double phi, Point centre, double radius) {
-    const Point N(std::cos(phi), std::sin(phi), 0);
-    rings.push_back(Ring{centre, B, N, radius});
-  };
-  for (int k = 1; k < kCapRings; ++k) {
-    const double a = 0.5 * kPi * k / kCapRings;
-    frame(kPhi0, arcPoint(kPhi0) - arcTangent(kPhi0) * (kTubeRadius * std::cos(a)),
-          kTubeRadius * std::sin(a));
-  }
-  for (int i = 0; i < kRings; ++i) {
-    const double phi = kPhi0 + (kPhi1 - kPhi0) * i / (kRings - 1);
-    frame(phi, arcPoint(phi), kTubeRadius);
-  }
-  for (int k = kCapRings - 1; k >= 1; --k) {
-    const double a = 0.5 * kPi * k / kCapRings;
-    frame(kPhi1, arcPoint(kPhi1) + arcTangent(kPhi1) * (kTubeRadius * std::cos(a)),
-          kTubeRadius * std::sin(a));
-  }
-  const Point pole0 = arcPoint(kPhi0) - arcTangent(kPhi0) * kTubeRadius;
-  const Point pole1 = arcPoint(kPhi1) + arcTangent(kPhi1) * kTubeRadius;
-  const int R = static_cast<int>(rings.size());
-  mesh.createVertex(1)->point = pole0;
-  auto id = [&](int ring, int j) { return 2 + ring * kAround + (j % kAround); };
-  for (int i = 0; i < R; ++i)
-    for (int j = 0; j < kAround; ++j) {
-      const double a = 2 * kPi * j / kAround;
-      const Ring& r = rings[i];
-      mesh.createVertex(id(i, j))->point =
-          r.centre + r.u * (r.radius * std::cos(a)) + r.v * (r.radius * std::sin(a));
-    }
-  const int top = 2 + R * kAround;
-  mesh.createVertex(top)->point = pole1;
-  int f = 1;
-  auto face = [&](int a, int b, int c) {
-    int v[3] = {a, b, c};
-    mesh.createFace(v, f++);
-  };
-  for (int j = 0; j < kAround; ++j) face(1, id(0, j + 1), id(0, j));
-  for (int i = 0; i + 1 < R; ++i)
-    for (int j = 0; j < kAround; ++j) {
-      face(id(i, j), id(i, j + 1), id(i + 1, j + 1));
-      face(id(i, j), id(i + 1, j + 1), id(i + 1, j));
-    }
-  for (int j = 0; j < kAround; ++j) face(top, id(R - 1, j), id(R - 1, j + 1));
-  mesh.labelBoundaryEdges();
-  mesh.reset_id2s();
-
-  centreline.clear();
-  centreline.push_back(pole0);
-  for (int i = 0; i <= 2000; ++i)
-    centreline.push_back(arcPoint(kPhi0 + (kPhi1 - kPhi0) * i / 2000));
-  centreline.push_back(pole1);
+  benttube::buildTube(mesh, centreline, kAround, kRings, kCapRings);
 }
 
 double distanceToPolyline(const Point& p, const std::vector<Point>& line) {

@@ -1,6 +1,7 @@
 #ifndef GYRANT_CURVES_MEDIALCURVE_H
 #define GYRANT_CURVES_MEDIALCURVE_H
 
+#include <utility>
 #include <vector>
 
 #include "core/DenseArrays.h"
@@ -126,13 +127,54 @@ class MedialCurve {
   void find_adaptive_end_priors(double x);
   void fix_ends(int bw, int iters, int width, double sigma, float step, float smooth);
 
-  // ---- Surface maps ----
+  // ---- Surface maps: GOF, thickness, ribbons, level loops, profiles ----
   // Per vertex of `mesh` (ascending id order): the curve parameter of the
-  // nearest point of the polyline and the distance to it. The thickness
-  // normalisations are not part of this build: with either flag set it
-  // throws std::logic_error rather than return maps it was not asked for.
+  // nearest point of the polyline (GOF) and the distance to it (thickness);
+  // ties go to the earlier sample or segment. With m_normalize_thickness or
+  // m_normalize_thickness2 set, the thickness map is then normalised by the
+  // tube's thickness profile (normalize_thickness), which resamples the curve
+  // to 256 points and leaves the GOF map rescaled to [0, 1].
   void surf_function2(float* gof, float* thickness, Solid* mesh);
+  // The same on m_surface; then prints "returning from surf function".
   void surf_function2(float* gof, float* thickness);
+  // The earlier variant on m_surface: the GOF from the nearest sample and its
+  // two segments; the thickness is the distance to the curve at that GOF.
+  void surf_function(float* gof, float* thickness);
+  // The normalisations selected by the two flags, of maps of m_surface.
+  void normalize_thickness(float* gof, float* thickness);
+
+  // A ribbon: the edges of m_surface whose map range reaches one level, each
+  // as its two vertices in the edge's key order (smaller id first).
+  using Ribbon = std::vector<std::pair<Vertex*, Vertex*>>;
+  // The `levels` ribbons of a map of m_surface (one value per vertex, by
+  // id2 - 1). Level j lies at (j + shift) / levels (shift 0 or 0.5); an
+  // edge joins ribbons floor(levels lo - shift) .. ceil(levels hi - shift),
+  // clamped. A vertex value with levels g - shift whole is first moved up
+  // by 0.0001 in `map`. With reportOutside, an edge whose range lies wholly
+  // past the last level or before the first prints "start = %i" or "end = %i".
+  // m_surface's id2s must run 1..N (std::invalid_argument otherwise).
+  std::vector<Ribbon> make_ribbons(float* map, int levels, double shift, bool reportOutside);
+  // The closed loop where `map` crosses `level`, traced face by face from the
+  // first edge of `ribbon` that spans the level; the walk stops at a point
+  // within 1e-6 of the first once `loop` holds at least minPoints points.
+  // A ribbon with no spanning edge, a walk that meets the boundary, or one
+  // that crosses more faces than the surface has, prints "level loop %i
+  // skipped: ..." naming `index` and returns false (loop then undefined).
+  bool trace_level_loop(const Ribbon& ribbon, int index, const float* map, double level,
+                        int minPoints, std::vector<Point>& loop) const;
+  // Profile of 2n levels of a GOF map of m_surface: the perimeter-weighted
+  // mean distance from each level loop to the curve, or (cross_area) the
+  // area between loop and curve; range[j] x/y the least/largest distance.
+  // Entries 0 and 2n - 1 of profile are 0; range's are not written, nor are
+  // those of a skipped loop (its profile value is 0). Resamples the curve to
+  // 2n points; rescales the map to [0, 1] and nudges it (make_ribbons).
+  void average_thickness(int n, float* gof, float* profile, Point* range, bool cross_area);
+  // Replaces the curve by the perimeter-weighted centroids of the 2n level
+  // loops at levels (i + 0.5) / (2n) of `map` (one value per vertex of
+  // m_surface, rescaled and nudged in place), then projects its ends onto
+  // the surface, smooths it (needs the volume of initialize) and respaces
+  // it. A skipped loop's point is interpolated from the nearest traced ones.
+  void curve_from_surface_map(int n, float* map);
 
   // Point count of the curve (0 for an empty set).
   int curvePointCount() const;

@@ -166,10 +166,6 @@ int runMedialCurve2(CommandContext& context) {
   Args& args = context.args;
   args.require(6);
   const TwoStageOptions o = readTwoStageOptions(args);
-  if (o.initFunction != nullptr)
-    Tessary::failRun(1, stdout,
-                     "-init_fcn (a start curve from a surface map) is not available in this "
-                     "build\n");
   const bool best = commandIs(context, "-medial_curve_best2") ||
                     commandIs(context, "-medial_curve_lim_res_best2");
   const bool limRes = commandIs(context, "-medial_curve_lim_res2") ||
@@ -187,6 +183,16 @@ int runMedialCurve2(CommandContext& context) {
     end2 = mesh.apply_coords(Tessary::Vector4(values[4], values[5], values[6], values[7]), nullptr);
   }
 
+  // The map's surface: a copy of the full mesh, read before the long
+  // computation so that a short file is reported first.
+  Tessary::Solid mapSurface;
+  std::vector<float> initValues;
+  if (o.initFunction != nullptr) {
+    mesh.copy(mapSurface);
+    mapSurface.reset_id2s();
+    initValues = readRawFile(o.initFunction, static_cast<std::size_t>(mesh.numVertices()));
+  }
+
   const int f = args.integer(5);
   const int target = f + f % 2;
   const int F = mesh.numFaces();
@@ -194,6 +200,14 @@ int runMedialCurve2(CommandContext& context) {
   std::printf("PM inited \n");
   if (F > target) pm.Simplify((F - target) / 2);
   std::printf("PM done \n");
+
+  // The start curve rebuilt from the map's level loops.
+  MedialCurve mapCurve(&mapSurface, &mapSurface);
+  if (o.initFunction != nullptr) {
+    mapCurve.initialize(64, 100.0f);
+    mapCurve.curve_from_surface_map(32, initValues.data());
+    std::printf("out of curve_from_surface_map\n");
+  }
   pm.reset_id2s();
 
   auto setStage = [&](MedialCurve& c, double delta, bool sep, bool stageBest) {
@@ -219,7 +233,21 @@ int runMedialCurve2(CommandContext& context) {
   coarse.set_orient_flag(args.integer(3));
   coarse.m_delta = o.delta1;
   coarse.m_sep = o.sep1;
-  coarse.initialize(args.integer(4), 100.0f);
+  if (o.initFunction == nullptr) {
+    coarse.initialize(args.integer(4), 100.0f);
+  } else {
+    const int m = mapCurve.curvePointCount();
+    coarse.initialize(m, 100.0f);
+    // initialize may round the count down by one: take the map curve's shape.
+    coarse.m_medial.initialize_line(m, Point(), Point());
+    mapCurve.m_medial.copy_ucf(coarse.m_medial);
+    coarse.m_derivs.initialize_line(m, Point(), Point());
+    const float ratio = static_cast<float>(args.integer(4)) / static_cast<float>(m);
+    std::printf("ratio %f\n", ratio);
+    coarse.project_end_points(m);
+    coarse.m_medial.resample(ratio);
+    std::printf("curve set\n");
+  }
   std::printf("initialized\n");
   std::fflush(stdout);
   setStage(coarse, o.delta1, o.sep1, o.best1);

@@ -757,45 +757,4 @@ void MedialCurve::fix_ends(int bw, int iters, int width, double sigma, float ste
   }
 }
 
-// ---- Nearest-curve-point maps ----
-
-void MedialCurve::surf_function2(float* gof, float* thickness, Solid* mesh) {
-  if (m_normalize_thickness || m_normalize_thickness2)
-    throw std::logic_error("thickness normalisation is not available in this build");
-  const int n = curvePointCount();
-  if (n < 1) throw std::out_of_range("MedialCurve::surf_function2: the curve has no points");
-  std::vector<Point> P(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) P[k] = curvePoint(k);
-  const float last = static_cast<float>(n - 1);
-  int i = 0;
-  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it, ++i) {
-    const Point& v = it.value()->point;
-    gof[i] = 0.0f;
-    thickness[i] = static_cast<float>((v - P[0]).norm());
-    for (int k = 0; k < n; ++k) {
-      // Single precision on both sides: equally near samples tie.
-      const float d = static_cast<float>((v - P[k]).norm());
-      if (thickness[i] > d) {
-        gof[i] = n > 1 ? static_cast<float>(k) / last : 0.0f;
-        thickness[i] = static_cast<float>(d);
-      }
-    }
-    for (int k = 0; k + 1 < n; ++k) {
-      const Point s = P[k + 1] - P[k], w = v - P[k];
-      const float t = static_cast<float>((w * s) / (s * s));
-      if (!(t > 0.0f && t < 1.0f)) continue;
-      const double e = (w - s * t).norm();
-      if (e < thickness[i]) {
-        gof[i] = (static_cast<float>(k) + t) / last;
-        thickness[i] = static_cast<float>(e);
-      }
-    }
-  }
-}
-
-void MedialCurve::surf_function2(float* gof, float* thickness) {
-  surf_function2(gof, thickness, m_surface);
-  std::printf("returning from surf function\n");
-}
-
 }  // namespace Tessary

@@ -111,10 +111,41 @@ TEST(MedialCurveCommand, TwoStagesWithProjectedEnds) {
   EXPECT_NEAR(curve.back().z, 25.0, 0.5);
 }
 
+TEST(MedialCurveCommand, TwoStagesFromAMap) {
+  TempDir dir;
+  writeTube(dir);
+  // A map that grows along the tube: its level loops' centres give the start.
+  Tessary::Solid tube;
+  curvetest::buildCapsule(tube, 5.0, 20.0, 24, 21, 4);
+  std::vector<float> map;
+  for (AVL::TreeIterator<Tessary::Vertex> it(tube.vertices); !it.end(); ++it)
+    map.push_back(static_cast<float>(it.value()->point.z));
+  writeFloats(dir, "map.raw", map);
+  const RunResult r = gyrant(dir, {"-medial_curve2", "tube.m", "3", "20", "600", "axis.ucf",
+                                   "-init_fcn", "map.raw", "-steps1", "20", "-steps2", "0"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::size_t made = r.out.find("out of curve_from_surface_map\n");
+  ASSERT_NE(made, std::string::npos) << r.out;
+  EXPECT_LT(r.out.find("PM done \n"), made);
+  EXPECT_NE(r.out.find("ratio 0.312500\ncurve set\ninitialized\n", made), std::string::npos)
+      << r.out;
+  const std::vector<Point> curve = readCurve(dir, "axis.ucf");
+  ASSERT_GE(curve.size(), 4u);
+  for (const Point& p : curve) EXPECT_LT(std::hypot(p.x, p.y), 2.0);
+}
+
 TEST(MedialCurveCommand, TwoStageRefusals) {
   expectRefusedWithLastLine(
       writeTube, {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-init_fcn", "f.raw"},
-      "-init_fcn (a start curve from a surface map) is not available in this build");
+      "can't open file f.raw");
+  // A map shorter than the mesh is refused before anything runs.
+  expectRefusedWithLastLine(
+      [](const TempDir& dir) {
+        writeTube(dir);
+        writeFloats(dir, "f.raw", {0.0f, 1.0f});
+      },
+      {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-init_fcn", "f.raw"},
+      "array file f.raw holds fewer than " + std::to_string(2 + 27 * 24) + " values");
   expectRefusedWithLastLine(
       writeTube, {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-proj_ends", "no.txt"},
       "no.txt could not be read");

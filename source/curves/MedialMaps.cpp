@@ -1,0 +1,159 @@
+// Medial curve: per-vertex GOF and thickness maps and the thickness
+// normalisations by the tube's profile.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "curves/MedialCurve.h"
+
+namespace Tessary {
+
+namespace {
+
+std::vector<Point> curvePoints(const MedialCurve& curve) {
+  const int n = curve.curvePointCount();
+  std::vector<Point> P(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) P[k] = curve.curvePoint(k);
+  return P;
+}
+
+}  // namespace
+
+void MedialCurve::surf_function2(float* gof, float* thickness, Solid* mesh) {
+  const int n = curvePointCount();
+  if (n < 1) throw std::out_of_range("MedialCurve::surf_function2: the curve has no points");
+  // The normalisations index the maps by m_surface's vertices.
+  if ((m_normalize_thickness || m_normalize_thickness2) && mesh != m_surface)
+    throw std::invalid_argument(
+        "MedialCurve::surf_function2: thickness normalisation of a mesh other than the surface");
+  const std::vector<Point> P = curvePoints(*this);
+  const float last = static_cast<float>(n - 1);
+  int i = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it, ++i) {
+    const Point& v = it.value()->point;
+    gof[i] = 0.0f;
+    thickness[i] = static_cast<float>((v - P[0]).norm());
+    for (int k = 0; k < n; ++k) {
+      // Single precision on both sides: equally near samples tie.
+      const float d = static_cast<float>((v - P[k]).norm());
+      if (thickness[i] > d) {
+        gof[i] = n > 1 ? static_cast<float>(k) / last : 0.0f;
+        thickness[i] = static_cast<float>(d);
+      }
+    }
+    for (int k = 0; k + 1 < n; ++k) {
+      const Point s = P[k + 1] - P[k], w = v - P[k];
+      const float t = static_cast<float>((w * s) / (s * s));
+      if (!(t > 0.0f && t < 1.0f)) continue;
+      const double e = (w - s * t).norm();
+      if (e < thickness[i]) {
+        gof[i] = (static_cast<float>(k) + t) / last;
+        thickness[i] = static_cast<float>(e);
+      }
+    }
+  }
+  if (m_normalize_thickness || m_normalize_thickness2) normalize_thickness(gof, thickness);
+}
+
+void MedialCurve::surf_function2(float* gof, float* thickness) {
+  surf_function2(gof, thickness, m_surface);
+  std::printf("returning from surf function\n");
+}
+
+void MedialCurve::surf_function(float* gof, float* thickness) {
+  const int n = curvePointCount();
+  if (n < 1) throw std::out_of_range("MedialCurve::surf_function: the curve has no points");
+  const std::vector<Point> P = curvePoints(*this);
+  // Does v project onto the segment from P[D] to P[D] + f? Both tests in
+  // single precision; a zero-length segment holds no projection.
+  auto onSegment = [](const Point& f, const Point& v, const Point& from, const Point& to) {
+    if (!(f * f > 0.0)) return false;
+    return static_cast<float>(f * (v - from)) >= 0.0f && static_cast<float>(f * (v - to)) <= 0.0f;
+  };
+  int i = 0;
+  for (AVL::TreeIterator<Vertex> it(m_surface->vertices); !it.end(); ++it, ++i) {
+    const Point& v = it.value()->point;
+    int D = 0;
+    float best = static_cast<float>((v - P[0]).norm());
+    for (int k = 0; k < n; ++k) {
+      const float d = static_cast<float>((v - P[k]).norm());
+      if (d < best) {
+        best = d;
+        D = k;
+      }
+    }
+    double parameter = D;
+    bool found = false;
+    if (D < n - 1) {
+      const Point f = P[D + 1] - P[D];
+      if (onSegment(f, v, P[D], P[D + 1])) {
+        const Point q = P[D] + f * ((f * (v - P[D])) / (f * f));
+        parameter = D + (q - P[D]).norm() / f.norm();
+        found = true;
+      }
+    }
+    if (!found && D > 0) {
+      const Point b = P[D - 1] - P[D];
+      if (onSegment(b, v, P[D], P[D - 1])) {
+        const Point q = P[D] + b * ((b * (v - P[D])) / (b * b));
+        parameter = D - (q - P[D]).norm() / b.norm();
+      }
+    }
+    // A one-point curve has no parameter range: every vertex is at its start.
+    gof[i] = n > 1 ? static_cast<float>(parameter / (n - 1)) : 0.0f;
+    const double x = static_cast<double>(n - 1) * gof[i];
+    const int lo = std::min(std::max(static_cast<int>(std::floor(x)), 0), n - 1);
+    const int hi = std::min(std::max(static_cast<int>(std::ceil(x)), 0), n - 1);
+    const Point c = P[lo] + (P[hi] - P[lo]) * (x - lo);
+    thickness[i] = static_cast<float>((c - v).norm());
+  }
+}
+
+void MedialCurve::normalize_thickness(float* gof, float* thickness) {
+  constexpr int kLevels = 256;
+  std::vector<float> P(kLevels, 0.0f);
+  std::vector<Point> R(kLevels);
+  average_thickness(kLevels / 2, gof, P.data(), R.data(), false);
+  float M = 0.0f;
+  for (int k = 1; k <= kLevels - 2; ++k) M += P[k];
+  M /= static_cast<float>(kLevels - 2);
+
+  const int V = m_surface->numVertices();
+  for (int j = 0; j < V; ++j) {
+    const float e = 255.0f * gof[j];
+    const bool inRange = std::isfinite(e) && e >= 0.0f && e <= 255.0f;
+    const int lo = inRange ? static_cast<int>(std::floor(e)) : 0;
+    const int hi = inRange ? static_cast<int>(std::ceil(e)) : 0;
+    // Vertices in the first two and last two bins have no profile to read.
+    const bool end = !inRange || lo < 2 || hi > 253;
+    float T = 0.0f, mn = 0.0f, mx = 0.0f;
+    if (!end) {
+      const float delta = static_cast<float>(hi) - e;
+      T = delta * P[lo] + (1.0f - delta) * P[hi];
+      mn = static_cast<float>(delta * R[lo].x + (1.0f - delta) * R[hi].x);
+      mx = static_cast<float>(delta * R[lo].y + (1.0f - delta) * R[hi].y);
+    }
+    if (m_normalize_thickness) {
+      if (end) {
+        thickness[j] = 1.0f;
+      } else {
+        // A profile of zeros (no loop traced) gives 0, not a division by 0.
+        const float scale = T + 0.01f * M;
+        thickness[j] = scale != 0.0f ? thickness[j] / scale : 0.0f;
+      }
+    }
+    if (m_normalize_thickness2) {
+      if (end) {
+        thickness[j] = 0.5f;
+      } else {
+        if (std::fabs(mn - mx) < 0.0001f) mx += 0.0001f;
+        const float t = (thickness[j] - mn) / (mx - mn);
+        thickness[j] = t > 1.0f ? 1.0f : (t < 0.0f ? 0.0f : t);
+      }
+    }
+  }
+}
+
+}  // namespace Tessary
