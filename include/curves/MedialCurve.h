@@ -1,6 +1,7 @@
 #ifndef GYRANT_CURVES_MEDIALCURVE_H
 #define GYRANT_CURVES_MEDIALCURVE_H
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,29 @@ class MedialCurve {
   // the surface, smooths it (needs the volume of initialize) and respaces
   // it. A skipped loop's point is interpolated from the nearest traced ones.
   void curve_from_surface_map(int n, float* map);
+
+  // ---- Decussation re-timing and sphere-grid reparameterisation ----
+  // The crossing parameters (t on this curve, s on `other`) of the last pair
+  // of segments whose lines pass closest within both segments (each widened
+  // by 5 percent at both ends); 0.5 each when no pair qualifies. Prints every
+  // hit.
+  void find_decussation(const MedialCurve& other, double& t, double& s) const;
+  // Re-times `count` GOF values piecewise linearly: [0, tau] onto [0, 0.5]
+  // and [tau, 1] onto [0.5, 1]. A 0/0 quotient (tau at an end) counts as 0.
+  static void retime_gof(float* gof, int count, double tau);
+  // Re-times this surface's GOF map by the crossing with `other`.
+  void reparam_gof_by_decussation(float* gof, MedialCurve* other);
+  // GOF and thickness maps of both surfaces, each GOF map re-timed by its
+  // curve's crossing parameter (found on the curves as they are at the call).
+  void find_decussation_gof(float* gof, float* thickness, float* other_gof, float* other_thickness,
+                            MedialCurve* other);
+  // The surface resampled onto the regular sphere of bandwidth bw (no poles)
+  // along the level loops of `gof` (one value per surface vertex, spanning
+  // [0, 1]; nudged in place), with n angle-optimisation iterations, turned
+  // about the grid's axis to the widest cross-section direction. A bandwidth
+  // the transform does not take throws std::invalid_argument; a surface on
+  // which no level loop closes throws std::domain_error.
+  std::unique_ptr<Solid> reparameterize(int bw, float* gof, int n);
 
   // Point count of the curve (0 for an empty set).
   int curvePointCount() const;

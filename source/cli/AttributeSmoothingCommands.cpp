@@ -1,5 +1,6 @@
 #include "cli/AttributeSmoothingCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "core/RunEnd.h"
+#include "curves/MedialCurve.h"
 #include "mesh/VertexIterators.h"
 #include "meshproc/DiscreteCurvature.h"
 #include "meshproc/Subdivision.h"
@@ -56,6 +58,47 @@ int runLaplacianSmoothAttribute(CommandContext& context) {
   return 0;
 }
 
+int runLaplacianSmoothAttributeAnchors(CommandContext& context) {
+  Args& args = context.args;
+  Solid& mesh = context.readMesh(1, 2);
+  Solid& mesh2 = context.readMesh(2, 2);
+  Tessary::MedialCurve curve(&mesh, &mesh2);
+  std::FILE* input = std::fopen(args.str(3), "rb");
+  if (input == nullptr) Tessary::failRun(1, stdout, "error opening %s\n", args.str(3));
+  OpenFile in(input, args.str(3));
+  OpenFile out = openFile(args.str(5), "wb");
+  const int passes = args.count() != 6 ? args.integer(6) : 100;
+  curve.m_medial.Read_contours(args.str(4), false);
+  if (curve.curvePointCount() < 1)
+    Tessary::failRun(1, stdout, "curve file %s holds no points\n", args.str(4));
+  curve.m_medial.resample(2.0f);
+  const int nV = mesh.numVertices();
+  if (nV < 1) Tessary::failRun(1, stdout, "mesh %s has no vertices\n", args.str(2));
+  int anchors[2] = {1, 1};
+  curve.closest_vert_to_ends(anchors);
+  std::vector<float> values = readFloats(in, static_cast<std::size_t>(nV));
+  values[static_cast<std::size_t>(anchors[0] - 1)] = 0.0f;
+  values[static_cast<std::size_t>(anchors[1] - 1)] = 1.0f;
+  Tessary::Subdivision smoothing;
+  smoothing.weight = 1.0f;
+  smoothing.fixed_vertex1 = anchors[0];
+  smoothing.fixed_vertex2 = anchors[1];
+  smoothing.fixed_value1 = 0.0f;
+  smoothing.fixed_value2 = 1.0f;
+  smoothing.scalar_passes = passes;
+  const std::unique_ptr<Solid> subdivided = smoothing.Process_scalar(mesh, values.data(), true);
+  float mn = values[0], mx = values[0];
+  for (float v : values) {
+    mn = std::min(mn, v);
+    mx = std::max(mx, v);
+  }
+  // A constant array has no range: 0 everywhere rather than 0/0.
+  for (float& v : values) v = mx > mn ? (v - mn) / (mx - mn) : 0.0f;
+  writeFloats(out, values.data(), values.size());
+  out.close();
+  return 0;
+}
+
 int runLaplacianMatrix(CommandContext& context) {
   Args& args = context.args;
   args.require(3);
@@ -92,7 +135,8 @@ GroupWords attributeSmoothingWords() {
             runLaplacianSmoothAttribute);
   w.checked(59, "-laplacian_smooth_attribute_anchors", 5,
             {fmt("usage: %s -laplacian_smooth_attribute_anchors [input mesh].m "
-                 "[input attribute].raw [anchors curve].ucf [output].raw (steps)\n")});
+                 "[input attribute].raw [anchors curve].ucf [output].raw (steps)\n")},
+            runLaplacianSmoothAttributeAnchors);
   w.unchecked(141, "-laplacian_matrix", runLaplacianMatrix);
   return w;
 }

@@ -1,6 +1,202 @@
 #include "cli/DecussationCommands.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "cli/CommandContext.h"
+#include "cli/CommandSupport.h"
+#include "cli/SphereGridSupport.h"
+#include "core/RunEnd.h"
+#include "curves/MedialCurve.h"
+#include "meshproc/Subdivision.h"
+
 namespace gyrant {
+
+namespace {
+
+using Tessary::MedialCurve;
+using Tessary::Solid;
+
+// Reads the curve file `path` into the medial curve and resamples it
+// by `factor` (same spacing rule as every curve-function command); a file
+// without at least `fewest` points ends the run with status 1.
+void readCurve(MedialCurve& curve, const char* path, float factor, int fewest) {
+  curve.m_medial.Read_contours(path, false);
+  if (curve.curvePointCount() < fewest)
+    Tessary::failRun(1, stdout, "curve file %s holds fewer than %d point%s\n", path, fewest,
+                     fewest == 1 ? "" : "s");
+  curve.m_medial.resample(factor);
+}
+
+// The thickness normalisations need the level-loop thickness profile, which
+// this build does not have.
+bool normalisingWord(const CommandContext& context) {
+  return commandIs(context, "-medial_decussation_normalize") ||
+         commandIs(context, "-medial_decussation_normalize2");
+}
+
+int runMedialDecussationReparamGof(CommandContext& context) {
+  Args& args = context.args;
+  args.require(6);
+  Solid& mesh = context.readMesh(1, 2);
+  OpenFile in = openFile(args.str(5), "rb");
+  OpenFile out = openFile(args.str(6), "wb");
+  std::vector<float> gof = readFloats(in, static_cast<std::size_t>(mesh.numVertices()));
+  MedialCurve curve(&mesh, &mesh);
+  MedialCurve cross(&mesh, &mesh);
+  readCurve(curve, args.str(3), 1.0f, 1);
+  readCurve(cross, args.str(4), 1.0f, 1);
+  curve.reparam_gof_by_decussation(gof.data(), &cross);
+  writeFloats(out, gof.data(), gof.size());
+  out.close();
+  return 0;
+}
+
+int runMedialDecussation(CommandContext& context) {
+  Args& args = context.args;
+  args.require(9);
+  if (normalisingWord(context)) {
+    std::fprintf(stderr, "%s: not available in this build\n", args.str(1));
+    return 1;
+  }
+  Solid& mesh1 = context.readMesh(1, 2);
+  Solid& mesh2 = context.readMesh(2, 3);
+  OpenFile gofOut1 = openFile(args.str(6), "wb");
+  OpenFile thkOut1 = openFile(args.str(8), "wb");
+  OpenFile gofOut2 = openFile(args.str(7), "wb");
+  OpenFile thkOut2 = openFile(args.str(9), "wb");
+  std::vector<float> gof1 = perVertexArray(mesh1), gof2 = perVertexArray(mesh2),
+                     thk1 = perVertexArray(mesh1), thk2 = perVertexArray(mesh2);
+  MedialCurve curve1(&mesh1, &mesh1);
+  MedialCurve curve2(&mesh2, &mesh2);
+  std::printf("med declared\n");
+  readCurve(curve1, args.str(4), 1.0f, 1);
+  readCurve(curve2, args.str(5), 1.0f, 1);
+  curve1.find_decussation_gof(gof1.data(), thk1.data(), gof2.data(), thk2.data(), &curve2);
+  writeFloats(gofOut1, gof1.data(), gof1.size());
+  writeFloats(thkOut1, thk1.data(), thk1.size());
+  writeFloats(gofOut2, gof2.data(), gof2.size());
+  writeFloats(thkOut2, thk2.data(), thk2.size());
+  gofOut1.close();
+  thkOut1.close();
+  gofOut2.close();
+  thkOut2.close();
+  return 0;
+}
+
+struct ReparamOptions {
+  const char* gofFile = nullptr;
+  const char* gofOut = nullptr;
+  const char* crossCurve = nullptr;
+  int smoothingSteps = 100;
+  const char* averageThick = nullptr;
+  bool optimizePhi = true;
+  int phiIterations = 100;
+  bool crossArea = false;
+};
+
+ReparamOptions readReparamOptions(const Args& args) {
+  ReparamOptions o;
+  const int argc = args.count();
+  auto is = [&](int i, const char* word) { return std::strcmp(args.str(i), word) == 0; };
+  // Every test looks at the current argument, which a word with a value has
+  // already moved past.
+  for (int i = 7; i < argc; ++i) {
+    if (is(i, "-GOF")) o.gofFile = args.str(++i);
+    if (is(i, "-GOF_out")) o.gofOut = args.str(++i);
+    if (is(i, "-cross_curve")) o.crossCurve = args.str(++i);
+    if (is(i, "-smoothing_steps")) o.smoothingSteps = args.integer(++i);
+    if (is(i, "-average_thick")) o.averageThick = args.str(++i);
+    if (is(i, "-do_not_optimize_phi")) o.optimizePhi = false;
+    if (is(i, "-optimize_phi_iterations")) o.phiIterations = args.integer(++i);
+    if (is(i, "-cross_area")) o.crossArea = true;
+  }
+  return o;
+}
+
+int runCurveReparam(CommandContext& context) {
+  Args& args = context.args;
+  args.require(6);
+  const ReparamOptions o = readReparamOptions(args);
+  if (o.averageThick != nullptr)
+    Tessary::failRun(1, stdout,
+                     "-average_thick (the 1-D thickness profile) is not available in this "
+                     "build\n");
+  const int bw = transformBandwidthArgument(args, 2);
+  Solid& mesh = context.readMesh(1, 3);
+  Solid& mesh2 = context.readMesh(2, 3);
+  std::printf("mesh read\n");
+  const int nV = mesh.numVertices();
+  if (nV < 1) Tessary::failRun(1, stdout, "mesh %s has no vertices\n", args.str(3));
+  OpenFile thkOut = openFile(args.str(6), "wb");
+  std::printf("about to declare medial curve\n");
+  MedialCurve curve(&mesh, &mesh2);
+  std::printf("about to set curve\n");
+  readCurve(curve, args.str(4), 2.0f, 1);
+  if (curve.curvePointCount() < 2)
+    Tessary::failRun(1, stdout, "curve file %s holds fewer than 2 points\n", args.str(4));
+  std::printf("done setting curve\n");
+  int ids[2] = {1, 1};
+  curve.closest_vert_to_ends(ids);
+  std::printf("anchor ids %i %i\n", ids[0], ids[1]);
+  std::printf("mesh.numVertices() = %i\n", nV);
+  std::vector<float> gof = perVertexArray(mesh), thk = perVertexArray(mesh);
+  curve.surf_function2(gof.data(), thk.data());
+  curve.m_optimize_phi = o.optimizePhi;
+  if (o.crossCurve != nullptr) {
+    MedialCurve cross(&mesh, &mesh2);
+    readCurve(cross, o.crossCurve, 1.0f, 1);
+    curve.reparam_gof_by_decussation(gof.data(), &cross);
+  }
+  if (o.gofFile != nullptr) {
+    std::printf("reading %s\n", o.gofFile);
+    std::FILE* probe = std::fopen(o.gofFile, "rb");
+    if (probe == nullptr) Tessary::failRun(1, stdout, "error reading %s\n", o.gofFile);
+    OpenFile in(probe, o.gofFile);
+    gof = readFloats(in, static_cast<std::size_t>(nV));
+  }
+  float& first = gof[static_cast<std::size_t>(ids[0] - 1)];
+  float& last = gof[static_cast<std::size_t>(ids[1] - 1)];
+  std::printf("before smoothing, values: %f %f\n", first, last);
+  first = 0.0f;
+  last = 1.0f;
+  std::printf("array1 val start %f\n", first);
+  std::printf("array1 val end %f\n", last);
+  if (commandIs(context, "-curve_reparam")) {
+    Tessary::Subdivision smoothing;
+    smoothing.weight = 1.0f;
+    smoothing.fixed_vertex1 = ids[0];
+    smoothing.fixed_vertex2 = ids[1];
+    smoothing.fixed_value1 = 0.0f;
+    smoothing.fixed_value2 = 1.0f;
+    smoothing.scalar_passes = o.smoothingSteps;
+    const std::unique_ptr<Solid> subdivided = smoothing.Process_scalar(mesh, gof.data(), true);
+  }
+  std::printf("smoothed\n");
+  std::printf("smoothed, %f %f\n", gof[static_cast<std::size_t>(ids[0] - 1)],
+              gof[static_cast<std::size_t>(ids[1] - 1)]);
+  float mx = gof[0], mn = gof[0];
+  for (float g : gof) {
+    mx = std::max(mx, g);
+    mn = std::min(mn, g);
+  }
+  // A constant map has no range: every value becomes 0 rather than 0/0.
+  for (float& g : gof) g = mx > mn ? (g - mn) / (mx - mn) : 0.0f;
+  if (o.gofOut != nullptr) writeRawFile(o.gofOut, gof);
+  const std::unique_ptr<Solid> resampled = curve.reparameterize(bw, gof.data(), o.phiIterations);
+  std::vector<float> gof2 = perVertexArray(*resampled), thk2 = perVertexArray(*resampled);
+  curve.surf_function2(gof2.data(), thk2.data(), resampled.get());
+  writeFloats(thkOut, thk2.data(), thk2.size());
+  writeMesh(*resampled, args.str(5));
+  thkOut.close();
+  std::printf("in main again\n");
+  return 0;
+}
+
+}  // namespace
 
 GroupWords decussationWords() {
   // Usage texts shared by the words of a family.
@@ -23,14 +219,16 @@ GroupWords decussationWords() {
   GroupWords w(CommandGroup::Decussation);
   w.checked(176, "-medial_decussation_reparam_gof", 6,
             {fmt("usage: %s -medial_decussation_reparam_gof  [mesh]  ['curve'.ucf] "
-                 "['cross_curve'.ucf] ['GOF'.raw] ['GOF_out'.raw]\n")});
-  w.checked(177, "-medial_decussation", 9, medialDecussationUsage);
-  w.checked(178, "-medial_decussation_normalize", 9, medialDecussationUsage)
+                 "['cross_curve'.ucf] ['GOF'.raw] ['GOF_out'.raw]\n")},
+            runMedialDecussationReparamGof);
+  w.checked(177, "-medial_decussation", 9, medialDecussationUsage, runMedialDecussation);
+  w.checked(178, "-medial_decussation_normalize", 9, medialDecussationUsage, runMedialDecussation)
       .family("-medial_decussation");
-  w.checked(179, "-medial_decussation_normalize2", 9, medialDecussationUsage)
+  w.checked(179, "-medial_decussation_normalize2", 9, medialDecussationUsage, runMedialDecussation)
       .family("-medial_decussation");
-  w.checked(181, "-curve_reparam", 6, curveReparamUsage);
-  w.checked(182, "-curve_reparam_no_smth", 6, curveReparamUsage).family("-curve_reparam");
+  w.checked(181, "-curve_reparam", 6, curveReparamUsage, runCurveReparam);
+  w.checked(182, "-curve_reparam_no_smth", 6, curveReparamUsage, runCurveReparam)
+      .family("-curve_reparam");
   return w;
 }
 

@@ -1,6 +1,6 @@
 #include "cli/WeightedAverageCommands.h"
 
-// The NMI-weighted averages of corresponding meshes.
+// The NMI- and edge-weighted averages of corresponding meshes.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "core/ColorMap.h"
 #include "core/DenseArrays.h"
 #include "core/RunEnd.h"
+#include "curves/ucfmesh.h"
 #include "meshproc/Subdivision.h"
 #include "spheremap/BrumeRoutines.h"
 #include "volume/AnalyzeHeader.h"
@@ -273,6 +274,118 @@ int runAverageNmiWeight(CommandContext& context) {
   return 0;
 }
 
+// ---- -average_edge_weight, -average_edge_weight2 ----
+
+// The gradient line integral of one normal line from p to q, 40 samples;
+// a line that leaves the image's grid has nothing to say and gives 0 (the
+// box is convex: both ends inside keep the whole line inside).
+double normalLineWeight(const Tessary::floatArray3D& gradient, const Tessary::Grid3D& grid,
+                        const Point& p, const Point& q) {
+  for (const Point* end : {&p, &q}) {
+    const float at[3] = {static_cast<float>(end->x), static_cast<float>(end->y),
+                         static_cast<float>(end->z)};
+    if (Tessary::INIT_img3D::interpolate_point(at, gradient, &grid, false, false) >
+        Tessary::kOutsideTest)
+      return 0.0;
+  }
+  Tessary::ucfmesh line;
+  line.initialize_line(40, p, q);
+  return line.line_integral(gradient, grid, 5.0, -2.0);
+}
+
+int runAverageEdgeWeight(CommandContext& context) {
+  Args& args = context.args;
+  const int argc = args.count();
+  const bool soft = commandIs(context, "-average_edge_weight2");
+  Tessary::Grid3D grid;
+  Tessary::floatArray3D image = readImage(args.str(2), grid);
+  Tessary::scale_intensity(image, grid, 255.0);
+  const int n = argc - 4;
+  std::printf("N = %i\n", n);
+  Solid& result = context.readMesh(1, argc - 2);
+  const int nV = result.numVertices();
+  const std::size_t count = static_cast<std::size_t>(nV);
+  std::vector<std::vector<float>> w(static_cast<std::size_t>(n), std::vector<float>(count, 0.0f));
+  std::vector<double> totals(count, 0.0);
+  const double step = 5.0 * std::max({grid.dx, grid.dy, grid.dz});
+  Tessary::floatArray3D gradient = Tessary::grad_norm(image, grid);
+  for (int s = 0; s < n; ++s) {
+    auto mesh = readSubjectMesh(args, 3 + s, nV);
+    mesh->UpdateNormals();
+    std::vector<float>& ws = w[static_cast<std::size_t>(s)];
+    std::size_t i = 0;
+    for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it, ++i) {
+      const Point& p = it.value()->point;
+      const Point& normal = it.value()->normal;
+      const double e = normalLineWeight(gradient, grid, p, p + normal * step) +
+                       normalLineWeight(gradient, grid, p, p - normal * step);
+      ws[i] = static_cast<float>(e);
+      totals[i] += e;
+    }
+  }
+  if (soft) {
+    for (int s = 0; s < n; ++s) {
+      std::vector<float>& ws = w[static_cast<std::size_t>(s)];
+      for (std::size_t i = 0; i < count; ++i) {
+        if (totals[i] != 0.0)
+          ws[i] = static_cast<float>(ws[i] / totals[i]);
+        else if (s == 0)
+          std::printf("total_weight[%i] = 0\n", static_cast<int>(i));
+      }
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::size_t top = 0;
+      for (std::size_t s = 1; s < w.size(); ++s)
+        if (w[s][i] > w[top][i]) top = s;
+      const bool positive = w[top][i] > 0.0f;
+      for (std::size_t s = 0; s < w.size(); ++s) w[s][i] = (positive && s == top) ? 1.0f : 0.0f;
+    }
+  }
+
+  // Weighted mean; a vertex whose weights sum to 0 has no mean and keeps the
+  // position it has in the result mesh.
+  std::vector<Point> start(count);
+  {
+    std::size_t i = 0;
+    for (AVL::TreeIterator<Vertex> it(result.vertices); !it.end(); ++it, ++i) {
+      start[i] = it.value()->point;
+      it.value()->point = Point(0.0, 0.0, 0.0);
+    }
+  }
+  std::fill(totals.begin(), totals.end(), 0.0);
+  for (int s = 0; s < n; ++s) {
+    auto mesh = readSubjectMesh(args, 3 + s, nV);
+    std::vector<float>& ws = w[static_cast<std::size_t>(s)];
+    Tessary::Subdivision smoother;
+    smoother.weight = 2.0f;
+    smoother.fixed_vertex1 = -1;
+    smoother.fixed_vertex2 = -1;
+    smoother.scalar_passes = 300;
+    smoother.Process_scalar(*mesh, ws.data(), true);
+    std::size_t i = 0;
+    int c = 1;
+    for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it, ++i, ++c) {
+      const float weight = ws[i];
+      totals[i] += weight;
+      Vertex* r = partnerVertex(result, *it.value(), args.str(3 + s), args.str(argc - 2));
+      r->point += it.value()->point * static_cast<double>(weight);
+      if (c % 100 == 0)
+        std::printf("vertex %i, subj %i, Edge_wt = %lf\n", c, s + 1, static_cast<double>(weight));
+    }
+    writeRawFile(formatString("Edge_wt%i.raw", s + 2).c_str(), ws);
+  }
+  {
+    std::size_t i = 0;
+    for (AVL::TreeIterator<Vertex> it(result.vertices); !it.end(); ++it, ++i) {
+      Point& p = it.value()->point;
+      p = totals[i] != 0.0 ? p / totals[i] : start[i];
+    }
+  }
+  writeMesh(result, args.str(argc - 1));
+  return 0;
+}
+
 }  // namespace
 
 GroupWords weightedAverageWords() {
@@ -301,8 +414,9 @@ GroupWords weightedAverageWords() {
            "(option -threshold_from_best)")};
 
   GroupWords w(CommandGroup::WeightedAverage);
-  w.checked(87, "-average_edge_weight", 5, averageEdgeWeightUsage);
-  w.checked(88, "-average_edge_weight2", 5, averageEdgeWeightUsage).family("-average_edge_weight");
+  w.checked(87, "-average_edge_weight", 5, averageEdgeWeightUsage, runAverageEdgeWeight);
+  w.checked(88, "-average_edge_weight2", 5, averageEdgeWeightUsage, runAverageEdgeWeight)
+      .family("-average_edge_weight");
   w.checked(89, "-average_NMIweight", 10, averageNmiWeightUsage, runAverageNmiWeight);
   w.checked(90, "-average_NMIweight2", 10, averageNmiWeightUsage, runAverageNmiWeight)
       .family("-average_NMIweight");

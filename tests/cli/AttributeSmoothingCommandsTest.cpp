@@ -253,4 +253,70 @@ TEST(AttributeSmoothingFailures, AnOutputThatCannotBeCreatedIsNamed) {
   }
 }
 
+// ---- -laplacian_smooth_attribute_anchors ----
+
+// A two-point curve file from a to b.
+void writeAnchors(const TempDir& dir, const std::string& a, const std::string& b) {
+  writeText(dir, "anchors.ucf",
+            "<width=>\n1\n<height=>\n1\n<xrange=>\n0 1\n<yrange=>\n0 1\n<zrange=>\n0 "
+            "1\n<levels>\n1\n<level number=>\n0\n<point_num=>\n2\n<contour_data=>\n" +
+                a + "\n" + b + "\n<end of level>\n<end>\n");
+}
+
+TEST(LaplacianSmoothAttributeAnchors, PinsTheEndsAndRescales) {
+  TempDir dir;
+  writeText(dir, "tetra.m", kRegularTetra);
+  // The curve runs from beside vertex 1 to beside vertex 2.
+  writeAnchors(dir, "1.1 1.1 1.1", "1.1 -1.1 -1.1");
+  struct Case {
+    std::vector<float> in;
+    std::string steps;
+    std::vector<float> want;  // empty: only the anchors and the range are known
+  };
+  const std::vector<Case> cases = {
+      // No pass: the pinned values, then (v - 0) / (1 - 0).
+      {{0.3f, 0.9f, 0.5f, 0.25f}, "0", {0.0f, 1.0f, 0.5f, 0.25f}},
+      // Values beyond [0, 1] set the range: (v + 1) / 3.
+      {{0.3f, 0.9f, -1.0f, 2.0f}, "0", {1.0f / 3, 2.0f / 3, 0.0f, 1.0f}},
+      {{0.3f, 0.9f, 0.5f, 0.25f}, "20", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    writeFloats(dir, "in.raw", c.in);
+    const RunResult r = gyrant(dir, {"-laplacian_smooth_attribute_anchors", "tetra.m", "in.raw",
+                                     "anchors.ucf", "out.raw", c.steps});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<float> out = readFloats(dir, "out.raw");
+    ASSERT_EQ(out.size(), 4u);
+    if (!c.want.empty()) {
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], c.want[i], 1e-6) << i;
+    } else {
+      EXPECT_EQ(out[0], 0.0f);
+      EXPECT_EQ(out[1], 1.0f);
+      for (int i = 2; i < 4; ++i) {
+        EXPECT_GT(out[i], 0.0f);
+        EXPECT_LT(out[i], 1.0f);
+      }
+    }
+  }
+}
+
+TEST(LaplacianSmoothAttributeAnchors, ConstantMapGivesZerosAndMissingInputIsNamed) {
+  TempDir dir;
+  writeText(dir, "tetra.m", kRegularTetra);
+  // Both ends nearest vertex 1: its pins overwrite each other and every
+  // value is 1, so the range is empty.
+  writeAnchors(dir, "1.1 1.1 1.1", "1.2 1.2 1.2");
+  writeFloats(dir, "in.raw", {1.0f, 1.0f, 1.0f, 1.0f});
+  RunResult r = gyrant(dir, {"-laplacian_smooth_attribute_anchors", "tetra.m", "in.raw",
+                             "anchors.ucf", "out.raw", "0"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(readFloats(dir, "out.raw"), std::vector<float>(4, 0.0f));
+  r = gyrant(dir, {"-laplacian_smooth_attribute_anchors", "tetra.m", "none.raw", "anchors.ucf",
+                   "out2.raw"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "error opening none.raw\n");
+  EXPECT_FALSE(exists(dir, "out2.raw"));
+}
+
 }  // namespace

@@ -1,0 +1,469 @@
+// Resampling of a tube surface onto the regular sphere grid along the level
+// loops of its GOF map.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "curves/MedialCurve.h"
+#include "harmonics/CrossCor.h"
+#include "harmonics/FST.h"
+#include "harmonics/SemiNaiveTransform.h"
+#include "harmonics/SphereGridSignals.h"
+#include "mesh/Elements.h"
+
+namespace Tessary {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// The ends of an edge in the order the edge stores them.
+void edgeEnds(const Edge* e, Vertex*& first, Vertex*& second) {
+  HalfEdge* h = e->halfedge(0);
+  first = h->source();
+  second = h->target();
+  if (first->id != e->vertex(0)) std::swap(first, second);
+}
+
+// Level loops of a per-vertex map on a closed surface, traced face by face.
+class LevelLoopTracer {
+ public:
+  LevelLoopTracer(Solid& surface, const float* map) : surface_(surface), map_(map) {}
+
+  double value(const Vertex* v) const { return map_[v->id2 - 1]; }
+
+  bool spans(const Vertex* a, const Vertex* b, double level) const {
+    const double ga = value(a), gb = value(b);
+    return std::min(ga, gb) <= level && level <= std::max(ga, gb);
+  }
+  bool spans(const HalfEdge* h, double level) const {
+    return spans(h->source(), h->target(), level);
+  }
+
+  // The point of the segment a-b where the map takes the level. An edge on
+  // which the map is constant gives a (0/0 counts as 0).
+  Point crossing(const Vertex* a, const Vertex* b, double level) const {
+    const double ga = value(a), gb = value(b);
+    const float t = ga != gb ? static_cast<float>((ga - level) / (ga - gb)) : 0.0f;
+    return a->point - (a->point - b->point) * static_cast<double>(t);
+  }
+  Point crossing(const HalfEdge* h, double level) const {
+    return crossing(h->source(), h->target(), level);
+  }
+
+  // The halfedge by which the level leaves the face of `entered`.
+  HalfEdge* leave(HalfEdge* entered, double level) const {
+    HalfEdge* h = entered->next();
+    return spans(h, level) ? h : h->next();
+  }
+
+  // The closed loop of the level through the first spanning edge of the
+  // ribbon, oriented counter-clockwise about `tangent` seen around `centre`;
+  // the last point closes the loop. A loop that cannot be closed within one
+  // step per face (open or non-manifold surface) gives false.
+  bool trace(const std::vector<Edge*>& ribbon, double level, const Point& tangent,
+             const Point& centre, std::vector<Point>& loop) const {
+    loop.clear();
+    Edge* start = nullptr;
+    Vertex *a = nullptr, *b = nullptr;
+    for (Edge* e : ribbon) {
+      edgeEnds(e, a, b);
+      if (spans(a, b, level)) {
+        start = e;
+        break;
+      }
+    }
+    if (start == nullptr) return false;
+    HalfEdge* h0 = surface_.idHalfedge(a->id, b->id);
+    if (h0 == nullptr) return false;
+    const Point p0 = crossing(a, b, level);
+    HalfEdge* h1 = leave(h0, level);
+    const Point p1 = crossing(h1, level);
+    HalfEdge* last = h1;
+    Edge* first = start;
+    if (tangent * ((p1 - p0) ^ (p0 - centre)) > 0) {
+      // Clockwise: begin at the second point and walk out of the start edge's
+      // other face.
+      loop = {p1, p0};
+      last = h0;
+      first = h1->edge();
+    } else {
+      loop = {p0, p1};
+    }
+    const int steps = surface_.numFaces();
+    for (int s = 0; s < steps; ++s) {
+      HalfEdge* twin = last->twin();
+      if (twin == nullptr) return false;
+      last = leave(twin, level);
+      const Point p = crossing(last, level);
+      loop.push_back(p);
+      // Back at the first point; meeting the first edge again closes the loop
+      // as well, where rounding leaves the two crossings of that edge apart.
+      if (loop.size() >= 4 && ((p - loop[0]).norm() < 1e-6 || last->edge() == first)) return true;
+    }
+    return false;
+  }
+
+ private:
+  Solid& surface_;
+  const float* map_;
+};
+
+bool samePoint(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+Point floatPoint(const Point& p) {
+  return Point(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+}
+
+// The closed loop resampled to `count` points at uniform arc length (the
+// curve-set resampling), first and last point kept.
+std::vector<Point> resampleLoop(const std::vector<Point>& loop, int count) {
+  const int m = static_cast<int>(loop.size());
+  std::vector<float> xs(loop.size()), ys(loop.size()), zs(loop.size());
+  for (std::size_t j = 0; j < loop.size(); ++j) {
+    xs[j] = static_cast<float>(loop[j].x);
+    ys[j] = static_cast<float>(loop[j].y);
+    zs[j] = static_cast<float>(loop[j].z);
+  }
+  ucfmesh copy;
+  copy.add_contour(0, m, xs.data(), ys.data(), zs.data());
+  // A factor whose single-precision product with m rounds down to count.
+  float factor = (static_cast<float>(count) + 0.5f) / static_cast<float>(m);
+  while (std::floor(static_cast<float>(m) * factor) > count) factor = std::nextafter(factor, 0.0f);
+  while (std::floor(static_cast<float>(m) * factor) < count) factor = std::nextafter(factor, 1e30f);
+  copy.resample(factor);
+  std::vector<Point> out(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) out[k] = copy.point(0, 0, k);
+  return out;
+}
+
+// Normalised arc length at each point of a polyline; all 0 for a polyline
+// without length.
+std::vector<float> arcFractions(const std::vector<Point>& loop) {
+  std::vector<float> a(loop.size(), 0.0f);
+  double total = 0.0;
+  std::vector<double> run(loop.size(), 0.0);
+  for (std::size_t j = 1; j < loop.size(); ++j) {
+    total += (loop[j] - loop[j - 1]).norm();
+    run[j] = total;
+  }
+  if (total > 0.0)
+    for (std::size_t j = 0; j < loop.size(); ++j) a[j] = static_cast<float>(run[j] / total);
+  return a;
+}
+
+}  // namespace
+
+std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
+  requireSupportedBandwidth(bw);
+  const int N = curvePointCount();
+  if (N < 2) throw std::domain_error("MedialCurve::reparameterize: the curve needs two points");
+  Solid& surface = *m_surface;
+  const int rings = 2 * bw;
+  const double scale = rings;
+
+  auto result = std::make_unique<Solid>();
+  result->generate_regular_sphere(bw, 0, 0);
+  result->reset_id2s();
+  std::vector<Vertex*> grid;
+  grid.reserve(static_cast<std::size_t>(rings) * rings);
+  for (AVL::TreeIterator<Vertex> it(result->vertices); !it.end(); ++it) grid.push_back(it.value());
+  auto at = [&](int i, int k) -> Vertex* { return grid[static_cast<std::size_t>(i * rings + k)]; };
+
+  // 1. Ribbons: the edges whose map range reaches each ring's level.
+  std::vector<std::vector<Edge*>> ribbons(static_cast<std::size_t>(rings));
+  for (AVL::TreeIterator<Edge> it(surface.edges); !it.end(); ++it) {
+    Edge* e = it.value();
+    Vertex* ends[2];
+    edgeEnds(e, ends[0], ends[1]);
+    double g[2];
+    for (int s = 0; s < 2; ++s) {
+      float& value = gof[ends[s]->id2 - 1];
+      // A vertex exactly on a level would put the level loop through a
+      // vertex: moved up a little.
+      const double x = scale * value - 0.5;
+      if (x == std::floor(x)) value = static_cast<float>(value + 0.0001);
+      g[s] = value;
+    }
+    const double lo = std::min(g[0], g[1]), hi = std::max(g[0], g[1]);
+    const int first = std::max(static_cast<int>(std::floor(scale * lo - 0.5)), 0);
+    const int last = std::min(static_cast<int>(std::ceil(scale * hi - 0.5)), rings - 1);
+    for (int j = first; j <= last; ++j) ribbons[static_cast<std::size_t>(j)].push_back(e);
+  }
+  std::printf("ribbons set\n");
+  std::fflush(stdout);
+  std::size_t largest = 0;
+  for (const auto& r : ribbons) largest = std::max(largest, r.size());
+  std::printf("max ribbon size %i\n", static_cast<int>(largest));
+
+  // 2. Level loops, ring by ring, each begun where the previous ring's start
+  // direction meets it.
+  LevelLoopTracer tracer(surface, gof);
+  std::vector<std::vector<Point>> loops(static_cast<std::size_t>(rings));
+  std::vector<bool> traced(static_cast<std::size_t>(rings), false);
+  std::vector<Point> normals(static_cast<std::size_t>(rings));
+  std::vector<Point> starts(static_cast<std::size_t>(rings));
+  int previous = -1;
+  std::vector<Point> loop;
+  for (int i = 0; i < rings; ++i) {
+    const double level = i / scale + 0.25 / bw;
+    const double x = (N - 1) * level;
+    int H = static_cast<int>(std::floor(x)), J = static_cast<int>(std::ceil(x));
+    if (H == J) {
+      if (J >= N - 1)
+        H = N - 2;
+      else
+        ++J;
+    }
+    const Point T = curvePoint(J) - curvePoint(H);
+    const Point c = Curve_point(static_cast<float>(level));
+    if (!tracer.trace(ribbons[static_cast<std::size_t>(i)], level, T, c, loop)) {
+      std::printf("level loop %i does not close; ring %i skipped\n", i, i);
+      continue;
+    }
+    const int m = static_cast<int>(loop.size());
+    Point Nrm = T;
+    bool reversed = false;
+    if (m > 20) {
+      const int o1 = m / 4, o2 = m / 2, o3 = (3 * m) / 4;
+      Nrm = Point(0, 0, 0);
+      for (int k = 0; k < m; ++k)
+        Nrm += (loop[(k + o2) % m] - loop[k]) ^ (loop[(k + o3) % m] - loop[(k + o1) % m]);
+    }
+    if (Nrm * T < 0) {
+      Nrm = Nrm * -1.0;
+      reversed = true;
+    }
+    if (Nrm.norm() > 0) Nrm = Nrm / Nrm.norm();
+    Nrm.print();
+
+    if (previous < 0) {
+      starts[i] = loop[0];
+    } else {
+      const Point& prevN = normals[static_cast<std::size_t>(previous)];
+      if (Nrm * prevN < 0) {
+        Nrm = Nrm * -1.0;
+        std::printf("reversing normal\n");
+      }
+      if (reversed) {
+        std::printf("winding number mismatch\n");
+        std::reverse(loop.begin(), loop.end());
+      }
+      const Point A = (Nrm + prevN) / 2.0;
+      const double prevLevel = previous / scale + 0.25 / bw;
+      const Point& s = starts[static_cast<std::size_t>(previous)];
+      const Point d = s - Curve_point(static_cast<float>(prevLevel));
+      Point R = d ^ A;
+      if (R.norm() > 0) R = R / R.norm();
+      Point q = loop[0];
+      int kStar = 0;
+      double best = 1e20;
+      for (int k = 0; k + 1 < m; ++k) {
+        const float alpha = static_cast<float>((s - loop[k]) * R);
+        const float beta = static_cast<float>((loop[k + 1] - loop[k]) * R);
+        if (beta == 0.0f) continue;
+        const float t = alpha / beta;
+        if (!(t >= 0.0f && t <= 1.0f)) continue;
+        const Point hit = loop[k] + (loop[k + 1] - loop[k]) * static_cast<double>(t);
+        const double dist = (hit - s).norm();
+        if (dist < best) {
+          best = dist;
+          q = hit;
+          kStar = k;
+        }
+      }
+      // Restart the closed loop at q: the m - 1 distinct points taken
+      // cyclically, q first, the closing point equal to q.
+      const int distinct = m - 1;
+      std::vector<Point> restarted;
+      restarted.reserve(static_cast<std::size_t>(m) + 1);
+      int from;
+      if (samePoint(q, loop[kStar])) {
+        from = kStar;
+      } else if (samePoint(q, loop[kStar + 1])) {
+        from = (kStar + 1) % distinct;
+      } else {
+        restarted.push_back(q);
+        from = (kStar + 1) % distinct;
+      }
+      for (int j = 0; j < distinct; ++j) restarted.push_back(loop[(from + j) % distinct]);
+      restarted.push_back(restarted[0]);
+      loop.swap(restarted);
+      starts[i] = loop[0];
+    }
+    for (Point& p : loop) p = floatPoint(p);
+    normals[i] = Nrm;
+    loops[i] = loop;
+    traced[i] = true;
+    previous = i;
+
+    const std::vector<Point> placed = resampleLoop(loop, rings + 1);
+    for (int k = 0; k < rings; ++k) at(i, k)->point = placed[k];
+  }
+  if (previous < 0)
+    throw std::domain_error("MedialCurve::reparameterize: no level loop of the map closes");
+  // A skipped ring takes the loop of the nearest traced ring before it (after
+  // it for leading rings), so that the grid stays whole.
+  {
+    int source = -1;
+    for (int i = 0; i < rings; ++i)
+      if (traced[i]) {
+        source = i;
+        break;
+      }
+    for (int i = 0; i < rings; ++i) {
+      if (traced[i]) {
+        source = i;
+        continue;
+      }
+      loops[i] = loops[source];
+      for (int k = 0; k < rings; ++k) at(i, k)->point = at(source, k)->point;
+    }
+  }
+
+  // 3. Even out the angular spacing by sliding the samples along their loops.
+  if (m_optimize_phi && n > 0) {
+    const std::size_t S = static_cast<std::size_t>(rings) * rings;
+    std::vector<std::vector<float>> arc(static_cast<std::size_t>(rings));
+    for (int i = 0; i < rings; ++i) arc[i] = arcFractions(loops[i]);
+    std::vector<float> phi(S), force(S);
+    std::vector<Point> tangent(S);
+    for (int i = 0; i < rings; ++i)
+      for (int k = 0; k < rings; ++k) phi[i * rings + k] = static_cast<float>(k) / rings;
+    for (int iter = 0; iter < n; ++iter) {
+      for (int i = 0; i < rings; ++i) {
+        const std::vector<float>& a = arc[i];
+        const std::vector<Point>& p = loops[i];
+        for (int k = 0; k < rings; ++k) {
+          const std::size_t idx = static_cast<std::size_t>(i * rings + k);
+          const float f = phi[idx];
+          // The first segment j with a[j] <= f <= a[j + 1].
+          const auto it = std::lower_bound(a.begin() + 1, a.end(), f);
+          tangent[idx] = Point(0, 0, 0);
+          if (it == a.end() || f < a[0]) continue;
+          const std::size_t j = static_cast<std::size_t>(it - (a.begin() + 1));
+          const double wNext = std::fabs(f - a[j]), wThis = std::fabs(f - a[j + 1]);
+          at(i, k)->point = (p[j] * wThis + p[j + 1] * wNext) / (a[j + 1] - a[j] + 1e-7);
+          const Point seg = p[j + 1] - p[j];
+          tangent[idx] = seg / (seg.norm() + 1e-7);
+        }
+      }
+      for (int i = 0; i < rings; ++i)
+        for (int k = 0; k < rings; ++k) {
+          const Point v = at(i, k)->point;
+          Point G =
+              (v - at(i, (k + 1) % rings)->point) + (v - at(i, (k + rings - 1) % rings)->point);
+          if (i > 0) G += (v - at(i - 1, k)->point) * 2.0;
+          if (i + 1 < rings) G += (v - at(i + 1, k)->point) * 2.0;
+          const std::size_t idx = static_cast<std::size_t>(i * rings + k);
+          force[idx] = static_cast<float>(-(G * tangent[idx]));
+        }
+      regular_gauss_smooth(force.data(), bw, 3e-5f);
+      float S0 = 0.003f;
+      for (float f : force) S0 = std::max(S0, std::fabs(f));
+      for (std::size_t idx = 0; idx < S; ++idx) {
+        float f = static_cast<float>(phi[idx] + 0.003 * force[idx] / S0);
+        f = f - std::floor(f);
+        phi[idx] = f;
+        if (!(f >= 0.0f && f <= 1.0f))
+          std::printf("sampled_time[%i][%i] = %f\n", static_cast<int>(idx) / rings,
+                      static_cast<int>(idx) % rings, f);
+      }
+    }
+  }
+
+  // 4. Turn the grid about its axis so that column 0 follows the widest
+  // direction of the cross-sections.
+  const std::size_t S = static_cast<std::size_t>(rings) * rings;
+  std::vector<float> gofGrid(S), thick(S);
+  surf_function2(gofGrid.data(), thick.data(), result.get());
+  std::vector<double> data(S), templ(S);
+  double mu = 0.0;
+  for (int i = 0; i < rings; ++i) {
+    float top = 0.0f;
+    for (int k = 0; k < rings; ++k) top = std::max(top, thick[i * rings + k]);
+    float low = 1.0f;
+    for (int k = 0; k < rings; ++k) {
+      float& u = thick[i * rings + k];
+      // A ring of zero thickness has no scale: 0 rather than 0/0.
+      u = top > 0.0f ? u / top : 0.0f;
+      data[i * rings + k] = u;
+      low = std::min(low, u);
+    }
+    mu += low;
+  }
+  mu /= rings;
+  for (int i = 0; i < rings; ++i)
+    for (int k = 0; k < rings; ++k) {
+      const double sn = std::sin(kTwoPi * k / rings);
+      templ[i * rings + k] = 1.0 - (1.0 - mu) * sn * sn;
+    }
+  CrossCor correlator(bw, 256);
+  FST templateTransform(templ.data(), bw, false);
+  FST dataTransform(data.data(), bw, false);
+  std::unique_ptr<DoubleArray3D> correlation =
+      correlator.general_correlate(&templateTransform, &dataTransform, false);
+
+  // Widest pair of columns per ring, ends matched from ring to ring.
+  auto e = [](double angle) { return Point(std::cos(angle), std::sin(angle), 0.0); };
+  std::vector<int> end0(static_cast<std::size_t>(rings)), end1(static_cast<std::size_t>(rings));
+  std::vector<int> axis(static_cast<std::size_t>(rings));
+  int counts[3] = {0, 0, 0};
+  for (int i = 0; i < rings; ++i) {
+    double widest = 0.0;
+    int k0 = 0, k1 = 0;
+    for (int a = 0; a < rings; ++a)
+      for (int b = 0; b < rings; ++b) {
+        const double dist = (at(i, a)->point - at(i, b)->point).norm();
+        if (dist > widest) {
+          widest = dist;
+          k0 = a;
+          k1 = b;
+        }
+      }
+    if (i > 0) {
+      const Point pf = e(kTwoPi * end0[i - 1] / rings), ps = e(kTwoPi * end1[i - 1] / rings);
+      const Point tf = e(kTwoPi * k0 / rings), ts = e(kTwoPi * k1 / rings);
+      if (pf * ts + ps * tf > pf * tf + ps * ts) std::swap(k0, k1);
+    }
+    end0[i] = k0;
+    end1[i] = k1;
+    const Point D = at(i, k1)->point - at(i, k0)->point;
+    const double ax = std::fabs(D.x), ay = std::fabs(D.y), az = std::fabs(D.z);
+    axis[i] = (2 * ax > ay && 2 * ax > az) ? 0 : (2 * ay > az ? 1 : 2);
+    ++counts[axis[i]];
+  }
+  const int major = (counts[0] > counts[1] && counts[0] > counts[2]) ? 0
+                    : (counts[1] > counts[2])                        ? 1
+                                                                     : 2;
+  std::printf("orient %i %i %i\n", counts[0], counts[1], counts[2]);
+  auto coordinate = [](const Point& p, int a) { return a == 0 ? p.x : (a == 1 ? p.y : p.z); };
+  Point sum(0, 0, 0);
+  for (int i = 0; i < rings; ++i) {
+    if (axis[i] != major) continue;
+    const double c0 = coordinate(at(i, end0[i])->point, major);
+    const double c1 = coordinate(at(i, end1[i])->point, major);
+    sum += e(kTwoPi * (c0 < c1 ? end0[i] : end1[i]) / rings);
+  }
+  const float alphaCenter = static_cast<float>(kTwoPi - sum.phi());
+  std::printf("alpha center = %fPI\n", alphaCenter / (kTwoPi / 2));
+  const double alpha = correlator.FindMax_alpha_only(*correlation, alphaCenter, 0.3490658402442932);
+
+  FST shape(result.get(), bw, false, true);
+  shape.keep_tables = true;
+  shape.Process_FST();
+  correlator.Rotate_On_Sphere(&shape, alpha, 0.0, 0.0, false);
+  std::printf("done with rotate on sphere\n");
+  shape.reprint_mesh2("rotated.m", bw, false);
+  for (Vertex* v : grid) {
+    const Vertex* r = shape.sphere->idVertex(v->id);
+    if (r == nullptr) continue;
+    v->point = r->point;
+    v->string = r->string;
+  }
+  return result;
+}
+
+}  // namespace Tessary

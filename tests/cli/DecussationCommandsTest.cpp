@@ -1,0 +1,205 @@
+// End-to-end tests of the decussation re-timing and the sphere-grid
+// resampling of a tube, on tetrahedra whose GOF is worked out by hand and on
+// a capsule.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cli/CommandFixtures.h"
+#include "curves/TubeMeshes.h"
+#include "curves/ucfmesh.h"
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+void writeCurve(const TempDir& dir, const std::string& name, Point a, Point b, int n) {
+  std::vector<Point> pts;
+  for (int i = 0; i < n; ++i) pts.push_back(a + (b - a) * (static_cast<double>(i) / (n - 1)));
+  Tessary::ucfmesh c;
+  c.initialize_curve(n, pts.data());
+  c.print(pathIn(dir, name).c_str());
+}
+
+// Curve along z from -2 to 2, crossed at z = -1 (t* = 0.25) by a curve along
+// x from -2 to 2 that it meets at its midpoint (s* = 0.5), 0.1 apart.
+void writeCrossingCurves(const TempDir& dir) {
+  writeCurve(dir, "along_z.ucf", {0, 0, -2}, {0, 0, 2}, 5);
+  writeCurve(dir, "along_x.ucf", {-2, 0.1, -1}, {2, 0.1, -1}, 5);
+  writeCurve(dir, "parallel.ucf", {1, 0, -2}, {1, 0, 2}, 5);
+}
+
+TEST(MedialDecussationReparamGof, RetimesTheMapAtTheCrossing) {
+  TempDir dir;
+  writeText(dir, "tetra.m", kTetra);
+  writeCrossingCurves(dir);
+  writeFloats(dir, "gof.raw", {0.0f, 0.125f, 0.25f, 1.0f});
+  struct Case {
+    const char* cross;
+    std::vector<float> want;
+  };
+  const std::vector<Case> cases = {{"along_x.ucf", {0.0f, 0.25f, 0.5f, 1.0f}},
+                                   // No crossing: 0.5, the map as it was.
+                                   {"parallel.ucf", {0.0f, 0.125f, 0.25f, 1.0f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cross);
+    const RunResult r = gyrant(dir, {"-medial_decussation_reparam_gof", "tetra.m", "along_z.ucf",
+                                     c.cross, "gof.raw", "out.raw"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<float> got = readFloats(dir, "out.raw");
+    ASSERT_EQ(got.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.want[i], 1e-6) << i;
+  }
+}
+
+TEST(MedialDecussationReparamGof, Refusals) {
+  TempDir dir;
+  writeText(dir, "tetra.m", kTetra);
+  writeCrossingCurves(dir);
+  writeFloats(dir, "short.raw", {0.0f, 0.5f});
+  RunResult r = gyrant(dir, {"-medial_decussation_reparam_gof", "tetra.m", "along_z.ucf",
+                             "along_x.ucf", "short.raw", "out.raw"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("short.raw"), std::string::npos) << r.out;
+  EXPECT_FALSE(exists(dir, "out.raw"));
+  r = gyrant(dir, {"-medial_decussation_reparam_gof", "tetra.m", "along_z.ucf", "along_x.ucf",
+                   "short.raw"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "usage: gyrant -medial_decussation_reparam_gof  [mesh]  ['curve'.ucf] "
+            "['cross_curve'.ucf] ['GOF'.raw] ['GOF_out'.raw]\n");
+}
+
+// The unit tetrahedron's corners against the curve along z (GOF (z + 2) / 4,
+// thickness the distance from the axis) and a second tetrahedron moved by
+// (0, 0, -1) against the curve along x (GOF (x + 2) / 4).
+TEST(MedialDecussation, MapsOfBothSurfacesRetimed) {
+  TempDir dir;
+  writeText(dir, "tetra.m", kTetra);
+  const std::vector<Point> second = {{0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {0, 0, 0}};
+  writeText(dir, "second.m",
+            meshText(second, {{1, 1, 3, 2}, {2, 1, 2, 4}, {3, 1, 4, 3}, {4, 2, 3, 4}}));
+  writeCrossingCurves(dir);
+  const RunResult r = gyrant(dir, {"-medial_decussation", "tetra.m", "second.m", "along_z.ucf",
+                                   "along_x.ucf", "gof1.raw", "gof2.raw", "thk1.raw", "thk2.raw"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("med declared\n"), std::string::npos);
+  EXPECT_NE(r.out.find("hit, global decussation parameters (t,s): 0.250000 0.500000\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("GOF's done\n"), std::string::npos);
+  const std::vector<Point> first = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const std::vector<float> g1 = readFloats(dir, "gof1.raw"), t1 = readFloats(dir, "thk1.raw");
+  const std::vector<float> g2 = readFloats(dir, "gof2.raw"), t2 = readFloats(dir, "thk2.raw");
+  ASSERT_EQ(g1.size(), 4u);
+  ASSERT_EQ(t1.size(), 4u);
+  ASSERT_EQ(g2.size(), 4u);
+  ASSERT_EQ(t2.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    const double g = (first[i].z + 2) / 4;
+    // [0, 0.25] onto [0, 0.5], [0.25, 1] onto [0.5, 1].
+    EXPECT_NEAR(g1[i], 0.5 + 0.5 * (g - 0.25) / 0.75, 1e-6) << i;
+    EXPECT_NEAR(t1[i], std::hypot(first[i].x, first[i].y), 1e-6) << i;
+    EXPECT_NEAR(g2[i], (second[i].x + 2) / 4, 1e-6) << i;
+    EXPECT_NEAR(t2[i], std::hypot(second[i].y - 0.1, second[i].z + 1), 1e-6) << i;
+  }
+}
+
+TEST(MedialDecussation, NormalisingWordsAreRefusedAndUsageIsTwoLines) {
+  TempDir dir;
+  writeText(dir, "tetra.m", kTetra);
+  writeCrossingCurves(dir);
+  for (const char* word : {"-medial_decussation_normalize", "-medial_decussation_normalize2"}) {
+    SCOPED_TRACE(word);
+    const RunResult r = gyrant(dir, {word, "tetra.m", "tetra.m", "along_z.ucf", "along_x.ucf",
+                                     "gof1.raw", "gof2.raw", "thk1.raw", "thk2.raw"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not available in this build"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(dir, "gof1.raw"));
+  }
+  const RunResult r = gyrant(dir, {"-medial_decussation", "tetra.m", "tetra.m", "along_z.ucf",
+                                   "along_x.ucf", "gof1.raw", "gof2.raw", "thk1.raw"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "usage: gyrant -medial_decussation(_normalize) [mesh input 1]  [mesh input 2] "
+            "['curve input 1'.ucf] ['curve input 2'.ucf]\n['GOF_output 1'.raw] "
+            "['GOF_output 2'.raw] ['thickness_output 1'.raw] ['thickness_output 1'.raw]\n");
+}
+
+// A capsule of radius 3 along z from 0 to 20 (poles at -3 and 23) and its
+// axis.
+void writeCapsule(const TempDir& dir) {
+  Tessary::Solid tube;
+  curvetest::buildCapsule(tube, 3.0, 20.0, 16, 11, 3);
+  tube.write(pathIn(dir, "tube.m").c_str());
+  writeCurve(dir, "axis.ucf", {0, 0, -3}, {0, 0, 23}, 14);
+}
+
+TEST(CurveReparam, ResamplesTheTubeOntoTheGrid) {
+  TempDir dir;
+  writeCapsule(dir);
+  // One run only: the correlation of the final turn is the slow part, the
+  // same for both words.
+  for (const char* word : {"-curve_reparam"}) {
+    SCOPED_TRACE(word);
+    const RunResult r = gyrant(dir, {word, "4", "tube.m", "axis.ucf", "grid.m", "thick.raw",
+                                     "-optimize_phi_iterations", "10", "-GOF_out", "gof.raw"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("anchor ids 1 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("array1 val start 0.000000\narray1 val end 1.000000\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("in main again\n"), std::string::npos);
+    // The side file name is handed to the back-transform, but nothing is written.
+    EXPECT_FALSE(exists(dir, "rotated.m"));
+    const std::vector<float> gof = readFloats(dir, "gof.raw");
+    ASSERT_FALSE(gof.empty());
+    // The bottom pole (vertex 1) is nearest the curve's first point.
+    EXPECT_EQ(gof[0], 0.0f);
+    EXPECT_EQ(gof.back(), 1.0f);
+    const auto points = vertexPoints(dir, "grid.m");
+    ASSERT_EQ(points.size(), 64u);
+    const std::vector<float> thick = readFloats(dir, "thick.raw");
+    ASSERT_EQ(thick.size(), 64u);
+    // Rings 2 .. 5 lie on the straight part: thickness and distance from the
+    // axis both the radius.
+    for (int id = 2 * 8 + 1; id <= 6 * 8; ++id) {
+      const Point& p = points.at(id);
+      EXPECT_NEAR(std::hypot(p.x, p.y), 3.0, 0.3) << id;
+      EXPECT_NEAR(thick[id - 1], 3.0, 0.3) << id;
+    }
+  }
+}
+
+TEST(CurveReparam, Refusals) {
+  TempDir dir;
+  writeCapsule(dir);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-curve_reparam", "4", "tube.m", "axis.ucf", "grid.m", "thick.raw", "-GOF", "none.raw"},
+       "error reading none.raw\n"},
+      {{"-curve_reparam", "6", "tube.m", "axis.ucf", "grid.m", "thick.raw"}, "6"},
+      {{"-curve_reparam", "4", "tube.m", "axis.ucf", "grid.m", "thick.raw", "-average_thick",
+        "av.raw"},
+       "not available in this build\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(exists(dir, "grid.m"));
+    EXPECT_FALSE(exists(dir, "thick.raw"));
+  }
+  const RunResult r = gyrant(dir, {"-curve_reparam", "4", "tube.m", "axis.ucf", "grid.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("usage: gyrant -curve_reparam [bandwidth (2^n)] ", 0), 0u) << r.out;
+}
+
+}  // namespace
