@@ -72,7 +72,9 @@ class CC {
   std::vector<std::array<int, 2>> m_end_mesh;
   std::vector<std::array<Point, 2>> m_end_barry;
 
-  // Entries in the order made; `value` indexes m_weights.
+  // Entries in the order made; `value` indexes m_weights. Weights change
+  // only through the operations of this class (the neighbour lists keep a
+  // copy of them).
   std::vector<EdgeKey> m_kernel;
   float* m_weights = nullptr;  // zeroed on allocation (pages untouched until used)
   int m_alloc_size = 0;
@@ -161,19 +163,29 @@ class CC {
   int appendEntry(EdgeKey key, float w, unsigned char filing);
   void reserveWeights(long long needed);
   void buildNodeLists();
+  // Copies the weights into neighbour-list order (after buildNodeLists).
+  void syncNodeWeights();
+  // Brings the pair index up to the entries made so far: the file readers
+  // only append, so analysis runs never pay for a hash they do not use.
+  void syncPairs() const;
   // Value slot of id a in the per-hemisphere output arrays.
   static float& hemiValue(float* right, float* left, int id) {
     return id <= kHemi ? right[id - 1] : left[id - kHemi - 1];
   }
 
-  PairIndex m_pairs;
-  std::vector<unsigned char> m_filing;  // per entry
+  mutable PairIndex m_pairs;
+  mutable std::size_t m_pairs_upto = 0;  // entries [0, m_pairs_upto) are indexed
+  std::vector<unsigned char> m_filing;   // per entry
   bool m_order_valid = false;
   std::vector<int> m_order;
   bool m_nodes_valid = false;
-  std::vector<int> m_node_start;  // kIds + 2 offsets, id k at [k, k + 1)
-  std::vector<int> m_node_entry;  // entry numbers
-  std::vector<int> m_node_other;  // the other id of each filing
+  std::vector<int> m_node_start;             // kIds + 2 offsets, id k at [k, k + 1)
+  std::vector<int> m_node_entry;             // entry numbers
+  std::vector<int> m_node_other;             // the other id of each filing
+  std::vector<std::uint16_t> m_node_column;  // the other id minus 1 (ids fit 16 bits)
+  bool m_node_weights_valid = false;
+  bool m_node_weights_finite = true;
+  std::vector<float> m_node_weight;  // the weight of each filing's entry
 
   // Signed distances per mesh (not owned) and the face grids.
   const Grid3D* m_sd_grid[2] = {nullptr, nullptr};

@@ -59,6 +59,13 @@ class PairIndex {
     }
   }
 
+  // Room for `n` pairs without growing.
+  void reserve(std::size_t n) {
+    std::size_t capacity = slots_.empty() ? 1024 : slots_.size();
+    while (4 * n > 3 * capacity) capacity *= 2;
+    if (capacity > slots_.size()) grow(capacity);
+  }
+
   std::size_t size() const { return count_; }
   void clear() {
     slots_.clear();
@@ -76,10 +83,11 @@ class PairIndex {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
   }
 
-  void grow() {
+  void grow() { grow(slots_.empty() ? 1024 : 2 * slots_.size()); }
+
+  void grow(std::size_t capacity) {
     std::vector<Slot> old;
     old.swap(slots_);
-    const std::size_t capacity = old.empty() ? 1024 : 2 * old.size();
     slots_.assign(capacity, Slot{});
     mask_ = capacity - 1;
     for (const Slot& slot : old) {

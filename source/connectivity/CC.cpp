@@ -57,9 +57,7 @@ void CC::reserveWeights(long long needed) {
 }
 
 int CC::newEntry(int a, int b, float w, unsigned char filing) {
-  const EdgeKey key(a, b);
-  m_pairs.insertIfAbsent(PairIndex::pack(key.first, key.second), static_cast<int>(m_kernel.size()));
-  return appendEntry(key, w, filing);
+  return appendEntry(EdgeKey(a, b), w, filing);
 }
 
 int CC::appendEntry(EdgeKey key, float w, unsigned char filing) {
@@ -74,19 +72,33 @@ int CC::appendEntry(EdgeKey key, float w, unsigned char filing) {
   return e;
 }
 
+void CC::syncPairs() const {
+  if (m_pairs_upto == m_kernel.size()) return;
+  m_pairs.reserve(m_kernel.size());
+  // In entry order, so that a pair maps to the earliest entry that held it.
+  for (; m_pairs_upto < m_kernel.size(); ++m_pairs_upto) {
+    const EdgeKey& k = m_kernel[m_pairs_upto];
+    m_pairs.insertIfAbsent(PairIndex::pack(k.first, k.second), static_cast<int>(m_pairs_upto));
+  }
+}
+
 void CC::accumulate(int a, int b, double v) {
+  syncPairs();
   const EdgeKey key(a, b);
   const auto [e, isNew] = m_pairs.findOrInsert(PairIndex::pack(key.first, key.second),
                                                static_cast<int>(m_kernel.size()));
   if (isNew) {
     appendEntry(key, static_cast<float>(v), kNotFiled);
+    m_pairs_upto = m_kernel.size();
   } else {
     float& w = m_weights[m_kernel[e].value];
     w = static_cast<float>(static_cast<double>(w) + v);
+    m_node_weights_valid = false;
   }
 }
 
 float CC::lookup(int a, int b, bool* found) const {
+  syncPairs();
   const EdgeKey key(a, b);
   const int e = m_pairs.find(PairIndex::pack(key.first, key.second));
   if (found) *found = e >= 0;
@@ -111,6 +123,16 @@ const std::vector<int>& CC::walk_order() {
   return m_order;
 }
 
+namespace {
+
+bool allFinite(const std::vector<float>& values) {
+  for (float v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+}  // namespace
+
 void CC::buildNodeLists() {
   if (m_nodes_valid) return;
   const std::vector<int>& order = walk_order();
@@ -128,12 +150,17 @@ void CC::buildNodeLists() {
   for (int id = 0; id <= kIds; ++id) m_node_start[id + 1] += m_node_start[id];
   m_node_entry.assign(m_node_start[kIds + 1], 0);
   m_node_other.assign(m_node_start[kIds + 1], 0);
+  m_node_weight.assign(m_node_start[kIds + 1], 0.0f);
+  m_node_column.assign(m_node_start[kIds + 1], 0);
   std::vector<int> fill(m_node_start.begin(), m_node_start.end() - 1);
   // Filling in walk order leaves every list ascending by the other id, equal
   // pairs in the order read.
   auto file = [&](int id, int other, int e) {
-    m_node_entry[fill[id]] = e;
-    m_node_other[fill[id]++] = other;
+    const int f = fill[id]++;
+    m_node_entry[f] = e;
+    m_node_other[f] = other;
+    m_node_column[f] = static_cast<std::uint16_t>(other - 1);
+    m_node_weight[f] = m_weights[m_kernel[e].value];
   };
   for (int e : order) {
     if (m_filing[e] == kNotFiled) continue;
@@ -142,6 +169,17 @@ void CC::buildNodeLists() {
     if (k.first != k.second) file(k.second, k.first, e);
   }
   m_nodes_valid = true;
+  m_node_weights_valid = true;
+  m_node_weights_finite = allFinite(m_node_weight);
+}
+
+void CC::syncNodeWeights() {
+  if (m_node_weights_valid) return;
+  m_node_weight.resize(m_node_entry.size());
+  for (std::size_t f = 0; f < m_node_entry.size(); ++f)
+    m_node_weight[f] = m_weights[m_kernel[m_node_entry[f]].value];
+  m_node_weights_valid = true;
+  m_node_weights_finite = allFinite(m_node_weight);
 }
 
 int CC::node_count(int id) {
@@ -261,13 +299,33 @@ void CC::print_kernel_bin(const char* path) {
 
 void CC::vector_kernel_product(const float* in, float* out) {
   buildNodeLists();
-  std::fill(out, out + kIds, 0.0f);
-  for (int k = 0; k < kIds; ++k) {
-    const float x = in[k];
-    if (!(static_cast<double>(std::fabs(x)) > 1e-10)) continue;
-    for (int f = m_node_start[k + 1]; f < m_node_start[k + 2]; ++f) {
-      const float w = m_weights[m_kernel[m_node_entry[f]].value];
-      out[m_node_other[f] - 1] += w * x;
+  syncNodeWeights();
+  // Gathered per output id: id o's list ascends by the other id, so out[o]
+  // receives the same terms in the same order as when every input id k
+  // scatters over its own list in ascending k.
+  // Inputs the product skips read as 0 here.
+  std::vector<float> x(in, in + kIds);
+  for (float& v : x)
+    if (!(static_cast<double>(std::fabs(v)) > 1e-10)) v = 0.0f;
+  const float* w = m_node_weight.data();
+  const std::uint16_t* col = m_node_column.data();
+  const int* start = m_node_start.data() + 1;
+  if (m_node_weights_finite) {
+    // A skipped input adds w * 0 = +-0, which leaves a sum of non-zero
+    // start unchanged, as skipping it would: no branch in the inner loop.
+    for (int o = 0; o < kIds; ++o) {
+      float sum = 0.0f;
+      for (int f = start[o]; f < start[o + 1]; ++f) sum += w[f] * x[col[f]];
+      out[o] = sum;
+    }
+  } else {
+    for (int o = 0; o < kIds; ++o) {
+      float sum = 0.0f;
+      for (int f = start[o]; f < start[o + 1]; ++f) {
+        const float xk = x[col[f]];
+        if (xk != 0.0f) sum += w[f] * xk;
+      }
+      out[o] = sum;
     }
   }
 }

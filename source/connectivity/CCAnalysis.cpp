@@ -51,14 +51,17 @@ void CC::compute_nodal_triangle_mean(float* right, float* left, double scale) {
   std::fill(right, right + kHemi, 0.0f);
   std::fill(left, left + kHemi, 0.0f);
   buildNodeLists();
+  syncNodeWeights();
   std::printf("node tree[0] size: %i\n", m_node_start[2] - m_node_start[1]);
 
   // Cube roots of |weight| per filing, so that the inner loop reads flat arrays.
   std::vector<double> root(m_node_entry.size());
   for (std::size_t f = 0; f < root.size(); ++f)
-    root[f] = std::pow(std::fabs(static_cast<double>(m_weights[m_kernel[m_node_entry[f]].value])),
-                       1.0 / 3.0);
+    root[f] = std::pow(std::fabs(static_cast<double>(m_node_weight[f])), 1.0 / 3.0);
+  const int* other = m_node_other.data();
 
+  // One slot per id (right hemisphere, then left), copied out at the end.
+  std::vector<float> sums(kIds + 1, 0.0f);
   const std::vector<int>& order = walk_order();
   for (std::size_t n = 0; n < order.size(); ++n) {
     if (n % 100000 == 0) {
@@ -71,17 +74,19 @@ void CC::compute_nodal_triangle_mean(float* right, float* left, double scale) {
     const double w = m_weights[k.value];
     const double c = std::pow(std::fabs(w), 1.0 / 3.0) * sineOfId(a) * sineOfId(b) * (scale * 0.5);
     // Both lists ascend by the other id: a merge finds, for each neighbour h
-    // of a, the first entry of the pair (b, h).
-    int q = m_node_start[b];
-    const int qEnd = m_node_start[b + 1];
-    for (int r = m_node_start[a]; r < m_node_start[a + 1]; ++r) {
-      const int h = m_node_other[r];
-      if (h == a || h == b) continue;
-      while (q < qEnd && m_node_other[q] < h) ++q;
-      if (q == qEnd) break;
-      if (m_node_other[q] == h) addTo(hemiValue(right, left, h), c * root[r] * root[q]);
+    // of a, the first entry of the pair (b, h) (q stays on it while equal
+    // neighbours of a follow).
+    int r = m_node_start[a], q = m_node_start[b];
+    const int rEnd = m_node_start[a + 1], qEnd = m_node_start[b + 1];
+    while (r < rEnd && q < qEnd) {
+      const int h = other[r], g = other[q];
+      if (h == g && h != a && h != b) addTo(sums[h], c * root[r] * root[q]);
+      r += h <= g;
+      q += g < h;
     }
   }
+  std::copy(sums.begin() + 1, sums.begin() + 1 + kHemi, right);
+  std::copy(sums.begin() + 1 + kHemi, sums.end(), left);
 }
 
 void CC::compute_nodal_measures(float* bin_right, float* bin_left, float* w_right, float* w_left,
@@ -111,6 +116,7 @@ Point CC::approximate_kernel(float** networks, const float* lambdas, int n, int 
   for (std::size_t e = 0; e < order.size(); ++e) {
     const EdgeKey& k = m_kernel[order[e]];
     float& weight = m_weights[k.value];
+    m_node_weights_valid = false;
     const float old = weight;
     const double s = std::sqrt(ring[k.first - 1] * ring[k.second - 1]);
     double sum = 0;

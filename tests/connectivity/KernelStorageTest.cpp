@@ -249,3 +249,24 @@ TEST(KernelProduct, MatchesADenseProductOnARandomKernel) {
     EXPECT_NEAR(out[i], expected, 1e-4 * std::fabs(expected) + 1e-6) << i;
   }
 }
+
+TEST(KernelProduct, FollowsWeightsChangedAfterAProductAndSkipsInputsBesideInfiniteWeights) {
+  conn::Meshes m;
+  CC cc(&m.right, &m.left);
+  const std::string path = conn::tempPath("w.txt");
+  conn::writeFile(path, "1 2 2\n3 4 inf\n");
+  cc.read_kernel(path.c_str());
+  std::vector<float> in(CC::kIds, 0.0f), out(CC::kIds);
+  in[0] = 1.0f;  // id 1; id 4 (beside the infinite weight) is 0 and skipped
+  cc.vector_kernel_product(in.data(), out.data());
+  EXPECT_EQ(out[1], 2.0f);
+  EXPECT_EQ(out[2], 0.0f);
+  // Accumulation changes the weight the next product uses.
+  cc.accumulate(2, 1, 3.0);
+  cc.vector_kernel_product(in.data(), out.data());
+  EXPECT_EQ(out[1], 5.0f);
+  in[3] = 1.0f;
+  cc.vector_kernel_product(in.data(), out.data());
+  EXPECT_TRUE(std::isinf(out[2]));
+  EXPECT_EQ(out[1], 5.0f);
+}
