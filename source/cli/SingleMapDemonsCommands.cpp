@@ -302,6 +302,9 @@ int runDemonsVsh(CommandContext& context) {
               const Point& e1 = mismatch->e1[si];
               const Point& e2 = mismatch->e2[si];
               const double nw = mismatch->norm_w[si];
+              // The force on w D^2: the direct term differentiates the weight
+              // through the moving template only (the *_templ derivatives); the
+              // divergence term takes its whole derivative along the grid.
               const double A = 2 * D * (e1 * g) * nw + D * D * mismatch->norm_w_s_templ[si] +
                                D * ((gamma - g) * e1) + 2 * D * D * mismatch->norm_w_s[si];
               const double B = 2 * D * (e2 * g) * nw + D * D * mismatch->norm_w_t_templ[si] +

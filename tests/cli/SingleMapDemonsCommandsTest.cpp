@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,89 @@ TEST(SingleMapDemons, APreviousWarpIsTheStartingField) {
   const auto prev = vertexPoints(dir, "prev.m");
   const auto field = vertexPoints(dir, "f.m");
   for (int id = 1; id <= kGrid; ++id) expectNear(field.at(id), prev.at(id), 1e-5);
+}
+
+// -metric_cost with identical target and template surfaces (an ellipsoid over
+// its own spherical map) and a constant template map, one iteration of the
+// spatial word without smoothing: the written field is -stepsize times the
+// force. Shifting the target map by -h, 0, +h shifts the map difference D by
+// as much; the second difference of the three fields keeps only the terms of
+// the force in D^2, which come from the normalisation weight w = (det T
+// det M)^(1/4), the local area ratio. The force is the derivative of w D^2
+// (plus the metric terms, which see no map): in the direct term the weight
+// moves with the template only, so its derivative there is the template part
+// of grad w, which at T = M is half of grad w; the divergence term takes twice
+// the whole grad w. Together D^2 (1/2 + 2) grad w, and grad w is known in
+// closed form. Without -metric_normalize no term depends on the target map.
+TEST(SingleMapDemons, MetricNormalizationWeighsTheAreaRatioGradient) {
+  const int sphereBw = 32;
+  const double a = 1.4;       // the ellipsoid's z semi-axis
+  const double step = 0.01;   // stepsize
+  const double weight = 2.0;  // scalar mismatch weight
+  const double h = 0.5;       // shift of the target map
+  struct Run {
+    std::map<int, Point> field;
+    double areaScale;  // 4 pi over the surface's area: the command's rescaling of the metric
+    std::string out;
+  };
+  auto firstUpdate = [&](double shift, bool normalize) {
+    TempDir dir;
+    std::vector<float> target = mapOnGrid(0.0);
+    for (float& v : target) v = static_cast<float>(v + shift);
+    writeFloats(dir, "tar.raw", target);
+    writeFloats(dir, "tmp.raw", std::vector<float>(kGrid + 2, 0.25f));
+    writeSphere(dir, "sph.m", sphereBw, true, [](int, Point p) { return p / std::sqrt(p * p); });
+    writeSphere(dir, "surf.m", sphereBw, true, [&](int, Point p) {
+      const Point u = p / std::sqrt(p * p);
+      return Point(u.x, u.y, a * u.z);
+    });
+    std::vector<std::string> args = {"-Demons_spatial",
+                                     std::to_string(kBw),
+                                     "0",
+                                     "tar.raw",
+                                     "tmp.raw",
+                                     std::to_string(step),
+                                     "1",
+                                     "-1",
+                                     "w.m",
+                                     "f.m",
+                                     "-metric_cost",
+                                     "surf.m",
+                                     "surf.m",
+                                     "sph.m",
+                                     "sph.m",
+                                     std::to_string(weight)};
+    if (normalize) args.push_back("-metric_normalize");
+    const RunResult r = gyrant(dir, args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    return Run{vertexPoints(dir, "f.m"), 4 * M_PI / loadMesh(dir, "surf.m")->surfaceArea(), r.out};
+  };
+
+  const Run low = firstUpdate(-h, true), mid = firstUpdate(0.0, true), high = firstUpdate(h, true);
+  for (const char* line : {"MSM2 about to declare\n", "MSM set\n", "MSM normalization set\n",
+                           "metric cost: 0.000000\t"})  // identical surfaces cost nothing
+    EXPECT_NE(mid.out.find(line), std::string::npos) << line;
+  ASSERT_EQ(mid.field.size(), static_cast<std::size_t>(kGrid + 2));
+  double largest = 0.0, worst = 0.0;
+  for (int i = 0; i < kGrid; ++i) {
+    const Point p = gridPoint(i, kBw);
+    if (std::fabs(p.z) > 0.9) continue;  // the regular sphere's pole fans fit poorly
+    // w = k^2 sqrt(a^2 (1 - z^2) + z^2) on the unit sphere, and its gradient there.
+    const double w0 = std::sqrt(a * a * (1 - p.z * p.z) + p.z * p.z);
+    const Point gradW = (Point(0, 0, 1) - p * p.z) * (mid.areaScale * p.z * (1 - a * a) / w0);
+    const Point want = gradW * (-step * weight * 2 * h * h * 2.5);
+    const Point got = high.field.at(i + 1) + low.field.at(i + 1) - mid.field.at(i + 1) * 2.0;
+    largest = std::max(largest, std::sqrt(want * want));
+    worst = std::max(worst, std::sqrt((got - want) * (got - want)));
+  }
+  EXPECT_GT(largest, 1e-3);
+  // Weighing the two derivatives the other way round would be off by a fifth.
+  EXPECT_LT(worst, 0.03 * largest) << "largest " << largest;
+
+  const Run plainLow = firstUpdate(-h, false), plainHigh = firstUpdate(h, false);
+  EXPECT_NE(plainLow.out.find("MSM normalization set\n"), std::string::npos);
+  for (int i = 1; i <= kGrid; ++i)
+    expectNear(plainHigh.field.at(i), plainLow.field.at(i), 1e-3 * largest);
 }
 
 TEST(SingleMapDemons, RefusesBadInputsWithoutWritingOutputs) {
