@@ -13,7 +13,7 @@
 #include "mesh/VertexIterators.h"
 #include "meshproc/PM.h"
 #include "meshproc/Subdivision.h"
-#include "spheremap/BrumeRoutines.h"
+#include "spheremap/TriangleEnergy.h"
 
 namespace Tessary {
 
@@ -189,6 +189,7 @@ namespace {
 struct DescentFace {
   Point* corner[3];
   double area;
+  double alpha;  // weight of the area term: 1 / area
   int mover[3];
 };
 
@@ -240,24 +241,22 @@ void SphereMap::BrumeMap_local(PM* pm, int* ids, int*, int steps) {
     }
     if (!known) continue;
     d.area = f->area();
+    d.alpha = 1.0 / d.area;
     faces.push_back(d);
   }
   if (steps <= 0) return;
 
-  BrumeRoutines energy;
-  Point P[5];
-  P[3] = Point(1.0, 1.0, 1.0);
+  // The energy with unit cotangents, t = 1, u = 0 and s = the face's area.
+  const Point unitWeights(1.0, 1.0, 1.0);
   double out[10];
+  double dirichlet = 0.0, area = 0.0;
   double previous = 0.0;
   for (int j = 0;;) {
     Point rhs[2];
     double E = 0.0;
     for (const DescentFace& d : faces) {
-      P[0] = *d.corner[0];
-      P[1] = *d.corner[1];
-      P[2] = *d.corner[2];
-      P[4] = Point(d.area, 1.0, 0.0);
-      energy.EvalRad(P, out, false);
+      triangle_energy::energy(*d.corner[0], *d.corner[1], *d.corner[2], unitWeights, d.alpha, 0.0,
+                              out, dirichlet, area);
       E += out[0];
       for (int c = 0; c < 3; ++c)
         if (d.mover[c] >= 0)
@@ -302,27 +301,24 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
     if (!known) continue;
     for (int c = 0; c < 3; ++c) d.mover[c] = slotOf(d.corner[c]);
     d.area = f->area();
+    d.alpha = 1.0 / d.area;
     faces.push_back(d);
   }
 
-  BrumeRoutines energy;
-  Point P[5];
-  P[3] = Point(1.0, 1.0, 1.0);
+  const Point unitWeights(1.0, 1.0, 1.0);
   double out[10];
+  double dirichlet = 0.0, area = 0.0;
   double E = 0.0, areaSum = 0.0, dirichletSum = 0.0, previous = 0.0;
   std::vector<Point> rhs(movers.size());
   for (int j = 0; j < steps; ++j) {
     std::fill(rhs.begin(), rhs.end(), Point());
     E = areaSum = dirichletSum = 0.0;
     for (const DescentFace& d : faces) {
-      P[0] = *d.corner[0];
-      P[1] = *d.corner[1];
-      P[2] = *d.corner[2];
-      P[4] = Point(d.area, 1.0, 0.0);
-      energy.EvalRad(P, out, false);
+      triangle_energy::energy(*d.corner[0], *d.corner[1], *d.corner[2], unitWeights, d.alpha, 0.0,
+                              out, dirichlet, area);
       E += out[0];
-      areaSum += energy.last_area;
-      dirichletSum += energy.last_dirichlet;
+      areaSum += area;
+      dirichletSum += dirichlet;
       for (int c = 0; c < 3; ++c)
         if (d.mover[c] >= 0)
           rhs[d.mover[c]] += Point(out[1 + 3 * c], out[2 + 3 * c], out[3 + 3 * c]);
