@@ -32,10 +32,25 @@ struct Radius {
 
 inline double length(const Point& p) { return std::sqrt(p * p); }
 
+// Bit k of a block mask: the gradient block of the caller's corner k is
+// wanted. Blocks not wanted are left unset, which saves most of the
+// gradient's work where a caller moves only some corners.
+constexpr unsigned kAllBlocks = 7u;
+
+// The mask of the relabelled triangle's corners.
+inline unsigned relabelledBlocks(unsigned blocks, int swapped) {
+  const unsigned a = blocks & 1u, b = (blocks >> 1) & 1u, c = (blocks >> 2) & 1u;
+  if (swapped == 1) return b | (a << 1) | (c << 2);
+  if (swapped == 2) return c | (b << 1) | (a << 2);
+  return blocks;
+}
+
 // `clamp`: N below 1e-12 becomes 1e-8 and side lengths are raised to 1e-8
-// for the choice of the largest angle (the energy's rules).
+// for the choice of the largest angle (the energy's rules). Fills gN and g
+// for the corners of `blocks` (the caller's order) only.
 [[gnu::always_inline]] inline void computeRadius(const Point& a, const Point& b, const Point& c,
-                                                 bool clamp, Radius& r) {
+                                                 bool clamp, Radius& r,
+                                                 unsigned blocks = kAllBlocks) {
   Point A = a, B = b, C = c;
   const Point n0 = (B - A) ^ (C - A);
   double N = n0 * n0;
@@ -85,9 +100,10 @@ inline double length(const Point& p) { return std::sqrt(p * p); }
   const double prod = LAB * LAC * LBC;
   const double R2 = prod / (4.0 * N);
 
-  r.gN[0] = ((B - C) ^ n) * 2.0;
-  r.gN[1] = ((C - A) ^ n) * 2.0;
-  r.gN[2] = ((A - B) ^ n) * 2.0;
+  const unsigned want = relabelledBlocks(blocks, r.swapped);
+  if (want & 1u) r.gN[0] = ((B - C) ^ n) * 2.0;
+  if (want & 2u) r.gN[1] = ((C - A) ^ n) * 2.0;
+  if (want & 4u) r.gN[2] = ((A - B) ^ n) * 2.0;
   // Gradients of the squared sides: d LAB = -2(B - A) at A, 2(B - A) at B;
   // d LAC = -2(C - A) at A, 2(C - A) at C; d LBC = 2(B - C) at B, -2(B - C) at C.
   const Point AB = (B - A) * 2.0, AC = (C - A) * 2.0, CB = (B - C) * 2.0;
@@ -95,9 +111,9 @@ inline double length(const Point& p) { return std::sqrt(p * p); }
   const double byN2 = prod / (4.0 * N * N);
   const double acbc = LAC * LBC * inv4N, abbc = LAB * LBC * inv4N, abac = LAB * LAC * inv4N;
   Point gR2[3];
-  gR2[0] = (AB * acbc + AC * abbc) * -1.0 - r.gN[0] * byN2;
-  gR2[1] = AB * acbc + CB * abac - r.gN[1] * byN2;
-  gR2[2] = AC * abbc - CB * abac - r.gN[2] * byN2;
+  if (want & 1u) gR2[0] = (AB * acbc + AC * abbc) * -1.0 - r.gN[0] * byN2;
+  if (want & 2u) gR2[1] = AB * acbc + CB * abac - r.gN[1] * byN2;
+  if (want & 4u) gR2[2] = AC * abbc - CB * abac - r.gN[2] * byN2;
 
   if (obtuse) {
     const double P = (B - A) * (B - C);
@@ -106,16 +122,18 @@ inline double length(const Point& p) { return std::sqrt(p * p); }
     const double tau = 2.0 * N / (N + m) - 1.0;
     r.R2t = (1.0 - tau * tau) * R2;
     Point gm[3];
-    gm[0] = (B - C) * (P - Q);
-    gm[1] = ((B - A) + (B - C)) * Q + (A - C) * P;
-    gm[2] = (B - A) * -Q - ((B - C) + (A - C)) * P;
+    if (want & 1u) gm[0] = (B - C) * (P - Q);
+    if (want & 2u) gm[1] = ((B - A) + (B - C)) * Q + (A - C) * P;
+    if (want & 4u) gm[2] = (B - A) * -Q - ((B - C) + (A - C)) * P;
     const double d = (N + m) * (N + m);
     const double f = 4.0 * R2 * tau / d;
     for (int k = 0; k < 3; ++k)
-      r.g[k] = (gR2[k] * (tau * tau - 1.0) + (r.gN[k] * m - gm[k] * N) * f) * -1.0;
+      if (want & (1u << k))
+        r.g[k] = (gR2[k] * (tau * tau - 1.0) + (r.gN[k] * m - gm[k] * N) * f) * -1.0;
   } else {
     r.R2t = R2;
-    for (int k = 0; k < 3; ++k) r.g[k] = gR2[k];
+    for (int k = 0; k < 3; ++k)
+      if (want & (1u << k)) r.g[k] = gR2[k];
   }
   r.A = A;
   r.B = B;
@@ -127,15 +145,16 @@ inline double length(const Point& p) { return std::sqrt(p * p); }
   r.R2 = R2;
 }
 
-// Writes value and the three gradient blocks, giving each block back to the
-// caller's corner.
-[[gnu::always_inline]] inline void writeOut(double value, const Point* g, int swapped,
-                                            double* out) {
+// Writes value and the gradient blocks of `blocks`, giving each block back
+// to the caller's corner.
+[[gnu::always_inline]] inline void writeOut(double value, const Point* g, int swapped, double* out,
+                                            unsigned blocks = kAllBlocks) {
   int slot[3] = {0, 1, 2};
   if (swapped == 1) std::swap(slot[0], slot[1]);
   if (swapped == 2) std::swap(slot[0], slot[2]);
   out[0] = value;
   for (int k = 0; k < 3; ++k) {
+    if (!(blocks & (1u << slot[k]))) continue;
     double* o = out + 1 + 3 * slot[k];
     o[0] = g[k].x;
     o[1] = g[k].y;
@@ -145,13 +164,15 @@ inline double length(const Point& p) { return std::sqrt(p * p); }
 
 // The energy of corners a, b, c with corner weights w and the area and
 // Dirichlet terms weighted by alpha and beta: out[0] := E, out[1..9] := its
-// gradient by the caller's corners. dirichlet := beta D, area := alpha N.
-// Weights that are not all > 0 throw std::invalid_argument.
+// gradient by the caller's corners (the blocks of `blocks` only).
+// dirichlet := beta D, area := alpha N. Weights that are not all > 0 throw
+// std::invalid_argument.
 [[gnu::always_inline]] inline void energy(const Point& a, const Point& b, const Point& c,
                                           const Point& weights, double alpha, double beta,
-                                          double* out, double& dirichlet, double& area) {
+                                          double* out, double& dirichlet, double& area,
+                                          unsigned blocks = kAllBlocks) {
   Radius r;
-  computeRadius(a, b, c, true, r);
+  computeRadius(a, b, c, true, r, blocks);
 
   double w[3] = {weights.x, weights.y, weights.z};
   if (!(w[0] > 0.0 && w[1] > 0.0 && w[2] > 0.0))
@@ -170,8 +191,10 @@ inline double length(const Point& p) { return std::sqrt(p * p); }
   const Point gD[3] = {(CA * w[1] + BA * w[2]) * -1.0, BC * w[0] + BA * w[2],
                        CA * w[1] - BC * w[0]};
   const double invDen = 1.0 / den;
-  for (int k = 0; k < 3; ++k) g[k] = r.g[k] * byDen2 + (r.gN[k] * alpha + gD[k] * beta) * invDen;
-  writeOut(E, g, r.swapped, out);
+  const unsigned want = relabelledBlocks(blocks, r.swapped);
+  for (int k = 0; k < 3; ++k)
+    if (want & (1u << k)) g[k] = r.g[k] * byDen2 + (r.gN[k] * alpha + gD[k] * beta) * invDen;
+  writeOut(E, g, r.swapped, out, blocks);
   dirichlet = beta * D;
   area = alpha * r.N;
 }

@@ -191,7 +191,12 @@ struct DescentFace {
   double area;
   double alpha;  // weight of the area term: 1 / area
   int mover[3];
+  unsigned blocks;  // gradient blocks wanted: the moving corners
 };
+
+unsigned movingBlocks(const DescentFace& d) {
+  return (d.mover[0] >= 0 ? 1u : 0u) | (d.mover[1] >= 0 ? 2u : 0u) | (d.mover[2] >= 0 ? 4u : 0u);
+}
 
 // Tangential part of the gradient, then a step of `factor` along it back
 // onto the sphere; nothing moves when the result has no direction.
@@ -242,6 +247,7 @@ void SphereMap::BrumeMap_local(PM* pm, int* ids, int*, int steps) {
     if (!known) continue;
     d.area = f->area();
     d.alpha = 1.0 / d.area;
+    d.blocks = movingBlocks(d);
     faces.push_back(d);
   }
   if (steps <= 0) return;
@@ -256,7 +262,7 @@ void SphereMap::BrumeMap_local(PM* pm, int* ids, int*, int steps) {
     double E = 0.0;
     for (const DescentFace& d : faces) {
       triangle_energy::energy(*d.corner[0], *d.corner[1], *d.corner[2], unitWeights, d.alpha, 0.0,
-                              out, dirichlet, area);
+                              out, dirichlet, area, d.blocks);
       E += out[0];
       for (int c = 0; c < 3; ++c)
         if (d.mover[c] >= 0)
@@ -302,6 +308,7 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
     for (int c = 0; c < 3; ++c) d.mover[c] = slotOf(d.corner[c]);
     d.area = f->area();
     d.alpha = 1.0 / d.area;
+    d.blocks = movingBlocks(d);
     faces.push_back(d);
   }
 
@@ -315,7 +322,7 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
     E = areaSum = dirichletSum = 0.0;
     for (const DescentFace& d : faces) {
       triangle_energy::energy(*d.corner[0], *d.corner[1], *d.corner[2], unitWeights, d.alpha, 0.0,
-                              out, dirichlet, area);
+                              out, dirichlet, area, d.blocks);
       E += out[0];
       areaSum += area;
       dirichletSum += dirichlet;
