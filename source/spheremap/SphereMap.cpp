@@ -13,6 +13,7 @@
 #include "mesh/VertexIterators.h"
 #include "meshproc/PM.h"
 #include "meshproc/Subdivision.h"
+#include "spheremap/FlatAdjacency.h"
 #include "spheremap/TriangleEnergy.h"
 
 namespace Tessary {
@@ -59,12 +60,6 @@ Solid* SphereMap::Process() {
   const int n = faces / 2 - 2;
   std::printf("collapse number = %i\n", n);
 
-  Subdivision smoother;
-  smoother.weight = 1.0f;
-  smoother.fixed_vertex1 = -1;
-  smoother.fixed_vertex2 = -1;
-  smoother.scalar_passes = 100;
-
   std::printf("about to simplify\n");
   std::fflush(stdout);
   PM pm(mesh);
@@ -86,8 +81,7 @@ Solid* SphereMap::Process() {
     BrumeMap_local(&pm, ids, ids, 200);
   }
 
-  if (sphere.numFaces() > 200)
-    for (int pass = 0; pass < 15; ++pass) smoother.minSurfaceEnergy(&sphere, true, false);
+  if (sphere.numFaces() > 200) smooth(15);
   // The local descents do not rule folds out on large meshes.
   unfold();
 
@@ -378,6 +372,44 @@ int SphereMap::unfold() {
     }
   }
   return against;
+}
+
+void SphereMap::smooth(int passes) {
+  bool closed = true;
+  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end() && closed; ++it)
+    closed = !it.value()->boundary;
+  if (!closed) {
+    // Boundary vertices stay and are reported by the smoother itself.
+    Subdivision smoother;
+    smoother.weight = 1.0f;
+    smoother.fixed_vertex1 = -1;
+    smoother.fixed_vertex2 = -1;
+    smoother.scalar_passes = 100;
+    for (int pass = 0; pass < passes; ++pass) smoother.minSurfaceEnergy(&sphere, true, false);
+    return;
+  }
+  // On a closed mesh the neighbours across the outgoing halfedges, in the
+  // smoother's order, are the targets of the face slots of the adjacency.
+  const FlatAdjacency adjacency(sphere);
+  const int n = adjacency.size();
+  std::vector<Point> x(static_cast<std::size_t>(n));
+  for (int r = 0; r < n; ++r) x[r] = adjacency.vertex[r]->point;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int r = 0; r < n; ++r) {
+      const int first = adjacency.faceFirst[r], end = adjacency.faceFirst[r + 1];
+      if (first == end) continue;
+      Point sum;
+      for (int k = first; k < end; ++k) sum += x[adjacency.faceAfter[k]];
+      const int k = end - first;
+      const double len = sum.norm();
+      if (!(len > 0.0)) continue;
+      sum = sum / len;
+      const Point p = x[r] / 2.0 + sum / (2.0 * k);
+      const double plen = p.norm();
+      if (plen > 0.0) x[r] = p / plen;
+    }
+  }
+  for (int r = 0; r < n; ++r) adjacency.vertex[r]->point = x[r];
 }
 
 void SphereMap::rotateFaces() {
