@@ -240,10 +240,11 @@ TEST(TriangleEnergy, WantedBlocksAreBitForBitThoseOfTheFullEvaluation) {
         EXPECT_EQ(std::memcmp(&part[0], &full[0], sizeof(double)), 0) << t.name;
         EXPECT_EQ(std::memcmp(&area, &br.last_area, sizeof(double)), 0) << t.name;
         EXPECT_EQ(std::memcmp(&dirichlet, &br.last_dirichlet, sizeof(double)), 0) << t.name;
-        for (int k = 0; k < 3; ++k)
-          if (blocks & (1u << k))
-            EXPECT_EQ(std::memcmp(&part[1 + 3 * k], &full[1 + 3 * k], 3 * sizeof(double)), 0)
-                << t.name << " mask " << blocks << " block " << k;
+        for (int k = 0; k < 3; ++k) {
+          if (!(blocks & (1u << k))) continue;
+          EXPECT_EQ(std::memcmp(&part[1 + 3 * k], &full[1 + 3 * k], 3 * sizeof(double)), 0)
+              << t.name << " mask " << blocks << " block " << k;
+        }
       }
     }
   }
