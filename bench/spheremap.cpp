@@ -6,6 +6,8 @@
 // angle on the map to the same angle on the surface).
 //
 //   bench_spheremap [level] [which: both | progressive | conformal]
+//   bench_spheremap level mesh out.m   (writes the bumpy sphere only, as an
+//                                      input for comparing the commands' outputs)
 //
 // The mapping code's progress lines go to standard output; the results to
 // standard error.
@@ -154,6 +156,14 @@ int main(int argc, char** argv) {
   auto surface = bumpySphere(level);
   std::fprintf(stderr, "bumpy sphere: %d vertices, %d faces\n", surface->numVertices(),
                surface->numFaces());
+  if (which == "mesh") {
+    if (argc < 4) {
+      std::fprintf(stderr, "usage: %s level mesh out.m\n", argv[0]);
+      return 1;
+    }
+    surface->write(argv[3]);
+    return 0;
+  }
 
   if (which == "both" || which == "progressive") {
     auto t0 = std::chrono::steady_clock::now();

@@ -129,6 +129,7 @@ class CM_CG0 {
   std::vector<CM_CG0FaceTrait*> ft_;
   std::vector<Face*> faces_;
   std::vector<std::array<int, 3>> corners_;  // ranks of each face's listed corners
+  std::vector<double> edgeWeight_;           // per edge, as in the edge traits
   std::vector<double> slotWeight_;           // per edge slot of adj_
   std::vector<double> W_;                    // per vertex: sum of its edges' weights
   std::vector<char> free_;

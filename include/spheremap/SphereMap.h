@@ -59,6 +59,12 @@ class SphereMap {
   // final energy sums.
   void BrumeMap(PM* pm, int steps);
 
+  // `passes` Gauss-Seidel passes over the vertices of `sphere` in id order:
+  // each moves halfway towards the normalised mean of its neighbours and back
+  // onto the unit sphere (the sphere mode of Subdivision::minSurfaceEnergy,
+  // with the same result, on flat arrays when the mesh is closed).
+  void smooth(int passes);
+
   // Repairs the folds of the map in `sphere`: while some face turns against
   // most faces (seen from the centre), each corner of such a face moves to
   // the normalised mean of its neighbours, for at most 100 passes. Returns

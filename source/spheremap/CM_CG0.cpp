@@ -103,6 +103,8 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
     }
     et_[i]->weight = weight;
   }
+  edgeWeight_.resize(adj_.edge.size());
+  for (size_t i = 0; i < adj_.edge.size(); ++i) edgeWeight_[i] = et_[i]->weight;
   slotWeight_.resize(adj_.edgeIndex.size(), 0.0);
   W_.assign(n, 0.0);
   for (int r = 0; r < n; ++r) {
@@ -171,7 +173,7 @@ void CM_CG0::store() {
   }
 }
 
-Point CM_CG0::graphOperator(const std::vector<Point>& y, int v) const {
+inline Point CM_CG0::graphOperator(const std::vector<Point>& y, int v) const {
   Point sum;
   for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
     const int u = adj_.edgeOther[k];
@@ -309,7 +311,7 @@ double CM_CG0::energy() {
     const int a = adj_.end1[i], b = adj_.end2[i];
     if (a < 0 || b < 0) continue;
     const Point d = x_[a] - x_[b];
-    E += et_[i]->weight * (d * d);
+    E += edgeWeight_[i] * (d * d);
   }
   return E;
 }

@@ -13,7 +13,8 @@
 #include "mesh/VertexIterators.h"
 #include "meshproc/PM.h"
 #include "meshproc/Subdivision.h"
-#include "spheremap/BrumeRoutines.h"
+#include "spheremap/FlatAdjacency.h"
+#include "spheremap/TriangleEnergy.h"
 
 namespace Tessary {
 
@@ -59,12 +60,6 @@ Solid* SphereMap::Process() {
   const int n = faces / 2 - 2;
   std::printf("collapse number = %i\n", n);
 
-  Subdivision smoother;
-  smoother.weight = 1.0f;
-  smoother.fixed_vertex1 = -1;
-  smoother.fixed_vertex2 = -1;
-  smoother.scalar_passes = 100;
-
   std::printf("about to simplify\n");
   std::fflush(stdout);
   PM pm(mesh);
@@ -86,8 +81,7 @@ Solid* SphereMap::Process() {
     BrumeMap_local(&pm, ids, ids, 200);
   }
 
-  if (sphere.numFaces() > 200)
-    for (int pass = 0; pass < 15; ++pass) smoother.minSurfaceEnergy(&sphere, true, false);
+  if (sphere.numFaces() > 200) smooth(15);
   // The local descents do not rule folds out on large meshes.
   unfold();
 
@@ -189,8 +183,14 @@ namespace {
 struct DescentFace {
   Point* corner[3];
   double area;
+  double alpha;  // weight of the area term: 1 / area
   int mover[3];
+  unsigned blocks;  // gradient blocks wanted: the moving corners
 };
+
+unsigned movingBlocks(const DescentFace& d) {
+  return (d.mover[0] >= 0 ? 1u : 0u) | (d.mover[1] >= 0 ? 2u : 0u) | (d.mover[2] >= 0 ? 4u : 0u);
+}
 
 // Tangential part of the gradient, then a step of `factor` along it back
 // onto the sphere; nothing moves when the result has no direction.
@@ -240,24 +240,23 @@ void SphereMap::BrumeMap_local(PM* pm, int* ids, int*, int steps) {
     }
     if (!known) continue;
     d.area = f->area();
+    d.alpha = 1.0 / d.area;
+    d.blocks = movingBlocks(d);
     faces.push_back(d);
   }
   if (steps <= 0) return;
 
-  BrumeRoutines energy;
-  Point P[5];
-  P[3] = Point(1.0, 1.0, 1.0);
+  // The energy with unit cotangents, t = 1, u = 0 and s = the face's area.
+  const Point unitWeights(1.0, 1.0, 1.0);
   double out[10];
+  double dirichlet = 0.0, area = 0.0;
   double previous = 0.0;
   for (int j = 0;;) {
     Point rhs[2];
     double E = 0.0;
     for (const DescentFace& d : faces) {
-      P[0] = *d.corner[0];
-      P[1] = *d.corner[1];
-      P[2] = *d.corner[2];
-      P[4] = Point(d.area, 1.0, 0.0);
-      energy.EvalRad(P, out, false);
+      triangle_energy::energy(*d.corner[0], *d.corner[1], *d.corner[2], unitWeights, d.alpha, 0.0,
+                              out, dirichlet, area, d.blocks);
       E += out[0];
       for (int c = 0; c < 3; ++c)
         if (d.mover[c] >= 0)
@@ -302,27 +301,25 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
     if (!known) continue;
     for (int c = 0; c < 3; ++c) d.mover[c] = slotOf(d.corner[c]);
     d.area = f->area();
+    d.alpha = 1.0 / d.area;
+    d.blocks = movingBlocks(d);
     faces.push_back(d);
   }
 
-  BrumeRoutines energy;
-  Point P[5];
-  P[3] = Point(1.0, 1.0, 1.0);
+  const Point unitWeights(1.0, 1.0, 1.0);
   double out[10];
+  double dirichlet = 0.0, area = 0.0;
   double E = 0.0, areaSum = 0.0, dirichletSum = 0.0, previous = 0.0;
   std::vector<Point> rhs(movers.size());
   for (int j = 0; j < steps; ++j) {
     std::fill(rhs.begin(), rhs.end(), Point());
     E = areaSum = dirichletSum = 0.0;
     for (const DescentFace& d : faces) {
-      P[0] = *d.corner[0];
-      P[1] = *d.corner[1];
-      P[2] = *d.corner[2];
-      P[4] = Point(d.area, 1.0, 0.0);
-      energy.EvalRad(P, out, false);
+      triangle_energy::energy(*d.corner[0], *d.corner[1], *d.corner[2], unitWeights, d.alpha, 0.0,
+                              out, dirichlet, area, d.blocks);
       E += out[0];
-      areaSum += energy.last_area;
-      dirichletSum += energy.last_dirichlet;
+      areaSum += area;
+      dirichletSum += dirichlet;
       for (int c = 0; c < 3; ++c)
         if (d.mover[c] >= 0)
           rhs[d.mover[c]] += Point(out[1 + 3 * c], out[2 + 3 * c], out[3 + 3 * c]);
@@ -375,6 +372,44 @@ int SphereMap::unfold() {
     }
   }
   return against;
+}
+
+void SphereMap::smooth(int passes) {
+  bool closed = true;
+  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end() && closed; ++it)
+    closed = !it.value()->boundary;
+  if (!closed) {
+    // Boundary vertices stay and are reported by the smoother itself.
+    Subdivision smoother;
+    smoother.weight = 1.0f;
+    smoother.fixed_vertex1 = -1;
+    smoother.fixed_vertex2 = -1;
+    smoother.scalar_passes = 100;
+    for (int pass = 0; pass < passes; ++pass) smoother.minSurfaceEnergy(&sphere, true, false);
+    return;
+  }
+  // On a closed mesh the neighbours across the outgoing halfedges, in the
+  // smoother's order, are the targets of the face slots of the adjacency.
+  const FlatAdjacency adjacency(sphere);
+  const int n = adjacency.size();
+  std::vector<Point> x(static_cast<std::size_t>(n));
+  for (int r = 0; r < n; ++r) x[r] = adjacency.vertex[r]->point;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int r = 0; r < n; ++r) {
+      const int first = adjacency.faceFirst[r], end = adjacency.faceFirst[r + 1];
+      if (first == end) continue;
+      Point sum;
+      for (int k = first; k < end; ++k) sum += x[adjacency.faceAfter[k]];
+      const int k = end - first;
+      const double len = sum.norm();
+      if (!(len > 0.0)) continue;
+      sum = sum / len;
+      const Point p = x[r] / 2.0 + sum / (2.0 * k);
+      const double plen = p.norm();
+      if (plen > 0.0) x[r] = p / plen;
+    }
+  }
+  for (int r = 0; r < n; ++r) adjacency.vertex[r]->point = x[r];
 }
 
 void SphereMap::rotateFaces() {

@@ -1,5 +1,7 @@
 // Energy of one triangle of a spherical map and its gradient, in closed form.
 
+#include "spheremap/TriangleEnergy.h"
+
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -9,162 +11,13 @@
 
 namespace Tessary {
 
-namespace {
-
-// R~^2 of a triangle and the pieces its callers reuse, all on the relabelled
-// triangle (obtuse corner first). Gradients are per corner of that triangle.
-struct Radius {
-  Point A, B, C;
-  // 0: no relabelling; 1: A and B swapped; 2: A and C swapped.
-  int swapped = 0;
-  double N = 0.0;
-  double LAB = 0.0, LAC = 0.0, LBC = 0.0;
-  double R2 = 0.0;   // uncorrected
-  double R2t = 0.0;  // corrected for an obtuse triangle
-  Point gN[3];
-  Point g[3];  // gradient of R2t
-};
-
-inline double length(const Point& p) { return std::sqrt(p * p); }
-
-// `clamp`: N below 1e-12 becomes 1e-8 and side lengths are raised to 1e-8
-// for the choice of the largest angle (the energy's rules).
-void computeRadius(const Point& a, const Point& b, const Point& c, bool clamp, Radius& r) {
-  Point A = a, B = b, C = c;
-  const Point n0 = (B - A) ^ (C - A);
-  double N = n0 * n0;
-  if (clamp && N < 1e-12) N = 1e-8;
-
-  // The largest angle is obtuse exactly when its cosine, and so the dot
-  // product of its sides, is negative; only one angle can be. The cosines
-  // themselves decide only when rounding makes more than one dot negative.
-  const double dotA = (C - A) * (B - A), dotC = (B - C) * (A - C), dotB = (B - C) * (B - A);
-  const int negatives = (dotA < 0.0) + (dotB < 0.0) + (dotC < 0.0);
-  int pick = 0;
-  double smallest = 0.0;
-  if (negatives == 1) {
-    pick = dotA < 0.0 ? 0 : dotC < 0.0 ? 2 : 1;
-    smallest = -1.0;
-  } else if (negatives > 1) {
-    double lab = length(B - A), lac = length(C - A), lbc = length(B - C);
-    if (clamp) {
-      if (lab < 1e-8) lab = 1e-8;
-      if (lac < 1e-8) lac = 1e-8;
-      if (lbc < 1e-8) lbc = 1e-8;
-    }
-    const double cosA = dotA / (lab * lac);
-    const double cosC = dotC / (lbc * lac);
-    const double cosB = dotB / (lab * lbc);
-    // The smallest cosine; ties keep A over C, and A or C over B.
-    smallest = cosA;
-    if (cosA > cosC) {
-      pick = 2;
-      smallest = cosC;
-    }
-    if (smallest > cosB) {
-      pick = 1;
-      smallest = cosB;
-    }
-  }
-  const bool obtuse = smallest < 0.0;
-  r.swapped = 0;
-  if (obtuse) {
-    if (pick == 1) std::swap(A, B);
-    if (pick == 2) std::swap(A, C);
-    r.swapped = pick;
-  }
-
-  const Point n = (B - A) ^ (C - A);
-  const double LAB = (B - A) * (B - A), LAC = (C - A) * (C - A), LBC = (B - C) * (B - C);
-  const double prod = LAB * LAC * LBC;
-  const double R2 = prod / (4.0 * N);
-
-  r.gN[0] = ((B - C) ^ n) * 2.0;
-  r.gN[1] = ((C - A) ^ n) * 2.0;
-  r.gN[2] = ((A - B) ^ n) * 2.0;
-  // Gradients of the squared sides: d LAB = -2(B - A) at A, 2(B - A) at B;
-  // d LAC = -2(C - A) at A, 2(C - A) at C; d LBC = 2(B - C) at B, -2(B - C) at C.
-  const Point AB = (B - A) * 2.0, AC = (C - A) * 2.0, CB = (B - C) * 2.0;
-  const double inv4N = 1.0 / (4.0 * N);
-  const double byN2 = prod / (4.0 * N * N);
-  const double acbc = LAC * LBC * inv4N, abbc = LAB * LBC * inv4N, abac = LAB * LAC * inv4N;
-  Point gR2[3];
-  gR2[0] = (AB * acbc + AC * abbc) * -1.0 - r.gN[0] * byN2;
-  gR2[1] = AB * acbc + CB * abac - r.gN[1] * byN2;
-  gR2[2] = AC * abbc - CB * abac - r.gN[2] * byN2;
-
-  if (obtuse) {
-    const double P = (B - A) * (B - C);
-    const double Q = (B - C) * (A - C);
-    const double m = P * Q;
-    const double tau = 2.0 * N / (N + m) - 1.0;
-    r.R2t = (1.0 - tau * tau) * R2;
-    Point gm[3];
-    gm[0] = (B - C) * (P - Q);
-    gm[1] = ((B - A) + (B - C)) * Q + (A - C) * P;
-    gm[2] = (B - A) * -Q - ((B - C) + (A - C)) * P;
-    const double d = (N + m) * (N + m);
-    const double f = 4.0 * R2 * tau / d;
-    for (int k = 0; k < 3; ++k)
-      r.g[k] = (gR2[k] * (tau * tau - 1.0) + (r.gN[k] * m - gm[k] * N) * f) * -1.0;
-  } else {
-    r.R2t = R2;
-    for (int k = 0; k < 3; ++k) r.g[k] = gR2[k];
-  }
-  r.A = A;
-  r.B = B;
-  r.C = C;
-  r.N = N;
-  r.LAB = LAB;
-  r.LAC = LAC;
-  r.LBC = LBC;
-  r.R2 = R2;
-}
-
-// Writes value and the three gradient blocks, giving each block back to the
-// caller's corner.
-void writeOut(double value, const Point* g, int swapped, double* out) {
-  int slot[3] = {0, 1, 2};
-  if (swapped == 1) std::swap(slot[0], slot[1]);
-  if (swapped == 2) std::swap(slot[0], slot[2]);
-  out[0] = value;
-  for (int k = 0; k < 3; ++k) {
-    double* o = out + 1 + 3 * slot[k];
-    o[0] = g[k].x;
-    o[1] = g[k].y;
-    o[2] = g[k].z;
-  }
-}
-
-}  // namespace
+using triangle_energy::computeRadius;
+using triangle_energy::Radius;
+using triangle_energy::writeOut;
 
 void BrumeRoutines::EvalRad(Point* p, double* out, bool /*flag*/) {
-  Radius r;
-  computeRadius(p[0], p[1], p[2], true, r);
-
-  double w[3] = {p[3].x, p[3].y, p[3].z};
-  if (!(w[0] > 0.0 && w[1] > 0.0 && w[2] > 0.0))
-    throw std::invalid_argument("Cots[0] > 0.0 && Cots[1] > 0.0 && Cots[2] > 0.0");
-  if (r.swapped == 1) std::swap(w[0], w[1]);
-  if (r.swapped == 2) std::swap(w[0], w[2]);
-
-  const double alpha = p[4].y / p[4].x;
-  const double beta = p[4].z;
-  const double D = 0.5 * (w[0] * r.LBC + w[1] * r.LAC + w[2] * r.LAB);
-  const double Q = alpha * r.N + beta * D;
-  const double den = 1.0 - r.R2t;
-  const double E = Q / den;
-  const double byDen2 = Q / (den * den);
-  Point g[3];
-  // Gradient of D: each weight times half the gradient of its opposite side.
-  const Point BA = r.B - r.A, CA = r.C - r.A, BC = r.B - r.C;
-  const Point gD[3] = {(CA * w[1] + BA * w[2]) * -1.0, BC * w[0] + BA * w[2],
-                       CA * w[1] - BC * w[0]};
-  const double invDen = 1.0 / den;
-  for (int k = 0; k < 3; ++k) g[k] = r.g[k] * byDen2 + (r.gN[k] * alpha + gD[k] * beta) * invDen;
-  writeOut(E, g, r.swapped, out);
-  last_dirichlet = beta * D;
-  last_area = alpha * r.N;
+  triangle_energy::energy(p[0], p[1], p[2], p[3], p[4].y / p[4].x, p[4].z, out, last_dirichlet,
+                          last_area);
 }
 
 double* BrumeRoutines::EvalRadExt(Point* p, double* out) {

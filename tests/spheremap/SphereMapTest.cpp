@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,54 @@ TEST(SphereMap, SmoothsOnlyMeshesOfMoreThan200Faces) {
     EXPECT_GT(otherGap, 1e-3) << split;
     for (AVL::TreeIterator<Vertex> it(sphere->vertices); !it.end(); ++it)
       EXPECT_NEAR(it.value()->point.norm(), 1.0, 1e-12);
+  }
+}
+
+TEST(SphereMap, SmoothingGivesTheSmoothersPositionsBitForBit) {
+  // A rough map (refinement only) of a closed mesh takes the flat path; the
+  // same mesh with one face removed has a boundary and goes to the smoother.
+  for (bool open : {false, true}) {
+    auto input = smallSphere(true);
+    testing::internal::CaptureStdout();
+    auto rough = refinedOnly(*input);
+    testing::internal::GetCapturedStdout();
+    if (open) {
+      // The same positions and faces but one, with ids 1..n in id order.
+      std::vector<Point> points;
+      std::map<int, int> number;
+      for (TreeIterator<Vertex> it(rough->vertices); !it.end(); ++it) {
+        points.push_back(it.value()->point);
+        number[it.value()->id] = static_cast<int>(points.size());
+      }
+      std::vector<std::array<int, 3>> faces;
+      for (TreeIterator<Face> it(rough->faces); !it.end(); ++it)
+        if (it.value()->id != 7)
+          faces.push_back({number[listedCorner(it.value(), 0)->id],
+                           number[listedCorner(it.value(), 1)->id],
+                           number[listedCorner(it.value(), 2)->id]});
+      rough = meshOf(points, faces);
+    }
+    Solid expected;
+    rough->copy(expected);
+    Tessary::Subdivision smoother;
+    SphereMap map;
+    rough->copy(map.sphere);
+    testing::internal::CaptureStdout();
+    for (int pass = 0; pass < 15; ++pass) smoother.minSurfaceEnergy(&expected, true, false);
+    const std::string reference = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    map.smooth(15);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), reference) << open;
+    EXPECT_EQ(reference.empty(), !open);
+    int moved = 0;
+    for (TreeIterator<Vertex> it(expected.vertices); !it.end(); ++it) {
+      const Point& want = it.value()->point;
+      const Point& got = map.sphere.idVertex(it.value()->id)->point;
+      EXPECT_TRUE(got.x == want.x && got.y == want.y && got.z == want.z) << it.value()->id;
+      const Point& before = rough->idVertex(it.value()->id)->point;
+      moved += before.x != want.x || before.y != want.y || before.z != want.z;
+    }
+    EXPECT_GT(moved, 0);
   }
 }
 

@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "spheremap/BrumeRoutines.h"
+#include "spheremap/TriangleEnergy.h"
 
 using Tessary::BrumeRoutines;
 using Tessary::Point;
@@ -209,5 +213,39 @@ TEST(EvalHessian, PrintsTheSecondDerivativesOfTheRadius) {
     evalRadius(t.a, t.b, cm, minus);
     const double numeric = (plus[7 + i] - minus[7 + i]) / (2 * h);
     EXPECT_NEAR(expected[i], numeric, 1e-4 * (1 + std::fabs(numeric))) << i;
+  }
+}
+
+TEST(TriangleEnergy, WantedBlocksAreBitForBitThoseOfTheFullEvaluation) {
+  // The descents ask only for the blocks of their moving corners; the maps
+  // stay identical only if every value they read has the same bits as in
+  // EvalRad. Corners with exact zeros (the fixed tetrahedron's) and a
+  // collinear triangle are among the cases.
+  std::vector<Tri> triangles(std::begin(kTriangles), std::end(kTriangles));
+  triangles.push_back({"tetrahedron corners", Point(0, 0, 1), Point(0.942, 0, -0.335),
+                       Point(-0.471, 0.816, -0.335)});
+  triangles.push_back({"collinear", Point(0, 0, 1), Point(0.1, 0, 1), Point(0.3, 0, 1)});
+  const Point weights[] = {Point(1, 1, 1), Point(1.19, 3.5, 11.4)};
+  for (const Tri& t : triangles) {
+    for (const Point& w : weights) {
+      Point p[5] = {t.a, t.b, t.c, w, Point(0.05, 1, 0)};
+      double full[10];
+      BrumeRoutines br;
+      br.EvalRad(p, full, false);
+      for (unsigned blocks = 1; blocks < 8; ++blocks) {
+        double part[10];
+        double dirichlet = -1.0, area = -1.0;
+        Tessary::triangle_energy::energy(t.a, t.b, t.c, w, 1.0 / 0.05, 0.0, part, dirichlet, area,
+                                         blocks);
+        EXPECT_EQ(std::memcmp(&part[0], &full[0], sizeof(double)), 0) << t.name;
+        EXPECT_EQ(std::memcmp(&area, &br.last_area, sizeof(double)), 0) << t.name;
+        EXPECT_EQ(std::memcmp(&dirichlet, &br.last_dirichlet, sizeof(double)), 0) << t.name;
+        for (int k = 0; k < 3; ++k) {
+          if (!(blocks & (1u << k))) continue;
+          EXPECT_EQ(std::memcmp(&part[1 + 3 * k], &full[1 + 3 * k], 3 * sizeof(double)), 0)
+              << t.name << " mask " << blocks << " block " << k;
+        }
+      }
+    }
   }
 }
