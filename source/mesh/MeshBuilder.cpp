@@ -112,6 +112,7 @@ Vertex* MeshBuilder::vertex(int id, const Point& position) {
 }
 
 Vertex* MeshBuilder::findVertex(int id) const {
+  if (finished_) return mesh_.idVertex(id);
   if (Vertex* v = byId_.find(id)) return v;
   return meshHadVertices_ ? mesh_.idVertex(id) : nullptr;
 }
@@ -165,16 +166,25 @@ void MeshBuilder::insertPendingEdges() {
   pendingEdges_ = 0;
   std::fill(firstEdge_.begin(), firstEdge_.end(), -1);
   std::vector<EdgeEntry>().swap(edgeEntries_);
+  std::vector<int>().swap(slots);
+  if (finished_) std::vector<int>().swap(firstEdge_);
   insertAll(mesh_.edges, sorted);
 }
 
+// The trees' nodes are the last large allocation of a read, so each table
+// goes as soon as no tree still to be built needs it: the id table first,
+// the edges' lists with the edges, the faces' list with the faces, the
+// vertices' list last (the edges are ordered through it).
 void MeshBuilder::finish() {
   if (finished_) return;
   finished_ = true;
-  if (deferVertices_) insertAll(mesh_.vertices, made_);
+  byId_ = IdMap<Vertex>();
+  insertPendingEdges();
+  std::vector<int>().swap(firstEdge_);
   if (deferFaces_) insertAll(mesh_.faces, pendingFaces_);
   std::vector<Face*>().swap(pendingFaces_);
-  insertPendingEdges();
+  if (deferVertices_) insertAll(mesh_.vertices, made_);
+  std::vector<Vertex*>().swap(made_);
 }
 
 }  // namespace Tessary
