@@ -3,11 +3,25 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "core/Contract.h"
 
 namespace Tessary {
 
 namespace {
+
+// Tables of a large build are freed while the trees' nodes are still to be
+// made; the allocator keeps freed pages in the process unless told to give
+// them back, and the peak of a read would then count them twice.
+constexpr size_t kLargeBuild = size_t(1) << 16;
+void giveBackFreedPages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 template <class T>
 bool strictlyIncreasing(const std::vector<T*>& xs) {
@@ -167,7 +181,10 @@ void MeshBuilder::insertPendingEdges() {
   std::fill(firstEdge_.begin(), firstEdge_.end(), -1);
   std::vector<EdgeEntry>().swap(edgeEntries_);
   std::vector<int>().swap(slots);
-  if (finished_) std::vector<int>().swap(firstEdge_);
+  if (finished_) {
+    std::vector<int>().swap(firstEdge_);
+    if (sorted.size() >= kLargeBuild) giveBackFreedPages();
+  }
   insertAll(mesh_.edges, sorted);
 }
 
@@ -182,7 +199,9 @@ void MeshBuilder::finish() {
   insertPendingEdges();
   std::vector<int>().swap(firstEdge_);
   if (deferFaces_) insertAll(mesh_.faces, pendingFaces_);
+  const bool large = pendingFaces_.size() >= kLargeBuild;
   std::vector<Face*>().swap(pendingFaces_);
+  if (large) giveBackFreedPages();
   if (deferVertices_) insertAll(mesh_.vertices, made_);
   std::vector<Vertex*>().swap(made_);
 }
