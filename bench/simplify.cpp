@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
       Silence quiet;
       c0 = std::clock();
       t0 = std::chrono::steady_clock::now();
-      PM* pm = new PM(&mesh);
+      PM* pm = new PM(&mesh, PM::TakeOver{});
       if (angleWeight >= 0) pm->m_angle_wt = angleWeight;
       t1 = std::chrono::steady_clock::now();
       pm->Simplify(collapses);

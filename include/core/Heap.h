@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Array.h"
+#include "core/SlotPool.h"
 
 namespace Tessary {
 
@@ -18,6 +19,12 @@ struct HeapNode {
   int index = -1;
 
   HeapNode(K k, V* e) : key(k), element(e) {}
+
+  // A heap may hold an entry per mesh edge: pooled, without a header each.
+  static void* operator new(std::size_t size) { return pooledNew<HeapNode>(size); }
+  static void operator delete(void* p, std::size_t size) noexcept {
+    pooledDelete<HeapNode>(p, size);
+  }
 };
 
 // Min-heap in slots 1..size of an array; the children of slot i are 2i and
@@ -55,6 +62,13 @@ class Heap {
   }
   Heap(const Heap&) = delete;
   Heap& operator=(const Heap&) = delete;
+
+  // Room for n entries at once, so that inserting that many does not grow
+  // (and copy) the slot array on the way.
+  void reserve(int n) {
+    if (n + 2 > slots.GetSize())
+      slots.entries_.resize(static_cast<std::size_t>(n) + 2, Entry{K(), nullptr});
+  }
 
   void insert(Node* node) {
     if (size + 1 == slots.GetSize())

@@ -3,10 +3,13 @@
 
 // The four elements of the half-edge mesh. Values (ids, positions, flags,
 // trait strings) are public data members; the links between elements and the
-// trait chain are reached through accessors that return references, so they
-// read and assign alike: v->halfedge() = h; he->next()->target().
+// trait chain are reached through accessors that return references (the
+// trait head a stand-in for one), so they read and assign alike:
+// v->halfedge() = h; he->next()->target(); v->trait() = t. A halfedge's prev
+// is not stored: in a triangle it is the next one's next.
 //
-// Every element owns its trait chain and frees it when it is destroyed.
+// Every element owns its trait chain and frees it when it is destroyed. The
+// trait head shares one word with the element's text (ElementString).
 // Elements are allocated from per-class pools (see core/SlotPool.h): a
 // mesh holds millions of them, and the pools make creating and freeing them
 // cheap and keep them close together in memory. new and delete work as
@@ -42,7 +45,7 @@ class Vertex {
  public:
   Vertex() = default;
   explicit Vertex(int id_) : id(id_) {}
-  ~Vertex() { Trait::clear(trait_); }
+  ~Vertex() { Trait::clear(trait()); }
   Vertex(const Vertex&) = delete;
   Vertex& operator=(const Vertex&) = delete;
   GYRANT_POOLED_ELEMENT
@@ -60,8 +63,8 @@ class Vertex {
   // One halfedge that ends at this vertex; null for a vertex of no face.
   HalfEdge*& halfedge() { return halfedge_; }
   HalfEdge* halfedge() const { return halfedge_; }
-  Trait*& trait() { return trait_; }
-  Trait* trait() const { return trait_; }
+  TraitHead trait() { return TraitHead(string); }
+  Trait* trait() const { return string.traitHead(); }
 
   // Ends of the fan of halfedges around this vertex. On a vertex flagged as
   // boundary the two "in" forms store the end they find as halfedge(). A
@@ -89,13 +92,12 @@ class Vertex {
 
  private:
   HalfEdge* halfedge_ = nullptr;
-  Trait* trait_ = nullptr;
 };
 
 class HalfEdge {
  public:
   HalfEdge() = default;
-  ~HalfEdge() { Trait::clear(trait_); }
+  ~HalfEdge() { Trait::clear(trait()); }
   HalfEdge(const HalfEdge&) = delete;
   HalfEdge& operator=(const HalfEdge&) = delete;
   GYRANT_POOLED_ELEMENT
@@ -109,15 +111,16 @@ class HalfEdge {
   Face* face() const { return face_; }
   Vertex*& target() { return target_; }
   Vertex* target() const { return target_; }
-  HalfEdge*& prev() { return prev_; }
-  HalfEdge* prev() const { return prev_; }
+  // Faces are triangles, so the previous halfedge is the next one's next
+  // (null once the ring has been cut open for removal).
+  HalfEdge* prev() const { return next_ ? next_->next_ : nullptr; }
   HalfEdge*& next() { return next_; }
   HalfEdge* next() const { return next_; }
-  Trait*& trait() { return trait_; }
-  Trait* trait() const { return trait_; }
+  TraitHead trait() { return TraitHead(string); }
+  Trait* trait() const { return string.traitHead(); }
 
   // The target of prev.
-  Vertex* source() const { return prev_->target_; }
+  Vertex* source() const { return prev()->target_; }
   // The other halfedge of this edge, or null on the boundary.
   inline HalfEdge* twin() const;
 
@@ -132,9 +135,7 @@ class HalfEdge {
   Edge* edge_ = nullptr;
   Face* face_ = nullptr;
   Vertex* target_ = nullptr;
-  HalfEdge* prev_ = nullptr;
   HalfEdge* next_ = nullptr;
-  Trait* trait_ = nullptr;
 };
 
 class Edge {
@@ -142,7 +143,7 @@ class Edge {
   Edge() = default;
   // Ends a and b in either order; the smaller id goes to slot 0.
   Edge(int a, int b) : vertex_{a < b ? a : b, a < b ? b : a} {}
-  ~Edge() { Trait::clear(trait_); }
+  ~Edge() { Trait::clear(trait()); }
   Edge(const Edge&) = delete;
   Edge& operator=(const Edge&) = delete;
   GYRANT_POOLED_ELEMENT
@@ -168,8 +169,8 @@ class Edge {
     GYRANT_CHECK(id >= 0 && id < 2);
     return vertex_[id];
   }
-  Trait*& trait() { return trait_; }
-  Trait* trait() const { return trait_; }
+  TraitHead trait() { return TraitHead(string); }
+  Trait* trait() const { return string.traitHead(); }
 
   std::pair<int, int> key() const { return {vertex_[0], vertex_[1]}; }
   bool boundary() const { return halfedge_[0] == nullptr || halfedge_[1] == nullptr; }
@@ -209,31 +210,31 @@ class Edge {
  private:
   HalfEdge* halfedge_[2] = {nullptr, nullptr};
   int vertex_[2] = {0, 0};
-  Trait* trait_ = nullptr;
 };
 
 class Face {
  public:
   Face() = default;
   explicit Face(int id_) : id(id_) {}
-  ~Face() { Trait::clear(trait_); }
+  ~Face() { Trait::clear(trait()); }
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
   GYRANT_POOLED_ELEMENT
 
   int id = 0;
-  ElementString string;
-  // Crossing record of the segment-triangle tests.
+  // Crossing record of the segment-triangle tests (the flags sit beside the
+  // id, where they cost no room).
   bool cross_degenerate = false;
   bool cross_inside = false;
+  ElementString string;
   double cross_s = 0.0;
   double cross_t = 0.0;
 
   // The halfedge that ends at the first corner given at creation.
   HalfEdge*& halfedge() { return halfedge_; }
   HalfEdge* halfedge() const { return halfedge_; }
-  Trait*& trait() { return trait_; }
-  Trait* trait() const { return trait_; }
+  TraitHead trait() { return TraitHead(string); }
+  Trait* trait() const { return string.traitHead(); }
 
   bool include_edge(Edge* e) const;
   bool include_vertex(Vertex* v) const;
@@ -303,7 +304,6 @@ class Face {
 
  private:
   HalfEdge* halfedge_ = nullptr;
-  Trait* trait_ = nullptr;
 };
 
 inline HalfEdge* HalfEdge::twin() const {
@@ -312,7 +312,7 @@ inline HalfEdge* HalfEdge::twin() const {
   return first == this ? edge_->halfedge(1) : first;
 }
 
-inline HalfEdge* HalfEdge::ccw_rotate_about_source() const { return prev_->twin(); }
+inline HalfEdge* HalfEdge::ccw_rotate_about_source() const { return prev()->twin(); }
 
 inline HalfEdge* HalfEdge::clw_rotate_about_source() const {
   HalfEdge* t = twin();
@@ -321,7 +321,7 @@ inline HalfEdge* HalfEdge::clw_rotate_about_source() const {
 
 inline HalfEdge* HalfEdge::ccw_rotate_about_target() const {
   HalfEdge* t = twin();
-  return t ? t->prev_ : nullptr;
+  return t ? t->prev() : nullptr;
 }
 
 inline HalfEdge* HalfEdge::clw_rotate_about_target() const { return next_->twin(); }

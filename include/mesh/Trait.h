@@ -4,6 +4,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "mesh/ElementString.h"
+
 namespace Tessary {
 
 // Base of every per-element working datum. Each mesh element heads a singly
@@ -19,11 +21,17 @@ class Trait {
   virtual void read() {}
   virtual void write() {}
 
-  std::string string;
+  // Most traits carry no text: one word, as on the elements.
+  ElementString string;
   Trait* next = nullptr;
 
   // Deletes the whole chain, last trait first, and sets the head to null.
   static void clear(Trait*& head);
+  static void clear(TraitHead head) {
+    Trait* h = head;
+    clear(h);
+    head = nullptr;
+  }
 
   // Value of the item key=(value) in a trait string, or "" when absent. An
   // item starts the string or follows a blank, so "gb" does not match "rgb".
@@ -39,10 +47,20 @@ inline void attachTrait(Trait*& head, Trait* t) {
   t->next = head;
   head = t;
 }
+inline void attachTrait(TraitHead head, Trait* t) {
+  t->next = head;
+  head = t;
+}
 
 // Unlinks `t` from the chain and deletes it; returns false (and deletes
 // nothing) when `t` is not in the chain.
 bool detachTrait(Trait*& head, Trait* t);
+inline bool detachTrait(TraitHead head, Trait* t) {
+  Trait* h = head;
+  const bool found = detachTrait(h, t);
+  head = h;
+  return found;
+}
 
 // The newest trait of class T (or derived) on element v; std::bad_cast when
 // there is none.

@@ -34,8 +34,19 @@ class PM : public Solid {
   // Cost of an edge with an end that has no plane list (1e25 in float).
   static constexpr float kPlanelistSentinel = 1e25f;
 
+  // Tag of the constructor that takes the mesh's own elements.
+  struct TakeOver {};
+
   PM();
   explicit PM(Solid* mesh);
+  // The same PM as PM(mesh) builds, made of mesh's own elements instead of a
+  // copy of them (a large mesh is then not held twice); mesh is left empty.
+  // What the copy leaves behind goes here too: edge and corner texts, every
+  // trait, vertex normals and face crossing records. A mesh the copy would
+  // not reproduce element for element (repeated ids, a face that is not a
+  // triangle ring, an edge without halfedges or with equal ends) is copied
+  // instead, and then left as it was.
+  PM(Solid* mesh, TakeOver);
   ~PM() override;
 
   // Up to n collapses (at least one when any is possible: the count is tested
@@ -112,6 +123,12 @@ class PM : public Solid {
     double after;
     bool survives;
   };
+
+  // The construction after the mesh is in place.
+  void initialize();
+  // Moves mesh's elements here (see PM(Solid*, TakeOver)); false, with
+  // nothing moved, when the copy would differ.
+  bool takeOver(Solid& mesh);
 
   void gatherFan(Vertex* v, Fan& fan);
   // Shape quotients of faces by id, valid while their stamp is the current

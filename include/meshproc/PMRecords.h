@@ -13,6 +13,7 @@
 #include "core/Heap.h"
 #include "core/Matrix4x4.h"
 #include "core/Point.h"
+#include "core/SlotPool.h"
 #include "core/Vector4.h"
 #include "mesh/Trait.h"
 
@@ -29,6 +30,12 @@ class QemTrait : public Trait {
   void set(const Vector4& qem) { m_qem = qem; }
   void set_inversion(bool inversion) { m_inversion = inversion; }
   float getError() const { return m_qem[3]; }
+
+  // One per mesh element: pooled, without a heap header each.
+  static void* operator new(std::size_t size) { return pooledNew<QemTrait>(size); }
+  static void operator delete(void* p, std::size_t size) noexcept {
+    pooledDelete<QemTrait>(p, size);
+  }
 
   Vector4 m_qem;
   bool m_inversion = false;
@@ -49,6 +56,13 @@ struct EdgeCollapseRecord {
   std::uint32_t right_id = 0;
   std::uint32_t face_id = 0;
   std::uint32_t twin_face_id = 0;
+
+  // Every collapse frees the removed vertex's plane trait and makes one
+  // record, so a record takes a slot of the plane traits' pool (defined
+  // below): the records of a long simplification then fill memory that the
+  // collapses gave up rather than new memory.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 // Per-vertex data. The simplifier keeps the vertex's plane list here (indices
@@ -60,6 +74,12 @@ class vertexPlaneTrait : public Trait {
 
   vertexPlaneTrait() = default;
   explicit vertexPlaneTrait(std::unique_ptr<PlaneList> list) : m_planes(std::move(list)) {}
+
+  // One per mesh element: pooled, without a heap header each.
+  static void* operator new(std::size_t size) { return pooledNew<vertexPlaneTrait>(size); }
+  static void operator delete(void* p, std::size_t size) noexcept {
+    pooledDelete<vertexPlaneTrait>(p, size);
+  }
 
   // Installs a new plane list (the previous one, if any, is freed).
   void set(std::unique_ptr<PlaneList> list) {
@@ -106,10 +126,32 @@ class vertexPlaneTrait : public Trait {
   }
 };
 
+inline void* EdgeCollapseRecord::operator new(std::size_t size) {
+  static_assert(sizeof(EdgeCollapseRecord) <= sizeof(vertexPlaneTrait) &&
+                alignof(EdgeCollapseRecord) <= alignof(vertexPlaneTrait));
+  if (!kPooledSlots || size != sizeof(EdgeCollapseRecord)) return ::operator new(size);
+  return takeSlot<vertexPlaneTrait>();
+}
+
+inline void EdgeCollapseRecord::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (!kPooledSlots || size != sizeof(EdgeCollapseRecord)) {
+    ::operator delete(p);
+    return;
+  }
+  giveSlot<vertexPlaneTrait>(p);
+}
+
 // Visited flag of the face searches.
 class SamplingSphereFaceTrait : public Trait {
  public:
   SamplingSphereFaceTrait() = default;
+
+  // One per mesh element: pooled, without a heap header each.
+  static void* operator new(std::size_t size) { return pooledNew<SamplingSphereFaceTrait>(size); }
+  static void operator delete(void* p, std::size_t size) noexcept {
+    pooledDelete<SamplingSphereFaceTrait>(p, size);
+  }
   bool m_visited = false;
 };
 

@@ -327,7 +327,9 @@ int runSimplify(CommandContext& context) {
   // Read before the progressive mesh prints anything, so that an option
   // without its value ends the run at once.
   const SimplifyOptions options = readSimplifyOptions(args, 5);
-  auto pm = std::make_unique<Tessary::PM>(&mesh);
+  // The input is not used again: the progressive mesh takes its elements
+  // rather than holding a copy beside them.
+  auto pm = std::make_unique<Tessary::PM>(&mesh, Tessary::PM::TakeOver{});
   if (options.theta) pm->m_theta = options.thetaValue;
   if (options.angleWeight) pm->m_angle_wt = options.angleWeightValue;
   if (options.inversion) pm->m_hard_inversion = true;

@@ -46,7 +46,6 @@ Face* DSolid::generateFace(Vertex* const* v, int id) {
   for (int i = 0; i < 3; ++i) {
     h[i]->target() = v[(i + 1) % 3];
     h[i]->next() = h[(i + 1) % 3];
-    h[i]->prev() = h[(i + 2) % 3];
     h[i]->face() = f;
     v[(i + 1) % 3]->halfedge() = h[i];
   }

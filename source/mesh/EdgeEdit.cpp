@@ -151,7 +151,6 @@ void Solid::reverse_vertex_order() {
     for (int i = 0; i < 3; ++i) {
       HalfEdge* h = r.h[i];
       h->next() = r.h[(i + 2) % 3];
-      h->prev() = r.h[(i + 1) % 3];
       h->edge() = r.newEdge[i];
       Edge* e = r.newEdge[i];
       if (!e->halfedge(0))

@@ -3,11 +3,25 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "core/Contract.h"
 
 namespace Tessary {
 
 namespace {
+
+// Tables of a large build are freed while the trees' nodes are still to be
+// made; the allocator keeps freed pages in the process unless told to give
+// them back, and the peak of a read would then count them twice.
+constexpr size_t kLargeBuild = size_t(1) << 16;
+void giveBackFreedPages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 template <class T>
 bool strictlyIncreasing(const std::vector<T*>& xs) {
@@ -112,6 +126,7 @@ Vertex* MeshBuilder::vertex(int id, const Point& position) {
 }
 
 Vertex* MeshBuilder::findVertex(int id) const {
+  if (finished_) return mesh_.idVertex(id);
   if (Vertex* v = byId_.find(id)) return v;
   return meshHadVertices_ ? mesh_.idVertex(id) : nullptr;
 }
@@ -165,16 +180,30 @@ void MeshBuilder::insertPendingEdges() {
   pendingEdges_ = 0;
   std::fill(firstEdge_.begin(), firstEdge_.end(), -1);
   std::vector<EdgeEntry>().swap(edgeEntries_);
+  std::vector<int>().swap(slots);
+  if (finished_) {
+    std::vector<int>().swap(firstEdge_);
+    if (sorted.size() >= kLargeBuild) giveBackFreedPages();
+  }
   insertAll(mesh_.edges, sorted);
 }
 
+// The trees' nodes are the last large allocation of a read, so each table
+// goes as soon as no tree still to be built needs it: the id table first,
+// the edges' lists with the edges, the faces' list with the faces, the
+// vertices' list last (the edges are ordered through it).
 void MeshBuilder::finish() {
   if (finished_) return;
   finished_ = true;
-  if (deferVertices_) insertAll(mesh_.vertices, made_);
-  if (deferFaces_) insertAll(mesh_.faces, pendingFaces_);
-  std::vector<Face*>().swap(pendingFaces_);
+  byId_ = IdMap<Vertex>();
   insertPendingEdges();
+  std::vector<int>().swap(firstEdge_);
+  if (deferFaces_) insertAll(mesh_.faces, pendingFaces_);
+  const bool large = pendingFaces_.size() >= kLargeBuild;
+  std::vector<Face*>().swap(pendingFaces_);
+  if (large) giveBackFreedPages();
+  if (deferVertices_) insertAll(mesh_.vertices, made_);
+  std::vector<Vertex*>().swap(made_);
 }
 
 }  // namespace Tessary

@@ -206,7 +206,6 @@ Face* Solid::buildFace(Vertex* a, Vertex* b, Vertex* c, int id, ElementSink* sin
   }
   for (int i = 0; i < 3; ++i) {
     h[i]->next() = h[(i + 1) % 3];
-    h[i]->prev() = h[(i + 2) % 3];
     h[i]->face() = f;
   }
   f->halfedge() = h[2];
@@ -264,8 +263,9 @@ void Solid::destroyHalfEdge(HalfEdge* he) {
     }
   }
 
-  if (he->prev()) he->prev()->next() = nullptr;
-  if (he->next()) he->next()->prev() = nullptr;
+  // Cutting the ring before he also ends the prev of the halfedge after he,
+  // which is read through the cut link.
+  if (HalfEdge* before = he->prev()) before->next() = nullptr;
   if (he->face() && he->face()->halfedge() == he) he->face()->halfedge() = he->next();
   delete he;
 }

@@ -43,6 +43,74 @@ PM::PM() : m_theta(M_PI / 2.0) {}
 
 PM::PM(Solid* mesh) : m_theta(M_PI / 2.0) {
   mesh->copy(*this);
+  initialize();
+}
+
+PM::PM(Solid* mesh, TakeOver) : m_theta(M_PI / 2.0) {
+  if (!takeOver(*mesh)) mesh->copy(*this);
+  initialize();
+}
+
+bool PM::takeOver(Solid& mesh) {
+  if (numVertices() > 0 || numFaces() > 0 || numEdges() > 0) return false;
+  // The copy rebuilds the mesh from its vertices and faces in id order; the
+  // elements themselves are the same when every id is met once, every face
+  // is a triangle ring and every edge carries a halfedge of a face.
+  const Vertex* lastVertex = nullptr;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    if (lastVertex && !(lastVertex->id < it.value()->id)) return false;
+    lastVertex = it.value();
+  }
+  const Face* lastFace = nullptr;
+  for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    if (lastFace && !(lastFace->id < f->id)) return false;
+    lastFace = f;
+    const HalfEdge* h = f->halfedge();
+    if (!h || !h->next() || !h->next()->next() || h->next()->next()->next() != h) return false;
+    for (int i = 0; i < 3; ++i, h = h->next())
+      if (h->face() != f || !h->edge() || !h->target()) return false;
+  }
+  for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it) {
+    const Edge* e = it.value();
+    if (!e->halfedge(0) || e->vertex(0) == e->vertex(1)) return false;
+  }
+
+  vertices = std::move(mesh.vertices);
+  faces = std::move(mesh.faces);
+  edges = std::move(mesh.edges);
+  // What the copy does not carry over.
+  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    Trait::clear(v->trait());
+    v->normal = Point();
+    v->halfedge() = nullptr;
+  }
+  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
+    Face* f = it.value();
+    Trait::clear(f->trait());
+    f->cross_degenerate = f->cross_inside = false;
+    f->cross_s = f->cross_t = 0.0;
+    HalfEdge* h = f->halfedge();
+    for (int i = 0; i < 3; ++i, h = h->next()) {
+      Trait::clear(h->trait());
+      h->string.clear();
+      // Each vertex ends with the halfedge entering it in the last face
+      // around it, as the faces made one by one in id order leave it.
+      h->target()->halfedge() = h;
+    }
+  }
+  for (AVL::TreeIterator<Edge> it(edges); !it.end(); ++it) {
+    Edge* e = it.value();
+    Trait::clear(e->trait());
+    e->string.clear();
+    e->orderSlots();
+  }
+  labelBoundaryEdges();
+  return true;
+}
+
+void PM::initialize() {
   m_total_area = static_cast<float>(surfaceArea());
   const int faceCount = numFaces();
   m_initial_faces = m_ring_faces = faceCount;
@@ -96,6 +164,20 @@ PM::PM(Solid* mesh) : m_theta(M_PI / 2.0) {
   }
   printFlushed("done with lists");
 
+  m_heap.reserve(numEdges());
+  // The face caches at their full size at once (ids only come back once
+  // made), rather than grown by half again past the largest id, with the
+  // old and new arrays side by side, while the mesh is at its largest.
+  int largestFaceId = -1;
+  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it)
+    largestFaceId = std::max(largestFaceId, it.value()->id);
+  if (largestFaceId >= 0 && largestFaceId / 4 <= faceCount + 1024) {
+    const std::size_t n = static_cast<std::size_t>(largestFaceId) + 1;
+    m_face_stamp.resize(n, 0u);
+    m_face_before.resize(n);
+    m_normal_stamp.resize(n, 0u);
+    m_face_normal.resize(n);
+  }
   // Edges come in key order, so consecutive edges share their smaller end,
   // which is the removed end of an edge with two halfedges: its fan is kept.
   Fan fanA, fanB;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/SlotPool.h"
@@ -28,7 +30,7 @@ template <class T>
 void checkFreshRun() {
   constexpr std::size_t slot = sizeof(T);
   constexpr std::size_t perGroup = kSkipEvery / slot;
-  // Three skips' worth, all inside the first 64 KiB block.
+  // Three skips' worth, all inside the first 16 KiB run.
   const std::size_t n = 3 * perGroup + 1;
   std::vector<char*> s;
   for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char*>(Tessary::takeSlot<T>()));
@@ -63,7 +65,7 @@ TEST(SlotPool, FreedSlotsAreReusedLastFreedFirst) {
 }
 
 TEST(SlotPool, SlotsNeverOverlapAcrossBlocks) {
-  // Well past the first blocks (64 + 128 + 256 KiB), with frees mixed in.
+  // Well past the first runs (16 + 32 + 64 KiB), with frees mixed in.
   using T = Blob<3, 40>;
   std::vector<void*> live;
   std::set<std::uintptr_t> starts;
@@ -85,23 +87,25 @@ TEST(SlotPool, SlotsNeverOverlapAcrossBlocks) {
   for (void* p : live) Tessary::giveSlot<T>(p);
 }
 
-TEST(SlotPool, BlocksDoubleUpTo2MiBWhichAreAlignedToIt) {
+TEST(SlotPool, RunsDoubleUpTo64KiBInsideShared2MiBBlocks) {
+  // Two pools refilled in turn: each one's runs double from 16 KiB to 64 KiB,
+  // no two runs overlap and none straddles a 2 MiB boundary (the runs are
+  // carved from 2 MiB blocks aligned to it, which the pools share).
   constexpr std::size_t kHuge = std::size_t(2) << 20;
-  SlotPool pool;
-  std::size_t expected = std::size_t(64) << 10;
-  std::vector<void*> blocks;
-  for (int i = 0; i < 8; ++i) {
+  SlotPool pools[2];
+  std::size_t expected[2] = {std::size_t(16) << 10, std::size_t(16) << 10};
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> runs;
+  for (int i = 0; i < 80; ++i) {
+    SlotPool& pool = pools[i % 2];
     Tessary::refillSlotPool(pool, 32);
-    blocks.push_back(pool.cursor);
-    EXPECT_EQ(static_cast<std::size_t>(pool.end - pool.cursor), expected) << i;
+    EXPECT_EQ(static_cast<std::size_t>(pool.end - pool.cursor), expected[i % 2]) << i;
     EXPECT_EQ(pool.untilSkip, kSkipEvery / 32);
-    if (expected >= kHuge) {
-      EXPECT_EQ(address(pool.cursor) % kHuge, 0u) << i;
-    }
-    if (expected < kHuge) expected *= 2;
+    EXPECT_EQ(address(pool.cursor) / kHuge, (address(pool.end) - 1) / kHuge) << i;
+    runs.emplace_back(address(pool.cursor), address(pool.end));
+    if (expected[i % 2] < (std::size_t(64) << 10)) expected[i % 2] *= 2;
   }
-  EXPECT_EQ(expected, kHuge);
-  for (void* b : blocks) std::free(b);
+  std::sort(runs.begin(), runs.end());
+  for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_LE(runs[i - 1].second, runs[i].first);
 }
 
 TEST(SlotPool, FailedRefillLeavesThePoolAsItWas) {

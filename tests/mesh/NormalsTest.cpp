@@ -120,7 +120,7 @@ TEST(Normals, FaceNormalTraitGoesInFrontOfOtherTraits) {
   Other* other = new Other;
   attachTrait(f->trait(), other);
   mesh.UpdateNormals();
-  ASSERT_NE(dynamic_cast<FaceNormalTrait*>(f->trait()), nullptr);
+  ASSERT_NE(dynamic_cast<FaceNormalTrait*>(static_cast<Trait*>(f->trait())), nullptr);
   EXPECT_EQ(f->trait()->next, other);
   EXPECT_EQ(faceNormalTraitCount(f), 1);
 }

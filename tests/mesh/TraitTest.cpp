@@ -121,6 +121,59 @@ TEST(TraitChain, ElementsFreeTheirChains) {
   EXPECT_EQ(gAlive, 0);
 }
 
+// The text and the trait head share one word: every order of making,
+// changing and dropping them keeps both, and a reference to the text stays
+// good once it is made.
+TEST(TraitChain, TextAndChainShareTheElementWordInEveryOrder) {
+  enum Step { Text, Chain, Unchain, Append };
+  const std::vector<std::vector<Step>> orders = {
+      {Text, Chain},
+      {Chain, Text},
+      {Chain, Unchain, Text},
+      {Text, Chain, Unchain},
+      {Chain, Text, Unchain, Append, Chain},
+      {Append, Chain, Append},
+  };
+  for (const auto& order : orders) {
+    Face f(1);
+    std::string* text = nullptr;
+    std::string expected;
+    Trait* head = nullptr;
+    for (Step step : order) {
+      switch (step) {
+        case Text:
+          f.string = "rgb=(1 2 3)";
+          expected = "rgb=(1 2 3)";
+          break;
+        case Chain:
+          attachTrait(f.trait(), new A(1));
+          head = f.trait();
+          break;
+        case Unchain:
+          Trait::clear(f.trait());
+          head = nullptr;
+          break;
+        case Append:
+          static_cast<std::string&>(f.string) += "x";
+          expected += "x";
+          break;
+      }
+      if (!text && !expected.empty()) text = &f.string.str();
+      EXPECT_EQ(f.string, expected);
+      EXPECT_EQ(f.trait(), head);
+      EXPECT_EQ(static_cast<const Face&>(f).trait(), head);
+      if (text) EXPECT_EQ(text, &f.string.str());
+    }
+    // Copies and moves carry the text, never the chain.
+    ElementString copy = f.string;
+    ElementString moved = std::move(copy);
+    EXPECT_EQ(moved, expected);
+    EXPECT_EQ(moved.traitHead(), nullptr);
+    EXPECT_EQ(f.trait(), head);
+  }
+  EXPECT_EQ(gAlive, 0);
+}
+
 TEST(Parser, Tokens) {
   struct Case {
     const char* input;

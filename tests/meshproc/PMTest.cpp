@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "MeshprocFixtures.h"
@@ -638,4 +640,120 @@ TEST(PMChecks, RingsTwoAndThreeAroundAnEdge) {
   // The searches leave no face marked.
   for (AVL::TreeIterator<Face> it(pm.faces); !it.end(); ++it)
     EXPECT_FALSE(findTrait<SamplingSphereFaceTrait>(it.value())->m_visited);
+}
+
+namespace {
+
+// A sphere as .m text with its faces listed from the last id to the first (so
+// that the vertices' halfedges, left by the faces made last around them,
+// differ from those faces made in id order leave), texts on some vertices,
+// faces, edges and corners.
+std::string shuffledSphereText() {
+  Solid sphere;
+  buildSphere(sphere, 2, 0.5, 0.1);
+  std::ostringstream text;
+  sphere.write(text);
+  std::istringstream lines(text.str());
+  std::vector<std::string> vertexLines, faceLines;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Vertex", 0) == 0) vertexLines.push_back(line);
+    if (line.rfind("Face", 0) == 0) faceLines.push_back(line);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < vertexLines.size(); ++i)
+    out += vertexLines[i] + (i % 5 == 0 ? " {rgb=(1 0 0)}\n" : "\n");
+  for (std::size_t i = faceLines.size(); i-- > 0;)
+    out += faceLines[i] + (i % 7 == 0 ? " {label=(3)}\n" : "\n");
+  out += "Edge 1 2 {crease=(1)}\nCorner 1 1 {uv=(0 1)}\n";
+  return out;
+}
+
+void readText(Solid& mesh, const std::string& text) {
+  std::istringstream in(text);
+  ASSERT_TRUE(mesh.read(in));
+}
+
+// Traits, normals and crossing records that neither construction keeps.
+void dirty(Solid& mesh) {
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    attachTrait(it.value()->trait(), new Trait);
+    it.value()->normal = Point(1, 2, 3);
+  }
+  for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
+    attachTrait(it.value()->trait(), new Trait);
+    attachTrait(it.value()->halfedge()->trait(), new Trait);
+    it.value()->cross_s = 0.5;
+    it.value()->cross_inside = true;
+  }
+  for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it)
+    attachTrait(it.value()->trait(), new QemTrait);
+}
+
+// The written mesh, and for every vertex the corner its halfedge names.
+std::string state(PM& pm) {
+  std::ostringstream out;
+  pm.write(out);
+  for (AVL::TreeIterator<Vertex> it(pm.vertices); !it.end(); ++it) {
+    const HalfEdge* h = it.value()->halfedge();
+    out << it.value()->id << ": " << (h ? h->face()->id : 0) << " " << it.value()->normal.x << "\n";
+  }
+  for (AVL::TreeIterator<Face> it(pm.faces); !it.end(); ++it)
+    out << it.value()->cross_s << it.value()->cross_inside;
+  return out.str();
+}
+
+}  // namespace
+
+TEST(PMTakeOver, BuildsWhatTheCopyBuildsAndSimplifiesAlike) {
+  const std::string text = shuffledSphereText();
+  Solid original, taken;
+  readText(original, text);
+  readText(taken, text);
+  dirty(original);
+  dirty(taken);
+
+  StdoutCapture quiet;
+  PM copied(&original);
+  PM adopted(&taken, PM::TakeOver{});
+  EXPECT_EQ(0, taken.numVertices());
+  EXPECT_EQ(0, taken.numFaces());
+  EXPECT_EQ(0, taken.numEdges());
+  EXPECT_EQ(128, original.numFaces());
+  EXPECT_EQ(state(copied), state(adopted));
+  for (AVL::TreeIterator<Edge> it(adopted.edges); !it.end(); ++it) {
+    EXPECT_TRUE(it.value()->string.empty());
+    EXPECT_EQ(it.value()->trait()->next, nullptr);  // its own QemTrait only
+  }
+  expectHeapConsistent(adopted);
+
+  copied.Simplify(collapsesFor(128, 40));
+  adopted.Simplify(collapsesFor(128, 40));
+  EXPECT_EQ(state(copied), state(adopted));
+  quiet.text();
+}
+
+TEST(PMTakeOver, RepeatedIdsAreCopiedAndTheMeshKept) {
+  // Two vertices with id 3 (each in its own triangle): the copy's own tree
+  // decides which one a lookup finds, so the mesh is copied, not taken.
+  auto build = [](Solid& mesh) {
+    Vertex* v[6];
+    const int ids[6] = {1, 2, 3, 4, 5, 3};
+    for (int i = 0; i < 6; ++i) {
+      v[i] = mesh.createVertex(ids[i]);
+      v[i]->point = Point(i, i * i, 1.0 / (i + 1));
+    }
+    mesh.createFace(v[0], v[1], v[2], 1);
+    mesh.createFace(v[3], v[4], v[5], 2);
+    mesh.labelBoundaryEdges();
+  };
+  Solid original, taken;
+  build(original);
+  build(taken);
+  StdoutCapture quiet;
+  PM copied(&original);
+  PM adopted(&taken, PM::TakeOver{});
+  quiet.text();
+  EXPECT_EQ(2, taken.numFaces());
+  EXPECT_EQ(6, taken.numVertices());
+  EXPECT_EQ(state(copied), state(adopted));
 }

@@ -50,8 +50,14 @@ class MReader {
         meshHadFaces_(mesh.numFaces() > 0) {}
 
   void line(std::string_view text, long number);
-  // Puts everything read into the mesh's trees.
-  void finish() { builder_.finish(); }
+  // Puts everything read into the mesh's trees. The id tables go first: the
+  // trees' nodes are the last large allocation of a read, and the peak of
+  // the read is reached while they are made.
+  void finish() {
+    vertexMap_ = IdMap<Vertex>();
+    faceMap_ = IdMap<Face>();
+    builder_.finish();
+  }
   // No vertex, and lines that are not .m lines: the text is some other
   // format (or damaged) rather than an empty mesh.
   bool foreign() const { return verticesMade_ == 0 && unrecognised_ > 0; }
@@ -292,6 +298,7 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
       reader.line(std::string_view(pending.data() + start, pending.size() - start), ++number);
     pending.erase(0, more ? start : pending.size());
   }
+  std::string().swap(pending);
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) {
