@@ -95,6 +95,9 @@ class CC {
   // Weight of the first entry of the pair, or 0 with `found` false.
   float lookup(int a, int b, bool* found = nullptr) const;
   int entry_count() const { return static_cast<int>(m_kernel.size()); }
+  // Forgets every entry, as a new object holds none; the weight storage stays
+  // allocated (and zeroed), so one object can read kernel after kernel.
+  void clear_kernel();
 
   void read_kernel(const char* path);
   void read_kernel_bin(const char* path);

@@ -13,6 +13,10 @@
 //
 // Targets that are not regular files (/dev/null, a pipe), and writable files
 // in a folder where no new file may be made, are written in place.
+//
+// A run ended by SIGHUP, SIGINT, SIGPIPE, SIGTERM or SIGXFSZ removes its
+// temporary files before it ends by that signal: while one exists, those
+// signals that still have their default action get a handler that does so.
 // The stand-alone programs compile this file in: it uses the standard and
 // POSIX libraries only.
 

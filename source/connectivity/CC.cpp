@@ -41,6 +41,17 @@ void CC::init(Solid* right, Solid* left) {
 
 CC::~CC() { std::free(m_weights); }
 
+void CC::clear_kernel() {
+  std::fill(m_weights, m_weights + m_total_entries, 0.0f);
+  m_total_entries = 0;
+  m_kernel.clear();
+  m_filing.clear();
+  m_pairs.clear();
+  m_order.clear();
+  m_order_valid = false;
+  m_nodes_valid = false;
+}
+
 // ---- Storage ----
 
 void CC::reserveWeights(long long needed) {

@@ -1,12 +1,14 @@
 #include "core/OutputFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -29,6 +31,115 @@ struct Registry {
 };
 
 void discardAtExit() { discardOutputs(); }
+
+// ---- Removal on a fatal signal ----
+// A run ended by a signal (Ctrl-C, a kill, a closed pipe, a file-size limit)
+// runs no exit handler; the handler below removes the temporary files first.
+// It reads a plain array of names that is changed only while those signals
+// are blocked, so it never sees the array half-changed.
+
+constexpr int kCleanedSignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM, SIGXFSZ};
+
+struct LiveTemps {
+  char** names;
+  std::size_t count;
+  std::size_t capacity;
+};
+LiveTemps liveTemps = {nullptr, 0, 0};  // grown, never freed: the handler may run at any time
+
+sigset_t cleanedSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kCleanedSignals) sigaddset(&set, sig);
+  return set;
+}
+
+// Blocks the cleaned signals for its lifetime.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    const sigset_t set = cleanedSignals();
+    sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+extern "C" void removeTempsAndDie(int sig) {
+  for (std::size_t k = 0; k < liveTemps.count; ++k) ::unlink(liveTemps.names[k]);
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  // Blocked while the handler runs: the default action follows its return.
+  raise(sig);
+}
+
+// Takes over the signals whose action is still the default (ending the
+// process); one a program ignores or handles itself is left alone.
+void installCleanup() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int sig : kCleanedSignals) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0) continue;
+    if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = removeTempsAndDie;
+    action.sa_mask = cleanedSignals();
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+// Records a temporary file that now exists; false when out of memory.
+bool addLive(const std::string& name) {
+  installCleanup();
+  char* copy = static_cast<char*>(std::malloc(name.size() + 1));
+  if (copy == nullptr) return false;
+  std::memcpy(copy, name.c_str(), name.size() + 1);
+  char** grown = nullptr;
+  if (liveTemps.count == liveTemps.capacity) {
+    const std::size_t capacity = liveTemps.capacity == 0 ? 8 : 2 * liveTemps.capacity;
+    grown = static_cast<char**>(std::malloc(capacity * sizeof(char*)));
+    if (grown == nullptr) {
+      std::free(copy);
+      return false;
+    }
+    if (liveTemps.count > 0) std::memcpy(grown, liveTemps.names, liveTemps.count * sizeof(char*));
+    char** old = liveTemps.names;
+    {
+      SignalsBlocked blocked;
+      liveTemps.names = grown;
+      liveTemps.capacity = capacity;
+    }
+    std::free(old);
+  }
+  SignalsBlocked blocked;
+  liveTemps.names[liveTemps.count++] = copy;
+  return true;
+}
+
+// Forgets a temporary file that has been renamed or removed.
+void removeLive(const std::string& name) {
+  char* gone = nullptr;
+  {
+    SignalsBlocked blocked;
+    for (std::size_t k = 0; k < liveTemps.count; ++k) {
+      if (std::strcmp(liveTemps.names[k], name.c_str()) != 0) continue;
+      gone = liveTemps.names[k];
+      liveTemps.names[k] = liveTemps.names[--liveTemps.count];
+      break;
+    }
+  }
+  std::free(gone);
+}
 
 // Never destroyed: the exit handler may run after static destructors began.
 Registry& registry() {
@@ -165,7 +276,18 @@ bool OutputFile::open(const std::string& path, const char* mode) {
   // Room for the dot and the suffix within the longest name a folder holds.
   if (name.size() > 200) name.resize(200);
   std::string temp = folder + "/." + name + ".XXXXXX";
-  const int fd = ::mkstemp(&temp[0]);
+  int fd;
+  {
+    // Made and recorded with no signal in between.
+    SignalsBlocked blocked;
+    fd = ::mkstemp(&temp[0]);
+    if (fd >= 0 && !addLive(temp)) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      errno = ENOMEM;
+      return false;
+    }
+  }
   if (fd < 0) {
     // A writable file in a folder that takes no new names is written in
     // place, as before: better than refusing a run that used to work.
@@ -183,6 +305,7 @@ bool OutputFile::open(const std::string& path, const char* mode) {
     const int error = errno;
     ::close(fd);
     ::unlink(temp.c_str());
+    removeLive(temp);
     errno = error;
     return false;
   }
@@ -224,6 +347,7 @@ bool OutputFile::commit() {
     for (auto it = r.held.begin(); it != r.held.end(); ++it) {
       if (it->target == destination_) {
         ::unlink(it->temp.c_str());
+        removeLive(it->temp);
         r.held.erase(it);
         break;
       }
@@ -237,6 +361,7 @@ bool OutputFile::commit() {
     error = errno;
   }
   if (!ok) ::unlink(temp_.c_str());
+  removeLive(temp_);
   temp_.clear();
   errno = error;
   return ok;
@@ -247,6 +372,7 @@ void OutputFile::abandon() {
   file_ = nullptr;
   if (!temp_.empty()) {
     ::unlink(temp_.c_str());
+    removeLive(temp_);
     forget(registry().open, temp_);
     temp_.clear();
   }
@@ -374,10 +500,12 @@ bool commitHeldOutputs(std::string* failed) {
   held.swap(r.held);
   bool ok = true;
   for (const HeldFile& file : held) {
-    if (ok && std::rename(file.temp.c_str(), file.target.c_str()) == 0) continue;
-    if (ok && failed != nullptr) *failed = file.target;
-    ok = false;
-    ::unlink(file.temp.c_str());
+    if (!ok || std::rename(file.temp.c_str(), file.target.c_str()) != 0) {
+      if (ok && failed != nullptr) *failed = file.target;
+      ok = false;
+      ::unlink(file.temp.c_str());
+    }
+    removeLive(file.temp);
   }
   return ok;
 }
@@ -388,8 +516,14 @@ void discardOutputs() {
   std::vector<std::unique_ptr<OutputFile>> streams;
   streams.swap(r.streams);
   streams.clear();
-  for (const std::string& temp : r.open) ::unlink(temp.c_str());
-  for (const HeldFile& file : r.held) ::unlink(file.temp.c_str());
+  for (const std::string& temp : r.open) {
+    ::unlink(temp.c_str());
+    removeLive(temp);
+  }
+  for (const HeldFile& file : r.held) {
+    ::unlink(file.temp.c_str());
+    removeLive(file.temp);
+  }
   r.open.clear();
   r.held.clear();
 }

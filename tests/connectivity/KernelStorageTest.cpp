@@ -270,3 +270,33 @@ TEST(KernelProduct, FollowsWeightsChangedAfterAProductAndSkipsInputsBesideInfini
   EXPECT_TRUE(std::isinf(out[2]));
   EXPECT_EQ(out[1], 5.0f);
 }
+
+TEST(KernelStorage, AClearedKernelReadsAsANewOneWould) {
+  conn::Meshes m;
+  const std::string first = conn::tempPath("first.txt"), second = conn::tempPath("second.txt");
+  conn::writeFile(first, "1 3 2\n3 1 0.5\n7 7 1\n2 32768 4\n");
+  conn::writeFile(second, "3 1 9\n5 6 0.25\n");
+  CC reused(&m.right, &m.left), fresh(&m.right, &m.left);
+  reused.read_kernel(first.c_str());
+  std::vector<float> in(CC::kIds, 1.0f), outReused(CC::kIds), outFresh(CC::kIds);
+  reused.vector_kernel_product(in.data(), outReused.data());  // builds the neighbour lists
+  reused.clear_kernel();
+  EXPECT_EQ(reused.entry_count(), 0);
+  EXPECT_EQ(reused.node_count(7), 0);
+  reused.read_kernel(second.c_str());
+  fresh.read_kernel(second.c_str());
+  EXPECT_EQ(reused.entry_count(), 2);
+  EXPECT_FLOAT_EQ(reused.lookup(1, 3), 9.0f);
+  bool found = true;
+  EXPECT_EQ(reused.lookup(2, 32768, &found), 0.0f);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(reused.node_count(1), fresh.node_count(1));
+  EXPECT_EQ(reused.node_count(7), 0);
+  reused.vector_kernel_product(in.data(), outReused.data());
+  fresh.vector_kernel_product(in.data(), outFresh.data());
+  EXPECT_EQ(outReused, outFresh);
+  const std::string a = conn::tempPath("a.txt"), b = conn::tempPath("b.txt");
+  reused.print_kernel(a.c_str());
+  fresh.print_kernel(b.c_str());
+  EXPECT_EQ(conn::readFile(a), conn::readFile(b));
+}

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -261,6 +262,35 @@ TEST_F(OutputFileTest, StdioPairCommitsOnClose) {
   EXPECT_EQ(support::readFile("m.txt"), "1 2 3\n");
   EXPECT_EQ(Tessary::openOutput("nodir/m.txt", "w"), nullptr);
   EXPECT_EQ(folderEntries("."), std::vector<std::string>{"m.txt"});
+}
+
+TEST_F(OutputFileTest, FatalSignalRemovesEveryTemporaryFile) {
+  for (int sig : {SIGHUP, SIGINT, SIGPIPE, SIGTERM, SIGXFSZ}) {
+    support::writeFile("a.raw", "old a");
+    EXPECT_EXIT(
+        {
+          // Written and committed before the hold: stays.
+          OutputFile done("done.raw");
+          std::fputs("done", done.get());
+          if (!done.commit()) std::_Exit(2);
+          Tessary::holdOutputs(true);
+          OutputFile held("a.raw");
+          std::fputs("new", held.get());
+          if (!held.commit()) std::_Exit(2);
+          std::vector<OutputFile> open;
+          for (int k = 0; k < 20; ++k) open.emplace_back("open" + std::to_string(k) + ".raw");
+          open.erase(open.begin() + 3);  // abandoned
+          if (Tessary::openOutput("stream.raw", "wb") == nullptr) std::_Exit(2);
+          raise(sig);
+          std::_Exit(3);
+        },
+        ::testing::KilledBySignal(sig), "")
+        << sig;
+    EXPECT_EQ(support::readFile("a.raw"), "old a") << sig;
+    EXPECT_EQ(support::readFile("done.raw"), "done") << sig;
+    EXPECT_EQ(folderEntries("."), (std::vector<std::string>{"a.raw", "done.raw"})) << sig;
+    ASSERT_EQ(std::remove("done.raw"), 0);
+  }
 }
 
 }  // namespace

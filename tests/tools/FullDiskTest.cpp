@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,10 +17,13 @@ using toolrun::ScratchDir;
 
 namespace {
 
-// `program` run with files limited to one block of 512 bytes.
+// `program` run with files limited to one block of 512 bytes. A write past
+// the limit fails, or, with `fatal`, ends the run with SIGXFSZ (status -1).
 Outcome runOnFullDisk(const std::string& program, const std::vector<std::string>& args,
-                      const ScratchDir& dir) {
-  std::vector<std::string> all = {"-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\"", program};
+                      const ScratchDir& dir, bool fatal = false) {
+  const std::string script =
+      std::string("ulimit -f 1; ") + (fatal ? "" : "trap '' XFSZ; ") + "exec \"$0\" \"$@\"";
+  std::vector<std::string> all = {"-c", script, program};
   all.insert(all.end(), args.begin(), args.end());
   return toolrun::run("/bin/sh", all, dir);
 }
@@ -71,6 +75,34 @@ TEST(FullDisk, TabuloLeavesThePreviousOutputWhole) {
   EXPECT_NE(o.out.find("error writing mean.raw\n"), std::string::npos) << o.out;
   EXPECT_EQ(toolrun::readText(dir.file("mean.raw")), previous);
   EXPECT_EQ(entries(dir), before);
+}
+
+TEST(FullDisk, RunEndedByTheFileSizeSignalLeavesNoTemporaryFile) {
+  ScratchDir dir;
+  toolrun::writeText(dir.file("in.byu"), byuStrip(200));
+  const std::vector<float> values(1000, 2.5f);
+  std::string bytes(values.size() * sizeof(float), '\0');
+  std::memcpy(bytes.data(), values.data(), bytes.size());
+  toolrun::writeText(dir.file("a.raw"), bytes);
+  const std::string previous = "previous output\n";
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* output;
+  };
+  const std::vector<Case> cases = {
+      {VELLUM_BIN, {"in.byu", "out.byu"}, "out.byu"},
+      {TABULO_BIN, {"-mean", "-float", "a.raw", "a.raw", "mean.raw"}, "mean.raw"},
+  };
+  for (const Case& c : cases) {
+    toolrun::writeText(dir.file(c.output), previous);
+    const std::vector<std::string> before = entries(dir);
+    const Outcome o = runOnFullDisk(c.program, c.args, dir, true);
+    // Ended by the signal: the shell that ran it reports 128 + the signal.
+    EXPECT_TRUE(o.status == -1 || o.status == 128 + SIGXFSZ) << c.program << o.status << o.err;
+    EXPECT_EQ(toolrun::readText(dir.file(c.output)), previous) << c.program;
+    EXPECT_EQ(entries(dir), before) << c.program;
+  }
 }
 
 }  // namespace

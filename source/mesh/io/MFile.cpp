@@ -1,5 +1,7 @@
 // The .m mesh format: readers (file and stream) and writers.
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cinttypes>
 #include <climits>
@@ -276,16 +278,23 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
     return false;
   }
   MReader reader(*this, path, MTokens::File, renumber, vertexOffset, faceOffset);
-  constexpr size_t kBlock = size_t(1) << 20;
+  // A file smaller than a block is read in one block of its own size (one
+  // byte more, so that the first read already meets the end): zero-filling
+  // a megabyte for a small file costs more than reading it.
+  size_t block = size_t(1) << 20;
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<unsigned long long>(info.st_size) < block)
+    block = static_cast<size_t>(info.st_size) + 1;
   std::string pending;
   long number = 0;
   bool more = true;
   while (more) {
     const size_t kept = pending.size();
-    pending.resize(kept + kBlock);
-    const size_t n = std::fread(&pending[kept], 1, kBlock, file);
+    pending.resize(kept + block);
+    const size_t n = std::fread(&pending[kept], 1, block, file);
     pending.resize(kept + n);
-    more = n == kBlock;
+    more = n == block;
     size_t start = 0;
     for (;;) {
       const void* eol = std::memchr(pending.data() + start, '\n', pending.size() - start);
