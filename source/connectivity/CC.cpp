@@ -47,9 +47,11 @@ void CC::clear_kernel() {
   m_kernel.clear();
   m_filing.clear();
   m_pairs.clear();
+  m_pairs_upto = 0;
   m_order.clear();
   m_order_valid = false;
   m_nodes_valid = false;
+  m_node_weights_valid = false;
 }
 
 // ---- Storage ----
