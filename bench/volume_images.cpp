@@ -4,11 +4,12 @@
 // onto a rotated grid of the same size. bench/run_volume_peer.sh runs the
 // same work through nibabel and scipy and compares the results.
 //
-// Usage: bench_volume_images <folder> [rounds]. Writes the input pair, the
+// Usage: bench_volume_images <folder> [rounds] [read_write]. Writes the input pair, the
 // outputs (raw floats, first index slowest) and ours.txt, one line per case:
 // "<case> <CPU seconds> <wall seconds>", each the median of the rounds (CPU
 // time is user + system of this process: the figure that other work on the
-// machine does not inflate).
+// machine does not inflate). With "read_write" only that case runs, for
+// profiling.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -125,7 +126,7 @@ void rotation(double R[3][3]) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <folder> [rounds]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <folder> [rounds] [read_write]\n", argv[0]);
     return 1;
   }
   const std::string folder = argv[1];
@@ -142,9 +143,16 @@ int main(int argc, char** argv) {
     floatArray3D v = INIT_img3D::read_img(hdr, img.c_str(), &grid, false);
     FileIO_3D::write_bin_ssi(v, folder + "/ours_ssi.img", folder + "/ours_ssi.hdr", 256, &grid);
     readWrite.stop();
-    // The image writer syncs its file to the disk before it replaces the
-    // target (outputs are written whole or not at all); the peer does not.
-    // The share of that sync: the same 32 MB written plainly, then synced.
+  }
+  readWrite.report(results, "read_write");
+  if (argc > 3 && std::string(argv[3]) == "read_write") {
+    std::fclose(results);
+    return 0;
+  }
+  // The image writer syncs its file to the disk before it replaces the
+  // target (outputs are written whole or not at all); the peer does not.
+  // The share of that sync: the same 32 MB written plainly, then synced.
+  for (int r = 0; r < rounds; ++r) {
     std::vector<char> bytes(static_cast<std::size_t>(kSize * kSize * kSize * 2), 1);
     std::FILE* f = std::fopen((folder + "/sync_probe.img").c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -154,7 +162,6 @@ int main(int argc, char** argv) {
     syncOnly.stop();
     std::fclose(f);
   }
-  readWrite.report(results, "read_write");
   syncOnly.report(results, "fsync_32MB");
 
   Grid3D grid;

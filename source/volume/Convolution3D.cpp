@@ -191,9 +191,13 @@ void smoothWithGaussian3D(const Grid3D& grid, float sigma,
 
 floatArray3D fftshift3D(const floatArray3D& volume) {
   const long s0 = volume.extent[0], s1 = volume.extent[1], s2 = volume.extent[2];
-  if (valueCount(volume) == 0) return floatArray3D(s0, s1, s2);
+  floatArray3D out;
+  if (valueCount(volume) == 0) {
+    out.resize(s0, s1, s2);
+    return out;
+  }
   // Every element is written below.
-  floatArray3D out = transfer::unfilledVolume(s0, s1, s2);
+  transfer::makeUnfilled(out, s0, s1, s2);
   const long h0 = s0 / 2, h1 = s1 / 2, h2 = s2 / 2;
   for (long i = 0; i < s0; ++i)
     for (long j = 0; j < s1; ++j) {
