@@ -35,7 +35,7 @@ awk '
            "ours", "peer", "ratio", "rel. diff"
     printf "%-17s %24s   %24s\n", "", "---- CPU (user+sys) ----", "-------- wall --------"
     for (i = 1; i <= n; ++i) {
-      k = order[i]; o = k; sub(/_t[0-9.]+$/, "", o); sub(/_fsync$/, "", o)
+      k = order[i]; o = k; sub(/_t[0-9.]+$/, "", o); sub(/_(fsync|mmap)$/, "", o)
       printf "%-17s %8.3f %8.3f %6.2f   %8.3f %8.3f %6.2f %10.2e\n", k, cpu[o], pcpu[k],
              cpu[o] / pcpu[k], wall[o], pwall[k], wall[o] / pwall[k], diff[k]
     }
@@ -43,8 +43,10 @@ awk '
            cpu["gaussian_steps"], wall["gaussian_steps"]
     printf "fsync of a 32 MB file alone %.3f s CPU, %.3f s wall.\n", cpu["fsync_32MB"],
            wall["fsync_32MB"]
-    print "peers: nibabel load (read into memory, mmap=False) + int16 save, without and with"
-    print "fsync of the written pair (ours always syncs); scipy.ndimage.gaussian_filter (mode"
-    print "wrap, truncate 4 and 8 sigma); scipy.ndimage.map_coordinates (order 1)."
+    print "peers: nibabel load + int16 save: _mmap maps the image (nibabel default) and reads"
+    print "its pages as the conversion touches them; the others read it into memory (mmap=False)"
+    print "as ours does, without and with fsync of the written pair (ours always syncs);"
+    print "scipy.ndimage.gaussian_filter (mode wrap, truncate 4 and 8 sigma);"
+    print "scipy.ndimage.map_coordinates (order 1)."
     print "ratio = ours / peer; rel. diff = largest |ours - peer| / largest |peer|."
   }' "$work/ours.txt" "$work/peer.txt"

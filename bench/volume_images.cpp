@@ -178,8 +178,8 @@ int main(int argc, char** argv) {
   }
   gaussian.report(results, "gaussian");
   writeRaw(folder + "/ours_gauss.raw", smoothed);
-  // The same smoothing as four separate steps (kernel, shift, spectrum,
-  // convolution), as the correlation commands still run them.
+  // The same smoothing in the four separate steps (kernel, shift, spectrum,
+  // convolution), for comparison.
   for (int r = 0; r < rounds; ++r) {
     floatArray3D v = input;
     steps.start();

@@ -40,10 +40,10 @@ def raw(name):
     return np.fromfile('%s/%s' % (folder, name), dtype=np.float32).reshape(n, n, n)
 
 
-def read_write(sync=False):
-    # Read into memory, as ours is: by default nibabel maps the file and
-    # reads pages only when they are touched.
-    img = nib.load(folder + '/input.hdr', mmap=False)
+def read_write(sync=False, mapped=False):
+    # Read into memory, as ours is; by default nibabel maps the file and
+    # reads its pages when they are touched (here by the conversion).
+    img = nib.load(folder + '/input.hdr', mmap=mapped)
     data = np.asarray(img.dataobj, dtype=np.float32)
     if data.ndim == 4:  # dim[0] = 4 with one volume
         data = data[..., 0]
@@ -63,12 +63,12 @@ def read_write(sync=False):
     return data
 
 
-for sync in (False, True):
-    cpu, wall, data = timed(lambda: read_write(sync))
+for name, sync, mapped in (('read_write_mmap', False, True), ('read_write', False, False),
+                          ('read_write_fsync', True, False)):
+    cpu, wall, data = timed(lambda: read_write(sync, mapped))
     ours = np.asanyarray(nib.load(folder + '/ours_ssi.hdr').dataobj).reshape(n, n, n)
     peer = np.asanyarray(nib.load(folder + '/peer_ssi.hdr').dataobj).reshape(n, n, n)
-    print('%s %.4f %.4f %.3g' % ('read_write_fsync' if sync else 'read_write', cpu, wall,
-                                 relative(ours, peer.astype(np.float64))))
+    print('%s %.4f %.4f %.3g' % (name, cpu, wall, relative(ours, peer.astype(np.float64))))
 
 # Circular convolution, as ours; the default truncation (4 sigma) and one
 # wide enough to hold the whole kernel.
