@@ -8,7 +8,8 @@
 // 1 / (size0 size1 size2) once.
 //
 // Smoothing: Gaussian3D, fftshift3D, compute_fourier_transform of the kernel,
-// then convolution3D of each volume. Correlation: compute_fourier_transform of
+// then convolution3D of each volume; smoothWithGaussian3D does the same in one
+// call, several times faster. Correlation: compute_fourier_transform of
 // B, then convolution3D(A, re, im, true); the largest value of A then marks
 // the shift that best aligns A to B.
 
