@@ -4,9 +4,15 @@
 // onto a rotated grid of the same size. bench/run_volume_peer.sh runs the
 // same work through nibabel and scipy and compares the results.
 //
-// Usage: bench_volume_images <folder> [rounds]. Writes the input pair, the
+// Usage: bench_volume_images <folder> [rounds] [read_write]. Writes the input pair, the
 // outputs (raw floats, first index slowest) and ours.txt, one line per case:
-// "<case> <fastest seconds>".
+// "<case> <CPU seconds> <wall seconds>", each the median of the rounds (CPU
+// time is user + system of this process: the figure that other work on the
+// machine does not inflate). With "read_write" only that case runs, for
+// profiling.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,6 +36,35 @@ constexpr long kSize = 256;
 double seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+double cpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+}
+
+// CPU and wall times of the rounds of one case; medians reported.
+struct Timings {
+  std::vector<double> cpu, wall;
+  double cpu0 = 0.0, wall0 = 0.0;
+  void start() {
+    cpu0 = cpuSeconds();
+    wall0 = seconds();
+  }
+  void stop() {
+    cpu.push_back(cpuSeconds() - cpu0);
+    wall.push_back(seconds() - wall0);
+  }
+  static double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  }
+  void report(std::FILE* f, const char* name) const {
+    std::fprintf(f, "%s %.4f %.4f\n", name, median(cpu), median(wall));
+  }
+};
 
 // Library progress lines go to a log file, not between the results.
 struct QuietStdout {
@@ -91,7 +126,7 @@ void rotation(double R[3][3]) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <folder> [rounds]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <folder> [rounds] [read_write]\n", argv[0]);
     return 1;
   }
   const std::string folder = argv[1];
@@ -101,41 +136,69 @@ int main(int argc, char** argv) {
   QuietStdout quiet(folder + "/ours.log");
   const std::string hdr = folder + "/input.hdr", img = folder + "/input.img";
 
-  double best = 1e30;
+  Timings readWrite, syncOnly;
   for (int r = 0; r < rounds; ++r) {
-    const double t0 = seconds();
+    readWrite.start();
     Grid3D grid;
     floatArray3D v = INIT_img3D::read_img(hdr, img.c_str(), &grid, false);
     FileIO_3D::write_bin_ssi(v, folder + "/ours_ssi.img", folder + "/ours_ssi.hdr", 256, &grid);
-    best = std::min(best, seconds() - t0);
+    readWrite.stop();
   }
-  std::fprintf(results, "read_write %.4f\n", best);
+  readWrite.report(results, "read_write");
+  if (argc > 3 && std::string(argv[3]) == "read_write") {
+    std::fclose(results);
+    return 0;
+  }
+  // The image writer syncs its file to the disk before it replaces the
+  // target (outputs are written whole or not at all); the peer does not.
+  // The share of that sync: the same 32 MB written plainly, then synced.
+  for (int r = 0; r < rounds; ++r) {
+    std::vector<char> bytes(static_cast<std::size_t>(kSize * kSize * kSize * 2), 1);
+    std::FILE* f = std::fopen((folder + "/sync_probe.img").c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fflush(f);
+    syncOnly.start();
+    fsync(fileno(f));
+    syncOnly.stop();
+    std::fclose(f);
+  }
+  syncOnly.report(results, "fsync_32MB");
 
   Grid3D grid;
   const floatArray3D input = INIT_img3D::read_img(hdr, img.c_str(), &grid, false);
 
-  best = 1e30;
+  Timings gaussian, steps;
   floatArray3D smoothed;
   for (int r = 0; r < rounds; ++r) {
     floatArray3D v = input;
-    const double t0 = seconds();
+    gaussian.start();
+    smoothWithGaussian3D(grid, 2.0f, {&v});
+    gaussian.stop();
+    smoothed = v;
+  }
+  gaussian.report(results, "gaussian");
+  writeRaw(folder + "/ours_gauss.raw", smoothed);
+  // The same smoothing in the four separate steps (kernel, shift, spectrum,
+  // convolution), for comparison.
+  for (int r = 0; r < rounds; ++r) {
+    floatArray3D v = input;
+    steps.start();
     floatArray3D kernel = fftshift3D(Gaussian3D(grid, 2.0f));
     floatArray3D re(kSize, kSize, kSize), im(kSize, kSize, kSize);
     compute_fourier_transform(kernel, re, im);
     convolution3D(v, re, im, false);
-    best = std::min(best, seconds() - t0);
-    smoothed = v;
+    steps.stop();
+    if (r == 0) writeRaw(folder + "/ours_gauss_steps.raw", v);
   }
-  std::fprintf(results, "gaussian %.4f\n", best);
-  writeRaw(folder + "/ours_gauss.raw", smoothed);
+  steps.report(results, "gaussian_steps");
 
   double R[3][3];
   rotation(R);
   const double c = (kSize - 1) / 2.0;
-  best = 1e30;
+  Timings resample;
   floatArray3D resampled(kSize, kSize, kSize);
   for (int r = 0; r < rounds; ++r) {
-    const double t0 = seconds();
+    resample.start();
     for (long i = 0; i < kSize; ++i)
       for (long j = 0; j < kSize; ++j)
         for (long k = 0; k < kSize; ++k) {
@@ -146,9 +209,9 @@ int main(int argc, char** argv) {
           const float s = INIT_img3D::interpolate_point(p, input, &grid, false, false);
           resampled(i, j, k) = s > kOutsideTest ? 0.0f : s;
         }
-    best = std::min(best, seconds() - t0);
+    resample.stop();
   }
-  std::fprintf(results, "resample %.4f\n", best);
+  resample.report(results, "resample");
   writeRaw(folder + "/ours_resample.raw", resampled);
   std::fclose(results);
   return 0;

@@ -8,9 +8,12 @@
 // 1 / (size0 size1 size2) once.
 //
 // Smoothing: Gaussian3D, fftshift3D, compute_fourier_transform of the kernel,
-// then convolution3D of each volume. Correlation: compute_fourier_transform of
+// then convolution3D of each volume; smoothWithGaussian3D does the same in one
+// call, several times faster. Correlation: compute_fourier_transform of
 // B, then convolution3D(A, re, im, true); the largest value of A then marks
 // the shift that best aligns A to B.
+
+#include <initializer_list>
 
 #include "core/DenseArrays.h"
 #include "volume/Grid3D.h"
@@ -22,6 +25,15 @@ namespace Tessary {
 // to sum 1; prints the sum before normalising. A sigma that is not positive
 // gives the limit kernel: 1 at the centre.
 floatArray3D Gaussian3D(const Grid3D& grid, float sigma);
+
+// The smoothing above (Gaussian3D, fftshift3D, compute_fourier_transform,
+// convolution3D of each volume) in one call, with the same printed sum and
+// the same results up to rounding: each volume, of the grid's sizes, is
+// convolved circularly with the shifted kernel. The kernel is a product of
+// one Gaussian per axis, so the volumes are convolved axis by axis, without
+// the kernel's volume or its spectrum.
+void smoothWithGaussian3D(const Grid3D& grid, float sigma,
+                          std::initializer_list<floatArray3D*> volumes);
 
 // Every element moved circularly by floor(size/2) along each axis.
 floatArray3D fftshift3D(const floatArray3D& volume);

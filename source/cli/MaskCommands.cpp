@@ -29,11 +29,7 @@ namespace {
 // Circular convolution of the volume with the normalised Gaussian of width
 // sigma (in smallest voxel sizes).
 void smoothVolume(floatArray3D& volume, const Grid3D& grid, float sigma) {
-  floatArray3D kernel = Tessary::fftshift3D(Tessary::Gaussian3D(grid, sigma));
-  floatArray3D re(volume.extent[0], volume.extent[1], volume.extent[2]);
-  floatArray3D im(volume.extent[0], volume.extent[1], volume.extent[2]);
-  Tessary::compute_fourier_transform(kernel, re, im);
-  Tessary::convolution3D(volume, re, im, false);
+  Tessary::smoothWithGaussian3D(grid, sigma, {&volume});
 }
 
 int runMask(CommandContext& context) {

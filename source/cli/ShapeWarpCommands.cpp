@@ -98,13 +98,7 @@ int runRandomShapeWarp(CommandContext& context) {
         }
     std::puts("smoothing Euc fields");
     if (b > 0) {
-      Tessary::floatArray3D kernel =
-          Tessary::fftshift3D(Tessary::Gaussian3D(grid, static_cast<float>(b)));
-      Tessary::floatArray3D re(grid.m, grid.n, grid.p), im(grid.m, grid.n, grid.p);
-      Tessary::compute_fourier_transform(kernel, re, im);
-      Tessary::convolution3D(ux, re, im, false);
-      Tessary::convolution3D(uy, re, im, false);
-      Tessary::convolution3D(uz, re, im, false);
+      Tessary::smoothWithGaussian3D(grid, static_cast<float>(b), {&ux, &uy, &uz});
     }
   }
   std::puts("applying Euc fields");

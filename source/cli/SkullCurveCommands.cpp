@@ -262,13 +262,7 @@ int runSkullCurveMatch2(CommandContext& context) {
     if (grid.inGrid(q)) raiseAround(B, grid, q, 1.0);
   }
 
-  {
-    floatArray3D kernel = Tessary::fftshift3D(Tessary::Gaussian3D(grid, kSmoothingSigma));
-    floatArray3D re = gridVolume(grid), im = gridVolume(grid);
-    Tessary::compute_fourier_transform(kernel, re, im);
-    Tessary::convolution3D(B, re, im, false);
-    Tessary::convolution3D(A, re, im, false);
-  }
+  Tessary::smoothWithGaussian3D(grid, kSmoothingSigma, {&B, &A});
   std::printf("working grid:\n");
   grid.print();
   {

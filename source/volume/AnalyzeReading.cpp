@@ -203,7 +203,8 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
     failRun(1, stdout, "image file %s holds %lld bytes, fewer than the %lld its header needs\n",
             imageFile, size, needed);
 
-  floatArray3D volume = transfer::unfilledVolume(grid->m, grid->n, grid->p);
+  floatArray3D volume;
+  transfer::makeUnfilled(volume, grid->m, grid->n, grid->p);
   std::printf("reading...\n");
   const bool negative = h.dime.glmin < 0;
   // 16-bit data are signed, as the format defines them, unless the header

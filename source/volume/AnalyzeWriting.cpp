@@ -111,21 +111,22 @@ std::uint16_t wrapToUint16(float v) { return static_cast<std::uint16_t>(truncate
 // values held (NaN among them).
 struct SaturateToInt16 {
   long* clipped;
+  // trunc(v) > 32767 exactly when v >= 32768, and < -32768 exactly when
+  // v <= -32769; between them the conversion itself truncates.
   std::int16_t operator()(float v) const {
+    if (v >= 32768.0f) {
+      ++*clipped;
+      return 32767;
+    }
+    if (v <= -32769.0f) {
+      ++*clipped;
+      return -32768;
+    }
     if (std::isnan(v)) {
       ++*clipped;
       return 0;
     }
-    const float t = std::trunc(v);
-    if (t > 32767.0f) {
-      ++*clipped;
-      return 32767;
-    }
-    if (t < -32768.0f) {
-      ++*clipped;
-      return -32768;
-    }
-    return static_cast<std::int16_t>(t);
+    return static_cast<std::int16_t>(v);
   }
 };
 

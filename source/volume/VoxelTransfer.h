@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/Contract.h"
 #include "core/DenseArrays.h"
 
 namespace Tessary {
@@ -31,15 +32,21 @@ struct Box {
   }
 };
 
-// A volume of these sizes whose values are left for the caller to write
-// (every image reader writes every voxel or ends the run). Zero-filling 64 MB that
-// is overwritten at once costs as much as reading it; large blocks are also
-// offered huge pages, which take far fewer faults to bring in.
-inline floatArray3D unfilledVolume(long m, long n, long p) {
+// Gives the empty `volume` these sizes, its values left for the caller to
+// write (every image reader writes every voxel or ends the run). Zero-filling
+// 64 MB that is overwritten at once costs as much as reading it; large blocks
+// are also offered huge pages, which take far fewer faults to bring in. The
+// volume is filled in place rather than returned: a returned floatArray3D
+// that the compiler does not construct in place is copied, storage zeroed
+// first, which would cost twice what was saved.
+inline void makeUnfilled(floatArray3D& volume, long m, long n, long p) {
+  GYRANT_CHECK(volume.data == nullptr);
   const std::size_t count =
       static_cast<std::size_t>(m) * static_cast<std::size_t>(n) * static_cast<std::size_t>(p);
-  if (count == 0) return floatArray3D(m, n, p);
-  floatArray3D volume;
+  if (count == 0) {
+    volume.resize(m, n, p);
+    return;
+  }
   volume.data = new float[count];
 #ifdef MADV_HUGEPAGE
   const std::uintptr_t huge = std::uintptr_t(1) << 21;
@@ -54,7 +61,6 @@ inline floatArray3D unfilledVolume(long m, long n, long p) {
     volume.lower[a] = 0;
     volume.upper[a] = sizes[a] - 1;
   }
-  return volume;
 }
 
 inline Box wholeVolume(const floatArray3D& v) {

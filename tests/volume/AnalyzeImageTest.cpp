@@ -134,6 +134,34 @@ TEST(AnalyzeImage, SignedWriterScalesByTheSmallestStepAndSaturates) {
   EXPECT_EQ(v(2, 0, 0), 100.0f);
 }
 
+TEST(AnalyzeImage, SignedWriterSaturatesExactlyWhereTruncationLeavesTheRange) {
+  // Truncation toward zero, then held within [-32768, 32767]: values just
+  // inside the ends truncate to them unclipped; the ends' neighbours clip.
+  volfix::TempFolder dir;
+  struct Case {
+    float value;
+    std::int16_t stored;
+    bool clipped;
+  } cases[] = {{32767.9f, 32767, false},  {32768.0f, 32767, true},    {-32768.9f, -32768, false},
+               {-32769.0f, -32768, true}, {-0.7f, 0, false},          {2.5f, 2, false},
+               {1e10f, 32767, true},      {-HUGE_VALF, -32768, true}, {HUGE_VALF, 32767, true}};
+  const int n = sizeof cases / sizeof cases[0];
+  floatArray3D v(n, 1, 1);
+  long clipped = 0;
+  for (int i = 0; i < n; ++i) {
+    v(i, 0, 0) = cases[i].value;
+    clipped += cases[i].clipped;
+  }
+  const std::string said = volfix::printed([&] { FileIO_3D::write_bin_ssi(v, dir / "edges", 1); });
+  EXPECT_NE(said.find(std::to_string(clipped) + " voxel values beyond the signed 16-bit range"),
+            std::string::npos)
+      << said;
+  const auto image = volfix::fileBytes(dir / "edges.img");
+  ASSERT_EQ(image.size(), 2u * n);
+  for (int i = 0; i < n; ++i)
+    EXPECT_EQ(valueAt<std::int16_t>(image, 2 * i), cases[i].stored) << cases[i].value;
+}
+
 TEST(AnalyzeImage, SignedWriterRefusesAZeroStep) {
   volfix::TempFolder dir;
   Grid3D g = volfix::grid(2, 2, 2, 1.0f, 0.0f, 1.0f);

@@ -182,3 +182,55 @@ TEST(Convolution, GaussianSmoothingMatchesDirectConvolution) {
   for (long i = 0; i < 8 * 6 * 7; ++i) before += orig.data[i];
   EXPECT_NEAR(total, before, 1e-4);
 }
+
+TEST(Convolution, OneCallSmoothingEqualsTheSteps) {
+  // The one-call smoothing against the direct circular sum with the shifted
+  // kernel of Gaussian3D, and its printed line against Gaussian3D's. The
+  // 40-voxel axis is longer than the kernel's reach at sigma 1, the 1- and
+  // 2-voxel axes are shorter than its centre offset, sigma 4 wraps the kernel
+  // round the faces, and sigma 0 and the empty grid keep the step-by-step
+  // results.
+  struct Case {
+    long m, n, p;
+    float dx, dy, dz, sigma;
+  } cases[] = {{5, 4, 6, 1, 1, 1, 1.0f}, {8, 7, 7, 2, 1, 1, 1.5f}, {40, 3, 33, 1, 1, 1, 1.0f},
+               {1, 6, 5, 1, 1, 1, 0.8f}, {2, 3, 1, 1, 3, 1, 1.0f}, {6, 5, 9, 1, 1, 0.5f, 4.0f},
+               {9, 9, 3, 1, 1, 1, 0.3f}, {5, 4, 6, 1, 1, 1, 0.0f}, {4, 4, 4, 1, 1, 1, 0.0f},
+               {0, 0, 0, 1, 1, 1, 2.0f}};
+  for (const Case& c : cases) {
+    const Grid3D g = volfix::grid(c.m, c.n, c.p, c.dx, c.dy, c.dz);
+    floatArray3D kernel;
+    const std::string kernelSaid = volfix::printed([&] { kernel = Gaussian3D(g, c.sigma); });
+    const floatArray3D shifted = fftshift3D(kernel);
+    floatArray3D v = randomVolume(c.m, c.n, c.p, 31), w = randomVolume(c.m, c.n, c.p, 32);
+    const floatArray3D wantV = direct(v, shifted, false), wantW = direct(w, shifted, false);
+    const std::string said = volfix::printed([&] { smoothWithGaussian3D(g, c.sigma, {&v, &w}); });
+    EXPECT_EQ(said, kernelSaid) << c.m << "x" << c.n << "x" << c.p << " sigma " << c.sigma;
+    for (long i = 0; i < c.m * c.n * c.p; ++i) {
+      EXPECT_NEAR(v.data[i], wantV.data[i], 1e-5) << c.m << "x" << c.n << "x" << c.p << " " << i;
+      EXPECT_NEAR(w.data[i], wantW.data[i], 1e-5) << c.m << "x" << c.n << "x" << c.p << " " << i;
+    }
+  }
+}
+
+TEST(Convolution, OneCallSmoothingScalesConstantsAndTotalsByTheKernelSum) {
+  // Convolving with K multiplies a constant, and any volume's total, by the
+  // sum of K: Gaussian3D's kernel, 1 up to its float-summed normalisation.
+  const Grid3D g = volfix::grid(24, 17, 30, 1.0f, 1.5f, 1.0f);
+  floatArray3D kernel;
+  volfix::printed([&] { kernel = Gaussian3D(g, 2.0f); });
+  const long count = 24 * 17 * 30;
+  double kernelSum = 0.0;
+  for (long i = 0; i < count; ++i) kernelSum += kernel.data[i];
+  floatArray3D flat = volfix::volumeOf(24, 17, 30, [](long, long, long) { return 3.25f; });
+  floatArray3D v = randomVolume(24, 17, 30, 41);
+  double before = 0.0;
+  for (long i = 0; i < count; ++i) before += v.data[i];
+  volfix::printed([&] { smoothWithGaussian3D(g, 2.0f, {&flat, &v}); });
+  double after = 0.0;
+  for (long i = 0; i < count; ++i) {
+    EXPECT_NEAR(flat.data[i], 3.25 * kernelSum, 3.25 * 1e-6) << i;
+    after += v.data[i];
+  }
+  EXPECT_NEAR(after, before * kernelSum, 1e-3);
+}
