@@ -271,7 +271,9 @@ TEST(CurveProfileCommand, AverageThicknessAndCrossAreaOfTheTube) {
       EXPECT_NEAR(printed[j], profile[j], 1e-6);
       const double z = j / 16.0 * 30 - 5;
       // Loop points lie on the 24-gon's sides, within r cos(pi/24) of r.
-      if (z > 0.5 && z < 19.5) EXPECT_NEAR(profile[j], c.expected, 0.02 * c.expected) << j;
+      if (z > 0.5 && z < 19.5) {
+        EXPECT_NEAR(profile[j], c.expected, 0.02 * c.expected) << j;
+      }
     }
   }
 }

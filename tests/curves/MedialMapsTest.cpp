@@ -198,7 +198,9 @@ TEST(MedialRibbons, LevelLoopAroundTheCapsule) {
     EXPECT_LT((loop.back() - loop.front()).norm(), 1e-6);
     for (const Point& p : loop) EXPECT_NEAR(p.z, z, 1e-4) << j;
     // On the wall it crosses each of the 24 vertical and 24 diagonal edges.
-    if (z > 0 && z < 20) EXPECT_EQ(loop.size(), 49u) << j;
+    if (z > 0 && z < 20) {
+      EXPECT_EQ(loop.size(), 49u) << j;
+    }
   }
 }
 
@@ -319,7 +321,9 @@ TEST(MedialProfiles, ThicknessNormalisations) {
           EXPECT_NEAR(thk[i], 1.0 / 1.01, 0.01) << i;
         }
       } else {
-        if (end) EXPECT_EQ(thk[i], 0.5f) << i;
+        if (end) {
+          EXPECT_EQ(thk[i], 0.5f) << i;
+        }
         EXPECT_GE(thk[i], 0.0f) << i;
         EXPECT_LE(thk[i], 1.0f) << i;
       }
