@@ -20,11 +20,15 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 // The ends of an edge in the order the edge stores them.
-void edgeEnds(const Edge* e, Vertex*& first, Vertex*& second) {
-  HalfEdge* h = e->halfedge(0);
-  first = h->source();
-  second = h->target();
-  if (first->id != e->vertex(0)) std::swap(first, second);
+void edgeEnds(const Solid& mesh, const Edge* e, Vertex*& first, Vertex*& second) {
+  if (const HalfEdge* h = e->halfedge(0)) {
+    first = h->source();
+    second = h->target();
+    if (first->id != e->vertex(0)) std::swap(first, second);
+  } else {
+    first = mesh.idVertex(e->vertex(0));
+    second = mesh.idVertex(e->vertex(1));
+  }
 }
 
 // Level loops of a per-vertex map on a closed surface, traced face by face.
@@ -69,8 +73,8 @@ class LevelLoopTracer {
     Edge* start = nullptr;
     Vertex *a = nullptr, *b = nullptr;
     for (Edge* e : ribbon) {
-      edgeEnds(e, a, b);
-      if (spans(a, b, level)) {
+      edgeEnds(surface_, e, a, b);
+      if (a != nullptr && b != nullptr && spans(a, b, level)) {
         start = e;
         break;
       }
@@ -177,7 +181,8 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
   for (AVL::TreeIterator<Edge> it(surface.edges); !it.end(); ++it) {
     Edge* e = it.value();
     Vertex* ends[2];
-    edgeEnds(e, ends[0], ends[1]);
+    edgeEnds(surface, e, ends[0], ends[1]);
+    if (ends[0] == nullptr || ends[1] == nullptr) continue;
     double g[2];
     for (int s = 0; s < 2; ++s) {
       float& value = gof[ends[s]->id2 - 1];

@@ -178,6 +178,32 @@ TEST(Reparameterize, RingsRunCounterClockwiseOnTheSurface) {
   }
 }
 
+TEST(Reparameterize, RingsWithoutALoopAreNamedAndFilledFromTheirNeighbour) {
+  Solid tube;
+  curvetest::buildCapsule(tube, 3.0, 20.0, 12, 11, 2);
+  MedialCurve mc(&tube, &tube);
+  setCurve(mc, line({0, 0, -3}, {0, 0, 23}, 14));
+  std::vector<float> gof(tube.numVertices()), thick(gof.size());
+  mc.surf_function2(gof.data(), thick.data(), &tube);
+  // The map reaches only half way: the levels of rings 4 .. 7 lie beyond it.
+  for (float& g : gof) g *= 0.5f;
+  mc.m_optimize_phi = false;
+  std::unique_ptr<Solid> grid;
+  const std::string out =
+      capturingStdout(tempPath("skipped.out"), [&] { grid = mc.reparameterize(4, gof.data(), 0); });
+  for (int i = 4; i < 8; ++i)
+    EXPECT_NE(out.find("level loop " + std::to_string(i) + " does not close; ring " +
+                       std::to_string(i) + " skipped\n"),
+              std::string::npos)
+        << out;
+  EXPECT_EQ(out.find("level loop 3 "), std::string::npos);
+  ASSERT_EQ(grid->numVertices(), 64);
+  for (AVL::TreeIterator<Tessary::Vertex> it(grid->vertices); !it.end(); ++it) {
+    const Point& p = it.value()->point;
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  }
+}
+
 TEST(Reparameterize, RefusesABandwidthTheTransformDoesNotTake) {
   Solid tube;
   curvetest::buildCapsule(tube, 3.0, 20.0, 12, 11, 2);
