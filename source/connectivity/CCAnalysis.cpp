@@ -62,6 +62,10 @@ void CC::compute_nodal_triangle_mean(float* right, float* left, double scale) {
 
   // One slot per id (right hemisphere, then left), copied out at the end.
   std::vector<float> sums(kIds + 1, 0.0f);
+  // For the current first id a: the first slot of each neighbour h in a's
+  // list (-1 when none), so that each entry (a, b) only scans b's list.
+  std::vector<int> firstOfA(kIds + 1, -1);
+  int markedA = 0;
   const std::vector<int>& order = walk_order();
   for (std::size_t n = 0; n < order.size(); ++n) {
     if (n % 100000 == 0) {
@@ -71,18 +75,25 @@ void CC::compute_nodal_triangle_mean(float* right, float* left, double scale) {
     const EdgeKey& k = m_kernel[order[n]];
     const int a = k.first, b = k.second;
     if (a == b) continue;
+    if (a != markedA) {
+      if (markedA > 0)
+        for (int r = m_node_start[markedA]; r < m_node_start[markedA + 1]; ++r)
+          firstOfA[other[r]] = -1;
+      for (int r = m_node_start[a + 1] - 1; r >= m_node_start[a]; --r) firstOfA[other[r]] = r;
+      markedA = a;
+    }
     const double w = m_weights[k.value];
     const double c = std::pow(std::fabs(w), 1.0 / 3.0) * sineOfId(a) * sineOfId(b) * (scale * 0.5);
-    // Both lists ascend by the other id: a merge finds, for each neighbour h
-    // of a, the first entry of the pair (b, h) (q stays on it while equal
-    // neighbours of a follow).
-    int r = m_node_start[a], q = m_node_start[b];
-    const int rEnd = m_node_start[a + 1], qEnd = m_node_start[b + 1];
-    while (r < rEnd && q < qEnd) {
-      const int h = other[r], g = other[q];
-      if (h == g && h != a && h != b) addTo(sums[h], c * root[r] * root[q]);
-      r += h <= g;
-      q += g < h;
+    // Each neighbour h of a (in a's list order, equal ones together) meets
+    // the first entry of the pair (b, h) in b's list: h's term for this
+    // entry, whatever order the different h take.
+    const int qBegin = m_node_start[b], qEnd = m_node_start[b + 1], rEnd = m_node_start[a + 1];
+    for (int q = qBegin; q < qEnd; ++q) {
+      const int h = other[q];
+      if (q > qBegin && other[q - 1] == h) continue;
+      const int r0 = firstOfA[h];
+      if (r0 < 0 || h == a || h == b) continue;
+      for (int r = r0; r < rEnd && other[r] == h; ++r) addTo(sums[h], c * root[r] * root[q]);
     }
   }
   std::copy(sums.begin() + 1, sums.begin() + 1 + kHemi, right);

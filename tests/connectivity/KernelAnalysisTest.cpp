@@ -251,3 +251,41 @@ TEST(MatchEigennetworks, OppositeSignsMatchAsAnInversionWithANegativeWeight) {
   EXPECT_FLOAT_EQ(*reinterpret_cast<const float*>(weights.data()), expected);
   EXPECT_FLOAT_EQ(*reinterpret_cast<const float*>(lambdas.data()), 4.0f);
 }
+
+TEST(ClusteringCoefficients, TriangleSumsOfARandomKernelAreTheSumsOverItsTriangles) {
+  // A dense random graph on 12 ids spread over both hemispheres: every
+  // vertex h sums, over the pairs {a, b} of its neighbours that are joined,
+  // 0.5 sin(a) sin(b) (|w_ab w_ah w_bh|)^(1/3).
+  const int ids[12] = {1, 2, 5, 9, 130, 131, 700, 16384, 16385, 16390, 20000, 32768};
+  std::vector<std::vector<double>> w(12, std::vector<double>(12, 0.0));
+  std::string text;
+  unsigned seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % 1000;
+  };
+  for (int i = 0; i < 12; ++i)
+    for (int j = i + 1; j < 12; ++j) {
+      if (next() < 350) continue;
+      w[i][j] = w[j][i] = (static_cast<double>(next()) + 1) / 250.0 * (next() < 200 ? -1 : 1);
+      text += std::to_string(ids[j]) + " " + std::to_string(ids[i]) + " " +
+              std::to_string(w[i][j]) + "\n";
+    }
+  conn::Meshes m;
+  CC cc(&m.right, &m.left);
+  readText(cc, text);
+  std::vector<float> R(CC::kHemi), L(CC::kHemi);
+  testing::internal::CaptureStdout();
+  cc.compute_nodal_triangle_mean(R.data(), L.data(), 1.0);
+  testing::internal::GetCapturedStdout();
+  for (int h = 0; h < 12; ++h) {
+    double t = 0;
+    for (int a = 0; a < 12; ++a)
+      for (int b = a + 1; b < 12; ++b)
+        if (a != h && b != h && w[a][b] != 0 && w[a][h] != 0 && w[b][h] != 0)
+          t += 0.5 * sineOf(ids[a]) * sineOf(ids[b]) *
+               std::cbrt(std::fabs(w[a][b] * w[a][h] * w[b][h]));
+    const float got = ids[h] <= CC::kHemi ? R[ids[h] - 1] : L[ids[h] - CC::kHemi - 1];
+    EXPECT_NEAR(got, t, 1e-5 * (1 + t)) << "id " << ids[h];
+  }
+}
