@@ -142,7 +142,7 @@ TEST(SingleMapDemons, APreviousWarpIsTheStartingField) {
 // the whole grad w. Together D^2 (1/2 + 2) grad w, and grad w is known in
 // closed form. Without -metric_normalize no term depends on the target map.
 TEST(SingleMapDemons, MetricNormalizationWeighsTheAreaRatioGradient) {
-  const int sphereBw = 32;
+  const int sphereBw = 16;
   const double a = 1.4;       // the ellipsoid's z semi-axis
   const double step = 0.01;   // stepsize
   const double weight = 2.0;  // scalar mismatch weight
@@ -204,7 +204,7 @@ TEST(SingleMapDemons, MetricNormalizationWeighsTheAreaRatioGradient) {
   }
   EXPECT_GT(largest, 1e-3);
   // Weighing the two derivatives the other way round would be off by a fifth.
-  EXPECT_LT(worst, 0.03 * largest) << "largest " << largest;
+  EXPECT_LT(worst, 0.03 * largest) << "largest " << largest << " worst " << worst;
 
   const Run plainLow = firstUpdate(-h, false), plainHigh = firstUpdate(h, false);
   EXPECT_NE(plainLow.out.find("MSM normalization set\n"), std::string::npos);
