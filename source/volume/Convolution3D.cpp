@@ -35,8 +35,8 @@ void printKernelSum(float sum) {
   std::fputs(line.str().c_str(), stdout);
 }
 
-// Neighbouring lines convolved together along the two slower axes: 16
-// floats fill one cache line.
+// Neighbouring lines convolved together: 16 floats fill one cache line
+// along the two slower axes; 16 rows of the fastest are a few kilobytes.
 constexpr long kLineBlock = 16;
 
 }  // namespace
@@ -184,7 +184,8 @@ void smoothWithGaussian3D(const Grid3D& grid, float sigma,
   for (floatArray3D* v : volumes)
     for (int a = 2; a >= 0; --a) {
       const long inner = a == 2 ? 1 : (a == 1 ? v->extent[2] : v->extent[1] * v->extent[2]);
-      LineConvolution::workspace(v->extent[a], std::min(kLineBlock, inner))
+      const long lines = inner == 1 ? v->extent[0] * v->extent[1] : inner;
+      LineConvolution::workspace(v->extent[a], std::min(kLineBlock, lines), inner == 1)
           .apply(*v, a, spectra[a]);
     }
 }

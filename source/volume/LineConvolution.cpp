@@ -7,17 +7,21 @@
 
 namespace Tessary {
 
-LineConvolution::LineConvolution(long length, long width)
-    : length_(length), width_(width), half_(length / 2 + 1) {
+LineConvolution::LineConvolution(long length, long width, bool rows)
+    : length_(length), width_(width), half_(length / 2 + 1), rows_(rows) {
   real_ = fftw_alloc_real(static_cast<std::size_t>(length_ * width_));
   spectrum_ = fftw_alloc_complex(static_cast<std::size_t>(half_ * width_));
-  // Lines side by side: value t of line w at t * width + w, so that a block
-  // is gathered from neighbouring memory and the transforms run across it.
+  // Lines along a slower axis lie side by side (value t of line w at
+  // t * width + w), gathered from neighbouring memory, the transforms running
+  // across them; rows of the fastest axis are copied whole, one after another.
   const int n = static_cast<int>(length_), w = static_cast<int>(width_);
-  forward_ = fftw_plan_many_dft_r2c(1, &n, w, real_, nullptr, w, 1, spectrum_, nullptr, w, 1,
-                                    FFTW_MEASURE);
-  backward_ = fftw_plan_many_dft_c2r(1, &n, w, spectrum_, nullptr, w, 1, real_, nullptr, w, 1,
-                                     FFTW_MEASURE);
+  const int h = static_cast<int>(half_);
+  const int step = rows ? 1 : w;
+  const int realDist = rows ? n : 1, halfDist = rows ? h : 1;
+  forward_ = fftw_plan_many_dft_r2c(1, &n, w, real_, nullptr, step, realDist, spectrum_, nullptr,
+                                    step, halfDist, FFTW_MEASURE);
+  backward_ = fftw_plan_many_dft_c2r(1, &n, w, spectrum_, nullptr, step, halfDist, real_, nullptr,
+                                     step, realDist, FFTW_MEASURE);
   GYRANT_CHECK(forward_ != nullptr && backward_ != nullptr);
 }
 
@@ -28,13 +32,13 @@ LineConvolution::~LineConvolution() {
   fftw_free(spectrum_);
 }
 
-LineConvolution& LineConvolution::workspace(long length, long width) {
+LineConvolution& LineConvolution::workspace(long length, long width, bool rows) {
   // A smoothing visits at most three line shapes, and runs often repeat them.
   static std::vector<std::unique_ptr<LineConvolution>> kept;
   for (const auto& w : kept)
-    if (w->length_ == length && w->width_ == width) return *w;
+    if (w->length_ == length && w->width_ == width && w->rows_ == rows) return *w;
   if (kept.size() >= 6) kept.erase(kept.begin());
-  kept.push_back(std::make_unique<LineConvolution>(length, width));
+  kept.push_back(std::make_unique<LineConvolution>(length, width, rows));
   return *kept.back();
 }
 
@@ -60,7 +64,21 @@ void LineConvolution::apply(floatArray3D& volume, int axis,
   long outer = 1, inner = 1;
   for (int a = 0; a < axis; ++a) outer *= volume.extent[a];
   for (int a = axis + 1; a < 3; ++a) inner *= volume.extent[a];
+  GYRANT_CHECK(rows_ == (inner == 1));
   const long n = length_, w = width_;
+  if (rows_) {
+    for (long o = 0; o < outer; o += w) {
+      float* base = volume.data + o * n;
+      const long values = std::min(w, outer - o) * n;
+      std::copy(base, base + values, real_);
+      std::fill(real_ + values, real_ + w * n, 0.0);
+      fftw_execute(forward_);
+      for (long k = 0; k < w; ++k) multiply(spectrum_ + k * half_, 1, kernel);
+      fftw_execute(backward_);
+      for (long i = 0; i < values; ++i) base[i] = static_cast<float>(real_[i]);
+    }
+    return;
+  }
   for (long o = 0; o < outer; ++o)
     for (long b = 0; b < inner; b += w) {
       float* base = volume.data + o * n * inner + b;
@@ -72,16 +90,7 @@ void LineConvolution::apply(floatArray3D& volume, int axis,
         for (long k = used; k < w; ++k) to[k] = 0.0;
       }
       fftw_execute(forward_);
-      for (long u = 0; u < half_; ++u) {
-        const double kr = kernel[static_cast<std::size_t>(u)].real();
-        const double ki = kernel[static_cast<std::size_t>(u)].imag();
-        fftw_complex* s = spectrum_ + u * w;
-        for (long k = 0; k < w; ++k) {
-          const double sr = s[k][0], si = s[k][1];
-          s[k][0] = kr * sr - ki * si;
-          s[k][1] = kr * si + ki * sr;
-        }
-      }
+      for (long k = 0; k < w; ++k) multiply(spectrum_ + k, w, kernel);
       fftw_execute(backward_);
       for (long t = 0; t < n; ++t) {
         float* to = base + t * inner;
@@ -89,6 +98,18 @@ void LineConvolution::apply(floatArray3D& volume, int axis,
         for (long k = 0; k < used; ++k) to[k] = static_cast<float>(from[k]);
       }
     }
+}
+
+void LineConvolution::multiply(fftw_complex* line, long step,
+                               const std::vector<std::complex<double>>& kernel) {
+  for (long u = 0; u < half_; ++u) {
+    const double kr = kernel[static_cast<std::size_t>(u)].real();
+    const double ki = kernel[static_cast<std::size_t>(u)].imag();
+    fftw_complex& s = line[u * step];
+    const double sr = s[0], si = s[1];
+    s[0] = kr * sr - ki * si;
+    s[1] = kr * si + ki * sr;
+  }
 }
 
 }  // namespace Tessary

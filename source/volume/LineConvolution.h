@@ -20,16 +20,18 @@ namespace Tessary {
 
 class LineConvolution {
  public:
-  // Lines of `length` values, `width` of them transformed together.
-  LineConvolution(long length, long width);
+  // Lines of `length` values, `width` of them transformed together: whole
+  // rows of the fastest axis with `rows`, else lines of a slower axis.
+  LineConvolution(long length, long width, bool rows);
   ~LineConvolution();
   LineConvolution(const LineConvolution&) = delete;
   LineConvolution& operator=(const LineConvolution&) = delete;
 
   // The workspace for these sizes, kept across calls with its measured plans.
-  static LineConvolution& workspace(long length, long width);
+  static LineConvolution& workspace(long length, long width, bool rows);
 
-  // Lines along `axis` of `volume` (whose extent there is the length) :=
+  // Lines along `axis` of `volume` (whose extent there is the length; the
+  // fastest axis exactly when the workspace is for rows) :=
   // the inverse transform of (their spectrum x kernel), unnormalised: the
   // kernel's n/2 + 1 coefficients carry any 1 / n.
   void apply(floatArray3D& volume, int axis, const std::vector<std::complex<double>>& kernel);
@@ -38,7 +40,11 @@ class LineConvolution {
   static std::vector<std::complex<double>> halfSpectrum(const std::vector<double>& values);
 
  private:
+  // The `half_` coefficients of one line, `step` apart, times the kernel's.
+  void multiply(fftw_complex* line, long step, const std::vector<std::complex<double>>& kernel);
+
   long length_, width_, half_;
+  bool rows_;
   double* real_ = nullptr;
   fftw_complex* spectrum_ = nullptr;
   fftw_plan forward_ = nullptr, backward_ = nullptr;
