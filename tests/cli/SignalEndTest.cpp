@@ -1,0 +1,121 @@
+// A run ended by a signal leaves no temporary output file behind, and the
+// file it was about to replace stays as it was.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/SphereFixtures.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace clitest;
+
+std::vector<std::string> sortedEntries(const TempDir& dir) {
+  std::vector<std::string> names = dir.entries();
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool hasHiddenFile(const TempDir& dir) {
+  for (const std::string& name : dir.entries())
+    if (name[0] == '.') return true;
+  return false;
+}
+
+// gyrant started in `dir` with its standard output the write end `out`.
+pid_t startGyrant(const TempDir& dir, const std::vector<std::string>& args, int out) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  std::vector<std::string> argv = {GYRANT_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, GYRANT_BIN, &actions, nullptr, raw.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// -gausssmooth_attribute3 prints "array done" (flushed) with its output
+// open. Its standard output is a pipe of one page that already holds all
+// but the bytes printed before that line: the run stops there, in the
+// middle of its output, until the signal comes.
+TEST(SignalEnd, TerminatedRunRemovesItsTemporaryFile) {
+  TempDir dir;
+  writeSphere(dir, "param.m", 4, true);
+  writeFloats(dir, "z.raw", std::vector<float>(66, 1.0f));
+  const std::vector<std::string> args = {
+      "-gausssmooth_attribute3", "4", "param.m", "z.raw", "0.1", "back.raw"};
+  const RunResult probe = gyrant(dir, args);
+  ASSERT_EQ(probe.status, 0) << probe.out << probe.err;
+  const std::size_t printedBefore = probe.out.find("array done\n");
+  ASSERT_NE(printedBefore, std::string::npos) << probe.out;
+
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    const std::string previous = "a previous result that must survive\n";
+    writeText(dir, "back.raw", previous);
+    const std::vector<std::string> before = sortedEntries(dir);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int size = fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(size, static_cast<int>(printedBefore));
+    const std::string filler(static_cast<std::size_t>(size) - printedBefore, '.');
+    ASSERT_EQ(write(fds[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+    const pid_t pid = startGyrant(dir, args, fds[1]);
+    close(fds[1]);
+    ASSERT_GT(pid, 0);
+
+    // The temporary file appears once the output is open; the run then
+    // waits on the full pipe.
+    bool seen = false;
+    for (int k = 0; k < 6000 && !seen; ++k) {
+      seen = hasHiddenFile(dir);
+      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, seen ? sig : SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(fds[0]);
+    ASSERT_TRUE(seen) << "no temporary file appeared";
+    ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(readText(dir, "back.raw"), previous) << sig;
+    EXPECT_EQ(sortedEntries(dir), before) << sig;
+  }
+}
+
+// A write past the file-size limit ends the run with SIGXFSZ in the middle
+// of its output.
+TEST(SignalEnd, FileSizeLimitRemovesTheTemporaryFile) {
+  TempDir dir;
+  writeSphere(dir, "sphere.m", 16);
+  const std::string previous = "a previous result that must survive\n";
+  writeText(dir, "out.byu", previous);
+  const std::vector<std::string> before = sortedEntries(dir);
+  const RunResult r = gyrant_test::runProgram("/bin/sh",
+                                              {"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"",
+                                               GYRANT_BIN, "-mesh2byu", "sphere.m", "out.byu"},
+                                              dir.path());
+  EXPECT_EQ(r.signal, SIGXFSZ) << r.out << r.err;
+  EXPECT_EQ(readText(dir, "out.byu"), previous);
+  EXPECT_EQ(sortedEntries(dir), before);
+}
+
+}  // namespace
