@@ -18,6 +18,7 @@ namespace gyrant {
 namespace {
 
 using Tessary::MedialCurve;
+using Tessary::Point;
 using Tessary::Solid;
 
 // Reads the curve file `path` into the medial curve and resamples it
@@ -29,13 +30,6 @@ void readCurve(MedialCurve& curve, const char* path, float factor, int fewest) {
     Tessary::failRun(1, stdout, "curve file %s holds fewer than %d point%s\n", path, fewest,
                      fewest == 1 ? "" : "s");
   curve.m_medial.resample(factor);
-}
-
-// The thickness normalisations need the level-loop thickness profile, which
-// this build does not have.
-bool normalisingWord(const CommandContext& context) {
-  return commandIs(context, "-medial_decussation_normalize") ||
-         commandIs(context, "-medial_decussation_normalize2");
 }
 
 int runMedialDecussationReparamGof(CommandContext& context) {
@@ -58,10 +52,6 @@ int runMedialDecussationReparamGof(CommandContext& context) {
 int runMedialDecussation(CommandContext& context) {
   Args& args = context.args;
   args.require(9);
-  if (normalisingWord(context)) {
-    std::fprintf(stderr, "%s: not available in this build\n", args.str(1));
-    return 1;
-  }
   Solid& mesh1 = context.readMesh(1, 2);
   Solid& mesh2 = context.readMesh(2, 3);
   OpenFile gofOut1 = openFile(args.str(6), "wb");
@@ -75,6 +65,10 @@ int runMedialDecussation(CommandContext& context) {
   std::printf("med declared\n");
   readCurve(curve1, args.str(4), 1.0f, 1);
   readCurve(curve2, args.str(5), 1.0f, 1);
+  for (MedialCurve* c : {&curve1, &curve2}) {
+    c->m_normalize_thickness = commandIs(context, "-medial_decussation_normalize");
+    c->m_normalize_thickness2 = commandIs(context, "-medial_decussation_normalize2");
+  }
   curve1.find_decussation_gof(gof1.data(), thk1.data(), gof2.data(), thk2.data(), &curve2);
   writeFloats(gofOut1, gof1.data(), gof1.size());
   writeFloats(thkOut1, thk1.data(), thk1.size());
@@ -121,10 +115,6 @@ int runCurveReparam(CommandContext& context) {
   Args& args = context.args;
   args.require(6);
   const ReparamOptions o = readReparamOptions(args);
-  if (o.averageThick != nullptr)
-    Tessary::failRun(1, stdout,
-                     "-average_thick (the 1-D thickness profile) is not available in this "
-                     "build\n");
   const int bw = transformBandwidthArgument(args, 2);
   Solid& mesh = context.readMesh(1, 3);
   Solid& mesh2 = context.readMesh(2, 3);
@@ -185,6 +175,14 @@ int runCurveReparam(CommandContext& context) {
   }
   // A constant map has no range: every value becomes 0 rather than 0/0.
   for (float& g : gof) g = mx > mn ? (g - mn) / (mx - mn) : 0.0f;
+  if (o.averageThick != nullptr) {
+    // Rescales gof again and leaves the curve resampled to 2 bw points for
+    // the reparameterisation.
+    std::vector<Point> range(static_cast<std::size_t>(nV));
+    std::vector<float> profile(2 * static_cast<std::size_t>(bw), 0.0f);
+    curve.average_thickness(bw, gof.data(), profile.data(), range.data(), o.crossArea);
+    writeRawFile(o.averageThick, profile);
+  }
   if (o.gofOut != nullptr) writeRawFile(o.gofOut, gof);
   const std::unique_ptr<Solid> resampled = curve.reparameterize(bw, gof.data(), o.phiIterations);
   std::vector<float> gof2 = perVertexArray(*resampled), thk2 = perVertexArray(*resampled);

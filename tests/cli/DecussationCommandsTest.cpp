@@ -109,20 +109,39 @@ TEST(MedialDecussation, MapsOfBothSurfacesRetimed) {
   }
 }
 
-TEST(MedialDecussation, NormalisingWordsAreRefusedAndUsageIsTwoLines) {
+void writeCapsule(const TempDir& dir) {
+  Tessary::Solid tube;
+  curvetest::buildCapsule(tube, 3.0, 20.0, 16, 11, 3);
+  tube.write(pathIn(dir, "tube.m").c_str());
+  writeCurve(dir, "axis.ucf", {0, 0, -3}, {0, 0, 23}, 14);
+}
+
+// The normalising words give each surface the thickness map that the
+// curve-function words give it with the same normalisation.
+TEST(MedialDecussation, NormalisingWordsNormaliseBothThicknessMapsAndUsageIsTwoLines) {
   TempDir dir;
-  writeText(dir, "tetra.m", kTetra);
-  writeCrossingCurves(dir);
-  for (const char* word : {"-medial_decussation_normalize", "-medial_decussation_normalize2"}) {
+  writeCapsule(dir);
+  const std::vector<std::pair<const char*, const char*>> words = {
+      {"-medial_decussation_normalize", "-curve_function_normalize"},
+      {"-medial_decussation_normalize2", "-curve_function_normalize2"}};
+  for (const auto& [word, single] : words) {
     SCOPED_TRACE(word);
-    const RunResult r = gyrant(dir, {word, "tetra.m", "tetra.m", "along_z.ucf", "along_x.ucf",
-                                     "gof1.raw", "gof2.raw", "thk1.raw", "thk2.raw"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("not available in this build"), std::string::npos) << r.err;
-    EXPECT_FALSE(exists(dir, "gof1.raw"));
+    RunResult r = gyrant(dir, {word, "tube.m", "tube.m", "axis.ucf", "axis.ucf", "gof1.raw",
+                               "gof2.raw", "thk1.raw", "thk2.raw"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    r = gyrant(dir, {single, "tube.m", "axis.ucf", "gof.raw", "thk.raw"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<float> t1 = readFloats(dir, "thk1.raw"), t2 = readFloats(dir, "thk2.raw");
+    const std::vector<float> t = readFloats(dir, "thk.raw");
+    ASSERT_EQ(t1.size(), t.size());
+    EXPECT_EQ(t1, t);
+    EXPECT_EQ(t2, t);
   }
-  const RunResult r = gyrant(dir, {"-medial_decussation", "tetra.m", "tetra.m", "along_z.ucf",
-                                   "along_x.ucf", "gof1.raw", "gof2.raw", "thk1.raw"});
+  TempDir small;
+  writeText(small, "tetra.m", kTetra);
+  writeCrossingCurves(small);
+  const RunResult r = gyrant(small, {"-medial_decussation", "tetra.m", "tetra.m", "along_z.ucf",
+                                     "along_x.ucf", "gof1.raw", "gof2.raw", "thk1.raw"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "usage: gyrant -medial_decussation(_normalize) [mesh input 1]  [mesh input 2] "
@@ -132,12 +151,6 @@ TEST(MedialDecussation, NormalisingWordsAreRefusedAndUsageIsTwoLines) {
 
 // A capsule of radius 3 along z from 0 to 20 (poles at -3 and 23) and its
 // axis.
-void writeCapsule(const TempDir& dir) {
-  Tessary::Solid tube;
-  curvetest::buildCapsule(tube, 3.0, 20.0, 16, 11, 3);
-  tube.write(pathIn(dir, "tube.m").c_str());
-  writeCurve(dir, "axis.ucf", {0, 0, -3}, {0, 0, 23}, 14);
-}
 
 TEST(CurveReparam, ResamplesTheTubeOntoTheGrid) {
   TempDir dir;
@@ -174,6 +187,25 @@ TEST(CurveReparam, ResamplesTheTubeOntoTheGrid) {
   }
 }
 
+// The thickness profile along the capsule: its wall is a 16-gon of radius 3.
+TEST(CurveReparam, WritesTheAverageThicknessProfile) {
+  TempDir dir;
+  writeCapsule(dir);
+  const RunResult r =
+      gyrant(dir, {"-curve_reparam", "4", "tube.m", "axis.ucf", "grid.m", "thick.raw",
+                   "-do_not_optimize_phi", "-average_thick", "av.raw"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<float> profile = readFloats(dir, "av.raw");
+  ASSERT_EQ(profile.size(), 8u);
+  EXPECT_EQ(profile.front(), 0.0f);
+  EXPECT_EQ(profile.back(), 0.0f);
+  for (int j = 2; j <= 5; ++j) {
+    EXPECT_GT(profile[j], 2.5f) << j;
+    EXPECT_LT(profile[j], 3.2f) << j;
+  }
+  EXPECT_TRUE(exists(dir, "grid.m"));
+}
+
 TEST(CurveReparam, Refusals) {
   TempDir dir;
   writeCapsule(dir);
@@ -185,9 +217,6 @@ TEST(CurveReparam, Refusals) {
       {{"-curve_reparam", "4", "tube.m", "axis.ucf", "grid.m", "thick.raw", "-GOF", "none.raw"},
        "error reading none.raw\n"},
       {{"-curve_reparam", "6", "tube.m", "axis.ucf", "grid.m", "thick.raw"}, "6"},
-      {{"-curve_reparam", "4", "tube.m", "axis.ucf", "grid.m", "thick.raw", "-average_thick",
-        "av.raw"},
-       "not available in this build\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.args));

@@ -162,7 +162,9 @@ TEST(TraitChain, TextAndChainShareTheElementWordInEveryOrder) {
       EXPECT_EQ(f.string, expected);
       EXPECT_EQ(f.trait(), head);
       EXPECT_EQ(static_cast<const Face&>(f).trait(), head);
-      if (text) EXPECT_EQ(text, &f.string.str());
+      if (text) {
+        EXPECT_EQ(text, &f.string.str());
+      }
     }
     // Copies and moves carry the text, never the chain.
     ElementString copy = f.string;
