@@ -31,6 +31,18 @@ using Tessary::Point;
 using Tessary::Solid;
 using Tessary::Vertex;
 
+// The positions of the result mesh's vertices in id order, each vertex then
+// moved to the origin so that a weighted mean can be summed into it.
+std::vector<Point> takePositions(Solid& result, std::size_t count) {
+  std::vector<Point> start(count);
+  std::size_t i = 0;
+  for (AVL::TreeIterator<Vertex> it(result.vertices); !it.end(); ++it, ++i) {
+    start[i] = it.value()->point;
+    it.value()->point = Point(0.0, 0.0, 0.0);
+  }
+  return start;
+}
+
 constexpr int kWeightSphereBandwidth = 128;
 
 // A mesh of its own, read from argument i; it must number nV vertices, the
@@ -238,14 +250,7 @@ int runAverageNmiWeight(CommandContext& context) {
 
   // Weighted mean over the deformed inputs; a vertex whose weights sum to 0
   // has no mean and keeps its position.
-  std::vector<Point> start(count);
-  {
-    std::size_t i = 0;
-    for (AVL::TreeIterator<Vertex> it(result.vertices); !it.end(); ++it, ++i) {
-      start[i] = it.value()->point;
-      it.value()->point = Point(0.0, 0.0, 0.0);
-    }
-  }
+  std::vector<Point> start = takePositions(result, count);
   std::fill(totals.begin(), totals.end(), 0.0);
   for (int s = 0; s < n; ++s) {
     auto moved = readSubjectMesh(args, deformed(s), nV);
@@ -345,14 +350,7 @@ int runAverageEdgeWeight(CommandContext& context) {
 
   // Weighted mean; a vertex whose weights sum to 0 has no mean and keeps the
   // position it has in the result mesh.
-  std::vector<Point> start(count);
-  {
-    std::size_t i = 0;
-    for (AVL::TreeIterator<Vertex> it(result.vertices); !it.end(); ++it, ++i) {
-      start[i] = it.value()->point;
-      it.value()->point = Point(0.0, 0.0, 0.0);
-    }
-  }
+  std::vector<Point> start = takePositions(result, count);
   std::fill(totals.begin(), totals.end(), 0.0);
   for (int s = 0; s < n; ++s) {
     auto mesh = readSubjectMesh(args, 3 + s, nV);
