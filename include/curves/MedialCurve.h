@@ -156,8 +156,10 @@ class MedialCurve {
   // m_surface's id2s must run 1..N (std::invalid_argument otherwise).
   std::vector<Ribbon> make_ribbons(float* map, int levels, double shift, bool reportOutside);
   // The closed loop where `map` crosses `level`, traced face by face from the
-  // first edge of `ribbon` that spans the level; the walk stops at a point
-  // within 1e-6 of the first once `loop` holds at least minPoints points.
+  // first edge of `ribbon` that spans the level, into the face of the
+  // halfedge from its first vertex to its second; the walk stops, once
+  // `loop` holds at least minPoints points, at a point within 1e-6 of the
+  // first or on the first edge again (the closing point).
   // A ribbon with no spanning edge, a walk that meets the boundary, or one
   // that crosses more faces than the surface has, prints "level loop %i
   // skipped: ..." naming `index` and returns false (loop then undefined).

@@ -19,102 +19,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// The ends of an edge in the order the edge stores them.
-void edgeEnds(const Solid& mesh, const Edge* e, Vertex*& first, Vertex*& second) {
-  if (const HalfEdge* h = e->halfedge(0)) {
-    first = h->source();
-    second = h->target();
-    if (first->id != e->vertex(0)) std::swap(first, second);
-  } else {
-    first = mesh.idVertex(e->vertex(0));
-    second = mesh.idVertex(e->vertex(1));
-  }
-}
-
-// Level loops of a per-vertex map on a closed surface, traced face by face.
-class LevelLoopTracer {
- public:
-  LevelLoopTracer(Solid& surface, const float* map) : surface_(surface), map_(map) {}
-
-  double value(const Vertex* v) const { return map_[v->id2 - 1]; }
-
-  bool spans(const Vertex* a, const Vertex* b, double level) const {
-    const double ga = value(a), gb = value(b);
-    return std::min(ga, gb) <= level && level <= std::max(ga, gb);
-  }
-  bool spans(const HalfEdge* h, double level) const {
-    return spans(h->source(), h->target(), level);
-  }
-
-  // The point of the segment a-b where the map takes the level. An edge on
-  // which the map is constant gives a (0/0 counts as 0).
-  Point crossing(const Vertex* a, const Vertex* b, double level) const {
-    const double ga = value(a), gb = value(b);
-    const float t = ga != gb ? static_cast<float>((ga - level) / (ga - gb)) : 0.0f;
-    return a->point - (a->point - b->point) * static_cast<double>(t);
-  }
-  Point crossing(const HalfEdge* h, double level) const {
-    return crossing(h->source(), h->target(), level);
-  }
-
-  // The halfedge by which the level leaves the face of `entered`.
-  HalfEdge* leave(HalfEdge* entered, double level) const {
-    HalfEdge* h = entered->next();
-    return spans(h, level) ? h : h->next();
-  }
-
-  // The closed loop of the level through the first spanning edge of the
-  // ribbon, oriented counter-clockwise about `tangent` seen around `centre`;
-  // the last point closes the loop. A loop that cannot be closed within one
-  // step per face (open or non-manifold surface) gives false.
-  bool trace(const std::vector<Edge*>& ribbon, double level, const Point& tangent,
-             const Point& centre, std::vector<Point>& loop) const {
-    loop.clear();
-    Edge* start = nullptr;
-    Vertex *a = nullptr, *b = nullptr;
-    for (Edge* e : ribbon) {
-      edgeEnds(surface_, e, a, b);
-      if (a != nullptr && b != nullptr && spans(a, b, level)) {
-        start = e;
-        break;
-      }
-    }
-    if (start == nullptr) return false;
-    HalfEdge* h0 = surface_.idHalfedge(a->id, b->id);
-    if (h0 == nullptr) return false;
-    const Point p0 = crossing(a, b, level);
-    HalfEdge* h1 = leave(h0, level);
-    const Point p1 = crossing(h1, level);
-    HalfEdge* last = h1;
-    Edge* first = start;
-    if (tangent * ((p1 - p0) ^ (p0 - centre)) > 0) {
-      // Clockwise: begin at the second point and walk out of the start edge's
-      // other face.
-      loop = {p1, p0};
-      last = h0;
-      first = h1->edge();
-    } else {
-      loop = {p0, p1};
-    }
-    const int steps = surface_.numFaces();
-    for (int s = 0; s < steps; ++s) {
-      HalfEdge* twin = last->twin();
-      if (twin == nullptr) return false;
-      last = leave(twin, level);
-      const Point p = crossing(last, level);
-      loop.push_back(p);
-      // Back at the first point; meeting the first edge again closes the loop
-      // as well, where rounding leaves the two crossings of that edge apart.
-      if (loop.size() >= 4 && ((p - loop[0]).norm() < 1e-6 || last->edge() == first)) return true;
-    }
-    return false;
-  }
-
- private:
-  Solid& surface_;
-  const float* map_;
-};
-
 bool samePoint(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 Point floatPoint(const Point& p) {
@@ -164,7 +68,6 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
   requireSupportedBandwidth(bw);
   const int N = curvePointCount();
   if (N < 2) throw std::domain_error("MedialCurve::reparameterize: the curve needs two points");
-  Solid& surface = *m_surface;
   const int rings = 2 * bw;
   const double scale = rings;
 
@@ -177,26 +80,7 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
   auto at = [&](int i, int k) -> Vertex* { return grid[static_cast<std::size_t>(i * rings + k)]; };
 
   // 1. Ribbons: the edges whose map range reaches each ring's level.
-  std::vector<std::vector<Edge*>> ribbons(static_cast<std::size_t>(rings));
-  for (AVL::TreeIterator<Edge> it(surface.edges); !it.end(); ++it) {
-    Edge* e = it.value();
-    Vertex* ends[2];
-    edgeEnds(surface, e, ends[0], ends[1]);
-    if (ends[0] == nullptr || ends[1] == nullptr) continue;
-    double g[2];
-    for (int s = 0; s < 2; ++s) {
-      float& value = gof[ends[s]->id2 - 1];
-      // A vertex exactly on a level would put the level loop through a
-      // vertex: moved up a little.
-      const double x = scale * value - 0.5;
-      if (x == std::floor(x)) value = static_cast<float>(value + 0.0001);
-      g[s] = value;
-    }
-    const double lo = std::min(g[0], g[1]), hi = std::max(g[0], g[1]);
-    const int first = std::max(static_cast<int>(std::floor(scale * lo - 0.5)), 0);
-    const int last = std::min(static_cast<int>(std::ceil(scale * hi - 0.5)), rings - 1);
-    for (int j = first; j <= last; ++j) ribbons[static_cast<std::size_t>(j)].push_back(e);
-  }
+  const std::vector<Ribbon> ribbons = make_ribbons(gof, rings, 0.5, false);
   std::printf("ribbons set\n");
   std::fflush(stdout);
   std::size_t largest = 0;
@@ -205,7 +89,6 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
 
   // 2. Level loops, ring by ring, each begun where the previous ring's start
   // direction meets it.
-  LevelLoopTracer tracer(surface, gof);
   std::vector<std::vector<Point>> loops(static_cast<std::size_t>(rings));
   std::vector<bool> traced(static_cast<std::size_t>(rings), false);
   std::vector<Point> normals(static_cast<std::size_t>(rings));
@@ -224,9 +107,21 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
     }
     const Point T = curvePoint(J) - curvePoint(H);
     const Point c = Curve_point(static_cast<float>(level));
-    if (!tracer.trace(ribbons[static_cast<std::size_t>(i)], level, T, c, loop)) {
+    if (!trace_level_loop(ribbons[static_cast<std::size_t>(i)], i, gof, level, 4, loop)) {
       std::printf("level loop %i does not close; ring %i skipped\n", i, i);
       continue;
+    }
+    // A walk that set out clockwise about the tangent is turned round: the
+    // same loop run the other way, begun at its second point, as a walk out
+    // of the start edge's other face would have traced it.
+    if (T * ((loop[1] - loop[0]) ^ (loop[0] - c)) > 0) {
+      const std::size_t distinct = loop.size() - 1;
+      std::vector<Point> turned;
+      turned.reserve(loop.size());
+      for (std::size_t j = 0; j < distinct; ++j)
+        turned.push_back(loop[(1 + distinct - j) % distinct]);
+      turned.push_back(turned[0]);
+      loop.swap(turned);
     }
     const int m = static_cast<int>(loop.size());
     Point Nrm = T;

@@ -128,9 +128,11 @@ bool MedialCurve::trace_level_loop(const Ribbon& ribbon, int index, const float*
   // The halfedge from the edge's first vertex to its second; a boundary
   // edge may have only the other one.
   HalfEdge* h = nullptr;
-  if (const Edge* e = m_surface->vertexEdge(first->first, first->second))
+  const Edge* startEdge = m_surface->vertexEdge(first->first, first->second);
+  if (startEdge != nullptr)
     for (int slot = 0; slot < 2 && h == nullptr; ++slot)
-      if (HalfEdge* c = e->halfedge(slot); c != nullptr && c->source() == first->first) h = c;
+      if (HalfEdge* c = startEdge->halfedge(slot); c != nullptr && c->source() == first->first)
+        h = c;
   if (h == nullptr) return skip("it starts on a boundary edge");
 
   // Each step leaves one face; a closed loop crosses each face at most once.
@@ -139,7 +141,11 @@ bool MedialCurve::trace_level_loop(const Ribbon& ribbon, int index, const float*
     HalfEdge* next = h->next();
     HalfEdge* crossed = spans(next->source(), next->target()) ? next : next->next();
     loop.push_back(crossing(crossed->source(), crossed->target()));
-    if ((loop.back() - loop.front()).norm() <= 1e-6 && static_cast<int>(loop.size()) >= minPoints)
+    // Back at the first point. Crossing the first edge again closes the loop
+    // as well: its crossing is then taken from the other end of the edge,
+    // and on long edges rounding can leave the two more than 1e-6 apart.
+    if (static_cast<int>(loop.size()) >= minPoints &&
+        ((loop.back() - loop.front()).norm() <= 1e-6 || crossed->edge() == startEdge))
       return true;
     h = crossed->twin();
     if (h == nullptr) return skip("it meets the surface boundary");

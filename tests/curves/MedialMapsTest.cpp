@@ -204,6 +204,38 @@ TEST(MedialRibbons, LevelLoopAroundTheCapsule) {
   }
 }
 
+TEST(MedialRibbons, LoopOnLongEdgesClosesOnItsFirstEdge) {
+  // The capsule blown up 1e5 times: the closing crossing of the first edge,
+  // taken from the edge's other end with t rounded to float, lands up to a
+  // few ulps of t times an edge length of about 1e5 away from the first
+  // point, far more than 1e-6; the loop must still close there, once round.
+  const double scale = 1e5;
+  Capsule cap(24, 21);
+  std::vector<float> map;
+  for (AVL::TreeIterator<Tessary::Vertex> it(cap.mesh.vertices); !it.end(); ++it) {
+    Point& p = it.value()->point;
+    map.push_back(static_cast<float>(Capsule::along(p.z)));
+    p = p * scale;
+  }
+  MedialCurve mc(&cap.mesh, &cap.mesh);
+  const auto ribbons = mc.make_ribbons(map.data(), 10, 0.5, false);
+  std::vector<Point> loop;
+  double widestGap = 0.0;
+  for (int j = 0; j < 10; ++j) {
+    const double level = (j + 0.5) / 10;
+    ASSERT_TRUE(mc.trace_level_loop(ribbons[j], j, map.data(), level, 4, loop)) << j;
+    const double gap = (loop.back() - loop.front()).norm();
+    // Two roundings of t to float, over an edge shorter than 3 units.
+    EXPECT_LT(gap, 2 * std::ldexp(1.0, -24) * 3 * scale) << j;
+    widestGap = std::max(widestGap, gap);
+    const double z = (level * 30 - 5) * scale;
+    if (z > 0 && z < 20 * scale) {
+      EXPECT_EQ(loop.size(), 49u) << j;
+    }
+  }
+  EXPECT_GT(widestGap, 1e-6);
+}
+
 TEST(MedialRibbons, LoopsThatCannotBeTracedAreSkippedByName) {
   // A flat 4 x 4 grid sheet: every level of x crosses it from edge to edge.
   Solid sheet;
