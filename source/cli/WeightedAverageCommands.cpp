@@ -43,6 +43,20 @@ std::vector<Point> takePositions(Solid& result, std::size_t count) {
   return start;
 }
 
+// Soft weights: each subject's weight at a vertex divided by the vertices'
+// total; a vertex with no weight is named once and left at 0.
+void divideByTotals(std::vector<std::vector<float>>& w, const std::vector<double>& totals) {
+  for (std::size_t s = 0; s < w.size(); ++s) {
+    std::vector<float>& ws = w[s];
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+      if (totals[i] != 0.0)
+        ws[i] = static_cast<float>(ws[i] / totals[i]);
+      else if (s == 0)
+        std::printf("total_weight[%i] = 0\n", static_cast<int>(i));
+    }
+  }
+}
+
 constexpr int kWeightSphereBandwidth = 128;
 
 // A mesh of its own, read from argument i; it must number nV vertices, the
@@ -201,15 +215,7 @@ int runAverageNmiWeight(CommandContext& context) {
   }
 
   if (soft) {
-    for (int s = 0; s < n; ++s) {
-      std::vector<float>& ws = w[static_cast<std::size_t>(s)];
-      for (std::size_t i = 0; i < count; ++i) {
-        if (totals[i] != 0.0)
-          ws[i] = static_cast<float>(ws[i] / totals[i]);
-        else if (s == 0)
-          std::printf("total_weight[%i] = 0\n", static_cast<int>(i));
-      }
-    }
+    divideByTotals(w, totals);
   }
   std::puts("done normalizing for average");
   if (!soft) {
@@ -329,15 +335,7 @@ int runAverageEdgeWeight(CommandContext& context) {
     }
   }
   if (soft) {
-    for (int s = 0; s < n; ++s) {
-      std::vector<float>& ws = w[static_cast<std::size_t>(s)];
-      for (std::size_t i = 0; i < count; ++i) {
-        if (totals[i] != 0.0)
-          ws[i] = static_cast<float>(ws[i] / totals[i]);
-        else if (s == 0)
-          std::printf("total_weight[%i] = 0\n", static_cast<int>(i));
-      }
-    }
+    divideByTotals(w, totals);
   } else {
     for (std::size_t i = 0; i < count; ++i) {
       std::size_t top = 0;

@@ -16,12 +16,6 @@ namespace {
 
 using namespace clitest;
 
-std::vector<std::string> sortedEntries(const TempDir& dir) {
-  std::vector<std::string> names = dir.entries();
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // gyrant run in `dir` with files limited to `blocks` blocks of 512 bytes.
 RunResult gyrantOnFullDisk(const TempDir& dir, const std::vector<std::string>& args,
                            int blocks = 1) {
@@ -58,11 +52,11 @@ TEST(AllOrNothing, LaterOutputThatCannotBeCreatedKeepsEarlierOnes) {
   };
   for (const Case& c : cases) {
     for (const std::string& name : c.kept) writeText(dir, name, keep);
-    const std::vector<std::string> before = sortedEntries(dir);
+    const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1) << c.args[0];
     for (const std::string& name : c.kept) EXPECT_EQ(readText(dir, name), keep) << c.args[0];
-    EXPECT_EQ(sortedEntries(dir), before) << c.args[0];
+    EXPECT_EQ(entries(dir), before) << c.args[0];
   }
 
   // The same command with every output creatable writes them all.
@@ -92,13 +86,13 @@ TEST(AllOrNothing, FullDiskLeavesThePreviousOutputWhole) {
   };
   for (const Case& c : cases) {
     writeText(dir, "out", previous);
-    const std::vector<std::string> before = sortedEntries(dir);
+    const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrantOnFullDisk(dir, c.args);
     EXPECT_EQ(r.status, 1) << c.args[0] << r.out << r.err;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args[0] << r.out;
     EXPECT_EQ(r.out.find("Can't open"), std::string::npos) << c.args[0] << r.out;
     EXPECT_EQ(readText(dir, "out"), previous) << c.args[0];
-    EXPECT_EQ(sortedEntries(dir), before) << c.args[0];
+    EXPECT_EQ(entries(dir), before) << c.args[0];
   }
 }
 
@@ -112,7 +106,7 @@ TEST(AllOrNothing, OutputOntoItsInputReplacesItWhole) {
   const RunResult r = gyrant(dir, {"-reset_ids", "sphere.m", "sphere.m"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(loadMesh(dir, "sphere.m")->numVertices(), 4 * 16 * 16);
-  EXPECT_EQ(sortedEntries(dir), std::vector<std::string>{"sphere.m"});
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"sphere.m"});
 }
 
 TEST(MemoryBudget, BandwidthBeyondTheMachineIsRefusedAtOnce) {

@@ -22,12 +22,6 @@ namespace {
 
 using namespace clitest;
 
-std::vector<std::string> sortedEntries(const TempDir& dir) {
-  std::vector<std::string> names = dir.entries();
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool hasHiddenFile(const TempDir& dir) {
   for (const std::string& name : dir.entries())
     if (name[0] == '.') return true;
@@ -70,7 +64,7 @@ TEST(SignalEnd, TerminatedRunRemovesItsTemporaryFile) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     const std::string previous = "a previous result that must survive\n";
     writeText(dir, "back.raw", previous);
-    const std::vector<std::string> before = sortedEntries(dir);
+    const std::vector<std::string> before = entries(dir);
 
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -97,7 +91,7 @@ TEST(SignalEnd, TerminatedRunRemovesItsTemporaryFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << sig;
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(readText(dir, "back.raw"), previous) << sig;
-    EXPECT_EQ(sortedEntries(dir), before) << sig;
+    EXPECT_EQ(entries(dir), before) << sig;
   }
 }
 
@@ -108,14 +102,14 @@ TEST(SignalEnd, FileSizeLimitRemovesTheTemporaryFile) {
   writeSphere(dir, "sphere.m", 16);
   const std::string previous = "a previous result that must survive\n";
   writeText(dir, "out.byu", previous);
-  const std::vector<std::string> before = sortedEntries(dir);
+  const std::vector<std::string> before = entries(dir);
   const RunResult r = gyrant_test::runProgram("/bin/sh",
                                               {"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"",
                                                GYRANT_BIN, "-mesh2byu", "sphere.m", "out.byu"},
                                               dir.path());
   EXPECT_EQ(r.signal, SIGXFSZ) << r.out << r.err;
   EXPECT_EQ(readText(dir, "out.byu"), previous);
-  EXPECT_EQ(sortedEntries(dir), before);
+  EXPECT_EQ(entries(dir), before);
 }
 
 }  // namespace
