@@ -86,7 +86,7 @@ class PM : public Solid {
   int m_initial_faces = 0;
   int m_ring_faces = 0;
   // Area-weighted quadric of each face at construction, by its position in id order.
-  std::vector<Matrix4x4> m_quadrics;
+  std::vector<SymmetricQuadric> m_quadrics;
   bool m_hard_inversion = false;
   bool m_auto_intersection = false;
   double m_theta;
@@ -159,8 +159,10 @@ class PM : public Solid {
   // Scratch of enterHeapAround, kept to save allocations.
   Fan m_fan_around;
   std::vector<Edge*> m_around;
-  // Scratch of UpdatePlaneList.
-  std::vector<int> m_merged;
+  // Scratch of UpdatePlaneList: the kept end's plane entries marked with the
+  // current stamp, by quadric index.
+  std::vector<unsigned> m_plane_mark;
+  unsigned m_plane_stamp = 0;
   // Scratch of Simplify and Refine: the edges around a vertex.
   std::vector<Edge*> m_edges_out;
   std::vector<Pending> m_pending;

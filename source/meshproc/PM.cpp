@@ -114,7 +114,7 @@ void PM::initialize() {
   m_total_area = static_cast<float>(surfaceArea());
   const int faceCount = numFaces();
   m_initial_faces = m_ring_faces = faceCount;
-  m_quadrics.assign(static_cast<std::size_t>(faceCount), Matrix4x4());
+  m_quadrics.assign(static_cast<std::size_t>(faceCount), SymmetricQuadric());
   m_angle_wt = 3e-5;
 
   printFlushed("about to start initializing");
@@ -132,11 +132,8 @@ void PM::initialize() {
       if (unsigned* n = slot(h->target())) ++*n;
   }
   for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
-    auto* t = new vertexPlaneTrait(std::make_unique<vertexPlaneTrait::PlaneList>());
-    if (const unsigned* n = slot(it.value())) {
-      t->m_planes->reserve(*n);
-      t->m_plane_set.reserve(*n);
-    }
+    auto* t = new PlaneListTrait();
+    if (const unsigned* n = slot(it.value())) t->m_planes.reserve(*n);
     attachTrait(it.value()->trait(), t);
   }
   printFlushed("I get thru init");
@@ -152,15 +149,12 @@ void PM::initialize() {
     }
     Matrix4x4 q = generateFundamentalQuadric(computePlaneFunction(f));
     q *= s;
-    m_quadrics[static_cast<std::size_t>(k)] = q;
+    m_quadrics[static_cast<std::size_t>(k)] = SymmetricQuadric(q);
     HalfEdge* h = f->halfedge();
-    for (int corner = 0; corner < 3; ++corner, h = h->next()) {
-      vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(h->target());
-      t->m_planes->push_back(k);
-      // Faces come in increasing k, so the set stays sorted.
-      t->m_plane_set.push_back(k);
-    }
-    attachTrait(f->trait(), new SamplingSphereFaceTrait());
+    for (int corner = 0; corner < 3; ++corner, h = h->next())
+      findTrait<PlaneListTrait>(h->target())->m_planes.push_back(k);
+    // The visited flags of the face searches are attached by the searches
+    // themselves, to the faces they reach.
   }
   printFlushed("done with lists");
 
@@ -215,7 +209,7 @@ PM::~PM() {
   }
   for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
     Vertex* v = it.value();
-    if (vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(v)) detachTrait(v->trait(), t);
+    if (PlaneListTrait* t = findTrait<PlaneListTrait>(v)) detachTrait(v->trait(), t);
   }
   if (m_records.head) {
     DListNode<EdgeCollapseRecord>* n = m_records.head;

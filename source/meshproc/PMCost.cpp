@@ -105,13 +105,11 @@ Matrix4x4 PM::generateFundamentalQuadric(const Vector4& p) {
 
 Matrix4x4 PM::accumulateError(Vertex* v) {
   Matrix4x4 q;
-  if (vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(v)) {
-    if (t->m_planes) {
-      const auto& list = *t->m_planes;
-      for (; t->m_summed < list.size(); ++t->m_summed)
-        t->m_quadric_sum += m_quadrics[static_cast<std::size_t>(list[t->m_summed])];
-      q = t->m_quadric_sum;
-    }
+  if (PlaneListTrait* t = findTrait<PlaneListTrait>(v)) {
+    const auto& list = t->m_planes;
+    for (; t->m_summed < list.size(); ++t->m_summed)
+      t->m_quadric_sum += m_quadrics[static_cast<std::size_t>(list[t->m_summed])];
+    q = t->m_quadric_sum.matrix();
   }
   if (v->boundary) {
     HalfEdge* in = v->most_ccw_in_halfedge();
@@ -205,7 +203,7 @@ bool PM::solveCollapse(Vertex* R, Vertex* K, Vector4& v, float& err) {
 
 bool PM::solveWith(Vertex* R, Vertex* K, const Matrix4x4& qR, const Matrix4x4& qK, Vector4& v,
                    float& err) {
-  if (!findTrait<vertexPlaneTrait>(R) || !findTrait<vertexPlaneTrait>(K)) return false;
+  if (!findTrait<PlaneListTrait>(R) || !findTrait<PlaneListTrait>(K)) return false;
   Matrix4x4 q = qR;
   q += qK;
 
@@ -642,27 +640,24 @@ void PM::enterHeapAround(Vertex* centre) {
 
 void PM::UpdatePlaneList(Edge* e) {
   HalfEdge* h = e->halfedge(0);
-  vertexPlaneTrait* kept = findTrait<vertexPlaneTrait>(h->target());
-  vertexPlaneTrait* removed = findTrait<vertexPlaneTrait>(h->source());
-  if (!kept || !removed || !removed->m_planes) return;
-  if (!kept->m_planes) kept->m_planes = std::make_unique<vertexPlaneTrait::PlaneList>();
-  auto& set = kept->m_plane_set;
-  const std::size_t oldSize = set.size();
-  for (int k : *removed->m_planes) {
-    if (std::binary_search(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(oldSize), k)) {
-      ++m_duplicate_planes;
-    } else {
-      kept->m_planes->push_back(k);
-      set.push_back(k);
-    }
+  PlaneListTrait* kept = findTrait<PlaneListTrait>(h->target());
+  PlaneListTrait* removed = findTrait<PlaneListTrait>(h->source());
+  if (!kept || !removed) return;
+  // The removed end's entries that the kept end lacks join its list, in the
+  // removed end's order. The kept end's entries are marked with a fresh
+  // stamp (cleared on wrapping, so that no old mark comes back to life).
+  if (m_plane_mark.size() < m_quadrics.size()) m_plane_mark.resize(m_quadrics.size(), 0u);
+  if (++m_plane_stamp == 0) {
+    std::fill(m_plane_mark.begin(), m_plane_mark.end(), 0u);
+    m_plane_stamp = 1;
   }
-  const auto middle = set.begin() + static_cast<std::ptrdiff_t>(oldSize);
-  std::sort(middle, set.end());
-  // Merged through a kept buffer: a fresh temporary per collapse costs more
-  // than the merge once the sets are large.
-  m_merged.resize(set.size());
-  std::merge(set.begin(), middle, middle, set.end(), m_merged.begin());
-  set.swap(m_merged);
+  for (int k : kept->m_planes) m_plane_mark[static_cast<std::size_t>(k)] = m_plane_stamp;
+  for (int k : removed->m_planes) {
+    if (m_plane_mark[static_cast<std::size_t>(k)] == m_plane_stamp)
+      ++m_duplicate_planes;
+    else
+      kept->m_planes.push_back(k);
+  }
 }
 
 double PM::faceArea(Face* f) {

@@ -478,10 +478,10 @@ TEST(PMCost, MergingPlaneListsCountsSharedEntries) {
   quiet.text();
   Edge* e = pm.edges.first();
   HalfEdge* h = e->halfedge(0);
-  auto* kept = findTrait<vertexPlaneTrait>(h->target());
-  auto* removed = findTrait<vertexPlaneTrait>(h->source());
-  const std::vector<int> keptBefore = *kept->m_planes;
-  const std::vector<int> removedList = *removed->m_planes;
+  auto* kept = findTrait<PlaneListTrait>(h->target());
+  auto* removed = findTrait<PlaneListTrait>(h->source());
+  const std::vector<int> keptBefore = kept->m_planes;
+  const std::vector<int> removedList = removed->m_planes;
   pm.UpdatePlaneList(e);
   // The two faces of the edge are in both lists.
   EXPECT_EQ(2, pm.m_duplicate_planes);
@@ -489,11 +489,53 @@ TEST(PMCost, MergingPlaneListsCountsSharedEntries) {
   for (int k : removedList)
     if (std::find(keptBefore.begin(), keptBefore.end(), k) == keptBefore.end())
       expected.push_back(k);
-  EXPECT_EQ(expected, *kept->m_planes);
-  std::vector<int> sorted = expected;
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(sorted, kept->m_plane_set);
-  EXPECT_EQ(removedList, *removed->m_planes);
+  EXPECT_EQ(expected, kept->m_planes);
+  EXPECT_EQ(removedList, removed->m_planes);
+
+  // A second merge into the same vertex counts against its grown list only:
+  // the entries it took from the first are shared with the first's other end.
+  Edge* next = nullptr;
+  for (VertexEdgeIterator it(h->target()); !it.end() && !next; ++it)
+    if (it.value() != e && it.value()->halfedge(0)->target() == h->target()) next = it.value();
+  ASSERT_NE(next, nullptr);
+  auto* other = findTrait<PlaneListTrait>(next->halfedge(0)->source());
+  const std::vector<int> grown = kept->m_planes;
+  const std::vector<int> otherList = other->m_planes;
+  const int counted = pm.m_duplicate_planes;
+  pm.UpdatePlaneList(next);
+  expected = grown;
+  int shared = 0;
+  for (int k : otherList) {
+    if (std::find(grown.begin(), grown.end(), k) == grown.end())
+      expected.push_back(k);
+    else
+      ++shared;
+  }
+  EXPECT_EQ(expected, kept->m_planes);
+  EXPECT_EQ(counted + shared, pm.m_duplicate_planes);
+}
+
+TEST(PMCost, SymmetricQuadricKeepsEveryEntryOfSumsOfFaceQuadrics) {
+  // Outer products are symmetric bit for bit, and stay so when scaled and
+  // summed: the upper triangle gives the whole matrix back, and the sum of
+  // triangles the triangle of the sum.
+  PM pm;
+  const Vector4 planes[3] = {Vector4(0.6f, -0.8f, 0.0f, 0.3f), Vector4(0.1f, 0.7f, -0.7f, -2.5f),
+                             Vector4(-0.36f, 0.48f, 0.8f, 1e-3f)};
+  Matrix4x4 full;
+  SymmetricQuadric packed;
+  for (const Vector4& p : planes) {
+    Matrix4x4 q = pm.generateFundamentalQuadric(p);
+    q *= 1.7f;
+    const Matrix4x4 unpacked = SymmetricQuadric(q).matrix();
+    EXPECT_EQ(0, std::memcmp(&q, &unpacked, sizeof(Matrix4x4)));
+    full += q;
+    packed += SymmetricQuadric(q);
+  }
+  const Matrix4x4 back = packed.matrix();
+  EXPECT_EQ(0, std::memcmp(&full, &back, sizeof(Matrix4x4)));
+  EXPECT_EQ(full[1][3], planes[0][1] * planes[0][3] * 1.7f + planes[1][1] * planes[1][3] * 1.7f +
+                            planes[2][1] * planes[2][3] * 1.7f);
 }
 
 TEST(PMChecks, NormalTurnLimit) {
@@ -638,8 +680,10 @@ TEST(PMChecks, RingsTwoAndThreeAroundAnEdge) {
     EXPECT_EQ(expected, out) << "edge " << e->vertex(0) << "-" << e->vertex(1);
   }
   // The searches leave no face marked.
-  for (AVL::TreeIterator<Face> it(pm.faces); !it.end(); ++it)
-    EXPECT_FALSE(findTrait<SamplingSphereFaceTrait>(it.value())->m_visited);
+  for (AVL::TreeIterator<Face> it(pm.faces); !it.end(); ++it) {
+    const auto* flag = findTrait<SamplingSphereFaceTrait>(it.value());
+    EXPECT_TRUE(!flag || !flag->m_visited);
+  }
 }
 
 namespace {
