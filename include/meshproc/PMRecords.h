@@ -2,9 +2,9 @@
 #define GYRANT_MESHPROC_PMRECORDS_H
 
 // Data of the progressive mesh: the per-edge cost trait, the per-vertex plane
-// list trait, the collapse record, and the two element traits that the
-// simplifier shares with the sphere sampling code (located points on
-// vertices, visited flags on faces).
+// list trait and the collapse record; and two traits of the sphere sampling
+// code: located points on vertices, and visited flags on faces, which the
+// simplifier's face searches use too.
 
 #include <cstdint>
 #include <memory>
