@@ -7,8 +7,21 @@
 # most 0.7x the peer's, no face under 5 degrees, mean distance at most 6x and
 # maximum at most 4x the peer's (both ways together).
 # Ours runs twice: with the default weight of its triangle-shape term (what
-# -simplify does without options) and with that term off (-angle_wt 0), the
-# pure quadric error that the peer's quadric module also minimises.
+# -simplify does without options) and with that term off (-angle_wt 0), near
+# the pure quadric error that the peer's quadric module also minimises. Near,
+# not equal: the weight is set on the simplifier after it has costed every
+# edge with its default weight, so only the costs computed after a collapse
+# leave the term out (here that moves the distances by a few per cent).
+#
+# Where the distances come from: the largest lie on the crests and in the
+# troughs of the ridge wave (at scale 120: amplitude 1.8, wavelength 15.6 at
+# the shortest, radius of curvature down to 3.4 across a crest), under
+# triangles about as wide as they are long that cut across a ridge or bridge
+# a trough. The shape term prefers such triangles, and with the default
+# weight it outweighs the area-normalised quadric error: each unit of a
+# face's quotient (side squares over area, 6.9 when equilateral) weighs 3e-5,
+# while the error of the collapses made averages 3e-8 at first and 1.6e-5 at
+# the end. The largest distance is reached by about 45,000 faces and stays.
 #
 #   bench/run_simplify_peer.sh [build-dir] [scale]
 #

@@ -470,6 +470,130 @@ TEST(PMCost, BoundaryPlanesHoldABoundaryEdgeOnItsLine) {
   EXPECT_LE(v[0], 0.2f + 1e-6);
 }
 
+namespace {
+
+// The plane of a face of the input and its quadric weight, area * F / A.
+struct WeightedPlane {
+  Point normal;
+  double offset = 0.0;
+  double weight = 0.0;
+};
+
+}  // namespace
+
+TEST(PMCost, ErrorIsTheAreaWeightedSumOfSquaredDistancesToTheMergedPlanes) {
+  // Without the shape term the cost of collapsing R and K to p is
+  //   sum over the input faces of R, then of K, of w_f (n_f . p + d_f)^2 / A
+  // with w_f = area_f * F / A (a face of both ends counts twice), where a
+  // vertex's faces are its own and those of every vertex merged into it.
+  // Computed here in double from the input and the collapses seen; an
+  // ellipsoid's faces differ in area up to twofold, which tells the weighted
+  // sum from a plain one. Far outside the unit ball p is the midpoint; inside,
+  // the solved position is no worse than the ends or the midpoint.
+  for (double radius : {0.45, 40.0}) {
+    SphereData data = sphereData(3, 1.0, 0.12, 0.05);
+    for (Point& q : data.points) q = Point(q.x * radius, q.y * radius * 0.5, q.z * radius * 0.7);
+    Solid mesh;
+    buildMesh(mesh, data.points, data.tris);
+    const double faceCount = mesh.numFaces();
+    std::map<int, WeightedPlane> planes;
+    std::map<int, std::vector<int>> facesOf;
+    double total = 0.0;
+    for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
+      Face* f = it.value();
+      HalfEdge* h = f->halfedge();
+      const Point a = h->target()->point, b = h->next()->target()->point,
+                  c = h->next()->next()->target()->point;
+      Point n = (b - a) ^ (c - a);
+      const double twiceArea = n.norm();
+      n = n / twiceArea;
+      planes[f->id] = {n, -(n * a), 0.5 * twiceArea};
+      total += 0.5 * twiceArea;
+      for (int i = 0; i < 3; ++i, h = h->next()) facesOf[h->target()->id].push_back(f->id);
+    }
+    for (auto& [id, plane] : planes) plane.weight *= faceCount / total;
+    // The error, and the size of the terms that single precision cancels in
+    // expanding it (its rounding scale).
+    auto error = [&](int r, int k, const Point& p, bool weighted, double* size = nullptr) {
+      double sum = 0.0, terms = 0.0;
+      for (int end : {r, k})
+        for (int f : facesOf[end]) {
+          const WeightedPlane& plane = planes[f];
+          const double s = plane.normal * p + plane.offset;
+          const double w = weighted ? plane.weight : 1.0;
+          sum += w * s * s;
+          terms += plane.weight * (std::fabs(plane.normal * p) + std::fabs(plane.offset) + 1.0) *
+                   (std::fabs(plane.normal * p) + std::fabs(plane.offset) + 1.0);
+        }
+      if (size) *size = terms / total;
+      return sum / total;
+    };
+
+    StdoutCapture quiet;
+    PM pm(&mesh);
+    pm.m_angle_wt = 0.0;
+    std::size_t merged = 0;
+    double worst = 0.0, worstPlain = 0.0;
+    int solved = 0;
+    for (int round = 0; round < 4; ++round) {
+      for (AVL::TreeIterator<Edge> it(pm.edges); !it.end(); ++it) {
+        HalfEdge* h = it.value()->halfedge(0);
+        const int r = h->source()->id, k = h->target()->id;
+        const Point& pr = h->source()->point;
+        const Point& pk = h->target()->point;
+        const Vector4 v = pm.computeQem(it.value());
+        const Point p(v[0], v[1], v[2]);
+        double size = 0.0;
+        const double expected = error(r, k, p, true, &size);
+        // Off by the rounding of the expanded quadric at most, relative to
+        // the error plus that rounding.
+        const double unit = expected + 1e-6 * size;
+        worst = std::max(worst, std::fabs(v[3] - expected) / unit);
+        worstPlain = std::max(worstPlain, std::fabs(v[3] - error(r, k, p, false)) / unit);
+        const Point mid = (pr + pk) * 0.5;
+        if (radius > 1.0) {
+          EXPECT_EQ(static_cast<float>(mid.x), v[0]);
+          EXPECT_EQ(static_cast<float>(mid.z), v[2]);
+        } else if (static_cast<float>(mid.x) != v[0]) {
+          ++solved;
+          for (const Point& other : {pr, pk, mid})
+            EXPECT_LE(expected, error(r, k, other, true) * (1.0 + 1e-3));
+        }
+      }
+      // Collapse one edge at a time: the vertex that went away merged its
+      // faces into the one that moved.
+      for (int step = 0; step < 60; ++step, ++merged) {
+        std::map<int, Point> before;
+        for (AVL::TreeIterator<Vertex> it(pm.vertices); !it.end(); ++it)
+          before[it.value()->id] = it.value()->point;
+        pm.Simplify(1);
+        int removed = 0, kept = 0;
+        for (const auto& [id, at] : before) {
+          const Vertex* v = pm.idVertex(id);
+          if (!v)
+            removed = id;
+          else if (v->point.x != at.x || v->point.y != at.y || v->point.z != at.z)
+            kept = id;
+        }
+        ASSERT_NE(0, removed);
+        ASSERT_NE(0, kept);
+        auto& into = facesOf[kept];
+        for (int f : facesOf[removed])
+          if (std::find(into.begin(), into.end(), f) == into.end()) into.push_back(f);
+      }
+    }
+    quiet.text();
+    EXPECT_EQ(240u, merged);
+    // Single precision keeps the error within about 1 %; leaving out the
+    // area weights would change it by a third or more.
+    EXPECT_LT(worst, 0.05) << "radius " << radius;
+    EXPECT_GT(worstPlain, 0.3) << "radius " << radius;
+    if (radius < 1.0) {
+      EXPECT_GT(solved, 100);
+    }
+  }
+}
+
 TEST(PMCost, MergingPlaneListsCountsSharedEntries) {
   Solid mesh;
   buildSphere(mesh, 2, 0.5, 0.1);
