@@ -50,10 +50,14 @@ namespace {
 double cubeRootOf(float w) { return std::pow(std::fabs(static_cast<double>(w)), 1.0 / 3.0); }
 
 // Every id's distinct neighbours other than itself, ascending, each with the
-// cube root of |weight| of its first filing (the one lookups meet).
+// cube root of |weight| of its first filing (the one lookups meet), held as
+// runs of consecutive ids: a kernel smoothed over the sphere joins each id to
+// whole stretches of rings, so runs are long.
 struct DistinctNeighbours {
-  std::vector<int> start;  // id k's neighbours at [start[k], start[k + 1])
-  std::vector<int> id;
+  std::vector<int> start;  // id k's runs at [start[k], start[k + 1])
+  std::vector<int> low;    // first id of the run
+  std::vector<int> size;   // ids in the run
+  std::vector<int> first;  // index in `root` of the run's first id
   std::vector<double> root;
   std::vector<unsigned char> repeated;  // per id: a neighbour filed more than once
 };
@@ -64,10 +68,9 @@ DistinctNeighbours distinctNeighbours(const std::vector<int>& nodeStart,
   DistinctNeighbours d;
   d.start.assign(CC::kIds + 2, 0);
   d.repeated.assign(CC::kIds + 2, 0);
-  d.id.reserve(other.size());
   d.root.reserve(other.size());
   for (int id = 1; id <= CC::kIds; ++id) {
-    d.start[id] = static_cast<int>(d.id.size());
+    d.start[id] = static_cast<int>(d.low.size());
     int previous = 0;
     for (int r = nodeStart[id]; r < nodeStart[id + 1]; ++r) {
       const int h = other[r];
@@ -76,12 +79,18 @@ DistinctNeighbours distinctNeighbours(const std::vector<int>& nodeStart,
         d.repeated[id] = 1;
         continue;
       }
+      if (d.start[id] < static_cast<int>(d.low.size()) && h == previous + 1) {
+        ++d.size.back();
+      } else {
+        d.low.push_back(h);
+        d.size.push_back(1);
+        d.first.push_back(static_cast<int>(d.root.size()));
+      }
       previous = h;
-      d.id.push_back(h);
       d.root.push_back(cubeRootOf(weight[r]));
     }
   }
-  d.start[CC::kIds + 1] = static_cast<int>(d.id.size());
+  d.start[CC::kIds + 1] = static_cast<int>(d.low.size());
   return d;
 }
 
@@ -122,32 +131,37 @@ void CC::compute_nodal_triangle_mean(float* right, float* left, double scale) {
       if (markedA > 0) {
         for (int r = m_node_start[markedA]; r < m_node_start[markedA + 1]; ++r)
           firstOfA[other[r]] = -1;
-        for (int q = nb.start[markedA]; q < nb.start[markedA + 1]; ++q) rootOfA[nb.id[q]] = 0.0;
+        for (int t = nb.start[markedA]; t < nb.start[markedA + 1]; ++t)
+          std::fill_n(rootOfA.begin() + nb.low[t], nb.size[t], 0.0);
       }
       for (int r = m_node_start[a + 1] - 1; r >= m_node_start[a]; --r) firstOfA[other[r]] = r;
-      for (int q = nb.start[a]; q < nb.start[a + 1]; ++q) rootOfA[nb.id[q]] = nb.root[q];
+      for (int t = nb.start[a]; t < nb.start[a + 1]; ++t)
+        std::copy_n(nb.root.begin() + nb.first[t], nb.size[t], rootOfA.begin() + nb.low[t]);
       markedA = a;
     }
     const double c = cubeRootOf(m_weights[k.value]) * sineOfId(a) * sineOfId(b) * (scale * 0.5);
     // Each common neighbour h of a and b takes c times the roots of every
     // filing of (a, h) in a's list, in list order, and of the first filing
     // of (b, h). The order among different h is free: each has its own sum.
-    const int qBegin = nb.start[b], qEnd = nb.start[b + 1];
     if (!nb.repeated[a] && m_node_weights_finite && c >= 0.0 && std::isfinite(c)) {
       // All finite and no term below 0: a neighbour of b that is not one of
       // a's adds c * 0 * root = +-0, which leaves its sum (never -0) as it
-      // was, so the loop needs no test.
-      for (int q = qBegin; q < qEnd; ++q) {
-        const int h = nb.id[q];
-        addTo(sums[h], c * rootOfA[h] * nb.root[q]);
+      // was, so a run of b's is one pass over three arrays, with no test.
+      for (int t = nb.start[b]; t < nb.start[b + 1]; ++t) {
+        float* __restrict sum = sums.data() + nb.low[t];
+        const double* __restrict ra = rootOfA.data() + nb.low[t];
+        const double* __restrict rb = nb.root.data() + nb.first[t];
+        for (int i = 0, n = nb.size[t]; i < n; ++i)
+          sum[i] = static_cast<float>(static_cast<double>(sum[i]) + c * ra[i] * rb[i]);
       }
     } else {
       const int rEnd = m_node_start[a + 1];
-      for (int q = qBegin; q < qEnd; ++q) {
-        const int h = nb.id[q];
-        for (int r = firstOfA[h]; r >= 0 && r < rEnd && other[r] == h && h != a; ++r)
-          addTo(sums[h], c * cubeRootOf(m_node_weight[r]) * nb.root[q]);
-      }
+      for (int t = nb.start[b]; t < nb.start[b + 1]; ++t)
+        for (int i = 0; i < nb.size[t]; ++i) {
+          const int h = nb.low[t] + i;
+          for (int r = firstOfA[h]; r >= 0 && r < rEnd && other[r] == h && h != a; ++r)
+            addTo(sums[h], c * cubeRootOf(m_node_weight[r]) * nb.root[nb.first[t] + i]);
+        }
     }
   }
   std::copy(sums.begin() + 1, sums.begin() + 1 + kHemi, right);
