@@ -45,6 +45,57 @@ void CC::compute_connectedness(float* right, float* left, double scale) {
   std::printf("thru compute connectedness\n");
 }
 
+namespace {
+
+double cubeRootOf(float w) { return std::pow(std::fabs(static_cast<double>(w)), 1.0 / 3.0); }
+
+// Every id's distinct neighbours other than itself, ascending, each with the
+// cube root of |weight| of its first filing (the one lookups meet), held as
+// runs of consecutive ids: a kernel smoothed over the sphere joins each id to
+// whole stretches of rings, so runs are long.
+struct DistinctNeighbours {
+  std::vector<int> start;  // id k's runs at [start[k], start[k + 1])
+  std::vector<int> low;    // first id of the run
+  std::vector<int> size;   // ids in the run
+  std::vector<int> first;  // index in `root` of the run's first id
+  std::vector<double> root;
+  std::vector<unsigned char> repeated;  // per id: a neighbour filed more than once
+};
+
+DistinctNeighbours distinctNeighbours(const std::vector<int>& nodeStart,
+                                      const std::vector<int>& other,
+                                      const std::vector<float>& weight) {
+  DistinctNeighbours d;
+  d.start.assign(CC::kIds + 2, 0);
+  d.repeated.assign(CC::kIds + 2, 0);
+  d.root.reserve(other.size());
+  for (int id = 1; id <= CC::kIds; ++id) {
+    d.start[id] = static_cast<int>(d.low.size());
+    int previous = 0;
+    for (int r = nodeStart[id]; r < nodeStart[id + 1]; ++r) {
+      const int h = other[r];
+      if (h == id) continue;
+      if (h == previous) {
+        d.repeated[id] = 1;
+        continue;
+      }
+      if (d.start[id] < static_cast<int>(d.low.size()) && h == previous + 1) {
+        ++d.size.back();
+      } else {
+        d.low.push_back(h);
+        d.size.push_back(1);
+        d.first.push_back(static_cast<int>(d.root.size()));
+      }
+      previous = h;
+      d.root.push_back(cubeRootOf(weight[r]));
+    }
+  }
+  d.start[CC::kIds + 1] = static_cast<int>(d.low.size());
+  return d;
+}
+
+}  // namespace
+
 void CC::compute_nodal_triangle_mean(float* right, float* left, double scale) {
   std::printf("in compute nodal triangle mean\n");
   std::printf("normalizer = %lf\n", scale);
@@ -54,16 +105,17 @@ void CC::compute_nodal_triangle_mean(float* right, float* left, double scale) {
   syncNodeWeights();
   std::printf("node tree[0] size: %i\n", m_node_start[2] - m_node_start[1]);
 
-  // Cube roots of |weight| per filing, so that the inner loop reads flat arrays.
-  std::vector<double> root(m_node_entry.size());
-  for (std::size_t f = 0; f < root.size(); ++f)
-    root[f] = std::pow(std::fabs(static_cast<double>(m_node_weight[f])), 1.0 / 3.0);
+  // Leaving each id out of its own list leaves out h = a and h = b below;
+  // keeping only first filings makes each (b, h) meet the entry lookups find.
+  const DistinctNeighbours nb = distinctNeighbours(m_node_start, m_node_other, m_node_weight);
   const int* other = m_node_other.data();
 
   // One slot per id (right hemisphere, then left), copied out at the end.
   std::vector<float> sums(kIds + 1, 0.0f);
-  // For the current first id a: the first slot of each neighbour h in a's
-  // list (-1 when none), so that each entry (a, b) only scans b's list.
+  // For the current first id a, per id h: the root of the first filing of
+  // (a, h), 0 when h is not a's neighbour (or is a itself), and the slot of
+  // that filing in a's list (-1 when none), for lists that file a pair twice.
+  std::vector<double> rootOfA(kIds + 1, 0.0);
   std::vector<int> firstOfA(kIds + 1, -1);
   int markedA = 0;
   const std::vector<int>& order = walk_order();
@@ -76,24 +128,40 @@ void CC::compute_nodal_triangle_mean(float* right, float* left, double scale) {
     const int a = k.first, b = k.second;
     if (a == b) continue;
     if (a != markedA) {
-      if (markedA > 0)
+      if (markedA > 0) {
         for (int r = m_node_start[markedA]; r < m_node_start[markedA + 1]; ++r)
           firstOfA[other[r]] = -1;
+        for (int t = nb.start[markedA]; t < nb.start[markedA + 1]; ++t)
+          std::fill_n(rootOfA.begin() + nb.low[t], nb.size[t], 0.0);
+      }
       for (int r = m_node_start[a + 1] - 1; r >= m_node_start[a]; --r) firstOfA[other[r]] = r;
+      for (int t = nb.start[a]; t < nb.start[a + 1]; ++t)
+        std::copy_n(nb.root.begin() + nb.first[t], nb.size[t], rootOfA.begin() + nb.low[t]);
       markedA = a;
     }
-    const double w = m_weights[k.value];
-    const double c = std::pow(std::fabs(w), 1.0 / 3.0) * sineOfId(a) * sineOfId(b) * (scale * 0.5);
-    // Each neighbour h of a (in a's list order, equal ones together) meets
-    // the first entry of the pair (b, h) in b's list: h's term for this
-    // entry, whatever order the different h take.
-    const int qBegin = m_node_start[b], qEnd = m_node_start[b + 1], rEnd = m_node_start[a + 1];
-    for (int q = qBegin; q < qEnd; ++q) {
-      const int h = other[q];
-      if (q > qBegin && other[q - 1] == h) continue;
-      const int r0 = firstOfA[h];
-      if (r0 < 0 || h == a || h == b) continue;
-      for (int r = r0; r < rEnd && other[r] == h; ++r) addTo(sums[h], c * root[r] * root[q]);
+    const double c = cubeRootOf(m_weights[k.value]) * sineOfId(a) * sineOfId(b) * (scale * 0.5);
+    // Each common neighbour h of a and b takes c times the roots of every
+    // filing of (a, h) in a's list, in list order, and of the first filing
+    // of (b, h). The order among different h is free: each has its own sum.
+    if (!nb.repeated[a] && m_node_weights_finite && c >= 0.0 && std::isfinite(c)) {
+      // All finite and no term below 0: a neighbour of b that is not one of
+      // a's adds c * 0 * root = +-0, which leaves its sum (never -0) as it
+      // was, so a run of b's is one pass over three arrays, with no test.
+      for (int t = nb.start[b]; t < nb.start[b + 1]; ++t) {
+        float* __restrict sum = sums.data() + nb.low[t];
+        const double* __restrict ra = rootOfA.data() + nb.low[t];
+        const double* __restrict rb = nb.root.data() + nb.first[t];
+        for (int i = 0, n = nb.size[t]; i < n; ++i)
+          sum[i] = static_cast<float>(static_cast<double>(sum[i]) + c * ra[i] * rb[i]);
+      }
+    } else {
+      const int rEnd = m_node_start[a + 1];
+      for (int t = nb.start[b]; t < nb.start[b + 1]; ++t)
+        for (int i = 0; i < nb.size[t]; ++i) {
+          const int h = nb.low[t] + i;
+          for (int r = firstOfA[h]; r >= 0 && r < rEnd && other[r] == h && h != a; ++r)
+            addTo(sums[h], c * cubeRootOf(m_node_weight[r]) * nb.root[nb.first[t] + i]);
+        }
     }
   }
   std::copy(sums.begin() + 1, sums.begin() + 1 + kHemi, right);

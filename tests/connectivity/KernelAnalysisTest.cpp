@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -287,5 +291,127 @@ TEST(ClusteringCoefficients, TriangleSumsOfARandomKernelAreTheSumsOverItsTriangl
                std::cbrt(std::fabs(w[a][b] * w[a][h] * w[b][h]));
     const float got = ids[h] <= CC::kHemi ? R[ids[h] - 1] : L[ids[h] - CC::kHemi - 1];
     EXPECT_NEAR(got, t, 1e-5 * (1 + t)) << "id " << ids[h];
+  }
+}
+
+namespace {
+
+// The triangle sums as the kernel's walk defines them, on plain arrays: the
+// entries in ascending pairs (equal pairs as read), each id's list of the
+// entries touching it in that order (a diagonal entry once), and for each
+// entry (a, b), a != b, every h != a, b of a's list that has a first entry
+// (b, h) in b's list adds c |w_ah|^(1/3) |w_bh|^(1/3) to h in float.
+struct Entry {
+  int a, b;
+  float w;
+};
+
+std::vector<float> walkTriangleSums(std::vector<Entry> entries, double scale) {
+  for (Entry& e : entries)
+    if (e.a > e.b) std::swap(e.a, e.b);
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+    return x.a != y.a ? x.a < y.a : x.b < y.b;
+  });
+  std::vector<std::vector<int>> lists(CC::kIds + 1);
+  for (int e = 0; e < static_cast<int>(entries.size()); ++e) {
+    lists[entries[e].a].push_back(e);
+    if (entries[e].b != entries[e].a) lists[entries[e].b].push_back(e);
+  }
+  auto otherOf = [&](int e, int id) { return entries[e].a == id ? entries[e].b : entries[e].a; };
+  auto root = [](float w) { return std::pow(std::fabs(static_cast<double>(w)), 1.0 / 3.0); };
+  std::vector<float> sums(CC::kIds + 1, 0.0f);
+  for (const Entry& e : entries) {
+    if (e.a == e.b) continue;
+    const double c = root(e.w) * sineOf(e.a) * sineOf(e.b) * (scale * 0.5);
+    for (int r : lists[e.a]) {
+      const int h = otherOf(r, e.a);
+      if (h == e.a || h == e.b) continue;
+      for (int s : lists[e.b])
+        if (otherOf(s, e.b) == h) {
+          sums[h] = static_cast<float>(static_cast<double>(sums[h]) +
+                                       c * root(entries[r].w) * root(entries[s].w));
+          break;
+        }
+    }
+  }
+  return sums;
+}
+
+}  // namespace
+
+TEST(ClusteringCoefficients, TriangleSumsAddTheirTermsInTheWalkOrderBitForBit) {
+  // Random kernels over ids spread across several 64-id blocks and both
+  // hemispheres, with repeated pairs (in both id orders), diagonal entries,
+  // negative weights and ids left without entries; each read as text and as
+  // binary records, at scales that keep every term >= 0 and at one that
+  // makes them negative, and with one infinite weight. Each sum must be the
+  // walk's float for float.
+  const std::vector<int> pool = {1,     2,     3,     5,     63,    64,    65,    66,
+                                 127,   128,   129,   700,   701,   16383, 16384, 16385,
+                                 16386, 16449, 20000, 20001, 32704, 32705, 32767, 32768};
+  struct Case {
+    unsigned seed;
+    int edgesPer1000, repeatsPer1000, diagonalsPer1000;
+    double scale;
+    bool binary, infinite;
+  };
+  const Case cases[] = {
+      {1, 600, 0, 0, 1.0, false, false},      {2, 900, 0, 100, 1.0, true, false},
+      {3, 500, 150, 0, 0.37, false, false},   {4, 800, 200, 200, 2.5, true, false},
+      {5, 700, 100, 100, -1.5, false, false}, {6, 300, 50, 50, 1.0, true, false},
+      {7, 700, 0, 0, 1.0, true, true},
+  };
+  for (const Case& cs : cases) {
+    std::mt19937 rng(cs.seed);
+    auto draw = [&] { return static_cast<int>(rng() % 1000); };
+    std::vector<Entry> entries;
+    // Ids 2 and 16449 stay out of every entry.
+    for (std::size_t i = 0; i < pool.size(); ++i)
+      for (std::size_t j = i; j < pool.size(); ++j) {
+        const int a = pool[i], b = pool[j];
+        if (a == 2 || b == 2 || a == 16449 || b == 16449) continue;
+        const int chance = a == b ? cs.diagonalsPer1000 : cs.edgesPer1000;
+        for (int copy = 0; draw() < (copy == 0 ? chance : cs.repeatsPer1000); ++copy) {
+          const float w = static_cast<float>(draw() + 1) / 97.0f * (draw() < 250 ? -1.0f : 1.0f);
+          if (draw() < 500)
+            entries.push_back({a, b, w});
+          else
+            entries.push_back({b, a, w});
+        }
+      }
+    std::shuffle(entries.begin(), entries.end(), rng);
+    if (cs.infinite) entries[0].w = INFINITY;
+    conn::Meshes m;
+    CC cc(&m.right, &m.left);
+    if (cs.binary) {
+      std::vector<float> records;
+      for (const Entry& e : entries) records.insert(records.end(), {float(e.a), float(e.b), e.w});
+      const std::string path = conn::tempPath("kernel.bin");
+      conn::writeRecords(path, records);
+      testing::internal::CaptureStdout();
+      cc.read_kernel_bin(path.c_str());
+      testing::internal::GetCapturedStdout();
+    } else {
+      std::string text;
+      char line[64];
+      for (const Entry& e : entries) {
+        std::snprintf(line, sizeof line, "%i %i %.9g\n", e.a, e.b, static_cast<double>(e.w));
+        text += line;
+      }
+      readText(cc, text);
+    }
+    std::vector<float> R(CC::kHemi), L(CC::kHemi);
+    testing::internal::CaptureStdout();
+    cc.compute_nodal_triangle_mean(R.data(), L.data(), cs.scale);
+    testing::internal::GetCapturedStdout();
+    const std::vector<float> expected = walkTriangleSums(entries, cs.scale);
+    int nonZero = 0;
+    for (int id = 1; id <= CC::kIds; ++id) {
+      const float got = id <= CC::kHemi ? R[id - 1] : L[id - CC::kHemi - 1];
+      nonZero += got != 0.0f;
+      EXPECT_EQ(std::memcmp(&got, &expected[id], sizeof got), 0)
+          << "seed " << cs.seed << " id " << id << ": " << got << " vs " << expected[id];
+    }
+    EXPECT_GT(nonZero, 5) << "seed " << cs.seed;
   }
 }
