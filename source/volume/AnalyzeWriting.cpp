@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "LaneRange.h"
 #include "VoxelTransfer.h"
 #include "core/ColorMap.h"
 #include "core/Contract.h"
@@ -54,12 +55,13 @@ EachValue<Convert> eachValue(Convert convert) {
 }
 
 // Converts the box to T in file order, slab of z planes by slab through one
-// small buffer, writes it and closes the file; a write that does not reach
-// the disk ends the run. `convertRow` converts runs of values (see
-// transfer::volumeToFile).
+// small buffer, writes it and closes the file, adding the values to `seen`
+// when one is given. `convertRow` converts runs of values (see
+// transfer::volumeToFile). False when a write did not reach the disk; the
+// file is then abandoned.
 template <typename T, typename ConvertRow>
-void writeVoxels(std::FILE* file, const std::string& path, const floatArray3D& v, const Box& box,
-                 ConvertRow convertRow) {
+bool writeVoxelsOrAbandon(std::FILE* file, const floatArray3D& v, const Box& box,
+                          ConvertRow convertRow, ExtremeLanes* seen = nullptr) {
   const std::size_t plane = static_cast<std::size_t>(box.size(0)) * box.size(1);
   bool written = true;
   if (plane > 0 && box.size(2) > 0) {
@@ -71,12 +73,20 @@ void writeVoxels(std::FILE* file, const std::string& path, const floatArray3D& v
       Box part = box;
       part.lo[2] = box.lo[2] + z0;
       part.hi[2] = std::min(box.hi[2], part.lo[2] + slab - 1);
-      transfer::volumeToFile(v, part, values.get(), convertRow);
+      transfer::volumeToFile(v, part, values.get(), convertRow, seen);
       written = std::fwrite(values.get(), sizeof(T), part.count(), file) == part.count();
     }
   }
   if (!written) abandonOutput(file);
-  if (!written || !closeOutput(file)) failRun(1, stdout, "can't write %s\n", path.c_str());
+  return written && closeOutput(file);
+}
+
+// The same, a failure ending the run.
+template <typename T, typename ConvertRow>
+void writeVoxels(std::FILE* file, const std::string& path, const floatArray3D& v, const Box& box,
+                 ConvertRow convertRow) {
+  if (!writeVoxelsOrAbandon<T>(file, v, box, convertRow))
+    failRun(1, stdout, "can't write %s\n", path.c_str());
 }
 
 std::FILE* createHeader(const std::string& path) {
@@ -270,20 +280,30 @@ void FileIO_3D::write_bin_ssi(floatArray3D& vol, const std::string& imageFile,
     failRun(1, stdout, "cannot write %s: the smallest voxel size %g is not positive\n",
             imageFile.c_str(), s);
   std::FILE* file = openImageForWriting(imageFile);
-  std::printf("\nwrite_bin_ssi() : ");
-  const VolumeExtremes unscaled = volumeExtremes(vol);
-  printExtremes(unscaled);
+  const Box box = gridBox(*grid);
+  GYRANT_CHECK(covers(vol, box));
   // The values in units of scale-ths of the smallest voxel size, converted
-  // as they are written: the caller's volume is not changed.
+  // as they are written: the caller's volume is not changed. When the image
+  // is the whole volume, the extremes printed before it are taken while it
+  // is written rather than by a pass of their own; the lines then come out
+  // after the writing, in the same order.
   const float factor = static_cast<float>(scale) / s;
+  const transfer::Box whole = transfer::wholeVolume(vol);
+  const bool wholeVolume = std::equal(box.lo, box.lo + 3, whole.lo) &&
+                           std::equal(box.hi, box.hi + 3, whole.hi) && box.count() > 0;
+  ExtremeLanes seen;
+  long clipped = 0;
+  const bool written = writeVoxelsOrAbandon<std::int16_t>(
+      file, vol, box, ScaleSaturateToInt16{factor, &clipped}, wholeVolume ? &seen : nullptr);
+  const VolumeExtremes unscaled =
+      wholeVolume && written ? seen.finish(vol.data, whole.count()) : volumeExtremes(vol);
   const VolumeExtremes scaled = unscaled.scaled(factor);
+  std::printf("\nwrite_bin_ssi() : ");
+  printExtremes(unscaled);
   std::printf("normalized\n:");
   printExtremes(scaled);
   typeLine("WRITE: signed short: ", 2);
-  const Box box = gridBox(*grid);
-  GYRANT_CHECK(covers(vol, box));
-  long clipped = 0;
-  writeVoxels<std::int16_t>(file, imageFile, vol, box, ScaleSaturateToInt16{factor, &clipped});
+  if (!written) failRun(1, stdout, "can't write %s\n", imageFile.c_str());
   reportClipped(clipped, imageFile);
   writeSignedHeader(headerFile, *grid, scaled.min, scaled.max);
 }

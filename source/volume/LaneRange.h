@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "volume/VoxelOperations.h"
+
 #ifdef __SSE__
 #include <xmmintrin.h>
 #endif
@@ -98,6 +100,23 @@ class LaneRange {
 
   float lo_[kLanes];
   float hi_[kLanes];
+};
+
+// The four extremes findMaxMin prints, taken in lanes the same way.
+struct ExtremeLanes {
+  LaneRange values, absolutes;
+  void add(const float* v, std::size_t n) {
+    values.add(v, n);
+    absolutes.addAbsolute(v, n);
+  }
+  // The extremes of `data` (count values in storage order), every one of
+  // which has been added.
+  VolumeExtremes finish(const float* data, std::size_t count) const {
+    VolumeExtremes e;
+    values.finish(data, count, false, e.min, e.max);
+    absolutes.finish(data, count, true, e.absMin, e.absMax);
+    return e;
+  }
 };
 
 }  // namespace Tessary

@@ -278,16 +278,10 @@ VolumeExtremes extremes(const float* data, std::size_t count) {
   VolumeExtremes e;
   if (count == 0) return e;
   // In blocks that stay in the cache between the two passes over them.
-  LaneRange values, absolutes;
+  ExtremeLanes lanes;
   constexpr std::size_t kBlock = 4096;
-  for (std::size_t i = 0; i < count; i += kBlock) {
-    const std::size_t n = std::min(kBlock, count - i);
-    values.add(data + i, n);
-    absolutes.addAbsolute(data + i, n);
-  }
-  values.finish(data, count, false, e.min, e.max);
-  absolutes.finish(data, count, true, e.absMin, e.absMax);
-  return e;
+  for (std::size_t i = 0; i < count; i += kBlock) lanes.add(data + i, std::min(kBlock, count - i));
+  return lanes.finish(data, count);
 }
 
 void printLine(const VolumeExtremes& e, const char* middle) {

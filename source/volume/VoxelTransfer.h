@@ -133,9 +133,11 @@ void fileToVolume(const T* file, floatArray3D& v, const Box& box, Convert conver
 }
 
 // file := convert(volume(box)) in file order; convertRow(in, out, n) sets
-// out[i] = convert(in[i]) for i < n.
+// out[i] = convert(in[i]) for i < n. The values taken from the volume are
+// also added to `seen` when one is given.
 template <typename T, typename ConvertRow>
-void volumeToFile(const floatArray3D& v, const Box& box, T* file, ConvertRow convertRow) {
+void volumeToFile(const floatArray3D& v, const Box& box, T* file, ConvertRow convertRow,
+                  ExtremeLanes* seen = nullptr) {
   const long nx = box.size(0), ny = box.size(1), nz = box.size(2);
   const std::size_t xStride = static_cast<std::size_t>(v.extent[1]) * v.extent[2];
   float tile[kTile][kTile];  // [z][x]
@@ -150,12 +152,16 @@ void volumeToFile(const floatArray3D& v, const Box& box, T* file, ConvertRow con
           for (long x = 0; x < kTile; x += 4)
             for (long z = 0; z < kTile; z += 4)
               transpose4(in + x * xStride + z, xStride, &tile[z][x], kTile);
+          if (seen != nullptr) seen->add(&tile[0][0], kTile * kTile);
           for (long z = 0; z < kTile; ++z) convertRow(tile[z], out + z * zStride, kTile);
           continue;
         }
         for (long x = 0; x < xs; ++x)
           for (long z = 0; z < zs; ++z) tile[z][x] = in[x * xStride + z];
-        for (long z = 0; z < zs; ++z) convertRow(tile[z], out + z * zStride, xs);
+        for (long z = 0; z < zs; ++z) {
+          if (seen != nullptr) seen->add(tile[z], static_cast<std::size_t>(xs));
+          convertRow(tile[z], out + z * zStride, xs);
+        }
       }
 }
 
