@@ -1,6 +1,7 @@
 // Analyze pairs written by the three writers the commands use and read back,
 // images of every voxel type and byte order, and the failures of both sides.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -591,4 +592,20 @@ TEST(AnalyzeImage, LargeVolumesAreWrittenInFileOrderWithTheirConversions) {
             std::string::npos)
       << said;
   EXPECT_EQ(r(kM - 1, kN - 1, kP - 1), std::trunc(v(kM - 1, kN - 1, kP - 1)));
+}
+
+TEST(AnalyzeImage, SignedWriterThatCannotWriteSaysSoAfterItsLines) {
+  // A whole volume larger than a tile: its extremes are taken while it is
+  // written, yet every line comes before the failure.
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  volfix::TempFolder dir;
+  floatArray3D v = volfix::volumeOf(kM, kN, kP, [](long x, long y, long z) {
+    return x == 3 && y == 1 && z == 20 ? -9.5 : 0.25 + 0.01 * (x + y + z);
+  });
+  Grid3D g = volfix::grid(kM, kN, kP);
+  EXPECT_EXIT_SAYING(FileIO_3D::write_bin_ssi(v, "/dev/full", dir / "f.hdr", 256, &g), 1,
+                     "write_bin_ssi() : MAX = 9.5, MIN = 0.25, max = 0.97, min = -9.5\n"
+                     "normalized\n:MAX = 2432, MIN = 64, max = 248.32, min = -2432\n"
+                     "WRITE: signed short: 2 byte ( 16 bit ) data.\n"
+                     "can't write /dev/full\n");
 }
