@@ -136,15 +136,22 @@ int main(int argc, char** argv) {
   QuietStdout quiet(folder + "/ours.log");
   const std::string hdr = folder + "/input.hdr", img = folder + "/input.img";
 
-  Timings readWrite, syncOnly;
+  // The two halves are also timed on their own (read_only, write_only).
+  Timings readWrite, readOnly, writeOnly, syncOnly;
   for (int r = 0; r < rounds; ++r) {
     readWrite.start();
+    readOnly.start();
     Grid3D grid;
     floatArray3D v = INIT_img3D::read_img(hdr, img.c_str(), &grid, false);
+    readOnly.stop();
+    writeOnly.start();
     FileIO_3D::write_bin_ssi(v, folder + "/ours_ssi.img", folder + "/ours_ssi.hdr", 256, &grid);
+    writeOnly.stop();
     readWrite.stop();
   }
   readWrite.report(results, "read_write");
+  readOnly.report(results, "read_only");
+  writeOnly.report(results, "write_only");
   if (argc > 3 && std::string(argv[3]) == "read_write") {
     std::fclose(results);
     return 0;

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "LaneRange.h"
 #include "VoxelTransfer.h"
 #include "core/RunEnd.h"
 #include "volume/AnalyzeHeader.h"
@@ -40,13 +42,15 @@ void typeLine(const char* label, int bytes, const char* ending) {
   std::printf("%s%d byte ( %d bit ) %s\n", label, bytes, 8 * bytes, ending);
 }
 
-// Opens, reads the volume's voxels as T (swapped on request) and stores them.
-// The file is read in checked slabs of z planes through one small buffer, so
-// that no second copy of a large image is made; a short file ends the run
-// before its missing voxels are used.
+// Opens, reads the volume's voxels as T (swapped on request) and stores them,
+// adding them to `range` when one is given. The file is read in checked slabs
+// of z planes through one buffer of a few megabytes, so that no second copy of
+// a large image is made and each slab is still in the cache when it is moved
+// into the volume; a short file ends the run before its missing voxels are
+// used.
 template <typename T>
 void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const char* label,
-                const char* ending, long lead = 0) {
+                const char* ending, long lead = 0, LaneRange* range = nullptr) {
   std::FILE* file = openImageForReading(path);
   if (lead > 0 && std::fseek(file, lead, SEEK_SET) != 0)
     failRun(1, stdout, "image file %s is shorter than its lead\n", path.c_str());
@@ -56,20 +60,21 @@ void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const 
   const long slab = std::max(
       1L,
       std::min(box.size(2), transfer::kSlabValues / std::max<long>(1, static_cast<long>(plane))));
-  std::vector<T> values(plane * static_cast<std::size_t>(slab));
+  // Not zeroed: every value is read before it is used.
+  const std::unique_ptr<T[]> values(new T[plane * static_cast<std::size_t>(slab)]);
   std::size_t got = 0;
   for (long z0 = 0; z0 < box.size(2) && plane > 0; z0 += slab) {
     const long planes = std::min(slab, box.size(2) - z0);
     const std::size_t want = plane * static_cast<std::size_t>(planes);
-    const std::size_t read = std::fread(values.data(), sizeof(T), want, file);
+    const std::size_t read = std::fread(values.get(), sizeof(T), want, file);
     got += read;
     if (read != want) break;
-    if (swap && sizeof(T) > 1) swapAll(values.data(), want);
+    if (swap && sizeof(T) > 1) swapAll(values.get(), want);
     transfer::Box part_box = box;
     part_box.lo[2] = box.lo[2] + z0;
     part_box.hi[2] = part_box.lo[2] + planes - 1;
-    transfer::fileToVolume(values.data(), volume, part_box,
-                           [](T v) { return static_cast<float>(v); });
+    transfer::fileToVolume(
+        values.get(), volume, part_box, [](T v) { return static_cast<float>(v); }, range);
   }
   std::fclose(file);
   if (got != box.count())
@@ -80,41 +85,71 @@ void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const 
 const char* const kData = "data.";
 const char* const kDataReading = "data reading.";
 
+// The readers of the members below, which read_img also calls to take the
+// range of the values as they are stored.
+void readSignedShort(const std::string& path, floatArray3D& volume, bool swap, LaneRange* range) {
+  std::printf("begin: %li %li %li\n", volume.lower[0], volume.lower[1], volume.lower[2]);
+  readVoxels<std::int16_t>(path, volume, swap, "READ: signed short int: ", kData, 0, range);
+}
+
+void readUnsignedShort(const std::string& path, floatArray3D& volume, bool swap, LaneRange* range) {
+  readVoxels<std::uint16_t>(path, volume, swap, "READ: unsigned short int: ", kData, 0, range);
+}
+
+void readSignedChar(const std::string& path, floatArray3D& volume, LaneRange* range) {
+  readVoxels<std::int8_t>(path, volume, false, "READ: signed char: ", kDataReading, 0, range);
+}
+
+void readUnsignedChar(const std::string& path, floatArray3D& volume, LaneRange* range) {
+  readVoxels<std::uint8_t>(path, volume, false, "READ: unsigned char: ", kDataReading, 0, range);
+}
+
+void readInt(const std::string& path, floatArray3D& volume, bool swap, LaneRange* range) {
+  readVoxels<std::int32_t>(path, volume, swap, "READ: int: ", kData, 0, range);
+}
+
+void readFloat(const std::string& path, floatArray3D& volume, bool swap, LaneRange* range) {
+  std::printf("in read bin float\n");
+  std::printf("name = %s\n", path.c_str());
+  readVoxels<float>(path, volume, swap, nullptr, nullptr, 0, range);
+}
+
+void readDouble(const std::string& path, floatArray3D& volume, bool swap, LaneRange* range) {
+  readVoxels<double>(path, volume, swap, "READ: double: ", kDataReading, 0, range);
+}
+
 }  // namespace
 
 void FileIO_3D::read_bin_signed_short_int(std::string path, floatArray3D& volume, bool swap) {
-  std::printf("begin: %li %li %li\n", volume.lower[0], volume.lower[1], volume.lower[2]);
-  readVoxels<std::int16_t>(path, volume, swap, "READ: signed short int: ", kData);
+  readSignedShort(path, volume, swap, nullptr);
 }
 
 void FileIO_3D::read_bin_unsigned_short_int(std::string path, floatArray3D& volume, bool swap) {
-  readVoxels<std::uint16_t>(path, volume, swap, "READ: unsigned short int: ", kData);
+  readUnsignedShort(path, volume, swap, nullptr);
 }
 
 void FileIO_3D::read_bin_signed_char(std::string path, floatArray3D& volume) {
-  readVoxels<std::int8_t>(path, volume, false, "READ: signed char: ", kDataReading);
+  readSignedChar(path, volume, nullptr);
 }
 
 void FileIO_3D::read_bin_unsigned_char(std::string path, floatArray3D& volume) {
-  readVoxels<std::uint8_t>(path, volume, false, "READ: unsigned char: ", kDataReading);
+  readUnsignedChar(path, volume, nullptr);
 }
 
 void FileIO_3D::read_bin_int(std::string path, floatArray3D& volume, bool swap) {
-  readVoxels<std::int32_t>(path, volume, swap, "READ: int: ", kData);
+  readInt(path, volume, swap, nullptr);
 }
 
 void FileIO_3D::read_bin_float(std::string path, floatArray3D& volume, bool swap) {
-  std::printf("in read bin float\n");
-  std::printf("name = %s\n", path.c_str());
-  readVoxels<float>(path, volume, swap, nullptr, nullptr);
+  readFloat(path, volume, swap, nullptr);
 }
 
 void FileIO_3D::read_bin_double(std::string path, floatArray3D& volume, bool swap) {
-  readVoxels<double>(path, volume, swap, "READ: double: ", kDataReading);
+  readDouble(path, volume, swap, nullptr);
 }
 
 void FileIO_3D::read_bin(std::string path, floatArray3D& volume) {
-  readVoxels<double>(path, volume, false, "READ: double: ", kDataReading);
+  readDouble(path, volume, false, nullptr);
 }
 
 void FileIO_3D::read_bin_header_info(std::string path, floatArray3D& volume) {
@@ -211,32 +246,36 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   // gives a range that is not negative (the unsigned images this system
   // writes carry glmax 65536); other tools leave the range at 0.
   const bool noRange = h.dime.glmin == 0 && h.dime.glmax == 0;
+  // The range of the values is taken as they are stored, not by a second
+  // pass over the volume.
+  LaneRange range;
+  LaneRange* taken = headerRange ? nullptr : &range;
   switch (type) {
     case VoxelType::Short:
       std::printf("about to read SHORT\n");
       if (negative || noRange)
-        FileIO_3D::read_bin_signed_short_int(imageFile, volume, swapped);
+        readSignedShort(imageFile, volume, swapped, taken);
       else
-        FileIO_3D::read_bin_unsigned_short_int(imageFile, volume, swapped);
+        readUnsignedShort(imageFile, volume, swapped, taken);
       break;
     case VoxelType::Char:
       std::printf("about to read CHAR\n");
       if (negative)
-        FileIO_3D::read_bin_signed_char(imageFile, volume);
+        readSignedChar(imageFile, volume, taken);
       else
-        FileIO_3D::read_bin_unsigned_char(imageFile, volume);
+        readUnsignedChar(imageFile, volume, taken);
       break;
     case VoxelType::Int:
       std::printf("about to read INT\n");
-      FileIO_3D::read_bin_int(imageFile, volume, swapped);
+      readInt(imageFile, volume, swapped, taken);
       break;
     case VoxelType::Float:
       std::printf("about to read float\n");
-      FileIO_3D::read_bin_float(imageFile, volume, swapped);
+      readFloat(imageFile, volume, swapped, taken);
       break;
     case VoxelType::Double:
       std::printf("about to read double\n");
-      FileIO_3D::read_bin_double(imageFile, volume, swapped);
+      readDouble(imageFile, volume, swapped, taken);
       break;
     default: break;
   }
@@ -248,7 +287,9 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
     grid->glmax = volume.maxValue;
     grid->glmin = volume.minValue;
   } else {
-    storeIntensityRange(volume);
+    range.finish(volume.data, transfer::wholeVolume(volume).count(), false, volume.minValue,
+                 volume.maxValue);
+    std::printf("intensity range: %f %f\n", volume.minValue, volume.maxValue);
   }
   return volume;
 }

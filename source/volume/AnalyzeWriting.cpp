@@ -2,9 +2,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "LaneRange.h"
 #include "VoxelTransfer.h"
 #include "core/ColorMap.h"
 #include "core/Contract.h"
@@ -33,28 +39,54 @@ void typeLine(const char* label, int bytes) {
   std::printf("%s%d byte ( %d bit ) data.\n", label, bytes, 8 * bytes);
 }
 
+// A row converter (see transfer::volumeToFile) applying `convert` to each value.
+template <typename Convert>
+struct EachValue {
+  Convert convert;
+  template <typename T>
+  void operator()(const float* in, T* out, long n) const {
+    for (long i = 0; i < n; ++i) out[i] = convert(in[i]);
+  }
+};
+
+template <typename Convert>
+EachValue<Convert> eachValue(Convert convert) {
+  return {convert};
+}
+
 // Converts the box to T in file order, slab of z planes by slab through one
-// small buffer, writes it and closes the file; a write that does not reach
-// the disk ends the run.
-template <typename T, typename Convert>
-void writeVoxels(std::FILE* file, const std::string& path, const floatArray3D& v, const Box& box,
-                 Convert convert) {
+// small buffer, writes it and closes the file, adding the values to `seen`
+// when one is given. `convertRow` converts runs of values (see
+// transfer::volumeToFile). False when a write did not reach the disk; the
+// file is then abandoned.
+template <typename T, typename ConvertRow>
+bool writeVoxelsOrAbandon(std::FILE* file, const floatArray3D& v, const Box& box,
+                          ConvertRow convertRow, ExtremeLanes* seen = nullptr) {
   const std::size_t plane = static_cast<std::size_t>(box.size(0)) * box.size(1);
   bool written = true;
   if (plane > 0 && box.size(2) > 0) {
     const long slab =
         std::max(1L, std::min(box.size(2), transfer::kSlabValues / static_cast<long>(plane)));
-    std::vector<T> values(plane * static_cast<std::size_t>(slab));
+    // Not zeroed: each slab is filled before it is written.
+    const std::unique_ptr<T[]> values(new T[plane * static_cast<std::size_t>(slab)]);
     for (long z0 = 0; z0 < box.size(2) && written; z0 += slab) {
       Box part = box;
       part.lo[2] = box.lo[2] + z0;
       part.hi[2] = std::min(box.hi[2], part.lo[2] + slab - 1);
-      transfer::volumeToFile(v, part, values.data(), convert);
-      written = std::fwrite(values.data(), sizeof(T), part.count(), file) == part.count();
+      transfer::volumeToFile(v, part, values.get(), convertRow, seen);
+      written = std::fwrite(values.get(), sizeof(T), part.count(), file) == part.count();
     }
   }
   if (!written) abandonOutput(file);
-  if (!written || !closeOutput(file)) failRun(1, stdout, "can't write %s\n", path.c_str());
+  return written && closeOutput(file);
+}
+
+// The same, a failure ending the run.
+template <typename T, typename ConvertRow>
+void writeVoxels(std::FILE* file, const std::string& path, const floatArray3D& v, const Box& box,
+                 ConvertRow convertRow) {
+  if (!writeVoxelsOrAbandon<T>(file, v, box, convertRow))
+    failRun(1, stdout, "can't write %s\n", path.c_str());
 }
 
 std::FILE* createHeader(const std::string& path) {
@@ -130,6 +162,43 @@ struct SaturateToInt16 {
   }
 };
 
+// Each value times `factor`, as SaturateToInt16 stores it, a row at a time;
+// four values per instruction where the processor has them, with the same
+// results: NaN and values beyond the range are counted, NaN stored as 0, the
+// rest held within the range and truncated toward zero.
+struct ScaleSaturateToInt16 {
+  float factor;
+  long* clipped;
+  void operator()(const float* in, std::int16_t* out, long n) const {
+    long i = 0;
+#ifdef __SSE2__
+    const __m128 f = _mm_set1_ps(factor);
+    const __m128 top = _mm_set1_ps(32767.0f), bottom = _mm_set1_ps(-32768.0f);
+    const __m128 clipTop = _mm_set1_ps(32768.0f), clipBottom = _mm_set1_ps(-32769.0f);
+    __m128i counts = _mm_setzero_si128();  // minus the clipped values of each lane
+    for (; i + 8 <= n; i += 8) {
+      __m128 a = _mm_mul_ps(_mm_loadu_ps(in + i), f);
+      __m128 b = _mm_mul_ps(_mm_loadu_ps(in + i + 4), f);
+      const __m128 outA = _mm_or_ps(
+          _mm_or_ps(_mm_cmpge_ps(a, clipTop), _mm_cmple_ps(a, clipBottom)), _mm_cmpunord_ps(a, a));
+      const __m128 outB = _mm_or_ps(
+          _mm_or_ps(_mm_cmpge_ps(b, clipTop), _mm_cmple_ps(b, clipBottom)), _mm_cmpunord_ps(b, b));
+      counts = _mm_add_epi32(counts, _mm_castps_si128(outA));
+      counts = _mm_add_epi32(counts, _mm_castps_si128(outB));
+      a = _mm_min_ps(_mm_max_ps(_mm_and_ps(a, _mm_cmpord_ps(a, a)), bottom), top);
+      b = _mm_min_ps(_mm_max_ps(_mm_and_ps(b, _mm_cmpord_ps(b, b)), bottom), top);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b)));
+    }
+    std::int32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), counts);
+    *clipped -= static_cast<long>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+#endif
+    const SaturateToInt16 saturate{clipped};
+    for (; i < n; ++i) out[i] = saturate(in[i] * factor);
+  }
+};
+
 void reportClipped(long clipped, const std::string& path) {
   if (clipped > 0)
     std::printf("%ld voxel values beyond the signed 16-bit range were clipped in %s\n", clipped,
@@ -181,7 +250,7 @@ void writeUnsigned(const floatArray3D& vol, const std::string& imageFile, long s
   GYRANT_CHECK(covers(vol, box));
   const float factor = static_cast<float>(scale);
   writeVoxels<std::uint16_t>(file, imageFile, vol, box,
-                             [factor](float v) { return wrapToUint16(factor * v); });
+                             eachValue([factor](float v) { return wrapToUint16(factor * v); }));
 }
 
 // The base-name unsigned writers: a line with the volume's range first.
@@ -194,7 +263,7 @@ void writeUnsignedReported(const floatArray3D& vol, const std::string& imageFile
   GYRANT_CHECK(covers(vol, box));
   const float factor = static_cast<float>(scale);
   writeVoxels<std::uint16_t>(file, imageFile, vol, box,
-                             [factor](float v) { return wrapToUint16(factor * v); });
+                             eachValue([factor](float v) { return wrapToUint16(factor * v); }));
 }
 
 // The header of the signed 16-bit writer, with the range of the values written.
@@ -211,22 +280,30 @@ void FileIO_3D::write_bin_ssi(floatArray3D& vol, const std::string& imageFile,
     failRun(1, stdout, "cannot write %s: the smallest voxel size %g is not positive\n",
             imageFile.c_str(), s);
   std::FILE* file = openImageForWriting(imageFile);
-  std::printf("\nwrite_bin_ssi() : ");
-  const VolumeExtremes unscaled = volumeExtremes(vol);
-  printExtremes(unscaled);
+  const Box box = gridBox(*grid);
+  GYRANT_CHECK(covers(vol, box));
   // The values in units of scale-ths of the smallest voxel size, converted
-  // as they are written: the caller's volume is not changed.
+  // as they are written: the caller's volume is not changed. When the image
+  // is the whole volume, the extremes printed before it are taken while it
+  // is written rather than by a pass of their own; the lines then come out
+  // after the writing, in the same order.
   const float factor = static_cast<float>(scale) / s;
+  const transfer::Box whole = transfer::wholeVolume(vol);
+  const bool wholeVolume = std::equal(box.lo, box.lo + 3, whole.lo) &&
+                           std::equal(box.hi, box.hi + 3, whole.hi) && box.count() > 0;
+  ExtremeLanes seen;
+  long clipped = 0;
+  const bool written = writeVoxelsOrAbandon<std::int16_t>(
+      file, vol, box, ScaleSaturateToInt16{factor, &clipped}, wholeVolume ? &seen : nullptr);
+  const VolumeExtremes unscaled =
+      wholeVolume && written ? seen.finish(vol.data, whole.count()) : volumeExtremes(vol);
   const VolumeExtremes scaled = unscaled.scaled(factor);
+  std::printf("\nwrite_bin_ssi() : ");
+  printExtremes(unscaled);
   std::printf("normalized\n:");
   printExtremes(scaled);
   typeLine("WRITE: signed short: ", 2);
-  const Box box = gridBox(*grid);
-  GYRANT_CHECK(covers(vol, box));
-  long clipped = 0;
-  const SaturateToInt16 saturate{&clipped};
-  writeVoxels<std::int16_t>(file, imageFile, vol, box,
-                            [&](float v) { return saturate(v * factor); });
+  if (!written) failRun(1, stdout, "can't write %s\n", imageFile.c_str());
   reportClipped(clipped, imageFile);
   writeSignedHeader(headerFile, *grid, scaled.min, scaled.max);
 }
@@ -275,9 +352,9 @@ void FileIO_3D::write_bin_uc(const floatArray3D& vol, const std::string& imageFi
   std::FILE* file = openImageForWriting(imageFile);
   const Box box = {{0, 0, 0}, {grid->m - 1, grid->n - 1, grid->p - 1}};
   GYRANT_CHECK(covers(vol, box));
-  writeVoxels<std::uint8_t>(file, imageFile, vol, box, [](float v) {
-    return static_cast<std::uint8_t>(v > 0.0f || std::isnan(v) ? 1 : 0);
-  });
+  writeVoxels<std::uint8_t>(file, imageFile, vol, box, eachValue([](float v) {
+                              return static_cast<std::uint8_t>(v > 0.0f || std::isnan(v) ? 1 : 0);
+                            }));
   std::printf("writing header\n");
   make_header_uc(vol, headerFile, grid);
 }
@@ -349,9 +426,8 @@ void FileIO_3D::write_bin_ssi(const floatArray3D& vol, const std::string& base, 
   typeLine("WRITE: signed short: ", 2);
   const float factor = static_cast<float>(scale);
   long clipped = 0;
-  const SaturateToInt16 saturate{&clipped};
   writeVoxels<std::int16_t>(file, imageFile, vol, volumeBox(vol, 0, 0, 0),
-                            [&](float v) { return saturate(factor * v); });
+                            ScaleSaturateToInt16{factor, &clipped});
   reportClipped(clipped, imageFile);
   make_header_ssi(vol, base);
 }
@@ -362,8 +438,9 @@ void FileIO_3D::write_bin_uc(const floatArray3D& vol, const std::string& base) {
   std::printf("\nIn write_bin_uc() : ");
   findMaxMin(vol);
   typeLine("WRITE: unsigned char: ", 1);
-  writeVoxels<std::uint8_t>(file, imageFile, vol, volumeBox(vol, 0, 0, 0),
-                            [](float v) { return static_cast<std::uint8_t>(truncateToInt32(v)); });
+  writeVoxels<std::uint8_t>(file, imageFile, vol, volumeBox(vol, 0, 0, 0), eachValue([](float v) {
+                              return static_cast<std::uint8_t>(truncateToInt32(v));
+                            }));
   make_header_uc(vol, base);
 }
 
@@ -373,9 +450,9 @@ void FileIO_3D::write_bin_int(const floatArray3D& vol, const std::string& imageF
   typeLine("WRITE: int: ", 4);
   const Box box = gridBox(*grid);
   GYRANT_CHECK(covers(vol, box));
-  writeVoxels<std::int32_t>(file, imageFile, vol, box, [](float v) {
-    return static_cast<std::int32_t>(round_to_int(256.0f * v));
-  });
+  writeVoxels<std::int32_t>(file, imageFile, vol, box, eachValue([](float v) {
+                              return static_cast<std::int32_t>(round_to_int(256.0f * v));
+                            }));
   make_header_int(vol, headerFile, grid);
 }
 
@@ -385,7 +462,8 @@ void FileIO_3D::write_bin_double(const floatArray3D& vol, const std::string& ima
   typeLine("WRITE: double: ", 8);
   const Box box = volumeBox(vol, grid->xPad, grid->yPad, grid->zPad);
   GYRANT_CHECK(covers(vol, box));
-  writeVoxels<double>(file, imageFile, vol, box, [](float v) { return static_cast<double>(v); });
+  writeVoxels<double>(file, imageFile, vol, box,
+                      eachValue([](float v) { return static_cast<double>(v); }));
   make_header_double(vol, headerFile, grid);
 }
 
@@ -394,7 +472,7 @@ void FileIO_3D::write_bin(const floatArray3D& vol, const std::string& base) {
   std::FILE* file = openImageForWriting(imageFile);
   typeLine("WRITE: double: ", 8);
   writeVoxels<double>(file, imageFile, vol, volumeBox(vol, 0, 0, 0),
-                      [](float v) { return static_cast<double>(v); });
+                      eachValue([](float v) { return static_cast<double>(v); }));
   make_header_double(vol, base);
 }
 

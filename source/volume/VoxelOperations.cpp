@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "LaneRange.h"
 #include "core/Contract.h"
 #include "core/RunEnd.h"
 
@@ -248,14 +249,9 @@ void MedianFilter(floatArray3D& volume) {
 
 void volumeRange(const floatArray3D& volume, float& min, float& max) {
   const std::size_t count = valueCount(volume);
-  min = max = 0.0f;
-  if (count == 0) return;
-  min = max = volume.data[0];
-  for (std::size_t i = 1; i < count; ++i) {
-    const float v = volume.data[i];
-    if (v > max) max = v;
-    if (v < min) min = v;
-  }
+  LaneRange range;
+  if (count > 0) range.add(volume.data, count);
+  range.finish(volume.data, count, false, min, max);
 }
 
 void storeIntensityRange(floatArray3D& volume) {
@@ -281,16 +277,11 @@ namespace {
 VolumeExtremes extremes(const float* data, std::size_t count) {
   VolumeExtremes e;
   if (count == 0) return e;
-  e.absMax = e.absMin = std::fabs(data[0]);
-  e.max = e.min = data[0];
-  for (std::size_t i = 1; i < count; ++i) {
-    const float v = data[i], av = std::fabs(v);
-    if (av > e.absMax) e.absMax = av;
-    if (av < e.absMin) e.absMin = av;
-    if (v > e.max) e.max = v;
-    if (v < e.min) e.min = v;
-  }
-  return e;
+  // In blocks that stay in the cache between the two passes over them.
+  ExtremeLanes lanes;
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t i = 0; i < count; i += kBlock) lanes.add(data + i, std::min(kBlock, count - i));
+  return lanes.finish(data, count);
 }
 
 void printLine(const VolumeExtremes& e, const char* middle) {

@@ -1,15 +1,19 @@
 // Analyze pairs written by the three writers the commands use and read back,
 // images of every voxel type and byte order, and the failures of both sides.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "VolumeFixtures.h"
 #include "volume/AnalyzeHeader.h"
 #include "volume/FileIO_3D.h"
 #include "volume/INIT_img3D.h"
+#include "volume/VoxelOperations.h"
 
 using namespace Tessary;
 using volfix::putAt;
@@ -24,13 +28,15 @@ floatArray3D readBack(const std::string& hdr, const std::string& img, Grid3D& g,
   return v;
 }
 
-// Header bytes of a 2 x 3 x 2 image of the given type, little- or big-endian.
+// Header bytes of an m x n x p image (2 x 3 x 2 unless given) of the given
+// type, little- or big-endian.
 std::vector<unsigned char> header(short datatype, short bitpix, int glmin, bool big,
-                                  const char* typeName = "") {
+                                  const char* typeName = "", short m = 2, short n = 3,
+                                  short p = 2) {
   dsr h = blankHeader();
-  h.dime.dim[1] = 2;
-  h.dime.dim[2] = 3;
-  h.dime.dim[3] = 2;
+  h.dime.dim[1] = m;
+  h.dime.dim[2] = n;
+  h.dime.dim[3] = p;
   h.dime.datatype = datatype;
   h.dime.bitpix = bitpix;
   h.dime.glmin = glmin;
@@ -421,4 +427,185 @@ TEST(AnalyzeImage, FurtherWritersUseTheirNamesAndTypes) {
   Grid3D back;
   EXPECT_EQ(readBack(dir / "d.hdr", dir / "d.img", back)(1, 0, 0), -128.0f);  // round(256 x -0.5)
   EXPECT_EQ(readBack(dir / "b.hdr", dir / "b.img", back)(0, 0, 0), -3.0f);    // 2 x -1.5, signed
+}
+
+namespace {
+
+// Sizes that hold whole 16 x 16 tiles of x and z and parts of tiles at both
+// ends of the conversions between file order and volume storage.
+constexpr long kM = 37, kN = 3, kP = 35;
+
+// Values of T, in file order, f(x, y, z), in either byte order.
+template <typename T, typename F>
+std::vector<unsigned char> largeImage(bool big, F f) {
+  std::vector<unsigned char> b;
+  for (long z = 0; z < kP; ++z)
+    for (long y = 0; y < kN; ++y)
+      for (long x = 0; x < kM; ++x) {
+        const T v = static_cast<T>(f(x, y, z));
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &v, sizeof(T));
+        if (big) std::reverse(bytes, bytes + sizeof(T));
+        b.insert(b.end(), bytes, bytes + sizeof(T));
+      }
+  return b;
+}
+
+double distinct(long x, long y, long z) { return x + 40.0 * y + 200.0 * z - 4000.0; }
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+TEST(AnalyzeImage, ImagesLargerThanATileKeepEveryVoxelInPlace) {
+  volfix::TempFolder dir;
+  struct Case {
+    const char* name;
+    short datatype, bitpix;
+    int glmin;
+    std::vector<unsigned char> (*image)(bool);
+  } cases[] = {
+      {"int16", 4, 16, -1, [](bool b) { return largeImage<std::int16_t>(b, distinct); }},
+      {"uint8", 2, 8, 0,
+       [](bool b) {
+         return largeImage<std::uint8_t>(b, [](long x, long y, long z) {
+           return std::fmod(distinct(x, y, z) + 4000.0, 251.0);
+         });
+       }},
+      {"float", 16, 32, 0,
+       [](bool b) {
+         return largeImage<float>(b, [](long x, long y, long z) { return distinct(x, y, z) / 8; });
+       }},
+      {"double", 64, 64, 0,
+       [](bool b) {
+         return largeImage<double>(b, [](long x, long y, long z) { return distinct(x, y, z) / 8; });
+       }},
+  };
+  for (const Case& c : cases)
+    for (bool big : {false, true}) {
+      const std::string base = dir / (std::string(c.name) + (big ? "_be" : "_le"));
+      volfix::writeBytes(base + ".hdr", header(c.datatype, c.bitpix, c.glmin, big, "", kM, kN, kP));
+      volfix::writeBytes(base + ".img", c.image(big));
+      Grid3D g;
+      // Built in place: the range travels with the returned volume only.
+      ::testing::internal::CaptureStdout();
+      const floatArray3D v =
+          INIT_img3D::read_img(base + ".hdr", (base + ".img").c_str(), &g, false);
+      ::testing::internal::GetCapturedStdout();
+      ASSERT_EQ(v.extent[0] * v.extent[1] * v.extent[2], kM * kN * kP) << c.name;
+      // The file values, read back with the little-endian reader, are the
+      // truth for both byte orders.
+      const auto bytes = volfix::fileBytes(base + ".img");
+      const std::size_t size = bytes.size() / (kM * kN * kP);
+      float lo = 0.0f, hi = 0.0f;
+      volumeRange(v, lo, hi);
+      EXPECT_EQ(v.minValue, lo) << c.name;
+      EXPECT_EQ(v.maxValue, hi) << c.name;
+      long wrong = 0;
+      for (long z = 0; z < kP; ++z)
+        for (long y = 0; y < kN; ++y)
+          for (long x = 0; x < kM; ++x) {
+            const std::size_t at = static_cast<std::size_t>((z * kN + y) * kM + x) * size;
+            std::vector<unsigned char> one(bytes.begin() + at, bytes.begin() + at + size);
+            if (big) std::reverse(one.begin(), one.end());
+            double want = 0.0;
+            if (c.datatype == 4) want = valueAt<std::int16_t>(one, 0);
+            if (c.datatype == 2) want = valueAt<std::uint8_t>(one, 0);
+            if (c.datatype == 16) want = valueAt<float>(one, 0);
+            if (c.datatype == 64) want = valueAt<double>(one, 0);
+            wrong += v(x, y, z) != static_cast<float>(want);
+          }
+      EXPECT_EQ(wrong, 0) << c.name << (big ? " big" : " little");
+    }
+}
+
+TEST(AnalyzeImage, ReadRangeKeepsTheFirstZeroInStorageOrder) {
+  // Every other value is negative; one zero comes first in storage order
+  // (third index fastest) but later in the file than the zero of the other
+  // sign.
+  volfix::TempFolder dir;
+  for (const float first : {0.0f, -0.0f}) {
+    const auto image = largeImage<float>(false, [&](long x, long y, long z) {
+      if (x == 0 && y == kN - 1 && z == 1) return static_cast<double>(first);
+      if (x == kM - 1 && y == 0 && z == 0) return -static_cast<double>(first);
+      return -1.0 - distinct(x, y, z) / 1e4;
+    });
+    volfix::writeBytes(dir / "z.hdr", header(16, 32, 0, false, "", kM, kN, kP));
+    volfix::writeBytes(dir / "z.img", image);
+    Grid3D g;
+    ::testing::internal::CaptureStdout();
+    const floatArray3D v = INIT_img3D::read_img(dir / "z.hdr", (dir / "z.img").c_str(), &g, false);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(sameBits(v.maxValue, first)) << v.maxValue;
+    EXPECT_NE(said.find(first == 0.0f && !std::signbit(first) ? " 0.000000\n" : " -0.000000\n"),
+              std::string::npos)
+        << said;
+  }
+}
+
+TEST(AnalyzeImage, LargeVolumesAreWrittenInFileOrderWithTheirConversions) {
+  volfix::TempFolder dir;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // Values at the signed 16-bit writer's edges, spread over whole and partial
+  // tiles and over every position within a run of eight.
+  const float edges[] = {32767.9f, 32768.0f, -32768.9f, -32769.0f, -0.7f, 2.5f,
+                         1e10f,    -1e10f,   nan,       inf,       -inf,  -0.0f};
+  const int nEdges = sizeof edges / sizeof edges[0];
+  const floatArray3D v = volfix::volumeOf(kM, kN, kP, [&](long x, long y, long z) {
+    const long k = x * 7 + y * 3 + z;
+    return k % 5 == 0 ? static_cast<double>(edges[(k / 5) % nEdges]) : distinct(x, y, z) * 4.25;
+  });
+  Grid3D g = volfix::grid(kM, kN, kP);
+  volfix::printed([&] {
+    FileIO_3D::write_bin_ssi(v, dir / "s", 1);
+    FileIO_3D::write_bin_double(v, dir / "d.img", dir / "d.hdr", &g);
+  });
+  const auto ssi = volfix::fileBytes(dir / "s.img");
+  const auto dbl = volfix::fileBytes(dir / "d.img");
+  ASSERT_EQ(ssi.size(), 2u * kM * kN * kP);
+  ASSERT_EQ(dbl.size(), 8u * kM * kN * kP);
+  long clipped = 0, wrong = 0;
+  for (long z = 0; z < kP; ++z)
+    for (long y = 0; y < kN; ++y)
+      for (long x = 0; x < kM; ++x) {
+        const float value = v(x, y, z);
+        const std::size_t at = static_cast<std::size_t>((z * kN + y) * kM + x);
+        // Truncated toward zero, held within the range; NaN stored as 0.
+        double want = std::trunc(value);
+        if (std::isnan(value) || value >= 32768.0f || value <= -32769.0f) ++clipped;
+        if (std::isnan(value)) want = 0.0;
+        want = std::min(32767.0, std::max(-32768.0, want));
+        wrong += valueAt<std::int16_t>(ssi, 2 * at) != want;
+        const double stored = valueAt<double>(dbl, 8 * at);
+        wrong += !(stored == value || (std::isnan(stored) && std::isnan(value)));
+      }
+  EXPECT_EQ(wrong, 0);
+  ASSERT_GT(clipped, 0);
+  Grid3D back;
+  floatArray3D r;
+  const std::string said = volfix::printed([&] {
+    FileIO_3D::write_bin_ssi(v, dir / "t", 1);
+    r = INIT_img3D::read_img(dir / "t.hdr", (dir / "t.img").c_str(), &back, false);
+  });
+  EXPECT_NE(said.find(std::to_string(clipped) + " voxel values beyond the signed 16-bit range"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(r(kM - 1, kN - 1, kP - 1), std::trunc(v(kM - 1, kN - 1, kP - 1)));
+}
+
+TEST(AnalyzeImage, SignedWriterThatCannotWriteSaysSoAfterItsLines) {
+  // A whole volume larger than a tile: its extremes are taken while it is
+  // written, yet every line comes before the failure.
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  volfix::TempFolder dir;
+  floatArray3D v = volfix::volumeOf(kM, kN, kP, [](long x, long y, long z) {
+    return x == 3 && y == 1 && z == 20 ? -9.5 : 0.25 + 0.01 * (x + y + z);
+  });
+  Grid3D g = volfix::grid(kM, kN, kP);
+  EXPECT_EXIT_SAYING(FileIO_3D::write_bin_ssi(v, "/dev/full", dir / "f.hdr", 256, &g), 1,
+                     "write_bin_ssi() : MAX = 9.5, MIN = 0.25, max = 0.97, min = -9.5\n"
+                     "normalized\n:MAX = 2432, MIN = 64, max = 248.32, min = -2432\n"
+                     "WRITE: signed short: 2 byte ( 16 bit ) data.\n"
+                     "can't write /dev/full\n");
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "VolumeFixtures.h"
 #include "volume/VoxelOperations.h"
@@ -140,4 +143,61 @@ TEST(VoxelOperations, FindMaxMinPrintsAbsoluteAndSignedExtremes) {
   a(0, 1) = -0.25f;
   EXPECT_EQ(volfix::printed([&] { findMaxMin(a); }),
             "MAX = 0.5, MIN = 0.25. max = 0.5, min = -0.25\n");
+}
+
+namespace {
+
+// The scan the range functions promise: from the first value, replaced on a
+// strictly smaller or greater one.
+void scanRange(const std::vector<float>& v, bool absolute, float& lo, float& hi) {
+  lo = hi = absolute ? std::fabs(v[0]) : v[0];
+  for (float x : v) {
+    const float a = absolute ? std::fabs(x) : x;
+    if (a < lo) lo = a;
+    if (a > hi) hi = a;
+  }
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+TEST(VoxelOperations, RangesMatchTheScanInSignedZerosAndNaNs) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // 29 values: three blocks of eight and a tail, so that every lane and the
+  // tail take part; `set` places the values the case is about.
+  struct Case {
+    const char* name;
+    float fill;
+    std::vector<std::pair<int, float>> set;
+  } cases[] = {
+      {"negative zero first among non-positive values", -1.0f, {{3, -0.0f}, {20, 0.0f}}},
+      {"positive zero first among non-negative values", 2.0f, {{5, 0.0f}, {9, -0.0f}, {28, 0.0f}}},
+      {"negative zero as the first value", 3.0f, {{0, -0.0f}, {14, 0.0f}}},
+      {"negative zero in a later lane than positive zero", -1.0f, {{13, -0.0f}, {18, 0.0f}}},
+      {"positive zero in a later lane than negative zero", 1.0f, {{15, 0.0f}, {17, -0.0f}}},
+      {"negative zero in the tail", -5.0f, {{27, -0.0f}}},
+      {"a NaN first is kept", 1.0f, {{0, nan}, {5, 7.0f}, {6, -7.0f}}},
+      {"a later NaN is passed over", 1.0f, {{4, nan}, {13, 9.0f}, {26, nan}, {28, -4.0f}}},
+      {"infinities", 0.5f, {{11, inf}, {12, -inf}}},
+      {"all zeros of both signs", 0.0f, {{1, -0.0f}, {17, -0.0f}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> values(29, c.fill);
+    for (const auto& s : c.set) values[s.first] = s.second;
+    for (std::size_t i = 0; i < values.size() && c.fill != 0.0f; ++i)
+      if (values[i] == c.fill) values[i] = c.fill * (1.0f + 0.01f * (i % 5));  // not all equal
+    floatArray3D v(1, 1, 29);
+    for (long k = 0; k < 29; ++k) v(0, 0, k) = values[k];
+    float lo, hi, absLo, absHi, gotLo, gotHi;
+    scanRange(values, false, lo, hi);
+    scanRange(values, true, absLo, absHi);
+    volumeRange(v, gotLo, gotHi);
+    EXPECT_TRUE(sameBits(gotLo, lo) && sameBits(gotHi, hi))
+        << c.name << ": " << gotLo << " " << gotHi << " for " << lo << " " << hi;
+    const VolumeExtremes e = volumeExtremes(v);
+    EXPECT_TRUE(sameBits(e.min, lo) && sameBits(e.max, hi)) << c.name;
+    EXPECT_TRUE(sameBits(e.absMin, absLo) && sameBits(e.absMax, absHi)) << c.name;
+  }
 }
