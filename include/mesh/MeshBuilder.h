@@ -1,8 +1,7 @@
 #ifndef GYRANT_MESH_MESHBUILDER_H
 #define GYRANT_MESH_MESHBUILDER_H
 
-#include <vector>
-
+#include "core/ScratchArray.h"
 #include "mesh/IdMap.h"
 #include "mesh/Solid.h"
 
@@ -62,11 +61,11 @@ class MeshBuilder {
   bool listsUsable_ = true;
   IdMap<Vertex> byId_;
   // Vertices made here, in order; a vertex's slot is its index (kept in id2).
-  std::vector<Vertex*> made_;
-  std::vector<Face*> pendingFaces_;
+  ScratchArray<Vertex*> made_;
+  ScratchArray<Face*> pendingFaces_;
   // Per slot, the first entry of the edges whose smaller end it is.
-  std::vector<int> firstEdge_;
-  std::vector<EdgeEntry> edgeEntries_;
+  ScratchArray<int> firstEdge_;
+  ScratchArray<EdgeEntry> edgeEntries_;
   // Edges not yet in the tree (both ends made here).
   size_t pendingEdges_ = 0;
 };
