@@ -9,7 +9,11 @@
 //   it;
 // - asks for huge pages when large, which take far fewer page faults;
 // - gives its memory back to the system at once when released or destroyed,
-//   so that what is built next does not stand next to it at the peak.
+//   so that what is built next does not stand next to it at the peak; while
+//   a scratch::KeepReleased lives on the thread, the whole huge pages of a
+//   large array are kept instead for the slot pools' next blocks (the tree
+//   nodes a reader makes once its tables are done take them without a page
+//   fault).
 // Small arrays live on the heap, as a std::vector's would.
 
 #include <cstddef>
@@ -29,6 +33,24 @@ void* grow(void* old, std::size_t oldBytes, std::size_t used, std::size_t bytes)
 void release(void* p, std::size_t bytes) noexcept;
 // Capacity in bytes that storage of at least `bytes` is given.
 std::size_t roundUp(std::size_t bytes);
+// A 2 MiB block, aligned to 2 MiB, of the huge pages released arrays left on
+// this thread (never to be given back), or null when there is none.
+void* takeHugeBlock() noexcept;
+
+// From construction to end() (or destruction), large arrays released on this
+// thread leave their huge pages for takeHugeBlock; when the last one ends,
+// what no block has taken goes back to the system.
+class KeepReleased {
+ public:
+  KeepReleased();
+  ~KeepReleased() { end(); }
+  KeepReleased(const KeepReleased&) = delete;
+  KeepReleased& operator=(const KeepReleased&) = delete;
+  void end() noexcept;
+
+ private:
+  bool ended_ = false;
+};
 }  // namespace scratch
 
 template <class T>

@@ -51,6 +51,9 @@ class MeshBuilder {
   int slotOf(const Vertex* v) const;
   void insertPendingEdges();
 
+  // Tables released while the builder works leave their pages to the trees'
+  // nodes.
+  scratch::KeepReleased keepReleased_;
   Solid& mesh_;
   const bool meshHadVertices_;
   const bool deferVertices_;

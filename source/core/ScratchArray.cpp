@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace Tessary {
@@ -28,6 +29,29 @@ constexpr bool kMapLarge = true;
 #endif
 
 bool mapped(std::size_t bytes) { return kMapLarge && bytes >= kMapped; }
+
+// Released huge pages waiting for takeHugeBlock: [begin, end) ranges aligned
+// to 2 MiB. Trivial, so that a thread needs no set-up or tear-down for it.
+constexpr int kKeptRanges = 16;
+struct Kept {
+  char* begin[kKeptRanges];
+  char* end[kKeptRanges];
+  int count = 0;
+  int keepers = 0;  // KeepReleased objects not yet ended
+};
+thread_local Kept kept;
+
+char* alignUp(char* p) {
+  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
+  return reinterpret_cast<char*>((a + kHuge - 1) / kHuge * kHuge);
+}
+char* alignDown(char* p) {
+  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
+  return reinterpret_cast<char*>(a / kHuge * kHuge);
+}
+void unmap(char* begin, char* end) {
+  if (begin < end) munmap(begin, static_cast<std::size_t>(end - begin));
+}
 
 void* mapFresh(std::size_t bytes) {
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -60,10 +84,42 @@ void* grow(void* old, std::size_t oldBytes, std::size_t used, std::size_t bytes)
 }
 
 void release(void* p, std::size_t bytes) noexcept {
-  if (mapped(bytes))
-    munmap(p, bytes);
-  else
+  if (!mapped(bytes)) {
     std::free(p);
+    return;
+  }
+  char* const begin = static_cast<char*>(p);
+  char* const end = begin + bytes;
+  char* const first = alignUp(begin);
+  char* const last = alignDown(end);
+  if (kept.keepers == 0 || first >= last || kept.count == kKeptRanges) {
+    unmap(begin, end);
+    return;
+  }
+  unmap(begin, first);
+  unmap(last, end);
+  kept.begin[kept.count] = first;
+  kept.end[kept.count] = last;
+  ++kept.count;
+}
+
+void* takeHugeBlock() noexcept {
+  if (kept.count == 0) return nullptr;
+  const int i = kept.count - 1;
+  char* block = kept.begin[i];
+  kept.begin[i] += kHuge;
+  if (kept.begin[i] == kept.end[i]) --kept.count;
+  return block;
+}
+
+KeepReleased::KeepReleased() { ++kept.keepers; }
+
+void KeepReleased::end() noexcept {
+  if (ended_) return;
+  ended_ = true;
+  if (--kept.keepers > 0) return;
+  for (int i = 0; i < kept.count; ++i) unmap(kept.begin[i], kept.end[i]);
+  kept.count = 0;
 }
 
 }  // namespace scratch

@@ -189,6 +189,7 @@ void MeshBuilder::finish() {
   pendingFaces_.release();
   if (deferVertices_) insertAll(mesh_.vertices, made_);
   made_.release();
+  keepReleased_.end();
 }
 
 }  // namespace Tessary
