@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ScratchArray.h"
+
 namespace Tessary {
 
 // Map from int ids to non-null pointers, for readers that look elements up
@@ -85,7 +87,7 @@ class IdMap {
     }
   }
 
-  std::vector<V*> dense_;
+  ScratchArray<V*> dense_;
   std::vector<Entry> table_;
   size_t mask_ = 0;
   size_t hashed_ = 0;

@@ -1,8 +1,7 @@
 #ifndef GYRANT_MESH_MESHBUILDER_H
 #define GYRANT_MESH_MESHBUILDER_H
 
-#include <vector>
-
+#include "core/ScratchArray.h"
 #include "mesh/IdMap.h"
 #include "mesh/Solid.h"
 
@@ -52,6 +51,9 @@ class MeshBuilder {
   int slotOf(const Vertex* v) const;
   void insertPendingEdges();
 
+  // Tables released while the builder works leave their pages to the trees'
+  // nodes.
+  scratch::KeepReleased keepReleased_;
   Solid& mesh_;
   const bool meshHadVertices_;
   const bool deferVertices_;
@@ -62,11 +64,11 @@ class MeshBuilder {
   bool listsUsable_ = true;
   IdMap<Vertex> byId_;
   // Vertices made here, in order; a vertex's slot is its index (kept in id2).
-  std::vector<Vertex*> made_;
-  std::vector<Face*> pendingFaces_;
+  ScratchArray<Vertex*> made_;
+  ScratchArray<Face*> pendingFaces_;
   // Per slot, the first entry of the edges whose smaller end it is.
-  std::vector<int> firstEdge_;
-  std::vector<EdgeEntry> edgeEntries_;
+  ScratchArray<int> firstEdge_;
+  ScratchArray<EdgeEntry> edgeEntries_;
   // Edges not yet in the tree (both ends made here).
   size_t pendingEdges_ = 0;
 };

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "cli/CommandContext.h"
@@ -21,7 +22,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: unknown command %s\n", program, argv[1]);
       return 1;
     }
-    return gyrant::runCommand(*command, context);
+    const int status = gyrant::runCommand(*command, context);
+    // The run's meshes go with the process: taking a large mesh apart
+    // element by element would cost a good part of reading it.
+    std::exit(status);
   } catch (const Tessary::FException& error) {
     std::fflush(stdout);
     if (error.file().empty())

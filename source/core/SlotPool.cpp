@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "core/ScratchArray.h"
+
 namespace Tessary {
 
 namespace {
@@ -36,9 +38,14 @@ void refillSlotPool(SlotPool& pool, std::size_t slot) {
     if (!run) throw std::bad_alloc();
   } else {
     if (arena.end - arena.cursor < static_cast<std::ptrdiff_t>(bytes)) {
-      void* block = std::aligned_alloc(kHuge, kHuge);
-      if (!block) throw std::bad_alloc();
-      madvise(block, kHuge, MADV_HUGEPAGE);
+      // Huge pages a reader's released tables left behind come first: they
+      // are in memory already.
+      void* block = scratch::takeHugeBlock();
+      if (!block) {
+        block = std::aligned_alloc(kHuge, kHuge);
+        if (!block) throw std::bad_alloc();
+        madvise(block, kHuge, MADV_HUGEPAGE);
+      }
       arena.cursor = static_cast<char*>(block);
       arena.end = arena.cursor + kHuge;
     }

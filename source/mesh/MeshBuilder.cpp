@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <utility>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include <vector>
 
 #include "core/Contract.h"
 
@@ -13,19 +10,9 @@ namespace Tessary {
 
 namespace {
 
-// Tables of a large build are freed while the trees' nodes are still to be
-// made; the allocator keeps freed pages in the process unless told to give
-// them back, and the peak of a read would then count them twice.
-constexpr size_t kLargeBuild = size_t(1) << 16;
-void giveBackFreedPages() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
-
 template <class T>
-bool strictlyIncreasing(const std::vector<T*>& xs) {
-  for (size_t i = 1; i < xs.size(); ++i)
+bool strictlyIncreasing(T* const* xs, size_t n) {
+  for (size_t i = 1; i < n; ++i)
     if (!AVL::Order<T>::less(*xs[i - 1], *xs[i])) return false;
   return true;
 }
@@ -35,16 +22,18 @@ bool strictlyIncreasing(const std::vector<T*>& xs) {
 // otherwise they are inserted one by one in creation order, exactly as
 // createVertex or createFace would have placed them.
 template <class T>
-void insertAll(AVL::Tree<T>& tree, const std::vector<T*>& created) {
+void insertAll(AVL::Tree<T>& tree, const ScratchArray<T*>& created) {
   if (tree.root == nullptr) {
-    if (strictlyIncreasing(created)) {
+    if (strictlyIncreasing(created.data(), created.size())) {
       tree.buildFromSorted(created.data(), created.size());
       return;
     }
-    std::vector<T*> sorted(created);
+    ScratchArray<T*> sorted;
+    sorted.reserve(created.size());
+    for (T* x : created) sorted.push_back(x);
     std::sort(sorted.begin(), sorted.end(),
               [](const T* p, const T* q) { return AVL::Order<T>::less(*p, *q); });
-    if (strictlyIncreasing(sorted)) {
+    if (strictlyIncreasing(sorted.data(), sorted.size())) {
       tree.buildFromSorted(sorted.data(), sorted.size());
       return;
     }
@@ -153,8 +142,9 @@ Face* MeshBuilder::face(Vertex* a, Vertex* b, Vertex* c, int id) {
 // by larger end.
 void MeshBuilder::insertPendingEdges() {
   if (pendingEdges_ == 0) return;
-  std::vector<int> slots(made_.size());
-  for (size_t i = 0; i < slots.size(); ++i) slots[i] = static_cast<int>(i);
+  ScratchArray<int> slots;
+  slots.reserve(made_.size());
+  for (size_t i = 0; i < made_.size(); ++i) slots.push_back(static_cast<int>(i));
   bool increasing = true;
   for (size_t i = 1; i < made_.size() && increasing; ++i)
     increasing = made_[i - 1]->id < made_[i]->id;
@@ -162,7 +152,7 @@ void MeshBuilder::insertPendingEdges() {
     std::sort(slots.begin(), slots.end(),
               [this](int p, int q) { return made_[p]->id < made_[q]->id; });
 
-  std::vector<Edge*> sorted;
+  ScratchArray<Edge*> sorted;
   sorted.reserve(pendingEdges_);
   std::vector<std::pair<int, Edge*>> around;
   for (int slot : slots) {
@@ -179,12 +169,9 @@ void MeshBuilder::insertPendingEdges() {
   // not needed again: their memory goes before the tree's nodes are made.
   pendingEdges_ = 0;
   std::fill(firstEdge_.begin(), firstEdge_.end(), -1);
-  std::vector<EdgeEntry>().swap(edgeEntries_);
-  std::vector<int>().swap(slots);
-  if (finished_) {
-    std::vector<int>().swap(firstEdge_);
-    if (sorted.size() >= kLargeBuild) giveBackFreedPages();
-  }
+  edgeEntries_.release();
+  slots.release();
+  if (finished_) firstEdge_.release();
   insertAll(mesh_.edges, sorted);
 }
 
@@ -197,13 +184,12 @@ void MeshBuilder::finish() {
   finished_ = true;
   byId_ = IdMap<Vertex>();
   insertPendingEdges();
-  std::vector<int>().swap(firstEdge_);
+  firstEdge_.release();
   if (deferFaces_) insertAll(mesh_.faces, pendingFaces_);
-  const bool large = pendingFaces_.size() >= kLargeBuild;
-  std::vector<Face*>().swap(pendingFaces_);
-  if (large) giveBackFreedPages();
+  pendingFaces_.release();
   if (deferVertices_) insertAll(mesh_.vertices, made_);
-  std::vector<Vertex*>().swap(made_);
+  made_.release();
+  keepReleased_.end();
 }
 
 }  // namespace Tessary

@@ -332,6 +332,25 @@ TEST(MFormat, FileReadAcrossBlocksMatchesStreamRead) {
   EXPECT_TRUE(describe(fromFile) == describe(fromStream));
 }
 
+// A line longer than two blocks makes the file reader's buffer grow while it
+// holds the line's first part; the lines after it are read as usual.
+TEST(MFormat, FileReadOfALineLongerThanTwoBlocks) {
+  const std::string attribute = "note=(" + std::string(size_t(5) << 19, 'x') + ")";
+  std::string text = "Vertex 1 0 0 0\nVertex 2 1 0 0 {" + attribute + "}\nVertex 3 0 1 0\n";
+  for (int i = 4; i < 60000; ++i) text += "Vertex " + std::to_string(i) + " 0 0 1\n";
+  text += "Face 1 1 2 3\nCorner 2 1 {" + attribute + "}\n";
+  const std::string path = tempPath("longline.m");
+  writeFile(path, text);
+  Solid fromFile;
+  ASSERT_TRUE(fromFile.read(path.c_str()));
+  Solid fromStream;
+  std::istringstream in(text);
+  ASSERT_TRUE(fromStream.read(in));
+  EXPECT_EQ(fromFile.idVertex(2)->string, attribute);
+  EXPECT_EQ(fromFile.corner(fromFile.idVertex(2), fromFile.idFace(1))->string, attribute);
+  EXPECT_TRUE(describe(fromFile) == describe(fromStream));
+}
+
 TEST(MFormat, UnopenableFileLeavesMeshUnchanged) {
   Solid mesh;
   meshtest::buildOctahedron(mesh);

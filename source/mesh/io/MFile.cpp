@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
 #include <climits>
@@ -10,12 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/InputFile.h"
 #include "core/OutputFile.h"
+#include "core/ScratchArray.h"
 #include "mesh/IdMap.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
@@ -286,28 +289,34 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
   if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
       static_cast<unsigned long long>(info.st_size) < block)
     block = static_cast<size_t>(info.st_size) + 1;
-  std::string pending;
+  // The bytes of a line cut by the end of a block are kept at the front of
+  // the buffer for the next block; the buffer grows for a line longer than a
+  // block.
+  ScratchArray<char> buffer;
+  buffer.resize(2 * block, '\0');
+  size_t kept = 0;
   long number = 0;
   bool more = true;
   while (more) {
-    const size_t kept = pending.size();
-    pending.resize(kept + block);
-    const size_t n = std::fread(&pending[kept], 1, block, file);
-    pending.resize(kept + n);
+    if (buffer.size() < kept + block)
+      buffer.resize(std::max(2 * buffer.size(), kept + block), '\0');
+    char* const data = buffer.data();
+    const size_t n = std::fread(data + kept, 1, block, file);
+    const size_t size = kept + n;
     more = n == block;
     size_t start = 0;
     for (;;) {
-      const void* eol = std::memchr(pending.data() + start, '\n', pending.size() - start);
+      const void* eol = std::memchr(data + start, '\n', size - start);
       if (!eol) break;
-      const size_t end = static_cast<size_t>(static_cast<const char*>(eol) - pending.data());
-      reader.line(std::string_view(pending.data() + start, end - start), ++number);
+      const size_t end = static_cast<size_t>(static_cast<const char*>(eol) - data);
+      reader.line(std::string_view(data + start, end - start), ++number);
       start = end + 1;
     }
-    if (!more && start < pending.size())
-      reader.line(std::string_view(pending.data() + start, pending.size() - start), ++number);
-    pending.erase(0, more ? start : pending.size());
+    if (!more && start < size) reader.line(std::string_view(data + start, size - start), ++number);
+    kept = more ? size - start : 0;
+    if (kept) std::memmove(data, data + start, kept);
   }
-  std::string().swap(pending);
+  buffer.release();
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) {

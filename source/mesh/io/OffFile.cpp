@@ -120,6 +120,9 @@ bool Solid::readOFF(const char* path) {
     buildFan(builder, polygon, faceId, dropped);
   }
 
+  // The text is done with: it goes before the trees' nodes are made, which
+  // are the last large allocation of the read.
+  std::string().swap(contents);
   builder.finish();
   finishReading();
   if (vertexCount < nV || faceLines < nF) {
