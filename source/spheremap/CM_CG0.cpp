@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
 #include <string>
-#include <unordered_map>
 
 #include "core/Contract.h"
 #include "meshproc/PMRecords.h"
@@ -53,9 +53,11 @@ class CM_CG0::Session {
 
 CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
   const int n = adj_.size();
-  std::unordered_map<const Vertex*, int> rank;
-  for (int r = 0; r < n; ++r) rank.emplace(adj_.vertex[r], r);
-  auto rankOf = [&](const Vertex* v) { return rank.at(v); };
+  auto rankOf = [&](const Vertex* v) {
+    const int r = adj_.rankOf(v);
+    if (r < 0) throw std::out_of_range("CM_CG0: a face corner is not a vertex of the mesh");
+    return r;
+  };
   for (Vertex* v : adj_.vertex) {
     auto* t = new CM_CG0VertexTrait;
     attachTrait(v->trait(), t);
@@ -140,6 +142,19 @@ void CM_CG0::refreshFree() {
     const Vertex* v = adj_.vertex[r];
     free_[r] = (v != fixed && v != fixed2) ? 1 : 0;
   }
+  // The graph operator's neighbours: the free ones, in the edge slots' order.
+  freeFirst_.assign(1, 0);
+  freeOther_.clear();
+  freeWeight_.clear();
+  for (int r = 0; r < adj_.size(); ++r) {
+    for (int k = adj_.edgeFirst[r]; k < adj_.edgeFirst[r + 1]; ++k) {
+      const int u = adj_.edgeOther[k];
+      if (u < 0 || !free_[u]) continue;
+      freeOther_.push_back(u);
+      freeWeight_.push_back(slotWeight_[k]);
+    }
+    freeFirst_.push_back(static_cast<int>(freeOther_.size()));
+  }
 }
 
 void CM_CG0::load() {
@@ -175,10 +190,7 @@ void CM_CG0::store() {
 
 inline Point CM_CG0::graphOperator(const std::vector<Point>& y, int v) const {
   Point sum;
-  for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
-    const int u = adj_.edgeOther[k];
-    if (u >= 0 && free_[u]) sum += y[u] * slotWeight_[k];
-  }
+  for (int k = freeFirst_[v]; k < freeFirst_[v + 1]; ++k) sum += y[freeOther_[k]] * freeWeight_[k];
   return y[v] * W_[v] - sum;
 }
 
@@ -333,6 +345,30 @@ void CM_CG0::calculate_Ax() {
     if (free_[v]) a_direction_[v] = graphOperator(direction_, v);
 }
 
+double CM_CG0::residualAndBeta() {
+  double num = 0.0, den = 0.0;
+  for (int v = 0; v < adj_.size(); ++v) {
+    if (!free_[v]) continue;
+    a_direction_[v] = graphOperator(direction_, v);
+    const Point g = rhs_[v] - graphOperator(x_, v);
+    residual_[v] = g - x_[v] * ((x_[v] * g) / (x_[v] * x_[v]));
+    den += direction_[v] * a_direction_[v];
+    num += residual_[v] * a_direction_[v];
+  }
+  return std::fabs(den) < 1e-10 ? 0.0 : num / den;
+}
+
+double CM_CG0::operatorAndAlpha() {
+  double num = 0.0, den = 0.0;
+  for (int v = 0; v < adj_.size(); ++v) {
+    if (!free_[v]) continue;
+    a_direction_[v] = graphOperator(direction_, v);
+    den += direction_[v] * a_direction_[v];
+    num += direction_[v] * residual_[v];
+  }
+  return std::fabs(den) < 1e-10 ? 0.0 : num / den;
+}
+
 double CM_CG0::calculate_alpha() {
   Session session(*this);
   double num = 0.0, den = 0.0;
@@ -395,18 +431,20 @@ bool CM_CG0::conjugate_gradient(double eps) {
     rAd += residual_[v] * a_direction_[v];
   }
   move_x(std::fabs(rAd) < 1e-10 ? 0.0 : rr / rAd);
-  calculate_Ax();
   double reference = previous;
   for (int j = 0;;) {
-    calculate_Uf();
-    move_p(calculate_beta());
-    calculate_Ax();
-    move_x(calculate_alpha());
-    calculate_Ax();
+    // Each step is calculate_Ax, calculate_Uf, calculate_beta, move_p,
+    // calculate_Ax, calculate_alpha, move_x: the first four sweeps run as
+    // one, and so do the next two (same values, same order of sums). The
+    // step's last calculate_Ax is the next step's first; on leaving it runs
+    // on its own.
+    move_p(residualAndBeta());
+    move_x(operatorAndAlpha());
     const double E = energy();
     ++j;
     if (j % 10 == 0) {
       if (E > reference) {
+        calculate_Ax();
         restore();
         return false;
       }
@@ -421,6 +459,7 @@ bool CM_CG0::conjugate_gradient(double eps) {
       previous = E;
       continue;
     }
+    calculate_Ax();
     return eps >= std::fabs(previous - E);
   }
 }
