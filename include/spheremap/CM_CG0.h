@@ -136,10 +136,6 @@ class CM_CG0 {
   std::vector<double> edgeWeight_;           // per edge, as in the edge traits
   std::vector<double> slotWeight_;           // per edge slot of adj_
   std::vector<double> W_;                    // per vertex: sum of its edges' weights
-  // The free neighbours of each vertex (CSR in the edge slots' order) and
-  // the weights of their edges.
-  std::vector<int> freeFirst_, freeOther_;
-  std::vector<double> freeWeight_;
   std::vector<char> free_;
   std::vector<Point> x_, residual_, direction_, a_direction_, rhs_, last_, saved_, input_, gauss_;
 };

@@ -9,7 +9,6 @@
 // valid while the mesh's connectivity is not edited.
 
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 #include "mesh/Solid.h"
@@ -45,9 +44,9 @@ class FlatAdjacency {
   std::vector<int> faceBefore;
 
  private:
-  // Open addressing from vertex pointers to ranks (a null key is a free
-  // slot); a table twice the size of the mesh or more.
-  std::vector<std::pair<const Vertex*, int>> rankTable_;
+  // Open addressing from vertex pointers to ranks (-1: a free slot), at
+  // least twice as many slots as vertices.
+  std::vector<int> rankTable_;
   std::size_t rankMask_ = 0;
 };
 

@@ -142,19 +142,6 @@ void CM_CG0::refreshFree() {
     const Vertex* v = adj_.vertex[r];
     free_[r] = (v != fixed && v != fixed2) ? 1 : 0;
   }
-  // The graph operator's neighbours: the free ones, in the edge slots' order.
-  freeFirst_.assign(1, 0);
-  freeOther_.clear();
-  freeWeight_.clear();
-  for (int r = 0; r < adj_.size(); ++r) {
-    for (int k = adj_.edgeFirst[r]; k < adj_.edgeFirst[r + 1]; ++k) {
-      const int u = adj_.edgeOther[k];
-      if (u < 0 || !free_[u]) continue;
-      freeOther_.push_back(u);
-      freeWeight_.push_back(slotWeight_[k]);
-    }
-    freeFirst_.push_back(static_cast<int>(freeOther_.size()));
-  }
 }
 
 void CM_CG0::load() {
@@ -190,7 +177,10 @@ void CM_CG0::store() {
 
 inline Point CM_CG0::graphOperator(const std::vector<Point>& y, int v) const {
   Point sum;
-  for (int k = freeFirst_[v]; k < freeFirst_[v + 1]; ++k) sum += y[freeOther_[k]] * freeWeight_[k];
+  for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
+    const int u = adj_.edgeOther[k];
+    if (u >= 0 && free_[u]) sum += y[u] * slotWeight_[k];
+  }
   return y[v] * W_[v] - sum;
 }
 
