@@ -117,6 +117,10 @@ class CM_CG0 {
   // Normalised weighted mean of all neighbours; false (nothing computed)
   // when it has no direction.
   bool neighbourMean(int v, Point& out) const;
+  // calculate_Ax, calculate_Uf and calculate_beta in one sweep; calculate_Ax
+  // and calculate_alpha in one sweep.
+  double residualAndBeta();
+  double operatorAndAlpha();
   // Faces whose map turns them inwards (or flat), over their listed corners.
   int turnedFaces() const;
   void checkpoint();

@@ -8,6 +8,7 @@
 // that every sum runs in the order the mesh walks would give. Built once;
 // valid while the mesh's connectivity is not edited.
 
+#include <cstddef>
 #include <vector>
 
 #include "mesh/Solid.h"
@@ -19,6 +20,8 @@ class FlatAdjacency {
   explicit FlatAdjacency(Solid& mesh);
 
   int size() const { return static_cast<int>(vertex.size()); }
+  // The rank of a vertex of the mesh; -1 for null or any other vertex.
+  int rankOf(const Vertex* v) const;
 
   // Vertices in ascending id order (the rank is the index).
   std::vector<Vertex*> vertex;
@@ -39,6 +42,12 @@ class FlatAdjacency {
   std::vector<int> faceFirst;
   std::vector<int> faceAfter;
   std::vector<int> faceBefore;
+
+ private:
+  // Open addressing from vertex pointers to ranks (-1: a free slot), at
+  // least twice as many slots as vertices.
+  std::vector<int> rankTable_;
+  std::size_t rankMask_ = 0;
 };
 
 }  // namespace Tessary

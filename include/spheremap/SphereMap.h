@@ -18,6 +18,7 @@
 // partly refined mesh. Prints progress lines.
 
 #include <string>
+#include <vector>
 
 #include "mesh/IdMap.h"
 #include "mesh/Solid.h"
@@ -86,6 +87,15 @@ class SphereMap {
   IdMap<Vertex> byId_;
   bool indexed_ = false;
   void place(PM* pm, int id);
+  // place over the faces of a fan walk.
+  void placeOnFan(PM* pm, const std::vector<Face*>& fan, int id);
+  // source_proj, target_proj and BrumeMap_local of one undone collapse.
+  void refineStep(PM* pm);
+  // The descent of BrumeMap_local over the faces of fanA_ and fanB_, moving
+  // sa and sb (the sphere vertices of ids[0] and ids[1]).
+  void descend(const int* ids, Vertex* sa, Vertex* sb, int steps);
+  // Scratch: the fans of the two vertices of a refinement step, their faces.
+  std::vector<Face*> fanA_, fanB_, faceSet_;
   void align();
   void rotateFaces();
 };

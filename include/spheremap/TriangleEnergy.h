@@ -95,7 +95,8 @@ inline unsigned relabelledBlocks(unsigned blocks, int swapped) {
     r.swapped = pick;
   }
 
-  const Point n = (B - A) ^ (C - A);
+  // Without relabelling this is n0 again, bit for bit.
+  const Point n = r.swapped == 0 ? n0 : (B - A) ^ (C - A);
   const double LAB = (B - A) * (B - A), LAC = (C - A) * (C - A), LBC = (B - C) * (B - C);
   const double prod = LAB * LAC * LBC;
   const double R2 = prod / (4.0 * N);
@@ -163,14 +164,16 @@ inline unsigned relabelledBlocks(unsigned blocks, int swapped) {
 }
 
 // The energy of corners a, b, c with corner weights w and the area and
-// Dirichlet terms weighted by alpha and beta: out[0] := E, out[1..9] := its
-// gradient by the caller's corners (the blocks of `blocks` only).
-// dirichlet := beta D, area := alpha N. Weights that are not all > 0 throw
+// Dirichlet terms weighted by alpha and beta, returned; emit(k, g) receives
+// the gradient block g of each caller's corner k in `blocks`. dirichlet :=
+// beta D, area := alpha N. Weights that are not all > 0 throw
 // std::invalid_argument.
-[[gnu::always_inline]] inline void energy(const Point& a, const Point& b, const Point& c,
-                                          const Point& weights, double alpha, double beta,
-                                          double* out, double& dirichlet, double& area,
-                                          unsigned blocks = kAllBlocks) {
+// Without `value` the energy itself is not computed and 0 is returned.
+template <class Emit>
+[[gnu::always_inline]] inline double energyWith(const Point& a, const Point& b, const Point& c,
+                                                const Point& weights, double alpha, double beta,
+                                                double& dirichlet, double& area, unsigned blocks,
+                                                Emit&& emit, bool value = true) {
   Radius r;
   computeRadius(a, b, c, true, r, blocks);
 
@@ -183,20 +186,40 @@ inline unsigned relabelledBlocks(unsigned blocks, int swapped) {
   const double D = 0.5 * (w[0] * r.LBC + w[1] * r.LAC + w[2] * r.LAB);
   const double Q = alpha * r.N + beta * D;
   const double den = 1.0 - r.R2t;
-  const double E = Q / den;
+  const double E = value ? Q / den : 0.0;
   const double byDen2 = Q / (den * den);
-  Point g[3];
-  // Gradient of D: each weight times half the gradient of its opposite side.
   const Point BA = r.B - r.A, CA = r.C - r.A, BC = r.B - r.C;
-  const Point gD[3] = {(CA * w[1] + BA * w[2]) * -1.0, BC * w[0] + BA * w[2],
-                       CA * w[1] - BC * w[0]};
   const double invDen = 1.0 / den;
-  const unsigned want = relabelledBlocks(blocks, r.swapped);
-  for (int k = 0; k < 3; ++k)
-    if (want & (1u << k)) g[k] = r.g[k] * byDen2 + (r.gN[k] * alpha + gD[k] * beta) * invDen;
-  writeOut(E, g, r.swapped, out, blocks);
+  // The caller's corner of each relabelled corner.
+  int slot[3] = {0, 1, 2};
+  if (r.swapped == 1) std::swap(slot[0], slot[1]);
+  if (r.swapped == 2) std::swap(slot[0], slot[2]);
+  for (int k = 0; k < 3; ++k) {
+    if (!(blocks & (1u << slot[k]))) continue;
+    // Gradient of D: each weight times half the gradient of its opposite side.
+    const Point gD = k == 0   ? (CA * w[1] + BA * w[2]) * -1.0
+                     : k == 1 ? BC * w[0] + BA * w[2]
+                              : CA * w[1] - BC * w[0];
+    emit(slot[k], r.g[k] * byDen2 + (r.gN[k] * alpha + gD * beta) * invDen);
+  }
   dirichlet = beta * D;
   area = alpha * r.N;
+  return E;
+}
+
+// The same energy written out: out[0] := E, out[1..9] := its gradient by the
+// caller's corners (the blocks of `blocks` only).
+[[gnu::always_inline]] inline void energy(const Point& a, const Point& b, const Point& c,
+                                          const Point& weights, double alpha, double beta,
+                                          double* out, double& dirichlet, double& area,
+                                          unsigned blocks = kAllBlocks) {
+  out[0] = energyWith(a, b, c, weights, alpha, beta, dirichlet, area, blocks,
+                      [out](int k, const Point& g) {
+                        double* o = out + 1 + 3 * k;
+                        o[0] = g.x;
+                        o[1] = g.y;
+                        o[2] = g.z;
+                      });
 }
 
 }  // namespace triangle_energy

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
 #include <string>
-#include <unordered_map>
 
 #include "core/Contract.h"
 #include "meshproc/PMRecords.h"
@@ -53,9 +53,11 @@ class CM_CG0::Session {
 
 CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
   const int n = adj_.size();
-  std::unordered_map<const Vertex*, int> rank;
-  for (int r = 0; r < n; ++r) rank.emplace(adj_.vertex[r], r);
-  auto rankOf = [&](const Vertex* v) { return rank.at(v); };
+  auto rankOf = [&](const Vertex* v) {
+    const int r = adj_.rankOf(v);
+    if (r < 0) throw std::out_of_range("CM_CG0: a face corner is not a vertex of the mesh");
+    return r;
+  };
   for (Vertex* v : adj_.vertex) {
     auto* t = new CM_CG0VertexTrait;
     attachTrait(v->trait(), t);
@@ -333,6 +335,30 @@ void CM_CG0::calculate_Ax() {
     if (free_[v]) a_direction_[v] = graphOperator(direction_, v);
 }
 
+double CM_CG0::residualAndBeta() {
+  double num = 0.0, den = 0.0;
+  for (int v = 0; v < adj_.size(); ++v) {
+    if (!free_[v]) continue;
+    a_direction_[v] = graphOperator(direction_, v);
+    const Point g = rhs_[v] - graphOperator(x_, v);
+    residual_[v] = g - x_[v] * ((x_[v] * g) / (x_[v] * x_[v]));
+    den += direction_[v] * a_direction_[v];
+    num += residual_[v] * a_direction_[v];
+  }
+  return std::fabs(den) < 1e-10 ? 0.0 : num / den;
+}
+
+double CM_CG0::operatorAndAlpha() {
+  double num = 0.0, den = 0.0;
+  for (int v = 0; v < adj_.size(); ++v) {
+    if (!free_[v]) continue;
+    a_direction_[v] = graphOperator(direction_, v);
+    den += direction_[v] * a_direction_[v];
+    num += direction_[v] * residual_[v];
+  }
+  return std::fabs(den) < 1e-10 ? 0.0 : num / den;
+}
+
 double CM_CG0::calculate_alpha() {
   Session session(*this);
   double num = 0.0, den = 0.0;
@@ -395,18 +421,20 @@ bool CM_CG0::conjugate_gradient(double eps) {
     rAd += residual_[v] * a_direction_[v];
   }
   move_x(std::fabs(rAd) < 1e-10 ? 0.0 : rr / rAd);
-  calculate_Ax();
   double reference = previous;
   for (int j = 0;;) {
-    calculate_Uf();
-    move_p(calculate_beta());
-    calculate_Ax();
-    move_x(calculate_alpha());
-    calculate_Ax();
+    // Each step is calculate_Ax, calculate_Uf, calculate_beta, move_p,
+    // calculate_Ax, calculate_alpha, move_x: the first four sweeps run as
+    // one, and so do the next two (same values, same order of sums). The
+    // step's last calculate_Ax is the next step's first; on leaving it runs
+    // on its own.
+    move_p(residualAndBeta());
+    move_x(operatorAndAlpha());
     const double E = energy();
     ++j;
     if (j % 10 == 0) {
       if (E > reference) {
+        calculate_Ax();
         restore();
         return false;
       }
@@ -421,6 +449,7 @@ bool CM_CG0::conjugate_gradient(double eps) {
       previous = E;
       continue;
     }
+    calculate_Ax();
     return eps >= std::fabs(previous - E);
   }
 }

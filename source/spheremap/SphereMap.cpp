@@ -74,11 +74,7 @@ Solid* SphereMap::Process() {
   initialize(&pm);
   for (int i = 0; i < n; ++i) {
     pm.Refine(1);
-    source_proj(&pm);
-    target_proj(&pm);
-    int ids[2] = {static_cast<int>(pm.m_last_split.removed_id),
-                  static_cast<int>(pm.m_last_split.kept_id)};
-    BrumeMap_local(&pm, ids, ids, 200);
+    refineStep(&pm);
   }
 
   if (sphere.numFaces() > 200) smooth(15);
@@ -128,17 +124,36 @@ void SphereMap::initialize(Solid* simplified) {
   }
 }
 
+namespace {
+
+// The faces around v in the order of its fan walk.
+void fanFaces(Vertex* v, std::vector<Face*>& out) {
+  out.clear();
+  HalfEdge* first = v->most_clw_out_halfedge();
+  HalfEdge* last = v->most_ccw_out_halfedge();
+  for (HalfEdge* h = first; h;) {
+    out.push_back(h->face());
+    if (h == last) break;
+    h = h->ccw_rotate_about_source();
+    if (h == first) break;
+  }
+}
+
+}  // namespace
+
 void SphereMap::place(PM* pm, int id) {
   Vertex* v = pm->idVertex(id);
   if (!v) return;
+  fanFaces(v, fanA_);
+  placeOnFan(pm, fanA_, id);
+}
+
+void SphereMap::placeOnFan(PM* pm, const std::vector<Face*>& fan, int id) {
   const int skip1 = static_cast<int>(pm->m_last_split.face_id);
   const int skip2 = static_cast<int>(pm->m_last_split.twin_face_id);
   Point sum;
   int count = 0;
-  HalfEdge* first = v->most_clw_out_halfedge();
-  HalfEdge* last = v->most_ccw_out_halfedge();
-  for (HalfEdge* h = first; h;) {
-    const Face* f = h->face();
+  for (const Face* f : fan) {
     if (f->id != skip1 && f->id != skip2) {
       Point P[3];
       bool known = true;
@@ -156,14 +171,30 @@ void SphereMap::place(PM* pm, int id) {
         ++count;
       }
     }
-    if (h == last) break;
-    h = h->ccw_rotate_about_source();
-    if (h == first) break;
   }
   Vertex* target = sphereVertex(id);
   if (!target || count == 0) return;
   Point p = sum / static_cast<double>(count);
   if (normalizeInPlace(p)) target->point = p;
+}
+
+void SphereMap::refineStep(PM* pm) {
+  // source_proj, target_proj and BrumeMap_local(pm, {removed, kept}, 200),
+  // walking each fan once.
+  const int ids[2] = {static_cast<int>(pm->m_last_split.removed_id),
+                      static_cast<int>(pm->m_last_split.kept_id)};
+  Vertex* a = pm->idVertex(ids[0]);
+  Vertex* b = pm->idVertex(ids[1]);
+  if (a) fanFaces(a, fanA_);
+  if (b) fanFaces(b, fanB_);
+  Vertex* sa = sphereVertex(ids[0]);
+  Vertex* sb = sphereVertex(ids[1]);
+  if (sa && sb) {
+    sa->point = sb->point;
+    if (a) placeOnFan(pm, fanA_, ids[0]);
+  }
+  if (b) placeOnFan(pm, fanB_, ids[1]);
+  if (a && b && sa && sb) descend(ids, sa, sb, 200);
 }
 
 void SphereMap::source_proj(PM* pm) {
@@ -208,18 +239,16 @@ void SphereMap::BrumeMap_local(PM* pm, int* ids, int*, int steps) {
   Vertex* sa = sphereVertex(ids[0]);
   Vertex* sb = sphereVertex(ids[1]);
   if (!a || !b || !sa || !sb) return;
+  fanFaces(a, fanA_);
+  fanFaces(b, fanB_);
+  const int both[2] = {ids[0], ids[1]};
+  descend(both, sa, sb, steps);
+}
 
-  std::vector<Face*> set;
-  for (Vertex* v : {a, b}) {
-    HalfEdge* first = v->most_clw_out_halfedge();
-    HalfEdge* last = v->most_ccw_out_halfedge();
-    for (HalfEdge* h = first; h;) {
-      set.push_back(h->face());
-      if (h == last) break;
-      h = h->ccw_rotate_about_source();
-      if (h == first) break;
-    }
-  }
+void SphereMap::descend(const int* ids, Vertex* sa, Vertex* sb, int steps) {
+  std::vector<Face*>& set = faceSet_;
+  set.assign(fanA_.begin(), fanA_.end());
+  set.insert(set.end(), fanB_.begin(), fanB_.end());
   std::sort(set.begin(), set.end(), [](const Face* x, const Face* y) { return x->id < y->id; });
   set.erase(std::unique(set.begin(), set.end()), set.end());
 
@@ -248,19 +277,18 @@ void SphereMap::BrumeMap_local(PM* pm, int* ids, int*, int steps) {
 
   // The energy with unit cotangents, t = 1, u = 0 and s = the face's area.
   const Point unitWeights(1.0, 1.0, 1.0);
-  double out[10];
   double dirichlet = 0.0, area = 0.0;
   double previous = 0.0;
   for (int j = 0;;) {
     Point rhs[2];
     double E = 0.0;
+    // The energy is compared from step 101 on (with step 100's).
+    const bool value = j >= 100;
     for (const DescentFace& d : faces) {
-      triangle_energy::energy(*d.corner[0], *d.corner[1], *d.corner[2], unitWeights, d.alpha, 0.0,
-                              out, dirichlet, area, d.blocks);
-      E += out[0];
-      for (int c = 0; c < 3; ++c)
-        if (d.mover[c] >= 0)
-          rhs[d.mover[c]] += Point(out[1 + 3 * c], out[2 + 3 * c], out[3 + 3 * c]);
+      // The blocks are the moving corners: each adds to its vertex's sum.
+      E += triangle_energy::energyWith(
+          *d.corner[0], *d.corner[1], *d.corner[2], unitWeights, d.alpha, 0.0, dirichlet, area,
+          d.blocks, [&](int c, const Point& g) { rhs[d.mover[c]] += g; }, value);
     }
     stepOnSphere(sa->point, rhs[0], 0.02);
     stepOnSphere(sb->point, rhs[1], 0.02);
