@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 
 #include "core/RunEnd.h"
 
@@ -28,17 +30,26 @@ struct RunEnded {
 
 [[noreturn]] inline void throwRunEnded(int status) { throw RunEnded{status}; }
 
-// A folder of this process for the input files.
+// A folder of this process for the input files, removed when the process
+// ends normally.
+struct InputFolder {
+  std::string path;
+  ~InputFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 inline const std::string& folder() {
-  static const std::string path = [] {
+  static const InputFolder made = [] {
     const char* tmp = std::getenv("TMPDIR");
     std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/gyrant-fuzz-" +
                     std::to_string(static_cast<long>(getpid()));
     ::mkdir(p.c_str(), 0700);
     Tessary::setRunEndHook(throwRunEnded);
-    return p;
+    return InputFolder{p};
   }();
-  return path;
+  return made.path;
 }
 
 // Writes the bytes to <folder>/<name> and returns that path.
