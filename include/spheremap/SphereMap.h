@@ -87,10 +87,6 @@ class SphereMap {
   IdMap<Vertex> byId_;
   bool indexed_ = false;
   void place(PM* pm, int id);
-  // place over the faces of a fan walk.
-  void placeOnFan(PM* pm, const std::vector<Face*>& fan, int id);
-  // source_proj, target_proj and BrumeMap_local of one undone collapse.
-  void refineStep(PM* pm);
   // The descent of BrumeMap_local over the faces of fanA_ and fanB_, moving
   // sa and sb (the sphere vertices of ids[0] and ids[1]).
   void descend(const int* ids, Vertex* sa, Vertex* sb, int steps);

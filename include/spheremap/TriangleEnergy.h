@@ -146,16 +146,15 @@ inline unsigned relabelledBlocks(unsigned blocks, int swapped) {
   r.R2 = R2;
 }
 
-// Writes value and the gradient blocks of `blocks`, giving each block back
-// to the caller's corner.
-[[gnu::always_inline]] inline void writeOut(double value, const Point* g, int swapped, double* out,
-                                            unsigned blocks = kAllBlocks) {
+// Writes value and the three gradient blocks, giving each block back to the
+// caller's corner.
+[[gnu::always_inline]] inline void writeOut(double value, const Point* g, int swapped,
+                                            double* out) {
   int slot[3] = {0, 1, 2};
   if (swapped == 1) std::swap(slot[0], slot[1]);
   if (swapped == 2) std::swap(slot[0], slot[2]);
   out[0] = value;
   for (int k = 0; k < 3; ++k) {
-    if (!(blocks & (1u << slot[k]))) continue;
     double* o = out + 1 + 3 * slot[k];
     o[0] = g[k].x;
     o[1] = g[k].y;
@@ -195,7 +194,6 @@ template <class Emit>
   if (r.swapped == 1) std::swap(slot[0], slot[1]);
   if (r.swapped == 2) std::swap(slot[0], slot[2]);
   for (int k = 0; k < 3; ++k) {
-    if (!(blocks & (1u << slot[k]))) continue;
     // Gradient of D: each weight times half the gradient of its opposite side.
     const Point gD = k == 0   ? (CA * w[1] + BA * w[2]) * -1.0
                      : k == 1 ? BC * w[0] + BA * w[2]

@@ -178,7 +178,7 @@ int runCurveReparam(CommandContext& context) {
   if (o.averageThick != nullptr) {
     // Rescales gof again and leaves the curve resampled to 2 bw points for
     // the reparameterisation.
-    std::vector<Point> range(static_cast<std::size_t>(nV));
+    std::vector<Point> range(2 * static_cast<std::size_t>(bw));
     std::vector<float> profile(2 * static_cast<std::size_t>(bw), 0.0f);
     curve.average_thickness(bw, gof.data(), profile.data(), range.data(), o.crossArea);
     writeRawFile(o.averageThick, profile);

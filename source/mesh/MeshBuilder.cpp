@@ -168,10 +168,12 @@ void MeshBuilder::insertPendingEdges() {
   // Only finish() or the end of the lists' use come here, so the lists are
   // not needed again: their memory goes before the tree's nodes are made.
   pendingEdges_ = 0;
-  std::fill(firstEdge_.begin(), firstEdge_.end(), -1);
+  if (finished_)
+    firstEdge_.release();
+  else
+    std::fill(firstEdge_.begin(), firstEdge_.end(), -1);
   edgeEntries_.release();
   slots.release();
-  if (finished_) firstEdge_.release();
   insertAll(mesh_.edges, sorted);
 }
 

@@ -139,8 +139,10 @@ void PM::initialize() {
   printFlushed("I get thru init");
 
   int k = 0;
+  int largestFaceId = -1;
   for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it, ++k) {
     Face* f = it.value();
+    largestFaceId = std::max(largestFaceId, f->id);
     // Weight by relative area; a mesh of no area at all weighs nothing.
     float s = 0.0f;
     if (m_total_area > 0.0f) {
@@ -162,9 +164,6 @@ void PM::initialize() {
   // The face caches at their full size at once (ids only come back once
   // made), rather than grown by half again past the largest id, with the
   // old and new arrays side by side, while the mesh is at its largest.
-  int largestFaceId = -1;
-  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it)
-    largestFaceId = std::max(largestFaceId, it.value()->id);
   if (largestFaceId >= 0 && largestFaceId / 4 <= faceCount + 1024) {
     const std::size_t n = static_cast<std::size_t>(largestFaceId) + 1;
     m_face_stamp.resize(n, 0u);

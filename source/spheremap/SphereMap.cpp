@@ -74,7 +74,11 @@ Solid* SphereMap::Process() {
   initialize(&pm);
   for (int i = 0; i < n; ++i) {
     pm.Refine(1);
-    refineStep(&pm);
+    source_proj(&pm);
+    target_proj(&pm);
+    int ids[2] = {static_cast<int>(pm.m_last_split.removed_id),
+                  static_cast<int>(pm.m_last_split.kept_id)};
+    BrumeMap_local(&pm, ids, ids, 200);
   }
 
   if (sphere.numFaces() > 200) smooth(15);
@@ -129,14 +133,7 @@ namespace {
 // The faces around v in the order of its fan walk.
 void fanFaces(Vertex* v, std::vector<Face*>& out) {
   out.clear();
-  HalfEdge* first = v->most_clw_out_halfedge();
-  HalfEdge* last = v->most_ccw_out_halfedge();
-  for (HalfEdge* h = first; h;) {
-    out.push_back(h->face());
-    if (h == last) break;
-    h = h->ccw_rotate_about_source();
-    if (h == first) break;
-  }
+  for (VertexFaceIterator it(v); !it.end(); ++it) out.push_back(it.value());
 }
 
 }  // namespace
@@ -145,15 +142,11 @@ void SphereMap::place(PM* pm, int id) {
   Vertex* v = pm->idVertex(id);
   if (!v) return;
   fanFaces(v, fanA_);
-  placeOnFan(pm, fanA_, id);
-}
-
-void SphereMap::placeOnFan(PM* pm, const std::vector<Face*>& fan, int id) {
   const int skip1 = static_cast<int>(pm->m_last_split.face_id);
   const int skip2 = static_cast<int>(pm->m_last_split.twin_face_id);
   Point sum;
   int count = 0;
-  for (const Face* f : fan) {
+  for (const Face* f : fanA_) {
     if (f->id != skip1 && f->id != skip2) {
       Point P[3];
       bool known = true;
@@ -178,25 +171,6 @@ void SphereMap::placeOnFan(PM* pm, const std::vector<Face*>& fan, int id) {
   if (normalizeInPlace(p)) target->point = p;
 }
 
-void SphereMap::refineStep(PM* pm) {
-  // source_proj, target_proj and BrumeMap_local(pm, {removed, kept}, 200),
-  // walking each fan once.
-  const int ids[2] = {static_cast<int>(pm->m_last_split.removed_id),
-                      static_cast<int>(pm->m_last_split.kept_id)};
-  Vertex* a = pm->idVertex(ids[0]);
-  Vertex* b = pm->idVertex(ids[1]);
-  if (a) fanFaces(a, fanA_);
-  if (b) fanFaces(b, fanB_);
-  Vertex* sa = sphereVertex(ids[0]);
-  Vertex* sb = sphereVertex(ids[1]);
-  if (sa && sb) {
-    sa->point = sb->point;
-    if (a) placeOnFan(pm, fanA_, ids[0]);
-  }
-  if (b) placeOnFan(pm, fanB_, ids[1]);
-  if (a && b && sa && sb) descend(ids, sa, sb, 200);
-}
-
 void SphereMap::source_proj(PM* pm) {
   Vertex* removed = sphereVertex(static_cast<int>(pm->m_last_split.removed_id));
   Vertex* kept = sphereVertex(static_cast<int>(pm->m_last_split.kept_id));
@@ -210,11 +184,10 @@ void SphereMap::target_proj(PM* pm) { place(pm, static_cast<int>(pm->m_last_spli
 namespace {
 
 // One face of a descent: its corners' sphere positions (creation order), the
-// reference area, and which corners are moving vertices (-1: none).
+// weight of its area term, and which corners are moving vertices (-1: none).
 struct DescentFace {
   Point* corner[3];
-  double area;
-  double alpha;  // weight of the area term: 1 / area
+  double alpha;  // 1 / the face's reference area
   int mover[3];
   unsigned blocks;  // gradient blocks wanted: the moving corners
 };
@@ -268,8 +241,7 @@ void SphereMap::descend(const int* ids, Vertex* sa, Vertex* sb, int steps) {
       d.mover[c] = id == ids[0] ? 0 : id == ids[1] ? 1 : -1;
     }
     if (!known) continue;
-    d.area = f->area();
-    d.alpha = 1.0 / d.area;
+    d.alpha = 1.0 / f->area();
     d.blocks = movingBlocks(d);
     faces.push_back(d);
   }
@@ -328,8 +300,7 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
     }
     if (!known) continue;
     for (int c = 0; c < 3; ++c) d.mover[c] = slotOf(d.corner[c]);
-    d.area = f->area();
-    d.alpha = 1.0 / d.area;
+    d.alpha = 1.0 / f->area();
     d.blocks = movingBlocks(d);
     faces.push_back(d);
   }

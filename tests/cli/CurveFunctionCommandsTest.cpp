@@ -97,6 +97,10 @@ TEST(CurveFunctionCommand, SmoothedGofIsPinnedAtTheEnds) {
   // Smoothing keeps the order along the tube: the lower half stays below.
   EXPECT_LT(gof[1], 0.5f);
   EXPECT_GT(gof[gof.size() - 2], 0.5f);
+  // And it did smooth: the map differs from the unsmoothed one.
+  const RunResult plain = gyrant(dir, {"-curve_function", "tube.m", "axis.ucf", "p.raw", "q.raw"});
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  EXPECT_NE(gof, readFloats(dir, "p.raw"));
 }
 
 TEST(CurveFunctionCommand, NormalisedThickness) {
