@@ -194,6 +194,7 @@ template <class Emit>
   if (r.swapped == 1) std::swap(slot[0], slot[1]);
   if (r.swapped == 2) std::swap(slot[0], slot[2]);
   for (int k = 0; k < 3; ++k) {
+    if (!(blocks & (1u << slot[k]))) continue;
     // Gradient of D: each weight times half the gradient of its opposite side.
     const Point gD = k == 0   ? (CA * w[1] + BA * w[2]) * -1.0
                      : k == 1 ? BC * w[0] + BA * w[2]
