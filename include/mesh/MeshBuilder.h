@@ -39,6 +39,12 @@ class MeshBuilder {
   // Puts every element made into the mesh's trees.
   void finish();
 
+  // After finish(): the mesh was empty when the builder was made and every
+  // edge now has two halfedges (a closed surface), so no vertex lies on a
+  // boundary edge. Three halfedges per face made, none elsewhere: that is
+  // exactly when twice the edges made equals three times the faces.
+  bool builtClosedSurface() const;
+
  private:
   class Sink;
 
@@ -55,6 +61,7 @@ class MeshBuilder {
   // nodes.
   scratch::KeepReleased keepReleased_;
   Solid& mesh_;
+  const bool meshWasEmpty_;
   const bool meshHadVertices_;
   const bool deferVertices_;
   const bool deferFaces_;
@@ -69,8 +76,12 @@ class MeshBuilder {
   // Per slot, the first entry of the edges whose smaller end it is.
   ScratchArray<int> firstEdge_;
   ScratchArray<EdgeEntry> edgeEntries_;
+  // Per entry, the slot of its smaller end (what orders the entries at the end).
+  ScratchArray<int> entrySlot_;
   // Edges not yet in the tree (both ends made here).
   size_t pendingEdges_ = 0;
+  size_t facesMade_ = 0;
+  size_t edgesMade_ = 0;
 };
 
 }  // namespace Tessary

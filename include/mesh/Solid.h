@@ -331,8 +331,10 @@ class Solid {
 
   Face* buildFace(Vertex* a, Vertex* b, Vertex* c, int id, ElementSink* sink);
   // labelBoundaryEdges, removeDanglingVertices and id2 numbering, as every
-  // reader ends.
-  void finishReading();
+  // reader ends. `closed`: the reader's builder made the whole mesh as a
+  // closed surface (MeshBuilder::builtClosedSurface), so no edge has a
+  // single halfedge and the boundary walk is skipped.
+  void finishReading(bool closed = false);
 };
 
 }  // namespace Tessary

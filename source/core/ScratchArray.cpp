@@ -53,11 +53,18 @@ void unmap(char* begin, char* end) {
   if (begin < end) munmap(begin, static_cast<std::size_t>(end - begin));
 }
 
+// A fresh mapping of `bytes` (a multiple of 2 MiB) starting on a 2 MiB
+// boundary: huge pages cover only aligned 2 MiB ranges, so a mapping that
+// starts elsewhere would be faulted in 4 KiB pages throughout.
 void* mapFresh(std::size_t bytes) {
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* p =
+      mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
-  madvise(p, bytes, MADV_HUGEPAGE);
-  return p;
+  char* const begin = alignUp(static_cast<char*>(p));
+  unmap(static_cast<char*>(p), begin);
+  unmap(begin + bytes, static_cast<char*>(p) + bytes + kHuge);
+  madvise(begin, bytes, MADV_HUGEPAGE);
+  return begin;
 }
 }  // namespace
 
@@ -68,14 +75,18 @@ std::size_t roundUp(std::size_t bytes) {
 
 void* grow(void* old, std::size_t oldBytes, std::size_t used, std::size_t bytes) {
   if (!mapped(bytes)) return std::realloc(old, bytes);
+  void* p = mapFresh(bytes);
+  if (!p) return nullptr;
   if (old && mapped(oldBytes)) {
-    void* p = mremap(old, oldBytes, bytes, MREMAP_MAYMOVE);
-    if (p == MAP_FAILED) return nullptr;
+    // The pages written so far move to the front of the new, aligned
+    // mapping (replacing its untouched start) instead of being copied.
+    if (mremap(old, oldBytes, oldBytes, MREMAP_MAYMOVE | MREMAP_FIXED, p) == MAP_FAILED) {
+      unmap(static_cast<char*>(p), static_cast<char*>(p) + bytes);
+      return nullptr;
+    }
     madvise(p, bytes, MADV_HUGEPAGE);
     return p;
   }
-  void* p = mapFresh(bytes);
-  if (!p) return nullptr;
   if (old) {
     if (used) std::memcpy(p, old, used);
     std::free(old);

@@ -50,6 +50,7 @@ class MeshBuilder::Sink final : public Solid::ElementSink {
   Edge* findEdge(Vertex* x, Vertex* y) override { return b_.findEdge(x, y); }
 
   void addEdge(Vertex* x, Vertex* y, Edge* e) override {
+    ++b_.edgesMade_;
     Vertex* lo = x->id <= y->id ? x : y;
     Vertex* hi = (lo == x) ? y : x;
     const int slot = b_.slotOf(lo);
@@ -58,6 +59,7 @@ class MeshBuilder::Sink final : public Solid::ElementSink {
       return;
     }
     b_.edgeEntries_.push_back({hi->id, b_.firstEdge_[slot], e});
+    b_.entrySlot_.push_back(slot);
     b_.firstEdge_[slot] = static_cast<int>(b_.edgeEntries_.size()) - 1;
     ++b_.pendingEdges_;
   }
@@ -75,6 +77,7 @@ class MeshBuilder::Sink final : public Solid::ElementSink {
 
 MeshBuilder::MeshBuilder(Solid& mesh)
     : mesh_(mesh),
+      meshWasEmpty_(mesh.numVertices() == 0 && mesh.numEdges() == 0 && mesh.numFaces() == 0),
       meshHadVertices_(mesh.numVertices() > 0),
       deferVertices_(mesh.vertices.root == nullptr),
       deferFaces_(mesh.faces.root == nullptr) {}
@@ -135,35 +138,77 @@ Edge* MeshBuilder::findEdge(Vertex* x, Vertex* y) {
 Face* MeshBuilder::face(Vertex* a, Vertex* b, Vertex* c, int id) {
   GYRANT_CHECK(!finished_);
   Sink sink(*this);
-  return mesh_.buildFace(a, b, c, id, &sink);
+  Face* f = mesh_.buildFace(a, b, c, id, &sink);
+  ++facesMade_;
+  return f;
+}
+
+bool MeshBuilder::builtClosedSurface() const {
+  return finished_ && meshWasEmpty_ && static_cast<size_t>(mesh_.numFaces()) == facesMade_ &&
+         static_cast<size_t>(mesh_.numEdges()) == edgesMade_ && 2 * edgesMade_ == 3 * facesMade_;
 }
 
 // Pending edges in key order: by smaller end (vertices in id order), then
-// by larger end.
+// by larger end. The lists serve lookups while faces are made; here the
+// entries, in the order they were made, are sorted by counting per smaller
+// end (a walk of each list would jump through memory entry by entry), then
+// each end's few entries by their larger end.
 void MeshBuilder::insertPendingEdges() {
   if (pendingEdges_ == 0) return;
-  ScratchArray<int> slots;
-  slots.reserve(made_.size());
-  for (size_t i = 0; i < made_.size(); ++i) slots.push_back(static_cast<int>(i));
+  const size_t n = made_.size();
   bool increasing = true;
-  for (size_t i = 1; i < made_.size() && increasing; ++i)
-    increasing = made_[i - 1]->id < made_[i]->id;
-  if (!increasing)
+  for (size_t i = 1; i < n && increasing; ++i) increasing = made_[i - 1]->id < made_[i]->id;
+  // Keys are distinct by construction (no two vertices with lists share an
+  // id, nor two entries of one end their larger end); the checks below only
+  // confirm it, so that the sorted array can make the tree as it stands.
+  bool distinct = true;
+  // Slot -> its place in id order, when that is not the slot itself.
+  ScratchArray<int> rank;
+  if (!increasing) {
+    ScratchArray<int> slots;
+    slots.reserve(n);
+    for (size_t i = 0; i < n; ++i) slots.push_back(static_cast<int>(i));
     std::sort(slots.begin(), slots.end(),
               [this](int p, int q) { return made_[p]->id < made_[q]->id; });
+    rank.resize(n, 0);
+    for (size_t r = 0; r < n; ++r) {
+      rank[static_cast<size_t>(slots[r])] = static_cast<int>(r);
+      distinct = distinct && (r == 0 || made_[slots[r - 1]]->id < made_[slots[r]]->id);
+    }
+  }
+  const auto rankOf = [&rank, increasing](int slot) {
+    return static_cast<size_t>(increasing ? slot : rank[static_cast<size_t>(slot)]);
+  };
 
+  // start[r]: where the entries of rank r begin.
+  const size_t m = edgeEntries_.size();
+  ScratchArray<size_t> start;
+  start.resize(n + 1, 0);
+  for (size_t i = 0; i < m; ++i) ++start[rankOf(entrySlot_[i]) + 1];
+  for (size_t r = 0; r < n; ++r) start[r + 1] += start[r];
   ScratchArray<Edge*> sorted;
-  sorted.reserve(pendingEdges_);
-  std::vector<std::pair<int, Edge*>> around;
-  for (int slot : slots) {
-    around.clear();
-    for (int i = firstEdge_[slot]; i >= 0; i = edgeEntries_[i].next)
-      around.emplace_back(edgeEntries_[i].larger, edgeEntries_[i].edge);
-    std::sort(around.begin(), around.end(),
-              [](const std::pair<int, Edge*>& p, const std::pair<int, Edge*>& q) {
-                return p.first < q.first;
-              });
-    for (const auto& entry : around) sorted.push_back(entry.second);
+  ScratchArray<int> larger;
+  sorted.resize(m, nullptr);
+  larger.resize(m, 0);
+  for (size_t i = 0; i < m; ++i) {
+    const size_t at = start[rankOf(entrySlot_[i])]++;
+    sorted[at] = edgeEntries_[i].edge;
+    larger[at] = edgeEntries_[i].larger;
+  }
+  // start[r] is now where rank r's entries end. No two share their larger end.
+  for (size_t r = 0, begin = 0; r < n; begin = start[r++]) {
+    for (size_t i = begin + 1; i < start[r]; ++i) {
+      const int key = larger[i];
+      Edge* const e = sorted[i];
+      size_t j = i;
+      for (; j > begin && larger[j - 1] > key; --j) {
+        larger[j] = larger[j - 1];
+        sorted[j] = sorted[j - 1];
+      }
+      distinct = distinct && !(j > begin && larger[j - 1] == key);
+      larger[j] = key;
+      sorted[j] = e;
+    }
   }
   // Only finish() or the end of the lists' use come here, so the lists are
   // not needed again: their memory goes before the tree's nodes are made.
@@ -173,8 +218,14 @@ void MeshBuilder::insertPendingEdges() {
   else
     std::fill(firstEdge_.begin(), firstEdge_.end(), -1);
   edgeEntries_.release();
-  slots.release();
-  insertAll(mesh_.edges, sorted);
+  entrySlot_.release();
+  start.release();
+  larger.release();
+  rank.release();
+  if (distinct && mesh_.edges.root == nullptr)
+    mesh_.edges.buildFromSorted(sorted.data(), sorted.size());
+  else
+    insertAll(mesh_.edges, sorted);
 }
 
 // The trees' nodes are the last large allocation of a read, so each table
@@ -187,6 +238,7 @@ void MeshBuilder::finish() {
   byId_ = IdMap<Vertex>();
   insertPendingEdges();
   firstEdge_.release();
+  entrySlot_.release();
   if (deferFaces_) insertAll(mesh_.faces, pendingFaces_);
   pendingFaces_.release();
   if (deferVertices_) insertAll(mesh_.vertices, made_);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/InputFile.h"
@@ -67,6 +68,7 @@ class MReader {
   // format (or damaged) rather than an empty mesh.
   bool foreign() const { return verticesMade_ == 0 && unrecognised_ > 0; }
   long unrecognised() const { return unrecognised_; }
+  bool closedSurface() const { return builder_.builtClosedSurface(); }
 
  private:
   bool elementId(int fileId, int made, int offset, const char* kinds, int& id, long number) const;
@@ -230,42 +232,66 @@ void MReader::cornerLine(const int* ids, const std::string* text, long number) {
   if (text) h->string = *text;
 }
 
-// Appends the "%g" form of x (what printf gives, via the exact shortest-free
-// fixed-precision conversion of the library).
-void appendG(std::string& out, double x) {
-  char buffer[64];
-  const std::to_chars_result r =
-      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 6);
-  out.append(buffer, r.ptr);
-}
-
-void appendInt(std::string& out, int v) {
-  char buffer[16];
-  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, v);
-  out.append(buffer, r.ptr);
-}
-
-// Output through our own 64 KiB block; write failures are remembered.
+// Output through our own 64 KiB block, filled through a cursor; write
+// failures are remembered. Numbers go straight into the block: a line's
+// numbers fit in the slack kept past the block's end.
 class BlockWriter {
  public:
-  explicit BlockWriter(std::FILE* file) : file_(file) { buffer_.reserve(kBlock + 4096); }
-  std::string& buffer() { return buffer_; }
-  void maybeFlush() {
-    if (buffer_.size() >= kBlock) flush();
+  explicit BlockWriter(std::FILE* file) : file_(file), buffer_(kBlock + kSlack) {}
+
+  // The cursor, with at least kSlack bytes of room after it; advance() ends
+  // what was written there.
+  char* room() {
+    if (used_ >= kBlock) flush();
+    return buffer_.data() + used_;
   }
+  void advance(char* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
+
+  void put(const char* s, size_t n) {
+    if (used_ + n > buffer_.size()) {
+      flush();
+      if (n > buffer_.size()) {
+        write(s, n);
+        return;
+      }
+    }
+    std::memcpy(buffer_.data() + used_, s, n);
+    used_ += n;
+  }
+  void put(const std::string& s) { put(s.data(), s.size()); }
+
   void flush() {
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-      failed_ = true;
-    buffer_.clear();
+    write(buffer_.data(), used_);
+    used_ = 0;
   }
   bool failed() const { return failed_; }
 
  private:
+  static constexpr size_t kSlack = 256;
+  void write(const char* s, size_t n) {
+    if (n && std::fwrite(s, 1, n, file_) != n) failed_ = true;
+  }
   static constexpr size_t kBlock = 65536;
   std::FILE* file_;
-  std::string buffer_;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
   bool failed_ = false;
 };
+
+// Writers of the fixed parts of a line at p; each returns the new end.
+// A "%g" number takes at most 13 characters, an int 11.
+char* putText(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// The "%g" form of x (what printf gives, via the exact fixed-precision
+// conversion of the library).
+char* putG(char* p, double x) {
+  return std::to_chars(p, p + 32, x, std::chars_format::general, 6).ptr;
+}
+
+char* putInt(char* p, int v) { return std::to_chars(p, p + 16, v).ptr; }
 
 }  // namespace
 
@@ -324,7 +350,7 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
     return false;
   }
   reader.finish();
-  finishReading();
+  finishReading(reader.closedSurface());
   if (reader.foreign()) {
     reportForeignFile(path, reader.unrecognised());
     return false;
@@ -338,7 +364,7 @@ bool Solid::read(std::istream& in) {
   long number = 0;
   while (std::getline(in, line)) reader.line(line, ++number);
   reader.finish();
-  finishReading();
+  finishReading(reader.closedSurface());
   if (reader.foreign()) {
     reportForeignFile("(stream)", reader.unrecognised());
     return false;
@@ -346,38 +372,42 @@ bool Solid::read(std::istream& in) {
   return !in.bad();
 }
 
-void Solid::write(const char* path, float* mask, float threshold) {
-  reset_id2s();
+namespace {
+
+// The .m text of the mesh, with the vertices that pass (and the faces, edges
+// and corners all of whose vertices do), into path.
+template <class Passes>
+void writeMFile(Solid& mesh, const char* path, Passes passes) {
+  mesh.reset_id2s();
   OutputFile output;
   if (!output.open(path, "wb")) throw FException("failed to open file", path);
   std::FILE* file = output.get();
   if (std::setvbuf(file, nullptr, _IOFBF, 65536) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 6381);
 
-  const auto passes = [mask, threshold](const Vertex* v) { return mask[v->id2 - 1] > threshold; };
-  BlockWriter writer(file);
-  std::string& out = writer.buffer();
-  out += "# QELVA 1.0\n";
+  BlockWriter out(file);
+  out.put("# QELVA 1.0\n", 12);
 
-  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
     const Vertex* v = it.value();
     if (!passes(v)) continue;
-    out += "Vertex ";
-    appendInt(out, v->id);
-    out += ' ';
-    appendG(out, v->point.x);
-    out += ' ';
-    appendG(out, v->point.y);
-    out += ' ';
-    appendG(out, v->point.z);
-    out += ' ';
+    char* p = out.room();
+    p = putText(p, "Vertex ");
+    p = putInt(p, v->id);
+    *p++ = ' ';
+    p = putG(p, v->point.x);
+    *p++ = ' ';
+    p = putG(p, v->point.y);
+    *p++ = ' ';
+    p = putG(p, v->point.z);
+    *p++ = ' ';
+    out.advance(p);
     if (!v->string.empty()) {
-      out += '{';
-      out += v->string;
-      out += '}';
+      out.put("{", 1);
+      out.put(v->string);
+      out.put("}", 1);
     }
-    out += '\n';
-    writer.maybeFlush();
+    out.put("\n", 1);
   }
 
   // A face's halfedges in creation order, when it has them and all its corners pass.
@@ -389,65 +419,78 @@ void Solid::write(const char* path, float* mask, float threshold) {
     return passes(h[0]->target()) && passes(h[1]->target()) && passes(h[2]->target());
   };
 
-  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
+  // Corner texts are rare: the face walk notes whether a passing face has
+  // one, so that the corner walk (a second pass over every face) runs only then.
+  bool cornerText = false;
+  for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
     const Face* f = it.value();
     HalfEdge* h[3];
     if (!passingCorners(f, h)) continue;
-    out += "Face ";
-    appendInt(out, f->id);
+    char* p = out.room();
+    p = putText(p, "Face ");
+    p = putInt(p, f->id);
     for (int i = 0; i < 3; ++i) {
-      out += ' ';
-      appendInt(out, h[i]->target()->id);
+      *p++ = ' ';
+      p = putInt(p, h[i]->target()->id);
+      cornerText = cornerText || !h[i]->string.empty();
     }
+    out.advance(p);
     if (!f->string.empty()) {
-      out += " {";
-      out += f->string;
-      out += '}';
+      out.put(" {", 2);
+      out.put(f->string);
+      out.put("}", 1);
     }
-    out += '\n';
-    writer.maybeFlush();
+    out.put("\n", 1);
   }
 
-  for (AVL::TreeIterator<Edge> it(edges); !it.end(); ++it) {
+  for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it) {
     Edge* e = it.value();
     if (e->string.empty() || !e->halfedge(0)) continue;
-    const Vertex* a = edgeVertex1(e);
-    const Vertex* b = edgeVertex2(e);
+    const Vertex* a = mesh.edgeVertex1(e);
+    const Vertex* b = mesh.edgeVertex2(e);
     if (!passes(a) || !passes(b)) continue;
-    out += "Edge ";
-    appendInt(out, a->id);
-    out += ' ';
-    appendInt(out, b->id);
-    out += " {";
-    out += e->string;
-    out += "} \n";
-    writer.maybeFlush();
+    char* p = out.room();
+    p = putText(p, "Edge ");
+    p = putInt(p, a->id);
+    *p++ = ' ';
+    p = putInt(p, b->id);
+    p = putText(p, " {");
+    out.advance(p);
+    out.put(e->string);
+    out.put("} \n", 3);
   }
 
-  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
+  for (AVL::TreeIterator<Face> it(mesh.faces); cornerText && !it.end(); ++it) {
     const Face* f = it.value();
     HalfEdge* h[3];
     if (!passingCorners(f, h)) continue;
     for (int i = 0; i < 3; ++i) {
       if (h[i]->string.empty()) continue;
-      out += "Corner ";
-      appendInt(out, h[i]->target()->id);
-      out += ' ';
-      appendInt(out, f->id);
-      out += " {";
-      out += h[i]->string;
-      out += "}\n";
+      char* p = out.room();
+      p = putText(p, "Corner ");
+      p = putInt(p, h[i]->target()->id);
+      *p++ = ' ';
+      p = putInt(p, f->id);
+      p = putText(p, " {");
+      out.advance(p);
+      out.put(h[i]->string);
+      out.put("}\n", 2);
     }
-    writer.maybeFlush();
   }
 
-  writer.flush();
-  if (writer.failed() || !output.commit()) throw FException("failed to write file", path);
+  out.flush();
+  if (out.failed() || !output.commit()) throw FException("failed to write file", path);
+}
+
+}  // namespace
+
+void Solid::write(const char* path, float* mask, float threshold) {
+  writeMFile(*this, path,
+             [mask, threshold](const Vertex* v) { return mask[v->id2 - 1] > threshold; });
 }
 
 void Solid::write(const char* path) {
-  std::vector<float> mask(static_cast<size_t>(numVertices()), 1.0f);
-  write(path, mask.data(), 0.0f);
+  writeMFile(*this, path, [](const Vertex*) { return true; });
 }
 
 void Solid::write(std::ostream& out) {

@@ -8,8 +8,8 @@
 
 namespace Tessary {
 
-void Solid::finishReading() {
-  labelBoundaryEdges();
+void Solid::finishReading(bool closed) {
+  if (!closed) labelBoundaryEdges();
   // One walk numbers id2 and looks for dangling vertices; only when there are
   // some do they go and the numbering run again.
   bool dangling = false;

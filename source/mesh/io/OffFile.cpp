@@ -124,7 +124,7 @@ bool Solid::readOFF(const char* path) {
   // are the last large allocation of the read.
   std::string().swap(contents);
   builder.finish();
-  finishReading();
+  finishReading(builder.builtClosedSurface());
   if (vertexCount < nV || faceLines < nF) {
     if (vertexCount < nV)
       reportShortFile(path, vertexCount, nV, "vertices");
