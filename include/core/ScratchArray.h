@@ -30,7 +30,8 @@ namespace scratch {
 // Storage of `bytes` (at least `used` of them kept from `old`, which held
 // `oldBytes`); null with bad_alloc thrown by the caller on failure.
 void* grow(void* old, std::size_t oldBytes, std::size_t used, std::size_t bytes);
-void release(void* p, std::size_t bytes) noexcept;
+// Gives back storage of `bytes`, of which the first `used` were written.
+void release(void* p, std::size_t bytes, std::size_t used) noexcept;
 // Capacity in bytes that storage of at least `bytes` is given.
 std::size_t roundUp(std::size_t bytes);
 // A 2 MiB block, aligned to 2 MiB, of the huge pages released arrays left on
@@ -100,7 +101,7 @@ class ScratchArray {
   void clear() { size_ = 0; }
   // Empty, with the memory given back.
   void release() noexcept {
-    if (data_) scratch::release(data_, capacity_ * sizeof(T));
+    if (data_) scratch::release(data_, capacity_ * sizeof(T), size_ * sizeof(T));
     data_ = nullptr;
     size_ = capacity_ = 0;
   }

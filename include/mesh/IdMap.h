@@ -18,6 +18,10 @@ class IdMap {
  public:
   IdMap() { rehash(64); }
 
+  // Room for ids 0..n - 1 in the plain array without moving it (a hint: the
+  // map works the same without it).
+  void reserve(size_t n) { dense_.reserve(n); }
+
   V* find(int key) const {
     if (key >= 0 && static_cast<size_t>(key) < dense_.size() && dense_[key]) return dense_[key];
     if (hashed_ == 0) return nullptr;

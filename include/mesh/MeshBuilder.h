@@ -26,6 +26,11 @@ class MeshBuilder {
   MeshBuilder(const MeshBuilder&) = delete;
   MeshBuilder& operator=(const MeshBuilder&) = delete;
 
+  // A hint that about this many vertices and faces are coming: the
+  // builder's tables get their room at once instead of growing step by step
+  // (each step a copy into fresh memory). Reading works the same without it.
+  void expect(size_t vertices, size_t faces);
+
   // createVertex(id) at the given position.
   Vertex* vertex(int id, const Point& position);
   // The vertex with this id (made here or already in the mesh), or null.

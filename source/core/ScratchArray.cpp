@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -94,15 +95,17 @@ void* grow(void* old, std::size_t oldBytes, std::size_t used, std::size_t bytes)
   return p;
 }
 
-void release(void* p, std::size_t bytes) noexcept {
+void release(void* p, std::size_t bytes, std::size_t used) noexcept {
   if (!mapped(bytes)) {
     std::free(p);
     return;
   }
   char* const begin = static_cast<char*>(p);
   char* const end = begin + bytes;
+  // Only the huge pages the array has written are worth keeping: those
+  // past them were never touched and cost nothing to map again.
   char* const first = alignUp(begin);
-  char* const last = alignDown(end);
+  char* const last = std::min(alignDown(end), alignUp(begin + used));
   if (kept.keepers == 0 || first >= last || kept.count == kKeptRanges) {
     unmap(begin, end);
     return;

@@ -98,6 +98,16 @@ int MeshBuilder::slotOf(const Vertex* v) const {
   return slot;
 }
 
+void MeshBuilder::expect(size_t vertices, size_t faces) {
+  made_.reserve(vertices);
+  firstEdge_.reserve(vertices);
+  byId_.reserve(vertices + 1);
+  if (deferFaces_) pendingFaces_.reserve(faces);
+  // A closed surface has one and a half edges per face.
+  edgeEntries_.reserve(faces + faces / 2);
+  entrySlot_.reserve(faces + faces / 2);
+}
+
 Vertex* MeshBuilder::vertex(int id, const Point& position) {
   GYRANT_CHECK(!finished_);
   if (meshHadVertices_ && mesh_.idVertex(id) && listsUsable_) {
@@ -180,47 +190,50 @@ void MeshBuilder::insertPendingEdges() {
     return static_cast<size_t>(increasing ? slot : rank[static_cast<size_t>(slot)]);
   };
 
-  // start[r]: where the entries of rank r begin.
-  const size_t m = edgeEntries_.size();
-  ScratchArray<size_t> start;
-  start.resize(n + 1, 0);
-  for (size_t i = 0; i < m; ++i) ++start[rankOf(entrySlot_[i]) + 1];
-  for (size_t r = 0; r < n; ++r) start[r + 1] += start[r];
-  ScratchArray<Edge*> sorted;
-  ScratchArray<int> larger;
-  sorted.resize(m, nullptr);
-  larger.resize(m, 0);
-  for (size_t i = 0; i < m; ++i) {
-    const size_t at = start[rankOf(entrySlot_[i])]++;
-    sorted[at] = edgeEntries_[i].edge;
-    larger[at] = edgeEntries_[i].larger;
-  }
-  // start[r] is now where rank r's entries end. No two share their larger end.
-  for (size_t r = 0, begin = 0; r < n; begin = start[r++]) {
-    for (size_t i = begin + 1; i < start[r]; ++i) {
-      const int key = larger[i];
-      Edge* const e = sorted[i];
-      size_t j = i;
-      for (; j > begin && larger[j - 1] > key; --j) {
-        larger[j] = larger[j - 1];
-        sorted[j] = sorted[j - 1];
-      }
-      distinct = distinct && !(j > begin && larger[j - 1] == key);
-      larger[j] = key;
-      sorted[j] = e;
-    }
-  }
   // Only finish() or the end of the lists' use come here, so the lists are
-  // not needed again: their memory goes before the tree's nodes are made.
+  // not needed again (the sort below does without them): their memory goes
+  // first, and the rest before the tree's nodes are made.
   pendingEdges_ = 0;
   if (finished_)
     firstEdge_.release();
   else
     std::fill(firstEdge_.begin(), firstEdge_.end(), -1);
-  edgeEntries_.release();
+
+  // start[r]: where the entries of rank r begin (int: entries are counted in
+  // ints, as the lists' links are).
+  const size_t m = edgeEntries_.size();
+  ScratchArray<int> start;
+  start.resize(n + 1, 0);
+  for (size_t i = 0; i < m; ++i) ++start[rankOf(entrySlot_[i]) + 1];
+  for (size_t r = 0; r < n; ++r) start[r + 1] += start[r];
+  // The larger end of the edge placed at k goes into entry k's link, which
+  // nothing reads any more, rather than into a table of its own.
+  ScratchArray<Edge*> sorted;
+  sorted.resize(m, nullptr);
+  for (size_t i = 0; i < m; ++i) {
+    const size_t at = static_cast<size_t>(start[rankOf(entrySlot_[i])]++);
+    sorted[at] = edgeEntries_[i].edge;
+    edgeEntries_[at].next = edgeEntries_[i].larger;
+  }
   entrySlot_.release();
+  // start[r] is now where rank r's entries end.
+  for (size_t r = 0, begin = 0; r < n; begin = static_cast<size_t>(start[r++])) {
+    const size_t end = static_cast<size_t>(start[r]);
+    for (size_t i = begin + 1; i < end; ++i) {
+      const int key = edgeEntries_[i].next;
+      Edge* const e = sorted[i];
+      size_t j = i;
+      for (; j > begin && edgeEntries_[j - 1].next > key; --j) {
+        edgeEntries_[j].next = edgeEntries_[j - 1].next;
+        sorted[j] = sorted[j - 1];
+      }
+      distinct = distinct && !(j > begin && edgeEntries_[j - 1].next == key);
+      edgeEntries_[j].next = key;
+      sorted[j] = e;
+    }
+  }
+  edgeEntries_.release();
   start.release();
-  larger.release();
   rank.release();
   if (distinct && mesh_.edges.root == nullptr)
     mesh_.edges.buildFromSorted(sorted.data(), sorted.size());

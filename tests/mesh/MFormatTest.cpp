@@ -5,6 +5,8 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "MeshFixtures.h"
 
@@ -428,6 +430,88 @@ TEST(MFormat, ReaderAddsToANonEmptyMesh) {
   meshtest::expectSound(mesh);
   EXPECT_EQ(mesh.numFaces(), 2);
   EXPECT_EQ(mesh.corner(mesh.idVertex(1), mesh.idFace(1))->string, "c=(1)");
+}
+
+// Readers flag the ends of every edge with a single halfedge, and only
+// those; a closed surface read into an empty mesh flags nothing, and flags
+// already in a mesh stay.
+TEST(MFormat, BoundaryFlagsAfterReading) {
+  const char* const tetraVertices =
+      "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nVertex 4 0 0 1\n";
+  const char* const tetraFaces = "Face 1 1 3 2\nFace 2 1 2 4\nFace 3 2 3 4\nFace 4 3 1 4\n";
+  const char* const offTetra =
+      "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
+      "3 0 2 1\n3 0 1 3\n3 1 2 3\n3 2 0 3\n";
+  const char* const offOpen =
+      "OFF\n4 3 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
+      "3 0 1 3\n3 1 2 3\n3 2 0 3\n";
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string text;
+    bool startWithTriangle;  // an open triangle 7, 8, 9 in the mesh first
+    std::vector<int> flagged;
+  };
+  const Case cases[] = {
+      {"closed .m", "c.m", std::string(tetraVertices) + tetraFaces, false, {}},
+      {"closed OFF", "c.off", offTetra, false, {}},
+      // Without face 1 (1 3 2) its three sides are the boundary.
+      {"open .m", "o.m", std::string(tetraVertices) + (tetraFaces + 13), false, {1, 2, 3}},
+      {"open OFF", "o.off", offOpen, false, {1, 2, 3}},
+      // A face whose corners repeat a vertex: the two halfedges of side 1-2
+      // share one edge, side 1-1 has one halfedge.
+      {"repeated corner", "r.m", "Vertex 1 0 0 0\nVertex 2 1 0 0\nFace 1 1 2 1\n", false, {1}},
+      {"closed into a mesh with a boundary",
+       "n.m",
+       std::string(tetraVertices) + tetraFaces,
+       true,
+       {7, 8, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tempPath(c.file);
+    writeFile(path, c.text);
+    Solid mesh;
+    if (c.startWithTriangle) {
+      for (int id : {7, 8, 9}) mesh.createVertex(id);
+      int ids[3] = {7, 8, 9};
+      mesh.createFace(ids, 20);
+    }
+    ASSERT_TRUE(mesh.read(path.c_str()));
+    std::vector<int> flagged;
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+      if (it.value()->boundary) flagged.push_back(it.value()->id);
+    EXPECT_EQ(flagged, c.flagged);
+  }
+}
+
+// Texts longer than the writer's block go out whole, and a corner text on
+// the last face walked is written although no face before it has one.
+TEST(MFormat, LongTextsAndALateCornerText) {
+  Solid mesh;
+  buildSample(mesh);
+  for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
+    HalfEdge* h = it.value()->halfedge();
+    for (int i = 0; i < 3; ++i, h = h->next()) h->string = "";
+  }
+  mesh.corner(mesh.idVertex(12), mesh.idFace(8))->string = "c=(" + std::string(70000, 'c') + ")";
+  mesh.idVertex(3)->string = "v=(" + std::string(200000, 'v') + ")";
+  mesh.idFace(7)->string = "f=(" + std::string(65530, 'f') + ")";
+  mesh.idEdge(3, 12)->string = "e=(" + std::string(131072, 'e') + ")";
+  const std::string path = tempPath("long.m");
+  mesh.write(path.c_str());
+  const std::string text = readFile(path);
+  const std::string lastLine = "Corner 12 8 {c=(" + std::string(70000, 'c') + ")}\n";
+  ASSERT_GE(text.size(), lastLine.size());
+  EXPECT_EQ(text.substr(text.size() - lastLine.size()), lastLine);
+  Solid back;
+  ASSERT_TRUE(back.read(path.c_str()));
+  EXPECT_EQ(describe(back), describe(mesh));
+
+  // With vertex 12 masked out, face 8 and its corner text are not written.
+  float mask[4] = {1, 1, 1, 0};
+  mesh.write(path.c_str(), mask, 0.5f);
+  EXPECT_EQ(readFile(path).find("Corner"), std::string::npos);
 }
 
 }  // namespace

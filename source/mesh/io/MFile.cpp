@@ -69,6 +69,15 @@ class MReader {
   bool foreign() const { return verticesMade_ == 0 && unrecognised_ > 0; }
   long unrecognised() const { return unrecognised_; }
   bool closedSurface() const { return builder_.builtClosedSurface(); }
+  // A hint from the size of the text: room for as many vertices and faces as
+  // it can hold lines (a line takes at least a dozen bytes), within reason.
+  // Only what is used is ever touched.
+  void expectBytes(unsigned long long bytes) {
+    const size_t lines = static_cast<size_t>(std::min(bytes / 12, 1ull << 24));
+    builder_.expect(lines, lines);
+    if (renumber_) vertexMap_.reserve(lines + 1);
+    faceMap_.reserve(lines + 1);
+  }
 
  private:
   bool elementId(int fileId, int made, int offset, const char* kinds, int& id, long number) const;
@@ -312,9 +321,11 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
   // a megabyte for a small file costs more than reading it.
   size_t block = size_t(1) << 20;
   struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<unsigned long long>(info.st_size) < block)
-    block = static_cast<size_t>(info.st_size) + 1;
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+    const auto bytes = static_cast<unsigned long long>(info.st_size);
+    if (bytes < block) block = static_cast<size_t>(bytes) + 1;
+    reader.expectBytes(bytes);
+  }
   // The bytes of a line cut by the end of a block are kept at the front of
   // the buffer for the next block; the buffer grows for a line longer than a
   // block.
