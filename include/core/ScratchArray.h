@@ -37,6 +37,11 @@ std::size_t roundUp(std::size_t bytes);
 // A 2 MiB block, aligned to 2 MiB, of the huge pages released arrays left on
 // this thread (never to be given back), or null when there is none.
 void* takeHugeBlock() noexcept;
+// A fresh 2 MiB block, aligned to 2 MiB and mapped on its own for huge pages
+// (never to be given back), or null when mapping is off or failed. Heap
+// memory of that size may share its first page with the heap's bookkeeping,
+// which then keeps the whole block in small pages.
+void* freshHugeBlock() noexcept;
 
 // From construction to end() (or destruction), large arrays released on this
 // thread leave their huge pages for takeHugeBlock; when the last one ends,

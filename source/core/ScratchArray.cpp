@@ -126,6 +126,8 @@ void* takeHugeBlock() noexcept {
   return block;
 }
 
+void* freshHugeBlock() noexcept { return kMapLarge ? mapFresh(kHuge) : nullptr; }
+
 KeepReleased::KeepReleased() { ++kept.keepers; }
 
 void KeepReleased::end() noexcept {

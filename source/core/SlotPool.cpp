@@ -41,6 +41,7 @@ void refillSlotPool(SlotPool& pool, std::size_t slot) {
       // Huge pages a reader's released tables left behind come first: they
       // are in memory already.
       void* block = scratch::takeHugeBlock();
+      if (!block) block = scratch::freshHugeBlock();
       if (!block) {
         block = std::aligned_alloc(kHuge, kHuge);
         if (!block) throw std::bad_alloc();

@@ -74,6 +74,10 @@ bool Solid::readOFF(const char* path) {
   };
 
   MeshBuilder builder(*this);
+  // The counts size the builder's tables, but no further than the text can
+  // hold lines (a vertex line takes at least 6 bytes, a face line 8).
+  builder.expect(std::min(static_cast<size_t>(nV), contents.size() / 6),
+                 std::min(static_cast<size_t>(nF), contents.size() / 8));
   std::vector<Vertex*> made;
   made.reserve(static_cast<size_t>(std::min(nV, 1 << 22)));
   while (static_cast<int>(made.size()) < nV && nextData()) {
