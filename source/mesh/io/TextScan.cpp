@@ -1,6 +1,7 @@
 #include "mesh/io/TextScan.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -64,10 +65,61 @@ bool scanInteger(std::string_view token, long long& value) {
   return true;
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A whole token of the plain decimal form ([sign] digits [. digits]
+// [e [sign] digits]) whose digits, as an integer, and power of ten are both
+// exact in a double: one correctly rounded multiplication or division then
+// gives the correctly rounded value, as the library does. False for anything
+// else, left to the library.
+bool scanPlainDecimal(const char* p, const char* end, double& value) {
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  uint64_t digits = 0;
+  int count = 0;
+  int scale = 0;
+  for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++count)
+    digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  if (p < end && *p == '.') {
+    for (++p; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++count, --scale)
+      digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  }
+  // Nineteen digits cannot overflow; 2^53 keeps the integer exact.
+  if (count == 0 || count > 19 || digits > (uint64_t(1) << 53)) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negativeExponent = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    if (p == end) return false;
+    int exponent = 0;
+    for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p) {
+      exponent = exponent * 10 + (*p - '0');
+      if (exponent > 1000) return false;
+    }
+    scale += negativeExponent ? -exponent : exponent;
+  }
+  if (p != end || scale < -22 || scale > 22) return false;
+  double x = static_cast<double>(digits);
+  if (scale < 0)
+    x /= kExactPowersOfTen[-scale];
+  else
+    x *= kExactPowersOfTen[scale];
+  value = negative ? -x : x;
+  return true;
+}
+
+}  // namespace
+
 bool scanNumber(std::string_view token, double& value) {
   if (token.empty()) return false;
   const char* p = token.data();
   const char* end = p + token.size();
+  if (scanPlainDecimal(p, end, value)) return true;
   // The common case without a copy; signs, hexadecimal and out-of-range
   // values go to the C library.
   if (*p != '+') {
