@@ -133,7 +133,10 @@ void splitAnyLine(std::string_view line, const unsigned char* classes, MLine& ou
   for (;;) {
     while (p < end && classOf(classes, *p) == kSeparator) ++p;
     if (p == end) return;
-    if (*p == '{') return attributeText(p, end, out);
+    if (*p == '{') {
+      attributeText(p, end, out);
+      return;
+    }
     const char* const first = p;
     while (p < end && classOf(classes, *p) == kInToken) ++p;
     out.fields.emplace_back(first, static_cast<size_t>(p - first));
@@ -199,7 +202,10 @@ void splitMaskedLine(std::string_view line, MTokens tokens, MLine& out) {
     const uint64_t rest = inTokens & (~uint64_t(0) << stop);
     if (rest == 0) return;
     const unsigned start = lowestBit(rest);
-    if ((braces >> start) & 1) return attributeText(p + start, p + n, out);
+    if ((braces >> start) & 1) {
+      attributeText(p + start, p + n, out);
+      return;
+    }
     stop = lowestBit(ends & (~uint64_t(0) << start));
     out.fields.emplace_back(p + start, stop - start);
   }
@@ -217,8 +223,10 @@ void splitMLine(std::string_view line, MTokens tokens, MLine& out) {
   out.hasText = out.unclosedText = false;
   out.text = std::string_view();
 #if defined(__SSE2__)
-  if (line.size() >= kMaskedMin && line.size() <= kMaskedMax)
-    return splitMaskedLine(line, tokens, out);
+  if (line.size() >= kMaskedMin && line.size() <= kMaskedMax) {
+    splitMaskedLine(line, tokens, out);
+    return;
+  }
 #endif
   splitAnyLine(line, classesOf(tokens), out);
 }

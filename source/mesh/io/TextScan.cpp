@@ -141,8 +141,8 @@ bool scanNumber(std::string_view token, double& value) {
   const char* p = token.data();
   const char* end = p + token.size();
   if (scanPlainDecimal(p, end, value)) return true;
-  // The common case without a copy; signs, hexadecimal and out-of-range
-  // values go to the C library.
+  // Other forms that from_chars reads alike without a copy; a '+',
+  // hexadecimal and out-of-range values go to the C library.
   if (*p != '+') {
     const std::from_chars_result r = std::from_chars(p, end, value);
     if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X'))) return true;
