@@ -1,6 +1,7 @@
 #include "mesh/io/TextScan.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -64,12 +65,84 @@ bool scanInteger(std::string_view token, long long& value) {
   return true;
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// digits * 10^scale, when both are exact in a double: one correctly rounded
+// multiplication or division then gives the correctly rounded value, as the
+// library does.
+bool exactDecimal(uint64_t digits, int scale, bool negative, double& value) {
+  if (digits > (uint64_t(1) << 53) || scale < -22 || scale > 22) return false;
+  double x = static_cast<double>(digits);
+  if (scale < 0)
+    x /= kExactPowersOfTen[-scale];
+  else
+    x *= kExactPowersOfTen[scale];
+  value = negative ? -x : x;
+  return true;
+}
+
+// A whole token of the plain decimal form ([sign] digits [. digits]
+// [e [sign] digits]) that exactDecimal can read. False for anything else,
+// left to the library.
+bool scanPlainDecimal(const char* p, const char* end, double& value) {
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  // The usual form, digits with at most one point, in one pass without a
+  // branch per byte.
+  const size_t n = static_cast<size_t>(end - p);
+  if (n == 0 || n > 20) return false;
+  uint64_t digits = 0;
+  size_t point = n, others = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned('0');
+    const bool isDigit = digit <= 9;
+    digits = isDigit ? digits * 10 + digit : digits;
+    point = p[i] == '.' ? i : point;
+    others += isDigit ? 0 : 1;
+  }
+  // Nineteen digits cannot overflow.
+  const size_t count = n - others;
+  if (others == 0 && count <= 19) return exactDecimal(digits, 0, negative, value);
+  if (others == 1 && point < n && count >= 1 && count <= 19)
+    return exactDecimal(digits, -static_cast<int>(n - 1 - point), negative, value);
+
+  // With an exponent.
+  digits = 0;
+  int places = 0, scale = 0;
+  for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++places)
+    digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  if (p < end && *p == '.') {
+    for (++p; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++places, --scale)
+      digits = digits * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (places == 0 || places > 19 || p == end || (*p != 'e' && *p != 'E')) return false;
+  ++p;
+  const bool negativeExponent = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  if (p == end) return false;
+  int exponent = 0;
+  for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p) {
+    exponent = exponent * 10 + (*p - '0');
+    if (exponent > 1000) return false;
+  }
+  if (p != end) return false;
+  return exactDecimal(digits, scale + (negativeExponent ? -exponent : exponent), negative, value);
+}
+
+}  // namespace
+
 bool scanNumber(std::string_view token, double& value) {
   if (token.empty()) return false;
   const char* p = token.data();
   const char* end = p + token.size();
-  // The common case without a copy; signs, hexadecimal and out-of-range
-  // values go to the C library.
+  if (scanPlainDecimal(p, end, value)) return true;
+  // Other forms that from_chars reads alike without a copy; a '+',
+  // hexadecimal and out-of-range values go to the C library.
   if (*p != '+') {
     const std::from_chars_result r = std::from_chars(p, end, value);
     if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X'))) return true;
