@@ -42,6 +42,9 @@ void* takeHugeBlock() noexcept;
 // memory of that size may share its first page with the heap's bookkeeping,
 // which then keeps the whole block in small pages.
 void* freshHugeBlock() noexcept;
+// Offers the whole aligned 2 MiB pages inside [data, data + bytes) to the
+// kernel as huge pages (for a large buffer this array does not own).
+void adviseHugePages(void* data, std::size_t bytes) noexcept;
 
 // From construction to end() (or destruction), large arrays released on this
 // thread leave their huge pages for takeHugeBlock; when the last one ends,

@@ -146,13 +146,21 @@ inline unsigned relabelledBlocks(unsigned blocks, int swapped) {
   r.R2 = R2;
 }
 
+// slot[k] := the caller's corner of the relabelled triangle's corner k.
+inline void callerCorners(int swapped, int slot[3]) {
+  slot[0] = 0;
+  slot[1] = 1;
+  slot[2] = 2;
+  if (swapped == 1) std::swap(slot[0], slot[1]);
+  if (swapped == 2) std::swap(slot[0], slot[2]);
+}
+
 // Writes value and the three gradient blocks, giving each block back to the
 // caller's corner.
 [[gnu::always_inline]] inline void writeOut(double value, const Point* g, int swapped,
                                             double* out) {
-  int slot[3] = {0, 1, 2};
-  if (swapped == 1) std::swap(slot[0], slot[1]);
-  if (swapped == 2) std::swap(slot[0], slot[2]);
+  int slot[3];
+  callerCorners(swapped, slot);
   out[0] = value;
   for (int k = 0; k < 3; ++k) {
     double* o = out + 1 + 3 * slot[k];
@@ -189,10 +197,8 @@ template <class Emit>
   const double byDen2 = Q / (den * den);
   const Point BA = r.B - r.A, CA = r.C - r.A, BC = r.B - r.C;
   const double invDen = 1.0 / den;
-  // The caller's corner of each relabelled corner.
-  int slot[3] = {0, 1, 2};
-  if (r.swapped == 1) std::swap(slot[0], slot[1]);
-  if (r.swapped == 2) std::swap(slot[0], slot[2]);
+  int slot[3];
+  callerCorners(r.swapped, slot);
   for (int k = 0; k < 3; ++k) {
     if (!(blocks & (1u << slot[k]))) continue;
     // Gradient of D: each weight times half the gradient of its opposite side.

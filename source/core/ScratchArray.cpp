@@ -128,6 +128,12 @@ void* takeHugeBlock() noexcept {
 
 void* freshHugeBlock() noexcept { return kMapLarge ? mapFresh(kHuge) : nullptr; }
 
+void adviseHugePages(void* data, std::size_t bytes) noexcept {
+  char* const first = alignUp(static_cast<char*>(data));
+  char* const last = alignDown(static_cast<char*>(data) + bytes);
+  if (first < last) madvise(first, static_cast<std::size_t>(last - first), MADV_HUGEPAGE);
+}
+
 KeepReleased::KeepReleased() { ++kept.keepers; }
 
 void KeepReleased::end() noexcept {

@@ -1,26 +1,15 @@
 #include "core/WholeFile.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <cstdio>
 
 #include "core/InputFile.h"
+#include "core/ScratchArray.h"
 
 namespace Tessary {
 
 namespace {
-
-// The whole huge pages inside a large buffer are offered to the kernel as
-// such: they take far fewer page faults than small pages.
-void adviseHugePages(void* data, size_t bytes) {
-  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-  if (bytes < 2 * kHuge) return;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) / kHuge * kHuge;
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) / kHuge * kHuge;
-  if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 template <class Bytes>
 bool readInto(const char* path, Bytes& contents) {
@@ -30,7 +19,8 @@ bool readInto(const char* path, Bytes& contents) {
   struct stat info;
   if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     contents.reserve(static_cast<size_t>(info.st_size) + 1);
-    adviseHugePages(contents.data(), contents.capacity());
+    // A large file's buffer in huge pages takes far fewer page faults.
+    scratch::adviseHugePages(contents.data(), contents.capacity());
   }
   char chunk[1 << 16];
   for (;;) {

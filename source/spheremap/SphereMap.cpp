@@ -214,8 +214,7 @@ void SphereMap::BrumeMap_local(PM* pm, int* ids, int*, int steps) {
   if (!a || !b || !sa || !sb) return;
   fanFaces(a, fanA_);
   fanFaces(b, fanB_);
-  const int both[2] = {ids[0], ids[1]};
-  descend(both, sa, sb, steps);
+  descend(ids, sa, sb, steps);
 }
 
 void SphereMap::descend(const int* ids, Vertex* sa, Vertex* sb, int steps) {

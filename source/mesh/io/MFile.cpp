@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
