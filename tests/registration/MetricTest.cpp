@@ -118,11 +118,9 @@ TEST(MetricTensorMismatch, IdenticalSurfacesUnderNoWarpCostNothing) {
   m.Process();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "in process\nthru process\n");
   EXPECT_NEAR(m.cost, 0.0, 1e-8);
-  // The inverse root's derivative is taken at T^-1/2, exact only where T = I:
-  // the unit sphere's forms are the identity up to the fits.
   double largest = 0.0;
   for (const Point& f : m.force) largest = std::fmax(largest, f.norm());
-  EXPECT_LT(largest, 0.05);
+  EXPECT_LT(largest, 1e-4);
   for (size_t i = 0; i < m.norm_w.size(); ++i) {
     EXPECT_EQ(m.norm_w[i], 1.0);
     EXPECT_EQ(m.norm_w_s[i], 0.0);
@@ -147,4 +145,51 @@ TEST(MetricTensorMismatch, ScaledTemplateCostsTheLogOfTheScaleAtEveryPoint) {
   double area = 0.0;
   for (double a : m.area_wt) area += a;
   EXPECT_NEAR(m.cost / area, 8.0 * std::log(k) * std::log(k), 1e-3);
+}
+
+namespace {
+
+Point inverseRoot(const Point& T) { return T.SymInverse().SymRoot(); }
+
+}  // namespace
+
+TEST(MetricTensorMismatch, IdenticalEllipsoidsFeelNoForceAndTheInverseRootSlopesAreExact) {
+  // A 2:1:1 ellipsoid: far from the identity form, where a derivative of
+  // T^-1/2 taken at the wrong tensor shows at once.
+  const int bw = 8;
+  auto target = spheremapTest::icosphere(3);
+  auto templ = spheremapTest::icosphere(3);
+  auto targetSphere = spheremapTest::icosphere(3);
+  auto templSphere = spheremapTest::icosphere(3);
+  for (Solid* s : {target.get(), templ.get()})
+    for (Vertex* v : vertices(*s)) v->point.x *= 2.0;
+  std::vector<Point> warp(4 * bw * bw + 2);
+  testing::internal::CaptureStdout();
+  MetricTensorMismatch m(target.get(), templ.get(), targetSphere.get(), templSphere.get(),
+                         warp.data(), bw);
+  m.Process();
+  testing::internal::GetCapturedStdout();
+
+  // Central differences of T^-1/2 along the stored slopes of T.
+  const double h = 1e-6;
+  double worst = 0.0, scale = 0.0;
+  for (size_t i = 0; i < m.t_inv_root.size(); ++i) {
+    const Point T = m.target_form->metric[i];
+    const Point dirs[2] = {m.target_form->metric_ds[i], m.target_form->metric_dt[i]};
+    const Point got[2] = {m.t_inv_root_ds[i], m.t_inv_root_dt[i]};
+    for (int d = 0; d < 2; ++d) {
+      const Point fd = (inverseRoot(T + dirs[d] * h) - inverseRoot(T - dirs[d] * h)) / (2 * h);
+      for (int c = 0; c < 3; ++c) {
+        worst = std::fmax(worst, std::fabs(fd[c] - got[d][c]));
+        scale = std::fmax(scale, std::fabs(fd[c]));
+      }
+    }
+  }
+  EXPECT_GT(scale, 0.1);  // the ellipsoid's forms do vary
+  EXPECT_LT(worst, 1e-6 * scale);
+
+  EXPECT_NEAR(m.cost, 0.0, 1e-12);
+  double largest = 0.0;
+  for (const Point& f : m.force) largest = std::fmax(largest, f.norm());
+  EXPECT_LT(largest, 1e-4);
 }
