@@ -100,6 +100,26 @@ TEST(AutoKernel2, MirrorsEveryPairScalesWithTheFibreCountAndAddsToEntriesRead) {
   EXPECT_GT(a.lookup(1, 2, &found), 0.0f);
   EXPECT_TRUE(found);
   EXPECT_GE(a.lookup(1, 1), a.lookup(1, 2));
+
+  // The angle between a grid direction and itself is 0 whatever the rounding
+  // of its dot product: every vertex of both hemispheres is paired with
+  // itself at the profile's centre value.
+  double P[2 * CC::kBw];
+  testing::internal::CaptureStdout();
+  const double norm = a.oneD_profile(0.003, P);
+  testing::internal::GetCapturedStdout();
+  const float centre = static_cast<float>(P[0] * norm * (2 * 0.5) / (8 * M_PI));
+  int missing = 0, offCentre = 0;
+  for (int id = 1; id <= CC::kIds; ++id) {
+    bool found = false;
+    const float self = a.lookup(id, id, &found);
+    if (!found)
+      ++missing;
+    else if (std::fabs(self - centre) > 1e-5f * centre)
+      ++offCentre;
+  }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(offCentre, 0);
 }
 
 TEST(ComputeKernel2, LinksTheNeighbourhoodsOfTheTwoEndsSymmetrically) {
