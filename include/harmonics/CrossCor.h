@@ -143,6 +143,10 @@ class CrossCor {
 
   // ---- Mesh alignment by radius and conformal factor ----
   void Correlate_rad_conf(FST* F1);
+  // The same alignment over orders up to 99 (degrees below min(bw, 128)),
+  // both signals always, no local restriction: half the correlation's
+  // Fourier grid is accumulated and the other half filled as its conjugate
+  // mirror.
   void Correlate_rad_conf2(FST* F1);
   // Correlations of 16^3 angle triples written to "brute_force_test.txt".
   void brute_force_correlate(FST* A, FST* B);

@@ -42,6 +42,18 @@ class FundForm {
   // tangent frame (e1, e2).
   void local_I_dI(Face* face, Point q, Point e1, Point e2, Point& I, Point& I_s, Point& I_t);
 
+  // The surface's tangent vector along one direction, by curve fitting: the
+  // plane through p (a point of the sphere mesh in `face`) with normal n is
+  // followed across the sphere's edges three crossings along d and three
+  // along -d; the surface points at the crossings (the surface interpolated
+  // along each crossed edge), against the signed distance walked on the
+  // sphere, are fitted with a quadratic, whose linear coefficient is
+  // returned. When p lies on a corner of `face` that vertex's surface
+  // position joins the fit at parameter 0. A crossing that cannot be found
+  // ends the walk in its direction; fewer than three points to fit throw
+  // std::domain_error.
+  Point local_I(Face* face, Point p, Point d, Point n);
+
   // Tangent frame at a sphere point: towards growing longitude and q x e1;
   // (1, 0, 0), (0, 1, 0) on the z axis.
   static void tangentFrame(const Point& q, Point& e1, Point& e2);

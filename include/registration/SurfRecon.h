@@ -45,6 +45,11 @@ class SurfRecon {
   // (2 err n, err^2 + length cost) of the vertex with this id.
   Vector4 process_vertex(Solid* surface, int id, double* normal_part, bool cost_only);
   double evaluate_cost(Solid* surface, double* scratch);
+  // The derivative of evaluate_cost (normals following the positions as
+  // UpdateNormals sets them) as every surface vertex u moves at velocity
+  // -D[id2(u) - 1]; id2 numbered 1..N on both meshes, as Process leaves them.
+  // The line search compares the cost's drop with this.
+  double costRateAlong(Solid* surface, const std::vector<Point>& D);
 
  private:
   // One outgoing sphere halfedge of a vertex, with what process_vertex reads.

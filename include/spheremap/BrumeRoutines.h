@@ -36,6 +36,7 @@ namespace Tessary {
 class Solid;
 class Vertex;
 class FastSampling;
+class CrossCor;
 
 // What BrumeRoutines::read_attributes reads from a command line.
 struct AttributeSets {
@@ -182,6 +183,13 @@ class BrumeRoutines {
   // rhs (std::bad_cast when a corner has none); 0 for a vertex not located.
   static void sample_regular_deriv(double* gx, double* gy, double* gz, int bw, Solid* regular,
                                    Solid* sphere);
+
+  // The 4 bw^2 grid values of `in` rotated by the Euler angles angles[0..2]
+  // (CrossCor::general_rotate's convention) into out[0 .. 4 bw^2 - 1]. The
+  // transform takes the vertex-order array as it is stored, so the turn acts
+  // on the signal mirrored in z: R becomes M R M with M = diag(1, 1, -1).
+  // Degrees beyond what `cc` rotates are dropped. `cc` must have bandwidth bw.
+  static void rotate_signal(float* in, float* out, double* angles, int bw, CrossCor* cc);
 
   // Template and target attribute files named on a command line after
   // "-attr_files" and "-attr_files2" (the last of each marker counts), their

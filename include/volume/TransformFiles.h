@@ -74,9 +74,9 @@ void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz
                             const char* yName, const char* zName, Grid3D& grid);
 
 // The trilinear value of the volume at each vertex, in ascending id order;
-// vertices outside the grid get 0.
+// vertices outside the grid get 0, and are counted into *outside when given.
 std::vector<float> sampleAtVertices(const Solid& mesh, const floatArray3D& volume,
-                                    const Grid3D& grid);
+                                    const Grid3D& grid, long* outside = nullptr);
 
 }  // namespace Tessary
 

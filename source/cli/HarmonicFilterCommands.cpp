@@ -294,6 +294,12 @@ int runFST(CommandContext& context) {
   readMeshStream(mesh, args.str(3));
   const int bw = transformBandwidthArgument(args, 2);
   const int cutoff = !invariants && args.count() > 5 ? args.integer(5) : bw;
+  // Vertex id v is read as grid vertex v: a sphere of another bandwidth would
+  // be transformed as meaningless samples.
+  const long grid = 4L * bw * bw;
+  if (mesh.numVertices() != grid && mesh.numVertices() != grid + 2)
+    failRun(1, stdout, "%s holds %d vertices, not the %ld (or %ld with poles) of bandwidth %d\n",
+            args.str(3), mesh.numVertices(), grid, grid + 2, bw);
   FST fst(&mesh, bw, false, true);
   if (!invariants) fst.keep_tables = true;
   fst.Process_FST();

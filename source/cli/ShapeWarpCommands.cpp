@@ -236,7 +236,13 @@ int runVolSurfInterp(CommandContext& context) {
   Tessary::storeIntensityRange(volume);
   OpenFile out = openFile(args.str(4), "wb");
   std::printf("buffer set\n");
-  const std::vector<float> values = Tessary::sampleAtVertices(mesh, volume, grid);
+  long outside = 0;
+  const std::vector<float> values = Tessary::sampleAtVertices(mesh, volume, grid, &outside);
+  // Their zeros are not image values: a mesh and an image in different
+  // coordinates would otherwise pass unnoticed.
+  if (outside > 0)
+    std::fprintf(stderr, "%ld of the %zu vertices of %s lie outside the image %s\n", outside,
+                 values.size(), args.str(2), imageName);
   writeFloats(out, values.data(), values.size());
   out.close();
   return 0;

@@ -315,7 +315,7 @@ int runDemonsVsh(CommandContext& context) {
             W[si] = F * wt - mismatch->force[si];
           }
           const double len = u.norm();
-          if (len > 0) W[si] = W[si] * (len / std::asin(len));
+          if (len > 0) W[si] = W[si] * (len / std::asin(std::min(len, 1.0)));
         }
       }
       if (metricCost) {

@@ -210,7 +210,8 @@ void CC::auto_kernel2() {
         for (int c = spans[sp][0]; c <= spans[sp][1]; ++c) {
           const int j = rj * kRing + c;
           if (j < i) continue;
-          const double gamma = std::acos(pi * pts[j]);
+          // Rounding can carry the dot product of unit vectors past 1.
+          const double gamma = std::acos(std::clamp(pi * pts[j], -1.0, 1.0));
           if (!(gamma < cutoff)) continue;
           const double v = profileAt(P, gamma);
           T[sample_vertex(j)] = static_cast<float>(v);
@@ -245,7 +246,7 @@ void CC::compute_kernel2() {
     int r0 = 0, r1 = kRing - 1;
     if (len > 0 && len <= 1.0 + 1e-12) ringsWithin(q.theta(), cutoff, r0, r1);
     for (int s = r0 * kRing; s < std::min(kSamples, (r1 + 1) * kRing); ++s) {
-      const double angle = std::acos(pts[s] * q);
+      const double angle = std::acos(std::clamp(pts[s] * q, -1.0, 1.0));
       if (angle < cutoff) list.push_back({sample_vertex(s) + 1 + offset, profileAt(P, angle)});
     }
     return list;

@@ -24,7 +24,10 @@ void axisEigenvectors(double& u1x, double& u1y, double& u2x, double& u2y) {
 
 // The eigenvector of [[a, b], [b, c]] for its eigenvalue l: (t, 1) from the
 // first row when its pivot l - a is usable, otherwise (1, t) from the second
-// row, pivot l - c. False when neither pivot is.
+// row, pivot l - c. When both pivots are below 1e-8 while the eigenvalues
+// differ (a nearly isotropic matrix: the pivots add up to l1 - l2), the
+// larger pivot still gives the eigenvector. False when neither pivot is
+// usable (equal eigenvalues of a singular matrix, or a NaN).
 struct EigenSlope {
   bool firstRow = true;
   double pivot = 0.0;
@@ -34,7 +37,11 @@ struct EigenSlope {
 bool eigenSlope(double a, double b, double c, double l, EigenSlope& s) {
   s.firstRow = std::fabs(l - a) > 1e-8;
   s.pivot = s.firstRow ? l - a : l - c;
-  if (!(std::fabs(s.pivot) > 1e-8)) return false;
+  if (!(std::fabs(s.pivot) > 1e-8)) {
+    s.firstRow = std::fabs(l - a) >= std::fabs(l - c);
+    s.pivot = s.firstRow ? l - a : l - c;
+    if (!(std::fabs(s.pivot) > 0.0) || !std::isfinite(s.pivot)) return false;
+  }
   s.t = b / s.pivot;
   return true;
 }

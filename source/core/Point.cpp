@@ -1,5 +1,6 @@
 #include "core/Point.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -47,10 +48,13 @@ double Point::phi() const {
 double Point::theta() const {
   double n = norm();
   if (n == 0.0) return 0.0;
-  return std::acos(z / n);
+  return std::acos(std::clamp(z / n, -1.0, 1.0));
 }
 
-double Point::angle(Point q) const { return std::acos((*this * q) / (norm() * q.norm())); }
+// Rounding can carry the cosine of parallel vectors just past 1.
+double Point::angle(Point q) const {
+  return std::acos(std::clamp((*this * q) / (norm() * q.norm()), -1.0, 1.0));
+}
 
 void Point::print() const {
   std::printf("Point: %g %g %g\n", x, y, z);

@@ -2,6 +2,7 @@
 // (with its mirrored variant and a brute-force check), and SHREC on the
 // coordinates.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -40,6 +41,73 @@ std::unique_ptr<FST> transformMovingMesh(Solid* mesh, int bw, bool vf) {
   std::printf("spherical harmonics 1 computed\n");
   std::printf("spherical harmonics computed\n");
   return F2;
+}
+
+// For every degree l < L, with c = min(l, cap): adds f(l, p) conj(g(l, q))
+// T_l(p, h) T_l(h, q) to cell (p, h, q) for the orders 0 <= p <= c and
+// |h|, |q| <= c (order m at index m, or N + m when negative). The other half,
+// p < 0, follows from the conjugate symmetry of the correlation of real
+// signals (fillConjugateHalf).
+void accumulateHalf(const CrossCor& engine, int L, int cap, const corr::SetPair& pair,
+                    corr::FourierGrid& grid) {
+  const int N = grid.N;
+  const int bw = engine.bw;
+  std::vector<long double> T;
+  std::vector<double> fRe, fIm, gRe, gIm, pRe, pIm;
+  for (int l = 0; l < L; ++l) {
+    const int c = std::min(l, cap);
+    const int w = 2 * c + 1;  // orders -c..c at slots 0..2c
+    T.resize(static_cast<std::size_t>(w) * w);
+    for (int a = -c; a <= c; ++a)
+      for (int b = -c; b <= c; ++b) T[(a + c) * w + (b + c)] = engine.dlmn(l, a, b);
+    fRe.resize(w);
+    fIm.resize(w);
+    gRe.resize(w);
+    gIm.resize(w);
+    for (int m = -c; m <= c; ++m) {
+      const int i = tarnindex(m, l, bw);
+      fRe[m + c] = pair.fRe[i];
+      fIm[m + c] = pair.fIm[i];
+      gRe[m + c] = pair.gRe[i];
+      gIm[m + c] = pair.gIm[i];
+    }
+    pRe.resize(w);
+    pIm.resize(w);
+    for (int p = 0; p <= c; ++p) {
+      const double fr = fRe[p + c], fi = fIm[p + c];
+      for (int q = -c; q <= c; ++q) {
+        pRe[q + c] = fr * gRe[q + c] + fi * gIm[q + c];
+        pIm[q + c] = fi * gRe[q + c] - fr * gIm[q + c];
+      }
+      for (int h = -c; h <= c; ++h) {
+        const long double tph = T[(p + c) * w + (h + c)];
+        if (tph == 0.0L) continue;
+        fftw_complex* row =
+            grid.cells + (static_cast<std::size_t>(p) * N + corr::gridIndex(h, N)) * N;
+        for (int q = -c; q <= c; ++q) {
+          const long double t = tph * T[(h + c) * w + (q + c)];
+          fftw_complex& cell = row[corr::gridIndex(q, N)];
+          cell[0] = static_cast<double>(cell[0] + pRe[q + c] * t);
+          cell[1] = static_cast<double>(cell[1] + pIm[q + c] * t);
+        }
+      }
+    }
+  }
+}
+
+// Cell (-p, -h, -q) := conj of cell (p, h, q) for the orders 1 <= p < N / 2.
+void fillConjugateHalf(corr::FourierGrid& grid) {
+  const int N = grid.N;
+  const auto at = [&grid, N](int i, int j, int k) -> fftw_complex& {
+    return grid.cells[(static_cast<std::size_t>(i) * N + j) * N + k];
+  };
+  for (int i = 1; i < N / 2; ++i)
+    for (int j = 0; j < N; ++j)
+      for (int k = 0; k < N; ++k) {
+        fftw_complex& to = at(N - i, (N - j) % N, (N - k) % N);
+        to[0] = at(i, j, k)[0];
+        to[1] = -at(i, j, k)[1];
+      }
 }
 
 void printBest(const corr::Cell& best, double alpha, double beta, double gamma) {
@@ -110,34 +178,21 @@ void CrossCor::Correlate_rad_conf2(FST* F1) {
 
   std::unique_ptr<FST> F2 = transformMovingMesh(mesh2, bw, true);
   corr::FourierGrid radius(N), conf(N);
-  corr::accumulate(
-      *this, L, half,
-      {{F1->radius_re.data(), F1->radius_im.data(), F2->radius_re.data(), F2->radius_im.data()}},
-      false, radius);
-  corr::accumulate(
-      *this, L, half,
-      {{F1->conf_re.data(), F1->conf_im.data(), F2->conf_re.data(), F2->conf_im.data()}}, false,
-      conf);
+  // Orders up to 99 in each index (those the grid of 200 holds without
+  // folding), the first index non-negative only; the negative half is the
+  // conjugate mirror of the correlation of real signals, (p, h, q) -> (-p, -h,
+  // -q). Mirroring one index at a time is no symmetry of the correlation.
+  const int cap = half - 1;
+  accumulateHalf(
+      *this, L, cap,
+      {F1->radius_re.data(), F1->radius_im.data(), F2->radius_re.data(), F2->radius_im.data()},
+      radius);
+  accumulateHalf(*this, L, cap,
+                 {F1->conf_re.data(), F1->conf_im.data(), F2->conf_re.data(), F2->conf_im.data()},
+                 conf);
   std::printf("I get thru first loop\n");
-  // Mirror fills: real parts copied, imaginary parts copied negated.
-  for (corr::FourierGrid* g : {&radius, &conf}) {
-    const auto cell = [g, N](int i, int j, int k) -> fftw_complex& {
-      return g->cells[(static_cast<std::size_t>(i) * N + j) * N + k];
-    };
-    const auto mirror = [&](int i, int j, int k, int si, int sj, int sk) {
-      cell(i, j, k)[0] = cell(si, sj, sk)[0];
-      cell(i, j, k)[1] = -cell(si, sj, sk)[1];
-    };
-    for (int i = 0; i < half; ++i)
-      for (int j = 0; j < half; ++j)
-        for (int k = half; k < N; ++k) mirror(i, j, k, i, j, N - 1 - k);
-    for (int i = 0; i < half; ++i)
-      for (int j = half; j < N; ++j)
-        for (int k = 0; k < N; ++k) mirror(i, j, k, i, N - 1 - j, k);
-    for (int i = half; i < N; ++i)
-      for (int j = 0; j < N; ++j)
-        for (int k = 0; k < N; ++k) mirror(i, j, k, N - 1 - i, j, k);
-  }
+  fillConjugateHalf(radius);
+  fillConjugateHalf(conf);
   std::printf("about to start FFT\n");
   radius.inverse();
   conf.inverse();

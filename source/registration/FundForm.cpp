@@ -5,6 +5,9 @@
 #include <string>
 
 #include "ElementTables.h"
+#include "core/Matrix.h"
+#include "curves/PolyCurve.h"
+#include "curves/ucfmesh.h"
 #include "meshproc/PMRecords.h"
 #include "registration/PolySurf.h"
 
@@ -125,6 +128,98 @@ void FundForm::local_I_dI(Face* face, Point q, Point e1, Point e2, Point& I, Poi
   I = Point(S_s * S_s, S_s * S_t, S_t * S_t);
   I_s = Point(2.0 * (S_s * S_ss), S_s * S_st + S_t * S_ss, 2.0 * (S_t * S_st));
   I_t = Point(2.0 * (S_s * S_st), S_t * S_st + S_s * S_tt, 2.0 * (S_t * S_tt));
+}
+
+Point FundForm::local_I(Face* face, Point p, Point d, Point n) {
+  buildSurfaceTable();
+  std::vector<double> params;
+  std::vector<Point> points;
+  const Vertex* startVertex = nullptr;
+
+  // One crossing of the plane with the sphere edge (u, w), if admissible.
+  struct Crossing {
+    Point x, surface;
+    Face* across;
+  };
+  const auto cross = [&](HalfEdge* e, const Point& current, const Point* previous, double sign,
+                         Crossing& out) {
+    const Vertex* u = e->source();
+    const Vertex* w = e->target();
+    const double a = (u->point - p) * n;
+    const double b = (w->point - p) * n;
+    if (a * b > 0.0) return false;
+    const double wa = std::fabs(a), wb = std::fabs(b);
+    if (!(wa + wb > 0.0)) return false;  // the edge lies in the plane
+    const Point x = (w->point * wa + u->point * wb) / (wa + wb);
+    if (!((x - current).norm() > 1e-8)) return false;
+    if (previous) {
+      const Point back = x - *previous;
+      if (!(back * back > 1e-16)) return false;
+    }
+    if (!((x - p) * d * sign > 0.0)) return false;
+    out.x = x;
+    out.surface = (surfacePosition(w) * wa + surfacePosition(u) * wb) / (wa + wb);
+    out.across = e->twin() ? e->twin()->face() : nullptr;
+    return true;
+  };
+
+  for (int half = 0; half < 2; ++half) {
+    const double sign = half == 0 ? 1.0 : -1.0;
+    Face* current = face;
+    Point at = p, previous = p;
+    double walked = 0.0;
+    for (int step = 0; step < 3 && current; ++step) {
+      HalfEdge* h0 = current->halfedge();
+      Vertex* corner = nullptr;
+      for (HalfEdge* h = h0;;) {
+        if ((h->source()->point - at).norm() < 1e-10) corner = h->source();
+        h = h->next();
+        if (h == h0 || corner) break;
+      }
+      Crossing c{};
+      bool found = false;
+      if (corner) {
+        if (half == 0 && step == 0) startVertex = corner;
+        HalfEdge* first = corner->most_clw_out_halfedge();
+        for (HalfEdge* h = first; h && !found;) {
+          found = cross(h->next(), at, &previous, sign, c);
+          if (h == corner->most_ccw_out_halfedge()) break;
+          h = h->ccw_rotate_about_source();
+          if (h == first) break;
+        }
+      } else {
+        HalfEdge* h = h0;
+        do {
+          found = cross(h, at, nullptr, sign, c);
+          h = h->next();
+        } while (!found && h != h0);
+      }
+      if (!found) break;
+      walked += sign * (c.x - at).norm();
+      params.push_back(walked);
+      points.push_back(c.surface);
+      previous = at;
+      at = c.x;
+      current = c.across;
+    }
+  }
+  if (startVertex) {
+    params.push_back(0.0);
+    points.push_back(surfacePosition(startVertex));
+  }
+  if (points.size() < 3)
+    throw std::domain_error("local_I: fewer than three surface points to fit a slope");
+
+  ucfmesh curve;
+  curve.initialize_line(static_cast<int>(points.size()), Point(), Point());
+  for (size_t i = 0; i < points.size(); ++i) curve.set_point(0, 0, static_cast<int>(i), points[i]);
+  PolyCurve fit;
+  fit.m_curve = &curve;
+  fit.m_nterms = 3;
+  fit.m_t0 = 0.0;
+  fit.initialize(params.data());
+  fit.m_ATA->cg(1000, 1e-20, fit.m_coeffs.data(), fit.m_ATb.data());
+  return Point(fit.m_coeffs[1], fit.m_coeffs[4], fit.m_coeffs[7]);
 }
 
 }  // namespace Tessary

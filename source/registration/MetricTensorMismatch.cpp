@@ -79,8 +79,10 @@ void MetricTensorMismatch::initialize() {
     const Point& T = target_form->metric[i];
     const Point R = T.SymInverse().SymRoot();
     t_inv_root[i] = R;
-    t_inv_root_ds[i] = R.SymInvRoot_derivative(target_form->metric_ds[i]);
-    t_inv_root_dt[i] = R.SymInvRoot_derivative(target_form->metric_dt[i]);
+    // The derivative of T^-1/2 belongs at T: taken at R it would be the
+    // derivative of R^-1/2, which leaves a force between identical surfaces.
+    t_inv_root_ds[i] = T.SymInvRoot_derivative(target_form->metric_ds[i]);
+    t_inv_root_dt[i] = T.SymInvRoot_derivative(target_form->metric_dt[i]);
     FundForm::tangentFrame(v->point, e1[i], e2[i]);
     if (i < gridCount) {
       area_wt[i] = std::sin(v->point.theta()) * M_PI * M_PI / (2.0 * bw * bw);

@@ -1,5 +1,6 @@
 #include "registration/SP_LM_warp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -47,7 +48,7 @@ double SP_LM_warp::warp_sphere(Point* src, Point* tar, int n, bool apply) {
     for (int j = 0; j < n; ++j) {
       const Point s = src[j], t = tar[j];
       Point e = t - s;
-      const double a = std::acos(s * t);
+      const double a = std::acos(std::clamp(s * t, -1.0, 1.0));
       e = e - s * (s * e);
       Point u;
       const double len = e.norm();

@@ -193,6 +193,76 @@ double SurfRecon::evaluate_cost(Solid* surface, double* scratch) {
   return E;
 }
 
+double SurfRecon::costRateAlong(Solid* surface, const std::vector<Point>& D) {
+  if (tablesFor_ != surface) buildTables(surface);
+  // Vertex normals and their rates of change, built as UpdateNormals builds
+  // them: the normalised sum over the faces of each face's cross product
+  // divided by the squared lengths of the vertex's two edges in that face.
+  const size_t n = D.size();
+  std::vector<Point> m(n), dm(n);
+  auto slotOf = [](const Vertex* v) { return static_cast<size_t>(v->id2 - 1); };
+  for (AVL::TreeIterator<Face> it(surface->faces); !it.end(); ++it) {
+    HalfEdge* h[3];
+    h[0] = it.value()->halfedge();
+    h[1] = h[0]->next();
+    h[2] = h[0]->prev();
+    Point E[3], dE[3];
+    double len2[3], dlen2[3];
+    for (int k = 0; k < 3; ++k) {
+      E[k] = h[k]->target()->point - h[k]->source()->point;
+      dE[k] = D[slotOf(h[k]->source())] - D[slotOf(h[k]->target())];
+      len2[k] = E[k] * E[k];
+      dlen2[k] = 2.0 * (E[k] * dE[k]);
+    }
+    Point N = E[0] ^ E[1];
+    Point dN = (dE[0] ^ E[1]) + (E[0] ^ dE[1]);
+    if (N.norm() < 1e-6) {
+      N = Point(1, 0, 0);
+      dN = Point();
+    }
+    for (int k = 0; k < 3; ++k) {
+      const double w = len2[k] * len2[(k + 1) % 3];
+      if (!(w > 1e-10)) continue;
+      const double dw = dlen2[k] * len2[(k + 1) % 3] + len2[k] * dlen2[(k + 1) % 3];
+      const size_t t = slotOf(h[k]->target());
+      m[t] += N / w;
+      dm[t] += dN / w - N * (dw / (w * w));
+    }
+  }
+
+  double rate = 0.0;
+  for (size_t k = 0; k < sphereVertices_.size(); ++k) {
+    Vertex* v = sphereVertices_[k];
+    Vertex* P = surfaceVertices_[k];
+    const size_t slot = slotOf(P);
+    const double len = m[slot].norm();
+    Point nv = m[slot], dn = dm[slot];
+    if (len > 1e-10) {
+      nv = m[slot] / len;
+      dn = (dm[slot] - nv * (nv * dm[slot])) / len;
+    }
+    const Point pv = P->point;
+    const Point dv = D[slot] * -1.0;
+    Point Lap, dLap;
+    double lengthRate = 0.0;
+    for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+      const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+      const Point d = pv - spoke.neighbour->point;
+      const Point dd = dv + D[slotOf(spoke.neighbour)];
+      const double r = d * d - spoke.target;
+      lengthRate += 2.0 * r * (2.0 * (d * dd));
+      Lap += d * spoke.cotSum;
+      dLap += dd * spoke.cotSum;
+    }
+    const double A = areas_[k]->area;
+    const double fourA = A <= 1e-10 ? 4e-10 : 4.0 * A;
+    const double err = (nv * Lap) / fourA - curvatures[v->id2 - 1];
+    const double dH = (dn * Lap + nv * dLap) / fourA;
+    rate += A * (2.0 * err * dH + lengthRate);
+  }
+  return rate;
+}
+
 void SurfRecon::Process(Solid* surface) {
   if (surface->numVertices() != sphere->numVertices() || surface->numFaces() != sphere->numFaces())
     failRun(1, stdout, "init & spherical param have different number of verts/faces\n");
@@ -245,9 +315,9 @@ void SurfRecon::Process(Solid* surface) {
       const double ratio = count * D[k].norm() / total;
       if (ratio > rho) rho = ratio;
     }
-    double slope = 0.0;
-    for (size_t k = 0; k < n; ++k) slope += (length_grad[k] + curvature_grad[k]) * D[k];
-
+    // The sufficient-decrease test needs the true rate at which the cost
+    // falls along -D; a smaller stand-in lets the step shrink to nothing.
+    const double slope = -costRateAlong(surface, D);
     // A direction that is zero everywhere leaves nothing to move.
     if (!(rho > 0.0) || !std::isfinite(rho)) break;
     double Enew = E;

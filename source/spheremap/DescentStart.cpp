@@ -3,6 +3,7 @@
 // the unit sphere (the progressive map, or the star map from the mesh's
 // deepest interior point).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -22,9 +23,11 @@ constexpr double kMaxCornerAngle = 0.6981317007977318;   // 40 degrees
 constexpr double kTwoPi = 6.283185307179586;
 
 // Cotangent of the angle between u and v, the angle clamped to [5, 40]
-// degrees and taken as 40 when it is not a number.
+// degrees and taken as 40 when it is not a number (a zero side). The cosine
+// of parallel sides is kept within [-1, 1] against rounding.
 double clampedCot(const Point& u, const Point& v) {
-  double angle = std::acos((u * v) / (std::sqrt(u * u) * std::sqrt(v * v)));
+  const double cosine = (u * v) / (std::sqrt(u * u) * std::sqrt(v * v));
+  double angle = std::acos(std::clamp(cosine, -1.0, 1.0));
   if (std::isnan(angle) || angle > kMaxCornerAngle) angle = kMaxCornerAngle;
   if (angle < kMinCornerAngle) angle = kMinCornerAngle;
   return 1.0 / std::tan(angle);

@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 #include "mesh/IdMap.h"
 #include "mesh/Solid.h"
@@ -183,6 +184,16 @@ void BrumeRoutines::sample_regular_deriv(double* gx, double* gy, double* gz, int
     gy[v->id - 1] = g.y;
     gz[v->id - 1] = g.z;
   }
+}
+
+void BrumeRoutines::rotate_signal(float* in, float* out, double* angles, int bw, CrossCor* cc) {
+  const std::size_t n = static_cast<std::size_t>(4) * bw * bw;
+  std::vector<double> r(in, in + n);
+  FST f(r.data(), bw, true);
+  f.Process_FST();
+  cc->general_rotate(&f, angles[0], angles[1], angles[2]);
+  f.inverse_general(bw);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(r[i]);
 }
 
 AttributeSets BrumeRoutines::read_attributes(char** argv, int argc, int& template_count, int& bw,

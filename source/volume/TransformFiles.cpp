@@ -177,7 +177,8 @@ void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz
 }
 
 std::vector<float> sampleAtVertices(const Solid& mesh, const floatArray3D& volume,
-                                    const Grid3D& grid) {
+                                    const Grid3D& grid, long* outside) {
+  if (outside) *outside = 0;
   std::vector<float> values;
   values.reserve(static_cast<std::size_t>(mesh.numVertices()));
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
@@ -185,6 +186,7 @@ std::vector<float> sampleAtVertices(const Solid& mesh, const floatArray3D& volum
     const float at[3] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
     const float v = INIT_img3D::interpolate_point(at, volume, &grid, false, false);
     values.push_back(v <= kOutsideTest ? v : 0.0f);
+    if (outside && !(v <= kOutsideTest)) ++*outside;
   }
   return values;
 }

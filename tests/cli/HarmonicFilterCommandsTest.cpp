@@ -361,4 +361,31 @@ TEST(FST, AnInputThatCannotBeReadIsNamed) {
   }
 }
 
+TEST(FST, RefusesASphereOfAnotherBandwidth) {
+  // Vertex v is read as grid vertex v: a sphere of another bandwidth is
+  // refused before anything is transformed or written.
+  struct Case {
+    int meshBw;
+    bool closed;
+    const char* bw;
+    std::string message;
+  };
+  const Case cases[] = {
+      {16, false, "8",
+       "in.m holds 1024 vertices, not the 256 (or 258 with poles) of bandwidth 8\n"},
+      {8, true, "16",
+       "in.m holds 258 vertices, not the 1024 (or 1026 with poles) of bandwidth 16\n"},
+  };
+  for (const Case& c : cases)
+    for (const char* word : {"-FST", "-FSTInv"}) {
+      SCOPED_TRACE(std::string(word) + " " + c.bw);
+      TempDir dir;
+      writeSphere(dir, "in.m", c.meshBw, c.closed, doubled);
+      const RunResult r = gyrant(dir, {word, c.bw, "in.m", "out"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "FST\n" + c.message);
+      EXPECT_FALSE(exists(dir, "out"));
+    }
+}
+
 }  // namespace

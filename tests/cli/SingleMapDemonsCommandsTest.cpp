@@ -212,6 +212,58 @@ TEST(SingleMapDemons, MetricNormalizationWeighsTheAreaRatioGradient) {
     expectNear(plainHigh.field.at(i), plainLow.field.at(i), 1e-3 * largest);
 }
 
+TEST(SingleMapDemons, IdenticalSurfacesAndMapsGiveNoMetricForce) {
+  // An ellipsoid against itself over its own spherical map, and equal maps:
+  // neither the map nor the metric mismatch has anything to pull, with or
+  // without the normalisation, so the field of the first update is zero.
+  // The sphere is turned a little so that no grid direction falls on one of
+  // its edges or vertices, where target and template could each take
+  // another of the faces that meet there and fit another patch.
+  const int sphereBw = 16;
+  const auto turned = [](Point p) {
+    const Point u = p / std::sqrt(p * p);
+    const double a = 0.1, b = 0.05;
+    const Point z(std::cos(a) * u.x - std::sin(a) * u.y, std::sin(a) * u.x + std::cos(a) * u.y,
+                  u.z);
+    return Point(z.x, std::cos(b) * z.y - std::sin(b) * z.z, std::sin(b) * z.y + std::cos(b) * z.z);
+  };
+  for (bool normalize : {false, true}) {
+    SCOPED_TRACE(normalize);
+    TempDir dir;
+    writeFloats(dir, "tar.raw", std::vector<float>(kGrid + 2, 0.25f));
+    writeFloats(dir, "tmp.raw", std::vector<float>(kGrid + 2, 0.25f));
+    writeSphere(dir, "sph.m", sphereBw, true, [&](int, Point p) { return turned(p); });
+    writeSphere(dir, "surf.m", sphereBw, true, [&](int, Point p) {
+      const Point u = turned(p);
+      return Point(2.0 * u.x, u.y, u.z);
+    });
+    std::vector<std::string> args = {"-Demons_spatial",
+                                     std::to_string(kBw),
+                                     "0",
+                                     "tar.raw",
+                                     "tmp.raw",
+                                     "0.5",
+                                     "1",
+                                     "-1",
+                                     "w.m",
+                                     "f.m",
+                                     "-metric_cost",
+                                     "surf.m",
+                                     "surf.m",
+                                     "sph.m",
+                                     "sph.m",
+                                     "1"};
+    if (normalize) args.push_back("-metric_normalize");
+    const RunResult r = gyrant(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    double largest = 0.0;
+    for (const auto& [id, v] : vertexPoints(dir, "f.m")) largest = std::max(largest, v.norm());
+    // What is left comes from single-precision tensor arithmetic and the
+    // template sphere carried through the (zero) warp.
+    EXPECT_LT(largest, 2e-3);
+  }
+}
+
 TEST(SingleMapDemons, RefusesBadInputsWithoutWritingOutputs) {
   {
     TempDir dir;

@@ -41,11 +41,29 @@ TEST(VolSurfInterp, SamplesTheImageAtEachVertexInIdOrder) {
   EXPECT_NE(r.out.find("read\nintensity range: -7.000000 10.000000\nbuffer set\n"),
             std::string::npos)
       << r.out;
+  // The zeros outside are said to be no image values.
+  EXPECT_EQ(r.err, "2 of the 6 vertices of mesh.m lie outside the image image.img\n");
   const std::vector<float> got = readFloats(dir, "out.raw");
   const std::vector<double> want = {
       affine(0, 0, 0), affine(0.25, 0.5, 1), affine(1.5, 2, 8), affine(0.7, 1.3, 3.3), 0.0, 0.0};
   ASSERT_EQ(got.size(), want.size()) << r.out;
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-5) << i;
+}
+
+TEST(VolSurfInterp, SaysNothingWhenEveryVertexLiesInsideAndCountsAMeshBesideTheImage) {
+  TempDir dir;
+  writeAffineImage(dir);
+  writeText(dir, "inside.m", "Vertex 1 0 0 0\nVertex 2 1 1 1\nVertex 3 0.5 2 7\nFace 1 1 2 3\n");
+  // A mesh in other coordinates: every vertex beyond the box.
+  writeText(dir, "beside.m",
+            "Vertex 1 -90 10 10\nVertex 2 -80 12 11\nVertex 3 -85 14 9\nFace 1 1 2 3\n");
+  RunResult r = gyrant(dir, {"-vol_surf_interp", "inside.m", "image.img", "in.raw"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  r = gyrant(dir, {"-vol_surf_interp", "beside.m", "image.img", "beside.raw"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "3 of the 3 vertices of beside.m lie outside the image image.img\n");
+  EXPECT_EQ(readFloats(dir, "beside.raw"), std::vector<float>(3, 0.0f));
 }
 
 TEST(VolSurfInterp, RefusesMissingInputsAndOutputs) {

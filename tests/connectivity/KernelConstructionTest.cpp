@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -100,6 +101,94 @@ TEST(AutoKernel2, MirrorsEveryPairScalesWithTheFibreCountAndAddsToEntriesRead) {
   EXPECT_GT(a.lookup(1, 2, &found), 0.0f);
   EXPECT_TRUE(found);
   EXPECT_GE(a.lookup(1, 1), a.lookup(1, 2));
+
+  // The angle between a grid direction and itself is 0 whatever the rounding
+  // of its dot product: every vertex of both hemispheres is paired with
+  // itself at the profile's centre value.
+  double P[2 * CC::kBw];
+  testing::internal::CaptureStdout();
+  const double norm = a.oneD_profile(0.003, P);
+  testing::internal::GetCapturedStdout();
+  const float centre = static_cast<float>(P[0] * norm * (2 * 0.5) / (8 * M_PI));
+  int missing = 0, offCentre = 0;
+  for (int id = 1; id <= CC::kIds; ++id) {
+    bool found = false;
+    const float self = a.lookup(id, id, &found);
+    if (!found)
+      ++missing;
+    else if (std::fabs(self - centre) > 1e-5f * centre)
+      ++offCentre;
+  }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(offCentre, 0);
+}
+
+TEST(ComputeKernelDeathTest, EachSampledFibreLeavesABlobAtEitherEndOnItsOwnHemisphere) {
+  // Fibres 3000, 3300, ..., 4800 are drawn: fibre 3000 here, from a point
+  // of the right hemisphere to one of the left. Near the first end its own
+  // blob wins and is added to ker_R, elsewhere the second end's blob is
+  // subtracted from ker_L: the largest value of ker_R lies at the grid
+  // vertex nearest the first end, the smallest of ker_L at the one nearest
+  // the second. Every other fibre is unlocated.
+  support::InTempDir dir;
+  conn::Meshes m;
+  Tessary::ucfmesh fibres;
+  makeFibres(fibres, 3001);
+  CC cc(&m.right, &m.left, &fibres);
+  cc.m_end_face.assign(3001, {-1, -1});
+  cc.m_end_mesh.assign(3001, {-1, -1});
+  cc.m_end_barry.assign(3001, {Point(), Point()});
+  const int faces[2] = {5000, 21000};
+  const Point w(0.2, 0.3, 0.5);
+  cc.m_end_face[3000] = {faces[0], faces[1]};
+  cc.m_end_mesh[3000] = {0, 1};
+  cc.m_end_barry[3000] = {w, w};
+  EXPECT_EXIT(
+      {
+        if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+        cc.compute_kernel();
+      },
+      testing::ExitedWithCode(0), "");
+
+  const auto floatsOf = [](const std::string& bytes) {
+    std::vector<float> v(bytes.size() / sizeof(float));
+    std::memcpy(v.data(), bytes.data(), v.size() * sizeof(float));
+    return v;
+  };
+  const std::vector<float> R = floatsOf(conn::readFile("ker_R.raw"));
+  const std::vector<float> L = floatsOf(conn::readFile("ker_L.raw"));
+  ASSERT_EQ(R.size(), static_cast<size_t>(CC::kHemi + 2));
+  ASSERT_EQ(L.size(), static_cast<size_t>(CC::kHemi + 2));
+
+  Tessary::Solid S;
+  testing::internal::CaptureStdout();
+  S.generate_regular_sphere(CC::kBw, 0, 0);
+  S.close_boundaries(false);
+  testing::internal::GetCapturedStdout();
+  const double spacing = M_PI / CC::kBw;
+  for (int e = 0; e < 2; ++e) {
+    const Point q = S.idFace(faces[e])->set_barrycentric_coords(w);
+    const std::vector<float>& K = e == 0 ? R : L;
+    const double sign = e == 0 ? 1.0 : -1.0;
+    int peak = 0;
+    for (int k = 0; k < CC::kHemi; ++k)
+      if (sign * K[k] > sign * K[peak]) peak = k;
+    EXPECT_GT(sign * K[peak], 0.01) << e;
+    const Point at = Tessary::Solid::point_on_sphere(peak, CC::kBw);
+    const double angle = std::acos(std::fmin(1.0, at * q / q.norm()));
+    EXPECT_LT(angle, spacing) << "end " << e;
+  }
+  // Each end's blob stays on its own hemisphere's file, of its own sign;
+  // the other sign holds no more than rounding.
+  float rLow = 0, lHigh = 0, rHigh = 0, lLow = 0;
+  for (int k = 0; k < CC::kHemi; ++k) {
+    rLow = std::fmin(rLow, R[k]);
+    rHigh = std::fmax(rHigh, R[k]);
+    lLow = std::fmin(lLow, L[k]);
+    lHigh = std::fmax(lHigh, L[k]);
+  }
+  EXPECT_LT(-rLow, 1e-4 * rHigh);
+  EXPECT_LT(lHigh, 1e-4 * -lLow);
 }
 
 TEST(ComputeKernel2, LinksTheNeighbourhoodsOfTheTwoEndsSymmetrically) {

@@ -77,6 +77,34 @@ TEST(NumComputeTest, EigenReconstructs) {
   }
 }
 
+TEST(NumComputeTest, NearlyIsotropicMatricesDecomposeWhereBothPivotsAreTiny) {
+  // Eigenvalues 1e-8 to 2e-8 apart: l1 - a and l1 - c, which add up to
+  // l1 - l2, are then both at most 1e-8. The rounding of a single-precision
+  // identity lands there. The decomposition must still rebuild the matrix.
+  struct Case {
+    double a, b, c;
+  };
+  const Case cases[] = {{1.0, 0.6e-8, 1.0},
+                        {1.0 + 0.9e-8, 0.3e-8, 1.0},
+                        {2.0, -0.7e-8, 2.0 + 0.2e-8},
+                        {1.0, 0.0, 1.0 + 1.5e-8}};
+  for (const Case& c : cases) {
+    const Decomposition d = decompose(c.a, c.b, c.c);
+    ASSERT_TRUE(d.ok) << c.a << " " << c.b << " " << c.c;
+    EXPECT_NEAR(d.u1x * d.u1x + d.u1y * d.u1y, 1.0, 1e-12);
+    EXPECT_NEAR(d.u1x * d.u2x + d.u1y * d.u2y, 0.0, 1e-12);
+    EXPECT_NEAR(d.l1 * d.u1x * d.u1x + d.l2 * d.u2x * d.u2x, c.a, 1e-14);
+    EXPECT_NEAR(d.l1 * d.u1x * d.u1y + d.l2 * d.u2x * d.u2y, c.b, 1e-14);
+    EXPECT_NEAR(d.l1 * d.u1y * d.u1y + d.l2 * d.u2y * d.u2y, c.c, 1e-14);
+    // The eigenvector of l1 satisfies the matrix's rows.
+    EXPECT_NEAR(c.a * d.u1x + c.b * d.u1y, d.l1 * d.u1x, 1e-14);
+    EXPECT_NEAR(c.b * d.u1x + c.c * d.u1y, d.l1 * d.u1y, 1e-14);
+    double l1, l2, u1x, u1y, u2x, u2y, dl1, dl2, du1x, du1y, du2x, du2y;
+    EXPECT_TRUE(Num_compute().D_eigen2(c.a, c.b, c.c, 1, 0, 0, l1, l2, u1x, u1y, u2x, u2y, dl1, dl2,
+                                       du1x, du1y, du2x, du2y));
+  }
+}
+
 TEST(NumComputeTest, DerivativeKnownCases) {
   Num_compute nc;
   double dl1, dl2, du1x, du1y, du2x, du2y;

@@ -131,6 +131,22 @@ TEST(PointTest, AngleBetweenVectors) {
   EXPECT_TRUE(std::isnan(Point(1, 0, 0).angle(Point(0, 0, 0))));
 }
 
+TEST(PointTest, ParallelVectorsMeetAtZeroAndOppositeOnesAtPiDespiteRounding) {
+  // The cosine of a vector and a scaled copy rounds past 1 for some pairs.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0), k(0.1, 10.0);
+  int roundedPast = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const Point p(u(rng), u(rng), u(rng));
+    const double s = k(rng);
+    const Point q = p * s;
+    if ((p * q) / (p.norm() * q.norm()) > 1.0) ++roundedPast;
+    ASSERT_LT(p.angle(q), 1e-7) << i;
+    ASSERT_GT(p.angle(q * -1.0), kPi - 1e-7) << i;
+  }
+  EXPECT_GT(roundedPast, 0);  // the table does reach the rounding case
+}
+
 TEST(PointTest, PrintAndStreamFormats) {
   testing::internal::CaptureStdout();
   Point(1.5, -2, 1e-7).print();

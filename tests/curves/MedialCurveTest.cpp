@@ -613,6 +613,40 @@ TEST(MedialCurveEvolution, LineSearchFindsTheAxis) {
   mc.release(n);
 }
 
+TEST(MedialCurveEvolution, TrajectorySetsGiveTheDirectionsOfTheSearch) {
+  // The curve set form of search_evols: each point's trajectory, fitted by
+  // a line, gives its direction of travel. Interior points that came in
+  // from x = 3 to the curve at x = 1.5 are searched along x and the outer
+  // thirds reach the axis; the ends, which did not move, stay on the caps.
+  CylinderCase cyl;
+  MedialCurve mc(&cyl.mesh, &cyl.mesh);
+  capturingStdout(tempPath("init"), [&] { mc.initialize(30, 30.0f); });
+  mc.m_delta_w = 12.0f;
+  const int n = 30, m = 20;
+  offsetLine(mc, n, 1.5);
+  mc.alloc(n);
+  const auto start = curveOf(mc);
+  std::vector<ucfmesh> trajectories(n);
+  for (int p = 0; p < n; ++p) {
+    const bool travels = p > 0 && p < n - 1;
+    trajectories[p].initialize_line(m, start[p] + Point(travels ? 1.5 : 0.0, 0, 0), start[p]);
+  }
+  double before = 0, after = 0;
+  capturingStdout(tempPath("out"), [&] {
+    before = mc.compute_total_energy(0.1, 0.0001);
+    mc.search_evols(trajectories.data(), m, n, 0.0001f, 0.1f);
+    after = mc.compute_total_energy(0.1, 0.0001);
+  });
+  const auto curve = curveOf(mc);
+  ASSERT_TRUE(allFinite(curve));
+  EXPECT_LT(after, before);
+  for (int i = 8; i <= 10; ++i) EXPECT_LT(std::fabs(curve[i].x), 0.3) << i;
+  for (int i = 23; i <= n - 3; ++i) EXPECT_LT(std::fabs(curve[i].x), 0.3) << i;
+  EXPECT_NEAR(curve.front().z, 0.0, 1e-4);
+  EXPECT_NEAR(curve.back().z, 40.0, 1e-4);
+  mc.release(n);
+}
+
 TEST(MedialCurveEvolution, TotalEnergyOfTheAxisIsSmall) {
   CylinderCase cyl;
   MedialCurve mc(&cyl.mesh, &cyl.mesh);

@@ -121,6 +121,39 @@ TEST(MeshAlignment, RadiusAndConformalFactorRecoverTheRotationOfACopy) {
   EXPECT_LE(near.engine->beta, 0.3 * kPi + 1e-12);
 }
 
+TEST(MeshAlignment, MirroredVariantFindsTheIdentityForItselfAndAKnownRotationOfACopy) {
+  fixtures::InTempDir dir;
+  const int bw = 16;
+  const fixtures::Matrix3 R = fixtures::eulerMatrix(2.0, 0.6, 0.9);
+  const fixtures::Matrix3 Rinv = fixtures::transpose(R);
+  auto fixed = fixtures::sphereMesh(bw, shape);
+  auto copy = fixtures::sphereMesh(bw, shape);
+  auto moved =
+      fixtures::sphereMesh(bw, [&](const Point& u) { return shape(fixtures::apply(Rinv, u)); });
+  struct Case {
+    const char* name;
+    Solid* second;
+    fixtures::Matrix3 want;
+  };
+  const Case cases[] = {{"itself", copy.get(), fixtures::eulerMatrix(0, 0, 0)},
+                        {"turned copy", moved.get(), Rinv}};
+  for (const Case& c : cases) {
+    // The first-order mode keeps the constructor's own alignment cheap.
+    Alignment r = align(fixed.get(), c.second, bw, 1, 64, "first.m");
+    FST F1(fixed.get(), bw, true, false);
+    F1.Process_FST();
+    r.engine->outname = "second.m";
+    testing::internal::CaptureStdout();
+    r.engine->Correlate_rad_conf2(&F1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("I get thru first loop\nabout to start FFT\nFFT done\nINTS: "),
+              std::string::npos)
+        << out;
+    // Within one cell of the grid of 200 per angle.
+    EXPECT_LT(rotationOf(*r.engine, c.want), 2 * kPi / 200) << c.name << "\n" << out;
+  }
+}
+
 TEST(MeshAlignment, AverageMovesTheSecondMeshHalfWay) {
   fixtures::InTempDir dir;
   const int bw = 8;

@@ -191,3 +191,40 @@ TEST(Subdivision, ScalarPassNeighbourDistanceCutoff) {
     EXPECT_NEAR(c.expected, sub.scalar[0], 1e-6) << c.gap;
   }
 }
+
+TEST(SubdivisionCreateFace, FourFacesOfGivenIdsCloseATetrahedron) {
+  // Faces made from corner vertices keep their ids and corner order; four
+  // of them around four vertices give a closed surface: V - E + F = 2,
+  // every edge with both halfedges.
+  Solid mesh;
+  const Point p[4] = {Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0), Point(0, 0, 1)};
+  Vertex* v[4];
+  for (int i = 0; i < 4; ++i) {
+    v[i] = mesh.createVertex(i + 1);
+    v[i]->point = p[i];
+  }
+  const int corners[4][3] = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+  const int ids[4] = {7, 3, 11, 5};
+  Subdivision sub;
+  for (int f = 0; f < 4; ++f) {
+    Vertex* c[3] = {v[corners[f][0]], v[corners[f][1]], v[corners[f][2]]};
+    Face* face = sub.create_face(&mesh, c, ids[f]);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->id, ids[f]);
+    EXPECT_EQ(mesh.idFace(ids[f]), face);
+    // The corner cycle is the one given, whatever corner the face starts at.
+    HalfEdge* h = face->halfedge();
+    while (h->source() != c[0]) h = h->next();
+    EXPECT_EQ(h->target(), c[1]);
+    EXPECT_EQ(h->next()->target(), c[2]);
+  }
+  EXPECT_EQ(mesh.numVertices() - mesh.numEdges() + mesh.numFaces(), 2);
+  for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it) {
+    EXPECT_NE(it.value()->halfedge(0), nullptr);
+    EXPECT_NE(it.value()->halfedge(1), nullptr);
+  }
+  std::string report;
+  EXPECT_TRUE(meshIsSound(mesh, &report)) << report;
+  // The enclosed volume is the tetrahedron's 1/6.
+  EXPECT_NEAR(std::fabs(mesh.volume()), 1.0 / 6.0, 1e-12);
+}

@@ -11,6 +11,8 @@
 
 using namespace Tessary;
 using namespace registrationTest;
+using Tessary::Face;
+using Tessary::HalfEdge;
 
 TEST(PolySurf, RecoversAnExactQuadraticPatchAndItsUndoubledSlopes) {
   // x = s, y = t, z = 1 + 0.5 s^2 - 0.25 t^2 + 0.75 s t around centre (0, 0, 1).
@@ -118,11 +120,9 @@ TEST(MetricTensorMismatch, IdenticalSurfacesUnderNoWarpCostNothing) {
   m.Process();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "in process\nthru process\n");
   EXPECT_NEAR(m.cost, 0.0, 1e-8);
-  // The inverse root's derivative is taken at T^-1/2, exact only where T = I:
-  // the unit sphere's forms are the identity up to the fits.
   double largest = 0.0;
   for (const Point& f : m.force) largest = std::fmax(largest, f.norm());
-  EXPECT_LT(largest, 0.05);
+  EXPECT_LT(largest, 1e-4);
   for (size_t i = 0; i < m.norm_w.size(); ++i) {
     EXPECT_EQ(m.norm_w[i], 1.0);
     EXPECT_EQ(m.norm_w_s[i], 0.0);
@@ -147,4 +147,133 @@ TEST(MetricTensorMismatch, ScaledTemplateCostsTheLogOfTheScaleAtEveryPoint) {
   double area = 0.0;
   for (double a : m.area_wt) area += a;
   EXPECT_NEAR(m.cost / area, 8.0 * std::log(k) * std::log(k), 1e-3);
+}
+
+namespace {
+
+Point inverseRoot(const Point& T) { return T.SymInverse().SymRoot(); }
+
+}  // namespace
+
+TEST(MetricTensorMismatch, IdenticalEllipsoidsFeelNoForceAndTheInverseRootSlopesAreExact) {
+  // A 2:1:1 ellipsoid: far from the identity form, where a derivative of
+  // T^-1/2 taken at the wrong tensor shows at once.
+  const int bw = 8;
+  auto target = spheremapTest::icosphere(3);
+  auto templ = spheremapTest::icosphere(3);
+  auto targetSphere = spheremapTest::icosphere(3);
+  auto templSphere = spheremapTest::icosphere(3);
+  for (Solid* s : {target.get(), templ.get()})
+    for (Vertex* v : vertices(*s)) v->point.x *= 2.0;
+  std::vector<Point> warp(4 * bw * bw + 2);
+  testing::internal::CaptureStdout();
+  MetricTensorMismatch m(target.get(), templ.get(), targetSphere.get(), templSphere.get(),
+                         warp.data(), bw);
+  m.Process();
+  testing::internal::GetCapturedStdout();
+
+  // Central differences of T^-1/2 along the stored slopes of T.
+  const double h = 1e-6;
+  double worst = 0.0, scale = 0.0;
+  for (size_t i = 0; i < m.t_inv_root.size(); ++i) {
+    const Point T = m.target_form->metric[i];
+    const Point dirs[2] = {m.target_form->metric_ds[i], m.target_form->metric_dt[i]};
+    const Point got[2] = {m.t_inv_root_ds[i], m.t_inv_root_dt[i]};
+    for (int d = 0; d < 2; ++d) {
+      const Point fd = (inverseRoot(T + dirs[d] * h) - inverseRoot(T - dirs[d] * h)) / (2 * h);
+      for (int c = 0; c < 3; ++c) {
+        worst = std::fmax(worst, std::fabs(fd[c] - got[d][c]));
+        scale = std::fmax(scale, std::fabs(fd[c]));
+      }
+    }
+  }
+  EXPECT_GT(scale, 0.1);  // the ellipsoid's forms do vary
+  EXPECT_LT(worst, 1e-6 * scale);
+
+  EXPECT_NEAR(m.cost, 0.0, 1e-12);
+  double largest = 0.0;
+  for (const Point& f : m.force) largest = std::fmax(largest, f.norm());
+  EXPECT_LT(largest, 1e-4);
+}
+
+namespace {
+
+// The face of `sphere` the ray from the origin along u passes through, and
+// the point where it does.
+Face* faceAlong(Solid& sphere, const Point& u, Point& hit) {
+  for (AVL::TreeIterator<Face> it(sphere.faces); !it.end(); ++it) {
+    HalfEdge* h = it.value()->halfedge();
+    const Point c0 = h->source()->point, c1 = h->target()->point, c2 = h->next()->target()->point;
+    const Point n = (c1 - c0) ^ (c2 - c0);
+    if (!(n * u > 0)) continue;
+    if (((c0 ^ c1) * u) < 0 || ((c1 ^ c2) * u) < 0 || ((c2 ^ c0) * u) < 0) continue;
+    hit = u * ((c0 * n) / (u * n));
+    return it.value();
+  }
+  return nullptr;
+}
+
+// The unit sphere's point at latitude lat, longitude lon, and its unit
+// eastward and northward tangents.
+struct Place {
+  Point p, east, north;
+  Place(double lat, double lon)
+      : p(std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)),
+        east(-std::sin(lon), std::cos(lon), 0),
+        north(-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)) {}
+};
+
+}  // namespace
+
+TEST(FundForm, LocalSlopesOfAScaledSphereAndOfACylinderFollowTheirClosedForms) {
+  // Surfaces over the unit icosphere, vertex by vertex: the sphere scaled by
+  // k (slope k d along any direction d) and its radial projection onto the
+  // unit cylinder, (x, y, z) -> (x / rho, y / rho, z), whose slope at
+  // latitude lat is east / cos(lat) eastwards and (0, 0, cos lat) northwards
+  // along great circles.
+  auto sphere = spheremapTest::icosphere(5);
+  auto scaled = spheremapTest::icosphere(5);
+  auto cylinder = spheremapTest::icosphere(5);
+  const double k = 2.5;
+  scale(*scaled, k);
+  for (Vertex* v : vertices(*cylinder)) {
+    const Point q = v->point;
+    const double rho = std::sqrt(q.x * q.x + q.y * q.y);
+    v->point = Point(q.x / rho, q.y / rho, q.z);
+  }
+  FundForm onScaled(scaled.get(), sphere.get(), sphere.get());
+  FundForm onCylinder(cylinder.get(), sphere.get(), sphere.get());
+
+  const double lat = 0.5;
+  const Place at(lat, 0.3);
+  const Place tilted(-0.2, 2.1);
+  const Point slant = (tilted.east * 0.6 + tilted.north * 0.8);
+  struct Case {
+    const char* name;
+    FundForm* form;
+    Point p, d, want;
+  };
+  const Case cases[] = {
+      {"scaled, east", &onScaled, at.p, at.east, at.east * k},
+      {"scaled, slanted", &onScaled, tilted.p, slant, slant * k},
+      {"cylinder, east", &onCylinder, at.p, at.east, at.east / std::cos(lat)},
+      {"cylinder, north", &onCylinder, at.p, at.north, Point(0, 0, std::cos(lat))},
+  };
+  for (const Case& c : cases) {
+    Point p;
+    Face* face = faceAlong(*sphere, c.p, p);
+    ASSERT_NE(face, nullptr) << c.name;
+    const Point n = (c.p ^ c.d) / (c.p ^ c.d).norm();
+    const Point slope = c.form->local_I(face, p, c.d, n);
+    EXPECT_LT((slope - c.want).norm(), 0.01 * c.want.norm())
+        << c.name << ": " << slope.x << " " << slope.y << " " << slope.z;
+  }
+
+  // Started on a vertex, the walk turns about it and the vertex joins the fit.
+  Vertex* v = sphere->idVertex(5);
+  Face* face = v->most_clw_out_halfedge()->face();
+  const Place onVertex(std::asin(v->point.z), std::atan2(v->point.y, v->point.x));
+  const Point n = v->point ^ onVertex.north;
+  const Point slope = onScaled.local_I(face, v->point, onVertex.north, n / n.norm());
+  EXPECT_LT((slope - onVertex.north * k).norm(), 0.01 * k);
 }

@@ -108,3 +108,90 @@ TEST(SurfRecon, TheSphereWithItsOwnMetricHardlyMoves) {
     EXPECT_LT((a ^ b).norm() / (a.norm() * b.norm()), 0.05) << k;
   }
 }
+
+namespace {
+
+// A reconstruction prepared on the regular sphere of bandwidth bw (unit
+// metric, curvature target 1) with the surface scaled by r0.
+struct PreparedRecon {
+  std::unique_ptr<Solid> sphere, surface;
+  std::vector<Point> metrics;
+  std::vector<float> curvatures;
+  std::unique_ptr<SurfRecon> recon;
+  PreparedRecon(int bw, double r0) : sphere(closedRegular(bw)), surface(closedRegular(bw)) {
+    scale(*surface, r0);
+    metrics.assign(sphere->numVertices(), Point(1, 0, 1));
+    curvatures.assign(sphere->numVertices(), 1.0f);
+    recon = std::make_unique<SurfRecon>(sphere.get(), metrics.data(), curvatures.data());
+    recon->bw = bw;
+  }
+};
+
+}  // namespace
+
+TEST(SurfRecon, CostRateIsTheDerivativeOfTheCostAlongAnyMotion) {
+  // Moves that change the normals too (vertices pushed sideways and
+  // unevenly), checked against central differences of the cost.
+  PreparedRecon r(4, 1.1);
+  Solid& surface = *r.surface;
+  // A bumpy start, so that every term of the cost is away from its minimum.
+  for (Vertex* v : vertices(surface)) v->point = v->point * (1.0 + 0.05 * std::sin(3.0 * v->id));
+  surface.reset_id2s();
+  r.sphere->reset_id2s();
+  surface.UpdateNormals();
+  testing::internal::CaptureStdout();
+  r.recon->initialize(&surface);
+  testing::internal::GetCapturedStdout();
+  const std::vector<Vertex*> vs = vertices(surface);
+  std::vector<Point> X;
+  for (Vertex* v : vs) X.push_back(v->point);
+  std::vector<double> scratch(vs.size());
+  auto costAt = [&](const std::vector<Point>& D, double sigma) {
+    for (size_t k = 0; k < vs.size(); ++k) vs[k]->point = X[k] - D[k] * sigma;
+    surface.UpdateNormals();
+    return r.recon->evaluate_cost(&surface, scratch.data());
+  };
+  struct Motion {
+    const char* name;
+    Point (*of)(const Point& p, int id);
+  };
+  const Motion motions[] = {
+      {"radial", [](const Point& p, int) { return p * 0.3; }},
+      {"uneven radial", [](const Point& p, int id) { return p * std::cos(0.7 * id); }},
+      {"sideways", [](const Point& p, int id) { return (p ^ Point(0.3, -0.5, 0.8)) * (id % 3); }},
+  };
+  for (const Motion& m : motions) {
+    std::vector<Point> D;
+    for (Vertex* v : vs) D.push_back(m.of(v->point, v->id));
+    // The cost sums single-precision terms: steps large enough to rise
+    // above their rounding, and a four-point difference.
+    const double h = 1e-3;
+    const double fd =
+        (8 * (costAt(D, -h) - costAt(D, h)) - (costAt(D, -2 * h) - costAt(D, 2 * h))) / (12 * h);
+    costAt(D, 0.0);
+    const double rate = -r.recon->costRateAlong(&surface, D);
+    EXPECT_NEAR(rate, fd, 1e-4 * std::fabs(fd)) << m.name;
+  }
+}
+
+TEST(SurfRecon, TheLineSearchKeepsDescendingFromAnOversizedSphere) {
+  // Started 30% too large, the search used to refuse every step once the
+  // stand-in slope outgrew the true one, and the cost stayed where the first
+  // large step left it (0.83).
+  PreparedRecon r(8, 1.3);
+  testing::internal::CaptureStdout();
+  r.recon->Process(r.surface.get());
+  const std::string out = testing::internal::GetCapturedStdout();
+  double last = -1.0;
+  for (size_t at = out.find("iter "); at != std::string::npos; at = out.find("iter ", at + 1)) {
+    int i;
+    double cost;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "iter %i cost, deriv norm, step = %lf", &i, &cost), 2);
+    EXPECT_TRUE(last < 0 || cost <= last) << "iteration " << i;
+    last = cost;
+  }
+  EXPECT_LT(last, 0.7);
+  double radius = 0.0;
+  for (Vertex* v : vertices(*r.surface)) radius = std::fmax(radius, v->point.norm());
+  EXPECT_LT(radius, 1.27);
+}

@@ -332,3 +332,76 @@ TEST(SphereMap, UnfoldRepairsAFoldAndLeavesTheRestOfTheMap) {
   // Only the fold's neighbourhood moves.
   EXPECT_LT(changed, 20);
 }
+
+namespace {
+
+// BrumeMap's closing lines: (ff, area, dirichlet).
+std::array<double, 3> brumeMapSums(const std::string& out) {
+  std::array<double, 3> s{-1, -1, -1};
+  const size_t at = out.rfind("ff = ");
+  if (at != std::string::npos)
+    std::sscanf(out.c_str() + at, "ff = %lf\narea = %lf\ndirichlet = %lf", &s[0], &s[1], &s[2]);
+  return s;
+}
+
+double gramDistance(const Solid& a, const Solid& b) {
+  const std::vector<double> ga = gram(a), gb = gram(b);
+  double worst = 0.0;
+  for (size_t i = 0; i < ga.size(); ++i) worst = std::fmax(worst, std::fabs(ga[i] - gb[i]));
+  return worst;
+}
+
+}  // namespace
+
+TEST(SphereMapWholeMesh, TheSymmetricIcosphereStaysAndTheFirstEnergyRiseEndsTheDescent) {
+  // Each vertex of the once-subdivided icosahedron is fixed by a turn about
+  // its own axis, so the tangential gradient vanishes there: a fixed point.
+  auto input = icosphere(1);
+  Tessary::PM* pm;
+  testing::internal::CaptureStdout();
+  pm = new Tessary::PM(input.get());
+  testing::internal::GetCapturedStdout();
+
+  SphereMap still(input.get());
+  testing::internal::CaptureStdout();
+  still.BrumeMap(pm, 50);
+  const std::array<double, 3> stillSums = brumeMapSums(testing::internal::GetCapturedStdout());
+  EXPECT_LT(gramDistance(still.sphere, *input), 1e-9);
+  EXPECT_GT(stillSums[0], 0.0);
+  EXPECT_EQ(stillSums[2], 0.0);  // the Dirichlet term is off
+
+  // Jittered on the sphere, the fixed step of 0.1 overshoots: the energy of
+  // the second iteration is above the first, which ends the descent there,
+  // so any longer run gives the same map. The vertices stay on the sphere.
+  std::vector<Point> noise = randomDirections(input->numVertices(), 5);
+  auto runFrom = [&](int steps, Solid& out) {
+    SphereMap map(input.get());
+    int k = 0;
+    for (TreeIterator<Vertex> it(map.sphere.vertices); !it.end(); ++it, ++k) {
+      const Point p = it.value()->point + noise[k] * 0.02;
+      it.value()->point = p / p.norm();
+    }
+    testing::internal::CaptureStdout();
+    map.BrumeMap(pm, steps);
+    const std::array<double, 3> sums = brumeMapSums(testing::internal::GetCapturedStdout());
+    map.sphere.copy(out);
+    return sums;
+  };
+  Solid once, twice, many;
+  const std::array<double, 3> first = runFrom(1, once), second = runFrom(2, twice),
+                              last = runFrom(300, many);
+  EXPECT_GT(first[0], stillSums[0]);  // the symmetric map is the lower
+  ASSERT_GT(second[0], first[0]);
+  EXPECT_EQ(last, second);
+  EXPECT_EQ(gramDistance(many, twice), 0.0);
+  for (TreeIterator<Vertex> it(many.vertices); !it.end(); ++it)
+    EXPECT_NEAR(it.value()->point.norm(), 1.0, 1e-12);
+
+  // No iteration: every sum is 0.
+  SphereMap idle(input.get());
+  testing::internal::CaptureStdout();
+  idle.BrumeMap(pm, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ff = 0.000000\narea = 0.000000\ndirichlet = 0.000000\n");
+  delete pm;
+}

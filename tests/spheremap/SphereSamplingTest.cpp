@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "SphereFixtures.h"
+#include "harmonics/CorrelationFixtures.h"
+#include "harmonics/CrossCor.h"
+#include "harmonics/RotationFixtures.h"
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/ConformalTraits.h"
@@ -175,4 +178,39 @@ TEST(ReadAttributes, ReadsTheListsTheWeightsAndTheBandwidth) {
     EXPECT_NE(std::string(e.what()).find("short.raw"), std::string::npos);
   }
   testing::internal::GetCapturedStdout();
+}
+
+TEST(RotateSignal, MatchesTheTurnedFunctionSampledAfreshAndTurnsBack) {
+  // A signal of degrees below bw on the vertex-order grid: the transform
+  // reads it mirrored in z, so R acts as M R M, M = diag(1, 1, -1).
+  const int bw = 8;
+  const int n = 4 * bw * bw;
+  const auto f = [](const Point& p) {
+    return 1.0 + p.x - 0.5 * p.y * p.z + 0.3 * p.x * p.x - 0.2 * p.z * p.z * p.z +
+           0.1 * p.x * p.y * p.z * p.z;
+  };
+  const auto mirror = [](const Point& p) { return Point(p.x, p.y, -p.z); };
+  std::vector<float> in(n);
+  for (int i = 0; i < n; ++i) in[i] = static_cast<float>(f(Solid::point_on_sphere(i, bw)));
+  auto cc = fixtures::quietEngine(bw, 32);
+  const double angles[][3] = {{0.3, 1.1, -0.7}, {2.0, 0.0, 0.5}, {5.9, 2.7, 4.1}};
+  for (const auto& a : angles) {
+    double turn[3] = {a[0], a[1], a[2]};
+    std::vector<float> out(n, -7.0f), back(n, -7.0f);
+    BrumeRoutines::rotate_signal(in.data(), out.data(), turn, bw, cc.get());
+    const fixtures::Matrix3 inverse = fixtures::transpose(fixtures::eulerMatrix(a[0], a[1], a[2]));
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i) {
+      const Point u = Solid::point_on_sphere(i, bw);
+      const double want = f(mirror(fixtures::apply(inverse, mirror(u))));
+      worst = std::fmax(worst, std::fabs(out[i] - want));
+    }
+    EXPECT_LT(worst, 1e-5) << a[0] << " " << a[1] << " " << a[2];
+    // The inverse turn, (-gamma, -beta, -alpha), restores the signal.
+    double undo[3] = {-a[2], -a[1], -a[0]};
+    BrumeRoutines::rotate_signal(out.data(), back.data(), undo, bw, cc.get());
+    worst = 0.0;
+    for (int i = 0; i < n; ++i) worst = std::fmax(worst, std::fabs(back[i] - in[i]));
+    EXPECT_LT(worst, 1e-5) << a[0] << " " << a[1] << " " << a[2];
+  }
 }
