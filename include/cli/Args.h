@@ -4,8 +4,10 @@
 // Read access to the command line that never goes past its end: asking for
 // an argument that is not there ends the run with status 1, after the
 // command's usage text on standard output or, for a command without one, a
-// one-line message on standard error naming the command. Numbers are read
-// with atoi and atof, so a word that is not a number reads as 0.
+// one-line message on standard error naming the command. A number must be
+// the whole argument (a decimal integer in the range of int, or a finite
+// real); anything else ends the run with status 1 and a message naming the
+// command, the argument's position after the command word and its text.
 namespace gyrant {
 
 struct CommandSpec;
@@ -29,6 +31,7 @@ class Args {
 
  private:
   [[noreturn]] void missing() const;
+  [[noreturn]] void notANumber(int i) const;
 
   int argc_;
   char** argv_;

@@ -91,7 +91,7 @@ class ArgsDeathTest : public ::testing::Test {
   Argv line_{{"/bin/g", "-simplify", "in.m", "42abc", "2.5e1x"}};
 };
 
-TEST_F(ArgsDeathTest, ReadsStringsAndNumbersTheWayAtoiAndAtofDo) {
+TEST_F(ArgsDeathTest, ReadsStringsAndRefusesNumbersThatAreNotWhole) {
   Args args(line_.argc(), line_.argv());
   args.setCommand(*gyrant::findCommand("-simplify"));
   EXPECT_EQ(args.count(), 5);
@@ -99,9 +99,60 @@ TEST_F(ArgsDeathTest, ReadsStringsAndNumbersTheWayAtoiAndAtofDo) {
   EXPECT_FALSE(args.has(5));
   EXPECT_FALSE(args.has(-1));
   EXPECT_STREQ(args.str(2), "in.m");
-  EXPECT_EQ(args.integer(3), 42);
-  EXPECT_DOUBLE_EQ(args.real(4), 25.0);
-  EXPECT_EQ(args.integer(2), 0);
+  EXPECT_EXIT(args.integer(3), ::testing::ExitedWithCode(1),
+              "^gyrant -simplify: argument 2 '42abc' is not a number\n$");
+  EXPECT_EXIT(args.real(4), ::testing::ExitedWithCode(1),
+              "^gyrant -simplify: argument 3 '2\\.5e1x' is not a number\n$");
+  EXPECT_EXIT(args.integer(2), ::testing::ExitedWithCode(1), "argument 1 'in\\.m' is not a number");
+}
+
+TEST_F(ArgsDeathTest, NumbersMustFillTheirWholeArgument) {
+  struct Case {
+    const char* text;
+    bool integerRead;  // accepted where an integer is read, with value
+    int integer;
+    bool realRead;  // accepted where a real is read, with value
+    double real;
+  };
+  const std::vector<Case> cases = {
+      {"42", true, 42, true, 42.0},
+      {"-7", true, -7, true, -7.0},
+      {"+3", true, 3, true, 3.0},
+      {"0", true, 0, true, 0.0},
+      {"2.5", false, 0, true, 2.5},
+      {"1e3", false, 0, true, 1000.0},
+      {"-.5e-2", false, 0, true, -0.005},
+      {"2147483647", true, 2147483647, true, 2147483647.0},
+      {"2147483648", false, 0, true, 2147483648.0},
+      {"-2147483649", false, 0, true, -2147483649.0},
+      {"", false, 0, false, 0},
+      {"abc", false, 0, false, 0},
+      {"5k", false, 0, false, 0},
+      {"0.001x", false, 0, false, 0},
+      {"1 2", false, 0, false, 0},
+      {"nan", false, 0, false, 0},
+      {"inf", false, 0, false, 0},
+      {"-infinity", false, 0, false, 0},
+      {"1e999", false, 0, false, 0},
+      {"-angle_wt", false, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "'");
+    Argv line({"/bin/g", "-simplify", "in.m", c.text});
+    Args args(line.argc(), line.argv());
+    args.setCommand(*gyrant::findCommand("-simplify"));
+    const std::string refusal = "^gyrant -simplify: argument 2 '.*' is not a number\n$";
+    if (c.integerRead) {
+      EXPECT_EQ(args.integer(3), c.integer);
+    } else {
+      EXPECT_EXIT(args.integer(3), ::testing::ExitedWithCode(1), refusal);
+    }
+    if (c.realRead) {
+      EXPECT_DOUBLE_EQ(args.real(3), c.real);
+    } else {
+      EXPECT_EXIT(args.real(3), ::testing::ExitedWithCode(1), refusal);
+    }
+  }
 }
 
 TEST_F(ArgsDeathTest, MissingArgumentPrintsTheUsageTextAndEndsWithOne) {

@@ -236,7 +236,7 @@ TEST(ResetPolesList, AppendsRingMeansAsPolesToEveryListedFile) {
 }
 
 TEST(ResetPolesList, BandwidthOutOfRangeIsRefused) {
-  for (const char* bw : {"0", "-3", "x", "50000"}) {
+  for (const char* bw : {"0", "-3", "50000"}) {
     SCOPED_TRACE(bw);
     TempDir dir;
     writeFloats(dir, "a.raw", std::vector<float>(18, 1.0f));

@@ -172,20 +172,12 @@ TEST(ColorHotCold, WarmAndColdRampsBackgroundAndMask) {
   std::vector<Point> otherMask = plain;
   otherMask[1] = Point(0, 0, 1);
   otherMask[2] = Point(0, 0, 1);
-  // "-mask" is read as the third background value, then recognised itself.
-  std::vector<Point> swallowed = plain;
-  swallowed[1] = mask;
-  swallowed[2] = Point(0.1, 0.2, 0);
   const std::vector<HotColdCase> cases = {
       {"own range", {}, ownRange, plain},
       {"mask", {"-mask", "mask.raw"}, ownRange, masked},
       {"blended mask", {"-mask", "mask.raw", "-blend_mask"}, ownRange, blended},
       {"mask colour", {"-mask_rgb", "0", "0", "1", "-mask", "mask.raw"}, ownRange, otherMask},
       {"background", {"-backgrnd_rgb", "0.1", "0.2", "0.3"}, ownRange, backgrounded},
-      {"value word taken as an option",
-       {"-backgrnd_rgb", "0.1", "0.2", "-mask", "second.raw"},
-       ownRange,
-       swallowed},
       {"full range between thresholds and cutoffs",
        {"-4", "4", "-1", "1", "-full_range"},
        "count = 8\nmin, max = -4.000000 4.000000\npos cutoff, neg cutoff:  1.000000 -1.000000\n",

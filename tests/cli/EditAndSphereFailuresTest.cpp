@@ -111,7 +111,7 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
       {{"-subsample_regular", "2", "4", "sphere2.m", "out.m"}, "bandwidth 4 is larger than 2"},
       {{"-add_spherical_anchors", "1", "closed2.m", "out.m"}, "bandwidth 1 is out of range"},
       {{"-remove_spherical_anchors", "-2", "closed2.m", "out.m"}, "bandwidth -2 is out of range"},
-      {{"-project_to_regular_sphere", "x", "sphere2.m", "sphere2.m", "out.m"},
+      {{"-project_to_regular_sphere", "0", "sphere2.m", "sphere2.m", "out.m"},
        "bandwidth 0 is out of range"},
       {{"-regular_disp_arrows", "1", "sphere2.m", "sphere2.m", "1", "1", "1", "a.m"},
        "bandwidth 1 is out of range"},

@@ -235,7 +235,7 @@ TEST(MaskCommands, RefusesWhatItCannotUse) {
     expectRefusedWithLastLine(writeInputs, {word, "empty.m", third, "out.img"},
                               "empty.m holds no faces");
   }
-  for (const char* ratio : {"0", "-1", "abc"})
+  for (const char* ratio : {"0", "-1"})
     expectRefusedWithLastLine(
         writeInputs, {"-mask", "box.m", ratio, "out.img"},
         std::string("cannot fit a voxel grid to box.m with edge ratio ") + ratio);

@@ -66,8 +66,7 @@ TEST(Simplify, CollapseCountTruncatesTowardZero) {
   };
   // (F - t - t mod 2) / 2 collapses, two faces each; an odd target keeps one
   // face more. A count of 0 (t = F - 1, odd) still collapses once.
-  const std::vector<Case> cases = {{"101", 102}, {"127", 126}, {"126", 126},
-                                   {"4", 4},     {"-3", 4},    {"abc", 4}};
+  const std::vector<Case> cases = {{"101", 102}, {"127", 126}, {"126", 126}, {"4", 4}, {"-3", 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     TempDir dir;
@@ -130,9 +129,7 @@ TEST(Simplify, OptionsSetTheProgressiveMeshesSettings) {
       {{"-theta", "0.2"}, 0.2, 3e-5, false},
       {{"-inv", "-theta", "0.2"}, 0.2, 3e-5, true},
       {{"-angle_wt", "0.001"}, kHalfPi, 0.001, false},
-      // The value word of -theta is compared with the later literals of the
-      // same pass: -angle_wt is read as theta 0 and then as an option.
-      {{"-theta", "-angle_wt", "0.001"}, 0.0, 0.001, false},
+      {{"-theta", "0", "-angle_wt", "0.001"}, 0.0, 0.001, false},
       // The last occurrence wins; unknown words are skipped.
       {{"-theta", "0.05", "-foo", "-theta", "0.2", "x"}, 0.2, 3e-5, false},
   };
@@ -161,7 +158,7 @@ TEST(Simplify, AZeroNormalTurnLimitRefusesEveryCollapse) {
   TempDir dir;
   writeSphere(dir, "sphere.m");
   const RunResult r =
-      gyrant(dir, {"-simplify", "sphere.m", "100", "out.m", "-theta", "-angle_wt", "0.001"});
+      gyrant(dir, {"-simplify", "sphere.m", "100", "out.m", "-theta", "0", "-angle_wt", "0.001"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(loadMesh(dir, "out.m")->numFaces(), 128);
 }

@@ -204,6 +204,22 @@ TEST(Tabulo, MistypedCallsPrintUsageAndTouchNoFile) {
   }
 }
 
+TEST(Tabulo, AThresholdThatIsNotWhollyANumberIsRefused) {
+  for (const char* threshold : {"abc", "1.5x", "", "nan"}) {
+    SCOPED_TRACE(threshold);
+    ScratchDir dir;
+    writeRaw(dir.file("a.raw"), std::vector<float>{1, 2});
+    writeRaw(dir.file("b.raw"), std::vector<float>{3, 6});
+    const Outcome o =
+        toolrun::run(tabulo, {"-tthresh", threshold, "-float", "a.raw", "b.raw", "out.raw"}, dir);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err,
+              std::string("tabulo -tthresh: argument 1 '") + threshold + "' is not a number\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.raw")));
+  }
+}
+
 TEST(Tabulo, UnusableFilesAreNamedAndTheOutputIsLeftAlone) {
   struct Case {
     const char* name;

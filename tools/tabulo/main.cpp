@@ -94,7 +94,6 @@ int run(int argc, char** argv, const char* program) {
     return 1;
   }
   const int t = op == Operation::tthresh ? 1 : 0;
-  const double threshold = t ? std::atof(argv[2]) : 0.0;
   // The type word, at least one data file and the output must all be there
   // before anything is opened.
   const int nFiles = argc - t - 4;
@@ -111,6 +110,16 @@ int run(int argc, char** argv, const char* program) {
   else {
     print_help(program);
     return 1;
+  }
+  // The threshold must be wholly a finite number: a word is not read as 0.
+  double threshold = 0.0;
+  if (t) {
+    char* end = nullptr;
+    threshold = std::strtod(argv[2], &end);
+    if (end == argv[2] || *end != '\0' || !std::isfinite(threshold)) {
+      std::fprintf(stderr, "tabulo %s: argument 1 '%s' is not a number\n", argv[1], argv[2]);
+      return 1;
+    }
   }
   char** data = argv + 3 + t;
   const char* outPath = argv[argc - 1];
