@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times our spherical-harmonic transform beside libsharp on the same grid
-# (2bw rings of 2bw samples, Fejer's first rule) at bw 64, 128, 256 and 512,
+# (2bw rings of 2bw samples, Fejer's first rule) at bw 64, 128, 256, 512 and 1024,
 # and prints the two side by side.
 #
 # libsharp is installed here from Debian and used only by this comparison; it
@@ -11,7 +11,7 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$repo/build-bench}"
-bws=(64 128 256 512)
+bws=(64 128 256 512 1024)
 
 . "$(dirname "$0")/peer-packages.sh"
 install_peer_packages libsharp-dev
