@@ -25,6 +25,10 @@ constexpr int kScaleStep = 400;
 // Rings whose start recurrence runs in lockstep.
 constexpr int kGroup = 8;
 
+// Degrees per block of the analysis sweep: the block's accumulators (128
+// bytes a degree at the widest vectors) stay within the first-level cache.
+constexpr int kDegreeBlock = 128;
+
 // Power-of-two scaled threshold for values carried with exponent e.
 double startThreshold(int e) {
   const int t = kNegligibleLog2 - e;
@@ -236,6 +240,10 @@ struct Sweep {
     return next;
   }
 
+  // The degrees are swept in blocks of kDegreeBlock for all chunks in turn, so
+  // that the block's accumulator rows stay in the first-level cache; between
+  // blocks each chunk's recurrence pair waits in `state`. Every accumulator
+  // row still receives the chunks in ascending order.
   __attribute__((always_inline)) static inline void analysis(const LegendreTables& t, int m,
                                                              const double* er, const double* ei,
                                                              const double* orr, const double* oi,
@@ -243,103 +251,108 @@ struct Sweep {
                                                              std::vector<double>& scratch) {
     const int bw = t.bw();
     const int nl = bw - m;
-    scratch.assign(std::size_t(nl) * 2 * W + W, 0.0);
+    const int chunks = t.paddedRings() / kLanes;
+    const std::size_t accSize = std::size_t(nl) * 2 * W;
+    scratch.assign(accSize + std::size_t(chunks) * 2 * kLanes + W, 0.0);
     // Accumulator rows (real W lanes, imaginary W lanes per degree), aligned
-    // to the vector size.
+    // to the vector size, then the chunks' recurrence pairs (Q0 lanes, Q1 lanes).
     double* accBase = scratch.data();
     while (reinterpret_cast<std::uintptr_t>(accBase) % (8 * W) != 0) ++accBase;
     vd* acc = reinterpret_cast<vd*>(accBase);  // degree l at 2(l-m), 2(l-m)+1
+    double* state = accBase + accSize;
 
     const double* A = t.A(m);
     const double* x = t.cosTheta();
     const std::int32_t* st = t.startL(m);
     const double* s0 = t.startQ0(m);
     const double* s1 = t.startQ1(m);
-    alignas(64) double q0m[kLanes];
-    alignas(64) double q1m[kLanes];
 
-    for (int base = 0; base < t.paddedRings(); base += kLanes) {
-      int l = bw;
-      for (int i = 0; i < kLanes; ++i) l = std::min<int>(l, st[base + i]);
-      if (l >= bw) continue;
-      std::fill(q0m, q0m + kLanes, 0.0);
-      std::fill(q1m, q1m + kLanes, 0.0);
-      vd X[NV], Er[NV], Ei[NV], Or[NV], Oi[NV], Q0[NV], Q1[NV];
-      for (int v = 0; v < NV; ++v) {
-        X[v] = *reinterpret_cast<const vdu*>(x + base + v * W);
-        Er[v] = *reinterpret_cast<const vdu*>(er + base + v * W);
-        Ei[v] = *reinterpret_cast<const vdu*>(ei + base + v * W);
-        Or[v] = *reinterpret_cast<const vdu*>(orr + base + v * W);
-        Oi[v] = *reinterpret_cast<const vdu*>(oi + base + v * W);
-      }
-      for (;;) {
-        const int end = inject(st + base, s0 + base, s1 + base, l, bw, q0m, q1m);
+    for (int l0 = m; l0 < bw; l0 += kDegreeBlock) {
+      const int l1 = std::min(bw, l0 + kDegreeBlock);
+      for (int c = 0; c < chunks; ++c) {
+        const int base = c * kLanes;
+        int l = l1;
+        for (int i = 0; i < kLanes; ++i) l = std::min<int>(l, st[base + i]);
+        if (l >= l1) continue;
+        l = std::max(l, l0);
+        double* q0m = state + std::size_t(c) * 2 * kLanes;
+        double* q1m = q0m + kLanes;
+        vd X[NV], Er[NV], Ei[NV], Or[NV], Oi[NV], Q0[NV], Q1[NV];
         for (int v = 0; v < NV; ++v) {
-          Q0[v] = *reinterpret_cast<const vd*>(q0m + v * W);
-          Q1[v] = *reinterpret_cast<const vd*>(q1m + v * W);
+          X[v] = *reinterpret_cast<const vdu*>(x + base + v * W);
+          Er[v] = *reinterpret_cast<const vdu*>(er + base + v * W);
+          Ei[v] = *reinterpret_cast<const vdu*>(ei + base + v * W);
+          Or[v] = *reinterpret_cast<const vdu*>(orr + base + v * W);
+          Oi[v] = *reinterpret_cast<const vdu*>(oi + base + v * W);
         }
-        // Degrees alternate between the even and the odd ring-pair data.
-        const bool evenFirst = ((l + m) & 1) == 0;
-        vd G1r[NV], G1i[NV], G2r[NV], G2i[NV];
-        for (int v = 0; v < NV; ++v) {
-          G1r[v] = evenFirst ? Er[v] : Or[v];
-          G1i[v] = evenFirst ? Ei[v] : Oi[v];
-          G2r[v] = evenFirst ? Or[v] : Er[v];
-          G2i[v] = evenFirst ? Oi[v] : Ei[v];
-        }
-        for (; l + 1 < end; l += 2) {
-          vd sr = Q1[0] * G1r[0];
-          vd si = Q1[0] * G1i[0];
-#pragma GCC unroll 4
-          for (int v = 1; v < NV; ++v) {
-            sr += Q1[v] * G1r[v];
-            si += Q1[v] * G1i[v];
-          }
-          acc[2 * (l - m)] += sr;
-          acc[2 * (l - m) + 1] += si;
-          const double a1 = A[l + 1 - m];
-#pragma GCC unroll 4
+        while (l < l1) {
+          const int end = std::min(l1, inject(st + base, s0 + base, s1 + base, l, bw, q0m, q1m));
           for (int v = 0; v < NV; ++v) {
-            const vd q = a1 * X[v] * Q1[v] - Q0[v];
-            Q0[v] = q;  // Q0 now holds Q_{l+1}; Q1 still Q_l
+            Q0[v] = *reinterpret_cast<const vdu*>(q0m + v * W);
+            Q1[v] = *reinterpret_cast<const vdu*>(q1m + v * W);
           }
-          sr = Q0[0] * G2r[0];
-          si = Q0[0] * G2i[0];
-#pragma GCC unroll 4
-          for (int v = 1; v < NV; ++v) {
-            sr += Q0[v] * G2r[v];
-            si += Q0[v] * G2i[v];
-          }
-          acc[2 * (l - m) + 2] += sr;
-          acc[2 * (l - m) + 3] += si;
-          const double a2 = A[l + 2 - m];
-#pragma GCC unroll 4
+          // Degrees alternate between the even and the odd ring-pair data.
+          const bool evenFirst = ((l + m) & 1) == 0;
+          vd G1r[NV], G1i[NV], G2r[NV], G2i[NV];
           for (int v = 0; v < NV; ++v) {
-            const vd q = a2 * X[v] * Q0[v] - Q1[v];
-            Q1[v] = q;  // Q_{l+2}; Q0 holds Q_{l+1}
+            G1r[v] = evenFirst ? Er[v] : Or[v];
+            G1i[v] = evenFirst ? Ei[v] : Oi[v];
+            G2r[v] = evenFirst ? Or[v] : Er[v];
+            G2i[v] = evenFirst ? Oi[v] : Ei[v];
           }
-        }
-        if (l < end) {
-          vd sr = Q1[0] * G1r[0];
-          vd si = Q1[0] * G1i[0];
-          for (int v = 1; v < NV; ++v) {
-            sr += Q1[v] * G1r[v];
-            si += Q1[v] * G1i[v];
+          for (; l + 1 < end; l += 2) {
+            vd sr = Q1[0] * G1r[0];
+            vd si = Q1[0] * G1i[0];
+#pragma GCC unroll 4
+            for (int v = 1; v < NV; ++v) {
+              sr += Q1[v] * G1r[v];
+              si += Q1[v] * G1i[v];
+            }
+            acc[2 * (l - m)] += sr;
+            acc[2 * (l - m) + 1] += si;
+            const double a1 = A[l + 1 - m];
+#pragma GCC unroll 4
+            for (int v = 0; v < NV; ++v) {
+              const vd q = a1 * X[v] * Q1[v] - Q0[v];
+              Q0[v] = q;  // Q0 now holds Q_{l+1}; Q1 still Q_l
+            }
+            sr = Q0[0] * G2r[0];
+            si = Q0[0] * G2i[0];
+#pragma GCC unroll 4
+            for (int v = 1; v < NV; ++v) {
+              sr += Q0[v] * G2r[v];
+              si += Q0[v] * G2i[v];
+            }
+            acc[2 * (l - m) + 2] += sr;
+            acc[2 * (l - m) + 3] += si;
+            const double a2 = A[l + 2 - m];
+#pragma GCC unroll 4
+            for (int v = 0; v < NV; ++v) {
+              const vd q = a2 * X[v] * Q0[v] - Q1[v];
+              Q1[v] = q;  // Q_{l+2}; Q0 holds Q_{l+1}
+            }
           }
-          acc[2 * (l - m)] += sr;
-          acc[2 * (l - m) + 1] += si;
-          const double a1 = A[l + 1 - m];
+          if (l < end) {
+            vd sr = Q1[0] * G1r[0];
+            vd si = Q1[0] * G1i[0];
+            for (int v = 1; v < NV; ++v) {
+              sr += Q1[v] * G1r[v];
+              si += Q1[v] * G1i[v];
+            }
+            acc[2 * (l - m)] += sr;
+            acc[2 * (l - m) + 1] += si;
+            const double a1 = A[l + 1 - m];
+            for (int v = 0; v < NV; ++v) {
+              const vd q = a1 * X[v] * Q1[v] - Q0[v];
+              Q0[v] = Q1[v];
+              Q1[v] = q;
+            }
+            ++l;
+          }
           for (int v = 0; v < NV; ++v) {
-            const vd q = a1 * X[v] * Q1[v] - Q0[v];
-            Q0[v] = Q1[v];
-            Q1[v] = q;
+            *reinterpret_cast<vdu*>(q0m + v * W) = Q0[v];
+            *reinterpret_cast<vdu*>(q1m + v * W) = Q1[v];
           }
-          ++l;
-        }
-        if (l >= bw) break;
-        for (int v = 0; v < NV; ++v) {
-          *reinterpret_cast<vd*>(q0m + v * W) = Q0[v];
-          *reinterpret_cast<vd*>(q1m + v * W) = Q1[v];
         }
       }
     }

@@ -66,13 +66,18 @@ class TransformEngine {
   void inverse(const double* re, const double* im, double* samples);
 
  private:
-  double* row(int order, std::vector<double>& v) { return v.data() + std::size_t(order) * pr_; }
+  double* row(int order, std::vector<double>& v) {
+    return v.data() + std::size_t(order) * rowStride_;
+  }
 
   int bw_;
   int n_;      // grid side 2bw
   int block_;  // rings per block, min(kRingBlock, bw)
   LegendreTables tables_;
-  int pr_;                      // padded northern rings
+  int pr_;  // padded northern rings
+  // Doubles from one order's row to the next: one cache line more than pr_,
+  // so that the rows of successive orders do not share cache sets.
+  int rowStride_;
   int spec_;                    // complex entries per spectrum row: orders 0..bw
   std::vector<double> weight_;  // quadrature weight times sqrt(2pi)/(2bw), per northern ring
   // Even and odd parts [order][ring] (forward: weighted spectra; inverse:
@@ -91,6 +96,7 @@ TransformEngine::TransformEngine(int bw)
       block_(std::min(kRingBlock, bw)),
       tables_(bw),
       pr_(tables_.paddedRings()),
+      rowStride_(pr_ + 8),
       spec_(bw + 1) {
   const long double pi = 3.141592653589793238462643383279502884L;
   // Driscoll-Healy weights w_j = (2/bw) sin th_j sum_{i<bw} sin((2i+1) th_j)/(2i+1);
@@ -111,7 +117,8 @@ TransformEngine::TransformEngine(int bw)
     }
     weight_[j] = static_cast<double>(2.0L / bw * std::sin(th) * sum * norm);
   }
-  for (auto* v : {&evenRe_, &evenIm_, &oddRe_, &oddIm_}) v->assign(std::size_t(bw) * pr_, 0.0);
+  for (auto* v : {&evenRe_, &evenIm_, &oddRe_, &oddIm_})
+    v->assign(std::size_t(bw) * rowStride_, 0.0);
   sumRe_.assign(bw, 0.0);
   sumIm_.assign(bw, 0.0);
 
