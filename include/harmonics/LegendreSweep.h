@@ -60,17 +60,32 @@ class LegendreTables {
   std::vector<double> q0_, q1_;
 };
 
+// Ring data of one order, as the sweeps read and write it: the rings in
+// chunks of kRingChunk, each chunk holding its even real, even imaginary, odd
+// real and odd imaginary parts in turn (kRingChunk doubles each), so that one
+// chunk's data is contiguous. paddedRings() / kRingChunk chunks of
+// ringDataSize() doubles in all; padding rings are zero.
+constexpr int kRingChunk = 16;
+inline std::size_t ringDataSize(const LegendreTables& t) {
+  return std::size_t(4) * t.paddedRings();
+}
+// Index of part p (0 even real, 1 even imaginary, 2 odd real, 3 odd imaginary)
+// of ring j.
+inline std::size_t ringDataIndex(int j, int p) {
+  return std::size_t(j / kRingChunk) * 4 * kRingChunk + p * kRingChunk + j % kRingChunk;
+}
+
 // Forward sums for order m: sum[l - m] = sum_j Q_l(x_j) * G_j, G = even (l+m
 // even) or odd data of the ring pairs, for l = m..bw-1 (real and imaginary
-// parts separately). Ring arrays hold paddedRings() entries; padding is zero.
-void legendreAnalysis(const LegendreTables& t, int m, const double* evenRe, const double* evenIm,
-                      const double* oddRe, const double* oddIm, double* sumRe, double* sumIm);
+// parts separately).
+void legendreAnalysis(const LegendreTables& t, int m, const double* ringData, double* sumRe,
+                      double* sumIm);
 
 // Inverse sums for order m: for each ring pair j, even[j] = sum over l+m even
 // of f_l Q_l(x_j), odd[j] likewise for l+m odd, with f = coeffRe + i coeffIm
-// given for l = m..bw-1 at index l - m.
+// given for l = m..bw-1 at index l - m; written into ringData.
 void legendreSynthesis(const LegendreTables& t, int m, const double* coeffRe, const double* coeffIm,
-                       double* evenRe, double* evenIm, double* oddRe, double* oddIm);
+                       double* ringData);
 
 // Name of the instruction set the sweeps run with ("avx512", "avx2", "generic"):
 // the widest this processor runs, unless useLegendreSweep chose another.

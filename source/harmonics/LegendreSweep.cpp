@@ -11,8 +11,8 @@ namespace Tessary {
 
 namespace {
 
-// Every ring array is padded to a multiple of the widest chunk of any sweep.
-constexpr int kChunkPad = 16;
+// Every ring array is padded to whole chunks of ring data.
+constexpr int kChunkPad = kRingChunk;
 
 // A ring enters the recurrence once |Pbar_l^m| reaches this; smaller values
 // change no sum by more than 2^-64 of its scale, and keeping them out skips
@@ -221,7 +221,15 @@ struct Sweep {
   typedef double vd __attribute__((vector_size(8 * W)));
   typedef double vdu __attribute__((vector_size(8 * W), aligned(8)));
   static constexpr int kLanes = W * NV;
-  static_assert(kChunkPad % kLanes == 0, "ring arrays are padded to whole chunks");
+  static_assert(kRingChunk % kLanes == 0 || kLanes % kRingChunk == 0,
+                "a chunk of the sweep is whole chunks of ring data or part of one");
+  static_assert(kRingChunk % W == 0, "a vector never straddles two chunks of ring data");
+
+  // Part p of the vector of rings from `ring` on.
+  static const double* part(const double* data, int ring, int p) {
+    return data + ringDataIndex(ring, p);
+  }
+  static double* part(double* data, int ring, int p) { return data + ringDataIndex(ring, p); }
 
   // Loads the lanes of a chunk that start at degree l; returns the next start
   // degree above l among its lanes (bw if none).
@@ -245,9 +253,8 @@ struct Sweep {
   // blocks each chunk's recurrence pair waits in `state`. Every accumulator
   // row still receives the chunks in ascending order.
   __attribute__((always_inline)) static inline void analysis(const LegendreTables& t, int m,
-                                                             const double* er, const double* ei,
-                                                             const double* orr, const double* oi,
-                                                             double* sumRe, double* sumIm,
+                                                             const double* data, double* sumRe,
+                                                             double* sumIm,
                                                              std::vector<double>& scratch) {
     const int bw = t.bw();
     const int nl = bw - m;
@@ -280,10 +287,10 @@ struct Sweep {
         vd X[NV], Er[NV], Ei[NV], Or[NV], Oi[NV], Q0[NV], Q1[NV];
         for (int v = 0; v < NV; ++v) {
           X[v] = *reinterpret_cast<const vdu*>(x + base + v * W);
-          Er[v] = *reinterpret_cast<const vdu*>(er + base + v * W);
-          Ei[v] = *reinterpret_cast<const vdu*>(ei + base + v * W);
-          Or[v] = *reinterpret_cast<const vdu*>(orr + base + v * W);
-          Oi[v] = *reinterpret_cast<const vdu*>(oi + base + v * W);
+          Er[v] = *reinterpret_cast<const vdu*>(part(data, base + v * W, 0));
+          Ei[v] = *reinterpret_cast<const vdu*>(part(data, base + v * W, 1));
+          Or[v] = *reinterpret_cast<const vdu*>(part(data, base + v * W, 2));
+          Oi[v] = *reinterpret_cast<const vdu*>(part(data, base + v * W, 3));
         }
         while (l < l1) {
           const int end = std::min(l1, inject(st + base, s0 + base, s1 + base, l, bw, q0m, q1m));
@@ -370,8 +377,7 @@ struct Sweep {
 
   __attribute__((always_inline)) static inline void synthesis(const LegendreTables& t, int m,
                                                               const double* fr, const double* fi,
-                                                              double* evRe, double* evIm,
-                                                              double* odRe, double* odIm) {
+                                                              double* data) {
     const int bw = t.bw();
     const double* A = t.A(m);
     const double* x = t.cosTheta();
@@ -449,55 +455,50 @@ struct Sweep {
       vd* orr = evenFirst ? S2r : S1r;
       vd* oi = evenFirst ? S2i : S1i;
       for (int v = 0; v < NV; ++v) {
-        *reinterpret_cast<vdu*>(evRe + base + v * W) = er[v];
-        *reinterpret_cast<vdu*>(evIm + base + v * W) = ei[v];
-        *reinterpret_cast<vdu*>(odRe + base + v * W) = orr[v];
-        *reinterpret_cast<vdu*>(odIm + base + v * W) = oi[v];
+        *reinterpret_cast<vdu*>(part(data, base + v * W, 0)) = er[v];
+        *reinterpret_cast<vdu*>(part(data, base + v * W, 1)) = ei[v];
+        *reinterpret_cast<vdu*>(part(data, base + v * W, 2)) = orr[v];
+        *reinterpret_cast<vdu*>(part(data, base + v * W, 3)) = oi[v];
       }
     }
   }
 };
 
-using AnalysisFn = void (*)(const LegendreTables&, int, const double*, const double*, const double*,
-                            const double*, double*, double*, std::vector<double>&);
-using SynthesisFn = void (*)(const LegendreTables&, int, const double*, const double*, double*,
-                             double*, double*, double*);
+using AnalysisFn = void (*)(const LegendreTables&, int, const double*, double*, double*,
+                            std::vector<double>&);
+using SynthesisFn = void (*)(const LegendreTables&, int, const double*, const double*, double*);
 
-void analysisGeneric(const LegendreTables& t, int m, const double* er, const double* ei,
-                     const double* orr, const double* oi, double* sr, double* si,
+void analysisGeneric(const LegendreTables& t, int m, const double* d, double* sr, double* si,
                      std::vector<double>& scratch) {
-  Sweep<2, 4>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
+  Sweep<2, 4>::analysis(t, m, d, sr, si, scratch);
 }
-void synthesisGeneric(const LegendreTables& t, int m, const double* fr, const double* fi, double* a,
-                      double* b, double* c, double* d) {
-  Sweep<2, 4>::synthesis(t, m, fr, fi, a, b, c, d);
+void synthesisGeneric(const LegendreTables& t, int m, const double* fr, const double* fi,
+                      double* d) {
+  Sweep<2, 4>::synthesis(t, m, fr, fi, d);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GYRANT_SWEEP_X86 1
 __attribute__((target("avx2,fma"))) void analysisAvx2(const LegendreTables& t, int m,
-                                                      const double* er, const double* ei,
-                                                      const double* orr, const double* oi,
-                                                      double* sr, double* si,
+                                                      const double* d, double* sr, double* si,
                                                       std::vector<double>& scratch) {
-  Sweep<4, 4>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
+  Sweep<4, 4>::analysis(t, m, d, sr, si, scratch);
 }
 __attribute__((target("avx2,fma"))) void synthesisAvx2(const LegendreTables& t, int m,
                                                        const double* fr, const double* fi,
-                                                       double* a, double* b, double* c, double* d) {
-  Sweep<4, 4>::synthesis(t, m, fr, fi, a, b, c, d);
+                                                       double* d) {
+  Sweep<4, 4>::synthesis(t, m, fr, fi, d);
 }
 __attribute__((target("avx512f,avx512dq,avx2,fma"))) void analysisAvx512(
-    const LegendreTables& t, int m, const double* er, const double* ei, const double* orr,
-    const double* oi, double* sr, double* si, std::vector<double>& scratch) {
-  Sweep<8, 2>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
+    const LegendreTables& t, int m, const double* d, double* sr, double* si,
+    std::vector<double>& scratch) {
+  Sweep<8, 2>::analysis(t, m, d, sr, si, scratch);
 }
 __attribute__((target("avx512f,avx512dq,avx2,fma"))) void synthesisAvx512(const LegendreTables& t,
                                                                           int m, const double* fr,
                                                                           const double* fi,
-                                                                          double* a, double* b,
-                                                                          double* c, double* d) {
-  Sweep<8, 2>::synthesis(t, m, fr, fi, a, b, c, d);
+                                                                          double* d) {
+  Sweep<8, 2>::synthesis(t, m, fr, fi, d);
 }
 #endif
 
@@ -528,15 +529,15 @@ SweepSet& sweeps() {
 
 }  // namespace
 
-void legendreAnalysis(const LegendreTables& t, int m, const double* evenRe, const double* evenIm,
-                      const double* oddRe, const double* oddIm, double* sumRe, double* sumIm) {
+void legendreAnalysis(const LegendreTables& t, int m, const double* ringData, double* sumRe,
+                      double* sumIm) {
   thread_local std::vector<double> scratch;
-  sweeps().analysis(t, m, evenRe, evenIm, oddRe, oddIm, sumRe, sumIm, scratch);
+  sweeps().analysis(t, m, ringData, sumRe, sumIm, scratch);
 }
 
 void legendreSynthesis(const LegendreTables& t, int m, const double* coeffRe, const double* coeffIm,
-                       double* evenRe, double* evenIm, double* oddRe, double* oddIm) {
-  sweeps().synthesis(t, m, coeffRe, coeffIm, evenRe, evenIm, oddRe, oddIm);
+                       double* ringData) {
+  sweeps().synthesis(t, m, coeffRe, coeffIm, ringData);
 }
 
 const char* legendreSweepKind() { return sweeps().kind; }

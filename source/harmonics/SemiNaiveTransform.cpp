@@ -35,7 +35,11 @@ namespace {
 // Rings are transformed in blocks of this many northern rings together with
 // their mirror rings: the two blocks of row spectra stay in cache while they
 // are regrouped by order.
-constexpr int kRingBlock = 16;
+constexpr int kRingBlock = kRingChunk;
+
+// Orders regrouped together between the row spectra and the ring data: one
+// pass over the block's spectra reads whole cache lines of each.
+constexpr int kOrderTile = 4;
 
 struct FftwFree {
   void operator()(void* p) const { fftw_free(p); }
@@ -66,23 +70,22 @@ class TransformEngine {
   void inverse(const double* re, const double* im, double* samples);
 
  private:
-  double* row(int order, std::vector<double>& v) {
-    return v.data() + std::size_t(order) * rowStride_;
-  }
+  // Ring data of one order (see legendreAnalysis).
+  double* ringData(int order) { return ringData_.data() + std::size_t(order) * orderStride_; }
 
   int bw_;
   int n_;      // grid side 2bw
   int block_;  // rings per block, min(kRingBlock, bw)
   LegendreTables tables_;
   int pr_;  // padded northern rings
-  // Doubles from one order's row to the next: one cache line more than pr_,
-  // so that the rows of successive orders do not share cache sets.
-  int rowStride_;
+  // Doubles from one order's ring data to the next: one cache line more than
+  // the data, so that successive orders do not share cache sets.
+  std::size_t orderStride_;
   int spec_;                    // complex entries per spectrum row: orders 0..bw
   std::vector<double> weight_;  // quadrature weight times sqrt(2pi)/(2bw), per northern ring
-  // Even and odd parts [order][ring] (forward: weighted spectra; inverse:
+  // Even and odd parts of every order (forward: weighted spectra; inverse:
   // the synthesised sums).
-  std::vector<double> evenRe_, evenIm_, oddRe_, oddIm_;
+  std::vector<double> ringData_;
   std::vector<double> sumRe_, sumIm_;                        // one order over its degrees
   std::unique_ptr<double[], FftwFree> rows_;                 // block_ rows of samples
   std::unique_ptr<fftw_complex[], FftwFree> north_, south_;  // block_ row spectra each
@@ -96,7 +99,7 @@ TransformEngine::TransformEngine(int bw)
       block_(std::min(kRingBlock, bw)),
       tables_(bw),
       pr_(tables_.paddedRings()),
-      rowStride_(pr_ + 8),
+      orderStride_(ringDataSize(tables_) + 8),
       spec_(bw + 1) {
   const long double pi = 3.141592653589793238462643383279502884L;
   // Driscoll-Healy weights w_j = (2/bw) sin th_j sum_{i<bw} sin((2i+1) th_j)/(2i+1);
@@ -117,8 +120,7 @@ TransformEngine::TransformEngine(int bw)
     }
     weight_[j] = static_cast<double>(2.0L / bw * std::sin(th) * sum * norm);
   }
-  for (auto* v : {&evenRe_, &evenIm_, &oddRe_, &oddIm_})
-    v->assign(std::size_t(bw) * rowStride_, 0.0);
+  ringData_.assign(std::size_t(bw) * orderStride_, 0.0);
   sumRe_.assign(bw, 0.0);
   sumIm_.assign(bw, 0.0);
 
@@ -155,26 +157,26 @@ void TransformEngine::forward(const double* samples, double* re, double* im) {
       }
       fftw_execute_dft_r2c(r2c_, in, half ? south_.get() : north_.get());
     }
-    for (int m = 0; m < bw_; ++m) {
-      double* er = row(m, evenRe_) + j0;
-      double* ei = row(m, evenIm_) + j0;
-      double* orr = row(m, oddRe_) + j0;
-      double* oi = row(m, oddIm_) + j0;
+    // The block is one chunk of ring data (or the start of one).
+    const std::size_t chunk = ringDataIndex(j0, 0);
+    for (int m0 = 0; m0 < bw_; m0 += kOrderTile) {
       for (int b = 0; b < block_; ++b) {
-        const double* nth = north_[std::size_t(b) * spec_ + m];
-        const double* sth = south_[std::size_t(block_ - 1 - b) * spec_ + m];
+        const double* nth = north_[std::size_t(b) * spec_ + m0];
+        const double* sth = south_[std::size_t(block_ - 1 - b) * spec_ + m0];
         const double w = weight_[j0 + b];
-        er[b] = w * (nth[0] + sth[0]);
-        ei[b] = w * (nth[1] + sth[1]);
-        orr[b] = w * (nth[0] - sth[0]);
-        oi[b] = w * (nth[1] - sth[1]);
+        for (int k = 0; k < kOrderTile; ++k) {
+          double* d = ringData(m0 + k) + chunk + b;
+          d[0] = w * (nth[2 * k] + sth[2 * k]);
+          d[kRingChunk] = w * (nth[2 * k + 1] + sth[2 * k + 1]);
+          d[2 * kRingChunk] = w * (nth[2 * k] - sth[2 * k]);
+          d[3 * kRingChunk] = w * (nth[2 * k + 1] - sth[2 * k + 1]);
+        }
       }
     }
   }
 
   for (int m = 0; m < bw_; ++m) {
-    legendreAnalysis(tables_, m, row(m, evenRe_), row(m, evenIm_), row(m, oddRe_), row(m, oddIm_),
-                     sumRe_.data(), sumIm_.data());
+    legendreAnalysis(tables_, m, ringData(m), sumRe_.data(), sumIm_.data());
     const double* c = tables_.scale(m);
     const int pos = tarnindex(m, m, bw_);
     const int neg = m > 0 ? tarnindex(-m, m, bw_) : 0;
@@ -201,25 +203,24 @@ void TransformEngine::inverse(const double* re, const double* im, double* sample
       sumRe_[k] = c[k] * re[pos + k] * invSqrt2Pi;
       sumIm_[k] = m > 0 ? c[k] * im[pos + k] * invSqrt2Pi : 0.0;
     }
-    legendreSynthesis(tables_, m, sumRe_.data(), sumIm_.data(), row(m, evenRe_), row(m, evenIm_),
-                      row(m, oddRe_), row(m, oddIm_));
+    legendreSynthesis(tables_, m, sumRe_.data(), sumIm_.data(), ringData(m));
   }
 
   const bool direct = fftw_alignment_of(samples) == fftw_alignment_of(rows_.get());
   const std::size_t blockCells = std::size_t(block_) * n_;
   for (int j0 = 0; j0 < bw_; j0 += block_) {
-    for (int m = 0; m < bw_; ++m) {
-      const double* er = row(m, evenRe_) + j0;
-      const double* ei = row(m, evenIm_) + j0;
-      const double* orr = row(m, oddRe_) + j0;
-      const double* oi = row(m, oddIm_) + j0;
+    const std::size_t chunk = ringDataIndex(j0, 0);
+    for (int m0 = 0; m0 < bw_; m0 += kOrderTile) {
       for (int b = 0; b < block_; ++b) {
-        double* nth = north_[std::size_t(b) * spec_ + m];
-        double* sth = south_[std::size_t(block_ - 1 - b) * spec_ + m];
-        nth[0] = er[b] + orr[b];
-        nth[1] = ei[b] + oi[b];
-        sth[0] = er[b] - orr[b];
-        sth[1] = ei[b] - oi[b];
+        double* nth = north_[std::size_t(b) * spec_ + m0];
+        double* sth = south_[std::size_t(block_ - 1 - b) * spec_ + m0];
+        for (int k = 0; k < kOrderTile; ++k) {
+          const double* d = ringData(m0 + k) + chunk + b;
+          nth[2 * k] = d[0] + d[2 * kRingChunk];
+          nth[2 * k + 1] = d[kRingChunk] + d[3 * kRingChunk];
+          sth[2 * k] = d[0] - d[2 * kRingChunk];
+          sth[2 * k + 1] = d[kRingChunk] - d[3 * kRingChunk];
+        }
       }
     }
     for (int b = 0; b < block_; ++b) {  // order bw is absent
