@@ -20,6 +20,16 @@
 
 namespace Tessary {
 
+// Rings the sweeps take together; ring arrays are padded to whole chunks.
+constexpr int kRingChunk = 16;
+
+// The rings of a chunk that enter the recurrence at `degree`: bit i of
+// `lanes` for ring i of the chunk.
+struct StartEvent {
+  std::int32_t degree;
+  std::uint32_t lanes;
+};
+
 // Legendre data of one bandwidth, independent of the samples.
 class LegendreTables {
  public:
@@ -42,6 +52,12 @@ class LegendreTables {
   const std::int32_t* startL(int m) const { return start_.data() + std::size_t(m) * paddedRings_; }
   const double* startQ0(int m) const { return q0_.data() + std::size_t(m) * paddedRings_; }
   const double* startQ1(int m) const { return q1_.data() + std::size_t(m) * paddedRings_; }
+  // The start degrees of chunk c (of kRingChunk rings) of order m ascending,
+  // each with the rings starting there, closed by an event at degree bw that
+  // names every ring (a sentinel for searches by ring).
+  const StartEvent* startEvents(int m, int c) const {
+    return events_.data() + (std::size_t(m) * (paddedRings_ / kRingChunk) + c) * (kRingChunk + 1);
+  }
 
   // Pbar_l^m(cos theta_j) for a northern ring j, by the same recurrence;
   // for tests and diagnostics (cost O(bw)).
@@ -58,6 +74,7 @@ class LegendreTables {
   std::vector<double> a_, c_;
   std::vector<std::int32_t> start_;
   std::vector<double> q0_, q1_;
+  std::vector<StartEvent> events_;
 };
 
 // Ring data of one order, as the sweeps read and write it: the rings in
@@ -65,7 +82,6 @@ class LegendreTables {
 // real and odd imaginary parts in turn (kRingChunk doubles each), so that one
 // chunk's data is contiguous. paddedRings() / kRingChunk chunks of
 // ringDataSize() doubles in all; padding rings are zero.
-constexpr int kRingChunk = 16;
 inline std::size_t ringDataSize(const LegendreTables& t) {
   return std::size_t(4) * t.paddedRings();
 }

@@ -193,6 +193,28 @@ void LegendreTables::computeStarts() {
       }
     }
   }
+
+  const int chunks = pr / kRingChunk;
+  events_.assign(std::size_t(bw_) * chunks * (kRingChunk + 1), StartEvent{bw_, ~std::uint32_t(0)});
+  for (int m = 0; m < bw_; ++m) {
+    for (int c = 0; c < chunks; ++c) {
+      const std::int32_t* st = startL(m) + c * kRingChunk;
+      StartEvent* ev = events_.data() + (std::size_t(m) * chunks + c) * (kRingChunk + 1);
+      int n = 0;
+      for (int i = 0; i < kRingChunk; ++i) {
+        if (st[i] >= bw_) continue;
+        int k = 0;
+        while (k < n && ev[k].degree < st[i]) ++k;
+        if (k < n && ev[k].degree == st[i]) {
+          ev[k].lanes |= 1u << i;
+          continue;
+        }
+        std::copy_backward(ev + k, ev + n, ev + n + 1);
+        ev[k] = StartEvent{st[i], 1u << i};
+        ++n;
+      }
+    }
+  }
 }
 
 double LegendreTables::value(int l, int m, int j) const {
@@ -212,40 +234,49 @@ double LegendreTables::value(int l, int m, int j) const {
 
 namespace {
 
+// Bit i of a chunk's start lanes names lane i.
+constexpr std::int64_t kLaneBit[kRingChunk] = {1,   2,   4,    8,    16,   32,   64,    128,
+                                               256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+
 // The sweeps keep one chunk of NV vectors of W rings in registers and run the
-// recurrence over all degrees for it (16 rings a chunk in every variant).
+// recurrence over its degrees (one chunk of ring data in every variant).
 // Lanes that have not started hold zeros, which the recurrence keeps at zero,
 // and are filled in when their degree comes.
 template <int W, int NV>
 struct Sweep {
   typedef double vd __attribute__((vector_size(8 * W)));
   typedef double vdu __attribute__((vector_size(8 * W), aligned(8)));
+  typedef std::int64_t vl __attribute__((vector_size(8 * W)));
+  typedef std::int64_t vlu __attribute__((vector_size(8 * W), aligned(8)));
   static constexpr int kLanes = W * NV;
-  static_assert(kRingChunk % kLanes == 0 || kLanes % kRingChunk == 0,
-                "a chunk of the sweep is whole chunks of ring data or part of one");
-  static_assert(kRingChunk % W == 0, "a vector never straddles two chunks of ring data");
+  static constexpr int kParts = kRingChunk / kLanes;  // sweep chunks per chunk of ring data
+  static_assert(kParts * kLanes == kRingChunk, "a sweep chunk is a part of a chunk of ring data");
 
-  // Part p of the vector of rings from `ring` on.
+  // Part p of the ring data of the sweep chunk from ring `ring` on.
   static const double* part(const double* data, int ring, int p) {
     return data + ringDataIndex(ring, p);
   }
   static double* part(double* data, int ring, int p) { return data + ringDataIndex(ring, p); }
 
-  // Loads the lanes of a chunk that start at degree l; returns the next start
-  // degree above l among its lanes (bw if none).
-  static int inject(const std::int32_t* st, const double* s0, const double* s1, int l, int bw,
-                    double* q0, double* q1) {
-    int next = bw;
-    for (int i = 0; i < kLanes; ++i) {
-      const int s = st[i];
-      if (s == l) {
-        q0[i] = s0[i];
-        q1[i] = s1[i];
-      } else if (s > l && s < next) {
-        next = s;
-      }
+  // The first event from `ev` on that starts one of the rings in `mine`, or the
+  // closing one.
+  static const StartEvent* firstOf(const StartEvent* ev, std::uint32_t mine) {
+    while (!(ev->lanes & mine)) ++ev;
+    return ev;
+  }
+
+  // Sets the lanes of the pair (Q0, Q1) named by `lanes`, shifted by `shift`,
+  // to their start values.
+  __attribute__((always_inline)) static inline void inject(std::uint32_t lanes, int shift,
+                                                           const double* s0, const double* s1,
+                                                           vd* Q0, vd* Q1) {
+    const std::int64_t bits = lanes >> shift;
+    for (int v = 0; v < NV; ++v) {
+      const vl lane = *reinterpret_cast<const vlu*>(kLaneBit + v * W);
+      const vl take = (lane & bits) != 0;
+      Q0[v] = take ? *reinterpret_cast<const vdu*>(s0 + v * W) : Q0[v];
+      Q1[v] = take ? *reinterpret_cast<const vdu*>(s1 + v * W) : Q1[v];
     }
-    return next;
   }
 
   // The degrees are swept in blocks of kDegreeBlock for all chunks in turn, so
@@ -270,7 +301,6 @@ struct Sweep {
 
     const double* A = t.A(m);
     const double* x = t.cosTheta();
-    const std::int32_t* st = t.startL(m);
     const double* s0 = t.startQ0(m);
     const double* s1 = t.startQ1(m);
 
@@ -278,26 +308,29 @@ struct Sweep {
       const int l1 = std::min(bw, l0 + kDegreeBlock);
       for (int c = 0; c < chunks; ++c) {
         const int base = c * kLanes;
-        int l = l1;
-        for (int i = 0; i < kLanes; ++i) l = std::min<int>(l, st[base + i]);
-        if (l >= l1) continue;
-        l = std::max(l, l0);
-        double* q0m = state + std::size_t(c) * 2 * kLanes;
-        double* q1m = q0m + kLanes;
+        const int shift = base % kRingChunk;
+        const std::uint32_t mine = ((std::uint32_t(1) << kLanes) - 1) << shift;
+        const StartEvent* ev = firstOf(t.startEvents(m, base / kRingChunk), mine);
+        if (ev->degree >= l1) continue;
+        int l = std::max<int>(l0, ev->degree);
+        while (ev->degree < l) ev = firstOf(ev + 1, mine);  // started in earlier blocks
+        double* saved = state + std::size_t(c) * 2 * kLanes;
         vd X[NV], Er[NV], Ei[NV], Or[NV], Oi[NV], Q0[NV], Q1[NV];
         for (int v = 0; v < NV; ++v) {
           X[v] = *reinterpret_cast<const vdu*>(x + base + v * W);
-          Er[v] = *reinterpret_cast<const vdu*>(part(data, base + v * W, 0));
-          Ei[v] = *reinterpret_cast<const vdu*>(part(data, base + v * W, 1));
-          Or[v] = *reinterpret_cast<const vdu*>(part(data, base + v * W, 2));
-          Oi[v] = *reinterpret_cast<const vdu*>(part(data, base + v * W, 3));
+          Er[v] = *reinterpret_cast<const vdu*>(part(data, base, 0) + v * W);
+          Ei[v] = *reinterpret_cast<const vdu*>(part(data, base, 1) + v * W);
+          Or[v] = *reinterpret_cast<const vdu*>(part(data, base, 2) + v * W);
+          Oi[v] = *reinterpret_cast<const vdu*>(part(data, base, 3) + v * W);
+          Q0[v] = *reinterpret_cast<const vdu*>(saved + v * W);
+          Q1[v] = *reinterpret_cast<const vdu*>(saved + kLanes + v * W);
         }
         while (l < l1) {
-          const int end = std::min(l1, inject(st + base, s0 + base, s1 + base, l, bw, q0m, q1m));
-          for (int v = 0; v < NV; ++v) {
-            Q0[v] = *reinterpret_cast<const vdu*>(q0m + v * W);
-            Q1[v] = *reinterpret_cast<const vdu*>(q1m + v * W);
+          if (ev->degree == l) {
+            inject(ev->lanes, shift, s0 + base, s1 + base, Q0, Q1);
+            ev = firstOf(ev + 1, mine);
           }
+          const int end = std::min<int>(l1, ev->degree);
           // Degrees alternate between the even and the odd ring-pair data.
           const bool evenFirst = ((l + m) & 1) == 0;
           vd G1r[NV], G1i[NV], G2r[NV], G2i[NV];
@@ -356,10 +389,10 @@ struct Sweep {
             }
             ++l;
           }
-          for (int v = 0; v < NV; ++v) {
-            *reinterpret_cast<vdu*>(q0m + v * W) = Q0[v];
-            *reinterpret_cast<vdu*>(q1m + v * W) = Q1[v];
-          }
+        }
+        for (int v = 0; v < NV; ++v) {
+          *reinterpret_cast<vdu*>(saved + v * W) = Q0[v];
+          *reinterpret_cast<vdu*>(saved + kLanes + v * W) = Q1[v];
         }
       }
     }
@@ -379,32 +412,31 @@ struct Sweep {
                                                               const double* fr, const double* fi,
                                                               double* data) {
     const int bw = t.bw();
+    const int chunks = t.paddedRings() / kLanes;
     const double* A = t.A(m);
     const double* x = t.cosTheta();
-    const std::int32_t* st = t.startL(m);
     const double* s0 = t.startQ0(m);
     const double* s1 = t.startQ1(m);
-    alignas(64) double q0m[kLanes];
-    alignas(64) double q1m[kLanes];
 
-    for (int base = 0; base < t.paddedRings(); base += kLanes) {
-      int l = bw;
-      for (int i = 0; i < kLanes; ++i) l = std::min<int>(l, st[base + i]);
+    for (int c = 0; c < chunks; ++c) {
+      const int base = c * kLanes;
+      const int shift = base % kRingChunk;
+      const std::uint32_t mine = ((std::uint32_t(1) << kLanes) - 1) << shift;
+      const StartEvent* ev = firstOf(t.startEvents(m, base / kRingChunk), mine);
+      int l = ev->degree;
       vd S1r[NV], S1i[NV], S2r[NV], S2i[NV], X[NV], Q0[NV], Q1[NV];
       for (int v = 0; v < NV; ++v) {
-        S1r[v] = S1i[v] = S2r[v] = S2i[v] = vd{};
+        S1r[v] = S1i[v] = S2r[v] = S2i[v] = Q0[v] = Q1[v] = vd{};
         X[v] = *reinterpret_cast<const vdu*>(x + base + v * W);
       }
-      std::fill(q0m, q0m + kLanes, 0.0);
-      std::fill(q1m, q1m + kLanes, 0.0);
       // S1 collects the degrees of the parity of the first degree, S2 the other.
       const bool evenFirst = ((l + m) & 1) == 0;
       while (l < bw) {
-        const int end = inject(st + base, s0 + base, s1 + base, l, bw, q0m, q1m);
-        for (int v = 0; v < NV; ++v) {
-          Q0[v] = *reinterpret_cast<const vd*>(q0m + v * W);
-          Q1[v] = *reinterpret_cast<const vd*>(q1m + v * W);
+        if (ev->degree == l) {
+          inject(ev->lanes, shift, s0 + base, s1 + base, Q0, Q1);
+          ev = firstOf(ev + 1, mine);
         }
+        const int end = ev->degree;
         const bool swapped = (((l + m) & 1) == 0) != evenFirst;
         vd* P1r = swapped ? S2r : S1r;
         vd* P1i = swapped ? S2i : S1i;
@@ -446,8 +478,6 @@ struct Sweep {
           P1i[v] = T1i[v];
           P2r[v] = T2r[v];
           P2i[v] = T2i[v];
-          *reinterpret_cast<vd*>(q0m + v * W) = Q0[v];
-          *reinterpret_cast<vd*>(q1m + v * W) = Q1[v];
         }
       }
       vd* er = evenFirst ? S1r : S2r;
@@ -455,10 +485,10 @@ struct Sweep {
       vd* orr = evenFirst ? S2r : S1r;
       vd* oi = evenFirst ? S2i : S1i;
       for (int v = 0; v < NV; ++v) {
-        *reinterpret_cast<vdu*>(part(data, base + v * W, 0)) = er[v];
-        *reinterpret_cast<vdu*>(part(data, base + v * W, 1)) = ei[v];
-        *reinterpret_cast<vdu*>(part(data, base + v * W, 2)) = orr[v];
-        *reinterpret_cast<vdu*>(part(data, base + v * W, 3)) = oi[v];
+        *reinterpret_cast<vdu*>(part(data, base, 0) + v * W) = er[v];
+        *reinterpret_cast<vdu*>(part(data, base, 1) + v * W) = ei[v];
+        *reinterpret_cast<vdu*>(part(data, base, 2) + v * W) = orr[v];
+        *reinterpret_cast<vdu*>(part(data, base, 3) + v * W) = oi[v];
       }
     }
   }
