@@ -279,6 +279,21 @@ struct Sweep {
     }
   }
 
+  // Adds one degree's products over the chunk to its accumulator pair, one
+  // fused multiply-add per vector and part.
+  __attribute__((always_inline)) static inline void accumulate(vd* pair, const vd* Q, const vd* Gr,
+                                                               const vd* Gi) {
+    vd sr = pair[0];
+    vd si = pair[1];
+#pragma GCC unroll 4
+    for (int v = 0; v < NV; ++v) {
+      sr += Q[v] * Gr[v];
+      si += Q[v] * Gi[v];
+    }
+    pair[0] = sr;
+    pair[1] = si;
+  }
+
   // The degrees are swept in blocks of kDegreeBlock for all chunks in turn, so
   // that the block's accumulator rows stay in the first-level cache; between
   // blocks each chunk's recurrence pair waits in `state`. Every accumulator
@@ -341,30 +356,14 @@ struct Sweep {
             G2i[v] = evenFirst ? Oi[v] : Ei[v];
           }
           for (; l + 1 < end; l += 2) {
-            vd sr = Q1[0] * G1r[0];
-            vd si = Q1[0] * G1i[0];
-#pragma GCC unroll 4
-            for (int v = 1; v < NV; ++v) {
-              sr += Q1[v] * G1r[v];
-              si += Q1[v] * G1i[v];
-            }
-            acc[2 * (l - m)] += sr;
-            acc[2 * (l - m) + 1] += si;
+            accumulate(acc + 2 * (l - m), Q1, G1r, G1i);
             const double a1 = A[l + 1 - m];
 #pragma GCC unroll 4
             for (int v = 0; v < NV; ++v) {
               const vd q = a1 * X[v] * Q1[v] - Q0[v];
               Q0[v] = q;  // Q0 now holds Q_{l+1}; Q1 still Q_l
             }
-            sr = Q0[0] * G2r[0];
-            si = Q0[0] * G2i[0];
-#pragma GCC unroll 4
-            for (int v = 1; v < NV; ++v) {
-              sr += Q0[v] * G2r[v];
-              si += Q0[v] * G2i[v];
-            }
-            acc[2 * (l - m) + 2] += sr;
-            acc[2 * (l - m) + 3] += si;
+            accumulate(acc + 2 * (l - m) + 2, Q0, G2r, G2i);
             const double a2 = A[l + 2 - m];
 #pragma GCC unroll 4
             for (int v = 0; v < NV; ++v) {
@@ -373,14 +372,7 @@ struct Sweep {
             }
           }
           if (l < end) {
-            vd sr = Q1[0] * G1r[0];
-            vd si = Q1[0] * G1i[0];
-            for (int v = 1; v < NV; ++v) {
-              sr += Q1[v] * G1r[v];
-              si += Q1[v] * G1i[v];
-            }
-            acc[2 * (l - m)] += sr;
-            acc[2 * (l - m) + 1] += si;
+            accumulate(acc + 2 * (l - m), Q1, G1r, G1i);
             const double a1 = A[l + 1 - m];
             for (int v = 0; v < NV; ++v) {
               const vd q = a1 * X[v] * Q1[v] - Q0[v];
