@@ -305,14 +305,17 @@ struct Sweep {
     const int bw = t.bw();
     const int nl = bw - m;
     const int chunks = t.paddedRings() / kLanes;
-    const std::size_t accSize = std::size_t(nl) * 2 * W;
-    scratch.assign(accSize + std::size_t(chunks) * 2 * kLanes + W, 0.0);
-    // Accumulator rows (real W lanes, imaginary W lanes per degree), aligned
-    // to the vector size, then the chunks' recurrence pairs (Q0 lanes, Q1 lanes).
-    double* accBase = scratch.data();
-    while (reinterpret_cast<std::uintptr_t>(accBase) % (8 * W) != 0) ++accBase;
+    // The chunks' recurrence pairs (Q0 lanes, Q1 lanes), aligned to the vector
+    // size, then the accumulator rows (real W lanes, imaginary W lanes per
+    // degree). Between calls the scratch is all zeros: each call clears what
+    // it used, so that only a larger bandwidth fills it anew.
+    const std::size_t stateSize = std::size_t(chunks) * 2 * kLanes;
+    const std::size_t need = W + stateSize + std::size_t(bw) * 2 * W;
+    if (scratch.size() < need) scratch.assign(need, 0.0);
+    double* state = scratch.data();
+    while (reinterpret_cast<std::uintptr_t>(state) % (8 * W) != 0) ++state;
+    double* accBase = state + stateSize;
     vd* acc = reinterpret_cast<vd*>(accBase);  // degree l at 2(l-m), 2(l-m)+1
-    double* state = accBase + accSize;
 
     const double* A = t.A(m);
     const double* x = t.cosTheta();
@@ -389,7 +392,7 @@ struct Sweep {
       }
     }
     for (int k = 0; k < nl; ++k) {
-      const double* row = accBase + std::size_t(k) * 2 * W;
+      double* row = accBase + std::size_t(k) * 2 * W;
       double re = 0.0, im = 0.0;
       for (int i = 0; i < W; ++i) {
         re += row[i];
@@ -397,7 +400,9 @@ struct Sweep {
       }
       sumRe[k] = re;
       sumIm[k] = im;
+      std::fill(row, row + 2 * W, 0.0);
     }
+    std::fill(state, state + stateSize, 0.0);
   }
 
   __attribute__((always_inline)) static inline void synthesis(const LegendreTables& t, int m,

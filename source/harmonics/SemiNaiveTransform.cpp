@@ -181,15 +181,20 @@ void TransformEngine::forward(const double* samples, double* re, double* im) {
     const int pos = tarnindex(m, m, bw_);
     const int neg = m > 0 ? tarnindex(-m, m, bw_) : 0;
     const double sign = (m & 1) ? -1.0 : 1.0;
+    if (m == 0) {
+      for (int k = 0; k < bw_; ++k) {
+        re[pos + k] = c[k] * sumRe_[k];
+        im[pos + k] = 0.0;
+      }
+      continue;
+    }
     for (int k = 0; k < bw_ - m; ++k) {
       const double r = c[k] * sumRe_[k];
-      const double i = m > 0 ? c[k] * sumIm_[k] : 0.0;
+      const double i = c[k] * sumIm_[k];
       re[pos + k] = r;
       im[pos + k] = i;
-      if (m > 0) {
-        re[neg + k] = sign * r;
-        im[neg + k] = -sign * i;
-      }
+      re[neg + k] = sign * r;
+      im[neg + k] = -sign * i;
     }
   }
 }
