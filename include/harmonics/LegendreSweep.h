@@ -103,6 +103,29 @@ void legendreAnalysis(const LegendreTables& t, int m, const double* ringData, do
 void legendreSynthesis(const LegendreTables& t, int m, const double* coeffRe, const double* coeffIm,
                        double* ringData);
 
+// The row spectra of a block of rings of both hemispheres: northern ring
+// firstRing + b (b < rings) has its spectrum at north[b * stride + m] and its
+// mirror ring at south[(rings - 1 - b) * stride + m], complex (real, imaginary)
+// for orders m < orders. firstRing is a multiple of kRingChunk and rings (4, 8
+// or 16) does not cross a chunk; the ring data of order m starts orderStride
+// doubles after that of order m - 1.
+struct SpectraBlock {
+  double* north;
+  double* south;
+  int stride;
+  int firstRing;
+  int rings;
+  int orders;
+  std::size_t orderStride;
+};
+
+// Forward: the ring data of the block's rings for every order, even = w (N + S)
+// and odd = w (N - S) with N, S the spectra and w the ring's `weight`.
+void spectraToRingData(const SpectraBlock& block, const double* weight, double* ringData);
+
+// Inverse: N = even + odd and S = even - odd for the block's rings and orders.
+void ringDataToSpectra(const SpectraBlock& block, const double* ringData);
+
 // Name of the instruction set the sweeps run with ("avx512", "avx2", "generic"):
 // the widest this processor runs, unless useLegendreSweep chose another.
 const char* legendreSweepKind();

@@ -491,6 +491,101 @@ struct Sweep {
   }
 };
 
+// Regrouping between the row spectra of a block of rings and the ring data
+// of every order: tiles of V rings by V/2 orders (one vector of each ring's
+// spectrum), transposed in registers. L names the vector type and its V x V
+// transpose (row r's component k to row k's lane r).
+struct Lanes2 {
+  static constexpr int V = 2;
+  typedef double vd __attribute__((vector_size(16)));
+  typedef double vdu __attribute__((vector_size(16), aligned(8)));
+  typedef std::int64_t vi __attribute__((vector_size(16)));
+  __attribute__((always_inline)) static inline void transpose(vd* r) {
+    const vd a = r[0], b = r[1];
+    r[0] = __builtin_shuffle(a, b, vi{0, 2});
+    r[1] = __builtin_shuffle(a, b, vi{1, 3});
+  }
+};
+
+struct Lanes4 {
+  static constexpr int V = 4;
+  typedef double vd __attribute__((vector_size(32)));
+  typedef double vdu __attribute__((vector_size(32), aligned(8)));
+  typedef std::int64_t vi __attribute__((vector_size(32)));
+  __attribute__((always_inline)) static inline void transpose(vd* r) {
+    const vd t0 = __builtin_shuffle(r[0], r[1], vi{0, 4, 2, 6});
+    const vd t1 = __builtin_shuffle(r[0], r[1], vi{1, 5, 3, 7});
+    const vd t2 = __builtin_shuffle(r[2], r[3], vi{0, 4, 2, 6});
+    const vd t3 = __builtin_shuffle(r[2], r[3], vi{1, 5, 3, 7});
+    r[0] = __builtin_shuffle(t0, t2, vi{0, 1, 4, 5});
+    r[1] = __builtin_shuffle(t1, t3, vi{0, 1, 4, 5});
+    r[2] = __builtin_shuffle(t0, t2, vi{2, 3, 6, 7});
+    r[3] = __builtin_shuffle(t1, t3, vi{2, 3, 6, 7});
+  }
+};
+
+template <class L>
+struct Regroup {
+  typedef typename L::vd vd;
+  typedef typename L::vdu vdu;
+  static constexpr int V = L::V;
+  static constexpr int K = V / 2;  // orders per tile
+
+  __attribute__((always_inline)) static inline void toRingData(const SpectraBlock& b,
+                                                               const double* weight,
+                                                               double* ringData) {
+    for (int m0 = 0; m0 < b.orders; m0 += K) {
+      for (int r0 = 0; r0 < b.rings; r0 += V) {
+        vd n[V], s[V];
+        for (int r = 0; r < V; ++r) {
+          n[r] = *reinterpret_cast<const vdu*>(b.north + 2 * (std::size_t(r0 + r) * b.stride + m0));
+          s[r] = *reinterpret_cast<const vdu*>(
+              b.south + 2 * (std::size_t(b.rings - 1 - r0 - r) * b.stride + m0));
+        }
+        L::transpose(n);
+        L::transpose(s);
+        const vd w = *reinterpret_cast<const vdu*>(weight + b.firstRing + r0);
+        for (int k = 0; k < K; ++k) {
+          double* d =
+              ringData + std::size_t(m0 + k) * b.orderStride + ringDataIndex(b.firstRing + r0, 0);
+          *reinterpret_cast<vdu*>(d) = w * (n[2 * k] + s[2 * k]);
+          *reinterpret_cast<vdu*>(d + kRingChunk) = w * (n[2 * k + 1] + s[2 * k + 1]);
+          *reinterpret_cast<vdu*>(d + 2 * kRingChunk) = w * (n[2 * k] - s[2 * k]);
+          *reinterpret_cast<vdu*>(d + 3 * kRingChunk) = w * (n[2 * k + 1] - s[2 * k + 1]);
+        }
+      }
+    }
+  }
+
+  __attribute__((always_inline)) static inline void toSpectra(const SpectraBlock& b,
+                                                              const double* ringData) {
+    for (int m0 = 0; m0 < b.orders; m0 += K) {
+      for (int r0 = 0; r0 < b.rings; r0 += V) {
+        vd n[V], s[V];
+        for (int k = 0; k < K; ++k) {
+          const double* d =
+              ringData + std::size_t(m0 + k) * b.orderStride + ringDataIndex(b.firstRing + r0, 0);
+          const vd er = *reinterpret_cast<const vdu*>(d);
+          const vd ei = *reinterpret_cast<const vdu*>(d + kRingChunk);
+          const vd orr = *reinterpret_cast<const vdu*>(d + 2 * kRingChunk);
+          const vd oi = *reinterpret_cast<const vdu*>(d + 3 * kRingChunk);
+          n[2 * k] = er + orr;
+          n[2 * k + 1] = ei + oi;
+          s[2 * k] = er - orr;
+          s[2 * k + 1] = ei - oi;
+        }
+        L::transpose(n);
+        L::transpose(s);
+        for (int r = 0; r < V; ++r) {
+          *reinterpret_cast<vdu*>(b.north + 2 * (std::size_t(r0 + r) * b.stride + m0)) = n[r];
+          *reinterpret_cast<vdu*>(b.south +
+                                  2 * (std::size_t(b.rings - 1 - r0 - r) * b.stride + m0)) = s[r];
+        }
+      }
+    }
+  }
+};
+
 using AnalysisFn = void (*)(const LegendreTables&, int, const double*, double*, double*,
                             std::vector<double>&);
 using SynthesisFn = void (*)(const LegendreTables&, int, const double*, const double*, double*);
@@ -529,9 +624,28 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) void synthesisAvx512(const 
 }
 #endif
 
+using ToRingDataFn = void (*)(const SpectraBlock&, const double*, double*);
+using ToSpectraFn = void (*)(const SpectraBlock&, const double*);
+
+void toRingDataGeneric(const SpectraBlock& b, const double* w, double* d) {
+  Regroup<Lanes2>::toRingData(b, w, d);
+}
+void toSpectraGeneric(const SpectraBlock& b, const double* d) { Regroup<Lanes2>::toSpectra(b, d); }
+#ifdef GYRANT_SWEEP_X86
+__attribute__((target("avx2,fma"))) void toRingDataAvx2(const SpectraBlock& b, const double* w,
+                                                        double* d) {
+  Regroup<Lanes4>::toRingData(b, w, d);
+}
+__attribute__((target("avx2,fma"))) void toSpectraAvx2(const SpectraBlock& b, const double* d) {
+  Regroup<Lanes4>::toSpectra(b, d);
+}
+#endif
+
 struct SweepSet {
   AnalysisFn analysis;
   SynthesisFn synthesis;
+  ToRingDataFn toRingData;
+  ToSpectraFn toSpectra;
   const char* kind;
 };
 
@@ -541,11 +655,12 @@ std::vector<SweepSet> runnableSweeps() {
 #ifdef GYRANT_SWEEP_X86
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
-    sets.push_back({analysisAvx512, synthesisAvx512, "avx512"});
+    sets.push_back({analysisAvx512, synthesisAvx512, toRingDataAvx2, toSpectraAvx2, "avx512"});
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-    sets.push_back({analysisAvx2, synthesisAvx2, "avx2"});
+    sets.push_back({analysisAvx2, synthesisAvx2, toRingDataAvx2, toSpectraAvx2, "avx2"});
 #endif
-  sets.push_back({analysisGeneric, synthesisGeneric, "generic"});
+  sets.push_back(
+      {analysisGeneric, synthesisGeneric, toRingDataGeneric, toSpectraGeneric, "generic"});
   return sets;
 }
 
@@ -565,6 +680,14 @@ void legendreAnalysis(const LegendreTables& t, int m, const double* ringData, do
 void legendreSynthesis(const LegendreTables& t, int m, const double* coeffRe, const double* coeffIm,
                        double* ringData) {
   sweeps().synthesis(t, m, coeffRe, coeffIm, ringData);
+}
+
+void spectraToRingData(const SpectraBlock& block, const double* weight, double* ringData) {
+  sweeps().toRingData(block, weight, ringData);
+}
+
+void ringDataToSpectra(const SpectraBlock& block, const double* ringData) {
+  sweeps().toSpectra(block, ringData);
 }
 
 const char* legendreSweepKind() { return sweeps().kind; }

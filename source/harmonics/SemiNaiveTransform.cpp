@@ -37,10 +37,6 @@ namespace {
 // are regrouped by order.
 constexpr int kRingBlock = kRingChunk;
 
-// Orders regrouped together between the row spectra and the ring data: one
-// pass over the block's spectra reads whole cache lines of each.
-constexpr int kOrderTile = 4;
-
 struct FftwFree {
   void operator()(void* p) const { fftw_free(p); }
 };
@@ -72,6 +68,10 @@ class TransformEngine {
  private:
   // Ring data of one order (see legendreAnalysis).
   double* ringData(int order) { return ringData_.data() + std::size_t(order) * orderStride_; }
+  // The spectra of the ring block from northern ring j0 (orders below bw).
+  SpectraBlock block(int j0) {
+    return SpectraBlock{north_[0], south_[0], spec_, j0, block_, bw_, orderStride_};
+  }
 
   int bw_;
   int n_;      // grid side 2bw
@@ -157,22 +157,7 @@ void TransformEngine::forward(const double* samples, double* re, double* im) {
       }
       fftw_execute_dft_r2c(r2c_, in, half ? south_.get() : north_.get());
     }
-    // The block is one chunk of ring data (or the start of one).
-    const std::size_t chunk = ringDataIndex(j0, 0);
-    for (int m0 = 0; m0 < bw_; m0 += kOrderTile) {
-      for (int b = 0; b < block_; ++b) {
-        const double* nth = north_[std::size_t(b) * spec_ + m0];
-        const double* sth = south_[std::size_t(block_ - 1 - b) * spec_ + m0];
-        const double w = weight_[j0 + b];
-        for (int k = 0; k < kOrderTile; ++k) {
-          double* d = ringData(m0 + k) + chunk + b;
-          d[0] = w * (nth[2 * k] + sth[2 * k]);
-          d[kRingChunk] = w * (nth[2 * k + 1] + sth[2 * k + 1]);
-          d[2 * kRingChunk] = w * (nth[2 * k] - sth[2 * k]);
-          d[3 * kRingChunk] = w * (nth[2 * k + 1] - sth[2 * k + 1]);
-        }
-      }
-    }
+    spectraToRingData(block(j0), weight_.data(), ringData_.data());
   }
 
   for (int m = 0; m < bw_; ++m) {
@@ -214,20 +199,7 @@ void TransformEngine::inverse(const double* re, const double* im, double* sample
   const bool direct = fftw_alignment_of(samples) == fftw_alignment_of(rows_.get());
   const std::size_t blockCells = std::size_t(block_) * n_;
   for (int j0 = 0; j0 < bw_; j0 += block_) {
-    const std::size_t chunk = ringDataIndex(j0, 0);
-    for (int m0 = 0; m0 < bw_; m0 += kOrderTile) {
-      for (int b = 0; b < block_; ++b) {
-        double* nth = north_[std::size_t(b) * spec_ + m0];
-        double* sth = south_[std::size_t(block_ - 1 - b) * spec_ + m0];
-        for (int k = 0; k < kOrderTile; ++k) {
-          const double* d = ringData(m0 + k) + chunk + b;
-          nth[2 * k] = d[0] + d[2 * kRingChunk];
-          nth[2 * k + 1] = d[kRingChunk] + d[3 * kRingChunk];
-          sth[2 * k] = d[0] - d[2 * kRingChunk];
-          sth[2 * k + 1] = d[kRingChunk] - d[3 * kRingChunk];
-        }
-      }
-    }
+    ringDataToSpectra(block(j0), ringData_.data());
     for (int b = 0; b < block_; ++b) {  // order bw is absent
       north_[std::size_t(b) * spec_ + bw_][0] = north_[std::size_t(b) * spec_ + bw_][1] = 0.0;
       south_[std::size_t(b) * spec_ + bw_][0] = south_[std::size_t(b) * spec_ + bw_][1] = 0.0;
