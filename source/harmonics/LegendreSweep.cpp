@@ -491,6 +491,9 @@ struct Sweep {
   }
 };
 
+// Orders ahead whose ring data the regrouping requests early.
+constexpr int kPrefetchOrders = 8;
+
 // Regrouping between the row spectra of a block of rings and the ring data
 // of every order: tiles of V rings by V/2 orders (one vector of each ring's
 // spectrum), transposed in registers. L names the vector type and its V x V
@@ -531,10 +534,30 @@ struct Regroup {
   static constexpr int V = L::V;
   static constexpr int K = V / 2;  // orders per tile
 
+  // The ring data of the orders kPrefetchOrders ahead, requested before they
+  // are written or read: successive orders lie too far apart for the
+  // hardware to foresee.
+  __attribute__((always_inline)) static inline void prefetch(const SpectraBlock& b,
+                                                             const double* ringData, int m0,
+                                                             bool forWriting) {
+    if (m0 + kPrefetchOrders + K > b.orders) return;
+    for (int k = 0; k < K; ++k) {
+      const double* d = ringData + std::size_t(m0 + kPrefetchOrders + k) * b.orderStride +
+                        ringDataIndex(b.firstRing, 0);
+      for (int line = 0; line < 4 * kRingChunk; line += 8) {
+        if (forWriting)
+          __builtin_prefetch(d + line, 1, 3);
+        else
+          __builtin_prefetch(d + line, 0, 3);
+      }
+    }
+  }
+
   __attribute__((always_inline)) static inline void toRingData(const SpectraBlock& b,
                                                                const double* weight,
                                                                double* ringData) {
     for (int m0 = 0; m0 < b.orders; m0 += K) {
+      prefetch(b, ringData, m0, true);
       for (int r0 = 0; r0 < b.rings; r0 += V) {
         vd n[V], s[V];
         for (int r = 0; r < V; ++r) {
@@ -560,6 +583,7 @@ struct Regroup {
   __attribute__((always_inline)) static inline void toSpectra(const SpectraBlock& b,
                                                               const double* ringData) {
     for (int m0 = 0; m0 < b.orders; m0 += K) {
+      prefetch(b, ringData, m0, false);
       for (int r0 = 0; r0 < b.rings; r0 += V) {
         vd n[V], s[V];
         for (int k = 0; k < K; ++k) {
