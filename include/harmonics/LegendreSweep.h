@@ -26,9 +26,10 @@ constexpr int kRingChunk = 16;
 // The rings of a chunk that enter the recurrence at `degree`: bit i of
 // `lanes` for ring i of the chunk.
 struct StartEvent {
-  std::int32_t degree;
-  std::uint32_t lanes;
+  std::int16_t degree;
+  std::uint16_t lanes;
 };
+static_assert(kRingChunk <= 16, "one bit a ring of the chunk");
 
 // Legendre data of one bandwidth, independent of the samples.
 class LegendreTables {

@@ -80,7 +80,7 @@ void climbGroup(int m, int bw, int n, const double* A, const double* C, const do
 }  // namespace
 
 LegendreTables::LegendreTables(int bw) : bw_(bw) {
-  GYRANT_CHECK(bw >= 1);
+  GYRANT_CHECK(bw >= 1 && bw <= INT16_MAX);  // start degrees are kept in 16 bits
   paddedRings_ = (bw + kChunkPad - 1) / kChunkPad * kChunkPad;
   x_.assign(paddedRings_, 0.0);
   s_.assign(paddedRings_, 0.0);
@@ -195,7 +195,8 @@ void LegendreTables::computeStarts() {
   }
 
   const int chunks = pr / kRingChunk;
-  events_.assign(std::size_t(bw_) * chunks * (kRingChunk + 1), StartEvent{bw_, ~std::uint32_t(0)});
+  events_.assign(std::size_t(bw_) * chunks * (kRingChunk + 1),
+                 StartEvent{std::int16_t(bw_), 0xffff});
   for (int m = 0; m < bw_; ++m) {
     for (int c = 0; c < chunks; ++c) {
       const std::int32_t* st = startL(m) + c * kRingChunk;
@@ -206,11 +207,11 @@ void LegendreTables::computeStarts() {
         int k = 0;
         while (k < n && ev[k].degree < st[i]) ++k;
         if (k < n && ev[k].degree == st[i]) {
-          ev[k].lanes |= 1u << i;
+          ev[k].lanes |= std::uint16_t(1u << i);
           continue;
         }
         std::copy_backward(ev + k, ev + n, ev + n + 1);
-        ev[k] = StartEvent{st[i], 1u << i};
+        ev[k] = StartEvent{std::int16_t(st[i]), std::uint16_t(1u << i)};
         ++n;
       }
     }
