@@ -54,8 +54,7 @@ std::unique_ptr<T[], FftwFree> fftwArray(std::size_t n) {
 // Forward: row FFTs a block of ring pairs at a time, their spectra folded into
 // even and odd parts by order (mirror rings: P_l^m(-x) = (-1)^(l+m) P_l^m(x))
 // and stored as each order's ring data (see legendreAnalysis); then one
-// Legendre sweep per order. The inverse
-// runs the same steps backwards.
+// Legendre sweep per order. The inverse runs the same steps backwards.
 class TransformEngine {
  public:
   explicit TransformEngine(int bw);
