@@ -107,9 +107,9 @@ void legendreSynthesis(const LegendreTables& t, int m, const double* coeffRe, co
 // The row spectra of a block of rings of both hemispheres: northern ring
 // firstRing + b (b < rings) has its spectrum at north[b * stride + m] and its
 // mirror ring at south[(rings - 1 - b) * stride + m], complex (real, imaginary)
-// for orders m < orders. firstRing is a multiple of kRingChunk and rings (4, 8
-// or 16) does not cross a chunk; the ring data of order m starts orderStride
-// doubles after that of order m - 1.
+// for orders m < orders (an even number). firstRing is a multiple of
+// kRingChunk and rings (4, 8 or 16) does not cross a chunk; the ring data of
+// order m starts orderStride doubles after that of order m - 1.
 struct SpectraBlock {
   double* north;
   double* south;
