@@ -94,9 +94,9 @@ void BM_FirstUse(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Forward)->RangeMultiplier(2)->Range(64, 512)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Inverse)->RangeMultiplier(2)->Range(64, 512)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstUse)->RangeMultiplier(2)->Range(64, 512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Forward)->RangeMultiplier(2)->Range(64, 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Inverse)->RangeMultiplier(2)->Range(64, 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstUse)->RangeMultiplier(2)->Range(64, 1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

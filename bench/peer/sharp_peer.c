@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
   int bws[16], nbw = 0;
   for (int i = 1; i < argc && nbw < 16; ++i) bws[nbw++] = atoi(argv[i]);
   if (nbw == 0) {
-    bws[0] = 64, bws[1] = 128, bws[2] = 256, bws[3] = 512;
-    nbw = 4;
+    bws[0] = 64, bws[1] = 128, bws[2] = 256, bws[3] = 512, bws[4] = 1024;
+    nbw = 5;
   }
   srand(42);
   for (int b = 0; b < nbw; ++b) {

@@ -20,6 +20,17 @@
 
 namespace Tessary {
 
+// Rings the sweeps take together; ring arrays are padded to whole chunks.
+constexpr int kRingChunk = 16;
+
+// The rings of a chunk that enter the recurrence at `degree`: bit i of
+// `lanes` for ring i of the chunk.
+struct StartEvent {
+  std::int16_t degree;
+  std::uint16_t lanes;
+};
+static_assert(kRingChunk <= 16, "one bit a ring of the chunk");
+
 // Legendre data of one bandwidth, independent of the samples.
 class LegendreTables {
  public:
@@ -42,6 +53,12 @@ class LegendreTables {
   const std::int32_t* startL(int m) const { return start_.data() + std::size_t(m) * paddedRings_; }
   const double* startQ0(int m) const { return q0_.data() + std::size_t(m) * paddedRings_; }
   const double* startQ1(int m) const { return q1_.data() + std::size_t(m) * paddedRings_; }
+  // The start degrees of chunk c (of kRingChunk rings) of order m ascending,
+  // each with the rings starting there, closed by an event at degree bw that
+  // names every ring (a sentinel for searches by ring).
+  const StartEvent* startEvents(int m, int c) const {
+    return events_.data() + (std::size_t(m) * (paddedRings_ / kRingChunk) + c) * (kRingChunk + 1);
+  }
 
   // Pbar_l^m(cos theta_j) for a northern ring j, by the same recurrence;
   // for tests and diagnostics (cost O(bw)).
@@ -58,19 +75,57 @@ class LegendreTables {
   std::vector<double> a_, c_;
   std::vector<std::int32_t> start_;
   std::vector<double> q0_, q1_;
+  std::vector<StartEvent> events_;
 };
+
+// Ring data of one order, as the sweeps read and write it: the rings in
+// chunks of kRingChunk, each chunk holding its even real, even imaginary, odd
+// real and odd imaginary parts in turn (kRingChunk doubles each), so that one
+// chunk's data is contiguous. paddedRings() / kRingChunk chunks of
+// ringDataSize() doubles in all; padding rings are zero.
+inline std::size_t ringDataSize(const LegendreTables& t) {
+  return std::size_t(4) * t.paddedRings();
+}
+// Index of part p (0 even real, 1 even imaginary, 2 odd real, 3 odd imaginary)
+// of ring j.
+inline std::size_t ringDataIndex(int j, int p) {
+  return std::size_t(j / kRingChunk) * 4 * kRingChunk + p * kRingChunk + j % kRingChunk;
+}
 
 // Forward sums for order m: sum[l - m] = sum_j Q_l(x_j) * G_j, G = even (l+m
 // even) or odd data of the ring pairs, for l = m..bw-1 (real and imaginary
-// parts separately). Ring arrays hold paddedRings() entries; padding is zero.
-void legendreAnalysis(const LegendreTables& t, int m, const double* evenRe, const double* evenIm,
-                      const double* oddRe, const double* oddIm, double* sumRe, double* sumIm);
+// parts separately).
+void legendreAnalysis(const LegendreTables& t, int m, const double* ringData, double* sumRe,
+                      double* sumIm);
 
 // Inverse sums for order m: for each ring pair j, even[j] = sum over l+m even
 // of f_l Q_l(x_j), odd[j] likewise for l+m odd, with f = coeffRe + i coeffIm
-// given for l = m..bw-1 at index l - m.
+// given for l = m..bw-1 at index l - m; written into ringData.
 void legendreSynthesis(const LegendreTables& t, int m, const double* coeffRe, const double* coeffIm,
-                       double* evenRe, double* evenIm, double* oddRe, double* oddIm);
+                       double* ringData);
+
+// The row spectra of a block of rings of both hemispheres: northern ring
+// firstRing + b (b < rings) has its spectrum at north[b * stride + m] and its
+// mirror ring at south[(rings - 1 - b) * stride + m], complex (real, imaginary)
+// for orders m < orders (an even number). firstRing is a multiple of
+// kRingChunk and rings (4, 8 or 16) does not cross a chunk; the ring data of
+// order m starts orderStride doubles after that of order m - 1.
+struct SpectraBlock {
+  double* north;
+  double* south;
+  int stride;
+  int firstRing;
+  int rings;
+  int orders;
+  std::size_t orderStride;
+};
+
+// Forward: the ring data of the block's rings for every order, even = w (N + S)
+// and odd = w (N - S) with N, S the spectra and w the ring's `weight`.
+void spectraToRingData(const SpectraBlock& block, const double* weight, double* ringData);
+
+// Inverse: N = even + odd and S = even - odd for the block's rings and orders.
+void ringDataToSpectra(const SpectraBlock& block, const double* ringData);
 
 // Name of the instruction set the sweeps run with ("avx512", "avx2", "generic"):
 // the widest this processor runs, unless useLegendreSweep chose another.

@@ -18,7 +18,7 @@
 // std::invalid_argument before anything is written.
 //
 // Plans, recurrence tables and buffers are built on the first transform of a
-// bandwidth and kept for the life of the process (about 0.2 s and 65 MB at
+// bandwidth and kept for the life of the process (about 0.2 s and 70 MB at
 // bw 1024). Calls from several threads are safe: they take turns.
 
 namespace Tessary {

@@ -11,8 +11,8 @@ namespace Tessary {
 
 namespace {
 
-// Every ring array is padded to a multiple of the widest chunk of any sweep.
-constexpr int kChunkPad = 16;
+// Every ring array is padded to whole chunks of ring data.
+constexpr int kChunkPad = kRingChunk;
 
 // A ring enters the recurrence once |Pbar_l^m| reaches this; smaller values
 // change no sum by more than 2^-64 of its scale, and keeping them out skips
@@ -24,6 +24,10 @@ constexpr int kScaleStep = 400;
 
 // Rings whose start recurrence runs in lockstep.
 constexpr int kGroup = 8;
+
+// Degrees per block of the analysis sweep: the block's accumulators (128
+// bytes a degree at the widest vectors) stay within the first-level cache.
+constexpr int kDegreeBlock = 128;
 
 // Power-of-two scaled threshold for values carried with exponent e.
 double startThreshold(int e) {
@@ -76,7 +80,7 @@ void climbGroup(int m, int bw, int n, const double* A, const double* C, const do
 }  // namespace
 
 LegendreTables::LegendreTables(int bw) : bw_(bw) {
-  GYRANT_CHECK(bw >= 1);
+  GYRANT_CHECK(bw >= 1 && bw <= INT16_MAX);  // start degrees are kept in 16 bits
   paddedRings_ = (bw + kChunkPad - 1) / kChunkPad * kChunkPad;
   x_.assign(paddedRings_, 0.0);
   s_.assign(paddedRings_, 0.0);
@@ -189,6 +193,29 @@ void LegendreTables::computeStarts() {
       }
     }
   }
+
+  const int chunks = pr / kRingChunk;
+  events_.assign(std::size_t(bw_) * chunks * (kRingChunk + 1),
+                 StartEvent{std::int16_t(bw_), 0xffff});
+  for (int m = 0; m < bw_; ++m) {
+    for (int c = 0; c < chunks; ++c) {
+      const std::int32_t* st = startL(m) + c * kRingChunk;
+      StartEvent* ev = events_.data() + (std::size_t(m) * chunks + c) * (kRingChunk + 1);
+      int n = 0;
+      for (int i = 0; i < kRingChunk; ++i) {
+        if (st[i] >= bw_) continue;
+        int k = 0;
+        while (k < n && ev[k].degree < st[i]) ++k;
+        if (k < n && ev[k].degree == st[i]) {
+          ev[k].lanes |= std::uint16_t(1u << i);
+          continue;
+        }
+        std::copy_backward(ev + k, ev + n, ev + n + 1);
+        ev[k] = StartEvent{std::int16_t(st[i]), std::uint16_t(1u << i)};
+        ++n;
+      }
+    }
+  }
 }
 
 double LegendreTables::value(int l, int m, int j) const {
@@ -208,143 +235,165 @@ double LegendreTables::value(int l, int m, int j) const {
 
 namespace {
 
+// Bit i of a chunk's start lanes names lane i.
+constexpr std::int64_t kLaneBit[kRingChunk] = {1,   2,   4,    8,    16,   32,   64,    128,
+                                               256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+
 // The sweeps keep one chunk of NV vectors of W rings in registers and run the
-// recurrence over all degrees for it (16 rings a chunk in every variant).
+// recurrence over its degrees (one chunk of ring data in every variant).
 // Lanes that have not started hold zeros, which the recurrence keeps at zero,
 // and are filled in when their degree comes.
 template <int W, int NV>
 struct Sweep {
   typedef double vd __attribute__((vector_size(8 * W)));
   typedef double vdu __attribute__((vector_size(8 * W), aligned(8)));
+  typedef std::int64_t vl __attribute__((vector_size(8 * W)));
+  typedef std::int64_t vlu __attribute__((vector_size(8 * W), aligned(8)));
   static constexpr int kLanes = W * NV;
-  static_assert(kChunkPad % kLanes == 0, "ring arrays are padded to whole chunks");
+  static constexpr int kParts = kRingChunk / kLanes;  // sweep chunks per chunk of ring data
+  static_assert(kParts * kLanes == kRingChunk, "a sweep chunk is a part of a chunk of ring data");
 
-  // Loads the lanes of a chunk that start at degree l; returns the next start
-  // degree above l among its lanes (bw if none).
-  static int inject(const std::int32_t* st, const double* s0, const double* s1, int l, int bw,
-                    double* q0, double* q1) {
-    int next = bw;
-    for (int i = 0; i < kLanes; ++i) {
-      const int s = st[i];
-      if (s == l) {
-        q0[i] = s0[i];
-        q1[i] = s1[i];
-      } else if (s > l && s < next) {
-        next = s;
-      }
-    }
-    return next;
+  // Part p of the ring data of the sweep chunk from ring `ring` on.
+  static const double* part(const double* data, int ring, int p) {
+    return data + ringDataIndex(ring, p);
+  }
+  static double* part(double* data, int ring, int p) { return data + ringDataIndex(ring, p); }
+
+  // The first event from `ev` on that starts one of the rings in `mine`, or the
+  // closing one.
+  static const StartEvent* firstOf(const StartEvent* ev, std::uint32_t mine) {
+    while (!(ev->lanes & mine)) ++ev;
+    return ev;
   }
 
+  // Sets the lanes of the pair (Q0, Q1) named by `lanes`, shifted by `shift`,
+  // to their start values.
+  __attribute__((always_inline)) static inline void inject(std::uint32_t lanes, int shift,
+                                                           const double* s0, const double* s1,
+                                                           vd* Q0, vd* Q1) {
+    const std::int64_t bits = lanes >> shift;
+    for (int v = 0; v < NV; ++v) {
+      const vl lane = *reinterpret_cast<const vlu*>(kLaneBit + v * W);
+      const vl take = (lane & bits) != 0;
+      Q0[v] = take ? *reinterpret_cast<const vdu*>(s0 + v * W) : Q0[v];
+      Q1[v] = take ? *reinterpret_cast<const vdu*>(s1 + v * W) : Q1[v];
+    }
+  }
+
+  // Adds one degree's products over the chunk to its accumulator pair, one
+  // fused multiply-add per vector and part.
+  __attribute__((always_inline)) static inline void accumulate(vd* pair, const vd* Q, const vd* Gr,
+                                                               const vd* Gi) {
+    vd sr = pair[0];
+    vd si = pair[1];
+#pragma GCC unroll 4
+    for (int v = 0; v < NV; ++v) {
+      sr += Q[v] * Gr[v];
+      si += Q[v] * Gi[v];
+    }
+    pair[0] = sr;
+    pair[1] = si;
+  }
+
+  // The degrees are swept in blocks of kDegreeBlock for all chunks in turn, so
+  // that the block's accumulator rows stay in the first-level cache; between
+  // blocks each chunk's recurrence pair waits in `state`. Every accumulator
+  // row still receives the chunks in ascending order.
   __attribute__((always_inline)) static inline void analysis(const LegendreTables& t, int m,
-                                                             const double* er, const double* ei,
-                                                             const double* orr, const double* oi,
-                                                             double* sumRe, double* sumIm,
+                                                             const double* data, double* sumRe,
+                                                             double* sumIm,
                                                              std::vector<double>& scratch) {
     const int bw = t.bw();
     const int nl = bw - m;
-    scratch.assign(std::size_t(nl) * 2 * W + W, 0.0);
-    // Accumulator rows (real W lanes, imaginary W lanes per degree), aligned
-    // to the vector size.
-    double* accBase = scratch.data();
-    while (reinterpret_cast<std::uintptr_t>(accBase) % (8 * W) != 0) ++accBase;
+    const int chunks = t.paddedRings() / kLanes;
+    // The chunks' recurrence pairs (Q0 lanes, Q1 lanes), aligned to the vector
+    // size, then the accumulator rows (real W lanes, imaginary W lanes per
+    // degree). Between calls the scratch is all zeros: each call clears what
+    // it used, so that only a larger bandwidth fills it anew.
+    const std::size_t stateSize = std::size_t(chunks) * 2 * kLanes;
+    const std::size_t need = W + stateSize + std::size_t(bw) * 2 * W;
+    if (scratch.size() < need) scratch.assign(need, 0.0);
+    double* state = scratch.data();
+    while (reinterpret_cast<std::uintptr_t>(state) % (8 * W) != 0) ++state;
+    double* accBase = state + stateSize;
     vd* acc = reinterpret_cast<vd*>(accBase);  // degree l at 2(l-m), 2(l-m)+1
 
     const double* A = t.A(m);
     const double* x = t.cosTheta();
-    const std::int32_t* st = t.startL(m);
     const double* s0 = t.startQ0(m);
     const double* s1 = t.startQ1(m);
-    alignas(64) double q0m[kLanes];
-    alignas(64) double q1m[kLanes];
 
-    for (int base = 0; base < t.paddedRings(); base += kLanes) {
-      int l = bw;
-      for (int i = 0; i < kLanes; ++i) l = std::min<int>(l, st[base + i]);
-      if (l >= bw) continue;
-      std::fill(q0m, q0m + kLanes, 0.0);
-      std::fill(q1m, q1m + kLanes, 0.0);
-      vd X[NV], Er[NV], Ei[NV], Or[NV], Oi[NV], Q0[NV], Q1[NV];
-      for (int v = 0; v < NV; ++v) {
-        X[v] = *reinterpret_cast<const vdu*>(x + base + v * W);
-        Er[v] = *reinterpret_cast<const vdu*>(er + base + v * W);
-        Ei[v] = *reinterpret_cast<const vdu*>(ei + base + v * W);
-        Or[v] = *reinterpret_cast<const vdu*>(orr + base + v * W);
-        Oi[v] = *reinterpret_cast<const vdu*>(oi + base + v * W);
-      }
-      for (;;) {
-        const int end = inject(st + base, s0 + base, s1 + base, l, bw, q0m, q1m);
+    for (int l0 = m; l0 < bw; l0 += kDegreeBlock) {
+      const int l1 = std::min(bw, l0 + kDegreeBlock);
+      for (int c = 0; c < chunks; ++c) {
+        const int base = c * kLanes;
+        const int shift = base % kRingChunk;
+        const std::uint32_t mine = ((std::uint32_t(1) << kLanes) - 1) << shift;
+        const StartEvent* ev = firstOf(t.startEvents(m, base / kRingChunk), mine);
+        if (ev->degree >= l1) continue;
+        int l = std::max<int>(l0, ev->degree);
+        while (ev->degree < l) ev = firstOf(ev + 1, mine);  // started in earlier blocks
+        double* saved = state + std::size_t(c) * 2 * kLanes;
+        vd X[NV], Er[NV], Ei[NV], Or[NV], Oi[NV], Q0[NV], Q1[NV];
         for (int v = 0; v < NV; ++v) {
-          Q0[v] = *reinterpret_cast<const vd*>(q0m + v * W);
-          Q1[v] = *reinterpret_cast<const vd*>(q1m + v * W);
+          X[v] = *reinterpret_cast<const vdu*>(x + base + v * W);
+          Er[v] = *reinterpret_cast<const vdu*>(part(data, base, 0) + v * W);
+          Ei[v] = *reinterpret_cast<const vdu*>(part(data, base, 1) + v * W);
+          Or[v] = *reinterpret_cast<const vdu*>(part(data, base, 2) + v * W);
+          Oi[v] = *reinterpret_cast<const vdu*>(part(data, base, 3) + v * W);
+          Q0[v] = *reinterpret_cast<const vdu*>(saved + v * W);
+          Q1[v] = *reinterpret_cast<const vdu*>(saved + kLanes + v * W);
         }
-        // Degrees alternate between the even and the odd ring-pair data.
-        const bool evenFirst = ((l + m) & 1) == 0;
-        vd G1r[NV], G1i[NV], G2r[NV], G2i[NV];
+        while (l < l1) {
+          if (ev->degree == l) {
+            inject(ev->lanes, shift, s0 + base, s1 + base, Q0, Q1);
+            ev = firstOf(ev + 1, mine);
+          }
+          const int end = std::min<int>(l1, ev->degree);
+          // Degrees alternate between the even and the odd ring-pair data.
+          const bool evenFirst = ((l + m) & 1) == 0;
+          vd G1r[NV], G1i[NV], G2r[NV], G2i[NV];
+          for (int v = 0; v < NV; ++v) {
+            G1r[v] = evenFirst ? Er[v] : Or[v];
+            G1i[v] = evenFirst ? Ei[v] : Oi[v];
+            G2r[v] = evenFirst ? Or[v] : Er[v];
+            G2i[v] = evenFirst ? Oi[v] : Ei[v];
+          }
+          for (; l + 1 < end; l += 2) {
+            accumulate(acc + 2 * (l - m), Q1, G1r, G1i);
+            const double a1 = A[l + 1 - m];
+#pragma GCC unroll 4
+            for (int v = 0; v < NV; ++v) {
+              const vd q = a1 * X[v] * Q1[v] - Q0[v];
+              Q0[v] = q;  // Q0 now holds Q_{l+1}; Q1 still Q_l
+            }
+            accumulate(acc + 2 * (l - m) + 2, Q0, G2r, G2i);
+            const double a2 = A[l + 2 - m];
+#pragma GCC unroll 4
+            for (int v = 0; v < NV; ++v) {
+              const vd q = a2 * X[v] * Q0[v] - Q1[v];
+              Q1[v] = q;  // Q_{l+2}; Q0 holds Q_{l+1}
+            }
+          }
+          if (l < end) {
+            accumulate(acc + 2 * (l - m), Q1, G1r, G1i);
+            const double a1 = A[l + 1 - m];
+            for (int v = 0; v < NV; ++v) {
+              const vd q = a1 * X[v] * Q1[v] - Q0[v];
+              Q0[v] = Q1[v];
+              Q1[v] = q;
+            }
+            ++l;
+          }
+        }
         for (int v = 0; v < NV; ++v) {
-          G1r[v] = evenFirst ? Er[v] : Or[v];
-          G1i[v] = evenFirst ? Ei[v] : Oi[v];
-          G2r[v] = evenFirst ? Or[v] : Er[v];
-          G2i[v] = evenFirst ? Oi[v] : Ei[v];
-        }
-        for (; l + 1 < end; l += 2) {
-          vd sr = Q1[0] * G1r[0];
-          vd si = Q1[0] * G1i[0];
-#pragma GCC unroll 4
-          for (int v = 1; v < NV; ++v) {
-            sr += Q1[v] * G1r[v];
-            si += Q1[v] * G1i[v];
-          }
-          acc[2 * (l - m)] += sr;
-          acc[2 * (l - m) + 1] += si;
-          const double a1 = A[l + 1 - m];
-#pragma GCC unroll 4
-          for (int v = 0; v < NV; ++v) {
-            const vd q = a1 * X[v] * Q1[v] - Q0[v];
-            Q0[v] = q;  // Q0 now holds Q_{l+1}; Q1 still Q_l
-          }
-          sr = Q0[0] * G2r[0];
-          si = Q0[0] * G2i[0];
-#pragma GCC unroll 4
-          for (int v = 1; v < NV; ++v) {
-            sr += Q0[v] * G2r[v];
-            si += Q0[v] * G2i[v];
-          }
-          acc[2 * (l - m) + 2] += sr;
-          acc[2 * (l - m) + 3] += si;
-          const double a2 = A[l + 2 - m];
-#pragma GCC unroll 4
-          for (int v = 0; v < NV; ++v) {
-            const vd q = a2 * X[v] * Q0[v] - Q1[v];
-            Q1[v] = q;  // Q_{l+2}; Q0 holds Q_{l+1}
-          }
-        }
-        if (l < end) {
-          vd sr = Q1[0] * G1r[0];
-          vd si = Q1[0] * G1i[0];
-          for (int v = 1; v < NV; ++v) {
-            sr += Q1[v] * G1r[v];
-            si += Q1[v] * G1i[v];
-          }
-          acc[2 * (l - m)] += sr;
-          acc[2 * (l - m) + 1] += si;
-          const double a1 = A[l + 1 - m];
-          for (int v = 0; v < NV; ++v) {
-            const vd q = a1 * X[v] * Q1[v] - Q0[v];
-            Q0[v] = Q1[v];
-            Q1[v] = q;
-          }
-          ++l;
-        }
-        if (l >= bw) break;
-        for (int v = 0; v < NV; ++v) {
-          *reinterpret_cast<vd*>(q0m + v * W) = Q0[v];
-          *reinterpret_cast<vd*>(q1m + v * W) = Q1[v];
+          *reinterpret_cast<vdu*>(saved + v * W) = Q0[v];
+          *reinterpret_cast<vdu*>(saved + kLanes + v * W) = Q1[v];
         }
       }
     }
     for (int k = 0; k < nl; ++k) {
-      const double* row = accBase + std::size_t(k) * 2 * W;
+      double* row = accBase + std::size_t(k) * 2 * W;
       double re = 0.0, im = 0.0;
       for (int i = 0; i < W; ++i) {
         re += row[i];
@@ -352,40 +401,40 @@ struct Sweep {
       }
       sumRe[k] = re;
       sumIm[k] = im;
+      std::fill(row, row + 2 * W, 0.0);
     }
+    std::fill(state, state + stateSize, 0.0);
   }
 
   __attribute__((always_inline)) static inline void synthesis(const LegendreTables& t, int m,
                                                               const double* fr, const double* fi,
-                                                              double* evRe, double* evIm,
-                                                              double* odRe, double* odIm) {
+                                                              double* data) {
     const int bw = t.bw();
+    const int chunks = t.paddedRings() / kLanes;
     const double* A = t.A(m);
     const double* x = t.cosTheta();
-    const std::int32_t* st = t.startL(m);
     const double* s0 = t.startQ0(m);
     const double* s1 = t.startQ1(m);
-    alignas(64) double q0m[kLanes];
-    alignas(64) double q1m[kLanes];
 
-    for (int base = 0; base < t.paddedRings(); base += kLanes) {
-      int l = bw;
-      for (int i = 0; i < kLanes; ++i) l = std::min<int>(l, st[base + i]);
+    for (int c = 0; c < chunks; ++c) {
+      const int base = c * kLanes;
+      const int shift = base % kRingChunk;
+      const std::uint32_t mine = ((std::uint32_t(1) << kLanes) - 1) << shift;
+      const StartEvent* ev = firstOf(t.startEvents(m, base / kRingChunk), mine);
+      int l = ev->degree;
       vd S1r[NV], S1i[NV], S2r[NV], S2i[NV], X[NV], Q0[NV], Q1[NV];
       for (int v = 0; v < NV; ++v) {
-        S1r[v] = S1i[v] = S2r[v] = S2i[v] = vd{};
+        S1r[v] = S1i[v] = S2r[v] = S2i[v] = Q0[v] = Q1[v] = vd{};
         X[v] = *reinterpret_cast<const vdu*>(x + base + v * W);
       }
-      std::fill(q0m, q0m + kLanes, 0.0);
-      std::fill(q1m, q1m + kLanes, 0.0);
       // S1 collects the degrees of the parity of the first degree, S2 the other.
       const bool evenFirst = ((l + m) & 1) == 0;
       while (l < bw) {
-        const int end = inject(st + base, s0 + base, s1 + base, l, bw, q0m, q1m);
-        for (int v = 0; v < NV; ++v) {
-          Q0[v] = *reinterpret_cast<const vd*>(q0m + v * W);
-          Q1[v] = *reinterpret_cast<const vd*>(q1m + v * W);
+        if (ev->degree == l) {
+          inject(ev->lanes, shift, s0 + base, s1 + base, Q0, Q1);
+          ev = firstOf(ev + 1, mine);
         }
+        const int end = ev->degree;
         const bool swapped = (((l + m) & 1) == 0) != evenFirst;
         vd* P1r = swapped ? S2r : S1r;
         vd* P1i = swapped ? S2i : S1i;
@@ -427,8 +476,6 @@ struct Sweep {
           P1i[v] = T1i[v];
           P2r[v] = T2r[v];
           P2i[v] = T2i[v];
-          *reinterpret_cast<vd*>(q0m + v * W) = Q0[v];
-          *reinterpret_cast<vd*>(q1m + v * W) = Q1[v];
         }
       }
       vd* er = evenFirst ? S1r : S2r;
@@ -436,61 +483,194 @@ struct Sweep {
       vd* orr = evenFirst ? S2r : S1r;
       vd* oi = evenFirst ? S2i : S1i;
       for (int v = 0; v < NV; ++v) {
-        *reinterpret_cast<vdu*>(evRe + base + v * W) = er[v];
-        *reinterpret_cast<vdu*>(evIm + base + v * W) = ei[v];
-        *reinterpret_cast<vdu*>(odRe + base + v * W) = orr[v];
-        *reinterpret_cast<vdu*>(odIm + base + v * W) = oi[v];
+        *reinterpret_cast<vdu*>(part(data, base, 0) + v * W) = er[v];
+        *reinterpret_cast<vdu*>(part(data, base, 1) + v * W) = ei[v];
+        *reinterpret_cast<vdu*>(part(data, base, 2) + v * W) = orr[v];
+        *reinterpret_cast<vdu*>(part(data, base, 3) + v * W) = oi[v];
       }
     }
   }
 };
 
-using AnalysisFn = void (*)(const LegendreTables&, int, const double*, const double*, const double*,
-                            const double*, double*, double*, std::vector<double>&);
-using SynthesisFn = void (*)(const LegendreTables&, int, const double*, const double*, double*,
-                             double*, double*, double*);
+// Orders ahead whose ring data the regrouping requests early.
+constexpr int kPrefetchOrders = 8;
 
-void analysisGeneric(const LegendreTables& t, int m, const double* er, const double* ei,
-                     const double* orr, const double* oi, double* sr, double* si,
+// Regrouping between the row spectra of a block of rings and the ring data
+// of every order: tiles of V rings by V/2 orders (one vector of each ring's
+// spectrum), transposed in registers. L names the vector type and its V x V
+// transpose (row r's component k to row k's lane r).
+struct Lanes2 {
+  static constexpr int V = 2;
+  typedef double vd __attribute__((vector_size(16)));
+  typedef double vdu __attribute__((vector_size(16), aligned(8)));
+  typedef std::int64_t vi __attribute__((vector_size(16)));
+  __attribute__((always_inline)) static inline void transpose(vd* r) {
+    const vd a = r[0], b = r[1];
+    r[0] = __builtin_shuffle(a, b, vi{0, 2});
+    r[1] = __builtin_shuffle(a, b, vi{1, 3});
+  }
+};
+
+struct Lanes4 {
+  static constexpr int V = 4;
+  typedef double vd __attribute__((vector_size(32)));
+  typedef double vdu __attribute__((vector_size(32), aligned(8)));
+  typedef std::int64_t vi __attribute__((vector_size(32)));
+  __attribute__((always_inline)) static inline void transpose(vd* r) {
+    const vd t0 = __builtin_shuffle(r[0], r[1], vi{0, 4, 2, 6});
+    const vd t1 = __builtin_shuffle(r[0], r[1], vi{1, 5, 3, 7});
+    const vd t2 = __builtin_shuffle(r[2], r[3], vi{0, 4, 2, 6});
+    const vd t3 = __builtin_shuffle(r[2], r[3], vi{1, 5, 3, 7});
+    r[0] = __builtin_shuffle(t0, t2, vi{0, 1, 4, 5});
+    r[1] = __builtin_shuffle(t1, t3, vi{0, 1, 4, 5});
+    r[2] = __builtin_shuffle(t0, t2, vi{2, 3, 6, 7});
+    r[3] = __builtin_shuffle(t1, t3, vi{2, 3, 6, 7});
+  }
+};
+
+template <class L>
+struct Regroup {
+  typedef typename L::vd vd;
+  typedef typename L::vdu vdu;
+  static constexpr int V = L::V;
+  static constexpr int K = V / 2;  // orders per tile
+
+  // The ring data of the orders kPrefetchOrders ahead, requested before they
+  // are written or read: successive orders lie too far apart for the
+  // hardware to foresee.
+  __attribute__((always_inline)) static inline void prefetch(const SpectraBlock& b,
+                                                             const double* ringData, int m0,
+                                                             bool forWriting) {
+    if (m0 + kPrefetchOrders + K > b.orders) return;
+    for (int k = 0; k < K; ++k) {
+      const double* d = ringData + std::size_t(m0 + kPrefetchOrders + k) * b.orderStride +
+                        ringDataIndex(b.firstRing, 0);
+      for (int line = 0; line < 4 * kRingChunk; line += 8) {
+        if (forWriting)
+          __builtin_prefetch(d + line, 1, 3);
+        else
+          __builtin_prefetch(d + line, 0, 3);
+      }
+    }
+  }
+
+  __attribute__((always_inline)) static inline void toRingData(const SpectraBlock& b,
+                                                               const double* weight,
+                                                               double* ringData) {
+    for (int m0 = 0; m0 < b.orders; m0 += K) {
+      prefetch(b, ringData, m0, true);
+      for (int r0 = 0; r0 < b.rings; r0 += V) {
+        vd n[V], s[V];
+        for (int r = 0; r < V; ++r) {
+          n[r] = *reinterpret_cast<const vdu*>(b.north + 2 * (std::size_t(r0 + r) * b.stride + m0));
+          s[r] = *reinterpret_cast<const vdu*>(
+              b.south + 2 * (std::size_t(b.rings - 1 - r0 - r) * b.stride + m0));
+        }
+        L::transpose(n);
+        L::transpose(s);
+        const vd w = *reinterpret_cast<const vdu*>(weight + b.firstRing + r0);
+        for (int k = 0; k < K; ++k) {
+          double* d =
+              ringData + std::size_t(m0 + k) * b.orderStride + ringDataIndex(b.firstRing + r0, 0);
+          *reinterpret_cast<vdu*>(d) = w * (n[2 * k] + s[2 * k]);
+          *reinterpret_cast<vdu*>(d + kRingChunk) = w * (n[2 * k + 1] + s[2 * k + 1]);
+          *reinterpret_cast<vdu*>(d + 2 * kRingChunk) = w * (n[2 * k] - s[2 * k]);
+          *reinterpret_cast<vdu*>(d + 3 * kRingChunk) = w * (n[2 * k + 1] - s[2 * k + 1]);
+        }
+      }
+    }
+  }
+
+  __attribute__((always_inline)) static inline void toSpectra(const SpectraBlock& b,
+                                                              const double* ringData) {
+    for (int m0 = 0; m0 < b.orders; m0 += K) {
+      prefetch(b, ringData, m0, false);
+      for (int r0 = 0; r0 < b.rings; r0 += V) {
+        vd n[V], s[V];
+        for (int k = 0; k < K; ++k) {
+          const double* d =
+              ringData + std::size_t(m0 + k) * b.orderStride + ringDataIndex(b.firstRing + r0, 0);
+          const vd er = *reinterpret_cast<const vdu*>(d);
+          const vd ei = *reinterpret_cast<const vdu*>(d + kRingChunk);
+          const vd orr = *reinterpret_cast<const vdu*>(d + 2 * kRingChunk);
+          const vd oi = *reinterpret_cast<const vdu*>(d + 3 * kRingChunk);
+          n[2 * k] = er + orr;
+          n[2 * k + 1] = ei + oi;
+          s[2 * k] = er - orr;
+          s[2 * k + 1] = ei - oi;
+        }
+        L::transpose(n);
+        L::transpose(s);
+        for (int r = 0; r < V; ++r) {
+          *reinterpret_cast<vdu*>(b.north + 2 * (std::size_t(r0 + r) * b.stride + m0)) = n[r];
+          *reinterpret_cast<vdu*>(b.south +
+                                  2 * (std::size_t(b.rings - 1 - r0 - r) * b.stride + m0)) = s[r];
+        }
+      }
+    }
+  }
+};
+
+using AnalysisFn = void (*)(const LegendreTables&, int, const double*, double*, double*,
+                            std::vector<double>&);
+using SynthesisFn = void (*)(const LegendreTables&, int, const double*, const double*, double*);
+
+void analysisGeneric(const LegendreTables& t, int m, const double* d, double* sr, double* si,
                      std::vector<double>& scratch) {
-  Sweep<2, 4>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
+  Sweep<2, 4>::analysis(t, m, d, sr, si, scratch);
 }
-void synthesisGeneric(const LegendreTables& t, int m, const double* fr, const double* fi, double* a,
-                      double* b, double* c, double* d) {
-  Sweep<2, 4>::synthesis(t, m, fr, fi, a, b, c, d);
+void synthesisGeneric(const LegendreTables& t, int m, const double* fr, const double* fi,
+                      double* d) {
+  Sweep<2, 4>::synthesis(t, m, fr, fi, d);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GYRANT_SWEEP_X86 1
 __attribute__((target("avx2,fma"))) void analysisAvx2(const LegendreTables& t, int m,
-                                                      const double* er, const double* ei,
-                                                      const double* orr, const double* oi,
-                                                      double* sr, double* si,
+                                                      const double* d, double* sr, double* si,
                                                       std::vector<double>& scratch) {
-  Sweep<4, 4>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
+  Sweep<4, 4>::analysis(t, m, d, sr, si, scratch);
 }
 __attribute__((target("avx2,fma"))) void synthesisAvx2(const LegendreTables& t, int m,
                                                        const double* fr, const double* fi,
-                                                       double* a, double* b, double* c, double* d) {
-  Sweep<4, 4>::synthesis(t, m, fr, fi, a, b, c, d);
+                                                       double* d) {
+  Sweep<4, 4>::synthesis(t, m, fr, fi, d);
 }
 __attribute__((target("avx512f,avx512dq,avx2,fma"))) void analysisAvx512(
-    const LegendreTables& t, int m, const double* er, const double* ei, const double* orr,
-    const double* oi, double* sr, double* si, std::vector<double>& scratch) {
-  Sweep<8, 2>::analysis(t, m, er, ei, orr, oi, sr, si, scratch);
+    const LegendreTables& t, int m, const double* d, double* sr, double* si,
+    std::vector<double>& scratch) {
+  Sweep<8, 2>::analysis(t, m, d, sr, si, scratch);
 }
 __attribute__((target("avx512f,avx512dq,avx2,fma"))) void synthesisAvx512(const LegendreTables& t,
                                                                           int m, const double* fr,
                                                                           const double* fi,
-                                                                          double* a, double* b,
-                                                                          double* c, double* d) {
-  Sweep<8, 2>::synthesis(t, m, fr, fi, a, b, c, d);
+                                                                          double* d) {
+  Sweep<8, 2>::synthesis(t, m, fr, fi, d);
+}
+#endif
+
+using ToRingDataFn = void (*)(const SpectraBlock&, const double*, double*);
+using ToSpectraFn = void (*)(const SpectraBlock&, const double*);
+
+void toRingDataGeneric(const SpectraBlock& b, const double* w, double* d) {
+  Regroup<Lanes2>::toRingData(b, w, d);
+}
+void toSpectraGeneric(const SpectraBlock& b, const double* d) { Regroup<Lanes2>::toSpectra(b, d); }
+#ifdef GYRANT_SWEEP_X86
+__attribute__((target("avx2,fma"))) void toRingDataAvx2(const SpectraBlock& b, const double* w,
+                                                        double* d) {
+  Regroup<Lanes4>::toRingData(b, w, d);
+}
+__attribute__((target("avx2,fma"))) void toSpectraAvx2(const SpectraBlock& b, const double* d) {
+  Regroup<Lanes4>::toSpectra(b, d);
 }
 #endif
 
 struct SweepSet {
   AnalysisFn analysis;
   SynthesisFn synthesis;
+  ToRingDataFn toRingData;
+  ToSpectraFn toSpectra;
   const char* kind;
 };
 
@@ -500,11 +680,12 @@ std::vector<SweepSet> runnableSweeps() {
 #ifdef GYRANT_SWEEP_X86
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
-    sets.push_back({analysisAvx512, synthesisAvx512, "avx512"});
+    sets.push_back({analysisAvx512, synthesisAvx512, toRingDataAvx2, toSpectraAvx2, "avx512"});
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-    sets.push_back({analysisAvx2, synthesisAvx2, "avx2"});
+    sets.push_back({analysisAvx2, synthesisAvx2, toRingDataAvx2, toSpectraAvx2, "avx2"});
 #endif
-  sets.push_back({analysisGeneric, synthesisGeneric, "generic"});
+  sets.push_back(
+      {analysisGeneric, synthesisGeneric, toRingDataGeneric, toSpectraGeneric, "generic"});
   return sets;
 }
 
@@ -515,15 +696,23 @@ SweepSet& sweeps() {
 
 }  // namespace
 
-void legendreAnalysis(const LegendreTables& t, int m, const double* evenRe, const double* evenIm,
-                      const double* oddRe, const double* oddIm, double* sumRe, double* sumIm) {
+void legendreAnalysis(const LegendreTables& t, int m, const double* ringData, double* sumRe,
+                      double* sumIm) {
   thread_local std::vector<double> scratch;
-  sweeps().analysis(t, m, evenRe, evenIm, oddRe, oddIm, sumRe, sumIm, scratch);
+  sweeps().analysis(t, m, ringData, sumRe, sumIm, scratch);
 }
 
 void legendreSynthesis(const LegendreTables& t, int m, const double* coeffRe, const double* coeffIm,
-                       double* evenRe, double* evenIm, double* oddRe, double* oddIm) {
-  sweeps().synthesis(t, m, coeffRe, coeffIm, evenRe, evenIm, oddRe, oddIm);
+                       double* ringData) {
+  sweeps().synthesis(t, m, coeffRe, coeffIm, ringData);
+}
+
+void spectraToRingData(const SpectraBlock& block, const double* weight, double* ringData) {
+  sweeps().toRingData(block, weight, ringData);
+}
+
+void ringDataToSpectra(const SpectraBlock& block, const double* ringData) {
+  sweeps().toSpectra(block, ringData);
 }
 
 const char* legendreSweepKind() { return sweeps().kind; }

@@ -35,7 +35,7 @@ namespace {
 // Rings are transformed in blocks of this many northern rings together with
 // their mirror rings: the two blocks of row spectra stay in cache while they
 // are regrouped by order.
-constexpr int kRingBlock = 16;
+constexpr int kRingBlock = kRingChunk;
 
 struct FftwFree {
   void operator()(void* p) const { fftw_free(p); }
@@ -53,8 +53,8 @@ std::unique_ptr<T[], FftwFree> fftwArray(std::size_t n) {
 //
 // Forward: row FFTs a block of ring pairs at a time, their spectra folded into
 // even and odd parts by order (mirror rings: P_l^m(-x) = (-1)^(l+m) P_l^m(x))
-// and stored [order][ring]; then one Legendre sweep per order. The inverse
-// runs the same steps backwards.
+// and stored as each order's ring data (see legendreAnalysis); then one
+// Legendre sweep per order. The inverse runs the same steps backwards.
 class TransformEngine {
  public:
   explicit TransformEngine(int bw);
@@ -66,18 +66,26 @@ class TransformEngine {
   void inverse(const double* re, const double* im, double* samples);
 
  private:
-  double* row(int order, std::vector<double>& v) { return v.data() + std::size_t(order) * pr_; }
+  // Ring data of one order (see legendreAnalysis).
+  double* ringData(int order) { return ringData_.data() + std::size_t(order) * orderStride_; }
+  // The spectra of the ring block from northern ring j0 (orders below bw).
+  SpectraBlock block(int j0) {
+    return SpectraBlock{north_[0], south_[0], spec_, j0, block_, bw_, orderStride_};
+  }
 
   int bw_;
   int n_;      // grid side 2bw
   int block_;  // rings per block, min(kRingBlock, bw)
   LegendreTables tables_;
-  int pr_;                      // padded northern rings
+  int pr_;  // padded northern rings
+  // Doubles from one order's ring data to the next: one cache line more than
+  // the data, so that successive orders do not share cache sets.
+  std::size_t orderStride_;
   int spec_;                    // complex entries per spectrum row: orders 0..bw
   std::vector<double> weight_;  // quadrature weight times sqrt(2pi)/(2bw), per northern ring
-  // Even and odd parts [order][ring] (forward: weighted spectra; inverse:
+  // Even and odd parts of every order (forward: weighted spectra; inverse:
   // the synthesised sums).
-  std::vector<double> evenRe_, evenIm_, oddRe_, oddIm_;
+  std::vector<double> ringData_;
   std::vector<double> sumRe_, sumIm_;                        // one order over its degrees
   std::unique_ptr<double[], FftwFree> rows_;                 // block_ rows of samples
   std::unique_ptr<fftw_complex[], FftwFree> north_, south_;  // block_ row spectra each
@@ -91,6 +99,7 @@ TransformEngine::TransformEngine(int bw)
       block_(std::min(kRingBlock, bw)),
       tables_(bw),
       pr_(tables_.paddedRings()),
+      orderStride_(ringDataSize(tables_) + 8),
       spec_(bw + 1) {
   const long double pi = 3.141592653589793238462643383279502884L;
   // Driscoll-Healy weights w_j = (2/bw) sin th_j sum_{i<bw} sin((2i+1) th_j)/(2i+1);
@@ -111,7 +120,7 @@ TransformEngine::TransformEngine(int bw)
     }
     weight_[j] = static_cast<double>(2.0L / bw * std::sin(th) * sum * norm);
   }
-  for (auto* v : {&evenRe_, &evenIm_, &oddRe_, &oddIm_}) v->assign(std::size_t(bw) * pr_, 0.0);
+  ringData_.assign(std::size_t(bw) * orderStride_, 0.0);
   sumRe_.assign(bw, 0.0);
   sumIm_.assign(bw, 0.0);
 
@@ -148,39 +157,29 @@ void TransformEngine::forward(const double* samples, double* re, double* im) {
       }
       fftw_execute_dft_r2c(r2c_, in, half ? south_.get() : north_.get());
     }
-    for (int m = 0; m < bw_; ++m) {
-      double* er = row(m, evenRe_) + j0;
-      double* ei = row(m, evenIm_) + j0;
-      double* orr = row(m, oddRe_) + j0;
-      double* oi = row(m, oddIm_) + j0;
-      for (int b = 0; b < block_; ++b) {
-        const double* nth = north_[std::size_t(b) * spec_ + m];
-        const double* sth = south_[std::size_t(block_ - 1 - b) * spec_ + m];
-        const double w = weight_[j0 + b];
-        er[b] = w * (nth[0] + sth[0]);
-        ei[b] = w * (nth[1] + sth[1]);
-        orr[b] = w * (nth[0] - sth[0]);
-        oi[b] = w * (nth[1] - sth[1]);
-      }
-    }
+    spectraToRingData(block(j0), weight_.data(), ringData_.data());
   }
 
   for (int m = 0; m < bw_; ++m) {
-    legendreAnalysis(tables_, m, row(m, evenRe_), row(m, evenIm_), row(m, oddRe_), row(m, oddIm_),
-                     sumRe_.data(), sumIm_.data());
+    legendreAnalysis(tables_, m, ringData(m), sumRe_.data(), sumIm_.data());
     const double* c = tables_.scale(m);
     const int pos = tarnindex(m, m, bw_);
     const int neg = m > 0 ? tarnindex(-m, m, bw_) : 0;
     const double sign = (m & 1) ? -1.0 : 1.0;
+    if (m == 0) {
+      for (int k = 0; k < bw_; ++k) {
+        re[pos + k] = c[k] * sumRe_[k];
+        im[pos + k] = 0.0;
+      }
+      continue;
+    }
     for (int k = 0; k < bw_ - m; ++k) {
       const double r = c[k] * sumRe_[k];
-      const double i = m > 0 ? c[k] * sumIm_[k] : 0.0;
+      const double i = c[k] * sumIm_[k];
       re[pos + k] = r;
       im[pos + k] = i;
-      if (m > 0) {
-        re[neg + k] = sign * r;
-        im[neg + k] = -sign * i;
-      }
+      re[neg + k] = sign * r;
+      im[neg + k] = -sign * i;
     }
   }
 }
@@ -194,27 +193,13 @@ void TransformEngine::inverse(const double* re, const double* im, double* sample
       sumRe_[k] = c[k] * re[pos + k] * invSqrt2Pi;
       sumIm_[k] = m > 0 ? c[k] * im[pos + k] * invSqrt2Pi : 0.0;
     }
-    legendreSynthesis(tables_, m, sumRe_.data(), sumIm_.data(), row(m, evenRe_), row(m, evenIm_),
-                      row(m, oddRe_), row(m, oddIm_));
+    legendreSynthesis(tables_, m, sumRe_.data(), sumIm_.data(), ringData(m));
   }
 
   const bool direct = fftw_alignment_of(samples) == fftw_alignment_of(rows_.get());
   const std::size_t blockCells = std::size_t(block_) * n_;
   for (int j0 = 0; j0 < bw_; j0 += block_) {
-    for (int m = 0; m < bw_; ++m) {
-      const double* er = row(m, evenRe_) + j0;
-      const double* ei = row(m, evenIm_) + j0;
-      const double* orr = row(m, oddRe_) + j0;
-      const double* oi = row(m, oddIm_) + j0;
-      for (int b = 0; b < block_; ++b) {
-        double* nth = north_[std::size_t(b) * spec_ + m];
-        double* sth = south_[std::size_t(block_ - 1 - b) * spec_ + m];
-        nth[0] = er[b] + orr[b];
-        nth[1] = ei[b] + oi[b];
-        sth[0] = er[b] - orr[b];
-        sth[1] = ei[b] - oi[b];
-      }
-    }
+    ringDataToSpectra(block(j0), ringData_.data());
     for (int b = 0; b < block_; ++b) {  // order bw is absent
       north_[std::size_t(b) * spec_ + bw_][0] = north_[std::size_t(b) * spec_ + bw_][1] = 0.0;
       south_[std::size_t(b) * spec_ + bw_][0] = south_[std::size_t(b) * spec_ + bw_][1] = 0.0;
