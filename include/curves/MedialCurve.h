@@ -8,6 +8,7 @@
 #include "core/DenseArrays.h"
 #include "core/Point.h"
 #include "core/Vector4.h"
+#include "curves/FaceBoxTree.h"
 #include "curves/ucfmesh.h"
 #include "mesh/Solid.h"
 #include "volume/Grid3D.h"
@@ -210,18 +211,37 @@ class MedialCurve {
  private:
   int allocVertices_ = 0;
 
-  // Flat copies of the surface for the hot loops, taken once per call.
+  // Flat copies of the surface for the hot loops. The evolution takes them
+  // once for its whole run (the surface does not change meanwhile); other
+  // callers take them afresh on every call.
   struct SurfaceTables {
     std::vector<Point> positions;  // by id2 - 1
     std::vector<int> corners;      // three id2 - 1 per face, in halfedge order
-    std::vector<double> areas;     // mixed vertex areas (curvature traits)
+    std::vector<Face*> faces;      // ascending id, as corners
+    std::vector<double> faceAreas;  // per face, as the triangle integral takes it
+    std::vector<double> areas;      // mixed vertex areas (curvature traits)
+    bool hasAreas = false;
+    // Runs of kBlock consecutive vertices (and faces) with the bounding box
+    // of their positions (of their corners): six values a run, lo then hi.
+    std::vector<double> vertexBoxes, faceBoxes;
+    Point lo, hi;  // bounding box of all positions
+    FaceBoxTree tree;  // made on first use
   };
+  static constexpr int kBlock = 32;
+  std::unique_ptr<SurfaceTables> heldTables_;
+  std::vector<int> candidates_;
+
   void takeSurface(SurfaceTables& t, bool withAreas) const;
-  // delta_weight as the float it is stored as; w2 = w^2, along = the float
-  // exp(-w^2).
-  float storedWeight(const Point& vp, const Point& cur_p, const Point& p_deriv, double w2,
-                     float along) const;
-  void fillVisibilityWeights(const SurfaceTables& t, int n);
+  // The held tables when the evolution runs, else `local` filled afresh;
+  // areas and the box tree are added when asked for.
+  SurfaceTables& surfaceTables(SurfaceTables& local, bool withAreas, bool withTree);
+  // Throws std::logic_error unless alloc made the work arrays for n points
+  // on this surface.
+  void checkWorkArrays(const SurfaceTables& t, int n) const;
+  // Row k of m_f and m_g for interior point k: the visibility weight of
+  // every vertex (delta_weight as a float; w2 = w^2, along = the float
+  // exp(-w^2)) and 1.
+  void fillVisibilityRow(const SurfaceTables& t, int k, double w2, float along);
   // The direction chord of interior point k, or of the nearest earlier point
   // whose chord is not zero.
   Point directionChord(int k) const;

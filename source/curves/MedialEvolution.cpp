@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -17,6 +18,13 @@
 namespace Tessary {
 
 namespace {
+
+constexpr double kTwoRootThree = 3.4641016151377544;
+
+float sampleVolume(const floatArray3D& volume, const Grid3D& grid, const Point& p) {
+  const float at[3] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+  return INIT_img3D::interpolate_point(at, volume, &grid, false, false);
+}
 
 int pointCount(const ucfmesh& set) {
   return set.levels > 0 && set.contour_num[0] > 0 ? set.point_num[0][0] : 0;
@@ -44,9 +52,86 @@ Point plainIntegral(const Point* P, const double* w, double& mass) {
 
 // ---- Surface tables and visibility weights ----
 
+namespace {
+
+// Below this the stored weight of a chord is 0: float(exp(-x)) is 0 for
+// every x above it.
+constexpr double kZeroWeightExponent = 104.0;
+
+// Six values (lo xyz, hi xyz) bounding `count` positions.
+void boundPositions(const std::vector<Point>& positions, const int* ids, int count,
+                    double* box) {
+  for (int a = 0; a < 3; ++a) {
+    box[a] = HUGE_VAL;
+    box[3 + a] = -HUGE_VAL;
+  }
+  for (int i = 0; i < count; ++i) {
+    const Point& p = positions[ids[i]];
+    box[0] = std::min(box[0], p.x);
+    box[1] = std::min(box[1], p.y);
+    box[2] = std::min(box[2], p.z);
+    box[3] = std::max(box[3], p.x);
+    box[4] = std::max(box[4], p.y);
+    box[5] = std::max(box[5], p.z);
+  }
+}
+
+// A curve point c with direction chord d, as the hot loops see it.
+struct ChordFrame {
+  Point c, d;
+  double dd;      // d . d
+  double w2;      // w^2
+  float along;    // the weight of an invisible chord
+  double margin;  // bound on the rounding of (p - c) . d for every surface p
+};
+
+ChordFrame makeFrame(const Point& c, const Point& d, double w2, float along, const Point& lo,
+                     const Point& hi) {
+  ChordFrame f{c, d, d * d, w2, along, 0.0};
+  double reach = 0.0;
+  for (int a = 0; a < 3; ++a)
+    reach = std::max({reach, std::fabs(hi[a] - c[a]), std::fabs(lo[a] - c[a])});
+  // Far above the rounding of the dot products and differences involved
+  // (a few units of 2^-53 times reach |d|_1).
+  f.margin = 1e-12 * reach * (std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z));
+  return f;
+}
+
+// Whether every position in the box has a stored weight of exactly 0 for
+// the frame's point and lies on one side of its normal plane, farther from
+// it than the rounding of the plane test: then no triangle with corners in
+// the box adds anything to the point's centroid. Conservative: false when in
+// doubt.
+bool boxOutsideBand(const double* box, const ChordFrame& f) {
+  if (f.along != 0.0f) return false;
+  double lowest = 0.0, highest = 0.0, farthest = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    // e = c - p runs over [c - hi, c - lo] on this axis.
+    const double e0 = f.c[a] - box[3 + a], e1 = f.c[a] - box[a];
+    const double u = f.d[a] * e0, v = f.d[a] * e1;
+    lowest += std::min(u, v);
+    highest += std::max(u, v);
+    farthest += std::max(e0 * e0, e1 * e1);
+  }
+  double least;
+  if (lowest > 0.0)
+    least = lowest;
+  else if (highest < 0.0)
+    least = -highest;
+  else
+    return false;
+  if (!(least > f.margin)) return false;
+  // The exponent w^2 (d.e)^2 / (|e|^2 |d|^2) of every position exceeds the
+  // zero-weight bound with room for rounding.
+  return f.w2 * least * least > 1.005 * kZeroWeightExponent * farthest * f.dd;
+}
+
+}  // namespace
+
 void MedialCurve::takeSurface(SurfaceTables& t, bool withAreas) const {
   const std::size_t V = static_cast<std::size_t>(m_surface->numVertices());
   t.positions.assign(V, Point());
+  t.hasAreas = withAreas;
   if (withAreas) t.areas.assign(V, 0.0);
   for (AVL::TreeIterator<Vertex> it(m_surface->vertices); !it.end(); ++it) {
     Vertex* v = it.value();
@@ -56,14 +141,64 @@ void MedialCurve::takeSurface(SurfaceTables& t, bool withAreas) const {
     t.positions[i] = v->point;
     if (withAreas) t.areas[i] = trait<CurvatureMatrixVertexTrait>(v).area;
   }
+  const std::size_t F = static_cast<std::size_t>(m_surface->numFaces());
   t.corners.clear();
-  t.corners.reserve(3 * static_cast<std::size_t>(m_surface->numFaces()));
+  t.corners.reserve(3 * F);
+  t.faces.clear();
+  t.faces.reserve(F);
+  t.faceAreas.clear();
+  t.faceAreas.reserve(F);
   for (AVL::TreeIterator<Face> it(m_surface->faces); !it.end(); ++it) {
-    const HalfEdge* h = it.value()->halfedge();
-    t.corners.push_back(h->target()->id2 - 1);
-    t.corners.push_back(h->next()->target()->id2 - 1);
-    t.corners.push_back(h->next()->next()->target()->id2 - 1);
+    Face* f = it.value();
+    const HalfEdge* h = f->halfedge();
+    const int a = h->target()->id2 - 1, b = h->next()->target()->id2 - 1,
+              c = h->next()->next()->target()->id2 - 1;
+    t.corners.push_back(a);
+    t.corners.push_back(b);
+    t.corners.push_back(c);
+    t.faces.push_back(f);
+    const Point& P0 = t.positions[a];
+    t.faceAreas.push_back(0.5 * ((P0 - t.positions[c]) ^ (P0 - t.positions[b])).norm());
   }
+
+  std::vector<int> ids(V);
+  for (std::size_t i = 0; i < V; ++i) ids[i] = static_cast<int>(i);
+  t.vertexBoxes.assign(6 * ((V + kBlock - 1) / kBlock), 0.0);
+  for (std::size_t b = 0; b * kBlock < V; ++b)
+    boundPositions(t.positions, ids.data() + b * kBlock,
+                   static_cast<int>(std::min<std::size_t>(kBlock, V - b * kBlock)),
+                   &t.vertexBoxes[6 * b]);
+  const std::size_t faceRun = 3 * static_cast<std::size_t>(kBlock);
+  t.faceBoxes.assign(6 * ((F + kBlock - 1) / kBlock), 0.0);
+  for (std::size_t b = 0; b * faceRun < t.corners.size(); ++b)
+    boundPositions(t.positions, t.corners.data() + b * faceRun,
+                   static_cast<int>(std::min(faceRun, t.corners.size() - b * faceRun)),
+                   &t.faceBoxes[6 * b]);
+  double box[6];
+  boundPositions(t.positions, ids.data(), static_cast<int>(V), box);
+  t.lo = Point(box[0], box[1], box[2]);
+  t.hi = Point(box[3], box[4], box[5]);
+  t.tree = FaceBoxTree();
+}
+
+MedialCurve::SurfaceTables& MedialCurve::surfaceTables(SurfaceTables& local, bool withAreas,
+                                                       bool withTree) {
+  SurfaceTables& t = heldTables_ ? *heldTables_ : local;
+  if (!heldTables_) takeSurface(t, withAreas);
+  if (withAreas && !t.hasAreas) {
+    t.areas.assign(t.positions.size(), 0.0);
+    for (AVL::TreeIterator<Vertex> it(m_surface->vertices); !it.end(); ++it)
+      t.areas[it.value()->id2 - 1] = trait<CurvatureMatrixVertexTrait>(it.value()).area;
+    t.hasAreas = true;
+  }
+  if (withTree && t.tree.empty() && !t.corners.empty()) {
+    double scale = 0.0;
+    for (int a = 0; a < 3; ++a) scale = std::max({scale, std::fabs(t.lo[a]), std::fabs(t.hi[a])});
+    // Well above the tolerances of the crossing tests (1e-6 in angle, 2^-23
+    // in barycentric sums) and the rounding of rays a million units long.
+    t.tree.build(t.positions, t.corners, 1e-4, 1e-6 * (1.0 + scale));
+  }
+  return t;
 }
 
 Point MedialCurve::directionChord(int k) const {
@@ -80,21 +215,41 @@ Point MedialCurve::directionChord(int k) const {
   return Point();
 }
 
-void MedialCurve::fillVisibilityWeights(const SurfaceTables& t, int n) {
-  const std::size_t V = t.positions.size();
+void MedialCurve::checkWorkArrays(const SurfaceTables& t, int n) const {
   if (static_cast<int>(m_f.size()) < n || static_cast<int>(m_g.size()) < n ||
-      allocVertices_ != static_cast<int>(V))
+      allocVertices_ != static_cast<int>(t.positions.size()))
     throw std::logic_error("MedialCurve: work arrays not made for this curve and surface");
-  const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
-  const float along = static_cast<float>(std::exp(-w2));
-  for (int k = 1; k <= n - 2; ++k) {
-    const Point c = curvePoint(k);
-    const Point d = directionChord(k);
-    float* f = m_f[k].data();
-    float* g = m_g[k].data();
-    for (std::size_t v = 0; v < V; ++v) {
-      f[v] = storedWeight(t.positions[v], c, d, w2, along);
-      g[v] = 1.0f;
+}
+
+void MedialCurve::fillVisibilityRow(const SurfaceTables& t, int k, double w2, float along) {
+  const std::size_t V = t.positions.size();
+  const ChordFrame frame =
+      makeFrame(curvePoint(k), directionChord(k), w2, along, t.lo, t.hi);
+  float* f = m_f[k].data();
+  float* g = m_g[k].data();
+  std::fill(g, g + V, 1.0f);
+  const double nearChord = kTwoRootThree * m_grid.dx;
+  for (std::size_t b = 0; b * kBlock < V; ++b) {
+    const std::size_t first = b * kBlock, last = std::min(V, first + kBlock);
+    if (boxOutsideBand(&t.vertexBoxes[6 * b], frame)) {
+      std::fill(f + first, f + last, 0.0f);
+      continue;
+    }
+    for (std::size_t v = first; v < last; ++v) {
+      // delta_weight, stored as a float.
+      const Point& vp = t.positions[v];
+      const Point d = frame.c - vp;
+      const double dot = frame.d * d;
+      const double dd = d * d;
+      const double gg = dd * frame.dd;
+      const double x = gg > 0.0 ? w2 * (dot * dot) / gg : 0.0;
+      const float angular = x > kZeroWeightExponent ? 0.0f : static_cast<float>(std::exp(-x));
+      if (angular == along || std::sqrt(dd) < nearChord) {
+        f[v] = angular;
+        continue;
+      }
+      const Point mid = (vp + frame.c) * 0.5;
+      f[v] = sampleVolume(m_SD, m_grid, mid) > 0.0f ? angular : along;
     }
   }
 }
@@ -104,21 +259,45 @@ Point MedialCurve::weightedCentroid(const SurfaceTables& t, int j, const Point& 
   Point sum;
   W = 0.0;
   const float* f = m_f[j].data();
+  const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
+  const float along = static_cast<float>(std::exp(-w2));
+  const ChordFrame frame = makeFrame(C, T * -1.0, w2, along, t.lo, t.hi);
+  const double margin = frame.margin;
   const std::size_t faces = t.corners.size() / 3;
-  for (std::size_t q = 0; q < faces; ++q) {
-    const int a = t.corners[3 * q], b = t.corners[3 * q + 1], c = t.corners[3 * q + 2];
-    Point corners[3] = {t.positions[a], t.positions[b], t.positions[c]};
-    double weights[3] = {f[a], f[b], f[c]};
-    if (weights[0] == 0.0 && weights[1] == 0.0 && weights[2] == 0.0) {
-      // Zero weights and no crossing of the normal plane: the face adds
-      // exactly nothing.
-      const double s0 = (corners[0] - C) * T, s1 = (corners[1] - C) * T, s2 = (corners[2] - C) * T;
-      if ((s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0)) continue;
+  for (std::size_t blk = 0; blk * kBlock < faces; ++blk) {
+    // A run of triangles all outside the band and off the normal plane adds
+    // exactly nothing, as each of them would below.
+    if (boxOutsideBand(&t.faceBoxes[6 * blk], frame)) continue;
+    const std::size_t end = std::min(faces, (blk + 1) * kBlock);
+    for (std::size_t q = blk * kBlock; q < end; ++q) {
+      const int a = t.corners[3 * q], b = t.corners[3 * q + 1], c = t.corners[3 * q + 2];
+      const Point& Pa = t.positions[a];
+      const Point& Pb = t.positions[b];
+      const Point& Pc = t.positions[c];
+      const double wa = f[a], wb = f[b], wc = f[c];
+      const double s0 = (Pa - C) * T, s1 = (Pb - C) * T, s2 = (Pc - C) * T;
+      if (wa == 0.0 && wb == 0.0 && wc == 0.0) {
+        // Zero weights and no crossing of the normal plane: the face adds
+        // exactly nothing.
+        if ((s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0)) continue;
+      }
+      m_tri_flag = true;
+      if ((s0 > margin && s1 > margin && s2 > margin) ||
+          (s0 < -margin && s1 < -margin && s2 < -margin)) {
+        // Clear of the plane by more than the rounding of the crossing
+        // test: no edge is cut, so the triangle is integrated whole.
+        const double A = t.faceAreas[q];
+        const double S = wa + wb + wc;
+        W += A * S / 3.0;
+        sum += (Pa * (S + wa) + Pb * (S + wb) + Pc * (S + wc)) * (A / 12.0);
+        continue;
+      }
+      Point corners[3] = {Pa, Pb, Pc};
+      double weights[3] = {wa, wb, wc};
+      double mass = 0.0;
+      sum += triangle_integrate(corners, weights, C, T, mass);
+      W += mass;
     }
-    m_tri_flag = true;
-    double mass = 0.0;
-    sum += triangle_integrate(corners, weights, C, T, mass);
-    W += mass;
   }
   return sum;
 }
@@ -171,11 +350,15 @@ double MedialCurve::compute_medial_points(ucfmesh& U, ucfmesh& M) {
   const int n = curvePointCount();
   if (n >= 3 && (pointCount(U) < n || pointCount(M) < n))
     throw std::out_of_range("MedialCurve::compute_medial_points: force or target curve too short");
-  SurfaceTables t;
-  takeSurface(t, false);
-  fillVisibilityWeights(t, n);
+  SurfaceTables local;
+  const SurfaceTables& t = surfaceTables(local, false, false);
+  checkWorkArrays(t, n);
+  const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
+  const float along = static_cast<float>(std::exp(-w2));
   double largest = 0.0;
   for (int j = 1; j <= n - 2; ++j) {
+    // Each point reads only its own row of weights, filled just before.
+    fillVisibilityRow(t, j, w2, along);
     const Point c = curvePoint(j);
     const Point T = directionChord(j) * -1.0;
     double W = 0.0;
@@ -211,9 +394,11 @@ double MedialCurve::compute_total_energy(double cw, double sw) {
   const std::size_t V = static_cast<std::size_t>(m_surface->numVertices());
   std::vector<float> gof(V, 0.0f), thick(V, 0.0f);
   surf_function2(gof.data(), thick.data());
-  SurfaceTables t;
-  takeSurface(t, true);
-  fillVisibilityWeights(t, n);
+  SurfaceTables local;
+  const SurfaceTables& t = surfaceTables(local, true, false);
+  checkWorkArrays(t, n);
+  const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
+  const float along = static_cast<float>(std::exp(-w2));
 
   double startSum = 0, startArea = 0, endSum = 0, endArea = 0;
   if (n >= 2) {
@@ -226,14 +411,16 @@ double MedialCurve::compute_total_energy(double cw, double sw) {
       return den > 0.0 ? std::fabs(chord * seg) * a / den : 0.0;
     };
     for (std::size_t v = 0; v < V; ++v) {
+      const bool start = std::fabs(gof[v]) < 1e-6, end = std::fabs(gof[v] - 1.0f) < 1e-6;
+      if (!start && !end) continue;
       const Point& p = t.positions[v];
       const double a = t.areas[v];
       const float tt = thick[v] * thick[v];
-      if (std::fabs(gof[v]) < 1e-6) {
+      if (start) {
         startSum += tt * capTerm(P0, p, P1, a);
         startArea += a;
       }
-      if (std::fabs(gof[v] - 1.0f) < 1e-6) {
+      if (end) {
         endSum += tt * capTerm(PL, p, PK, a);
         endArea += a;
       }
@@ -246,6 +433,7 @@ double MedialCurve::compute_total_energy(double cw, double sw) {
   smoothing_energy();
   double sum = 0.0;
   for (int j = 1; j <= n - 2; ++j) {
+    fillVisibilityRow(t, j, w2, along);
     const Point c = curvePoint(j);
     double W = 0.0;
     Point L = weightedCentroid(t, j, c, directionChord(j) * -1.0, W);
@@ -339,6 +527,13 @@ void MedialCurve::compute_medial_curve(float w, float sw, int iters) {
   m_delta_w = w;
   int n = curvePointCount();
   alloc(n);
+  // The surface stays as it is for the whole run: its tables are taken once.
+  struct HoldTables {
+    std::unique_ptr<SurfaceTables>& held;
+    ~HoldTables() { held.reset(); }
+  } hold{heldTables_};
+  heldTables_ = std::make_unique<SurfaceTables>();
+  takeSurface(*heldTables_, false);
   ucfmesh best, M, U;
   best.initialize_line(n, Point(), Point());
   auto rebuildLines = [&](int count) {
@@ -549,6 +744,8 @@ void MedialCurve::line_search(Point* dir, double sw, double cw, int steps) {
   auto nearerZero = [](double a, double b) { return std::fabs(b) < std::fabs(a) ? b : a; };
 
   double start1 = -1e6, end1 = 1e6, start2 = -1e6, end2 = 1e6;
+  SurfaceTables local;
+  const SurfaceTables& surface = surfaceTables(local, false, true);
   for (int i = 1; i <= n - 2; ++i) {
     const double len = dir[i].norm();
     // A point that has not travelled does not limit the step.
@@ -556,10 +753,12 @@ void MedialCurve::line_search(Point* dir, double sw, double cw, int steps) {
     const Point u = dir[i] / len;
     Point from = X[i] - u * 1e6, to = X[i] + u * 1e6;
     double forward = 1e6, backward = 1e6;
-    for (AVL::TreeIterator<Face> it(m_surface->faces); !it.end(); ++it) {
+    surface.tree.segmentCandidates(from, to, candidates_);
+    for (int q : candidates_) {
+      Face* f = surface.faces[q];
       double st[2];
-      if (!it.value()->segment_cross(from, to, st)) continue;
-      const Point P = it.value()->apply_coords(st);
+      if (!f->segment_cross(from, to, st)) continue;
+      const Point P = f->apply_coords(st);
       const double s = (P - X[i]) * dir[i];
       const double dist = (P - X[i]).norm();
       if (s > 0)
