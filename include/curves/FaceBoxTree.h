@@ -19,8 +19,8 @@ namespace Tessary {
 // that keeps the first of equal results gets the same one as a plain scan.
 class FaceBoxTree {
  public:
-  void build(const std::vector<Point>& positions, const std::vector<int>& corners,
-             double relative, double absolute);
+  void build(const std::vector<Point>& positions, const std::vector<int>& corners, double relative,
+             double absolute);
   bool empty() const { return nodes_.empty(); }
   // Triangles whose box the segment from p to q meets, ascending; `out` is
   // overwritten. A segment with a coordinate that is not a number meets none.

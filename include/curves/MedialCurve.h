@@ -215,23 +215,36 @@ class MedialCurve {
   // once for its whole run (the surface does not change meanwhile); other
   // callers take them afresh on every call.
   struct SurfaceTables {
-    std::vector<Point> positions;  // by id2 - 1
-    std::vector<int> corners;      // three id2 - 1 per face, in halfedge order
-    std::vector<Face*> faces;      // ascending id, as corners
+    std::vector<Point> positions;   // by id2 - 1
+    std::vector<int> corners;       // three id2 - 1 per face, in halfedge order
+    std::vector<Face*> faces;       // ascending id, as corners
     std::vector<double> faceAreas;  // per face, as the triangle integral takes it
     std::vector<double> areas;      // mixed vertex areas (curvature traits)
     bool hasAreas = false;
     // Runs of kBlock consecutive vertices (and faces) with the bounding box
     // of their positions (of their corners): six values a run, lo then hi.
     std::vector<double> vertexBoxes, faceBoxes;
-    Point lo, hi;  // bounding box of all positions
+    Point lo, hi;      // bounding box of all positions
     FaceBoxTree tree;  // made on first use
+    // Per voxel cell of m_SD (corners (i, j, k) to (i + 1, j + 1, k + 1),
+    // indexed as the volume): 1 or -1 where every trilinear sample in the
+    // cell is positive or negative whatever the rounding, else 0. Empty
+    // when not taken.
+    std::vector<signed char> cellSigns;
   };
   static constexpr int kBlock = 32;
   std::unique_ptr<SurfaceTables> heldTables_;
   std::vector<int> candidates_;
+  // Per vertex, for the curve point whose weights were filled last: whether
+  // its weight is not 0 and on which side of the point's normal plane it
+  // lies (bits of MedialEvolution.cpp).
+  std::vector<unsigned char> vertexCodes_;
 
   void takeSurface(SurfaceTables& t, bool withAreas) const;
+  void takeCellSigns(SurfaceTables& t) const;
+  // Whether m_SD sampled at p is above 0 (a point outside the grid reads
+  // 1e20), through the cell signs where they decide it.
+  bool sampleAboveZero(const SurfaceTables& t, const Point& p) const;
   // The held tables when the evolution runs, else `local` filled afresh;
   // areas and the box tree are added when asked for.
   SurfaceTables& surfaceTables(SurfaceTables& local, bool withAreas, bool withTree);

@@ -91,9 +91,8 @@ int FaceBoxTree::buildNode(int first, int count, std::vector<double>& centres) {
       if (chi[a] - clo[a] > chi[axis] - clo[axis]) axis = a;
     const int half = count / 2;
     std::nth_element(order_.begin() + first, order_.begin() + first + half,
-                     order_.begin() + first + count, [&](int u, int v) {
-                       return centres[3 * u + axis] < centres[3 * v + axis];
-                     });
+                     order_.begin() + first + count,
+                     [&](int u, int v) { return centres[3 * u + axis] < centres[3 * v + axis]; });
     node.count = 0;
     node.left = buildNode(first, half, centres);
     node.right = buildNode(first + half, count - half, centres);

@@ -2,6 +2,7 @@
 // trajectory and line searches, end priors and end fixing, and the
 // nearest-curve-point maps they rest on.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -54,13 +55,16 @@ Point plainIntegral(const Point* P, const double* w, double& mass) {
 
 namespace {
 
-// Below this the stored weight of a chord is 0: float(exp(-x)) is 0 for
-// every x above it.
-constexpr double kZeroWeightExponent = 104.0;
+// Chords whose angular weight exp(-x) has x above this (weights below about
+// 2^-80) weigh 0. The weights that count are those near 1 of the point's own
+// cross-section; tens of thousands of faces with weights below 2^-80 beside
+// them move a centroid by far less than its rounding (2^-53), and leaving
+// them out spares the exponentials and volume samples of the band's long
+// tails, most of the work of the evolution.
+constexpr double kZeroWeightExponent = 55.5;
 
 // Six values (lo xyz, hi xyz) bounding `count` positions.
-void boundPositions(const std::vector<Point>& positions, const int* ids, int count,
-                    double* box) {
+void boundPositions(const std::vector<Point>& positions, const int* ids, int count, double* box) {
   for (int a = 0; a < 3; ++a) {
     box[a] = HUGE_VAL;
     box[3 + a] = -HUGE_VAL;
@@ -102,8 +106,8 @@ ChordFrame makeFrame(const Point& c, const Point& d, double w2, float along, con
 // it than the rounding of the plane test: then no triangle with corners in
 // the box adds anything to the point's centroid. Conservative: false when in
 // doubt.
-bool boxOutsideBand(const double* box, const ChordFrame& f) {
-  if (f.along != 0.0f) return false;
+int boxOutsideBand(const double* box, const ChordFrame& f) {
+  if (f.along != 0.0f) return 0;
   double lowest = 0.0, highest = 0.0, farthest = 0.0;
   for (int a = 0; a < 3; ++a) {
     // e = c - p runs over [c - hi, c - lo] on this axis.
@@ -114,16 +118,40 @@ bool boxOutsideBand(const double* box, const ChordFrame& f) {
     farthest += std::max(e0 * e0, e1 * e1);
   }
   double least;
-  if (lowest > 0.0)
+  int side;
+  if (lowest > 0.0) {
     least = lowest;
-  else if (highest < 0.0)
+    side = 1;
+  } else if (highest < 0.0) {
     least = -highest;
-  else
-    return false;
-  if (!(least > f.margin)) return false;
+    side = -1;
+  } else {
+    return 0;
+  }
+  if (!(least > f.margin)) return 0;
   // The exponent w^2 (d.e)^2 / (|e|^2 |d|^2) of every position exceeds the
   // zero-weight bound with room for rounding.
-  return f.w2 * least * least > 1.005 * kZeroWeightExponent * farthest * f.dd;
+  return f.w2 * least * least > 1.005 * kZeroWeightExponent * farthest * f.dd ? side : 0;
+}
+
+// Bits of a vertex code: a weight that is not 0; the vertex's side of the
+// normal plane ((p - c) . T with T = -d, equal to d . (c - p)); and the side
+// with room for the rounding of the crossing test.
+constexpr unsigned char kWeighted = 1, kAbove = 2, kBelow = 4, kFarAbove = 8, kFarBelow = 16;
+
+unsigned char sideCode(double s, double margin) {
+  return static_cast<unsigned char>((s > 0 ? kAbove : 0) | (s < 0 ? kBelow : 0) |
+                                    (s > margin ? kFarAbove : 0) | (s < -margin ? kFarBelow : 0));
+}
+
+// Lower and upper corner along one axis, as the trilinear sampler takes
+// them; false outside 0 .. count - 1.
+inline bool cellCorners(double f, long count, long& lo, long& hi) {
+  if (!(f >= 0.0) || !(f <= static_cast<double>(INT_MAX))) return false;
+  // Truncation is floor here (f >= 0).
+  lo = static_cast<long>(f);
+  hi = static_cast<double>(lo) < f ? lo + 1 : lo;
+  return hi < count;
 }
 
 }  // namespace
@@ -201,6 +229,68 @@ MedialCurve::SurfaceTables& MedialCurve::surfaceTables(SurfaceTables& local, boo
   return t;
 }
 
+void MedialCurve::takeCellSigns(SurfaceTables& t) const {
+  t.cellSigns.clear();
+  const long m = m_grid.m, n = m_grid.n, p = m_grid.p;
+  if (m < 2 || n < 2 || p < 2 || m_SD.extent[0] != m || m_SD.extent[1] != n ||
+      m_SD.extent[2] != p || m_SD.lower[0] != 0 || m_SD.lower[1] != 0 || m_SD.lower[2] != 0)
+    return;
+  // The sampler's corner weights come from grid positions rounded to float:
+  // each may pass the voxel size by `slip` (a few float units of the
+  // largest coordinate), i.e. by the fraction `r` of the smallest step.
+  const double reach =
+      std::max({std::fabs(m_grid.xMin), std::fabs(m_grid.yMin), std::fabs(m_grid.zMin)}) +
+      2.0 * std::max({m * static_cast<double>(m_grid.dx), n * static_cast<double>(m_grid.dy),
+                      p * static_cast<double>(m_grid.dz)});
+  const double slip = 4.0 * reach / (1 << 23);
+  const double step = std::min({m_grid.dx, m_grid.dy, m_grid.dz});
+  if (!(step > 0.0) || !(slip < 1e-3 * step)) return;
+  const double r = slip / step;
+  t.cellSigns.assign(static_cast<std::size_t>(m * n * p), 0);
+  for (long i = 0; i + 1 < m; ++i)
+    for (long j = 0; j + 1 < n; ++j)
+      for (long k = 0; k + 1 < p; ++k) {
+        double least = HUGE_VAL, most = -HUGE_VAL;
+        for (int c = 0; c < 8; ++c) {
+          const double v = m_SD(i + (c & 1), j + ((c >> 1) & 1), k + ((c >> 2) & 1));
+          least = std::min(least, v);
+          most = std::max(most, v);
+        }
+        // Three nested interpolations, each of which can stray from its two
+        // values' range by r times their spread: the sign holds when the
+        // smallest magnitude exceeds 16 r times the largest.
+        signed char sign = 0;
+        if (least > 1e-30 && least > 16.0 * r * most)
+          sign = 1;
+        else if (most < -1e-30 && -most > 16.0 * r * -least)
+          sign = -1;
+        t.cellSigns[static_cast<std::size_t>((i * n + j) * p + k)] = sign;
+      }
+}
+
+bool MedialCurve::sampleAboveZero(const SurfaceTables& t, const Point& p) const {
+  if (!t.cellSigns.empty()) {
+    // The sampler's own cell choice.
+    const float x = static_cast<float>(p.x), y = static_cast<float>(p.y),
+                z = static_cast<float>(p.z);
+    const double fx = (static_cast<double>(x) - m_grid.xMin) / m_grid.dx;
+    const double fy = (static_cast<double>(y) - m_grid.yMin) / m_grid.dy;
+    const double fz = (static_cast<double>(z) - m_grid.zMin) / m_grid.dz;
+    long i0, i1, j0, j1, k0, k1;
+    if (!cellCorners(fx, m_grid.m, i0, i1) || !cellCorners(fy, m_grid.n, j0, j1) ||
+        !cellCorners(fz, m_grid.p, k0, k1))
+      return kOutsideValue > 0.0f;
+    // On a grid plane the sampler reads a face of the cell only: decided
+    // below by the sampler itself.
+    if (i1 != i0 && j1 != j0 && k1 != k0) {
+      const signed char sign =
+          t.cellSigns[static_cast<std::size_t>((i0 * m_grid.n + j0) * m_grid.p + k0)];
+      if (sign != 0) return sign > 0;
+    }
+  }
+  return sampleVolume(m_SD, m_grid, p) > 0.0f;
+}
+
 Point MedialCurve::directionChord(int k) const {
   const int n = curvePointCount();
   for (int i = k; i >= 1; --i) {
@@ -223,16 +313,18 @@ void MedialCurve::checkWorkArrays(const SurfaceTables& t, int n) const {
 
 void MedialCurve::fillVisibilityRow(const SurfaceTables& t, int k, double w2, float along) {
   const std::size_t V = t.positions.size();
-  const ChordFrame frame =
-      makeFrame(curvePoint(k), directionChord(k), w2, along, t.lo, t.hi);
+  const ChordFrame frame = makeFrame(curvePoint(k), directionChord(k), w2, along, t.lo, t.hi);
   float* f = m_f[k].data();
   float* g = m_g[k].data();
   std::fill(g, g + V, 1.0f);
+  vertexCodes_.resize(V);
+  unsigned char* code = vertexCodes_.data();
   const double nearChord = kTwoRootThree * m_grid.dx;
   for (std::size_t b = 0; b * kBlock < V; ++b) {
     const std::size_t first = b * kBlock, last = std::min(V, first + kBlock);
-    if (boxOutsideBand(&t.vertexBoxes[6 * b], frame)) {
+    if (const int side = boxOutsideBand(&t.vertexBoxes[6 * b], frame)) {
       std::fill(f + first, f + last, 0.0f);
+      std::fill(code + first, code + last, side > 0 ? kAbove | kFarAbove : kBelow | kFarBelow);
       continue;
     }
     for (std::size_t v = first; v < last; ++v) {
@@ -244,12 +336,13 @@ void MedialCurve::fillVisibilityRow(const SurfaceTables& t, int k, double w2, fl
       const double gg = dd * frame.dd;
       const double x = gg > 0.0 ? w2 * (dot * dot) / gg : 0.0;
       const float angular = x > kZeroWeightExponent ? 0.0f : static_cast<float>(std::exp(-x));
-      if (angular == along || std::sqrt(dd) < nearChord) {
-        f[v] = angular;
-        continue;
-      }
-      const Point mid = (vp + frame.c) * 0.5;
-      f[v] = sampleVolume(m_SD, m_grid, mid) > 0.0f ? angular : along;
+      float weight = angular;
+      if (angular != along && !(std::sqrt(dd) < nearChord) &&
+          !sampleAboveZero(t, (vp + frame.c) * 0.5))
+        weight = along;
+      f[v] = weight;
+      code[v] = static_cast<unsigned char>(sideCode(dot, frame.margin) |
+                                           (weight != 0.0f ? kWeighted : 0));
     }
   }
 }
@@ -259,10 +352,10 @@ Point MedialCurve::weightedCentroid(const SurfaceTables& t, int j, const Point& 
   Point sum;
   W = 0.0;
   const float* f = m_f[j].data();
+  const unsigned char* code = vertexCodes_.data();
   const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
   const float along = static_cast<float>(std::exp(-w2));
   const ChordFrame frame = makeFrame(C, T * -1.0, w2, along, t.lo, t.hi);
-  const double margin = frame.margin;
   const std::size_t faces = t.corners.size() / 3;
   for (std::size_t blk = 0; blk * kBlock < faces; ++blk) {
     // A run of triangles all outside the band and off the normal plane adds
@@ -271,19 +364,16 @@ Point MedialCurve::weightedCentroid(const SurfaceTables& t, int j, const Point& 
     const std::size_t end = std::min(faces, (blk + 1) * kBlock);
     for (std::size_t q = blk * kBlock; q < end; ++q) {
       const int a = t.corners[3 * q], b = t.corners[3 * q + 1], c = t.corners[3 * q + 2];
+      const unsigned any = code[a] | code[b] | code[c], all = code[a] & code[b] & code[c];
+      // Zero weights and no crossing of the normal plane: the face adds
+      // exactly nothing.
+      if (!(any & kWeighted) && (all & (kAbove | kBelow))) continue;
+      m_tri_flag = true;
       const Point& Pa = t.positions[a];
       const Point& Pb = t.positions[b];
       const Point& Pc = t.positions[c];
       const double wa = f[a], wb = f[b], wc = f[c];
-      const double s0 = (Pa - C) * T, s1 = (Pb - C) * T, s2 = (Pc - C) * T;
-      if (wa == 0.0 && wb == 0.0 && wc == 0.0) {
-        // Zero weights and no crossing of the normal plane: the face adds
-        // exactly nothing.
-        if ((s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0)) continue;
-      }
-      m_tri_flag = true;
-      if ((s0 > margin && s1 > margin && s2 > margin) ||
-          (s0 < -margin && s1 < -margin && s2 < -margin)) {
+      if (all & (kFarAbove | kFarBelow)) {
         // Clear of the plane by more than the rounding of the crossing
         // test: no edge is cut, so the triangle is integrated whole.
         const double A = t.faceAreas[q];
@@ -534,6 +624,7 @@ void MedialCurve::compute_medial_curve(float w, float sw, int iters) {
   } hold{heldTables_};
   heldTables_ = std::make_unique<SurfaceTables>();
   takeSurface(*heldTables_, false);
+  takeCellSigns(*heldTables_);
   ucfmesh best, M, U;
   best.initialize_line(n, Point(), Point());
   auto rebuildLines = [&](int count) {

@@ -30,27 +30,79 @@ void MedialCurve::surf_function2(float* gof, float* thickness, Solid* mesh) {
         "MedialCurve::surf_function2: thickness normalisation of a mesh other than the surface");
   const std::vector<Point> P = curvePoints(*this);
   const float last = static_cast<float>(n - 1);
+
+  // Balls round runs of kRun samples (with the next sample, so that they
+  // hold the run's segments too). A run whose ball lies farther than the
+  // running best cannot change the result, since every test below is a
+  // strict improvement: such runs are passed over.
+  constexpr int kRun = 8;
+  const int runs = (n + kRun - 1) / kRun;
+  std::vector<Point> centre(static_cast<std::size_t>(runs));
+  std::vector<double> radius(static_cast<std::size_t>(runs));
+  for (int r = 0; r < runs; ++r) {
+    const int first = r * kRun, end = std::min(n - 1, first + kRun);
+    Point lo = P[first], hi = P[first];
+    for (int k = first; k <= end; ++k)
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], P[k][a]);
+        hi[a] = std::max(hi[a], P[k][a]);
+      }
+    centre[r] = (lo + hi) * 0.5;
+    double most = 0.0;
+    for (int k = first; k <= end; ++k) most = std::max(most, (P[k] - centre[r]).norm());
+    // Room for the rounding of the distances compared against it.
+    radius[r] = most * (1.0 + 1e-9) + 1e-12 * centre[r].norm();
+  }
+  std::vector<double> away(static_cast<std::size_t>(runs));
+  // Whether run r may hold a distance below `best`.
+  auto mayBeat = [&](int r, double best) {
+    const double reach = (best + radius[r]) * (1.0 + 1e-6);
+    return away[r] <= reach * reach;
+  };
+
   int i = 0;
   for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it, ++i) {
     const Point& v = it.value()->point;
-    gof[i] = 0.0f;
-    thickness[i] = static_cast<float>((v - P[0]).norm());
-    for (int k = 0; k < n; ++k) {
-      // Single precision on both sides: equally near samples tie.
-      const float d = static_cast<float>((v - P[k]).norm());
-      if (thickness[i] > d) {
-        gof[i] = n > 1 ? static_cast<float>(k) / last : 0.0f;
-        thickness[i] = static_cast<float>(d);
-      }
+    int nearestRun = 0;
+    for (int r = 0; r < runs; ++r) {
+      const Point e = v - centre[r];
+      away[r] = e * e;
+      if (away[r] < away[nearestRun]) nearestRun = r;
     }
-    for (int k = 0; k + 1 < n; ++k) {
-      const Point s = P[k + 1] - P[k], w = v - P[k];
-      const float t = static_cast<float>((w * s) / (s * s));
-      if (!(t > 0.0f && t < 1.0f)) continue;
-      const double e = (w - s * t).norm();
-      if (e < thickness[i]) {
-        gof[i] = (static_cast<float>(k) + t) / last;
-        thickness[i] = static_cast<float>(e);
+    // Samples: the first of the nearest (distances compared in single
+    // precision, so equally near samples tie). Start from the run nearest
+    // the vertex, then visit every run that may hold a nearer sample.
+    float best = static_cast<float>((v - P[0]).norm());
+    int bestIndex = 0;
+    auto scanSamples = [&](int r) {
+      const int end = std::min(n, (r + 1) * kRun);
+      for (int k = r * kRun; k < end; ++k) {
+        const float d = static_cast<float>((v - P[k]).norm());
+        if (d < best || (d == best && k < bestIndex)) {
+          best = d;
+          bestIndex = k;
+        }
+      }
+    };
+    scanSamples(nearestRun);
+    for (int r = 0; r < runs; ++r)
+      if (r != nearestRun && mayBeat(r, best)) scanSamples(r);
+    gof[i] = bestIndex > 0 ? static_cast<float>(bestIndex) / last : 0.0f;
+    thickness[i] = best;
+    // Segments, in order: a later one wins only when strictly nearer than
+    // the best so far, as rounded to single precision.
+    for (int r = 0; r < runs; ++r) {
+      if (!mayBeat(r, thickness[i])) continue;
+      const int end = std::min(n - 1, (r + 1) * kRun);
+      for (int k = r * kRun; k < end; ++k) {
+        const Point s = P[k + 1] - P[k], w = v - P[k];
+        const float t = static_cast<float>((w * s) / (s * s));
+        if (!(t > 0.0f && t < 1.0f)) continue;
+        const double e = (w - s * t).norm();
+        if (e < thickness[i]) {
+          gof[i] = (static_cast<float>(k) + t) / last;
+          thickness[i] = static_cast<float>(e);
+        }
       }
     }
   }
