@@ -222,8 +222,11 @@ class MedialCurve {
     std::vector<double> areas;      // mixed vertex areas (curvature traits)
     bool hasAreas = false;
     // Runs of kBlock consecutive vertices (and faces) with the bounding box
-    // of their positions (of their corners): six values a run, lo then hi.
+    // of their positions (of their corners): seven values a run, the box's
+    // centre, half extents and half diagonal.
     std::vector<double> vertexBoxes, faceBoxes;
+    // The same for groups of kGroup runs.
+    std::vector<double> vertexGroupBoxes, faceGroupBoxes;
     Point lo, hi;      // bounding box of all positions
     FaceBoxTree tree;  // made on first use
     // Per voxel cell of m_SD (corners (i, j, k) to (i + 1, j + 1, k + 1),
@@ -232,7 +235,7 @@ class MedialCurve {
     // when not taken.
     std::vector<signed char> cellSigns;
   };
-  static constexpr int kBlock = 32;
+  static constexpr int kBlock = 32, kGroup = 8;
   std::unique_ptr<SurfaceTables> heldTables_;
   std::vector<int> candidates_;
   // Per vertex, for the curve point whose weights were filled last: whether

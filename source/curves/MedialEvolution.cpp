@@ -80,6 +80,25 @@ void boundPositions(const std::vector<Point>& positions, const int* ids, int cou
   }
 }
 
+// Boxes as the band test reads them: centre, half extents and half
+// diagonal, seven values a box (from six: lo xyz, hi xyz).
+std::vector<double> centredBoxes(const std::vector<double>& boxes) {
+  const std::size_t count = boxes.size() / 6;
+  std::vector<double> out(7 * count);
+  for (std::size_t b = 0; b < count; ++b) {
+    const double* box = &boxes[6 * b];
+    double* o = &out[7 * b];
+    double diagonal = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      o[a] = 0.5 * (box[a] + box[3 + a]);
+      o[3 + a] = 0.5 * (box[3 + a] - box[a]);
+      diagonal += o[3 + a] * o[3 + a];
+    }
+    o[6] = std::sqrt(diagonal);
+  }
+  return out;
+}
+
 // A curve point c with direction chord d, as the hot loops see it.
 struct ChordFrame {
   Point c, d;
@@ -87,51 +106,61 @@ struct ChordFrame {
   double w2;      // w^2
   float along;    // the weight of an invisible chord
   double margin;  // bound on the rounding of (p - c) . d for every surface p
+  double cc[3], dc[3], dabs[3];
 };
 
 ChordFrame makeFrame(const Point& c, const Point& d, double w2, float along, const Point& lo,
                      const Point& hi) {
-  ChordFrame f{c, d, d * d, w2, along, 0.0};
-  double reach = 0.0;
-  for (int a = 0; a < 3; ++a)
-    reach = std::max({reach, std::fabs(hi[a] - c[a]), std::fabs(lo[a] - c[a])});
+  ChordFrame f{c,
+               d,
+               d * d,
+               w2,
+               along,
+               0.0,
+               {c.x, c.y, c.z},
+               {d.x, d.y, d.z},
+               {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}};
+  const double reach =
+      std::max({std::fabs(hi.x - c.x), std::fabs(lo.x - c.x), std::fabs(hi.y - c.y),
+                std::fabs(lo.y - c.y), std::fabs(hi.z - c.z), std::fabs(lo.z - c.z)});
   // Far above the rounding of the dot products and differences involved
   // (a few units of 2^-53 times reach |d|_1).
-  f.margin = 1e-12 * reach * (std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z));
+  f.margin = 1e-12 * reach * (f.dabs[0] + f.dabs[1] + f.dabs[2]);
   return f;
 }
 
-// Whether every position in the box has a stored weight of exactly 0 for
+// Whether every position in the box (centred form) has a weight of 0 for
 // the frame's point and lies on one side of its normal plane, farther from
 // it than the rounding of the plane test: then no triangle with corners in
-// the box adds anything to the point's centroid. Conservative: false when in
-// doubt.
+// the box adds anything to the point's centroid. Returns the side (1: d.(c -
+// p) > 0, -1: < 0), or 0 when in doubt.
 int boxOutsideBand(const double* box, const ChordFrame& f) {
   if (f.along != 0.0f) return 0;
-  double lowest = 0.0, highest = 0.0, farthest = 0.0;
-  for (int a = 0; a < 3; ++a) {
-    // e = c - p runs over [c - hi, c - lo] on this axis.
-    const double e0 = f.c[a] - box[3 + a], e1 = f.c[a] - box[a];
-    const double u = f.d[a] * e0, v = f.d[a] * e1;
-    lowest += std::min(u, v);
-    highest += std::max(u, v);
-    farthest += std::max(e0 * e0, e1 * e1);
-  }
+  // e = c - p runs over the box round c - centre: d.e over midAlong -+
+  // spread; the part of e across d is at most `across` long (that of the
+  // centre's offset plus the half diagonal).
+  const double m0 = f.cc[0] - box[0], m1 = f.cc[1] - box[1], m2 = f.cc[2] - box[2];
+  const double midAlong = f.dc[0] * m0 + f.dc[1] * m1 + f.dc[2] * m2;
+  const double spread = f.dabs[0] * box[3] + f.dabs[1] * box[4] + f.dabs[2] * box[5];
   double least;
   int side;
-  if (lowest > 0.0) {
-    least = lowest;
+  if (midAlong - spread > 0.0) {
+    least = midAlong - spread;
     side = 1;
-  } else if (highest < 0.0) {
-    least = -highest;
+  } else if (midAlong + spread < 0.0) {
+    least = -(midAlong + spread);
     side = -1;
   } else {
     return 0;
   }
   if (!(least > f.margin)) return 0;
-  // The exponent w^2 (d.e)^2 / (|e|^2 |d|^2) of every position exceeds the
-  // zero-weight bound with room for rounding.
-  return f.w2 * least * least > 1.005 * kZeroWeightExponent * farthest * f.dd ? side : 0;
+  const double across =
+      std::sqrt(std::max(0.0, m0 * m0 + m1 * m1 + m2 * m2 - midAlong * midAlong / f.dd)) + box[6];
+  // The exponent w^2 (d.e)^2 / (|e|^2 |d|^2), with |e|^2 |d|^2 = (d.e)^2 +
+  // |d|^2 |e across d|^2, of every position exceeds the zero-weight bound
+  // with room for rounding.
+  const double least2 = least * least;
+  return f.w2 * least2 > 1.01 * kZeroWeightExponent * (least2 + f.dd * across * across) ? side : 0;
 }
 
 // Bits of a vertex code: a weight that is not 0; the vertex's side of the
@@ -202,6 +231,22 @@ void MedialCurve::takeSurface(SurfaceTables& t, bool withAreas) const {
     boundPositions(t.positions, t.corners.data() + b * faceRun,
                    static_cast<int>(std::min(faceRun, t.corners.size() - b * faceRun)),
                    &t.faceBoxes[6 * b]);
+  auto groupBoxes = [](const std::vector<double>& blocks, std::vector<double>& groups) {
+    const std::size_t count = blocks.size() / 6;
+    groups.assign(6 * ((count + kGroup - 1) / kGroup), 0.0);
+    for (std::size_t b = 0; b < count; ++b) {
+      double* g = &groups[6 * (b / kGroup)];
+      const double* box = &blocks[6 * b];
+      for (int a = 0; a < 3; ++a) {
+        g[a] = b % kGroup == 0 ? box[a] : std::min(g[a], box[a]);
+        g[3 + a] = b % kGroup == 0 ? box[3 + a] : std::max(g[3 + a], box[3 + a]);
+      }
+    }
+  };
+  groupBoxes(t.vertexBoxes, t.vertexGroupBoxes);
+  groupBoxes(t.faceBoxes, t.faceGroupBoxes);
+  for (auto* boxes : {&t.vertexBoxes, &t.faceBoxes, &t.vertexGroupBoxes, &t.faceGroupBoxes})
+    *boxes = centredBoxes(*boxes);
   double box[6];
   boundPositions(t.positions, ids.data(), static_cast<int>(V), box);
   t.lo = Point(box[0], box[1], box[2]);
@@ -320,9 +365,18 @@ void MedialCurve::fillVisibilityRow(const SurfaceTables& t, int k, double w2, fl
   vertexCodes_.resize(V);
   unsigned char* code = vertexCodes_.data();
   const double nearChord = kTwoRootThree * m_grid.dx;
-  for (std::size_t b = 0; b * kBlock < V; ++b) {
-    const std::size_t first = b * kBlock, last = std::min(V, first + kBlock);
-    if (const int side = boxOutsideBand(&t.vertexBoxes[6 * b], frame)) {
+  const std::size_t span = static_cast<std::size_t>(kGroup) * kBlock;
+  for (std::size_t first = 0, last = 0; first < V; first = last) {
+    // A whole group of blocks at once, else block by block.
+    int side = 0;
+    if (first % span == 0) side = boxOutsideBand(&t.vertexGroupBoxes[7 * (first / span)], frame);
+    if (side != 0) {
+      last = std::min(V, first + span);
+    } else {
+      last = std::min(V, first + kBlock);
+      side = boxOutsideBand(&t.vertexBoxes[7 * (first / kBlock)], frame);
+    }
+    if (side != 0) {
       std::fill(f + first, f + last, 0.0f);
       std::fill(code + first, code + last, side > 0 ? kAbove | kFarAbove : kBelow | kFarBelow);
       continue;
@@ -357,12 +411,18 @@ Point MedialCurve::weightedCentroid(const SurfaceTables& t, int j, const Point& 
   const float along = static_cast<float>(std::exp(-w2));
   const ChordFrame frame = makeFrame(C, T * -1.0, w2, along, t.lo, t.hi);
   const std::size_t faces = t.corners.size() / 3;
-  for (std::size_t blk = 0; blk * kBlock < faces; ++blk) {
+  const std::size_t span = static_cast<std::size_t>(kGroup) * kBlock;
+  for (std::size_t first = 0, end = 0; first < faces; first = end) {
     // A run of triangles all outside the band and off the normal plane adds
-    // exactly nothing, as each of them would below.
-    if (boxOutsideBand(&t.faceBoxes[6 * blk], frame)) continue;
-    const std::size_t end = std::min(faces, (blk + 1) * kBlock);
-    for (std::size_t q = blk * kBlock; q < end; ++q) {
+    // nothing, as each of them would below: a group of blocks at once, else
+    // block by block.
+    if (first % span == 0 && boxOutsideBand(&t.faceGroupBoxes[7 * (first / span)], frame)) {
+      end = std::min(faces, first + span);
+      continue;
+    }
+    end = std::min(faces, first + kBlock);
+    if (boxOutsideBand(&t.faceBoxes[7 * (first / kBlock)], frame)) continue;
+    for (std::size_t q = first; q < end; ++q) {
       const int a = t.corners[3 * q], b = t.corners[3 * q + 1], c = t.corners[3 * q + 2];
       const unsigned any = code[a] | code[b] | code[c], all = code[a] & code[b] & code[c];
       // Zero weights and no crossing of the normal plane: the face adds

@@ -76,8 +76,13 @@ void MedialCurve::surf_function2(float* gof, float* thickness, Solid* mesh) {
     int bestIndex = 0;
     auto scanSamples = [&](int r) {
       const int end = std::min(n, (r + 1) * kRun);
+      // A sample this far (squared) cannot reach `best` even rounded.
+      const double beyond = static_cast<double>(best) * best * (1.0 + 1e-6);
       for (int k = r * kRun; k < end; ++k) {
-        const float d = static_cast<float>((v - P[k]).norm());
+        const Point e = v - P[k];
+        const double e2 = e * e;
+        if (e2 > beyond) continue;
+        const float d = static_cast<float>(std::sqrt(e2));
         if (d < best || (d == best && k < bestIndex)) {
           best = d;
           bestIndex = k;
@@ -96,9 +101,15 @@ void MedialCurve::surf_function2(float* gof, float* thickness, Solid* mesh) {
       const int end = std::min(n - 1, (r + 1) * kRun);
       for (int k = r * kRun; k < end; ++k) {
         const Point s = P[k + 1] - P[k], w = v - P[k];
-        const float t = static_cast<float>((w * s) / (s * s));
+        const double ws = w * s;
+        // The foot lies before the segment's start.
+        if (!(ws > 0.0)) continue;
+        const float t = static_cast<float>(ws / (s * s));
         if (!(t > 0.0f && t < 1.0f)) continue;
-        const double e = (w - s * t).norm();
+        const Point foot = w - s * t;
+        const double e2 = foot * foot;
+        if (e2 > static_cast<double>(thickness[i]) * thickness[i] * (1.0 + 1e-6)) continue;
+        const double e = std::sqrt(e2);
         if (e < thickness[i]) {
           gof[i] = (static_cast<float>(k) + t) / last;
           thickness[i] = static_cast<float>(e);
