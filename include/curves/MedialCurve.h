@@ -117,6 +117,11 @@ class MedialCurve {
   void add_anchor_pts(int* ids);
 
   // ---- Evolution ----
+  // While held, the flat tables of the surface and the signs of m_SD's
+  // voxel cells are taken once and shared by every call (as the evolution
+  // does for its run; it holds them itself unless its caller does); neither
+  // the surface nor m_SD may change meanwhile.
+  void holdSurfaceTables(bool hold);
   void medial_derivs();
   void compute_medial_curve(float w, float sw, int iters);
   double compute_medial_points(ucfmesh& U, ucfmesh& M);

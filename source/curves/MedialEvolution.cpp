@@ -254,6 +254,14 @@ void MedialCurve::takeSurface(SurfaceTables& t, bool withAreas) const {
   t.tree = FaceBoxTree();
 }
 
+void MedialCurve::holdSurfaceTables(bool hold) {
+  heldTables_.reset();
+  if (!hold) return;
+  heldTables_ = std::make_unique<SurfaceTables>();
+  takeSurface(*heldTables_, false);
+  takeCellSigns(*heldTables_);
+}
+
 MedialCurve::SurfaceTables& MedialCurve::surfaceTables(SurfaceTables& local, bool withAreas,
                                                        bool withTree) {
   SurfaceTables& t = heldTables_ ? *heldTables_ : local;
@@ -679,12 +687,13 @@ void MedialCurve::compute_medial_curve(float w, float sw, int iters) {
   alloc(n);
   // The surface stays as it is for the whole run: its tables are taken once.
   struct HoldTables {
-    std::unique_ptr<SurfaceTables>& held;
-    ~HoldTables() { held.reset(); }
-  } hold{heldTables_};
-  heldTables_ = std::make_unique<SurfaceTables>();
-  takeSurface(*heldTables_, false);
-  takeCellSigns(*heldTables_);
+    MedialCurve& curve;
+    bool release;
+    ~HoldTables() {
+      if (release) curve.holdSurfaceTables(false);
+    }
+  } hold{*this, heldTables_ == nullptr};
+  if (hold.release) holdSurfaceTables(true);
   ucfmesh best, M, U;
   best.initialize_line(n, Point(), Point());
   auto rebuildLines = [&](int count) {
