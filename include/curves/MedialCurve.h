@@ -120,7 +120,7 @@ class MedialCurve {
   // While held, the flat tables of the surface and the signs of m_SD's
   // voxel cells are taken once and shared by every call (as the evolution
   // does for its run; it holds them itself unless its caller does); neither
-  // the surface nor m_SD may change meanwhile.
+  // the surface, m_SD nor m_g may change meanwhile but through this object.
   void holdSurfaceTables(bool hold);
   void medial_derivs();
   void compute_medial_curve(float w, float sw, int iters);
@@ -247,6 +247,9 @@ class MedialCurve {
   // its weight is not 0 and on which side of the point's normal plane it
   // lies (bits of MedialEvolution.cpp).
   std::vector<unsigned char> vertexCodes_;
+  // Per row of m_g: set to ones by fillVisibilityRow while the tables were
+  // held, and not written since.
+  std::vector<char> onesRows_;
 
   void takeSurface(SurfaceTables& t, bool withAreas) const;
   void takeCellSigns(SurfaceTables& t) const;

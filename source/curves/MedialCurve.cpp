@@ -60,6 +60,7 @@ void MedialCurve::alloc(int n) {
   const std::size_t V = static_cast<std::size_t>(allocVertices_);
   m_f.assign(N, std::vector<float>(V, 0.0f));
   m_g.assign(N, std::vector<float>(V, 0.0f));
+  onesRows_.assign(N, 0);
   for (auto* family : {&m_dq_dP, &m_dq_dnext, &m_dq_dprev, &m_df_dd, &m_dg_dd, &m_df_dT, &m_dg_dT,
                        &m_df_dprev, &m_dg_dprev})
     family->clear();
@@ -81,6 +82,7 @@ void MedialCurve::release(int) {
     std::vector<std::vector<Point>>().swap(*family);
   std::vector<std::vector<float>>().swap(m_f);
   std::vector<std::vector<float>>().swap(m_g);
+  onesRows_.clear();
   std::vector<Point>().swap(m_grad);
   std::vector<Point>().swap(m_P);
   allocVertices_ = 0;
@@ -642,6 +644,7 @@ void MedialCurve::medial_derivs() {
       std::fill((*family)[k].begin(), (*family)[k].end(), Point());
     std::fill(m_f[k].begin(), m_f[k].end(), 1.0f);
     std::fill(m_g[k].begin(), m_g[k].end(), 1.0f);
+    if (static_cast<std::size_t>(k) < onesRows_.size()) onesRows_[k] = 0;
     m_grad[k] = Point();
     m_P[k] = curvePoint(k);
   }

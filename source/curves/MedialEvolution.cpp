@@ -256,6 +256,7 @@ void MedialCurve::takeSurface(SurfaceTables& t, bool withAreas) const {
 
 void MedialCurve::holdSurfaceTables(bool hold) {
   heldTables_.reset();
+  onesRows_.assign(m_g.size(), 0);
   if (!hold) return;
   heldTables_ = std::make_unique<SurfaceTables>();
   takeSurface(*heldTables_, false);
@@ -369,7 +370,10 @@ void MedialCurve::fillVisibilityRow(const SurfaceTables& t, int k, double w2, fl
   const ChordFrame frame = makeFrame(curvePoint(k), directionChord(k), w2, along, t.lo, t.hi);
   float* f = m_f[k].data();
   float* g = m_g[k].data();
-  std::fill(g, g + V, 1.0f);
+  // While the tables are held, a row already set to ones is left as it is.
+  const bool ones = heldTables_ && static_cast<std::size_t>(k) < onesRows_.size() && onesRows_[k];
+  if (!ones) std::fill(g, g + V, 1.0f);
+  if (heldTables_ && static_cast<std::size_t>(k) < onesRows_.size()) onesRows_[k] = 1;
   vertexCodes_.resize(V);
   unsigned char* code = vertexCodes_.data();
   const double nearChord = kTwoRootThree * m_grid.dx;
@@ -396,8 +400,11 @@ void MedialCurve::fillVisibilityRow(const SurfaceTables& t, int k, double w2, fl
       const double dot = frame.d * d;
       const double dd = d * d;
       const double gg = dd * frame.dd;
+      // Outside the band without a division; inside, the exponent exactly.
+      const bool outside = gg > 0.0 && w2 * (dot * dot) > kZeroWeightExponent * gg;
       const double x = gg > 0.0 ? w2 * (dot * dot) / gg : 0.0;
-      const float angular = x > kZeroWeightExponent ? 0.0f : static_cast<float>(std::exp(-x));
+      const float angular =
+          outside || x > kZeroWeightExponent ? 0.0f : static_cast<float>(std::exp(-x));
       float weight = angular;
       if (angular != along && !(std::sqrt(dd) < nearChord) &&
           !sampleAboveZero(t, (vp + frame.c) * 0.5))
