@@ -266,6 +266,11 @@ class MedialCurve {
   // every vertex (delta_weight as a float; w2 = w^2, along = the float
   // exp(-w^2)) and 1.
   void fillVisibilityRow(const SurfaceTables& t, int k, double w2, float along);
+  // surf_function2 of m_surface where the end caps of compute_total_energy
+  // read it: exact for every vertex whose GOF may lie within 1e-6 of 0 or
+  // 1, GOF 0.5 for runs of vertices that cannot (and thickness 0). Prints as
+  // surf_function2 does.
+  void capMaps(const SurfaceTables& t, float* gof, float* thickness);
   // The direction chord of interior point k, or of the nearest earlier point
   // whose chord is not zero.
   Point directionChord(int k) const;

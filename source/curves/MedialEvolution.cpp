@@ -418,8 +418,9 @@ void MedialCurve::fillVisibilityRow(const SurfaceTables& t, int k, double w2, fl
 
 Point MedialCurve::weightedCentroid(const SurfaceTables& t, int j, const Point& C, const Point& T,
                                     double& W) {
+  // Local sums: W is the caller's and would be written back every face.
   Point sum;
-  W = 0.0;
+  double total = 0.0;
   const float* f = m_f[j].data();
   const unsigned char* code = vertexCodes_.data();
   const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
@@ -453,7 +454,7 @@ Point MedialCurve::weightedCentroid(const SurfaceTables& t, int j, const Point& 
         // test: no edge is cut, so the triangle is integrated whole.
         const double A = t.faceAreas[q];
         const double S = wa + wb + wc;
-        W += A * S / 3.0;
+        total += A * S / 3.0;
         sum += (Pa * (S + wa) + Pb * (S + wb) + Pc * (S + wc)) * (A / 12.0);
         continue;
       }
@@ -461,9 +462,10 @@ Point MedialCurve::weightedCentroid(const SurfaceTables& t, int j, const Point& 
       double weights[3] = {wa, wb, wc};
       double mass = 0.0;
       sum += triangle_integrate(corners, weights, C, T, mass);
-      W += mass;
+      total += mass;
     }
   }
+  W = total;
   return sum;
 }
 
@@ -558,9 +560,9 @@ double MedialCurve::compute_total_energy(double cw, double sw) {
   const int n = curvePointCount();
   const std::size_t V = static_cast<std::size_t>(m_surface->numVertices());
   std::vector<float> gof(V, 0.0f), thick(V, 0.0f);
-  surf_function2(gof.data(), thick.data());
   SurfaceTables local;
   const SurfaceTables& t = surfaceTables(local, true, false);
+  capMaps(t, gof.data(), thick.data());
   checkWorkArrays(t, n);
   const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
   const float along = static_cast<float>(std::exp(-w2));

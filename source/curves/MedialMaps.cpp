@@ -19,67 +19,55 @@ std::vector<Point> curvePoints(const MedialCurve& curve) {
   return P;
 }
 
-}  // namespace
-
-void MedialCurve::surf_function2(float* gof, float* thickness, Solid* mesh) {
-  const int n = curvePointCount();
-  if (n < 1) throw std::out_of_range("MedialCurve::surf_function2: the curve has no points");
-  // The normalisations index the maps by m_surface's vertices.
-  if ((m_normalize_thickness || m_normalize_thickness2) && mesh != m_surface)
-    throw std::invalid_argument(
-        "MedialCurve::surf_function2: thickness normalisation of a mesh other than the surface");
-  const std::vector<Point> P = curvePoints(*this);
-  const float last = static_cast<float>(n - 1);
-
-  // Balls round runs of kRun samples (with the next sample, so that they
-  // hold the run's segments too). A run whose ball lies farther than the
-  // running best cannot change the result, since every test below is a
-  // strict improvement: such runs are passed over.
-  constexpr int kRun = 8;
-  const int runs = (n + kRun - 1) / kRun;
-  std::vector<Point> centre(static_cast<std::size_t>(runs));
-  std::vector<double> radius(static_cast<std::size_t>(runs));
-  for (int r = 0; r < runs; ++r) {
-    const int first = r * kRun, end = std::min(n - 1, first + kRun);
-    Point lo = P[first], hi = P[first];
-    for (int k = first; k <= end; ++k)
-      for (int a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], P[k][a]);
-        hi[a] = std::max(hi[a], P[k][a]);
+// The nearest point of a polyline to given points: the first of the
+// nearest samples (distances compared in single precision, so that equally
+// near samples tie), then any segment interior strictly nearer than the
+// best so far, in segment order.
+//
+// Balls round runs of kRun samples (with the next sample, so that they hold
+// the run's segments too) let it pass over runs that cannot change the
+// result, every test being a strict improvement on the running best.
+class NearestOnCurve {
+ public:
+  explicit NearestOnCurve(const std::vector<Point>& P)
+      : P_(P), n_(static_cast<int>(P.size())), last_(static_cast<float>(n_ - 1)) {
+    const int runs = (n_ + kRun - 1) / kRun;
+    centre_.resize(static_cast<std::size_t>(runs));
+    radius_.resize(static_cast<std::size_t>(runs));
+    away_.resize(static_cast<std::size_t>(runs));
+    for (int r = 0; r < runs; ++r) {
+      const int first = r * kRun, end = std::min(n_ - 1, first + kRun);
+      Point lo = P[first], hi = P[first];
+      for (int k = first; k <= end; ++k) {
+        lo = Point(std::min(lo.x, P[k].x), std::min(lo.y, P[k].y), std::min(lo.z, P[k].z));
+        hi = Point(std::max(hi.x, P[k].x), std::max(hi.y, P[k].y), std::max(hi.z, P[k].z));
       }
-    centre[r] = (lo + hi) * 0.5;
-    double most = 0.0;
-    for (int k = first; k <= end; ++k) most = std::max(most, (P[k] - centre[r]).norm());
-    // Room for the rounding of the distances compared against it.
-    radius[r] = most * (1.0 + 1e-9) + 1e-12 * centre[r].norm();
+      centre_[r] = (lo + hi) * 0.5;
+      double most = 0.0;
+      for (int k = first; k <= end; ++k) most = std::max(most, (P[k] - centre_[r]).norm());
+      // Room for the rounding of the distances compared against it.
+      radius_[r] = most * (1.0 + 1e-9) + 1e-12 * centre_[r].norm();
+    }
   }
-  std::vector<double> away(static_cast<std::size_t>(runs));
-  // Whether run r may hold a distance below `best`.
-  auto mayBeat = [&](int r, double best) {
-    const double reach = (best + radius[r]) * (1.0 + 1e-6);
-    return away[r] <= reach * reach;
-  };
 
-  int i = 0;
-  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it, ++i) {
-    const Point& v = it.value()->point;
+  void find(const Point& v, float& gof, float& thickness) {
+    const int runs = static_cast<int>(centre_.size());
     int nearestRun = 0;
     for (int r = 0; r < runs; ++r) {
-      const Point e = v - centre[r];
-      away[r] = e * e;
-      if (away[r] < away[nearestRun]) nearestRun = r;
+      const Point e = v - centre_[r];
+      away_[r] = e * e;
+      if (away_[r] < away_[nearestRun]) nearestRun = r;
     }
-    // Samples: the first of the nearest (distances compared in single
-    // precision, so equally near samples tie). Start from the run nearest
-    // the vertex, then visit every run that may hold a nearer sample.
-    float best = static_cast<float>((v - P[0]).norm());
+    // Samples: start from the run nearest the vertex, then visit every run
+    // that may hold a nearer sample.
+    float best = static_cast<float>((v - P_[0]).norm());
     int bestIndex = 0;
     auto scanSamples = [&](int r) {
-      const int end = std::min(n, (r + 1) * kRun);
+      const int end = std::min(n_, (r + 1) * kRun);
       // A sample this far (squared) cannot reach `best` even rounded.
       const double beyond = static_cast<double>(best) * best * (1.0 + 1e-6);
       for (int k = r * kRun; k < end; ++k) {
-        const Point e = v - P[k];
+        const Point e = v - P_[k];
         const double e2 = e * e;
         if (e2 > beyond) continue;
         const float d = static_cast<float>(std::sqrt(e2));
@@ -92,15 +80,15 @@ void MedialCurve::surf_function2(float* gof, float* thickness, Solid* mesh) {
     scanSamples(nearestRun);
     for (int r = 0; r < runs; ++r)
       if (r != nearestRun && mayBeat(r, best)) scanSamples(r);
-    gof[i] = bestIndex > 0 ? static_cast<float>(bestIndex) / last : 0.0f;
-    thickness[i] = best;
+    gof = bestIndex > 0 ? static_cast<float>(bestIndex) / last_ : 0.0f;
+    thickness = best;
     // Segments, in order: a later one wins only when strictly nearer than
     // the best so far, as rounded to single precision.
     for (int r = 0; r < runs; ++r) {
-      if (!mayBeat(r, thickness[i])) continue;
-      const int end = std::min(n - 1, (r + 1) * kRun);
+      if (!mayBeat(r, thickness)) continue;
+      const int end = std::min(n_ - 1, (r + 1) * kRun);
       for (int k = r * kRun; k < end; ++k) {
-        const Point s = P[k + 1] - P[k], w = v - P[k];
+        const Point s = P_[k + 1] - P_[k], w = v - P_[k];
         const double ws = w * s;
         // The foot lies before the segment's start.
         if (!(ws > 0.0)) continue;
@@ -108,16 +96,83 @@ void MedialCurve::surf_function2(float* gof, float* thickness, Solid* mesh) {
         if (!(t > 0.0f && t < 1.0f)) continue;
         const Point foot = w - s * t;
         const double e2 = foot * foot;
-        if (e2 > static_cast<double>(thickness[i]) * thickness[i] * (1.0 + 1e-6)) continue;
+        if (e2 > static_cast<double>(thickness) * thickness * (1.0 + 1e-6)) continue;
         const double e = std::sqrt(e2);
-        if (e < thickness[i]) {
-          gof[i] = (static_cast<float>(k) + t) / last;
-          thickness[i] = static_cast<float>(e);
+        if (e < thickness) {
+          gof = (static_cast<float>(k) + t) / last_;
+          thickness = static_cast<float>(e);
         }
       }
     }
   }
+
+ private:
+  static constexpr int kRun = 8;
+  const std::vector<Point>& P_;
+  const int n_;
+  const float last_;
+  std::vector<Point> centre_;
+  std::vector<double> radius_, away_;
+
+  // Whether run r may hold a distance below `best`.
+  bool mayBeat(int r, double best) const {
+    const double reach = (best + radius_[r]) * (1.0 + 1e-6);
+    return away_[r] <= reach * reach;
+  }
+};
+
+}  // namespace
+
+void MedialCurve::surf_function2(float* gof, float* thickness, Solid* mesh) {
+  const int n = curvePointCount();
+  if (n < 1) throw std::out_of_range("MedialCurve::surf_function2: the curve has no points");
+  // The normalisations index the maps by m_surface's vertices.
+  if ((m_normalize_thickness || m_normalize_thickness2) && mesh != m_surface)
+    throw std::invalid_argument(
+        "MedialCurve::surf_function2: thickness normalisation of a mesh other than the surface");
+  const std::vector<Point> P = curvePoints(*this);
+  NearestOnCurve nearest(P);
+  int i = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it, ++i)
+    nearest.find(it.value()->point, gof[i], thickness[i]);
   if (m_normalize_thickness || m_normalize_thickness2) normalize_thickness(gof, thickness);
+}
+
+void MedialCurve::capMaps(const SurfaceTables& t, float* gof, float* thickness) {
+  const int n = curvePointCount();
+  if (n < 3 || m_normalize_thickness || m_normalize_thickness2 ||
+      t.positions.size() != static_cast<std::size_t>(m_surface->numVertices())) {
+    surf_function2(gof, thickness);
+    return;
+  }
+  const std::vector<Point> P = curvePoints(*this);
+  NearestOnCurve nearest(P);
+  const std::size_t V = t.positions.size();
+  const double last = n - 1;
+  // How near an end a vertex's nearest point lies when its GOF is within
+  // 1e-6 of 0 or 1: along the end segment, a little over 1e-6 (n - 1) of it.
+  const double reach0 = 2e-6 * last * (P[1] - P[0]).norm();
+  const double reach1 = 2e-6 * last * (P[n - 1] - P[n - 2]).norm();
+  for (std::size_t first = 0; first < V; first += kBlock) {
+    const std::size_t end = std::min(V, first + kBlock);
+    const double* box = &t.vertexBoxes[7 * (first / kBlock)];
+    const Point centre(box[0], box[1], box[2]);
+    const double r = box[6];
+    // Every vertex of the block has some sample within `most`; if both ends
+    // lie farther than that, none has its nearest point at an end.
+    double most = HUGE_VAL;
+    for (int k = 0; k < n; ++k) most = std::min(most, (centre - P[k]).norm());
+    most = (most + r) * (1.0 + 1e-6);
+    const double toStart = ((centre - P[0]).norm() - r) * (1.0 - 1e-9) - reach0;
+    const double toEnd = ((centre - P[n - 1]).norm() - r) * (1.0 - 1e-9) - reach1;
+    if (toStart > most && toEnd > most) {
+      std::fill(gof + first, gof + end, 0.5f);
+      std::fill(thickness + first, thickness + end, 0.0f);
+      continue;
+    }
+    for (std::size_t v = first; v < end; ++v) nearest.find(t.positions[v], gof[v], thickness[v]);
+  }
+  std::printf("returning from surf function\n");
 }
 
 void MedialCurve::surf_function2(float* gof, float* thickness) {

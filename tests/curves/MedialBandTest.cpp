@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "curves/CurveFixtures.h"
 #include "curves/FaceBoxTree.h"
 #include "curves/MedialCurve.h"
 #include "curves/TubeMeshes.h"
+#include "meshproc/CurvatureTraits.h"
 
 namespace {
 
@@ -92,9 +94,11 @@ TEST(MedialBand, WeightsAndCentroidsAgreeWithTheDefinition) {
     U.initialize_line(n, pts.front(), pts.back());
     M.initialize_line(n, pts.front(), pts.back());
     capturingStdout(tempPath("out"), [&] { mc.compute_medial_points(U, M); });
-    double energy = 0.0;
-    capturingStdout(tempPath("out"), [&] { mc.compute_total_energy(0.1, 0.0001); });
-    energy = mc.m_E_medial;
+    double total = 0.0;
+    const std::string printed =
+        capturingStdout(tempPath("out"), [&] { total = mc.compute_total_energy(0.1, 0.0001); });
+    EXPECT_EQ(printed, "returning from surf function\n");
+    const double energy = mc.m_E_medial;
 
     double plainEnergy = 0.0;
     int banded = 0;
@@ -123,6 +127,27 @@ TEST(MedialBand, WeightsAndCentroidsAgreeWithTheDefinition) {
     }
     plainEnergy /= n - 1;
     EXPECT_NEAR(energy, plainEnergy, 1e-12 * plainEnergy);
+    // The end caps: vertices whose nearest curve point is an end.
+    std::vector<float> gof(mesh.numVertices()), thk(mesh.numVertices());
+    mc.surf_function2(gof.data(), thk.data(), &mesh);
+    double sums[2] = {0, 0}, areas[2] = {0, 0};
+    int capVertices = 0, v = 0;
+    for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it, ++v) {
+      const double a = Tessary::trait<Tessary::CurvatureMatrixVertexTrait>(it.value()).area;
+      for (int end : {0, 1}) {
+        if (!(std::fabs(gof[v] - end) < 1e-6)) continue;
+        const Point tip = mc.curvePoint(end == 0 ? 0 : n - 1);
+        const Point seg = mc.curvePoint(end == 0 ? 1 : n - 2) - tip;
+        const Point chord = tip - it.value()->point;
+        sums[end] += thk[v] * thk[v] * std::fabs(chord * seg) * a / (chord.norm() * seg.norm());
+        areas[end] += a;
+        ++capVertices;
+      }
+    }
+    ASSERT_GT(capVertices, 10);
+    const double plainTotal =
+        plainEnergy + 0.0001 * mc.m_E_smooth + 0.1 * (sums[0] / areas[0] + sums[1] / areas[1]);
+    EXPECT_NEAR(total, plainTotal, 1e-12 * plainTotal);
     // Every point sees a cross-section of the tube.
     EXPECT_GT(banded, 20 * (n - 2));
     mc.release(n);
