@@ -220,11 +220,12 @@ class MedialCurve {
   // once for its whole run (the surface does not change meanwhile); other
   // callers take them afresh on every call.
   struct SurfaceTables {
-    std::vector<Point> positions;   // by id2 - 1
-    std::vector<int> corners;       // three id2 - 1 per face, in halfedge order
-    std::vector<Face*> faces;       // ascending id, as corners
-    std::vector<double> faceAreas;  // per face, as the triangle integral takes it
-    std::vector<double> areas;      // mixed vertex areas (curvature traits)
+    std::vector<Point> positions;      // by id2 - 1
+    std::vector<int> corners;          // three id2 - 1 per face, in halfedge order
+    std::vector<Face*> faces;          // ascending id, as corners
+    std::vector<double> faceAreas;     // per face, as the triangle integral takes it
+    std::vector<double> faceTwelfths;  // faceAreas / 12
+    std::vector<double> areas;         // mixed vertex areas (curvature traits)
     bool hasAreas = false;
     // Runs of kBlock consecutive vertices (and faces) with the bounding box
     // of their positions (of their corners): seven values a run, the box's
@@ -266,10 +267,13 @@ class MedialCurve {
   // every vertex (delta_weight as a float; w2 = w^2, along = the float
   // exp(-w^2)) and 1.
   void fillVisibilityRow(const SurfaceTables& t, int k, double w2, float along);
+  // delta_weight(x, C, T) for a crossing of the normal plane; visibility
+  // through the held cell signs when the tables are held.
+  double crossingWeight(const Point& x, const Point& C, const Point& T);
   // surf_function2 of m_surface where the end caps of compute_total_energy
   // read it: exact for every vertex whose GOF may lie within 1e-6 of 0 or
-  // 1, GOF 0.5 for runs of vertices that cannot (and thickness 0). Prints as
-  // surf_function2 does.
+  // 1, GOF 0.5 for the others (and thickness 0). Prints as surf_function2
+  // does.
   void capMaps(const SurfaceTables& t, float* gof, float* thickness);
   // The direction chord of interior point k, or of the nearest earlier point
   // whose chord is not zero.

@@ -205,6 +205,8 @@ void MedialCurve::takeSurface(SurfaceTables& t, bool withAreas) const {
   t.faces.reserve(F);
   t.faceAreas.clear();
   t.faceAreas.reserve(F);
+  t.faceTwelfths.clear();
+  t.faceTwelfths.reserve(F);
   for (AVL::TreeIterator<Face> it(m_surface->faces); !it.end(); ++it) {
     Face* f = it.value();
     const HalfEdge* h = f->halfedge();
@@ -216,6 +218,7 @@ void MedialCurve::takeSurface(SurfaceTables& t, bool withAreas) const {
     t.faces.push_back(f);
     const Point& P0 = t.positions[a];
     t.faceAreas.push_back(0.5 * ((P0 - t.positions[c]) ^ (P0 - t.positions[b])).norm());
+    t.faceTwelfths.push_back(t.faceAreas.back() / 12.0);
   }
 
   std::vector<int> ids(V);
@@ -452,10 +455,9 @@ Point MedialCurve::weightedCentroid(const SurfaceTables& t, int j, const Point& 
       if (all & (kFarAbove | kFarBelow)) {
         // Clear of the plane by more than the rounding of the crossing
         // test: no edge is cut, so the triangle is integrated whole.
-        const double A = t.faceAreas[q];
         const double S = wa + wb + wc;
-        total += A * S / 3.0;
-        sum += (Pa * (S + wa) + Pb * (S + wb) + Pc * (S + wc)) * (A / 12.0);
+        total += t.faceAreas[q] * S / 3.0;
+        sum += (Pa * (S + wa) + Pb * (S + wb) + Pc * (S + wc)) * t.faceTwelfths[q];
         continue;
       }
       Point corners[3] = {Pa, Pb, Pc};
@@ -491,7 +493,7 @@ Point MedialCurve::triangle_integrate(Point* P, double* w, Point C, Point T, dou
       if (count == 1 && opposite[0] == opp) continue;
       X[count] = x;
       opposite[count] = opp;
-      wx[count] = delta_weight(x, C, T);
+      wx[count] = crossingWeight(x, C, T);
       ++count;
     }
     if (count == 2) {
@@ -511,6 +513,21 @@ Point MedialCurve::triangle_integrate(Point* P, double* w, Point C, Point T, dou
     }
   }
   return plainIntegral(P, w, mass);
+}
+
+double MedialCurve::crossingWeight(const Point& x, const Point& C, const Point& T) {
+  if (!heldTables_) return delta_weight(x, C, T);
+  // delta_weight, with the held cell signs deciding visibility.
+  const Point d = C - x;
+  const double dot = T * d;
+  const double c = dot * dot;
+  const double g = (d * d) * (T * T);
+  const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
+  if (d.norm() < kTwoRootThree * m_grid.dx || sampleAboveZero(*heldTables_, (x + C) * 0.5)) {
+    if (!(g > 0.0)) return 1.0;
+    return std::exp(-w2 * c / g);
+  }
+  return std::exp(-w2);
 }
 
 double MedialCurve::compute_medial_points(ucfmesh& U, ucfmesh& M) {

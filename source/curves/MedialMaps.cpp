@@ -157,20 +157,23 @@ void MedialCurve::capMaps(const SurfaceTables& t, float* gof, float* thickness) 
     const std::size_t end = std::min(V, first + kBlock);
     const double* box = &t.vertexBoxes[7 * (first / kBlock)];
     const Point centre(box[0], box[1], box[2]);
-    const double r = box[6];
-    // Every vertex of the block has some sample within `most`; if both ends
-    // lie farther than that, none has its nearest point at an end.
-    double most = HUGE_VAL;
-    for (int k = 0; k < n; ++k) most = std::min(most, (centre - P[k]).norm());
-    most = (most + r) * (1.0 + 1e-6);
-    const double toStart = ((centre - P[0]).norm() - r) * (1.0 - 1e-9) - reach0;
-    const double toEnd = ((centre - P[n - 1]).norm() - r) * (1.0 - 1e-9) - reach1;
-    if (toStart > most && toEnd > most) {
-      std::fill(gof + first, gof + end, 0.5f);
-      std::fill(thickness + first, thickness + end, 0.0f);
-      continue;
+    int m = 0;
+    for (int k = 1; k < n; ++k)
+      if ((centre - P[k]) * (centre - P[k]) < (centre - P[m]) * (centre - P[m])) m = k;
+    for (std::size_t v = first; v < end; ++v) {
+      // Sample m lies within `most`; if both ends lie farther than that, the
+      // vertex's nearest point is not at an end.
+      const Point& p = t.positions[v];
+      const double most = (p - P[m]).norm() * (1.0 + 1e-6);
+      const double toStart = (p - P[0]).norm() * (1.0 - 1e-9) - reach0;
+      const double toEnd = (p - P[n - 1]).norm() * (1.0 - 1e-9) - reach1;
+      if (toStart > most && toEnd > most) {
+        gof[v] = 0.5f;
+        thickness[v] = 0.0f;
+      } else {
+        nearest.find(p, gof[v], thickness[v]);
+      }
     }
-    for (std::size_t v = first; v < end; ++v) nearest.find(t.positions[v], gof[v], thickness[v]);
   }
   std::printf("returning from surf function\n");
 }

@@ -77,6 +77,11 @@ constexpr double kNegligible = 1e-24;
 TEST(MedialBand, WeightsAndCentroidsAgreeWithTheDefinition) {
   Solid mesh;
   buildBentCapsule(mesh);
+  // The definition's weights and integrals, from an object that holds no
+  // tables.
+  MedialCurve plain(&mesh, &mesh);
+  capturingStdout(tempPath("init"), [&] { plain.initialize(30, 30.0f); });
+  plain.m_delta_w = 12.0f;
   // Alone, and with the tables held as the evolution holds them (then
   // visibility goes through the signs of the volume's cells).
   for (bool held : {false, true}) {
@@ -107,7 +112,7 @@ TEST(MedialBand, WeightsAndCentroidsAgreeWithTheDefinition) {
       const Point d = mc.curvePoint(k + 1) - mc.curvePoint(k - 1);
       int v = 0;
       for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it, ++v) {
-        const float w = static_cast<float>(mc.delta_weight(it.value()->point, c, d));
+        const float w = static_cast<float>(plain.delta_weight(it.value()->point, c, d));
         if (w >= kNegligible)
           EXPECT_EQ(mc.m_f[k][v], w) << k << " " << v;
         else
@@ -116,7 +121,7 @@ TEST(MedialBand, WeightsAndCentroidsAgreeWithTheDefinition) {
         if (w > 0.5f) ++banded;
       }
       double W = 0.0;
-      Point L = plainCentroid(mc, mesh, c, d, W);
+      Point L = plainCentroid(plain, mesh, c, d, W);
       ASSERT_GT(W, 1e-10) << k;
       L = L / W;
       const Point m = M.point(0, 0, k);
