@@ -337,13 +337,31 @@ bool MedialCurve::sampleAboveZero(const SurfaceTables& t, const Point& p) const 
     if (!cellCorners(fx, m_grid.m, i0, i1) || !cellCorners(fy, m_grid.n, j0, j1) ||
         !cellCorners(fz, m_grid.p, k0, k1))
       return kOutsideValue > 0.0f;
-    // On a grid plane the sampler reads a face of the cell only: decided
-    // below by the sampler itself.
+    // On a grid plane the sampler reads a face of the cell only.
     if (i1 != i0 && j1 != j0 && k1 != k0) {
       const signed char sign =
           t.cellSigns[static_cast<std::size_t>((i0 * m_grid.n + j0) * m_grid.p + k0)];
       if (sign != 0) return sign > 0;
     }
+    // Undecided: the sampler's own arithmetic (INIT_img3D::interpolate_point
+    // without pads), step for step, on the corners found above.
+    const double dx = m_grid.dx, dy = m_grid.dy, dz = m_grid.dz;
+    const double wx =
+        std::fabs(static_cast<double>(m_grid.xMin + static_cast<float>(i0) * m_grid.dx) - x);
+    const double wy =
+        std::fabs(static_cast<double>(m_grid.yMin + static_cast<float>(j0) * m_grid.dy) - y);
+    const double wz =
+        std::fabs(static_cast<double>(m_grid.zMin + static_cast<float>(k0) * m_grid.dz) - z);
+    const float* data = m_SD.data;
+    const long n = m_grid.n, q = m_grid.p;
+    auto v = [&](long i, long j, long k) { return static_cast<double>(data[(i * n + j) * q + k]); };
+    const double A0 = (v(i0, j1, k0) * wy + v(i0, j0, k0) * (dy - wy)) / dy;
+    const double B0 = (v(i1, j1, k0) * wy + v(i1, j0, k0) * (dy - wy)) / dy;
+    const double C0 = (B0 * wx + A0 * (dx - wx)) / dx;
+    const double A1 = (v(i0, j1, k1) * wy + v(i0, j0, k1) * (dy - wy)) / dy;
+    const double B1 = (v(i1, j1, k1) * wy + v(i1, j0, k1) * (dy - wy)) / dy;
+    const double C1 = (B1 * wx + A1 * (dx - wx)) / dx;
+    return static_cast<float>((C1 * wz + C0 * (dz - wz)) / dz) > 0.0f;
   }
   return sampleVolume(m_SD, m_grid, p) > 0.0f;
 }
