@@ -264,8 +264,9 @@ class MedialCurve {
   // on this surface.
   void checkWorkArrays(const SurfaceTables& t, int n) const;
   // Row k of m_f and m_g for interior point k: the visibility weight of
-  // every vertex (delta_weight as a float; w2 = w^2, along = the float
-  // exp(-w^2)) and 1.
+  // every vertex (delta_weight as a float, with angular weights below about
+  // 2^-80 taken as 0; w2 = w^2, along = the float exp(-w^2)) and 1; and the
+  // vertex codes of point k for weightedCentroid.
   void fillVisibilityRow(const SurfaceTables& t, int k, double w2, float along);
   // delta_weight(x, C, T) for a crossing of the normal plane; visibility
   // through the held cell signs when the tables are held.
@@ -278,6 +279,9 @@ class MedialCurve {
   // The direction chord of interior point k, or of the nearest earlier point
   // whose chord is not zero.
   Point directionChord(int k) const;
+  // The weighted moment of the surface for interior point j (C its point,
+  // T minus its direction chord) and, in W, its weight; reads row j of m_f
+  // and the vertex codes, so fillVisibilityRow(j) runs just before.
   Point weightedCentroid(const SurfaceTables& t, int j, const Point& C, const Point& T, double& W);
   void ensureDerivativeArrays();
 };
