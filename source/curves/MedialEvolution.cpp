@@ -422,11 +422,10 @@ void MedialCurve::fillVisibilityRow(const SurfaceTables& t, int k, double w2, fl
       const double dd = d * d;
       const double gg = dd * frame.dd;
       // Outside the band without a division; inside, the exponent exactly.
-      float angular = 0.0f;
-      if (!(gg > 0.0 && w2 * (dot * dot) > kZeroWeightExponent * gg)) {
-        const double x = gg > 0.0 ? w2 * (dot * dot) / gg : 0.0;
-        if (!(x > kZeroWeightExponent)) angular = static_cast<float>(std::exp(-x));
-      }
+      const bool outside = gg > 0.0 && w2 * (dot * dot) > kZeroWeightExponent * gg;
+      const double x = gg > 0.0 ? w2 * (dot * dot) / gg : 0.0;
+      const float angular =
+          outside || x > kZeroWeightExponent ? 0.0f : static_cast<float>(std::exp(-x));
       float weight = angular;
       if (angular != along && !(std::sqrt(dd) < nearChord) &&
           !sampleAboveZero(t, (vp + frame.c) * 0.5))
