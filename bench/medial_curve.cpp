@@ -8,14 +8,20 @@
 // faces. The true centreline is the arc continued along its end tangents up
 // to the caps' poles.
 //
+// A second, smaller surface of the size of a hippocampus or caudate (about
+// 9,000 faces): a tube of varying elliptic cross-section along a curve that
+// bends in and out of a plane; only its time is reported.
+//
 // Usage: bench_medial_curve <work dir>
-// Writes tube.m, tube.off and centreline.txt there, our progress lines to
-// ours.log, and prints "key value" lines.
+// Writes tube.m, tube.off, centreline.txt and small.m there, our progress
+// lines to ours.log and small.log, our curves to ours.ucf and small.ucf, and
+// prints "key value" lines.
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -32,6 +38,95 @@ constexpr int kAround = 96, kRings = 240, kCapRings = 12;
 
 void buildTube(Tessary::Solid& mesh, std::vector<Point>& centreline) {
   benttube::buildTube(mesh, centreline, kAround, kRings, kCapRings);
+}
+
+// The smaller surface: 40 vertices round, 100 rings along the axis and 7
+// rings in each cap, 9,120 faces.
+void buildSmallTube(Tessary::Solid& mesh) {
+  constexpr int around = 40, ringCount = 100, capRings = 8;
+  const double pi = benttube::kPi;
+  auto axis = [&](double s) {
+    const double phi = pi * (0.2 + 0.6 * s);
+    return Point(20 * std::cos(phi), 20 * std::sin(phi), 3 * std::sin(2 * pi * s));
+  };
+  auto tangent = [&](double s) {
+    const Point d = axis(s + 1e-6) - axis(s - 1e-6);
+    return d / d.norm();
+  };
+  auto radius = [&](double s) { return 3.0 + 2.5 * std::sin(pi * (0.15 + 0.7 * s)); };
+  struct Ring {
+    Point centre, u, v;
+    double a, b;
+  };
+  auto ringAt = [&](double s, const Point& centre, double scale) {
+    const Point T = tangent(s);
+    Point u = Point(0, 0, 1) - T * T.z;
+    u = u / u.norm();
+    const Point v = T ^ u;
+    return Ring{centre, u, v, 0.7 * radius(s) * scale, radius(s) * scale};
+  };
+  std::vector<Ring> rings;
+  for (int k = 1; k < capRings; ++k) {
+    const double a = 0.5 * pi * k / capRings;
+    rings.push_back(ringAt(0, axis(0) - tangent(0) * (radius(0) * std::cos(a)), std::sin(a)));
+  }
+  for (int i = 0; i < ringCount; ++i) {
+    const double s = static_cast<double>(i) / (ringCount - 1);
+    rings.push_back(ringAt(s, axis(s), 1.0));
+  }
+  for (int k = capRings - 1; k >= 1; --k) {
+    const double a = 0.5 * pi * k / capRings;
+    rings.push_back(ringAt(1, axis(1) + tangent(1) * (radius(1) * std::cos(a)), std::sin(a)));
+  }
+  const int R = static_cast<int>(rings.size());
+  mesh.createVertex(1)->point = axis(0) - tangent(0) * radius(0);
+  auto id = [&](int ring, int j) { return 2 + ring * around + (j % around); };
+  for (int i = 0; i < R; ++i)
+    for (int j = 0; j < around; ++j) {
+      const double t = 2 * pi * j / around;
+      const Ring& r = rings[i];
+      mesh.createVertex(id(i, j))->point =
+          r.centre + r.u * (r.a * std::cos(t)) + r.v * (r.b * std::sin(t));
+    }
+  const int top = 2 + R * around;
+  mesh.createVertex(top)->point = axis(1) + tangent(1) * radius(1);
+  int f = 1;
+  auto face = [&](int a, int b, int c) {
+    int v[3] = {a, b, c};
+    mesh.createFace(v, f++);
+  };
+  for (int j = 0; j < around; ++j) face(1, id(0, j + 1), id(0, j));
+  for (int i = 0; i + 1 < R; ++i)
+    for (int j = 0; j < around; ++j) {
+      face(id(i, j), id(i, j + 1), id(i + 1, j + 1));
+      face(id(i, j), id(i + 1, j + 1), id(i + 1, j));
+    }
+  for (int j = 0; j < around; ++j) face(top, id(R - 1, j), id(R - 1, j + 1));
+  mesh.labelBoundaryEdges();
+  mesh.reset_id2s();
+}
+
+// Runs -medial_curve's computation on `mesh` with our progress lines going
+// to `log`, writes the curve to `ucf` and returns the processor seconds.
+double runMedialCurve(Tessary::MedialCurve& curve, const std::string& log, const std::string& ucf,
+                      double& wallSeconds) {
+  std::fflush(stdout);
+  const int saved = dup(fileno(stdout));
+  if (!std::freopen(log.c_str(), "w", stdout)) std::exit(1);
+  const std::clock_t c0 = std::clock();
+  const auto w0 = std::chrono::steady_clock::now();
+  curve.set_orient_flag(0);
+  curve.initialize(40, 30.0f);
+  curve.m_max_bd_pts = 40;
+  curve.compute_medial_curve(12.0f, 0.0001f, 400);
+  const std::clock_t c1 = std::clock();
+  const auto w1 = std::chrono::steady_clock::now();
+  curve.m_medial.print(ucf.c_str());
+  std::fflush(stdout);
+  dup2(saved, fileno(stdout));
+  close(saved);
+  wallSeconds = std::chrono::duration<double>(w1 - w0).count();
+  return double(c1 - c0) / CLOCKS_PER_SEC;
 }
 
 double distanceToPolyline(const Point& p, const std::vector<Point>& line) {
@@ -80,21 +175,17 @@ int main(int argc, char** argv) {
   }
 
   // Our progress lines go to a log, as a user's run would print them.
-  std::fflush(stdout);
-  const int saved = dup(fileno(stdout));
-  if (!std::freopen((dir + "/ours.log").c_str(), "w", stdout)) return 1;
-  const std::clock_t c0 = std::clock();
-  const auto w0 = std::chrono::steady_clock::now();
   Tessary::MedialCurve curve(&tube, &tube);
-  curve.set_orient_flag(0);
-  curve.initialize(40, 30.0f);
-  curve.m_max_bd_pts = 40;
-  curve.compute_medial_curve(12.0f, 0.0001f, 400);
-  const std::clock_t c1 = std::clock();
-  const auto w1 = std::chrono::steady_clock::now();
-  std::fflush(stdout);
-  dup2(saved, fileno(stdout));
-  close(saved);
+  double wall = 0;
+  const double cpu = runMedialCurve(curve, dir + "/ours.log", dir + "/ours.ucf", wall);
+
+  Tessary::Solid small;
+  buildSmallTube(small);
+  small.write((dir + "/small.m").c_str());
+  Tessary::MedialCurve smallCurve(&small, &small);
+  double smallWall = 0;
+  const double smallCpu =
+      runMedialCurve(smallCurve, dir + "/small.log", dir + "/small.ucf", smallWall);
 
   double sum = 0, most = 0, mostInterior = 0;
   const int n = curve.curvePointCount();
@@ -108,8 +199,8 @@ int main(int argc, char** argv) {
     if (i > 0 && i + 1 < n) mostInterior = std::max(mostInterior, d);
   }
   std::printf("faces %d\n", tube.numFaces());
-  std::printf("ours_cpu_seconds %.3f\n", double(c1 - c0) / CLOCKS_PER_SEC);
-  std::printf("ours_wall_seconds %.3f\n", std::chrono::duration<double>(w1 - w0).count());
+  std::printf("ours_cpu_seconds %.3f\n", cpu);
+  std::printf("ours_wall_seconds %.3f\n", wall);
   std::printf("ours_points %d\n", n);
   std::printf("ours_finite %d\n", finite ? 1 : 0);
   std::printf("ours_mean_distance %.4f\n", n > 0 ? sum / n : 0.0);
@@ -120,5 +211,9 @@ int main(int argc, char** argv) {
                 distanceToPolyline(curve.curvePoint(0), centreline),
                 distanceToPolyline(curve.curvePoint(n - 1), centreline));
   }
+  std::printf("small_faces %d\n", small.numFaces());
+  std::printf("small_cpu_seconds %.3f\n", smallCpu);
+  std::printf("small_wall_seconds %.3f\n", smallWall);
+  std::printf("small_points %d\n", smallCurve.curvePointCount());
   return 0;
 }

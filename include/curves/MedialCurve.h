@@ -8,6 +8,7 @@
 #include "core/DenseArrays.h"
 #include "core/Point.h"
 #include "core/Vector4.h"
+#include "curves/FaceBoxTree.h"
 #include "curves/ucfmesh.h"
 #include "mesh/Solid.h"
 #include "volume/Grid3D.h"
@@ -116,6 +117,11 @@ class MedialCurve {
   void add_anchor_pts(int* ids);
 
   // ---- Evolution ----
+  // While held, the flat tables of the surface and the signs of m_SD's
+  // voxel cells are taken once and shared by every call (as the evolution
+  // does for its run; it holds them itself unless its caller does); neither
+  // the surface, m_SD nor m_g may change meanwhile but through this object.
+  void holdSurfaceTables(bool hold);
   void medial_derivs();
   void compute_medial_curve(float w, float sw, int iters);
   double compute_medial_points(ucfmesh& U, ucfmesh& M);
@@ -210,21 +216,72 @@ class MedialCurve {
  private:
   int allocVertices_ = 0;
 
-  // Flat copies of the surface for the hot loops, taken once per call.
+  // Flat copies of the surface for the hot loops. The evolution takes them
+  // once for its whole run (the surface does not change meanwhile); other
+  // callers take them afresh on every call.
   struct SurfaceTables {
-    std::vector<Point> positions;  // by id2 - 1
-    std::vector<int> corners;      // three id2 - 1 per face, in halfedge order
-    std::vector<double> areas;     // mixed vertex areas (curvature traits)
+    std::vector<Point> positions;      // by id2 - 1
+    std::vector<int> corners;          // three id2 - 1 per face, in halfedge order
+    std::vector<Face*> faces;          // ascending id, as corners
+    std::vector<double> faceAreas;     // per face, as the triangle integral takes it
+    std::vector<double> faceTwelfths;  // faceAreas / 12
+    std::vector<double> areas;         // mixed vertex areas (curvature traits)
+    bool hasAreas = false;
+    // Runs of kBlock consecutive vertices (and faces) with the bounding box
+    // of their positions (of their corners): seven values a run, the box's
+    // centre, half extents and half diagonal.
+    std::vector<double> vertexBoxes, faceBoxes;
+    // The same for groups of kGroup runs.
+    std::vector<double> vertexGroupBoxes, faceGroupBoxes;
+    Point lo, hi;      // bounding box of all positions
+    FaceBoxTree tree;  // made on first use
+    // Per voxel cell of m_SD (corners (i, j, k) to (i + 1, j + 1, k + 1),
+    // indexed as the volume): 1 or -1 where every trilinear sample in the
+    // cell is positive or negative whatever the rounding, else 0. Empty
+    // when not taken.
+    std::vector<signed char> cellSigns;
   };
+  static constexpr int kBlock = 32, kGroup = 8;
+  std::unique_ptr<SurfaceTables> heldTables_;
+  std::vector<int> candidates_;
+  // Per vertex, for the curve point whose weights were filled last: whether
+  // its weight is not 0 and on which side of the point's normal plane it
+  // lies (bits of MedialEvolution.cpp).
+  std::vector<unsigned char> vertexCodes_;
+  // Per row of m_g: set to ones by fillVisibilityRow while the tables were
+  // held, and not written since.
+  std::vector<char> onesRows_;
+
   void takeSurface(SurfaceTables& t, bool withAreas) const;
-  // delta_weight as the float it is stored as; w2 = w^2, along = the float
-  // exp(-w^2).
-  float storedWeight(const Point& vp, const Point& cur_p, const Point& p_deriv, double w2,
-                     float along) const;
-  void fillVisibilityWeights(const SurfaceTables& t, int n);
+  void takeCellSigns(SurfaceTables& t) const;
+  // Whether m_SD sampled at p is above 0 (a point outside the grid reads
+  // 1e20), through the cell signs where they decide it.
+  bool sampleAboveZero(const SurfaceTables& t, const Point& p) const;
+  // The held tables when the evolution runs, else `local` filled afresh;
+  // areas and the box tree are added when asked for.
+  SurfaceTables& surfaceTables(SurfaceTables& local, bool withAreas, bool withTree);
+  // Throws std::logic_error unless alloc made the work arrays for n points
+  // on this surface.
+  void checkWorkArrays(const SurfaceTables& t, int n) const;
+  // Row k of m_f and m_g for interior point k: the visibility weight of
+  // every vertex (delta_weight as a float, with angular weights below about
+  // 2^-80 taken as 0; w2 = w^2, along = the float exp(-w^2)) and 1; and the
+  // vertex codes of point k for weightedCentroid.
+  void fillVisibilityRow(const SurfaceTables& t, int k, double w2, float along);
+  // delta_weight(x, C, T) for a crossing of the normal plane; visibility
+  // through the held cell signs when the tables are held.
+  double crossingWeight(const Point& x, const Point& C, const Point& T);
+  // surf_function2 of m_surface where the end caps of compute_total_energy
+  // read it: exact for every vertex whose GOF may lie within 1e-6 of 0 or
+  // 1, GOF 0.5 for the others (and thickness 0). Prints as surf_function2
+  // does.
+  void capMaps(const SurfaceTables& t, float* gof, float* thickness);
   // The direction chord of interior point k, or of the nearest earlier point
   // whose chord is not zero.
   Point directionChord(int k) const;
+  // The weighted moment of the surface for interior point j (C its point,
+  // T minus its direction chord) and, in W, its weight; reads row j of m_f
+  // and the vertex codes, so fillVisibilityRow(j) runs just before.
   Point weightedCentroid(const SurfaceTables& t, int j, const Point& C, const Point& T, double& W);
   void ensureDerivativeArrays();
 };

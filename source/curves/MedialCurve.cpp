@@ -60,6 +60,7 @@ void MedialCurve::alloc(int n) {
   const std::size_t V = static_cast<std::size_t>(allocVertices_);
   m_f.assign(N, std::vector<float>(V, 0.0f));
   m_g.assign(N, std::vector<float>(V, 0.0f));
+  onesRows_.assign(N, 0);
   for (auto* family : {&m_dq_dP, &m_dq_dnext, &m_dq_dprev, &m_df_dd, &m_dg_dd, &m_df_dT, &m_dg_dT,
                        &m_df_dprev, &m_dg_dprev})
     family->clear();
@@ -81,6 +82,7 @@ void MedialCurve::release(int) {
     std::vector<std::vector<Point>>().swap(*family);
   std::vector<std::vector<float>>().swap(m_f);
   std::vector<std::vector<float>>().swap(m_g);
+  onesRows_.clear();
   std::vector<Point>().swap(m_grad);
   std::vector<Point>().swap(m_P);
   allocVertices_ = 0;
@@ -290,6 +292,31 @@ void MedialCurve::project_end_points(int n) {
   };
   End first = makeEnd(1, 2, 0);
   End last = makeEnd(n - 2, n - 3, n - 1);
+  if (heldTables_) {
+    // Only faces near the ray's line within m_length of its start can hold
+    // a hit that counts; they are tried in ascending id as below.
+    const SurfaceTables& t = surfaceTables(*heldTables_, false, true);
+    auto cast = [&](End& e, int slot) {
+      if (!e.usable) return;
+      t.tree.segmentCandidates(e.start * 2.0 - e.far, e.far, candidates_);
+      for (int q : candidates_) {
+        Face* f = t.faces[q];
+        Point hit;
+        if (!f->segment_cross2(e.start, e.far, hit)) continue;
+        const double d = (e.start - hit).norm();
+        if (d < e.bestDist) {
+          e.bestDist = d;
+          e.best = hit;
+          m_end_fid[slot] = f->id;
+        }
+      }
+    };
+    cast(first, 0);
+    cast(last, 1);
+    putPoint(m_medial, 0, first.best);
+    putPoint(m_medial, n - 1, last.best);
+    return;
+  }
   for (AVL::TreeIterator<Face> it(m_surface->faces); !it.end(); ++it) {
     Face* f = it.value();
     Point hit;
@@ -428,32 +455,15 @@ double MedialCurve::delta_weight(Point vp, Point cur_p, Point p_deriv) {
   const double c = dot * dot;
   const double g = (d * d) * (p_deriv * p_deriv);
   const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
-  const Point mid = (vp + cur_p) * 0.5;
-  const float sd = sampleVolume(m_SD, m_grid, mid);
-  if (sd > 0.0f || d.norm() < kTwoRootThree * m_grid.dx) {
+  // Visible: a short chord, or one whose midpoint lies inside.
+  if (d.norm() < kTwoRootThree * m_grid.dx ||
+      sampleVolume(m_SD, m_grid, (vp + cur_p) * 0.5) > 0.0f) {
     // A chord without direction (the points coincide, or no curve
     // direction) counts as perpendicular.
     if (!(g > 0.0)) return 1.0;
     return std::exp(-w2 * c / g);
   }
   return std::exp(-w2);
-}
-
-float MedialCurve::storedWeight(const Point& vp, const Point& cur_p, const Point& p_deriv,
-                                double w2, float along) const {
-  const Point d = cur_p - vp;
-  const double dot = p_deriv * d;
-  const double c = dot * dot;
-  const double g = (d * d) * (p_deriv * p_deriv);
-  // exp(-x) below half the smallest float rounds to 0: no need to compute it.
-  const double x = g > 0.0 ? w2 * c / g : 0.0;
-  const float angular = x > 104.0 ? 0.0f : static_cast<float>(std::exp(-x));
-  // Both branches store the same float: the volume need not be sampled.
-  if (angular == along) return angular;
-  const Point mid = (vp + cur_p) * 0.5;
-  const float sd = sampleVolume(m_SD, m_grid, mid);
-  if (sd > 0.0f || d.norm() < kTwoRootThree * m_grid.dx) return angular;
-  return along;
 }
 
 double MedialCurve::delta_weight2(Point vp, Point cur_p, Point p_deriv) {
@@ -634,6 +644,7 @@ void MedialCurve::medial_derivs() {
       std::fill((*family)[k].begin(), (*family)[k].end(), Point());
     std::fill(m_f[k].begin(), m_f[k].end(), 1.0f);
     std::fill(m_g[k].begin(), m_g[k].end(), 1.0f);
+    if (static_cast<std::size_t>(k) < onesRows_.size()) onesRows_[k] = 0;
     m_grad[k] = Point();
     m_P[k] = curvePoint(k);
   }

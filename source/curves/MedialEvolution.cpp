@@ -2,8 +2,10 @@
 // trajectory and line searches, end priors and end fixing, and the
 // nearest-curve-point maps they rest on.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -17,6 +19,13 @@
 namespace Tessary {
 
 namespace {
+
+constexpr double kTwoRootThree = 3.4641016151377544;
+
+float sampleVolume(const floatArray3D& volume, const Grid3D& grid, const Point& p) {
+  const float at[3] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+  return INIT_img3D::interpolate_point(at, volume, &grid, false, false);
+}
 
 int pointCount(const ucfmesh& set) {
   return set.levels > 0 && set.contour_num[0] > 0 ? set.point_num[0][0] : 0;
@@ -44,9 +53,142 @@ Point plainIntegral(const Point* P, const double* w, double& mass) {
 
 // ---- Surface tables and visibility weights ----
 
+namespace {
+
+// Chords whose angular weight exp(-x) has x above this (weights below about
+// 2^-80) weigh 0. The weights that count are those near 1 of the point's own
+// cross-section; tens of thousands of faces with weights below 2^-80 beside
+// them move a centroid by far less than its rounding (2^-53), and leaving
+// them out spares the exponentials and volume samples of the band's long
+// tails, most of the work of the evolution.
+constexpr double kZeroWeightExponent = 55.5;
+
+// Six values (lo xyz, hi xyz) bounding `count` positions.
+void boundPositions(const std::vector<Point>& positions, const int* ids, int count, double* box) {
+  for (int a = 0; a < 3; ++a) {
+    box[a] = HUGE_VAL;
+    box[3 + a] = -HUGE_VAL;
+  }
+  for (int i = 0; i < count; ++i) {
+    const Point& p = positions[ids[i]];
+    box[0] = std::min(box[0], p.x);
+    box[1] = std::min(box[1], p.y);
+    box[2] = std::min(box[2], p.z);
+    box[3] = std::max(box[3], p.x);
+    box[4] = std::max(box[4], p.y);
+    box[5] = std::max(box[5], p.z);
+  }
+}
+
+// Boxes as the band test reads them: centre, half extents and half
+// diagonal, seven values a box (from six: lo xyz, hi xyz).
+std::vector<double> centredBoxes(const std::vector<double>& boxes) {
+  const std::size_t count = boxes.size() / 6;
+  std::vector<double> out(7 * count);
+  for (std::size_t b = 0; b < count; ++b) {
+    const double* box = &boxes[6 * b];
+    double* o = &out[7 * b];
+    double diagonal = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      o[a] = 0.5 * (box[a] + box[3 + a]);
+      o[3 + a] = 0.5 * (box[3 + a] - box[a]);
+      diagonal += o[3 + a] * o[3 + a];
+    }
+    o[6] = std::sqrt(diagonal);
+  }
+  return out;
+}
+
+// A curve point c with direction chord d, as the hot loops see it.
+struct ChordFrame {
+  Point c, d;
+  double dd;      // d . d
+  double w2;      // w^2
+  float along;    // the weight of an invisible chord
+  double margin;  // bound on the rounding of (p - c) . d for every surface p
+  double cc[3], dc[3], dabs[3];
+};
+
+ChordFrame makeFrame(const Point& c, const Point& d, double w2, float along, const Point& lo,
+                     const Point& hi) {
+  ChordFrame f{c,
+               d,
+               d * d,
+               w2,
+               along,
+               0.0,
+               {c.x, c.y, c.z},
+               {d.x, d.y, d.z},
+               {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}};
+  const double reach =
+      std::max({std::fabs(hi.x - c.x), std::fabs(lo.x - c.x), std::fabs(hi.y - c.y),
+                std::fabs(lo.y - c.y), std::fabs(hi.z - c.z), std::fabs(lo.z - c.z)});
+  // Far above the rounding of the dot products and differences involved
+  // (a few units of 2^-53 times reach |d|_1).
+  f.margin = 1e-12 * reach * (f.dabs[0] + f.dabs[1] + f.dabs[2]);
+  return f;
+}
+
+// Whether every position in the box (centred form) has a weight of 0 for
+// the frame's point and lies on one side of its normal plane, farther from
+// it than the rounding of the plane test: then no triangle with corners in
+// the box adds anything to the point's centroid. Returns the side (1: d.(c -
+// p) > 0, -1: < 0), or 0 when in doubt.
+int boxOutsideBand(const double* box, const ChordFrame& f) {
+  if (f.along != 0.0f) return 0;
+  // e = c - p runs over the box round c - centre: d.e over midAlong -+
+  // spread; the part of e across d is at most `across` long (that of the
+  // centre's offset plus the half diagonal).
+  const double m0 = f.cc[0] - box[0], m1 = f.cc[1] - box[1], m2 = f.cc[2] - box[2];
+  const double midAlong = f.dc[0] * m0 + f.dc[1] * m1 + f.dc[2] * m2;
+  const double spread = f.dabs[0] * box[3] + f.dabs[1] * box[4] + f.dabs[2] * box[5];
+  double least;
+  int side;
+  if (midAlong - spread > 0.0) {
+    least = midAlong - spread;
+    side = 1;
+  } else if (midAlong + spread < 0.0) {
+    least = -(midAlong + spread);
+    side = -1;
+  } else {
+    return 0;
+  }
+  if (!(least > f.margin)) return 0;
+  const double across =
+      std::sqrt(std::max(0.0, m0 * m0 + m1 * m1 + m2 * m2 - midAlong * midAlong / f.dd)) + box[6];
+  // The exponent w^2 (d.e)^2 / (|e|^2 |d|^2), with |e|^2 |d|^2 = (d.e)^2 +
+  // |d|^2 |e across d|^2, of every position exceeds the zero-weight bound
+  // with room for rounding.
+  const double least2 = least * least;
+  return f.w2 * least2 > 1.01 * kZeroWeightExponent * (least2 + f.dd * across * across) ? side : 0;
+}
+
+// Bits of a vertex code: a weight that is not 0; the vertex's side of the
+// normal plane ((p - c) . T with T = -d, equal to d . (c - p)); and the side
+// with room for the rounding of the crossing test.
+constexpr unsigned char kWeighted = 1, kAbove = 2, kBelow = 4, kFarAbove = 8, kFarBelow = 16;
+
+unsigned char sideCode(double s, double margin) {
+  return static_cast<unsigned char>((s > 0 ? kAbove : 0) | (s < 0 ? kBelow : 0) |
+                                    (s > margin ? kFarAbove : 0) | (s < -margin ? kFarBelow : 0));
+}
+
+// Lower and upper corner along one axis, as the trilinear sampler takes
+// them; false outside 0 .. count - 1.
+inline bool cellCorners(double f, long count, long& lo, long& hi) {
+  if (!(f >= 0.0) || !(f <= static_cast<double>(INT_MAX))) return false;
+  // Truncation is floor here (f >= 0).
+  lo = static_cast<long>(f);
+  hi = static_cast<double>(lo) < f ? lo + 1 : lo;
+  return hi < count;
+}
+
+}  // namespace
+
 void MedialCurve::takeSurface(SurfaceTables& t, bool withAreas) const {
   const std::size_t V = static_cast<std::size_t>(m_surface->numVertices());
   t.positions.assign(V, Point());
+  t.hasAreas = withAreas;
   if (withAreas) t.areas.assign(V, 0.0);
   for (AVL::TreeIterator<Vertex> it(m_surface->vertices); !it.end(); ++it) {
     Vertex* v = it.value();
@@ -56,14 +198,172 @@ void MedialCurve::takeSurface(SurfaceTables& t, bool withAreas) const {
     t.positions[i] = v->point;
     if (withAreas) t.areas[i] = trait<CurvatureMatrixVertexTrait>(v).area;
   }
+  const std::size_t F = static_cast<std::size_t>(m_surface->numFaces());
   t.corners.clear();
-  t.corners.reserve(3 * static_cast<std::size_t>(m_surface->numFaces()));
+  t.corners.reserve(3 * F);
+  t.faces.clear();
+  t.faces.reserve(F);
+  t.faceAreas.clear();
+  t.faceAreas.reserve(F);
+  t.faceTwelfths.clear();
+  t.faceTwelfths.reserve(F);
   for (AVL::TreeIterator<Face> it(m_surface->faces); !it.end(); ++it) {
-    const HalfEdge* h = it.value()->halfedge();
-    t.corners.push_back(h->target()->id2 - 1);
-    t.corners.push_back(h->next()->target()->id2 - 1);
-    t.corners.push_back(h->next()->next()->target()->id2 - 1);
+    Face* f = it.value();
+    const HalfEdge* h = f->halfedge();
+    const int a = h->target()->id2 - 1, b = h->next()->target()->id2 - 1,
+              c = h->next()->next()->target()->id2 - 1;
+    t.corners.push_back(a);
+    t.corners.push_back(b);
+    t.corners.push_back(c);
+    t.faces.push_back(f);
+    const Point& P0 = t.positions[a];
+    t.faceAreas.push_back(0.5 * ((P0 - t.positions[c]) ^ (P0 - t.positions[b])).norm());
+    t.faceTwelfths.push_back(t.faceAreas.back() / 12.0);
   }
+
+  std::vector<int> ids(V);
+  for (std::size_t i = 0; i < V; ++i) ids[i] = static_cast<int>(i);
+  t.vertexBoxes.assign(6 * ((V + kBlock - 1) / kBlock), 0.0);
+  for (std::size_t b = 0; b * kBlock < V; ++b)
+    boundPositions(t.positions, ids.data() + b * kBlock,
+                   static_cast<int>(std::min<std::size_t>(kBlock, V - b * kBlock)),
+                   &t.vertexBoxes[6 * b]);
+  const std::size_t faceRun = 3 * static_cast<std::size_t>(kBlock);
+  t.faceBoxes.assign(6 * ((F + kBlock - 1) / kBlock), 0.0);
+  for (std::size_t b = 0; b * faceRun < t.corners.size(); ++b)
+    boundPositions(t.positions, t.corners.data() + b * faceRun,
+                   static_cast<int>(std::min(faceRun, t.corners.size() - b * faceRun)),
+                   &t.faceBoxes[6 * b]);
+  auto groupBoxes = [](const std::vector<double>& blocks, std::vector<double>& groups) {
+    const std::size_t count = blocks.size() / 6;
+    groups.assign(6 * ((count + kGroup - 1) / kGroup), 0.0);
+    for (std::size_t b = 0; b < count; ++b) {
+      double* g = &groups[6 * (b / kGroup)];
+      const double* box = &blocks[6 * b];
+      for (int a = 0; a < 3; ++a) {
+        g[a] = b % kGroup == 0 ? box[a] : std::min(g[a], box[a]);
+        g[3 + a] = b % kGroup == 0 ? box[3 + a] : std::max(g[3 + a], box[3 + a]);
+      }
+    }
+  };
+  groupBoxes(t.vertexBoxes, t.vertexGroupBoxes);
+  groupBoxes(t.faceBoxes, t.faceGroupBoxes);
+  for (auto* boxes : {&t.vertexBoxes, &t.faceBoxes, &t.vertexGroupBoxes, &t.faceGroupBoxes})
+    *boxes = centredBoxes(*boxes);
+  double box[6];
+  boundPositions(t.positions, ids.data(), static_cast<int>(V), box);
+  t.lo = Point(box[0], box[1], box[2]);
+  t.hi = Point(box[3], box[4], box[5]);
+  t.tree = FaceBoxTree();
+}
+
+void MedialCurve::holdSurfaceTables(bool hold) {
+  heldTables_.reset();
+  onesRows_.assign(m_g.size(), 0);
+  if (!hold) return;
+  heldTables_ = std::make_unique<SurfaceTables>();
+  takeSurface(*heldTables_, false);
+  takeCellSigns(*heldTables_);
+}
+
+MedialCurve::SurfaceTables& MedialCurve::surfaceTables(SurfaceTables& local, bool withAreas,
+                                                       bool withTree) {
+  SurfaceTables& t = heldTables_ ? *heldTables_ : local;
+  if (!heldTables_) takeSurface(t, withAreas);
+  if (withAreas && !t.hasAreas) {
+    t.areas.assign(t.positions.size(), 0.0);
+    for (AVL::TreeIterator<Vertex> it(m_surface->vertices); !it.end(); ++it)
+      t.areas[it.value()->id2 - 1] = trait<CurvatureMatrixVertexTrait>(it.value()).area;
+    t.hasAreas = true;
+  }
+  if (withTree && t.tree.empty() && !t.corners.empty()) {
+    double scale = 0.0;
+    for (int a = 0; a < 3; ++a) scale = std::max({scale, std::fabs(t.lo[a]), std::fabs(t.hi[a])});
+    // Well above the tolerances of the crossing tests (1e-6 in angle, 2^-23
+    // in barycentric sums) and the rounding of rays a million units long.
+    t.tree.build(t.positions, t.corners, 1e-4, 1e-6 * (1.0 + scale));
+  }
+  return t;
+}
+
+void MedialCurve::takeCellSigns(SurfaceTables& t) const {
+  t.cellSigns.clear();
+  const long m = m_grid.m, n = m_grid.n, p = m_grid.p;
+  if (m < 2 || n < 2 || p < 2 || m_SD.extent[0] != m || m_SD.extent[1] != n ||
+      m_SD.extent[2] != p || m_SD.lower[0] != 0 || m_SD.lower[1] != 0 || m_SD.lower[2] != 0)
+    return;
+  // The sampler's corner weights come from grid positions rounded to float:
+  // each may pass the voxel size by `slip` (a few float units of the
+  // largest coordinate), i.e. by the fraction `r` of the smallest step.
+  const double reach =
+      std::max({std::fabs(m_grid.xMin), std::fabs(m_grid.yMin), std::fabs(m_grid.zMin)}) +
+      2.0 * std::max({m * static_cast<double>(m_grid.dx), n * static_cast<double>(m_grid.dy),
+                      p * static_cast<double>(m_grid.dz)});
+  const double slip = 4.0 * reach / (1 << 23);
+  const double step = std::min({m_grid.dx, m_grid.dy, m_grid.dz});
+  if (!(step > 0.0) || !(slip < 1e-3 * step)) return;
+  const double r = slip / step;
+  t.cellSigns.assign(static_cast<std::size_t>(m * n * p), 0);
+  for (long i = 0; i + 1 < m; ++i)
+    for (long j = 0; j + 1 < n; ++j)
+      for (long k = 0; k + 1 < p; ++k) {
+        double least = HUGE_VAL, most = -HUGE_VAL;
+        for (int c = 0; c < 8; ++c) {
+          const double v = m_SD(i + (c & 1), j + ((c >> 1) & 1), k + ((c >> 2) & 1));
+          least = std::min(least, v);
+          most = std::max(most, v);
+        }
+        // Three nested interpolations, each of which can stray from its two
+        // values' range by r times their spread: the sign holds when the
+        // smallest magnitude exceeds 16 r times the largest.
+        signed char sign = 0;
+        if (least > 1e-30 && least > 16.0 * r * most)
+          sign = 1;
+        else if (most < -1e-30 && -most > 16.0 * r * -least)
+          sign = -1;
+        t.cellSigns[static_cast<std::size_t>((i * n + j) * p + k)] = sign;
+      }
+}
+
+bool MedialCurve::sampleAboveZero(const SurfaceTables& t, const Point& p) const {
+  if (!t.cellSigns.empty()) {
+    // The sampler's own cell choice.
+    const float x = static_cast<float>(p.x), y = static_cast<float>(p.y),
+                z = static_cast<float>(p.z);
+    const double fx = (static_cast<double>(x) - m_grid.xMin) / m_grid.dx;
+    const double fy = (static_cast<double>(y) - m_grid.yMin) / m_grid.dy;
+    const double fz = (static_cast<double>(z) - m_grid.zMin) / m_grid.dz;
+    long i0, i1, j0, j1, k0, k1;
+    if (!cellCorners(fx, m_grid.m, i0, i1) || !cellCorners(fy, m_grid.n, j0, j1) ||
+        !cellCorners(fz, m_grid.p, k0, k1))
+      return kOutsideValue > 0.0f;
+    // On a grid plane the sampler reads a face of the cell only.
+    if (i1 != i0 && j1 != j0 && k1 != k0) {
+      const signed char sign =
+          t.cellSigns[static_cast<std::size_t>((i0 * m_grid.n + j0) * m_grid.p + k0)];
+      if (sign != 0) return sign > 0;
+    }
+    // Undecided: the sampler's own arithmetic (INIT_img3D::interpolate_point
+    // without pads), step for step, on the corners found above.
+    const double dx = m_grid.dx, dy = m_grid.dy, dz = m_grid.dz;
+    const double wx =
+        std::fabs(static_cast<double>(m_grid.xMin + static_cast<float>(i0) * m_grid.dx) - x);
+    const double wy =
+        std::fabs(static_cast<double>(m_grid.yMin + static_cast<float>(j0) * m_grid.dy) - y);
+    const double wz =
+        std::fabs(static_cast<double>(m_grid.zMin + static_cast<float>(k0) * m_grid.dz) - z);
+    const float* data = m_SD.data;
+    const long n = m_grid.n, q = m_grid.p;
+    auto v = [&](long i, long j, long k) { return static_cast<double>(data[(i * n + j) * q + k]); };
+    const double A0 = (v(i0, j1, k0) * wy + v(i0, j0, k0) * (dy - wy)) / dy;
+    const double B0 = (v(i1, j1, k0) * wy + v(i1, j0, k0) * (dy - wy)) / dy;
+    const double C0 = (B0 * wx + A0 * (dx - wx)) / dx;
+    const double A1 = (v(i0, j1, k1) * wy + v(i0, j0, k1) * (dy - wy)) / dy;
+    const double B1 = (v(i1, j1, k1) * wy + v(i1, j0, k1) * (dy - wy)) / dy;
+    const double C1 = (B1 * wx + A1 * (dx - wx)) / dx;
+    return static_cast<float>((C1 * wz + C0 * (dz - wz)) / dz) > 0.0f;
+  }
+  return sampleVolume(m_SD, m_grid, p) > 0.0f;
 }
 
 Point MedialCurve::directionChord(int k) const {
@@ -80,46 +380,112 @@ Point MedialCurve::directionChord(int k) const {
   return Point();
 }
 
-void MedialCurve::fillVisibilityWeights(const SurfaceTables& t, int n) {
-  const std::size_t V = t.positions.size();
+void MedialCurve::checkWorkArrays(const SurfaceTables& t, int n) const {
   if (static_cast<int>(m_f.size()) < n || static_cast<int>(m_g.size()) < n ||
-      allocVertices_ != static_cast<int>(V))
+      allocVertices_ != static_cast<int>(t.positions.size()))
     throw std::logic_error("MedialCurve: work arrays not made for this curve and surface");
-  const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
-  const float along = static_cast<float>(std::exp(-w2));
-  for (int k = 1; k <= n - 2; ++k) {
-    const Point c = curvePoint(k);
-    const Point d = directionChord(k);
-    float* f = m_f[k].data();
-    float* g = m_g[k].data();
-    for (std::size_t v = 0; v < V; ++v) {
-      f[v] = storedWeight(t.positions[v], c, d, w2, along);
-      g[v] = 1.0f;
+}
+
+void MedialCurve::fillVisibilityRow(const SurfaceTables& t, int k, double w2, float along) {
+  const std::size_t V = t.positions.size();
+  const ChordFrame frame = makeFrame(curvePoint(k), directionChord(k), w2, along, t.lo, t.hi);
+  float* f = m_f[k].data();
+  float* g = m_g[k].data();
+  // While the tables are held, a row already set to ones is left as it is.
+  const bool ones = heldTables_ && static_cast<std::size_t>(k) < onesRows_.size() && onesRows_[k];
+  if (!ones) std::fill(g, g + V, 1.0f);
+  if (heldTables_ && static_cast<std::size_t>(k) < onesRows_.size()) onesRows_[k] = 1;
+  vertexCodes_.resize(V);
+  unsigned char* code = vertexCodes_.data();
+  const double nearChord = kTwoRootThree * m_grid.dx;
+  const std::size_t span = static_cast<std::size_t>(kGroup) * kBlock;
+  for (std::size_t first = 0, last = 0; first < V; first = last) {
+    // A whole group of blocks at once, else block by block.
+    int side = 0;
+    if (first % span == 0) side = boxOutsideBand(&t.vertexGroupBoxes[7 * (first / span)], frame);
+    if (side != 0) {
+      last = std::min(V, first + span);
+    } else {
+      last = std::min(V, first + kBlock);
+      side = boxOutsideBand(&t.vertexBoxes[7 * (first / kBlock)], frame);
+    }
+    if (side != 0) {
+      std::fill(f + first, f + last, 0.0f);
+      std::fill(code + first, code + last, side > 0 ? kAbove | kFarAbove : kBelow | kFarBelow);
+      continue;
+    }
+    for (std::size_t v = first; v < last; ++v) {
+      // delta_weight, stored as a float.
+      const Point& vp = t.positions[v];
+      const Point d = frame.c - vp;
+      const double dot = frame.d * d;
+      const double dd = d * d;
+      const double gg = dd * frame.dd;
+      // Outside the band without a division; inside, the exponent exactly.
+      const bool outside = gg > 0.0 && w2 * (dot * dot) > kZeroWeightExponent * gg;
+      const double x = gg > 0.0 ? w2 * (dot * dot) / gg : 0.0;
+      const float angular =
+          outside || x > kZeroWeightExponent ? 0.0f : static_cast<float>(std::exp(-x));
+      float weight = angular;
+      if (angular != along && !(std::sqrt(dd) < nearChord) &&
+          !sampleAboveZero(t, (vp + frame.c) * 0.5))
+        weight = along;
+      f[v] = weight;
+      code[v] = static_cast<unsigned char>(sideCode(dot, frame.margin) |
+                                           (weight != 0.0f ? kWeighted : 0));
     }
   }
 }
 
 Point MedialCurve::weightedCentroid(const SurfaceTables& t, int j, const Point& C, const Point& T,
                                     double& W) {
+  // Local sums: W is the caller's and would be written back every face.
   Point sum;
-  W = 0.0;
+  double total = 0.0;
   const float* f = m_f[j].data();
+  const unsigned char* code = vertexCodes_.data();
+  const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
+  const float along = static_cast<float>(std::exp(-w2));
+  const ChordFrame frame = makeFrame(C, T * -1.0, w2, along, t.lo, t.hi);
   const std::size_t faces = t.corners.size() / 3;
-  for (std::size_t q = 0; q < faces; ++q) {
-    const int a = t.corners[3 * q], b = t.corners[3 * q + 1], c = t.corners[3 * q + 2];
-    Point corners[3] = {t.positions[a], t.positions[b], t.positions[c]};
-    double weights[3] = {f[a], f[b], f[c]};
-    if (weights[0] == 0.0 && weights[1] == 0.0 && weights[2] == 0.0) {
+  const std::size_t span = static_cast<std::size_t>(kGroup) * kBlock;
+  for (std::size_t first = 0, end = 0; first < faces; first = end) {
+    // A run of triangles all outside the band and off the normal plane adds
+    // nothing, as each of them would below: a group of blocks at once, else
+    // block by block.
+    if (first % span == 0 && boxOutsideBand(&t.faceGroupBoxes[7 * (first / span)], frame)) {
+      end = std::min(faces, first + span);
+      continue;
+    }
+    end = std::min(faces, first + kBlock);
+    if (boxOutsideBand(&t.faceBoxes[7 * (first / kBlock)], frame)) continue;
+    for (std::size_t q = first; q < end; ++q) {
+      const int a = t.corners[3 * q], b = t.corners[3 * q + 1], c = t.corners[3 * q + 2];
+      const unsigned any = code[a] | code[b] | code[c], all = code[a] & code[b] & code[c];
       // Zero weights and no crossing of the normal plane: the face adds
       // exactly nothing.
-      const double s0 = (corners[0] - C) * T, s1 = (corners[1] - C) * T, s2 = (corners[2] - C) * T;
-      if ((s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0)) continue;
+      if (!(any & kWeighted) && (all & (kAbove | kBelow))) continue;
+      m_tri_flag = true;
+      const Point& Pa = t.positions[a];
+      const Point& Pb = t.positions[b];
+      const Point& Pc = t.positions[c];
+      const double wa = f[a], wb = f[b], wc = f[c];
+      if (all & (kFarAbove | kFarBelow)) {
+        // Clear of the plane by more than the rounding of the crossing
+        // test: no edge is cut, so the triangle is integrated whole.
+        const double S = wa + wb + wc;
+        total += t.faceAreas[q] * S / 3.0;
+        sum += (Pa * (S + wa) + Pb * (S + wb) + Pc * (S + wc)) * t.faceTwelfths[q];
+        continue;
+      }
+      Point corners[3] = {Pa, Pb, Pc};
+      double weights[3] = {wa, wb, wc};
+      double mass = 0.0;
+      sum += triangle_integrate(corners, weights, C, T, mass);
+      total += mass;
     }
-    m_tri_flag = true;
-    double mass = 0.0;
-    sum += triangle_integrate(corners, weights, C, T, mass);
-    W += mass;
   }
+  W = total;
   return sum;
 }
 
@@ -145,7 +511,7 @@ Point MedialCurve::triangle_integrate(Point* P, double* w, Point C, Point T, dou
       if (count == 1 && opposite[0] == opp) continue;
       X[count] = x;
       opposite[count] = opp;
-      wx[count] = delta_weight(x, C, T);
+      wx[count] = crossingWeight(x, C, T);
       ++count;
     }
     if (count == 2) {
@@ -167,15 +533,34 @@ Point MedialCurve::triangle_integrate(Point* P, double* w, Point C, Point T, dou
   return plainIntegral(P, w, mass);
 }
 
+double MedialCurve::crossingWeight(const Point& x, const Point& C, const Point& T) {
+  if (!heldTables_) return delta_weight(x, C, T);
+  // delta_weight, with the held cell signs deciding visibility.
+  const Point d = C - x;
+  const double dot = T * d;
+  const double c = dot * dot;
+  const double g = (d * d) * (T * T);
+  const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
+  if (d.norm() < kTwoRootThree * m_grid.dx || sampleAboveZero(*heldTables_, (x + C) * 0.5)) {
+    if (!(g > 0.0)) return 1.0;
+    return std::exp(-w2 * c / g);
+  }
+  return std::exp(-w2);
+}
+
 double MedialCurve::compute_medial_points(ucfmesh& U, ucfmesh& M) {
   const int n = curvePointCount();
   if (n >= 3 && (pointCount(U) < n || pointCount(M) < n))
     throw std::out_of_range("MedialCurve::compute_medial_points: force or target curve too short");
-  SurfaceTables t;
-  takeSurface(t, false);
-  fillVisibilityWeights(t, n);
+  SurfaceTables local;
+  const SurfaceTables& t = surfaceTables(local, false, false);
+  checkWorkArrays(t, n);
+  const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
+  const float along = static_cast<float>(std::exp(-w2));
   double largest = 0.0;
   for (int j = 1; j <= n - 2; ++j) {
+    // Each point reads only its own row of weights, filled just before.
+    fillVisibilityRow(t, j, w2, along);
     const Point c = curvePoint(j);
     const Point T = directionChord(j) * -1.0;
     double W = 0.0;
@@ -210,10 +595,12 @@ double MedialCurve::compute_total_energy(double cw, double sw) {
   const int n = curvePointCount();
   const std::size_t V = static_cast<std::size_t>(m_surface->numVertices());
   std::vector<float> gof(V, 0.0f), thick(V, 0.0f);
-  surf_function2(gof.data(), thick.data());
-  SurfaceTables t;
-  takeSurface(t, true);
-  fillVisibilityWeights(t, n);
+  SurfaceTables local;
+  const SurfaceTables& t = surfaceTables(local, true, false);
+  capMaps(t, gof.data(), thick.data());
+  checkWorkArrays(t, n);
+  const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
+  const float along = static_cast<float>(std::exp(-w2));
 
   double startSum = 0, startArea = 0, endSum = 0, endArea = 0;
   if (n >= 2) {
@@ -226,14 +613,16 @@ double MedialCurve::compute_total_energy(double cw, double sw) {
       return den > 0.0 ? std::fabs(chord * seg) * a / den : 0.0;
     };
     for (std::size_t v = 0; v < V; ++v) {
+      const bool start = std::fabs(gof[v]) < 1e-6, end = std::fabs(gof[v] - 1.0f) < 1e-6;
+      if (!start && !end) continue;
       const Point& p = t.positions[v];
       const double a = t.areas[v];
       const float tt = thick[v] * thick[v];
-      if (std::fabs(gof[v]) < 1e-6) {
+      if (start) {
         startSum += tt * capTerm(P0, p, P1, a);
         startArea += a;
       }
-      if (std::fabs(gof[v] - 1.0f) < 1e-6) {
+      if (end) {
         endSum += tt * capTerm(PL, p, PK, a);
         endArea += a;
       }
@@ -246,6 +635,7 @@ double MedialCurve::compute_total_energy(double cw, double sw) {
   smoothing_energy();
   double sum = 0.0;
   for (int j = 1; j <= n - 2; ++j) {
+    fillVisibilityRow(t, j, w2, along);
     const Point c = curvePoint(j);
     double W = 0.0;
     Point L = weightedCentroid(t, j, c, directionChord(j) * -1.0, W);
@@ -339,6 +729,15 @@ void MedialCurve::compute_medial_curve(float w, float sw, int iters) {
   m_delta_w = w;
   int n = curvePointCount();
   alloc(n);
+  // The surface stays as it is for the whole run: its tables are taken once.
+  struct HoldTables {
+    MedialCurve& curve;
+    bool release;
+    ~HoldTables() {
+      if (release) curve.holdSurfaceTables(false);
+    }
+  } hold{*this, heldTables_ == nullptr};
+  if (hold.release) holdSurfaceTables(true);
   ucfmesh best, M, U;
   best.initialize_line(n, Point(), Point());
   auto rebuildLines = [&](int count) {
@@ -549,6 +948,8 @@ void MedialCurve::line_search(Point* dir, double sw, double cw, int steps) {
   auto nearerZero = [](double a, double b) { return std::fabs(b) < std::fabs(a) ? b : a; };
 
   double start1 = -1e6, end1 = 1e6, start2 = -1e6, end2 = 1e6;
+  SurfaceTables local;
+  const SurfaceTables& surface = surfaceTables(local, false, true);
   for (int i = 1; i <= n - 2; ++i) {
     const double len = dir[i].norm();
     // A point that has not travelled does not limit the step.
@@ -556,10 +957,12 @@ void MedialCurve::line_search(Point* dir, double sw, double cw, int steps) {
     const Point u = dir[i] / len;
     Point from = X[i] - u * 1e6, to = X[i] + u * 1e6;
     double forward = 1e6, backward = 1e6;
-    for (AVL::TreeIterator<Face> it(m_surface->faces); !it.end(); ++it) {
+    surface.tree.segmentCandidates(from, to, candidates_);
+    for (int q : candidates_) {
+      Face* f = surface.faces[q];
       double st[2];
-      if (!it.value()->segment_cross(from, to, st)) continue;
-      const Point P = it.value()->apply_coords(st);
+      if (!f->segment_cross(from, to, st)) continue;
+      const Point P = f->apply_coords(st);
       const double s = (P - X[i]) * dir[i];
       const double dist = (P - X[i]).norm();
       if (s > 0)

@@ -19,6 +19,108 @@ std::vector<Point> curvePoints(const MedialCurve& curve) {
   return P;
 }
 
+// The nearest point of a polyline to given points: the first of the
+// nearest samples (distances compared in single precision, so that equally
+// near samples tie), then any segment interior strictly nearer than the
+// best so far, in segment order.
+//
+// Balls round runs of kRun samples (with the next sample, so that they hold
+// the run's segments too) let it pass over runs that cannot change the
+// result, every test being a strict improvement on the running best.
+class NearestOnCurve {
+ public:
+  explicit NearestOnCurve(const std::vector<Point>& P)
+      : P_(P), n_(static_cast<int>(P.size())), last_(static_cast<float>(n_ - 1)) {
+    const int runs = (n_ + kRun - 1) / kRun;
+    centre_.resize(static_cast<std::size_t>(runs));
+    radius_.resize(static_cast<std::size_t>(runs));
+    away_.resize(static_cast<std::size_t>(runs));
+    for (int r = 0; r < runs; ++r) {
+      const int first = r * kRun, end = std::min(n_ - 1, first + kRun);
+      Point lo = P[first], hi = P[first];
+      for (int k = first; k <= end; ++k) {
+        lo = Point(std::min(lo.x, P[k].x), std::min(lo.y, P[k].y), std::min(lo.z, P[k].z));
+        hi = Point(std::max(hi.x, P[k].x), std::max(hi.y, P[k].y), std::max(hi.z, P[k].z));
+      }
+      centre_[r] = (lo + hi) * 0.5;
+      double most = 0.0;
+      for (int k = first; k <= end; ++k) most = std::max(most, (P[k] - centre_[r]).norm());
+      // Room for the rounding of the distances compared against it.
+      radius_[r] = most * (1.0 + 1e-9) + 1e-12 * centre_[r].norm();
+    }
+  }
+
+  void find(const Point& v, float& gof, float& thickness) {
+    const int runs = static_cast<int>(centre_.size());
+    int nearestRun = 0;
+    for (int r = 0; r < runs; ++r) {
+      const Point e = v - centre_[r];
+      away_[r] = e * e;
+      if (away_[r] < away_[nearestRun]) nearestRun = r;
+    }
+    // Samples: start from the run nearest the vertex, then visit every run
+    // that may hold a nearer sample.
+    float best = static_cast<float>((v - P_[0]).norm());
+    int bestIndex = 0;
+    auto scanSamples = [&](int r) {
+      const int end = std::min(n_, (r + 1) * kRun);
+      // A sample this far (squared) cannot reach `best` even rounded.
+      const double beyond = static_cast<double>(best) * best * (1.0 + 1e-6);
+      for (int k = r * kRun; k < end; ++k) {
+        const Point e = v - P_[k];
+        const double e2 = e * e;
+        if (e2 > beyond) continue;
+        const float d = static_cast<float>(std::sqrt(e2));
+        if (d < best || (d == best && k < bestIndex)) {
+          best = d;
+          bestIndex = k;
+        }
+      }
+    };
+    scanSamples(nearestRun);
+    for (int r = 0; r < runs; ++r)
+      if (r != nearestRun && mayBeat(r, best)) scanSamples(r);
+    gof = bestIndex > 0 ? static_cast<float>(bestIndex) / last_ : 0.0f;
+    thickness = best;
+    // Segments, in order: a later one wins only when strictly nearer than
+    // the best so far, as rounded to single precision.
+    for (int r = 0; r < runs; ++r) {
+      if (!mayBeat(r, thickness)) continue;
+      const int end = std::min(n_ - 1, (r + 1) * kRun);
+      for (int k = r * kRun; k < end; ++k) {
+        const Point s = P_[k + 1] - P_[k], w = v - P_[k];
+        const double ws = w * s;
+        // The foot lies before the segment's start.
+        if (!(ws > 0.0)) continue;
+        const float t = static_cast<float>(ws / (s * s));
+        if (!(t > 0.0f && t < 1.0f)) continue;
+        const Point foot = w - s * t;
+        const double e2 = foot * foot;
+        if (e2 > static_cast<double>(thickness) * thickness * (1.0 + 1e-6)) continue;
+        const double e = std::sqrt(e2);
+        if (e < thickness) {
+          gof = (static_cast<float>(k) + t) / last_;
+          thickness = static_cast<float>(e);
+        }
+      }
+    }
+  }
+
+ private:
+  static constexpr int kRun = 8;
+  const std::vector<Point>& P_;
+  const int n_;
+  const float last_;
+  std::vector<Point> centre_;
+  std::vector<double> radius_, away_;
+
+  // Whether run r may hold a distance below `best`.
+  bool mayBeat(int r, double best) const {
+    const double reach = (best + radius_[r]) * (1.0 + 1e-6);
+    return away_[r] <= reach * reach;
+  }
+};
+
 }  // namespace
 
 void MedialCurve::surf_function2(float* gof, float* thickness, Solid* mesh) {
@@ -29,32 +131,51 @@ void MedialCurve::surf_function2(float* gof, float* thickness, Solid* mesh) {
     throw std::invalid_argument(
         "MedialCurve::surf_function2: thickness normalisation of a mesh other than the surface");
   const std::vector<Point> P = curvePoints(*this);
-  const float last = static_cast<float>(n - 1);
+  NearestOnCurve nearest(P);
   int i = 0;
-  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it, ++i) {
-    const Point& v = it.value()->point;
-    gof[i] = 0.0f;
-    thickness[i] = static_cast<float>((v - P[0]).norm());
-    for (int k = 0; k < n; ++k) {
-      // Single precision on both sides: equally near samples tie.
-      const float d = static_cast<float>((v - P[k]).norm());
-      if (thickness[i] > d) {
-        gof[i] = n > 1 ? static_cast<float>(k) / last : 0.0f;
-        thickness[i] = static_cast<float>(d);
-      }
-    }
-    for (int k = 0; k + 1 < n; ++k) {
-      const Point s = P[k + 1] - P[k], w = v - P[k];
-      const float t = static_cast<float>((w * s) / (s * s));
-      if (!(t > 0.0f && t < 1.0f)) continue;
-      const double e = (w - s * t).norm();
-      if (e < thickness[i]) {
-        gof[i] = (static_cast<float>(k) + t) / last;
-        thickness[i] = static_cast<float>(e);
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it, ++i)
+    nearest.find(it.value()->point, gof[i], thickness[i]);
+  if (m_normalize_thickness || m_normalize_thickness2) normalize_thickness(gof, thickness);
+}
+
+void MedialCurve::capMaps(const SurfaceTables& t, float* gof, float* thickness) {
+  const int n = curvePointCount();
+  if (n < 3 || m_normalize_thickness || m_normalize_thickness2 ||
+      t.positions.size() != static_cast<std::size_t>(m_surface->numVertices())) {
+    surf_function2(gof, thickness);
+    return;
+  }
+  const std::vector<Point> P = curvePoints(*this);
+  NearestOnCurve nearest(P);
+  const std::size_t V = t.positions.size();
+  const double last = n - 1;
+  // How near an end a vertex's nearest point lies when its GOF is within
+  // 1e-6 of 0 or 1: along the end segment, a little over 1e-6 (n - 1) of it.
+  const double reach0 = 2e-6 * last * (P[1] - P[0]).norm();
+  const double reach1 = 2e-6 * last * (P[n - 1] - P[n - 2]).norm();
+  for (std::size_t first = 0; first < V; first += kBlock) {
+    const std::size_t end = std::min(V, first + kBlock);
+    const double* box = &t.vertexBoxes[7 * (first / kBlock)];
+    const Point centre(box[0], box[1], box[2]);
+    int m = 0;
+    for (int k = 1; k < n; ++k)
+      if ((centre - P[k]) * (centre - P[k]) < (centre - P[m]) * (centre - P[m])) m = k;
+    for (std::size_t v = first; v < end; ++v) {
+      // Sample m lies within `most`; if both ends lie farther than that, the
+      // vertex's nearest point is not at an end.
+      const Point& p = t.positions[v];
+      const double most = (p - P[m]).norm() * (1.0 + 1e-6);
+      const double toStart = (p - P[0]).norm() * (1.0 - 1e-9) - reach0;
+      const double toEnd = (p - P[n - 1]).norm() * (1.0 - 1e-9) - reach1;
+      if (toStart > most && toEnd > most) {
+        gof[v] = 0.5f;
+        thickness[v] = 0.0f;
+      } else {
+        nearest.find(p, gof[v], thickness[v]);
       }
     }
   }
-  if (m_normalize_thickness || m_normalize_thickness2) normalize_thickness(gof, thickness);
+  std::printf("returning from surf function\n");
 }
 
 void MedialCurve::surf_function2(float* gof, float* thickness) {
