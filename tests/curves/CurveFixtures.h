@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Point.h"
+#include "curves/MedialCurve.h"
 #include "curves/ucfmesh.h"
 #include "support/TempFiles.h"
 
@@ -85,6 +86,13 @@ inline Rows contourRows(const ucfmesh& set, int level, int contour) {
 // A one-contour set of the given points.
 inline void makeCurve(ucfmesh& set, const Rows& rows) {
   set.initialize_curve(static_cast<int>(rows.size()), rows.data());
+}
+
+// The medial curve of `mc` set to the given points, with a derivative buffer
+// of the same count.
+inline void setCurve(Tessary::MedialCurve& mc, const std::vector<Point>& pts) {
+  mc.m_medial.initialize_curve(static_cast<int>(pts.size()), pts.data());
+  mc.m_derivs.initialize_line(static_cast<int>(pts.size()), Point(), Point());
 }
 
 inline void expectNear(const Point& a, const Point& b, double tol) {

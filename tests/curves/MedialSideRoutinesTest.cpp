@@ -15,15 +15,11 @@
 namespace {
 
 using curvetest::expectNear;
+using curvetest::setCurve;
 using Tessary::MedialCurve;
 using Tessary::Point;
 using Tessary::Solid;
 using Tessary::ucfmesh;
-
-void setCurve(MedialCurve& mc, const std::vector<Point>& pts) {
-  mc.m_medial.initialize_curve(static_cast<int>(pts.size()), pts.data());
-  mc.m_derivs.initialize_line(static_cast<int>(pts.size()), Point(), Point());
-}
 
 std::vector<Point> derivsOf(const MedialCurve& mc) {
   std::vector<Point> out;
