@@ -468,20 +468,20 @@ void SurfRecon::Process(Solid* surface) {
   for (size_t k = 0; k < n; ++k) P0[k] = surfaceOrder[k]->point;
 
   // The step: preconditioned conjugate gradients (Polak-Ribiere+) on the
-  // cost's true gradient along the normals. D above, the design's direction,
-  // is printed but not followed: its curvature part pushes a uniformly
-  // scaled sphere away from its target radius, and its area weighting leaves
-  // the cost in a narrow valley.
+  // cost's true gradient along the normals. D, whose norm is printed, is not
+  // followed: its curvature part pushes a uniformly scaled sphere away from
+  // its target radius, and its area weighting leaves the cost in a narrow
+  // valley.
   NormalPreconditioner preconditioner(bw, n);
-  std::vector<Point> grad, step_dir(n);
+  std::vector<Point> grad, stepDir(n);
   std::vector<double> g(n, 0.0), z(n, 0.0), gPrev(n, 0.0), dir(n, 0.0), diag(n, 0.0);
   double gzPrev = 0.0;
   auto setStep = [&](const std::vector<double>& along) {
-    for (size_t k = 0; k < n; ++k) step_dir[k] = surfaceOrder[k]->normal * along[k];
-    return -costRateAlong(surface, step_dir);
+    for (size_t k = 0; k < n; ++k) stepDir[k] = surfaceOrder[k]->normal * along[k];
+    return -costRateAlong(surface, stepDir);
   };
   auto moveTo = [&](double sigma) {
-    for (size_t k = 0; k < n; ++k) surfaceOrder[k]->point = X[k] - step_dir[k] * sigma;
+    for (size_t k = 0; k < n; ++k) surfaceOrder[k]->point = X[k] - stepDir[k] * sigma;
   };
 
   double step = 0.003, c = 0.5;
@@ -539,7 +539,7 @@ void SurfRecon::Process(Solid* surface) {
       const int count = ringStart_[k + 1] - ringStart_[k];
       for (int r = ringStart_[k]; r < ringStart_[k + 1]; ++r) total += (p - ring_[r]->point).norm();
       if (count == 0 || total <= 0.0) continue;
-      const double ratio = count * step_dir[k].norm() / total;
+      const double ratio = count * stepDir[k].norm() / total;
       if (ratio > rho) rho = ratio;
     }
     // A direction that is zero everywhere leaves nothing to move.
