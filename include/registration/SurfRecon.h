@@ -7,7 +7,10 @@
 // normals by a line-searched descent on an edge-length term (squared lengths
 // against those the metric gives the sphere's edges) and a cotangent
 // mean-curvature term, the length term's normal part smoothed by a
-// spherical-harmonic heat kernel.
+// spherical-harmonic heat kernel. That direction is printed each iteration;
+// the vertices follow conjugate gradients on the cost's own gradient along
+// the normals, preconditioned by the round sphere's curvature response, with
+// the same line search and stopping tests.
 //
 // Per-vertex inputs are indexed by the sphere vertices' id2 - 1.
 
@@ -50,6 +53,10 @@ class SurfRecon {
   // -D[id2(u) - 1]; id2 numbered 1..N on both meshes, as Process leaves them.
   // The line search compares the cost's drop with this.
   double costRateAlong(Solid* surface, const std::vector<Point>& D);
+  // The gradient of evaluate_cost with respect to every surface vertex's
+  // position (normals following), by id2 - 1: its product with D is
+  // -costRateAlong(D).
+  void costGradient(Solid* surface, std::vector<Point>& grad);
 
  private:
   // One outgoing sphere halfedge of a vertex, with what process_vertex reads.
@@ -59,6 +66,9 @@ class SurfRecon {
     double cotSum;      // metric cotangents of the halfedge and its twin
   };
   void buildTables(Solid* surface);
+  // Gauss-Newton diagonal of the cost for motions along the current
+  // normals, by id2 - 1.
+  void normalHessianDiagonal(std::vector<double>& diag);
 
   Solid* tablesFor_ = nullptr;
   std::vector<Vertex*> sphereVertices_;   // by id2 - 1

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -9,6 +10,7 @@
 #include "ElementTables.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
+#include "harmonics/SemiNaiveTransform.h"
 #include "registration/FundForm.h"
 
 namespace Tessary {
@@ -39,6 +41,70 @@ Point localCoords(const Point& a, const Point& e1, const Point& e2) {
 double metricLength(const Point& g, const Point& u) {
   return g.x * u.x * u.x + 2.0 * g.y * u.x * u.y + g.z * u.y * u.y;
 }
+
+// An approximate inverse of the cost's Gauss-Newton Hessian for motions
+// along the normals, symmetric and positive definite, so that the step it
+// gives always descends. On the closed regular sphere of bandwidth bw its
+// smooth part is the unit sphere's: a radial motion of degree l changes the
+// mean curvature by (l(l+1) - 2)/2 times itself, so the gradient's density
+// (the gradient over the transform's quadrature weights) has its degree-l
+// part divided by twice that factor squared; degree 1 (a translation, which
+// the cost does not see) is left out. The Hessian's diagonal takes what the
+// transform cannot hold (degrees bw and above) and the two poles, which
+// also follow the mean of their neighbouring row.
+class NormalPreconditioner {
+ public:
+  NormalPreconditioner(int bw, size_t n)
+      : bw_(bw), ring_(static_cast<size_t>(4 * bw * bw)), density_(n, 0.0) {
+    if (bw < 1 || n != ring_ + 2) return;
+    const double pi = 3.141592653589793;
+    weight_.resize(ring_);
+    const int rows = 2 * bw;
+    for (size_t k = 0; k < ring_; ++k) {
+      // Driscoll-Healy weight of the sample's row (the same on both hemispheres).
+      const double th = pi * (2 * (static_cast<int>(k) / rows) + 1) / (4.0 * bw);
+      double sum = 0.0;
+      for (int i = 0; i < bw; ++i) sum += std::sin((2 * i + 1) * th) / (2 * i + 1);
+      weight_[k] = 2.0 / bw * std::sin(th) * sum;
+    }
+    for (int l = 0; l < bw; ++l) {
+      const double J = 0.5 * (l * (l + 1) - 2);
+      filter_.push_back(l == 1 ? 0.0 : 1.0 / (2.0 * J * J));
+    }
+    transform_ = std::make_unique<FST>(density_.data(), bw, true);
+  }
+
+  void apply(const std::vector<double>& g, const std::vector<double>& diag,
+             std::vector<double>& z) {
+    const size_t n = g.size();
+    for (size_t k = 0; k < n; ++k) z[k] = diag[k] > 0.0 ? g[k] / diag[k] : 0.0;
+    if (!transform_) return;
+    for (size_t k = 0; k < ring_; ++k) density_[k] = g[k] / weight_[k];
+    transform_->Process_FST();
+    for (int l = 0; l < bw_; ++l)
+      for (int m = -l; m <= l; ++m) {
+        const int index = tarnindex(m, l, bw_);
+        transform_->re1[static_cast<size_t>(index)] *= filter_[static_cast<size_t>(l)];
+        transform_->im1[static_cast<size_t>(index)] *= filter_[static_cast<size_t>(l)];
+      }
+    transform_->inverse_general(bw_);
+    for (size_t k = 0; k < ring_; ++k) z[k] += density_[k];
+    // Ring entries start at the z = -1 pole's row; the poles follow them.
+    const size_t row = static_cast<size_t>(2 * bw_);
+    for (size_t pole = 0; pole < 2; ++pole) {
+      const size_t first = pole == 0 ? 0 : ring_ - row;
+      double mean = 0.0;
+      for (size_t k = first; k < first + row; ++k) mean += density_[k];
+      z[ring_ + pole] += mean / static_cast<double>(row);
+    }
+  }
+
+ private:
+  int bw_;
+  size_t ring_;
+  std::vector<double> density_, weight_, filter_;
+  std::unique_ptr<FST> transform_;
+};
 
 }  // namespace
 
@@ -263,6 +329,129 @@ double SurfRecon::costRateAlong(Solid* surface, const std::vector<Point>& D) {
   return rate;
 }
 
+void SurfRecon::costGradient(Solid* surface, std::vector<Point>& grad) {
+  if (tablesFor_ != surface) buildTables(surface);
+  // The reverse of costRateAlong: first the positions' own terms and the
+  // cost's slopes with respect to each unnormalised vertex normal, then those
+  // slopes carried back through the faces that build the normals.
+  const size_t n = static_cast<size_t>(surface->numVertices());
+  grad.assign(n, Point());
+  auto slotOf = [](const Vertex* v) { return static_cast<size_t>(v->id2 - 1); };
+  std::vector<Point> m(n);
+  for (AVL::TreeIterator<Face> it(surface->faces); !it.end(); ++it) {
+    HalfEdge* h[3];
+    h[0] = it.value()->halfedge();
+    h[1] = h[0]->next();
+    h[2] = h[0]->prev();
+    Point E[3];
+    double len2[3];
+    for (int k = 0; k < 3; ++k) {
+      E[k] = h[k]->target()->point - h[k]->source()->point;
+      len2[k] = E[k] * E[k];
+    }
+    Point N = E[0] ^ E[1];
+    if (N.norm() < 1e-6) N = Point(1, 0, 0);
+    for (int k = 0; k < 3; ++k) {
+      const double w = len2[k] * len2[(k + 1) % 3];
+      if (w > 1e-10) m[slotOf(h[k]->target())] += N / w;
+    }
+  }
+
+  std::vector<Point> gm(n);  // slope of the cost with respect to m
+  for (size_t k = 0; k < sphereVertices_.size(); ++k) {
+    Vertex* v = sphereVertices_[k];
+    Vertex* P = surfaceVertices_[k];
+    const size_t slot = slotOf(P);
+    const Point pv = P->point;
+    Point Lap;
+    for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+      const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+      const Point d = pv - spoke.neighbour->point;
+      Lap += d * spoke.cotSum;
+    }
+    const double len = m[slot].norm();
+    const Point nv = len > 1e-10 ? m[slot] / len : m[slot];
+    const double A = areas_[k]->area;
+    const double fourA = A <= 1e-10 ? 4e-10 : 4.0 * A;
+    const double err = (nv * Lap) / fourA - curvatures[v->id2 - 1];
+    const double lambda = 2.0 * A * err / fourA;  // slope with respect to n . Lap
+    for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+      const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+      const Point d = pv - spoke.neighbour->point;
+      const double r = d * d - spoke.target;
+      const Point g = d * (4.0 * A * r) + nv * (lambda * spoke.cotSum);
+      grad[slot] += g;
+      grad[slotOf(spoke.neighbour)] += g * -1.0;
+    }
+    const Point gn = Lap * lambda;
+    gm[slot] = len > 1e-10 ? (gn - nv * (nv * gn)) / len : gn;
+  }
+
+  for (AVL::TreeIterator<Face> it(surface->faces); !it.end(); ++it) {
+    HalfEdge* h[3];
+    h[0] = it.value()->halfedge();
+    h[1] = h[0]->next();
+    h[2] = h[0]->prev();
+    Point E[3];
+    double len2[3];
+    for (int k = 0; k < 3; ++k) {
+      E[k] = h[k]->target()->point - h[k]->source()->point;
+      len2[k] = E[k] * E[k];
+    }
+    Point N = E[0] ^ E[1];
+    const bool flat = N.norm() < 1e-6;
+    if (flat) N = Point(1, 0, 0);
+    Point gN, gE[3];
+    double glen2[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < 3; ++k) {
+      const int k1 = (k + 1) % 3;
+      const double w = len2[k] * len2[k1];
+      if (!(w > 1e-10)) continue;
+      const Point& g = gm[slotOf(h[k]->target())];
+      gN += g / w;
+      const double gw = -(g * N) / (w * w);
+      glen2[k] += gw * len2[k1];
+      glen2[k1] += gw * len2[k];
+    }
+    if (!flat) {
+      gE[0] += E[1] ^ gN;
+      gE[1] += gN ^ E[0];
+    }
+    for (int k = 0; k < 3; ++k) {
+      gE[k] += E[k] * (2.0 * glen2[k]);
+      grad[slotOf(h[k]->target())] += gE[k];
+      grad[slotOf(h[k]->source())] += gE[k] * -1.0;
+    }
+  }
+}
+
+void SurfRecon::normalHessianDiagonal(std::vector<double>& diag) {
+  // Gauss-Newton diagonal for motions along the current normals: every
+  // residual's squared slope, weighted as the cost weights the residual.
+  diag.assign(sphereVertices_.size(), 0.0);
+  for (size_t k = 0; k < sphereVertices_.size(); ++k) {
+    Vertex* P = surfaceVertices_[k];
+    const size_t slot = static_cast<size_t>(P->id2 - 1);
+    const Point nv = P->normal;
+    const double A = areas_[k]->area;
+    const double fourA = A <= 1e-10 ? 4e-10 : 4.0 * A;
+    double self = 0.0;
+    for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+      const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+      const size_t j = static_cast<size_t>(spoke.neighbour->id2 - 1);
+      const Point nj = spoke.neighbour->normal;
+      self += spoke.cotSum * (nv * nv);
+      const double cross = spoke.cotSum * (nv * nj) / fourA;
+      diag[j] += 2.0 * A * cross * cross;
+      const Point d = P->point - spoke.neighbour->point;
+      const double rv = 2.0 * (d * nv), rj = 2.0 * (d * nj);
+      diag[slot] += 2.0 * A * rv * rv;
+      diag[j] += 2.0 * A * rj * rj;
+    }
+    diag[slot] += 2.0 * A * (self / fourA) * (self / fourA);
+  }
+}
+
 void SurfRecon::Process(Solid* surface) {
   if (surface->numVertices() != sphere->numVertices() || surface->numFaces() != sphere->numFaces())
     failRun(1, stdout, "init & spherical param have different number of verts/faces\n");
@@ -278,8 +467,21 @@ void SurfRecon::Process(Solid* surface) {
   const std::vector<Vertex*> surfaceOrder = verticesInOrder(*surface);
   for (size_t k = 0; k < n; ++k) P0[k] = surfaceOrder[k]->point;
 
+  // The step: preconditioned conjugate gradients (Polak-Ribiere+) on the
+  // cost's true gradient along the normals. D, whose norm is printed, is not
+  // followed: its curvature part pushes a uniformly scaled sphere away from
+  // its target radius, and its area weighting leaves the cost in a narrow
+  // valley.
+  NormalPreconditioner preconditioner(bw, n);
+  std::vector<Point> grad, stepDir(n);
+  std::vector<double> g(n, 0.0), z(n, 0.0), gPrev(n, 0.0), dir(n, 0.0), diag(n, 0.0);
+  double gzPrev = 0.0;
+  auto setStep = [&](const std::vector<double>& along) {
+    for (size_t k = 0; k < n; ++k) stepDir[k] = surfaceOrder[k]->normal * along[k];
+    return -costRateAlong(surface, stepDir);
+  };
   auto moveTo = [&](double sigma) {
-    for (size_t k = 0; k < n; ++k) surfaceOrder[k]->point = X[k] - D[k] * sigma;
+    for (size_t k = 0; k < n; ++k) surfaceOrder[k]->point = X[k] - stepDir[k] * sigma;
   };
 
   double step = 0.003, c = 0.5;
@@ -305,6 +507,31 @@ void SurfRecon::Process(Solid* surface) {
     }
     std::printf("iter %i cost, deriv norm, step = %lf, %lf, %lf\n", i - 1, E, norm, step);
 
+    costGradient(surface, grad);
+    normalHessianDiagonal(diag);
+    for (size_t k = 0; k < n; ++k) g[k] = grad[k] * surfaceOrder[k]->normal;
+    preconditioner.apply(g, diag, z);
+    double gz = 0.0, gPrevZ = 0.0;
+    for (size_t k = 0; k < n; ++k) {
+      gz += g[k] * z[k];
+      gPrevZ += gPrev[k] * z[k];
+    }
+    const double beta = gzPrev > 0.0 ? std::fmax(0.0, (gz - gPrevZ) / gzPrev) : 0.0;
+    for (size_t k = 0; k < n; ++k) dir[k] = z[k] + beta * dir[k];
+    // The sufficient-decrease test needs the true rate at which the cost
+    // falls along the step; a direction that does not descend restarts.
+    double slope = setStep(dir);
+    if (!(slope > 0.0) && beta > 0.0) {
+      dir = z;
+      slope = setStep(dir);
+    }
+    if (!(slope > 0.0)) {
+      for (size_t k = 0; k < n; ++k) dir[k] = diag[k] > 0.0 ? g[k] / diag[k] : 0.0;
+      slope = setStep(dir);
+    }
+    gPrev = g;
+    gzPrev = gz;
+
     double rho = 0.0;
     for (size_t k = 0; k < n; ++k) {
       const Point p = surfaceOrder[k]->point;
@@ -312,12 +539,9 @@ void SurfRecon::Process(Solid* surface) {
       const int count = ringStart_[k + 1] - ringStart_[k];
       for (int r = ringStart_[k]; r < ringStart_[k + 1]; ++r) total += (p - ring_[r]->point).norm();
       if (count == 0 || total <= 0.0) continue;
-      const double ratio = count * D[k].norm() / total;
+      const double ratio = count * stepDir[k].norm() / total;
       if (ratio > rho) rho = ratio;
     }
-    // The sufficient-decrease test needs the true rate at which the cost
-    // falls along -D; a smaller stand-in lets the step shrink to nothing.
-    const double slope = -costRateAlong(surface, D);
     // A direction that is zero everywhere leaves nothing to move.
     if (!(rho > 0.0) || !std::isfinite(rho)) break;
     double Enew = E;

@@ -171,6 +171,12 @@ TEST(SurfRecon, CostRateIsTheDerivativeOfTheCostAlongAnyMotion) {
     costAt(D, 0.0);
     const double rate = -r.recon->costRateAlong(&surface, D);
     EXPECT_NEAR(rate, fd, 1e-4 * std::fabs(fd)) << m.name;
+    // The gradient is the same derivative taken in reverse.
+    std::vector<Point> grad;
+    r.recon->costGradient(&surface, grad);
+    double dot = 0.0;
+    for (size_t k = 0; k < D.size(); ++k) dot += grad[k] * D[k];
+    EXPECT_NEAR(dot, rate, 1e-10 * std::fabs(rate)) << m.name;
   }
 }
 
@@ -194,4 +200,109 @@ TEST(SurfRecon, TheLineSearchKeepsDescendingFromAnOversizedSphere) {
   double radius = 0.0;
   for (Vertex* v : vertices(*r.surface)) radius = std::fmax(radius, v->point.norm());
   EXPECT_LT(radius, 1.27);
+}
+
+namespace {
+
+// The mean curvature the reconstruction measures on the unit sphere itself
+// (unit metric): with these targets the unit sphere leaves only the small
+// length term, the chords being a little longer than their tangent images.
+std::vector<float> ownCurvatures(int bw) {
+  auto sphere = closedRegular(bw);
+  auto unit = closedRegular(bw);
+  std::vector<Point> metrics(sphere->numVertices(), Point(1, 0, 1));
+  std::vector<float> zero(sphere->numVertices(), 0.0f);
+  SurfRecon probe(sphere.get(), metrics.data(), zero.data());
+  unit->UpdateNormals();
+  testing::internal::CaptureStdout();
+  probe.initialize(unit.get());
+  testing::internal::GetCapturedStdout();
+  std::vector<double> scratch(zero.size());
+  std::vector<float> out(zero.size());
+  for (Vertex* v : vertices(*unit)) {
+    const Vector4 w = probe.process_vertex(unit.get(), v->id, scratch.data(), true);
+    out[v->id2 - 1] = static_cast<float>((Point(w[0], w[1], w[2]) * v->normal) / 2.0);
+  }
+  return out;
+}
+
+// Runs Process and returns the progress lines' costs.
+std::vector<double> processCosts(SurfRecon& recon, Solid& surface) {
+  testing::internal::CaptureStdout();
+  recon.Process(&surface);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::vector<double> costs;
+  for (size_t at = out.find("iter "); at != std::string::npos; at = out.find("iter ", at + 1)) {
+    int i;
+    double cost;
+    if (std::sscanf(out.c_str() + at, "iter %i cost, deriv norm, step = %lf", &i, &cost) == 2)
+      costs.push_back(cost);
+  }
+  return costs;
+}
+
+double costOfScaledSphere(PreparedRecon& r, double radius) {
+  const std::vector<Vertex*> base = vertices(*r.sphere), vs = vertices(*r.surface);
+  for (size_t k = 0; k < vs.size(); ++k) vs[k]->point = base[k]->point * radius;
+  r.surface->UpdateNormals();
+  std::vector<double> scratch(vs.size());
+  return r.recon->evaluate_cost(r.surface.get(), scratch.data());
+}
+
+}  // namespace
+
+TEST(SurfRecon, LargerSpheresShrinkToTheUnitSphereWhoseCurvatureIsTheTarget) {
+  // Started 10% and 30% too large, the run used to stop at radius 1.08 and
+  // 1.25 (cost 0.10 and 0.90). Moving along normals slides the vertices a
+  // little sideways, and the poles' spokes carry no cotangent, so the poles
+  // are held by the length term alone: a few thousandths remain.
+  const int bw = 16;
+  const std::vector<float> targets = ownCurvatures(bw);
+  for (double start : {1.1, 1.3}) {
+    PreparedRecon r(bw, 1.0);
+    r.curvatures = targets;
+    r.recon = std::make_unique<SurfRecon>(r.sphere.get(), r.metrics.data(), r.curvatures.data());
+    r.recon->bw = bw;
+    testing::internal::CaptureStdout();
+    r.recon->initialize(r.surface.get());
+    testing::internal::GetCapturedStdout();
+    const double unitCost = costOfScaledSphere(r, 1.0);
+    scale(*r.surface, start);
+    const std::vector<double> costs = processCosts(*r.recon, *r.surface);
+    ASSERT_FALSE(costs.empty());
+    EXPECT_LT(costs.size(), 1000u) << start;
+    double worst = 0.0;
+    for (Vertex* v : vertices(*r.surface))
+      worst = std::fmax(worst, std::fabs(v->point.norm() - 1.0));
+    EXPECT_LT(worst, 3e-3) << start;
+    std::vector<double> scratch(r.sphere->numVertices());
+    EXPECT_LT(r.recon->evaluate_cost(r.surface.get(), scratch.data()), 1.5 * unitCost) << start;
+  }
+}
+
+TEST(SurfRecon, TargetCurvatureOneEndsFarBelowTheBestUniformSphere) {
+  // On the latitude-longitude sphere the measured curvature of a round
+  // sphere swings from ring to ring, so with target 1 the minimum is a
+  // rippled shape. The run used to stall at costs 0.073 (from radius 1.1)
+  // and 0.62 (from 1.3), with the best round sphere at 0.119.
+  const int bw = 8;
+  for (double start : {1.1, 1.3}) {
+    PreparedRecon r(bw, 1.0);
+    r.sphere->reset_id2s();
+    r.surface->reset_id2s();
+    testing::internal::CaptureStdout();
+    r.recon->initialize(r.surface.get());
+    testing::internal::GetCapturedStdout();
+    double bestRound = 1e300;
+    for (double radius = 0.9; radius < 1.2; radius += 1e-3)
+      bestRound = std::fmin(bestRound, costOfScaledSphere(r, radius));
+    scale(*r.surface, start);
+    const std::vector<double> costs = processCosts(*r.recon, *r.surface);
+    ASSERT_FALSE(costs.empty());
+    for (size_t i = 1; i < costs.size(); ++i) EXPECT_LE(costs[i], costs[i - 1]) << i;
+    // It ends by the drop test, long before the iteration cap.
+    EXPECT_LT(costs.size(), 300u) << start;
+    std::vector<double> scratch(r.sphere->numVertices());
+    EXPECT_LT(r.recon->evaluate_cost(r.surface.get(), scratch.data()), 0.15 * bestRound) << start;
+  }
 }
