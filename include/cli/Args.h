@@ -3,8 +3,8 @@
 
 // Read access to the command line that never goes past its end: asking for
 // an argument that is not there ends the run with status 1, after the
-// command's usage text on standard output or, for a command without one, a
-// one-line message on standard error naming the command. A number must be
+// command's usage text on standard output or, for a command without one, the
+// line "usage: gyrant <word> <the names it reads>" on standard error. A number must be
 // the whole argument (a decimal integer in the range of int, or a finite
 // real); anything else ends the run with status 1 and a message naming the
 // command, the argument's position after the command word and its text.
@@ -16,7 +16,7 @@ class Args {
  public:
   Args(int argc, char** argv) : argc_(argc), argv_(argv) {}
 
-  // The command whose usage text a missing argument prints.
+  // The command whose usage text or usage line a missing argument prints.
   void setCommand(const CommandSpec& command) { command_ = &command; }
 
   int count() const { return argc_; }

@@ -69,6 +69,13 @@ struct CommandSpec {
   std::vector<CountCheck> checks;
   // Null while the body is not built.
   CommandHandler handler;
+  // For a command without a usage text: the names of the arguments it reads,
+  // printed as "usage: gyrant <word> <reads>" on standard error when one is
+  // missing. Required arguments stand bare, optional ones in parentheses,
+  // option words in brackets with their values ("[-cutoff cutoff]"), and a
+  // list of any length as "name_1 ... name_n". Null for a command with a
+  // usage text.
+  const char* reads = nullptr;
 
   // The text to print when an argument the body reads is missing: that of
   // the last count check, or null for a command without a usage text.

@@ -12,6 +12,7 @@
 //   GroupWords w(CommandGroup::CurveFile);
 //   w.checked(230, "-smooth_ucf", 5, smoothUcfUsage, runSmoothUcf);
 //   w.checked(231, "-smooth_ucf2", 5, smoothUcfUsage, runSmoothUcf).family("-smooth_ucf");
+//   w.unchecked(47, "-conformal", runConformal).reads("input_mesh output_mesh ...");
 //   w.unchecked(233, "-ucf_interp_levels");  // no body yet
 namespace gyrant {
 
@@ -41,6 +42,10 @@ class GroupWords {
 
   // The last count check of the word just declared also refuses an even argc.
   GroupWords& oddCountOnly();
+
+  // The word just declared, which has no usage text, reads the arguments
+  // named in `names` (see CommandSpec::reads).
+  GroupWords& reads(const char* names);
 
   const std::vector<Entry>& entries() const { return entries_; }
 

@@ -58,6 +58,11 @@ void Args::missing() const {
     std::fwrite(text.data(), 1, text.size(), stdout);
     Tessary::endRun(1);
   }
+  if (command_ != nullptr && command_->reads != nullptr) {
+    // The literal program name, not argv[0]: the line reads the same in
+    // every pipeline's log.
+    Tessary::failRun(1, stderr, "usage: gyrant %s %s\n", command_->word, command_->reads);
+  }
   const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
   Tessary::failRun(1, stderr, "%s: too few arguments\n", word);
 }

@@ -208,7 +208,7 @@ GroupWords attributeWords() {
             {fmt("usage: %s -set_fill_if_no_attribute [input mesh].m 'attriubute key' "
                  "[mesh output].m\n")},
             runSetFillIfNoAttribute);
-  w.unchecked(69, "-combine_raw", runCombineRaw);
+  w.unchecked(69, "-combine_raw", runCombineRaw).reads("count first_raw second_raw output_raw");
   w.checked(108, "-get_vector_attribute", 6,
             {fmt("%s -get_vector_attribute [mesh].m  ['key'(string)] [output 1].raw "
                  "[output 2].raw [output 3].raw\n")},
@@ -224,7 +224,8 @@ GroupWords attributeWords() {
   w.checked(199, "-trim_attribute", 5,
             {fmt("usage:%s -trim_attribute [input].raw [min] [max] [output].raw\n")},
             runTrimAttribute);
-  w.unchecked(252, "-reset_poles_list", runResetPolesList);
+  w.unchecked(252, "-reset_poles_list", runResetPolesList)
+      .reads("bandwidth input_list_file output_list_file");
   return w;
 }
 

@@ -137,7 +137,7 @@ GroupWords attributeSmoothingWords() {
             {fmt("usage: %s -laplacian_smooth_attribute_anchors [input mesh].m "
                  "[input attribute].raw [anchors curve].ucf [output].raw (steps)\n")},
             runLaplacianSmoothAttributeAnchors);
-  w.unchecked(141, "-laplacian_matrix", runLaplacianMatrix);
+  w.unchecked(141, "-laplacian_matrix", runLaplacianMatrix).reads("mesh output_raw");
   return w;
 }
 

@@ -223,7 +223,8 @@ GroupWords averagingWords() {
             {fmt("usage: %s -average_ucf [input1].ucf ... [input_n].ucf "
                  "[average].ucf\n")},
             runAverageUcf);
-  w.unchecked(103, "-print_common_lms", runPrintCommonLms);
+  w.unchecked(103, "-print_common_lms", runPrintCommonLms)
+      .reads("first_mesh second_mesh first_output_point_list second_output_point_list");
   return w;
 }
 

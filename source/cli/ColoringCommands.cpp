@@ -352,7 +352,8 @@ GroupWords coloringWords() {
   w.checked(38, "-color_labels_random", 4,
             {fmt("usage: %s -color_labels_random [mesh].m [lables].raw [output].m\n")},
             runColorLabelsRandom);
-  w.unchecked(68, "-color_displacement", runColorDisplacement);
+  w.unchecked(68, "-color_displacement", runColorDisplacement)
+      .reads("standard_mesh displaced_mesh output_mesh");
   w.checked(85, "-color_pvals", 4,
             {fmt("usage: %s -color_pvals [mesh].m [pvals].txt [output mesh].m "
                  "(max pval)\n")},

@@ -264,6 +264,13 @@ GroupWords connectivityWords() {
           "[networks L].txt"),
       line(" [eignevals].raw [output kernel].raw [error out].txt (fibers1).ucf (fibers2).ucf")};
 
+  // What the words of a family without a usage text read.
+  const char* const clusteringCoeffReads =
+      "kernel_file output_raw_file_1 output_raw_file_2 output_raw_file_3 output_raw_file_4 "
+      "(fibre_file_1 fibre_file_2)";
+  const char* const connectednessReads =
+      "kernel_file output_raw_file_1 output_raw_file_2 (fibre_file_1 fibre_file_2)";
+
   GroupWords w(CommandGroup::Connectivity);
   w.checked(243, "-CC", 5, ccUsage, runCC);
   w.checked(244, "-CC_bin", 5, ccUsage, runCC).family("-CC");
@@ -285,11 +292,14 @@ GroupWords connectivityWords() {
        line("-lambda1_match (file.raw) - original matched lambdas from first kernel"),
        line("-lambda2_match (file.raw) - original matched lambdas from second kernel")},
       runMatch);
-  w.unchecked(248, "-CC_clustering_coeff", runClusteringCoeff);
-  w.unchecked(249, "-CC_clustering_coeff_bin", runClusteringCoeff).family("-CC_clustering_coeff");
-  w.unchecked(250, "-CC_compute_connectedness", runComputeConnectedness);
+  w.unchecked(248, "-CC_clustering_coeff", runClusteringCoeff).reads(clusteringCoeffReads);
+  w.unchecked(249, "-CC_clustering_coeff_bin", runClusteringCoeff)
+      .family("-CC_clustering_coeff")
+      .reads(clusteringCoeffReads);
+  w.unchecked(250, "-CC_compute_connectedness", runComputeConnectedness).reads(connectednessReads);
   w.unchecked(251, "-CC_compute_connectedness_bin", runComputeConnectedness)
-      .family("-CC_compute_connectedness");
+      .family("-CC_compute_connectedness")
+      .reads(connectednessReads);
   w.checked(253, "-CC_approximate_kernel", 7, ccApproximateKernelUsage, runApproximateKernel);
   w.checked(254, "-CC_approximate_kernel_bin", 7, ccApproximateKernelUsage, runApproximateKernel)
       .family("-CC_approximate_kernel");

@@ -214,16 +214,24 @@ GroupWords crossCorrelationWords() {
       fmt("usage: %s %s [bw] [target].raw [template].raw [input regular mesh].m "
           "[output regular mesh].m (angles).txt \n")};
 
+  // What the words of a family without a usage text read.
+  const char* const crosscorReads =
+      "[-cutoff cutoff] bw first_mesh second_mesh output_mesh (euler_angle_output_file)";
+  const char* const patchSelectReads =
+      "bw target_map template_map landmark_list match_output_file (warped_sphere_output_mesh)";
+
   GroupWords w(CommandGroup::CrossCorrelation);
   w.checked(60, "-crosscor_gen", 6, crosscorGenUsage, runCrosscorGen);
   w.checked(61, "-crosscorloc_gen", 6, crosscorGenUsage, runCrosscorGen).family("-crosscor_gen");
-  w.unchecked(62, "-crosscor", runCrosscor);
-  w.unchecked(63, "-shrec", runCrosscor).family("-crosscor");
-  w.unchecked(64, "-foe", runCrosscor).family("-crosscor");
-  w.unchecked(65, "-crosscorloc", runCrosscor).family("-crosscor");
-  w.unchecked(66, "-foeloc", runCrosscor).family("-crosscor");
-  w.unchecked(197, "-test_patch_select", runTestPatchSelect);
-  w.unchecked(198, "-N_patch_match", runTestPatchSelect).family("-test_patch_select");
+  w.unchecked(62, "-crosscor", runCrosscor).reads(crosscorReads);
+  w.unchecked(63, "-shrec", runCrosscor).family("-crosscor").reads(crosscorReads);
+  w.unchecked(64, "-foe", runCrosscor).family("-crosscor").reads(crosscorReads);
+  w.unchecked(65, "-crosscorloc", runCrosscor).family("-crosscor").reads(crosscorReads);
+  w.unchecked(66, "-foeloc", runCrosscor).family("-crosscor").reads(crosscorReads);
+  w.unchecked(197, "-test_patch_select", runTestPatchSelect).reads(patchSelectReads);
+  w.unchecked(198, "-N_patch_match", runTestPatchSelect)
+      .family("-test_patch_select")
+      .reads(patchSelectReads);
   return w;
 }
 

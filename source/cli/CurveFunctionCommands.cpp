@@ -230,7 +230,10 @@ GroupWords curveFunctionWords() {
           "[input GOF].raw [output thickness].raw (sigma for smoothing)\n")};
 
   GroupWords w(CommandGroup::CurveFunction);
-  w.unchecked(171, "-curve_function_reg_av", runCurveFunctionRegAv);
+  w.unchecked(171, "-curve_function_reg_av", runCurveFunctionRegAv)
+      .reads(
+          "bw resampled_tube_mesh_file curve_file gof_output_raw_file thickness_output_raw_file "
+          "profile_output_raw_file");
   w.checked(172, "-curve_function", 5, curveFunctionUsage, runCurveFunction);
   w.checked(173, "-curve_function_smooth", 5, curveFunctionUsage, runCurveFunction)
       .family("-curve_function");

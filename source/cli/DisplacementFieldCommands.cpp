@@ -73,7 +73,8 @@ GroupWords displacementFieldWords() {
             {fmt("usage: %s -air2field [input].air [field_x].img [field_y].img "
                  "[field_z].img\n")},
             runAir2Field);
-  w.unchecked(125, "-xfm2field", runXfm2Field);
+  w.unchecked(125, "-xfm2field", runXfm2Field)
+      .reads("transform reference_image field_x field_y field_z");
   return w;
 }
 

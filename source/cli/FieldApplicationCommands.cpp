@@ -104,11 +104,23 @@ int runApplyField(CommandContext& context) {
 }  // namespace
 
 GroupWords fieldApplicationWords() {
+  // What the words of a family without a usage text read.
+  const char* const applyFieldReads =
+      "input_mesh_file x_component_image y_component_image z_component_image output_mesh_file";
+  const char* const applyFieldUcfReads =
+      "input_curve_file x_component_image y_component_image z_component_image output_curve_file";
+
   GroupWords w(CommandGroup::FieldApplication);
-  w.unchecked(130, "-apply_field", runApplyField);
-  w.unchecked(131, "-apply_inverse_field", runApplyField).family("-apply_field");
-  w.unchecked(132, "-apply_field_ucf", runApplyField).family("-apply_field");
-  w.unchecked(133, "-apply_inverse_field_ucf", runApplyField).family("-apply_field");
+  w.unchecked(130, "-apply_field", runApplyField).reads(applyFieldReads);
+  w.unchecked(131, "-apply_inverse_field", runApplyField)
+      .family("-apply_field")
+      .reads(applyFieldReads);
+  w.unchecked(132, "-apply_field_ucf", runApplyField)
+      .family("-apply_field")
+      .reads(applyFieldUcfReads);
+  w.unchecked(133, "-apply_inverse_field_ucf", runApplyField)
+      .family("-apply_field")
+      .reads(applyFieldUcfReads);
   return w;
 }
 

@@ -34,6 +34,17 @@ GroupWords& GroupWords::oddCountOnly() {
   return *this;
 }
 
+GroupWords& GroupWords::reads(const char* names) {
+  CommandSpec& entry = last();
+  // A usage text already says what the word reads; two answers would differ.
+  if (!entry.checks.empty()) throw std::logic_error(std::string(entry.word) + ": has a usage text");
+  if (names == nullptr || *names == '\0') {
+    throw std::logic_error(std::string(entry.word) + ": reads no names");
+  }
+  entry.reads = names;
+  return *this;
+}
+
 CommandSpec& GroupWords::last() {
   if (entries_.empty()) throw std::logic_error("no word declared yet");
   return entries_.back().command;

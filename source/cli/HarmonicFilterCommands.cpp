@@ -354,7 +354,8 @@ GroupWords harmonicFilterWords() {
              line("[REGULARLY SAMPLED input data].txt   "
                   "[standard deviation of Gaussian kernel]   [output list].txt")},
             runGausssmoothAttributeList);
-  w.unchecked(24, "-gausssmooth_shape", runGausssmoothShape);
+  w.unchecked(24, "-gausssmooth_shape", runGausssmoothShape)
+      .reads("bw regular_sphere_mesh sigma output_mesh");
   w.checked(99, "-radialsmoothing", 4, radialsmoothingUsage, runRadialSmoothing);
   w.checked(100, "-radialsmoothing_no_attributes", 4, radialsmoothingUsage, runRadialSmoothing)
       .family("-radialsmoothing");

@@ -249,13 +249,16 @@ GroupWords markingWords() {
                  "[radius/PI]"),
              line(" [output].m (max abs value cutoff)")},
             runShowSphericalPatch);
-  w.unchecked(201, "-mark_verts", runMarkVerts);
+  w.unchecked(201, "-mark_verts", runMarkVerts).reads("mesh vertex_list output_mesh");
   w.checked(202, "-make_circle_C", 11,
             {fmt("usage: %s %s\n"),
              line("bw\nrad_circle\nrad_C1\nrad_C2\nmouth_angle\nalpha\nbeta\ngamma\n"
                   "[circle].raw\n[C].raw")},
             runMakeCircleC);
-  w.unchecked(206, "-VSH_illustrate", runVSHIllustrate);
+  w.unchecked(206, "-VSH_illustrate", runVSHIllustrate)
+      .reads(
+          "bw spike_value smoothing arrow_length_factor first_output_mesh second_output_mesh "
+          "third_output_mesh");
   w.checked(219, "-print_spherical_field", 7,
             {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")}, runPrintSphericalField);
   return w;

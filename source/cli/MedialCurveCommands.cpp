@@ -346,7 +346,7 @@ GroupWords medialCurveWords() {
             {fmt("usage: %s -project_volume_from_curve [mesh input] "
                  "['curve input'.ucf] [volume].img ['projection out'.raw]\n")},
             runProjectVolumeFromCurve);
-  w.unchecked(183, "-poly_curve", runPolyCurve);
+  w.unchecked(183, "-poly_curve", runPolyCurve).reads("curve_file number_of_polynomial_terms");
   w.checked(184, "-medial_curve2", 6, medialCurve2Usage, runMedialCurve2);
   w.checked(185, "-medial_curve_lim_res2", 6, medialCurve2Usage, runMedialCurve2)
       .family("-medial_curve2");
@@ -354,7 +354,8 @@ GroupWords medialCurveWords() {
       .family("-medial_curve2");
   w.checked(187, "-medial_curve_lim_res_best2", 6, medialCurve2Usage, runMedialCurve2)
       .family("-medial_curve2");
-  w.unchecked(188, "-color_medial_weight", runColorMedialWeight);
+  w.unchecked(188, "-color_medial_weight", runColorMedialWeight)
+      .reads("mesh_file curve_file curve_point_index output_mesh_file arrow_width");
   return w;
 }
 

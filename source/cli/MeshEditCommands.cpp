@@ -416,20 +416,22 @@ GroupWords meshEditWords() {
             runResetOrigFromSubdivision);
   w.checked(2, "-add_texture", 4,
             {fmt("usage: %s -add_texture [mesh].m [texture].bmp [output].m\n")}, runAddTexture);
-  w.unchecked(3, "-keep_biggest_piece", runKeepBiggestPiece);
+  w.unchecked(3, "-keep_biggest_piece", runKeepBiggestPiece).reads("input_mesh output_mesh");
   w.checked(4, "-enforce_manifold_topology", 3,
             {fmt("usage: %s -enforce_manifold_topology [input].m [manifold output].m\n")},
             runEnforceManifoldTopology);
-  w.unchecked(5, "-readtest", runReadtest);
-  w.unchecked(7, "-erase_attributes", runEraseAttributes);
+  w.unchecked(5, "-readtest", runReadtest).reads("input_mesh (curve_file) output_mesh");
+  w.unchecked(7, "-erase_attributes", runEraseAttributes).reads("input_mesh output_mesh");
   w.checked(25, "-set_filler_verts", 5,
             {fmt("usage: %s -set_filler_verts [mesh].(m,ply,off) [mask1].raw ... "
                  "[mask_n].raw [thresh] [output mesh].m\n")},
             runSetFillerVerts);
-  w.unchecked(50, "-mesh2obj", runMesh2Obj);
-  w.unchecked(51, "-obj2mesh", runMesh2Obj).family("-mesh2obj");
-  w.unchecked(52, "-byu2mesh", runByu2Mesh);
-  w.unchecked(53, "-mesh2byu", runMesh2Byu);
+  w.unchecked(50, "-mesh2obj", runMesh2Obj).reads("input_mesh output_polygon_obj");
+  w.unchecked(51, "-obj2mesh", runMesh2Obj)
+      .family("-mesh2obj")
+      .reads("input_polygon_obj output_mesh");
+  w.unchecked(52, "-byu2mesh", runByu2Mesh).reads("input_byu_file output_mesh");
+  w.unchecked(53, "-mesh2byu", runMesh2Byu).reads("input_mesh output_byu_file");
   w.checked(56, "-simplify", 4,
             {fmt("usage: %s -simplify [input mesh].m [output number of faces] [output mesh].m "
                  "(options)\n"),
@@ -455,10 +457,10 @@ GroupWords meshEditWords() {
             {fmt("usage: %s -sculpt_out_filler2 [mesh].m [mask].raw [thresh] "
                  "[output].m\n")},
             runSculptOutFiller2);
-  w.unchecked(161, "-flipvertexorder", runFlipVertexOrder);
+  w.unchecked(161, "-flipvertexorder", runFlipVertexOrder).reads("input_mesh output_mesh");
   w.checked(165, "-reset_ids", 3, {fmt("usage: %s -reset_ids [input].m [output].m\n")},
             runResetIds);
-  w.unchecked(166, "-fix_normals", runFixNormals);
+  w.unchecked(166, "-fix_normals", runFixNormals).reads("input_mesh output_mesh");
   return w;
 }
 

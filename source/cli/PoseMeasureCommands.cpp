@@ -387,17 +387,20 @@ GroupWords poseMeasureWords() {
           "(analyze header).hdr\n")};
 
   GroupWords w(CommandGroup::PoseMeasure);
-  w.unchecked(117, "-testVertexMap", runTestVertexMap);
-  w.unchecked(118, "-mass_center_translation", runMassCenterTranslation);
+  w.unchecked(117, "-testVertexMap", runTestVertexMap).reads("x y z");
+  w.unchecked(118, "-mass_center_translation", runMassCenterTranslation)
+      .reads("mesh output_matrix_file");
   w.unchecked(119, "-mass_center_inv_trans", runMassCenterTranslation)
-      .family("-mass_center_translation");
+      .family("-mass_center_translation")
+      .reads("mesh output_matrix_file");
   w.checked(120, "-transform", 4, transformUsage, runTransform);
   w.checked(121, "-transform_ucf", 4, transformUsage, runTransform).family("-transform");
-  w.unchecked(142, "-printvolume", runPrintVolume);
-  w.unchecked(143, "-printarea", runPrintArea);
-  w.unchecked(144, "-store_volume", runStoreVolume);
-  w.unchecked(145, "-store_area", runStoreArea);
-  w.unchecked(146, "-store_vol_diff", runStoreVolDiff);
+  w.unchecked(142, "-printvolume", runPrintVolume).reads("mesh");
+  w.unchecked(143, "-printarea", runPrintArea).reads("mesh");
+  w.unchecked(144, "-store_volume", runStoreVolume).reads("mesh output_text_file");
+  w.unchecked(145, "-store_area", runStoreArea).reads("mesh output_text_file");
+  w.unchecked(146, "-store_vol_diff", runStoreVolDiff)
+      .reads("first_mesh second_mesh output_text_file");
   w.checked(147, "-equalizearea", 4,
             {fmt("usage: %s -equalizearea [standard input].m [input to resize].m "
                  "[output].m (tranform).txt\n")},
@@ -412,16 +415,17 @@ GroupWords poseMeasureWords() {
             runEqualizeVolume);
   w.checked(150, "-rotate", 4, rotateUsage, runRotate);
   w.checked(151, "-inverserotate", 4, rotateUsage, runRotate).family("-rotate");
-  w.unchecked(152, "-shapedistance", runShapeDistance);
+  w.unchecked(152, "-shapedistance", runShapeDistance)
+      .reads("first_mesh second_mesh output_text_file");
   w.checked(153, "-align_principal", 3,
             {fmt("usage: %s -align_principal [input mesh].(m,ply,off) "
                  "[output mesh].m\n")},
             runAlignPrincipal);
-  w.unchecked(155, "-volume", runVolume);
+  w.unchecked(155, "-volume", runVolume).reads("mesh edge_ratio output_text_file");
   w.checked(162, "-reflect_x", 3, reflectUsage, runReflect);
   w.checked(163, "-reflect_y", 3, reflectUsage, runReflect).family("-reflect_x");
   w.checked(164, "-reflect_z", 3, reflectUsage, runReflect).family("-reflect_x");
-  w.unchecked(167, "-meshstats", runMeshStats);
+  w.unchecked(167, "-meshstats", runMeshStats).reads("mesh");
   return w;
 }
 

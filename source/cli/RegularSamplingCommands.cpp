@@ -303,7 +303,7 @@ GroupWords regularSamplingWords() {
   const UsageText regularsamplingUsage = {fmt("usage: %s %s [bandwidth] [input].m [output].m")};
 
   GroupWords w(CommandGroup::RegularSampling);
-  w.unchecked(6, "-regularsphere", runRegularSphere);
+  w.unchecked(6, "-regularsphere", runRegularSphere).reads("bw output_mesh");
   w.checked(8, "-subsample_regular", 5,
             {fmt("usage: %s -subsample_regular [bw1] [bw2] [input mesh] "
                  "[subsampled output]\n")},

@@ -258,7 +258,7 @@ GroupWords shapeWarpWords() {
              line("[id 1](int) ... [id N](int) [output transform].txt"),
              line("\n minimum of 4 labels must be used")},
             runAlignRois);
-  w.unchecked(122, "-vol_surf_interp", runVolSurfInterp);
+  w.unchecked(122, "-vol_surf_interp", runVolSurfInterp).reads("mesh image output_raw");
   w.checked(154, "-signed_distance_flow", 9,
             {fmt("usage: %s -signed_distance_flow [target] [template] [grid_ratio] "
                  "[iters] [step_size] [reg_wt] [lap wt] [output].m\n")},

@@ -295,8 +295,9 @@ int runPostoc(CommandContext& context) {
 
 GroupWords sphereParamWords() {
   GroupWords w(CommandGroup::SphereParam);
-  w.unchecked(47, "-conformal", runConformal);
-  w.unchecked(48, "-cgconformal", runCgConformal);
+  w.unchecked(47, "-conformal", runConformal)
+      .reads("input_mesh output_mesh energy_threshold tuette_step_length harmonic_step_length");
+  w.unchecked(48, "-cgconformal", runCgConformal).reads("input_mesh output_mesh");
   w.checked(49, "-spheremaptest", 2,
             {fmt("usage: %s -spheremaptest [input mesh].m [output sphere].m "
                  "(dirichlet wt) (max step ratio)\n"),
@@ -304,8 +305,8 @@ GroupWords sphereParamWords() {
              line("-init [sphere mesh].m \n-smart_init \n-max_iters (int) "),
              line("-second_round (2nd dirichlet wt) (2nd max step ratio) ")},
             runSphereMapTest);
-  w.unchecked(54, "-spheremap", runSphereMap);
-  w.unchecked(55, "-postoc", runPostoc);
+  w.unchecked(54, "-spheremap", runSphereMap).reads("input_mesh output_mesh (matrix_file)");
+  w.unchecked(55, "-postoc", runPostoc).reads("surface_mesh sphere_mesh output_mesh");
   return w;
 }
 

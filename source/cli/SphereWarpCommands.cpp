@@ -435,8 +435,9 @@ GroupWords sphereWarpWords() {
       fmt("usage: %s %s  [input sphere].m [input warp].m [ouput sphere].m\n")};
 
   GroupWords w(CommandGroup::SphereWarp);
-  w.unchecked(207, "-testFundForm", runTestFundForm);
-  w.unchecked(208, "-testMetricMismatch", runTestMetricMismatch);
+  w.unchecked(207, "-testFundForm", runTestFundForm).reads("surface spherical_map sample_mesh");
+  w.unchecked(208, "-testMetricMismatch", runTestMetricMismatch)
+      .reads("bw target_surface target_sphere template_surface template_sphere");
   w.checked(213, "-store_metric_distortion", 7,
             {fmt("usage: %s %s [mesh1].m [mesh2].m"),
              line(" [corner distort].raw [edge length distort].raw "

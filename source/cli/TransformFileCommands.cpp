@@ -127,8 +127,8 @@ GroupWords transformFileWords() {
   GroupWords w(CommandGroup::TransformFile);
   w.checked(123, "-air_scale", 3, {fmt("usage: %s -air_scale [input].air [output].txt\n")},
             runAirScale);
-  w.unchecked(126, "-air_l2s", runAirL2S);
-  w.unchecked(127, "-air_s2l", runAirS2L);
+  w.unchecked(126, "-air_l2s", runAirL2S).reads("air_file output_air_file");
+  w.unchecked(127, "-air_s2l", runAirS2L).reads("air_file output_air_file");
   w.checked(128, "-xfm2air", 5, xfm2airUsage, runXfm2Air);
   w.checked(129, "-xfm2air728", 5, xfm2airUsage, runXfm2Air).family("-xfm2air");
   w.checked(239, "-lmw_log_scale", 3,

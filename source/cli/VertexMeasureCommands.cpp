@@ -238,8 +238,9 @@ GroupWords vertexMeasureWords() {
       .family("-store_att_curv");
   w.checked(83, "-store_att_curv4", 4, storeAttCurvUsage, runStoreAttCurv)
       .family("-store_att_curv");
-  w.unchecked(84, "-radial_attribute", runRadialAttribute);
-  w.unchecked(86, "-displacement_table", runDisplacementTable);
+  w.unchecked(84, "-radial_attribute", runRadialAttribute).reads("mesh output_raw");
+  w.unchecked(86, "-displacement_table", runDisplacementTable)
+      .reads("standard_mesh output_text shape_mesh_1 ... shape_mesh_n");
   return w;
 }
 

@@ -409,6 +409,13 @@ GroupWords weightedAverageWords() {
       line(" -use_single_best -- the best set of points comes from a single template "
            "(option -threshold_from_best)")};
 
+  // What the words of a family without a usage text read.
+  const char* const nmiSphereReads =
+      "def_target_image_1 ... def_target_image_n template_1 ... template_n "
+      "input_1 ... input_n deformed_input_1 ... deformed_input_n weighted_average "
+      "[-sigma sigma] [-steps steps] [-threshold_from_best threshold] [-use_single_best] "
+      "sphere_mesh";
+
   GroupWords w(CommandGroup::WeightedAverage);
   w.checked(87, "-average_edge_weight", 5, averageEdgeWeightUsage, runAverageEdgeWeight);
   w.checked(88, "-average_edge_weight2", 5, averageEdgeWeightUsage, runAverageEdgeWeight)
@@ -416,8 +423,12 @@ GroupWords weightedAverageWords() {
   w.checked(89, "-average_NMIweight", 10, averageNmiWeightUsage, runAverageNmiWeight);
   w.checked(90, "-average_NMIweight2", 10, averageNmiWeightUsage, runAverageNmiWeight)
       .family("-average_NMIweight");
-  w.unchecked(91, "-average_NMI_sp", runAverageNmiWeight).family("-average_NMIweight");
-  w.unchecked(92, "-average_NMI_sp2", runAverageNmiWeight).family("-average_NMIweight");
+  w.unchecked(91, "-average_NMI_sp", runAverageNmiWeight)
+      .family("-average_NMIweight")
+      .reads(nmiSphereReads);
+  w.unchecked(92, "-average_NMI_sp2", runAverageNmiWeight)
+      .family("-average_NMIweight")
+      .reads(nmiSphereReads);
   return w;
 }
 

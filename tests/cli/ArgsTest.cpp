@@ -178,12 +178,28 @@ TEST_F(ArgsDeathTest, MissingArgumentPrintsTheUsageTextAndEndsWithOne) {
       ::testing::ExitedWithCode(1), usage);
 }
 
-TEST_F(ArgsDeathTest, MissingArgumentOfACommandWithoutUsageIsOneLineNamingIt) {
-  Argv a({"/bin/g", "-crosscor"});
+TEST_F(ArgsDeathTest, MissingArgumentOfACommandWithoutUsageIsTheLineOfWhatItReads) {
+  // The program path is not repeated: the line names "gyrant" whatever argv[0] is.
+  Argv a({"/bin/g", "-crosscor", "-cutoff"});
   Args args(a.argc(), a.argv());
   args.setCommand(*gyrant::findCommand("-crosscor"));
-  EXPECT_EXIT(args.integer(2), ::testing::ExitedWithCode(1), "^-crosscor: too few arguments\n$");
-  EXPECT_EXIT(args.real(-1), ::testing::ExitedWithCode(1), "-crosscor");
+  const char* const line =
+      "^usage: gyrant -crosscor \\[-cutoff cutoff\\] bw first_mesh second_mesh output_mesh "
+      "\\(euler_angle_output_file\\)\n$";
+  EXPECT_EXIT(args.integer(3), ::testing::ExitedWithCode(1), line);
+  EXPECT_EXIT(args.str(7), ::testing::ExitedWithCode(1), line);
+  EXPECT_EXIT(args.real(-1), ::testing::ExitedWithCode(1), line);
+  EXPECT_STREQ(args.str(2), "-cutoff");
+}
+
+TEST_F(ArgsDeathTest, MissingArgumentOfACommandWithNeitherIsOneLineNamingIt) {
+  CommandSpec bare{"-bare", gyrant::CommandGroup::Mask, "-bare", {}, nullptr};
+  Argv a({"/bin/g", "-bare"});
+  Args args(a.argc(), a.argv());
+  args.setCommand(bare);
+  EXPECT_EXIT(args.str(2), ::testing::ExitedWithCode(1), "^-bare: too few arguments\n$");
+  Args noCommand(a.argc(), a.argv());
+  EXPECT_EXIT(noCommand.str(2), ::testing::ExitedWithCode(1), "^-bare: too few arguments\n$");
 }
 
 TEST(RunCommand, ChecksTheCountBeforeTheBodyAndReportsAnUnbuiltBody) {

@@ -212,7 +212,7 @@ TEST(AttributeSmoothingFailures, EndWithStatusOneAndWriteNothing) {
        ""},
       {{"-laplacian_matrix", "missing.m", "out.raw"}, "", "Error is opening file missing.m\n"},
       // Nothing is read or printed before both arguments are known.
-      {{"-laplacian_matrix", "tetra.m"}, "", "-laplacian_matrix"},
+      {{"-laplacian_matrix", "tetra.m"}, "", "usage: gyrant -laplacian_matrix mesh output_raw\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2 % c.args.size()]);

@@ -75,8 +75,28 @@ TEST(AssembleCommandTable, RefusesAPositionDeclaredTwiceOrLeftEmpty) {
 TEST(GroupWords, ModifiersNeedAWordBeforeThem) {
   GroupWords group(CommandGroup::Mask);
   EXPECT_THROW(group.family("-x"), std::logic_error);
+  EXPECT_THROW(group.reads("mesh"), std::logic_error);
   group.unchecked(1, "-x");
   EXPECT_THROW(group.oddCountOnly(), std::logic_error);
+}
+
+TEST(GroupWords, AUsageLineGoesOnlyToAWordWithoutAUsageText) {
+  GroupWords group(CommandGroup::Mask);
+  group.unchecked(1, "-a", bodyA).reads("mesh (output_raw)");
+  group.unchecked(2, "-a2", bodyA).family("-a").reads("mesh");
+  group.checked(3, "-b", 3, {fmt("usage b\n")}, bodyA);
+  EXPECT_THROW(group.reads("mesh output_mesh"), std::logic_error);
+  group.unchecked(4, "-c");
+  EXPECT_THROW(group.reads(""), std::logic_error);
+  EXPECT_THROW(group.reads(nullptr), std::logic_error);
+
+  const std::vector<CommandSpec> table = gyrant::assembleCommandTable({group});
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_STREQ(table[0].reads, "mesh (output_raw)");
+  EXPECT_STREQ(table[1].reads, "mesh");
+  EXPECT_STREQ(table[1].family, "-a");
+  EXPECT_EQ(table[2].reads, nullptr);
+  EXPECT_EQ(table[3].reads, nullptr);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(Xfm2Field, RefusesTooFewArgumentsSingularMatricesAndMissingFiles) {
       // Four arguments after the word: nothing is read.
       {{"-xfm2field", "t.txt", "ref.img", "fx.img", "fy.img"},
        "",
-       "-xfm2field: too few arguments\n"},
+       "usage: gyrant -xfm2field transform reference_image field_x field_y field_z\n"},
       {xfm2field("singular.txt"), "the transform of singular.txt is singular\n", ""},
       {xfm2field("missing.txt"), "ERROR: Can't open file missing.txt\n", ""},
       {{"-xfm2field", "t.txt", "none.img", "fx.img", "fy.img", "fz.img"}, "", ""},

@@ -144,7 +144,9 @@ TEST(ApplyField, RefusesComponentsOfDifferentGeometryAndMissingArguments) {
   const RunResult few = gyrant(dir, {"-apply_field", "cube.m", "ux.img", "uy.img", "uz.img"});
   EXPECT_EQ(few.status, 1);
   EXPECT_EQ(few.out, "");
-  EXPECT_EQ(few.err, "-apply_field: too few arguments\n");
+  EXPECT_EQ(few.err,
+            "usage: gyrant -apply_field input_mesh_file x_component_image y_component_image "
+            "z_component_image output_mesh_file\n");
 }
 
 }  // namespace

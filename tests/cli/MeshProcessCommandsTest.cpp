@@ -304,8 +304,8 @@ TEST(MeshProcessFailures, EndWithStatusOneAndWriteNothing) {
       {{"-mesh2obj", "missing.m", "out.obj"}, "", "Error is opening file missing.m\n"},
       {{"-obj2mesh", "missing.obj", "out.m"}, "ERROR: Can't open file missing.obj\n", ""},
       // Nothing is read or printed before both arguments are known.
-      {{"-mesh2obj", "tetra.m"}, "", "-mesh2obj"},
-      {{"-obj2mesh", "bad.obj"}, "", "-obj2mesh"},
+      {{"-mesh2obj", "tetra.m"}, "", "usage: gyrant -mesh2obj input_mesh output_polygon_obj\n"},
+      {{"-obj2mesh", "bad.obj"}, "", "usage: gyrant -obj2mesh input_polygon_obj output_mesh\n"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

@@ -125,7 +125,7 @@ TEST(AirRecordCopies, RefuseMissingShortAndUncreatableFiles) {
        ""},
       {{"-air_l2s", "in.air", "no/such/dir.air"}, "ERROR: Can't open file no/such/dir.air\n", ""},
       // An output name without its input.
-      {{"-air_s2l", "in.air"}, "", "-air_s2l: too few arguments\n"},
+      {{"-air_s2l", "in.air"}, "", "usage: gyrant -air_s2l air_file output_air_file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.args));

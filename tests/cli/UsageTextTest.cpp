@@ -1,7 +1,7 @@
 // Every command word, run with too few arguments, ends with status 1 after
 // its usage text (exact bytes, standard output) or, for a command without
-// one, a one-line message on standard error naming it; it never crashes and
-// never touches the working directory.
+// one, the line "usage: gyrant <word> <what it reads>" on standard error; it
+// never crashes and never touches the working directory.
 //
 // The expected bytes are read back from the built program and kept in one
 // reviewed file, tests/data/cli/usage_texts.golden, together with the help
@@ -229,6 +229,85 @@ TEST(UsageGolden, HelpTextAndUnknownWordAreUnchanged) {
   }
 }
 
+// A usage line's names: bare words for required arguments, "(...)" around
+// optional ones, "[-option values]" for option words, "name_1 ... name_n"
+// for a list. Returns what is wrong, or "" when the line keeps that form.
+std::string usageLineFault(const std::string& names) {
+  if (names.empty()) return "no names";
+  if (names.front() == ' ' || names.back() == ' ' || names.find("  ") != std::string::npos) {
+    return "stray blanks";
+  }
+  std::istringstream tokens(names);
+  std::string token;
+  char open = 0;  // the group the token stands in: '(', '[' or none
+  bool groupStart = false;
+  while (tokens >> token) {
+    if (open == 0 && (token.front() == '(' || token.front() == '[')) {
+      open = token.front();
+      token.erase(0, 1);
+      groupStart = true;
+    }
+    const char close = open == '(' ? ')' : ']';
+    const bool closes = open != 0 && !token.empty() && token.back() == close;
+    if (closes) token.pop_back();
+    if (token.empty()) return "an empty group";
+    std::string name = token;
+    if (open == '[' && groupStart) {
+      if (name.size() < 2 || name[0] != '-') return "option group without its option: " + token;
+      name.erase(0, 1);
+    }
+    const bool isName = std::islower(static_cast<unsigned char>(name[0])) &&
+                        std::all_of(name.begin(), name.end(), [](char c) {
+                          return std::islower(static_cast<unsigned char>(c)) ||
+                                 std::isdigit(static_cast<unsigned char>(c)) || c == '_';
+                        });
+    if (!isName && !(name == "..." && !groupStart)) return "not a lower_case name: " + token;
+    groupStart = false;
+    if (closes) open = 0;
+  }
+  return open == 0 ? "" : "a group left open";
+}
+
+TEST(UsageLines, TheFormOfNamesIsCheckedByItsRules) {
+  struct Case {
+    const char* names;
+    bool good;
+  };
+  const std::vector<Case> cases = {
+      {"input_mesh output_mesh", true},
+      {"[-cutoff cutoff] bw first_mesh (euler_file)", true},
+      {"shape_1 ... shape_n [-use_single_best] (fibre_1 fibre_2)", true},
+      {"", false},
+      {"Input_mesh", false},
+      {"input mesh ", false},
+      {"input  mesh", false},
+      {"[cutoff] bw", false},
+      {"(matrix_file", false},
+      {"mesh)", false},
+      {"() mesh", false},
+      {"[-] mesh", false},
+      {"[mesh].m", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(usageLineFault(c.names).empty(), c.good) << "'" << c.names << "'";
+  }
+}
+
+TEST(UsageLines, EveryWordHasAUsageTextOrAWellFormedLineOfWhatItReads) {
+  int lines = 0;
+  for (const gyrant::CommandSpec& command : gyrant::commandTable()) {
+    SCOPED_TRACE(command.word);
+    if (!command.checks.empty()) {
+      EXPECT_EQ(command.reads, nullptr) << "a usage text and a usage line";
+      continue;
+    }
+    ASSERT_NE(command.reads, nullptr) << "neither a usage text nor a usage line";
+    EXPECT_EQ(usageLineFault(command.reads), "") << command.reads;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 61);
+}
+
 std::vector<std::string> allWords() {
   std::vector<std::string> words;
   for (const gyrant::CommandSpec& command : gyrant::commandTable()) words.push_back(command.word);
@@ -252,14 +331,19 @@ TEST_P(WordTooFewArguments, PrintsTheGoldenUsageTextOrItsOneLineMessage) {
     EXPECT_EQ(o.err, "");
   }
   if (!actual.usage) {
-    // No usage text: the missing first argument is reported in one line
-    // under the command's word.
-    const RunResult r = runWord(command.word, 2, work);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find(command.word), std::string::npos) << r.err;
+    // No usage text: the missing first argument is reported by the one line
+    // of what the word reads, under the literal program name.
+    ASSERT_NE(command.reads, nullptr) << command.word << " declares no usage line";
+    const std::string usageLine =
+        "usage: gyrant " + std::string(command.word) + " " + command.reads + "\n";
+    for (const std::string& program : {kProgramPath, std::string("/opt/bin/gyrant-2")}) {
+      SCOPED_TRACE(program);
+      const RunResult r = runProgram(GYRANT_BIN, {program, command.word}, work.path());
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, usageLine);
+    }
   }
   EXPECT_TRUE(work.entries().empty());
 }

@@ -74,7 +74,9 @@ TEST(VolSurfInterp, RefusesMissingInputsAndOutputs) {
   };
   const std::vector<Case> cases = {
       // The output name is missing: nothing is read.
-      {{"-vol_surf_interp", "mesh.m", "image.img"}, "", "-vol_surf_interp: too few arguments\n"},
+      {{"-vol_surf_interp", "mesh.m", "image.img"},
+       "",
+       "usage: gyrant -vol_surf_interp mesh image output_raw\n"},
       {{"-vol_surf_interp", "mesh.m", "image.img", "no/such/out.raw"},
        "can't open file no/such/out.raw\n",
        ""},
