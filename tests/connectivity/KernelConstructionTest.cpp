@@ -241,3 +241,56 @@ TEST(ComputeKernel2, LinksTheNeighbourhoodsOfTheTwoEndsSymmetrically) {
   EXPECT_EQ(best.first, nearest + 1);
   EXPECT_EQ(best.second, nearest + 1 + CC::kHemi);
 }
+
+// The blob is zonal, so its turned copies are one function of the angle
+// from each grid point: every point weighs the same with itself, pairs one
+// step apart on a ring weigh the same all round that ring (turning about z
+// maps the grid onto itself), nothing outweighs a point's pair with itself,
+// and the second hemisphere repeats the first.
+TEST(AutoKernel, EveryPointGetsTheSameTurnedBlobMirroredOnBothHemispheres) {
+  conn::Meshes m;
+  CC cc(&m.right, &m.left);
+  testing::internal::CaptureStdout();
+  cc.auto_kernel();
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(log.rfind("original norm and square ", 0), 0u);
+  EXPECT_NE(log.find("on auto level 16256\n"), std::string::npos);
+
+  const int ring = 2 * CC::kBw;
+  const int vertex0 = CC::sample_vertex(0) + 1;
+  bool found = false;
+  const float self0 = cc.lookup(vertex0, vertex0, &found);
+  ASSERT_TRUE(found);
+  ASSERT_GT(self0, 0.0f);
+  int missingSelf = 0, selfDiffers = 0, mirrorDiffers = 0, ringDiffers = 0, aboveSelf = 0;
+  for (int i = 0; i < CC::kHemi; ++i) {
+    const int a = CC::sample_vertex(i) + 1;
+    const float self = cc.lookup(a, a, &found);
+    if (!found) {
+      ++missingSelf;
+      continue;
+    }
+    if (std::fabs(self - self0) > 1e-3f * self0) ++selfDiffers;
+    if (cc.lookup(a + CC::kHemi, a + CC::kHemi) != self) ++mirrorDiffers;
+    if (i % ring == ring - 1) continue;
+    // The next point on the ring, against the first pair of that ring.
+    const int b = CC::sample_vertex(i + 1) + 1;
+    const int first = i - i % ring;
+    const float step = cc.lookup(a, b);
+    const float firstStep =
+        cc.lookup(CC::sample_vertex(first) + 1, CC::sample_vertex(first + 1) + 1);
+    if (std::fabs(step - firstStep) > 1e-3f * self0) ++ringDiffers;
+    if (step > self * (1 + 1e-6f)) ++aboveSelf;
+    if (cc.lookup(a + CC::kHemi, b + CC::kHemi) != step) ++mirrorDiffers;
+  }
+  EXPECT_EQ(missingSelf, 0);
+  EXPECT_EQ(selfDiffers, 0);
+  EXPECT_EQ(mirrorDiffers, 0);
+  EXPECT_EQ(ringDiffers, 0);
+  EXPECT_EQ(aboveSelf, 0);
+  // No pair crosses between the hemispheres.
+  int across = 0;
+  for (const Tessary::EdgeKey& k : cc.m_kernel)
+    if ((k.first > CC::kHemi) != (k.second > CC::kHemi)) ++across;
+  EXPECT_EQ(across, 0);
+}
