@@ -22,6 +22,7 @@
 // keeps the mesh walks' order. Messages go to standard output.
 
 #include <array>
+#include <functional>
 #include <iosfwd>
 #include <vector>
 
@@ -52,11 +53,23 @@ class CM_CG0 {
   // no vertex string changed, when no vertex can be fixed ("set fixed
   // vertice failure"). On success each vertex string carries one
   // "conformal" item: an existing one is replaced, otherwise the item is
-  // appended (after a blank when the string is not empty). A pass that
-  // leaves more faces turned over than before it is undone and ends the
-  // passes (the energy falls all the way to a map collapsed onto the fixed
-  // vertex).
+  // appended (after a blank when the string is not empty); turned_over and
+  // map_area describe the map.
+  //
+  // Every move of the three steps is a backtracking step: its length is
+  // halved until the energy falls and no more faces are turned over than
+  // before. The energy of a map on the sphere does not change under Moebius
+  // maps, so nothing else would hold the map in place: after every accepted
+  // move the map's area-weighted centroid goes back to the origin (each
+  // point projected from it onto the sphere) and a rotation brings the
+  // fixed vertex back. The passes end when a step converges (an energy
+  // change of at most eps) or when no step length helps any of the three.
   bool general_process(double eps);
+
+  // After general_process: faces the map turns over (spheremap/MapChecks.h)
+  // and the summed area of its flat triangles.
+  long turned_over = 0;
+  double map_area = 0.0;
   // Every position := the progressive spherical map of the mesh. True.
   virtual bool spheremap();
   // fixed := the first vertex in id order none of whose faces the map turns
@@ -66,11 +79,13 @@ class CM_CG0 {
   double energy();
 
   // One optimisation step each; true when it ended by convergence, false
-  // when the energy rose at a checkpoint (the free vertices are then back at
-  // the checkpoint) or the iteration limit came first.
+  // when no move length lowered the energy (stuck() is then true) or the
+  // iteration limit came first.
   bool conjugate_gradient(double eps);
   bool point_steepest(double eps);
   bool steepest_decendent(double eps);
+  // Whether the last step ended because no move length helped.
+  bool stuck() const { return stuck_; }
 
   // Pieces of conjugate_gradient over the free vertices. A step length of 0
   // (a denominator below 1e-10) moves nothing.
@@ -123,6 +138,17 @@ class CM_CG0 {
   double operatorAndAlpha();
   // Faces whose map turns them inwards (or flat), over their listed corners.
   int turnedFaces() const;
+  // The backtracking move: propose(t) writes a candidate into x_ from base_
+  // (the map before the move), for t = t0, t0/2, ...; the first candidate
+  // with lower energy than `energyBefore` and no more turned faces than
+  // turned_ is kept, its drift removed, and its energy returned in
+  // `energyAfter`. Otherwise x_ is base_ again and false is returned.
+  bool backtrack(double t0, double energyBefore, const std::function<void(double)>& propose,
+                 double& energyAfter, double* accepted = nullptr);
+  // Centroid to the origin, then the fixed vertex back in its place.
+  void removeDrift();
+  // Summed area of the map's flat triangles.
+  double mapArea() const;
   void checkpoint();
   void restore();
   void setConformalItem(Vertex* v, const Point& c);
@@ -137,6 +163,11 @@ class CM_CG0 {
   std::vector<double> slotWeight_;           // per edge slot of adj_
   std::vector<double> W_;                    // per vertex: sum of its edges' weights
   std::vector<char> free_;
+  std::vector<double> vertexArea_;  // a third of the faces' areas, working pose
+  std::vector<Point> base_;
+  int turned_ = 0;
+  int fixedRank_ = -1;
+  bool stuck_ = false;
   std::vector<Point> x_, residual_, direction_, a_direction_, rhs_, last_, saved_, input_, gauss_;
 };
 

@@ -14,6 +14,7 @@
 #include "meshproc/PM.h"
 #include "meshproc/Subdivision.h"
 #include "spheremap/FlatAdjacency.h"
+#include "spheremap/MapChecks.h"
 #include "spheremap/TriangleEnergy.h"
 
 namespace Tessary {
@@ -60,9 +61,20 @@ Solid* SphereMap::Process() {
   const int n = faces / 2 - 2;
   std::printf("collapse number = %i\n", n);
 
+  // The simplifier's and the local descent's constants are absolute: the
+  // map is built from the input in the working pose, held in `sphere`
+  // (whose positions are replaced as the collapses are undone).
+  {
+    const std::vector<Point> pose = workingPositions(*mesh);
+    std::size_t r = 0;
+    for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end() && r < pose.size(); ++it)
+      it.value()->point = pose[r++];
+  }
+  prepareAlignment();
+
   std::printf("about to simplify\n");
   std::fflush(stdout);
-  PM pm(mesh);
+  PM pm(&sphere);
   pm.m_auto_intersection = true;
   pm.m_angle_wt = angle_wt;
   // Simplify makes at least one collapse whatever it is asked for.
@@ -83,7 +95,7 @@ Solid* SphereMap::Process() {
 
   if (sphere.numFaces() > 200) smooth(15);
   // The local descents do not rule folds out on large meshes.
-  unfold();
+  turned_over = unfold();
 
   align();
   rotateFaces();
@@ -422,6 +434,11 @@ std::string SphereMap::failure() const {
   if (collapses_performed < collapses_requested) {
     std::snprintf(line, sizeof line, "simplification stopped after %li of %li collapses\n",
                   collapses_performed, collapses_requested);
+    return line;
+  }
+  if (turned_over > 0) {
+    std::snprintf(line, sizeof line, "spherical map turns %li of %i faces over\n", turned_over,
+                  sphere.numFaces());
     return line;
   }
   const double area = sphere.surfaceArea();
