@@ -64,6 +64,7 @@ class CM_CG0 {
   // point projected from it onto the sphere) and a rotation brings the
   // fixed vertex back. The passes end when a step converges (an energy
   // change of at most eps) or when no step length helps any of the three.
+  // The fold repair (nonflipping) runs only on a map that turns faces over.
   bool general_process(double eps);
 
   // After general_process: faces the map turns over (spheremap/MapChecks.h)
@@ -167,6 +168,7 @@ class CM_CG0 {
   std::vector<Point> base_;
   int turned_ = 0;
   int fixedRank_ = -1;
+  Point pinned_;  // the fixed vertex's place in the start map
   bool stuck_ = false;
   std::vector<Point> x_, residual_, direction_, a_direction_, rhs_, last_, saved_, input_, gauss_;
 };

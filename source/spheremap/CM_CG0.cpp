@@ -236,6 +236,7 @@ bool CM_CG0::general_process(double eps) {
   // turns it back after every move; held still during the moves as well,
   // it would keep its fan from relaxing and fold it.
   fixedRank_ = adj_.rankOf(fixed);
+  pinned_ = x_[fixedRank_];
   std::fill(free_.begin(), free_.end(), 1);
   turned_ = turnedFaces();
   removeDrift();
@@ -258,7 +259,10 @@ bool CM_CG0::general_process(double eps) {
     if (stuckSteps == 3) break;
     j = (j + 1) % 3;
   }
-  nonflipping();
+  // The repair is for folds: its angle-sum test also moves every vertex of
+  // a sound but coarse map (the flat corners about a vertex of a polyhedron
+  // inscribed in the sphere sum to less than 2 pi by its share of 4 pi).
+  if (turnedFaces() > 0) nonflipping();
   turned_over = turnedOverFaces(*mesh, x_);
   map_area = mapArea();
 
@@ -288,7 +292,6 @@ void CM_CG0::removeDrift() {
   if (!(total > 0.0)) return;
   centre = centre / total;
   if (!(len(centre) < 1.0)) return;
-  const Point held = fixedRank_ >= 0 ? x_[fixedRank_] : Point();
   for (int r = 0; r < n; ++r) {
     Point p;
     if (unit(x_[r] - centre, p)) x_[r] = p;
@@ -296,7 +299,7 @@ void CM_CG0::removeDrift() {
   if (fixedRank_ < 0) return;
   // The rotation about a x b taking a = the fixed vertex's new place to b =
   // its old one (Rodrigues' formula with k = a x b, |k| = sin, a.b = cos).
-  const Point a = x_[fixedRank_], b = held;
+  const Point a = x_[fixedRank_], b = pinned_;
   const Point k = a ^ b;
   const double sin2 = k * k, cosine = a * b;
   if (sin2 > 0.0 && cosine > -0.5) {
@@ -307,7 +310,7 @@ void CM_CG0::removeDrift() {
       if (unit(q, q)) x_[r] = q;
     }
   }
-  x_[fixedRank_] = held;
+  x_[fixedRank_] = pinned_;
 }
 
 bool CM_CG0::backtrack(double t0, double energyBefore, const std::function<void(double)>& propose,
