@@ -71,8 +71,13 @@ class CM_CG0 {
   // and the summed area of its flat triangles.
   long turned_over = 0;
   double map_area = 0.0;
-  // Every position := the progressive spherical map of the mesh. True.
+  // Every position := the progressive spherical map of the mesh, or
+  // start_map when it holds one point per vertex. True.
   virtual bool spheremap();
+  // A start map computed beforehand (by rank, ascending id), so that a
+  // caller can build the progressive map before this object's working data
+  // exist and the two are never in memory together.
+  std::vector<Point> start_map;
   // fixed := the first vertex in id order none of whose faces the map turns
   // over (prints "vertex %d is fixed.\n"); fixed2 := empty. True.
   bool set_fix_vertex();

@@ -83,11 +83,25 @@ int runConformal(CommandContext& context) {
 int runCgConformal(CommandContext& context) {
   Args& args = context.args;
   args.require(3);
+  // The progressive map first, in a copy of the input of its own, released
+  // before the conjugate-gradient data are built: the two would otherwise
+  // be in memory together with the input.
+  std::vector<Point> start;
+  {
+    Tessary::SphereMap progressive;
+    readMeshStream(progressive.sphere, args.str(2));
+    requireClosedGenus0(progressive.sphere, args.str(2));
+    progressive.mesh = &progressive.sphere;
+    const Solid* sphere = progressive.Process();
+    start.reserve(static_cast<std::size_t>(sphere->numVertices()));
+    for (AVL::TreeIterator<Vertex> it(sphere->vertices); !it.end(); ++it)
+      start.push_back(it.value()->point);
+  }
   Solid mesh;
   readMeshStream(mesh, args.str(2));
-  requireClosedGenus0(mesh, args.str(2));
   {
     Tessary::CM_CG0 map(&mesh);
+    map.start_map = std::move(start);
     // No vertex could be held fixed: the positions are back as read and
     // nothing is written.
     if (!map.general_process(1e-7)) endRun(1);

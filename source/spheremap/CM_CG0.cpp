@@ -263,7 +263,16 @@ bool CM_CG0::general_process(double eps) {
   // a sound but coarse map (the flat corners about a vertex of a polyhedron
   // inscribed in the sphere sum to less than 2 pi by its share of 4 pi).
   if (turnedFaces() > 0) nonflipping();
-  turned_over = turnedOverFaces(*mesh, x_);
+  // Turned against the majority of the faces (spheremap/MapChecks.h), over
+  // the listed corners already at hand.
+  long positive = 0, negative = 0;
+  for (const auto& c : corners_) {
+    const Point &a = x_[c[0]], &b = x_[c[1]], &d = x_[c[2]];
+    const double turn = ((b - a) ^ (d - a)) * (a + b + d);
+    positive += turn > 0.0;
+    negative += turn < 0.0;
+  }
+  turned_over = static_cast<long>(corners_.size()) - std::max(positive, negative);
   map_area = mapArea();
 
   for (int r = 0; r < adj_.size(); ++r) {
@@ -349,6 +358,10 @@ void CM_CG0::setConformalItem(Vertex* v, const Point& c) {
 }
 
 bool CM_CG0::spheremap() {
+  if (start_map.size() == adj_.vertex.size()) {
+    for (std::size_t r = 0; r < start_map.size(); ++r) adj_.vertex[r]->point = start_map[r];
+    return true;
+  }
   SphereMap map(mesh);
   map.angle_wt = 0.0;
   Solid* sphere = map.Process();

@@ -74,23 +74,27 @@ Solid* SphereMap::Process() {
 
   std::printf("about to simplify\n");
   std::fflush(stdout);
-  PM pm(&sphere);
-  pm.m_auto_intersection = true;
-  pm.m_angle_wt = angle_wt;
-  // Simplify makes at least one collapse whatever it is asked for.
-  if (n > 0) pm.Simplify(n);
-  std::printf("done simplify\n");
-  collapses_requested = n > 0 ? n : 0;
-  collapses_performed = (faces - pm.numFaces()) / 2;
+  {
+    // The progressive mesh is released before the smoothing: it is the
+    // largest of the map's working data.
+    PM pm(&sphere);
+    pm.m_auto_intersection = true;
+    pm.m_angle_wt = angle_wt;
+    // Simplify makes at least one collapse whatever it is asked for.
+    if (n > 0) pm.Simplify(n);
+    std::printf("done simplify\n");
+    collapses_requested = n > 0 ? n : 0;
+    collapses_performed = (faces - pm.numFaces()) / 2;
 
-  initialize(&pm);
-  for (int i = 0; i < n; ++i) {
-    pm.Refine(1);
-    source_proj(&pm);
-    target_proj(&pm);
-    int ids[2] = {static_cast<int>(pm.m_last_split.removed_id),
-                  static_cast<int>(pm.m_last_split.kept_id)};
-    BrumeMap_local(&pm, ids, ids, 200);
+    initialize(&pm);
+    for (int i = 0; i < n; ++i) {
+      pm.Refine(1);
+      source_proj(&pm);
+      target_proj(&pm);
+      int ids[2] = {static_cast<int>(pm.m_last_split.removed_id),
+                    static_cast<int>(pm.m_last_split.kept_id)};
+      BrumeMap_local(&pm, ids, ids, 200);
+    }
   }
 
   if (sphere.numFaces() > 200) smooth(15);
