@@ -186,9 +186,26 @@ struct Row {
   double distortion = 0.0;  // degrees
 };
 
+// Runs `work` in a child process and waits for it: the meshes it builds
+// then never weigh on the peak memory of the measured processes (Linux
+// counts in a process's peak what it inherited from its parent).
+template <class Work>
+void inChild(Work work) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    work();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+}
+
 // Runs gyrant with `args` (output to /dev/null) and measures its process.
 Row runMeasured(const std::string& gyrant, const std::vector<std::string>& args) {
   Row row;
+  std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     std::FILE* sink = std::freopen("/dev/null", "w", stdout);
@@ -277,33 +294,35 @@ int table(int argc, char** argv) {
   if (!mkdtemp(folder)) return 1;
   const std::string dir = folder;
   struct Input {
-    std::string label, path;
-    std::unique_ptr<Solid> mesh;
+    const char* label;
+    std::string path;
+    int level;
+    bool bumpy;
   };
-  std::vector<Input> inputs;
-  inputs.push_back(
-      {"3:1:1 ellipsoid", dir + "/ellipsoid.m", icosphereShape(ellipsoidLevel, false)});
-  inputs.push_back({"bumpy sphere", dir + "/bumpy.m", icosphereShape(bumpyLevel, true)});
+  const Input inputs[] = {{"3:1:1 ellipsoid", dir + "/ellipsoid.m", ellipsoidLevel, false},
+                          {"bumpy sphere", dir + "/bumpy.m", bumpyLevel, true}};
   std::printf(
       "| input | vertices | command | CPU s | peak MB | status | turned | E/8pi | mean angle distortion |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|\n");
-  for (Input& in : inputs) {
-    in.mesh->write(in.path.c_str());
-    // The surface as the commands read it (the writer rounds).
-    Solid surface;
-    surface.read(in.path.c_str(), false, 0, 0);
+  for (const Input& in : inputs) {
+    inChild([&] { icosphereShape(in.level, in.bumpy)->write(in.path.c_str()); });
     for (const std::string& word : words) {
       const std::string out = dir + "/out.m";
       std::vector<std::string> args = {word, in.path, out};
       if (word == "-conformal") args.insert(args.end(), {"1e-6", "0.01", "0.01"});
       std::remove(out.c_str());
       Row row = runMeasured(gyrant, args);
-      const std::vector<Point> map = readMap(out, word == "-cgconformal");
-      if (map.size() == static_cast<std::size_t>(surface.numVertices())) measure(surface, map, row);
-      std::printf("| %s | %d | %s | %.1f | %.0f | %d | %ld | %.4f | %.2f deg |\n", in.label.c_str(),
-                  surface.numVertices(), word.c_str(), row.cpu, row.peakKb / 1024.0, row.status,
-                  row.turned, row.energyRatio, row.distortion);
-      std::fflush(stdout);
+      inChild([&] {
+        // The surface as the commands read it (the writer rounds).
+        Solid surface;
+        surface.read(in.path.c_str(), false, 0, 0);
+        const std::vector<Point> map = readMap(out, word == "-cgconformal");
+        if (map.size() == static_cast<std::size_t>(surface.numVertices()))
+          measure(surface, map, row);
+        std::printf("| %s | %d | %s | %.1f | %.0f | %d | %ld | %.4f | %.2f deg |\n", in.label,
+                    surface.numVertices(), word.c_str(), row.cpu, row.peakKb / 1024.0, row.status,
+                    row.turned, row.energyRatio, row.distortion);
+      });
     }
     std::remove(in.path.c_str());
   }

@@ -7,17 +7,20 @@
 // in turn (a conjugate-gradient solve on the graph Laplacian with projection
 // onto the sphere, a vertex-by-vertex weighted-average sweep, a steepest
 // descent with an exact line search), then repairs the vertices around which
-// the map folds. The result goes into each vertex string as the item
+// the map folds, if any. The result goes into each vertex string as the item
 // "conformal=(%lf %lf %lf)"; the positions get their input values back.
 //
 //   CM_CG0 map(&mesh);
 //   if (!map.general_process(1e-7)) ...  // no vertex could be fixed: mesh unchanged
+//   if (map.turned_over > 0 || map.map_area < 2 pi) ...  // no usable map
 //
 // Working data: the CM_CG0 traits that the constructor pushes onto every
 // element (removed again by the destructor). While a member function runs,
 // the vertex data live in flat arrays by rank (ascending id) over a flat
 // adjacency built once, and go back into the positions and traits when it
-// returns; weights and areas are computed once from the input positions.
+// returns; weights and vertex areas are computed once, from the input
+// positions in the working pose of spheremap/MapChecks.h (so that a scaled
+// copy of the mesh gets the same map).
 // "The edges at v" run in the order of VertexEdgeIterator, so every sum
 // keeps the mesh walks' order. Messages go to standard output.
 

@@ -329,10 +329,13 @@ bool CM_CG0::backtrack(double t0, double energyBefore, const std::function<void(
   for (int halvings = 0; halvings < 40 && std::isfinite(t) && t != 0.0; ++halvings, t *= 0.5) {
     propose(t);
     const double E = energy();
-    if (E < energyBefore && turnedFaces() <= turned_) {
+    if (!(E < energyBefore)) continue;
+    const int turned = turnedFaces();
+    if (turned <= turned_) {
       if (accepted) *accepted = t;
+      // Projecting from a point inside the sphere keeps every face's turn.
       removeDrift();
-      turned_ = turnedFaces();
+      turned_ = turned;
       energyAfter = energy();
       return true;
     }
