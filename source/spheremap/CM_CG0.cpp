@@ -328,15 +328,16 @@ bool CM_CG0::backtrack(double t0, double energyBefore, const std::function<void(
   double t = t0;
   for (int halvings = 0; halvings < 40 && std::isfinite(t) && t != 0.0; ++halvings, t *= 0.5) {
     propose(t);
+    // Candidates are compared with their drift removed, as the map they
+    // would leave.
+    removeDrift();
     const double E = energy();
     if (!(E < energyBefore)) continue;
     const int turned = turnedFaces();
     if (turned <= turned_) {
       if (accepted) *accepted = t;
-      // Projecting from a point inside the sphere keeps every face's turn.
-      removeDrift();
       turned_ = turned;
-      energyAfter = energy();
+      energyAfter = E;
       return true;
     }
   }
@@ -431,8 +432,17 @@ double CM_CG0::residualAndBeta() {
   double num = 0.0, den = 0.0;
   for (int v = 0; v < adj_.size(); ++v) {
     if (!free_[v]) continue;
-    a_direction_[v] = graphOperator(direction_, v);
-    const Point g = rhs_[v] - graphOperator(x_, v);
+    // Both operators in one walk over the edges at v (the same sums).
+    Point sumDirection, sumX;
+    for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
+      const int u = adj_.edgeOther[k];
+      if (u >= 0 && free_[u]) {
+        sumDirection += direction_[u] * slotWeight_[k];
+        sumX += x_[u] * slotWeight_[k];
+      }
+    }
+    a_direction_[v] = direction_[v] * W_[v] - sumDirection;
+    const Point g = rhs_[v] - (x_[v] * W_[v] - sumX);
     residual_[v] = g - x_[v] * ((x_[v] * g) / (x_[v] * x_[v]));
     den += direction_[v] * a_direction_[v];
     num += residual_[v] * a_direction_[v];
@@ -588,9 +598,7 @@ bool CM_CG0::point_steepest(double eps) {
   // The sweep works in place; a shortened sweep moves each vertex that part
   // of the way to its neighbours' mean.
   auto sweep = [&](double t) {
-    for (int v = 0; v < adj_.size(); ++v) {
-      x_[v] = base_[v];
-    }
+    x_ = base_;
     for (int v = 0; v < adj_.size(); ++v) {
       Point p;
       if (!free_[v] || !neighbourMean(v, p)) continue;
