@@ -20,10 +20,17 @@
 //
 //   bench_spheremap table path/to/gyrant [ellipsoid level] [bumpy level] [words...]
 //   (default levels 5 and 7; words: any of -spheremap -cgconformal
-//   -conformal, default all three; -conformal runs "1e-6 0.01 0.01")
+//   -conformal, default all three; -conformal runs "1e-6 0.01 0.01", which
+//   on the bumpy sphere takes far longer than the other two)
 //
-// The mapping code's progress lines go to standard output; the results to
-// standard error.
+// Any gyrant can be measured, so a table of the build before a change can
+// be set beside the table after it. Targets: -cgconformal within 1 % of
+// -conformal's E/8pi, at most 5 degrees of angle distortion on the
+// ellipsoid and no face turned over; on the bumpy sphere -cgconformal at
+// most 60 s and 300 MB, -spheremap at most 25 s and 250 MB.
+//
+// The mapping code's progress lines go to standard output; the in-process
+// results to standard error; the table to standard output.
 
 #include "spheremap/SphereMap.h"
 
