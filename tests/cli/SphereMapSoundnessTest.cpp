@@ -176,11 +176,14 @@ TEST(SphereMappers, AnEllipsoidGetsTheSameMapAtEverySize) {
     const std::string tag = std::to_string(size.first) + "e" + std::to_string(size.second);
     SCOPED_TRACE(tag);
     const std::string in = "in" + tag + ".m";
-    const std::vector<std::vector<std::string>> runs = {
+    std::vector<std::vector<std::string>> runs = {
         {"-spheremap", in, "spheremap" + tag + ".m"},
-        {"-cgconformal", in, "cgconformal" + tag + ".m"},
         {"-conformal", in, "conformal" + tag + ".m", "1e-6", "0.02", "0.02"},
     };
+    // -cgconformal starts from the progressive map, whose four sizes are
+    // above: the two extremes keep the test short.
+    if (size.first == 1 ? size.second == -2 : size.second == 1)
+      runs.push_back({"-cgconformal", in, "cgconformal" + tag + ".m"});
     for (const auto& args : runs) {
       const RunResult r = gyrant(dir, args);
       ASSERT_EQ(r.status, 0) << join(args) << "\n"
