@@ -11,7 +11,7 @@
 //
 //   SphereMap map(&input);            // sphere := a copy of input
 //   Solid* sphere = map.Process();    // same ids and faces, unit positions
-//   if (!map.failure().empty()) ...   // stopped simplification, collapsed map
+//   if (!map.failure().empty()) ...   // stopped simplification, folds, collapse
 //
 // Positions are read and written in `sphere` by vertex id; connectivity
 // (fans, faces, areas) comes from the progressive mesh, which holds the
