@@ -9,11 +9,37 @@
 //   bench_spheremap level mesh out.m   (writes the bumpy sphere only, as an
 //                                      input for comparing the commands' outputs)
 //
-// The mapping code's progress lines go to standard output; the results to
-// standard error.
+// The sphere-map quality table runs the built gyrant on a 3:1:1 ellipsoid of
+// 10,242 vertices (semi-axes 60, 20, 20 mm) and on the bumpy sphere, each
+// command in a process of its own, and gives for each map the processor
+// time and peak memory of its process, the faces it turns over, its
+// Dirichlet energy over 8 pi (1 for a conformal map: the sum over the
+// surface's corners of 1/2 cot(corner) |image of the opposite edge|^2) and
+// its mean angle distortion (mean |angle on the map - angle on the
+// surface|, in degrees):
+//
+//   bench_spheremap table path/to/gyrant [ellipsoid level] [bumpy level] [words...]
+//   (default levels 5 and 7; words: any of -spheremap -cgconformal
+//   -conformal, default all three; -conformal runs "1e-6 0.01 0.01", which
+//   on the bumpy sphere takes far longer than the other two)
+//
+// Any gyrant can be measured, so a table of the build before a change can
+// be set beside the table after it. Targets: -cgconformal within 1 % of
+// -conformal's E/8pi, at most 5 degrees of angle distortion on the
+// ellipsoid and no face turned over; on the bumpy sphere -cgconformal at
+// most 60 s and 300 MB, -spheremap at most 25 s and 250 MB.
+//
+// The mapping code's progress lines go to standard output; the in-process
+// results to standard error; the table to standard output.
 
 #include "spheremap/SphereMap.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,12 +56,13 @@
 #include "mesh/Solid.h"
 #include "mesh/Trait.h"
 #include "spheremap/CM_CG0.h"
+#include "spheremap/MapChecks.h"
 
 using namespace Tessary;
 
 namespace {
 
-std::unique_ptr<Solid> bumpySphere(int levels) {
+std::unique_ptr<Solid> icosphereShape(int levels, bool bumpy) {
   const double t = (1.0 + std::sqrt(5.0)) / 2.0;
   std::vector<Point> p = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
                           {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
@@ -66,8 +93,13 @@ std::unique_ptr<Solid> bumpySphere(int levels) {
     }
     f.swap(next);
   }
-  // Radial bumps of a few millimetres on an ellipsoid of semi-axes 70, 55, 50.
+  // Radial bumps of a few millimetres on an ellipsoid of semi-axes 70, 55,
+  // 50; or the ellipsoid of semi-axes 60, 20, 20.
   for (Point& q : p) {
+    if (!bumpy) {
+      q = Point(60.0 * q.x, 20.0 * q.y, 20.0 * q.z);
+      continue;
+    }
     const double theta = std::acos(q.z), phi = std::atan2(q.y, q.x);
     const double bump =
         1.0 + 0.06 * std::sin(7.0 * theta) * std::cos(5.0 * phi) + 0.03 * std::cos(11.0 * theta);
@@ -86,6 +118,8 @@ std::unique_ptr<Solid> bumpySphere(int levels) {
   mesh->reset_id2s();
   return mesh;
 }
+
+std::unique_ptr<Solid> bumpySphere(int levels) { return icosphereShape(levels, true); }
 
 Vertex* corner(const Face* f, int c) {
   HalfEdge* h = f->halfedge();
@@ -148,9 +182,166 @@ double cpuSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// ---- The quality table ----
+
+struct Row {
+  double cpu = 0.0;  // user + system seconds of the command's process
+  long peakKb = 0;   // its largest resident set
+  int status = -1;
+  long turned = 0;
+  double energyRatio = 0.0;
+  double distortion = 0.0;  // degrees
+};
+
+// Runs `work` in a child process and waits for it: the meshes it builds
+// then never weigh on the peak memory of the measured processes (Linux
+// counts in a process's peak what it inherited from its parent).
+template <class Work>
+void inChild(Work work) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    work();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+}
+
+// Runs gyrant with `args` (output to /dev/null) and measures its process.
+Row runMeasured(const std::string& gyrant, const std::vector<std::string>& args) {
+  Row row;
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::FILE* sink = std::freopen("/dev/null", "w", stdout);
+    if (sink) std::freopen("/dev/null", "w", stderr);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(gyrant.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(gyrant.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return row;
+  row.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  row.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  row.peakKb = usage.ru_maxrss;
+  return row;
+}
+
+// Energy over 8 pi, angle distortion and turned faces of `map` (positions by
+// rank, the surface's vertex order) as a map of `surface`.
+void measure(Solid& surface, const std::vector<Point>& map, Row& row) {
+  std::vector<Point> position;
+  std::map<const Vertex*, std::size_t> rank;
+  for (AVL::TreeIterator<Vertex> it(surface.vertices); !it.end(); ++it) {
+    rank[it.value()] = position.size();
+    position.push_back(it.value()->point);
+  }
+  double energy = 0.0, distortion = 0.0;
+  long corners = 0;
+  for (AVL::TreeIterator<Face> it(surface.faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    Point s[3], m[3];
+    for (int c = 0; c < 3; ++c) {
+      const std::size_t r = rank[corner(f, c)];
+      s[c] = position[r];
+      m[c] = map[r];
+    }
+    for (int c = 0; c < 3; ++c) {
+      const Point &a = s[c], &b = s[(c + 1) % 3], &d = s[(c + 2) % 3];
+      const double cot = ((b - a) * (d - a)) / ((b - a) ^ (d - a)).norm();
+      const Point edge = m[(c + 1) % 3] - m[(c + 2) % 3];
+      energy += 0.5 * cot * (edge * edge);
+      distortion += std::fabs(angleAt(m[c], m[(c + 1) % 3], m[(c + 2) % 3]) - angleAt(a, b, d));
+      ++corners;
+    }
+  }
+  row.energyRatio = energy / (8.0 * M_PI);
+  row.distortion = corners ? distortion / static_cast<double>(corners) * 180.0 / M_PI : 0.0;
+  row.turned = turnedOverFaces(surface, map);
+}
+
+// The map a command wrote: the positions, or the "conformal" items.
+std::vector<Point> readMap(const std::string& path, bool items) {
+  Solid out;
+  std::vector<Point> map;
+  if (!out.read(path.c_str(), false, 0, 0)) return map;
+  for (AVL::TreeIterator<Vertex> it(out.vertices); !it.end(); ++it) {
+    Point c = it.value()->point;
+    if (items) {
+      const std::string value = Trait::getTraitValue(it.value()->string, "conformal");
+      if (std::sscanf(value.c_str(), "%lf %lf %lf", &c.x, &c.y, &c.z) != 3) return {};
+    }
+    map.push_back(c);
+  }
+  return map;
+}
+
+int table(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr,
+                 "usage: %s table path/to/gyrant [ellipsoid level] [bumpy level] [words...]\n",
+                 argv[0]);
+    return 1;
+  }
+  const std::string gyrant = argv[2];
+  const int ellipsoidLevel = argc > 3 ? std::atoi(argv[3]) : 5;
+  const int bumpyLevel = argc > 4 ? std::atoi(argv[4]) : 7;
+  std::vector<std::string> words;
+  for (int i = 5; i < argc; ++i) words.push_back(argv[i]);
+  if (words.empty()) words = {"-spheremap", "-cgconformal", "-conformal"};
+
+  char folder[] = "/tmp/bench_spheremap_XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  const std::string dir = folder;
+  struct Input {
+    const char* label;
+    std::string path;
+    int level;
+    bool bumpy;
+  };
+  const Input inputs[] = {{"3:1:1 ellipsoid", dir + "/ellipsoid.m", ellipsoidLevel, false},
+                          {"bumpy sphere", dir + "/bumpy.m", bumpyLevel, true}};
+  std::printf(
+      "| input | vertices | command | CPU s | peak MB | status | turned | E/8pi | mean angle distortion |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+  for (const Input& in : inputs) {
+    inChild([&] { icosphereShape(in.level, in.bumpy)->write(in.path.c_str()); });
+    for (const std::string& word : words) {
+      const std::string out = dir + "/out.m";
+      std::vector<std::string> args = {word, in.path, out};
+      if (word == "-conformal") args.insert(args.end(), {"1e-6", "0.01", "0.01"});
+      std::remove(out.c_str());
+      Row row = runMeasured(gyrant, args);
+      inChild([&] {
+        // The surface as the commands read it (the writer rounds).
+        Solid surface;
+        surface.read(in.path.c_str(), false, 0, 0);
+        const std::vector<Point> map = readMap(out, word == "-cgconformal");
+        if (map.size() == static_cast<std::size_t>(surface.numVertices()))
+          measure(surface, map, row);
+        std::printf("| %s | %d | %s | %.1f | %.0f | %d | %ld | %.4f | %.2f deg |\n", in.label,
+                    surface.numVertices(), word.c_str(), row.cpu, row.peakKb / 1024.0, row.status,
+                    row.turned, row.energyRatio, row.distortion);
+      });
+    }
+    std::remove(in.path.c_str());
+  }
+  std::remove((dir + "/out.m").c_str());
+  rmdir(folder);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "table") return table(argc, argv);
   const int level = argc > 1 ? std::atoi(argv[1]) : 7;
   const std::string which = argc > 2 ? argv[2] : "both";
   auto surface = bumpySphere(level);

@@ -7,21 +7,25 @@
 // in turn (a conjugate-gradient solve on the graph Laplacian with projection
 // onto the sphere, a vertex-by-vertex weighted-average sweep, a steepest
 // descent with an exact line search), then repairs the vertices around which
-// the map folds. The result goes into each vertex string as the item
+// the map folds, if any. The result goes into each vertex string as the item
 // "conformal=(%lf %lf %lf)"; the positions get their input values back.
 //
 //   CM_CG0 map(&mesh);
 //   if (!map.general_process(1e-7)) ...  // no vertex could be fixed: mesh unchanged
+//   if (map.turned_over > 0 || map.map_area < 2 pi) ...  // no usable map
 //
 // Working data: the CM_CG0 traits that the constructor pushes onto every
 // element (removed again by the destructor). While a member function runs,
 // the vertex data live in flat arrays by rank (ascending id) over a flat
 // adjacency built once, and go back into the positions and traits when it
-// returns; weights and areas are computed once from the input positions.
+// returns; weights and vertex areas are computed once, from the input
+// positions in the working pose of spheremap/MapChecks.h (so that a scaled
+// copy of the mesh gets the same map).
 // "The edges at v" run in the order of VertexEdgeIterator, so every sum
 // keeps the mesh walks' order. Messages go to standard output.
 
 #include <array>
+#include <functional>
 #include <iosfwd>
 #include <vector>
 
@@ -52,13 +56,31 @@ class CM_CG0 {
   // no vertex string changed, when no vertex can be fixed ("set fixed
   // vertice failure"). On success each vertex string carries one
   // "conformal" item: an existing one is replaced, otherwise the item is
-  // appended (after a blank when the string is not empty). A pass that
-  // leaves more faces turned over than before it is undone and ends the
-  // passes (the energy falls all the way to a map collapsed onto the fixed
-  // vertex).
+  // appended (after a blank when the string is not empty); turned_over and
+  // map_area describe the map.
+  //
+  // Every move of the three steps is a backtracking step: its length is
+  // halved until the energy falls and no more faces are turned over than
+  // before. The energy of a map on the sphere does not change under Moebius
+  // maps, so nothing else would hold the map in place: after every accepted
+  // move the map's area-weighted centroid goes back to the origin (each
+  // point projected from it onto the sphere) and a rotation brings the
+  // fixed vertex back. The passes end when a step converges (an energy
+  // change of at most eps) or when no step length helps any of the three.
+  // The fold repair (nonflipping) runs only on a map that turns faces over.
   bool general_process(double eps);
-  // Every position := the progressive spherical map of the mesh. True.
+
+  // After general_process: faces the map turns over (spheremap/MapChecks.h)
+  // and the summed area of its flat triangles.
+  long turned_over = 0;
+  double map_area = 0.0;
+  // Every position := the progressive spherical map of the mesh, or
+  // start_map when it holds one point per vertex. True.
   virtual bool spheremap();
+  // A start map computed beforehand (by rank, ascending id), so that a
+  // caller can build the progressive map before this object's working data
+  // exist and the two are never in memory together.
+  std::vector<Point> start_map;
   // fixed := the first vertex in id order none of whose faces the map turns
   // over (prints "vertex %d is fixed.\n"); fixed2 := empty. True.
   bool set_fix_vertex();
@@ -66,11 +88,13 @@ class CM_CG0 {
   double energy();
 
   // One optimisation step each; true when it ended by convergence, false
-  // when the energy rose at a checkpoint (the free vertices are then back at
-  // the checkpoint) or the iteration limit came first.
+  // when no move length lowered the energy (stuck() is then true) or the
+  // iteration limit came first.
   bool conjugate_gradient(double eps);
   bool point_steepest(double eps);
   bool steepest_decendent(double eps);
+  // Whether the last step ended because no move length helped.
+  bool stuck() const { return stuck_; }
 
   // Pieces of conjugate_gradient over the free vertices. A step length of 0
   // (a denominator below 1e-10) moves nothing.
@@ -123,6 +147,17 @@ class CM_CG0 {
   double operatorAndAlpha();
   // Faces whose map turns them inwards (or flat), over their listed corners.
   int turnedFaces() const;
+  // The backtracking move: propose(t) writes a candidate into x_ from base_
+  // (the map before the move), for t = t0, t0/2, ...; the first candidate
+  // with lower energy than `energyBefore` and no more turned faces than
+  // turned_ is kept, its drift removed, and its energy returned in
+  // `energyAfter`. Otherwise x_ is base_ again and false is returned.
+  bool backtrack(double t0, double energyBefore, const std::function<void(double)>& propose,
+                 double& energyAfter, double* accepted = nullptr);
+  // Centroid to the origin, then the fixed vertex back in its place.
+  void removeDrift();
+  // Summed area of the map's flat triangles.
+  double mapArea() const;
   void checkpoint();
   void restore();
   void setConformalItem(Vertex* v, const Point& c);
@@ -137,6 +172,12 @@ class CM_CG0 {
   std::vector<double> slotWeight_;           // per edge slot of adj_
   std::vector<double> W_;                    // per vertex: sum of its edges' weights
   std::vector<char> free_;
+  std::vector<double> vertexArea_;  // a third of the faces' areas, working pose
+  std::vector<Point> base_;
+  int turned_ = 0;
+  int fixedRank_ = -1;
+  Point pinned_;  // the fixed vertex's place in the start map
+  bool stuck_ = false;
   std::vector<Point> x_, residual_, direction_, a_direction_, rhs_, last_, saved_, input_, gauss_;
 };
 

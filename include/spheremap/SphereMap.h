@@ -11,11 +11,13 @@
 //
 //   SphereMap map(&input);            // sphere := a copy of input
 //   Solid* sphere = map.Process();    // same ids and faces, unit positions
-//   if (!map.failure().empty()) ...   // stopped simplification, collapsed map
+//   if (!map.failure().empty()) ...   // stopped simplification, folds, collapse
 //
 // Positions are read and written in `sphere` by vertex id; connectivity
 // (fans, faces, areas) comes from the progressive mesh, which holds the
-// partly refined mesh. Prints progress lines.
+// partly refined mesh. The work is done on the input moved to the working
+// pose of spheremap/MapChecks.h, so that the map does not depend on the
+// input's size or place. Prints progress lines.
 
 #include <string>
 #include <vector>
@@ -38,7 +40,8 @@ class SphereMap {
 
   // The map being built (a copy of the input: its ids and connectivity).
   Solid sphere;
-  // The input: face count, positions and centre of mass are read. Not owned.
+  // The input: its face count and positions are read, only at the start of
+  // Process (so `mesh` may be `&sphere`, which saves a copy). Not owned.
   Solid* mesh = nullptr;
   // Shape-term weight handed to the simplification.
   double angle_wt = 0.0;
@@ -76,9 +79,12 @@ class SphereMap {
   // After Process: collapses asked of the simplification and performed.
   long collapses_requested = 0;
   long collapses_performed = 0;
+  // After Process: faces the map turns over (see turnedOverFaces).
+  long turned_over = 0;
   // Why the map cannot be used, or "" when it can: the simplification
-  // stopped before its collapses, or the sphere's area is below 2 pi or not
-  // a number (a collapsed map). Call after Process.
+  // stopped before its collapses, the map turns faces over, or the
+  // sphere's area is below 2 pi or not a number (a collapsed map). Call
+  // after Process.
   std::string failure() const;
 
  private:
@@ -92,6 +98,11 @@ class SphereMap {
   void descend(const int* ids, Vertex* sa, Vertex* sb, int steps);
   // Scratch: the fans of the two vertices of a refinement step, their faces.
   std::vector<Face*> fanA_, fanB_, faceSet_;
+  // The six extreme vertices of the input (ids, 0 for none) and their
+  // directions from its centre of mass, taken before the map moves them.
+  void prepareAlignment();
+  int alignIds_[6] = {0, 0, 0, 0, 0, 0};
+  Point alignFrom_[6];
   void align();
   void rotateFaces();
 };

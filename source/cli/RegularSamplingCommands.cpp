@@ -82,7 +82,10 @@ int runRegularSample(CommandContext& context) {
   FastSampling sampler(&map, &grid, &surface);
   sampler.propagate_fill = fill;
   sampler.Process_regular(bw, center, true, false);
-  reportUnlocated(unlocatedCount(grid));
+  // Every grid direction lies in some face of a spherical map; one that
+  // does not shows that the sphere given is no map of the surface.
+  const int unlocated = unlocatedCount(grid);
+  if (unlocated > 0) failRun(1, stdout, "%s: %i points lie in no face\n", args.str(3), unlocated);
   writeMesh(grid, args.str(5));
   return 0;
 }

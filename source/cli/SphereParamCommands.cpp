@@ -17,6 +17,7 @@
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/CM_CG0.h"
 #include "spheremap/ConformalTraits.h"
+#include "spheremap/MapChecks.h"
 #include "spheremap/Optimizer.h"
 #include "spheremap/SphereMap.h"
 #include "volume/TransformFiles.h"
@@ -39,11 +40,32 @@ void readMeshStream(Solid& mesh, const char* path) {
   if (!in.is_open() || !mesh.read(in)) failRun(1, stderr, "Error is opening file %s\n", path);
 }
 
+// Only one closed component of genus 0 has a map onto the sphere: anything
+// else is refused before any work.
+void requireClosedGenus0(Solid& mesh, const char* path) {
+  const Tessary::SurfaceTopology t = Tessary::surfaceTopology(mesh);
+  if (!t.closedGenus0())
+    failRun(1, stdout,
+            "%s: not a closed genus-0 surface (V - E + F = %ld, %ld boundary edges, %ld "
+            "components)\n",
+            path, t.euler(), t.boundaryEdges, t.components);
+}
+
+// A map that turns faces over, or whose image covers less than half the
+// sphere, is no spherical map: the run ends before anything is written.
+void refuseUnsoundMap(const char* path, long turned, long faces, double area) {
+  if (turned > 0)
+    failRun(1, stdout, "%s: the spherical map turns %ld of %ld faces over\n", path, turned, faces);
+  if (!(area >= 6.283185307179586))
+    failRun(1, stdout, "%s: collapsed spherical map: area %g is below 2 pi\n", path, area);
+}
+
 int runConformal(CommandContext& context) {
   Args& args = context.args;
   args.require(6);
   Solid& mesh = context.mesh(1);
   readMeshStream(mesh, args.str(2));
+  requireClosedGenus0(mesh, args.str(2));
   const double threshold = args.real(4);
   const double tutteStep = args.real(5);
   const double harmonicStep = args.real(6);
@@ -51,6 +73,8 @@ int runConformal(CommandContext& context) {
   process.AddTrait();
   process.Process(threshold, tutteStep, harmonicStep);
   process.conformal_to_positions();
+  refuseUnsoundMap(args.str(2), Tessary::turnedOverFaces(mesh), mesh.numFaces(),
+                   mesh.surfaceArea());
   writeMesh(mesh, args.str(3));
   process.RemTrait();
   return 0;
@@ -59,13 +83,29 @@ int runConformal(CommandContext& context) {
 int runCgConformal(CommandContext& context) {
   Args& args = context.args;
   args.require(3);
+  // The progressive map first, in a copy of the input of its own, released
+  // before the conjugate-gradient data are built: the two would otherwise
+  // be in memory together with the input.
+  std::vector<Point> start;
+  {
+    Tessary::SphereMap progressive;
+    readMeshStream(progressive.sphere, args.str(2));
+    requireClosedGenus0(progressive.sphere, args.str(2));
+    progressive.mesh = &progressive.sphere;
+    const Solid* sphere = progressive.Process();
+    start.reserve(static_cast<std::size_t>(sphere->numVertices()));
+    for (AVL::TreeIterator<Vertex> it(sphere->vertices); !it.end(); ++it)
+      start.push_back(it.value()->point);
+  }
   Solid mesh;
   readMeshStream(mesh, args.str(2));
   {
     Tessary::CM_CG0 map(&mesh);
+    map.start_map = std::move(start);
     // No vertex could be held fixed: the positions are back as read and
     // nothing is written.
     if (!map.general_process(1e-7)) endRun(1);
+    refuseUnsoundMap(args.str(2), map.turned_over, mesh.numFaces(), map.map_area);
   }
   writeMesh(mesh, args.str(3));
   return 0;
@@ -92,8 +132,12 @@ bool transformPoint(const Tessary::Matrix4x4& M, Point& p) {
 int runSphereMap(CommandContext& context) {
   Args& args = context.args;
   args.require(3);
-  Solid input;
+  // The map is built in a copy of the input held by the SphereMap; reading
+  // the input straight into it saves a third copy of the surface.
+  Tessary::SphereMap map;
+  Solid& input = map.sphere;
   if (!input.read(args.str(2), false, 0, 0)) endRun(1);
+  requireClosedGenus0(input, args.str(2));
   if (args.count() > 4) {
     const char* matrixFile = args.str(4);
     const Tessary::Matrix4x4 M = Tessary::readMatrixFile(matrixFile, 3808);
@@ -103,7 +147,7 @@ int runSphereMap(CommandContext& context) {
                 it.value()->id);
     }
   }
-  Tessary::SphereMap map(&input);
+  map.mesh = &input;
   map.angle_wt = 0.0;
   std::printf("about to process\n");
   Solid* sphere = map.Process();
@@ -163,6 +207,7 @@ int runSphereMapTest(CommandContext& context) {
   args.require(3);
   Solid& mesh = context.mesh(1);
   readMeshStream(mesh, args.str(2));
+  requireClosedGenus0(mesh, args.str(2));
   const int count = args.count();
   const double dirichletWeight = count > 4 ? args.real(4) : 5.0;
   const double area = mesh.surfaceArea();
@@ -268,6 +313,8 @@ int runSphereMapTest(CommandContext& context) {
     }
   }
   std::printf("%i iterations\n", i);
+  refuseUnsoundMap(args.str(2), Tessary::turnedOverFaces(mesh), mesh.numFaces(),
+                   mesh.surfaceArea());
   writeMesh(mesh, args.str(3));
   return 0;
 }

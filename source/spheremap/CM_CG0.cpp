@@ -2,6 +2,7 @@
 
 #include "spheremap/CM_CG0.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -10,6 +11,7 @@
 
 #include "core/Contract.h"
 #include "meshproc/PMRecords.h"
+#include "spheremap/MapChecks.h"
 #include "spheremap/SphereMap.h"
 
 namespace Tessary {
@@ -88,7 +90,14 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
   }
 
   // Half the cotangent of the corner opposite the edge, per face of the
-  // edge. A face without area has no such corner and adds nothing.
+  // edge. A face without area has no such corner and adds nothing. The
+  // weights and the vertex areas come from the working pose, so that a
+  // scaled copy of the mesh gets the same bits.
+  const std::vector<Point> pose = workingPositions(*mesh);
+  auto at = [&](const Vertex* v) { return pose[rankOf(v)]; };
+  auto area = [](const Point& a, const Point& b, const Point& c) {
+    return 0.5 * len((c - a) ^ (b - a));
+  };
   for (size_t i = 0; i < adj_.edge.size(); ++i) {
     Edge* e = adj_.edge[i];
     double weight = 0.0;
@@ -96,14 +105,18 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
     GYRANT_CHECK(he != nullptr);
     for (HalfEdge* h : {he, e->halfedge(1)}) {
       if (!h || !h->face()) continue;
-      const Point a = h->source()->point, b = h->target()->point, c = h->next()->target()->point;
+      const Point a = at(h->source()), b = at(h->target()), c = at(h->next()->target());
       const double edge2 = (b - a) * (b - a);
       const double side1 = (c - b) * (c - b), side2 = (a - c) * (a - c);
-      const CM_CG0FaceTrait* ft = findTrait<CM_CG0FaceTrait>(h->face());
-      const double term = (side1 + side2 - edge2) / (8.0 * ft->area);
+      const double term = (side1 + side2 - edge2) / (8.0 * area(a, b, c));
       if (std::isfinite(term)) weight += term;
     }
     et_[i]->weight = weight;
+  }
+  vertexArea_.assign(n, 0.0);
+  for (const auto& c : corners_) {
+    const double third = area(pose[c[0]], pose[c[1]], pose[c[2]]) / 3.0;
+    for (int k = 0; k < 3; ++k) vertexArea_[c[k]] += third;
   }
   edgeWeight_.resize(adj_.edge.size());
   for (size_t i = 0; i < adj_.edge.size(); ++i) edgeWeight_[i] = et_[i]->weight;
@@ -219,15 +232,17 @@ bool CM_CG0::general_process(double eps) {
     for (int r = 0; r < adj_.size(); ++r) x_[r] = input_[r];
     return false;
   }
+  // The fixed vertex holds the map in place through removeDrift, which
+  // turns it back after every move; held still during the moves as well,
+  // it would keep its fan from relaxing and fold it.
+  fixedRank_ = adj_.rankOf(fixed);
+  pinned_ = x_[fixedRank_];
+  std::fill(free_.begin(), free_.end(), 1);
+  turned_ = turnedFaces();
+  removeDrift();
 
-  // With one vertex fixed, the energy keeps falling as the map slides
-  // towards that vertex and finally collapses onto it; a pass that turns
-  // faces over on its way is undone and ends the passes.
-  std::vector<Point> beforePass;
-  int folds = turnedFaces();
-  int j = 0;
+  int j = 0, stuckSteps = 0;
   for (int k = 0; k < 10000;) {
-    beforePass = x_;
     bool converged = false;
     if (j == 0)
       converged = conjugate_gradient(eps);
@@ -237,16 +252,28 @@ bool CM_CG0::general_process(double eps) {
       converged = steepest_decendent(eps);
     ++k;
     if (k % 10 == 0) std::cout << "General Process Energy is " << energy() << '\n';
-    const int now = turnedFaces();
-    if (now > folds) {
-      x_ = beforePass;
-      break;
-    }
-    folds = now;
     if (converged) break;
+    // No step length helps any of the three kinds of step: the map is as
+    // low as these steps take it.
+    stuckSteps = stuck_ ? stuckSteps + 1 : 0;
+    if (stuckSteps == 3) break;
     j = (j + 1) % 3;
   }
-  nonflipping();
+  // The repair is for folds: its angle-sum test also moves every vertex of
+  // a sound but coarse map (the flat corners about a vertex of a polyhedron
+  // inscribed in the sphere sum to less than 2 pi by its share of 4 pi).
+  if (turnedFaces() > 0) nonflipping();
+  // Turned against the majority of the faces (spheremap/MapChecks.h), over
+  // the listed corners already at hand.
+  long positive = 0, negative = 0;
+  for (const auto& c : corners_) {
+    const Point &a = x_[c[0]], &b = x_[c[1]], &d = x_[c[2]];
+    const double turn = ((b - a) ^ (d - a)) * (a + b + d);
+    positive += turn > 0.0;
+    negative += turn < 0.0;
+  }
+  turned_over = static_cast<long>(corners_.size()) - std::max(positive, negative);
+  map_area = mapArea();
 
   for (int r = 0; r < adj_.size(); ++r) {
     const Point c = x_[r];
@@ -255,6 +282,68 @@ bool CM_CG0::general_process(double eps) {
   }
   std::cout.flush();
   return true;
+}
+
+double CM_CG0::mapArea() const {
+  double sum = 0.0;
+  for (const auto& c : corners_) sum += 0.5 * len((x_[c[1]] - x_[c[0]]) ^ (x_[c[2]] - x_[c[0]]));
+  return sum;
+}
+
+void CM_CG0::removeDrift() {
+  const int n = adj_.size();
+  Point centre;
+  double total = 0.0;
+  for (int r = 0; r < n; ++r) {
+    centre += x_[r] * vertexArea_[r];
+    total += vertexArea_[r];
+  }
+  if (!(total > 0.0)) return;
+  centre = centre / total;
+  if (!(len(centre) < 1.0)) return;
+  for (int r = 0; r < n; ++r) {
+    Point p;
+    if (unit(x_[r] - centre, p)) x_[r] = p;
+  }
+  if (fixedRank_ < 0) return;
+  // The rotation about a x b taking a = the fixed vertex's new place to b =
+  // its old one (Rodrigues' formula with k = a x b, |k| = sin, a.b = cos).
+  const Point a = x_[fixedRank_], b = pinned_;
+  const Point k = a ^ b;
+  const double sin2 = k * k, cosine = a * b;
+  if (sin2 > 0.0 && cosine > -0.5) {
+    const double f = (1.0 - cosine) / sin2;
+    for (int r = 0; r < n; ++r) {
+      const Point& v = x_[r];
+      Point q = v * cosine + (k ^ v) + k * ((k * v) * f);
+      if (unit(q, q)) x_[r] = q;
+    }
+  }
+  x_[fixedRank_] = pinned_;
+}
+
+bool CM_CG0::backtrack(double t0, double energyBefore, const std::function<void(double)>& propose,
+                       double& energyAfter, double* accepted) {
+  base_ = x_;
+  double t = t0;
+  for (int halvings = 0; halvings < 40 && std::isfinite(t) && t != 0.0; ++halvings, t *= 0.5) {
+    propose(t);
+    // Candidates are compared with their drift removed, as the map they
+    // would leave.
+    removeDrift();
+    const double E = energy();
+    if (!(E < energyBefore)) continue;
+    const int turned = turnedFaces();
+    if (turned <= turned_) {
+      if (accepted) *accepted = t;
+      turned_ = turned;
+      energyAfter = E;
+      return true;
+    }
+  }
+  x_ = base_;
+  energyAfter = energyBefore;
+  return false;
 }
 
 void CM_CG0::setConformalItem(Vertex* v, const Point& c) {
@@ -273,6 +362,10 @@ void CM_CG0::setConformalItem(Vertex* v, const Point& c) {
 }
 
 bool CM_CG0::spheremap() {
+  if (start_map.size() == adj_.vertex.size()) {
+    for (std::size_t r = 0; r < start_map.size(); ++r) adj_.vertex[r]->point = start_map[r];
+    return true;
+  }
   SphereMap map(mesh);
   map.angle_wt = 0.0;
   Solid* sphere = map.Process();
@@ -339,8 +432,17 @@ double CM_CG0::residualAndBeta() {
   double num = 0.0, den = 0.0;
   for (int v = 0; v < adj_.size(); ++v) {
     if (!free_[v]) continue;
-    a_direction_[v] = graphOperator(direction_, v);
-    const Point g = rhs_[v] - graphOperator(x_, v);
+    // Both operators in one walk over the edges at v (the same sums).
+    Point sumDirection, sumX;
+    for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
+      const int u = adj_.edgeOther[k];
+      if (u >= 0 && free_[u]) {
+        sumDirection += direction_[u] * slotWeight_[k];
+        sumX += x_[u] * slotWeight_[k];
+      }
+    }
+    a_direction_[v] = direction_[v] * W_[v] - sumDirection;
+    const Point g = rhs_[v] - (x_[v] * W_[v] - sumX);
     residual_[v] = g - x_[v] * ((x_[v] * g) / (x_[v] * x_[v]));
     den += direction_[v] * a_direction_[v];
     num += residual_[v] * a_direction_[v];
@@ -404,11 +506,23 @@ bool CM_CG0::conjugate_gradient(double eps) {
   Session session(*this);
   std::printf("conjugate gradient...\n");
   std::fflush(stdout);
-  double previous = energy();
+  stuck_ = false;
+  double E = energy();
+  double previous = E;
   const int n = adj_.size();
+  // rhs: the pull of the vertices that do not move on their free
+  // neighbours, so that the residual is the energy's own descent direction
+  // (with rhs 0 the fixed vertex would count as sitting at the origin, and
+  // its neighbours would be pushed away from it across its faces).
   for (int v = 0; v < n; ++v) {
     if (!free_[v]) continue;
-    rhs_[v] = direction_[v] = a_direction_[v] = residual_[v] = Point();
+    direction_[v] = a_direction_[v] = residual_[v] = Point();
+    Point pull;
+    for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
+      const int u = adj_.edgeOther[k];
+      if (u >= 0 && !free_[u]) pull += x_[u] * slotWeight_[k];
+    }
+    rhs_[v] = pull;
   }
   calculate_Uf();
   for (int v = 0; v < n; ++v)
@@ -420,8 +534,30 @@ bool CM_CG0::conjugate_gradient(double eps) {
     rr += residual_[v] * residual_[v];
     rAd += residual_[v] * a_direction_[v];
   }
-  move_x(std::fabs(rAd) < 1e-10 ? 0.0 : rr / rAd);
-  double reference = previous;
+  // move_x as a backtracking move: the free vertices along `direction`,
+  // which then holds the move taken per unit of its length.
+  auto moveAlong = [&](double t) {
+    for (int v = 0; v < n; ++v) {
+      if (!free_[v]) continue;
+      Point moved;
+      x_[v] = unit(base_[v] + direction_[v] * t, moved) ? moved : base_[v];
+    }
+  };
+  auto step = [&](double alpha) {
+    double taken = 0.0;
+    if (!(alpha > 0.0) || !backtrack(alpha, E, moveAlong, E, &taken)) return false;
+    for (int v = 0; v < n; ++v) {
+      if (!free_[v]) continue;
+      last_[v] = base_[v];
+      direction_[v] = (x_[v] - base_[v]) / taken;
+    }
+    return true;
+  };
+  if (!step(std::fabs(rAd) < 1e-10 ? 0.0 : rr / rAd)) {
+    stuck_ = true;
+    return false;
+  }
+  calculate_Ax();
   for (int j = 0;;) {
     // Each step is calculate_Ax, calculate_Uf, calculate_beta, move_p,
     // calculate_Ax, calculate_alpha, move_x: the first four sweeps run as
@@ -429,18 +565,17 @@ bool CM_CG0::conjugate_gradient(double eps) {
     // step's last calculate_Ax is the next step's first; on leaving it runs
     // on its own.
     move_p(residualAndBeta());
-    move_x(operatorAndAlpha());
-    const double E = energy();
-    ++j;
-    if (j % 10 == 0) {
-      if (E > reference) {
+    if (!step(operatorAndAlpha())) {
+      // Not a way down: start again along the residual.
+      for (int v = 0; v < n; ++v)
+        if (free_[v]) direction_[v] = residual_[v];
+      if (!step(operatorAndAlpha())) {
+        stuck_ = true;
         calculate_Ax();
-        restore();
         return false;
       }
-      checkpoint();
-      reference = E;
     }
+    ++j;
     if (j % 100 == 0) {
       std::printf("conjugate gradient %d \n", j / 100);
       std::fflush(stdout);
@@ -458,24 +593,32 @@ bool CM_CG0::conjugate_gradient(double eps) {
 
 bool CM_CG0::point_steepest(double eps) {
   Session session(*this);
-  double previous = energy(), reference = previous, before = 1e60;
+  stuck_ = false;
+  double previous = energy(), before = 1e60;
+  // The sweep works in place; a shortened sweep moves each vertex that part
+  // of the way to its neighbours' mean.
+  auto sweep = [&](double t) {
+    x_ = base_;
+    for (int v = 0; v < adj_.size(); ++v) {
+      Point p;
+      if (!free_[v] || !neighbourMean(v, p)) continue;
+      if (t == 1.0) {
+        x_[v] = p;
+      } else {
+        Point q;
+        if (unit(x_[v] + (p - x_[v]) * t, q)) x_[v] = q;
+      }
+    }
+  };
   for (int i = 0;;) {
     const double d = std::fabs(before - previous);
     if (!(d > eps) || i > 9999) return eps > d;
-    for (int v = 0; v < adj_.size(); ++v) {
-      Point p;
-      if (free_[v] && neighbourMean(v, p)) x_[v] = p;
+    double E = previous;
+    if (!backtrack(1.0, previous, sweep, E)) {
+      stuck_ = true;
+      return false;
     }
-    const double E = energy();
     ++i;
-    if (i % 10 == 0) {
-      if (E > reference) {
-        restore();
-        return false;
-      }
-      checkpoint();
-      reference = E;
-    }
     before = previous;
     previous = E;
   }
@@ -483,8 +626,18 @@ bool CM_CG0::point_steepest(double eps) {
 
 bool CM_CG0::steepest_decendent(double eps) {
   Session session(*this);
+  stuck_ = false;
   const int n = adj_.size();
-  double previous = energy(), reference = previous, before = 1e60;
+  double previous = energy(), before = 1e60;
+  auto move = [&](double t) {
+    for (int v = 0; v < n; ++v) {
+      if (!free_[v]) continue;
+      Point delta = residual_[v] * t;
+      delta = delta - base_[v] * ((base_[v] * delta) / len(base_[v]));
+      Point moved;
+      x_[v] = unit(base_[v] + delta, moved) ? moved : base_[v];
+    }
+  };
   for (int i = 0;;) {
     const double d = std::fabs(before - previous);
     if (!(d > eps) || i > 999) return eps > d;
@@ -507,27 +660,14 @@ bool CM_CG0::steepest_decendent(double eps) {
       rr += residual_[v] * residual_[v];
       rd += residual_[v] * direction_[v];
     }
-    // No descent direction left: nothing moves, and the next test ends the step.
+    // No descent direction left: nothing moves, and the step is stuck.
     const double t = (rd != 0.0 && std::isfinite(rr / rd)) ? rr / rd : 0.0;
-    if (t != 0.0) {
-      for (int v = 0; v < n; ++v) {
-        if (!free_[v]) continue;
-        Point delta = residual_[v] * t;
-        delta = delta - x_[v] * ((x_[v] * delta) / len(x_[v]));
-        Point moved;
-        if (unit(x_[v] + delta, moved)) x_[v] = moved;
-      }
+    double E = previous;
+    if (!(t > 0.0) || !backtrack(t, previous, move, E)) {
+      stuck_ = true;
+      return false;
     }
-    const double E = energy();
     ++i;
-    if (i % 10 == 0) {
-      if (E > reference) {
-        restore();
-        return false;
-      }
-      checkpoint();
-      reference = E;
-    }
     before = previous;
     previous = E;
   }

@@ -10,6 +10,7 @@
 #include "OptimizerFlat.h"
 #include "core/Contract.h"
 #include "spheremap/FlatAdjacency.h"
+#include "spheremap/MapChecks.h"
 #include "spheremap/OptimizerTraits.h"
 
 namespace Tessary {
@@ -234,12 +235,22 @@ void Process_CG0_CM::RemTrait() {
 }
 
 void Process_CG0_CM::Process(double threshold, double tutte_step, double harmonic_step) {
+  // Normals, areas and weights are taken in the working pose, so that a
+  // scaled copy of the mesh gets the same map; the positions come back.
+  std::vector<Point> input;
+  input.reserve(static_cast<std::size_t>(mesh->numVertices()));
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it)
+    input.push_back(it.value()->point);
+  moveToWorkingPose(*mesh);
   TuetteOptimizer tutte(mesh);
   tutte.compute_parameter();
   tutte.Optimize(tutte_step, threshold);
   HarmonicOptimizer harmonic(mesh);
   harmonic.compute_parameter();
   harmonic.Optimize(harmonic_step, threshold);
+  std::size_t r = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it)
+    it.value()->point = input[r++];
 }
 
 void Process_CG0_CM::conformal_to_positions() {

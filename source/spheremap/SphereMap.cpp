@@ -14,6 +14,7 @@
 #include "meshproc/PM.h"
 #include "meshproc/Subdivision.h"
 #include "spheremap/FlatAdjacency.h"
+#include "spheremap/MapChecks.h"
 #include "spheremap/TriangleEnergy.h"
 
 namespace Tessary {
@@ -60,30 +61,45 @@ Solid* SphereMap::Process() {
   const int n = faces / 2 - 2;
   std::printf("collapse number = %i\n", n);
 
+  // The simplifier's and the local descent's constants are absolute: the
+  // map is built from the input in the working pose, held in `sphere`
+  // (whose positions are replaced as the collapses are undone).
+  {
+    const std::vector<Point> pose = workingPositions(*mesh);
+    std::size_t r = 0;
+    for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end() && r < pose.size(); ++it)
+      it.value()->point = pose[r++];
+  }
+  prepareAlignment();
+
   std::printf("about to simplify\n");
   std::fflush(stdout);
-  PM pm(mesh);
-  pm.m_auto_intersection = true;
-  pm.m_angle_wt = angle_wt;
-  // Simplify makes at least one collapse whatever it is asked for.
-  if (n > 0) pm.Simplify(n);
-  std::printf("done simplify\n");
-  collapses_requested = n > 0 ? n : 0;
-  collapses_performed = (faces - pm.numFaces()) / 2;
+  {
+    // The progressive mesh is released before the smoothing: it is the
+    // largest of the map's working data.
+    PM pm(&sphere);
+    pm.m_auto_intersection = true;
+    pm.m_angle_wt = angle_wt;
+    // Simplify makes at least one collapse whatever it is asked for.
+    if (n > 0) pm.Simplify(n);
+    std::printf("done simplify\n");
+    collapses_requested = n > 0 ? n : 0;
+    collapses_performed = (faces - pm.numFaces()) / 2;
 
-  initialize(&pm);
-  for (int i = 0; i < n; ++i) {
-    pm.Refine(1);
-    source_proj(&pm);
-    target_proj(&pm);
-    int ids[2] = {static_cast<int>(pm.m_last_split.removed_id),
-                  static_cast<int>(pm.m_last_split.kept_id)};
-    BrumeMap_local(&pm, ids, ids, 200);
+    initialize(&pm);
+    for (int i = 0; i < n; ++i) {
+      pm.Refine(1);
+      source_proj(&pm);
+      target_proj(&pm);
+      int ids[2] = {static_cast<int>(pm.m_last_split.removed_id),
+                    static_cast<int>(pm.m_last_split.kept_id)};
+      BrumeMap_local(&pm, ids, ids, 200);
+    }
   }
 
   if (sphere.numFaces() > 200) smooth(15);
   // The local descents do not rule folds out on large meshes.
-  unfold();
+  turned_over = unfold();
 
   align();
   rotateFaces();
@@ -422,6 +438,11 @@ std::string SphereMap::failure() const {
   if (collapses_performed < collapses_requested) {
     std::snprintf(line, sizeof line, "simplification stopped after %li of %li collapses\n",
                   collapses_performed, collapses_requested);
+    return line;
+  }
+  if (turned_over > 0) {
+    std::snprintf(line, sizeof line, "spherical map turns %li of %i faces over\n", turned_over,
+                  sphere.numFaces());
     return line;
   }
   const double area = sphere.surfaceArea();

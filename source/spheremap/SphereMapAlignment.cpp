@@ -50,21 +50,25 @@ void extremeVertices(const Solid& mesh, const Point& centre, int* ids) {
 
 }  // namespace
 
-void SphereMap::align() {
-  const Point centre = mesh->center_mass();
-  int ids[6];
-  extremeVertices(*mesh, centre, ids);
+void SphereMap::prepareAlignment() {
+  const Point centre = sphere.center_mass();
+  extremeVertices(sphere, centre, alignIds_);
+  for (int k = 0; k < 6; ++k) {
+    Vertex* v = alignIds_[k] ? sphereVertex(alignIds_[k]) : nullptr;
+    alignFrom_[k] = v ? v->point - centre : Point();
+  }
+}
 
+void SphereMap::align() {
   CrossCor correlator(kAlignBw, kAlignGrid);
   correlator.local = false;
   DoubleArray3D sum(kAlignGrid, kAlignGrid, kAlignGrid);
   const int samples = 4 * kAlignBw * kAlignBw;
-  for (int id : ids) {
-    Vertex* v = mesh->idVertex(id);
-    Vertex* s = sphereVertex(id);
-    if (!v || !s) continue;
+  for (int k = 0; k < 6; ++k) {
+    Vertex* s = alignIds_[k] ? sphereVertex(alignIds_[k]) : nullptr;
+    if (!s) continue;
     std::vector<double> a(samples, 0.0), b(samples, 0.0);
-    Point d = v->point - centre;
+    Point d = alignFrom_[k];
     VertexDistMap(d, kAlignBw, a.data());
     Point q = s->point;
     VertexDistMap(q, kAlignBw, b.data());

@@ -173,8 +173,10 @@ TEST(SphereMapCommand, FailuresEndTheRunAndWriteNothing) {
       {"transform to infinity",
        {"-spheremap", "in.m", "out.m", "flat.txt"},
        "the transform of flat.txt sends vertex 1 to infinity\n"},
-      // A torus cannot be simplified to a tetrahedron.
-      {"torus", {"-spheremap", "torus.m", "out.m"}, "simplification stopped after "},
+      // A torus has no map onto the sphere: refused before any work.
+      {"torus",
+       {"-spheremap", "torus.m", "out.m"},
+       "torus.m: not a closed genus-0 surface (V - E + F = 0, 0 boundary edges, 1 components)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -8,7 +9,11 @@
 
 #include "mesh/Trait.h"
 #include "spheremap/CM_CG0.h"
+#include "spheremap/ConformalTraits.h"
+#include "spheremap/MapChecks.h"
 #include "spheremap/MapFixtures.h"
+#include "spheremap/Optimizer.h"
+#include "spheremap/SphereMap.h"
 
 using namespace spheremapTest;
 using AVL::TreeIterator;
@@ -198,4 +203,179 @@ TEST(CM_CG0, EnergyIsTheWeightedSumOfSquaredEdges) {
   CM_CG0 map(mesh.get());
   EXPECT_NEAR(map.energy(), 0.5 * 1 + 0.5 * 1 + 0.0 * 2, 1e-15);
   EXPECT_EQ(map.max_id, 3);
+}
+
+namespace {
+
+std::unique_ptr<Solid> stretchedIcosphere(int levels, double a, double b, double c) {
+  auto mesh = icosphere(levels);
+  for (TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
+    Point& p = it.value()->point;
+    p = Point(a * p.x, b * p.y, c * p.z);
+  }
+  return mesh;
+}
+
+double cornerAngle(const Point& a, const Point& b, const Point& c) {
+  const Point u = b - a, v = c - a;
+  return std::acos(std::max(-1.0, std::min(1.0, (u * v) / (u.norm() * v.norm()))));
+}
+
+struct Conformality {
+  double energyRatio;  // Dirichlet energy of the map over 8 pi (1 for a conformal map)
+  double distortion;   // mean |angle on the map - angle on the surface|, degrees
+};
+
+// Measured from the definitions: the Dirichlet energy as the sum over the
+// corners of 1/2 cot(corner) |image of the opposite edge|^2, and the angles
+// corner by corner.
+template <class Map>
+Conformality conformality(const Solid& surface, Map map) {
+  double energy = 0.0, distortion = 0.0;
+  int corners = 0;
+  for (TreeIterator<Tessary::Face> it(surface.faces); !it.end(); ++it) {
+    const Tessary::Face* f = it.value();
+    Point s[3], m[3];
+    for (int c = 0; c < 3; ++c) {
+      s[c] = listedCorner(f, c)->point;
+      m[c] = map(listedCorner(f, c)->id);
+    }
+    for (int c = 0; c < 3; ++c) {
+      const Point &a = s[c], &b = s[(c + 1) % 3], &d = s[(c + 2) % 3];
+      const double cot = ((b - a) * (d - a)) / ((b - a) ^ (d - a)).norm();
+      const Point edge = m[(c + 1) % 3] - m[(c + 2) % 3];
+      energy += 0.5 * cot * (edge * edge);
+      distortion +=
+          std::fabs(cornerAngle(m[c], m[(c + 1) % 3], m[(c + 2) % 3]) - cornerAngle(a, b, d));
+      ++corners;
+    }
+  }
+  return {energy / (8.0 * M_PI), distortion / corners * 180.0 / M_PI};
+}
+
+// A map given from outside: the positions of `start` by id.
+class GivenStart : public CM_CG0 {
+ public:
+  GivenStart(Solid* mesh, const Solid* start) : CM_CG0(mesh), start_(start) {}
+  bool spheremap() override {
+    for (TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it)
+      it.value()->point = start_->idVertex(it.value()->id)->point;
+    return true;
+  }
+
+ private:
+  const Solid* start_;
+};
+
+// The icosphere with every vertex moved along the sphere by up to `amount`
+// (a fraction of the edge length) in a seeded random direction.
+std::unique_ptr<Solid> jittered(int levels, double amount, unsigned seed) {
+  auto mesh = icosphere(levels);
+  const double edge = 1.1 / (1 << levels);
+  const std::vector<Point> d = randomDirections(mesh->numVertices(), seed);
+  std::size_t i = 0;
+  for (TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it, ++i) {
+    Point& p = it.value()->point;
+    Point t = d[i] - p * (d[i] * p);
+    p = p + t * (amount * edge);
+    p = p / p.norm();
+  }
+  return mesh;
+}
+
+long turnedByAWholeFirstStepFrom(Solid& mesh, const Solid& start) {
+  GivenStart map(&mesh, &start);
+  map.spheremap();
+  map.calculate_Uf();
+  std::vector<Point> x, r;
+  for (TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    auto& t = Tessary::trait<Tessary::CM_CG0VertexTrait>(it.value());
+    t.direction = t.residual;
+    x.push_back(it.value()->point);
+    r.push_back(t.residual);
+  }
+  map.calculate_Ax();
+  double rr = 0.0, rAd = 0.0;
+  std::size_t i = 0;
+  for (TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
+    const auto& t = Tessary::trait<Tessary::CM_CG0VertexTrait>(it.value());
+    rr += r[i] * r[i];
+    rAd += r[i] * t.a_direction;
+  }
+  const double alpha = rr / rAd;
+  for (i = 0; i < x.size(); ++i) {
+    x[i] = x[i] + r[i] * alpha;
+    x[i] = x[i] / x[i].norm();
+  }
+  return Tessary::turnedOverFaces(mesh, x);
+}
+
+}  // namespace
+
+TEST(CM_CG0, BacktrackingStepsKeepAMapWhoseWholeFirstStepFoldsUnfolded) {
+  // The surface lies on the unit sphere, so it is its own conformal map (up
+  // to rotation); the start is the icosphere it was jittered from. Its
+  // whole first conjugate-gradient step turns faces over.
+  auto surface = jittered(2, 0.5, 3);
+  auto start = icosphere(2);
+  ASSERT_EQ(Tessary::turnedOverFaces(*surface), 0);
+  {
+    auto probe = jittered(2, 0.5, 3);
+    ASSERT_GT(turnedByAWholeFirstStepFrom(*probe, *start), 0);
+  }
+  auto mesh = jittered(2, 0.5, 3);
+  const Conformality before =
+      conformality(*surface, [&](int id) { return start->idVertex(id)->point; });
+  int fixedId = 0;
+  testing::internal::CaptureStdout();
+  {
+    GivenStart map(mesh.get(), start.get());
+    ASSERT_TRUE(map.general_process(1e-7));
+    ASSERT_NE(map.fixed, nullptr);
+    fixedId = map.fixed->id;
+    EXPECT_EQ(map.turned_over, 0);
+    EXPECT_GT(map.map_area, 2 * M_PI);
+  }
+  testing::internal::GetCapturedStdout();
+  auto image = [&](int id) { return conformalOf(mesh->idVertex(id)); };
+  EXPECT_EQ(flippedFaces(*surface, image), 0);
+  // The fixed vertex holds its place in the start map.
+  EXPECT_LT((image(fixedId) - start->idVertex(fixedId)->point).norm(), 2e-6);
+  // The map reaches the surface's own shape (up to a rotation): its angles,
+  // and the energy of the identity, twice the surface's area.
+  const Conformality after = conformality(*surface, image);
+  EXPECT_GT(before.distortion, 5.0);
+  EXPECT_LT(after.distortion, 1.0);
+  EXPECT_LT(after.distortion, before.distortion / 10.0) << before.distortion;
+  EXPECT_NEAR(after.energyRatio, surface->surfaceArea() / (4.0 * M_PI), 0.002);
+}
+
+TEST(CM_CG0, MapOfAThreeToOneEllipsoidIsConformalAsMeasured) {
+  auto surface = stretchedIcosphere(3, 3.0, 1.0, 1.0);
+  auto mesh = stretchedIcosphere(3, 3.0, 1.0, 1.0);
+  mapped(*mesh);
+  auto cg = [&](int id) { return conformalOf(mesh->idVertex(id)); };
+  const Conformality measured = conformality(*surface, cg);
+  EXPECT_EQ(flippedFaces(*surface, cg), 0);
+  // The harmonic descent of -conformal on the same surface, for reference.
+  auto reference = stretchedIcosphere(3, 3.0, 1.0, 1.0);
+  Tessary::Process_CG0_CM descent(reference.get());
+  descent.AddTrait();
+  testing::internal::CaptureStderr();
+  descent.Process(1e-6, 0.01, 0.01);
+  testing::internal::GetCapturedStderr();
+  descent.conformal_to_positions();
+  const Conformality harmonic =
+      conformality(*surface, [&](int id) { return reference->idVertex(id)->point; });
+  descent.RemTrait();
+  EXPECT_NEAR(measured.energyRatio, harmonic.energyRatio, 0.01 * harmonic.energyRatio);
+  EXPECT_NEAR(measured.energyRatio, 1.0, 0.02);
+  EXPECT_LT(measured.distortion, 5.0);
+  // The progressive map it starts from is far from conformal.
+  Tessary::SphereMap progressive(surface.get());
+  testing::internal::CaptureStdout();
+  Solid* sphere = progressive.Process();
+  testing::internal::GetCapturedStdout();
+  EXPECT_GT(conformality(*surface, [&](int id) { return sphere->idVertex(id)->point; }).distortion,
+            3.0 * measured.distortion);
 }

@@ -15,8 +15,8 @@
 namespace spheremapTest {
 
 // The closed regular sphere of bandwidth bw with its axes scaled by (a, b, c).
-// The progressive map's step lengths suit meshes measured in millimetres, as
-// anatomical surfaces are: the map tests use semi-axes of tens.
+// The map tests mostly use semi-axes of tens, millimetres as anatomical
+// surfaces are measured (the maps do not depend on the size).
 inline std::unique_ptr<Solid> ellipsoid(int bw, double a, double b, double c) {
   auto mesh = regularSphere(bw, true);
   for (AVL::TreeIterator<Tessary::Vertex> it(mesh->vertices); !it.end(); ++it) {

@@ -12,6 +12,7 @@
 #include "meshproc/Subdivision.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/ConformalTraits.h"
+#include "spheremap/MapChecks.h"
 #include "spheremap/MapFixtures.h"
 #include "spheremap/SphereMap.h"
 
@@ -59,7 +60,8 @@ std::unique_ptr<Solid> smallSphere(bool split) {
 std::unique_ptr<Solid> refinedOnly(Solid& input) {
   SphereMap map(&input);
   const int n = input.numFaces() / 2 - 2;
-  Tessary::PM pm(&input);
+  Tessary::moveToWorkingPose(map.sphere);
+  Tessary::PM pm(&map.sphere);
   pm.m_auto_intersection = true;
   pm.m_angle_wt = 0.0;
   pm.Simplify(n);

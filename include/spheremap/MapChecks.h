@@ -1,0 +1,61 @@
+#ifndef GYRANT_SPHEREMAP_MAPCHECKS_H
+#define GYRANT_SPHEREMAP_MAPCHECKS_H
+
+// What every mapper onto the sphere shares around its work: the topology a
+// mesh needs before it can be mapped (one closed component of genus 0), the
+// faces a finished map turns over, and the pose in which the mappers work,
+// so that a mesh and a scaled copy of it give the same map.
+//
+//   if (!surfaceTopology(mesh).closedGenus0()) ...   // refuse before any work
+//   std::vector<Point> p = workingPositions(mesh);   // by rank (ascending id)
+//   ... map ...
+//   if (turnedOverFaces(map) > 0) ...                // a folded map is no map
+
+#include <vector>
+
+#include "core/Point.h"
+#include "mesh/Solid.h"
+
+namespace Tessary {
+
+struct SurfaceTopology {
+  long vertices = 0;
+  long edges = 0;
+  long faces = 0;
+  // Edges with fewer than two halfedges.
+  long boundaryEdges = 0;
+  // Connected components over the edges (an isolated vertex is one).
+  long components = 0;
+
+  long euler() const { return vertices - edges + faces; }
+  // A sphere's topology: closed, connected, V - E + F = 2.
+  bool closedGenus0() const { return boundaryEdges == 0 && components == 1 && euler() == 2; }
+};
+
+SurfaceTopology surfaceTopology(Solid& mesh);
+
+// Faces whose turn about the origin ((c1 - c0) x (c2 - c0) . (c0 + c1 + c2)
+// over the listed corners, with the given positions by vertex rank) is not
+// that of the majority of faces: flat and undefined turns count as turned.
+// A mirror image of a sound map has none.
+long turnedOverFaces(Solid& mesh, const std::vector<Point>& positionByRank);
+// The same over the mesh's own positions.
+long turnedOverFaces(Solid& mesh);
+
+// The mean radius of the working pose.
+constexpr double kWorkingRadius = 50.0;
+
+// The positions (by rank) moved to the working pose: the mean of the
+// vertices at the origin and the mean distance from it kWorkingRadius, the
+// size for which the progressive map's constants (the simplifier's test of
+// solved positions against the unit ball, the step of the local descent)
+// were set. Each coordinate is then rounded to a multiple of 2^-20, so that
+// copies of a mesh that differ only in scale, and in the rounding of the
+// scaling, come out bit for bit alike.
+std::vector<Point> workingPositions(Solid& mesh);
+// Moves the mesh's own positions to the working pose.
+void moveToWorkingPose(Solid& mesh);
+
+}  // namespace Tessary
+
+#endif

@@ -1,0 +1,111 @@
+// Topology check, turned faces and working pose shared by the sphere mappers.
+
+#include "spheremap/MapChecks.h"
+
+#include <cmath>
+#include <numeric>
+
+#include "spheremap/FlatAdjacency.h"
+
+namespace Tessary {
+
+namespace {
+
+int findRoot(std::vector<int>& parent, int v) {
+  while (parent[v] != v) {
+    parent[v] = parent[parent[v]];
+    v = parent[v];
+  }
+  return v;
+}
+
+Vertex* listedCorner(const Face* f, int c) {
+  HalfEdge* h = f->halfedge();
+  for (int i = 0; i < c; ++i) h = h->next();
+  return h->target();
+}
+
+}  // namespace
+
+SurfaceTopology surfaceTopology(Solid& mesh) {
+  SurfaceTopology t;
+  t.vertices = mesh.numVertices();
+  t.edges = mesh.numEdges();
+  t.faces = mesh.numFaces();
+  const FlatAdjacency adj(mesh);
+  std::vector<int> parent(static_cast<std::size_t>(adj.size()));
+  std::iota(parent.begin(), parent.end(), 0);
+  long merged = 0;
+  for (std::size_t i = 0; i < adj.edge.size(); ++i) {
+    const Edge* e = adj.edge[i];
+    int withFace = 0;
+    for (int k = 0; k < 2; ++k)
+      if (e->halfedge(k) && e->halfedge(k)->face()) ++withFace;
+    if (withFace < 2) ++t.boundaryEdges;
+    const int a = adj.end1[i], b = adj.end2[i];
+    if (a < 0 || b < 0) continue;
+    const int ra = findRoot(parent, a), rb = findRoot(parent, b);
+    if (ra == rb) continue;
+    parent[ra] = rb;
+    ++merged;
+  }
+  t.components = adj.size() - merged;
+  return t;
+}
+
+long turnedOverFaces(Solid& mesh, const std::vector<Point>& positionByRank) {
+  const FlatAdjacency adj(mesh);
+  long positive = 0, negative = 0, faces = 0;
+  for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
+    const Face* f = it.value();
+    if (!f->halfedge()) continue;
+    ++faces;
+    const Point& a = positionByRank[adj.rankOf(listedCorner(f, 0))];
+    const Point& b = positionByRank[adj.rankOf(listedCorner(f, 1))];
+    const Point& c = positionByRank[adj.rankOf(listedCorner(f, 2))];
+    const double turn = ((b - a) ^ (c - a)) * (a + b + c);
+    if (turn > 0.0)
+      ++positive;
+    else if (turn < 0.0)
+      ++negative;
+  }
+  return faces - (positive > negative ? positive : negative);
+}
+
+long turnedOverFaces(Solid& mesh) {
+  std::vector<Point> p;
+  p.reserve(static_cast<std::size_t>(mesh.numVertices()));
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) p.push_back(it.value()->point);
+  return turnedOverFaces(mesh, p);
+}
+
+std::vector<Point> workingPositions(Solid& mesh) {
+  std::vector<Point> p;
+  p.reserve(static_cast<std::size_t>(mesh.numVertices()));
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) p.push_back(it.value()->point);
+  if (p.empty()) return p;
+  Point centre;
+  for (const Point& q : p) centre += q;
+  centre = centre / static_cast<double>(p.size());
+  double radius = 0.0;
+  for (const Point& q : p) radius += (q - centre).norm();
+  radius /= static_cast<double>(p.size());
+  // A mesh without extent (or with a coordinate that is not finite) keeps
+  // its positions; the mappers refuse what they cannot map.
+  if (!(radius > 0.0) || !std::isfinite(radius)) return p;
+  const double scale = kWorkingRadius / radius;
+  auto snap = [](double x) { return std::ldexp(std::nearbyint(std::ldexp(x, 20)), -20); };
+  for (Point& q : p) {
+    const Point d = (q - centre) * scale;
+    q = Point(snap(d.x), snap(d.y), snap(d.z));
+  }
+  return p;
+}
+
+void moveToWorkingPose(Solid& mesh) {
+  const std::vector<Point> p = workingPositions(mesh);
+  std::size_t r = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) it.value()->point = p[r++];
+}
+
+}  // namespace Tessary

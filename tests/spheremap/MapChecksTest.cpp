@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "spheremap/MapChecks.h"
+#include "spheremap/MapFixtures.h"
+
+using namespace spheremapTest;
+using AVL::TreeIterator;
+using Tessary::Vertex;
+
+namespace {
+
+// A torus of nu x nv quads, each split in two: V - E + F = 0.
+std::unique_ptr<Solid> torus(int nu, int nv) {
+  std::vector<Point> points;
+  std::vector<std::array<int, 3>> faces;
+  for (int i = 0; i < nu; ++i)
+    for (int j = 0; j < nv; ++j) {
+      const double u = 2 * M_PI * i / nu, v = 2 * M_PI * j / nv;
+      points.emplace_back((2 + 0.7 * std::cos(v)) * std::cos(u),
+                          (2 + 0.7 * std::cos(v)) * std::sin(u), 0.7 * std::sin(v));
+    }
+  auto id = [&](int i, int j) { return ((i + nu) % nu) * nv + (j + nv) % nv + 1; };
+  for (int i = 0; i < nu; ++i)
+    for (int j = 0; j < nv; ++j) {
+      faces.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+      faces.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+    }
+  return meshOf(points, faces);
+}
+
+std::vector<Point> positions(const Solid& mesh) {
+  std::vector<Point> p;
+  for (TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) p.push_back(it.value()->point);
+  return p;
+}
+
+}  // namespace
+
+TEST(MapChecks, TopologyCountsFollowEulersFormula) {
+  const std::vector<Point> tetra = {Point(0, 0, 1), Point(1, 0, -0.3), Point(-0.6, 0.9, -0.3),
+                                    Point(-0.5, -0.9, -0.2)};
+  std::vector<Point> twoTetra = tetra;
+  for (const Point& p : tetra) twoTetra.push_back(p + Point(5, 0, 0));
+  struct Case {
+    const char* label;
+    std::unique_ptr<Solid> mesh;
+    long euler, boundaryEdges, components;
+    bool genus0;
+  };
+  Case cases[] = {
+      {"tetrahedron", meshOf(tetra, {{1, 2, 3}, {1, 3, 4}, {1, 4, 2}, {2, 4, 3}}), 2, 0, 1, true},
+      {"icosphere", icosphere(2), 2, 0, 1, true},
+      {"torus", torus(8, 6), 0, 0, 1, false},
+      // One face fewer: an open surface, its three edges on the boundary.
+      {"open tetrahedron", meshOf(tetra, {{1, 2, 3}, {1, 3, 4}, {1, 4, 2}}), 1, 3, 1, false},
+      {"two tetrahedra",
+       meshOf(twoTetra, {{1, 2, 3},
+                         {1, 3, 4},
+                         {1, 4, 2},
+                         {2, 4, 3},
+                         {5, 6, 7},
+                         {5, 7, 8},
+                         {5, 8, 6},
+                         {6, 8, 7}}),
+       4, 0, 2, false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Tessary::SurfaceTopology t = Tessary::surfaceTopology(*c.mesh);
+    EXPECT_EQ(t.vertices, c.mesh->numVertices());
+    EXPECT_EQ(t.edges, c.mesh->numEdges());
+    EXPECT_EQ(t.faces, c.mesh->numFaces());
+    EXPECT_EQ(t.euler(), c.euler);
+    EXPECT_EQ(t.boundaryEdges, c.boundaryEdges);
+    EXPECT_EQ(t.components, c.components);
+    EXPECT_EQ(t.closedGenus0(), c.genus0);
+  }
+}
+
+TEST(MapChecks, TurnedFacesAreThoseAgainstTheMajority) {
+  auto sphere = icosphere(2);
+  const int faces = sphere->numFaces();
+  std::vector<Point> p = positions(*sphere);
+  EXPECT_EQ(Tessary::turnedOverFaces(*sphere), 0);
+  // A mirror image turns every face the same way: nothing is turned over.
+  std::vector<Point> mirrored = p;
+  for (Point& q : mirrored) q.z = -q.z;
+  EXPECT_EQ(Tessary::turnedOverFaces(*sphere, mirrored), 0);
+  // One vertex pushed across a neighbour turns some of its faces (at most
+  // its fan of five or six).
+  std::vector<Point> folded = p;
+  const Point moved = p[20] * 2.0 - p[0];
+  folded[0] = moved / moved.norm();
+  const long turned = Tessary::turnedOverFaces(*sphere, folded);
+  EXPECT_GT(turned, 0);
+  EXPECT_LE(turned, 6);
+  // A map collapsed onto one point has no turn at all: every face counts.
+  const std::vector<Point> collapsed(p.size(), Point(0, 0, 1));
+  EXPECT_EQ(Tessary::turnedOverFaces(*sphere, collapsed), faces);
+}
+
+TEST(MapChecks, WorkingPoseIsTheSameForEveryScaleAndPlace) {
+  // Coordinates on a grid of 1e-4 at unit size, written as decimals at four
+  // sizes (as a file of the scaled mesh would hold them), read back and
+  // moved: the working positions agree bit for bit.
+  auto base = ellipsoid(4, 2.0, 1.0, 0.7);
+  std::vector<std::array<long, 3>> grid;
+  for (TreeIterator<Vertex> it(base->vertices); !it.end(); ++it) {
+    const Point& q = it.value()->point;
+    grid.push_back({std::lround(q.x * 1e4), std::lround(q.y * 1e4), std::lround(q.z * 1e4)});
+  }
+  // Each size as m * 10^e.
+  struct Size {
+    long m;
+    int e;
+  };
+  std::vector<Point> reference;
+  for (const Size size : {Size{1, 0}, Size{1, -2}, Size{3, 0}, Size{6, 1}}) {
+    SCOPED_TRACE(std::to_string(size.m) + "e" + std::to_string(size.e));
+    auto decimal = [&](long n, int e) {
+      const std::string text = std::to_string(n * size.m) + "e" + std::to_string(e + size.e);
+      return std::strtod(text.c_str(), nullptr);
+    };
+    auto mesh = ellipsoid(4, 2.0, 1.0, 0.7);
+    std::size_t r = 0;
+    // The place does not matter either.
+    const Point shift(decimal(7, 0), decimal(-3, 0), decimal(11, 0));
+    for (TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it, ++r)
+      it.value()->point =
+          Point(decimal(grid[r][0], -4), decimal(grid[r][1], -4), decimal(grid[r][2], -4)) + shift;
+    const std::vector<Point> pose = Tessary::workingPositions(*mesh);
+    Point centre;
+    double radius = 0.0;
+    for (const Point& q : pose) {
+      centre += q;
+      radius += q.norm();
+    }
+    EXPECT_NEAR(centre.norm() / pose.size(), 0.0, 1e-6);
+    EXPECT_NEAR(radius / pose.size(), Tessary::kWorkingRadius, 1e-4);
+    if (reference.empty()) {
+      reference = pose;
+      continue;
+    }
+    int differ = 0;
+    for (std::size_t i = 0; i < pose.size(); ++i)
+      differ +=
+          pose[i].x != reference[i].x || pose[i].y != reference[i].y || pose[i].z != reference[i].z;
+    EXPECT_EQ(differ, 0);
+  }
+}
