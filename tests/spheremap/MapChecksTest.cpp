@@ -15,25 +15,6 @@ using Tessary::Vertex;
 
 namespace {
 
-// A torus of nu x nv quads, each split in two: V - E + F = 0.
-std::unique_ptr<Solid> torus(int nu, int nv) {
-  std::vector<Point> points;
-  std::vector<std::array<int, 3>> faces;
-  for (int i = 0; i < nu; ++i)
-    for (int j = 0; j < nv; ++j) {
-      const double u = 2 * M_PI * i / nu, v = 2 * M_PI * j / nv;
-      points.emplace_back((2 + 0.7 * std::cos(v)) * std::cos(u),
-                          (2 + 0.7 * std::cos(v)) * std::sin(u), 0.7 * std::sin(v));
-    }
-  auto id = [&](int i, int j) { return ((i + nu) % nu) * nv + (j + nv) % nv + 1; };
-  for (int i = 0; i < nu; ++i)
-    for (int j = 0; j < nv; ++j) {
-      faces.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
-      faces.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
-    }
-  return meshOf(points, faces);
-}
-
 std::vector<Point> positions(const Solid& mesh) {
   std::vector<Point> p;
   for (TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) p.push_back(it.value()->point);

@@ -45,6 +45,25 @@ inline std::unique_ptr<Solid> meshOf(const std::vector<Point>& points,
   return mesh;
 }
 
+// A torus of nu x nv quads, each split in two: V - E + F = 0.
+inline std::unique_ptr<Solid> torus(int nu, int nv) {
+  std::vector<Point> points;
+  std::vector<std::array<int, 3>> faces;
+  for (int i = 0; i < nu; ++i)
+    for (int j = 0; j < nv; ++j) {
+      const double u = 2 * M_PI * i / nu, v = 2 * M_PI * j / nv;
+      points.emplace_back((2 + 0.7 * std::cos(v)) * std::cos(u),
+                          (2 + 0.7 * std::cos(v)) * std::sin(u), 0.7 * std::sin(v));
+    }
+  auto id = [&](int i, int j) { return ((i + nu) % nu) * nv + (j + nv) % nv + 1; };
+  for (int i = 0; i < nu; ++i)
+    for (int j = 0; j < nv; ++j) {
+      faces.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+      faces.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+    }
+  return meshOf(points, faces);
+}
+
 // Corner c (0, 1, 2) of a face in its creation order (as .m files list them).
 inline Tessary::Vertex* listedCorner(const Tessary::Face* f, int c) {
   Tessary::HalfEdge* h = f->halfedge();

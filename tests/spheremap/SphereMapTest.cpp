@@ -217,22 +217,7 @@ TEST(SphereMap, SmoothingGivesTheSmoothersPositionsBitForBit) {
 
 TEST(SphereMap, TorusStopsTheSimplificationAndIsReportedAsAFailure) {
   // A torus cannot be collapsed to a tetrahedron.
-  const int nu = 8, nv = 6;
-  std::vector<Point> points;
-  std::vector<std::array<int, 3>> faces;
-  for (int i = 0; i < nu; ++i)
-    for (int j = 0; j < nv; ++j) {
-      const double u = 2 * M_PI * i / nu, v = 2 * M_PI * j / nv;
-      points.emplace_back((2 + 0.7 * std::cos(v)) * std::cos(u),
-                          (2 + 0.7 * std::cos(v)) * std::sin(u), 0.7 * std::sin(v));
-    }
-  auto id = [&](int i, int j) { return ((i + nu) % nu) * nv + (j + nv) % nv + 1; };
-  for (int i = 0; i < nu; ++i)
-    for (int j = 0; j < nv; ++j) {
-      faces.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
-      faces.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
-    }
-  auto input = meshOf(points, faces);
+  auto input = torus(8, 6);
   SphereMap map(input.get());
   testing::internal::CaptureStdout();
   map.Process();
