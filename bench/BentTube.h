@@ -27,44 +27,25 @@ inline Point arcPoint(double phi) {
 }
 inline Point arcTangent(double phi) { return Point(-std::sin(phi), std::cos(phi), 0); }
 
+// An elliptic ring of semi-axes a along u and b along v.
 struct Ring {
   Point centre, u, v;  // u, v, tangent right-handed
-  double radius;
+  double a, b;
 };
 
-inline void buildTube(Tessary::Solid& mesh, std::vector<Point>& centreline, int around,
-                      int ringCount, int capRings) {
-  std::vector<Ring> rings;
-  const Point B(0, 0, 1);
-  auto frame = [&](double phi, Point centre, double radius) {
-    const Point N(std::cos(phi), std::sin(phi), 0);
-    rings.push_back(Ring{centre, B, N, radius});
-  };
-  for (int k = 1; k < capRings; ++k) {
-    const double a = 0.5 * kPi * k / capRings;
-    frame(kPhi0, arcPoint(kPhi0) - arcTangent(kPhi0) * (kTubeRadius * std::cos(a)),
-          kTubeRadius * std::sin(a));
-  }
-  for (int i = 0; i < ringCount; ++i) {
-    const double phi = kPhi0 + (kPhi1 - kPhi0) * i / (ringCount - 1);
-    frame(phi, arcPoint(phi), kTubeRadius);
-  }
-  for (int k = capRings - 1; k >= 1; --k) {
-    const double a = 0.5 * kPi * k / capRings;
-    frame(kPhi1, arcPoint(kPhi1) + arcTangent(kPhi1) * (kTubeRadius * std::cos(a)),
-          kTubeRadius * std::sin(a));
-  }
-  const Point pole0 = arcPoint(kPhi0) - arcTangent(kPhi0) * kTubeRadius;
-  const Point pole1 = arcPoint(kPhi1) + arcTangent(kPhi1) * kTubeRadius;
+// A closed tube through `rings` in order, `around` vertices each, closed by
+// the two poles: pole0 is vertex 1, ring i's vertex j is 2 + i * around + j.
+inline void stitchRings(Tessary::Solid& mesh, const std::vector<Ring>& rings, int around,
+                        const Point& pole0, const Point& pole1) {
   const int R = static_cast<int>(rings.size());
   mesh.createVertex(1)->point = pole0;
   auto id = [&](int ring, int j) { return 2 + ring * around + (j % around); };
   for (int i = 0; i < R; ++i)
     for (int j = 0; j < around; ++j) {
-      const double a = 2 * kPi * j / around;
+      const double t = 2 * kPi * j / around;
       const Ring& r = rings[i];
       mesh.createVertex(id(i, j))->point =
-          r.centre + r.u * (r.radius * std::cos(a)) + r.v * (r.radius * std::sin(a));
+          r.centre + r.u * (r.a * std::cos(t)) + r.v * (r.b * std::sin(t));
     }
   const int top = 2 + R * around;
   mesh.createVertex(top)->point = pole1;
@@ -82,6 +63,33 @@ inline void buildTube(Tessary::Solid& mesh, std::vector<Point>& centreline, int 
   for (int j = 0; j < around; ++j) face(top, id(R - 1, j), id(R - 1, j + 1));
   mesh.labelBoundaryEdges();
   mesh.reset_id2s();
+}
+
+inline void buildTube(Tessary::Solid& mesh, std::vector<Point>& centreline, int around,
+                      int ringCount, int capRings) {
+  std::vector<Ring> rings;
+  const Point B(0, 0, 1);
+  auto frame = [&](double phi, Point centre, double radius) {
+    const Point N(std::cos(phi), std::sin(phi), 0);
+    rings.push_back(Ring{centre, B, N, radius, radius});
+  };
+  for (int k = 1; k < capRings; ++k) {
+    const double a = 0.5 * kPi * k / capRings;
+    frame(kPhi0, arcPoint(kPhi0) - arcTangent(kPhi0) * (kTubeRadius * std::cos(a)),
+          kTubeRadius * std::sin(a));
+  }
+  for (int i = 0; i < ringCount; ++i) {
+    const double phi = kPhi0 + (kPhi1 - kPhi0) * i / (ringCount - 1);
+    frame(phi, arcPoint(phi), kTubeRadius);
+  }
+  for (int k = capRings - 1; k >= 1; --k) {
+    const double a = 0.5 * kPi * k / capRings;
+    frame(kPhi1, arcPoint(kPhi1) + arcTangent(kPhi1) * (kTubeRadius * std::cos(a)),
+          kTubeRadius * std::sin(a));
+  }
+  const Point pole0 = arcPoint(kPhi0) - arcTangent(kPhi0) * kTubeRadius;
+  const Point pole1 = arcPoint(kPhi1) + arcTangent(kPhi1) * kTubeRadius;
+  stitchRings(mesh, rings, around, pole0, pole1);
 
   centreline.clear();
   centreline.push_back(pole0);

@@ -54,10 +54,7 @@ void buildSmallTube(Tessary::Solid& mesh) {
     return d / d.norm();
   };
   auto radius = [&](double s) { return 3.0 + 2.5 * std::sin(pi * (0.15 + 0.7 * s)); };
-  struct Ring {
-    Point centre, u, v;
-    double a, b;
-  };
+  using benttube::Ring;
   auto ringAt = [&](double s, const Point& centre, double scale) {
     const Point T = tangent(s);
     Point u = Point(0, 0, 1) - T * T.z;
@@ -78,32 +75,8 @@ void buildSmallTube(Tessary::Solid& mesh) {
     const double a = 0.5 * pi * k / capRings;
     rings.push_back(ringAt(1, axis(1) + tangent(1) * (radius(1) * std::cos(a)), std::sin(a)));
   }
-  const int R = static_cast<int>(rings.size());
-  mesh.createVertex(1)->point = axis(0) - tangent(0) * radius(0);
-  auto id = [&](int ring, int j) { return 2 + ring * around + (j % around); };
-  for (int i = 0; i < R; ++i)
-    for (int j = 0; j < around; ++j) {
-      const double t = 2 * pi * j / around;
-      const Ring& r = rings[i];
-      mesh.createVertex(id(i, j))->point =
-          r.centre + r.u * (r.a * std::cos(t)) + r.v * (r.b * std::sin(t));
-    }
-  const int top = 2 + R * around;
-  mesh.createVertex(top)->point = axis(1) + tangent(1) * radius(1);
-  int f = 1;
-  auto face = [&](int a, int b, int c) {
-    int v[3] = {a, b, c};
-    mesh.createFace(v, f++);
-  };
-  for (int j = 0; j < around; ++j) face(1, id(0, j + 1), id(0, j));
-  for (int i = 0; i + 1 < R; ++i)
-    for (int j = 0; j < around; ++j) {
-      face(id(i, j), id(i, j + 1), id(i + 1, j + 1));
-      face(id(i, j), id(i + 1, j + 1), id(i + 1, j));
-    }
-  for (int j = 0; j < around; ++j) face(top, id(R - 1, j), id(R - 1, j + 1));
-  mesh.labelBoundaryEdges();
-  mesh.reset_id2s();
+  benttube::stitchRings(mesh, rings, around, axis(0) - tangent(0) * radius(0),
+                        axis(1) + tangent(1) * radius(1));
 }
 
 // Runs -medial_curve's computation on `mesh` with our progress lines going
