@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "cli/CommandContext.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 
 namespace gyrant {
@@ -44,7 +45,7 @@ OpenFile openFile(const char* path, const char* mode) {
     if (!output.open(path, mode)) failRun(1, stdout, "can't open file %s\n", path);
     return OpenFile(std::move(output), path);
   }
-  std::FILE* file = std::fopen(path, mode);
+  std::FILE* file = Tessary::openInputFile(path, mode);
   if (file == nullptr) failRun(1, stdout, "can't open file %s\n", path);
   return OpenFile(file, path);
 }

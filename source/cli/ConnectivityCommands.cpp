@@ -11,6 +11,7 @@
 #include "cli/CommandSupport.h"
 #include "connectivity/CC.h"
 #include "core/ArrayFiles.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
 #include "spheremap/RegularAttribute.h"
@@ -157,7 +158,7 @@ int runTestKernelMultiply(CommandContext& context) {
 // read from two lists spans every kernel id. The first listed file decides
 // the width of all, so it must hold one hemisphere.
 void requireNetworkWidth(const char* listPath) {
-  std::FILE* list = std::fopen(listPath, "r");
+  std::FILE* list = Tessary::openInputFile(listPath, "r");
   if (list == nullptr) failRun(1, stdout, "can't open %s\n", listPath);
   std::string first;
   for (int c = std::fgetc(list); c != EOF && c != '\n'; c = std::fgetc(list))

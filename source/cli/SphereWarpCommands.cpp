@@ -9,6 +9,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
@@ -99,7 +100,7 @@ int runApplySphereWarpArcsin(CommandContext& context) {
 // The metric file at `path`: its float values, or the run ends with
 // "file %s does not exist\n".
 std::vector<float> readMetricFile(const char* path, std::size_t& count) {
-  std::FILE* raw = std::fopen(path, "rb");
+  std::FILE* raw = Tessary::openInputFile(path);
   if (raw == nullptr) failRun(1, stdout, "file %s does not exist\n", path);
   OpenFile file(raw, path);
   count = rawValueCount(file);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "connectivity/CC.h"
+#include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 
@@ -332,7 +333,7 @@ void CC::match_eigennetworks(float** set1, float** set2, const float* lambdas1,
 namespace {
 
 std::FILE* openOrEnd(const char* path, const char* mode) {
-  std::FILE* f = mode[0] == 'r' ? std::fopen(path, mode) : openOutput(path, mode);
+  std::FILE* f = mode[0] == 'r' ? openInputFile(path, mode) : openOutput(path, mode);
   if (!f) failRun(1, stdout, "cannot open %s\n", path);
   return f;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 
@@ -89,7 +90,7 @@ void writeRecord(std::FILE* file, const char* path, const std::array<unsigned ch
 }  // namespace
 
 void Air2Field::readAir(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = openInputFile(path);
   if (file == nullptr) {
     std::fflush(stdout);
     std::perror("air file:");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "volume/AnalyzeHeader.h"
 
@@ -15,7 +16,7 @@ void Grid3D::print() const {
 }
 
 void Grid3D::hdr2grid(const char* headerFile) {
-  std::FILE* file = std::fopen(headerFile, "rb");
+  std::FILE* file = openInputFile(headerFile);
   if (file == nullptr) {
     std::fflush(stdout);
     std::perror("header file:");

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/InputFile.h"
 #include "core/MessageText.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
@@ -48,7 +49,7 @@ bool beginsWith(const std::string& line, const char* word) {
 }  // namespace
 
 Matrix4x4 readMatrixFile(const char* path, int bufferLine) {
-  std::FILE* file = std::fopen(path, "r");
+  std::FILE* file = openInputFile(path, "r");
   if (file == nullptr) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
   if (std::setvbuf(file, nullptr, _IOFBF, 65536) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", bufferLine);
@@ -94,8 +95,8 @@ Matrix4x4 LandmarkWarp::matrix() const {
 }
 
 LandmarkWarp readLandmarkWarp(const char* path) {
-  std::ifstream in(path);
-  if (!in) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  std::ifstream in;
+  if (!openInputStream(in, path)) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
   std::string line;
   for (int i = 0; i < 4; ++i)
     if (!std::getline(in, line))
