@@ -17,11 +17,19 @@
 #include <cstdio>
 #include <fstream>
 #include <ios>
+#include <string>
 
 namespace Tessary {
 
 // Largest input file read whole: 4 GiB.
 constexpr long long kMaxInputBytes = 4LL << 30;
+
+// The input file opened last (empty before any): what a run that runs out
+// of memory names as the file it was reading.
+inline std::string& lastInputFile() {
+  static std::string path;
+  return path;
+}
 
 // Why the open file `fd` may not be read as an input, or null when it may;
 // errno tells the reason too, for readers that report it with perror.
@@ -77,7 +85,10 @@ inline std::FILE* openInputFile(const char* path, const char* mode = "rb") {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* file = ::fdopen(fd, mode);
-  if (file == nullptr) ::close(fd);
+  if (file == nullptr)
+    ::close(fd);
+  else
+    lastInputFile() = path;
   return file;
 }
 
@@ -87,7 +98,9 @@ inline bool openInputStream(std::ifstream& in, const char* path,
                             std::ios::openmode mode = std::ios::in) {
   if (!checkInputFile(path)) return false;
   in.open(path, mode);
-  return in.is_open();
+  if (!in.is_open()) return false;
+  lastInputFile() = path;
+  return true;
 }
 
 }  // namespace Tessary

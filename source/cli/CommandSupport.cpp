@@ -60,7 +60,9 @@ std::size_t rawValueCount(OpenFile& file) {
 
 std::vector<float> readFloats(OpenFile& file, std::size_t count) {
   std::vector<float> values(count, 0.0f);
-  if (count > 0 && std::fread(values.data(), sizeof(float), count, file.get()) != count)
+  if (count == 0) return values;
+  const std::size_t got = std::fread(values.data(), sizeof(float), count, file.get());
+  if (got != count)
     failRun(1, stdout, "array file %s holds fewer than %zu values\n", file.path(), count);
   return values;
 }

@@ -1,5 +1,7 @@
 #include "cli/ConnectivityCommands.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -39,11 +41,25 @@ std::unique_ptr<CC> kernelOnSphere(CommandContext& context, int bw) {
   return std::make_unique<CC>(&sphere, &sphere);
 }
 
+// A kernel file the words can use: a binary one of whole 12-byte records, and
+// at least one entry. An empty or cut file is one whose writing failed; read
+// as it stands it would give all-zero results.
 void readKernel(CC& cc, const char* path, bool binary) {
+  if (binary) {
+    OpenFile file = openFile(path, "rb");
+    if (fseeko(file.get(), 0, SEEK_END) != 0) failRun(1, stdout, "can't read %s\n", path);
+    const off_t bytes = ftello(file.get());
+    if (bytes < 0) failRun(1, stdout, "can't read %s\n", path);
+    if (bytes % 12 != 0)
+      failRun(1, stdout, "kernel file %s ends in a partial record of %d bytes\n", path,
+              static_cast<int>(bytes % 12));
+  }
+  const int before = cc.entry_count();
   if (binary)
     cc.read_kernel_bin(path);
   else
     cc.read_kernel(path);
+  if (cc.entry_count() == before) failRun(1, stdout, "kernel file %s holds no entries\n", path);
 }
 
 void writeKernel(CC& cc, const char* path, bool binary) {
@@ -165,7 +181,8 @@ void requireNetworkWidth(const char* listPath) {
     first += static_cast<char>(c);
   const bool empty = std::feof(list) && first.empty();
   std::fclose(list);
-  if (empty) return;
+  // Without a network there is nothing to approximate or measure.
+  if (empty) failRun(1, stdout, "network list %s names no files\n", listPath);
   OpenFile file = openFile(first.c_str(), "rb");
   const std::size_t n = rawValueCount(file);
   if (n < static_cast<std::size_t>(CC::kHemi))

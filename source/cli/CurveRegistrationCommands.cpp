@@ -133,6 +133,10 @@ int runAdjustGof(CommandContext& context) {
   OpenFile inputFile = openFile(args.str(3), "rb");
   const std::size_t m = rawValueCount(mapFile);
   const std::size_t n = rawValueCount(inputFile);
+  // An empty map or input has nothing to re-time: a 0-byte output would
+  // pass for a result.
+  if (m == 0) failRun(1, stdout, "map file %s holds no values\n", args.str(2));
+  if (n == 0) failRun(1, stdout, "input file %s holds no values\n", args.str(3));
   std::vector<float> map = readFloats(mapFile, m);
   std::vector<float> input = readFloats(inputFile, n);
   std::vector<float> output(n, 0.0f);

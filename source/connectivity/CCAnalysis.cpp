@@ -358,7 +358,9 @@ std::vector<std::string> readLines(const char* path) {
 
 void writeFloatsOrEnd(const char* path, const std::vector<float>& values) {
   std::FILE* f = openOrEnd(path, "wb");
-  const bool ok = std::fwrite(values.data(), sizeof(float), values.size(), f) == values.size();
+  // An empty vector may have no storage to hand to fwrite.
+  const bool ok = values.empty() ||
+                  std::fwrite(values.data(), sizeof(float), values.size(), f) == values.size();
   if (!ok || !closeOutput(f)) failRun(1, stdout, "cannot write %s\n", path);
 }
 

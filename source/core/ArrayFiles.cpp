@@ -43,7 +43,9 @@ int valueCount(std::FILE* f, const std::string& path) {
 }
 
 void readValues(std::FILE* f, const std::string& path, float* values, int count) {
-  if (count > 0 && std::fread(values, sizeof(float), count, f) != static_cast<std::size_t>(count))
+  if (count <= 0) return;
+  const std::size_t got = std::fread(values, sizeof(float), count, f);
+  if (got != static_cast<std::size_t>(count))
     failRun(1, stdout, "array file %s holds fewer than %d values\n", path.c_str(), count);
 }
 
