@@ -155,7 +155,7 @@ int runComputeConnectedness(CommandContext& context) {
 int runTestKernelMultiply(CommandContext& context) {
   Args& args = context.args;
   std::unique_ptr<CC> cc = kernelOnSphere(context, 4);
-  cc->read_kernel_bin(args.str(2));
+  readKernel(*cc, args.str(2), true);
   OpenFile in = openFile(args.str(3), "rb");
   const std::size_t n = rawValueCount(in);
   // The product covers every id of the kernel.
@@ -228,6 +228,7 @@ int runApproximateKernel(CommandContext& context) {
   readKernel(*cc, args.str(2), binary);
   Networks networks(args.str(3), args.str(4));
   const std::vector<float> lambdas = readValues(args.str(5));
+  if (lambdas.empty()) failRun(1, stdout, "eigenvalue file %s holds no values\n", args.str(5));
   const int n = std::min(networks.count, static_cast<int>(lambdas.size()));
   const Point errors = cc->approximate_kernel(networks.arrays, lambdas.data(), n, f1, f2);
   writeKernel(*cc, args.str(6), binary);
