@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -125,43 +126,49 @@ struct Probe {
   bool named;        // the message names it as refused
 };
 
-TEST(UnusableInputs, EveryReaderWordEndsAtOnceWithStatusOneAndNoOutput) {
+void PrintTo(const Probe& probe, std::ostream* out) { *out << probe.kind; }
+
+class UnusableInputs : public testing::TestWithParam<Probe> {};
+
+TEST_P(UnusableInputs, EveryReaderWordEndsAtOnceWithStatusOneAndNoOutput) {
+  const Probe& probe = GetParam();
   TempDir dir;
   writeInputs(dir);
   ASSERT_EQ(::mkfifo(pathIn(dir, "fifo").c_str(), 0600), 0);
   ASSERT_EQ(::mkdir(pathIn(dir, "folder").c_str(), 0700), 0);
   writeText(dir, "empty", "");
-  const std::vector<Probe> probes = {
-      {"FIFO", "fifo", true},
-      {"device", "/dev/zero", true},
-      {"folder", "folder", true},
-      {"empty file", "empty", false},
-  };
-  writeText(dir, "probe-list.txt", "");
+  writeText(dir, "probe-list.txt", probe.path + "\nf.raw\n");
   std::vector<std::string> before = entries(dir);
   std::sort(before.begin(), before.end());
-  for (const Probe& probe : probes) {
-    writeText(dir, "probe-list.txt", probe.path + "\nf.raw\n");
-    for (const Case& c : readerWords()) {
-      std::vector<std::string> args = c.args;
-      for (std::string& a : args)
-        if (a == "IN") a = probe.path;
-      SCOPED_TRACE(std::string(probe.kind) + ": " + join(args));
-      const RunResult r = gyrantWithin(dir, args);
-      EXPECT_EQ(r.signal, 0) << "did not end within the limit";
-      const bool accepted = !probe.named && c.emptyIsAnEmptyMesh;
-      EXPECT_EQ(r.status, accepted ? 0 : 1) << r.out << r.err;
-      if (probe.named) {
-        const std::string refusal = probe.path + ": not a regular file";
-        EXPECT_NE(r.err.find(refusal), std::string::npos) << r.out << r.err;
-      }
-      for (const std::string& name : entries(dir)) {
-        if (std::binary_search(before.begin(), before.end(), name)) continue;
-        if (!accepted) ADD_FAILURE() << "left " << name << " behind";
-        std::remove(pathIn(dir, name).c_str());
-      }
+  for (const Case& c : readerWords()) {
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+      if (a == "IN") a = probe.path;
+    SCOPED_TRACE(std::string(probe.kind) + ": " + join(args));
+    const RunResult r = gyrantWithin(dir, args);
+    EXPECT_EQ(r.signal, 0) << "did not end within the limit";
+    const bool accepted = !probe.named && c.emptyIsAnEmptyMesh;
+    EXPECT_EQ(r.status, accepted ? 0 : 1) << r.out << r.err;
+    if (probe.named) {
+      const std::string refusal = probe.path + ": not a regular file";
+      EXPECT_NE(r.err.find(refusal), std::string::npos) << r.out << r.err;
+    }
+    for (const std::string& name : entries(dir)) {
+      if (std::binary_search(before.begin(), before.end(), name)) continue;
+      if (!accepted) ADD_FAILURE() << "left " << name << " behind";
+      std::remove(pathIn(dir, name).c_str());
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Probes, UnusableInputs,
+                         testing::Values(Probe{"FIFO", "fifo", true},
+                                         Probe{"device", "/dev/zero", true},
+                                         Probe{"folder", "folder", true},
+                                         Probe{"empty file", "empty", false}),
+                         [](const testing::TestParamInfo<Probe>& info) {
+                           const std::string kind = info.param.kind;
+                           return kind == "empty file" ? std::string("EmptyFile") : kind;
+                         });
 
 }  // namespace
