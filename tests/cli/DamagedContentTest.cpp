@@ -183,4 +183,33 @@ TEST(DamagedContent, IsRefusedNamingTheFileBeforeAnythingIsWritten) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GYRANT_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GYRANT_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A grid that passes the memory check but not the process's own limit: the
+// run ends naming the command and the input, not the exception. The limit is
+// set by the shell that starts gyrant; the address sanitizer's shadow memory
+// does not fit under such a limit, so its build skips this.
+TEST(DamagedContent, RunningOutOfMemoryNamesTheCommandAndTheInput) {
+#ifdef GYRANT_TEST_ADDRESS_SANITIZER
+  GTEST_SKIP() << "a virtual memory limit and the address sanitizer do not mix";
+#else
+  TempDir dir;
+  writeText(dir, "mid.air", air(kIdentity, {"s", {500, 500, 500}, {1, 1, 1}}));
+  const RunResult r = gyrant_test::runProgram(
+      "/bin/sh",
+      {"sh", "-c", "ulimit -v 400000 && exec \"$0\" -air2field mid.air fx.img fy.img fz.img",
+       GYRANT_BIN},
+      dir.path());
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.err, "-air2field: out of memory (input file mid.air)\n");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"mid.air"});
+#endif
+}
+
 }  // namespace
