@@ -161,6 +161,43 @@ TEST_P(UnusableInputs, EveryReaderWordEndsAtOnceWithStatusOneAndNoOutput) {
   }
 }
 
+// Analyze pairs are named by either file; a header or an image that is a
+// FIFO or a folder is refused like any other input.
+TEST(UnusableAnalyzePairs, AreRefusedAtOnce) {
+  TempDir dir;
+  writeInputs(dir);
+  ASSERT_EQ(::mkfifo(pathIn(dir, "pipe.hdr").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(pathIn(dir, "pipe.img").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(pathIn(dir, "dir.hdr").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(pathIn(dir, "dir.img").c_str(), 0700), 0);
+  // A sound header beside an image that is a FIFO.
+  writeText(dir, "half.hdr", readText(dir, "img.hdr"));
+  ASSERT_EQ(::mkfifo(pathIn(dir, "half.img").c_str(), 0600), 0);
+  struct Pair {
+    std::vector<std::string> args;
+    std::string refused;
+  };
+  const std::vector<Pair> cases = {
+      {{"-xfm2air", "m.txt", "pipe.img", "img.img", "o.air"}, "pipe.hdr"},
+      {{"-xfm2air", "m.txt", "img.img", "dir.img", "o.air"}, "dir.hdr"},
+      {{"-xfm2field", "m.txt", "half.img", "fx.img", "fy.img", "fz.img"}, "half.img"},
+      {{"-mask2", "cube.m", "pipe.hdr", "o.img"}, "pipe.hdr"},
+      {{"-signed_dist2", "cube.m", "dir.hdr", "o.img"}, "dir.hdr"},
+  };
+  std::vector<std::string> before = entries(dir);
+  std::sort(before.begin(), before.end());
+  for (const Pair& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    const RunResult r = gyrantWithin(dir, c.args);
+    EXPECT_EQ(r.signal, 0) << "did not end within the limit";
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.refused + ": not a regular file"), std::string::npos) << r.err;
+    std::vector<std::string> after = entries(dir);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Probes, UnusableInputs,
                          testing::Values(Probe{"FIFO", "fifo", true},
                                          Probe{"device", "/dev/zero", true},
