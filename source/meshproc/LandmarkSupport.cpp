@@ -23,8 +23,8 @@ Vertex* vertexFromFile(Solid* mesh, int id, const char* path) {
   return v;
 }
 
-NumberFile::NumberFile(const char* path) : path_(path), in_(path) {
-  if (!in_) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+NumberFile::NumberFile(const char* path) : path_(path) {
+  if (!openInputStream(in_, path)) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
 }
 
 void NumberFile::fail() { failRun(1, stdout, "can't read %s\n", path_.c_str()); }
