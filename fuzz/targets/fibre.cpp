@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kernel.clear_kernel();
     kernel.m_fibers = &fibres;
     kernel.compute_fiber_crossings();
-    kernel.compute_kernel2();
+    // Each fibre adds some 400 000 entries on these spheres: a few are enough
+    // to exercise the construction without growing past the memory limit.
+    if (fibres.levels <= 3) kernel.compute_kernel2();
   });
   kernel.m_fibers = nullptr;
   return 0;
