@@ -43,8 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           static_cast<std::size_t>(cut1 - data));
   const std::string textL(reinterpret_cast<const char*>(next),
                           static_cast<std::size_t>(cut2 - next));
+  // Names stay in the folder; a list naming the network thousands of times
+  // would only measure the memory limit.
   for (const std::string* t : {&textR, &textL})
-    if (t->find('/') != std::string::npos || t->find("..") != std::string::npos) return 0;
+    if (t->find('/') != std::string::npos || t->find("..") != std::string::npos ||
+        std::count(t->begin(), t->end(), '\n') > 64)
+      return 0;
   fuzzsupport::writeInput("n.raw", raw, static_cast<std::size_t>(end - raw));
   const std::string listR = writeList("listR.txt", textR);
   const std::string listL = writeList("listL.txt", textL);
