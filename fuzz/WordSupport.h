@@ -5,7 +5,14 @@
 // of the fuzz folder: for the readers that live in the command bodies (list
 // files, sphere warps, curve functions). A refusal ends as in guarded(); any
 // output the word held back is dropped so that no run leaves files behind.
+// Words run in the fuzz folder, where the side files some of them write with
+// fixed names ("mapped.txt") stay; fuzz/run gives libFuzzer an absolute
+// artifact prefix, so a crash is still kept with the target's findings.
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,11 +32,14 @@ inline void runWord(std::vector<std::string> words) {
   argv.push_back(nullptr);
   const gyrant::CommandSpec* command = gyrant::findCommand(argv[1]);
   if (command == nullptr) std::abort();
+  const std::string here = std::filesystem::current_path().string();
+  if (::chdir(folder().c_str()) != 0) std::abort();
   guarded([&] {
     gyrant::CommandContext context(static_cast<int>(words.size()), argv.data());
     gyrant::runCommand(*command, context);
   });
   Tessary::finishOutputs(1);
+  if (::chdir(here.c_str()) != 0) std::abort();
 }
 
 // <folder>/<name>.
