@@ -54,7 +54,8 @@ class OpenFile {
   std::string path_;
 };
 
-// fopen, or "can't open file %s\n" and status 1. Writing and appending modes
+// fopen, or "can't open file %s\n" and status 1; an input goes through
+// openInputFile (core/InputFile.h). Writing and appending modes
 // give an output written whole or not at all.
 OpenFile openFile(const char* path, const char* mode);
 

@@ -33,7 +33,8 @@ class Grid3D {
   // Fills the grid from an Analyze header (origin 0, steps |pixdim|) and
   // prints it; margins, pads, glmax, glmin and minStep are kept. A header
   // that cannot be opened, is short or holds unusable sizes ends the run
-  // with a message and status 1.
+  // with a message and status 1, as does a grid whose float volume would not
+  // fit in the machine's memory (core/MemoryBudget.h).
   void hdr2grid(const char* headerFile);
   // xMin <= q.x < xMax and likewise for y and z; false for NaN.
   bool inGrid(Point& q) const;

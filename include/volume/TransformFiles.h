@@ -19,7 +19,8 @@ namespace Tessary {
 // A 4x4 matrix text file: four rows of four numbers (any white space), row 0
 // first; each row is printed with Vector4::output. `bufferLine` is the number
 // printed when the stream buffer cannot be set. A file that cannot be opened
-// ("ERROR: Can't open file %s\n") or holds fewer than 16 numbers ends the run.
+// ("ERROR: Can't open file %s\n"), holds fewer than 16 numbers or a number
+// that is not finite ends the run.
 Matrix4x4 readMatrixFile(const char* path, int bufferLine);
 // Four lines, each value written "%lf " and each line ended by a newline.
 void writeMatrixFile(const char* path, const Matrix4x4& M);
@@ -43,8 +44,8 @@ struct LandmarkWarp {
   Matrix4x4 matrix() const;
 };
 // Another type prints "only Rigid or Gen Procrustes transforms are supported";
-// a file that cannot be opened, holds too few numbers or a scale that is
-// zero or not finite also ends the run.
+// a file that cannot be opened, holds too few numbers, a number that is not
+// finite or a scale of zero also ends the run.
 LandmarkWarp readLandmarkWarp(const char* path);
 
 // det(upper-left 3x3 block of M) times M[3][3], in double: the volume scale.
@@ -65,7 +66,8 @@ Grid3D unitLandmarkGrid();
 
 // The field grid of an AIR record: the standard image's extent in cubic
 // voxels of its smallest voxel size, counts floor((count - 1) step / s) + 1
-// in single precision, origin 0.
+// in single precision, origin 0; a count no long holds is given as 2^40,
+// which any memory check refuses.
 Grid3D airFieldGrid(const Grid3D& standard);
 
 // The three components as signed 16-bit Analyze pairs, each value in 1/256 of

@@ -7,6 +7,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "curves/MedialCurve.h"
 #include "mesh/VertexIterators.h"
@@ -63,7 +64,7 @@ int runLaplacianSmoothAttributeAnchors(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   Solid& mesh2 = context.readMesh(2, 2);
   Tessary::MedialCurve curve(&mesh, &mesh2);
-  std::FILE* input = std::fopen(args.str(3), "rb");
+  std::FILE* input = Tessary::openInputFile(args.str(3));
   if (input == nullptr) Tessary::failRun(1, stdout, "error opening %s\n", args.str(3));
   OpenFile in(input, args.str(3));
   OpenFile out = openFile(args.str(5), "wb");

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "cli/CommandContext.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 
 namespace gyrant {
@@ -44,7 +45,7 @@ OpenFile openFile(const char* path, const char* mode) {
     if (!output.open(path, mode)) failRun(1, stdout, "can't open file %s\n", path);
     return OpenFile(std::move(output), path);
   }
-  std::FILE* file = std::fopen(path, mode);
+  std::FILE* file = Tessary::openInputFile(path, mode);
   if (file == nullptr) failRun(1, stdout, "can't open file %s\n", path);
   return OpenFile(file, path);
 }
@@ -59,7 +60,9 @@ std::size_t rawValueCount(OpenFile& file) {
 
 std::vector<float> readFloats(OpenFile& file, std::size_t count) {
   std::vector<float> values(count, 0.0f);
-  if (count > 0 && std::fread(values.data(), sizeof(float), count, file.get()) != count)
+  if (count == 0) return values;
+  const std::size_t got = std::fread(values.data(), sizeof(float), count, file.get());
+  if (got != count)
     failRun(1, stdout, "array file %s holds fewer than %zu values\n", file.path(), count);
   return values;
 }

@@ -1,5 +1,7 @@
 #include "cli/ConnectivityCommands.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "cli/CommandSupport.h"
 #include "connectivity/CC.h"
 #include "core/ArrayFiles.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
 #include "spheremap/RegularAttribute.h"
@@ -38,11 +41,25 @@ std::unique_ptr<CC> kernelOnSphere(CommandContext& context, int bw) {
   return std::make_unique<CC>(&sphere, &sphere);
 }
 
+// A kernel file the words can use: a binary one of whole 12-byte records, and
+// at least one entry. An empty or cut file is one whose writing failed; read
+// as it stands it would give all-zero results.
 void readKernel(CC& cc, const char* path, bool binary) {
+  if (binary) {
+    OpenFile file = openFile(path, "rb");
+    if (fseeko(file.get(), 0, SEEK_END) != 0) failRun(1, stdout, "can't read %s\n", path);
+    const off_t bytes = ftello(file.get());
+    if (bytes < 0) failRun(1, stdout, "can't read %s\n", path);
+    if (bytes % 12 != 0)
+      failRun(1, stdout, "kernel file %s ends in a partial record of %d bytes\n", path,
+              static_cast<int>(bytes % 12));
+  }
+  const int before = cc.entry_count();
   if (binary)
     cc.read_kernel_bin(path);
   else
     cc.read_kernel(path);
+  if (cc.entry_count() == before) failRun(1, stdout, "kernel file %s holds no entries\n", path);
 }
 
 void writeKernel(CC& cc, const char* path, bool binary) {
@@ -138,7 +155,7 @@ int runComputeConnectedness(CommandContext& context) {
 int runTestKernelMultiply(CommandContext& context) {
   Args& args = context.args;
   std::unique_ptr<CC> cc = kernelOnSphere(context, 4);
-  cc->read_kernel_bin(args.str(2));
+  readKernel(*cc, args.str(2), true);
   OpenFile in = openFile(args.str(3), "rb");
   const std::size_t n = rawValueCount(in);
   // The product covers every id of the kernel.
@@ -157,14 +174,15 @@ int runTestKernelMultiply(CommandContext& context) {
 // read from two lists spans every kernel id. The first listed file decides
 // the width of all, so it must hold one hemisphere.
 void requireNetworkWidth(const char* listPath) {
-  std::FILE* list = std::fopen(listPath, "r");
+  std::FILE* list = Tessary::openInputFile(listPath, "r");
   if (list == nullptr) failRun(1, stdout, "can't open %s\n", listPath);
   std::string first;
   for (int c = std::fgetc(list); c != EOF && c != '\n'; c = std::fgetc(list))
     first += static_cast<char>(c);
   const bool empty = std::feof(list) && first.empty();
   std::fclose(list);
-  if (empty) return;
+  // Without a network there is nothing to approximate or measure.
+  if (empty) failRun(1, stdout, "network list %s names no files\n", listPath);
   OpenFile file = openFile(first.c_str(), "rb");
   const std::size_t n = rawValueCount(file);
   if (n < static_cast<std::size_t>(CC::kHemi))
@@ -210,6 +228,7 @@ int runApproximateKernel(CommandContext& context) {
   readKernel(*cc, args.str(2), binary);
   Networks networks(args.str(3), args.str(4));
   const std::vector<float> lambdas = readValues(args.str(5));
+  if (lambdas.empty()) failRun(1, stdout, "eigenvalue file %s holds no values\n", args.str(5));
   const int n = std::min(networks.count, static_cast<int>(lambdas.size()));
   const Point errors = cc->approximate_kernel(networks.arrays, lambdas.data(), n, f1, f2);
   writeKernel(*cc, args.str(6), binary);

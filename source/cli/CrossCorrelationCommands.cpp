@@ -10,6 +10,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
@@ -32,8 +33,9 @@ std::size_t mapLength(int bw) { return static_cast<std::size_t>(gridSamples(bw))
 // Reads a .m file through a stream into the mesh (ids kept); a file that
 // cannot be read gets the reader's message and status 1.
 void readMeshStream(Solid& mesh, const char* path) {
-  std::ifstream in(path);
-  if (!in.is_open() || !mesh.read(in)) failRun(1, stderr, "Error is opening file %s\n", path);
+  std::ifstream in;
+  if (!Tessary::openInputStream(in, path) || !mesh.read(in))
+    failRun(1, stderr, "Error is opening file %s\n", path);
 }
 
 void writeAngles(const char* path, double alpha, double beta, double gamma) {
@@ -138,10 +140,10 @@ int runTestPatchSelect(CommandContext& context) {
   const int n = gridSamples(bw);
   const char* listPath = args.str(5);
   const char* matchPath = args.str(6);
-  std::FILE* targetStream = std::fopen(args.str(3), "rb");
+  std::FILE* targetStream = Tessary::openInputFile(args.str(3));
   if (targetStream == nullptr) failRun(1, stdout, "file %s can't be opened\n", args.str(3));
   OpenFile targetFile(targetStream, args.str(3));
-  std::FILE* templateStream = std::fopen(args.str(4), "rb");
+  std::FILE* templateStream = Tessary::openInputFile(args.str(4));
   if (templateStream == nullptr) failRun(1, stdout, "file %s can't be opened\n", args.str(4));
   OpenFile templateFile(templateStream, args.str(4));
   OpenFile list = openFile(listPath, "r");

@@ -11,6 +11,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
 #include "mesh/NearestVertexIndex.h"
@@ -98,8 +99,9 @@ void readWrittenMesh(Solid& mesh, const char* output) {
     if (!mesh.read(output, false, 0, 0)) Tessary::endRun(1);
     return;
   }
-  std::ifstream in(held, std::ios::binary);
-  if (!in || !mesh.read(in)) failRun(1, stdout, "can't open file %s\n", output);
+  std::ifstream in;
+  if (!Tessary::openInputStream(in, held.c_str(), std::ios::binary) || !mesh.read(in))
+    failRun(1, stdout, "can't open file %s\n", output);
 }
 
 int runProjectCurve(CommandContext& context) {

@@ -7,6 +7,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "core/InputFile.h"
 #include "core/Matrix.h"
 #include "core/RunEnd.h"
 #include "curves/CurveFunctions.h"
@@ -32,8 +33,9 @@ int runCurveReg(CommandContext& context) {
   std::vector<std::string> inputs;
   int firstOutput;
   if (fromList) {
-    std::ifstream list(args.str(5));
-    if (!list.is_open()) failRun(1, stdout, "error opening list file %s\n", args.str(5));
+    std::ifstream list;
+    if (!Tessary::openInputStream(list, args.str(5)))
+      failRun(1, stdout, "error opening list file %s\n", args.str(5));
     std::string name;
     while (std::getline(list, name)) inputs.push_back(name);
     if (list.bad()) failRun(1, stdout, "can't read %s\n", args.str(5));
@@ -68,7 +70,7 @@ int runCurveReg(CommandContext& context) {
   int largestSubject = 1, largestPoint = 0, smallestSubject = 1, smallestPoint = 0;
   for (int j = 0; j < N; ++j) {
     const char* name = inputs[static_cast<std::size_t>(j)].c_str();
-    std::FILE* file = std::fopen(name, "rb");
+    std::FILE* file = Tessary::openInputFile(name);
     if (file == nullptr) failRun(1, stdout, "file %s can't be read\n", name);
     OpenFile in(file, name);
     // Every function must hold all P samples of the first.
@@ -131,6 +133,10 @@ int runAdjustGof(CommandContext& context) {
   OpenFile inputFile = openFile(args.str(3), "rb");
   const std::size_t m = rawValueCount(mapFile);
   const std::size_t n = rawValueCount(inputFile);
+  // An empty map or input has nothing to re-time: a 0-byte output would
+  // pass for a result.
+  if (m == 0) failRun(1, stdout, "map file %s holds no values\n", args.str(2));
+  if (n == 0) failRun(1, stdout, "input file %s holds no values\n", args.str(3));
   std::vector<float> map = readFloats(mapFile, m);
   std::vector<float> input = readFloats(inputFile, n);
   std::vector<float> output(n, 0.0f);

@@ -9,6 +9,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "curves/MedialCurve.h"
 #include "meshproc/Subdivision.h"
@@ -143,7 +144,7 @@ int runCurveReparam(CommandContext& context) {
   }
   if (o.gofFile != nullptr) {
     std::printf("reading %s\n", o.gofFile);
-    std::FILE* probe = std::fopen(o.gofFile, "rb");
+    std::FILE* probe = Tessary::openInputFile(o.gofFile);
     if (probe == nullptr) Tessary::failRun(1, stdout, "error reading %s\n", o.gofFile);
     OpenFile in(probe, o.gofFile);
     gof = readFloats(in, static_cast<std::size_t>(nV));

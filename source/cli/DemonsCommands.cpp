@@ -9,6 +9,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "core/ArrayFiles.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/SemiNaiveTransform.h"
 #include "registration/spdemons.h"
@@ -104,8 +105,8 @@ int runDemonsVsh2(CommandContext& context) {
   std::vector<std::vector<float>> tarMaps, tmpMaps;
   std::vector<double> mapWts;
   for (std::size_t j = 0; j < channels; ++j) {
-    std::FILE* tar = std::fopen(tarNames[j].c_str(), "rb");
-    std::FILE* tmp = std::fopen(tmpNames[j].c_str(), "rb");
+    std::FILE* tar = Tessary::openInputFile(tarNames[j].c_str());
+    std::FILE* tmp = Tessary::openInputFile(tmpNames[j].c_str());
     if (tar == nullptr) {
       if (tmp != nullptr) std::fclose(tmp);
       failRun(1, stdout, "file %s does not exist\n", tarNames[j].c_str());

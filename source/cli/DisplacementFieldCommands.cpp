@@ -1,8 +1,11 @@
 #include "cli/DisplacementFieldCommands.h"
 
+#include <string>
+
 #include "cli/CommandContext.h"
 #include "core/DenseArrays.h"
 #include "core/Matrix4x4.h"
+#include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
 #include "volume/Air2Field.h"
 #include "volume/AnalyzeHeader.h"
@@ -41,6 +44,12 @@ int runAir2Field(CommandContext& context) {
   Grid3D grid = Tessary::airFieldGrid(air.standard_grid);
   if (grid.m < 1 || grid.n < 1 || grid.p < 1)
     Tessary::failRun(1, stdout, "air file %s: the standard image has no voxels\n", input);
+  // The field's three float components.
+  Tessary::requireMemory(12.0 * static_cast<double>(grid.m) * static_cast<double>(grid.n) *
+                             static_cast<double>(grid.p),
+                         "air file " + std::string(input) + ": a field grid of " +
+                             std::to_string(grid.m) + " x " + std::to_string(grid.n) + " x " +
+                             std::to_string(grid.p) + " voxels");
   writeField(context, air, grid, 3);
   return 0;
 }

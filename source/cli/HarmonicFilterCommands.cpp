@@ -12,6 +12,7 @@
 #include "cli/SphereGridSupport.h"
 #include "cli/SphereSamplingSupport.h"
 #include "core/ArrayFiles.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
@@ -82,8 +83,9 @@ bool isFill(const Vertex& v) { return v.string.str().find("fill") != std::string
 // Reads a .m file through a stream into the mesh (ids kept); a file that
 // cannot be read gets the reader's message and status 1.
 void readMeshStream(Solid& mesh, const char* path) {
-  std::ifstream in(path);
-  if (!in.is_open() || !mesh.read(in)) failRun(1, stderr, "Error is opening file %s\n", path);
+  std::ifstream in;
+  if (!Tessary::openInputStream(in, path) || !mesh.read(in))
+    failRun(1, stderr, "Error is opening file %s\n", path);
 }
 
 // The grid vertices 1 .. 4bw^2 of a regular-sphere mesh, by id; a mesh that

@@ -118,9 +118,9 @@ int runByu2Mesh(CommandContext& context) {
   Args& args = context.args;
   const char* path = args.str(2);
   args.require(3);
-  if (!Tessary::checkInputFile(path)) Tessary::endRun(1);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) failRun(1, stdout, "can't open file %s\n", path);
+  std::ifstream in;
+  if (!Tessary::openInputStream(in, path, std::ios::binary))
+    failRun(1, stdout, "can't open file %s\n", path);
   Solid& mesh = context.mesh(1);
   if (!mesh.readBYU(in, path)) endRun(1);
   writeMesh(mesh, args.str(3));

@@ -155,7 +155,7 @@ int runRotate(CommandContext& context) {
     beta = args.real(4);
     gamma = args.real(5);
   } else {
-    std::FILE* file = std::fopen(args.str(3), "r");
+    std::FILE* file = Tessary::openInputFile(args.str(3), "r");
     if (file == nullptr) {
       std::perror("error opening angle file");
       Tessary::endRun(1);
@@ -214,10 +214,10 @@ int runAlignPrincipal(CommandContext& context) {
 
 int runMeshStats(CommandContext& context) {
   const char* path = context.args.str(2);
-  if (!Tessary::checkInputFile(path)) Tessary::endRun(1);
-  std::ifstream in(path);
+  std::ifstream in;
+  const bool opened = Tessary::openInputStream(in, path);
   Solid mesh;
-  if (!in.is_open() || !mesh.read(in)) failRun(1, stderr, "Error is opening file %s\n", path);
+  if (!opened || !mesh.read(in)) failRun(1, stderr, "Error is opening file %s\n", path);
   // Ranges over no elements have no value.
   if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", path);
 

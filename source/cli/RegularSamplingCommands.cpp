@@ -12,6 +12,7 @@
 #include "cli/SphereGridSupport.h"
 #include "cli/SphereSamplingSupport.h"
 #include "core/ArrayFiles.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"
@@ -240,7 +241,7 @@ int runFastSampling(CommandContext& context) {
   if (!listMode) {
     for (int j = 0; j < count; ++j) {
       std::printf("input atributes name: %s\n", inputNames[static_cast<std::size_t>(j)].c_str());
-      std::FILE* probe = std::fopen(inputNames[static_cast<std::size_t>(j)].c_str(), "rb");
+      std::FILE* probe = Tessary::openInputFile(inputNames[static_cast<std::size_t>(j)].c_str());
       if (probe == nullptr)
         failRun(1, stdout, "file %s does not exist\n",
                 inputNames[static_cast<std::size_t>(j)].c_str());

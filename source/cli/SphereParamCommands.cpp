@@ -12,6 +12,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "core/InputFile.h"
 #include "core/Matrix4x4.h"
 #include "core/RunEnd.h"
 #include "spheremap/BrumeRoutines.h"
@@ -36,8 +37,9 @@ namespace {
 // The .m stream reader over the file at `path`; a file that cannot be opened
 // or read ends the run naming it.
 void readMeshStream(Solid& mesh, const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open() || !mesh.read(in)) failRun(1, stderr, "Error is opening file %s\n", path);
+  std::ifstream in;
+  if (!Tessary::openInputStream(in, path, std::ios::binary) || !mesh.read(in))
+    failRun(1, stderr, "Error is opening file %s\n", path);
 }
 
 // Only one closed component of genus 0 has a map onto the sphere: anything

@@ -9,6 +9,8 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/SphereGridSupport.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
@@ -51,6 +53,9 @@ int runApplySphereWarpArcsin2(CommandContext& context) {
   const double s = commandIs(context, "-apply_sphere_warp_arcsin4") ? -1.0 : 1.0;
   Solid& sphere = context.readMesh(1, 3);
   Solid& field = context.readMesh(8, 4);
+  // Checked before 4 bw^2 is formed, which a larger bandwidth would overflow.
+  if (bw < 1 || bw > kLargestBandwidth)
+    failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", args.str(4), bw);
   const int grid = 4 * bw * bw;
   const int n = grid + 2;
   // A field that does not fit the grid would be written past its arrays.
@@ -99,7 +104,7 @@ int runApplySphereWarpArcsin(CommandContext& context) {
 // The metric file at `path`: its float values, or the run ends with
 // "file %s does not exist\n".
 std::vector<float> readMetricFile(const char* path, std::size_t& count) {
-  std::FILE* raw = std::fopen(path, "rb");
+  std::FILE* raw = Tessary::openInputFile(path);
   if (raw == nullptr) failRun(1, stdout, "file %s does not exist\n", path);
   OpenFile file(raw, path);
   count = rawValueCount(file);
@@ -171,6 +176,7 @@ int runCompareSphereWarps(CommandContext& context) {
   const int bw = args.integer(2);
   Solid& T = context.readMesh(8, 3);
   Solid& W = context.readMesh(1, 4);
+  if (bw < 1 || bw > kLargestBandwidth) failRun(1, stdout, "target warp doesn't match bandwidth");
   const int grid = 4 * bw * bw;
   if (T.numVertices() != grid && T.numVertices() != grid + 2)
     failRun(1, stdout, "target warp doesn't match bandwidth");
@@ -211,6 +217,8 @@ int runTestResamplingMatrix(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
   Solid& fieldMesh = context.readMesh(1, 3);
+  if (bw < 1 || bw > kLargestBandwidth)
+    failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
   const int grid = 4 * bw * bw;
   const int n = grid + 2;
   if (bw < 1 || fieldMesh.numVertices() > n || fieldMesh.numVertices() < grid)
@@ -371,6 +379,8 @@ int runRandomSphereWarp(CommandContext& context) {
 int runInvertSphereWarpArcsin(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
+  if (bw < 1 || bw > kLargestBandwidth)
+    failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
   const int grid = 4 * bw * bw;
   const std::size_t n = static_cast<std::size_t>(grid) + 2;
   Solid& warp = context.readMesh(1, 3);

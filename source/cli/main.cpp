@@ -1,10 +1,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
+#include <string>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandTable.h"
 #include "cli/Dispatch.h"
+#include "core/InputFile.h"
 #include "mesh/MeshExceptions.h"
 
 int main(int argc, char** argv) {
@@ -32,6 +35,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: %s\n", reporter, error.what());
     else
       std::fprintf(stderr, "%s: %s %s\n", reporter, error.what(), error.file().c_str());
+  } catch (const std::bad_alloc&) {
+    // The exception's own name says nothing a user can act on.
+    std::fflush(stdout);
+    const std::string& input = Tessary::lastInputFile();
+    if (input.empty())
+      std::fprintf(stderr, "%s: out of memory\n", reporter);
+    else
+      std::fprintf(stderr, "%s: out of memory (input file %s)\n", reporter, input.c_str());
   } catch (const std::exception& error) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", reporter, error.what());

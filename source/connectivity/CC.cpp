@@ -306,7 +306,9 @@ void CC::print_kernel_bin(const char* path) {
     buffer.push_back(static_cast<float>(k.second));
     buffer.push_back(m_weights[k.value]);
   }
-  const bool ok = std::fwrite(buffer.data(), sizeof(float), buffer.size(), f) == buffer.size();
+  // An empty kernel has no buffer to hand to fwrite.
+  const bool ok = buffer.empty() ||
+                  std::fwrite(buffer.data(), sizeof(float), buffer.size(), f) == buffer.size();
   if (!ok || !closeOutput(f)) failRun(1, stdout, "cannot write kernel file %s\n", path);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "connectivity/CC.h"
+#include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 
@@ -332,7 +333,7 @@ void CC::match_eigennetworks(float** set1, float** set2, const float* lambdas1,
 namespace {
 
 std::FILE* openOrEnd(const char* path, const char* mode) {
-  std::FILE* f = mode[0] == 'r' ? std::fopen(path, mode) : openOutput(path, mode);
+  std::FILE* f = mode[0] == 'r' ? openInputFile(path, mode) : openOutput(path, mode);
   if (!f) failRun(1, stdout, "cannot open %s\n", path);
   return f;
 }
@@ -357,7 +358,9 @@ std::vector<std::string> readLines(const char* path) {
 
 void writeFloatsOrEnd(const char* path, const std::vector<float>& values) {
   std::FILE* f = openOrEnd(path, "wb");
-  const bool ok = std::fwrite(values.data(), sizeof(float), values.size(), f) == values.size();
+  // An empty vector may have no storage to hand to fwrite.
+  const bool ok = values.empty() ||
+                  std::fwrite(values.data(), sizeof(float), values.size(), f) == values.size();
   if (!ok || !closeOutput(f)) failRun(1, stdout, "cannot write %s\n", path);
 }
 

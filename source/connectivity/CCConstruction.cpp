@@ -138,7 +138,7 @@ std::vector<double> makeBlob() {
 void writeImage(const char* path, const float* values, std::size_t n) {
   std::FILE* f = openOutput(path, "wb");
   if (!f) failRun(1, stdout, "cannot create %s\n", path);
-  const bool ok = std::fwrite(values, sizeof(float), n, f) == n;
+  const bool ok = n == 0 || std::fwrite(values, sizeof(float), n, f) == n;
   if (!ok || !closeOutput(f)) failRun(1, stdout, "cannot write %s\n", path);
 }
 

@@ -14,9 +14,10 @@
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 
-using Tessary::checkInputFile;
 using Tessary::failRun;
+using Tessary::inputFileProblem;
 using Tessary::openInputFile;
+using Tessary::openInputStream;
 
 namespace {
 
@@ -42,7 +43,9 @@ int valueCount(std::FILE* f, const std::string& path) {
 }
 
 void readValues(std::FILE* f, const std::string& path, float* values, int count) {
-  if (count > 0 && std::fread(values, sizeof(float), count, f) != static_cast<std::size_t>(count))
+  if (count <= 0) return;
+  const std::size_t got = std::fread(values, sizeof(float), count, f);
+  if (got != static_cast<std::size_t>(count))
     failRun(1, stdout, "array file %s holds fewer than %d values\n", path.c_str(), count);
 }
 
@@ -56,9 +59,8 @@ std::vector<std::string> readList(std::ifstream& in, const char* listPath) {
 }
 
 std::vector<std::string> readList(const char* listPath) {
-  if (!checkInputFile(listPath)) failRun(1, stdout, "can't open %s\n", listPath);
-  std::ifstream in(listPath);
-  if (!in.is_open()) failRun(1, stdout, "can't open %s\n", listPath);
+  std::ifstream in;
+  if (!openInputStream(in, listPath)) failRun(1, stdout, "can't open %s\n", listPath);
   return readList(in, listPath);
 }
 
@@ -91,12 +93,9 @@ float** read_array_list(const char* listPath, int& n, int count) {
 
 float** read_array_double_list(const char* listPath1, const char* listPath2, int& n, int count) {
   GYRANT_CHECK(count >= 0);
-  if (!checkInputFile(listPath1)) failRun(1, stdout, "can't open %s\n", listPath1);
-  if (!checkInputFile(listPath2)) failRun(1, stdout, "can't open %s\n", listPath2);
-  std::ifstream in1(listPath1);
-  std::ifstream in2(listPath2);
-  if (!in1.is_open()) failRun(1, stdout, "can't open %s\n", listPath1);
-  if (!in2.is_open()) failRun(1, stdout, "can't open %s\n", listPath2);
+  std::ifstream in1, in2;
+  if (!openInputStream(in1, listPath1)) failRun(1, stdout, "can't open %s\n", listPath1);
+  if (!openInputStream(in2, listPath2)) failRun(1, stdout, "can't open %s\n", listPath2);
   const std::vector<std::string> entries1 = readList(in1, listPath1);
   const std::vector<std::string> entries2 = readList(in2, listPath2);
   if (entries2.size() < entries1.size())
@@ -117,8 +116,9 @@ float** read_array_double_list(const char* listPath1, const char* listPath2, int
 void write_array_list(const char* listPath1, const char* listPath2, float** arrays, int count,
                       const char* suffix) {
   GYRANT_CHECK(count >= 0);
-  if (!checkInputFile(listPath1)) failRun(1, stdout, "can't open %s\n", listPath1);
-  std::ifstream in(listPath1);
+  std::ifstream in;
+  if (!openInputStream(in, listPath1) && inputFileProblem(listPath1))
+    failRun(1, stdout, "can't open %s\n", listPath1);
   // List 1 is read whole before list 2 is created: they may be one file.
   std::vector<std::string> entries;
   if (in.is_open()) entries = readList(in, listPath1);

@@ -2,6 +2,7 @@
 #include <initializer_list>
 
 #include "core/ArrayFiles.h"
+#include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "core/Vector4.h"
@@ -19,7 +20,7 @@ void write_ends(const char* path, Tessary::Vector4 first, Tessary::Vector4 secon
 }
 
 void read_ends(const char* path, float* values) {
-  std::FILE* f = std::fopen(path, "r");
+  std::FILE* f = Tessary::openInputFile(path, "r");
   if (!f) failRun(1, stdout, "%s could not be read\n", path);
   for (int i = 0; i < 8; ++i)
     if (std::fscanf(f, "%f", &values[i]) != 1)

@@ -477,7 +477,7 @@ void ucfmesh::print_att(const char* path) {
   std::FILE* file = openOutput(path, "wb");
   if (!file) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
   const size_t n = total_points > 0 ? static_cast<size_t>(total_points) : 0;
-  const bool ok = std::fwrite(attribute, sizeof(float), n, file) == n;
+  const bool ok = n == 0 || std::fwrite(attribute, sizeof(float), n, file) == n;
   if (!ok) abandonOutput(file);
   if (!ok || !closeOutput(file)) failRun(1, stdout, "ERROR: Can't write file %s\n", path);
 }

@@ -96,8 +96,14 @@ void ucfmesh::write_ucf(const char* path) {
 
 void ucfmesh::read_regular_mesh(const char* path, int bandwidth) {
   read(path, false, 0, 0);
+  if (bandwidth < 1) throw std::out_of_range("read_regular_mesh: bandwidth below 1");
+  // The grid is checked against the mesh in 64 bits before 4 bw^2 is formed
+  // in int or anything is allocated for it.
+  const long long gridVertices = 4LL * bandwidth * bandwidth;
+  if (gridVertices > numVertices())
+    throw std::out_of_range(std::string("read_regular_mesh: ") + path + " has no vertex " +
+                            std::to_string(gridVertices));
   const int L = 2 * bandwidth;
-  if (L < 1) throw std::out_of_range("read_regular_mesh: bandwidth below 1");
   clearCurves();
   levels = L;
   total_points = L * L;

@@ -1,5 +1,6 @@
 #include "LandmarkSupport.h"
 
+#include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "meshproc/AnchorLocating.h"
@@ -22,8 +23,8 @@ Vertex* vertexFromFile(Solid* mesh, int id, const char* path) {
   return v;
 }
 
-NumberFile::NumberFile(const char* path) : path_(path), in_(path) {
-  if (!in_) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+NumberFile::NumberFile(const char* path) : path_(path) {
+  if (!openInputStream(in_, path)) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
 }
 
 void NumberFile::fail() { failRun(1, stdout, "can't read %s\n", path_.c_str()); }
@@ -78,8 +79,8 @@ void splitMidpoints(Solid* mesh, const std::vector<std::pair<int, int>>& pairs) 
 }
 
 void readMesh(Solid& mesh, const char* path) {
-  std::ifstream in(path);
-  if (!in) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  std::ifstream in;
+  if (!openInputStream(in, path)) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
   if (!mesh.read(in)) failRun(1, stdout, "can't read %s\n", path);
 }
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/InputFile.h"
 #include "mesh/Solid.h"
 
 namespace Tessary {
@@ -37,8 +38,7 @@ class BufferedIn {
  public:
   explicit BufferedIn(const char* path) : buffer_(new char[65536]) {
     in.rdbuf()->pubsetbuf(buffer_.get(), 65536);
-    in.open(path);
-    if (!in) throw std::runtime_error(std::string("cannot open ") + path);
+    if (!openInputStream(in, path)) throw std::runtime_error(std::string("cannot open ") + path);
   }
   std::ifstream in;
 

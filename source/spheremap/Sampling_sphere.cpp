@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/InputFile.h"
+
 namespace Tessary {
 
 namespace {
@@ -237,9 +239,11 @@ void Sampling_sphere::findtriangle_cross(const char* path) {
 
   std::vector<PortionFace> portions[4];
   for (int p = 0; p < 4; ++p) {
-    std::ifstream in(*paths[p]);
+    std::ifstream in;
+    const bool opened = openInputStream(in, paths[p]->c_str());
     Solid part;
-    if (!in || !part.read(in)) throw std::runtime_error("cannot read portion file " + *paths[p]);
+    if (!opened || !part.read(in))
+      throw std::runtime_error("cannot read portion file " + *paths[p]);
     std::cout << "Okay\n";
     for (AVL::TreeIterator<Face> it(part.faces); !it.end(); ++it) {
       Vertex* c[3];

@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/InputFile.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 #include "mesh/IdMap.h"
@@ -82,7 +83,7 @@ std::vector<const char*> namesAfter(char** argv, int argc, int i) {
 
 // `count` raw floats of the file into data.
 void readRawFloats(const char* path, float* data, size_t count) {
-  std::FILE* in = std::fopen(path, "rb");
+  std::FILE* in = openInputFile(path);
   if (!in) throw std::runtime_error(std::string("cannot open ") + path);
   const size_t got = std::fread(data, sizeof(float), count, in);
   std::fclose(in);

@@ -1,10 +1,12 @@
 #include "volume/Air2Field.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 
@@ -86,10 +88,28 @@ void writeRecord(std::FILE* file, const char* path, const std::array<unsigned ch
   if (!written || !closeOutput(file)) failRun(1, stdout, "can't write %s\n", path);
 }
 
+// A record whose matrix holds a number that is not finite, or whose voxel
+// sizes are not positive finite numbers (as the single-precision grids hold
+// them), has no transform: it ends the run naming the file.
+void refuseUnusableRecord(const unsigned char* record, const char* path) {
+  for (int i = 0; i < 16; ++i)
+    if (!std::isfinite(get<double>(record, kMatrix + 8 * i)))
+      failRun(1, stdout, "air file %s: its matrix holds a number that is not finite\n", path);
+  for (int block : {kStandard, kReslice}) {
+    float size[3];
+    for (int k = 0; k < 3; ++k)
+      size[k] = static_cast<float>(get<double>(record, block + kSizes + 8 * k));
+    for (float v : size)
+      if (!(v > 0.0f) || !std::isfinite(v))
+        failRun(1, stdout, "air file %s: the %s image has voxel sizes %g %g %g\n", path,
+                block == kStandard ? "standard" : "reslice", size[0], size[1], size[2]);
+  }
+}
+
 }  // namespace
 
 void Air2Field::readAir(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = openInputFile(path);
   if (file == nullptr) {
     std::fflush(stdout);
     std::perror("air file:");
@@ -101,6 +121,7 @@ void Air2Field::readAir(const char* path) {
   if (got != static_cast<std::size_t>(kRecordSize))
     failRun(1, stdout, "air file %s is shorter than %d bytes\n", path, kRecordSize);
   std::printf("air read\n");
+  refuseUnusableRecord(record.data(), path);
   const char* reslice = reinterpret_cast<const char*>(record.data() + kReslice + kName);
   const char* standard = reinterpret_cast<const char*>(record.data() + kStandard + kName);
   std::printf("reslice file: %.*s\n", kNameField, reslice);

@@ -8,6 +8,7 @@
 
 #include "LaneRange.h"
 #include "VoxelTransfer.h"
+#include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "volume/AnalyzeHeader.h"
 #include "volume/FileIO_3D.h"
@@ -19,7 +20,9 @@ namespace Tessary {
 namespace {
 
 std::FILE* openImageForReading(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // A device, pipe or folder is refused (status 1) apart from a missing file.
+  if (!checkInputFile(path.c_str())) endRun(1);
+  std::FILE* file = openInputFile(path.c_str());
   if (file == nullptr) {
     std::printf("Error reading %s!!!\n", path.c_str());
     endRun(255);
@@ -200,7 +203,8 @@ long long bytesPerVoxel(VoxelType t) {
 
 // Size of a file in bytes, or -1 when it cannot be opened.
 long long fileSize(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  if (!checkInputFile(path)) endRun(1);
+  std::FILE* file = openInputFile(path);
   if (file == nullptr) return -1;
   long long size = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
@@ -212,7 +216,7 @@ long long fileSize(const char* path) {
 
 floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* imageFile,
                                   Grid3D* grid, bool headerRange) {
-  std::FILE* file = std::fopen(headerFile.c_str(), "rb");
+  std::FILE* file = openInputFile(headerFile.c_str());
   if (file == nullptr) {
     std::printf("img: %s\n", imageFile);
     std::printf("hdr: %s\n", headerFile.c_str());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "volume/FileIO_3D.h"
@@ -25,8 +26,7 @@ class TextInput {
  public:
   explicit TextInput(const std::string& path) : buffer_(kStreamBuffer), path_(path) {
     in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    in_.open(path);
-    if (!in_) readFailure(path);
+    if (!openInputStream(in_, path.c_str())) readFailure(path);
   }
   template <typename T>
   T next() {

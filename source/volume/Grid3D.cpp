@@ -1,7 +1,10 @@
 #include "volume/Grid3D.h"
 
 #include <cstdio>
+#include <string>
 
+#include "core/InputFile.h"
+#include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
 #include "volume/AnalyzeHeader.h"
 
@@ -15,7 +18,7 @@ void Grid3D::print() const {
 }
 
 void Grid3D::hdr2grid(const char* headerFile) {
-  std::FILE* file = std::fopen(headerFile, "rb");
+  std::FILE* file = openInputFile(headerFile);
   if (file == nullptr) {
     std::fflush(stdout);
     std::perror("header file:");
@@ -25,6 +28,10 @@ void Grid3D::hdr2grid(const char* headerFile) {
   readHeaderRecord(file, headerFile, h);
   std::fclose(file);
   gridFromHeader(h, *this);
+  // Callers build at least one float volume on this grid.
+  requireMemory(4.0 * static_cast<double>(m) * static_cast<double>(n) * static_cast<double>(p),
+                "header " + std::string(headerFile) + ": a grid of " + std::to_string(m) + " x " +
+                    std::to_string(n) + " x " + std::to_string(p) + " voxels");
   std::printf("m,n,p = %li,%li,%li\ndx,dy,dz = %lf,%lf,%lf\n", m, n, p, dx, dy, dz);
   std::printf("x min,max:%lf, %lf; y min,max:%lf, %lf; z min,max = %lf,%lf\n", xMin, xMax, yMin,
               yMax, zMin, zMax);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/InputFile.h"
 #include "core/MessageText.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
@@ -38,6 +39,9 @@ double nextNumber(std::istream& in, const char* path) {
   if (end == word.c_str() || *end != '\0')
     failRun(1, stdout, "transform file %s: \"%s\" is not a number\n", path,
             clippedText(word).c_str());
+  if (!std::isfinite(value))
+    failRun(1, stdout, "transform file %s: \"%s\" is not a finite number\n", path,
+            clippedText(word).c_str());
   return value;
 }
 
@@ -48,7 +52,7 @@ bool beginsWith(const std::string& line, const char* word) {
 }  // namespace
 
 Matrix4x4 readMatrixFile(const char* path, int bufferLine) {
-  std::FILE* file = std::fopen(path, "r");
+  std::FILE* file = openInputFile(path, "r");
   if (file == nullptr) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
   if (std::setvbuf(file, nullptr, _IOFBF, 65536) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", bufferLine);
@@ -58,6 +62,11 @@ Matrix4x4 readMatrixFile(const char* path, int bufferLine) {
     if (std::fscanf(file, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) != 4) {
       std::fclose(file);
       failRun(1, stdout, "matrix file %s holds fewer than 16 numbers\n", path);
+    }
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) ||
+        !std::isfinite(v[3])) {
+      std::fclose(file);
+      failRun(1, stdout, "matrix file %s holds a number that is not finite\n", path);
     }
     row = Vector4(v[0], v[1], v[2], v[3]);
     row.output();
@@ -94,8 +103,8 @@ Matrix4x4 LandmarkWarp::matrix() const {
 }
 
 LandmarkWarp readLandmarkWarp(const char* path) {
-  std::ifstream in(path);
-  if (!in) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  std::ifstream in;
+  if (!openInputStream(in, path)) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
   std::string line;
   for (int i = 0; i < 4; ++i)
     if (!std::getline(in, line))
@@ -159,13 +168,26 @@ Grid3D unitLandmarkGrid() {
   return g;
 }
 
+namespace {
+
+// floor(x) + 1 as a count; a value no long holds (or no number) is held at
+// kCountBeyondMemory, which any memory check refuses.
+long fieldCount(float x) {
+  constexpr long kCountBeyondMemory = 1L << 40;
+  const float f = std::floor(x);
+  if (!(f < static_cast<float>(kCountBeyondMemory))) return kCountBeyondMemory;
+  return static_cast<long>(f) + 1;
+}
+
+}  // namespace
+
 Grid3D airFieldGrid(const Grid3D& standard) {
   Grid3D g;
   const float s = std::min({standard.dx, standard.dy, standard.dz});
   g.dx = g.dy = g.dz = s;
-  g.m = static_cast<long>(std::floor(static_cast<float>(standard.m - 1) * standard.dx / s)) + 1;
-  g.n = static_cast<long>(std::floor(static_cast<float>(standard.n - 1) * standard.dy / s)) + 1;
-  g.p = static_cast<long>(std::floor(static_cast<float>(standard.p - 1) * standard.dz / s)) + 1;
+  g.m = fieldCount(static_cast<float>(standard.m - 1) * standard.dx / s);
+  g.n = fieldCount(static_cast<float>(standard.n - 1) * standard.dy / s);
+  g.p = fieldCount(static_cast<float>(standard.p - 1) * standard.dz / s);
   return g;
 }
 

@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -50,7 +53,7 @@ std::string readFile(const std::string& path) {
 }  // namespace
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& argv,
-                     const std::string& workDir) {
+                     const std::string& workDir, double timeoutSeconds) {
   TempDir capture;
   const std::string outPath = capture.path() + "/stdout";
   const std::string errPath = capture.path() + "/stderr";
@@ -76,7 +79,21 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     throw std::runtime_error("cannot start " + program);
   }
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) {
+  if (timeoutSeconds > 0) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    for (;;) {
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) break;
+      if (done < 0) throw std::runtime_error("lost " + program);
+      if (std::chrono::steady_clock::now() >= deadline) {
+        kill(pid, SIGKILL);
+        if (waitpid(pid, &status, 0) != pid) throw std::runtime_error("lost " + program);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  } else if (waitpid(pid, &status, 0) != pid) {
     throw std::runtime_error("lost " + program);
   }
   RunResult result{-1, 0, readFile(outPath), readFile(errPath)};

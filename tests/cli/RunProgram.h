@@ -30,8 +30,11 @@ class TempDir {
 
 // Runs `program` with exactly the given argument vector (argv[0] included,
 // so a test can choose the program path the program sees) in `workDir`.
+// With a positive `timeoutSeconds`, a program still running then is killed
+// (SIGKILL, reported as its signal), so that a hang fails the test instead of
+// stopping the suite.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& argv,
-                     const std::string& workDir);
+                     const std::string& workDir, double timeoutSeconds = 0);
 
 }  // namespace gyrant_test
 

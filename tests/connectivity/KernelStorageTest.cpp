@@ -127,6 +127,21 @@ TEST(KernelBinaryFile, BadIdsAndMissingFilesEndTheRun) {
                        "cannot open kernel file " + missing + "\n");
 }
 
+// A kernel without entries is written as an empty file in either format;
+// the binary writer has no buffer then and must not hand fwrite a null one.
+TEST(KernelFiles, AnEmptyKernelIsWrittenAsAnEmptyFile) {
+  conn::Meshes m;
+  CC cc(&m.right, &m.left);
+  for (bool binary : {false, true}) {
+    const std::string path = conn::tempPath(binary ? "none.bin" : "none.txt");
+    if (binary)
+      cc.print_kernel_bin(path.c_str());
+    else
+      cc.print_kernel(path.c_str());
+    EXPECT_EQ(conn::readFile(path), "") << path;
+  }
+}
+
 TEST(KernelFiles, TextAndBinaryRoundTripsAgree) {
   conn::Meshes m;
   CC cc(&m.right, &m.left);

@@ -1,0 +1,215 @@
+// Inputs that open but cannot be used: numbers that are not finite in
+// transforms, empty or cut kernel files and lists, empty curve functions, and
+// sizes (a bandwidth, a header's or a record's grid) far beyond what int
+// arithmetic or the machine's memory holds. Each is refused with status 1 and
+// a message naming the file or the argument, before anything is written;
+// they used to be read as zeros or NaN and written with status 0, to overflow
+// int, or to allocate until the machine ran out of memory.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cli/CommandFixtures.h"
+#include "cli/SphereFixtures.h"
+#include "cli/UcfTextFixtures.h"
+#include "cli/VolumeCommandFixtures.h"
+
+namespace {
+
+using namespace clitest;
+
+std::string floatBytes(const std::vector<float>& values) {
+  return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
+}
+
+const std::array<double, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+std::string air(std::array<double, 16> e, AirImage standard,
+                AirImage reslice = {"r", {4, 4, 4}, {1, 1, 1}}) {
+  return airRecord(e, standard, reslice);
+}
+
+void writeInputs(const TempDir& dir) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  writeText(dir, "cube.m", cubeText());
+  writeText(dir, "nan.txt", "1 0 0 0\n0 nan 0 0\n0 0 1 0\n0 0 0 1\n");
+  writeText(dir, "inf.txt", "1 0 0 inf\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+  writeText(dir, "nan.lmw", "a\nb\nc\nEuclideanTransform 3D\nnan 2 3\n1 0 0\n0 1 0\n0 0 1\n");
+  writeText(dir, "huge.lmw",
+            "a\nb\nc\nGeneralizedProcrustesWarp\n1e999 1 2 3\n1 0 0\n0 1 0\n0 0 1\n");
+  std::array<double, 16> e = kIdentity;
+  e[5] = nan;
+  writeText(dir, "nan.air", air(e, {"s", {4, 4, 4}, {1, 1, 1}}));
+  writeText(dir, "negative.air", air(kIdentity, {"s", {4, 4, 4}, {-1, 1, 1}}));
+  writeText(dir, "infinite.air",
+            air(kIdentity, {"s", {4, 4, 4}, {1, 1, 1}}, {"r", {4, 4, 4}, {1, inf, 1}}));
+  writeText(dir, "big.air", air(kIdentity, {"s", {100000, 100000, 100000}, {1, 1, 1}}));
+  writeText(dir, "tiny.air",
+            air(kIdentity, {"s", {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, {1e-9, 1, 1}}));
+  writeImage(dir, "img.img", {4, 4, 4}, {1, 1, 1}, [](long i, long, long) { return double(i); });
+  // A header of 32767^3 voxels (its image is not read by -mask2).
+  std::string header = readText(dir, "img.hdr");
+  for (int a = 1; a <= 3; ++a) put<std::int16_t>(header, 40 + 2 * a, 32767);
+  writeText(dir, "big.hdr", header);
+  writeText(dir, "k.bin", floatBytes({1.0f, 2.0f, 0.5f}));
+  writeText(dir, "cut.bin", floatBytes({1.0f, 2.0f, 0.5f, 3.0f}));
+  writeText(dir, "empty", "");
+  writeFloats(dir, "v.raw", std::vector<float>(32768, 1.0f));
+  writeFloats(dir, "n.raw", std::vector<float>(16386, 1.0f));
+  writeText(dir, "nets.txt", "n.raw\n");
+  writeFloats(dir, "lam.raw", {1.0f});
+  writeFloats(dir, "f.raw", {0.0f, 0.1f, 0.0f});
+  writeSphere(dir, "s4.m", 4);
+  writeSphere(dir, "warp.m", 4, false, [](int, Tessary::Point) { return Tessary::Point(); });
+  writeFloats(dir, "att.raw", std::vector<float>(66, 0.5f));
+}
+
+struct Case {
+  const char* row;
+  std::vector<std::string> args;
+  std::string says;  // on standard output or standard error
+};
+
+// The rows by cause: numbers that are not finite, empty or cut files, and
+// sizes beyond int arithmetic or the machine's memory.
+const std::vector<Case>& refusals() {
+  static const std::vector<Case> cases = {
+      {"non-finite",
+       {"-transform", "cube.m", "nan.txt", "o.m"},
+       "matrix file nan.txt holds a number that is not finite\n"},
+      {"non-finite",
+       {"-xfm2air", "inf.txt", "img.img", "img.img", "o.air"},
+       "matrix file inf.txt holds a number that is not finite\n"},
+      {"non-finite",
+       {"-lmw2air", "nan.lmw", "o.air"},
+       "transform file nan.lmw: \"nan\" is not a finite number\n"},
+      {"non-finite",
+       {"-lmw_log_scale", "huge.lmw", "nan.lmw", "o.txt"},
+       "transform file huge.lmw: \"1e999\" is not a finite number\n"},
+      {"non-finite",
+       {"-air2field", "nan.air", "fx.img", "fy.img", "fz.img"},
+       "air file nan.air: its matrix holds a number that is not finite\n"},
+      {"non-finite",
+       {"-air_scale", "negative.air", "o.txt"},
+       "air file negative.air: the standard image has voxel sizes -1 1 1\n"},
+      {"non-finite",
+       {"-air2matrix", "infinite.air", "o.txt"},
+       "air file infinite.air: the reslice image has voxel sizes 1 inf 1\n"},
+      {"empty or cut",
+       {"-CC_test_kernel_multiply", "cut.bin", "v.raw", "o.raw"},
+       "kernel file cut.bin ends in a partial record of 4 bytes\n"},
+      {"empty or cut",
+       {"-CC_test_kernel_multiply", "empty", "v.raw", "o.raw"},
+       "kernel file empty holds no entries\n"},
+      {"empty or cut",
+       {"-CC_compute_connectedness_bin", "empty", "sR.raw", "sL.raw"},
+       "kernel file empty holds no entries\n"},
+      {"empty or cut",
+       {"-CC_clustering_coeff", "empty", "a.raw", "b.raw", "c.raw", "d.raw"},
+       "kernel file empty holds no entries\n"},
+      {"empty or cut",
+       {"-CC_approximate_kernel_bin", "empty", "nets.txt", "nets.txt", "lam.raw", "o.k", "e.txt"},
+       "kernel file empty holds no entries\n"},
+      {"empty or cut",
+       {"-CC_approximate_kernel_bin", "k.bin", "empty", "nets.txt", "lam.raw", "o.k", "e.txt"},
+       "network list empty names no files\n"},
+      {"empty or cut",
+       {"-CC_approximate_kernel_bin", "k.bin", "nets.txt", "nets.txt", "empty", "o.k", "e.txt"},
+       "eigenvalue file empty holds no values\n"},
+      {"empty or cut",
+       {"-adjust_GOF", "empty", "f.raw", "o.raw"},
+       "map file empty holds no values\n"},
+      {"empty or cut",
+       {"-adjust_GOF", "f.raw", "empty", "o.raw"},
+       "input file empty holds no values\n"},
+      {"size",
+       {"-regular2ucf", "999999999", "s4.m", "o.ucf"},
+       "read_regular_mesh: s4.m has no vertex 3999999992000000004\n"},
+      {"size",
+       {"-invert_sphere_warp_arcsin", "999999999", "warp.m", "o.m"},
+       "warp warp.m doesn't match bandwidth 999999999\n"},
+      {"size",
+       {"-apply_sphere_warp_arcsin2", "999999999", "s4.m", "warp.m", "o.m"},
+       "warp warp.m doesn't match bandwidth 999999999\n"},
+      {"size",
+       {"-apply_sphere_warp_arcsin4", "-5", "s4.m", "warp.m", "o.m"},
+       "warp warp.m doesn't match bandwidth -5\n"},
+      {"size",
+       {"-compare_sphere_warps", "999999999", "warp.m", "warp.m", "o.txt"},
+       "target warp doesn't match bandwidth"},
+      {"size",
+       {"-test_resampling_matrix", "999999999", "warp.m", "att.raw", "o.raw"},
+       "warp warp.m doesn't match bandwidth 999999999\n"},
+      {"size",
+       {"-air2field", "big.air", "fx.img", "fy.img", "fz.img"},
+       "air file big.air: a field grid of 100000 x 100000 x 100000 voxels would need about"},
+      {"size",
+       {"-air2field", "tiny.air", "fx.img", "fy.img", "fz.img"},
+       "air file tiny.air: a field grid of "},
+      {"size",
+       {"-mask2", "cube.m", "big.hdr", "o.img"},
+       "header big.hdr: a grid of 32767 x 32767 x 32767 voxels would need about"},
+      {"size",
+       {"-signed_dist2", "cube.m", "big.hdr", "o.img"},
+       "header big.hdr: a grid of 32767 x 32767 x 32767 voxels would need about"},
+  };
+  return cases;
+}
+
+TEST(DamagedContent, IsRefusedNamingTheFileBeforeAnythingIsWritten) {
+  TempDir dir;
+  writeInputs(dir);
+  std::vector<std::string> before = entries(dir);
+  std::sort(before.begin(), before.end());
+  for (const Case& c : refusals()) {
+    SCOPED_TRACE(std::string(c.row) + ": " + join(c.args));
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+    for (const std::string& name : entries(dir)) {
+      if (std::binary_search(before.begin(), before.end(), name)) continue;
+      ADD_FAILURE() << "left " << name << " behind";
+      std::remove(pathIn(dir, name).c_str());
+    }
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GYRANT_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GYRANT_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A grid that passes the memory check but not the process's own limit: the
+// run ends naming the command and the input, not the exception. The limit is
+// set by the shell that starts gyrant; the address sanitizer's shadow memory
+// does not fit under such a limit, so its build skips this.
+TEST(DamagedContent, RunningOutOfMemoryNamesTheCommandAndTheInput) {
+#ifdef GYRANT_TEST_ADDRESS_SANITIZER
+  GTEST_SKIP() << "a virtual memory limit and the address sanitizer do not mix";
+#else
+  TempDir dir;
+  writeText(dir, "mid.air", air(kIdentity, {"s", {500, 500, 500}, {1, 1, 1}}));
+  const RunResult r = gyrant_test::runProgram(
+      "/bin/sh",
+      {"sh", "-c", "ulimit -v 400000 && exec \"$0\" -air2field mid.air fx.img fy.img fz.img",
+       GYRANT_BIN},
+      dir.path());
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.err, "-air2field: out of memory (input file mid.air)\n");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"mid.air"});
+#endif
+}
+
+}  // namespace
