@@ -335,7 +335,13 @@ void ucfmesh::Read_contours(const char* path, bool with_attribute) {
   long long total = 0;
   {
     int l = 0, k = 0;
+    // Whether a level has begun (a contour or any line but the closing
+    // "<end>") since the last "<end of level>".
+    bool open = false;
     for (long i = at + 2; i < lineCount && l < levels; ++i) {
+      if (lines.begin(i) != lines.end(i) && !lines.beginsWith(i, "<end of level>") &&
+          !lines.beginsWith(i, "<end>"))
+        open = true;
       if (lines.beginsWith(i, "<point_num=>")) {
         ++k;
         ++i;
@@ -351,8 +357,15 @@ void ucfmesh::Read_contours(const char* path, bool with_attribute) {
         z_data[l].resize(static_cast<size_t>(k));
         ++l;
         k = 0;
+        open = false;
       }
     }
+    // A level cut off before its "<end of level>" would lose its points while
+    // the curve is written on as if whole: a file cut short is refused. Levels
+    // declared but never begun stay empty.
+    if (open && l < levels)
+      failRun(1, stdout, "invalid ucf file %s: level %i ends before its '<end of level>'\n", path,
+              l);
   }
   total_points = static_cast<int>(total);
   std::printf("total_points = %i\n", total_points);

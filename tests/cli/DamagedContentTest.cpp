@@ -62,6 +62,11 @@ void writeInputs(const TempDir& dir) {
   writeText(dir, "k.bin", floatBytes({1.0f, 2.0f, 0.5f}));
   writeText(dir, "cut.bin", floatBytes({1.0f, 2.0f, 0.5f, 3.0f}));
   writeText(dir, "empty", "");
+  // A curve file cut inside its second level.
+  writeText(dir, "cut.ucf",
+            "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n"
+            "<levels>\n2\n<level number=>\n0.000000\n<point_num=>\n2\n<contour_data=>\n"
+            "0 0 0\n1 0 0\n<end of level>\n<level number=>\n1.000000\n<point_n");
   writeFloats(dir, "v.raw", std::vector<float>(32768, 1.0f));
   writeFloats(dir, "n.raw", std::vector<float>(16386, 1.0f));
   writeText(dir, "nets.txt", "n.raw\n");
@@ -157,6 +162,10 @@ const std::vector<Case>& refusals() {
       {"size",
        {"-mask2", "cube.m", "big.hdr", "o.img"},
        "header big.hdr: a grid of 32767 x 32767 x 32767 voxels would need about"},
+      {"cut",
+       {"-reverse_ucf", "cut.ucf", "o.ucf"},
+       "invalid ucf file cut.ucf: level 1 ends before its '<end of level>'"},
+      {"cut", {"-ucf2raw", "cut.ucf", "o.raw"}, "invalid ucf file cut.ucf: level 1 ends before"},
       {"size",
        {"-signed_dist2", "cube.m", "big.hdr", "o.img"},
        "header big.hdr: a grid of 32767 x 32767 x 32767 voxels would need about"},

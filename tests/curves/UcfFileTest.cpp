@@ -206,22 +206,20 @@ TEST(UcfFile, ReaderFindsHeaderKeysAnywhereAndCountsAtLineStarts) {
 }
 
 TEST(UcfFile, ReaderKeepsLevelsAsTheEndOfLevelLinesDelimitThem) {
-  // Three levels declared, two closed: the third stays empty; the points of
-  // a block after the last "<end of level>" are counted but kept nowhere.
+  // Three levels declared, two there: the third stays empty.
   const std::string text =
       "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n"
       "<levels>\n3\n"
       "<point_num=>\n1\n<contour_data=>\n1 2 3 7\n<point_num=>\n2\n<contour_data=>\n4 5 6 8\n7 8 9\n"
       "<end of level>\n"
-      "<point_num=>\n1\n<contour_data=>\n10 11 12 9\n<end of level>\n"
-      "<point_num=>\n1\n<contour_data=>\n13 14 15\n";
+      "<point_num=>\n1\n<contour_data=>\n10 11 12 9\n<end of level>\n<end>\n";
   const std::string path = tempPath("levels.ucf");
   writeFile(path, text);
   ucfmesh set;
   readQuietly(set, path, true);
   EXPECT_EQ(set.levels, 3);
   EXPECT_EQ(set.contour_num, (std::vector<int>{2, 1, 0}));
-  EXPECT_EQ(set.total_points, 5);
+  EXPECT_EQ(set.total_points, 4);
   EXPECT_EQ(set.point_num[0], (std::vector<int>{1, 2}));
   EXPECT_EQ(set.point(1, 0, 0).x, 10.0);
   EXPECT_EQ(set.attribute[0], 7.0f);
@@ -292,15 +290,24 @@ TEST_F(UcfFileDeathTest, ReaderFailuresEndTheRunWithStatus1) {
     std::string text;
     std::string stdoutText;
   };
+  const std::string path = tempPath("bad.ucf");
+  const std::string closedLevel =
+      "<levels>\n3\n<point_num=>\n1\n<contour_data=>\n1 2 3\n<end of level>\n";
   const Case cases[] = {
       {header + "a <levels>\n1\n", "invalid ucf file: no '<levels>' key found\n"},
+      // Cut inside a level: its points would be lost.
+      {header + closedLevel + "<level number=>\n1.000000\n<point_n",
+       "invalid ucf file " + path + ": level 1 ends before its '<end of level>'\n"},
+      {header + closedLevel + "<point_num=>\n1\n<contour_data=>\n4 5 6\n",
+       "invalid ucf file " + path + ": level 1 ends before its '<end of level>'\n"},
+      {header + "<levels>\n1\n<level number=>\n0.000000\n",
+       "invalid ucf file " + path + ": level 0 ends before its '<end of level>'\n"},
       {header + "<levels>\n-2\n", "invalid ucf file: bad level count -2\n"},
       {header + "<levels>\n1\n<point_num=>\n3\n<contour_data=>\n1 2 3\n<end of level>\n",
        "invalid ucf file: bad point count 3\n"},
       {header + "<levels>\n1\n<point_num=>\n-1\n<contour_data=>\n<end of level>\n",
        "invalid ucf file: bad point count -1\n"},
   };
-  const std::string path = tempPath("bad.ucf");
   for (const Case& c : cases) {
     writeFile(path, c.text);
     EXPECT_EXIT_PRINTING(
