@@ -92,6 +92,7 @@ int runCgConformal(CommandContext& context) {
     readMeshStream(progressive.sphere, args.str(2));
     requireClosedGenus0(progressive.sphere, args.str(2));
     progressive.mesh = &progressive.sphere;
+    progressive.reread = [&args](Solid& mesh) { readMeshStream(mesh, args.str(2)); };
     const Solid* sphere = progressive.Process();
     start.reserve(static_cast<std::size_t>(sphere->numVertices()));
     for (AVL::TreeIterator<Vertex> it(sphere->vertices); !it.end(); ++it)
@@ -132,11 +133,15 @@ bool transformPoint(const Tessary::Matrix4x4& M, Point& p) {
 int runSphereMap(CommandContext& context) {
   Args& args = context.args;
   args.require(3);
-  // The map is built in a copy of the input held by the SphereMap; reading
-  // the input straight into it saves a third copy of the surface.
+  // The map is built in the input held by the SphereMap, read straight
+  // into it and, once the progressive mesh has taken its elements, read
+  // again for the output: the surface is never in memory twice.
   Tessary::SphereMap map;
   Solid& input = map.sphere;
   if (!input.read(args.str(2), false, 0, 0)) endRun(1);
+  map.reread = [&args](Solid& mesh) {
+    if (!mesh.read(args.str(2), false, 0, 0)) endRun(1);
+  };
   requireClosedGenus0(input, args.str(2));
   if (args.count() > 4) {
     const char* matrixFile = args.str(4);
