@@ -112,6 +112,26 @@ inline void pooledDelete(void* p, std::size_t size) noexcept {
   giveSlot<T>(p);
 }
 
+// The same for a T that takes slots of another type's pool (Host, no
+// smaller): objects made when Host's are gone then fill the memory those
+// gave up. Other sizes (a derived class) go to the global heap, both ways.
+template <class T, class Host>
+inline void* hostedNew(std::size_t size) {
+  static_assert(sizeof(T) <= sizeof(Host) && alignof(T) <= alignof(Host));
+  if (!kPooledSlots || size != sizeof(T)) return ::operator new(size);
+  return takeSlot<Host>();
+}
+
+template <class T, class Host>
+inline void hostedDelete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (!kPooledSlots || size != sizeof(T)) {
+    ::operator delete(p);
+    return;
+  }
+  giveSlot<Host>(p);
+}
+
 }  // namespace Tessary
 
 #endif

@@ -13,12 +13,19 @@
 //   Solid* sphere = map.Process();    // same ids and faces, unit positions
 //   if (!map.failure().empty()) ...   // stopped simplification, folds, collapse
 //
-// Positions are read and written in `sphere` by vertex id; connectivity
-// (fans, faces, areas) comes from the progressive mesh, which holds the
-// partly refined mesh. The work is done on the input moved to the working
-// pose of spheremap/MapChecks.h, so that the map does not depend on the
-// input's size or place. Prints progress lines.
+// Positions are read and written by vertex id, in `sphere` (or, while
+// Process runs, in a flat copy of its positions); connectivity (fans, faces,
+// areas) comes from the progressive mesh, which holds the partly refined
+// mesh. The work is done on the input moved to the working pose of
+// spheremap/MapChecks.h, so that the map does not depend on the input's size
+// or place. Prints progress lines.
+//
+// A caller that can read the surface again sets `reread`: the progressive
+// mesh then takes the elements of `sphere` instead of a copy of them, so
+// that the surface is not in memory twice, and `sphere` is read again once
+// the progressive mesh is gone.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +52,11 @@ class SphereMap {
   Solid* mesh = nullptr;
   // Shape-term weight handed to the simplification.
   double angle_wt = 0.0;
+  // Reads the surface into the (empty) mesh it is given, as `sphere` was
+  // read before Process: the same vertices in the same order, faces,
+  // corners and texts; it does not return on failure. Empty: Process
+  // copies `sphere` instead.
+  std::function<void(Solid&)> reread;
 
   // The whole map; returns &sphere.
   Solid* Process();
@@ -92,10 +104,18 @@ class SphereMap {
   Vertex* sphereVertex(int id);
   IdMap<Vertex> byId_;
   bool indexed_ = false;
+  // The map's position of an id: in the sphere vertex, or in flat_ while
+  // Process runs (one per vertex of `sphere`, in its tree order). An id met
+  // twice keeps its first vertex.
+  Point* spherePoint(int id);
+  void indexPoints(bool flat);
+  IdMap<Point> pointById_;
+  bool pointsIndexed_ = false;
+  std::vector<Point> flat_;
   void place(PM* pm, int id);
   // The descent of BrumeMap_local over the faces of fanA_ and fanB_, moving
-  // sa and sb (the sphere vertices of ids[0] and ids[1]).
-  void descend(const int* ids, Vertex* sa, Vertex* sb, int steps);
+  // sa and sb (the positions of ids[0] and ids[1]).
+  void descend(const int* ids, Point* sa, Point* sb, int steps);
   // Scratch: the fans of the two vertices of a refinement step, their faces.
   std::vector<Face*> fanA_, fanB_, faceSet_;
   // The six extreme vertices of the input (ids, 0 for none) and their

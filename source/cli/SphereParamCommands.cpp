@@ -1,5 +1,8 @@
 #include "cli/SphereParamCommands.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -41,6 +44,45 @@ void readMeshStream(Solid& mesh, const char* path) {
   if (!Tessary::openInputStream(in, path, std::ios::binary) || !mesh.read(in))
     failRun(1, stderr, "Error is opening file %s\n", path);
 }
+
+// Standard output and error sent nowhere while it lives: a surface read a
+// second time must not repeat the lines (banners, warnings) of its first
+// reading. Where they cannot be redirected, they are left as they are.
+class Silenced {
+ public:
+  Silenced() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int null = open("/dev/null", O_WRONLY);
+    out_ = dup(1);
+    err_ = dup(2);
+    const bool quiet =
+        null >= 0 && out_ >= 0 && err_ >= 0 && dup2(null, 1) >= 0 && dup2(null, 2) >= 0;
+    if (null >= 0) close(null);
+    if (!quiet) restore();
+  }
+  ~Silenced() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    restore();
+  }
+  Silenced(const Silenced&) = delete;
+  Silenced& operator=(const Silenced&) = delete;
+
+ private:
+  void restore() {
+    if (out_ >= 0) {
+      dup2(out_, 1);
+      close(out_);
+    }
+    if (err_ >= 0) {
+      dup2(err_, 2);
+      close(err_);
+    }
+    out_ = err_ = -1;
+  }
+  int out_ = -1, err_ = -1;
+};
 
 // Only one closed component of genus 0 has a map onto the sphere: anything
 // else is refused before any work.
@@ -94,6 +136,15 @@ int runCgConformal(CommandContext& context) {
     readMeshStream(progressive.sphere, args.str(2));
     requireClosedGenus0(progressive.sphere, args.str(2));
     progressive.mesh = &progressive.sphere;
+    progressive.reread = [&args](Solid& mesh) {
+      bool read;
+      {
+        Silenced quiet;
+        std::ifstream in(args.str(2), std::ios::binary);
+        read = in.is_open() && mesh.read(in);
+      }
+      if (!read) failRun(1, stderr, "Error is opening file %s\n", args.str(2));
+    };
     const Solid* sphere = progressive.Process();
     start.reserve(static_cast<std::size_t>(sphere->numVertices()));
     for (AVL::TreeIterator<Vertex> it(sphere->vertices); !it.end(); ++it)
@@ -134,11 +185,20 @@ bool transformPoint(const Tessary::Matrix4x4& M, Point& p) {
 int runSphereMap(CommandContext& context) {
   Args& args = context.args;
   args.require(3);
-  // The map is built in a copy of the input held by the SphereMap; reading
-  // the input straight into it saves a third copy of the surface.
+  // The map is built in the input held by the SphereMap, read straight
+  // into it and, once the progressive mesh has taken its elements, read
+  // again for the output: the surface is never in memory twice.
   Tessary::SphereMap map;
   Solid& input = map.sphere;
   if (!input.read(args.str(2), false, 0, 0)) endRun(1);
+  map.reread = [&args](Solid& mesh) {
+    bool read;
+    {
+      Silenced quiet;
+      read = mesh.read(args.str(2), false, 0, 0);
+    }
+    if (!read) failRun(1, stderr, "Error is opening file %s\n", args.str(2));
+  };
   requireClosedGenus0(input, args.str(2));
   if (args.count() > 4) {
     const char* matrixFile = args.str(4);

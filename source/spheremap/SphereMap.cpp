@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "mesh/IdMap.h"
@@ -70,14 +72,18 @@ Solid* SphereMap::Process() {
     for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end() && r < pose.size(); ++it)
       it.value()->point = pose[r++];
   }
+  indexPoints(true);
   prepareAlignment();
 
   std::printf("about to simplify\n");
   std::fflush(stdout);
   {
     // The progressive mesh is released before the smoothing: it is the
-    // largest of the map's working data.
-    PM pm(&sphere);
+    // largest of the map's working data. Given the elements of `sphere`,
+    // it leaves `sphere` empty (unless it had to copy them after all).
+    std::unique_ptr<PM> owner =
+        reread ? std::make_unique<PM>(&sphere, PM::TakeOver{}) : std::make_unique<PM>(&sphere);
+    PM& pm = *owner;
     pm.m_auto_intersection = true;
     pm.m_angle_wt = angle_wt;
     // Simplify makes at least one collapse whatever it is asked for.
@@ -96,6 +102,21 @@ Solid* SphereMap::Process() {
       BrumeMap_local(&pm, ids, ids, 200);
     }
   }
+  if (sphere.numVertices() == 0 && !flat_.empty()) {
+    reread(sphere);
+    if (sphere.numVertices() != static_cast<int>(flat_.size()))
+      throw std::runtime_error("SphereMap: the surface read again has other vertices");
+  }
+  {
+    std::size_t r = 0;
+    for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
+      it.value()->point = flat_[r++];
+  }
+  std::vector<Point>().swap(flat_);
+  pointById_ = IdMap<Point>();
+  pointsIndexed_ = false;
+  byId_ = IdMap<Vertex>();
+  indexed_ = false;
 
   if (sphere.numFaces() > 200) smooth(15);
   // The local descents do not rule folds out on large meshes.
@@ -116,31 +137,52 @@ Vertex* SphereMap::sphereVertex(int id) {
   return byId_.find(id);
 }
 
+void SphereMap::indexPoints(bool flat) {
+  pointById_ = IdMap<Point>();
+  if (flat) {
+    flat_.clear();
+    flat_.reserve(static_cast<std::size_t>(sphere.numVertices()));
+    for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
+      flat_.push_back(it.value()->point);
+  }
+  std::size_t r = 0;
+  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it, ++r) {
+    Point* p = flat ? &flat_[r] : &it.value()->point;
+    if (!pointById_.find(it.value()->id)) pointById_.put(it.value()->id, p);
+  }
+  pointsIndexed_ = true;
+}
+
+Point* SphereMap::spherePoint(int id) {
+  if (!pointsIndexed_) indexPoints(false);
+  return pointById_.find(id);
+}
+
 void SphereMap::initialize(Solid* simplified) {
   int rank = 0;
   Vertex* last = nullptr;
   for (AVL::TreeIterator<Vertex> it(simplified->vertices); !it.end(); ++it, ++rank) {
     last = it.value();
-    if (Vertex* s = sphereVertex(last->id)) s->point = tetraCorner(std::min(rank, 3));
+    if (Point* s = spherePoint(last->id)) *s = tetraCorner(std::min(rank, 3));
   }
   if (!last || !last->halfedge() || !last->halfedge()->face()) return;
 
   const Face* f = last->halfedge()->face();
   Vertex* c[3] = {f->halfedge()->source(), f->halfedge()->target(),
                   f->halfedge()->next()->target()};
-  Vertex* s[3];
+  Point* s[3];
   for (int i = 0; i < 3; ++i) {
-    s[i] = sphereVertex(c[i]->id);
+    s[i] = spherePoint(c[i]->id);
     if (!s[i]) return;
   }
-  const Point& P0 = s[0]->point;
-  const Point& P1 = s[1]->point;
-  const Point& P2 = s[2]->point;
+  const Point& P0 = *s[0];
+  const Point& P1 = *s[1];
+  const Point& P2 = *s[2];
   const Point normal = (P1 - P0) ^ (P2 - P1);
   const Point centre = (P0 + P1 + P2) / 3.0;
   if (centre * normal < 0.0) {
     std::printf("flipped initialization\n");
-    std::swap(s[0]->point, s[1]->point);
+    std::swap(*s[0], *s[1]);
   }
 }
 
@@ -167,11 +209,11 @@ void SphereMap::place(PM* pm, int id) {
       Point P[3];
       bool known = true;
       for (int c = 0; c < 3 && known; ++c) {
-        Vertex* s = sphereVertex(creationCorner(f, c)->id);
+        const Point* s = spherePoint(creationCorner(f, c)->id);
         if (!s)
           known = false;
         else
-          P[c] = s->point;
+          P[c] = *s;
       }
       if (known) {
         const double w =
@@ -181,18 +223,19 @@ void SphereMap::place(PM* pm, int id) {
       }
     }
   }
-  Vertex* target = sphereVertex(id);
+  Point* target = spherePoint(id);
   if (!target || count == 0) return;
   Point p = sum / static_cast<double>(count);
-  if (normalizeInPlace(p)) target->point = p;
+  if (normalizeInPlace(p)) *target = p;
 }
 
 void SphereMap::source_proj(PM* pm) {
-  Vertex* removed = sphereVertex(static_cast<int>(pm->m_last_split.removed_id));
-  Vertex* kept = sphereVertex(static_cast<int>(pm->m_last_split.kept_id));
+  const int removedId = static_cast<int>(pm->m_last_split.removed_id);
+  Point* removed = spherePoint(removedId);
+  Point* kept = spherePoint(static_cast<int>(pm->m_last_split.kept_id));
   if (!removed || !kept) return;
-  removed->point = kept->point;
-  place(pm, removed->id);
+  *removed = *kept;
+  place(pm, removedId);
 }
 
 void SphereMap::target_proj(PM* pm) { place(pm, static_cast<int>(pm->m_last_split.kept_id)); }
@@ -225,15 +268,15 @@ void stepOnSphere(Point& p, Point g, double factor) {
 void SphereMap::BrumeMap_local(PM* pm, int* ids, int*, int steps) {
   Vertex* a = pm->idVertex(ids[0]);
   Vertex* b = pm->idVertex(ids[1]);
-  Vertex* sa = sphereVertex(ids[0]);
-  Vertex* sb = sphereVertex(ids[1]);
+  Point* sa = spherePoint(ids[0]);
+  Point* sb = spherePoint(ids[1]);
   if (!a || !b || !sa || !sb) return;
   fanFaces(a, fanA_);
   fanFaces(b, fanB_);
   descend(ids, sa, sb, steps);
 }
 
-void SphereMap::descend(const int* ids, Vertex* sa, Vertex* sb, int steps) {
+void SphereMap::descend(const int* ids, Point* sa, Point* sb, int steps) {
   std::vector<Face*>& set = faceSet_;
   set.assign(fanA_.begin(), fanA_.end());
   set.insert(set.end(), fanB_.begin(), fanB_.end());
@@ -247,12 +290,12 @@ void SphereMap::descend(const int* ids, Vertex* sa, Vertex* sb, int steps) {
     bool known = true;
     for (int c = 0; c < 3; ++c) {
       const int id = creationCorner(f, c)->id;
-      Vertex* s = id == ids[0] ? sa : id == ids[1] ? sb : sphereVertex(id);
+      Point* s = id == ids[0] ? sa : id == ids[1] ? sb : spherePoint(id);
       if (!s) {
         known = false;
         break;
       }
-      d.corner[c] = &s->point;
+      d.corner[c] = s;
       d.mover[c] = id == ids[0] ? 0 : id == ids[1] ? 1 : -1;
     }
     if (!known) continue;
@@ -277,8 +320,8 @@ void SphereMap::descend(const int* ids, Vertex* sa, Vertex* sb, int steps) {
           *d.corner[0], *d.corner[1], *d.corner[2], unitWeights, d.alpha, 0.0, dirichlet, area,
           d.blocks, [&](int c, const Point& g) { rhs[d.mover[c]] += g; }, value);
     }
-    stepOnSphere(sa->point, rhs[0], 0.02);
-    stepOnSphere(sb->point, rhs[1], 0.02);
+    stepOnSphere(*sa, rhs[0], 0.02);
+    stepOnSphere(*sb, rhs[1], 0.02);
     if (j > 100 && E > previous) break;
     ++j;
     if (j == steps) break;
@@ -287,14 +330,13 @@ void SphereMap::descend(const int* ids, Vertex* sa, Vertex* sb, int steps) {
 }
 
 void SphereMap::BrumeMap(PM* pm, int steps) {
-  std::vector<Vertex*> movers;
+  std::vector<Point*> movers;
   for (AVL::TreeIterator<Vertex> it(pm->vertices); !it.end(); ++it) {
-    if (Vertex* s = sphereVertex(it.value()->id)) movers.push_back(s);
+    if (Point* s = spherePoint(it.value()->id)) movers.push_back(s);
   }
-  // Slot of each moving sphere vertex, by pointer.
+  // Slot of each moving position, by pointer.
   std::vector<std::pair<const Point*, int>> slots;
-  for (size_t i = 0; i < movers.size(); ++i)
-    slots.emplace_back(&movers[i]->point, static_cast<int>(i));
+  for (size_t i = 0; i < movers.size(); ++i) slots.emplace_back(movers[i], static_cast<int>(i));
   std::sort(slots.begin(), slots.end());
   auto slotOf = [&](const Point* p) {
     auto it = std::lower_bound(slots.begin(), slots.end(), std::make_pair(p, -1));
@@ -307,11 +349,11 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
     DescentFace d;
     bool known = true;
     for (int c = 0; c < 3 && known; ++c) {
-      Vertex* s = sphereVertex(creationCorner(f, c)->id);
+      Point* s = spherePoint(creationCorner(f, c)->id);
       if (!s)
         known = false;
       else
-        d.corner[c] = &s->point;
+        d.corner[c] = s;
     }
     if (!known) continue;
     for (int c = 0; c < 3; ++c) d.mover[c] = slotOf(d.corner[c]);
@@ -338,7 +380,7 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
         if (d.mover[c] >= 0)
           rhs[d.mover[c]] += Point(out[1 + 3 * c], out[2 + 3 * c], out[3 + 3 * c]);
     }
-    for (size_t i = 0; i < movers.size(); ++i) stepOnSphere(movers[i]->point, rhs[i], 0.1);
+    for (size_t i = 0; i < movers.size(); ++i) stepOnSphere(*movers[i], rhs[i], 0.1);
     if (j > 0 && E > previous) break;
     previous = E;
   }

@@ -54,8 +54,8 @@ void SphereMap::prepareAlignment() {
   const Point centre = sphere.center_mass();
   extremeVertices(sphere, centre, alignIds_);
   for (int k = 0; k < 6; ++k) {
-    Vertex* v = alignIds_[k] ? sphereVertex(alignIds_[k]) : nullptr;
-    alignFrom_[k] = v ? v->point - centre : Point();
+    const Point* p = alignIds_[k] ? spherePoint(alignIds_[k]) : nullptr;
+    alignFrom_[k] = p ? *p - centre : Point();
   }
 }
 

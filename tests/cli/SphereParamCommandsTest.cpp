@@ -130,6 +130,43 @@ TEST(SphereMapCommand, EllipsoidMapsOntoTheUnitSphereWithoutFoldsFacesTurnedByOn
   }
 }
 
+TEST(SphereMapCommand, TheInputIsReadAgainSilentlyAndMapsAsTheMeshFile) {
+  // The same surface as .m and as .off: the second reading of the input
+  // (the first one's elements go to the simplification) prints nothing, so
+  // the .off reader's banner comes once, and both give the same sphere.
+  TempDir dir;
+  writeEllipsoid(dir, "in.m", 6, 50.0, 60.0, 40.0);
+  const auto points = vertexPoints(dir, "in.m");
+  const auto faces = faceCorners(dir, "in.m");
+  std::map<int, int> index;
+  std::string off =
+      "OFF\n" + std::to_string(points.size()) + " " + std::to_string(faces.size()) + " 0\n";
+  char line[128];
+  for (const auto& v : points) {
+    index[v.first] = static_cast<int>(index.size());
+    std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", v.second.x, v.second.y, v.second.z);
+    off += line;
+  }
+  for (const auto& f : faces)
+    off += "3 " + std::to_string(index[f.second[0]]) + " " + std::to_string(index[f.second[1]]) +
+           " " + std::to_string(index[f.second[2]]) + "\n";
+  writeText(dir, "in.off", off);
+  const RunResult m = gyrant(dir, {"-spheremap", "in.m", "m.m"});
+  const RunResult o = gyrant(dir, {"-spheremap", "in.off", "off.m"});
+  ASSERT_EQ(m.status, 0) << m.out;
+  ASSERT_EQ(o.status, 0) << o.out;
+  const std::string banner = "reading off file...\n";
+  ASSERT_EQ(o.out.find(banner), 0u) << o.out;
+  EXPECT_EQ(o.out.find(banner, 1), std::string::npos) << o.out;
+  EXPECT_EQ(o.err, m.err);
+  const auto fromM = vertexPoints(dir, "m.m"), fromOff = vertexPoints(dir, "off.m");
+  ASSERT_EQ(fromOff.size(), fromM.size());
+  for (const auto& v : fromM) {
+    ASSERT_EQ(fromOff.count(v.first), 1u) << v.first;
+    EXPECT_NEAR((fromOff.at(v.first) - v.second).norm(), 0.0, 1e-9) << v.first;
+  }
+}
+
 TEST(SphereMapCommand, MatrixFileMovesTheInputFirst) {
   // Coordinates on a quarter-millimetre grid survive the rounding to single
   // precision and their doubling exactly, so the maps can be compared byte

@@ -165,4 +165,36 @@ TEST(SlotPool, OtherSizesGoToTheHeapBothWays) {
   Tessary::pooledDelete<T>(again, sizeof(T));
 }
 
+TEST(SlotPool, HostedObjectsTakeAndGiveBackTheHostsSlots) {
+  using Host = Blob<7, 48>;
+  using Guest = Blob<8, 32>;
+  // The host's slots, freed, are what the guests take, last freed first.
+  void* a = Tessary::takeSlot<Host>();
+  void* b = Tessary::takeSlot<Host>();
+  Tessary::giveSlot<Host>(a);
+  Tessary::giveSlot<Host>(b);
+  void* first = Tessary::hostedNew<Guest, Host>(sizeof(Guest));
+  void* second = Tessary::hostedNew<Guest, Host>(sizeof(Guest));
+  if (Tessary::kPooledSlots) {
+    EXPECT_EQ(first, b);
+    EXPECT_EQ(second, a);
+    EXPECT_EQ(Tessary::slotPool<Guest>.cursor, nullptr);  // the guest's own pool is untouched
+  }
+  // Given back to the host's list, where the host finds them again.
+  Tessary::hostedDelete<Guest, Host>(first, sizeof(Guest));
+  void* back = Tessary::takeSlot<Host>();
+  if (Tessary::kPooledSlots) {
+    EXPECT_EQ(back, first);
+  }
+  Tessary::giveSlot<Host>(back);
+  Tessary::hostedDelete<Guest, Host>(second, sizeof(Guest));
+  // Other sizes and null, both ways, leave the host's list alone.
+  const Tessary::FreeSlot* freeList = Tessary::slotPool<Host>.free;
+  void* big = Tessary::hostedNew<Guest, Host>(sizeof(Guest) + 16);
+  ASSERT_NE(big, nullptr);
+  Tessary::hostedDelete<Guest, Host>(big, sizeof(Guest) + 16);
+  Tessary::hostedDelete<Guest, Host>(nullptr, sizeof(Guest));
+  EXPECT_EQ(Tessary::slotPool<Host>.free, freeList);
+}
+
 }  // namespace

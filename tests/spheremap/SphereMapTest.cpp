@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,48 @@ TEST(SphereMap, EllipsoidMapsOntoTheUnitSphereWithoutFolds) {
     EXPECT_EQ(listedCorner(g, 0)->id, listedCorner(f, 2)->id);
     EXPECT_EQ(listedCorner(g, 1)->id, listedCorner(f, 0)->id);
     EXPECT_EQ(listedCorner(g, 2)->id, listedCorner(f, 1)->id);
+  }
+}
+
+TEST(SphereMap, ReadingTheSurfaceAgainGivesTheMapOfTheCopyBitForBit) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<Solid> input;
+  };
+  Case cases[] = {{"ellipsoid", ellipsoid(9, 50.0, 70.0, 35.0)},
+                  {"200 faces, not smoothed", smallSphere(false)},
+                  {"202 faces", smallSphere(true)}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SphereMap copied(c.input.get());
+    SphereMap reread(c.input.get());
+    int calls = 0;
+    reread.reread = [&](Solid& mesh) {
+      // The progressive mesh took the elements: nothing is held twice.
+      EXPECT_EQ(mesh.numVertices(), 0);
+      EXPECT_EQ(mesh.numFaces(), 0);
+      c.input->copy(mesh);
+      ++calls;
+    };
+    testing::internal::CaptureStdout();
+    copied.Process();
+    const std::string copiedOut = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    reread.Process();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), copiedOut);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(reread.failure(), copied.failure());
+    ASSERT_EQ(reread.sphere.numVertices(), copied.sphere.numVertices());
+    ASSERT_EQ(reread.sphere.numFaces(), copied.sphere.numFaces());
+    for (TreeIterator<Vertex> a(copied.sphere.vertices), b(reread.sphere.vertices); !a.end();
+         ++a, ++b) {
+      EXPECT_EQ(a.value()->id, b.value()->id);
+      const Point &p = a.value()->point, &q = b.value()->point;
+      EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << a.value()->id;
+    }
+    for (TreeIterator<Face> a(copied.sphere.faces), b(reread.sphere.faces); !a.end(); ++a, ++b)
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(listedCorner(a.value(), k)->id, listedCorner(b.value(), k)->id);
   }
 }
 
