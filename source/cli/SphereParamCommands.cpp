@@ -140,8 +140,8 @@ int runCgConformal(CommandContext& context) {
       bool read;
       {
         Silenced quiet;
-        std::ifstream in(args.str(2), std::ios::binary);
-        read = in.is_open() && mesh.read(in);
+        std::ifstream in;
+        read = Tessary::openInputStream(in, args.str(2), std::ios::binary) && mesh.read(in);
       }
       if (!read) failRun(1, stderr, "Error is opening file %s\n", args.str(2));
     };
