@@ -49,8 +49,6 @@ enum class CommandGroup {
   Connectivity,
 };
 
-const char* groupName(CommandGroup group);
-
 // The command runs only when argc exceeds `threshold` (and, where asked, is
 // odd); otherwise `usage` goes to standard output and the run ends with 1.
 struct CountCheck {
@@ -67,7 +65,6 @@ struct CommandSpec {
   const char* family;
   // Tested in order; empty for a command that checks no count.
   std::vector<CountCheck> checks;
-  // Null while the body is not built.
   CommandHandler handler;
   // For a command without a usage text: the names of the arguments it reads,
   // printed as "usage: gyrant <word> <reads>" on standard error when one is

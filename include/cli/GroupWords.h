@@ -13,7 +13,7 @@
 //   w.checked(230, "-smooth_ucf", 5, smoothUcfUsage, runSmoothUcf);
 //   w.checked(231, "-smooth_ucf2", 5, smoothUcfUsage, runSmoothUcf).family("-smooth_ucf");
 //   w.unchecked(47, "-conformal", runConformal).reads("input_mesh output_mesh ...");
-//   w.unchecked(233, "-ucf_interp_levels");  // no body yet
+//   w.unchecked(233, "-ucf_interp_levels", runUcfInterpLevels).reads("...");
 namespace gyrant {
 
 class GroupWords {
@@ -25,13 +25,13 @@ class GroupWords {
 
   explicit GroupWords(CommandGroup group) : group_(group) {}
 
-  // A word that checks no argument count. A null handler: not built yet.
-  GroupWords& unchecked(int position, const char* word, CommandHandler handler = nullptr);
+  // A word that checks no argument count.
+  GroupWords& unchecked(int position, const char* word, CommandHandler handler);
 
   // A word whose body runs only when argc exceeds `threshold`; otherwise
   // `usage` goes to standard output and the run ends with 1.
   GroupWords& checked(int position, const char* word, int threshold, UsageText usage,
-                      CommandHandler handler = nullptr);
+                      CommandHandler handler);
 
   // The word just declared shares the body of the family led by `leader`
   // (by default a word is its own family).
@@ -57,8 +57,9 @@ class GroupWords {
 };
 
 // The groups' words in dispatch order. Throws std::logic_error when a
-// position is declared twice or left without a word, so that a slip in a
-// group file stops every run at once instead of shifting the chain.
+// position is declared twice or left without a word, or a word has no body,
+// so that a slip in a group file stops every run at once instead of shifting
+// the chain.
 std::vector<CommandSpec> assembleCommandTable(const std::vector<GroupWords>& groups);
 
 }  // namespace gyrant

@@ -81,43 +81,6 @@ std::vector<GroupWords> allGroups() {
 
 }  // namespace
 
-const char* groupName(CommandGroup group) {
-  switch (group) {
-    case G::MeshEdit: return "mesh-edit";
-    case G::PoseMeasure: return "pose-measure";
-    case G::Averaging: return "averaging";
-    case G::Attribute: return "attribute";
-    case G::VertexMeasure: return "vertex-measure";
-    case G::AttributeSmoothing: return "attribute-smoothing";
-    case G::Coloring: return "coloring";
-    case G::Marking: return "marking";
-    case G::SphereParam: return "sphere-param";
-    case G::RegularSampling: return "regular-sampling";
-    case G::SphereInterpolation: return "sphere-interpolation";
-    case G::HarmonicFilter: return "harmonic-filter";
-    case G::CrossCorrelation: return "cross-correlation";
-    case G::Demons: return "demons";
-    case G::SingleMapDemons: return "single-map-demons";
-    case G::SphereWarp: return "sphere-warp";
-    case G::LandmarkWarp: return "landmark-warp";
-    case G::CurveFile: return "curve-file";
-    case G::CurveOnMesh: return "curve-on-mesh";
-    case G::SkullCurve: return "skull-curve";
-    case G::MedialCurve: return "medial-curve";
-    case G::CurveFunction: return "curve-function";
-    case G::Decussation: return "decussation";
-    case G::CurveRegistration: return "curve-registration";
-    case G::TransformFile: return "transform-file";
-    case G::DisplacementField: return "displacement-field";
-    case G::FieldApplication: return "field-application";
-    case G::WeightedAverage: return "weighted-average";
-    case G::Mask: return "mask";
-    case G::ShapeWarp: return "shape-warp";
-    case G::Connectivity: return "connectivity";
-  }
-  return "unknown";
-}
-
 std::vector<CommandSpec> assembleCommandTable(const std::vector<GroupWords>& groups) {
   std::vector<const GroupWords::Entry*> entries;
   for (const GroupWords& group : groups) {
@@ -137,6 +100,9 @@ std::vector<CommandSpec> assembleCommandTable(const std::vector<GroupWords>& gro
     }
     if (entry->position > next) {
       throw std::logic_error("command table: no word at dispatch position " + std::to_string(next));
+    }
+    if (entry->command.handler == nullptr) {
+      throw std::logic_error(std::string("command table: ") + entry->command.word + " has no body");
     }
     table.push_back(entry->command);
   }

@@ -57,10 +57,6 @@ int runCommand(const CommandSpec& command, CommandContext& context) {
       return 1;
     }
   }
-  if (command.handler == nullptr) {
-    std::fprintf(stderr, "%s: not available in this build\n", command.word);
-    return 1;
-  }
   // A command's outputs appear together when it succeeds, and none of them
   // when it fails.
   Tessary::holdOutputs(true);

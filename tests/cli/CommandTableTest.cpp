@@ -17,14 +17,15 @@ using gyrant::fmt;
 using gyrant::GroupWords;
 
 int bodyA(gyrant::CommandContext&) { return 0; }
+int bodyB(gyrant::CommandContext&) { return 1; }
 
 TEST(AssembleCommandTable, InterleavesTheGroupsByDispatchPosition) {
   GroupWords curves(CommandGroup::CurveFile);
   curves.checked(2, "-b", 4, {fmt("usage b\n")}, bodyA);
   curves.checked(3, "-b2", 5, {fmt("usage b\n")}, bodyA).family("-b").thenChecked(7, {fmt("b2\n")});
   GroupWords mesh(CommandGroup::MeshEdit);
-  mesh.unchecked(1, "-a");
-  mesh.checked(4, "-c", 8, {fmt("usage c")}).oddCountOnly();
+  mesh.unchecked(1, "-a", bodyB);
+  mesh.checked(4, "-c", 8, {fmt("usage c")}, bodyB).oddCountOnly();
 
   const std::vector<CommandSpec> table = gyrant::assembleCommandTable({curves, mesh});
   ASSERT_EQ(table.size(), 4u);
@@ -34,7 +35,7 @@ TEST(AssembleCommandTable, InterleavesTheGroupsByDispatchPosition) {
   EXPECT_EQ(table[0].group, CommandGroup::MeshEdit);
   EXPECT_STREQ(table[0].family, "-a");  // a word is its own family unless told
   EXPECT_TRUE(table[0].checks.empty());
-  EXPECT_EQ(table[0].handler, nullptr);
+  EXPECT_EQ(table[0].handler, &bodyB);
   EXPECT_EQ(table[0].usage(), nullptr);
 
   EXPECT_EQ(table[2].group, CommandGroup::CurveFile);
@@ -59,10 +60,17 @@ TEST(AssembleCommandTable, RefusesAPositionDeclaredTwiceOrLeftEmpty) {
       {{1, 2, 2, 3}, "command table: dispatch position 2 is declared twice"},
       {{1, 3}, "command table: no word at dispatch position 2"},
       {{2}, "command table: no word at dispatch position 1"},
+      {{1, 2, -3}, "command table: -w3 has no body"},
   };
   for (const Case& c : cases) {
     GroupWords group(CommandGroup::Mask);
-    for (int position : c.positions) group.unchecked(position, "-w");
+    // A negative position declares a word without a body at that place.
+    for (int position : c.positions) {
+      if (position > 0)
+        group.unchecked(position, "-w", bodyA);
+      else
+        group.unchecked(-position, "-w3", nullptr);
+    }
     try {
       gyrant::assembleCommandTable({group});
       ADD_FAILURE() << c.message;
@@ -76,7 +84,7 @@ TEST(GroupWords, ModifiersNeedAWordBeforeThem) {
   GroupWords group(CommandGroup::Mask);
   EXPECT_THROW(group.family("-x"), std::logic_error);
   EXPECT_THROW(group.reads("mesh"), std::logic_error);
-  group.unchecked(1, "-x");
+  group.unchecked(1, "-x", bodyA);
   EXPECT_THROW(group.oddCountOnly(), std::logic_error);
 }
 
@@ -86,7 +94,7 @@ TEST(GroupWords, AUsageLineGoesOnlyToAWordWithoutAUsageText) {
   group.unchecked(2, "-a2", bodyA).family("-a").reads("mesh");
   group.checked(3, "-b", 3, {fmt("usage b\n")}, bodyA);
   EXPECT_THROW(group.reads("mesh output_mesh"), std::logic_error);
-  group.unchecked(4, "-c");
+  group.unchecked(4, "-c", bodyA);
   EXPECT_THROW(group.reads(""), std::logic_error);
   EXPECT_THROW(group.reads(nullptr), std::logic_error);
 

@@ -348,24 +348,6 @@ TEST_P(WordTooFewArguments, PrintsTheGoldenUsageTextOrItsOneLineMessage) {
   EXPECT_TRUE(work.entries().empty());
 }
 
-TEST_P(WordTooFewArguments, WithEnoughArgumentsRunsItsBodyOrSaysItIsNotBuilt) {
-  const gyrant::CommandSpec& command = this->command();
-  if (command.handler != nullptr) {
-    GTEST_SKIP() << "body built; its own tests cover it";
-  }
-  int argc = 2;
-  while (std::any_of(command.checks.begin(), command.checks.end(),
-                     [argc](const gyrant::CountCheck& c) { return countFails(c, argc); })) {
-    ++argc;
-  }
-  TempDir work;
-  const RunResult r = runWord(command.word, argc, work);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string(command.word) + ": not available in this build\n");
-  EXPECT_TRUE(work.entries().empty());
-}
-
 std::string caseName(const ::testing::TestParamInfo<std::string>& info) {
   std::string name = std::to_string(info.index + 1) + "_";
   for (char ch : info.param) {
