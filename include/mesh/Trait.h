@@ -72,6 +72,17 @@ T& trait(V* v) {
   throw std::bad_cast();
 }
 
+// The newest trait of class T (or derived) on the element, or null.
+template <class T, class E>
+T* findTrait(E* element) {
+  for (Trait* t = element->trait(); t; t = t->next) {
+    // The exact class first: much cheaper than the cast, same answer.
+    if (typeid(*t) == typeid(T)) return static_cast<T*>(t);
+    if (T* found = dynamic_cast<T*>(t)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace Tessary
 
 #endif

@@ -181,18 +181,6 @@ class SamplingSphereFaceTrait : public Trait {
   bool m_visited = false;
 };
 
-// The newest trait of class T on the element, or null (the throwing lookup
-// is trait<T>() of mesh/Trait.h).
-template <class T, class E>
-T* findTrait(E* element) {
-  for (Trait* t = element->trait(); t; t = t->next) {
-    // The exact class first: much cheaper than the cast, same answer.
-    if (typeid(*t) == typeid(T)) return static_cast<T*>(t);
-    if (T* found = dynamic_cast<T*>(t)) return found;
-  }
-  return nullptr;
-}
-
 }  // namespace Tessary
 
 #endif

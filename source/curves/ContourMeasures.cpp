@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/Constants.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
 #include "volume/INIT_img3D.h"
@@ -9,8 +10,6 @@
 namespace Tessary {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // q / |q|; a zero vector has no direction and stays as it is.
 Point unitOrSame(const Point& q) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Constants.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
@@ -14,8 +15,6 @@
 namespace Tessary {
 
 namespace {
-
-const double kPi = 3.141592653589793;
 
 // cos(m x) and sin(m x) for m = 0..count-1.
 struct Phases {

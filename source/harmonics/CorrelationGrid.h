@@ -12,13 +12,14 @@
 #include <memory>
 #include <vector>
 
+#include "core/Constants.h"
 #include "core/DenseArrays.h"
 #include "harmonics/CrossCor.h"
 
 namespace Tessary {
 namespace corr {
 
-const double kPi = 3.141592653589793;
+using Tessary::kPi;
 
 struct Angles {
   double alpha, beta, gamma;

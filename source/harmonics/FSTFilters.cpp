@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CoefficientLayout.h"
+#include "core/Constants.h"
 #include "core/Contract.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
@@ -14,8 +15,6 @@
 namespace Tessary {
 
 namespace {
-
-const double kPi = 3.141592653589793;
 
 // Multiplies every degree-l entry of the set by weights[l]; an empty set (one
 // the mode does not hold) is left alone.

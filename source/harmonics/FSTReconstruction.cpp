@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CoefficientLayout.h"
+#include "core/Constants.h"
 #include "core/Contract.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
@@ -15,8 +16,6 @@
 namespace Tessary {
 
 namespace {
-
-const double kPi = 3.141592653589793;
 
 enum class Guide { Blue, Red, Magenta, Black, Yellow, None };
 

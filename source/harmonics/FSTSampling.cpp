@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "CoefficientLayout.h"
+#include "core/Constants.h"
 #include "core/Contract.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
@@ -13,8 +14,6 @@
 namespace Tessary {
 
 namespace {
-
-const double kPi = 3.141592653589793;
 
 // Unit vectors of increasing colatitude (from +z) and increasing longitude.
 Point thetaDirection(double theta, double phi) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CoefficientLayout.h"
+#include "core/Constants.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/CrossCor.h"
@@ -15,8 +16,6 @@
 namespace Tessary {
 
 namespace {
-
-const double kPi = 3.141592653589793;
 
 struct RadialMesh {
   Point centre;

@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/Constants.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
 
 namespace {
 
-const double kPi = 3.141592653589793;
+using Tessary::kPi;
 
 // Row and column counts computed from angles, truncated and kept inside the
 // grid (NaN gives lo).

@@ -8,14 +8,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/Constants.h"
 #include "core/OutputFile.h"
 #include "harmonics/CrossCor.h"
 
 namespace Tessary {
 
 namespace {
-
-const double kPi = 3.141592653589793;
 
 // sqrt(num / den): the ratio formed in extended precision, rounded to
 // double, its root taken in double.

@@ -14,13 +14,6 @@ void buildClosedRegularSphere(Solid& s, int bw) {
   s.reset_id2s();
 }
 
-vertexPlaneTrait* planeTrait(Vertex* v) {
-  for (Trait* t = v->trait(); t; t = t->next) {
-    if (auto* p = dynamic_cast<vertexPlaneTrait*>(t)) return p;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 Field2Matrix::Field2Matrix(int bw_, Point* warp_) : bw(bw_), warp(warp_) {
@@ -41,7 +34,7 @@ void Field2Matrix::Process() {
   for (Vertex* v : verticesInOrder(*regular)) {
     const int i = v->id2 - 1;
     if (i < 0 || static_cast<size_t>(i) >= rows.size()) continue;
-    vertexPlaneTrait* t = planeTrait(v);
+    vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(v);
     Face* face = t ? faces[t->m_face_id] : nullptr;
     if (!face) {
       ++unlocated;

@@ -13,17 +13,6 @@
 
 namespace Tessary {
 
-namespace {
-
-vertexPlaneTrait* planeTrait(Vertex* v) {
-  for (Trait* t = v->trait(); t; t = t->next) {
-    if (auto* p = dynamic_cast<vertexPlaneTrait*>(t)) return p;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 FundForm::FundForm(Solid* surface_, Solid* sphere_, Solid* samples_)
     : surface(surface_), sphere(sphere_), samples(samples_) {
   const size_t nSamples = static_cast<size_t>(samples->numVertices());
@@ -70,7 +59,7 @@ void FundForm::Compute_I() {
   buildSurfaceTable();
   const FaceTable sphereFaces(sphere->faces);
   for (Vertex* v : verticesInOrder(*samples)) {
-    vertexPlaneTrait* trait = planeTrait(v);
+    vertexPlaneTrait* trait = findTrait<vertexPlaneTrait>(v);
     const size_t slot = static_cast<size_t>(v->id2 - 1);
     if (!trait || slot >= metric.size()) continue;
     Face* face = sphereFaces[trait->m_face_id];

@@ -18,13 +18,6 @@ void buildClosedRegularSphere(Solid& s, int bw) {
   s.reset_id2s();
 }
 
-vertexPlaneTrait* planeTrait(Vertex* v) {
-  for (Trait* t = v->trait(); t; t = t->next) {
-    if (auto* p = dynamic_cast<vertexPlaneTrait*>(t)) return p;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 MetricTensorMismatch::MetricTensorMismatch(Solid* target_, Solid* templ_, Solid* target_sphere_,
@@ -123,7 +116,7 @@ void MetricTensorMismatch::move_template_sphere_forward() {
   sampler.Process();
   const VertexTable moved(templ_moved.vertices);
   for (Vertex* v : verticesInOrder(*templ_sphere)) {
-    vertexPlaneTrait* t = planeTrait(v);
+    vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(v);
     Vertex* m = moved[v->id];
     if (!m) continue;
     // A vertex the moved target sphere does not hold stays where it was.

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "ElementTables.h"
+#include "core/Constants.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
@@ -57,7 +58,7 @@ class NormalPreconditioner {
   NormalPreconditioner(int bw, size_t n)
       : bw_(bw), ring_(static_cast<size_t>(4 * bw * bw)), density_(n, 0.0) {
     if (bw < 1 || n != ring_ + 2) return;
-    const double pi = 3.141592653589793;
+    const double pi = kPi;
     weight_.resize(ring_);
     const int rows = 2 * bw;
     for (size_t k = 0; k < ring_; ++k) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/Constants.h"
 #include "core/DenseArrays.h"
 #include "core/Vector4.h"
 #include "harmonics/CrossCor.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int kAlignBw = 16;
 constexpr int kAlignGrid = 64;
-constexpr double kPi = 3.141592653589793;
 
 // Ids of the vertices with the largest x, smallest x, largest y, smallest y,
 // largest z and smallest z; each search starts from the centre and takes a
