@@ -13,6 +13,22 @@ namespace Tessary {
 constexpr float kOutsideValue = 1e20f;
 constexpr double kOutsideTest = 1e10;
 
+// The trilinear blend of interpolate_point over one cell, in its order of
+// operations: v(a, b, c) reads the corner with a, b, c = 0 (low) or 1 (high)
+// along x, y, z; wx, wy, wz are the point's distances from the low corner,
+// dx, dy, dz the cell's sides. Callers that find the cell their own way
+// give the same value bit for bit.
+template <class Corner>
+inline float blendCell(Corner v, double wx, double wy, double wz, double dx, double dy, double dz) {
+  const double A0 = (v(0, 1, 0) * wy + v(0, 0, 0) * (dy - wy)) / dy;
+  const double B0 = (v(1, 1, 0) * wy + v(1, 0, 0) * (dy - wy)) / dy;
+  const double C0 = (B0 * wx + A0 * (dx - wx)) / dx;
+  const double A1 = (v(0, 1, 1) * wy + v(0, 0, 1) * (dy - wy)) / dy;
+  const double B1 = (v(1, 1, 1) * wy + v(1, 0, 1) * (dy - wy)) / dy;
+  const double C1 = (B1 * wx + A1 * (dx - wx)) / dx;
+  return static_cast<float>((C1 * wz + C0 * (dz - wz)) / dz);
+}
+
 // Reading Analyze images and sampling volumes at points of space.
 class INIT_img3D {
  public:

@@ -354,14 +354,10 @@ bool MedialCurve::sampleAboveZero(const SurfaceTables& t, const Point& p) const 
         std::fabs(static_cast<double>(m_grid.zMin + static_cast<float>(k0) * m_grid.dz) - z);
     const float* data = m_SD.data;
     const long n = m_grid.n, q = m_grid.p;
-    auto v = [&](long i, long j, long k) { return static_cast<double>(data[(i * n + j) * q + k]); };
-    const double A0 = (v(i0, j1, k0) * wy + v(i0, j0, k0) * (dy - wy)) / dy;
-    const double B0 = (v(i1, j1, k0) * wy + v(i1, j0, k0) * (dy - wy)) / dy;
-    const double C0 = (B0 * wx + A0 * (dx - wx)) / dx;
-    const double A1 = (v(i0, j1, k1) * wy + v(i0, j0, k1) * (dy - wy)) / dy;
-    const double B1 = (v(i1, j1, k1) * wy + v(i1, j0, k1) * (dy - wy)) / dy;
-    const double C1 = (B1 * wx + A1 * (dx - wx)) / dx;
-    return static_cast<float>((C1 * wz + C0 * (dz - wz)) / dz) > 0.0f;
+    auto v = [&](int a, int b, int c) {
+      return static_cast<double>(data[((a ? i1 : i0) * n + (b ? j1 : j0)) * q + (c ? k1 : k0)]);
+    };
+    return blendCell(v, wx, wy, wz, dx, dy, dz) > 0.0f;
   }
   return sampleVolume(m_SD, m_grid, p) > 0.0f;
 }

@@ -35,6 +35,29 @@ CurvatureMatrixHalfEdgeTrait& halfedgeTrait(HalfEdge* h) {
   return trait<CurvatureMatrixHalfEdgeTrait>(h);
 }
 
+// A face's halfedges, edge vectors, squared lengths and unnormalised normal
+// E0 x E1 as the vertex normals build them ((1, 0, 0) for a face too flat
+// to have one).
+struct FaceFrame {
+  explicit FaceFrame(Face* f) {
+    h[0] = f->halfedge();
+    h[1] = h[0]->next();
+    h[2] = h[0]->prev();
+    for (int k = 0; k < 3; ++k) {
+      E[k] = h[k]->target()->point - h[k]->source()->point;
+      len2[k] = E[k] * E[k];
+    }
+    N = E[0] ^ E[1];
+    flat = N.norm() < 1e-6;
+    if (flat) N = Point(1, 0, 0);
+  }
+  HalfEdge* h[3];
+  Point E[3];
+  double len2[3];
+  Point N;
+  bool flat;
+};
+
 Point localCoords(const Point& a, const Point& e1, const Point& e2) {
   return Point(a * e1, a * e2, 0.0);
 }
@@ -269,24 +292,18 @@ double SurfRecon::costRateAlong(Solid* surface, const std::vector<Point>& D) {
   std::vector<Point> m(n), dm(n);
   auto slotOf = [](const Vertex* v) { return static_cast<size_t>(v->id2 - 1); };
   for (AVL::TreeIterator<Face> it(surface->faces); !it.end(); ++it) {
-    HalfEdge* h[3];
-    h[0] = it.value()->halfedge();
-    h[1] = h[0]->next();
-    h[2] = h[0]->prev();
-    Point E[3], dE[3];
-    double len2[3], dlen2[3];
+    const FaceFrame frame(it.value());
+    HalfEdge* const* h = frame.h;
+    const Point* E = frame.E;
+    const double* len2 = frame.len2;
+    const Point& N = frame.N;
+    Point dE[3];
+    double dlen2[3];
     for (int k = 0; k < 3; ++k) {
-      E[k] = h[k]->target()->point - h[k]->source()->point;
       dE[k] = D[slotOf(h[k]->source())] - D[slotOf(h[k]->target())];
-      len2[k] = E[k] * E[k];
       dlen2[k] = 2.0 * (E[k] * dE[k]);
     }
-    Point N = E[0] ^ E[1];
-    Point dN = (dE[0] ^ E[1]) + (E[0] ^ dE[1]);
-    if (N.norm() < 1e-6) {
-      N = Point(1, 0, 0);
-      dN = Point();
-    }
+    const Point dN = frame.flat ? Point() : (dE[0] ^ E[1]) + (E[0] ^ dE[1]);
     for (int k = 0; k < 3; ++k) {
       const double w = len2[k] * len2[(k + 1) % 3];
       if (!(w > 1e-10)) continue;
@@ -340,18 +357,10 @@ void SurfRecon::costGradient(Solid* surface, std::vector<Point>& grad) {
   auto slotOf = [](const Vertex* v) { return static_cast<size_t>(v->id2 - 1); };
   std::vector<Point> m(n);
   for (AVL::TreeIterator<Face> it(surface->faces); !it.end(); ++it) {
-    HalfEdge* h[3];
-    h[0] = it.value()->halfedge();
-    h[1] = h[0]->next();
-    h[2] = h[0]->prev();
-    Point E[3];
-    double len2[3];
-    for (int k = 0; k < 3; ++k) {
-      E[k] = h[k]->target()->point - h[k]->source()->point;
-      len2[k] = E[k] * E[k];
-    }
-    Point N = E[0] ^ E[1];
-    if (N.norm() < 1e-6) N = Point(1, 0, 0);
+    const FaceFrame frame(it.value());
+    HalfEdge* const* h = frame.h;
+    const double* len2 = frame.len2;
+    const Point& N = frame.N;
     for (int k = 0; k < 3; ++k) {
       const double w = len2[k] * len2[(k + 1) % 3];
       if (w > 1e-10) m[slotOf(h[k]->target())] += N / w;
@@ -389,19 +398,12 @@ void SurfRecon::costGradient(Solid* surface, std::vector<Point>& grad) {
   }
 
   for (AVL::TreeIterator<Face> it(surface->faces); !it.end(); ++it) {
-    HalfEdge* h[3];
-    h[0] = it.value()->halfedge();
-    h[1] = h[0]->next();
-    h[2] = h[0]->prev();
-    Point E[3];
-    double len2[3];
-    for (int k = 0; k < 3; ++k) {
-      E[k] = h[k]->target()->point - h[k]->source()->point;
-      len2[k] = E[k] * E[k];
-    }
-    Point N = E[0] ^ E[1];
-    const bool flat = N.norm() < 1e-6;
-    if (flat) N = Point(1, 0, 0);
+    const FaceFrame frame(it.value());
+    HalfEdge* const* h = frame.h;
+    const Point* E = frame.E;
+    const double* len2 = frame.len2;
+    const Point& N = frame.N;
+    const bool flat = frame.flat;
     Point gN, gE[3];
     double glen2[3] = {0.0, 0.0, 0.0};
     for (int k = 0; k < 3; ++k) {

@@ -19,11 +19,8 @@ int findRoot(std::vector<int>& parent, int v) {
   return v;
 }
 
-Vertex* listedCorner(const Face* f, int c) {
-  HalfEdge* h = f->halfedge();
-  for (int i = 0; i < c; ++i) h = h->next();
-  return h->target();
-}
+// Corner c of a face in its creation order (as .m files list them).
+Vertex* listedCorner(const Face* f, int c) { return f->cornerVertex((c + 1) % 3); }
 
 }  // namespace
 

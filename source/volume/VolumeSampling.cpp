@@ -58,15 +58,10 @@ float INIT_img3D::interpolate_point(const float* point, const floatArray3D& volu
   const long q0 = b0 - volume.lower[1], q1 = b1 - volume.lower[1];
   const long t0 = c0 - volume.lower[2], t1 = c1 - volume.lower[2];
   const float* d = volume.data;
-  auto v = [&](long r, long q, long t) { return static_cast<double>(d[(r + q) * s2 + t]); };
-
-  const double A0 = (v(r0, q1, t0) * wy + v(r0, q0, t0) * (dy - wy)) / dy;
-  const double B0 = (v(r1, q1, t0) * wy + v(r1, q0, t0) * (dy - wy)) / dy;
-  const double C0 = (B0 * wx + A0 * (dx - wx)) / dx;
-  const double A1 = (v(r0, q1, t1) * wy + v(r0, q0, t1) * (dy - wy)) / dy;
-  const double B1 = (v(r1, q1, t1) * wy + v(r1, q0, t1) * (dy - wy)) / dy;
-  const double C1 = (B1 * wx + A1 * (dx - wx)) / dx;
-  return static_cast<float>((C1 * wz + C0 * (dz - wz)) / dz);
+  auto v = [&](int a, int b, int c) {
+    return static_cast<double>(d[((a ? r1 : r0) + (b ? q1 : q0)) * s2 + (c ? t1 : t0)]);
+  };
+  return blendCell(v, wx, wy, wz, dx, dy, dz);
 }
 
 void INIT_img3D::interpolate(floatArray3D& out, const floatArray3D& in, const Grid3D* target,
