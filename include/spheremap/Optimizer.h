@@ -11,9 +11,9 @@
 // Gauss map starts it, and the energy, gradient, update and recentring act
 // on it; the vertex positions are only read (areas and weights). The traits
 // must be on the mesh (Process_CG0_CM::AddTrait), and compute_parameter
-// must come before Optimize. The optimizers keep flat copies of the mesh's
-// connectivity and trait pointers, built on first use; call forget() after
-// editing the mesh's connectivity or traits.
+// must come before Optimize. The optimizers keep the mesh's flat view
+// (mesh/FlatMesh.h) and its trait pointers, built on first use; call
+// forget() after editing the mesh's connectivity or traits.
 
 #include <memory>
 #include <vector>
@@ -23,7 +23,6 @@
 
 namespace Tessary {
 
-class FlatAdjacency;
 class OPTIMIZERVertexTrait;
 class OPTIMIZEREdgeTrait;
 class OPTIMIZERFaceTrait;

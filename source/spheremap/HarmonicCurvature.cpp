@@ -78,7 +78,7 @@ void HarmonicOptimizer::compute_II(Vertex* v) {
   for (HalfEdge* he = first; he;) {
     Face* face = he->face();
     Vertex* c[3];
-    const int fi = face ? fl.faceIndex(face) : -1;
+    const int fi = face ? fl.mesh.faceRankOf(face) : -1;
     if (fi >= 0 && faceCorners(face, c)) {
       const int k = cornerIndex(c, v);
       Point P[3], N[3];
@@ -148,8 +148,8 @@ void HarmonicOptimizer::principal_output() {
   BufferedOut out("mesh_principaldirection.m");
   coordinate();
   Flat& f = flat();
-  for (int v = 0; v < f.adj.size(); ++v) {
-    Vertex* x = f.adj.vertex[v];
+  for (int v = 0; v < f.mesh.size(); ++v) {
+    Vertex* x = f.mesh.vertex[v];
     OPTIMIZERVertexTrait* t = f.vt[v];
     compute_II(x);
     double kmin, kmax;
@@ -166,14 +166,14 @@ void HarmonicOptimizer::principal_output() {
 void HarmonicOptimizer::addCurvatureRect(const char* path) {
   BufferedOut out(path);
   Flat& fl = flat();
-  for (int v = 0; v < fl.adj.size(); ++v) {
+  for (int v = 0; v < fl.mesh.size(); ++v) {
     float uv[2] = {0.0f, 0.0f};
-    std::sscanf(Trait::getTraitValue(fl.adj.vertex[v]->string, "uv").c_str(), "%f %f", &uv[0],
+    std::sscanf(Trait::getTraitValue(fl.mesh.vertex[v]->string, "uv").c_str(), "%f %f", &uv[0],
                 &uv[1]);
     fl.vt[v]->conformal = Point(uv[0], uv[1], 0);
   }
-  for (int v = 0; v < fl.adj.size(); ++v) {
-    Vertex* q = fl.adj.vertex[v];
+  for (int v = 0; v < fl.mesh.size(); ++v) {
+    Vertex* q = fl.mesh.vertex[v];
     OPTIMIZERVertexTrait* t = fl.vt[v];
     readPoint3(q, "normal", t->normal);
     readPoint3(q, "pdmin", t->pdmin);
@@ -253,8 +253,8 @@ void HarmonicOptimizer::addCurvatureInfo(const char* record_path, const char* ou
   }
   BufferedOut out(out_path);
   Flat& f = flat();
-  for (int v = 0; v < f.adj.size(); ++v) {
-    const Vertex* x = f.adj.vertex[v];
+  for (int v = 0; v < f.mesh.size(); ++v) {
+    const Vertex* x = f.mesh.vertex[v];
     const OPTIMIZERVertexTrait* t = f.vt[v];
     out.out << "Vertex " << x->id << ' ' << Xyz{x->point} << " {uv=(" << t->uv_u << ' ' << t->uv_v
             << ") kmax=(" << t->kmax << ") kmin=(" << t->kmin << ") pdmax=(" << Xyz{t->pdmax}
@@ -310,8 +310,8 @@ void HarmonicOptimizer::gradfunc() {
   defineG();
   readuv();
   Flat& fl = flat();
-  for (int v = 0; v < fl.adj.size(); ++v) {
-    Vertex* q = fl.adj.vertex[v];
+  for (int v = 0; v < fl.mesh.size(); ++v) {
+    Vertex* q = fl.mesh.vertex[v];
     double g1 = 0, g2 = 0;
     int m = 0;
     HalfEdge* first = q->most_clw_out_halfedge();
@@ -344,9 +344,9 @@ void HarmonicOptimizer::gradfunc() {
     fl.vt[v]->gradG2 = m > 0 ? g2 / m : 0.0;
   }
   BufferedOut out("outputtgradinfo.txt");
-  for (int v = 0; v < fl.adj.size(); ++v) {
+  for (int v = 0; v < fl.mesh.size(); ++v) {
     const OPTIMIZERVertexTrait* t = fl.vt[v];
-    out.out << "Vertex " << fl.adj.vertex[v]->id << " 's grad info are: G = " << t->G
+    out.out << "Vertex " << fl.mesh.vertex[v]->id << " 's grad info are: G = " << t->G
             << " ; (gradG1, gradG2) = (" << t->gradG1 << ' ' << t->gradG2 << ")\n";
   }
   out.finish();

@@ -91,29 +91,29 @@ void colourBlue(Solid* mesh, int id) {
 
 void HarmonicOptimizer::read_rgb() {
   Flat& f = flat();
-  for (int v = 0; v < f.adj.size(); ++v) readPoint(f.adj.vertex[v], "rgb", f.vt[v]->rgb);
+  for (int v = 0; v < f.mesh.size(); ++v) readPoint(f.mesh.vertex[v], "rgb", f.vt[v]->rgb);
 }
 
 void HarmonicOptimizer::readpd() {
   Flat& f = flat();
-  for (int v = 0; v < f.adj.size(); ++v) {
+  for (int v = 0; v < f.mesh.size(); ++v) {
     Point& p = f.vt[v]->pdmin;
     double c[2] = {p.x, p.y};
-    readKey(f.adj.vertex[v], "pdmin_conf", 2, c);
+    readKey(f.mesh.vertex[v], "pdmin_conf", 2, c);
     p = Point(c[0], c[1], 0.0);
   }
 }
 
 void HarmonicOptimizer::reading_pd() {
   Flat& f = flat();
-  for (int v = 0; v < f.adj.size(); ++v) readPoint(f.adj.vertex[v], "pdmin", f.vt[v]->pdmin);
+  for (int v = 0; v < f.mesh.size(); ++v) readPoint(f.mesh.vertex[v], "pdmin", f.vt[v]->pdmin);
 }
 
 void HarmonicOptimizer::readuv() {
   Flat& f = flat();
-  for (int v = 0; v < f.adj.size(); ++v) {
+  for (int v = 0; v < f.mesh.size(); ++v) {
     double c[2] = {f.vt[v]->uv_u, f.vt[v]->uv_v};
-    readKey(f.adj.vertex[v], "uv", 2, c);
+    readKey(f.mesh.vertex[v], "uv", 2, c);
     f.vt[v]->uv_u = c[0];
     f.vt[v]->uv_v = c[1];
   }
@@ -121,20 +121,20 @@ void HarmonicOptimizer::readuv() {
 
 void HarmonicOptimizer::readconformal() {
   Flat& f = flat();
-  for (int v = 0; v < f.adj.size(); ++v)
-    readPoint(f.adj.vertex[v], "conformal", f.vt[v]->conformal);
+  for (int v = 0; v < f.mesh.size(); ++v)
+    readPoint(f.mesh.vertex[v], "conformal", f.vt[v]->conformal);
 }
 
 void HarmonicOptimizer::readlandmarkpos() {
   Flat& f = flat();
-  for (int v = 0; v < f.adj.size(); ++v) {
+  for (int v = 0; v < f.mesh.size(); ++v) {
     Point& p = f.vt[v]->landmarkpos;
     // A vertex without the key is no landmark.
-    if (Trait::getTraitValue(f.adj.vertex[v]->string, "landmarkpos").empty()) {
+    if (Trait::getTraitValue(f.mesh.vertex[v]->string, "landmarkpos").empty()) {
       p = Point(kNoLandmark, 0, 0);
       continue;
     }
-    readPoint(f.adj.vertex[v], "landmarkpos", p);
+    readPoint(f.mesh.vertex[v], "landmarkpos", p);
   }
 }
 
@@ -143,9 +143,9 @@ void HarmonicOptimizer::readlandmarkpos() {
 float HarmonicOptimizer::EnergyWithLandmarkEnergy(double lambda) {
   Flat& f = flat();
   float S = 0.0f;
-  for (size_t i = 0; i < f.adj.edge.size(); ++i) {
+  for (size_t i = 0; i < f.mesh.edge.size(); ++i) {
     if (f.boundary[i]) continue;
-    const int a = f.adj.end1[i], b = f.adj.end2[i];
+    const int a = f.mesh.end1[i], b = f.mesh.end2[i];
     if (a < 0 || b < 0) continue;
     const Point d = f.vt[a]->conformal - f.vt[b]->conformal;
     S = static_cast<float>(static_cast<double>(S) + f.et[i]->weight * (d * d));
@@ -375,9 +375,9 @@ void HarmonicOptimizer::meshtouv(const char* path) {
   read_rgb();
   BufferedOut out(path);
   Flat& f = flat();
-  for (int v = 0; v < f.adj.size(); ++v) {
+  for (int v = 0; v < f.mesh.size(); ++v) {
     const OPTIMIZERVertexTrait* t = f.vt[v];
-    out.out << "Vertex " << f.adj.vertex[v]->id << ' ' << t->uv_u << ' ' << t->uv_v << ' ' << "0"
+    out.out << "Vertex " << f.mesh.vertex[v]->id << ' ' << t->uv_u << ' ' << t->uv_v << ' ' << "0"
             << " {rgb=(" << t->rgb.x << ' ' << t->rgb.y << ' ' << t->rgb.z << ")}\n";
   }
   writeFaceLines(out.out, *mesh, "Face  ");
@@ -389,9 +389,9 @@ void HarmonicOptimizer::meshtosphere(const char* path) {
   read_rgb();
   BufferedOut out(path);
   Flat& f = flat();
-  for (int v = 0; v < f.adj.size(); ++v) {
+  for (int v = 0; v < f.mesh.size(); ++v) {
     const OPTIMIZERVertexTrait* t = f.vt[v];
-    out.out << "Vertex " << f.adj.vertex[v]->id << ' ' << t->conformal.x << ' ' << t->conformal.y
+    out.out << "Vertex " << f.mesh.vertex[v]->id << ' ' << t->conformal.x << ' ' << t->conformal.y
             << ' ' << t->conformal.z << "{rgb=(" << t->rgb.x << ' ' << t->rgb.y << ' ' << t->rgb.z
             << ")}\n";
   }
@@ -403,8 +403,8 @@ void HarmonicOptimizer::writeoutmesh(const char* path) {
   read_rgb();
   BufferedOut out(path);
   Flat& f = flat();
-  for (int v = 0; v < f.adj.size(); ++v) {
-    const Vertex* x = f.adj.vertex[v];
+  for (int v = 0; v < f.mesh.size(); ++v) {
+    const Vertex* x = f.mesh.vertex[v];
     const OPTIMIZERVertexTrait* t = f.vt[v];
     out.out << "Vertex " << x->id << ' ' << x->point.x << ' ' << x->point.y << ' ' << x->point.z
             << " {rgb=(" << t->rgb.x << ' ' << t->rgb.y << ' ' << t->rgb.z << ") conformal=("

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "spheremap/FlatAdjacency.h"
+#include "mesh/FlatMesh.h"
 
 namespace Tessary {
 
@@ -19,9 +19,6 @@ int findRoot(std::vector<int>& parent, int v) {
   return v;
 }
 
-// Corner c of a face in its creation order (as .m files list them).
-Vertex* listedCorner(const Face* f, int c) { return f->cornerVertex((c + 1) % 3); }
-
 }  // namespace
 
 SurfaceTopology surfaceTopology(Solid& mesh) {
@@ -29,7 +26,7 @@ SurfaceTopology surfaceTopology(Solid& mesh) {
   t.vertices = mesh.numVertices();
   t.edges = mesh.numEdges();
   t.faces = mesh.numFaces();
-  const FlatAdjacency adj(mesh);
+  const FlatMesh adj(mesh, FlatMesh::kEdges);
   std::vector<int> parent(static_cast<std::size_t>(adj.size()));
   std::iota(parent.begin(), parent.end(), 0);
   long merged = 0;
@@ -51,15 +48,16 @@ SurfaceTopology surfaceTopology(Solid& mesh) {
 }
 
 long turnedOverFaces(Solid& mesh, const std::vector<Point>& positionByRank) {
-  const FlatAdjacency adj(mesh);
+  const FlatMesh flat(mesh, FlatMesh::kFaces);
   long positive = 0, negative = 0, faces = 0;
-  for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
-    const Face* f = it.value();
-    if (!f->halfedge()) continue;
+  for (int f = 0; f < flat.faceCount(); ++f) {
+    if (!flat.face[f]->halfedge()) continue;
     ++faces;
-    const Point& a = positionByRank[adj.rankOf(listedCorner(f, 0))];
-    const Point& b = positionByRank[adj.rankOf(listedCorner(f, 1))];
-    const Point& c = positionByRank[adj.rankOf(listedCorner(f, 2))];
+    // Corners as .m files list them.
+    const int* corner = &flat.corner[3 * static_cast<std::size_t>(f)];
+    const Point& a = positionByRank[corner[0]];
+    const Point& b = positionByRank[corner[1]];
+    const Point& c = positionByRank[corner[2]];
     const double turn = ((b - a) ^ (c - a)) * (a + b + c);
     if (turn > 0.0)
       ++positive;

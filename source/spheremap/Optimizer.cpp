@@ -9,7 +9,6 @@
 
 #include "OptimizerFlat.h"
 #include "core/Contract.h"
-#include "spheremap/FlatAdjacency.h"
 #include "spheremap/MapChecks.h"
 #include "spheremap/OptimizerTraits.h"
 
@@ -42,9 +41,9 @@ void Optimizer::forget() { flat_.reset(); }
 double Optimizer::Energy() {
   Flat& f = flat();
   double E = 0.0;
-  for (size_t i = 0; i < f.adj.edge.size(); ++i) {
+  for (size_t i = 0; i < f.mesh.edge.size(); ++i) {
     if (f.boundary[i]) continue;
-    const int a = f.adj.end1[i], b = f.adj.end2[i];
+    const int a = f.mesh.end1[i], b = f.mesh.end2[i];
     if (a < 0 || b < 0) continue;
     const Point d = f.vt[a]->conformal - f.vt[b]->conformal;
     E += f.et[i]->weight * (d * d);
@@ -54,11 +53,11 @@ double Optimizer::Energy() {
 
 void Optimizer::Laplacian() {
   Flat& f = flat();
-  for (int v = 0; v < f.adj.size(); ++v) {
+  for (int v = 0; v < f.mesh.size(); ++v) {
     const Point q = f.vt[v]->conformal;
     Point g;
-    for (int k = f.adj.edgeFirst[v]; k < f.adj.edgeFirst[v + 1]; ++k) {
-      const int u = f.adj.edgeOther[k], e = f.adj.edgeIndex[k];
+    for (int k = f.mesh.edgeFirst[v]; k < f.mesh.edgeFirst[v + 1]; ++k) {
+      const int u = f.mesh.edgeOther[k], e = f.mesh.edgeIndex[k];
       if (u < 0 || e < 0) continue;
       g += (q - f.vt[u]->conformal) * f.et[e]->weight;
     }
@@ -92,17 +91,17 @@ Point Optimizer::mass_center() {
 
 void Optimizer::computeAreas() {
   Flat& f = flat();
-  for (size_t i = 0; i < f.faces.size(); ++i) {
-    const Face* face = f.faces[i];
+  for (size_t i = 0; i < f.mesh.face.size(); ++i) {
+    const Face* face = f.mesh.face[i];
     if (!face->halfedge()) continue;
     const Point p0 = creationCorner(face, 0)->point, p1 = creationCorner(face, 1)->point,
                 p2 = creationCorner(face, 2)->point;
     f.ft[i]->area = 0.5 * len((p2 - p0) ^ (p1 - p0));
   }
-  for (int v = 0; v < f.adj.size(); ++v) {
+  for (int v = 0; v < f.mesh.size(); ++v) {
     double sum = 0.0;
-    for (int k = f.faceFirst[v]; k < f.faceFirst[v + 1]; ++k)
-      if (f.faceOf[k] >= 0) sum += f.ft[f.faceOf[k]]->area;
+    for (int k = f.mesh.faceFirst[v]; k < f.mesh.faceFirst[v + 1]; ++k)
+      if (f.mesh.faceIndex[k] >= 0) sum += f.ft[f.mesh.faceIndex[k]]->area;
     f.vt[v]->area = sum / 3.0;
   }
 }
@@ -116,8 +115,8 @@ void TuetteOptimizer::compute_parameter() {
 
 void TuetteOptimizer::gauss_map() {
   Flat& f = flat();
-  for (size_t i = 0; i < f.faces.size(); ++i) {
-    const Face* face = f.faces[i];
+  for (size_t i = 0; i < f.mesh.face.size(); ++i) {
+    const Face* face = f.mesh.face[i];
     if (!face->halfedge()) continue;
     const Point p0 = creationCorner(face, 0)->point, p1 = creationCorner(face, 1)->point,
                 p2 = creationCorner(face, 2)->point;
@@ -125,11 +124,11 @@ void TuetteOptimizer::gauss_map() {
     const double l = len(n);
     f.ft[i]->normal = l < 1e-10 ? Point() : n / l;
   }
-  for (int v = 0; v < f.adj.size(); ++v) {
+  for (int v = 0; v < f.mesh.size(); ++v) {
     Point m;
     int count = 0;
-    for (int k = f.faceFirst[v]; k < f.faceFirst[v + 1]; ++k, ++count)
-      if (f.faceOf[k] >= 0) m += f.ft[f.faceOf[k]]->normal;
+    for (int k = f.mesh.faceFirst[v]; k < f.mesh.faceFirst[v + 1]; ++k, ++count)
+      if (f.mesh.faceIndex[k] >= 0) m += f.ft[f.mesh.faceIndex[k]]->normal;
     if (count > 0) m = m / static_cast<double>(count);
     if (len(m) > 0.001) m = m / len(m);
     f.vt[v]->normal = m;
@@ -169,8 +168,8 @@ void TuetteOptimizer::Optimize(double step, double threshold) {
 void TuetteOptimizer::star_map() {
   const Point c = mass_center();
   Flat& f = flat();
-  for (int v = 0; v < f.adj.size(); ++v) {
-    const Point d = f.adj.vertex[v]->point - c;
+  for (int v = 0; v < f.mesh.size(); ++v) {
+    const Point d = f.mesh.vertex[v]->point - c;
     const double l = len(d);
     if (l > 0.0 && std::isfinite(l)) f.vt[v]->conformal = d / l;
   }
@@ -181,8 +180,8 @@ void TuetteOptimizer::star_map() {
 void HarmonicOptimizer::compute_parameter() {
   computeAreas();
   Flat& f = flat();
-  for (size_t i = 0; i < f.adj.edge.size(); ++i) {
-    Edge* e = f.adj.edge[i];
+  for (size_t i = 0; i < f.mesh.edge.size(); ++i) {
+    Edge* e = f.mesh.edge[i];
     HalfEdge* he = e->halfedge(0);
     GYRANT_CHECK(he != nullptr);
     double weight = 0.0;
@@ -191,7 +190,7 @@ void HarmonicOptimizer::compute_parameter() {
       const Point a = h->source()->point, b = h->target()->point, c = h->next()->target()->point;
       const double edge2 = (b - a) * (b - a);
       const double side1 = (c - b) * (c - b), side2 = (a - c) * (a - c);
-      const int face = f.faceIndex(h->face());
+      const int face = f.mesh.faceRankOf(h->face());
       if (face < 0) continue;
       const double area = f.ft[face]->area;
       const double term = (side1 + side2 - edge2) / (8.0 * area);

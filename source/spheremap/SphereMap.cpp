@@ -11,11 +11,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "mesh/FlatMesh.h"
 #include "mesh/IdMap.h"
 #include "mesh/VertexIterators.h"
 #include "meshproc/PM.h"
 #include "meshproc/Subdivision.h"
-#include "spheremap/FlatAdjacency.h"
 #include "spheremap/MapChecks.h"
 #include "spheremap/TriangleEnergy.h"
 
@@ -445,8 +445,8 @@ void SphereMap::smooth(int passes) {
     return;
   }
   // On a closed mesh the neighbours across the outgoing halfedges, in the
-  // smoother's order, are the targets of the face slots of the adjacency.
-  const FlatAdjacency adjacency(sphere);
+  // smoother's order, are the targets of the face slots of the flat view.
+  const FlatMesh adjacency(sphere, FlatMesh::kVertexFaces);
   const int n = adjacency.size();
   std::vector<Point> x(static_cast<std::size_t>(n));
   for (int r = 0; r < n; ++r) x[r] = adjacency.vertex[r]->point;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "mesh/VertexIterators.h"
-#include "spheremap/FlatAdjacency.h"
 #include "spheremap/MapFixtures.h"
 #include "spheremap/Optimizer.h"
 #include "spheremap/OptimizerTraits.h"
@@ -33,35 +32,6 @@ std::unique_ptr<Solid> openFan() {
 }
 
 }  // namespace
-
-TEST(FlatAdjacency, KeepsTheOrderOfTheVertexWalks) {
-  std::vector<std::unique_ptr<Solid>> meshes;
-  meshes.push_back(openFan());
-  meshes.push_back(ellipsoid(3, 1, 1, 1));
-  for (auto& mesh : meshes) {
-    Tessary::FlatAdjacency adj(*mesh);
-    ASSERT_EQ(adj.size(), mesh->numVertices());
-    for (int r = 0; r < adj.size(); ++r) {
-      Vertex* v = adj.vertex[r];
-      int k = adj.edgeFirst[r];
-      for (Tessary::VertexEdgeIterator it(v); !it.end(); ++it, ++k) {
-        ASSERT_LT(k, adj.edgeFirst[r + 1]);
-        EXPECT_EQ(adj.edge[adj.edgeIndex[k]], it.value());
-        EXPECT_EQ(adj.vertex[adj.edgeOther[k]], it.value()->other_vertex(v));
-      }
-      EXPECT_EQ(k, adj.edgeFirst[r + 1]);
-      int faces = 0;
-      for (Tessary::VertexFaceIterator it(v); !it.end(); ++it) ++faces;
-      EXPECT_EQ(adj.faceFirst[r + 1] - adj.faceFirst[r], faces);
-    }
-  }
-  // A rim vertex of the open fan walks its two faces' edges and the last
-  // boundary edge: three edges, two faces.
-  auto fan = openFan();
-  Tessary::FlatAdjacency adj(*fan);
-  EXPECT_EQ(adj.edgeFirst[3] - adj.edgeFirst[2], 3);
-  EXPECT_EQ(adj.faceFirst[3] - adj.faceFirst[2], 2);
-}
 
 TEST(Optimizer, EnergyLeavesOutBoundaryEdgesWhichTheLaplacianKeeps) {
   auto mesh = openFan();
