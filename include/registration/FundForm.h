@@ -10,9 +10,11 @@
 // vertexPlaneTrait naming a face of `sphere` and barycentric weights in it
 // (FastSampling::Process or BrumeRoutines::find_spherical_uv fill it).
 
+#include <memory>
 #include <vector>
 
 #include "core/Point.h"
+#include "mesh/FlatMesh.h"
 #include "mesh/Solid.h"
 
 namespace Tessary {
@@ -59,10 +61,10 @@ class FundForm {
   static void tangentFrame(const Point& q, Point& e1, Point& e2);
 
  private:
-  // Surface vertices by id, read again at every Compute_I.
+  // The surface's flat view (vertices by id), built again at every Compute_I.
   void buildSurfaceTable();
   const Point& surfacePosition(const Vertex* sphereVertex) const;
-  std::vector<const Vertex*> surfaceById_;
+  std::unique_ptr<FlatMesh> surfaceFlat_;
 };
 
 }  // namespace Tessary

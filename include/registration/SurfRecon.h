@@ -19,6 +19,7 @@
 
 #include "core/Point.h"
 #include "core/Vector4.h"
+#include "mesh/FlatMesh.h"
 #include "mesh/Solid.h"
 #include "meshproc/CurvatureTraits.h"
 #include "meshproc/DiscreteCurvature.h"
@@ -71,14 +72,13 @@ class SurfRecon {
   void normalHessianDiagonal(std::vector<double>& diag);
 
   Solid* tablesFor_ = nullptr;
-  std::vector<Vertex*> sphereVertices_;   // by id2 - 1
-  std::vector<Vertex*> surfaceVertices_;  // same ids
+  // The sphere's vertices (by id2 - 1) and the surface's, with its
+  // neighbours for the mean edge lengths (the faces at each vertex).
+  std::unique_ptr<FlatMesh> sphereFlat_, surfaceFlat_;
+  std::vector<Vertex*> surfaceVertices_;  // by sphere rank: the same ids
   std::vector<CurvatureMatrixVertexTrait*> areas_;
   std::vector<int> spokeStart_;
   std::vector<Spoke> spokes_;
-  // Surface neighbours for the mean edge lengths, by id2 - 1 (CSR).
-  std::vector<int> ringStart_;
-  std::vector<Vertex*> ring_;
 };
 
 }  // namespace Tessary

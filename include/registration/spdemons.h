@@ -10,10 +10,12 @@
 // The energy is the weighted squared difference plus a weighted Laplacian
 // energy of the total field's vector-harmonic coefficients.
 
+#include <memory>
 #include <vector>
 
 #include "core/Matrix4x4.h"
 #include "core/Point.h"
+#include "mesh/FlatMesh.h"
 #include "mesh/Solid.h"
 
 namespace Tessary {
@@ -95,7 +97,11 @@ class spdemons {
   int n_;  // 4 bw^2 + 2
   std::vector<float*> ownMaps_[2];
   std::vector<double> ownWeights_;
-  std::vector<Vertex*> grid_, warped_, work_;  // by id - 1
+  // The three spheres' flat views: vertices by rank, i.e. by id - 1.
+  std::unique_ptr<FlatMesh> gridFlat_, warpedFlat_, workFlat_;
+  const std::vector<Vertex*>& grid() const { return gridFlat_->vertex; }
+  const std::vector<Vertex*>& warped() const { return warpedFlat_->vertex; }
+  const std::vector<Vertex*>& work() const { return workFlat_->vertex; }
 };
 
 }  // namespace Tessary

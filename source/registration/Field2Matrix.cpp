@@ -1,6 +1,6 @@
 #include "registration/Field2Matrix.h"
 
-#include "ElementTables.h"
+#include "mesh/FlatMesh.h"
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"
 
@@ -29,13 +29,14 @@ void Field2Matrix::Process() {
   buildClosedRegularSphere(working, bw);
   working.warp_sphere_arcsin(warp);
   BrumeRoutines::find_spherical_uv(bw, regular.get(), &working, true);
-  const FaceTable faces(working.faces);
+  const FlatMesh faces(working, FlatMesh::kFaces);
+  const FlatMesh samples(*regular, 0u);
   unlocated = 0;
-  for (Vertex* v : verticesInOrder(*regular)) {
+  for (Vertex* v : samples.vertex) {
     const int i = v->id2 - 1;
     if (i < 0 || static_cast<size_t>(i) >= rows.size()) continue;
     vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(v);
-    Face* face = t ? faces[t->m_face_id] : nullptr;
+    Face* face = t ? faces.faceOfId(t->m_face_id) : nullptr;
     if (!face) {
       ++unlocated;
       continue;

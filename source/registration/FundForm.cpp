@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "ElementTables.h"
 #include "core/Matrix.h"
 #include "curves/PolyCurve.h"
 #include "curves/ucfmesh.h"
@@ -39,30 +38,22 @@ void FundForm::tangentFrame(const Point& q, Point& e1, Point& e2) {
 }
 
 const Point& FundForm::surfacePosition(const Vertex* v) const {
-  const Vertex* s = (v->id >= 0 && static_cast<size_t>(v->id) < surfaceById_.size())
-                        ? surfaceById_[v->id]
-                        : nullptr;
+  const Vertex* s = surfaceFlat_->vertexOfId(v->id);
   if (!s) throw std::out_of_range("FundForm: the surface has no vertex " + std::to_string(v->id));
   return s->point;
 }
 
-void FundForm::buildSurfaceTable() {
-  surfaceById_.clear();
-  for (Vertex* v : verticesInOrder(*surface)) {
-    if (v->id < 0) continue;
-    if (static_cast<size_t>(v->id) >= surfaceById_.size()) surfaceById_.resize(v->id + 1, nullptr);
-    if (!surfaceById_[v->id]) surfaceById_[v->id] = v;
-  }
-}
+void FundForm::buildSurfaceTable() { surfaceFlat_ = std::make_unique<FlatMesh>(*surface, 0u); }
 
 void FundForm::Compute_I() {
   buildSurfaceTable();
-  const FaceTable sphereFaces(sphere->faces);
-  for (Vertex* v : verticesInOrder(*samples)) {
+  const FlatMesh sphereFaces(*sphere, FlatMesh::kFaces);
+  const FlatMesh sampleVertices(*samples, 0u);
+  for (Vertex* v : sampleVertices.vertex) {
     vertexPlaneTrait* trait = findTrait<vertexPlaneTrait>(v);
     const size_t slot = static_cast<size_t>(v->id2 - 1);
     if (!trait || slot >= metric.size()) continue;
-    Face* face = sphereFaces[trait->m_face_id];
+    Face* face = sphereFaces.faceOfId(trait->m_face_id);
     if (!face) continue;
     const Point w(trait->m_barycentric[0], trait->m_barycentric[1], trait->m_barycentric[2]);
     Point q = face->set_barrycentric_coords(w);
@@ -75,7 +66,7 @@ void FundForm::Compute_I() {
 
 void FundForm::local_I_dI(Face* face, Point q, Point e1, Point e2, Point& I, Point& I_s,
                           Point& I_t) {
-  if (surfaceById_.empty()) buildSurfaceTable();
+  if (!surfaceFlat_) buildSurfaceTable();
   // The face's corners and every vertex next to one of them, turning
   // clockwise about the first corner, then the third, then the second.
   const size_t capacity = ring_sph.size();

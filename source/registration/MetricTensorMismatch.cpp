@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ElementTables.h"
+#include "mesh/FlatMesh.h"
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/FastSampling.h"
@@ -66,7 +66,8 @@ void MetricTensorMismatch::initialize() {
   target_form->Compute_I();
   templ_form = std::make_unique<FundForm>(templ, &templ_moved, &templ_grid);
   const int gridCount = 4 * bw * bw;
-  for (Vertex* v : verticesInOrder(target_grid)) {
+  const FlatMesh targetGrid(target_grid, 0u);
+  for (Vertex* v : targetGrid.vertex) {
     const int i = v->id2 - 1;
     if (i < 0 || i >= n_) continue;
     const Point& T = target_form->metric[i];
@@ -94,9 +95,10 @@ void MetricTensorMismatch::move_target_sphere_backwards() {
     warp_y[i] = static_cast<float>(warp[i].y);
     warp_z[i] = static_cast<float>(warp[i].z);
   }
-  const VertexTable original(target_sphere->vertices);
-  for (Vertex* v : verticesInOrder(target_moved)) {
-    const Vertex* o = original[v->id];
+  const FlatMesh original(*target_sphere, 0u);
+  const FlatMesh moved(target_moved, 0u);
+  for (Vertex* v : moved.vertex) {
+    const Vertex* o = original.vertexOfId(v->id);
     if (o) v->point = o->point;
     const double phi = v->phi(), theta = v->theta();
     const size_t slot = static_cast<size_t>(v->id2 - 1);
@@ -114,10 +116,11 @@ void MetricTensorMismatch::move_template_sphere_forward() {
   sampler.coordinate_mode = true;
   sampler.quiet = true;
   sampler.Process();
-  const VertexTable moved(templ_moved.vertices);
-  for (Vertex* v : verticesInOrder(*templ_sphere)) {
+  const FlatMesh moved(templ_moved, 0u);
+  const FlatMesh sphere(*templ_sphere, 0u);
+  for (Vertex* v : sphere.vertex) {
     vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(v);
-    Vertex* m = moved[v->id];
+    Vertex* m = moved.vertexOfId(v->id);
     if (!m) continue;
     // A vertex the moved target sphere does not hold stays where it was.
     const double len = t ? t->m_point.norm() : 0.0;
@@ -136,7 +139,8 @@ void MetricTensorMismatch::Process() {
   BrumeRoutines::find_spherical_uv(bw, &templ_grid, &templ_moved, true);
   templ_form->Compute_I();
   cost = 0.0;
-  for (Vertex* v : verticesInOrder(templ_grid)) {
+  const FlatMesh templateGrid(templ_grid, 0u);
+  for (Vertex* v : templateGrid.vertex) {
     const int i = v->id2 - 1;
     if (i < 0 || i >= n_) continue;
     const Point r = compute_local_dist(i);

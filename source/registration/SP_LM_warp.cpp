@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "ElementTables.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
+#include "mesh/FlatMesh.h"
 #include "meshproc/Subdivision.h"
 #include "volume/alignROIs.h"
 
@@ -40,8 +40,9 @@ SP_LM_warp::SP_LM_warp(int bw_, Solid* src, Solid* tar, ucfmesh* srcCurves, ucfm
 SP_LM_warp::SP_LM_warp(int bw_) { buildSpheres(bw_); }
 
 double SP_LM_warp::warp_sphere(Point* src, Point* tar, int n, bool apply) {
-  const VertexTable fieldById(field.vertices);
-  for (Vertex* v : verticesInOrder(sphere)) {
+  const FlatMesh fieldById(field, 0u);
+  const FlatMesh sphereFlat(sphere, 0u);
+  for (Vertex* v : sphereFlat.vertex) {
     const Point x = v->point;
     double W = 0.0;
     Point V;
@@ -72,7 +73,7 @@ double SP_LM_warp::warp_sphere(Point* src, Point* tar, int n, bool apply) {
         break;
       }
     }
-    Vertex* f = fieldById[v->id];
+    Vertex* f = fieldById.vertexOfId(v->id);
     if (f) f->point = W != 0.0 ? V / W : Point();
   }
   double sum = 0.0;
@@ -140,7 +141,8 @@ void SP_LM_warp::smooth_field(double sigma) {
   std::printf("in smooth field\n");
   const int N = 4 * sphereBw_ * sphereBw_ + 2;
   std::vector<Point> a(static_cast<size_t>(N));
-  const std::vector<Vertex*> fv = verticesInOrder(field);
+  const FlatMesh fieldFlat(field, 0u);
+  const std::vector<Vertex*>& fv = fieldFlat.vertex;
   for (Vertex* v : fv) {
     if (v->id2 >= 1 && v->id2 <= N) a[v->id2 - 1] = v->point;
   }
@@ -157,10 +159,11 @@ void SP_LM_warp::smooth_field(double sigma) {
 void SP_LM_warp::smooth_field(double sigma, Point*, Vector4*, int) { smooth_field(sigma); }
 
 void SP_LM_warp::apply_warp() {
-  const VertexTable fieldById(field.vertices);
+  const FlatMesh fieldById(field, 0u);
   if (!arcsin) {
-    for (Vertex* v : verticesInOrder(sphere)) {
-      const Vertex* f = fieldById[v->id];
+    const FlatMesh sphereFlat(sphere, 0u);
+    for (Vertex* v : sphereFlat.vertex) {
+      const Vertex* f = fieldById.vertexOfId(v->id);
       if (!f) continue;
       const Point p = v->point, vec = f->point;
       const Point axis = p ^ vec;
@@ -169,7 +172,7 @@ void SP_LM_warp::apply_warp() {
     }
     if (pre_align) sphere.EulerRotate(alpha, beta, gamma, 0);
   } else {
-    const std::vector<Vertex*> fv = verticesInOrder(field);
+    const std::vector<Vertex*>& fv = fieldById.vertex;
     std::vector<Point> d(fv.size());
     for (Vertex* v : fv) {
       if (v->id2 >= 1 && static_cast<size_t>(v->id2) <= d.size()) d[v->id2 - 1] = v->point;
@@ -179,7 +182,8 @@ void SP_LM_warp::apply_warp() {
 }
 
 void SP_LM_warp::convert_to_arcsin() {
-  const std::vector<Vertex*> fv = verticesInOrder(field);
+  const FlatMesh fieldFlat(field, 0u);
+  const std::vector<Vertex*>& fv = fieldFlat.vertex;
   for (Vertex* v : fv) {
     if (v->point.norm() > 1.5707963267948966) failRun(1, stdout, "warp magnitude exceeds PI/2\n");
   }
@@ -197,9 +201,10 @@ void SP_LM_warp::smooth_field_laplacian(int n) {
   relax.weight = 1.0f;
   for (int k = 0; k < n; ++k) relax.minSurfaceEnergy(&field, false, false);
   std::printf("laplacian done\n");
-  const VertexTable fieldById(field.vertices);
-  for (Vertex* v : verticesInOrder(sphere)) {
-    Vertex* f = fieldById[v->id];
+  const FlatMesh fieldById(field, 0u);
+  const FlatMesh sphereFlat(sphere, 0u);
+  for (Vertex* v : sphereFlat.vertex) {
+    Vertex* f = fieldById.vertexOfId(v->id);
     if (!f) continue;
     const Point x = v->point;
     f->point = f->point - x * (x * f->point);
@@ -209,14 +214,15 @@ void SP_LM_warp::smooth_field_laplacian(int n) {
 void SP_LM_warp::print_field(const char* path, int step, double width) {
   if (step < 1) step = 1;
   Solid arrows;
-  const VertexTable sphereById(sphere.vertices);
+  const FlatMesh sphereById(sphere, 0u);
   const int columns = 2 * sphereBw_;
-  for (Vertex* v : verticesInOrder(field)) {
+  const FlatMesh fieldFlat(field, 0u);
+  for (Vertex* v : fieldFlat.vertex) {
     const int k = v->id - 1;
     if (k < 0) continue;
     const int row = k / columns, column = k % columns;
     if (row % step != 0 || column % step != 0) continue;
-    const Vertex* base = sphereById[v->id];
+    const Vertex* base = sphereById.vertexOfId(v->id);
     if (base) arrows.add_arrow(v->point, base->point, width, -1, -1, -1);
   }
   arrows.write(path);

@@ -7,7 +7,6 @@
 #include <string>
 #include <typeinfo>
 
-#include "ElementTables.h"
 #include "core/Constants.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
@@ -142,7 +141,8 @@ SurfRecon::SurfRecon(Solid* sphere_, Point* metrics_, float* curvatures_)
 void SurfRecon::initialize(Solid* surface) {
   curvature = std::make_unique<DiscreteCurvature>(sphere);
   double maxRoot = 0.0, minRoot = 100000.0, maxDif = 0.0, maxCotDif = 0.0;
-  for (Vertex* v : verticesInOrder(*sphere)) {
+  const FlatMesh sphereFlat(*sphere, 0u);
+  for (Vertex* v : sphereFlat.vertex) {
     const Point p = v->point;
     const Point g = metrics[v->id2 - 1];
     const double s = std::sqrt(g.SymDet());
@@ -199,22 +199,24 @@ void SurfRecon::initialize(Solid* surface) {
 
 void SurfRecon::buildTables(Solid* surface) {
   tablesFor_ = surface;
-  sphereVertices_ = verticesInOrder(*sphere);
-  const VertexTable surfaceById(surface->vertices);
-  const size_t n = sphereVertices_.size();
+  sphereFlat_ = std::make_unique<FlatMesh>(*sphere, 0u);
+  surfaceFlat_ = std::make_unique<FlatMesh>(*surface, FlatMesh::kVertexFaces);
+  const std::vector<Vertex*>& sphereVertices = sphereFlat_->vertex;
+  const FlatMesh& surfaceById = *surfaceFlat_;
+  const size_t n = sphereVertices.size();
   surfaceVertices_.assign(n, nullptr);
   areas_.assign(n, nullptr);
   spokeStart_.assign(n + 1, 0);
   spokes_.clear();
   for (size_t k = 0; k < n; ++k) {
-    Vertex* v = sphereVertices_[k];
-    surfaceVertices_[k] = surfaceById[v->id];
+    Vertex* v = sphereVertices[k];
+    surfaceVertices_[k] = surfaceById.vertexOfId(v->id);
     if (!surfaceVertices_[k])
       throw std::out_of_range("SurfRecon: the surface has no vertex " + std::to_string(v->id));
     areas_[k] = &trait<CurvatureMatrixVertexTrait>(v);
     spokeStart_[k] = static_cast<int>(spokes_.size());
     for (HalfEdge* h : outgoing(v)) {
-      Vertex* j = surfaceById[h->target()->id];
+      Vertex* j = surfaceById.vertexOfId(h->target()->id);
       HalfEdge* e = surface->idHalfedge(v->id, h->target()->id);
       HalfEdge* twin = h->twin();
       const double cotSum = halfedgeTrait(h).cot + (twin ? halfedgeTrait(twin).cot : 0.0);
@@ -222,29 +224,19 @@ void SurfRecon::buildTables(Solid* surface) {
     }
   }
   spokeStart_[n] = static_cast<int>(spokes_.size());
-
-  // Surface neighbours by the surface's own id2 (equal to the sphere's after reset_id2s).
-  const std::vector<Vertex*> surfaceOrder = verticesInOrder(*surface);
-  ringStart_.assign(surfaceOrder.size() + 1, 0);
-  ring_.clear();
-  for (size_t k = 0; k < surfaceOrder.size(); ++k) {
-    ringStart_[k] = static_cast<int>(ring_.size());
-    for (HalfEdge* h : outgoing(surfaceOrder[k])) ring_.push_back(h->target());
-  }
-  ringStart_[surfaceOrder.size()] = static_cast<int>(ring_.size());
 }
 
 Vector4 SurfRecon::process_vertex(Solid* surface, int id, double* normal_part, bool cost_only) {
   if (tablesFor_ != surface) buildTables(surface);
   // Ids equal id2 on the regular sphere; fall back to a search otherwise.
   size_t k = static_cast<size_t>(id - 1);
-  if (k >= sphereVertices_.size() || sphereVertices_[k]->id != id) {
+  if (k >= sphereFlat_->vertex.size() || sphereFlat_->vertex[k]->id != id) {
     k = 0;
-    while (k < sphereVertices_.size() && sphereVertices_[k]->id != id) ++k;
-    if (k == sphereVertices_.size())
+    while (k < sphereFlat_->vertex.size() && sphereFlat_->vertex[k]->id != id) ++k;
+    if (k == sphereFlat_->vertex.size())
       throw std::out_of_range("SurfRecon: the sphere has no vertex " + std::to_string(id));
   }
-  Vertex* v = sphereVertices_[k];
+  Vertex* v = sphereFlat_->vertex[k];
   Vertex* P = surfaceVertices_[k];
   const Point pv = P->point;
   const Point nv = P->normal;
@@ -276,8 +268,8 @@ Vector4 SurfRecon::process_vertex(Solid* surface, int id, double* normal_part, b
 double SurfRecon::evaluate_cost(Solid* surface, double* scratch) {
   if (tablesFor_ != surface) buildTables(surface);
   double E = 0.0;
-  for (size_t k = 0; k < sphereVertices_.size(); ++k) {
-    const Vector4 w = process_vertex(surface, sphereVertices_[k]->id, scratch, true);
+  for (size_t k = 0; k < sphereFlat_->vertex.size(); ++k) {
+    const Vector4 w = process_vertex(surface, sphereFlat_->vertex[k]->id, scratch, true);
     E += areas_[k]->area * w[3];
   }
   return E;
@@ -315,8 +307,8 @@ double SurfRecon::costRateAlong(Solid* surface, const std::vector<Point>& D) {
   }
 
   double rate = 0.0;
-  for (size_t k = 0; k < sphereVertices_.size(); ++k) {
-    Vertex* v = sphereVertices_[k];
+  for (size_t k = 0; k < sphereFlat_->vertex.size(); ++k) {
+    Vertex* v = sphereFlat_->vertex[k];
     Vertex* P = surfaceVertices_[k];
     const size_t slot = slotOf(P);
     const double len = m[slot].norm();
@@ -368,8 +360,8 @@ void SurfRecon::costGradient(Solid* surface, std::vector<Point>& grad) {
   }
 
   std::vector<Point> gm(n);  // slope of the cost with respect to m
-  for (size_t k = 0; k < sphereVertices_.size(); ++k) {
-    Vertex* v = sphereVertices_[k];
+  for (size_t k = 0; k < sphereFlat_->vertex.size(); ++k) {
+    Vertex* v = sphereFlat_->vertex[k];
     Vertex* P = surfaceVertices_[k];
     const size_t slot = slotOf(P);
     const Point pv = P->point;
@@ -431,8 +423,8 @@ void SurfRecon::costGradient(Solid* surface, std::vector<Point>& grad) {
 void SurfRecon::normalHessianDiagonal(std::vector<double>& diag) {
   // Gauss-Newton diagonal for motions along the current normals: every
   // residual's squared slope, weighted as the cost weights the residual.
-  diag.assign(sphereVertices_.size(), 0.0);
-  for (size_t k = 0; k < sphereVertices_.size(); ++k) {
+  diag.assign(sphereFlat_->vertex.size(), 0.0);
+  for (size_t k = 0; k < sphereFlat_->vertex.size(); ++k) {
     Vertex* P = surfaceVertices_[k];
     const size_t slot = static_cast<size_t>(P->id2 - 1);
     const Point nv = P->normal;
@@ -467,7 +459,7 @@ void SurfRecon::Process(Solid* surface) {
   std::vector<Point> D(n), P0(n), X(n);
   std::vector<double> N(n, 0.0), S(n, 0.0);
   FST smoother(N.data(), bw, true);
-  const std::vector<Vertex*> surfaceOrder = verticesInOrder(*surface);
+  const std::vector<Vertex*>& surfaceOrder = surfaceFlat_->vertex;
   for (size_t k = 0; k < n; ++k) P0[k] = surfaceOrder[k]->point;
 
   // The step: preconditioned conjugate gradients (Polak-Ribiere+) on the
@@ -490,8 +482,8 @@ void SurfRecon::Process(Solid* surface) {
   double step = 0.003, c = 0.5;
   for (int i = 1;; ++i) {
     double E = 0.0;
-    for (size_t k = 0; k < sphereVertices_.size(); ++k) {
-      Vertex* v = sphereVertices_[k];
+    for (size_t k = 0; k < sphereFlat_->vertex.size(); ++k) {
+      Vertex* v = sphereFlat_->vertex[k];
       const size_t slot = static_cast<size_t>(v->id2 - 1);
       X[slot] = surfaceVertices_[k]->point;
       const Vector4 w = process_vertex(surface, v->id, N.data(), false);
@@ -503,8 +495,8 @@ void SurfRecon::Process(Solid* surface) {
     smoother.convolve_gaussian2(0.01);
     smoother.inverse_general(bw);
     double norm = 0.0;
-    for (size_t k = 0; k < sphereVertices_.size(); ++k) {
-      const size_t slot = static_cast<size_t>(sphereVertices_[k]->id2 - 1);
+    for (size_t k = 0; k < sphereFlat_->vertex.size(); ++k) {
+      const size_t slot = static_cast<size_t>(sphereFlat_->vertex[k]->id2 - 1);
       D[slot] += surfaceVertices_[k]->normal * (areas_[k]->area * N[slot]);
       norm += D[slot].norm();
     }
@@ -539,8 +531,10 @@ void SurfRecon::Process(Solid* surface) {
     for (size_t k = 0; k < n; ++k) {
       const Point p = surfaceOrder[k]->point;
       double total = 0.0;
-      const int count = ringStart_[k + 1] - ringStart_[k];
-      for (int r = ringStart_[k]; r < ringStart_[k + 1]; ++r) total += (p - ring_[r]->point).norm();
+      const FlatMesh& ring = *surfaceFlat_;
+      const int count = ring.faceFirst[k + 1] - ring.faceFirst[k];
+      for (int r = ring.faceFirst[k]; r < ring.faceFirst[k + 1]; ++r)
+        total += (p - ring.vertex[ring.faceAfter[r]]->point).norm();
       if (count == 0 || total <= 0.0) continue;
       const double ratio = count * stepDir[k].norm() / total;
       if (ratio > rho) rho = ratio;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ElementTables.h"
 #include "core/RunEnd.h"
 #include "core/Vector4.h"
 #include "harmonics/FST.h"
@@ -60,19 +59,19 @@ void spdemons::buildSpheres() {
   warped_sphere.close_boundaries(false);
   work_sphere.close_std_shape(bw, 0, 0);
   for (Solid* s : {&grid_sphere, &warped_sphere, &work_sphere}) s->reset_id2s();
-  grid_ = verticesInOrder(grid_sphere);
-  warped_ = verticesInOrder(warped_sphere);
-  work_ = verticesInOrder(work_sphere);
+  gridFlat_ = std::make_unique<FlatMesh>(grid_sphere, 0u);
+  warpedFlat_ = std::make_unique<FlatMesh>(warped_sphere, 0u);
+  workFlat_ = std::make_unique<FlatMesh>(work_sphere, 0u);
 }
 
 void spdemons::init_G2() {
   G2.assign(static_cast<size_t>(n_), Matrix4x4());
-  for (Vertex* v : grid_) {
+  for (Vertex* v : grid()) {
     const int i = v->id - 1;
     if (i < 0 || i >= n_) continue;
     if (v->id > 4 * bw * bw) {
       v->point = v->point / v->point.norm();
-      warped_[static_cast<size_t>(i)]->point = v->point;
+      warped()[static_cast<size_t>(i)]->point = v->point;
     }
     const float x = static_cast<float>(v->point.x), y = static_cast<float>(v->point.y),
                 z = static_cast<float>(v->point.z);
@@ -120,7 +119,8 @@ void spdemons::set_src_wt(float* mask) {
 }
 
 void spdemons::set_existing_warp(Solid* warp) {
-  for (Vertex* v : verticesInOrder(*warp)) {
+  const FlatMesh warpFlat(*warp, 0u);
+  for (Vertex* v : warpFlat.vertex) {
     if (v->id >= 1 && v->id <= n_) total_field[static_cast<size_t>(v->id - 1)] = v->point;
   }
   warped_sphere.warp_sphere_arcsin(total_field.data());
@@ -171,12 +171,12 @@ double spdemons::compute_update() {
   }
   double E = 0.0;
   std::vector<Point>& out = eulerian ? eul_force : update_field;
-  for (Vertex* v : warped_) {
+  for (Vertex* v : warped()) {
     const int i = v->id - 1;
     if (i < 0 || i >= n_) continue;
     const double phi = v->phi(), theta = v->theta();
     out[i] = Point();
-    const double s = std::sin(grid_[static_cast<size_t>(i)]->theta());
+    const double s = std::sin(grid()[static_cast<size_t>(i)]->theta());
     for (int j = 0; j < n_maps; ++j) {
       Point g;
       double D;
@@ -220,7 +220,7 @@ double spdemons::exp_update(FST& total_fst, FST& update_fst) {
   if (transverse_only) {
     // Only the longitude-direction part of the update is kept.
     for (int i = 0; i < 4 * bw * bw; ++i) {
-      const double phi = grid_[static_cast<size_t>(i)]->phi();
+      const double phi = grid()[static_cast<size_t>(i)]->phi();
       const Point e(-std::sin(phi), std::cos(phi), 0.0);
       update_field[i] = e * (update_field[i] * e);
     }
@@ -228,10 +228,10 @@ double spdemons::exp_update(FST& total_fst, FST& update_fst) {
   reset_pole_vals(update_field.data(), bw);
 
   double M = 0.0;
-  for (Vertex* g : grid_) {
+  for (Vertex* g : grid()) {
     const int i = g->id - 1;
     if (i < 0 || i >= n_) continue;
-    work_[static_cast<size_t>(i)]->point = g->point;
+    work()[static_cast<size_t>(i)]->point = g->point;
   }
   bool finite = true;
   for (int i = 0; i < n_; ++i) {
@@ -254,7 +254,7 @@ double spdemons::exp_update(FST& total_fst, FST& update_fst) {
     for (Point& u : update_field) u = u * scale;
   }
   work_sphere.warp_sphere_arcsin(update_field.data());
-  for (Vertex* v : work_) {
+  for (Vertex* v : work()) {
     const int i = v->id - 1;
     if (i < 0 || i >= n_) continue;
     map_x[i] = static_cast<float>(v->point.x);
@@ -279,14 +279,14 @@ double spdemons::exp_update(FST& total_fst, FST& update_fst) {
     map_z = sq_z;
   }
 
-  for (Vertex* v : warped_) {
+  for (Vertex* v : warped()) {
     const int i = v->id - 1;
     if (i < 0 || i >= n_) continue;
     const double phi = v->phi(), theta = v->theta();
     Point a(BrumeRoutines::sphere_interpolate(map_x.data(), phi, theta, bw, false),
             BrumeRoutines::sphere_interpolate(map_y.data(), phi, theta, bw, false),
             BrumeRoutines::sphere_interpolate(map_z.data(), phi, theta, bw, false));
-    const Point g = grid_[static_cast<size_t>(i)]->point;
+    const Point g = grid()[static_cast<size_t>(i)]->point;
     if (transverse_only) {
       const double tg = g.theta(), pa = a.phi();
       a = Point(std::sin(tg) * std::cos(pa), std::sin(tg) * std::sin(pa), std::cos(tg));
@@ -305,7 +305,7 @@ double spdemons::exp_update(FST& total_fst, FST& update_fst) {
       total_fst.inverse_general(bw);
       reset_pole_vals(total_field.data(), bw);
     }
-    for (Vertex* g : grid_) {
+    for (Vertex* g : grid()) {
       const int i = g->id - 1;
       if (i < 0 || i >= n_) continue;
       const Point t = total_field[i];
@@ -316,7 +316,7 @@ double spdemons::exp_update(FST& total_fst, FST& update_fst) {
         p = Point(std::sin(tg) * std::cos(pp), std::sin(tg) * std::sin(pp), std::cos(tg));
         total_field[i] = tangentPart(i, p);
       }
-      warped_[static_cast<size_t>(i)]->point = p;
+      warped()[static_cast<size_t>(i)]->point = p;
     }
   }
   double R = 0.0;
