@@ -34,11 +34,12 @@
 // that search (brute_force_search, find_spherical_uv_point, ...).
 
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "core/Barry.h"
 #include "core/Point.h"
+#include "mesh/FlatMesh.h"
 #include "mesh/Solid.h"
 
 namespace Tessary {
@@ -133,42 +134,19 @@ class FastSampling {
   // ---- Flat views for the locators built on this class ----
   // Index of the sphere face with this id in id order, or -1.
   int faceIndex(int faceId) const;
-  Face* sphereFace(int index) const { return faces_[static_cast<size_t>(index)]; }
+  Face* sphereFace(int index) const { return sphereFlat_->face[static_cast<size_t>(index)]; }
   // Face::find_barrycentric_coords2(p) of sphere face `face` (an index), from
   // the positions read last.
   Barry centralWeights(int face, const Point& p) const;
   // Query vertices in id order, with their traits.
-  size_t queryCount() const { return queryVertices_.size(); }
-  Vertex* queryVertex(size_t i) const { return queryVertices_[i]; }
+  size_t queryCount() const { return queryFlat_->vertex.size(); }
+  Vertex* queryVertex(size_t i) const { return queryFlat_->vertex[i]; }
   vertexPlaneTrait* queryTrait(size_t i) const { return queryTraits_[i]; }
   // The halfedge of `sphere` from the vertex with id a to the one with id b,
-  // or null; through a table of outgoing halfedges built on first use.
+  // or null; a walk round the fan of the first.
   HalfEdge* sphereHalfedge(int a, int b);
 
  private:
-  // Ids to positions in flat arrays: a plain array for ids near 0..n, a hash
-  // for the others. The first index given for an id stays.
-  class IdIndex {
-   public:
-    void reserve(int count);
-    void add(int id, int index);
-    int find(int id) const {
-      if (id >= 0 && static_cast<size_t>(id) < dense_.size()) return dense_[id];
-      if (sparse_.empty()) return -1;
-      auto it = sparse_.find(id);
-      return it == sparse_.end() ? -1 : it->second;
-    }
-
-   private:
-    std::vector<int> dense_;
-    std::unordered_map<int, int> sparse_;
-    size_t limit_ = 1024;
-  };
-
-  struct Corners {
-    int v[3];  // A, B, C: sphere vertex indices
-  };
-
   void readPositions();
   void attachQueryTraits();
   // Ray test on the flat copies: query point q, corner tolerance tol.
@@ -180,32 +158,23 @@ class FastSampling {
   int scanFaces(int qi, Point& out) const;
   // Appends, queues and counts a vertex the propagation located.
   void recordPropagated(int qi, int fi, const Point& p);
-  int queryIndexOf(const Vertex* v) const { return queryIndex_.find(v->id); }
+  int queryIndexOf(const Vertex* v) const { return queryFlat_->rankOfId(v->id); }
 
-  // Sphere faces in id order, their surface twins and corner indices.
-  std::vector<Face*> faces_;
+  // The sphere's flat view (vertices, faces and their corners, by rank =
+  // index) and the query's (vertices); the surface twins of the sphere's
+  // faces and vertices (same ids), and the positions of both, by sphere rank.
+  std::unique_ptr<FlatMesh> sphereFlat_, queryFlat_;
   std::vector<Face*> surfaceFaces_;
-  std::vector<Corners> corners_;
-  IdIndex faceIndex_;
-  // Sphere vertices in id order, with the positions of the same ids in
-  // `surface` beside their own.
-  std::vector<Vertex*> sphereVertices_;
   std::vector<Point> spherePos_;
   std::vector<Point> surfacePos_;
   std::vector<Vertex*> surfaceVertices_;
-  IdIndex sphereVertexIndex_;
-  // Query vertices in id order with their traits.
-  std::vector<Vertex*> queryVertices_;
+  // Query vertex traits and positions by query rank.
   std::vector<vertexPlaneTrait*> queryTraits_;
   std::vector<Point> queryPos_;
-  IdIndex queryIndex_;
   // Candidate-ring membership by face index (the face traits' in_ring).
   std::vector<std::uint8_t> inRing_;
   // Faces collected by generate_next_ring.
   std::vector<int> ringScratch_;
-  // Outgoing halfedges of the sphere vertices, by vertex index (CSR).
-  std::vector<int> outStart_;
-  std::vector<HalfEdge*> outHalfedges_;
 };
 
 }  // namespace Tessary

@@ -162,21 +162,6 @@ void appendItem(std::string& s, const std::string& item) {
 
 }  // namespace
 
-// ---- IdIndex ----
-
-void FastSampling::IdIndex::reserve(int count) {
-  limit_ = 4 * static_cast<size_t>(count > 0 ? count : 0) + 1024;
-}
-
-void FastSampling::IdIndex::add(int id, int index) {
-  if (id >= 0 && static_cast<size_t>(id) < limit_) {
-    if (static_cast<size_t>(id) >= dense_.size()) dense_.resize(static_cast<size_t>(id) + 1, -1);
-    if (dense_[id] < 0) dense_[id] = index;
-    return;
-  }
-  sparse_.emplace(id, index);
-}
-
 // ---- Construction ----
 
 FastSampling::FastSampling(Solid* sphere_, Solid* query_, Solid* surface_)
@@ -188,60 +173,45 @@ FastSampling::FastSampling(Solid* sphere_, Solid* query_, Solid* surface_)
 
   // Sphere vertices, and the surface vertices of the same ids: both trees
   // walk in increasing id order, so one merge pairs them.
-  sphereVertexIndex_.reserve(sphere->numVertices());
-  sphereVertices_.reserve(static_cast<size_t>(sphere->numVertices()));
+  sphereFlat_ = std::make_unique<FlatMesh>(*sphere, FlatMesh::kFaces);
+  const FlatMesh& flat = *sphereFlat_;
+  surfaceVertices_.reserve(flat.vertex.size());
   {
     AVL::TreeIterator<Vertex> other(surface->vertices);
-    for (AVL::TreeIterator<Vertex> it(sphere->vertices); !it.end(); ++it) {
-      Vertex* v = it.value();
+    for (Vertex* v : flat.vertex) {
       while (!other.end() && other.value()->id < v->id) ++other;
       Vertex* twin = (!other.end() && other.value()->id == v->id) ? other.value() : nullptr;
-      sphereVertexIndex_.add(v->id, static_cast<int>(sphereVertices_.size()));
-      sphereVertices_.push_back(v);
       surfaceVertices_.push_back(twin);
     }
   }
 
-  faceIndex_.reserve(sphere_face_count);
-  faces_.reserve(static_cast<size_t>(sphere_face_count));
-  surfaceFaces_.reserve(faces_.capacity());
-  corners_.reserve(faces_.capacity());
+  surfaceFaces_.reserve(flat.face.size());
   AVL::TreeIterator<Face> other(surface->faces);
-  for (AVL::TreeIterator<Face> it(sphere->faces); !it.end(); ++it) {
-    Face* f = it.value();
+  for (std::size_t fi = 0; fi < flat.face.size(); ++fi) {
+    Face* f = flat.face[fi];
 
     while (!other.end() && other.value()->id < f->id) ++other;
     if (other.end() || other.value()->id != f->id) mismatch("face", f->id);
-    HalfEdge* h = f->halfedge();
-    if (!h)
+    if (!f->halfedge())
       throw std::invalid_argument("FastSampling: face " + std::to_string(f->id) +
                                   " of the spherical mesh has no corners");
-    Corners c;
-    const Vertex* corner[3] = {h->target(), h->next()->target(), h->next()->next()->target()};
     for (int i = 0; i < 3; ++i) {
-      c.v[i] = sphereVertexIndex_.find(corner[i]->id);
-      if (!surfaceVertices_[static_cast<size_t>(c.v[i])]) mismatch("vertex", corner[i]->id);
+      const int c = flat.corner[3 * fi + static_cast<std::size_t>(i)];
+      if (!surfaceVertices_[static_cast<size_t>(c)]) mismatch("vertex", flat.vertex[c]->id);
     }
-    faceIndex_.add(f->id, static_cast<int>(faces_.size()));
-    faces_.push_back(f);
     surfaceFaces_.push_back(other.value());
-    corners_.push_back(c);
   }
-  inRing_.assign(faces_.size(), 0);
+  inRing_.assign(flat.face.size(), 0);
   readPositions();
 }
 
 FastSampling::~FastSampling() = default;
 
 void FastSampling::attachQueryTraits() {
-  queryVertices_.clear();
   queryTraits_.clear();
-  queryIndex_ = IdIndex();
-  queryIndex_.reserve(query->numVertices());
-  queryVertices_.reserve(static_cast<size_t>(query->numVertices()));
-  queryTraits_.reserve(queryVertices_.capacity());
-  for (AVL::TreeIterator<Vertex> it(query->vertices); !it.end(); ++it) {
-    Vertex* v = it.value();
+  queryFlat_ = std::make_unique<FlatMesh>(*query, 0u);
+  queryTraits_.reserve(queryFlat_->vertex.size());
+  for (Vertex* v : queryFlat_->vertex) {
     auto list = std::make_unique<vertexPlaneTrait::PlaneList>();
     vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(v);
     if (t) {
@@ -251,21 +221,20 @@ void FastSampling::attachQueryTraits() {
       t = new vertexPlaneTrait(std::move(list));
       attachTrait(v->trait(), t);
     }
-    queryIndex_.add(v->id, static_cast<int>(queryVertices_.size()));
-    queryVertices_.push_back(v);
     queryTraits_.push_back(t);
   }
 }
 
 void FastSampling::readPositions() {
-  spherePos_.resize(sphereVertices_.size());
-  surfacePos_.resize(sphereVertices_.size());
-  for (size_t i = 0; i < sphereVertices_.size(); ++i) {
-    spherePos_[i] = sphereVertices_[i]->point;
+  spherePos_.resize(sphereFlat_->vertex.size());
+  surfacePos_.resize(sphereFlat_->vertex.size());
+  for (size_t i = 0; i < sphereFlat_->vertex.size(); ++i) {
+    spherePos_[i] = sphereFlat_->vertex[i]->point;
     surfacePos_[i] = surfaceVertices_[i] ? surfaceVertices_[i]->point : Point();
   }
-  queryPos_.resize(queryVertices_.size());
-  for (size_t i = 0; i < queryVertices_.size(); ++i) queryPos_[i] = queryVertices_[i]->point;
+  queryPos_.resize(queryFlat_->vertex.size());
+  for (size_t i = 0; i < queryFlat_->vertex.size(); ++i)
+    queryPos_[i] = queryFlat_->vertex[i]->point;
 }
 
 void FastSampling::reset() {
@@ -277,44 +246,29 @@ void FastSampling::reset() {
   readPositions();
 }
 
-int FastSampling::faceIndex(int faceId) const { return faceIndex_.find(faceId); }
+int FastSampling::faceIndex(int faceId) const { return sphereFlat_->faceRankOfId(faceId); }
 
 HalfEdge* FastSampling::sphereHalfedge(int a, int b) {
-  if (outStart_.empty()) {
-    const size_t n = sphereVertices_.size();
-    outStart_.assign(n + 1, 0);
-    for (Face* f : faces_) {
-      HalfEdge* h = f->halfedge();
-      for (int k = 0; k < 3; ++k, h = h->next()) {
-        const int s = sphereVertexIndex_.find(h->source()->id);
-        ++outStart_[static_cast<size_t>(s) + 1];
-      }
-    }
-    for (size_t i = 0; i < n; ++i) outStart_[i + 1] += outStart_[i];
-    outHalfedges_.assign(static_cast<size_t>(outStart_[n]), nullptr);
-    std::vector<int> fill(outStart_.begin(), outStart_.end() - 1);
-    for (Face* f : faces_) {
-      HalfEdge* h = f->halfedge();
-      for (int k = 0; k < 3; ++k, h = h->next()) {
-        const int s = sphereVertexIndex_.find(h->source()->id);
-        outHalfedges_[static_cast<size_t>(fill[static_cast<size_t>(s)]++)] = h;
-      }
-    }
-  }
-  const int s = sphereVertexIndex_.find(a);
+  const int s = sphereFlat_->rankOfId(a);
   if (s < 0) return nullptr;
-  for (int k = outStart_[static_cast<size_t>(s)]; k < outStart_[static_cast<size_t>(s) + 1]; ++k)
-    if (outHalfedges_[static_cast<size_t>(k)]->target()->id == b)
-      return outHalfedges_[static_cast<size_t>(k)];
+  Vertex* v = sphereFlat_->vertex[static_cast<size_t>(s)];
+  HalfEdge* first = v->most_clw_out_halfedge();
+  HalfEdge* last = v->most_ccw_out_halfedge();
+  for (HalfEdge* h = first; h;) {
+    if (h->target()->id == b) return h;
+    if (h == last) break;
+    h = h->ccw_rotate_about_source();
+    if (h == first) break;
+  }
   return nullptr;
 }
 
 // ---- Ray tests ----
 
 bool FastSampling::crossFace(int face, const Point& q, double tolerance, Point& out) const {
-  const Corners& c = corners_[static_cast<size_t>(face)];
-  return rayTest(spherePos_[c.v[0]], spherePos_[c.v[1]], spherePos_[c.v[2]], surfacePos_[c.v[0]],
-                 surfacePos_[c.v[1]], surfacePos_[c.v[2]], q, tolerance, out);
+  const int* c = &sphereFlat_->corner[3 * static_cast<size_t>(face)];
+  return rayTest(spherePos_[c[0]], spherePos_[c[1]], spherePos_[c[2]], surfacePos_[c[0]],
+                 surfacePos_[c[1]], surfacePos_[c[2]], q, tolerance, out);
 }
 
 namespace {
@@ -334,7 +288,7 @@ bool FastSampling::face_cross(Face* f, Vertex* v, Point& out) {
   LiveCorners c;
   for (int i = 0; i < 3; ++i) {
     c.at[i] = corner[i]->point;
-    const int s = sphereVertexIndex_.find(corner[i]->id);
+    const int s = sphereFlat_->rankOfId(corner[i]->id);
     const Vertex* t = s >= 0 ? surfaceVertices_[static_cast<size_t>(s)] : nullptr;
     c.twin[i] = t ? t->point : Point();
   }
@@ -348,7 +302,7 @@ bool FastSampling::face_cross(Face* f, Point& q, Point& out) {
   LiveCorners c;
   for (int i = 0; i < 3; ++i) {
     c.at[i] = corner[i]->point;
-    const int s = sphereVertexIndex_.find(corner[i]->id);
+    const int s = sphereFlat_->rankOfId(corner[i]->id);
     const Vertex* t = s >= 0 ? surfaceVertices_[static_cast<size_t>(s)] : nullptr;
     c.twin[i] = t ? t->point : Point();
   }
@@ -357,9 +311,9 @@ bool FastSampling::face_cross(Face* f, Point& q, Point& out) {
 }
 
 Barry FastSampling::centralWeights(int face, const Point& p) const {
-  const Corners& c = corners_[static_cast<size_t>(face)];
+  const int* c = &sphereFlat_->corner[3 * static_cast<size_t>(face)];
   // Face::find_barrycentric_coords2 on the flat copies: corners c0 = C, c1 = A, c2 = B.
-  Point T[3] = {spherePos_[c.v[2]], spherePos_[c.v[0]], spherePos_[c.v[1]]};
+  Point T[3] = {spherePos_[c[2]], spherePos_[c[0]], spherePos_[c[1]]};
   const Point n = (T[0] - T[1]) ^ (T[2] - T[1]);
   Point X = p * ((n * T[0]) / (n * p));
   return Barry(T, X);
@@ -369,11 +323,11 @@ Barry FastSampling::centralWeights(int face, const Point& p) const {
 
 void FastSampling::record(int qi, int fi, const Point& p) {
   vertexPlaneTrait* t = queryTraits_[static_cast<size_t>(qi)];
-  Face* f = faces_[static_cast<size_t>(fi)];
+  Face* f = sphereFlat_->face[static_cast<size_t>(fi)];
   t->m_tested = true;
   t->m_found = true;
   if (coordinate_mode) {
-    const Point position = queryVertices_[static_cast<size_t>(qi)]->point;
+    const Point position = queryFlat_->vertex[static_cast<size_t>(qi)]->point;
     Point origin(0.0, 0.0, 0.0);
     Point far = position * (1.5 / position.norm());
     f->segment_cross(origin, far, t->m_crossing);
@@ -388,7 +342,7 @@ void FastSampling::record(int qi, int fi, const Point& p) {
 
 int FastSampling::scanFaces(int qi, Point& out) const {
   const Point q = queryPos_[static_cast<size_t>(qi)];
-  const int count = static_cast<int>(faces_.size());
+  const int count = static_cast<int>(sphereFlat_->face.size());
   for (int fi = 0; fi < count; ++fi)
     if (crossFace(fi, q, kVertexTolerance, out)) return fi;
   return -1;
@@ -402,7 +356,7 @@ int FastSampling::brute_force_search(Vertex* v) {
   const int fi = scanFaces(qi, out);
   if (fi < 0) return 0;
   record(qi, fi, out);
-  return faces_[static_cast<size_t>(fi)]->id;
+  return sphereFlat_->face[static_cast<size_t>(fi)]->id;
 }
 
 // ---- Windows ----
@@ -430,7 +384,8 @@ Solid* FastSampling::Process_regular(int bw, Point center, bool no_annotations, 
   // Grid entry (ring-major, as the ids run) to query vertex; -1 where the
   // query mesh lacks the id.
   std::vector<int> byEntry(static_cast<size_t>(samples) + 2);
-  for (int i = 0; i < samples + 2; ++i) byEntry[static_cast<size_t>(i)] = queryIndex_.find(i + 1);
+  for (int i = 0; i < samples + 2; ++i)
+    byEntry[static_cast<size_t>(i)] = queryFlat_->rankOfId(i + 1);
   const int queryCount = query->numVertices();
   const int southPole = queryCount > samples ? byEntry[static_cast<size_t>(samples)] : -1;
   const int northPole = queryCount > samples + 1 ? byEntry[static_cast<size_t>(samples) + 1] : -1;
@@ -458,21 +413,21 @@ Solid* FastSampling::Process_regular(int bw, Point center, bool no_annotations, 
     // counts, so that a found vertex always names its face.
     if (!wasFound || (p - center).norm() > d0) {
       t->m_point = p;
-      t->m_face_id = faces_[static_cast<size_t>(fi)]->id;
+      t->m_face_id = sphereFlat_->face[static_cast<size_t>(fi)]->id;
     }
   };
 
   const Point north(0.0, 0.0, 1.0), south(0.0, 0.0, -1.0);
-  const int faceCount = static_cast<int>(faces_.size());
+  const int faceCount = static_cast<int>(sphereFlat_->face.size());
   for (int fi = 0; fi < faceCount; ++fi) {
     if (!quiet && fi % 1000 == 0) {
       std::printf("counter = %i\n", fi);
       std::fflush(stdout);
     }
-    const Corners& c = corners_[static_cast<size_t>(fi)];
-    const Point& A = spherePos_[c.v[0]];
-    const Point& B = spherePos_[c.v[1]];
-    const Point& C = spherePos_[c.v[2]];
+    const int* c = &sphereFlat_->corner[3 * static_cast<size_t>(fi)];
+    const Point& A = spherePos_[c[0]];
+    const Point& B = spherePos_[c[1]];
+    const Point& C = spherePos_[c[2]];
     // Inward faces hold nothing (corner order of Face: C, A, B). The sign of
     // the centre along the unit normal, without the division; a face without
     // a normal is not skipped.
@@ -480,11 +435,11 @@ Solid* FastSampling::Process_regular(int bw, Point center, bool no_annotations, 
     const Point normal = (A - C) ^ (B - A);
     if (centre * normal <= 0.0 && normal * normal > 0.0) continue;
 
-    double thMin = theta[c.v[0]], thMax = thMin;
-    double phMin = std::fmin(phi[c.v[0]], std::fmin(phi[c.v[1]], phi[c.v[2]]));
-    double phMax = std::fmax(phi[c.v[0]], std::fmax(phi[c.v[1]], phi[c.v[2]]));
+    double thMin = theta[c[0]], thMax = thMin;
+    double phMin = std::fmin(phi[c[0]], std::fmin(phi[c[1]], phi[c[2]]));
+    double phMax = std::fmax(phi[c[0]], std::fmax(phi[c[1]], phi[c[2]]));
     for (int e = 0; e < 3; ++e) {
-      const int a = c.v[e], b = c.v[(e + 1) % 3];
+      const int a = c[e], b = c[(e + 1) % 3];
       const Point w = thetaWindow(spherePos_[a], spherePos_[b], theta[a], theta[b]);
       thMax = std::fmax(thMax, w.y);
       thMin = std::fmin(thMin, w.x);
@@ -544,14 +499,14 @@ Solid* FastSampling::Process_regular(int bw, Point center, bool no_annotations, 
   double radiusSum = 0.0, weightSum = 0.0;
   if (!coordinate_mode) {
     const double poleWeight = -std::sin(M_PI / (4.0 * bw));
-    for (size_t qi = 0; qi < queryVertices_.size(); ++qi) {
+    for (size_t qi = 0; qi < queryFlat_->vertex.size(); ++qi) {
       if (!quiet && qi % 500 == 0) {
         std::printf("vertex counter = %i\n", static_cast<int>(qi));
         std::fflush(stdout);
       }
       vertexPlaneTrait* t = queryTraits_[qi];
       if (!t->m_tested || !t->m_found) continue;
-      Vertex* v = queryVertices_[qi];
+      Vertex* v = queryFlat_->vertex[qi];
       v->point = t->m_point;
       const double r = (v->point - center).norm();
       double w = poleWeight;
@@ -562,7 +517,7 @@ Solid* FastSampling::Process_regular(int bw, Point center, bool no_annotations, 
       weightSum += w;
       radiusSum += r * w;
 
-      const int fi = faceIndex_.find(t->m_face_id);
+      const int fi = sphereFlat_->faceRankOfId(t->m_face_id);
       Face* onSurface = surfaceFaces_[static_cast<size_t>(fi)];
       try {
         const Barry b = onSurface->find_barrycentric_coords(t->m_point);
@@ -591,9 +546,9 @@ Solid* FastSampling::Process_regular(int bw, Point center, bool no_annotations, 
   }
   const double R = 0.5 * radiusSum / (weightSum + 1e-10);
   if (!coordinate_mode) {
-    for (size_t qi = 0; qi < queryVertices_.size(); ++qi) {
+    for (size_t qi = 0; qi < queryFlat_->vertex.size(); ++qi) {
       if (queryTraits_[qi]->m_found) continue;
-      Vertex* v = queryVertices_[qi];
+      Vertex* v = queryFlat_->vertex[qi];
       v->point = v->point * R + center;
       if (!no_annotations) appendItem(v->string, "fill()");
     }

@@ -23,8 +23,8 @@ constexpr double kVertexTolerance = 1.1920928955078125e-05;
 void FastSampling::recordPropagated(int qi, int fi, const Point& p) {
   record(qi, fi, p);
   vertexPlaneTrait* t = queryTraits_[static_cast<size_t>(qi)];
-  Vertex* v = queryVertices_[static_cast<size_t>(qi)];
-  Face* f = faces_[static_cast<size_t>(fi)];
+  Vertex* v = queryFlat_->vertex[static_cast<size_t>(qi)];
+  Face* f = sphereFlat_->face[static_cast<size_t>(fi)];
   t->m_planes->push_back(f->id);
   queue[static_cast<size_t>(queue_tail++)] = v->id;
   ++found_count;
@@ -33,18 +33,18 @@ void FastSampling::recordPropagated(int qi, int fi, const Point& p) {
 }
 
 Solid* FastSampling::Process() {
-  if (queryVertices_.empty()) return query;
+  if (queryFlat_->vertex.empty()) return query;
   readPositions();
 
   // Seed: the query vertex of the smallest id, located by a scan.
   vertexPlaneTrait* t = queryTraits_[0];
-  Vertex* seed = queryVertices_[0];
+  Vertex* seed = queryFlat_->vertex[0];
   t->m_tested = true;
   Point hit;
   const int fi = scanFaces(0, hit);
   if (fi >= 0) {
     t->m_found = true;
-    t->m_face_id = faces_[static_cast<size_t>(fi)]->id;
+    t->m_face_id = sphereFlat_->face[static_cast<size_t>(fi)]->id;
     // An unlocated seed is left to the scan at the end: there is no face to
     // start a walk from.
     queue[static_cast<size_t>(queue_head)] = seed->id;
@@ -64,7 +64,7 @@ Solid* FastSampling::Process() {
 
   // What the propagation did not reach: a scan per vertex, neither queued nor
   // counted.
-  for (size_t qi = 0; qi < queryVertices_.size(); ++qi) {
+  for (size_t qi = 0; qi < queryFlat_->vertex.size(); ++qi) {
     vertexPlaneTrait* u = queryTraits_[qi];
     if (u->m_found) continue;
     Point p;
@@ -78,7 +78,7 @@ Solid* FastSampling::Process() {
 }
 
 void FastSampling::main_loop() {
-  const int queryCount = static_cast<int>(queryVertices_.size());
+  const int queryCount = static_cast<int>(queryFlat_->vertex.size());
   if (!(found_count < queryCount && queue_head < queue_tail)) return;
   if (!quiet) std::printf("counter_5 = %i\n", 0);
 
@@ -87,13 +87,13 @@ void FastSampling::main_loop() {
   // Faces offered to the current front vertex so far. On an open sphere
   // the rings can come round to faces already offered without ever running
   // out; a ring with no new face ends the search as an empty one does.
-  std::vector<std::uint8_t> offered(faces_.size(), 0);
+  std::vector<std::uint8_t> offered(sphereFlat_->face.size(), 0);
   std::vector<int> offeredList;
   for (int k = 0; queue_head < queue_tail; ++queue_head, ++k) {
     if (k % 500 == 0 && !quiet)
       std::printf("%i 1-rings searched, %i found so far\n", k, found_count);
-    const int vi = queryIndex_.find(queue[static_cast<size_t>(queue_head)]);
-    Vertex* v = queryVertices_[static_cast<size_t>(vi)];
+    const int vi = queryFlat_->rankOfId(queue[static_cast<size_t>(queue_head)]);
+    Vertex* v = queryFlat_->vertex[static_cast<size_t>(vi)];
     vertexPlaneTrait* t = queryTraits_[static_cast<size_t>(vi)];
     candidates.assign(1, t->m_face_id);
     for (int fi : offeredList) offered[static_cast<size_t>(fi)] = 0;
@@ -101,7 +101,7 @@ void FastSampling::main_loop() {
     auto offerNew = [&]() {
       bool any = false;
       for (int faceId : candidates) {
-        const int fi = faceIndex_.find(faceId);
+        const int fi = sphereFlat_->faceRankOfId(faceId);
         if (fi < 0 || offered[static_cast<size_t>(fi)]) continue;
         offered[static_cast<size_t>(fi)] = 1;
         offeredList.push_back(fi);
@@ -125,7 +125,7 @@ void FastSampling::main_loop() {
         if (queryTraits_[static_cast<size_t>(wi)]->m_found) continue;
         const Point& q = queryPos_[static_cast<size_t>(wi)];
         for (int faceId : candidates) {
-          const int fi = faceIndex_.find(faceId);
+          const int fi = sphereFlat_->faceRankOfId(faceId);
           Point p;
           if (fi >= 0 && crossFace(fi, q, kVertexTolerance, p)) {
             recordPropagated(wi, fi, p);
@@ -158,12 +158,12 @@ void FastSampling::main_loop() {
 void FastSampling::generate_next_ring(std::vector<int>& ring, Vertex* v) {
   const int limit = sphere_face_count;
   for (int id : ring) {
-    const int fi = faceIndex_.find(id);
+    const int fi = sphereFlat_->faceRankOfId(id);
     if (fi >= 0) inRing_[static_cast<size_t>(fi)] = 1;
   }
   auto inRing = [&](const HalfEdge* h) {
     if (!h) return false;
-    const int fi = faceIndex_.find(h->face()->id);
+    const int fi = sphereFlat_->faceRankOfId(h->face()->id);
     return fi >= 0 && inRing_[static_cast<size_t>(fi)] != 0;
   };
 
@@ -176,8 +176,8 @@ void FastSampling::generate_next_ring(std::vector<int>& ring, Vertex* v) {
     if (firstCall) return true;
     if (!t || !t->m_planes) return true;
     for (int id : *t->m_planes) {
-      const int fi = faceIndex_.find(id);
-      if (fi >= 0 && faces_[static_cast<size_t>(fi)]->include_vertex(u)) return false;
+      const int fi = sphereFlat_->faceRankOfId(id);
+      if (fi >= 0 && sphereFlat_->face[static_cast<size_t>(fi)]->include_vertex(u)) return false;
     }
     return true;
   };
@@ -187,9 +187,9 @@ void FastSampling::generate_next_ring(std::vector<int>& ring, Vertex* v) {
   // predecessor's lies inside.
   HalfEdge* start = nullptr;
   for (int id : ring) {
-    const int fi = faceIndex_.find(id);
+    const int fi = sphereFlat_->faceRankOfId(id);
     if (fi < 0) continue;
-    HalfEdge* fh = faces_[static_cast<size_t>(fi)]->halfedge();
+    HalfEdge* fh = sphereFlat_->face[static_cast<size_t>(fi)]->halfedge();
     Vertex* corner[3] = {fh->target(), fh->next()->target(), fh->next()->next()->target()};
     for (Vertex* u : corner) {
       if (!qualifies(u)) continue;
@@ -253,7 +253,7 @@ void FastSampling::generate_next_ring(std::vector<int>& ring, Vertex* v) {
   }
 
   for (int id : ring) {
-    const int fi = faceIndex_.find(id);
+    const int fi = sphereFlat_->faceRankOfId(id);
     if (fi >= 0) inRing_[static_cast<size_t>(fi)] = 0;
   }
   if (t) {

@@ -12,7 +12,7 @@
 #include "core/InputFile.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
-#include "mesh/IdMap.h"
+#include "mesh/FlatMesh.h"
 #include "mesh/Solid.h"
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"
@@ -22,34 +22,20 @@ namespace Tessary {
 
 namespace {
 
-// Faces of a mesh by id, built once per call (the first face of a repeated
-// id stays, as a lookup in the tree finds it).
-class FacesById {
- public:
-  explicit FacesById(const Solid& mesh) {
-    for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it)
-      if (!map_.find(it.value()->id)) map_.put(it.value()->id, it.value());
-  }
-  Face* find(int id) const { return map_.find(id); }
-
- private:
-  IdMap<Face> map_;
-};
-
 // The located face and weights of a regular vertex; null when it was not
 // located (no record, or no such face in the spherical mesh).
-Face* locatedFace(const Vertex* v, const FacesById& faces, Point& weights) {
+Face* locatedFace(const Vertex* v, const FlatMesh& faces, Point& weights) {
   const vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(const_cast<Vertex*>(v));
   if (!t || !t->m_found) return nullptr;
   weights = Point(t->m_barycentric[0], t->m_barycentric[1], t->m_barycentric[2]);
-  return faces.find(t->m_face_id);
+  return faces.faceOfId(t->m_face_id);
 }
 
 // out[id - 1] := the interpolated value, 0 when unlocated, for the regular
 // vertices with 1 <= id <= limit.
 template <class In, class Out, class Mix>
 void sampleInto(In* in, Out* out, long long limit, Solid* regular, Solid* sphere, Mix mix) {
-  const FacesById faces(*sphere);
+  const FlatMesh faces(*sphere, FlatMesh::kFaces);
   for (AVL::TreeIterator<Vertex> it(regular->vertices); !it.end(); ++it) {
     const Vertex* v = it.value();
     if (v->id < 1 || v->id > limit) continue;
@@ -140,7 +126,7 @@ void BrumeRoutines::smooth_regular_attribute(float* in, double* out, int bw, int
 }
 
 void BrumeRoutines::sample_field(Point* in, Point* out, Solid* regular, Solid* sphere) {
-  const FacesById faces(*sphere);
+  const FlatMesh faces(*sphere, FlatMesh::kFaces);
   for (AVL::TreeIterator<Vertex> it(regular->vertices); !it.end(); ++it) {
     const Vertex* v = it.value();
     if (v->id < 1) continue;
@@ -160,12 +146,11 @@ void BrumeRoutines::sample_field(Point* in, Point* out, Solid* regular, Solid* s
 
 void BrumeRoutines::sample_regular_deriv(double* gx, double* gy, double* gz, int /*bw*/,
                                          Solid* regular, Solid* sphere) {
-  const FacesById faces(*sphere);
-  // The corners' gradients by vertex id, looked up once per vertex.
-  IdMap<CM_CG0VertexTrait> gradients;
-  for (AVL::TreeIterator<Vertex> it(sphere->vertices); !it.end(); ++it)
-    if (CM_CG0VertexTrait* t = findTrait<CM_CG0VertexTrait>(it.value()))
-      if (!gradients.find(it.value()->id)) gradients.put(it.value()->id, t);
+  const FlatMesh faces(*sphere, FlatMesh::kFaces);
+  // The corners' gradients by vertex rank, looked up once per vertex.
+  std::vector<CM_CG0VertexTrait*> gradients;
+  gradients.reserve(faces.vertex.size());
+  for (Vertex* v : faces.vertex) gradients.push_back(findTrait<CM_CG0VertexTrait>(v));
 
   for (AVL::TreeIterator<Vertex> it(regular->vertices); !it.end(); ++it) {
     const Vertex* v = it.value();
@@ -176,7 +161,8 @@ void BrumeRoutines::sample_regular_deriv(double* gx, double* gy, double* gz, int
     if (f) {
       const double weight[3] = {w.x, w.y, w.z};
       for (int c = 0; c < 3; ++c) {
-        const CM_CG0VertexTrait* t = gradients.find(f->cornerVertex(c)->id);
+        const int r = faces.rankOfId(f->cornerVertex(c)->id);
+        const CM_CG0VertexTrait* t = r < 0 ? nullptr : gradients[static_cast<std::size_t>(r)];
         if (!t) throw std::bad_cast();
         g += t->rhs * weight[c];
       }
