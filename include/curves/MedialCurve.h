@@ -10,6 +10,7 @@
 #include "core/Vector4.h"
 #include "curves/FaceBoxTree.h"
 #include "curves/ucfmesh.h"
+#include "mesh/FlatMesh.h"
 #include "mesh/Solid.h"
 #include "volume/Grid3D.h"
 
@@ -220,9 +221,10 @@ class MedialCurve {
   // once for its whole run (the surface does not change meanwhile); other
   // callers take them afresh on every call.
   struct SurfaceTables {
-    std::vector<Point> positions;      // by id2 - 1
-    std::vector<int> corners;          // three id2 - 1 per face, in halfedge order
-    std::vector<Face*> faces;          // ascending id, as corners
+    std::vector<Point> positions;  // by id2 - 1
+    // The surface's flat view: faces by rank (ascending id) and their
+    // corners' ranks (= id2 - 1), in the order of the faces' halfedges.
+    std::unique_ptr<FlatMesh> flat;
     std::vector<double> faceAreas;     // per face, as the triangle integral takes it
     std::vector<double> faceTwelfths;  // faceAreas / 12
     std::vector<double> areas;         // mixed vertex areas (curvature traits)

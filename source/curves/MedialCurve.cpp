@@ -300,7 +300,7 @@ void MedialCurve::project_end_points(int n) {
       if (!e.usable) return;
       t.tree.segmentCandidates(e.start * 2.0 - e.far, e.far, candidates_);
       for (int q : candidates_) {
-        Face* f = t.faces[q];
+        Face* f = t.flat->face[q];
         Point hit;
         if (!f->segment_cross2(e.start, e.far, hit)) continue;
         const double d = (e.start - hit).norm();

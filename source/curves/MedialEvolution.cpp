@@ -186,36 +186,29 @@ inline bool cellCorners(double f, long count, long& lo, long& hi) {
 }  // namespace
 
 void MedialCurve::takeSurface(SurfaceTables& t, bool withAreas) const {
-  const std::size_t V = static_cast<std::size_t>(m_surface->numVertices());
+  t.flat = std::make_unique<FlatMesh>(*m_surface, FlatMesh::kFaces);
+  const FlatMesh& flat = *t.flat;
+  const std::size_t V = flat.vertex.size();
   t.positions.assign(V, Point());
   t.hasAreas = withAreas;
   if (withAreas) t.areas.assign(V, 0.0);
-  for (AVL::TreeIterator<Vertex> it(m_surface->vertices); !it.end(); ++it) {
-    Vertex* v = it.value();
+  for (std::size_t r = 0; r < V; ++r) {
+    Vertex* v = flat.vertex[r];
     const int i = v->id2 - 1;
-    if (i < 0 || static_cast<std::size_t>(i) >= V)
+    // The corners are ranks: the running indices must be the ranks.
+    if (i < 0 || static_cast<std::size_t>(i) != r)
       throw std::out_of_range("MedialCurve: the surface's running indices are not 1..N");
     t.positions[i] = v->point;
     if (withAreas) t.areas[i] = trait<CurvatureMatrixVertexTrait>(v).area;
   }
-  const std::size_t F = static_cast<std::size_t>(m_surface->numFaces());
-  t.corners.clear();
-  t.corners.reserve(3 * F);
-  t.faces.clear();
-  t.faces.reserve(F);
+  const std::size_t F = flat.face.size();
+  const std::vector<int>& corners = flat.corner;
   t.faceAreas.clear();
   t.faceAreas.reserve(F);
   t.faceTwelfths.clear();
   t.faceTwelfths.reserve(F);
-  for (AVL::TreeIterator<Face> it(m_surface->faces); !it.end(); ++it) {
-    Face* f = it.value();
-    const HalfEdge* h = f->halfedge();
-    const int a = h->target()->id2 - 1, b = h->next()->target()->id2 - 1,
-              c = h->next()->next()->target()->id2 - 1;
-    t.corners.push_back(a);
-    t.corners.push_back(b);
-    t.corners.push_back(c);
-    t.faces.push_back(f);
+  for (std::size_t q = 0; q < F; ++q) {
+    const int a = corners[3 * q], b = corners[3 * q + 1], c = corners[3 * q + 2];
     const Point& P0 = t.positions[a];
     t.faceAreas.push_back(0.5 * ((P0 - t.positions[c]) ^ (P0 - t.positions[b])).norm());
     t.faceTwelfths.push_back(t.faceAreas.back() / 12.0);
@@ -230,9 +223,9 @@ void MedialCurve::takeSurface(SurfaceTables& t, bool withAreas) const {
                    &t.vertexBoxes[6 * b]);
   const std::size_t faceRun = 3 * static_cast<std::size_t>(kBlock);
   t.faceBoxes.assign(6 * ((F + kBlock - 1) / kBlock), 0.0);
-  for (std::size_t b = 0; b * faceRun < t.corners.size(); ++b)
-    boundPositions(t.positions, t.corners.data() + b * faceRun,
-                   static_cast<int>(std::min(faceRun, t.corners.size() - b * faceRun)),
+  for (std::size_t b = 0; b * faceRun < corners.size(); ++b)
+    boundPositions(t.positions, corners.data() + b * faceRun,
+                   static_cast<int>(std::min(faceRun, corners.size() - b * faceRun)),
                    &t.faceBoxes[6 * b]);
   auto groupBoxes = [](const std::vector<double>& blocks, std::vector<double>& groups) {
     const std::size_t count = blocks.size() / 6;
@@ -276,12 +269,12 @@ MedialCurve::SurfaceTables& MedialCurve::surfaceTables(SurfaceTables& local, boo
       t.areas[it.value()->id2 - 1] = trait<CurvatureMatrixVertexTrait>(it.value()).area;
     t.hasAreas = true;
   }
-  if (withTree && t.tree.empty() && !t.corners.empty()) {
+  if (withTree && t.tree.empty() && !t.flat->corner.empty()) {
     double scale = 0.0;
     for (int a = 0; a < 3; ++a) scale = std::max({scale, std::fabs(t.lo[a]), std::fabs(t.hi[a])});
     // Well above the tolerances of the crossing tests (1e-6 in angle, 2^-23
     // in barycentric sums) and the rounding of rays a million units long.
-    t.tree.build(t.positions, t.corners, 1e-4, 1e-6 * (1.0 + scale));
+    t.tree.build(t.positions, t.flat->corner, 1e-4, 1e-6 * (1.0 + scale));
   }
   return t;
 }
@@ -443,7 +436,8 @@ Point MedialCurve::weightedCentroid(const SurfaceTables& t, int j, const Point& 
   const double w2 = static_cast<double>(m_delta_w) * m_delta_w;
   const float along = static_cast<float>(std::exp(-w2));
   const ChordFrame frame = makeFrame(C, T * -1.0, w2, along, t.lo, t.hi);
-  const std::size_t faces = t.corners.size() / 3;
+  const std::vector<int>& corners = t.flat->corner;
+  const std::size_t faces = corners.size() / 3;
   const std::size_t span = static_cast<std::size_t>(kGroup) * kBlock;
   for (std::size_t first = 0, end = 0; first < faces; first = end) {
     // A run of triangles all outside the band and off the normal plane adds
@@ -456,7 +450,7 @@ Point MedialCurve::weightedCentroid(const SurfaceTables& t, int j, const Point& 
     end = std::min(faces, first + kBlock);
     if (boxOutsideBand(&t.faceBoxes[7 * (first / kBlock)], frame)) continue;
     for (std::size_t q = first; q < end; ++q) {
-      const int a = t.corners[3 * q], b = t.corners[3 * q + 1], c = t.corners[3 * q + 2];
+      const int a = corners[3 * q], b = corners[3 * q + 1], c = corners[3 * q + 2];
       const unsigned any = code[a] | code[b] | code[c], all = code[a] & code[b] & code[c];
       // Zero weights and no crossing of the normal plane: the face adds
       // exactly nothing.
@@ -955,7 +949,7 @@ void MedialCurve::line_search(Point* dir, double sw, double cw, int steps) {
     double forward = 1e6, backward = 1e6;
     surface.tree.segmentCandidates(from, to, candidates_);
     for (int q : candidates_) {
-      Face* f = surface.faces[q];
+      Face* f = surface.flat->face[q];
       double st[2];
       if (!f->segment_cross(from, to, st)) continue;
       const Point P = f->apply_coords(st);
