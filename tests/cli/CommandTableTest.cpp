@@ -100,11 +100,11 @@ TEST(GroupWords, AUsageLineGoesOnlyToAWordWithoutAUsageText) {
 
   const std::vector<CommandSpec> table = gyrant::assembleCommandTable({group});
   ASSERT_EQ(table.size(), 4u);
-  EXPECT_STREQ(table[0].reads, "mesh (output_raw)");
-  EXPECT_STREQ(table[1].reads, "mesh");
+  EXPECT_EQ(table[0].reads, "mesh (output_raw)");
+  EXPECT_EQ(table[1].reads, "mesh");
   EXPECT_STREQ(table[1].family, "-a");
-  EXPECT_EQ(table[2].reads, nullptr);
-  EXPECT_EQ(table[3].reads, nullptr);
+  EXPECT_EQ(table[2].reads, "");
+  EXPECT_EQ(table[3].reads, "");
 }
 
 }  // namespace
