@@ -35,10 +35,13 @@ TEST(NumberArguments, AnArgumentThatIsNotWhollyANumberIsRefusedAndNothingIsWritt
        "gyrant -simplify: argument 5 (max angle) '-angle_wt' is not a number"},
       // reals, among them an output named where the real belongs
       {{"-gausssmooth_shape", "8", "cube.m", "out.m", "0.001"},
-       "gyrant -gausssmooth_shape: argument 3 'out.m' is not a number"},
-      {{"-mask", "cube.m", "2x", "out.img"}, "gyrant -mask: argument 2 '2x' is not a number"},
-      {{"-mask", "cube.m", "nan", "out.img"}, "gyrant -mask: argument 2 'nan' is not a number"},
-      {{"-mask", "cube.m", "inf", "out.img"}, "gyrant -mask: argument 2 'inf' is not a number"},
+       "gyrant -gausssmooth_shape: argument 3 (sigma) 'out.m' is not a number"},
+      {{"-mask", "cube.m", "2x", "out.img"},
+       "gyrant -mask: argument 2 (edge ratio) '2x' is not a number"},
+      {{"-mask", "cube.m", "nan", "out.img"},
+       "gyrant -mask: argument 2 (edge ratio) 'nan' is not a number"},
+      {{"-mask", "cube.m", "inf", "out.img"},
+       "gyrant -mask: argument 2 (edge ratio) 'inf' is not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.args));
