@@ -53,6 +53,9 @@ struct Param {
   int minimum = 0;
   // For the ...OrWord kinds: the words accepted in a number's place.
   std::vector<std::string> words = {};
+  // An optional argument read only together with the optional one before
+  // it; the usage line names the two in one pair of parentheses.
+  bool withPrevious = false;
 };
 
 struct OptionDecl {
@@ -88,6 +91,11 @@ inline Param realOrWord(const char* name, std::vector<std::string> words = {}) {
 
 inline Param optional(Param p) {
   p.count = Param::Count::Optional;
+  return p;
+}
+inline Param optionalWithPrevious(Param p) {
+  p.count = Param::Count::Optional;
+  p.withPrevious = true;
   return p;
 }
 inline Param list(Param p, int minimum = 0) {

@@ -63,6 +63,7 @@ void validateSignature(const char* word, const Signature& s) {
         list = true;
         break;
       case Param::Count::Optional:
+        if (p.withPrevious && !optional) refuse(word, "a pair without its first optional argument");
         if (list) refuse(word, "a list and an optional argument");
         if (plainAfterOptional)
           refuse(word, "an optional argument among those counted from the end");
@@ -87,7 +88,14 @@ std::string usageNames(const Signature& s) {
     const std::string name = underscored(p.name);
     switch (p.count) {
       case Param::Count::One: out += name; break;
-      case Param::Count::Optional: out += '(' + name + ')'; break;
+      case Param::Count::Optional:
+        if (p.withPrevious && out.size() >= 2 && out[out.size() - 2] == ')') {
+          out.resize(out.size() - 2);
+          out += ' ' + name + ')';
+        } else {
+          out += '(' + name + ')';
+        }
+        break;
       case Param::Count::List: out += name + "_1 ... " + name + "_n"; break;
     }
   }

@@ -284,11 +284,17 @@ GroupWords connectivityWords() {
       line(" [eignevals].raw [output kernel].raw [error out].txt (fibers1).ucf (fibers2).ucf")};
 
   // What the words of a family without a usage text read.
-  const char* const clusteringCoeffReads =
-      "kernel_file output_raw_file_1 output_raw_file_2 output_raw_file_3 output_raw_file_4 "
-      "(fibre_file_1 fibre_file_2)";
-  const char* const connectednessReads =
-      "kernel_file output_raw_file_1 output_raw_file_2 (fibre_file_1 fibre_file_2)";
+  // The fibre files come as a pair: the bodies read both or neither.
+  const std::vector<Param> clusteringCoeffArgs = {input("kernel file"),
+                                                  output("output raw file 1"),
+                                                  output("output raw file 2"),
+                                                  output("output raw file 3"),
+                                                  output("output raw file 4"),
+                                                  optional(input("fibre file 1")),
+                                                  optionalWithPrevious(input("fibre file 2"))};
+  const std::vector<Param> connectednessArgs = {
+      input("kernel file"), output("output raw file 1"), output("output raw file 2"),
+      optional(input("fibre file 1")), optionalWithPrevious(input("fibre file 2"))};
 
   const std::vector<Param> ccArgs = {
       input("first hemisphere mesh"), input("second hemisphere mesh"), input("fibre file"),
@@ -335,16 +341,14 @@ GroupWords connectivityWords() {
                     option("-min_lambda_ratio", {real("smallest eigenvalue ratio")}),
                     option("-lambda1_match", {output("first matched eigenvalue file")}),
                     option("-lambda2_match", {output("second matched eigenvalue file")})});
-  // The fibre files of these words are one optional pair, which a declaration
-  // cannot name as their usage line does; they read no number.
-  w.unchecked(248, "-CC_clustering_coeff", runClusteringCoeff).reads(clusteringCoeffReads);
+  w.unchecked(248, "-CC_clustering_coeff", runClusteringCoeff).args(clusteringCoeffArgs);
   w.unchecked(249, "-CC_clustering_coeff_bin", runClusteringCoeff)
       .family("-CC_clustering_coeff")
-      .reads(clusteringCoeffReads);
-  w.unchecked(250, "-CC_compute_connectedness", runComputeConnectedness).reads(connectednessReads);
+      .args(clusteringCoeffArgs);
+  w.unchecked(250, "-CC_compute_connectedness", runComputeConnectedness).args(connectednessArgs);
   w.unchecked(251, "-CC_compute_connectedness_bin", runComputeConnectedness)
       .family("-CC_compute_connectedness")
-      .reads(connectednessReads);
+      .args(connectednessArgs);
   w.checked(253, "-CC_approximate_kernel", 7, ccApproximateKernelUsage, runApproximateKernel)
       .args(ccApproximateKernelArgs);
   w.checked(254, "-CC_approximate_kernel_bin", 7, ccApproximateKernelUsage, runApproximateKernel)

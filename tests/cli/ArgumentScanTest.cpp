@@ -167,6 +167,7 @@ TEST(ArgumentDecl, DeclarationsThatCannotBeReadOneWayAreRefused) {
       {optional(input("a")), output("b"), optional(integer("c"))},
       {input(nullptr)},
       {Param{ArgKind::InputFile, "a", Param::Count::One, 0, {"x"}}},
+      {input("a"), optionalWithPrevious(input("b"))},
   };
   for (const std::vector<Param>& positional : bad) {
     GroupWords w(CommandGroup::Mask);
@@ -187,6 +188,10 @@ TEST(ArgumentDecl, UsageNamesFollowTheDeclaration) {
   s.positional = {input("standard mesh"), output("output text"), list(input("shape mesh"))};
   s.optionsFrom = 2;
   EXPECT_EQ(usageNames(s), "standard_mesh output_text shape_mesh_1 ... shape_mesh_n");
+  s = Signature{};
+  s.positional = {input("kernel"), optional(input("fibre 1")),
+                  optionalWithPrevious(input("fibre 2")), optional(output("log"))};
+  EXPECT_EQ(usageNames(s), "kernel (fibre_1 fibre_2) (log)");
   // A line given by hand must be the one the declaration makes.
   GroupWords w(CommandGroup::Mask);
   w.unchecked(1, "-w", body).args({input("mesh")}).reads("mesh_file");
