@@ -405,17 +405,27 @@ int runPostoc(CommandContext& context) {
 GroupWords sphereParamWords() {
   GroupWords w(CommandGroup::SphereParam);
   w.unchecked(47, "-conformal", runConformal)
-      .reads("input_mesh output_mesh energy_threshold tuette_step_length harmonic_step_length");
-  w.unchecked(48, "-cgconformal", runCgConformal).reads("input_mesh output_mesh");
+      .args({input("input mesh"), output("output mesh"), real("energy threshold"),
+             real("tuette step length"), real("harmonic step length")});
+  w.unchecked(48, "-cgconformal", runCgConformal)
+      .args({input("input mesh"), output("output mesh")});
   w.checked(49, "-spheremaptest", 2,
             {fmt("usage: %s -spheremaptest [input mesh].m [output sphere].m "
                  "(dirichlet wt) (max step ratio)\n"),
              line("default values: dir_wt = 5.0, ratio = 3e-2"), line("options:"),
              line("-init [sphere mesh].m \n-smart_init \n-max_iters (int) "),
              line("-second_round (2nd dirichlet wt) (2nd max step ratio) ")},
-            runSphereMapTest);
-  w.unchecked(54, "-spheremap", runSphereMap).reads("input_mesh output_mesh (matrix_file)");
-  w.unchecked(55, "-postoc", runPostoc).reads("surface_mesh sphere_mesh output_mesh");
+            runSphereMapTest)
+      .args({input("input mesh"), output("output sphere"), optional(real("Dirichlet weight")),
+             optional(real("step ratio"))})
+      .options(6, {option("-init", {input("sphere mesh")}), flag("-smart_init"),
+                   option("-max_iters", {integer("iteration limit")}),
+                   option("-second_round",
+                          {real("second Dirichlet weight"), real("second step ratio")})});
+  w.unchecked(54, "-spheremap", runSphereMap)
+      .args({input("input mesh"), output("output mesh"), optional(input("matrix file"))});
+  w.unchecked(55, "-postoc", runPostoc)
+      .args({input("surface mesh"), input("sphere mesh"), output("output mesh")});
   return w;
 }
 
