@@ -2,6 +2,7 @@
 #define GYRANT_CLI_ARGUMENTDECL_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // What a command word reads, declared on its row of the word table:
@@ -26,9 +27,11 @@
 //     ones after it, which are then counted from the end of the line.
 // Options. `leadingOptions` may open the line (each consumed with its
 // values, shifting the positional arguments); `options(from, ...)` are
-// looked for from argv[from] (shifted likewise) to the end, in any order,
-// each followed by its values (a value missing at the end is left to the
-// body); other words there are left to the body.
+// looked for from argv[from] (shifted likewise) to the end, each followed
+// by its values (a value missing at the end is left to the body); other
+// words there are left to the body. They are looked for as the bodies' option
+// loops do: at each place, every option in declared order, a value taken
+// then standing where the next options are compared.
 namespace gyrant {
 
 enum class ArgKind {
@@ -67,6 +70,10 @@ struct Signature {
   bool declared = false;
   std::vector<OptionDecl> leading;
   std::vector<Param> positional;
+  // Other positional forms, each read when argc is above its count (the
+  // highest count that argc exceeds chooses): -rotate reads an angle file,
+  // or with argc above 6 three angles.
+  std::vector<std::pair<int, std::vector<Param>>> countForms;
   // argv index from which trailing options are looked for (before the shift
   // of leading options); 0 when the word takes none.
   int optionsFrom = 0;

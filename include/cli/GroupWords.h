@@ -46,6 +46,9 @@ class GroupWords {
   // The positional arguments of the word just declared (ArgumentDecl.h).
   GroupWords& args(std::vector<Param> positional);
 
+  // The positional arguments it reads instead when argc is above `count`.
+  GroupWords& argsWhenCountAbove(int count, std::vector<Param> positional);
+
   // Options that may open its command line, before the positional ones.
   GroupWords& leadingOptions(std::vector<OptionDecl> options);
 

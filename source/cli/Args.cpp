@@ -112,10 +112,19 @@ void Args::scan() {
 
   // The positional arguments: those before the list stand from argv[2 +
   // shift]; the list and those after it are counted from the end.
-  std::size_t listAt = s.positional.size();
+  const std::vector<Param>* form = &s.positional;
+  int formCount = -1;
+  for (const auto& f : s.countForms) {
+    if (argc_ > f.first && f.first > formCount) {
+      form = &f.second;
+      formCount = f.first;
+    }
+  }
+  const std::vector<Param>& positional = *form;
+  std::size_t listAt = positional.size();
   int before = 0, after = 0, listMinimum = 0;
-  for (std::size_t k = 0; k < s.positional.size(); ++k) {
-    const Param& p = s.positional[k];
+  for (std::size_t k = 0; k < positional.size(); ++k) {
+    const Param& p = positional[k];
     if (p.count == Param::Count::List) {
       listAt = k;
       listMinimum = p.minimum;
@@ -125,12 +134,12 @@ void Args::scan() {
       ++before;
     }
   }
-  const bool hasList = listAt < s.positional.size();
+  const bool hasList = listAt < positional.size();
   // Arguments counted from the end: those after a list, or, without a list,
   // the plain ones that follow an optional one.
   if (!hasList) {
     bool seenOptional = false;
-    for (const Param& p : s.positional) {
+    for (const Param& p : positional) {
       if (p.count == Param::Count::Optional) seenOptional = true;
       if (seenOptional && p.count == Param::Count::One) {
         ++after;
@@ -144,8 +153,8 @@ void Args::scan() {
   const int tailStart = argc_ - after;
   int at = 2 + shift;
   bool counting = false;
-  for (std::size_t k = 0; k < s.positional.size(); ++k) {
-    const Param& p = s.positional[k];
+  for (std::size_t k = 0; k < positional.size(); ++k) {
+    const Param& p = positional[k];
     if (p.count == Param::Count::List) {
       for (; at < tailStart; ++at) declared_[static_cast<std::size_t>(at)] = &p;
       counting = true;
@@ -167,9 +176,13 @@ void Args::scan() {
   }
 
   if (s.optionsFrom > 0) {
-    for (int j = s.optionsFrom + shift; j < argc_;) {
-      const OptionDecl* o = findOption(s.options, argv_[j]);
-      j = o != nullptr ? takeOption(*o, j) : j + 1;
+    // As the bodies' loops go: each option in turn is compared with the
+    // argument at hand, which after a taken value is that value.
+    for (int j = s.optionsFrom + shift; j < argc_; ++j) {
+      for (const OptionDecl& o : s.options) {
+        if (j >= argc_ || std::strcmp(argv_[j], o.word) != 0) continue;
+        j = takeOption(o, j) - 1;
+      }
     }
   }
 

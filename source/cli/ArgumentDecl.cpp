@@ -49,12 +49,12 @@ void appendOptions(std::string& out, const std::vector<OptionDecl>& options) {
 
 }  // namespace
 
-void validateSignature(const char* word, const Signature& s) {
-  checkOptions(word, s.leading);
-  checkOptions(word, s.options);
-  if (!s.options.empty() && s.optionsFrom < 2) refuse(word, "options without their first place");
+namespace {
+
+void validatePositional(const char* word, const Signature& s,
+                        const std::vector<Param>& positional) {
   bool list = false, optional = false, plainAfterOptional = false;
-  for (const Param& p : s.positional) {
+  for (const Param& p : positional) {
     checkValue(word, p);
     switch (p.count) {
       case Param::Count::List:
@@ -78,6 +78,16 @@ void validateSignature(const char* word, const Signature& s) {
   if (!s.options.empty() && (list || plainAfterOptional)) {
     refuse(word, "options after arguments counted from the end");
   }
+}
+
+}  // namespace
+
+void validateSignature(const char* word, const Signature& s) {
+  checkOptions(word, s.leading);
+  checkOptions(word, s.options);
+  if (!s.options.empty() && s.optionsFrom < 2) refuse(word, "options without their first place");
+  validatePositional(word, s, s.positional);
+  for (const auto& form : s.countForms) validatePositional(word, s, form.second);
 }
 
 std::string usageNames(const Signature& s) {

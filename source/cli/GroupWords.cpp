@@ -41,6 +41,13 @@ GroupWords& GroupWords::args(std::vector<Param> positional) {
   return *this;
 }
 
+GroupWords& GroupWords::argsWhenCountAbove(int count, std::vector<Param> positional) {
+  CommandSpec& entry = last();
+  entry.signature.declared = true;
+  entry.signature.countForms.emplace_back(count, std::move(positional));
+  return *this;
+}
+
 GroupWords& GroupWords::leadingOptions(std::vector<OptionDecl> options) {
   CommandSpec& entry = last();
   entry.signature.declared = true;

@@ -388,9 +388,15 @@ GroupWords poseMeasureWords() {
 
   // The angles are three reals only when the line holds more than six
   // arguments; with five or six, argument 2 names a file of them.
-  const std::vector<Param> rotateArgs = {input("mesh"), optional(realOrWord("alpha")),
-                                         optional(realOrWord("beta")),
-                                         optional(realOrWord("gamma")), output("output mesh")};
+  // An angle file, or with argc above 6 the three angles; the output is last.
+  const std::vector<Param> rotateArgs = {input("mesh"), input("Euler angles file"),
+                                         list(word("unread argument")), output("output mesh")};
+  const std::vector<Param> rotateAngleArgs = {input("mesh"),
+                                              real("alpha"),
+                                              real("beta"),
+                                              real("gamma"),
+                                              list(word("unread argument")),
+                                              output("output mesh")};
 
   const std::vector<Param> reflectArgs = {input("mesh or curve file"), output("output"),
                                           optional(input("Analyze header"))};
@@ -432,8 +438,13 @@ GroupWords poseMeasureWords() {
                  "[output].m\n")},
             runEqualizeVolume)
       .args({input("standard mesh"), input("mesh to resize"), output("output mesh")});
-  w.checked(150, "-rotate", 4, rotateUsage, runRotate).args(rotateArgs);
-  w.checked(151, "-inverserotate", 4, rotateUsage, runRotate).family("-rotate").args(rotateArgs);
+  w.checked(150, "-rotate", 4, rotateUsage, runRotate)
+      .args(rotateArgs)
+      .argsWhenCountAbove(6, rotateAngleArgs);
+  w.checked(151, "-inverserotate", 4, rotateUsage, runRotate)
+      .family("-rotate")
+      .args(rotateArgs)
+      .argsWhenCountAbove(6, rotateAngleArgs);
   w.unchecked(152, "-shapedistance", runShapeDistance)
       .args({input("first mesh"), input("second mesh"), output("output text file")});
   w.checked(153, "-align_principal", 3,

@@ -81,6 +81,11 @@ TEST(ArgumentScan, PlacesEachDeclaredArgument) {
   const CommandSpec fewer = declaredWord([](GroupWords& w) {
     w.args({input("mesh"), optional(input("curve")), output("out")}).fewest(1);
   });
+  const CommandSpec forms = declaredWord([](GroupWords& w) {
+    w.args({input("mesh"), input("angle file"), list(word("-")), output("out")})
+        .argsWhenCountAbove(6, {input("mesh"), real("alpha"), real("beta"), real("gamma"),
+                                list(word("-")), output("out")});
+  });
   struct Case {
     const CommandSpec* command;
     std::vector<std::string> words;
@@ -99,6 +104,12 @@ TEST(ArgumentScan, PlacesEachDeclaredArgument) {
       {&options, {"a.m", "b.m"}, "mesh|out"},
       {&options, {"a.m", "b.m", "-inv", "-theta", "1.5", "x"}, "mesh|out|-|-|max angle|-"},
       {&options, {"a.m", "b.m", "-pair", "2", "-theta"}, "mesh|out|-|first|second"},
+      // A value taken is then compared with the options declared after its
+      // option, as the bodies' loops do, and no others.
+      {&options, {"a.m", "b.m", "-pair", "2", "-theta", "1"}, "mesh|out|-|first|second|-"},
+      {&forms, {"a.m", "angles", "b.m"}, "mesh|angle file|out"},
+      {&forms, {"a.m", "angles", "x", "b.m"}, "mesh|angle file|-|out"},
+      {&forms, {"a.m", "1", "2", "3", "b.m"}, "mesh|alpha|beta|gamma|out"},
       {&fewer, {"a.m"}, "mesh"},
       {&fewer, {"a.m", "b.m"}, "mesh|out"},
       {&fewer, {"a.m", "c.ucf", "b.m"}, "mesh|curve|out"},

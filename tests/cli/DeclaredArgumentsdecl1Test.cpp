@@ -116,7 +116,7 @@ TEST(DeclaredArgumentsDecl1, ANumberThatDoesNotParseWholeIsRefusedBeforeAnyWork)
 
 // -rotate reads its second argument as a file of angles or, when the line
 // holds three angles, as the first of them: the angles are read as numbers
-// only then, and a refused one is named.
+// only then, and a refused one is named before any work.
 TEST(DeclaredArgumentsDecl1, RotateNamesARefusedAngleAndStillReadsAnAngleFile) {
   {
     TempDir dir;
@@ -125,6 +125,7 @@ TEST(DeclaredArgumentsDecl1, RotateNamesARefusedAngleAndStillReadsAnAngleFile) {
     const RunResult r = gyrant(dir, {"-rotate", "cube.m", "0.1", "half", "0.3", "out.m"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "gyrant -rotate: argument 3 (beta) 'half' is not a number\n");
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(entries(dir), before);
   }
   {
