@@ -12,6 +12,8 @@
 // Every mesh handed in has been renumbered (reset_id2s) by the caller, as
 // MedialCurve requires.
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/DenseArrays.h"
@@ -21,6 +23,13 @@
 #include "volume/Grid3D.h"
 
 namespace Tessary {
+
+class MedialCurve;
+
+// Reads the curve file `path` into the medial curve and resamples it by
+// `factor`; a file without at least `fewest` points ends the run with
+// status 1 naming it.
+void readMedialCurve(MedialCurve& curve, const char* path, float factor, int fewest);
 
 struct OneStageMedialSettings {
   int orientFlag = 0;
@@ -103,6 +112,45 @@ struct MedialWeightMap {
 // Prints "total points = %i\n" and "norm = %lf\n" (the chord's length); an
 // index outside 1..points - 2 ends the run.
 MedialWeightMap medialWeightMap(Solid& mesh, const char* curvePath, int k);
+
+struct CurveReparamSettings {
+  // The curve (at least two points), resampled to twice its points.
+  const char* curvePath = nullptr;
+  // Bandwidth of the regular sphere the tube is resampled onto.
+  int bandwidth = 0;
+  // Scalar smoothing passes of the pinned map; none without `smooth`.
+  bool smooth = true;
+  int smoothingSteps = 100;
+  // Rotational alignment of the angle coordinate, and its iterations.
+  bool optimizePhi = true;
+  int phiIterations = 100;
+  // A crossing curve whose crossing re-times the computed map to 0.5.
+  const char* crossCurvePath = nullptr;
+  // Where the run reaches them: a map that replaces the computed one (after
+  // any re-timing), and the writers of the 1-D profile (cross-section areas
+  // with `crossArea`, else mean thickness; the curve is then resampled to
+  // 2 bw points) and of the final map. Each is skipped when empty.
+  std::function<std::vector<float>()> readGof;
+  bool crossArea = false;
+  std::function<void(const std::vector<float>&)> writeProfile;
+  std::function<void(const std::vector<float>&)> writeGof;
+};
+
+struct CurveReparamResult {
+  // The regular sphere mesh whose rings follow the GOF map.
+  std::unique_ptr<Solid> resampled;
+  // Its vertices' distances to the curve, in id order.
+  std::vector<float> thickness;
+};
+
+// Resamples the tube `mesh` along its GOF map: the map of the nearest curve
+// parameter, pinned to 0 and 1 at the vertices nearest the curve's ends,
+// smoothed over a subdivided copy, rescaled to [0, 1], and handed to
+// MedialCurve::reparameterize. `mesh2` is the medial curve's second surface.
+// Prints its progress lines from "about to declare medial curve" to the
+// reparameterisation's own.
+CurveReparamResult reparameterizeAlongCurve(Solid& mesh, Solid& mesh2,
+                                            const CurveReparamSettings& settings);
 
 }  // namespace Tessary
 

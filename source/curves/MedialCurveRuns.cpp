@@ -8,6 +8,7 @@
 #include "curves/MedialCurve.h"
 #include "curves/PolyCurve.h"
 #include "meshproc/PM.h"
+#include "meshproc/Subdivision.h"
 
 namespace Tessary {
 
@@ -25,6 +26,14 @@ void takeCurve(MedialCurve& to, const MedialCurve& from, int n) {
 }
 
 }  // namespace
+
+void readMedialCurve(MedialCurve& curve, const char* path, float factor, int fewest) {
+  curve.m_medial.Read_contours(path, false);
+  if (curve.curvePointCount() < fewest)
+    failRun(1, stdout, "curve file %s holds fewer than %d point%s\n", path, fewest,
+            fewest == 1 ? "" : "s");
+  curve.m_medial.resample(factor);
+}
 
 ucfmesh oneStageMedialCurve(Solid& mesh, const OneStageMedialSettings& settings) {
   MedialCurve curve(&mesh, &mesh);
@@ -186,6 +195,75 @@ MedialWeightMap medialWeightMap(Solid& mesh, const char* curvePath, int k) {
   marks[k] = 1.0f;
   C.take_attribute(std::move(marks));
   return MedialWeightMap{std::move(weights), at, tangent, std::move(C)};
+}
+
+CurveReparamResult reparameterizeAlongCurve(Solid& mesh, Solid& mesh2,
+                                            const CurveReparamSettings& s) {
+  std::printf("about to declare medial curve\n");
+  MedialCurve curve(&mesh, &mesh2);
+  std::printf("about to set curve\n");
+  readMedialCurve(curve, s.curvePath, 2.0f, 1);
+  if (curve.curvePointCount() < 2)
+    failRun(1, stdout, "curve file %s holds fewer than 2 points\n", s.curvePath);
+  std::printf("done setting curve\n");
+  int ids[2] = {1, 1};
+  curve.closest_vert_to_ends(ids);
+  std::printf("anchor ids %i %i\n", ids[0], ids[1]);
+  const std::size_t nV = static_cast<std::size_t>(mesh.numVertices());
+  std::printf("mesh.numVertices() = %i\n", mesh.numVertices());
+  std::vector<float> gof(nV, 0.0f), thk(nV, 0.0f);
+  curve.surf_function2(gof.data(), thk.data());
+  curve.m_optimize_phi = s.optimizePhi;
+  if (s.crossCurvePath != nullptr) {
+    MedialCurve cross(&mesh, &mesh2);
+    readMedialCurve(cross, s.crossCurvePath, 1.0f, 1);
+    curve.reparam_gof_by_decussation(gof.data(), &cross);
+  }
+  if (s.readGof) gof = s.readGof();
+  float& first = gof[static_cast<std::size_t>(ids[0] - 1)];
+  float& last = gof[static_cast<std::size_t>(ids[1] - 1)];
+  std::printf("before smoothing, values: %f %f\n", first, last);
+  first = 0.0f;
+  last = 1.0f;
+  std::printf("array1 val start %f\n", first);
+  std::printf("array1 val end %f\n", last);
+  if (s.smooth) {
+    Subdivision smoothing;
+    smoothing.weight = 1.0f;
+    smoothing.fixed_vertex1 = ids[0];
+    smoothing.fixed_vertex2 = ids[1];
+    smoothing.fixed_value1 = 0.0f;
+    smoothing.fixed_value2 = 1.0f;
+    smoothing.scalar_passes = s.smoothingSteps;
+    const std::unique_ptr<Solid> subdivided = smoothing.Process_scalar(mesh, gof.data(), true);
+  }
+  std::printf("smoothed\n");
+  std::printf("smoothed, %f %f\n", gof[static_cast<std::size_t>(ids[0] - 1)],
+              gof[static_cast<std::size_t>(ids[1] - 1)]);
+  float mx = gof[0], mn = gof[0];
+  for (float g : gof) {
+    mx = std::max(mx, g);
+    mn = std::min(mn, g);
+  }
+  // A constant map has no range: every value becomes 0 rather than 0/0.
+  for (float& g : gof) g = mx > mn ? (g - mn) / (mx - mn) : 0.0f;
+  const std::size_t rings = 2 * static_cast<std::size_t>(s.bandwidth);
+  if (s.writeProfile) {
+    // Rescales gof again and leaves the curve resampled to 2 bw points for
+    // the reparameterisation.
+    std::vector<Point> range(rings);
+    std::vector<float> profile(rings, 0.0f);
+    curve.average_thickness(s.bandwidth, gof.data(), profile.data(), range.data(), s.crossArea);
+    s.writeProfile(profile);
+  }
+  if (s.writeGof) s.writeGof(gof);
+  CurveReparamResult result;
+  result.resampled = curve.reparameterize(s.bandwidth, gof.data(), s.phiIterations);
+  const std::size_t nR = static_cast<std::size_t>(result.resampled->numVertices());
+  std::vector<float> gof2(nR, 0.0f);
+  result.thickness.assign(nR, 0.0f);
+  curve.surf_function2(gof2.data(), result.thickness.data(), result.resampled.get());
+  return result;
 }
 
 }  // namespace Tessary
