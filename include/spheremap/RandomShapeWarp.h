@@ -26,6 +26,10 @@ struct RandomShapeWarpSettings {
   // Heat-kernel width of the normal displacement on the sphere.
   double surfaceSigma = 0.0;
   std::uint32_t seed = 0;
+  // The mesh's largest extent and mean edge length (both positive), as the
+  // caller measured them: the voxel is extent / 300.
+  double extent = 0.0;
+  double meanEdge = 0.0;
   // A spherical map of the mesh (same vertex count): the normal
   // displacement is smoothed on a regular grid of `noiseBandwidth` located in
   // it and read back at each moved vertex's own direction about the origin.
@@ -34,8 +38,7 @@ struct RandomShapeWarpSettings {
   int noiseBandwidth = 128;
 };
 
-// Warps `mesh` in place (it must have a positive extent and mean edge
-// length). Prints its progress lines from "surf noise generated" to the
+// Warps `mesh` in place. Prints its progress lines from "surf noise generated" to the
 // normal displacement's.
 void randomShapeWarp(Solid& mesh, const RandomShapeWarpSettings& settings);
 

@@ -55,6 +55,8 @@ int runRandomShapeWarp(CommandContext& context) {
                      nV);
   std::puts("shape dimensions done");
   std::printf("av edge %lf, extent: %lf\n", edge, extent);
+  settings.extent = extent;
+  settings.meanEdge = edge;
   if (withSphere) settings.sphere = &sphere;
 
   Tessary::randomShapeWarp(mesh, settings);

@@ -31,9 +31,7 @@ class Draws {
 void randomShapeWarp(Solid& mesh, const RandomShapeWarpSettings& s) {
   Draws draws(s.seed);
   const int nV = mesh.numVertices();
-  const double extent = mesh.max_eucledian_extent();
-  const double edge = mesh.average_edge_length();
-  Volume volume(&mesh, 300.0 * edge / extent);
+  Volume volume(&mesh, 300.0 * s.meanEdge / s.extent);
   volume.set_grid();
   Grid3D& grid = volume.grid;
   floatArray3D ux(grid.m, grid.n, grid.p), uy(grid.m, grid.n, grid.p), uz(grid.m, grid.n, grid.p);
