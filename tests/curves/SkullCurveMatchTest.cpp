@@ -130,6 +130,13 @@ TEST(SkullCurveMatch, WithoutCurvedFacesNearbyTheCurveStaysWherePlaced) {
     EXPECT_EQ(linesStarting(m.printed, "cost = "), 100);
     EXPECT_EQ(linesStarting(m.printed, "neighbors "), static_cast<int>(m.placed.size()));
   }
+  // The far curve has no neighbour faces at all.
+  Solid cube;
+  support::buildCube(cube, Point(0, 0, 0));
+  const Match m = runMatch(cube, {{0, 100, 0}, {3, 100, 1}}, {});
+  EXPECT_EQ(linesStarting(m.printed, "neighbors "), 6);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NE(m.printed.find("neighbors " + std::to_string(i) + " = 0\n"), std::string::npos);
 }
 
 TEST(SkullCurveMatch, CurvedFacesPullTheCurveByTranslationAtMostAStepAtATime) {
