@@ -70,42 +70,40 @@ int runMedialDecussation(CommandContext& context) {
   return 0;
 }
 
-struct ReparamOptions {
-  const char* gofFile = nullptr;
+// The raw files named by the options of the reparameterisation words.
+struct ReparamFiles {
+  const char* gofIn = nullptr;
   const char* gofOut = nullptr;
-  const char* crossCurve = nullptr;
-  int smoothingSteps = 100;
   const char* averageThick = nullptr;
-  bool optimizePhi = true;
-  int phiIterations = 100;
-  bool crossArea = false;
 };
 
-ReparamOptions readReparamOptions(const Args& args) {
-  ReparamOptions o;
+// The options from argument 7 on, into the settings.
+ReparamFiles readReparamOptions(const Args& args, Tessary::CurveReparamSettings& s) {
+  ReparamFiles files;
   const int argc = args.count();
   auto is = [&](int i, const char* word) { return std::strcmp(args.str(i), word) == 0; };
   // Every test looks at the current argument, which a word with a value has
   // already moved past.
   for (int i = 7; i < argc; ++i) {
-    if (is(i, "-GOF")) o.gofFile = args.str(++i);
-    if (is(i, "-GOF_out")) o.gofOut = args.str(++i);
-    if (is(i, "-cross_curve")) o.crossCurve = args.str(++i);
-    if (is(i, "-smoothing_steps")) o.smoothingSteps = args.integer(++i);
-    if (is(i, "-average_thick")) o.averageThick = args.str(++i);
-    if (is(i, "-do_not_optimize_phi")) o.optimizePhi = false;
-    if (is(i, "-optimize_phi_iterations")) o.phiIterations = args.integer(++i);
-    if (is(i, "-cross_area")) o.crossArea = true;
+    if (is(i, "-GOF")) files.gofIn = args.str(++i);
+    if (is(i, "-GOF_out")) files.gofOut = args.str(++i);
+    if (is(i, "-cross_curve")) s.crossCurvePath = args.str(++i);
+    if (is(i, "-smoothing_steps")) s.smoothingSteps = args.integer(++i);
+    if (is(i, "-average_thick")) files.averageThick = args.str(++i);
+    if (is(i, "-do_not_optimize_phi")) s.optimizePhi = false;
+    if (is(i, "-optimize_phi_iterations")) s.phiIterations = args.integer(++i);
+    if (is(i, "-cross_area")) s.crossArea = true;
   }
-  return o;
+  return files;
 }
 
 int runCurveReparam(CommandContext& context) {
   Args& args = context.args;
   args.require(6);
-  const ReparamOptions o = readReparamOptions(args);
   Tessary::CurveReparamSettings settings;
+  const ReparamFiles files = readReparamOptions(args, settings);
   settings.bandwidth = transformBandwidthArgument(args, 2);
+  settings.smooth = commandIs(context, "-curve_reparam");
   Solid& mesh = context.readMesh(1, 3);
   Solid& mesh2 = context.readMesh(2, 3);
   std::printf("mesh read\n");
@@ -113,26 +111,22 @@ int runCurveReparam(CommandContext& context) {
   if (nV < 1) Tessary::failRun(1, stdout, "mesh %s has no vertices\n", args.str(3));
   OpenFile thkOut = openFile(args.str(6), "wb");
   settings.curvePath = args.str(4);
-  settings.smooth = commandIs(context, "-curve_reparam");
-  settings.smoothingSteps = o.smoothingSteps;
-  settings.optimizePhi = o.optimizePhi;
-  settings.phiIterations = o.phiIterations;
-  settings.crossCurvePath = o.crossCurve;
-  settings.crossArea = o.crossArea;
   // The files of the options are read and written where the run reaches
   // them, so that a failure ends it at the same point.
-  if (o.gofFile != nullptr)
+  if (files.gofIn != nullptr)
     settings.readGof = [&]() {
-      std::printf("reading %s\n", o.gofFile);
-      std::FILE* probe = Tessary::openInputFile(o.gofFile);
-      if (probe == nullptr) Tessary::failRun(1, stdout, "error reading %s\n", o.gofFile);
-      OpenFile in(probe, o.gofFile);
+      std::printf("reading %s\n", files.gofIn);
+      std::FILE* probe = Tessary::openInputFile(files.gofIn);
+      if (probe == nullptr) Tessary::failRun(1, stdout, "error reading %s\n", files.gofIn);
+      OpenFile in(probe, files.gofIn);
       return readFloats(in, static_cast<std::size_t>(nV));
     };
-  if (o.averageThick != nullptr)
-    settings.writeProfile = [&](const std::vector<float>& v) { writeRawFile(o.averageThick, v); };
-  if (o.gofOut != nullptr)
-    settings.writeGof = [&](const std::vector<float>& v) { writeRawFile(o.gofOut, v); };
+  if (files.averageThick != nullptr)
+    settings.writeProfile = [&](const std::vector<float>& v) {
+      writeRawFile(files.averageThick, v);
+    };
+  if (files.gofOut != nullptr)
+    settings.writeGof = [&](const std::vector<float>& v) { writeRawFile(files.gofOut, v); };
 
   const Tessary::CurveReparamResult result =
       Tessary::reparameterizeAlongCurve(mesh, mesh2, settings);

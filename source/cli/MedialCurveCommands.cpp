@@ -77,87 +77,67 @@ int runPolyCurve(CommandContext& context) {
   return 0;
 }
 
-struct TwoStageOptions {
-  double alpha1 = 0.001, alpha2 = 0.0001;
-  double delta1 = 0.25, delta2 = 0.25;
-  int steps1 = 400, steps2 = 50;
-  bool sep1 = false, sep2 = false;
-  bool best1 = false, best2 = false;
+// The files named by the options of the two-stage words.
+struct TwoStageFiles {
   const char* initFunction = nullptr;
-  int maxBoundaryPoints = 25;
-  const char* endsFile = nullptr;
-  double endWeight = 1.0;
-  bool endPrior = false, adaptiveEndPrior = false;
+  const char* ends = nullptr;
 };
 
-TwoStageOptions readTwoStageOptions(Args& args) {
-  TwoStageOptions o;
+// The options from argument 7 on, into the settings' stage parameters.
+TwoStageFiles readTwoStageOptions(Args& args, Tessary::TwoStageMedialSettings& s) {
+  TwoStageFiles files;
   const int argc = args.count();
-  if (argc <= 7) return o;
+  if (argc <= 7) return files;
   auto is = [&](int i, const char* word) { return std::strcmp(args.str(i), word) == 0; };
   // Every comparison looks at the current argument, which a word with a
   // value has already moved past.
   for (int i = 7; i < argc; ++i) {
-    if (is(i, "-alpha1")) o.alpha1 = args.real(++i);
-    if (is(i, "-alpha2")) o.alpha2 = args.real(++i);
-    if (is(i, "-delta1")) o.delta1 = args.real(++i);
-    if (is(i, "-delta2")) o.delta2 = args.real(++i);
-    if (is(i, "-sep1")) o.sep1 = true;
-    if (is(i, "-sep2")) o.sep2 = true;
-    if (is(i, "-steps1")) o.steps1 = args.integer(++i);
-    if (is(i, "-steps2")) o.steps2 = args.integer(++i);
-    if (is(i, "-best1")) o.best1 = true;
-    if (is(i, "-best2")) o.best2 = true;
-    if (is(i, "-init_fcn")) o.initFunction = args.str(++i);
-    if (is(i, "-max_bd_pts")) o.maxBoundaryPoints = args.integer(++i);
-    if (is(i, "-proj_ends")) o.endsFile = args.str(++i);
+    if (is(i, "-alpha1")) s.alpha1 = args.real(++i);
+    if (is(i, "-alpha2")) s.alpha2 = args.real(++i);
+    if (is(i, "-delta1")) s.delta1 = args.real(++i);
+    if (is(i, "-delta2")) s.delta2 = args.real(++i);
+    if (is(i, "-sep1")) s.sep1 = true;
+    if (is(i, "-sep2")) s.sep2 = true;
+    if (is(i, "-steps1")) s.steps1 = args.integer(++i);
+    if (is(i, "-steps2")) s.steps2 = args.integer(++i);
+    if (is(i, "-best1")) s.best1 = true;
+    if (is(i, "-best2")) s.best2 = true;
+    if (is(i, "-init_fcn")) files.initFunction = args.str(++i);
+    if (is(i, "-max_bd_pts")) s.maxBoundaryPoints = args.integer(++i);
+    if (is(i, "-proj_ends")) files.ends = args.str(++i);
     if (is(i, "-end_prior")) {
-      o.endWeight = args.real(++i);
-      o.endPrior = true;
+      s.endWeight = args.real(++i);
+      s.endPrior = true;
     }
     if (is(i, "-adaptive_end_prior")) {
-      o.endWeight = args.real(++i);
-      o.adaptiveEndPrior = true;
+      s.endWeight = args.real(++i);
+      s.adaptiveEndPrior = true;
     }
   }
-  return o;
+  return files;
 }
 
 int runMedialCurve2(CommandContext& context) {
   Args& args = context.args;
   args.require(6);
-  const TwoStageOptions o = readTwoStageOptions(args);
-  requirePointCount(args.integer(4));
-
-  Tessary::Solid& mesh = context.readMesh(1, 2);
-  mesh.reset_id2s();
   Tessary::TwoStageMedialSettings settings;
-  settings.orientFlag = args.integer(3);
-  settings.pointCount = args.integer(4);
-  settings.faceCount = args.integer(5);
-  settings.alpha1 = o.alpha1;
-  settings.alpha2 = o.alpha2;
-  settings.delta1 = o.delta1;
-  settings.delta2 = o.delta2;
-  settings.steps1 = o.steps1;
-  settings.steps2 = o.steps2;
-  settings.sep1 = o.sep1;
-  settings.sep2 = o.sep2;
-  settings.best1 = o.best1;
-  settings.best2 = o.best2;
+  const TwoStageFiles files = readTwoStageOptions(args, settings);
   settings.best = commandIs(context, "-medial_curve_best2") ||
                   commandIs(context, "-medial_curve_lim_res_best2");
   settings.limitedResolution = commandIs(context, "-medial_curve_lim_res2") ||
                                commandIs(context, "-medial_curve_lim_res_best2");
-  settings.maxBoundaryPoints = o.maxBoundaryPoints;
-  settings.endPrior = o.endPrior;
-  settings.adaptiveEndPrior = o.adaptiveEndPrior;
-  settings.endWeight = o.endWeight;
+  requirePointCount(args.integer(4));
+
+  Tessary::Solid& mesh = context.readMesh(1, 2);
+  mesh.reset_id2s();
+  settings.orientFlag = args.integer(3);
+  settings.pointCount = args.integer(4);
+  settings.faceCount = args.integer(5);
   // The ends and the map are read before the long computation, so that a
   // file that cannot be used is reported first.
-  if (o.endsFile != nullptr) {
+  if (files.ends != nullptr) {
     float values[8];
-    read_ends(o.endsFile, values);
+    read_ends(files.ends, values);
     settings.fixedEnds = true;
     settings.end1 =
         mesh.apply_coords(Tessary::Vector4(values[0], values[1], values[2], values[3]), nullptr);
@@ -165,8 +145,8 @@ int runMedialCurve2(CommandContext& context) {
         mesh.apply_coords(Tessary::Vector4(values[4], values[5], values[6], values[7]), nullptr);
   }
   std::vector<float> initValues;
-  if (o.initFunction != nullptr) {
-    initValues = readRawFile(o.initFunction, static_cast<std::size_t>(mesh.numVertices()));
+  if (files.initFunction != nullptr) {
+    initValues = readRawFile(files.initFunction, static_cast<std::size_t>(mesh.numVertices()));
     settings.initMap = &initValues;
   }
 
