@@ -48,16 +48,29 @@ Matrix readFunctions(const std::vector<std::string>& inputs, std::size_t P) {
   return F;
 }
 
+// The samples of the first input (its size / 4), once the inputs are known
+// not to outnumber the outputs.
+std::size_t firstSampleCount(const std::vector<std::string>& inputs, const Args& args) {
+  const int N = static_cast<int>(inputs.size());
+  const std::string firstName = inputs.empty() ? std::string() : inputs.front();
+  OpenFile first = openFile(firstName.c_str(), "rb");
+  if (N > args.count() - 6) {
+    std::puts("number of inputs in list does not match number of outputs in commmand:");
+    failRun(1, stdout, "inputs = %i, outputs = %i\n", N, args.count() - 6);
+  }
+  return rawValueCount(first);
+}
+
 int runCurveReg(CommandContext& context) {
   Args& args = context.args;
-  const bool fromList = commandIs(context, "-curve_reg_list");
-  const int steps = args.integer(2);
-  const double stepSize = args.real(3);
-  const double elasticWeight = args.real(4);
+  Tessary::CurveRegSettings settings;
+  settings.steps = args.integer(2);
+  settings.stepSize = args.real(3);
+  settings.elasticWeight = args.real(4);
 
   std::vector<std::string> inputs;
   int firstOutput;
-  if (fromList) {
+  if (commandIs(context, "-curve_reg_list")) {
     inputs = listedNames(args.str(5));
     std::printf("N = %i\n", static_cast<int>(inputs.size()));
     std::printf("first fn = %s\n", inputs.empty() ? "" : inputs.front().c_str());
@@ -68,27 +81,13 @@ int runCurveReg(CommandContext& context) {
     firstOutput = 5 + N;
   }
   const int N = static_cast<int>(inputs.size());
-  const std::string firstName = inputs.empty() ? std::string() : inputs.front();
-
-  std::size_t P;
-  {
-    OpenFile first = openFile(firstName.c_str(), "rb");
-    if (N > args.count() - 6) {
-      std::puts("number of inputs in list does not match number of outputs in commmand:");
-      failRun(1, stdout, "inputs = %i, outputs = %i\n", N, args.count() - 6);
-    }
-    P = rawValueCount(first);
-  }
+  const std::size_t P = firstSampleCount(inputs, args);
   std::printf("points, N = %i %i\n", static_cast<int>(P), N);
   // The registration needs two functions and a sample inside each.
   if (N < 2 || P < 3)
     failRun(1, stdout, "curve registration needs at least 2 functions of 3 samples\n");
-
   const Matrix F = readFunctions(inputs, P);
-  Tessary::CurveRegSettings settings;
-  settings.steps = steps;
-  settings.stepSize = stepSize;
-  settings.elasticWeight = elasticWeight;
+
   const Tessary::CurveRegResult result = Tessary::registerCurveFunctions(F, settings);
 
   std::vector<float> column(P);
