@@ -4,10 +4,10 @@
 // Whole medial-curve computations as the medial-curve commands run them:
 // one call from a surface (and what was read beside it) to the curve or the
 // per-vertex values they write. Each prints the progress lines of its
-// computation, in the order the commands have always printed them; the
-// callers read and check the inputs before and write the results after (a
-// curve that must sit in a MedialCurve is read by the routine, from its
-// path, with the set's own reader).
+// computation, in the order the commands print them; the callers read and
+// check the inputs before and write the results after (a curve that must sit
+// in a MedialCurve is read by the routine, from its path, with the set's own
+// reader).
 //
 // Every mesh handed in has been renumbered (reset_id2s) by the caller, as
 // MedialCurve requires.
