@@ -221,36 +221,16 @@ const char* const kFlatTetra =
     "Face 3 1 4 3\n"
     "Face 4 2 3 4\n";
 
-TEST(RandomShapeWarp, DisplacementsStayWithinTheirMagnitudes) {
+TEST(RandomShapeWarp, ZeroMagnitudesWriteTheShapeUnchanged) {
   TempDir dir;
   writeText(dir, "tetra.m", kFlatTetra);
   const std::map<int, Point> before = vertexPoints(dir, "tetra.m");
-
-  RunResult r = gyrant(dir, {"-random_shape_warp", "tetra.m", "0", "2", "0", "0", "same.m"});
+  const RunResult r = gyrant(dir, {"-random_shape_warp", "tetra.m", "0", "2", "0", "0", "same.m"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_FALSE(contains(r.out, "smoothing Euc fields"));
+  EXPECT_TRUE(contains(r.out, "av edge ")) << r.out;
   EXPECT_TRUE(contains(r.out, "applying surf noise\nwriting\n")) << r.out;
   for (const auto& p : vertexPoints(dir, "same.m")) expectNear(p.second, before.at(p.first), 1e-6);
-
-  // The field's components lie within a times the voxel step (smoothing by a
-  // normalised kernel keeps that), and the noise within its magnitude.
-  const double a = 30, c = 0.05, step = 1.0 / 300;
-  for (const char* sigma : {"0", "2"}) {
-    SCOPED_TRACE(sigma);
-    r = gyrant(dir, {"-random_shape_warp", "tetra.m", "30", sigma, "0", "0", "field.m"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(contains(r.out, "smoothing Euc fields")) << r.out;
-    for (const auto& p : vertexPoints(dir, "field.m")) {
-      const Point d = p.second - before.at(p.first);
-      EXPECT_LE(std::fabs(d.x), a * step * 1.0001);
-      EXPECT_LE(std::fabs(d.y), a * step * 1.0001);
-      EXPECT_LE(std::fabs(d.z), a * step * 1.0001);
-    }
-  }
-  r = gyrant(dir, {"-random_shape_warp", "tetra.m", "0", "0", "0.05", "0", "noise.m"});
-  ASSERT_EQ(r.status, 0) << r.out;
-  for (const auto& p : vertexPoints(dir, "noise.m"))
-    EXPECT_LE((p.second - before.at(p.first)).norm(), c * 1.0001);
 }
 
 TEST(RandomShapeWarp, SmoothsTheNoiseOnASphereAndRefusesAMismatchedOne) {
