@@ -35,6 +35,46 @@ struct OwnedArrays {
   }
 };
 
+// The channels named on the command line, as many as both tables name (each
+// pair's files checked, then read whole), then, when all three list files are
+// given, as many of theirs as all three hold.
+std::vector<DemonsChannel> readChannels(const std::vector<std::string>& tarNames,
+                                        const std::vector<std::string>& tmpNames,
+                                        const std::vector<double>& weights, const char* tarList,
+                                        const char* tmpList, const char* wtsList, std::size_t N) {
+  std::vector<DemonsChannel> channels;
+  const std::size_t named = std::min(tarNames.size(), tmpNames.size());
+  std::printf("N_atts %i\n", static_cast<int>(named));
+  for (std::size_t j = 0; j < named; ++j) {
+    std::FILE* tar = Tessary::openInputFile(tarNames[j].c_str());
+    std::FILE* tmp = Tessary::openInputFile(tmpNames[j].c_str());
+    if (tar == nullptr) {
+      if (tmp != nullptr) std::fclose(tmp);
+      failRun(1, stdout, "file %s does not exist\n", tarNames[j].c_str());
+    }
+    if (tmp == nullptr) {
+      std::fclose(tar);
+      failRun(1, stdout, "file %s does not exist\n", tmpNames[j].c_str());
+    }
+    std::fclose(tar);
+    std::fclose(tmp);
+    channels.push_back({readRawFile(tarNames[j].c_str(), N), readRawFile(tmpNames[j].c_str(), N),
+                        j < weights.size() ? weights[j] : 1.0});
+  }
+  if (tarList == nullptr || tmpList == nullptr || wtsList == nullptr) return channels;
+  OwnedArrays tarArrays, tmpArrays;
+  tarArrays.arrays = read_array_list(tarList, tarArrays.count, static_cast<int>(N));
+  tmpArrays.arrays = read_array_list(tmpList, tmpArrays.count, static_cast<int>(N));
+  int wtCount = 0;
+  std::unique_ptr<float[]> wts(read_array(wtsList, wtCount));
+  const int K = std::min({tarArrays.count, tmpArrays.count, wtCount});
+  for (int k = 0; k < K; ++k)
+    channels.push_back({{tarArrays.arrays[k], tarArrays.arrays[k] + N},
+                        {tmpArrays.arrays[k], tmpArrays.arrays[k] + N},
+                        static_cast<double>(wts[static_cast<std::size_t>(k)])});
+  return channels;
+}
+
 int runDemonsVsh2(CommandContext& context) {
   Args& args = context.args;
   MultiMapDemonsSettings set;
@@ -96,40 +136,10 @@ int runDemonsVsh2(CommandContext& context) {
     if (at("-tar_weight_mask")) tarMaskPath = args.str(++i);
   }
 
-  std::vector<DemonsChannel>& channels = input.channels;
-  const std::size_t named = std::min(tarNames.size(), tmpNames.size());
-  std::printf("N_atts %i\n", static_cast<int>(named));
-  for (std::size_t j = 0; j < named; ++j) {
-    std::FILE* tar = Tessary::openInputFile(tarNames[j].c_str());
-    std::FILE* tmp = Tessary::openInputFile(tmpNames[j].c_str());
-    if (tar == nullptr) {
-      if (tmp != nullptr) std::fclose(tmp);
-      failRun(1, stdout, "file %s does not exist\n", tarNames[j].c_str());
-    }
-    if (tmp == nullptr) {
-      std::fclose(tar);
-      failRun(1, stdout, "file %s does not exist\n", tmpNames[j].c_str());
-    }
-    std::fclose(tar);
-    std::fclose(tmp);
-    channels.push_back({readRawFile(tarNames[j].c_str(), N), readRawFile(tmpNames[j].c_str(), N),
-                        j < weights.size() ? weights[j] : 1.0});
-  }
-  if (tarList != nullptr && tmpList != nullptr && wtsList != nullptr) {
-    OwnedArrays tarArrays, tmpArrays;
-    tarArrays.arrays = read_array_list(tarList, tarArrays.count, static_cast<int>(N));
-    tmpArrays.arrays = read_array_list(tmpList, tmpArrays.count, static_cast<int>(N));
-    int wtCount = 0;
-    std::unique_ptr<float[]> wts(read_array(wtsList, wtCount));
-    const int K = std::min({tarArrays.count, tmpArrays.count, wtCount});
-    for (int k = 0; k < K; ++k)
-      channels.push_back({{tarArrays.arrays[k], tarArrays.arrays[k] + N},
-                          {tmpArrays.arrays[k], tmpArrays.arrays[k] + N},
-                          static_cast<double>(wts[static_cast<std::size_t>(k)])});
-  }
+  input.channels = readChannels(tarNames, tmpNames, weights, tarList, tmpList, wtsList, N);
   // Told before the masks are read; the registration negates those templates.
-  for (std::size_t j = 0; j < channels.size(); ++j)
-    if (channels[j].weight < 0) std::printf("negative weight %i\n", static_cast<int>(j));
+  for (std::size_t j = 0; j < input.channels.size(); ++j)
+    if (input.channels[j].weight < 0) std::printf("negative weight %i\n", static_cast<int>(j));
   if (tarMaskPath != nullptr) input.targetMask = readRawFile(tarMaskPath, N);
   if (tmpMaskPath != nullptr) input.templMask = readRawFile(tmpMaskPath, N);
 
