@@ -66,7 +66,8 @@ class SingleMapDemons {
  public:
   // Builds the grid sphere, the sphere to be warped and a spare grid sphere
   // of bandwidth bw (closed by close_boundaries, which reports each on
-  // standard output); bw must be one the transforms take.
+  // standard output, so a caller builds this first to keep those reports
+  // ahead of its own reading); bw must be one the transforms take.
   explicit SingleMapDemons(int bw);
   SingleMapDemons(const SingleMapDemons&) = delete;
   SingleMapDemons& operator=(const SingleMapDemons&) = delete;
