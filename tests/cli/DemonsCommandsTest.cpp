@@ -1,4 +1,5 @@
-// End-to-end tests of the multi-channel demons words on bandwidth-8 maps.
+// End-to-end tests of the multi-channel demons words on bandwidth-8 maps;
+// the registration itself is tested in tests/registration.
 
 #include <gtest/gtest.h>
 
@@ -45,17 +46,9 @@ TEST(Demons2, EachWordWritesTheWarpedSphereAndItsField) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("N_atts 1\n"), std::string::npos);
     EXPECT_NE(r.out.find("SPD initialized"), std::string::npos);
-    const auto warped = vertexPoints(dir, "w.m");
-    const auto field = vertexPoints(dir, "f.m");
-    ASSERT_EQ(field.size(), static_cast<std::size_t>(kGrid + 2));
-    ASSERT_EQ(warped.size(), field.size());
-    // Grid vertices stay on the unit sphere (the closing poles sit on their rings' plane).
-    for (const auto& [id, u] : field) {
-      ASSERT_LT(u * u, 1.0);
-      if (id <= kGrid) {
-        EXPECT_NEAR(std::sqrt(warped.at(id) * warped.at(id)), 1.0, 1e-5);
-      }
-    }
+    EXPECT_NE(r.out.find("iter \t2\t"), std::string::npos);
+    EXPECT_EQ(vertexPoints(dir, "w.m").size(), static_cast<std::size_t>(kGrid + 2));
+    EXPECT_EQ(vertexPoints(dir, "f.m").size(), static_cast<std::size_t>(kGrid + 2));
   }
 }
 
@@ -85,6 +78,30 @@ TEST(Demons2, RefusesAMissingChannelMap) {
   const RunResult r = gyrant(dir, demonsArgs("-Demons_spatial2", "1"));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("file tmp.raw does not exist\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(exists(dir, "w.m"));
+  EXPECT_FALSE(exists(dir, "f.m"));
+}
+
+TEST(Demons2, ReportsNegativeWeightsBeforeReadingTheMasks) {
+  TempDir dir;
+  writeFloats(dir, "tar.raw", turnedMap(0.0));
+  writeFloats(dir, "tmp.raw", turnedMap(0.1));
+  writeFloats(dir, "tar2.raw", turnedMap(0.0, 2.0f));
+  writeFloats(dir, "tmp2.raw", turnedMap(0.1, -2.0f));
+  writeText(dir, "tar.txt", "tar2.raw\n");
+  writeText(dir, "tmp.txt", "tmp2.raw\n");
+  writeFloats(dir, "w.raw", {-0.5f});
+  writeFloats(dir, "mask.raw", {1.0f, 1.0f});
+  auto args = demonsArgs("-Demons_spatial2", "1");
+  for (const char* a : {"-tar_atts_list", "tar.txt", "-tmp_atts_list", "tmp.txt", "-tmp_wts_list",
+                        "w.raw", "-tmp_weight_mask", "mask.raw"})
+    args.push_back(a);
+  const RunResult r = gyrant(dir, args);
+  EXPECT_EQ(r.status, 1);
+  const std::size_t note = r.out.find("negative weight 1\n");
+  ASSERT_NE(note, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("mask.raw", note), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("SPD initialized"), std::string::npos);
   EXPECT_FALSE(exists(dir, "w.m"));
   EXPECT_FALSE(exists(dir, "f.m"));
 }
