@@ -371,8 +371,7 @@ GroupWords coloringWords() {
             runColorLabelsRandom)
       .args({input("mesh"), input("labels raw"), output("output mesh")});
   w.unchecked(68, "-color_displacement", runColorDisplacement)
-      .args({input("standard mesh"), input("displaced mesh"), output("output mesh")})
-      .reads("standard_mesh displaced_mesh output_mesh");
+      .args({input("standard mesh"), input("displaced mesh"), output("output mesh")});
   w.checked(85, "-color_pvals", 4,
             {fmt("usage: %s -color_pvals [mesh].m [pvals].txt [output mesh].m "
                  "(max pval)\n")},

@@ -216,12 +216,6 @@ GroupWords crossCorrelationWords() {
       fmt("usage: %s %s [bw] [target].raw [template].raw [input regular mesh].m "
           "[output regular mesh].m (angles).txt \n")};
 
-  // What the words of a family without a usage text read.
-  const char* const crosscorReads =
-      "[-cutoff cutoff] bw first_mesh second_mesh output_mesh (euler_angle_output_file)";
-  const char* const patchSelectReads =
-      "bw target_map template_map landmark_list match_output_file (warped_sphere_output_mesh)";
-
   // What the words of a family read.
   const std::vector<Param> crosscorGenArgs = {
       integer("bw"),         input("target map"),
@@ -243,37 +237,27 @@ GroupWords crossCorrelationWords() {
   w.checked(61, "-crosscorloc_gen", 6, crosscorGenUsage, runCrosscorGen)
       .family("-crosscor_gen")
       .args(crosscorGenArgs);
-  w.unchecked(62, "-crosscor", runCrosscor)
-      .leadingOptions(cutoffOption)
-      .args(crosscorArgs)
-      .reads(crosscorReads);
+  w.unchecked(62, "-crosscor", runCrosscor).leadingOptions(cutoffOption).args(crosscorArgs);
   w.unchecked(63, "-shrec", runCrosscor)
       .family("-crosscor")
       .leadingOptions(cutoffOption)
-      .args(crosscorArgs)
-      .reads(crosscorReads);
+      .args(crosscorArgs);
   w.unchecked(64, "-foe", runCrosscor)
       .family("-crosscor")
       .leadingOptions(cutoffOption)
-      .args(crosscorArgs)
-      .reads(crosscorReads);
+      .args(crosscorArgs);
   w.unchecked(65, "-crosscorloc", runCrosscor)
       .family("-crosscor")
       .leadingOptions(cutoffOption)
-      .args(crosscorArgs)
-      .reads(crosscorReads);
+      .args(crosscorArgs);
   w.unchecked(66, "-foeloc", runCrosscor)
       .family("-crosscor")
       .leadingOptions(cutoffOption)
-      .args(crosscorArgs)
-      .reads(crosscorReads);
-  w.unchecked(197, "-test_patch_select", runTestPatchSelect)
-      .args(patchSelectArgs)
-      .reads(patchSelectReads);
+      .args(crosscorArgs);
+  w.unchecked(197, "-test_patch_select", runTestPatchSelect).args(patchSelectArgs);
   w.unchecked(198, "-N_patch_match", runTestPatchSelect)
       .family("-test_patch_select")
-      .args(patchSelectArgs)
-      .reads(patchSelectReads);
+      .args(patchSelectArgs);
   return w;
 }
 

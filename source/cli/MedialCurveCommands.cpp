@@ -374,8 +374,7 @@ GroupWords medialCurveWords() {
       .args({input("mesh file"), input("curve file"), input("volume image"),
              output("output raw file")});
   w.unchecked(183, "-poly_curve", runPolyCurve)
-      .args({input("curve file"), real("number of polynomial terms")})
-      .reads("curve_file number_of_polynomial_terms");
+      .args({input("curve file"), real("number of polynomial terms")});
   w.checked(184, "-medial_curve2", 6, medialCurve2Usage, runMedialCurve2)
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
@@ -393,8 +392,7 @@ GroupWords medialCurveWords() {
       .options(7, twoStageOptions);
   w.unchecked(188, "-color_medial_weight", runColorMedialWeight)
       .args({input("mesh file"), input("curve file"), integer("curve point index"),
-             output("output mesh file"), real("arrow width")})
-      .reads("mesh_file curve_file curve_point_index output_mesh_file arrow_width");
+             output("output mesh file"), real("arrow width")});
   return w;
 }
 

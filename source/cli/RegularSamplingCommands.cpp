@@ -331,9 +331,7 @@ GroupWords regularSamplingWords() {
       flag("-nearest")};
 
   GroupWords w(CommandGroup::RegularSampling);
-  w.unchecked(6, "-regularsphere", runRegularSphere)
-      .args({integer("bw"), output("output mesh")})
-      .reads("bw output_mesh");
+  w.unchecked(6, "-regularsphere", runRegularSphere).args({integer("bw"), output("output mesh")});
   w.checked(8, "-subsample_regular", 5,
             {fmt("usage: %s -subsample_regular [bw1] [bw2] [input mesh] "
                  "[subsampled output]\n")},

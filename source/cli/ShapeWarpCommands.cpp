@@ -262,8 +262,7 @@ GroupWords shapeWarpWords() {
   // ids) and ends the second at its first option word: more than a
   // declaration says, so its body checks all it reads.
   w.unchecked(122, "-vol_surf_interp", runVolSurfInterp)
-      .args({input("mesh"), input("image"), output("output raw")})
-      .reads("mesh image output_raw");
+      .args({input("mesh"), input("image"), output("output raw")});
   w.checked(154, "-signed_distance_flow", 9,
             {fmt("usage: %s -signed_distance_flow [target] [template] [grid_ratio] "
                  "[iters] [step_size] [reg_wt] [lap wt] [output].m\n")},
