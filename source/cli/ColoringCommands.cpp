@@ -320,18 +320,27 @@ GroupWords coloringWords() {
       line("-color_attribute/-color_attribute2 [reference mesh].m [input data].raw [output mesh].m "
            "(min_cutoff max_cutoff)")};
 
+  // The cutoffs are read only as a pair: a lone lower cutoff is ignored, so
+  // it may be any word.
+  const std::vector<Param> cutoffArgs = {input("mesh"), input("data raw"), output("output mesh"),
+                                         optional(realOrWord("lower cutoff")),
+                                         optional(real("upper cutoff"))};
+
   GroupWords w(CommandGroup::Coloring);
   w.checked(14, "-color_solid", 6,
             {fmt("%s -color_solid [reference mesh].m [red green black] "
                  "[output mesh].m\n")},
-            runColorSolid);
-  w.checked(15, "-color_attribute", 2, colorAttributeUsage, runColorAttribute);
+            runColorSolid)
+      .args({input("mesh"), real("red"), real("green"), real("blue"), output("output mesh")});
+  w.checked(15, "-color_attribute", 2, colorAttributeUsage, runColorAttribute).args(cutoffArgs);
   w.checked(16, "-color_attribute2", 2, colorAttributeUsage, runColorAttribute)
-      .family("-color_attribute");
+      .family("-color_attribute")
+      .args(cutoffArgs);
   w.checked(17, "-color_hot2", 2,
             {line("-color_hot2 [reference mesh].m [input data].raw [output mesh].m "
                   "(min_cutoff max_cutoff)")},
-            runColorHot2);
+            runColorHot2)
+      .args(cutoffArgs);
   w.checked(18, "-color_hot_cold", 4,
             {fmt("%s -color_hot_cold [reference mesh].m [input data].raw [output mesh].m\n"),
              line("(min_cutoff max_cutoff)   (min_epsilon  max_epsilon) (other options)"),
@@ -344,20 +353,31 @@ GroupWords coloringWords() {
              line("-mask_rgb [red(float) green(float) blue(float)] - custom mask oolor "
                   "(default = 1.0 0.1 0.6)"),
              line("-full_range - uses full range of color for range defined by user")},
-            runColorHotCold);
+            runColorHotCold)
+      .args({input("mesh"), input("data raw"), output("output mesh"),
+             optional(realOrWord("lower cutoff")), optional(realOrWord("upper cutoff")),
+             optional(realOrWord("negative threshold")),
+             optional(realOrWord("positive threshold"))})
+      .options(5, {option("-backgrnd_rgb", {real("red"), real("green"), real("blue")}),
+                   option("-mask", {input("mask file")}), flag("-full_range"), flag("-blend_mask"),
+                   option("-mask_rgb", {real("red"), real("green"), real("blue")})});
   w.checked(19, "-color_hot", 2,
             {line("-color_hot [reference mesh].m [input data].raw [output mesh].m "
                   "(min_cutoff max_cutoff)")},
-            runColorHot);
+            runColorHot)
+      .args(cutoffArgs);
   w.checked(38, "-color_labels_random", 4,
             {fmt("usage: %s -color_labels_random [mesh].m [lables].raw [output].m\n")},
-            runColorLabelsRandom);
+            runColorLabelsRandom)
+      .args({input("mesh"), input("labels raw"), output("output mesh")});
   w.unchecked(68, "-color_displacement", runColorDisplacement)
-      .reads("standard_mesh displaced_mesh output_mesh");
+      .args({input("standard mesh"), input("displaced mesh"), output("output mesh")});
   w.checked(85, "-color_pvals", 4,
             {fmt("usage: %s -color_pvals [mesh].m [pvals].txt [output mesh].m "
                  "(max pval)\n")},
-            runColorPvals);
+            runColorPvals)
+      .args({input("mesh"), input("p-value list"), output("output mesh"),
+             optional(real("largest p-value"))});
   return w;
 }
 

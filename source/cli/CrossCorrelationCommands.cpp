@@ -216,24 +216,48 @@ GroupWords crossCorrelationWords() {
       fmt("usage: %s %s [bw] [target].raw [template].raw [input regular mesh].m "
           "[output regular mesh].m (angles).txt \n")};
 
-  // What the words of a family without a usage text read.
-  const char* const crosscorReads =
-      "[-cutoff cutoff] bw first_mesh second_mesh output_mesh (euler_angle_output_file)";
-  const char* const patchSelectReads =
-      "bw target_map template_map landmark_list match_output_file (warped_sphere_output_mesh)";
+  // What the words of a family read.
+  const std::vector<Param> crosscorGenArgs = {
+      integer("bw"),         input("target map"),
+      input("template map"), input("input regular-sphere mesh"),
+      output("output mesh"), optional(output("euler angle output file"))};
+  const std::vector<OptionDecl> cutoffOption = {option("-cutoff", {integer("cutoff")})};
+  const std::vector<Param> crosscorArgs = {integer("bw"), input("first mesh"), input("second mesh"),
+                                           output("output mesh"),
+                                           optional(output("euler angle output file"))};
+  const std::vector<Param> patchSelectArgs = {integer("bw"),
+                                              input("target map"),
+                                              input("template map"),
+                                              input("landmark list"),
+                                              output("match output file"),
+                                              optional(output("warped sphere output mesh"))};
 
   GroupWords w(CommandGroup::CrossCorrelation);
-  w.checked(60, "-crosscor_gen", 6, crosscorGenUsage, runCrosscorGen);
-  w.checked(61, "-crosscorloc_gen", 6, crosscorGenUsage, runCrosscorGen).family("-crosscor_gen");
-  w.unchecked(62, "-crosscor", runCrosscor).reads(crosscorReads);
-  w.unchecked(63, "-shrec", runCrosscor).family("-crosscor").reads(crosscorReads);
-  w.unchecked(64, "-foe", runCrosscor).family("-crosscor").reads(crosscorReads);
-  w.unchecked(65, "-crosscorloc", runCrosscor).family("-crosscor").reads(crosscorReads);
-  w.unchecked(66, "-foeloc", runCrosscor).family("-crosscor").reads(crosscorReads);
-  w.unchecked(197, "-test_patch_select", runTestPatchSelect).reads(patchSelectReads);
+  w.checked(60, "-crosscor_gen", 6, crosscorGenUsage, runCrosscorGen).args(crosscorGenArgs);
+  w.checked(61, "-crosscorloc_gen", 6, crosscorGenUsage, runCrosscorGen)
+      .family("-crosscor_gen")
+      .args(crosscorGenArgs);
+  w.unchecked(62, "-crosscor", runCrosscor).leadingOptions(cutoffOption).args(crosscorArgs);
+  w.unchecked(63, "-shrec", runCrosscor)
+      .family("-crosscor")
+      .leadingOptions(cutoffOption)
+      .args(crosscorArgs);
+  w.unchecked(64, "-foe", runCrosscor)
+      .family("-crosscor")
+      .leadingOptions(cutoffOption)
+      .args(crosscorArgs);
+  w.unchecked(65, "-crosscorloc", runCrosscor)
+      .family("-crosscor")
+      .leadingOptions(cutoffOption)
+      .args(crosscorArgs);
+  w.unchecked(66, "-foeloc", runCrosscor)
+      .family("-crosscor")
+      .leadingOptions(cutoffOption)
+      .args(crosscorArgs);
+  w.unchecked(197, "-test_patch_select", runTestPatchSelect).args(patchSelectArgs);
   w.unchecked(198, "-N_patch_match", runTestPatchSelect)
       .family("-test_patch_select")
-      .reads(patchSelectReads);
+      .args(patchSelectArgs);
   return w;
 }
 

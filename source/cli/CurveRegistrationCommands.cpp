@@ -145,15 +145,25 @@ GroupWords curveRegistrationWords() {
             {fmt("usage: %s -curve_reg [steps] [step_size (0,1)] [elastic weight] "
                  "[input_1].raw ... [input_n].raw [output_1].raw ... [output_n].raw")},
             runCurveReg)
-      .oddCountOnly();
+      .oddCountOnly()
+      // The inputs and outputs after the numbers are two lists of one
+      // length, more than a declaration says: the numbers are declared.
+      .args({integer("steps"), real("step size"), real("elastic weight")});
   w.checked(194, "-curve_reg_list", 7,
             {fmt("usage: %s -curve_reg_list [steps] [step_size (0,1)] "
                  "[elastic weight] [list_file].txt [output_1].raw ... "
                  "[output_n].raw")},
             runCurveReg)
-      .family("-curve_reg");
-  w.checked(195, "-adjust_GOF", 4, adjustGofUsage, runAdjustGof);
-  w.checked(196, "-adjust_THK", 4, adjustGofUsage, runAdjustGof).family("-adjust_GOF");
+      .family("-curve_reg")
+      .args({integer("steps"), real("step size"), real("elastic weight"), input("list file"),
+             list(output("output offset map"), 2)});
+  w.checked(195, "-adjust_GOF", 4, adjustGofUsage, runAdjustGof)
+      .args({input("offset map raw file"), input("GOF input raw file"),
+             output("GOF output raw file")});
+  w.checked(196, "-adjust_THK", 4, adjustGofUsage, runAdjustGof)
+      .family("-adjust_GOF")
+      .args({input("offset map raw file"), input("profile input raw file"),
+             output("profile output raw file")});
   return w;
 }
 

@@ -157,19 +157,46 @@ GroupWords decussationWords() {
       line(" -optimize_phi_iterations [int (default = 100)]\n -GOF_out ['GOF output'.raw]\n "
            "-cross_area (instead of average thickness)")};
 
+  // What the words of a family read.
+  const std::vector<Param> medialDecussationArgs = {
+      input("mesh file 1"),         input("mesh file 2"),        input("curve file 1"),
+      input("curve file 2"),        output("GOF output 1"),      output("GOF output 2"),
+      output("thickness output 1"), output("thickness output 2")};
+  const std::vector<Param> curveReparamArgs = {integer("bandwidth"), input("mesh file"),
+                                               input("curve file"), output("resampled mesh output"),
+                                               output("thickness output raw file")};
+  const std::vector<OptionDecl> curveReparamOptions = {
+      option("-GOF", {input("GOF file")}),
+      option("-GOF_out", {output("GOF output file")}),
+      option("-cross_curve", {input("cross curve file")}),
+      option("-smoothing_steps", {integer("number of scalar smoothing passes")}),
+      option("-average_thick", {output("profile output file")}),
+      flag("-do_not_optimize_phi"),
+      option("-optimize_phi_iterations", {integer("iteration count")}),
+      flag("-cross_area")};
+
   GroupWords w(CommandGroup::Decussation);
   w.checked(176, "-medial_decussation_reparam_gof", 6,
             {fmt("usage: %s -medial_decussation_reparam_gof  [mesh]  ['curve'.ucf] "
                  "['cross_curve'.ucf] ['GOF'.raw] ['GOF_out'.raw]\n")},
-            runMedialDecussationReparamGof);
-  w.checked(177, "-medial_decussation", 9, medialDecussationUsage, runMedialDecussation);
+            runMedialDecussationReparamGof)
+      .args({input("mesh file"), input("curve file"), input("cross curve file"),
+             input("GOF input raw file"), output("GOF output raw file")});
+  w.checked(177, "-medial_decussation", 9, medialDecussationUsage, runMedialDecussation)
+      .args(medialDecussationArgs);
   w.checked(178, "-medial_decussation_normalize", 9, medialDecussationUsage, runMedialDecussation)
-      .family("-medial_decussation");
+      .family("-medial_decussation")
+      .args(medialDecussationArgs);
   w.checked(179, "-medial_decussation_normalize2", 9, medialDecussationUsage, runMedialDecussation)
-      .family("-medial_decussation");
-  w.checked(181, "-curve_reparam", 6, curveReparamUsage, runCurveReparam);
+      .family("-medial_decussation")
+      .args(medialDecussationArgs);
+  w.checked(181, "-curve_reparam", 6, curveReparamUsage, runCurveReparam)
+      .args(curveReparamArgs)
+      .options(7, curveReparamOptions);
   w.checked(182, "-curve_reparam_no_smth", 6, curveReparamUsage, runCurveReparam)
-      .family("-curve_reparam");
+      .family("-curve_reparam")
+      .args(curveReparamArgs)
+      .options(7, curveReparamOptions);
   return w;
 }
 

@@ -166,6 +166,9 @@ GroupWords demonsWords() {
       line(" -tar_att_list [list].txt\n -tmp_att_list [list].txt\n -tmp_wts_list [list].raw"),
       line(" -tmp_weight_mask [mask].raw\n tar_weight_mask [mask].raw")};
 
+  // No declaration: -att_wts takes every following argument up to the next
+  // one that begins with "-", each read as a real, and a declaration gives
+  // an option a fixed number of values; the body checks all it reads.
   GroupWords w(CommandGroup::Demons);
   w.checked(204, "-Demons_VSH2", 10, demonsVsh2Usage, runDemonsVsh2);
   w.checked(205, "-Demons_spatial2", 10, demonsVsh2Usage, runDemonsVsh2).family("-Demons_VSH2");

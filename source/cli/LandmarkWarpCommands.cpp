@@ -122,14 +122,33 @@ GroupWords landmarkWarpWords() {
       line("-print_arclength_field [warp field output using arclength convention].m"),
       line("-rotaton_pre_alignment [rotation angles].txt")};
 
+  // The two lists of curve files, of one length, and the warped sphere
+  // before the options are more than a declaration says: the arguments up
+  // to the first list and the options are declared.
+  const std::vector<Param> landmarkWarpArgs = {integer("bw"), input("source mesh"),
+                                               input("target mesh")};
+  const std::vector<OptionDecl> landmarkWarpOptions = {
+      option("-sigma", {real("sigma")}), option("-res_ratio", {real("resampling ratio")}),
+      option("-print_arcsin_field", {output("arcsin field file")}),
+      option("-print_arclength_field", {output("arclength field file")}),
+      option("-rotaton_pre_alignment", {output("rotation angles file")})};
+
   GroupWords w(CommandGroup::LandmarkWarp);
-  w.checked(227, "-landmark_sphere_warp", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp);
+  w.checked(227, "-landmark_sphere_warp", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
+      .args(landmarkWarpArgs)
+      .options(7, landmarkWarpOptions);
   w.checked(228, "-landmark_sphere_warp2", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
-      .family("-landmark_sphere_warp");
+      .family("-landmark_sphere_warp")
+      .args(landmarkWarpArgs)
+      .options(7, landmarkWarpOptions);
   w.checked(229, "-landmark_sphere_warp3", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
-      .family("-landmark_sphere_warp");
+      .family("-landmark_sphere_warp")
+      .args(landmarkWarpArgs)
+      .options(7, landmarkWarpOptions);
   w.checked(230, "-landmark_sphere_warp4", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
-      .family("-landmark_sphere_warp");
+      .family("-landmark_sphere_warp")
+      .args(landmarkWarpArgs)
+      .options(7, landmarkWarpOptions);
   return w;
 }
 

@@ -190,24 +190,61 @@ GroupWords medialCurveWords() {
           "[orient flag]  \n"),
       line("[initial point num] [initial face number] ['curve output'.ucf]")};
 
+  // What the words of a family read.
+  const std::vector<Param> medialCurveArgs = {input("mesh file"), integer("orientation flag"),
+                                              integer("initial point count"),
+                                              output("output curve file")};
+  const std::vector<Param> medialCurve2Args = {
+      input("mesh file"), integer("orientation flag"), integer("initial point count"),
+      integer("face count of the simplified mesh"), output("output curve file")};
+  const std::vector<OptionDecl> twoStageOptions = {
+      option("-alpha1", {real("smoothing weight of the first stage")}),
+      option("-alpha2", {real("smoothing weight of the second stage")}),
+      option("-delta1", {real("delta of the first stage")}),
+      option("-delta2", {real("delta of the second stage")}),
+      flag("-sep1"),
+      flag("-sep2"),
+      option("-steps1", {integer("iteration count of the first stage")}),
+      option("-steps2", {integer("iteration count of the second stage")}),
+      flag("-best1"),
+      flag("-best2"),
+      option("-init_fcn", {input("init function file")}),
+      option("-max_bd_pts", {integer("max boundary points")}),
+      option("-proj_ends", {input("ends file")}),
+      option("-end_prior", {real("end weight")}),
+      option("-adaptive_end_prior", {real("end weight")})};
+
   GroupWords w(CommandGroup::MedialCurve);
-  w.checked(168, "-medial_curve", 5, medialCurveUsage, runMedialCurve);
+  w.checked(168, "-medial_curve", 5, medialCurveUsage, runMedialCurve).args(medialCurveArgs);
   w.checked(169, "-medial_curve_lim_res", 5, medialCurveUsage, runMedialCurve)
-      .family("-medial_curve");
+      .family("-medial_curve")
+      .args(medialCurveArgs);
   w.checked(170, "-project_volume_from_curve", 5,
             {fmt("usage: %s -project_volume_from_curve [mesh input] "
                  "['curve input'.ucf] [volume].img ['projection out'.raw]\n")},
-            runProjectVolumeFromCurve);
-  w.unchecked(183, "-poly_curve", runPolyCurve).reads("curve_file number_of_polynomial_terms");
-  w.checked(184, "-medial_curve2", 6, medialCurve2Usage, runMedialCurve2);
+            runProjectVolumeFromCurve)
+      .args({input("mesh file"), input("curve file"), input("volume image"),
+             output("output raw file")});
+  w.unchecked(183, "-poly_curve", runPolyCurve)
+      .args({input("curve file"), real("number of polynomial terms")});
+  w.checked(184, "-medial_curve2", 6, medialCurve2Usage, runMedialCurve2)
+      .args(medialCurve2Args)
+      .options(7, twoStageOptions);
   w.checked(185, "-medial_curve_lim_res2", 6, medialCurve2Usage, runMedialCurve2)
-      .family("-medial_curve2");
+      .family("-medial_curve2")
+      .args(medialCurve2Args)
+      .options(7, twoStageOptions);
   w.checked(186, "-medial_curve_best2", 6, medialCurve2Usage, runMedialCurve2)
-      .family("-medial_curve2");
+      .family("-medial_curve2")
+      .args(medialCurve2Args)
+      .options(7, twoStageOptions);
   w.checked(187, "-medial_curve_lim_res_best2", 6, medialCurve2Usage, runMedialCurve2)
-      .family("-medial_curve2");
+      .family("-medial_curve2")
+      .args(medialCurve2Args)
+      .options(7, twoStageOptions);
   w.unchecked(188, "-color_medial_weight", runColorMedialWeight)
-      .reads("mesh_file curve_file curve_point_index output_mesh_file arrow_width");
+      .args({input("mesh file"), input("curve file"), integer("curve point index"),
+             output("output mesh file"), real("arrow width")});
   return w;
 }
 

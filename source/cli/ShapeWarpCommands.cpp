@@ -191,16 +191,25 @@ GroupWords shapeWarpWords() {
              line("[id 1](int) ... [id N](int) [output transform].txt"),
              line("\n minimum of 4 labels must be used")},
             runAlignRois);
-  w.unchecked(122, "-vol_surf_interp", runVolSurfInterp).reads("mesh image output_raw");
+  // -align_ROIs reads two lists of one length (shapes, then their integer
+  // ids) and ends the second at its first option word: more than a
+  // declaration says, so its body checks all it reads.
+  w.unchecked(122, "-vol_surf_interp", runVolSurfInterp)
+      .args({input("mesh"), input("image"), output("output raw")});
   w.checked(154, "-signed_distance_flow", 9,
             {fmt("usage: %s -signed_distance_flow [target] [template] [grid_ratio] "
                  "[iters] [step_size] [reg_wt] [lap wt] [output].m\n")},
-            runSignedDistanceFlow);
+            runSignedDistanceFlow)
+      .args({input("target"), input("template"), real("grid ratio"), integer("iters"),
+             real("step size"), real("reg wt"), real("lap wt"), output("output mesh")});
   w.checked(226, "-random_shape_warp", 7,
             {fmt("usage: %s -random_shape_warp [mesh].m [spatial warp magnitude] "
                  "[spatial sigma]\n"),
              line("\t\t[surface noise mag] [surface sigma] [output].m (sphere).m")},
-            runRandomShapeWarp);
+            runRandomShapeWarp)
+      .args({input("mesh"), real("spatial warp magnitude"), real("spatial sigma"),
+             real("surface noise mag"), real("surface sigma"), output("output mesh"),
+             optional(input("sphere"))});
   return w;
 }
 

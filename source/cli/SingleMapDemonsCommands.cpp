@@ -128,11 +128,41 @@ GroupWords singleMapDemonsWords() {
       line(" -metric_normalize"),
       line(" -max_dp [float]")};
 
+  // What the words of the family read.
+  const std::vector<Param> demonsVshArgs = {
+      integer("bw"),         real("sigma"),           input("target map"),
+      input("template map"), real("stepsize"),        integer("iters"),
+      real("toler"),         output("warped sphere"), output("warp field")};
+  const std::vector<OptionDecl> demonsVshOptions = {
+      option("-demon_iters", {integer("demon smoothing passes")}),
+      option("-prev_warp", {input("previous warp")}),
+      option("-sigma_v", {real("sigma_v")}),
+      flag("-symm"),
+      flag("-eulerian"),
+      flag("-in_eul"),
+      flag("-out_eul"),
+      option("-max_dp", {real("max_dp")}),
+      option("-metric_cost",
+             {input("target surface"), input("template surface"), input("target sphere"),
+              input("template sphere"), real("scalar mismatch weight")}),
+      flag("-metric_normalize")};
+
   GroupWords w(CommandGroup::SingleMapDemons);
-  w.checked(209, "-Demons_VSH", 10, demonsVshUsage, runDemonsVsh);
-  w.checked(210, "-Demons_spatial", 10, demonsVshUsage, runDemonsVsh).family("-Demons_VSH");
-  w.checked(211, "-Demons_VSH_verb", 10, demonsVshUsage, runDemonsVsh).family("-Demons_VSH");
-  w.checked(212, "-Demons_spatial_verb", 10, demonsVshUsage, runDemonsVsh).family("-Demons_VSH");
+  w.checked(209, "-Demons_VSH", 10, demonsVshUsage, runDemonsVsh)
+      .args(demonsVshArgs)
+      .options(11, demonsVshOptions);
+  w.checked(210, "-Demons_spatial", 10, demonsVshUsage, runDemonsVsh)
+      .family("-Demons_VSH")
+      .args(demonsVshArgs)
+      .options(11, demonsVshOptions);
+  w.checked(211, "-Demons_VSH_verb", 10, demonsVshUsage, runDemonsVsh)
+      .family("-Demons_VSH")
+      .args(demonsVshArgs)
+      .options(11, demonsVshOptions);
+  w.checked(212, "-Demons_spatial_verb", 10, demonsVshUsage, runDemonsVsh)
+      .family("-Demons_VSH")
+      .args(demonsVshArgs)
+      .options(11, demonsVshOptions);
   return w;
 }
 

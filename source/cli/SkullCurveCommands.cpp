@@ -80,11 +80,14 @@ GroupWords skullCurveWords() {
   w.checked(29, "-skull_curve_match", 4,
             {fmt("usage: %s -skull_curve_match [skull shape].m [curve].ucf "
                  "[output].ucf\n")},
-            runSkullCurveMatch);
+            runSkullCurveMatch)
+      .args({input("skull mesh file"), input("curve file"), output("output curve file")});
   w.checked(30, "-skull_curve_match2", 5,
             {fmt("usage: %s %s [skull shape].m [curve].ucf [vol ratio] "
                  "[output curve].ucf (transform).txt\n")},
-            runSkullCurveMatch2);
+            runSkullCurveMatch2)
+      .args({input("skull mesh file"), input("curve file"), real("volume ratio"),
+             output("output curve file"), optional(output("output transform file"))});
   return w;
 }
 

@@ -416,13 +416,27 @@ GroupWords weightedAverageWords() {
       "[-sigma sigma] [-steps steps] [-threshold_from_best threshold] [-use_single_best] "
       "sphere_mesh";
 
+  // What the words of a family read.
+  const std::vector<Param> edgeWeightArgs = {input("target image"), list(input("input mesh"), 2),
+                                             output("output mesh")};
+  const std::vector<OptionDecl> nmiOptions = {
+      option("-sigma", {real("sigma")}), option("-steps", {integer("steps")}),
+      option("-threshold_from_best", {real("threshold")}), flag("-use_single_best")};
+
   GroupWords w(CommandGroup::WeightedAverage);
-  w.checked(87, "-average_edge_weight", 5, averageEdgeWeightUsage, runAverageEdgeWeight);
+  w.checked(87, "-average_edge_weight", 5, averageEdgeWeightUsage, runAverageEdgeWeight)
+      .args(edgeWeightArgs);
   w.checked(88, "-average_edge_weight2", 5, averageEdgeWeightUsage, runAverageEdgeWeight)
-      .family("-average_edge_weight");
-  w.checked(89, "-average_NMIweight", 10, averageNmiWeightUsage, runAverageNmiWeight);
+      .family("-average_edge_weight")
+      .args(edgeWeightArgs);
+  // Four lists of one length each, which the count less the option words
+  // gives, are more than a declaration says: only the options are declared.
+  // The sphere words, whose usage line names the lists, declare nothing.
+  w.checked(89, "-average_NMIweight", 10, averageNmiWeightUsage, runAverageNmiWeight)
+      .options(2, nmiOptions);
   w.checked(90, "-average_NMIweight2", 10, averageNmiWeightUsage, runAverageNmiWeight)
-      .family("-average_NMIweight");
+      .family("-average_NMIweight")
+      .options(2, nmiOptions);
   w.unchecked(91, "-average_NMI_sp", runAverageNmiWeight)
       .family("-average_NMIweight")
       .reads(nmiSphereReads);
