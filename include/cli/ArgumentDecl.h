@@ -28,7 +28,9 @@
 // Options. `leadingOptions` may open the line (each consumed with its
 // values, shifting the positional arguments); `options(from, ...)` are
 // looked for from argv[from] (shifted likewise) to the end, each followed
-// by its values (a value missing at the end is left to the body); other
+// by its values (a value missing at the end is left to the body; a last
+// value that is a list takes every following argument that does not begin
+// with "-"); other
 // words there are left to the body. They are looked for as the bodies' option
 // loops do: at each place, every option in declared order, a value taken
 // then standing where the next options are compared.

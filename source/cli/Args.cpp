@@ -94,8 +94,15 @@ void Args::scan() {
   // Marks the values of the option at argv[i]; returns the index after them.
   // A value missing at the end of the line is left to the body, which may
   // not read it (-simplify reads its options only when it simplifies).
+  // A list value takes every following argument that does not begin with
+  // "-".
   auto takeOption = [this](const OptionDecl& o, int i) {
     for (const Param& value : o.values) {
+      if (value.count == Param::Count::List) {
+        while (has(i + 1) && argv_[i + 1][0] != '-')
+          declared_[static_cast<std::size_t>(++i)] = &value;
+        continue;
+      }
       if (!has(++i)) break;
       declared_[static_cast<std::size_t>(i)] = &value;
     }

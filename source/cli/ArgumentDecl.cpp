@@ -20,10 +20,13 @@ void checkValue(const char* word, const Param& p) {
 void checkOptions(const char* word, const std::vector<OptionDecl>& options) {
   for (const OptionDecl& o : options) {
     if (o.word == nullptr || o.word[0] != '-') refuse(word, "an option without its word");
-    for (const Param& v : o.values) {
+    for (std::size_t k = 0; k < o.values.size(); ++k) {
+      const Param& v = o.values[k];
       checkValue(word, v);
-      if (v.count != Param::Count::One) {
-        refuse(word, std::string("option ") + o.word + " with a value that is optional or a list");
+      const bool lastList = v.count == Param::Count::List && k + 1 == o.values.size();
+      if (v.count != Param::Count::One && !lastList) {
+        refuse(word, std::string("option ") + o.word +
+                         " with a value that is optional, or a list before its last value");
       }
     }
   }
@@ -42,7 +45,10 @@ void appendOptions(std::string& out, const std::vector<OptionDecl>& options) {
     if (!out.empty()) out += ' ';
     out += '[';
     out += o.word;
-    for (const Param& v : o.values) out += ' ' + underscored(v.name);
+    for (const Param& v : o.values) {
+      const std::string name = underscored(v.name);
+      out += ' ' + (v.count == Param::Count::List ? name + "_1 ... " + name + "_n" : name);
+    }
     out += ']';
   }
 }

@@ -166,12 +166,38 @@ GroupWords demonsWords() {
       line(" -tar_att_list [list].txt\n -tmp_att_list [list].txt\n -tmp_wts_list [list].raw"),
       line(" -tmp_weight_mask [mask].raw\n tar_weight_mask [mask].raw")};
 
-  // No declaration: -att_wts takes every following argument up to the next
-  // one that begins with "-", each read as a real, and a declaration gives
-  // an option a fixed number of values; the body checks all it reads.
+  const std::vector<Param> demonsVsh2Args = {
+      integer("bw"),         real("sigma u"),         input("target map"),
+      input("template map"), real("step size"),       integer("iterations"),
+      real("tolerance"),     output("warped sphere"), output("warp field")};
+  const std::vector<OptionDecl> demonsVsh2Options = {
+      option("-demon_iters", {integer("smoothing passes")}),
+      option("-prev_warp", {input("previous warp")}),
+      flag("-diffeo"),
+      option("-lap_wt", {real("regulariser weight")}),
+      option("-sigma_x", {real("sigma x")}),
+      option("-sigma_v", {real("sigma v")}),
+      option("-smooth_grad", {real("gradient smoothing")}),
+      flag("-symm"),
+      flag("-norm_step"),
+      flag("-transverse_only"),
+      option("-tar_atts", {list(input("target map"))}),
+      option("-tmp_atts", {list(input("template map"))}),
+      option("-att_wts", {list(real("channel weight"))}),
+      option("-tar_atts_list", {input("target list")}),
+      option("-tmp_atts_list", {input("template list")}),
+      option("-tmp_wts_list", {input("weight file")}),
+      option("-tmp_weight_mask", {input("template weight mask")}),
+      option("-tar_weight_mask", {input("target weight mask")})};
+
   GroupWords w(CommandGroup::Demons);
-  w.checked(204, "-Demons_VSH2", 10, demonsVsh2Usage, runDemonsVsh2);
-  w.checked(205, "-Demons_spatial2", 10, demonsVsh2Usage, runDemonsVsh2).family("-Demons_VSH2");
+  w.checked(204, "-Demons_VSH2", 10, demonsVsh2Usage, runDemonsVsh2)
+      .args(demonsVsh2Args)
+      .options(11, demonsVsh2Options);
+  w.checked(205, "-Demons_spatial2", 10, demonsVsh2Usage, runDemonsVsh2)
+      .family("-Demons_VSH2")
+      .args(demonsVsh2Args)
+      .options(11, demonsVsh2Options);
   return w;
 }
 

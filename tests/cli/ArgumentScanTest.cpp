@@ -70,7 +70,8 @@ TEST(ArgumentScan, PlacesEachDeclaredArgument) {
   const CommandSpec options = declaredWord([](GroupWords& w) {
     w.args({input("mesh"), output("out")})
         .options(4, {option("-theta", {real("max angle")}), flag("-inv"),
-                     option("-pair", {integer("first"), word("second")})});
+                     option("-pair", {integer("first"), word("second")}),
+                     option("-wts", {list(real("weight"))})});
   });
   const CommandSpec leading = declaredWord([](GroupWords& w) {
     w.leadingOptions({option("-cutoff", {integer("cutoff")})})
@@ -107,6 +108,9 @@ TEST(ArgumentScan, PlacesEachDeclaredArgument) {
       // A value taken is then compared with the options declared after its
       // option, as the bodies' loops do, and no others.
       {&options, {"a.m", "b.m", "-pair", "2", "-theta", "1"}, "mesh|out|-|first|second|-"},
+      // A list value runs to the next argument that begins with "-".
+      {&options, {"a.m", "b.m", "-wts", "1", "2", "-inv", "3"}, "mesh|out|-|weight|weight|-|-"},
+      {&options, {"a.m", "b.m", "-wts", "-theta", "1"}, "mesh|out|-|-|max angle"},
       {&forms, {"a.m", "angles", "b.m"}, "mesh|angle file|out"},
       {&forms, {"a.m", "angles", "x", "b.m"}, "mesh|angle file|-|out"},
       {&forms, {"a.m", "1", "2", "3", "b.m"}, "mesh|alpha|beta|gamma|out"},

@@ -36,6 +36,43 @@ std::vector<std::string> demonsArgs(const char* word, const char* iters) {
           "f.m"};
 }
 
+// Every number is checked before any work, the channel weights of -att_wts
+// (all the arguments up to the next one that begins with "-") included.
+TEST(Demons2, RefusesANumberThatDoesNotParseBeforeAnyWork) {
+  struct Case {
+    std::vector<std::string> extra;  // replaces argument `at` when at > 0, else is appended
+    int at;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"8x"}, 1, "argument 1 (bw) '8x' is not a number"},
+      {{"fast"}, 5, "argument 5 (step size) 'fast' is not a number"},
+      {{"-att_wts", "0.5", "half", "-symm"},
+       0,
+       "argument 12 (channel weight) 'half' is not a number"},
+      {{"-tar_atts", "t.raw", "-demon_iters", "2.5"},
+       0,
+       "argument 13 (smoothing passes) '2.5' is not a number"},
+  };
+  for (const char* word : {"-Demons_VSH2", "-Demons_spatial2"}) {
+    for (const Case& c : cases) {
+      std::vector<std::string> args = demonsArgs(word, "3");
+      if (c.at > 0) {
+        args[static_cast<std::size_t>(c.at)] = c.extra[0];
+      } else {
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+      }
+      SCOPED_TRACE(join(args));
+      TempDir dir;
+      const RunResult r = gyrant(dir, args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "gyrant " + std::string(word) + ": " + c.message + "\n");
+      EXPECT_TRUE(entries(dir).empty());
+    }
+  }
+}
+
 TEST(Demons2, EachWordWritesTheWarpedSphereAndItsField) {
   for (const char* word : {"-Demons_VSH2", "-Demons_spatial2"}) {
     SCOPED_TRACE(word);
