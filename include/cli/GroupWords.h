@@ -60,8 +60,8 @@ class GroupWords {
   GroupWords& fewest(int count);
 
   // The word just declared, which has no usage text, reads the arguments
-  // named in `names` (see CommandSpec::reads). With a declaration, the
-  // names must be those it makes.
+  // named in `names` (see CommandSpec::reads). With a declaration of its
+  // positional arguments, the names must be those it makes.
   GroupWords& reads(const char* names);
 
   const std::vector<Entry>& entries() const { return entries_; }

@@ -107,7 +107,11 @@ std::vector<CommandSpec> assembleCommandTable(const std::vector<GroupWords>& gro
     CommandSpec command = entry->command;
     if (command.signature.declared) {
       validateSignature(command.word, command.signature);
-      if (command.checks.empty()) {
+      // A word that declares only its options (its positional arguments
+      // are more than a declaration says) keeps the line given by hand.
+      const bool optionsOnly =
+          command.signature.positional.empty() && command.signature.countForms.empty();
+      if (command.checks.empty() && !(optionsOnly && !command.reads.empty())) {
         const std::string names = usageNames(command.signature);
         if (!command.reads.empty() && command.reads != names) {
           throw std::logic_error(std::string("command table: ") + command.word + " reads \"" +

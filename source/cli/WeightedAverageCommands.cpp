@@ -430,8 +430,8 @@ GroupWords weightedAverageWords() {
       .family("-average_edge_weight")
       .args(edgeWeightArgs);
   // Four lists of one length each, which the count less the option words
-  // gives, are more than a declaration says: only the options are declared.
-  // The sphere words, whose usage line names the lists, declare nothing.
+  // gives, are more than a declaration says: only the options are declared,
+  // and the sphere words keep their usage line.
   w.checked(89, "-average_NMIweight", 10, averageNmiWeightUsage, runAverageNmiWeight)
       .options(2, nmiOptions);
   w.checked(90, "-average_NMIweight2", 10, averageNmiWeightUsage, runAverageNmiWeight)
@@ -439,9 +439,11 @@ GroupWords weightedAverageWords() {
       .options(2, nmiOptions);
   w.unchecked(91, "-average_NMI_sp", runAverageNmiWeight)
       .family("-average_NMIweight")
+      .options(2, nmiOptions)
       .reads(nmiSphereReads);
   w.unchecked(92, "-average_NMI_sp2", runAverageNmiWeight)
       .family("-average_NMIweight")
+      .options(2, nmiOptions)
       .reads(nmiSphereReads);
   return w;
 }

@@ -207,10 +207,14 @@ TEST(ArgumentDecl, UsageNamesFollowTheDeclaration) {
   s.positional = {input("kernel"), optional(input("fibre 1")),
                   optionalWithPrevious(input("fibre 2")), optional(output("log"))};
   EXPECT_EQ(usageNames(s), "kernel (fibre_1 fibre_2) (log)");
-  // A line given by hand must be the one the declaration makes.
+  // A line given by hand must be the one the declaration makes, unless the
+  // word declares only its options.
   GroupWords w(CommandGroup::Mask);
   w.unchecked(1, "-w", body).args({input("mesh")}).reads("mesh_file");
   EXPECT_THROW(assembleCommandTable({w}), std::logic_error);
+  GroupWords v(CommandGroup::Mask);
+  v.unchecked(1, "-v", body).options(2, {flag("-x")}).reads("file_1 ... file_n [-x]");
+  EXPECT_EQ(assembleCommandTable({v}).front().reads, "file_1 ... file_n [-x]");
 }
 
 }  // namespace

@@ -196,6 +196,14 @@ TEST(AverageNmiWeight, SphereWordsSmoothOnTheSphereOrNotAtSigmaZero) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.out, "needs four files per subject, the output and the sphere\n"))
       << r.out;
+  // An option's number is checked before anything is printed.
+  for (const char* word : {"-average_NMI_sp", "-average_NMI_sp2"}) {
+    r = f.run(word, {"-steps", "3.5", "sphere.m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(r.err, "gyrant " + std::string(word) + ": argument ")) << r.err;
+    EXPECT_TRUE(contains(r.err, " (steps) '3.5' is not a number\n")) << r.err;
+  }
 }
 
 TEST(AverageNmiWeight, AMeshOfAnotherVertexCountIsRefused) {
