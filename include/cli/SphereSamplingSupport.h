@@ -10,8 +10,8 @@
 namespace gyrant {
 
 using Tessary::gridEntries;
-using Tessary::locateGridIn;
 using Tessary::locatedFaceId;
+using Tessary::locateGridIn;
 using Tessary::reportUnlocated;
 using Tessary::smoothOnGrid;
 using Tessary::unlocatedCount;

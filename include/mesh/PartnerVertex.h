@@ -10,8 +10,7 @@ namespace Tessary {
 // The vertex of `other` with the id of v (read from `path`); when `other`,
 // read from `otherPath`, has none: "vertex %d of %s has no partner in %s\n"
 // and status 1.
-Vertex* partnerVertex(const Solid& other, const Vertex& v, const char* path,
-                      const char* otherPath);
+Vertex* partnerVertex(const Solid& other, const Vertex& v, const char* path, const char* otherPath);
 
 }  // namespace Tessary
 

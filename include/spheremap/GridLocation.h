@@ -33,8 +33,8 @@ void locateGridIn(int bw, Solid& regular, Solid& sphere);
 // Per-vertex values of a spherical mesh, one per vertex in id order,
 // sampled on the located regular grid, heat-kernel smoothed (sigma > 0) and
 // returned as 4 bw^2 + 2 doubles, the last two the ring means.
-std::vector<double> smoothOnGrid(std::vector<float>& values, int bw, Solid& regular,
-                                 Solid& sphere, double sigma);
+std::vector<double> smoothOnGrid(std::vector<float>& values, int bw, Solid& regular, Solid& sphere,
+                                 double sigma);
 
 }  // namespace Tessary
 

@@ -37,8 +37,7 @@ std::vector<Point> takePositions(Solid& result, std::size_t count);
 
 // The summed positions divided by the summed weights; a vertex whose
 // weights sum to 0 has no mean and takes back its position from `start`.
-void divideSums(Solid& result, const std::vector<double>& totals,
-                const std::vector<Point>& start);
+void divideSums(Solid& result, const std::vector<double>& totals, const std::vector<Point>& start);
 
 }  // namespace Tessary
 

@@ -25,8 +25,7 @@ double normalLineWeight(const floatArray3D& gradient, const Grid3D& grid, const 
   for (const Point* end : {&p, &q}) {
     const float at[3] = {static_cast<float>(end->x), static_cast<float>(end->y),
                          static_cast<float>(end->z)};
-    if (INIT_img3D::interpolate_point(at, gradient, &grid, false, false) > kOutsideTest)
-      return 0.0;
+    if (INIT_img3D::interpolate_point(at, gradient, &grid, false, false) > kOutsideTest) return 0.0;
   }
   ucfmesh line;
   line.initialize_line(40, p, q);
@@ -87,8 +86,7 @@ void edgeWeightedAverage(floatArray3D& image, Grid3D& grid, Solid& result,
       Vertex* r = partnerVertex(result, *it.value(), path, settings.resultPath);
       r->point += it.value()->point * static_cast<double>(weight);
       if (c % 100 == 0)
-        std::printf("vertex %i, subj %i, Edge_wt = %lf\n", c, subject,
-                    static_cast<double>(weight));
+        std::printf("vertex %i, subj %i, Edge_wt = %lf\n", c, subject, static_cast<double>(weight));
     }
     writeRawValues(("Edge_wt" + std::to_string(subject + 1) + ".raw").c_str(), ws);
   }

@@ -31,8 +31,8 @@ void locateGridIn(int bw, Solid& regular, Solid& sphere) {
   reportUnlocated(unlocatedCount(regular));
 }
 
-std::vector<double> smoothOnGrid(std::vector<float>& values, int bw, Solid& regular,
-                                 Solid& sphere, double sigma) {
+std::vector<double> smoothOnGrid(std::vector<float>& values, int bw, Solid& regular, Solid& sphere,
+                                 double sigma) {
   std::vector<double> grid(static_cast<std::size_t>(gridEntries(bw)), 0.0);
   BrumeRoutines::smooth_regular_attribute(values.data(), grid.data(), bw, bw, &regular, &sphere,
                                           sigma);

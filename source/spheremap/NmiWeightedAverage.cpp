@@ -142,7 +142,8 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
       if (settings.sigma > 0) {
         std::size_t i = 0;
         for (AVL::TreeIterator<Vertex> it(moved->vertices); !it.end(); ++it, ++i) {
-          const Point& q = partnerVertex(sphere, *it.value(), deformed(s), settings.spherePath)->point;
+          const Point& q =
+              partnerVertex(sphere, *it.value(), deformed(s), settings.spherePath)->point;
           ws[i] = static_cast<float>(BrumeRoutines::sphere_interpolate(
               smoothed.data(), q.phi(), q.theta(), kWeightSphereBandwidth, true));
         }

@@ -46,8 +46,7 @@ std::vector<Point> takePositions(Solid& result, std::size_t count) {
   return start;
 }
 
-void divideSums(Solid& result, const std::vector<double>& totals,
-                const std::vector<Point>& start) {
+void divideSums(Solid& result, const std::vector<double>& totals, const std::vector<Point>& start) {
   std::size_t i = 0;
   for (AVL::TreeIterator<Vertex> it(result.vertices); !it.end(); ++it, ++i) {
     Point& p = it.value()->point;
