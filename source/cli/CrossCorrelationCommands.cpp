@@ -1,6 +1,5 @@
 #include "cli/CrossCorrelationCommands.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
