@@ -2,8 +2,9 @@
 #define GYRANT_MESH_HOTCOLDCOLOURS_H
 
 // Signed per-vertex data as hot (positive) and cold (negative) colours, with
-// a background band around 0 and an optional mask painted over: the whole
-// trait string of a coloured vertex becomes "rgb=(%lf %lf %lf)".
+// a background band around 0 and an optional mask painted over, and the rule
+// by which the colouring commands store a colour: the whole trait string of
+// a coloured vertex becomes "rgb=(%lf %lf %lf)".
 
 #include <vector>
 
@@ -30,6 +31,10 @@ struct HotColdSettings {
   // The whole ramp spans the values from each cutoff to its end of the range.
   bool fullRange = false;
 };
+
+// The whole trait string of v becomes "rgb=(%lf %lf %lf)" with the colour;
+// a colour that came out of 0/0 leaves the vertex as it was.
+void replaceColour(Vertex* v, const Point& colour);
 
 // Colours every vertex of `mesh` (values[i] belongs to the i-th vertex in id
 // order; a NaN value or a colour that came out of 0/0 leaves the vertex as it

@@ -16,17 +16,11 @@ namespace gyrant {
 
 using Tessary::failRun;
 using Tessary::Point;
+using Tessary::replaceColour;
 using Tessary::Solid;
 using Tessary::Vertex;
 
 namespace {
-
-// The whole trait string becomes the colour. A colour that came out of 0/0
-// leaves the vertex as it was.
-void replaceColour(Vertex* v, const Point& c) {
-  if (std::isnan(c.x) || std::isnan(c.y) || std::isnan(c.z)) return;
-  v->string = formatString("rgb=(%lf %lf %lf)", c.x, c.y, c.z);
-}
 
 // The mesh (argument 2, into working mesh 8) and one float per vertex from
 // the raw file of argument 3.

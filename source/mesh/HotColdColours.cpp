@@ -9,10 +9,6 @@
 
 namespace Tessary {
 
-namespace {
-
-// The whole trait string becomes the colour. A colour that came out of 0/0
-// leaves the vertex as it was.
 void replaceColour(Vertex* v, const Point& c) {
   if (std::isnan(c.x) || std::isnan(c.y) || std::isnan(c.z)) return;
   const char* const format = "rgb=(%lf %lf %lf)";
@@ -21,8 +17,6 @@ void replaceColour(Vertex* v, const Point& c) {
   std::snprintf(text.data(), text.size() + 1, format, c.x, c.y, c.z);
   v->string = text;
 }
-
-}  // namespace
 
 void colorHotCold(Solid& mesh, const std::vector<float>& values, const HotColdSettings& settings) {
   double lo = settings.lo, hi = settings.hi;
