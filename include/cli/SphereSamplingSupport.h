@@ -1,14 +1,11 @@
 #ifndef GYRANT_CLI_SPHERESAMPLINGSUPPORT_H
 #define GYRANT_CLI_SPHERESAMPLINGSUPPORT_H
 
-// What the commands that locate points in a spherical mesh share: one rule
-// for points that no face holds (they take no interpolated value: 0, or they
-// keep the position they came with), one line counting them, and the check
-// of a per-vertex count against a regular-grid array of 4 bw^2 + 2 entries.
-// The locating and the carrying of values onto the grid belong to the
-// spheremap area (spheremap/RegularGridOnSphere.h).
+// What the commands that locate points in a spherical mesh share: the
+// located-point rules of spheremap/GridLocation.h, and the check of a
+// per-vertex count against a regular-grid array of 4 bw^2 + 2 entries.
 
-#include "spheremap/RegularGridOnSphere.h"
+#include "spheremap/GridLocation.h"
 
 namespace gyrant {
 

@@ -1,6 +1,5 @@
 #include "cli/CrossCorrelationCommands.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,7 +14,7 @@
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 #include "mesh/MeshExceptions.h"
-#include "registration/SP_LM_warp.h"
+#include "registration/PatchMatching.h"
 
 namespace gyrant {
 
@@ -130,14 +129,12 @@ int runCrosscor(CommandContext& context) {
   return 0;
 }
 
-// A value beyond +-0.5 keeps its sign at magnitude 0.5.
-double clipHalf(double x) { return std::fabs(x) > 0.5 ? 0.5 * x / std::fabs(x) : x; }
-
 int runTestPatchSelect(CommandContext& context) {
   Args& args = context.args;
   args.require(6);
-  const int bw = transformBandwidthArgument(args, 2);
-  const int n = gridSamples(bw);
+  Tessary::PatchMatchSettings settings;
+  settings.bw = transformBandwidthArgument(args, 2);
+  const int n = gridSamples(settings.bw);
   const char* listPath = args.str(5);
   const char* matchPath = args.str(6);
   std::FILE* targetStream = Tessary::openInputFile(args.str(3));
@@ -147,64 +144,32 @@ int runTestPatchSelect(CommandContext& context) {
   if (templateStream == nullptr) failRun(1, stdout, "file %s can't be opened\n", args.str(4));
   OpenFile templateFile(templateStream, args.str(4));
   OpenFile list = openFile(listPath, "r");
-  std::vector<float> target = readFloats(targetFile, mapLength(bw));
-  std::vector<float> templ = readFloats(templateFile, mapLength(bw));
-
-  Solid& sphere = context.mesh(8);
-  sphere.generate_regular_sphere(bw, 0, 0);
-
-  std::vector<double> dTarget(n), dTemplate(n), dSquare(n);
-  for (int i = 0; i < n; ++i) {
-    dTarget[i] = clipHalf(target[transformIndex(i, bw)]);
-    dTemplate[i] = clipHalf(templ[transformIndex(i, bw)]);
-    dSquare[i] = dTemplate[i] * dTemplate[i];
-  }
+  const std::vector<float> target = readFloats(targetFile, mapLength(settings.bw));
+  const std::vector<float> templ = readFloats(templateFile, mapLength(settings.bw));
 
   // Landmarks: a vertex of the open regular sphere and a radius in units of pi.
-  std::vector<double> theta, phi, radius;
-  int id;
-  double fraction;
+  std::vector<Tessary::PatchLandmark> patches;
+  Tessary::PatchLandmark patch;
   int found;
-  while ((found = std::fscanf(list.get(), "%i %lf", &id, &fraction)) == 2) {
-    if (id < 1 || id > n)
+  while ((found = std::fscanf(list.get(), "%i %lf", &patch.id, &patch.radiusFraction)) == 2) {
+    if (patch.id < 1 || patch.id > n)
       failRun(1, stdout, "%s: landmark vertex %d is not on the regular sphere of bandwidth %d\n",
-              listPath, id, bw);
-    const Point p = sphere.idVertex(id)->point;
-    theta.push_back(p.theta());
-    phi.push_back(p.phi());
-    radius.push_back(M_PI * fraction);
+              listPath, patch.id, settings.bw);
+    patches.push_back(patch);
   }
   if (found != EOF || std::ferror(list.get()))
     failRun(1, stdout, "%s: expected a vertex id and a radius\n", listPath);
   list.close();
-  const int count = static_cast<int>(theta.size());
 
-  FST templateFst(dTemplate.data(), bw, true);
-  FST squareFst(dSquare.data(), bw, true);
-  std::vector<Point> angles(static_cast<std::size_t>(count));
-  CrossCor cc(bw, 2 * bw);
-  cc.PatchMatch_N(&templateFst, &squareFst, dTarget.data(), theta.data(), phi.data(), radius.data(),
-                  0.0003, count, angles.data());
+  settings.warpSphere = args.count() > 7;
+  const Tessary::PatchMatches m = Tessary::matchPatches(target, templ, patches, settings);
 
-  // Created once the matching has succeeded, so a failed run leaves no file.
   OpenFile matches = openFile(matchPath, "w");
-  std::vector<Point> matched(angles.size()), landmarks(angles.size());
-  for (int k = 0; k < count; ++k) {
-    const double b = angles[k].y, c = angles[k].x;
-    matched[k] = Point(-std::sin(b) * std::cos(c), -std::sin(b) * std::sin(c), std::cos(b));
-    landmarks[k] = Point(std::sin(theta[k]) * std::cos(phi[k]),
-                         std::sin(theta[k]) * std::sin(phi[k]), std::cos(theta[k]));
-    std::fprintf(matches.get(), "%lf %lf %lf\t%lf %lf %lf\n", matched[k].x, matched[k].y,
-                 matched[k].z, landmarks[k].x, landmarks[k].y, landmarks[k].z);
-  }
+  for (std::size_t k = 0; k < m.matched.size(); ++k)
+    std::fprintf(matches.get(), "%lf %lf %lf\t%lf %lf %lf\n", m.matched[k].x, m.matched[k].y,
+                 m.matched[k].z, m.landmarks[k].x, m.landmarks[k].y, m.landmarks[k].z);
   matches.close();
-
-  if (args.count() > 7) {
-    Tessary::SP_LM_warp warp(bw);
-    warp.warp_sphere(matched.data(), landmarks.data(), count, true);
-    warp.sphere.color_solid(templ.data(), -0.1, 0.1, false);
-    writeMesh(warp.sphere, args.str(7));
-  }
+  if (m.warp) writeMesh(m.warp->sphere, args.str(7));
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/FastSampling.h"
+#include "spheremap/QuerySampling.h"
 
 namespace gyrant {
 
@@ -249,48 +250,18 @@ int runFastSampling(CommandContext& context) {
       inputs.push_back(readRawFile(inputNames[static_cast<std::size_t>(j)].c_str(), surfaceCount));
     }
   }
-  const std::size_t queryCount = static_cast<std::size_t>(query.numVertices());
-  std::vector<std::vector<float>> outputs(static_cast<std::size_t>(count),
-                                          std::vector<float>(queryCount, 0.0f));
-
-  for (AVL::TreeIterator<Vertex> it(query.vertices); !it.end(); ++it) it.value()->string.clear();
-  FastSampling sampler(&map, &query, &surface);
-  sampler.coordinate_mode = true;
-  sampler.propagate_fill = fill;
-  sampler.Process();
-  std::printf("total found = %i\n", sampler.found_count);
-  std::fflush(stdout);
-
-  int unlocated = 0;
-  std::size_t k = 0;
-  for (AVL::TreeIterator<Vertex> it(query.vertices); !it.end(); ++it, ++k) {
-    Vertex* v = it.value();
-    const int faceId = locatedFaceId(v);
-    // No face holds it: its values stay 0 and it keeps its position.
-    if (faceId == 0) {
-      ++unlocated;
-      continue;
-    }
-    const Tessary::vertexPlaneTrait* t = Tessary::findTrait<Tessary::vertexPlaneTrait>(v);
-    const Point w(t->m_barycentric[0], t->m_barycentric[1], t->m_barycentric[2]);
-    const Face* f = map.idFace(faceId);
-    for (int j = 0; j < count; ++j)
-      outputs[static_cast<std::size_t>(j)][k] =
-          f->set_barrycentric_coords(w, inputs[static_cast<std::size_t>(j)].data(), nearest);
-    v->point = t->m_point;
-    const Point uv = surface.idFace(faceId)->set_UV_barrycentric_coords(w);
-    if (uv.x * uv.x + uv.y * uv.y > 0.0) {
-      v->set_scalar_attribute(uv.x, "u_text");
-      v->set_scalar_attribute(uv.y, "v_text");
-    }
-  }
-  reportUnlocated(unlocated);
+  Tessary::QuerySamplingSettings settings;
+  settings.fill = fill;
+  settings.nearest = nearest;
+  std::vector<std::vector<float>> outputs =
+      Tessary::sampleAtQuery(map, query, surface, inputs, settings);
+  const int queryCount = query.numVertices();
 
   if (listMode) {
     std::vector<float*> arrays;
     for (std::vector<float>& out : outputs) arrays.push_back(out.data());
-    write_array_list(inputList.c_str(), outputList.c_str(), arrays.data(),
-                     static_cast<int>(queryCount), "_sampled.raw");
+    write_array_list(inputList.c_str(), outputList.c_str(), arrays.data(), queryCount,
+                     "_sampled.raw");
   } else {
     for (int j = 0; j < count; ++j)
       writeRawFile(outputNames[static_cast<std::size_t>(j)].c_str(),

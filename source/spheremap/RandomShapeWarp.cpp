@@ -7,7 +7,7 @@
 
 #include "core/DenseArrays.h"
 #include "spheremap/BrumeRoutines.h"
-#include "spheremap/RegularGridOnSphere.h"
+#include "spheremap/GridLocation.h"
 #include "volume/Convolution3D.h"
 #include "volume/FieldInversion.h"
 #include "volume/Volume.h"

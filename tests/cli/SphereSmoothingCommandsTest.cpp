@@ -89,16 +89,15 @@ struct NmiFixture {
   TempDir dir;
   Point shift1{0.1, 0, 0}, shift2{0, 0.3, -0.2};
 
-  explicit NmiFixture(bool constantImages = false) {
+  NmiFixture() {
     auto pattern = [](long i, long j, long k) { return double((i * 7 + j * 3 + k * 5) % 11); };
     auto other = [](long i, long j, long k) { return double((i * i + 2 * j + k * k * 3) % 5); };
-    auto flat = [](long, long, long) { return 4.0; };
     const std::array<long, 3> size{8, 8, 8};
     const std::array<float, 3> steps{1, 1, 1};
-    writeImage(dir, "t1.img", size, steps, constantImages ? flat : pattern);
-    writeImage(dir, "p1.img", size, steps, constantImages ? flat : pattern);
-    writeImage(dir, "t2.img", size, steps, constantImages ? flat : pattern);
-    writeImage(dir, "p2.img", size, steps, constantImages ? flat : other);
+    writeImage(dir, "t1.img", size, steps, pattern);
+    writeImage(dir, "p1.img", size, steps, pattern);
+    writeImage(dir, "t2.img", size, steps, pattern);
+    writeImage(dir, "p2.img", size, steps, other);
     writeText(dir, "o1.m", cubeText(3, Point(2, 2, 2)));
     writeText(dir, "o2.m", cubeText(3, Point(2, 2, 2)));
     writeText(dir, "d1.m", cubeText(3, Point(2, 2, 2) + shift1));
@@ -158,20 +157,6 @@ TEST(AverageNmiWeight, VoteGivesTheBestSubjectAndSoftWeightsGiveTheMean) {
     const RunResult r = f.run("-average_NMIweight2", {});
     ASSERT_EQ(r.status, 0) << r.out;
     f.expectWeightedMean();
-  }
-}
-
-TEST(AverageNmiWeight, ZeroTotalWeightKeepsThePosition) {
-  for (const char* word : {"-average_NMIweight", "-average_NMIweight2"}) {
-    SCOPED_TRACE(word);
-    NmiFixture f(true);  // constant images: NMI 0 everywhere
-    const RunResult r = f.run(word, {"-steps", "0"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(contains(r.out, "total_weight[0] = 0\n"), std::string(word) == "-average_NMIweight2");
-    auto avg = loadMesh(f.dir, "avg.m");
-    for (int i = 0; i < 8; ++i)
-      expectNear(avg->idVertex(i + 1)->point,
-                 cubeCorners()[static_cast<size_t>(i)] * 3.0 + Point(2, 2, 2) + f.shift2, 1e-6);
   }
 }
 

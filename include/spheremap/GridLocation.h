@@ -1,18 +1,17 @@
-#ifndef GYRANT_SPHEREMAP_REGULARGRIDONSPHERE_H
-#define GYRANT_SPHEREMAP_REGULARGRIDONSPHERE_H
+#ifndef GYRANT_SPHEREMAP_GRIDLOCATION_H
+#define GYRANT_SPHEREMAP_GRIDLOCATION_H
 
-// The regular sphere grid of a bandwidth located in a spherical mesh, and
-// per-vertex values of that mesh carried onto the grid. Points that no face
-// holds take no interpolated value; one line counts them.
+// Points located in the faces of a spherical mesh (FastSampling,
+// BrumeRoutines::find_spherical_uv): one rule for points that no face holds
+// (they take no interpolated value: 0, or they keep the position they came
+// with), one line counting them, and the regular grid located in a sphere
+// and carrying per-vertex values.
 
 #include <vector>
 
 #include "mesh/Solid.h"
 
 namespace Tessary {
-
-// 4 bw^2 + 2, the entries of a regular-grid array with its pole values.
-inline int gridEntries(int bw) { return 4 * bw * bw + 2; }
 
 // The located face id of v (its vertexPlaneTrait), or 0 when no face holds
 // it (no record, or a record that was not located).
@@ -23,6 +22,9 @@ int unlocatedCount(const Solid& query);
 
 // "%i points lie in no face\n" when count > 0; nothing otherwise.
 void reportUnlocated(int count);
+
+// 4 bw^2 + 2, the entries of a regular-grid array with its pole values.
+inline int gridEntries(int bw) { return 4 * bw * bw + 2; }
 
 // Regular grid of bandwidth `bw` located in `sphere` (find_spherical_uv),
 // with the count line for grid vertices no face holds.

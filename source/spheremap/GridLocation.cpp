@@ -1,4 +1,4 @@
-#include "spheremap/RegularGridOnSphere.h"
+#include "spheremap/GridLocation.h"
 
 #include <cstdio>
 
