@@ -32,6 +32,13 @@ class Args {
   // The declaration behind argument i, or null where none is.
   const Param* declared(int i) const;
 
+  // Where the scan found the declared option `word`, in command-line order
+  // (its values follow it); empty when it is not given.
+  std::vector<int> optionPlaces(const char* word) const;
+  // The last of them, or -1.
+  int lastOption(const char* word) const;
+  bool given(const char* word) const { return lastOption(word) >= 0; }
+
   int count() const { return argc_; }
   bool has(int i) const { return i >= 0 && i < argc_; }
 
@@ -55,6 +62,7 @@ class Args {
   char** argv_;
   const CommandSpec* command_ = nullptr;
   std::vector<const Param*> declared_;
+  std::vector<int> optionsFound_;
   bool scanned_ = false;
 };
 

@@ -87,6 +87,7 @@ const Param* Args::declared(int i) const {
 
 void Args::scan() {
   declared_.assign(static_cast<std::size_t>(argc_ > 0 ? argc_ : 0), nullptr);
+  optionsFound_.clear();
   if (command_ == nullptr || !command_->signature.declared) return;
   scanned_ = true;
   const Signature& s = command_->signature;
@@ -113,6 +114,7 @@ void Args::scan() {
   while (i < argc_) {
     const OptionDecl* o = findOption(s.leading, argv_[i]);
     if (o == nullptr) break;
+    optionsFound_.push_back(i);
     i = takeOption(*o, i);
   }
   const int shift = i - 2;
@@ -188,6 +190,7 @@ void Args::scan() {
     for (int j = s.optionsFrom + shift; j < argc_; ++j) {
       for (const OptionDecl& o : s.options) {
         if (j >= argc_ || std::strcmp(argv_[j], o.word) != 0) continue;
+        optionsFound_.push_back(j);
         j = takeOption(o, j) - 1;
       }
     }
@@ -197,6 +200,19 @@ void Args::scan() {
     const Param* p = declared_[static_cast<std::size_t>(j)];
     if (p != nullptr) checkNumber(j, *p);
   }
+}
+
+std::vector<int> Args::optionPlaces(const char* word) const {
+  std::vector<int> places;
+  for (int at : optionsFound_) {
+    if (std::strcmp(argv_[at], word) == 0) places.push_back(at);
+  }
+  return places;
+}
+
+int Args::lastOption(const char* word) const {
+  const std::vector<int> places = optionPlaces(word);
+  return places.empty() ? -1 : places.back();
 }
 
 void Args::checkNumber(int i, const Param& param) const {

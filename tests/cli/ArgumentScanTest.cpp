@@ -128,6 +128,26 @@ TEST(ArgumentScan, PlacesEachDeclaredArgument) {
   }
 }
 
+TEST(ArgumentScan, TellsWhereEachOptionStands) {
+  const CommandSpec command = declaredWord([](GroupWords& w) {
+    w.leadingOptions({option("-cutoff", {integer("cutoff")})})
+        .args({input("mesh")})
+        .options(3, {option("-theta", {real("max angle")}), flag("-inv")});
+  });
+  // Trailing options from argv[3], argv[5] once the leading option shifts them.
+  Argv a({"/bin/g", "-w", "-cutoff", "3", "a.m", "-theta", "1", "x", "-inv", "-theta", "2"});
+  Args args(a.argc(), a.argv());
+  args.setCommand(command);
+  args.scan();
+  EXPECT_EQ(args.optionPlaces("-cutoff"), std::vector<int>{2});
+  EXPECT_EQ(args.optionPlaces("-theta"), (std::vector<int>{5, 9}));
+  EXPECT_EQ(args.lastOption("-theta"), 9);
+  EXPECT_TRUE(args.given("-inv"));
+  // A word not declared as an option is never found, even where it stands.
+  EXPECT_FALSE(args.given("x"));
+  EXPECT_EQ(args.lastOption("-sigma"), -1);
+}
+
 TEST(ArgumentScanDeathTest, RefusesBeforeTheBodyAndNamesTheArgument) {
   const CommandSpec listed = declaredWord([](GroupWords& w) {
     w.args({input("mesh"), list(input("mask"), 1), real("threshold"), output("out")})
