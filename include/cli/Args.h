@@ -1,16 +1,20 @@
 #ifndef GYRANT_CLI_ARGS_H
 #define GYRANT_CLI_ARGS_H
 
+#include <vector>
+
 // Read access to the command line that never goes past its end: asking for
 // an argument that is not there ends the run with status 1, after the
 // command's usage text on standard output or, for a command without one, the
 // line "usage: gyrant <word> <the names it reads>" on standard error. A number must be
 // the whole argument (a decimal integer in the range of int, or a finite
 // real); anything else ends the run with status 1 and a message naming the
-// command, the argument's position after the command word and its text.
+// command, the argument's position after the command word, its name when
+// the word declares one, and its text.
 namespace gyrant {
 
 struct CommandSpec;
+struct Param;
 
 class Args {
  public:
@@ -18,6 +22,22 @@ class Args {
 
   // The command whose usage text or usage line a missing argument prints.
   void setCommand(const CommandSpec& command) { command_ = &command; }
+
+  // Checks the command line against the command's declaration before its
+  // body runs (see ArgumentDecl.h): a missing argument ends the run as
+  // above, and so does a number that does not parse whole. Afterwards each
+  // declared position knows its name and kind.
+  void scan();
+
+  // The declaration behind argument i, or null where none is.
+  const Param* declared(int i) const;
+
+  // Where the scan found the declared option `word`, in command-line order
+  // (its values follow it); empty when it is not given.
+  std::vector<int> optionPlaces(const char* word) const;
+  // The last of them, or -1.
+  int lastOption(const char* word) const;
+  bool given(const char* word) const { return lastOption(word) >= 0; }
 
   int count() const { return argc_; }
   bool has(int i) const { return i >= 0 && i < argc_; }
@@ -32,10 +52,18 @@ class Args {
  private:
   [[noreturn]] void missing() const;
   [[noreturn]] void notANumber(int i) const;
+  void checkNumber(int i, const Param& param) const;
+  // Under GYRANT_CHECK_DECLARATIONS (the sanitizer builds the tests run), a
+  // body reading a number where its word declares none ends the run loudly,
+  // so a declaration that misses a number cannot pass the suite.
+  void checkReadAs(int i, bool integer) const;
 
   int argc_;
   char** argv_;
   const CommandSpec* command_ = nullptr;
+  std::vector<const Param*> declared_;
+  std::vector<int> optionsFound_;
+  bool scanned_ = false;
 };
 
 }  // namespace gyrant

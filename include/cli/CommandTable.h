@@ -1,8 +1,10 @@
 #ifndef GYRANT_CLI_COMMANDTABLE_H
 #define GYRANT_CLI_COMMANDTABLE_H
 
+#include <string>
 #include <vector>
 
+#include "cli/ArgumentDecl.h"
 #include "cli/Usage.h"
 
 // The 256 command words of gyrant in dispatch order. Each command group
@@ -66,13 +68,13 @@ struct CommandSpec {
   // Tested in order; empty for a command that checks no count.
   std::vector<CountCheck> checks;
   CommandHandler handler;
+  // What the word reads, checked before its body runs (ArgumentDecl.h).
+  Signature signature = {};
   // For a command without a usage text: the names of the arguments it reads,
   // printed as "usage: gyrant <word> <reads>" on standard error when one is
-  // missing. Required arguments stand bare, optional ones in parentheses,
-  // option words in brackets with their values ("[-cutoff cutoff]"), and a
-  // list of any length as "name_1 ... name_n". Null for a command with a
-  // usage text.
-  const char* reads = nullptr;
+  // missing, made from the declaration (usageNames). Empty for a command
+  // with a usage text.
+  std::string reads = {};
 
   // The text to print when an argument the body reads is missing: that of
   // the last count check, or null for a command without a usage text.

@@ -12,8 +12,8 @@
 //   GroupWords w(CommandGroup::CurveFile);
 //   w.checked(230, "-smooth_ucf", 5, smoothUcfUsage, runSmoothUcf);
 //   w.checked(231, "-smooth_ucf2", 5, smoothUcfUsage, runSmoothUcf).family("-smooth_ucf");
-//   w.unchecked(47, "-conformal", runConformal).reads("input_mesh output_mesh ...");
-//   w.unchecked(233, "-ucf_interp_levels", runUcfInterpLevels).reads("...");
+//   w.unchecked(47, "-conformal", runConformal)
+//       .args({input("input mesh"), output("output mesh"), real("energy threshold"), ...});
 namespace gyrant {
 
 class GroupWords {
@@ -43,8 +43,25 @@ class GroupWords {
   // The last count check of the word just declared also refuses an even argc.
   GroupWords& oddCountOnly();
 
+  // The positional arguments of the word just declared (ArgumentDecl.h).
+  GroupWords& args(std::vector<Param> positional);
+
+  // The positional arguments it reads instead when argc is above `count`.
+  GroupWords& argsWhenCountAbove(int count, std::vector<Param> positional);
+
+  // Options that may open its command line, before the positional ones.
+  GroupWords& leadingOptions(std::vector<OptionDecl> options);
+
+  // Options looked for from argv[from] on.
+  GroupWords& options(int from, std::vector<OptionDecl> options);
+
+  // The word just declared runs with as few as `count` positional
+  // arguments, fewer than its declaration names (Signature::fewest).
+  GroupWords& fewest(int count);
+
   // The word just declared, which has no usage text, reads the arguments
-  // named in `names` (see CommandSpec::reads).
+  // named in `names` (see CommandSpec::reads). With a declaration of its
+  // positional arguments, the names must be those it makes.
   GroupWords& reads(const char* names);
 
   const std::vector<Entry>& entries() const { return entries_; }
@@ -57,9 +74,9 @@ class GroupWords {
 };
 
 // The groups' words in dispatch order. Throws std::logic_error when a
-// position is declared twice or left without a word, or a word has no body,
-// so that a slip in a group file stops every run at once instead of shifting
-// the chain.
+// position is declared twice or left without a word, a word has no body, or
+// its declaration cannot be read one way only, so that a slip in a group file stops every run at
+// once instead of shifting the chain.
 std::vector<CommandSpec> assembleCommandTable(const std::vector<GroupWords>& groups);
 
 }  // namespace gyrant

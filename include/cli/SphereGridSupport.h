@@ -5,6 +5,7 @@
 // bandwidth argument, the thinning of arrow glyphs, and the lookup of a
 // vertex a file must hold.
 
+#include "harmonics/SphereGridOrder.h"
 #include "mesh/Solid.h"
 
 namespace gyrant {
@@ -23,15 +24,8 @@ int bandwidthArgument(const Args& args, int i);
 // 8, ..., 1024); any other: the transform's refusal and status 1.
 int transformBandwidthArgument(const Args& args, int i);
 
-// 4 bw^2, the number of grid samples.
-inline int gridSamples(int bw) { return 4 * bw * bw; }
-
-// The transform grid runs its rows from z = +1, the regular sphere its rings
-// from z = -1: vertex-order entry i sits at transform sample
-// transformIndex(i, bw), and the map is its own inverse.
-inline int transformIndex(int i, int bw) {
-  return (2 * bw - 1 - i / (2 * bw)) * 2 * bw + i % (2 * bw);
-}
+using Tessary::gridSamples;
+using Tessary::transformIndex;
 
 // Grid index i is drawn when its column and its ring are multiples of the
 // spacing (spacing >= 1).

@@ -7,9 +7,19 @@
 // output and ends the run with status 1. Arrays returned belong to the
 // caller (array new: the pointer array and each value array).
 
+#include <cstddef>
+#include <vector>
+
 namespace Tessary {
 class Vector4;
 }
+
+// The first `count` floats of the raw file at `path` ("can't open file %s\n",
+// "array file %s holds fewer than %zu values\n").
+std::vector<float> readRawValues(const char* path, std::size_t count);
+// Creates `path` (whole or not at all) holding the values as raw floats
+// ("can't open file %s\n", "can't write %s\n").
+void writeRawValues(const char* path, const std::vector<float>& values);
 
 // The whole file; n receives the value count (file size / 4).
 float* read_array(const char* path, int& n);

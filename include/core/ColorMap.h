@@ -1,6 +1,8 @@
 #ifndef GYRANT_CORE_COLORMAP_H
 #define GYRANT_CORE_COLORMAP_H
 
+#include <vector>
+
 #include "core/Point.h"
 
 // Colour maps from a scalar to (r, g, b) in [0, 1], and two small numeric helpers.
@@ -16,6 +18,10 @@ Tessary::Point hot_cold(double x, double, double, double bgR, double bgG, double
 // Blue-green-red weights of v over [0, high - low] (v is not shifted by low)
 // into out[0..2], reversed or not; prints "color done, returning".
 void color_hot(double v, double low, double high, double* out, bool reversed);
+
+// Smallest and largest finite value, in double precision (0 and 0 when there
+// is none): a NaN or an infinity must not become a bound of a colour range.
+void finiteValueRange(const std::vector<float>& values, double& lo, double& hi);
 
 // Median of values[0..n-1], n >= 1; the input is left unchanged.
 double median(int n, double* values);

@@ -1,16 +1,58 @@
 #include "cli/Args.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "cli/ArgumentDecl.h"
 #include "cli/CommandTable.h"
 #include "core/RunEnd.h"
 
 namespace gyrant {
+
+namespace {
+
+bool parseInteger(const char* text, int* value) {
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) {
+    return false;
+  }
+  *value = static_cast<int>(parsed);
+  return true;
+}
+
+bool parseReal(const char* text, double* value) {
+  char* end = nullptr;
+  errno = 0;
+  const double parsed = std::strtod(text, &end);
+  // Underflow to a tiny or zero value is still the number written.
+  if (end == text || *end != '\0' || !std::isfinite(parsed)) return false;
+  *value = parsed;
+  return true;
+}
+
+bool isOneOf(const char* text, const std::vector<std::string>& words) {
+  for (const std::string& w : words) {
+    if (w == text) return true;
+  }
+  return false;
+}
+
+const OptionDecl* findOption(const std::vector<OptionDecl>& options, const char* text) {
+  for (const OptionDecl& o : options) {
+    if (std::strcmp(o.word, text) == 0) return &o;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 void Args::require(int i) const {
   if (!has(i)) {
@@ -25,29 +67,204 @@ const char* Args::str(int i) const {
 
 int Args::integer(int i) const {
   const char* text = str(i);
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
-    notANumber(i);
-  }
-  return static_cast<int>(value);
+  checkReadAs(i, true);
+  int value = 0;
+  if (!parseInteger(text, &value)) notANumber(i);
+  return value;
 }
 
 double Args::real(int i) const {
   const char* text = str(i);
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text, &end);
-  // Underflow to a tiny or zero value is still the number written.
-  if (end == text || *end != '\0' || !std::isfinite(value)) {
-    notANumber(i);
-  }
+  checkReadAs(i, false);
+  double value = 0;
+  if (!parseReal(text, &value)) notANumber(i);
   return value;
+}
+
+const Param* Args::declared(int i) const {
+  return i >= 0 && static_cast<std::size_t>(i) < declared_.size() ? declared_[i] : nullptr;
+}
+
+void Args::scan() {
+  declared_.assign(static_cast<std::size_t>(argc_ > 0 ? argc_ : 0), nullptr);
+  optionsFound_.clear();
+  if (command_ == nullptr || !command_->signature.declared) return;
+  scanned_ = true;
+  const Signature& s = command_->signature;
+
+  // Marks the values of the option at argv[i]; returns the index after them.
+  // A value missing at the end of the line is left to the body, which may
+  // not read it (-simplify reads its options only when it simplifies).
+  // A list value takes every following argument that does not begin with
+  // "-".
+  auto takeOption = [this](const OptionDecl& o, int i) {
+    for (const Param& value : o.values) {
+      if (value.count == Param::Count::List) {
+        while (has(i + 1) && argv_[i + 1][0] != '-')
+          declared_[static_cast<std::size_t>(++i)] = &value;
+        continue;
+      }
+      if (!has(++i)) break;
+      declared_[static_cast<std::size_t>(i)] = &value;
+    }
+    return i + 1;
+  };
+
+  int i = 2;
+  while (i < argc_) {
+    const OptionDecl* o = findOption(s.leading, argv_[i]);
+    if (o == nullptr) break;
+    optionsFound_.push_back(i);
+    i = takeOption(*o, i);
+  }
+  const int shift = i - 2;
+
+  // The positional arguments: those before the list stand from argv[2 +
+  // shift]; the list and those after it are counted from the end.
+  const std::vector<Param>* form = &s.positional;
+  int formCount = -1;
+  for (const auto& f : s.countForms) {
+    if (argc_ > f.first && f.first > formCount) {
+      form = &f.second;
+      formCount = f.first;
+    }
+  }
+  const std::vector<Param>& positional = *form;
+  std::size_t listAt = positional.size();
+  int before = 0, after = 0, listMinimum = 0;
+  for (std::size_t k = 0; k < positional.size(); ++k) {
+    const Param& p = positional[k];
+    if (p.count == Param::Count::List) {
+      listAt = k;
+      listMinimum = p.minimum;
+    } else if (listAt < k) {
+      ++after;
+    } else if (p.count == Param::Count::One) {
+      ++before;
+    }
+  }
+  const bool hasList = listAt < positional.size();
+  // Arguments counted from the end: those after a list, or, without a list,
+  // the plain ones that follow an optional one.
+  if (!hasList) {
+    bool seenOptional = false;
+    for (const Param& p : positional) {
+      if (p.count == Param::Count::Optional) seenOptional = true;
+      if (seenOptional && p.count == Param::Count::One) {
+        ++after;
+        --before;
+      }
+    }
+  }
+  const int needed = s.fewest >= 0 ? s.fewest : before + after + listMinimum;
+  if (argc_ < 2 + shift + needed) missing();
+
+  const int tailStart = argc_ - after;
+  int at = 2 + shift;
+  bool counting = false;
+  for (std::size_t k = 0; k < positional.size(); ++k) {
+    const Param& p = positional[k];
+    if (p.count == Param::Count::List) {
+      for (; at < tailStart; ++at) declared_[static_cast<std::size_t>(at)] = &p;
+      counting = true;
+      continue;
+    }
+    if (p.count == Param::Count::Optional) {
+      if (!hasList) counting = true;
+      if (at < tailStart) declared_[static_cast<std::size_t>(at++)] = &p;
+      continue;
+    }
+    if (counting && at < tailStart) at = tailStart;
+    // With fewer arguments than declared (Signature::fewest), one argument
+    // may stand for two: the first name given to it stays.
+    const int here = counting ? std::max(at, 2 + shift) : at;
+    if (here < argc_ && declared_[static_cast<std::size_t>(here)] == nullptr) {
+      declared_[static_cast<std::size_t>(here)] = &p;
+    }
+    ++at;
+  }
+
+  if (s.optionsFrom > 0) {
+    // As the bodies' loops go: each option in turn is compared with the
+    // argument at hand, which after a taken value is that value.
+    for (int j = s.optionsFrom + shift; j < argc_; ++j) {
+      for (const OptionDecl& o : s.options) {
+        if (j >= argc_ || std::strcmp(argv_[j], o.word) != 0) continue;
+        optionsFound_.push_back(j);
+        j = takeOption(o, j) - 1;
+      }
+    }
+  }
+
+  for (int j = 2; j < argc_; ++j) {
+    const Param* p = declared_[static_cast<std::size_t>(j)];
+    if (p != nullptr) checkNumber(j, *p);
+  }
+}
+
+std::vector<int> Args::optionPlaces(const char* word) const {
+  std::vector<int> places;
+  for (int at : optionsFound_) {
+    if (std::strcmp(argv_[at], word) == 0) places.push_back(at);
+  }
+  return places;
+}
+
+int Args::lastOption(const char* word) const {
+  const std::vector<int> places = optionPlaces(word);
+  return places.empty() ? -1 : places.back();
+}
+
+void Args::checkNumber(int i, const Param& param) const {
+  const char* text = argv_[i];
+  int n = 0;
+  double x = 0;
+  switch (param.kind) {
+    case ArgKind::Integer:
+      if (!parseInteger(text, &n)) notANumber(i);
+      break;
+    case ArgKind::Real:
+      if (!parseReal(text, &x)) notANumber(i);
+      break;
+    case ArgKind::IntegerOrWord:
+      if (!param.words.empty() && !isOneOf(text, param.words) && !parseInteger(text, &n)) {
+        notANumber(i);
+      }
+      break;
+    case ArgKind::RealOrWord:
+      if (!param.words.empty() && !isOneOf(text, param.words) && !parseReal(text, &x)) {
+        notANumber(i);
+      }
+      break;
+    default: break;
+  }
+}
+
+void Args::checkReadAs(int i, bool integer) const {
+#ifdef GYRANT_CHECK_DECLARATIONS
+  if (!scanned_) return;
+  const Param* p = declared(i);
+  const bool fits =
+      p != nullptr && (integer ? (p->kind == ArgKind::Integer || p->kind == ArgKind::IntegerOrWord)
+                               : (p->kind == ArgKind::Real || p->kind == ArgKind::RealOrWord));
+  if (!fits) {
+    Tessary::failRun(70, stderr, "gyrant %s: argument %d is read as %s but declared as %s\n",
+                     command_->word, i - 1, integer ? "an integer" : "a real",
+                     p == nullptr ? "nothing" : kindName(p->kind));
+  }
+#else
+  (void)i;
+  (void)integer;
+#endif
 }
 
 void Args::notANumber(int i) const {
   const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
+  const Param* p = declared(i);
+  if (p != nullptr && p->name != nullptr) {
+    Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' is not a number\n", word, i - 1,
+                     p->name, argv_[i]);
+  }
   Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' is not a number\n", word, i - 1,
                    argv_[i]);
 }
@@ -58,10 +275,10 @@ void Args::missing() const {
     std::fwrite(text.data(), 1, text.size(), stdout);
     Tessary::endRun(1);
   }
-  if (command_ != nullptr && command_->reads != nullptr) {
+  if (command_ != nullptr && !command_->reads.empty()) {
     // The literal program name, not argv[0]: the line reads the same in
     // every pipeline's log.
-    Tessary::failRun(1, stderr, "usage: gyrant %s %s\n", command_->word, command_->reads);
+    Tessary::failRun(1, stderr, "usage: gyrant %s %s\n", command_->word, command_->reads.c_str());
   }
   const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
   Tessary::failRun(1, stderr, "%s: too few arguments\n", word);

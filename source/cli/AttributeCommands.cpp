@@ -203,29 +203,41 @@ GroupWords attributeWords() {
   w.checked(44, "-attribute_mask", 4,
             {fmt("usage: %s -attribute_mask [input mesh].m 'attriubute key' "
                  "[mask output].raw\n")},
-            runAttributeMask);
+            runAttributeMask)
+      .args({input("mesh"), word("key"), output("output raw")});
   w.checked(45, "-set_fill_if_no_attribute", 4,
             {fmt("usage: %s -set_fill_if_no_attribute [input mesh].m 'attriubute key' "
                  "[mesh output].m\n")},
-            runSetFillIfNoAttribute);
-  w.unchecked(69, "-combine_raw", runCombineRaw).reads("count first_raw second_raw output_raw");
+            runSetFillIfNoAttribute)
+      .args({input("mesh"), word("key"), output("output mesh")});
+  w.unchecked(69, "-combine_raw", runCombineRaw)
+      .args({integer("count"), input("first raw"), input("second raw"), output("output raw")});
   w.checked(108, "-get_vector_attribute", 6,
             {fmt("%s -get_vector_attribute [mesh].m  ['key'(string)] [output 1].raw "
                  "[output 2].raw [output 3].raw\n")},
-            runGetVectorAttribute);
-  w.checked(109, "-get_scalar_attribute", 4, getScalarAttributeUsage, runGetScalarAttribute);
+            runGetVectorAttribute)
+      .args({input("mesh"), word("key"), output("x output raw"), output("y output raw"),
+             output("z output raw")});
+  w.checked(109, "-get_scalar_attribute", 4, getScalarAttributeUsage, runGetScalarAttribute)
+      .args({input("mesh"), word("key"), output("output raw"), optional(real("default value"))});
   w.checked(110, "-get_scalar_attribute2", 4, getScalarAttributeUsage, runGetScalarAttribute)
-      .family("-get_scalar_attribute");
-  w.checked(111, "-set_scalar_attribute", 5, setScalarAttributeUsage, runSetScalarAttribute);
+      .family("-get_scalar_attribute")
+      .args({input("mesh"), word("key"), output("output text"), optional(real("default value"))});
+  w.checked(111, "-set_scalar_attribute", 5, setScalarAttributeUsage, runSetScalarAttribute)
+      .args({input("mesh"), input("input raw"), word("key"), output("output mesh")});
   w.checked(112, "-set_scalar_attribute2", 5, setScalarAttributeUsage, runSetScalarAttribute)
-      .family("-set_scalar_attribute");
+      .family("-set_scalar_attribute")
+      .args({input("mesh"), input("input text"), word("key"), output("output mesh")});
   w.checked(113, "-set_pvals", 5, setScalarAttributeUsage, runSetScalarAttribute)
-      .family("-set_scalar_attribute");
+      .family("-set_scalar_attribute")
+      .args({input("mesh"), input("input text with header line"), word("key"),
+             output("output mesh")});
   w.checked(199, "-trim_attribute", 5,
             {fmt("usage:%s -trim_attribute [input].raw [min] [max] [output].raw\n")},
-            runTrimAttribute);
+            runTrimAttribute)
+      .args({input("input raw"), real("minimum"), real("maximum"), output("output raw")});
   w.unchecked(252, "-reset_poles_list", runResetPolesList)
-      .reads("bandwidth input_list_file output_list_file");
+      .args({integer("bandwidth"), input("input list file"), output("output list file")});
   return w;
 }
 

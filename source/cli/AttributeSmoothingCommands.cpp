@@ -133,12 +133,16 @@ GroupWords attributeSmoothingWords() {
   w.checked(58, "-laplacian_smooth_attribute", 4,
             {fmt("usage: %s -laplacian_smooth_attribute [input mesh].m "
                  "[input attribute].raw [output].raw (steps)\n")},
-            runLaplacianSmoothAttribute);
+            runLaplacianSmoothAttribute)
+      .args({input("mesh"), input("input raw"), output("output raw"), optional(integer("steps"))});
   w.checked(59, "-laplacian_smooth_attribute_anchors", 5,
             {fmt("usage: %s -laplacian_smooth_attribute_anchors [input mesh].m "
                  "[input attribute].raw [anchors curve].ucf [output].raw (steps)\n")},
-            runLaplacianSmoothAttributeAnchors);
-  w.unchecked(141, "-laplacian_matrix", runLaplacianMatrix).reads("mesh output_raw");
+            runLaplacianSmoothAttributeAnchors)
+      .args({input("mesh"), input("input raw"), input("anchors curve"), output("output raw"),
+             optional(integer("steps"))});
+  w.unchecked(141, "-laplacian_matrix", runLaplacianMatrix)
+      .args({input("mesh"), output("output raw")});
   return w;
 }
 

@@ -212,19 +212,25 @@ GroupWords averagingWords() {
   w.checked(41, "-curve_stats", 5,
             {fmt("usage: %s -curve_stats [referece curve].ucf [curve 1].ucf ... "
                  "[curve 2].ucf [stats].ucf\n")},
-            runCurveStats);
+            runCurveStats)
+      .args({input("reference curve set"), list(input("compared curve set"), 2),
+             output("output curve file")});
   w.checked(67, "-averagecolor", 5,
             {fmt("usage: %s -averagecolor [average shape].m [color mesh 1].m ... "
                  "[color mesh N].m [output].m\n")},
-            runAverageColor);
+            runAverageColor)
+      .args({input("average shape"), list(input("coloured mesh"), 2), output("output mesh")});
   w.checked(94, "-average", 4, {fmt("usage: %s [input1].m ... [input_n].m [average].m\n")},
-            runAverage);
+            runAverage)
+      .args({list(input("input mesh"), 2), output("output mesh")});
   w.checked(95, "-average_ucf", 4,
             {fmt("usage: %s -average_ucf [input1].ucf ... [input_n].ucf "
                  "[average].ucf\n")},
-            runAverageUcf);
+            runAverageUcf)
+      .args({list(input("input curve set"), 2), output("output curve file")});
   w.unchecked(103, "-print_common_lms", runPrintCommonLms)
-      .reads("first_mesh second_mesh first_output_point_list second_output_point_list");
+      .args({input("first mesh"), input("second mesh"), output("first output point list"),
+             output("second output point list")});
   return w;
 }
 

@@ -10,22 +10,17 @@
 #include "cli/CommandSupport.h"
 #include "core/ColorMap.h"
 #include "core/RunEnd.h"
+#include "mesh/HotColdColours.h"
 
 namespace gyrant {
 
 using Tessary::failRun;
 using Tessary::Point;
+using Tessary::replaceColour;
 using Tessary::Solid;
 using Tessary::Vertex;
 
 namespace {
-
-// The whole trait string becomes the colour. A colour that came out of 0/0
-// leaves the vertex as it was.
-void replaceColour(Vertex* v, const Point& c) {
-  if (std::isnan(c.x) || std::isnan(c.y) || std::isnan(c.z)) return;
-  v->string = formatString("rgb=(%lf %lf %lf)", c.x, c.y, c.z);
-}
 
 // The mesh (argument 2, into working mesh 8) and one float per vertex from
 // the raw file of argument 3.
@@ -35,19 +30,6 @@ std::vector<float> readMeshAndData(CommandContext& context) {
       readRawFile(context.args.str(3), static_cast<std::size_t>(mesh.numVertices()));
   std::printf("count = %i\n", mesh.numVertices());
   return values;
-}
-
-// Smallest and largest finite value, in double precision (0 and 0 when there
-// is none): a NaN or an infinity must not become a bound of the range.
-void valueRange(const std::vector<float>& values, double& lo, double& hi) {
-  bool found = false;
-  lo = hi = 0.0;
-  for (float value : values) {
-    if (!std::isfinite(value)) continue;
-    if (!found || value < lo) lo = value;
-    if (!found || value > hi) hi = value;
-    found = true;
-  }
 }
 
 // The colour range the command line gives after the output (two values),
@@ -100,7 +82,7 @@ int runColorAttribute(CommandContext& context) {
   args.require(4);
   std::vector<float> values = readMeshAndData(context);
   double lo, hi;
-  if (!givenRange(args, lo, hi)) valueRange(values, lo, hi);
+  if (!givenRange(args, lo, hi)) finiteValueRange(values, lo, hi);
   Solid& mesh = context.mesh(8);
   mesh.color_solid(values.data(), lo, hi, commandIs(context, "-color_attribute2"));
   writeMesh(mesh, args.str(4));
@@ -114,7 +96,7 @@ int runColorHot2(CommandContext& context) {
   double lo, hi;
   if (!givenRange(args, lo, hi)) {
     double min, max;
-    valueRange(values, min, max);
+    finiteValueRange(values, min, max);
     lo = min + 0.1 * (max - min);
     hi = max;
   }
@@ -131,7 +113,7 @@ int runColorHot(CommandContext& context) {
   args.require(4);
   std::vector<float> values = readMeshAndData(context);
   double lo, hi;
-  if (!givenRange(args, lo, hi)) valueRange(values, lo, hi);
+  if (!givenRange(args, lo, hi)) finiteValueRange(values, lo, hi);
   for (float& value : values) value = static_cast<float>(value - lo);
   const double S = hi - lo;
   Solid& mesh = context.mesh(8);
@@ -146,95 +128,49 @@ int runColorHotCold(CommandContext& context) {
   Args& args = context.args;
   const std::vector<float> values = readMeshAndData(context);
 
-  Point background(0.5, 0.5, 0.5);
-  Point maskColour(1.0, 0.1, 0.6);
-  const char* maskPath = nullptr;
-  bool fullRange = false;
-  bool blendMask = false;
+  Tessary::HotColdSettings settings;
   int optionWords = 0;
   // Each literal is tested on the current word in turn; one with values moves
   // the current word to its last value before the next test.
   const int argc = args.count();
   for (int i = 5; i < argc; ++i) {
     if (std::strcmp(args.str(i), "-backgrnd_rgb") == 0) {
-      background = Point(args.real(i + 1), args.real(i + 2), args.real(i + 3));
+      settings.background = Point(args.real(i + 1), args.real(i + 2), args.real(i + 3));
       i += 3;
       optionWords += 4;
     }
     if (std::strcmp(args.str(i), "-mask") == 0) {
-      maskPath = args.str(i + 1);
+      settings.maskPath = args.str(i + 1);
       i += 1;
       optionWords += 2;
     }
     if (std::strcmp(args.str(i), "-full_range") == 0) {
-      fullRange = true;
+      settings.fullRange = true;
       optionWords += 1;
     }
     if (std::strcmp(args.str(i), "-blend_mask") == 0) {
-      blendMask = true;
+      settings.blendMask = true;
       optionWords += 1;
     }
     if (std::strcmp(args.str(i), "-mask_rgb") == 0) {
-      maskColour = Point(args.real(i + 1), args.real(i + 2), args.real(i + 3));
+      settings.maskColour = Point(args.real(i + 1), args.real(i + 2), args.real(i + 3));
       i += 3;
       optionWords += 4;
     }
   }
   const int k = argc - optionWords;
-
-  double lo, hi;
   if (k > 6) {
-    lo = args.real(5);
-    hi = args.real(6);
-  } else {
-    valueRange(values, lo, hi);
+    settings.rangeGiven = true;
+    settings.lo = args.real(5);
+    settings.hi = args.real(6);
   }
-  double tn = 0.1 * lo;
-  double tp = 0.1 * hi;
   if (k > 8) {
-    tn = args.real(7);
-    tp = args.real(8);
+    settings.cutoffsGiven = true;
+    settings.negativeCutoff = args.real(7);
+    settings.positiveCutoff = args.real(8);
   }
-  std::printf("min, max = %f %f\n", lo, hi);
-  std::printf("pos cutoff, neg cutoff:  %f %f\n", tp, tn);
-
   Solid& mesh = context.mesh(8);
-  std::vector<float> mask = perVertexArray(mesh);
-  if (maskPath != nullptr) mask = readRawFile(maskPath, mask.size());
-
-  std::size_t i = 0;
-  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
-    const double v = values[i];
-    if (std::isnan(v)) continue;
-    Point colour;
-    if (fullRange) {
-      double t = 0;
-      if (v > 0) {
-        t = (v - tp) / (hi - tp);
-        if (t < 0) t = 0;
-      } else if (v < 0) {
-        t = (tn - v) / (lo - tn);
-        if (t > 0) t = 0;
-      }
-      colour = hot_cold(t, 1e-20, -1e-20, background.x, background.y, background.z);
-    } else {
-      double p = 0;
-      if (v > 0)
-        p = v / hi;
-      else if (v < 0)
-        p = -v / lo;
-      colour = hot_cold(p, tp / hi, -tn / lo, background.x, background.y, background.z);
-    }
-    if (mask[i] > 0) {
-      const bool isBackground =
-          colour.x == background.x && colour.y == background.y && colour.z == background.z;
-      if (!blendMask || isBackground)
-        colour = maskColour;
-      else
-        colour = (colour + maskColour) * 0.5;
-    }
-    replaceColour(it.value(), colour);
-  }
+  Tessary::colorHotCold(mesh, values, settings);
   writeMesh(mesh, args.str(4));
   return 0;
 }
@@ -320,18 +256,27 @@ GroupWords coloringWords() {
       line("-color_attribute/-color_attribute2 [reference mesh].m [input data].raw [output mesh].m "
            "(min_cutoff max_cutoff)")};
 
+  // The cutoffs are read only as a pair: a lone lower cutoff is ignored, so
+  // it may be any word.
+  const std::vector<Param> cutoffArgs = {input("mesh"), input("data raw"), output("output mesh"),
+                                         optional(realOrWord("lower cutoff")),
+                                         optional(real("upper cutoff"))};
+
   GroupWords w(CommandGroup::Coloring);
   w.checked(14, "-color_solid", 6,
             {fmt("%s -color_solid [reference mesh].m [red green black] "
                  "[output mesh].m\n")},
-            runColorSolid);
-  w.checked(15, "-color_attribute", 2, colorAttributeUsage, runColorAttribute);
+            runColorSolid)
+      .args({input("mesh"), real("red"), real("green"), real("blue"), output("output mesh")});
+  w.checked(15, "-color_attribute", 2, colorAttributeUsage, runColorAttribute).args(cutoffArgs);
   w.checked(16, "-color_attribute2", 2, colorAttributeUsage, runColorAttribute)
-      .family("-color_attribute");
+      .family("-color_attribute")
+      .args(cutoffArgs);
   w.checked(17, "-color_hot2", 2,
             {line("-color_hot2 [reference mesh].m [input data].raw [output mesh].m "
                   "(min_cutoff max_cutoff)")},
-            runColorHot2);
+            runColorHot2)
+      .args(cutoffArgs);
   w.checked(18, "-color_hot_cold", 4,
             {fmt("%s -color_hot_cold [reference mesh].m [input data].raw [output mesh].m\n"),
              line("(min_cutoff max_cutoff)   (min_epsilon  max_epsilon) (other options)"),
@@ -344,20 +289,31 @@ GroupWords coloringWords() {
              line("-mask_rgb [red(float) green(float) blue(float)] - custom mask oolor "
                   "(default = 1.0 0.1 0.6)"),
              line("-full_range - uses full range of color for range defined by user")},
-            runColorHotCold);
+            runColorHotCold)
+      .args({input("mesh"), input("data raw"), output("output mesh"),
+             optional(realOrWord("lower cutoff")), optional(realOrWord("upper cutoff")),
+             optional(realOrWord("negative threshold")),
+             optional(realOrWord("positive threshold"))})
+      .options(5, {option("-backgrnd_rgb", {real("red"), real("green"), real("blue")}),
+                   option("-mask", {input("mask file")}), flag("-full_range"), flag("-blend_mask"),
+                   option("-mask_rgb", {real("red"), real("green"), real("blue")})});
   w.checked(19, "-color_hot", 2,
             {line("-color_hot [reference mesh].m [input data].raw [output mesh].m "
                   "(min_cutoff max_cutoff)")},
-            runColorHot);
+            runColorHot)
+      .args(cutoffArgs);
   w.checked(38, "-color_labels_random", 4,
             {fmt("usage: %s -color_labels_random [mesh].m [lables].raw [output].m\n")},
-            runColorLabelsRandom);
+            runColorLabelsRandom)
+      .args({input("mesh"), input("labels raw"), output("output mesh")});
   w.unchecked(68, "-color_displacement", runColorDisplacement)
-      .reads("standard_mesh displaced_mesh output_mesh");
+      .args({input("standard mesh"), input("displaced mesh"), output("output mesh")});
   w.checked(85, "-color_pvals", 4,
             {fmt("usage: %s -color_pvals [mesh].m [pvals].txt [output mesh].m "
                  "(max pval)\n")},
-            runColorPvals);
+            runColorPvals)
+      .args({input("mesh"), input("p-value list"), output("output mesh"),
+             optional(real("largest p-value"))});
   return w;
 }
 

@@ -7,8 +7,10 @@
 #include <exception>
 
 #include "cli/CommandContext.h"
+#include "core/ArrayFiles.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
+#include "mesh/PartnerVertex.h"
 
 namespace gyrant {
 
@@ -68,8 +70,7 @@ std::vector<float> readFloats(OpenFile& file, std::size_t count) {
 }
 
 std::vector<float> readRawFile(const char* path, std::size_t count) {
-  OpenFile file = openFile(path, "rb");
-  return readFloats(file, count);
+  return readRawValues(path, count);
 }
 
 void writeFloats(OpenFile& file, const float* values, std::size_t count) {
@@ -78,9 +79,7 @@ void writeFloats(OpenFile& file, const float* values, std::size_t count) {
 }
 
 void writeRawFile(const char* path, const std::vector<float>& values) {
-  OpenFile out = openFile(path, "wb");
-  writeFloats(out, values.data(), values.size());
-  out.close();
+  writeRawValues(path, values);
 }
 
 void writeMesh(Tessary::Solid& mesh, const char* path) {
@@ -93,10 +92,7 @@ void writeMesh(Tessary::Solid& mesh, const char* path) {
 
 Tessary::Vertex* partnerVertex(const Tessary::Solid& other, const Tessary::Vertex& v,
                                const char* path, const char* otherPath) {
-  Tessary::Vertex* partner = other.idVertex(v.id);
-  if (partner == nullptr)
-    failRun(1, stdout, "vertex %d of %s has no partner in %s\n", v.id, path, otherPath);
-  return partner;
+  return Tessary::partnerVertex(other, v, path, otherPath);
 }
 
 std::string formatString(const char* format, ...) {

@@ -104,7 +104,23 @@ std::vector<CommandSpec> assembleCommandTable(const std::vector<GroupWords>& gro
     if (entry->command.handler == nullptr) {
       throw std::logic_error(std::string("command table: ") + entry->command.word + " has no body");
     }
-    table.push_back(entry->command);
+    CommandSpec command = entry->command;
+    if (command.signature.declared) {
+      validateSignature(command.word, command.signature);
+      // A word that declares only its options (its positional arguments
+      // are more than a declaration says) keeps the line given by hand.
+      const bool optionsOnly =
+          command.signature.positional.empty() && command.signature.countForms.empty();
+      if (command.checks.empty() && !(optionsOnly && !command.reads.empty())) {
+        const std::string names = usageNames(command.signature);
+        if (!command.reads.empty() && command.reads != names) {
+          throw std::logic_error(std::string("command table: ") + command.word + " reads \"" +
+                                 command.reads + "\" but declares \"" + names + "\"");
+        }
+        command.reads = names;
+      }
+    }
+    table.push_back(std::move(command));
   }
   return table;
 }

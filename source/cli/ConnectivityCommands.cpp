@@ -284,48 +284,81 @@ GroupWords connectivityWords() {
       line(" [eignevals].raw [output kernel].raw [error out].txt (fibers1).ucf (fibers2).ucf")};
 
   // What the words of a family without a usage text read.
-  const char* const clusteringCoeffReads =
-      "kernel_file output_raw_file_1 output_raw_file_2 output_raw_file_3 output_raw_file_4 "
-      "(fibre_file_1 fibre_file_2)";
-  const char* const connectednessReads =
-      "kernel_file output_raw_file_1 output_raw_file_2 (fibre_file_1 fibre_file_2)";
+  // The fibre files come as a pair: the bodies read both or neither.
+  const std::vector<Param> clusteringCoeffArgs = {input("kernel file"),
+                                                  output("output raw file 1"),
+                                                  output("output raw file 2"),
+                                                  output("output raw file 3"),
+                                                  output("output raw file 4"),
+                                                  optional(input("fibre file 1")),
+                                                  optionalWithPrevious(input("fibre file 2"))};
+  const std::vector<Param> connectednessArgs = {
+      input("kernel file"), output("output raw file 1"), output("output raw file 2"),
+      optional(input("fibre file 1")), optionalWithPrevious(input("fibre file 2"))};
+
+  const std::vector<Param> ccArgs = {
+      input("first hemisphere mesh"), input("second hemisphere mesh"), input("fibre file"),
+      output("output kernel file"), optional(input("input kernel file"))};
+  const std::vector<Param> ccApproximateKernelArgs = {input("kernel file"),
+                                                      input("first hemisphere network list"),
+                                                      input("second hemisphere network list"),
+                                                      input("eigenvalue file"),
+                                                      output("output kernel file"),
+                                                      output("output error text file"),
+                                                      optional(input("fibre file 1")),
+                                                      optional(input("fibre file 2"))};
 
   GroupWords w(CommandGroup::Connectivity);
-  w.checked(243, "-CC", 5, ccUsage, runCC);
-  w.checked(244, "-CC_bin", 5, ccUsage, runCC).family("-CC");
-  w.checked(245, "-CC_nl_only", 5, ccUsage, runCC).family("-CC");
-  w.checked(246, "-CC_bin_nl_only", 5, ccUsage, runCC).family("-CC");
+  w.checked(243, "-CC", 5, ccUsage, runCC).args(ccArgs);
+  w.checked(244, "-CC_bin", 5, ccUsage, runCC).family("-CC").args(ccArgs);
+  w.checked(245, "-CC_nl_only", 5, ccUsage, runCC).family("-CC").args(ccArgs);
+  w.checked(246, "-CC_bin_nl_only", 5, ccUsage, runCC).family("-CC").args(ccArgs);
   w.checked(
-      247, "-CC_match", 14,
-      {fmt("usage: %s -CC_match [right hemi].m [left hemi].m [input R list1].txt "
-           "[input L list1].txt\n"),
-       line("[input R list 2].txt [input L list 2].txt [lambdas1].raw [lambdas2].raw "
-            "[output R list 1].txt"),
-       line("[output L list 1].txt [output R list 2].txt [output L list 2].txt "
-            "[output weights].raw (options)"),
-       line("options:"),
-       line("-max_L2_diff (float, default = 1.7) - maximum allowed L2 difference for match to be "
-            "considered"),
-       line("-min_lambda_ratio (float, default = 0.7) - minimum allowed ratio of eignevalues for "
-            "match to be considered"),
-       line("-lambda1_match (file.raw) - original matched lambdas from first kernel"),
-       line("-lambda2_match (file.raw) - original matched lambdas from second kernel")},
-      runMatch);
-  w.unchecked(248, "-CC_clustering_coeff", runClusteringCoeff).reads(clusteringCoeffReads);
+       247, "-CC_match", 14,
+       {fmt("usage: %s -CC_match [right hemi].m [left hemi].m [input R list1].txt "
+            "[input L list1].txt\n"),
+        line("[input R list 2].txt [input L list 2].txt [lambdas1].raw [lambdas2].raw "
+             "[output R list 1].txt"),
+        line("[output L list 1].txt [output R list 2].txt [output L list 2].txt "
+             "[output weights].raw (options)"),
+        line("options:"),
+        line("-max_L2_diff (float, default = 1.7) - maximum allowed L2 difference for match to be "
+             "considered"),
+        line("-min_lambda_ratio (float, default = 0.7) - minimum allowed ratio of eignevalues for "
+             "match to be considered"),
+        line("-lambda1_match (file.raw) - original matched lambdas from first kernel"),
+        line("-lambda2_match (file.raw) - original matched lambdas from second kernel")},
+       runMatch)
+      .args({input("first hemisphere mesh"), input("second hemisphere mesh"),
+             input("first network list of the first hemisphere"),
+             input("first network list of the second hemisphere"),
+             input("second network list of the first hemisphere"),
+             input("second network list of the second hemisphere"), input("first eigenvalue file"),
+             input("second eigenvalue file"), output("output list first-1"),
+             output("output list second-1"), output("output list first-2"),
+             output("output list second-2"), output("output weight raw file")})
+      .options(15, {option("-max_L2_diff", {real("largest L2 difference")}),
+                    option("-min_lambda_ratio", {real("smallest eigenvalue ratio")}),
+                    option("-lambda1_match", {output("first matched eigenvalue file")}),
+                    option("-lambda2_match", {output("second matched eigenvalue file")})});
+  w.unchecked(248, "-CC_clustering_coeff", runClusteringCoeff).args(clusteringCoeffArgs);
   w.unchecked(249, "-CC_clustering_coeff_bin", runClusteringCoeff)
       .family("-CC_clustering_coeff")
-      .reads(clusteringCoeffReads);
-  w.unchecked(250, "-CC_compute_connectedness", runComputeConnectedness).reads(connectednessReads);
+      .args(clusteringCoeffArgs);
+  w.unchecked(250, "-CC_compute_connectedness", runComputeConnectedness).args(connectednessArgs);
   w.unchecked(251, "-CC_compute_connectedness_bin", runComputeConnectedness)
       .family("-CC_compute_connectedness")
-      .reads(connectednessReads);
-  w.checked(253, "-CC_approximate_kernel", 7, ccApproximateKernelUsage, runApproximateKernel);
+      .args(connectednessArgs);
+  w.checked(253, "-CC_approximate_kernel", 7, ccApproximateKernelUsage, runApproximateKernel)
+      .args(ccApproximateKernelArgs);
   w.checked(254, "-CC_approximate_kernel_bin", 7, ccApproximateKernelUsage, runApproximateKernel)
-      .family("-CC_approximate_kernel");
+      .family("-CC_approximate_kernel")
+      .args(ccApproximateKernelArgs);
   w.checked(255, "-CC_test_kernel_multiply", 4,
             {fmt("usage: %s -CC_test_kernel_multiply [input kernel].raw [vector].raw "
                  "[vector out].raw")},
-            runTestKernelMultiply);
+            runTestKernelMultiply)
+      .args({input("binary kernel file"), input("vector raw file"), output("output raw file")});
   return w;
 }
 

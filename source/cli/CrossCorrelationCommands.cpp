@@ -1,6 +1,5 @@
 #include "cli/CrossCorrelationCommands.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,7 +14,7 @@
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 #include "mesh/MeshExceptions.h"
-#include "registration/SP_LM_warp.h"
+#include "registration/PatchMatching.h"
 
 namespace gyrant {
 
@@ -130,14 +129,12 @@ int runCrosscor(CommandContext& context) {
   return 0;
 }
 
-// A value beyond +-0.5 keeps its sign at magnitude 0.5.
-double clipHalf(double x) { return std::fabs(x) > 0.5 ? 0.5 * x / std::fabs(x) : x; }
-
 int runTestPatchSelect(CommandContext& context) {
   Args& args = context.args;
   args.require(6);
-  const int bw = transformBandwidthArgument(args, 2);
-  const int n = gridSamples(bw);
+  Tessary::PatchMatchSettings settings;
+  settings.bw = transformBandwidthArgument(args, 2);
+  const int n = gridSamples(settings.bw);
   const char* listPath = args.str(5);
   const char* matchPath = args.str(6);
   std::FILE* targetStream = Tessary::openInputFile(args.str(3));
@@ -147,64 +144,32 @@ int runTestPatchSelect(CommandContext& context) {
   if (templateStream == nullptr) failRun(1, stdout, "file %s can't be opened\n", args.str(4));
   OpenFile templateFile(templateStream, args.str(4));
   OpenFile list = openFile(listPath, "r");
-  std::vector<float> target = readFloats(targetFile, mapLength(bw));
-  std::vector<float> templ = readFloats(templateFile, mapLength(bw));
-
-  Solid& sphere = context.mesh(8);
-  sphere.generate_regular_sphere(bw, 0, 0);
-
-  std::vector<double> dTarget(n), dTemplate(n), dSquare(n);
-  for (int i = 0; i < n; ++i) {
-    dTarget[i] = clipHalf(target[transformIndex(i, bw)]);
-    dTemplate[i] = clipHalf(templ[transformIndex(i, bw)]);
-    dSquare[i] = dTemplate[i] * dTemplate[i];
-  }
+  const std::vector<float> target = readFloats(targetFile, mapLength(settings.bw));
+  const std::vector<float> templ = readFloats(templateFile, mapLength(settings.bw));
 
   // Landmarks: a vertex of the open regular sphere and a radius in units of pi.
-  std::vector<double> theta, phi, radius;
-  int id;
-  double fraction;
+  std::vector<Tessary::PatchLandmark> patches;
+  Tessary::PatchLandmark patch;
   int found;
-  while ((found = std::fscanf(list.get(), "%i %lf", &id, &fraction)) == 2) {
-    if (id < 1 || id > n)
+  while ((found = std::fscanf(list.get(), "%i %lf", &patch.id, &patch.radiusFraction)) == 2) {
+    if (patch.id < 1 || patch.id > n)
       failRun(1, stdout, "%s: landmark vertex %d is not on the regular sphere of bandwidth %d\n",
-              listPath, id, bw);
-    const Point p = sphere.idVertex(id)->point;
-    theta.push_back(p.theta());
-    phi.push_back(p.phi());
-    radius.push_back(M_PI * fraction);
+              listPath, patch.id, settings.bw);
+    patches.push_back(patch);
   }
   if (found != EOF || std::ferror(list.get()))
     failRun(1, stdout, "%s: expected a vertex id and a radius\n", listPath);
   list.close();
-  const int count = static_cast<int>(theta.size());
 
-  FST templateFst(dTemplate.data(), bw, true);
-  FST squareFst(dSquare.data(), bw, true);
-  std::vector<Point> angles(static_cast<std::size_t>(count));
-  CrossCor cc(bw, 2 * bw);
-  cc.PatchMatch_N(&templateFst, &squareFst, dTarget.data(), theta.data(), phi.data(), radius.data(),
-                  0.0003, count, angles.data());
+  settings.warpSphere = args.count() > 7;
+  const Tessary::PatchMatches m = Tessary::matchPatches(target, templ, patches, settings);
 
-  // Created once the matching has succeeded, so a failed run leaves no file.
   OpenFile matches = openFile(matchPath, "w");
-  std::vector<Point> matched(angles.size()), landmarks(angles.size());
-  for (int k = 0; k < count; ++k) {
-    const double b = angles[k].y, c = angles[k].x;
-    matched[k] = Point(-std::sin(b) * std::cos(c), -std::sin(b) * std::sin(c), std::cos(b));
-    landmarks[k] = Point(std::sin(theta[k]) * std::cos(phi[k]),
-                         std::sin(theta[k]) * std::sin(phi[k]), std::cos(theta[k]));
-    std::fprintf(matches.get(), "%lf %lf %lf\t%lf %lf %lf\n", matched[k].x, matched[k].y,
-                 matched[k].z, landmarks[k].x, landmarks[k].y, landmarks[k].z);
-  }
+  for (std::size_t k = 0; k < m.matched.size(); ++k)
+    std::fprintf(matches.get(), "%lf %lf %lf\t%lf %lf %lf\n", m.matched[k].x, m.matched[k].y,
+                 m.matched[k].z, m.landmarks[k].x, m.landmarks[k].y, m.landmarks[k].z);
   matches.close();
-
-  if (args.count() > 7) {
-    Tessary::SP_LM_warp warp(bw);
-    warp.warp_sphere(matched.data(), landmarks.data(), count, true);
-    warp.sphere.color_solid(templ.data(), -0.1, 0.1, false);
-    writeMesh(warp.sphere, args.str(7));
-  }
+  if (m.warp) writeMesh(m.warp->sphere, args.str(7));
   return 0;
 }
 
@@ -216,24 +181,48 @@ GroupWords crossCorrelationWords() {
       fmt("usage: %s %s [bw] [target].raw [template].raw [input regular mesh].m "
           "[output regular mesh].m (angles).txt \n")};
 
-  // What the words of a family without a usage text read.
-  const char* const crosscorReads =
-      "[-cutoff cutoff] bw first_mesh second_mesh output_mesh (euler_angle_output_file)";
-  const char* const patchSelectReads =
-      "bw target_map template_map landmark_list match_output_file (warped_sphere_output_mesh)";
+  // What the words of a family read.
+  const std::vector<Param> crosscorGenArgs = {
+      integer("bw"),         input("target map"),
+      input("template map"), input("input regular-sphere mesh"),
+      output("output mesh"), optional(output("euler angle output file"))};
+  const std::vector<OptionDecl> cutoffOption = {option("-cutoff", {integer("cutoff")})};
+  const std::vector<Param> crosscorArgs = {integer("bw"), input("first mesh"), input("second mesh"),
+                                           output("output mesh"),
+                                           optional(output("euler angle output file"))};
+  const std::vector<Param> patchSelectArgs = {integer("bw"),
+                                              input("target map"),
+                                              input("template map"),
+                                              input("landmark list"),
+                                              output("match output file"),
+                                              optional(output("warped sphere output mesh"))};
 
   GroupWords w(CommandGroup::CrossCorrelation);
-  w.checked(60, "-crosscor_gen", 6, crosscorGenUsage, runCrosscorGen);
-  w.checked(61, "-crosscorloc_gen", 6, crosscorGenUsage, runCrosscorGen).family("-crosscor_gen");
-  w.unchecked(62, "-crosscor", runCrosscor).reads(crosscorReads);
-  w.unchecked(63, "-shrec", runCrosscor).family("-crosscor").reads(crosscorReads);
-  w.unchecked(64, "-foe", runCrosscor).family("-crosscor").reads(crosscorReads);
-  w.unchecked(65, "-crosscorloc", runCrosscor).family("-crosscor").reads(crosscorReads);
-  w.unchecked(66, "-foeloc", runCrosscor).family("-crosscor").reads(crosscorReads);
-  w.unchecked(197, "-test_patch_select", runTestPatchSelect).reads(patchSelectReads);
+  w.checked(60, "-crosscor_gen", 6, crosscorGenUsage, runCrosscorGen).args(crosscorGenArgs);
+  w.checked(61, "-crosscorloc_gen", 6, crosscorGenUsage, runCrosscorGen)
+      .family("-crosscor_gen")
+      .args(crosscorGenArgs);
+  w.unchecked(62, "-crosscor", runCrosscor).leadingOptions(cutoffOption).args(crosscorArgs);
+  w.unchecked(63, "-shrec", runCrosscor)
+      .family("-crosscor")
+      .leadingOptions(cutoffOption)
+      .args(crosscorArgs);
+  w.unchecked(64, "-foe", runCrosscor)
+      .family("-crosscor")
+      .leadingOptions(cutoffOption)
+      .args(crosscorArgs);
+  w.unchecked(65, "-crosscorloc", runCrosscor)
+      .family("-crosscor")
+      .leadingOptions(cutoffOption)
+      .args(crosscorArgs);
+  w.unchecked(66, "-foeloc", runCrosscor)
+      .family("-crosscor")
+      .leadingOptions(cutoffOption)
+      .args(crosscorArgs);
+  w.unchecked(197, "-test_patch_select", runTestPatchSelect).args(patchSelectArgs);
   w.unchecked(198, "-N_patch_match", runTestPatchSelect)
       .family("-test_patch_select")
-      .reads(patchSelectReads);
+      .args(patchSelectArgs);
   return w;
 }
 

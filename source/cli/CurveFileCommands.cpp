@@ -282,60 +282,95 @@ GroupWords curveFileWords() {
           "[output curve].ucf\n"),
       line("-smooth_ucf = ends fixed, -smooth_ucf2 = ends allowed to move")};
 
+  const std::vector<Param> storeDispUcfArgs = {
+      input("input curve file"), input("standard curve file"), output("output raw file"),
+      optional(output("output curve file with attributes"))};
+
+  const std::vector<Param> smoothUcfArgs = {input("curve file"), real("step size"),
+                                            integer("number of steps"),
+                                            output("output curve file")};
+
   GroupWords w(CommandGroup::CurveFile);
-  w.checked(71, "-store_disp_ucf", 4, storeDispUcfUsage, runStoreDispUcf);
+  w.checked(71, "-store_disp_ucf", 4, storeDispUcfUsage, runStoreDispUcf).args(storeDispUcfArgs);
   w.checked(72, "-store_disp_ucf2", 4, storeDispUcfUsage, runStoreDispUcf)
-      .family("-store_disp_ucf");
+      .family("-store_disp_ucf")
+      .args(storeDispUcfArgs);
   // The family's check comes first; then the third variant needs two more
   // arguments and names only itself.
   w.checked(73, "-store_disp_ucf3", 4, storeDispUcfUsage, runStoreDispUcf)
       .family("-store_disp_ucf")
-      .thenChecked(6, storeDispUcf3Line);
+      .thenChecked(6, storeDispUcf3Line)
+      .args({input("input curve file"), input("standard curve file"), output("x raw file"),
+             output("y raw file"), output("z raw file")});
   w.checked(134, "-ucf_set_attribute", 4,
             {fmt("usage: %s -ucf_set_attribute [ucf file].ucf [attribute file].raw "
                  "[output].ucf (bandwidth)\n")},
-            runUcfSetAttribute);
+            runUcfSetAttribute)
+      .args({input("curve file"), input("attribute raw file"), output("output curve file"),
+             optional(integer("bandwidth"))});
   w.checked(135, "-regular2ucf", 4,
             {fmt("usage: %s -regular2ucf [bandwidth] [mesh].m [ucf output].ucf "
                  "(attribute file).raw\n")},
-            runRegular2Ucf);
+            runRegular2Ucf)
+      .args({integer("bandwidth"), input("regular-sphere mesh file"), output("output curve file"),
+             optional(input("attribute raw file"))});
   w.checked(136, "-regular_ucf2mesh", 3,
             {fmt("usage: %s -regular_ucf2mesh [input ucf].ucf [output mesh].m "
                  "(scalar attribute output).raw\n")},
-            runRegularUcf2Mesh);
+            runRegularUcf2Mesh)
+      .args({input("curve file"), output("output mesh file"),
+             optional(output("output attribute raw file"))});
   w.checked(137, "-general_ucf2mesh", 4,
             {fmt("usage: %s -general_ucf2mesh [input ucf].ucf [input mesh].m "
                  "[output mesh].m (scalar attribute output).raw\n")},
-            runGeneralUcf2Mesh);
+            runGeneralUcf2Mesh)
+      .args({input("curve file"), input("mesh file"), output("output mesh file"),
+             optional(output("output attribute raw file"))});
   w.checked(138, "-ucf2raw", 3,
-            {fmt("usage: %s -ucf2raw [input ucf].ucf [scalar attribute output].raw\n")},
-            runUcf2Raw);
-  w.checked(139, "-general2ucf", 3, general2ucfUsage, runGeneral2Ucf);
-  w.checked(140, "-general2ucf2", 5, general2ucfUsage, runGeneral2Ucf).family("-general2ucf");
+            {fmt("usage: %s -ucf2raw [input ucf].ucf [scalar attribute output].raw\n")}, runUcf2Raw)
+      .args({input("curve file with attributes"), output("output raw file")});
+  w.checked(139, "-general2ucf", 3, general2ucfUsage, runGeneral2Ucf)
+      .args(
+          {input("mesh file"), output("output curve file"), optional(input("attribute raw file"))});
+  w.checked(140, "-general2ucf2", 5, general2ucfUsage, runGeneral2Ucf)
+      .family("-general2ucf")
+      .args({input("mesh file"), output("output curve file"), integer("first vertex"),
+             integer("last vertex")});
   w.checked(231, "-combine_curves", 4,
             {fmt("usage: %s -combine_curves [curve_1].ucf ... [curve_n].ucf "
                  "[output].ucf\n")},
-            runCombineCurves);
+            runCombineCurves)
+      .args({list(input("curve file"), 2), output("output curve file")});
   w.checked(232, "-select_individual_curve", 5,
             {fmt("usage: %s -select_individual_curve input.ucf [level (int)] "
                  "[curve (int)] output.ucf\n")},
-            runSelectIndividualCurve);
+            runSelectIndividualCurve)
+      .args({input("curve file"), integer("level index"), integer("contour index"),
+             output("output curve file")});
   w.checked(233, "-resample_ucf", 4,
             {fmt("usage: %s -resample_ucf [curve].ucf [desired number of points] "
                  "[output curve].ucf\n")},
-            runResampleUcf);
+            runResampleUcf)
+      .args(
+          {input("curve file"), integer("desired number of points"), output("output curve file")});
   w.checked(234, "-resample_ucf2", 4,
             {fmt("usage: %s -resample_ucf [curve].ucf [target curve].ucf "
                  "[output curve].ucf\n")},
-            runResampleUcf2);
-  w.checked(235, "-smooth_ucf", 5, smoothUcfUsage, runSmoothUcf);
-  w.checked(236, "-smooth_ucf2", 5, smoothUcfUsage, runSmoothUcf).family("-smooth_ucf");
+            runResampleUcf2)
+      .args({input("curve file"), input("target curve file"), output("output curve file")});
+  w.checked(235, "-smooth_ucf", 5, smoothUcfUsage, runSmoothUcf).args(smoothUcfArgs);
+  w.checked(236, "-smooth_ucf2", 5, smoothUcfUsage, runSmoothUcf)
+      .family("-smooth_ucf")
+      .args(smoothUcfArgs);
   w.checked(237, "-reverse_ucf", 3,
-            {fmt("usage: %s -reverse_ucf [input ucf].ucf [output ucf].ucf\n")}, runReverseUcf);
+            {fmt("usage: %s -reverse_ucf [input ucf].ucf [output ucf].ucf\n")}, runReverseUcf)
+      .args({input("input curve file"), output("output curve file")});
   w.checked(238, "-ucf_interp_levels", 5,
             {fmt("usage: %s -ucf_interp_levels [input ucf].ucf [interp ratio (int)] "
                  "[smoothing steps (int)] [output ucf].ucf\n")},
-            runUcfInterpLevels);
+            runUcfInterpLevels)
+      .args({input("input curve file"), integer("interpolation ratio"), integer("smoothing steps"),
+             output("output curve file")});
   return w;
 }
 

@@ -229,28 +229,61 @@ GroupWords curveFunctionWords() {
       fmt("usage: %s -curve_cross_area2 [bandwidth] [input mesh].m [input curve].ucf "
           "[input GOF].raw [output thickness].raw (sigma for smoothing)\n")};
 
+  const std::vector<Param> curveFunctionArgs = {
+      input("mesh file"), input("curve file"), output("GOF output raw file"),
+      output("thickness output raw file"), optional(output("end projection output"))};
+  // The smoothing sigma, when given, is the last argument; any between the
+  // output and it are not read.
+  const std::vector<Param> curveAvThickArgs = {integer("bw"),
+                                               input("mesh file"),
+                                               input("curve file"),
+                                               output("profile output raw file"),
+                                               list(word("unread argument")),
+                                               real("smoothing sigma")};
+  const std::vector<Param> curveAvThick2Args = {integer("bw"),
+                                                input("mesh file"),
+                                                input("curve file"),
+                                                input("GOF input raw file"),
+                                                output("profile output raw file"),
+                                                list(word("unread argument")),
+                                                real("smoothing sigma")};
+
   GroupWords w(CommandGroup::CurveFunction);
   w.unchecked(171, "-curve_function_reg_av", runCurveFunctionRegAv)
-      .reads(
-          "bw resampled_tube_mesh_file curve_file gof_output_raw_file thickness_output_raw_file "
-          "profile_output_raw_file");
-  w.checked(172, "-curve_function", 5, curveFunctionUsage, runCurveFunction);
+      .args({integer("bw"), input("resampled tube mesh file"), input("curve file"),
+             output("gof output raw file"), output("thickness output raw file"),
+             output("profile output raw file")});
+  w.checked(172, "-curve_function", 5, curveFunctionUsage, runCurveFunction)
+      .args(curveFunctionArgs);
   w.checked(173, "-curve_function_smooth", 5, curveFunctionUsage, runCurveFunction)
-      .family("-curve_function");
+      .family("-curve_function")
+      .args(curveFunctionArgs);
   w.checked(174, "-curve_function_normalize", 5, curveFunctionUsage, runCurveFunction)
-      .family("-curve_function");
+      .family("-curve_function")
+      .args(curveFunctionArgs);
   w.checked(175, "-curve_function_normalize2", 5, curveFunctionUsage, runCurveFunction)
-      .family("-curve_function");
-  w.checked(189, "-curve_av_thick", 5, curveAvThickUsage, runCurveAvThick);
+      .family("-curve_function")
+      .args(curveFunctionArgs);
+  w.checked(189, "-curve_av_thick", 5, curveAvThickUsage, runCurveAvThick)
+      .args(curveAvThickArgs)
+      .fewest(4);
   w.checked(190, "-curve_av_thick2", 6, curveAvThickUsage, runCurveAvThick)
-      .family("-curve_av_thick");
+      .family("-curve_av_thick")
+      .args(curveAvThick2Args)
+      .fewest(5);
   w.checked(191, "-curve_cross_area", 5, curveAvThickUsage, runCurveAvThick)
-      .family("-curve_av_thick");
+      .family("-curve_av_thick")
+      .args(curveAvThickArgs)
+      .fewest(4);
   w.checked(192, "-curve_cross_area2", 6, curveAvThickUsage, runCurveAvThick)
-      .family("-curve_av_thick");
+      .family("-curve_av_thick")
+      .args(curveAvThick2Args)
+      .fewest(5);
   w.checked(256, "-stretch_compress", 5,
             {fmt("usage: %s %s [mesh].m [curve].ucf [mesh out].m [magnitude]\n")},
-            runStretchCompress);
+            runStretchCompress)
+      .args(
+          {input("mesh file"), input("curve file"), output("output mesh file"), real("magnitude")});
   return w;
 }
 

@@ -291,32 +291,50 @@ GroupWords curveOnMeshWords() {
   const UsageText segmentByCurveUsage = {
       fmt("usage: %s -segment_by_curve [bandwidth] [mesh].(m,ply,off) [curve].ucf [mask].raw\n")};
 
+  const std::vector<Param> projectCurveArgs = {input("mesh file"), input("curve file"),
+                                               output("output mesh file"),
+                                               optional(real("resample ratio"))};
+  const std::vector<Param> segmentByCurveArgs = {integer("bw"), input("mesh file"),
+                                                 input("curve file"), output("output label mask")};
+
   GroupWords w(CommandGroup::CurveOnMesh);
   w.checked(31, "-ucf2landmarks", 4,
             {fmt("usage: %s -ucf2landmarks [mesh].m [ucf].ucf [patch radii].txt "
                  "[output].txt\n")},
-            runUcf2Landmarks);
-  w.checked(32, "-project_curve", 4, projectCurveUsage, runProjectCurve);
-  w.checked(33, "-project_curve2", 4, projectCurveUsage, runProjectCurve).family("-project_curve");
+            runUcf2Landmarks)
+      .args({input("mesh file"), input("curve file"), input("radius list"),
+             output("output landmark list")});
+  w.checked(32, "-project_curve", 4, projectCurveUsage, runProjectCurve).args(projectCurveArgs);
+  w.checked(33, "-project_curve2", 4, projectCurveUsage, runProjectCurve)
+      .family("-project_curve")
+      .args(projectCurveArgs);
   w.checked(36, "-anchors2curve", 4,
             {fmt("usage: %s -anchors2curve [bw] [mesh w/anchors].m "
                  "[curve w anchors].ucf\n")},
-            runAnchors2Curve);
+            runAnchors2Curve)
+      .args({integer("bw"), input("mesh file with anchors"), output("output curve file")});
   w.checked(37, "-project_landmarks", 5,
             {fmt("usage: %s -project_landmarks [standard landmarks].ucf "
                  "[standard mesh].m [new mesh].m [output].ucf\n")},
-            runProjectLandmarks);
+            runProjectLandmarks)
+      .args({input("standard landmark curve file"), input("standard mesh file"),
+             input("new mesh file"), output("output curve file")});
   w.checked(40, "-seed_random_landmarks", 3,
             {fmt("usage: %s -seed_random_landmarks [mesh].m [landmarks].ucf "
                  "(landmark number, min = 8)\n")},
-            runSeedRandomLandmarks);
-  w.checked(42, "-segment_by_curve", 5, segmentByCurveUsage, runSegmentByCurve);
+            runSeedRandomLandmarks)
+      .args({input("mesh file"), output("output landmark curve file"),
+             optional(integer("landmark count"))});
+  w.checked(42, "-segment_by_curve", 5, segmentByCurveUsage, runSegmentByCurve)
+      .args(segmentByCurveArgs);
   w.checked(43, "-segment_by_curve2", 5, segmentByCurveUsage, runSegmentByCurve)
-      .family("-segment_by_curve");
+      .family("-segment_by_curve")
+      .args(segmentByCurveArgs);
   w.checked(203, "-closest_verts_to_curve", 4,
             {fmt("usage: %s -closest_verts_to_curve [mesh].m [ucf].ucf "
                  "[index output].txt\n")},
-            runClosestVertsToCurve);
+            runClosestVertsToCurve)
+      .args({input("mesh file"), input("curve file"), output("output vertex index list")});
   return w;
 }
 

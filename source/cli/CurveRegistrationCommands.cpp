@@ -11,7 +11,7 @@
 #include "core/Matrix.h"
 #include "core/RunEnd.h"
 #include "curves/CurveFunctions.h"
-#include "curves/CurveReg.h"
+#include "curves/CurveRegLevels.h"
 
 namespace gyrant {
 
@@ -20,25 +20,58 @@ using Tessary::Matrix;
 
 namespace {
 
-// Smoothing of the data at each level of the registration, coarse to fine.
-constexpr double kSmoothingSigmas[3] = {0.02, 0.01, 1e-8};
+// The lines of the list file, each a file name.
+std::vector<std::string> listedNames(const char* listPath) {
+  std::ifstream list;
+  if (!Tessary::openInputStream(list, listPath))
+    failRun(1, stdout, "error opening list file %s\n", listPath);
+  std::vector<std::string> names;
+  std::string name;
+  while (std::getline(list, name)) names.push_back(name);
+  if (list.bad()) failRun(1, stdout, "can't read %s\n", listPath);
+  return names;
+}
+
+// P samples of every input, function j in column j.
+Matrix readFunctions(const std::vector<std::string>& inputs, std::size_t P) {
+  const int rows = static_cast<int>(P);
+  Matrix F(rows, static_cast<int>(inputs.size()));
+  for (std::size_t j = 0; j < inputs.size(); ++j) {
+    const char* name = inputs[j].c_str();
+    std::FILE* file = Tessary::openInputFile(name);
+    if (file == nullptr) failRun(1, stdout, "file %s can't be read\n", name);
+    OpenFile in(file, name);
+    // Every function must hold all P samples of the first.
+    const std::vector<float> values = readFloats(in, P);
+    for (int i = 0; i < rows; ++i) F.m_data[i][j] = values[static_cast<std::size_t>(i)];
+  }
+  return F;
+}
+
+// The samples of the first input (its size / 4), once the inputs are known
+// not to outnumber the outputs.
+std::size_t firstSampleCount(const std::vector<std::string>& inputs, const Args& args) {
+  const int N = static_cast<int>(inputs.size());
+  const std::string firstName = inputs.empty() ? std::string() : inputs.front();
+  OpenFile first = openFile(firstName.c_str(), "rb");
+  if (N > args.count() - 6) {
+    std::puts("number of inputs in list does not match number of outputs in commmand:");
+    failRun(1, stdout, "inputs = %i, outputs = %i\n", N, args.count() - 6);
+  }
+  return rawValueCount(first);
+}
 
 int runCurveReg(CommandContext& context) {
   Args& args = context.args;
-  const bool fromList = commandIs(context, "-curve_reg_list");
-  const int steps = args.integer(2);
-  const double stepSize = args.real(3);
-  const double elasticWeight = args.real(4);
+  Tessary::CurveRegSettings settings;
+  settings.steps = args.integer(2);
+  settings.stepSize = args.real(3);
+  settings.elasticWeight = args.real(4);
 
   std::vector<std::string> inputs;
   int firstOutput;
-  if (fromList) {
-    std::ifstream list;
-    if (!Tessary::openInputStream(list, args.str(5)))
-      failRun(1, stdout, "error opening list file %s\n", args.str(5));
-    std::string name;
-    while (std::getline(list, name)) inputs.push_back(name);
-    if (list.bad()) failRun(1, stdout, "can't read %s\n", args.str(5));
+  if (commandIs(context, "-curve_reg_list")) {
+    inputs = listedNames(args.str(5));
     std::printf("N = %i\n", static_cast<int>(inputs.size()));
     std::printf("first fn = %s\n", inputs.empty() ? "" : inputs.front().c_str());
     firstOutput = 6;
@@ -48,80 +81,23 @@ int runCurveReg(CommandContext& context) {
     firstOutput = 5 + N;
   }
   const int N = static_cast<int>(inputs.size());
-  const std::string firstName = inputs.empty() ? std::string() : inputs.front();
-
-  std::size_t P;
-  {
-    OpenFile first = openFile(firstName.c_str(), "rb");
-    if (N > args.count() - 6) {
-      std::puts("number of inputs in list does not match number of outputs in commmand:");
-      failRun(1, stdout, "inputs = %i, outputs = %i\n", N, args.count() - 6);
-    }
-    P = rawValueCount(first);
-  }
+  const std::size_t P = firstSampleCount(inputs, args);
   std::printf("points, N = %i %i\n", static_cast<int>(P), N);
   // The registration needs two functions and a sample inside each.
   if (N < 2 || P < 3)
     failRun(1, stdout, "curve registration needs at least 2 functions of 3 samples\n");
+  const Matrix F = readFunctions(inputs, P);
 
-  const int rows = static_cast<int>(P);
-  Matrix F(rows, N), S(rows, N), offsets(rows, N);
-  double largest = 0.0, smallest = 10.0;
-  int largestSubject = 1, largestPoint = 0, smallestSubject = 1, smallestPoint = 0;
-  for (int j = 0; j < N; ++j) {
-    const char* name = inputs[static_cast<std::size_t>(j)].c_str();
-    std::FILE* file = Tessary::openInputFile(name);
-    if (file == nullptr) failRun(1, stdout, "file %s can't be read\n", name);
-    OpenFile in(file, name);
-    // Every function must hold all P samples of the first.
-    const std::vector<float> values = readFloats(in, P);
-    for (int i = 0; i < rows; ++i) {
-      const double v = values[static_cast<std::size_t>(i)];
-      F.m_data[i][j] = v;
-      if (v > largest) {
-        largest = v;
-        largestSubject = j + 1;
-        largestPoint = i;
-      }
-      if (v < smallest) {
-        smallest = v;
-        smallestSubject = j + 1;
-        smallestPoint = i;
-      }
-    }
-  }
-  std::printf("max = %lf\nmax_subj = %i\nmax_pt = %i\n", largest, largestSubject, largestPoint);
-  std::printf("min = %lf\nmin_subj = %i\nmin_pt = %i\n", smallest, smallestSubject, smallestPoint);
-
-  std::vector<float> buffer(P), smoothed(P);
-  for (int level = 0; level < 3; ++level) {
-    std::puts("new smoothing level\n");
-    for (int j = 0; j < N; ++j) {
-      for (int i = 0; i < rows; ++i) buffer[i] = static_cast<float>(F.m_data[i][j]);
-      smooth_1D(kSmoothingSigmas[level], buffer.data(), smoothed.data(), rows);
-      for (int i = 0; i < rows; ++i) S.m_data[i][j] = smoothed[i];
-    }
-    Tessary::CurveReg reg(&S, elasticWeight);
-    // Each level starts where the previous one ended.
-    if (level > 0) reg.initialize_C(&offsets);
-    reg.iterate(steps, stepSize);
-    offsets = *reg.m_C;
-    reg.release();
-  }
+  const Tessary::CurveRegResult result = Tessary::registerCurveFunctions(F, settings);
 
   std::vector<float> column(P);
   for (int j = 0; j < N; ++j) {
-    for (int i = 0; i < rows; ++i) column[i] = static_cast<float>(offsets.m_data[i][j]);
+    for (std::size_t i = 0; i < P; ++i) column[i] = static_cast<float>(result.offsets.m_data[i][j]);
     writeRawFile(args.str(firstOutput + j), column);
   }
-
-  // Whether the last map can be undone: every t must have a preimage.
-  std::vector<float> t(P), mapped(P);
-  for (int i = 0; i < rows; ++i) t[i] = static_cast<float>(i) / static_cast<float>(rows - 1);
-  const bool invertible = reorder_array(t.data(), column.data(), mapped.data(), rows, rows);
-  std::puts(invertible ? "invertible" : "non-invertible!!");
+  std::puts(result.lastInvertible ? "invertible" : "non-invertible!!");
   OpenFile side = openFile("mapped.txt", "w");
-  for (float m : mapped) std::fprintf(side.get(), "%f\n", static_cast<double>(m));
+  for (float m : result.lastPreimages) std::fprintf(side.get(), "%f\n", static_cast<double>(m));
   side.close();
   return 0;
 }
@@ -169,15 +145,25 @@ GroupWords curveRegistrationWords() {
             {fmt("usage: %s -curve_reg [steps] [step_size (0,1)] [elastic weight] "
                  "[input_1].raw ... [input_n].raw [output_1].raw ... [output_n].raw")},
             runCurveReg)
-      .oddCountOnly();
+      .oddCountOnly()
+      // The inputs and outputs after the numbers are two lists of one
+      // length, more than a declaration says: the numbers are declared.
+      .args({integer("steps"), real("step size"), real("elastic weight")});
   w.checked(194, "-curve_reg_list", 7,
             {fmt("usage: %s -curve_reg_list [steps] [step_size (0,1)] "
                  "[elastic weight] [list_file].txt [output_1].raw ... "
                  "[output_n].raw")},
             runCurveReg)
-      .family("-curve_reg");
-  w.checked(195, "-adjust_GOF", 4, adjustGofUsage, runAdjustGof);
-  w.checked(196, "-adjust_THK", 4, adjustGofUsage, runAdjustGof).family("-adjust_GOF");
+      .family("-curve_reg")
+      .args({integer("steps"), real("step size"), real("elastic weight"), input("list file"),
+             list(output("output offset map"), 2)});
+  w.checked(195, "-adjust_GOF", 4, adjustGofUsage, runAdjustGof)
+      .args({input("offset map raw file"), input("GOF input raw file"),
+             output("GOF output raw file")});
+  w.checked(196, "-adjust_THK", 4, adjustGofUsage, runAdjustGof)
+      .family("-adjust_GOF")
+      .args({input("offset map raw file"), input("profile input raw file"),
+             output("profile output raw file")});
   return w;
 }
 

@@ -57,6 +57,7 @@ int runCommand(const CommandSpec& command, CommandContext& context) {
       return 1;
     }
   }
+  args.scan();
   // A command's outputs appear together when it succeeds, and none of them
   // when it fails.
   Tessary::holdOutputs(true);

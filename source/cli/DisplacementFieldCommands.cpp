@@ -81,9 +81,11 @@ GroupWords displacementFieldWords() {
   w.checked(124, "-air2field", 5,
             {fmt("usage: %s -air2field [input].air [field_x].img [field_y].img "
                  "[field_z].img\n")},
-            runAir2Field);
+            runAir2Field)
+      .args({input("input air file"), output("field x"), output("field y"), output("field z")});
   w.unchecked(125, "-xfm2field", runXfm2Field)
-      .reads("transform reference_image field_x field_y field_z");
+      .args({input("transform"), input("reference image"), output("field x"), output("field y"),
+             output("field z")});
   return w;
 }
 

@@ -104,23 +104,25 @@ int runApplyField(CommandContext& context) {
 }  // namespace
 
 GroupWords fieldApplicationWords() {
-  // What the words of a family without a usage text read.
-  const char* const applyFieldReads =
-      "input_mesh_file x_component_image y_component_image z_component_image output_mesh_file";
-  const char* const applyFieldUcfReads =
-      "input_curve_file x_component_image y_component_image z_component_image output_curve_file";
+  // What the words of a family read.
+  const std::vector<Param> applyFieldArgs = {input("input mesh file"), input("x component image"),
+                                             input("y component image"), input("z component image"),
+                                             output("output mesh file")};
+  const std::vector<Param> applyFieldUcfArgs = {
+      input("input curve file"), input("x component image"), input("y component image"),
+      input("z component image"), output("output curve file")};
 
   GroupWords w(CommandGroup::FieldApplication);
-  w.unchecked(130, "-apply_field", runApplyField).reads(applyFieldReads);
+  w.unchecked(130, "-apply_field", runApplyField).args(applyFieldArgs);
   w.unchecked(131, "-apply_inverse_field", runApplyField)
       .family("-apply_field")
-      .reads(applyFieldReads);
+      .args(applyFieldArgs);
   w.unchecked(132, "-apply_field_ucf", runApplyField)
       .family("-apply_field")
-      .reads(applyFieldUcfReads);
+      .args(applyFieldUcfArgs);
   w.unchecked(133, "-apply_inverse_field_ucf", runApplyField)
       .family("-apply_field")
-      .reads(applyFieldUcfReads);
+      .args(applyFieldUcfArgs);
   return w;
 }
 

@@ -34,6 +34,40 @@ GroupWords& GroupWords::oddCountOnly() {
   return *this;
 }
 
+GroupWords& GroupWords::args(std::vector<Param> positional) {
+  CommandSpec& entry = last();
+  entry.signature.declared = true;
+  entry.signature.positional = std::move(positional);
+  return *this;
+}
+
+GroupWords& GroupWords::argsWhenCountAbove(int count, std::vector<Param> positional) {
+  CommandSpec& entry = last();
+  entry.signature.declared = true;
+  entry.signature.countForms.emplace_back(count, std::move(positional));
+  return *this;
+}
+
+GroupWords& GroupWords::leadingOptions(std::vector<OptionDecl> options) {
+  CommandSpec& entry = last();
+  entry.signature.declared = true;
+  entry.signature.leading = std::move(options);
+  return *this;
+}
+
+GroupWords& GroupWords::options(int from, std::vector<OptionDecl> options) {
+  CommandSpec& entry = last();
+  entry.signature.declared = true;
+  entry.signature.optionsFrom = from;
+  entry.signature.options = std::move(options);
+  return *this;
+}
+
+GroupWords& GroupWords::fewest(int count) {
+  last().signature.fewest = count;
+  return *this;
+}
+
 GroupWords& GroupWords::reads(const char* names) {
   CommandSpec& entry = last();
   // A usage text already says what the word reads; two answers would differ.

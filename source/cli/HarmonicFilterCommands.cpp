@@ -338,38 +338,67 @@ GroupWords harmonicFilterWords() {
       fmt("usage: %s -FST [bw] ['mesh'.m] ['out_mesh'.m] (frequency cutoff)\n"),
       fmt("usage: %s -FSTInv [bw] ['mesh'.m] ['SPH invariants file'.txt]\n")};
 
+  const std::vector<Param> gausssmoothAttributeArgs = {
+      integer("bw"), input("spherical-parameterisation mesh"), input("per-vertex float32 data"),
+      real("sigma"), output("output array")};
+  const std::vector<Param> radialsmoothingArgs = {integer("bw"), input("regular-sphere mesh"),
+                                                  output("output mesh")};
+  const std::vector<Param> radialGausssmoothingArgs = {integer("bw"), input("regular-sphere mesh"),
+                                                       output("output mesh"), real("sigma")};
+  const std::vector<Param> radialMaskArgs = {integer("bw"), input("regular-sphere mesh"),
+                                             output("output mask array"),
+                                             optional(real("gaussian sigma"))};
+
   GroupWords w(CommandGroup::HarmonicFilter);
   w.checked(12, "-rotate_attribute", 5,
             {fmt("usage: %s -rotate_attribute [bandwidth] [regular attribute].raw  "
                  "[Euler angles file].txt [rotated output].raw\n")},
-            runRotateAttribute);
-  w.checked(20, "-gausssmooth_attribute", 6, gausssmoothAttributeUsage, runGausssmoothAttribute);
+            runRotateAttribute)
+      .args({integer("bw"), input("regular-sphere float32 array"), input("Euler angles file"),
+             output("output array")});
+  w.checked(20, "-gausssmooth_attribute", 6, gausssmoothAttributeUsage, runGausssmoothAttribute)
+      .args(gausssmoothAttributeArgs);
   w.checked(21, "-gausssmooth_attribute3", 6, gausssmoothAttributeUsage, runGausssmoothAttribute)
-      .family("-gausssmooth_attribute");
+      .family("-gausssmooth_attribute")
+      .args(gausssmoothAttributeArgs);
   w.checked(22, "-gausssmooth_attribute2", 2,
             {fmt("-gausssmooth_attribute2   [spherical harmonic bandwidth]  "),
              line("[REGULARLY SAMPLED input data].raw   "
                   "[standard deviation of Gaussian kernel]   [output].raw")},
-            runGausssmoothAttribute2);
+            runGausssmoothAttribute2)
+      .args({integer("bw"), input("regular-sphere float32 array"), real("sigma"),
+             output("output array")});
   w.checked(23, "-gausssmooth_attribute_list", 2,
             {fmt("-gausssmooth_attribute_list   [spherical harmonic bandwidth]  "),
              line("[REGULARLY SAMPLED input data].txt   "
                   "[standard deviation of Gaussian kernel]   [output list].txt")},
-            runGausssmoothAttributeList);
+            runGausssmoothAttributeList)
+      .args({integer("bw"), input("list file of regular-sphere arrays"), real("sigma"),
+             output("output list file")});
   w.unchecked(24, "-gausssmooth_shape", runGausssmoothShape)
-      .reads("bw regular_sphere_mesh sigma output_mesh");
-  w.checked(99, "-radialsmoothing", 4, radialsmoothingUsage, runRadialSmoothing);
+      .args({integer("bw"), input("regular sphere mesh"), real("sigma"), output("output mesh")});
+  w.checked(99, "-radialsmoothing", 4, radialsmoothingUsage, runRadialSmoothing)
+      .args(radialsmoothingArgs);
   w.checked(100, "-radialsmoothing_no_attributes", 4, radialsmoothingUsage, runRadialSmoothing)
-      .family("-radialsmoothing");
+      .family("-radialsmoothing")
+      .args(radialsmoothingArgs);
   w.checked(101, "-radial_gausssmoothing", 4, radialGausssmoothingUsage, runRadialSmoothing)
-      .family("-radialsmoothing");
+      .family("-radialsmoothing")
+      .args(radialGausssmoothingArgs);
   w.checked(102, "-radial_gaussssmoothing_no_attributes", 4, radialGausssmoothingUsage,
             runRadialSmoothing)
-      .family("-radialsmoothing");
-  w.checked(104, "-radial_mask", 4, radialMaskUsage, runRadialMask);
-  w.checked(105, "-radial_mask2", 4, radialMaskUsage, runRadialMask).family("-radial_mask");
-  w.checked(114, "-FST", 4, fstUsage, runFST);
-  w.checked(115, "-FSTInv", 4, fstUsage, runFST).family("-FST");
+      .family("-radialsmoothing")
+      .args(radialGausssmoothingArgs);
+  w.checked(104, "-radial_mask", 4, radialMaskUsage, runRadialMask).args(radialMaskArgs);
+  w.checked(105, "-radial_mask2", 4, radialMaskUsage, runRadialMask)
+      .family("-radial_mask")
+      .args(radialMaskArgs);
+  w.checked(114, "-FST", 4, fstUsage, runFST)
+      .args({integer("bw"), input("regular-sphere mesh"), output("output mesh"),
+             optional(integer("frequency cutoff"))});
+  w.checked(115, "-FSTInv", 4, fstUsage, runFST)
+      .family("-FST")
+      .args({integer("bw"), input("regular-sphere mesh"), output("output invariants text file")});
   return w;
 }
 

@@ -2,18 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
-#include "curves/ucfmesh.h"
-#include "registration/SP_LM_warp.h"
+#include "registration/LandmarkSphereWarp.h"
 
 namespace gyrant {
 
-using Tessary::CurveEnds;
 using Tessary::SP_LM_warp;
-using Tessary::ucfmesh;
 
 namespace {
 
@@ -55,53 +53,38 @@ int runLandmarkSphereWarp(CommandContext& context) {
   }
   const int N = (P - 6) / 2;
 
-  const int bw = args.integer(2);
+  Tessary::LandmarkSphereWarpSettings settings;
+  settings.bw = args.integer(2);
   context.readMesh(1, 3);
   context.readMesh(2, 4);
   std::printf("N = %i\n", N);
-
-  ucfmesh source, target;
-  source.Read_contours(args.str(5), false);
-  target.Read_contours(args.str(5 + N), false);
+  settings.sourceCurves.emplace_back(args.str(5));
+  settings.targetCurves.emplace_back(args.str(5 + N));
   for (int k = 1; k < N; ++k) {
-    ucfmesh A, B;
-    A.Read_contours(args.str(5 + k), false);
-    B.Read_contours(args.str(5 + N + k), false);
-    if (resampleCurves) {
-      A.smoothing_iters(50, 0.1, CurveEnds::Fixed);
-      B.smoothing_iters(50, 0.1, CurveEnds::Fixed);
-      A.resample(static_cast<float>(ratio));
-      // 100 * 2^-23 keeps the product from falling just short of A's count.
-      const float factor = static_cast<float>(
-          (static_cast<double>(A.point_num.at(0).at(0)) + 1.1920928955078125e-05) /
-          static_cast<double>(B.point_num.at(0).at(0)));
-      B.resample(factor);
-    }
-    source.add_contour(k, A.point_num.at(0).at(0), A.x_data[0][0].data(), A.y_data[0][0].data(),
-                       A.z_data[0][0].data());
-    target.add_contour(k, B.point_num.at(0).at(0), B.x_data[0][0].data(), B.y_data[0][0].data(),
-                       B.z_data[0][0].data());
+    settings.sourceCurves.emplace_back(args.str(5 + k));
+    settings.targetCurves.emplace_back(args.str(5 + N + k));
   }
-
-  SP_LM_warp warp(bw, &context.mesh(1), &context.mesh(2), &source, &target);
-  warp.smooth_apply = !fieldByCommand;
-  warp.pre_align = preAlign;
-  warp.compute_spherical_projections();
+  settings.resampleCurves = resampleCurves;
+  settings.resampleRatio = ratio;
+  settings.fieldHere = fieldByCommand;
+  settings.sigma = sigma;
+  settings.preAlign = preAlign;
+  const std::unique_ptr<SP_LM_warp> warp =
+      Tessary::landmarkSphereWarp(settings, context.mesh(1), context.mesh(2));
 
   if (fieldByCommand) {
-    if (sigma > 0.0) warp.smooth_field(sigma);
-    warp.apply_warp();
-    if (!arclengthPath.empty()) writeMesh(warp.field, arclengthPath.c_str());
+    if (!arclengthPath.empty()) writeMesh(warp->field, arclengthPath.c_str());
+    // The arcsin field is the arclength one rescaled, written after it.
     if (!arcsinPath.empty()) {
-      warp.convert_to_arcsin();
-      writeMesh(warp.field, arcsinPath.c_str());
+      warp->convert_to_arcsin();
+      writeMesh(warp->field, arcsinPath.c_str());
     }
   }
-  writeMesh(warp.sphere, args.str(P - 1));
+  writeMesh(warp->sphere, args.str(P - 1));
 
   if (preAlign) {
     OpenFile rotation = openFile(rotationPath.c_str(), "w");
-    std::fprintf(rotation.get(), "%f %f %f\n", warp.alpha, warp.beta, warp.gamma);
+    std::fprintf(rotation.get(), "%f %f %f\n", warp->alpha, warp->beta, warp->gamma);
     rotation.close();
   }
   return 0;
@@ -122,14 +105,33 @@ GroupWords landmarkWarpWords() {
       line("-print_arclength_field [warp field output using arclength convention].m"),
       line("-rotaton_pre_alignment [rotation angles].txt")};
 
+  // The two lists of curve files, of one length, and the warped sphere
+  // before the options are more than a declaration says: the arguments up
+  // to the first list and the options are declared.
+  const std::vector<Param> landmarkWarpArgs = {integer("bw"), input("source mesh"),
+                                               input("target mesh")};
+  const std::vector<OptionDecl> landmarkWarpOptions = {
+      option("-sigma", {real("sigma")}), option("-res_ratio", {real("resampling ratio")}),
+      option("-print_arcsin_field", {output("arcsin field file")}),
+      option("-print_arclength_field", {output("arclength field file")}),
+      option("-rotaton_pre_alignment", {output("rotation angles file")})};
+
   GroupWords w(CommandGroup::LandmarkWarp);
-  w.checked(227, "-landmark_sphere_warp", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp);
+  w.checked(227, "-landmark_sphere_warp", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
+      .args(landmarkWarpArgs)
+      .options(7, landmarkWarpOptions);
   w.checked(228, "-landmark_sphere_warp2", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
-      .family("-landmark_sphere_warp");
+      .family("-landmark_sphere_warp")
+      .args(landmarkWarpArgs)
+      .options(7, landmarkWarpOptions);
   w.checked(229, "-landmark_sphere_warp3", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
-      .family("-landmark_sphere_warp");
+      .family("-landmark_sphere_warp")
+      .args(landmarkWarpArgs)
+      .options(7, landmarkWarpOptions);
   w.checked(230, "-landmark_sphere_warp4", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
-      .family("-landmark_sphere_warp");
+      .family("-landmark_sphere_warp")
+      .args(landmarkWarpArgs)
+      .options(7, landmarkWarpOptions);
   return w;
 }
 

@@ -239,28 +239,40 @@ GroupWords markingWords() {
   GroupWords w(CommandGroup::Marking);
   w.checked(39, "-mark_curve_points", 4,
             {fmt("usage: %s -mark_curve_points [curve].ucf [radius] [output].m\n")},
-            runMarkCurvePoints);
+            runMarkCurvePoints)
+      .args({input("curve"), real("radius"), output("output mesh")});
   w.checked(70, "-regular_disp_arrows", 8,
             {fmt("usage: %s -regular_disp_arrows [bw] [standard].m [mesh].m [mag] "
                  "[scale] [freq] [arrows].m\n")},
-            runRegularDispArrows);
+            runRegularDispArrows)
+      .args({integer("bw"), input("standard mesh"), input("displaced mesh"), real("magnification"),
+             real("scale"), integer("spacing"), output("output mesh")});
   w.checked(200, "-show_spherical_patch", 6,
             {fmt("usage: %s -show_spherical_patch [bw] [input].raw [center index] "
                  "[radius/PI]"),
              line(" [output].m (max abs value cutoff)")},
-            runShowSphericalPatch);
-  w.unchecked(201, "-mark_verts", runMarkVerts).reads("mesh vertex_list output_mesh");
+            runShowSphericalPatch)
+      .args({integer("bw"), input("input regular attribute"), integer("centre vertex id"),
+             real("radius in units of pi"), output("output mesh"),
+             optional(real("largest absolute value"))});
+  w.unchecked(201, "-mark_verts", runMarkVerts)
+      .args({input("mesh"), input("vertex list"), output("output mesh")});
   w.checked(202, "-make_circle_C", 11,
             {fmt("usage: %s %s\n"),
              line("bw\nrad_circle\nrad_C1\nrad_C2\nmouth_angle\nalpha\nbeta\ngamma\n"
                   "[circle].raw\n[C].raw")},
-            runMakeCircleC);
+            runMakeCircleC)
+      .args({integer("bw"), real("circle radius"), real("inner radius of the C"),
+             real("outer radius of the C"), real("mouth angle"), real("alpha"), real("beta"),
+             real("gamma"), output("circle output raw"), output("C output raw")});
   w.unchecked(206, "-VSH_illustrate", runVSHIllustrate)
-      .reads(
-          "bw spike_value smoothing arrow_length_factor first_output_mesh second_output_mesh "
-          "third_output_mesh");
+      .args({integer("bw"), real("spike value"), real("smoothing"), real("arrow length factor"),
+             output("first output mesh"), output("second output mesh"),
+             output("third output mesh")});
   w.checked(219, "-print_spherical_field", 7,
-            {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")}, runPrintSphericalField);
+            {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")}, runPrintSphericalField)
+      .args({integer("bw"), real("red"), real("green"), real("blue"), input("field mesh"),
+             output("output mesh")});
   return w;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
@@ -115,14 +116,24 @@ GroupWords maskWords() {
           "(gaussian sigma) (level set)\n")};
 
   GroupWords w(CommandGroup::Mask);
-  w.checked(156, "-mask", 4, maskUsage, runMask);
-  w.checked(157, "-signed_dist", 4, maskUsage, runMask).family("-mask");
-  w.checked(158, "-mask2", 4, maskUsage, runMask).family("-mask");
-  w.checked(159, "-signed_dist2", 4, maskUsage, runMask).family("-mask");
+  // The words on a fitted grid read the edge ratio; those on a header's grid
+  // read the header in its place.
+  const std::vector<Param> fittedArgs = {input("input mesh"), real("edge ratio"),
+                                         output("output mask"), optional(real("gaussian sigma")),
+                                         optional(real("level set"))};
+  const std::vector<Param> headerArgs = {input("input mesh"), input("analyze header"),
+                                         output("output mask"), optional(real("gaussian sigma")),
+                                         optional(real("level set"))};
+
+  w.checked(156, "-mask", 4, maskUsage, runMask).args(fittedArgs);
+  w.checked(157, "-signed_dist", 4, maskUsage, runMask).family("-mask").args(fittedArgs);
+  w.checked(158, "-mask2", 4, maskUsage, runMask).family("-mask").args(headerArgs);
+  w.checked(159, "-signed_dist2", 4, maskUsage, runMask).family("-mask").args(headerArgs);
   w.checked(160, "-keep_biggest_piece_mask", 4,
             {fmt("usage: %s -keep_biggest_piece_mask [input].img [label_id (int) ] "
                  "[output].img\n")},
-            runKeepBiggestPieceMask);
+            runKeepBiggestPieceMask)
+      .args({input("input image"), real("label id"), output("output image")});
   return w;
 }
 

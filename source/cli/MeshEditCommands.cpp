@@ -413,54 +413,76 @@ GroupWords meshEditWords() {
   w.checked(1, "-reset_orig_from_subdivision", 4,
             {fmt("usage: %s -reset_orig_from_subdivision [original].m [4X mesh].m "
                  "[output].m\n")},
-            runResetOrigFromSubdivision);
+            runResetOrigFromSubdivision)
+      .args({input("coarse mesh"), input("subdivided mesh"), output("output mesh")});
   w.checked(2, "-add_texture", 4,
-            {fmt("usage: %s -add_texture [mesh].m [texture].bmp [output].m\n")}, runAddTexture);
-  w.unchecked(3, "-keep_biggest_piece", runKeepBiggestPiece).reads("input_mesh output_mesh");
+            {fmt("usage: %s -add_texture [mesh].m [texture].bmp [output].m\n")}, runAddTexture)
+      .args({input("mesh"), input("BMP image"), output("output mesh")});
+  w.unchecked(3, "-keep_biggest_piece", runKeepBiggestPiece)
+      .args({input("input mesh"), output("output mesh")});
   w.checked(4, "-enforce_manifold_topology", 3,
             {fmt("usage: %s -enforce_manifold_topology [input].m [manifold output].m\n")},
-            runEnforceManifoldTopology);
-  w.unchecked(5, "-readtest", runReadtest).reads("input_mesh (curve_file) output_mesh");
-  w.unchecked(7, "-erase_attributes", runEraseAttributes).reads("input_mesh output_mesh");
+            runEnforceManifoldTopology)
+      .args({input("input mesh"), output("output mesh")});
+  w.unchecked(5, "-readtest", runReadtest)
+      .args({input("input mesh"), optional(input("curve file")), output("output mesh")})
+      .fewest(1);
+  w.unchecked(7, "-erase_attributes", runEraseAttributes)
+      .args({input("input mesh"), output("output mesh")});
   w.checked(25, "-set_filler_verts", 5,
             {fmt("usage: %s -set_filler_verts [mesh].(m,ply,off) [mask1].raw ... "
                  "[mask_n].raw [thresh] [output mesh].m\n")},
-            runSetFillerVerts);
-  w.unchecked(50, "-mesh2obj", runMesh2Obj).reads("input_mesh output_polygon_obj");
+            runSetFillerVerts)
+      .args({input("mesh"), list(input("mask file"), 1), real("threshold"), output("output mesh")});
+  w.unchecked(50, "-mesh2obj", runMesh2Obj)
+      .args({input("input mesh"), output("output polygon obj")});
   w.unchecked(51, "-obj2mesh", runMesh2Obj)
       .family("-mesh2obj")
-      .reads("input_polygon_obj output_mesh");
-  w.unchecked(52, "-byu2mesh", runByu2Mesh).reads("input_byu_file output_mesh");
-  w.unchecked(53, "-mesh2byu", runMesh2Byu).reads("input_mesh output_byu_file");
+      .args({input("input polygon obj"), output("output mesh")});
+  w.unchecked(52, "-byu2mesh", runByu2Mesh).args({input("input byu file"), output("output mesh")});
+  w.unchecked(53, "-mesh2byu", runMesh2Byu).args({input("input mesh"), output("output byu file")});
   w.checked(56, "-simplify", 4,
             {fmt("usage: %s -simplify [input mesh].m [output number of faces] [output mesh].m "
                  "(options)\n"),
              line("\noptions: "), line("-angle_wt - [double] angle weight (default=3e-5)"),
              line("-theta - [double] max allowed angle in face norm at collapse (default=pi/2)"),
              line("-inv - [flag, no args] hard inversion check (default = off)")},
-            runSimplify);
+            runSimplify)
+      .args({input("input mesh"), integer("target face count"), output("output mesh")})
+      .options(5, {option("-theta", {real("max angle")}),
+                   option("-angle_wt", {real("angle weight")}), flag("-inv")});
   w.checked(57, "-subdivision", 3,
-            {fmt("%s -subdivision [input].(m,off,ply) [output].m (iterations)\n")}, runSubdivision);
+            {fmt("%s -subdivision [input].(m,off,ply) [output].m (iterations)\n")}, runSubdivision)
+      .args(
+          {input("input mesh"), output("output mesh"), optional(integer("smoothing iterations"))});
   w.checked(93, "-combine_meshes", 4,
-            {fmt("usage: %s [input1].m ... [input_n].m [composed mesh].m\n")}, runCombineMeshes);
+            {fmt("usage: %s [input1].m ... [input_n].m [composed mesh].m\n")}, runCombineMeshes)
+      .args({list(input("input mesh"), 2), output("output mesh")});
   w.checked(96, "-close_spherical_shape", 4,
             {fmt("%s -close_spherical_shape bw [input].(m,off,ply) [output].m\n")},
-            runCloseSphericalShape);
-  w.checked(97, "-close_boundaries", 3, closeBoundariesUsage, runCloseBoundaries);
+            runCloseSphericalShape)
+      .args({integer("bandwidth"), input("input mesh"), output("output mesh")});
+  w.checked(97, "-close_boundaries", 3, closeBoundariesUsage, runCloseBoundaries)
+      .args({input("input mesh"), output("output mesh")});
   w.checked(98, "-close_boundaries_fill", 3, closeBoundariesUsage, runCloseBoundaries)
-      .family("-close_boundaries");
+      .family("-close_boundaries")
+      .args({input("input mesh"), output("output mesh")});
   w.checked(106, "-sculpt_out_filler", 5,
             {fmt("usage: %s -sculpt_out_filler [mesh].m [mask].raw [thresh] "
                  "[output mesh].m\n")},
-            runSculptOutFiller);
+            runSculptOutFiller)
+      .args({input("mesh"), input("mask file"), real("threshold"), output("output mesh")});
   w.checked(107, "-sculpt_out_filler2", 5,
             {fmt("usage: %s -sculpt_out_filler2 [mesh].m [mask].raw [thresh] "
                  "[output].m\n")},
-            runSculptOutFiller2);
-  w.unchecked(161, "-flipvertexorder", runFlipVertexOrder).reads("input_mesh output_mesh");
-  w.checked(165, "-reset_ids", 3, {fmt("usage: %s -reset_ids [input].m [output].m\n")},
-            runResetIds);
-  w.unchecked(166, "-fix_normals", runFixNormals).reads("input_mesh output_mesh");
+            runSculptOutFiller2)
+      .args({input("mesh"), input("mask file"), real("threshold"), output("output mesh")});
+  w.unchecked(161, "-flipvertexorder", runFlipVertexOrder)
+      .args({input("input mesh"), output("output mesh")});
+  w.checked(165, "-reset_ids", 3, {fmt("usage: %s -reset_ids [input].m [output].m\n")}, runResetIds)
+      .args({input("input mesh"), output("output mesh")});
+  w.unchecked(166, "-fix_normals", runFixNormals)
+      .args({input("input mesh"), output("output mesh")});
   return w;
 }
 

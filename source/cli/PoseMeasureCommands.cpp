@@ -386,46 +386,78 @@ GroupWords poseMeasureWords() {
       fmt("usage: %s -reflect_x/y/z [input mesh].(m,ply,off,ucf) [output mesh].(m,ucf) "
           "(analyze header).hdr\n")};
 
+  // The angles are three reals only when the line holds more than six
+  // arguments; with five or six, argument 2 names a file of them.
+  // An angle file, or with argc above 6 the three angles; the output is last.
+  const std::vector<Param> rotateArgs = {input("mesh"), input("Euler angles file"),
+                                         list(word("unread argument")), output("output mesh")};
+  const std::vector<Param> rotateAngleArgs = {input("mesh"),
+                                              real("alpha"),
+                                              real("beta"),
+                                              real("gamma"),
+                                              list(word("unread argument")),
+                                              output("output mesh")};
+
+  const std::vector<Param> reflectArgs = {input("mesh or curve file"), output("output"),
+                                          optional(input("Analyze header"))};
+
   GroupWords w(CommandGroup::PoseMeasure);
-  w.unchecked(117, "-testVertexMap", runTestVertexMap).reads("x y z");
+  w.unchecked(117, "-testVertexMap", runTestVertexMap).args({real("x"), real("y"), real("z")});
   w.unchecked(118, "-mass_center_translation", runMassCenterTranslation)
-      .reads("mesh output_matrix_file");
+      .args({input("mesh"), output("output matrix file")});
   w.unchecked(119, "-mass_center_inv_trans", runMassCenterTranslation)
       .family("-mass_center_translation")
-      .reads("mesh output_matrix_file");
-  w.checked(120, "-transform", 4, transformUsage, runTransform);
-  w.checked(121, "-transform_ucf", 4, transformUsage, runTransform).family("-transform");
-  w.unchecked(142, "-printvolume", runPrintVolume).reads("mesh");
-  w.unchecked(143, "-printarea", runPrintArea).reads("mesh");
-  w.unchecked(144, "-store_volume", runStoreVolume).reads("mesh output_text_file");
-  w.unchecked(145, "-store_area", runStoreArea).reads("mesh output_text_file");
+      .args({input("mesh"), output("output matrix file")});
+  w.checked(120, "-transform", 4, transformUsage, runTransform)
+      .args({input("mesh"), input("matrix text file"), output("output mesh")})
+      .options(5, {flag("-inv")});
+  w.checked(121, "-transform_ucf", 4, transformUsage, runTransform)
+      .family("-transform")
+      .args({input("curve file"), input("matrix text file"), output("output curve file")})
+      .options(5, {flag("-inv")});
+  w.unchecked(142, "-printvolume", runPrintVolume).args({input("mesh")});
+  w.unchecked(143, "-printarea", runPrintArea).args({input("mesh")});
+  w.unchecked(144, "-store_volume", runStoreVolume)
+      .args({input("mesh"), output("output text file")});
+  w.unchecked(145, "-store_area", runStoreArea).args({input("mesh"), output("output text file")});
   w.unchecked(146, "-store_vol_diff", runStoreVolDiff)
-      .reads("first_mesh second_mesh output_text_file");
+      .args({input("first mesh"), input("second mesh"), output("output text file")});
   w.checked(147, "-equalizearea", 4,
             {fmt("usage: %s -equalizearea [standard input].m [input to resize].m "
                  "[output].m (tranform).txt\n")},
-            runEqualizeArea);
+            runEqualizeArea)
+      .args({input("standard mesh"), input("mesh to resize"), output("output mesh"),
+             optional(output("output matrix text file"))});
   w.checked(148, "-equalizearea_num", 4,
             {fmt("usage: %s -equalizearea_num [desired_area (float)] "
                  "[input to resize].m [output].m\n")},
-            runEqualizeAreaNum);
+            runEqualizeAreaNum)
+      .args({real("desired area"), input("mesh to resize"), output("output mesh")});
   w.checked(149, "-equalizevolume", 4,
             {fmt("usage: %s -equalizevolume [standard input].m [input to resize].m "
                  "[output].m\n")},
-            runEqualizeVolume);
-  w.checked(150, "-rotate", 4, rotateUsage, runRotate);
-  w.checked(151, "-inverserotate", 4, rotateUsage, runRotate).family("-rotate");
+            runEqualizeVolume)
+      .args({input("standard mesh"), input("mesh to resize"), output("output mesh")});
+  w.checked(150, "-rotate", 4, rotateUsage, runRotate)
+      .args(rotateArgs)
+      .argsWhenCountAbove(6, rotateAngleArgs);
+  w.checked(151, "-inverserotate", 4, rotateUsage, runRotate)
+      .family("-rotate")
+      .args(rotateArgs)
+      .argsWhenCountAbove(6, rotateAngleArgs);
   w.unchecked(152, "-shapedistance", runShapeDistance)
-      .reads("first_mesh second_mesh output_text_file");
+      .args({input("first mesh"), input("second mesh"), output("output text file")});
   w.checked(153, "-align_principal", 3,
             {fmt("usage: %s -align_principal [input mesh].(m,ply,off) "
                  "[output mesh].m\n")},
-            runAlignPrincipal);
-  w.unchecked(155, "-volume", runVolume).reads("mesh edge_ratio output_text_file");
-  w.checked(162, "-reflect_x", 3, reflectUsage, runReflect);
-  w.checked(163, "-reflect_y", 3, reflectUsage, runReflect).family("-reflect_x");
-  w.checked(164, "-reflect_z", 3, reflectUsage, runReflect).family("-reflect_x");
-  w.unchecked(167, "-meshstats", runMeshStats).reads("mesh");
+            runAlignPrincipal)
+      .args({input("input mesh"), output("output mesh")});
+  w.unchecked(155, "-volume", runVolume)
+      .args({input("mesh"), real("edge ratio"), output("output text file")});
+  w.checked(162, "-reflect_x", 3, reflectUsage, runReflect).args(reflectArgs);
+  w.checked(163, "-reflect_y", 3, reflectUsage, runReflect).family("-reflect_x").args(reflectArgs);
+  w.checked(164, "-reflect_z", 3, reflectUsage, runReflect).family("-reflect_x").args(reflectArgs);
+  w.unchecked(167, "-meshstats", runMeshStats).args({input("mesh")});
   return w;
 }
 

@@ -17,6 +17,7 @@
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/FastSampling.h"
+#include "spheremap/QuerySampling.h"
 
 namespace gyrant {
 
@@ -249,48 +250,18 @@ int runFastSampling(CommandContext& context) {
       inputs.push_back(readRawFile(inputNames[static_cast<std::size_t>(j)].c_str(), surfaceCount));
     }
   }
-  const std::size_t queryCount = static_cast<std::size_t>(query.numVertices());
-  std::vector<std::vector<float>> outputs(static_cast<std::size_t>(count),
-                                          std::vector<float>(queryCount, 0.0f));
-
-  for (AVL::TreeIterator<Vertex> it(query.vertices); !it.end(); ++it) it.value()->string.clear();
-  FastSampling sampler(&map, &query, &surface);
-  sampler.coordinate_mode = true;
-  sampler.propagate_fill = fill;
-  sampler.Process();
-  std::printf("total found = %i\n", sampler.found_count);
-  std::fflush(stdout);
-
-  int unlocated = 0;
-  std::size_t k = 0;
-  for (AVL::TreeIterator<Vertex> it(query.vertices); !it.end(); ++it, ++k) {
-    Vertex* v = it.value();
-    const int faceId = locatedFaceId(v);
-    // No face holds it: its values stay 0 and it keeps its position.
-    if (faceId == 0) {
-      ++unlocated;
-      continue;
-    }
-    const Tessary::vertexPlaneTrait* t = Tessary::findTrait<Tessary::vertexPlaneTrait>(v);
-    const Point w(t->m_barycentric[0], t->m_barycentric[1], t->m_barycentric[2]);
-    const Face* f = map.idFace(faceId);
-    for (int j = 0; j < count; ++j)
-      outputs[static_cast<std::size_t>(j)][k] =
-          f->set_barrycentric_coords(w, inputs[static_cast<std::size_t>(j)].data(), nearest);
-    v->point = t->m_point;
-    const Point uv = surface.idFace(faceId)->set_UV_barrycentric_coords(w);
-    if (uv.x * uv.x + uv.y * uv.y > 0.0) {
-      v->set_scalar_attribute(uv.x, "u_text");
-      v->set_scalar_attribute(uv.y, "v_text");
-    }
-  }
-  reportUnlocated(unlocated);
+  Tessary::QuerySamplingSettings settings;
+  settings.fill = fill;
+  settings.nearest = nearest;
+  std::vector<std::vector<float>> outputs =
+      Tessary::sampleAtQuery(map, query, surface, inputs, settings);
+  const int queryCount = query.numVertices();
 
   if (listMode) {
     std::vector<float*> arrays;
     for (std::vector<float>& out : outputs) arrays.push_back(out.data());
-    write_array_list(inputList.c_str(), outputList.c_str(), arrays.data(),
-                     static_cast<int>(queryCount), "_sampled.raw");
+    write_array_list(inputList.c_str(), outputList.c_str(), arrays.data(), queryCount,
+                     "_sampled.raw");
   } else {
     for (int j = 0; j < count; ++j)
       writeRawFile(outputNames[static_cast<std::size_t>(j)].c_str(),
@@ -306,39 +277,62 @@ GroupWords regularSamplingWords() {
   // Usage texts shared by the words of a family.
   const UsageText regularsamplingUsage = {fmt("usage: %s %s [bandwidth] [input].m [output].m")};
 
+  const UsageText fastsamplingUsage = {
+      fmt("usage: %s -fastsampling input_sphere regular_sphere input_original output_sampled "
+          "(options)\n"),
+      line("options: -tmp_atts (file 1).raw ... (file n).raw - input attribute files to be "
+           "sampled"),
+      line("\t\t -tar_atts (file 1).raw ... (file n).raw - output sampled attribute files"),
+      line("\t\t -tmp_atts_list (tmp_list).txt - list of input .raw files to be sampled"),
+      line("\t\t -tar_atts_list (tar_list).txt - list of outputs of be written (need not exist)"),
+      line("\t\t -set_fill - sets 'fill' field for verts falling into 'fill' faces"),
+      line("\t\t -nearest - interpolates scalar attributes using nearest neighbor")};
+
+  // What the words of a family read.
+  const std::vector<Param> regularsamplingArgs = {integer("bw"), input("input surface"),
+                                                  output("output mesh")};
+  // -tmp_atts and -tar_atts take the file names up to the next word that
+  // begins with "-", a count no declaration gives; none of them is a number.
+  const std::vector<OptionDecl> fastsamplingOptions = {
+      flag("-tmp_atts"),
+      flag("-tar_atts"),
+      option("-tmp_atts_list", {input("input list")}),
+      option("-tar_atts_list", {output("output list")}),
+      flag("-set_fill"),
+      flag("-nearest")};
+
   GroupWords w(CommandGroup::RegularSampling);
-  w.unchecked(6, "-regularsphere", runRegularSphere).reads("bw output_mesh");
+  w.unchecked(6, "-regularsphere", runRegularSphere).args({integer("bw"), output("output mesh")});
   w.checked(8, "-subsample_regular", 5,
             {fmt("usage: %s -subsample_regular [bw1] [bw2] [input mesh] "
                  "[subsampled output]\n")},
-            runSubsampleRegular);
+            runSubsampleRegular)
+      .args({integer("bw1"), integer("bw2"), input("sampled surface"), output("output mesh")});
   w.checked(9, "-regularsample", 5,
             {fmt("usage: %s -regularsample bw input_sphere original_input "
                  "regular_output\n"),
              line("options: "),
              line("-set_fill: sets 'fill' field for each vertex falling into 'fill' face")},
-            runRegularSample);
+            runRegularSample)
+      .args({integer("bw"), input("spherical map"), input("surface"), output("output mesh")})
+      .options(6, {flag("-set_fill")});
   w.checked(10, "-regularsample2", 5,
             {fmt("%s -regularsample2 [bandwidth] [irr. spherical mesh].m  "
                  "[original mesh].m  [sampled].m\n")},
-            runRegularSample2);
-  w.checked(26, "-regularsampling", 4, regularsamplingUsage, runRegularSampling);
+            runRegularSample2)
+      .args({integer("bw"), input("irregular spherical mesh"), input("sampled surface"),
+             output("output mesh")});
+  w.checked(26, "-regularsampling", 4, regularsamplingUsage, runRegularSampling)
+      .args(regularsamplingArgs);
   w.checked(27, "-regularsampling_no_attributes", 4, regularsamplingUsage, runRegularSampling)
-      .family("-regularsampling");
+      .family("-regularsampling")
+      .args(regularsamplingArgs);
   w.checked(28, "-cylindersampling", 4, regularsamplingUsage, runRegularSampling)
-      .family("-regularsampling");
-  w.checked(
-      46, "-fastsampling", 5,
-      {fmt("usage: %s -fastsampling input_sphere regular_sphere input_original output_sampled "
-           "(options)\n"),
-       line("options: -tmp_atts (file 1).raw ... (file n).raw - input attribute files to be "
-            "sampled"),
-       line("\t\t -tar_atts (file 1).raw ... (file n).raw - output sampled attribute files"),
-       line("\t\t -tmp_atts_list (tmp_list).txt - list of input .raw files to be sampled"),
-       line("\t\t -tar_atts_list (tar_list).txt - list of outputs of be written (need not exist)"),
-       line("\t\t -set_fill - sets 'fill' field for verts falling into 'fill' faces"),
-       line("\t\t -nearest - interpolates scalar attributes using nearest neighbor")},
-      runFastSampling);
+      .family("-regularsampling")
+      .args(regularsamplingArgs);
+  w.checked(46, "-fastsampling", 5, fastsamplingUsage, runFastSampling)
+      .args({input("spherical map"), input("query mesh"), input("surface"), output("output mesh")})
+      .options(6, fastsamplingOptions);
   return w;
 }
 

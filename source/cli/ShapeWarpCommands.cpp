@@ -1,7 +1,9 @@
 #include "cli/ShapeWarpCommands.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/DenseArrays.h"
 #include "core/RunEnd.h"
 #include "core/Vector4.h"
+#include "spheremap/RandomShapeWarp.h"
 #include "volume/AnalyzeHeader.h"
 #include "volume/INIT_img3D.h"
 #include "volume/TransformFiles.h"
@@ -19,42 +22,21 @@
 #include "volume/alignROIs.h"
 #include "volume/sdflow.h"
 
-// -random_shape_warp
-#include <cmath>
-#include <cstdint>
-#include <ctime>
-#include <random>
-
-#include "cli/SphereSamplingSupport.h"
-#include "core/RunEnd.h"
-#include "spheremap/BrumeRoutines.h"
-#include "volume/Convolution3D.h"
-#include "volume/FieldInversion.h"
-#include "volume/Volume.h"
-
 namespace gyrant {
 
 // ---- -random_shape_warp ----
 namespace {
 
-constexpr int kNoiseSphereBandwidth = 128;
-
-// Draws in 0 .. 2147483646 from a generator seeded once per run with the
-// time in seconds.
-class Draws {
- public:
-  Draws() : generator_(static_cast<std::uint32_t>(std::time(nullptr))) {}
-  std::uint32_t next() { return generator_() % 2147483647u; }
-
- private:
-  std::mt19937 generator_;
-};
-
 int runRandomShapeWarp(CommandContext& context) {
   Args& args = context.args;
-  Draws draws;
+  // One shape per second of the clock.
+  Tessary::RandomShapeWarpSettings settings;
+  settings.seed = static_cast<std::uint32_t>(std::time(nullptr));
   Tessary::Solid& mesh = context.readMesh(1, 2);
-  const double a = args.real(3), b = args.real(4), c = args.real(5), d = args.real(6);
+  settings.spatialMagnitude = args.real(3);
+  settings.spatialSigma = args.real(4);
+  settings.surfaceMagnitude = args.real(5);
+  settings.surfaceSigma = args.real(6);
   const char* outputPath = args.str(7);
   std::puts("about to read extra sphere");
   const bool withSphere = args.count() != 8;
@@ -73,60 +55,11 @@ int runRandomShapeWarp(CommandContext& context) {
                      nV);
   std::puts("shape dimensions done");
   std::printf("av edge %lf, extent: %lf\n", edge, extent);
+  settings.extent = extent;
+  settings.meanEdge = edge;
+  if (withSphere) settings.sphere = &sphere;
 
-  Tessary::Volume volume(&mesh, 300.0 * edge / extent);
-  volume.set_grid();
-  Tessary::Grid3D& grid = volume.grid;
-  Tessary::floatArray3D ux(grid.m, grid.n, grid.p), uy(grid.m, grid.n, grid.p),
-      uz(grid.m, grid.n, grid.p);
-
-  std::vector<float> noise(static_cast<std::size_t>(nV));
-  for (float& value : noise)
-    value = static_cast<float>(
-        2.0 * c *
-        static_cast<float>(0.5f - static_cast<float>(draws.next() * std::ldexp(1.0, -31))));
-  std::puts("surf noise generated");
-
-  if (std::fabs(a) > 0) {
-    const double scale = 2.0 * a * grid.dx;
-    for (long i = 0; i < grid.m; ++i)
-      for (long j = 0; j < grid.n; ++j)
-        for (long k = 0; k < grid.p; ++k) {
-          ux(i, j, k) = static_cast<float>(scale * (0.5 - draws.next() / 2147483647.0));
-          uy(i, j, k) = static_cast<float>(scale * (0.5 - draws.next() / 2147483647.0));
-          uz(i, j, k) = static_cast<float>(scale * (0.5 - draws.next() / 2147483647.0));
-        }
-    std::puts("smoothing Euc fields");
-    if (b > 0) {
-      Tessary::smoothWithGaussian3D(grid, static_cast<float>(b), {&ux, &uy, &uz});
-    }
-  }
-  std::puts("applying Euc fields");
-  {
-    Tessary::FieldInversion field(ux, uy, uz, grid, grid);
-    field.inverse_deform_mesh(&mesh);
-  }
-  std::puts("Euc thru fields");
-  mesh.UpdateNormals();
-  std::puts("normals done");
-
-  if (!withSphere) {
-    std::puts("applying surf noise");
-    std::size_t i = 0;
-    for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it, ++i)
-      it.value()->point += it.value()->normal * static_cast<double>(noise[i]);
-  } else {
-    Tessary::Solid& regular = context.mesh(8);
-    regular.generate_regular_sphere(kNoiseSphereBandwidth, 0, 0);
-    locateGridIn(kNoiseSphereBandwidth, regular, sphere);
-    std::vector<double> smoothed = smoothOnGrid(noise, kNoiseSphereBandwidth, regular, sphere, d);
-    for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it) {
-      Tessary::Vertex* v = it.value();
-      const double s = Tessary::BrumeRoutines::sphere_interpolate(
-          smoothed.data(), v->point.phi(), v->point.theta(), kNoiseSphereBandwidth, true);
-      v->point += v->normal * s;
-    }
-  }
+  Tessary::randomShapeWarp(mesh, settings);
   std::puts("writing");
   writeMesh(mesh, outputPath);
   return 0;
@@ -258,16 +191,25 @@ GroupWords shapeWarpWords() {
              line("[id 1](int) ... [id N](int) [output transform].txt"),
              line("\n minimum of 4 labels must be used")},
             runAlignRois);
-  w.unchecked(122, "-vol_surf_interp", runVolSurfInterp).reads("mesh image output_raw");
+  // -align_ROIs reads two lists of one length (shapes, then their integer
+  // ids) and ends the second at its first option word: more than a
+  // declaration says, so its body checks all it reads.
+  w.unchecked(122, "-vol_surf_interp", runVolSurfInterp)
+      .args({input("mesh"), input("image"), output("output raw")});
   w.checked(154, "-signed_distance_flow", 9,
             {fmt("usage: %s -signed_distance_flow [target] [template] [grid_ratio] "
                  "[iters] [step_size] [reg_wt] [lap wt] [output].m\n")},
-            runSignedDistanceFlow);
+            runSignedDistanceFlow)
+      .args({input("target"), input("template"), real("grid ratio"), integer("iters"),
+             real("step size"), real("reg wt"), real("lap wt"), output("output mesh")});
   w.checked(226, "-random_shape_warp", 7,
             {fmt("usage: %s -random_shape_warp [mesh].m [spatial warp magnitude] "
                  "[spatial sigma]\n"),
              line("\t\t[surface noise mag] [surface sigma] [output].m (sphere).m")},
-            runRandomShapeWarp);
+            runRandomShapeWarp)
+      .args({input("mesh"), real("spatial warp magnitude"), real("spatial sigma"),
+             real("surface noise mag"), real("surface sigma"), output("output mesh"),
+             optional(input("sphere"))});
   return w;
 }
 

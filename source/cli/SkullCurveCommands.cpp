@@ -1,31 +1,24 @@
 #include "cli/SkullCurveCommands.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
-#include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "core/RunEnd.h"
+#include "curves/SkullCurveMatch.h"
 #include "curves/ucfmesh.h"
-#include "meshproc/DiscreteCurvature.h"
-#include "volume/Convolution3D.h"
 #include "volume/Grid3D.h"
 #include "volume/Volume.h"
 
 namespace gyrant {
 
-using Tessary::CurvatureMatrixVertexTrait;
-using Tessary::Face;
 using Tessary::failRun;
-using Tessary::floatArray3D;
 using Tessary::Grid3D;
 using Tessary::Point;
 using Tessary::Solid;
 using Tessary::ucfmesh;
-using Tessary::Vertex;
 
 namespace {
 
@@ -41,192 +34,15 @@ Grid3D meshGrid(Solid& mesh, double ratio, const char* meshPath) {
   return volume.grid;
 }
 
-// The curve of the set, contour 0 of level 0 (std::out_of_range without one).
-int curvePointCount(const ucfmesh& curve) {
-  curve.min_corner(0, 0);
-  return curve.point_num[0][0];
-}
-
-// Moves the curve so that its largest x lies on the grid's upper x bound and
-// its smallest z on the grid's lower z bound; returns the shift.
-Point placeCurve(ucfmesh& curve, const Grid3D& grid) {
-  const Point high = curve.max_corner(0, 0);
-  const Point low = curve.min_corner(0, 0);
-  const Point shift(static_cast<double>(grid.xMax) - high.x, 0.0,
-                    static_cast<double>(grid.zMin) - low.z);
-  curve.transform_ucf(Point(1, 1, 1), shift);
-  return shift;
-}
-
-// max(H, 0) of the vertex.
-double positiveMean(const Vertex* v) {
-  const double h = Tessary::trait<CurvatureMatrixVertexTrait>(v).mean;
-  return h > 0.0 ? h : 0.0;
-}
-
-// A face with what the attraction reads of it, taken once: corners in the
-// order of segment_cross's coordinates and their curvature weights.
-struct FaceRecord {
-  Face* face;
-  Point corner[3];
-  double h[3];
-};
-
-constexpr double kNeighbourRadius = 4.0;
-constexpr std::size_t kMostNeighbours = 100;
-constexpr int kAttractionSteps = 100;
-constexpr double kLongestMove = 0.3;
-constexpr double kHalfProbe = 20.0;
-
 int runSkullCurveMatch(CommandContext& context) {
   Args& args = context.args;
   Solid& mesh = context.readMesh(1, 2);
   const Grid3D grid = meshGrid(mesh, 1.0, args.str(2));
   ucfmesh curve;
   curve.Read_contours(args.str(3), false);
-  curve.resample(3.0f);
-  Tessary::DiscreteCurvature curvature(&mesh);
-  curvature.Compute_Mean();
-  placeCurve(curve, grid);
-  curve.print("initial.ucf");
-
-  const int n = curvePointCount(curve);
-  mesh.UpdateNormals();
-  std::vector<FaceRecord> faces;
-  faces.reserve(static_cast<std::size_t>(mesh.numFaces()));
-  for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
-    Face* f = it.value();
-    FaceRecord r{f, {}, {}};
-    for (int c = 0; c < 3; ++c) {
-      r.corner[c] = f->cornerPoint(c);
-      r.h[c] = positiveMean(f->cornerVertex(c));
-    }
-    faces.push_back(r);
-  }
-
-  // Candidate faces per point, in ascending face id, chosen once at the
-  // placed position. Faces wholly outside the curve's box widened by the
-  // radius cannot be near any point and are passed over at once.
-  std::vector<Point> points(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) points[static_cast<std::size_t>(i)] = curve.point(0, 0, i);
-  std::vector<std::vector<int>> neighbours(static_cast<std::size_t>(n));
-  if (n > 0) {
-    Point low = curve.min_corner(0, 0), high = curve.max_corner(0, 0);
-    for (int k = 0; k < 3; ++k) {
-      low[k] -= kNeighbourRadius;
-      high[k] += kNeighbourRadius;
-    }
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-      const FaceRecord& r = faces[f];
-      bool nearBox = false;
-      for (int c = 0; c < 3 && !nearBox; ++c) {
-        const Point& q = r.corner[c];
-        nearBox = q.x >= low.x && q.x <= high.x && q.y >= low.y && q.y <= high.y && q.z >= low.z &&
-                  q.z <= high.z;
-      }
-      if (!nearBox) continue;
-      for (int i = 0; i < n; ++i) {
-        std::vector<int>& list = neighbours[static_cast<std::size_t>(i)];
-        if (list.size() >= kMostNeighbours) continue;
-        const Point& p = points[static_cast<std::size_t>(i)];
-        for (int c = 0; c < 3; ++c)
-          if ((p - r.corner[c]).norm() < kNeighbourRadius) {
-            list.push_back(static_cast<int>(f));
-            break;
-          }
-      }
-    }
-  }
-  for (int i = 0; i < n; ++i)
-    std::printf("neighbors %i = %i\n", i,
-                static_cast<int>(neighbours[static_cast<std::size_t>(i)].size()));
-
-  for (int step = 0; step < kAttractionSteps; ++step) {
-    double cost = 0.0;
-    Point pull;
-    for (int i = 0; i < n; ++i) points[static_cast<std::size_t>(i)] = curve.point(0, 0, i);
-    for (int i = 0; i < n; ++i) {
-      const Point& p = points[static_cast<std::size_t>(i)];
-      const Point chord = points[static_cast<std::size_t>((i + 1) % n)] -
-                          points[static_cast<std::size_t>((i + n - 1) % n)];
-      const double length = chord.norm();
-      // Without a tangent the point has no direction to weigh faces by.
-      if (!(length > 0.0)) continue;
-      const Point tangent = chord / length;
-      for (int f : neighbours[static_cast<std::size_t>(i)]) {
-        const FaceRecord& r = faces[static_cast<std::size_t>(f)];
-        const Point normal = r.face->norm();
-        if (!std::isfinite(normal.x) || !std::isfinite(normal.y) || !std::isfinite(normal.z))
-          continue;
-        Point a = p + normal * kHalfProbe;
-        Point b = p - normal * kHalfProbe;
-        double st[2] = {0.0, 0.0};
-        if (!r.face->segment_cross(a, b, st)) continue;
-        const Point hit = r.face->apply_coords(st);
-        const double w = r.h[0] + (r.h[1] - r.h[0]) * st[0] + (r.h[2] - r.h[0]) * st[1];
-        const double sine = (tangent ^ normal).norm();
-        const Point d = hit - p;
-        cost += (d * d) * sine * w;
-        pull = pull + d * (sine * w);
-      }
-    }
-    std::printf("cost = %lf\t", cost);
-    if (n > 0) pull = pull / static_cast<double>(n);
-    pull.print();
-    const double size = pull.norm();
-    if (size > kLongestMove) pull = pull * (kLongestMove / size);
-    curve.transform_ucf(Point(1, 1, 1), pull);
-  }
+  Tessary::skullCurveMatch(mesh, grid, curve, Tessary::SkullCurveMatchSettings());
   curve.print(args.str(4));
   return 0;
-}
-
-// Voxel index of coordinate x along an axis from `low` in steps of `step`,
-// with its upper neighbour, both clipped to the axis's `count` voxels.
-void voxelPair(double x, float low, float step, long count, long out[2]) {
-  const long i0 = static_cast<long>(std::floor((x - static_cast<double>(low)) / step));
-  out[0] = std::min(std::max(i0, 0L), count - 1);
-  out[1] = std::min(std::max(i0 + 1, 0L), count - 1);
-}
-
-bool finitePoint(const Point& p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-// The eight voxels around p take max(voxel, value).
-void raiseAround(floatArray3D& volume, const Grid3D& grid, const Point& p, double value) {
-  long i[2], j[2], k[2];
-  voxelPair(p.x, grid.xMin, grid.dx, grid.m, i);
-  voxelPair(p.y, grid.yMin, grid.dy, grid.n, j);
-  voxelPair(p.z, grid.zMin, grid.dz, grid.p, k);
-  for (long a : i)
-    for (long b : j)
-      for (long c : k) {
-        float& v = volume(a, b, c);
-        v = static_cast<float>(std::max(static_cast<double>(v), value));
-      }
-}
-
-floatArray3D gridVolume(const Grid3D& grid) {
-  floatArray3D volume(grid.m, grid.n, grid.p);
-  volume.spacing[0] = grid.dx;
-  volume.spacing[1] = grid.dy;
-  volume.spacing[2] = grid.dz;
-  return volume;
-}
-
-// Search box of the translation, in voxels: up to 15 units towards lower x
-// and towards higher z, within one unit in y.
-constexpr double kSearchReach = 15.0;
-constexpr double kSideReach = 1.0;
-constexpr float kSmoothingSigma = 2.0f;
-
-// floor(reach / step), kept below the `count` voxels of the axis so that no
-// shift wraps round the grid onto another.
-long searchRadius(double reach, float step, long count) {
-  const double r = std::floor(reach / static_cast<double>(step));
-  const double most = static_cast<double>(count - 1);
-  return static_cast<long>(std::max(0.0, std::min(r, most)));
 }
 
 int runSkullCurveMatch2(CommandContext& context) {
@@ -236,73 +52,16 @@ int runSkullCurveMatch2(CommandContext& context) {
   curve.Read_contours(args.str(3), false);
   const double ratio = args.real(4);
   const Grid3D grid = meshGrid(mesh, ratio, args.str(2));
-  Tessary::DiscreteCurvature curvature(&mesh);
-  curvature.Compute_Mean();
-  floatArray3D A = gridVolume(grid);
-  floatArray3D B = gridVolume(grid);
-
-  const double length = curve.curve_length(0, 0);
-  const int n = curvePointCount(curve);
-  const Point shift = placeCurve(curve, grid);
-  // The placed curve at its input sampling: what is written in the end.
-  ucfmesh placed;
-  placed.initialize_line(n, Point(), Point());
-  for (int i = 0; i < n; ++i) placed.set_point(0, 0, i, curve.point(0, 0, i));
-  curve.resample(static_cast<float>(2.0 * length / (static_cast<double>(grid.dx) * n)));
-
-  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
-    const Vertex* v = it.value();
-    if (!finitePoint(v->point)) continue;
-    const double h = Tessary::trait<CurvatureMatrixVertexTrait>(it.value()).mean;
-    raiseAround(A, grid, v->point, h);
-  }
-  const int resampled = curvePointCount(curve);
-  for (int i = 0; i < resampled; ++i) {
-    Point q = curve.point(0, 0, i);
-    if (grid.inGrid(q)) raiseAround(B, grid, q, 1.0);
-  }
-
-  Tessary::smoothWithGaussian3D(grid, kSmoothingSigma, {&B, &A});
-  std::printf("working grid:\n");
-  grid.print();
-  {
-    floatArray3D re = gridVolume(grid), im = gridVolume(grid);
-    Tessary::compute_fourier_transform(B, re, im);
-    Tessary::convolution3D(A, re, im, true);
-  }
-  std::printf("cross-cor done\n");
-
-  const long r1x = searchRadius(kSearchReach, grid.dx, grid.m);
-  const long r1z = searchRadius(kSearchReach, grid.dx, grid.p);
-  const long r2 = searchRadius(kSideReach, grid.dx, grid.n);
-  double best = 0.0;
-  long bi = 0, bj = 0, bk = 0;
-  for (long i = -r1x; i <= 0; ++i)
-    for (long j = -r2; j <= r2; ++j)
-      for (long k = 0; k <= r1z; ++k) {
-        const double value = A((i + grid.m) % grid.m, (j + grid.n) % grid.n, k % grid.p);
-        if (value > best) {
-          best = value;
-          bi = i;
-          bj = j;
-          bk = k;
-        }
-      }
-  std::printf("max_c = %lf, at %i %i %i\n", best, static_cast<int>(bi), static_cast<int>(bj),
-              static_cast<int>(bk));
-  const long jShift = bj > grid.n / 2 ? bj - grid.n : bj;
-  const Point t(static_cast<float>(bi) * grid.dx, static_cast<float>(jShift) * grid.dy,
-                static_cast<float>(bk) * grid.dz);
-  std::printf("real translation: %lf %lf %lf\n", t.x, t.y, t.z);
-  placed.transform_ucf(Point(1, 1, 1), t);
-  placed.print(args.str(5));
+  Tessary::SkullCurveShift found =
+      Tessary::skullCurveCorrelation(mesh, grid, curve, Tessary::SkullCurveCorrelationSettings());
+  found.curve.print(args.str(5));
 
   if (args.count() > 6) {
     const char* path = args.str(6);
     Tessary::OutputFile file;
     if (!file.open(path, "w")) failRun(1, stdout, "error opening %s\n", path);
     OpenFile out(std::move(file), path);
-    const Point total = shift + t;
+    const Point& total = found.total;
     const double rows[4][4] = {
         {1, 0, 0, total.x}, {0, 1, 0, total.y}, {0, 0, 1, total.z}, {0, 0, 0, 1}};
     for (const auto& row : rows) {
@@ -321,11 +80,14 @@ GroupWords skullCurveWords() {
   w.checked(29, "-skull_curve_match", 4,
             {fmt("usage: %s -skull_curve_match [skull shape].m [curve].ucf "
                  "[output].ucf\n")},
-            runSkullCurveMatch);
+            runSkullCurveMatch)
+      .args({input("skull mesh file"), input("curve file"), output("output curve file")});
   w.checked(30, "-skull_curve_match2", 5,
             {fmt("usage: %s %s [skull shape].m [curve].ucf [vol ratio] "
                  "[output curve].ucf (transform).txt\n")},
-            runSkullCurveMatch2);
+            runSkullCurveMatch2)
+      .args({input("skull mesh file"), input("curve file"), real("volume ratio"),
+             output("output curve file"), optional(output("output transform file"))});
   return w;
 }
 

@@ -215,29 +215,41 @@ int runRotationInterp(CommandContext& context) {
 }  // namespace
 
 GroupWords sphereInterpolationWords() {
+  const std::vector<Param> anchorsArgs = {integer("bw"), input("anchored mesh"),
+                                          output("output mesh")};
+
   GroupWords w(CommandGroup::SphereInterpolation);
   w.checked(11, "-attribute_interp", 5,
             {fmt("%s -attribute_interp [bandwidth] [regular input data].raw  "
                  "[spherical parameterization].m  [irregular output data].raw\n")},
-            runAttributeInterp);
+            runAttributeInterp)
+      .args({integer("bw"), input("regular-grid float32 array"),
+             input("spherical parameterisation"), output("output float32 array")});
   w.checked(13, "-rotation_interp", 5,
             {fmt("usage: %s -rotation_interp [bandwidth] [regular rotation field].m  "
                  "[spherical input].m [spherical output].m\n")},
-            runRotationInterp);
+            runRotationInterp)
+      .args({integer("bw"), input("regular field mesh"), input("spherical input mesh"),
+             output("output mesh")});
   w.checked(34, "-add_spherical_anchors", 4,
             {fmt("usage: %s -add_spherical_anchors bw [skull mesh w/ancohrs].m "
                  "[sphere w/anchors].m\n")},
-            runAddSphericalAnchors);
+            runAddSphericalAnchors)
+      .args(anchorsArgs);
   w.checked(35, "-remove_spherical_anchors", 4,
             {fmt("usage: %s -remove_spherical_anchors [bw] [sphere w/anchors].m "
                  "[output sphere w/o anchors].m\n")},
-            runRemoveSphericalAnchors);
+            runRemoveSphericalAnchors)
+      .args(anchorsArgs);
   w.checked(180, "-project_to_regular_sphere", 5,
             {fmt("usage: %s -project_to_regular_sphere [bandwidth] [original].m "
                  "[regular resliced].m [output sphere].m (options)\n"),
              line("options:\n\n -gof_in [GOF].raw - input file to set theta-coord\n "
                   "-reproject_resliced - project regular file first")},
-            runProjectToRegularSphere);
+            runProjectToRegularSphere)
+      .args(
+          {integer("bw"), input("surface"), input("regularly sampled copy"), output("output mesh")})
+      .options(6, {flag("-reproject_resliced"), option("-gof_in", {input("GOF file")})});
   return w;
 }
 

@@ -23,6 +23,7 @@
 #include "spheremap/ConformalTraits.h"
 #include "spheremap/MapChecks.h"
 #include "spheremap/Optimizer.h"
+#include "spheremap/SphereDescent.h"
 #include "spheremap/SphereMap.h"
 #include "volume/TransformFiles.h"
 
@@ -220,50 +221,6 @@ int runSphereMap(CommandContext& context) {
   return 0;
 }
 
-// The per-triangle energy descent of -spheremaptest over flat copies of the
-// mesh: vertices by rank (ascending id), faces in id order with their corner
-// ranks and traits, and each vertex's neighbours over its outgoing halfedges.
-struct DescentMesh {
-  std::vector<Vertex*> vertex;
-  std::vector<Tessary::CM_CG0VertexTrait*> vertexTrait;
-  std::vector<std::array<int, 3>> corner;
-  std::vector<Tessary::CM_CG0FaceTrait*> faceTrait;
-  std::vector<int> firstNeighbour, neighbour;
-
-  explicit DescentMesh(Solid& mesh) {
-    std::vector<std::pair<const Vertex*, int>> rank;
-    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
-      Vertex* v = it.value();
-      rank.emplace_back(v, static_cast<int>(vertex.size()));
-      vertex.push_back(v);
-      vertexTrait.push_back(&Tessary::trait<Tessary::CM_CG0VertexTrait>(v));
-    }
-    std::sort(rank.begin(), rank.end());
-    auto rankOf = [&rank](const Vertex* v) {
-      return std::lower_bound(rank.begin(), rank.end(), std::make_pair(v, -1))->second;
-    };
-    for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
-      Face* f = it.value();
-      Tessary::HalfEdge* h = f->halfedge();
-      corner.push_back(
-          {rankOf(h->target()), rankOf(h->next()->target()), rankOf(h->next()->next()->target())});
-      faceTrait.push_back(&Tessary::trait<Tessary::CM_CG0FaceTrait>(f));
-    }
-    for (Vertex* v : vertex) {
-      firstNeighbour.push_back(static_cast<int>(neighbour.size()));
-      Tessary::HalfEdge* const first = v->most_clw_out_halfedge();
-      Tessary::HalfEdge* const last = v->most_ccw_out_halfedge();
-      for (Tessary::HalfEdge* h = first; h;) {
-        neighbour.push_back(rankOf(h->target()));
-        if (h == last) break;
-        h = h->ccw_rotate_about_source();
-        if (h == first) break;
-      }
-    }
-    firstNeighbour.push_back(static_cast<int>(neighbour.size()));
-  }
-};
-
 int runSphereMapTest(CommandContext& context) {
   Args& args = context.args;
   args.require(3);
@@ -271,110 +228,28 @@ int runSphereMapTest(CommandContext& context) {
   readMeshStream(mesh, args.str(2));
   requireClosedGenus0(mesh, args.str(2));
   const int count = args.count();
-  const double dirichletWeight = count > 4 ? args.real(4) : 5.0;
-  const double area = mesh.surfaceArea();
-  double ratio = 0.03;
-  int maxIters = 10000;
-  double secondWeight = 5.0, secondRatio = 0.03;
-  bool secondPending = false, starOnly = true;
-  const char* initPath = nullptr;
+  Tessary::SphereDescentSettings settings;
+  settings.inputPath = args.str(2);
+  if (count > 4) settings.dirichletWeight = args.real(4);
   if (count > 5) {
-    ratio = args.real(5);
+    settings.stepRatio = args.real(5);
     // Each word is compared with the argument at the current index, which a
     // word taking values has moved past them.
     auto is = [&args, count](int i, const char* word) {
       return i < count && std::string(args.str(i)) == word;
     };
     for (int i = 6; i < count; ++i) {
-      if (is(i, "-init")) initPath = args.str(++i);
-      if (is(i, "-smart_init")) starOnly = false;
-      if (is(i, "-max_iters")) maxIters = args.integer(++i);
+      if (is(i, "-init")) settings.initPath = args.str(++i);
+      if (is(i, "-smart_init")) settings.starOnly = false;
+      if (is(i, "-max_iters")) settings.maxIters = args.integer(++i);
       if (is(i, "-second_round")) {
-        secondWeight = args.real(++i);
-        secondRatio = args.real(++i);
-        secondPending = true;
+        settings.secondDirichletWeight = args.real(++i);
+        settings.secondStepRatio = args.real(++i);
+        settings.secondRound = true;
       }
     }
   }
-
-  Tessary::BrumeRoutines::Initialize(&mesh, starOnly);
-  if (initPath) {
-    Solid& init = context.mesh(2);
-    if (!init.read(initPath, false, 0, 0)) endRun(1);
-    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
-      it.value()->point = partnerVertex(init, *it.value(), args.str(2), initPath)->point;
-  }
-
-  DescentMesh d(mesh);
-  const std::size_t n = d.vertex.size();
-  std::vector<Point> gradient(n);
-  Tessary::BrumeRoutines energy;
-  Point P[10];
-  double g[10];
-  double c = dirichletWeight / area;
-  double previous = 0.0;
-  int i = 0;
-  if (maxIters > 0) {
-    for (;;) {
-      for (std::size_t v = 0; v < n; ++v) gradient[v] = Point(0, 0, 0);
-      double F = 0.0, areaSum = 0.0, dirichletSum = 0.0;
-      for (std::size_t f = 0; f < d.corner.size(); ++f) {
-        const auto& k = d.corner[f];
-        P[0] = d.vertex[k[0]]->point;
-        P[1] = d.vertex[k[1]]->point;
-        P[2] = d.vertex[k[2]]->point;
-        P[3] = d.faceTrait[f]->cot;
-        P[4] = Point(d.faceTrait[f]->area, 1.0, c);
-        energy.EvalRad(P, g, false);
-        F += g[0];
-        dirichletSum += energy.last_dirichlet;
-        areaSum += energy.last_area;
-        for (int corner = 0; corner < 3; ++corner)
-          gradient[k[corner]] += Point(g[1 + 3 * corner], g[2 + 3 * corner], g[3 + 3 * corner]);
-      }
-      // The step: the smallest over the vertices of ratio * (shortest edge) /
-      // |tangential gradient|; a vertex without gradient sets no bound.
-      double s = std::numeric_limits<double>::infinity();
-      for (std::size_t v = 0; v < n; ++v) {
-        const Point& p = d.vertex[v]->point;
-        Point& G = gradient[v];
-        G = G - p * (p * G);
-        d.vertexTrait[v]->rhs = G;
-        double shortest = std::numeric_limits<double>::infinity();
-        for (int e = d.firstNeighbour[v]; e < d.firstNeighbour[v + 1]; ++e)
-          shortest = std::fmin(shortest, (d.vertex[d.neighbour[e]]->point - p).norm());
-        const double candidate = ratio * shortest / G.norm();
-        if (candidate < s) s = candidate;
-      }
-      // Every gradient zero (or not a number): nothing moves.
-      if (std::isfinite(s)) {
-        for (std::size_t v = 0; v < n; ++v) {
-          Point& p = d.vertex[v]->point;
-          Point q = p - gradient[v] * s;
-          const double len = q.norm();
-          if (len > 0.0 && std::isfinite(len)) p = q / len;
-        }
-      }
-      if (i % 100 == 0) {
-        std::printf("ratio = %lf\n", s);
-        std::printf("ff = %lf, iter %i\n", F, i);
-        std::printf("area = %lf\n", areaSum);
-        std::printf("dirichlet = %lf\n", dirichletSum);
-      }
-      if (i > 100 && (F > previous || s < 1e-5 || i == maxIters - 1)) {
-        if (!secondPending) break;
-        std::printf("%i iterations, starting second round\n", i);
-        secondPending = false;
-        i = 0;
-        ratio = secondRatio;
-        c = secondWeight / area;
-      }
-      ++i;
-      if (i >= maxIters) break;
-      previous = F;
-    }
-  }
-  std::printf("%i iterations\n", i);
+  Tessary::sphereDescent(mesh, settings);
   refuseUnsoundMap(args.str(2), Tessary::turnedOverFaces(mesh), mesh.numFaces(),
                    mesh.surfaceArea());
   writeMesh(mesh, args.str(3));
@@ -405,17 +280,27 @@ int runPostoc(CommandContext& context) {
 GroupWords sphereParamWords() {
   GroupWords w(CommandGroup::SphereParam);
   w.unchecked(47, "-conformal", runConformal)
-      .reads("input_mesh output_mesh energy_threshold tuette_step_length harmonic_step_length");
-  w.unchecked(48, "-cgconformal", runCgConformal).reads("input_mesh output_mesh");
+      .args({input("input mesh"), output("output mesh"), real("energy threshold"),
+             real("tuette step length"), real("harmonic step length")});
+  w.unchecked(48, "-cgconformal", runCgConformal)
+      .args({input("input mesh"), output("output mesh")});
   w.checked(49, "-spheremaptest", 2,
             {fmt("usage: %s -spheremaptest [input mesh].m [output sphere].m "
                  "(dirichlet wt) (max step ratio)\n"),
              line("default values: dir_wt = 5.0, ratio = 3e-2"), line("options:"),
              line("-init [sphere mesh].m \n-smart_init \n-max_iters (int) "),
              line("-second_round (2nd dirichlet wt) (2nd max step ratio) ")},
-            runSphereMapTest);
-  w.unchecked(54, "-spheremap", runSphereMap).reads("input_mesh output_mesh (matrix_file)");
-  w.unchecked(55, "-postoc", runPostoc).reads("surface_mesh sphere_mesh output_mesh");
+            runSphereMapTest)
+      .args({input("input mesh"), output("output sphere"), optional(real("Dirichlet weight")),
+             optional(real("step ratio"))})
+      .options(6, {option("-init", {input("sphere mesh")}), flag("-smart_init"),
+                   option("-max_iters", {integer("iteration limit")}),
+                   option("-second_round",
+                          {real("second Dirichlet weight"), real("second step ratio")})});
+  w.unchecked(54, "-spheremap", runSphereMap)
+      .args({input("input mesh"), output("output mesh"), optional(input("matrix file"))});
+  w.unchecked(55, "-postoc", runPostoc)
+      .args({input("surface mesh"), input("sphere mesh"), output("output mesh")});
   return w;
 }
 

@@ -3,51 +3,13 @@
 #include <cstdio>
 
 #include "core/RunEnd.h"
-#include "meshproc/PMRecords.h"
-#include "spheremap/BrumeRoutines.h"
-#include "spheremap/RegularAttribute.h"
 
 namespace gyrant {
-
-using Tessary::Solid;
-using Tessary::Vertex;
-
-int locatedFaceId(Vertex* v) {
-  const Tessary::vertexPlaneTrait* t = Tessary::findTrait<Tessary::vertexPlaneTrait>(v);
-  if (t == nullptr || !t->m_found) return 0;
-  return t->m_face_id;
-}
-
-int unlocatedCount(const Solid& query) {
-  int count = 0;
-  for (AVL::TreeIterator<Vertex> it(query.vertices); !it.end(); ++it)
-    if (locatedFaceId(it.value()) == 0) ++count;
-  return count;
-}
-
-void reportUnlocated(int count) {
-  if (count > 0) std::printf("%i points lie in no face\n", count);
-  std::fflush(stdout);
-}
 
 void checkGridEntries(int count, int bw, const char* path) {
   if (count > gridEntries(bw))
     Tessary::failRun(1, stdout, "%s holds %d vertices, more than the %d entries of bandwidth %d\n",
                      path, count, gridEntries(bw), bw);
-}
-
-void locateGridIn(int bw, Solid& regular, Solid& sphere) {
-  Tessary::BrumeRoutines::find_spherical_uv(bw, &regular, &sphere, false);
-  reportUnlocated(unlocatedCount(regular));
-}
-
-std::vector<double> smoothOnGrid(std::vector<float>& values, int bw, Solid& regular, Solid& sphere,
-                                 double sigma) {
-  std::vector<double> grid(static_cast<std::size_t>(gridEntries(bw)), 0.0);
-  Tessary::BrumeRoutines::smooth_regular_attribute(values.data(), grid.data(), bw, bw, &regular,
-                                                   &sphere, sigma);
-  reset_pole_vals(grid.data(), bw);
-  return grid;
 }
 
 }  // namespace gyrant

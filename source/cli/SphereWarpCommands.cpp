@@ -444,48 +444,75 @@ GroupWords sphereWarpWords() {
   const UsageText applySphereWarpArcsinUsage = {
       fmt("usage: %s %s  [input sphere].m [input warp].m [ouput sphere].m\n")};
 
+  const std::vector<Param> applySphereWarpArcsin2Args = {
+      integer("bw"), input("input sphere"), input("field on the closed regular sphere"),
+      output("output sphere")};
+
+  const std::vector<Param> applySphereWarpArcsinArgs = {
+      input("input sphere"), input("field with the sphere's vertices"), output("output sphere")};
+
   GroupWords w(CommandGroup::SphereWarp);
-  w.unchecked(207, "-testFundForm", runTestFundForm).reads("surface spherical_map sample_mesh");
+  w.unchecked(207, "-testFundForm", runTestFundForm)
+      .args({input("surface"), input("spherical map"), input("sample mesh")});
   w.unchecked(208, "-testMetricMismatch", runTestMetricMismatch)
-      .reads("bw target_surface target_sphere template_surface template_sphere");
+      .args({integer("bw"), input("target surface"), input("target sphere"),
+             input("template surface"), input("template sphere")});
   w.checked(213, "-store_metric_distortion", 7,
             {fmt("usage: %s %s [mesh1].m [mesh2].m"),
              line(" [corner distort].raw [edge length distort].raw "
                   "[(absolute) vert angle].raw [vert distance].raw")},
-            runStoreMetricDistortion);
+            runStoreMetricDistortion)
+      .args({input("mesh 1"), input("mesh 2"), output("corner distortion raw"),
+             output("edge-length distortion raw"), output("absolute vertex angle raw"),
+             output("vertex distance raw")});
   w.checked(214, "-sample_metric_tensors", 5,
             {fmt("usage: %s %s [bw] [orig].m [sphere].m  "
                  "[sampled metric tensors].raw\n")},
-            runSampleMetricTensors);
+            runSampleMetricTensors)
+      .args(
+          {integer("bw"), input("surface"), input("spherical map"), output("metric tensor file")});
   w.checked(215, "-surf_recon", 6,
             {fmt("usage: %s %s [bw] [initialization].m [sampled metric].raw "
                  "[sampled curvature].raw [output].m\n")},
-            runSurfRecon);
+            runSurfRecon)
+      .args({integer("bw"), input("initial surface"), input("metric tensor file"),
+             input("curvature file"), output("output mesh")});
   w.checked(216, "-average_metric", 4,
-            {fmt("usage: %s %s [metric_1].raw ... [metric_n].raw [mean].raw\n")}, runAverageMetric);
+            {fmt("usage: %s %s [metric_1].raw ... [metric_n].raw [mean].raw\n")}, runAverageMetric)
+      .args({list(input("metric tensor file"), 2), output("output file")});
   w.checked(217, "-random_sphere_warp", 6,
             {fmt("usage:%s -random_sphere_warp [bw] [input sphere].m [sigma] [scale] "
                  "[output sphere].m (warp).m\n")},
-            runRandomSphereWarp);
+            runRandomSphereWarp)
+      .args({integer("bw"), input("input sphere"), real("sigma"), real("scale"),
+             output("output sphere"), optional(output("output field"))});
   w.checked(218, "-compare_sphere_warps", 5,
             {fmt("usage: %s %s [bw] [target warp].m [warp].m [output].txt\n")},
-            runCompareSphereWarps);
+            runCompareSphereWarps)
+      .args({integer("bw"), input("target field"), input("field"), output("output text file")});
   w.checked(220, "-invert_sphere_warp_arcsin", 4,
-            {fmt("usage: %s %s [bw] [input warp].m [ouput warp].m\n")}, runInvertSphereWarpArcsin);
+            {fmt("usage: %s %s [bw] [input warp].m [ouput warp].m\n")}, runInvertSphereWarpArcsin)
+      .args({integer("bw"), input("input field"), output("output field")});
   w.checked(221, "-test_resampling_matrix", 5,
             {fmt("usage: %s %s [bw] [spherical field].m [reg attribute].raw "
                  "[new reg attribute].raw")},
-            runTestResamplingMatrix);
+            runTestResamplingMatrix)
+      .args({integer("bw"), input("field mesh"), input("regular-grid raw array"),
+             output("output raw array")});
   w.checked(222, "-apply_sphere_warp_arcsin2", 5, applySphereWarpArcsin2Usage,
-            runApplySphereWarpArcsin2);
+            runApplySphereWarpArcsin2)
+      .args(applySphereWarpArcsin2Args);
   w.checked(223, "-apply_sphere_warp_arcsin4", 5, applySphereWarpArcsin2Usage,
             runApplySphereWarpArcsin2)
-      .family("-apply_sphere_warp_arcsin2");
+      .family("-apply_sphere_warp_arcsin2")
+      .args(applySphereWarpArcsin2Args);
   w.checked(224, "-apply_sphere_warp_arcsin", 4, applySphereWarpArcsinUsage,
-            runApplySphereWarpArcsin);
+            runApplySphereWarpArcsin)
+      .args(applySphereWarpArcsinArgs);
   w.checked(225, "-apply_sphere_warp_arcsin3", 4, applySphereWarpArcsinUsage,
             runApplySphereWarpArcsin)
-      .family("-apply_sphere_warp_arcsin");
+      .family("-apply_sphere_warp_arcsin")
+      .args(applySphereWarpArcsinArgs);
   return w;
 }
 

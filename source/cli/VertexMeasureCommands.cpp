@@ -217,30 +217,45 @@ GroupWords vertexMeasureWords() {
            "[maximum absolute principal].raw"),
       line("-store_att_curv4 [input mesh].m [curvedness].raw [shape index].raw")};
 
+  const std::vector<Param> storeAttDispArgs = {input("mesh"), input("standard mesh"),
+                                               output("output raw")};
+  const std::vector<Param> storeAttCurvArgs = {input("mesh"), output("first raw"),
+                                               output("second raw")};
+
   GroupWords w(CommandGroup::VertexMeasure);
   w.checked(74, "-store_att_rad", 3,
-            {line("-store_att_rad [input mesh].m [distance to mass center].raw")}, runStoreAttRad);
+            {line("-store_att_rad [input mesh].m [distance to mass center].raw")}, runStoreAttRad)
+      .args({input("mesh"), output("output raw")});
   w.checked(75, "-store_att_disp_xyz", 6,
             {line("-store_att_disp_xyz [input mesh].m [input standard mesh].m "
                   "[disp_x].raw [disp_y].raw [disp_z].raw")},
-            runStoreAttDispXyz);
-  w.checked(76, "-store_att_disp", 4, storeAttDispUsage, runStoreAttDisp);
+            runStoreAttDispXyz)
+      .args({input("mesh"), input("standard mesh"), output("x raw"), output("y raw"),
+             output("z raw")});
+  w.checked(76, "-store_att_disp", 4, storeAttDispUsage, runStoreAttDisp).args(storeAttDispArgs);
   w.checked(77, "-store_att_disp2", 4, storeAttDispUsage, runStoreAttDisp)
-      .family("-store_att_disp");
+      .family("-store_att_disp")
+      .args(storeAttDispArgs);
   w.checked(78, "-store_att_disp3", 4, storeAttDispUsage, runStoreAttDisp)
-      .family("-store_att_disp");
+      .family("-store_att_disp")
+      .args(storeAttDispArgs);
   w.checked(79, "-store_att_area", 3,
-            {fmt("%s -store_att_area [input mesh].m [vertex area].raw\n")}, runStoreAttArea);
-  w.checked(80, "-store_att_curv", 4, storeAttCurvUsage, runStoreAttCurv);
+            {fmt("%s -store_att_area [input mesh].m [vertex area].raw\n")}, runStoreAttArea)
+      .args({input("mesh"), output("output raw")});
+  w.checked(80, "-store_att_curv", 4, storeAttCurvUsage, runStoreAttCurv).args(storeAttCurvArgs);
   w.checked(81, "-store_att_curv2", 4, storeAttCurvUsage, runStoreAttCurv)
-      .family("-store_att_curv");
+      .family("-store_att_curv")
+      .args(storeAttCurvArgs);
   w.checked(82, "-store_att_curv3", 4, storeAttCurvUsage, runStoreAttCurv)
-      .family("-store_att_curv");
+      .family("-store_att_curv")
+      .args(storeAttCurvArgs);
   w.checked(83, "-store_att_curv4", 4, storeAttCurvUsage, runStoreAttCurv)
-      .family("-store_att_curv");
-  w.unchecked(84, "-radial_attribute", runRadialAttribute).reads("mesh output_raw");
+      .family("-store_att_curv")
+      .args(storeAttCurvArgs);
+  w.unchecked(84, "-radial_attribute", runRadialAttribute)
+      .args({input("mesh"), output("output raw")});
   w.unchecked(86, "-displacement_table", runDisplacementTable)
-      .reads("standard_mesh output_text shape_mesh_1 ... shape_mesh_n");
+      .args({input("standard mesh"), output("output text"), list(input("shape mesh"))});
   return w;
 }
 

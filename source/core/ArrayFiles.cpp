@@ -140,3 +140,22 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
   }
   if (!out.commit()) failRun(1, stdout, "can't write %s\n", listPath2);
 }
+
+std::vector<float> readRawValues(const char* path, std::size_t count) {
+  File file(openInputFile(path, "rb"));
+  if (!file) failRun(1, stdout, "can't open file %s\n", path);
+  std::vector<float> values(count, 0.0f);
+  if (count == 0) return values;
+  if (std::fread(values.data(), sizeof(float), count, file.get()) != count)
+    failRun(1, stdout, "array file %s holds fewer than %zu values\n", path, count);
+  return values;
+}
+
+void writeRawValues(const char* path, const std::vector<float>& values) {
+  Tessary::OutputFile out;
+  if (!out.open(path, "wb")) failRun(1, stdout, "can't open file %s\n", path);
+  if (!values.empty() &&
+      std::fwrite(values.data(), sizeof(float), values.size(), out.get()) != values.size())
+    failRun(1, stdout, "can't write %s\n", path);
+  if (!out.commit()) failRun(1, stdout, "can't write %s\n", path);
+}

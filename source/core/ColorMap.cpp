@@ -75,3 +75,14 @@ int round_to_int(float x) {
   if (r > static_cast<double>(INT_MAX)) return INT_MAX;
   return static_cast<int>(r);
 }
+
+void finiteValueRange(const std::vector<float>& values, double& lo, double& hi) {
+  bool found = false;
+  lo = hi = 0.0;
+  for (float value : values) {
+    if (!std::isfinite(value)) continue;
+    if (!found || value < lo) lo = value;
+    if (!found || value > hi) hi = value;
+    found = true;
+  }
+}

@@ -153,7 +153,10 @@ struct HotColdCase {
   std::vector<Point> colours;
 };
 
-TEST(ColorHotCold, WarmAndColdRampsBackgroundAndMask) {
+// The colours themselves are tested on the colouring routine
+// (tests/mesh/HotColdColoursTest.cpp); these runs check that each option
+// and the positional range reach it.
+TEST(ColorHotCold, OptionsAndPositionalRangeReachTheColouring) {
   const Point bg(0.5, 0.5, 0.5);
   const Point mask(1.0, 0.1, 0.6);
   const std::string ownRange =
@@ -161,38 +164,26 @@ TEST(ColorHotCold, WarmAndColdRampsBackgroundAndMask) {
   const std::vector<Point> plain = {{1, 1, 1},      {0.625, 0, 0},    bg,
                                     {0, 1, 0},      {0, 0, 1},        {0, 0, 0.34375},
                                     {0.4375, 0, 0}, {0.8125, 0.75, 0}};
-  std::vector<Point> masked = plain;
-  masked[1] = mask;
-  masked[2] = mask;
   std::vector<Point> blended = plain;
   blended[1] = Point(0.8125, 0.05, 0.3);
   blended[2] = mask;
+  std::vector<Point> otherMaskOnBackground = plain;
+  otherMaskOnBackground[1] = Point(0, 0, 1);
+  otherMaskOnBackground[2] = Point(0, 0, 1);
   std::vector<Point> backgrounded = plain;
   backgrounded[2] = Point(0.1, 0.2, 0.3);
-  std::vector<Point> otherMask = plain;
-  otherMask[1] = Point(0, 0, 1);
-  otherMask[2] = Point(0, 0, 1);
   const std::vector<HotColdCase> cases = {
       {"own range", {}, ownRange, plain},
-      {"mask", {"-mask", "mask.raw"}, ownRange, masked},
       {"blended mask", {"-mask", "mask.raw", "-blend_mask"}, ownRange, blended},
-      {"mask colour", {"-mask_rgb", "0", "0", "1", "-mask", "mask.raw"}, ownRange, otherMask},
+      {"mask colour",
+       {"-mask_rgb", "0", "0", "1", "-mask", "mask.raw"},
+       ownRange,
+       otherMaskOnBackground},
       {"background", {"-backgrnd_rgb", "0.1", "0.2", "0.3"}, ownRange, backgrounded},
       {"full range between thresholds and cutoffs",
        {"-4", "4", "-1", "1", "-full_range"},
        "count = 8\nmin, max = -4.000000 4.000000\npos cutoff, neg cutoff:  1.000000 -1.000000\n",
        {{1, 1, 1}, {0.5, 0, 0}, bg, {0, 0, 0.375}, bg, bg, bg, {0.75, 0.5, 0}}},
-      {"cutoffs without thresholds",
-       {"-4", "8"},
-       "count = 8\nmin, max = -4.000000 8.000000\npos cutoff, neg cutoff:  0.800000 -0.400000\n",
-       {{0.625, 0, 0},
-        {0.4375, 0, 0},
-        bg,
-        {0, 0, 1},
-        {0, 0, 0.34375},
-        {0, 0, 0.296875},
-        {0.34375, 0, 0},
-        {0.53125, 0, 0}}},
   };
   for (const HotColdCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,7 +191,6 @@ TEST(ColorHotCold, WarmAndColdRampsBackgroundAndMask) {
     writeText(dir, "in.m", cubeText());
     writeFloats(dir, "data.raw", kSigned);
     writeFloats(dir, "mask.raw", {0, 1, 1, 0, 0, 0, 0, 0});
-    writeFloats(dir, "second.raw", {0, 1, 0, 0, 0, 0, 0, 0});
     std::vector<std::string> args = {"-color_hot_cold", "in.m", "data.raw", "out.m"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const RunResult r = gyrant(dir, args);

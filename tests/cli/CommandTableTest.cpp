@@ -100,11 +100,27 @@ TEST(GroupWords, AUsageLineGoesOnlyToAWordWithoutAUsageText) {
 
   const std::vector<CommandSpec> table = gyrant::assembleCommandTable({group});
   ASSERT_EQ(table.size(), 4u);
-  EXPECT_STREQ(table[0].reads, "mesh (output_raw)");
-  EXPECT_STREQ(table[1].reads, "mesh");
+  EXPECT_EQ(table[0].reads, "mesh (output_raw)");
+  EXPECT_EQ(table[1].reads, "mesh");
   EXPECT_STREQ(table[1].family, "-a");
-  EXPECT_EQ(table[2].reads, nullptr);
-  EXPECT_EQ(table[3].reads, nullptr);
+  EXPECT_EQ(table[2].reads, "");
+  EXPECT_EQ(table[3].reads, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Every word declares what it reads, so that its numbers are checked before
+// its body runs. -align_ROIs reads two lists of one length (shapes, then
+// their integer ids) that end at its first option word, which a declaration
+// cannot say; its body checks every number it reads.
+TEST(CommandTable, EveryWordDeclaresWhatItReads) {
+  std::vector<std::string> undeclared;
+  for (const gyrant::CommandSpec& command : gyrant::commandTable()) {
+    if (!command.signature.declared) undeclared.push_back(command.word);
+  }
+  EXPECT_EQ(undeclared, std::vector<std::string>{"-align_ROIs"});
 }
 
 }  // namespace

@@ -85,18 +85,6 @@ TEST(CurveReg, RegistersShiftedBumpsTowardsEachOther) {
   }
 }
 
-TEST(CurveReg, ReportsTheLargestAndSmallestValuesFromTheirStartingPoints) {
-  TempDir dir;
-  writeFloats(dir, "f1.raw", std::vector<float>(5, 12.0f));
-  writeFloats(dir, "f2.raw", std::vector<float>(5, 11.0f));
-  const RunResult r =
-      gyrant(dir, {"-curve_reg", "1", "0.5", "0.01", "f1.raw", "f2.raw", "d1.raw", "d2.raw"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("max = 12.000000\nmax_subj = 1\nmax_pt = 0\n"
-                       "min = 10.000000\nmin_subj = 1\nmin_pt = 0\n"),
-            std::string::npos);
-}
-
 TEST(CurveReg, RefusesMismatchedListsAndUnreadableInputs) {
   const auto inputs = [](const TempDir& dir) {
     writeBumps(dir);

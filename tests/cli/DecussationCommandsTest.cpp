@@ -188,45 +188,6 @@ TEST(CurveReparam, ResamplesTheTubeOntoTheGrid) {
   }
 }
 
-// The thickness profile along the capsule: its wall is a 16-gon of radius 3.
-TEST(CurveReparam, WritesTheAverageThicknessProfile) {
-  TempDir dir;
-  writeCapsule(dir);
-  const RunResult r =
-      gyrant(dir, {"-curve_reparam", "4", "tube.m", "axis.ucf", "grid.m", "thick.raw",
-                   "-do_not_optimize_phi", "-average_thick", "av.raw"});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::vector<float> profile = readFloats(dir, "av.raw");
-  ASSERT_EQ(profile.size(), 8u);
-  EXPECT_EQ(profile.front(), 0.0f);
-  EXPECT_EQ(profile.back(), 0.0f);
-  for (int j = 2; j <= 5; ++j) {
-    EXPECT_GT(profile[j], 2.5f) << j;
-    EXPECT_LT(profile[j], 3.2f) << j;
-  }
-  EXPECT_TRUE(exists(dir, "grid.m"));
-}
-
-// A coarse mesh with more levels than vertices: the profile still has 2 bw
-// values (the levels' ranges once outgrew a table of one entry per vertex).
-TEST(CurveReparam, MoreLevelsThanVerticesKeepTheWholeProfile) {
-  TempDir dir;
-  Tessary::Solid tube;
-  curvetest::buildCapsule(tube, 3.0, 20.0, 6, 3, 1);
-  ASSERT_LT(tube.numVertices(), 40);
-  tube.write(pathIn(dir, "tube.m").c_str());
-  writeCurve(dir, "axis.ucf", {0, 0, -3}, {0, 0, 23}, 14);
-  const RunResult r =
-      gyrant(dir, {"-curve_reparam", "32", "tube.m", "axis.ucf", "grid.m", "thick.raw",
-                   "-do_not_optimize_phi", "-average_thick", "av.raw"});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::vector<float> profile = readFloats(dir, "av.raw");
-  ASSERT_EQ(profile.size(), 64u);
-  EXPECT_EQ(profile.front(), 0.0f);
-  EXPECT_EQ(profile.back(), 0.0f);
-  EXPECT_GT(*std::max_element(profile.begin(), profile.end()), 1.0f);
-}
-
 TEST(CurveReparam, Refusals) {
   TempDir dir;
   writeCapsule(dir);

@@ -1,4 +1,5 @@
-// End-to-end tests of the multi-channel demons words on bandwidth-8 maps.
+// End-to-end tests of the multi-channel demons words on bandwidth-8 maps;
+// the registration itself is tested in tests/registration.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,43 @@ std::vector<std::string> demonsArgs(const char* word, const char* iters) {
           "f.m"};
 }
 
+// Every number is checked before any work, the channel weights of -att_wts
+// (all the arguments up to the next one that begins with "-") included.
+TEST(Demons2, RefusesANumberThatDoesNotParseBeforeAnyWork) {
+  struct Case {
+    std::vector<std::string> extra;  // replaces argument `at` when at > 0, else is appended
+    int at;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"8x"}, 1, "argument 1 (bw) '8x' is not a number"},
+      {{"fast"}, 5, "argument 5 (step size) 'fast' is not a number"},
+      {{"-att_wts", "0.5", "half", "-symm"},
+       0,
+       "argument 12 (channel weight) 'half' is not a number"},
+      {{"-tar_atts", "t.raw", "-demon_iters", "2.5"},
+       0,
+       "argument 13 (smoothing passes) '2.5' is not a number"},
+  };
+  for (const char* word : {"-Demons_VSH2", "-Demons_spatial2"}) {
+    for (const Case& c : cases) {
+      std::vector<std::string> args = demonsArgs(word, "3");
+      if (c.at > 0) {
+        args[static_cast<std::size_t>(c.at)] = c.extra[0];
+      } else {
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+      }
+      SCOPED_TRACE(join(args));
+      TempDir dir;
+      const RunResult r = gyrant(dir, args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "gyrant " + std::string(word) + ": " + c.message + "\n");
+      EXPECT_TRUE(entries(dir).empty());
+    }
+  }
+}
+
 TEST(Demons2, EachWordWritesTheWarpedSphereAndItsField) {
   for (const char* word : {"-Demons_VSH2", "-Demons_spatial2"}) {
     SCOPED_TRACE(word);
@@ -45,17 +83,9 @@ TEST(Demons2, EachWordWritesTheWarpedSphereAndItsField) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("N_atts 1\n"), std::string::npos);
     EXPECT_NE(r.out.find("SPD initialized"), std::string::npos);
-    const auto warped = vertexPoints(dir, "w.m");
-    const auto field = vertexPoints(dir, "f.m");
-    ASSERT_EQ(field.size(), static_cast<std::size_t>(kGrid + 2));
-    ASSERT_EQ(warped.size(), field.size());
-    // Grid vertices stay on the unit sphere (the closing poles sit on their rings' plane).
-    for (const auto& [id, u] : field) {
-      ASSERT_LT(u * u, 1.0);
-      if (id <= kGrid) {
-        EXPECT_NEAR(std::sqrt(warped.at(id) * warped.at(id)), 1.0, 1e-5);
-      }
-    }
+    EXPECT_NE(r.out.find("iter \t2\t"), std::string::npos);
+    EXPECT_EQ(vertexPoints(dir, "w.m").size(), static_cast<std::size_t>(kGrid + 2));
+    EXPECT_EQ(vertexPoints(dir, "f.m").size(), static_cast<std::size_t>(kGrid + 2));
   }
 }
 
@@ -85,6 +115,30 @@ TEST(Demons2, RefusesAMissingChannelMap) {
   const RunResult r = gyrant(dir, demonsArgs("-Demons_spatial2", "1"));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("file tmp.raw does not exist\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(exists(dir, "w.m"));
+  EXPECT_FALSE(exists(dir, "f.m"));
+}
+
+TEST(Demons2, ReportsNegativeWeightsBeforeReadingTheMasks) {
+  TempDir dir;
+  writeFloats(dir, "tar.raw", turnedMap(0.0));
+  writeFloats(dir, "tmp.raw", turnedMap(0.1));
+  writeFloats(dir, "tar2.raw", turnedMap(0.0, 2.0f));
+  writeFloats(dir, "tmp2.raw", turnedMap(0.1, -2.0f));
+  writeText(dir, "tar.txt", "tar2.raw\n");
+  writeText(dir, "tmp.txt", "tmp2.raw\n");
+  writeFloats(dir, "w.raw", {-0.5f});
+  writeFloats(dir, "mask.raw", {1.0f, 1.0f});
+  auto args = demonsArgs("-Demons_spatial2", "1");
+  for (const char* a : {"-tar_atts_list", "tar.txt", "-tmp_atts_list", "tmp.txt", "-tmp_wts_list",
+                        "w.raw", "-tmp_weight_mask", "mask.raw"})
+    args.push_back(a);
+  const RunResult r = gyrant(dir, args);
+  EXPECT_EQ(r.status, 1);
+  const std::size_t note = r.out.find("negative weight 1\n");
+  ASSERT_NE(note, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("mask.raw", note), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("SPD initialized"), std::string::npos);
   EXPECT_FALSE(exists(dir, "w.m"));
   EXPECT_FALSE(exists(dir, "f.m"));
 }

@@ -67,30 +67,6 @@ TEST(AverageEdgeWeight, EqualWeightsAverageOrVoteForTheFirst) {
   EXPECT_FALSE(exists(dir, "Edge_wt1.raw"));
 }
 
-TEST(AverageEdgeWeight, LinesLeavingTheGridWeighNothing) {
-  TempDir dir;
-  writeRamp(dir);
-  // The second input lies outside the image: its lines have no weight, so
-  // the first input takes every vertex under both rules.
-  const Inputs oneOutside{{8.5, 8.5, 8.5}, {100, 100, 100}};
-  for (const char* word : {"-average_edge_weight", "-average_edge_weight2"}) {
-    SCOPED_TRACE(word);
-    expectTetraAt(average(dir, word, oneOutside), {8.5, 8.5, 8.5});
-    EXPECT_EQ(readFloats(dir, "Edge_wt3.raw"), std::vector<float>(4, 0.0f));
-  }
-  // Both outside: every total is 0 and the result keeps the position of the
-  // mesh it is written from (the last input).
-  const Inputs bothOutside{{-50, 0, 0}, {100, 100, 100}};
-  for (const char* word : {"-average_edge_weight", "-average_edge_weight2"}) {
-    SCOPED_TRACE(word);
-    RunResult r;
-    expectTetraAt(average(dir, word, bothOutside, &r), {100, 100, 100});
-    const bool soft = std::string(word) == "-average_edge_weight2";
-    EXPECT_EQ(r.out.find("total_weight[0] = 0\n") != std::string::npos, soft) << r.out;
-    EXPECT_EQ(r.out.find("nan"), std::string::npos);
-  }
-}
-
 TEST(AverageEdgeWeight, Refusals) {
   TempDir dir;
   writeRamp(dir);

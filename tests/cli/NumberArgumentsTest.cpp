@@ -21,22 +21,27 @@ TEST(NumberArguments, AnArgumentThatIsNotWhollyANumberIsRefusedAndNothingIsWritt
   const std::vector<Case> cases = {
       // integers
       {{"-simplify", "cube.m", "abc", "out.m"},
-       "gyrant -simplify: argument 2 'abc' is not a number"},
-      {{"-simplify", "cube.m", "5k", "out.m"}, "gyrant -simplify: argument 2 '5k' is not a number"},
+       "gyrant -simplify: argument 2 (target face count) 'abc' is not a number"},
+      {{"-simplify", "cube.m", "5k", "out.m"},
+       "gyrant -simplify: argument 2 (target face count) '5k' is not a number"},
       {{"-simplify", "cube.m", "1e3", "out.m"},
-       "gyrant -simplify: argument 2 '1e3' is not a number"},
-      {{"-simplify", "cube.m", "", "out.m"}, "gyrant -simplify: argument 2 '' is not a number"},
+       "gyrant -simplify: argument 2 (target face count) '1e3' is not a number"},
+      {{"-simplify", "cube.m", "", "out.m"},
+       "gyrant -simplify: argument 2 (target face count) '' is not a number"},
       {{"-simplify", "cube.m", "99999999999", "out.m"},
-       "gyrant -simplify: argument 2 '99999999999' is not a number"},
+       "gyrant -simplify: argument 2 (target face count) '99999999999' is not a number"},
       // an option's value
       {{"-simplify", "cube.m", "6", "out.m", "-theta", "-angle_wt", "0.001"},
-       "gyrant -simplify: argument 5 '-angle_wt' is not a number"},
+       "gyrant -simplify: argument 5 (max angle) '-angle_wt' is not a number"},
       // reals, among them an output named where the real belongs
       {{"-gausssmooth_shape", "8", "cube.m", "out.m", "0.001"},
-       "gyrant -gausssmooth_shape: argument 3 'out.m' is not a number"},
-      {{"-mask", "cube.m", "2x", "out.img"}, "gyrant -mask: argument 2 '2x' is not a number"},
-      {{"-mask", "cube.m", "nan", "out.img"}, "gyrant -mask: argument 2 'nan' is not a number"},
-      {{"-mask", "cube.m", "inf", "out.img"}, "gyrant -mask: argument 2 'inf' is not a number"},
+       "gyrant -gausssmooth_shape: argument 3 (sigma) 'out.m' is not a number"},
+      {{"-mask", "cube.m", "2x", "out.img"},
+       "gyrant -mask: argument 2 (edge ratio) '2x' is not a number"},
+      {{"-mask", "cube.m", "nan", "out.img"},
+       "gyrant -mask: argument 2 (edge ratio) 'nan' is not a number"},
+      {{"-mask", "cube.m", "inf", "out.img"},
+       "gyrant -mask: argument 2 (edge ratio) 'inf' is not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.args));

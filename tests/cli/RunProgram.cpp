@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,10 +52,82 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
+// ---- Records of runs, for comparing two builds' behaviour ----
+// With GYRANT_RECORD_RUNS naming a file, every run appends one line to it:
+// the argument vector and the files of the work folder before the run, then
+// the status, both streams and the files after it, as hashes, with the
+// paths that differ between checkouts and runs (work folder, program, test
+// data) replaced by placeholders. Two builds' records, sorted, compare
+// their behaviour over the whole suite.
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+}
+
+struct Normaliser {
+  std::string workDir, program;
+  std::string operator()(std::string text) const {
+    replaceAll(text, workDir, "<dir>");
+    replaceAll(text, program, "<program>");
+#ifdef TEST_DATA_DIR
+    replaceAll(text, TEST_DATA_DIR, "<data>");
+#endif
+    return text;
+  }
+};
+
+std::string hashOf(const std::string& text) {
+  unsigned long long h = 1469598103934665603ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buffer[17];
+  std::snprintf(buffer, sizeof buffer, "%016llx", h);
+  return buffer;
+}
+
+std::string folderState(const std::string& dir, const Normaliser& normalise) {
+  std::vector<std::string> items;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    const std::string name = fs::relative(it->path(), dir).string();
+    items.push_back(name + "=" + hashOf(normalise(readFile(it->path().string()))));
+  }
+  std::sort(items.begin(), items.end());
+  std::string out;
+  for (const std::string& item : items) out += item + " ";
+  return out;
+}
+
+void recordRun(const char* recordPath, const std::vector<std::string>& argv,
+               const Normaliser& normalise, const std::string& before, const RunResult& result,
+               const std::string& after) {
+  std::string line = "args:";
+  for (const std::string& arg : argv) line += " " + normalise(arg);
+  line += " | in: " + before + "| status " + std::to_string(result.status) + " signal " +
+          std::to_string(result.signal) + " out " + hashOf(normalise(result.out)) + " err " +
+          hashOf(normalise(result.err)) + " | files: " + after + "\n";
+  const int fd = open(recordPath, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return;
+  if (write(fd, line.data(), line.size()) < 0) {
+    // A record lost is a comparison short of one run, not a test failure.
+  }
+  close(fd);
+}
+
 }  // namespace
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& argv,
                      const std::string& workDir, double timeoutSeconds) {
+  const char* recordPath = std::getenv("GYRANT_RECORD_RUNS");
+  const Normaliser normalise{workDir, program};
+  const std::string before = recordPath != nullptr ? folderState(workDir, normalise) : "";
   TempDir capture;
   const std::string outPath = capture.path() + "/stdout";
   const std::string errPath = capture.path() + "/stderr";
@@ -101,6 +175,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     result.status = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     result.signal = WTERMSIG(status);
+  }
+  if (recordPath != nullptr) {
+    recordRun(recordPath, argv, normalise, before, result, folderState(workDir, normalise));
   }
   return result;
 }

@@ -62,61 +62,19 @@ Point translation(const std::vector<Point>& from, const std::vector<Point>& to) 
 const std::vector<Point> kSphereCurve = {
     {-6, 0, 6}, {-4.5, 0, 4.5}, {-3, 0, 3}, {-1.5, 0, 1.5}, {0, 0, 0}};
 
-TEST(SkullCurveMatch, WithoutCurvedFacesNearbyTheCurveStaysWherePlaced) {
-  struct Case {
-    const char* name;
-    void (*writeMesh)(const TempDir&);
-    std::vector<Point> curve;
-  };
-  const std::vector<Case> cases = {
-      // Every face more than 4 away from every point.
-      {"far curve",
-       [](const TempDir& dir) { writeText(dir, "skull.m", cubeText(10.0)); },
-       {{0, 100, 0}, {3, 100, 1}, {6, 100, 0}, {3, 100, -1}}},
-      // Faces nearby, all of negative mean curvature.
-      {"inverted sphere", [](const TempDir& dir) { writeSphereMesh(dir, "skull.m", true); },
-       kSphereCurve}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    c.writeMesh(dir);
-    writeCurve(dir, "curve.ucf", c.curve);
-    const RunResult r = gyrant(dir, {"-skull_curve_match", "skull.m", "curve.ucf", "out.ucf"});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    const std::vector<Point> initial = curvePoints(dir, "initial.ucf");
-    // Resampled to three times the points.
-    ASSERT_EQ(initial.size(), 3 * c.curve.size());
-    const Tessary::Grid3D grid = gridOf(dir, "skull.m", 1.0);
-    double xMax = initial[0].x, zMin = initial[0].z;
-    for (const Point& p : initial) {
-      xMax = std::max(xMax, p.x);
-      zMin = std::min(zMin, p.z);
-    }
-    EXPECT_NEAR(xMax, grid.xMax, 1e-4);
-    EXPECT_NEAR(zMin, grid.zMin, 1e-4);
-    const std::vector<Point> out = curvePoints(dir, "out.ucf");
-    ASSERT_EQ(out.size(), initial.size());
-    for (std::size_t i = 0; i < out.size(); ++i) expectNear(out[i], initial[i], 0.0);
-    EXPECT_EQ(countLinesStarting(r.out, "cost = 0.000000\tPoint: 0 0 0"), 100);
-    EXPECT_EQ(countLinesStarting(r.out, "cost = "), 100);
-    EXPECT_EQ(countLinesStarting(r.out, "neighbors "), static_cast<int>(initial.size()));
-  }
-  // The far curve has no neighbour faces at all.
-  TempDir dir;
-  writeText(dir, "skull.m", cubeText(10.0));
-  writeCurve(dir, "curve.ucf", {{0, 100, 0}, {3, 100, 1}});
-  const RunResult r = gyrant(dir, {"-skull_curve_match", "skull.m", "curve.ucf", "out.ucf"});
-  EXPECT_EQ(countLinesStarting(r.out, "neighbors "), 6);
-  for (int i = 0; i < 6; ++i)
-    EXPECT_NE(r.out.find("neighbors " + std::to_string(i) + " = 0\n"), std::string::npos);
-}
-
 TEST(SkullCurveMatch, CurvedFacesPullTheCurveByTranslationAtMostAStepAtATime) {
   TempDir dir;
   writeSphereMesh(dir, "skull.m", false);
   writeCurve(dir, "curve.ucf", kSphereCurve);
   const RunResult r = gyrant(dir, {"-skull_curve_match", "skull.m", "curve.ucf", "out.ucf"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // The placed curve is written before the first step, resampled to three
+  // times the points, its largest x on the grid's upper x bound.
+  const std::vector<Point> initial = curvePoints(dir, "initial.ucf");
+  ASSERT_EQ(initial.size(), 3 * kSphereCurve.size());
+  double xMax = initial[0].x;
+  for (const Point& p : initial) xMax = std::max(xMax, p.x);
+  EXPECT_NEAR(xMax, gridOf(dir, "skull.m", 1.0).xMax, 1e-4);
   EXPECT_EQ(countLinesStarting(r.out, "cost = "), 100);
   EXPECT_LT(countLinesStarting(r.out, "cost = 0.000000\t"), 100);
   const Point moved = translation(curvePoints(dir, "initial.ucf"), curvePoints(dir, "out.ucf"));

@@ -275,13 +275,8 @@ TEST(SphereMapTest, DescentPrintsEveryHundredIterationsAndEndsOnTheSphere) {
   for (const auto& v : vertexPoints(dir, "out.m"))
     EXPECT_NEAR(v.second.norm(), 1.0, 1e-5) << v.first;
 
-  // No iteration: the star map as written, and a second round runs once.
-  r = gyrant(dir, {"-spheremaptest", "in.m", "star.m", "5.0", "0.03", "-max_iters", "0"});
-  ASSERT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\n0 iterations\n"), std::string::npos);
-  EXPECT_EQ(lineCount(r.out, "ratio = "), 0);
-  for (const auto& v : vertexPoints(dir, "star.m")) EXPECT_NEAR(v.second.norm(), 1.0, 1e-5);
-
+  // The descent itself is tested on its routine (tests/spheremap/SphereDescentTest.cpp);
+  // here the second-round option reaches it.
   r = gyrant(dir, {"-spheremaptest", "in.m", "two.m", "5.0", "0.03", "-max_iters", "150",
                    "-second_round", "1.0", "0.01"});
   ASSERT_EQ(r.status, 0);

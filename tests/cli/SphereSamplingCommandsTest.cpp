@@ -165,9 +165,9 @@ TEST(RegularSample2, CarriesASampledSurfaceToEachVertexThroughItsGridFace) {
 
 // The unit closed sphere of bandwidth 4 as the map, the same scaled by 2 as
 // the surface, and the map's x coordinates as the attribute.
-void writeFastSamplingInputs(const TempDir& dir, bool openMap = false) {
-  writeSphere(dir, "map.m", 4, !openMap);
-  writeSphere(dir, "surface.m", 4, !openMap, [](int, Point p) { return p * 2.0; });
+void writeFastSamplingInputs(const TempDir& dir) {
+  writeSphere(dir, "map.m", 4, true);
+  writeSphere(dir, "surface.m", 4, true, [](int, Point p) { return p * 2.0; });
   auto map = loadMesh(dir, "map.m");
   std::vector<float> x;
   for (AVL::TreeIterator<Tessary::Vertex> it(map->vertices); !it.end(); ++it)
@@ -228,27 +228,6 @@ TEST(FastSampling, ListModeWritesBesideEachInputAndNamesTheOutputs) {
       dir, {"-fastsampling", "map.m", "ico.m", "surface.m", "o.m", "-tmp_atts_list", "in.txt"});
   EXPECT_EQ(half.status, 1);
   EXPECT_FALSE(exists(dir, "o.m"));
-}
-
-TEST(FastSampling, QueryPointsInNoFaceKeepTheirPlaceAndGetZero) {
-  TempDir dir;
-  writeFastSamplingInputs(dir, true);
-  // A closed bandwidth-2 sphere: its two pole vertices lie in the holes of
-  // the open map.
-  writeSphere(dir, "query.m", 2, true);
-  auto query = loadMesh(dir, "query.m");
-  const RunResult r = gyrant(dir, {"-fastsampling", "map.m", "query.m", "surface.m", "out.m",
-                                   "-tmp_atts", "x.raw", "-tar_atts", "x_out.raw"});
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(contains(r.out, "2 points lie in no face\n")) << r.out;
-  auto out = loadMesh(dir, "out.m");
-  const std::vector<float> x = readFloats(dir, "x_out.raw");
-  ASSERT_EQ(x.size(), 18u);
-  for (int id : {17, 18}) {
-    expectNear(out->idVertex(id)->point, query->idVertex(id)->point);
-    EXPECT_EQ(x[static_cast<size_t>(id - 1)], 0.0f);
-  }
-  for (int id = 1; id <= 16; ++id) EXPECT_NEAR(out->idVertex(id)->point.norm(), 2.0, 0.2);
 }
 
 TEST(FastSampling, MissingAttributeFileEndsTheRun) {

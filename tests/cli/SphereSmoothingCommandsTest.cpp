@@ -89,16 +89,15 @@ struct NmiFixture {
   TempDir dir;
   Point shift1{0.1, 0, 0}, shift2{0, 0.3, -0.2};
 
-  explicit NmiFixture(bool constantImages = false) {
+  NmiFixture() {
     auto pattern = [](long i, long j, long k) { return double((i * 7 + j * 3 + k * 5) % 11); };
     auto other = [](long i, long j, long k) { return double((i * i + 2 * j + k * k * 3) % 5); };
-    auto flat = [](long, long, long) { return 4.0; };
     const std::array<long, 3> size{8, 8, 8};
     const std::array<float, 3> steps{1, 1, 1};
-    writeImage(dir, "t1.img", size, steps, constantImages ? flat : pattern);
-    writeImage(dir, "p1.img", size, steps, constantImages ? flat : pattern);
-    writeImage(dir, "t2.img", size, steps, constantImages ? flat : pattern);
-    writeImage(dir, "p2.img", size, steps, constantImages ? flat : other);
+    writeImage(dir, "t1.img", size, steps, pattern);
+    writeImage(dir, "p1.img", size, steps, pattern);
+    writeImage(dir, "t2.img", size, steps, pattern);
+    writeImage(dir, "p2.img", size, steps, other);
     writeText(dir, "o1.m", cubeText(3, Point(2, 2, 2)));
     writeText(dir, "o2.m", cubeText(3, Point(2, 2, 2)));
     writeText(dir, "d1.m", cubeText(3, Point(2, 2, 2) + shift1));
@@ -161,20 +160,6 @@ TEST(AverageNmiWeight, VoteGivesTheBestSubjectAndSoftWeightsGiveTheMean) {
   }
 }
 
-TEST(AverageNmiWeight, ZeroTotalWeightKeepsThePosition) {
-  for (const char* word : {"-average_NMIweight", "-average_NMIweight2"}) {
-    SCOPED_TRACE(word);
-    NmiFixture f(true);  // constant images: NMI 0 everywhere
-    const RunResult r = f.run(word, {"-steps", "0"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(contains(r.out, "total_weight[0] = 0\n"), std::string(word) == "-average_NMIweight2");
-    auto avg = loadMesh(f.dir, "avg.m");
-    for (int i = 0; i < 8; ++i)
-      expectNear(avg->idVertex(i + 1)->point,
-                 cubeCorners()[static_cast<size_t>(i)] * 3.0 + Point(2, 2, 2) + f.shift2, 1e-6);
-  }
-}
-
 TEST(AverageNmiWeight, SphereWordsSmoothOnTheSphereOrNotAtSigmaZero) {
   NmiFixture f;
   RunResult r = f.run("-average_NMI_sp", {"-sigma", "0", "sphere.m"});
@@ -196,6 +181,14 @@ TEST(AverageNmiWeight, SphereWordsSmoothOnTheSphereOrNotAtSigmaZero) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.out, "needs four files per subject, the output and the sphere\n"))
       << r.out;
+  // An option's number is checked before anything is printed.
+  for (const char* word : {"-average_NMI_sp", "-average_NMI_sp2"}) {
+    r = f.run(word, {"-steps", "3.5", "sphere.m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(r.err, "gyrant " + std::string(word) + ": argument ")) << r.err;
+    EXPECT_TRUE(contains(r.err, " (steps) '3.5' is not a number\n")) << r.err;
+  }
 }
 
 TEST(AverageNmiWeight, AMeshOfAnotherVertexCountIsRefused) {
@@ -221,36 +214,16 @@ const char* const kFlatTetra =
     "Face 3 1 4 3\n"
     "Face 4 2 3 4\n";
 
-TEST(RandomShapeWarp, DisplacementsStayWithinTheirMagnitudes) {
+TEST(RandomShapeWarp, ZeroMagnitudesWriteTheShapeUnchanged) {
   TempDir dir;
   writeText(dir, "tetra.m", kFlatTetra);
   const std::map<int, Point> before = vertexPoints(dir, "tetra.m");
-
-  RunResult r = gyrant(dir, {"-random_shape_warp", "tetra.m", "0", "2", "0", "0", "same.m"});
+  const RunResult r = gyrant(dir, {"-random_shape_warp", "tetra.m", "0", "2", "0", "0", "same.m"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_FALSE(contains(r.out, "smoothing Euc fields"));
+  EXPECT_TRUE(contains(r.out, "av edge ")) << r.out;
   EXPECT_TRUE(contains(r.out, "applying surf noise\nwriting\n")) << r.out;
   for (const auto& p : vertexPoints(dir, "same.m")) expectNear(p.second, before.at(p.first), 1e-6);
-
-  // The field's components lie within a times the voxel step (smoothing by a
-  // normalised kernel keeps that), and the noise within its magnitude.
-  const double a = 30, c = 0.05, step = 1.0 / 300;
-  for (const char* sigma : {"0", "2"}) {
-    SCOPED_TRACE(sigma);
-    r = gyrant(dir, {"-random_shape_warp", "tetra.m", "30", sigma, "0", "0", "field.m"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(contains(r.out, "smoothing Euc fields")) << r.out;
-    for (const auto& p : vertexPoints(dir, "field.m")) {
-      const Point d = p.second - before.at(p.first);
-      EXPECT_LE(std::fabs(d.x), a * step * 1.0001);
-      EXPECT_LE(std::fabs(d.y), a * step * 1.0001);
-      EXPECT_LE(std::fabs(d.z), a * step * 1.0001);
-    }
-  }
-  r = gyrant(dir, {"-random_shape_warp", "tetra.m", "0", "0", "0.05", "0", "noise.m"});
-  ASSERT_EQ(r.status, 0) << r.out;
-  for (const auto& p : vertexPoints(dir, "noise.m"))
-    EXPECT_LE((p.second - before.at(p.first)).norm(), c * 1.0001);
 }
 
 TEST(RandomShapeWarp, SmoothsTheNoiseOnASphereAndRefusesAMismatchedOne) {

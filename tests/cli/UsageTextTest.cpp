@@ -32,6 +32,18 @@ using gyrant_test::RunResult;
 using gyrant_test::TempDir;
 
 const std::string kGoldenPath = std::string(TEST_DATA_DIR) + "/cli/usage_texts.golden";
+// The usage line of each word without a usage text, one per line, as made
+// from its declaration.
+const std::string kUsageLinesPath = std::string(TEST_DATA_DIR) + "/cli/usage_lines.golden";
+
+std::string goldenUsageLine(const std::string& word) {
+  std::ifstream in(kUsageLinesPath);
+  const std::string prefix = "usage: gyrant " + word + " ";
+  for (std::string l; std::getline(in, l);) {
+    if (l.compare(0, prefix.size(), prefix) == 0) return l + "\n";
+  }
+  return "(no line in the golden file)";
+}
 
 // The program path the program is told; deliberately not its real path.
 const std::string kProgramPath = "gyrant";
@@ -298,10 +310,10 @@ TEST(UsageLines, EveryWordHasAUsageTextOrAWellFormedLineOfWhatItReads) {
   for (const gyrant::CommandSpec& command : gyrant::commandTable()) {
     SCOPED_TRACE(command.word);
     if (!command.checks.empty()) {
-      EXPECT_EQ(command.reads, nullptr) << "a usage text and a usage line";
+      EXPECT_EQ(command.reads, "") << "a usage text and a usage line";
       continue;
     }
-    ASSERT_NE(command.reads, nullptr) << "neither a usage text nor a usage line";
+    ASSERT_NE(command.reads, "") << "neither a usage text nor a usage line";
     EXPECT_EQ(usageLineFault(command.reads), "") << command.reads;
     ++lines;
   }
@@ -333,9 +345,10 @@ TEST_P(WordTooFewArguments, PrintsTheGoldenUsageTextOrItsOneLineMessage) {
   if (!actual.usage) {
     // No usage text: the missing first argument is reported by the one line
     // of what the word reads, under the literal program name.
-    ASSERT_NE(command.reads, nullptr) << command.word << " declares no usage line";
+    ASSERT_NE(command.reads, "") << command.word << " declares no usage line";
     const std::string usageLine =
         "usage: gyrant " + std::string(command.word) + " " + command.reads + "\n";
+    EXPECT_EQ(usageLine, goldenUsageLine(command.word)) << kUsageLinesPath;
     for (const std::string& program : {kProgramPath, std::string("/opt/bin/gyrant-2")}) {
       SCOPED_TRACE(program);
       const RunResult r = runProgram(GYRANT_BIN, {program, command.word}, work.path());

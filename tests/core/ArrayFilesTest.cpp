@@ -203,4 +203,25 @@ TEST_F(ArrayFilesTest, FailuresNameTheFileAndEndTheRun) {
                   "can't open " + path("no/such/x") + ".o");
 }
 
+TEST_F(ArrayFilesTest, RawValuesRoundTripWholeOrNotAtAll) {
+  const std::vector<float> values = {1.5f, -0.25f, 3e30f, 0.0f};
+  const std::string file = path("values.raw");
+  writeRawValues(file.c_str(), values);
+  EXPECT_EQ(readRawValues(file.c_str(), 4), values);
+  // A prefix is a read of fewer values; zero values need no file content.
+  EXPECT_EQ(readRawValues(file.c_str(), 2), std::vector<float>(values.begin(), values.begin() + 2));
+  EXPECT_EQ(readRawValues(file.c_str(), 0), std::vector<float>());
+  writeRawValues(file.c_str(), {});
+  EXPECT_EQ(fs::file_size(file), 0u);
+
+  EXPECT_RUN_ENDS(readRawValues(path("missing.raw").c_str(), 1),
+                  "can't open file " + path("missing.raw"));
+  const std::string shorter = writeFloats("short.raw", {1, 2, 3});
+  EXPECT_RUN_ENDS(readRawValues(shorter.c_str(), 4),
+                  "array file " + shorter + " holds fewer than 4 values");
+  const std::string noDir = path("no/such/values.raw");
+  EXPECT_RUN_ENDS(writeRawValues(noDir.c_str(), values), "can't open file " + noDir);
+  EXPECT_FALSE(fs::exists(path("no")));
+}
+
 }  // namespace

@@ -1,0 +1,137 @@
+#ifndef GYRANT_CLI_ARGUMENTDECL_H
+#define GYRANT_CLI_ARGUMENTDECL_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// What a command word reads, declared on its row of the word table:
+//
+//   w.checked(56, "-simplify", 4, simplifyUsage, runSimplify)
+//       .args({input("input mesh"), integer("target face count"), output("output mesh")})
+//       .options(5, {option("-angle_wt", {real("angle weight")}),
+//                    option("-theta", {real("max angle")}), flag("-inv")});
+//
+// Before the body runs, the dispatch checks the command line against the
+// declaration (ArgumentScan.h): every declared position that must be there
+// is there, and every number parses whole. A declaration refuses only what
+// the body would refuse anyway; it moves the refusal before any work and
+// names the argument in the message.
+//
+// Positions. The positional arguments are listed in command-line order from
+// argv[2] (after any leading options):
+//   - plain ones stand at the next position;
+//   - an `optional` one is read when the command line reaches it (for a word
+//     with arguments counted from the end, when it lies before them);
+//   - one `list` takes every argument between the ones before it and the
+//     ones after it, which are then counted from the end of the line.
+// Options. `leadingOptions` may open the line (each consumed with its
+// values, shifting the positional arguments); `options(from, ...)` are
+// looked for from argv[from] (shifted likewise) to the end, each followed
+// by its values (a value missing at the end is left to the body; a last
+// value that is a list takes every following argument that does not begin
+// with "-"); other
+// words there are left to the body. They are looked for as the bodies' option
+// loops do: at each place, every option in declared order, a value taken
+// then standing where the next options are compared.
+namespace gyrant {
+
+enum class ArgKind {
+  InputFile,
+  OutputFile,
+  Word,           // a word or text read as it stands
+  Integer,        // a decimal integer in the range of int
+  Real,           // a finite real
+  IntegerOrWord,  // an integer, or one of the words listed (any word when none is)
+  RealOrWord,     // a real, or one of the words listed (any word when none is)
+};
+
+struct Param {
+  enum class Count { One, Optional, List };
+
+  ArgKind kind;
+  // As the word's argument table names it ("target face count"); the
+  // generated usage line writes it with underscores.
+  const char* name;
+  Count count = Count::One;
+  // For a list, the fewest arguments it takes.
+  int minimum = 0;
+  // For the ...OrWord kinds: the words accepted in a number's place.
+  std::vector<std::string> words = {};
+  // An optional argument read only together with the optional one before
+  // it; the usage line names the two in one pair of parentheses.
+  bool withPrevious = false;
+};
+
+struct OptionDecl {
+  const char* word;
+  std::vector<Param> values;
+};
+
+struct Signature {
+  bool declared = false;
+  std::vector<OptionDecl> leading;
+  std::vector<Param> positional;
+  // Other positional forms, each read when argc is above its count (the
+  // highest count that argc exceeds chooses): -rotate reads an angle file,
+  // or with argc above 6 three angles.
+  std::vector<std::pair<int, std::vector<Param>>> countForms;
+  // argv index from which trailing options are looked for (before the shift
+  // of leading options); 0 when the word takes none.
+  int optionsFrom = 0;
+  std::vector<OptionDecl> options;
+  // The fewest positional arguments the word runs with, where that is fewer
+  // than its declaration names (-readtest reads and writes one file when
+  // given one); -1 for the count the declaration implies.
+  int fewest = -1;
+};
+
+inline Param input(const char* name) { return {ArgKind::InputFile, name}; }
+inline Param output(const char* name) { return {ArgKind::OutputFile, name}; }
+inline Param word(const char* name) { return {ArgKind::Word, name}; }
+inline Param integer(const char* name) { return {ArgKind::Integer, name}; }
+inline Param real(const char* name) { return {ArgKind::Real, name}; }
+inline Param integerOrWord(const char* name, std::vector<std::string> words = {}) {
+  return {ArgKind::IntegerOrWord, name, Param::Count::One, 0, std::move(words)};
+}
+inline Param realOrWord(const char* name, std::vector<std::string> words = {}) {
+  return {ArgKind::RealOrWord, name, Param::Count::One, 0, std::move(words)};
+}
+
+inline Param optional(Param p) {
+  p.count = Param::Count::Optional;
+  return p;
+}
+inline Param optionalWithPrevious(Param p) {
+  p.count = Param::Count::Optional;
+  p.withPrevious = true;
+  return p;
+}
+inline Param list(Param p, int minimum = 0) {
+  p.count = Param::Count::List;
+  p.minimum = minimum;
+  return p;
+}
+
+inline OptionDecl flag(const char* word) { return {word, {}}; }
+inline OptionDecl option(const char* word, std::vector<Param> values) {
+  return {word, std::move(values)};
+}
+
+// Throws std::logic_error naming `word` when the declaration cannot be read
+// one way only: a second list, an optional argument after a list or before
+// a plain one (with none counted from the end), an option without a word, a
+// value that is itself optional or a list.
+void validateSignature(const char* word, const Signature& signature);
+
+// The names a word without a usage text prints after "usage: gyrant WORD ":
+// plain ones bare, optional ones in parentheses, a list as
+// "name_1 ... name_n", options in brackets with their values' names.
+std::string usageNames(const Signature& signature);
+
+// "input file", "integer", ... for messages.
+const char* kindName(ArgKind kind);
+
+}  // namespace gyrant
+
+#endif

@@ -1,0 +1,43 @@
+#ifndef GYRANT_REGISTRATION_LANDMARKSPHEREWARP_H
+#define GYRANT_REGISTRATION_LANDMARKSPHEREWARP_H
+
+// The warp of the regular sphere that carries the landmarks of one surface's
+// curves onto the corresponding landmarks of another's (SP_LM_warp), from
+// curve files read here: the first curve file of each side is taken as it is,
+// every later one is appended to it as a further contour, optionally smoothed
+// and resampled first so that the two sides correspond point by point.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mesh/Solid.h"
+#include "registration/SP_LM_warp.h"
+
+namespace Tessary {
+
+struct LandmarkSphereWarpSettings {
+  int bw = 0;
+  // The curve files of the two sides, one entry per curve, the same count.
+  std::vector<std::string> sourceCurves, targetCurves;
+  // Later curves are smoothed (50 passes of 0.1, ends fixed) and resampled:
+  // the source's by `resampleRatio`, the target's to the source's count.
+  bool resampleCurves = false;
+  double resampleRatio = 0.3;
+  // The field is smoothed (sigma > 0) and applied here, not by the warp as
+  // it is computed.
+  bool fieldHere = false;
+  double sigma = 0.0;
+  // A rigid rotation turns the targets first (its angles: alpha, beta, gamma).
+  bool preAlign = false;
+};
+
+// The warp of source onto target (meshes carrying the sphere's numbering),
+// its sphere warped and its field in the arclength convention. The warp
+// keeps pointers to the two meshes, not to the curves.
+std::unique_ptr<SP_LM_warp> landmarkSphereWarp(const LandmarkSphereWarpSettings& settings,
+                                               Solid& source, Solid& target);
+
+}  // namespace Tessary
+
+#endif

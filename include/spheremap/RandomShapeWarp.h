@@ -1,0 +1,47 @@
+#ifndef GYRANT_SPHEREMAP_RANDOMSHAPEWARP_H
+#define GYRANT_SPHEREMAP_RANDOMSHAPEWARP_H
+
+// A random, smooth variant of a shape: a random displacement field on a
+// voxel grid around the mesh (voxel = largest extent / 300), smoothed by a
+// 3-D Gaussian, moves every vertex; then a random displacement along each
+// vertex normal, optionally smoothed on the sphere, roughens the surface.
+//
+// The draws come from one generator seeded with `seed` and are taken in a
+// fixed order (surface noise per vertex in id order, then the field per
+// voxel, x outermost, ux, uy, uz), so that one seed gives one shape.
+
+#include <cstdint>
+
+#include "mesh/Solid.h"
+
+namespace Tessary {
+
+struct RandomShapeWarpSettings {
+  // Largest field component, in voxels (0: no field).
+  double spatialMagnitude = 0.0;
+  // Gaussian width of the field, in voxels (0 or less: unsmoothed).
+  double spatialSigma = 0.0;
+  // Largest normal displacement.
+  double surfaceMagnitude = 0.0;
+  // Heat-kernel width of the normal displacement on the sphere.
+  double surfaceSigma = 0.0;
+  std::uint32_t seed = 0;
+  // The mesh's largest extent and mean edge length (both positive), as the
+  // caller measured them: the voxel is extent / 300.
+  double extent = 0.0;
+  double meanEdge = 0.0;
+  // A spherical map of the mesh (same vertex count): the normal
+  // displacement is smoothed on a regular grid of `noiseBandwidth` located in
+  // it and read back at each moved vertex's own direction about the origin.
+  // Unsmoothed without one.
+  Solid* sphere = nullptr;
+  int noiseBandwidth = 128;
+};
+
+// Warps `mesh` in place. Prints its progress lines from "surf noise generated" to the
+// normal displacement's.
+void randomShapeWarp(Solid& mesh, const RandomShapeWarpSettings& settings);
+
+}  // namespace Tessary
+
+#endif

@@ -1,0 +1,135 @@
+#include "cli/ArgumentDecl.h"
+
+#include <stdexcept>
+
+namespace gyrant {
+
+namespace {
+
+[[noreturn]] void refuse(const char* word, const std::string& why) {
+  throw std::logic_error(std::string(word) + ": " + why);
+}
+
+void checkValue(const char* word, const Param& p) {
+  if (p.name == nullptr || *p.name == '\0') refuse(word, "an argument without a name");
+  if (!p.words.empty() && p.kind != ArgKind::IntegerOrWord && p.kind != ArgKind::RealOrWord) {
+    refuse(word, std::string("words listed for '") + p.name + "', which is not a number");
+  }
+}
+
+void checkOptions(const char* word, const std::vector<OptionDecl>& options) {
+  for (const OptionDecl& o : options) {
+    if (o.word == nullptr || o.word[0] != '-') refuse(word, "an option without its word");
+    for (std::size_t k = 0; k < o.values.size(); ++k) {
+      const Param& v = o.values[k];
+      checkValue(word, v);
+      const bool lastList = v.count == Param::Count::List && k + 1 == o.values.size();
+      if (v.count != Param::Count::One && !lastList) {
+        refuse(word, std::string("option ") + o.word +
+                         " with a value that is optional, or a list before its last value");
+      }
+    }
+  }
+}
+
+std::string underscored(const char* name) {
+  std::string s(name);
+  for (char& c : s) {
+    if (c == ' ') c = '_';
+  }
+  return s;
+}
+
+void appendOptions(std::string& out, const std::vector<OptionDecl>& options) {
+  for (const OptionDecl& o : options) {
+    if (!out.empty()) out += ' ';
+    out += '[';
+    out += o.word;
+    for (const Param& v : o.values) {
+      const std::string name = underscored(v.name);
+      out += ' ' + (v.count == Param::Count::List ? name + "_1 ... " + name + "_n" : name);
+    }
+    out += ']';
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void validatePositional(const char* word, const Signature& s,
+                        const std::vector<Param>& positional) {
+  bool list = false, optional = false, plainAfterOptional = false;
+  for (const Param& p : positional) {
+    checkValue(word, p);
+    switch (p.count) {
+      case Param::Count::List:
+        if (list) refuse(word, "two lists");
+        if (optional) refuse(word, "a list and an optional argument");
+        list = true;
+        break;
+      case Param::Count::Optional:
+        if (p.withPrevious && !optional) refuse(word, "a pair without its first optional argument");
+        if (list) refuse(word, "a list and an optional argument");
+        if (plainAfterOptional)
+          refuse(word, "an optional argument among those counted from the end");
+        optional = true;
+        break;
+      case Param::Count::One:
+        if (optional) plainAfterOptional = true;
+        break;
+    }
+  }
+  // Arguments counted from the end would collide with options after them.
+  if (!s.options.empty() && (list || plainAfterOptional)) {
+    refuse(word, "options after arguments counted from the end");
+  }
+}
+
+}  // namespace
+
+void validateSignature(const char* word, const Signature& s) {
+  checkOptions(word, s.leading);
+  checkOptions(word, s.options);
+  if (!s.options.empty() && s.optionsFrom < 2) refuse(word, "options without their first place");
+  validatePositional(word, s, s.positional);
+  for (const auto& form : s.countForms) validatePositional(word, s, form.second);
+}
+
+std::string usageNames(const Signature& s) {
+  std::string out;
+  appendOptions(out, s.leading);
+  for (const Param& p : s.positional) {
+    if (!out.empty()) out += ' ';
+    const std::string name = underscored(p.name);
+    switch (p.count) {
+      case Param::Count::One: out += name; break;
+      case Param::Count::Optional:
+        if (p.withPrevious && out.size() >= 2 && out[out.size() - 2] == ')') {
+          out.resize(out.size() - 2);
+          out += ' ' + name + ')';
+        } else {
+          out += '(' + name + ')';
+        }
+        break;
+      case Param::Count::List: out += name + "_1 ... " + name + "_n"; break;
+    }
+  }
+  appendOptions(out, s.options);
+  return out;
+}
+
+const char* kindName(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::InputFile: return "an input file";
+    case ArgKind::OutputFile: return "an output file";
+    case ArgKind::Word: return "a word";
+    case ArgKind::Integer: return "an integer";
+    case ArgKind::Real: return "a real";
+    case ArgKind::IntegerOrWord: return "an integer or a word";
+    case ArgKind::RealOrWord: return "a real or a word";
+  }
+  return "?";
+}
+
+}  // namespace gyrant

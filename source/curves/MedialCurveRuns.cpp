@@ -1,0 +1,269 @@
+#include "curves/MedialCurveRuns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/RunEnd.h"
+#include "curves/MedialCurve.h"
+#include "curves/PolyCurve.h"
+#include "meshproc/PM.h"
+#include "meshproc/Subdivision.h"
+
+namespace Tessary {
+
+namespace {
+
+Point firstPoint(const MedialCurve& c) { return c.curvePoint(0); }
+Point lastPoint(const MedialCurve& c) { return c.curvePoint(c.curvePointCount() - 1); }
+
+// Gives `to` the points of `from`: initialize may round the count down by
+// one, so the curve and its derivative buffer are laid anew at n points.
+void takeCurve(MedialCurve& to, const MedialCurve& from, int n) {
+  to.m_medial.initialize_line(n, Point(), Point());
+  from.m_medial.copy_ucf(to.m_medial);
+  to.m_derivs.initialize_line(n, Point(), Point());
+}
+
+}  // namespace
+
+void readMedialCurve(MedialCurve& curve, const char* path, float factor, int fewest) {
+  curve.m_medial.Read_contours(path, false);
+  if (curve.curvePointCount() < fewest)
+    failRun(1, stdout, "curve file %s holds fewer than %d point%s\n", path, fewest,
+            fewest == 1 ? "" : "s");
+  curve.m_medial.resample(factor);
+}
+
+ucfmesh oneStageMedialCurve(Solid& mesh, const OneStageMedialSettings& settings) {
+  MedialCurve curve(&mesh, &mesh);
+  curve.set_orient_flag(settings.orientFlag);
+  curve.initialize(settings.pointCount, 30.0f);
+  std::printf("initialized\n");
+  std::fflush(stdout);
+  curve.m_max_bd_pts = 40;
+  if (settings.limitedResolution) curve.m_lim_res = true;
+  curve.compute_medial_curve(12.0f, 0.0001f, 400);
+  return std::move(curve.m_medial);
+}
+
+ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
+  // The map's surface: a copy of the full mesh, taken before the
+  // simplification changes it.
+  Solid mapSurface;
+  if (s.initMap != nullptr) {
+    mesh.copy(mapSurface);
+    mapSurface.reset_id2s();
+  }
+
+  const int target = s.faceCount + s.faceCount % 2;
+  const int F = mesh.numFaces();
+  PM pm(&mesh);
+  std::printf("PM inited \n");
+  if (F > target) pm.Simplify((F - target) / 2);
+  std::printf("PM done \n");
+
+  // The start curve rebuilt from the map's level loops.
+  MedialCurve mapCurve(&mapSurface, &mapSurface);
+  if (s.initMap != nullptr) {
+    mapCurve.initialize(64, 100.0f);
+    mapCurve.curve_from_surface_map(32, s.initMap->data());
+    std::printf("out of curve_from_surface_map\n");
+  }
+  pm.reset_id2s();
+
+  auto setStage = [&](MedialCurve& c, double delta, bool sep, bool stageBest) {
+    c.m_delta = delta;
+    c.m_sep = sep;
+    c.m_best = s.best || stageBest;
+    c.m_max_bd_pts = s.limitedResolution ? s.maxBoundaryPoints : 40;
+    if (s.limitedResolution) c.m_lim_res = true;
+  };
+  auto setEnds = [&](MedialCurve& c) {
+    if (s.fixedEnds) c.set_ends(s.end1, s.end2);
+    if (s.endPrior) {
+      c.set_end_priors(firstPoint(c), lastPoint(c), s.endWeight);
+    } else if (s.adaptiveEndPrior) {
+      c.m_adaptive_prior = true;
+      c.m_use_priors = true;
+      c.m_prior_wt = s.endWeight;
+    }
+  };
+
+  // First stage, on the simplified mesh.
+  MedialCurve coarse(&pm, &pm);
+  coarse.set_orient_flag(s.orientFlag);
+  coarse.m_delta = s.delta1;
+  coarse.m_sep = s.sep1;
+  if (s.initMap == nullptr) {
+    coarse.initialize(s.pointCount, 100.0f);
+  } else {
+    const int m = mapCurve.curvePointCount();
+    coarse.initialize(m, 100.0f);
+    takeCurve(coarse, mapCurve, m);
+    const float ratio = static_cast<float>(s.pointCount) / static_cast<float>(m);
+    std::printf("ratio %f\n", ratio);
+    coarse.project_end_points(m);
+    coarse.m_medial.resample(ratio);
+    std::printf("curve set\n");
+  }
+  std::printf("initialized\n");
+  std::fflush(stdout);
+  setStage(coarse, s.delta1, s.sep1, s.best1);
+  setEnds(coarse);
+  coarse.compute_medial_curve(12.0f, static_cast<float>(s.alpha1), s.steps1);
+
+  // Second stage, on the full mesh, from the first stage's curve.
+  MedialCurve fine(&mesh, &mesh);
+  const int n = coarse.curvePointCount();
+  fine.initialize(n, 100.0f);
+  takeCurve(fine, coarse, n);
+  fine.project_end_points(n);
+  fine.m_medial.resample(0.33333334f);
+  setStage(fine, s.delta2, s.sep2, s.best2);
+  setEnds(fine);
+  fine.compute_medial_curve(12.0f, static_cast<float>(s.alpha2), s.steps2);
+  std::printf("in main before print\n");
+  return std::move(s.steps2 > 0 ? fine.m_medial : coarse.m_medial);
+}
+
+std::vector<float> projectVolumeFromCurve(Solid& mesh, const char* curvePath,
+                                          const floatArray3D& volume, const Grid3D& grid,
+                                          const char* volumeName) {
+  MedialCurve curve(&mesh, &mesh);
+  curve.m_medial.Read_contours(curvePath, false);
+  if (curve.curvePointCount() < 1) failRun(1, stdout, "curve file %s holds no points\n", curvePath);
+  curve.m_medial.resample(1.0f);
+
+  const std::size_t nV = static_cast<std::size_t>(mesh.numVertices());
+  std::vector<float> gof(nV, 0.0f), thickness(nV, 0.0f), output(nV, 0.0f);
+  curve.surf_function2(gof.data(), thickness.data());
+  const double step = std::min({grid.dx, grid.dy, grid.dz});
+  if (!(step > 0.0)) failRun(1, stdout, "volume %s has no voxel size\n", volumeName);
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    const Vertex* v = it.value();
+    const int k = v->id2 - 1;
+    const int n = static_cast<int>(std::ceil(2.0 * thickness[k] / step)) + 2;
+    const Point c = curve.Curve_point(gof[k]);
+    ucfmesh line;
+    line.initialize_line(n, c, v->point);
+    output[k] = static_cast<float>(line.find_vol_max(volume, grid));
+  }
+  std::printf("thru main loop\n");
+  return output;
+}
+
+ucfmesh fitPolyCurve(ucfmesh& curve, int terms) {
+  curve.resample(10.0f);
+  PolyCurve poly;
+  poly.m_curve = &curve;
+  poly.m_t0 = 0.0;
+  poly.m_nterms = terms;
+  poly.initialize();
+  poly.m_ATA->cg(5000, 1e-30, poly.m_coeffs.data(), poly.m_ATb.data());
+  return poly.approx_curve(1000, poly.m_t0, poly.m_t0 + 1.0);
+}
+
+MedialWeightMap medialWeightMap(Solid& mesh, const char* curvePath, int k) {
+  MedialCurve curve(&mesh, &mesh);
+  curve.initialize(15, 100.0f);
+  ucfmesh S, C;
+  S.Read_contours(curvePath, false);
+  C.Read_contours(curvePath, false);
+  S.smoothing_iters(100, 0.1, CurveEnds::Fixed);
+  curve.m_medial.Read_contours(curvePath, false);
+  curve.m_medial.resample(1.0f);
+  std::printf("total points = %i\n", S.total_points);
+  const int count = S.levels > 0 && S.contour_num[0] > 0 ? S.point_num[0][0] : 0;
+  if (k < 1 || k > count - 2)
+    failRun(1, stdout, "curve point index %d is outside 1..%d\n", k, count - 2);
+
+  const Point at = S.point(0, 0, k);
+  const Point d = S.point(0, 0, k + 1) - S.point(0, 0, k - 1);
+  const double norm = d.norm();
+  std::printf("norm = %lf\n", norm);
+  const Point tangent = norm > 0.0 ? d / norm : Point();
+
+  std::vector<float> weights(static_cast<std::size_t>(mesh.numVertices()), 0.0f);
+  curve.m_delta_w = 12.0f;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    weights[v->id2 - 1] = static_cast<float>(curve.delta_weight(v->point, at, tangent));
+  }
+
+  std::vector<float> marks(static_cast<std::size_t>(C.total_points), 0.0f);
+  marks[k] = 1.0f;
+  C.take_attribute(std::move(marks));
+  return MedialWeightMap{std::move(weights), at, tangent, std::move(C)};
+}
+
+CurveReparamResult reparameterizeAlongCurve(Solid& mesh, Solid& mesh2,
+                                            const CurveReparamSettings& s) {
+  std::printf("about to declare medial curve\n");
+  MedialCurve curve(&mesh, &mesh2);
+  std::printf("about to set curve\n");
+  readMedialCurve(curve, s.curvePath, 2.0f, 1);
+  if (curve.curvePointCount() < 2)
+    failRun(1, stdout, "curve file %s holds fewer than 2 points\n", s.curvePath);
+  std::printf("done setting curve\n");
+  int ids[2] = {1, 1};
+  curve.closest_vert_to_ends(ids);
+  std::printf("anchor ids %i %i\n", ids[0], ids[1]);
+  const std::size_t nV = static_cast<std::size_t>(mesh.numVertices());
+  std::printf("mesh.numVertices() = %i\n", mesh.numVertices());
+  std::vector<float> gof(nV, 0.0f), thk(nV, 0.0f);
+  curve.surf_function2(gof.data(), thk.data());
+  curve.m_optimize_phi = s.optimizePhi;
+  if (s.crossCurvePath != nullptr) {
+    MedialCurve cross(&mesh, &mesh2);
+    readMedialCurve(cross, s.crossCurvePath, 1.0f, 1);
+    curve.reparam_gof_by_decussation(gof.data(), &cross);
+  }
+  if (s.readGof) gof = s.readGof();
+  float& first = gof[static_cast<std::size_t>(ids[0] - 1)];
+  float& last = gof[static_cast<std::size_t>(ids[1] - 1)];
+  std::printf("before smoothing, values: %f %f\n", first, last);
+  first = 0.0f;
+  last = 1.0f;
+  std::printf("array1 val start %f\n", first);
+  std::printf("array1 val end %f\n", last);
+  if (s.smooth) {
+    Subdivision smoothing;
+    smoothing.weight = 1.0f;
+    smoothing.fixed_vertex1 = ids[0];
+    smoothing.fixed_vertex2 = ids[1];
+    smoothing.fixed_value1 = 0.0f;
+    smoothing.fixed_value2 = 1.0f;
+    smoothing.scalar_passes = s.smoothingSteps;
+    const std::unique_ptr<Solid> subdivided = smoothing.Process_scalar(mesh, gof.data(), true);
+  }
+  std::printf("smoothed\n");
+  std::printf("smoothed, %f %f\n", gof[static_cast<std::size_t>(ids[0] - 1)],
+              gof[static_cast<std::size_t>(ids[1] - 1)]);
+  float mx = gof[0], mn = gof[0];
+  for (float g : gof) {
+    mx = std::max(mx, g);
+    mn = std::min(mn, g);
+  }
+  // A constant map has no range: every value becomes 0 rather than 0/0.
+  for (float& g : gof) g = mx > mn ? (g - mn) / (mx - mn) : 0.0f;
+  const std::size_t rings = 2 * static_cast<std::size_t>(s.bandwidth);
+  if (s.writeProfile) {
+    // Rescales gof again and leaves the curve resampled to 2 bw points for
+    // the reparameterisation.
+    std::vector<Point> range(rings);
+    std::vector<float> profile(rings, 0.0f);
+    curve.average_thickness(s.bandwidth, gof.data(), profile.data(), range.data(), s.crossArea);
+    s.writeProfile(profile);
+  }
+  if (s.writeGof) s.writeGof(gof);
+  CurveReparamResult result;
+  result.resampled = curve.reparameterize(s.bandwidth, gof.data(), s.phiIterations);
+  const std::size_t nR = static_cast<std::size_t>(result.resampled->numVertices());
+  std::vector<float> gof2(nR, 0.0f);
+  result.thickness.assign(nR, 0.0f);
+  curve.surf_function2(gof2.data(), result.thickness.data(), result.resampled.get());
+  return result;
+}
+
+}  // namespace Tessary

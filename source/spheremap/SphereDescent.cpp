@@ -1,0 +1,153 @@
+#include "spheremap/SphereDescent.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "core/RunEnd.h"
+#include "mesh/PartnerVertex.h"
+#include "spheremap/BrumeRoutines.h"
+#include "spheremap/CM_CG0.h"
+
+namespace Tessary {
+
+namespace {
+
+// The descent's flat copies of the mesh: vertices by rank (ascending id),
+// faces in id order with their corner ranks and traits, and each vertex's
+// neighbours over its outgoing halfedges.
+struct DescentMesh {
+  std::vector<Vertex*> vertex;
+  std::vector<CM_CG0VertexTrait*> vertexTrait;
+  std::vector<std::array<int, 3>> corner;
+  std::vector<CM_CG0FaceTrait*> faceTrait;
+  std::vector<int> firstNeighbour, neighbour;
+
+  explicit DescentMesh(Solid& mesh) {
+    std::vector<std::pair<const Vertex*, int>> rank;
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+      Vertex* v = it.value();
+      rank.emplace_back(v, static_cast<int>(vertex.size()));
+      vertex.push_back(v);
+      vertexTrait.push_back(&trait<CM_CG0VertexTrait>(v));
+    }
+    std::sort(rank.begin(), rank.end());
+    auto rankOf = [&rank](const Vertex* v) {
+      return std::lower_bound(rank.begin(), rank.end(), std::make_pair(v, -1))->second;
+    };
+    for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
+      Face* f = it.value();
+      HalfEdge* h = f->halfedge();
+      corner.push_back(
+          {rankOf(h->target()), rankOf(h->next()->target()), rankOf(h->next()->next()->target())});
+      faceTrait.push_back(&trait<CM_CG0FaceTrait>(f));
+    }
+    for (Vertex* v : vertex) {
+      firstNeighbour.push_back(static_cast<int>(neighbour.size()));
+      HalfEdge* const first = v->most_clw_out_halfedge();
+      HalfEdge* const last = v->most_ccw_out_halfedge();
+      for (HalfEdge* h = first; h;) {
+        neighbour.push_back(rankOf(h->target()));
+        if (h == last) break;
+        h = h->ccw_rotate_about_source();
+        if (h == first) break;
+      }
+    }
+    firstNeighbour.push_back(static_cast<int>(neighbour.size()));
+  }
+};
+
+}  // namespace
+
+void sphereDescent(Solid& mesh, const SphereDescentSettings& settings) {
+  const double area = mesh.surfaceArea();
+  double ratio = settings.stepRatio;
+  const int maxIters = settings.maxIters;
+  bool secondPending = settings.secondRound;
+
+  BrumeRoutines::Initialize(&mesh, settings.starOnly);
+  if (settings.initPath) {
+    Solid init;
+    if (!init.read(settings.initPath, false, 0, 0)) endRun(1);
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+      it.value()->point =
+          partnerVertex(init, *it.value(), settings.inputPath, settings.initPath)->point;
+  }
+
+  DescentMesh d(mesh);
+  const std::size_t n = d.vertex.size();
+  std::vector<Point> gradient(n);
+  BrumeRoutines energy;
+  Point P[10];
+  double g[10];
+  double c = settings.dirichletWeight / area;
+  double previous = 0.0;
+  int i = 0;
+  if (maxIters > 0) {
+    for (;;) {
+      for (std::size_t v = 0; v < n; ++v) gradient[v] = Point(0, 0, 0);
+      double F = 0.0, areaSum = 0.0, dirichletSum = 0.0;
+      for (std::size_t f = 0; f < d.corner.size(); ++f) {
+        const auto& k = d.corner[f];
+        P[0] = d.vertex[k[0]]->point;
+        P[1] = d.vertex[k[1]]->point;
+        P[2] = d.vertex[k[2]]->point;
+        P[3] = d.faceTrait[f]->cot;
+        P[4] = Point(d.faceTrait[f]->area, 1.0, c);
+        energy.EvalRad(P, g, false);
+        F += g[0];
+        dirichletSum += energy.last_dirichlet;
+        areaSum += energy.last_area;
+        for (int corner = 0; corner < 3; ++corner)
+          gradient[k[corner]] += Point(g[1 + 3 * corner], g[2 + 3 * corner], g[3 + 3 * corner]);
+      }
+      // The step: the smallest over the vertices of ratio * (shortest edge) /
+      // |tangential gradient|; a vertex without gradient sets no bound.
+      double s = std::numeric_limits<double>::infinity();
+      for (std::size_t v = 0; v < n; ++v) {
+        const Point& p = d.vertex[v]->point;
+        Point& G = gradient[v];
+        G = G - p * (p * G);
+        d.vertexTrait[v]->rhs = G;
+        double shortest = std::numeric_limits<double>::infinity();
+        for (int e = d.firstNeighbour[v]; e < d.firstNeighbour[v + 1]; ++e)
+          shortest = std::fmin(shortest, (d.vertex[d.neighbour[e]]->point - p).norm());
+        const double candidate = ratio * shortest / G.norm();
+        if (candidate < s) s = candidate;
+      }
+      // Every gradient zero (or not a number): nothing moves.
+      if (std::isfinite(s)) {
+        for (std::size_t v = 0; v < n; ++v) {
+          Point& p = d.vertex[v]->point;
+          Point q = p - gradient[v] * s;
+          const double len = q.norm();
+          if (len > 0.0 && std::isfinite(len)) p = q / len;
+        }
+      }
+      if (i % 100 == 0) {
+        std::printf("ratio = %lf\n", s);
+        std::printf("ff = %lf, iter %i\n", F, i);
+        std::printf("area = %lf\n", areaSum);
+        std::printf("dirichlet = %lf\n", dirichletSum);
+      }
+      if (i > 100 && (F > previous || s < 1e-5 || i == maxIters - 1)) {
+        if (!secondPending) break;
+        std::printf("%i iterations, starting second round\n", i);
+        secondPending = false;
+        i = 0;
+        ratio = settings.secondStepRatio;
+        c = settings.secondDirichletWeight / area;
+      }
+      ++i;
+      if (i >= maxIters) break;
+      previous = F;
+    }
+  }
+  std::printf("%i iterations\n", i);
+}
+
+}  // namespace Tessary

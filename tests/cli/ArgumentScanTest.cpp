@@ -1,0 +1,240 @@
+// The check of a command line against its word's declaration, in process:
+// where each declared argument falls, what a missing one prints, and which
+// numbers are refused before the body runs.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/Args.h"
+#include "cli/ArgumentDecl.h"
+#include "cli/CommandTable.h"
+#include "cli/GroupWords.h"
+
+namespace {
+
+using namespace gyrant;
+
+struct Argv {
+  explicit Argv(std::vector<std::string> words) : storage(std::move(words)) {
+    for (std::string& w : storage) pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(storage.size()); }
+  char** argv() { return pointers.data(); }
+
+  std::vector<std::string> storage;
+  std::vector<char*> pointers;
+};
+
+int body(CommandContext&) { return 0; }
+
+// One word declared with `declare`, in a table of its own.
+template <class Declare>
+CommandSpec declaredWord(Declare declare) {
+  GroupWords w(CommandGroup::Mask);
+  declare(w.unchecked(1, "-w", body));
+  return assembleCommandTable({w}).front();
+}
+
+// The names the scan gives argv[2..], "-" where it gives none.
+std::string layout(const CommandSpec& command, std::vector<std::string> words) {
+  words.insert(words.begin(), {"/bin/g", "-w"});
+  Argv a(words);
+  Args args(a.argc(), a.argv());
+  args.setCommand(command);
+  args.scan();
+  std::string out;
+  for (int i = 2; i < a.argc(); ++i) {
+    const Param* p = args.declared(i);
+    out += std::string(i > 2 ? "|" : "") + (p != nullptr ? p->name : "-");
+  }
+  return out;
+}
+
+TEST(ArgumentScan, PlacesEachDeclaredArgument) {
+  const CommandSpec plain = declaredWord([](GroupWords& w) {
+    w.args({input("mesh"), integer("count"), output("out")});
+  });
+  const CommandSpec optionalTail = declaredWord([](GroupWords& w) {
+    w.args({input("mesh"), output("out"), optional(integer("steps")), optional(real("rate"))});
+  });
+  const CommandSpec optionalMiddle = declaredWord([](GroupWords& w) {
+    w.args({input("mesh"), optional(input("curve")), output("out")});
+  });
+  const CommandSpec listed = declaredWord([](GroupWords& w) {
+    w.args({input("mesh"), list(input("mask"), 1), real("threshold"), output("out")});
+  });
+  const CommandSpec options = declaredWord([](GroupWords& w) {
+    w.args({input("mesh"), output("out")})
+        .options(4, {option("-theta", {real("max angle")}), flag("-inv"),
+                     option("-pair", {integer("first"), word("second")}),
+                     option("-wts", {list(real("weight"))})});
+  });
+  const CommandSpec leading = declaredWord([](GroupWords& w) {
+    w.leadingOptions({option("-cutoff", {integer("cutoff")})})
+        .args({integer("bw"), input("mesh"), optional(output("angles"))})
+        .options(5, {flag("-v")});
+  });
+  // One argument read and written, as -readtest does when given one.
+  const CommandSpec fewer = declaredWord([](GroupWords& w) {
+    w.args({input("mesh"), optional(input("curve")), output("out")}).fewest(1);
+  });
+  const CommandSpec forms = declaredWord([](GroupWords& w) {
+    w.args({input("mesh"), input("angle file"), list(word("-")), output("out")})
+        .argsWhenCountAbove(6, {input("mesh"), real("alpha"), real("beta"), real("gamma"),
+                                list(word("-")), output("out")});
+  });
+  struct Case {
+    const CommandSpec* command;
+    std::vector<std::string> words;
+    const char* names;
+  };
+  const std::vector<Case> cases = {
+      {&plain, {"a.m", "3", "b.m"}, "mesh|count|out"},
+      {&plain, {"a.m", "3", "b.m", "extra"}, "mesh|count|out|-"},
+      {&optionalTail, {"a.m", "b.m"}, "mesh|out"},
+      {&optionalTail, {"a.m", "b.m", "4"}, "mesh|out|steps"},
+      {&optionalTail, {"a.m", "b.m", "4", "0.5"}, "mesh|out|steps|rate"},
+      {&optionalMiddle, {"a.m", "b.m"}, "mesh|out"},
+      {&optionalMiddle, {"a.m", "c.ucf", "b.m"}, "mesh|curve|out"},
+      {&listed, {"a.m", "m1", "0.5", "b.m"}, "mesh|mask|threshold|out"},
+      {&listed, {"a.m", "m1", "m2", "m3", "0.5", "b.m"}, "mesh|mask|mask|mask|threshold|out"},
+      {&options, {"a.m", "b.m"}, "mesh|out"},
+      {&options, {"a.m", "b.m", "-inv", "-theta", "1.5", "x"}, "mesh|out|-|-|max angle|-"},
+      {&options, {"a.m", "b.m", "-pair", "2", "-theta"}, "mesh|out|-|first|second"},
+      // A value taken is then compared with the options declared after its
+      // option, as the bodies' loops do, and no others.
+      {&options, {"a.m", "b.m", "-pair", "2", "-theta", "1"}, "mesh|out|-|first|second|-"},
+      // A list value runs to the next argument that begins with "-".
+      {&options, {"a.m", "b.m", "-wts", "1", "2", "-inv", "3"}, "mesh|out|-|weight|weight|-|-"},
+      {&options, {"a.m", "b.m", "-wts", "-theta", "1"}, "mesh|out|-|-|max angle"},
+      {&forms, {"a.m", "angles", "b.m"}, "mesh|angle file|out"},
+      {&forms, {"a.m", "angles", "x", "b.m"}, "mesh|angle file|-|out"},
+      {&forms, {"a.m", "1", "2", "3", "b.m"}, "mesh|alpha|beta|gamma|out"},
+      {&fewer, {"a.m"}, "mesh"},
+      {&fewer, {"a.m", "b.m"}, "mesh|out"},
+      {&fewer, {"a.m", "c.ucf", "b.m"}, "mesh|curve|out"},
+      {&leading, {"8", "a.m"}, "bw|mesh"},
+      {&leading, {"-cutoff", "4", "8", "a.m", "e.txt", "-v"}, "-|cutoff|bw|mesh|angles|-"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& w : c.words) line += w + " ";
+    SCOPED_TRACE(line);
+    EXPECT_EQ(layout(*c.command, c.words), c.names);
+  }
+}
+
+TEST(ArgumentScan, TellsWhereEachOptionStands) {
+  const CommandSpec command = declaredWord([](GroupWords& w) {
+    w.leadingOptions({option("-cutoff", {integer("cutoff")})})
+        .args({input("mesh")})
+        .options(3, {option("-theta", {real("max angle")}), flag("-inv")});
+  });
+  // Trailing options from argv[3], argv[5] once the leading option shifts them.
+  Argv a({"/bin/g", "-w", "-cutoff", "3", "a.m", "-theta", "1", "x", "-inv", "-theta", "2"});
+  Args args(a.argc(), a.argv());
+  args.setCommand(command);
+  args.scan();
+  EXPECT_EQ(args.optionPlaces("-cutoff"), std::vector<int>{2});
+  EXPECT_EQ(args.optionPlaces("-theta"), (std::vector<int>{5, 9}));
+  EXPECT_EQ(args.lastOption("-theta"), 9);
+  EXPECT_TRUE(args.given("-inv"));
+  // A word not declared as an option is never found, even where it stands.
+  EXPECT_FALSE(args.given("x"));
+  EXPECT_EQ(args.lastOption("-sigma"), -1);
+}
+
+TEST(ArgumentScanDeathTest, RefusesBeforeTheBodyAndNamesTheArgument) {
+  const CommandSpec listed = declaredWord([](GroupWords& w) {
+    w.args({input("mesh"), list(input("mask"), 1), real("threshold"), output("out")})
+        .reads("mesh mask_1 ... mask_n threshold out");
+  });
+  const CommandSpec options = declaredWord([](GroupWords& w) {
+    w.args({input("mesh"), integerOrWord("level", {"all"})})
+        .options(4, {option("-theta", {real("max angle")})});
+  });
+  struct Case {
+    const CommandSpec* command;
+    std::vector<std::string> words;
+    const char* refusal;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {&listed, {"a.m", "m1", "0.5", "b.m"}, ""},
+      {&listed,
+       {"a.m", "m1", "m2", "half", "b.m"},
+       "^gyrant -w: argument 4 \\(threshold\\) 'half' is not a number\n$"},
+      {&listed,
+       {"a.m", "0.5", "b.m"},
+       "^usage: gyrant -w mesh mask_1 \\.\\.\\. mask_n threshold out\n$"},
+      {&options, {"a.m", "all"}, ""},
+      {&options, {"a.m", "7", "-theta", "2"}, ""},
+      {&options, {"a.m", "some"}, "^gyrant -w: argument 2 \\(level\\) 'some' is not a number\n$"},
+      {&options,
+       {"a.m", "7", "-theta", "5k"},
+       "^gyrant -w: argument 4 \\(max angle\\) '5k' is not a number\n$"},
+      // A value missing at the end is left to the body, which may not read it.
+      {&options, {"a.m", "7", "-theta"}, ""},
+      {&options, {"a.m"}, "^usage: gyrant -w mesh level \\[-theta max_angle\\]\n$"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), {"/bin/g", "-w"});
+    Argv a(words);
+    Args args(a.argc(), a.argv());
+    args.setCommand(*c.command);
+    SCOPED_TRACE(words.back());
+    if (*c.refusal == '\0') {
+      args.scan();
+    } else {
+      EXPECT_EXIT(args.scan(), ::testing::ExitedWithCode(1), c.refusal);
+    }
+  }
+}
+
+TEST(ArgumentDecl, DeclarationsThatCannotBeReadOneWayAreRefused) {
+  const std::vector<std::vector<Param>> bad = {
+      {list(input("a")), list(input("b"))},
+      {list(input("a")), optional(input("b"))},
+      {optional(input("a")), output("b"), optional(integer("c"))},
+      {input(nullptr)},
+      {Param{ArgKind::InputFile, "a", Param::Count::One, 0, {"x"}}},
+      {input("a"), optionalWithPrevious(input("b"))},
+  };
+  for (const std::vector<Param>& positional : bad) {
+    GroupWords w(CommandGroup::Mask);
+    w.unchecked(1, "-w", body).args(positional);
+    EXPECT_THROW(assembleCommandTable({w}), std::logic_error);
+  }
+  GroupWords w(CommandGroup::Mask);
+  w.unchecked(1, "-w", body).args({list(input("a")), output("b")}).options(3, {flag("-v")});
+  EXPECT_THROW(assembleCommandTable({w}), std::logic_error);
+}
+
+TEST(ArgumentDecl, UsageNamesFollowTheDeclaration) {
+  Signature s;
+  s.leading = {option("-cutoff", {integer("cutoff")})};
+  s.positional = {integer("bw"), input("first mesh"), optional(output("euler angle file"))};
+  EXPECT_EQ(usageNames(s), "[-cutoff cutoff] bw first_mesh (euler_angle_file)");
+  s = Signature{};
+  s.positional = {input("standard mesh"), output("output text"), list(input("shape mesh"))};
+  s.optionsFrom = 2;
+  EXPECT_EQ(usageNames(s), "standard_mesh output_text shape_mesh_1 ... shape_mesh_n");
+  s = Signature{};
+  s.positional = {input("kernel"), optional(input("fibre 1")),
+                  optionalWithPrevious(input("fibre 2")), optional(output("log"))};
+  EXPECT_EQ(usageNames(s), "kernel (fibre_1 fibre_2) (log)");
+  // A line given by hand must be the one the declaration makes, unless the
+  // word declares only its options.
+  GroupWords w(CommandGroup::Mask);
+  w.unchecked(1, "-w", body).args({input("mesh")}).reads("mesh_file");
+  EXPECT_THROW(assembleCommandTable({w}), std::logic_error);
+  GroupWords v(CommandGroup::Mask);
+  v.unchecked(1, "-v", body).options(2, {flag("-x")}).reads("file_1 ... file_n [-x]");
+  EXPECT_EQ(assembleCommandTable({v}).front().reads, "file_1 ... file_n [-x]");
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// Patch matching of a regular-sphere map against itself: every patch must
+// find its own centre, to within the angular step of the correlation grid.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "registration/PatchMatching.h"
+
+namespace {
+
+using Tessary::PatchLandmark;
+using Tessary::PatchMatchSettings;
+using Tessary::Point;
+
+double dot(const Point& a, const Point& b) { return a * b; }
+
+const Point kA = Point(0.3, -0.5, 0.8) / Point(0.3, -0.5, 0.8).norm();
+const Point kB = Point(0.9, 0.1, 0.4) / Point(0.9, 0.1, 0.4).norm();
+const Point kC = Point(-0.2, 0.7, 0.3) / Point(-0.2, 0.7, 0.3).norm();
+
+// Regular-sphere vertex i + 1 of bandwidth bw: rings from the south pole.
+Point gridPoint(int i, int bw) {
+  const int j = i / (2 * bw);
+  const int k = i % (2 * bw);
+  const double theta = M_PI * (2 * j + 1) / (4.0 * bw);
+  const double phi = M_PI * k / bw;
+  return {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), -std::cos(theta)};
+}
+
+// A signal of degree 3 without symmetries, within +-0.5, in vertex order
+// with two pole entries.
+std::vector<float> signalMap(int bw) {
+  const int n = 4 * bw * bw;
+  std::vector<float> values(n + 2, 0.0f);
+  for (int i = 0; i < n; ++i) {
+    const Point u = gridPoint(i, bw);
+    values[i] = static_cast<float>(0.2 * dot(u, kA) + 0.15 * dot(u, kB) * dot(u, kC) +
+                                   0.1 * std::pow(dot(u, kC), 3));
+  }
+  return values;
+}
+
+TEST(PatchMatching, APatchMatchedAgainstItsOwnSignalFindsItsCentre) {
+  const int bw = 8;
+  const std::vector<float> map = signalMap(bw);
+  // Landmarks on the equator and in the southern half, radius 0.3 pi.
+  const std::vector<int> ids = {2 * bw * bw + 3, 3 * 2 * bw + 10};
+  std::vector<PatchLandmark> patches;
+  for (int id : ids) patches.push_back({id, 0.3});
+  PatchMatchSettings settings;
+  settings.bw = bw;
+  settings.warpSphere = true;
+  const Tessary::PatchMatches m = Tessary::matchPatches(map, map, patches, settings);
+  ASSERT_EQ(m.matched.size(), ids.size());
+  ASSERT_EQ(m.landmarks.size(), ids.size());
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    EXPECT_NEAR((m.landmarks[k] - gridPoint(ids[k] - 1, bw)).norm(), 0.0, 1e-6) << k;
+    EXPECT_NEAR(m.matched[k].norm(), 1.0, 1e-12);
+    // A cell of the 32-step grid is 0.2 rad.
+    EXPECT_LT((m.matched[k] - m.landmarks[k]).norm(), 0.3) << k;
+  }
+  // The warped sphere: the closed regular sphere, coloured.
+  ASSERT_NE(m.warp, nullptr);
+  EXPECT_EQ(m.warp->sphere.numVertices(), 4 * bw * bw + 2);
+  EXPECT_NE(m.warp->sphere.idVertex(1)->string.str().find("rgb"), std::string::npos);
+
+  settings.warpSphere = false;
+  EXPECT_EQ(Tessary::matchPatches(map, map, {}, settings).warp, nullptr);
+}
+
+TEST(PatchMatching, MoreThanNineteenLandmarksAreRefused) {
+  const int bw = 8;
+  const std::vector<float> map = signalMap(bw);
+  std::vector<PatchLandmark> patches;
+  for (int id = 1; id <= 20; ++id) patches.push_back({id * 10, 0.1});
+  PatchMatchSettings settings;
+  settings.bw = bw;
+  EXPECT_THROW(Tessary::matchPatches(map, map, patches, settings), std::out_of_range);
+}
+
+}  // namespace
