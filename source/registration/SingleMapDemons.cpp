@@ -6,13 +6,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ElementTables.h"
 #include "core/Constants.h"
 #include "core/Matrix4x4.h"
 #include "core/RunEnd.h"
 #include "core/Vector4.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
+#include "mesh/FlatMesh.h"
 #include "meshproc/PMRecords.h"
 #include "registration/MetricTensorMismatch.h"
 #include "registration/spdemons.h"
@@ -33,8 +33,8 @@ void buildGridSphere(Solid& mesh, int bw) {
 
 // The vertices of a grid sphere by id - 1, looked up once so the iterations
 // need no tree search.
-std::vector<Vertex*> gridVertices(const Solid& mesh, int count) {
-  std::vector<Vertex*> out = verticesInOrder(mesh);
+std::vector<Vertex*> gridVertices(Solid& mesh, int count) {
+  std::vector<Vertex*> out = FlatMesh(mesh, 0u).vertex;
   if (static_cast<int>(out.size()) != count || out.front()->id != 1 || out.back()->id != count)
     throw std::logic_error("SingleMapDemons: the grid sphere is not numbered 1..N");
   return out;

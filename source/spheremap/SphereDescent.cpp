@@ -1,14 +1,12 @@
 #include "spheremap/SphereDescent.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "core/RunEnd.h"
+#include "mesh/FlatMesh.h"
 #include "mesh/PartnerVertex.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/CM_CG0.h"
@@ -17,47 +15,18 @@ namespace Tessary {
 
 namespace {
 
-// The descent's flat copies of the mesh: vertices by rank (ascending id),
-// faces in id order with their corner ranks and traits, and each vertex's
-// neighbours over its outgoing halfedges.
+// What the descent sweeps: the mesh's flat view (faces with their corners,
+// each vertex's neighbours over its outgoing halfedges) and the traits by rank.
 struct DescentMesh {
-  std::vector<Vertex*> vertex;
+  FlatMesh flat;
   std::vector<CM_CG0VertexTrait*> vertexTrait;
-  std::vector<std::array<int, 3>> corner;
   std::vector<CM_CG0FaceTrait*> faceTrait;
-  std::vector<int> firstNeighbour, neighbour;
 
-  explicit DescentMesh(Solid& mesh) {
-    std::vector<std::pair<const Vertex*, int>> rank;
-    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
-      Vertex* v = it.value();
-      rank.emplace_back(v, static_cast<int>(vertex.size()));
-      vertex.push_back(v);
-      vertexTrait.push_back(&trait<CM_CG0VertexTrait>(v));
-    }
-    std::sort(rank.begin(), rank.end());
-    auto rankOf = [&rank](const Vertex* v) {
-      return std::lower_bound(rank.begin(), rank.end(), std::make_pair(v, -1))->second;
-    };
-    for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
-      Face* f = it.value();
-      HalfEdge* h = f->halfedge();
-      corner.push_back(
-          {rankOf(h->target()), rankOf(h->next()->target()), rankOf(h->next()->next()->target())});
-      faceTrait.push_back(&trait<CM_CG0FaceTrait>(f));
-    }
-    for (Vertex* v : vertex) {
-      firstNeighbour.push_back(static_cast<int>(neighbour.size()));
-      HalfEdge* const first = v->most_clw_out_halfedge();
-      HalfEdge* const last = v->most_ccw_out_halfedge();
-      for (HalfEdge* h = first; h;) {
-        neighbour.push_back(rankOf(h->target()));
-        if (h == last) break;
-        h = h->ccw_rotate_about_source();
-        if (h == first) break;
-      }
-    }
-    firstNeighbour.push_back(static_cast<int>(neighbour.size()));
+  explicit DescentMesh(Solid& mesh) : flat(mesh, FlatMesh::kFaces | FlatMesh::kVertexFaces) {
+    vertexTrait.reserve(flat.vertex.size());
+    for (Vertex* v : flat.vertex) vertexTrait.push_back(&trait<CM_CG0VertexTrait>(v));
+    faceTrait.reserve(flat.face.size());
+    for (Face* f : flat.face) faceTrait.push_back(&trait<CM_CG0FaceTrait>(f));
   }
 };
 
@@ -79,7 +48,7 @@ void sphereDescent(Solid& mesh, const SphereDescentSettings& settings) {
   }
 
   DescentMesh d(mesh);
-  const std::size_t n = d.vertex.size();
+  const std::size_t n = d.flat.vertex.size();
   std::vector<Point> gradient(n);
   BrumeRoutines energy;
   Point P[10];
@@ -91,11 +60,11 @@ void sphereDescent(Solid& mesh, const SphereDescentSettings& settings) {
     for (;;) {
       for (std::size_t v = 0; v < n; ++v) gradient[v] = Point(0, 0, 0);
       double F = 0.0, areaSum = 0.0, dirichletSum = 0.0;
-      for (std::size_t f = 0; f < d.corner.size(); ++f) {
-        const auto& k = d.corner[f];
-        P[0] = d.vertex[k[0]]->point;
-        P[1] = d.vertex[k[1]]->point;
-        P[2] = d.vertex[k[2]]->point;
+      for (std::size_t f = 0; f < d.flat.face.size(); ++f) {
+        const int* k = &d.flat.corner[3 * f];
+        P[0] = d.flat.vertex[k[0]]->point;
+        P[1] = d.flat.vertex[k[1]]->point;
+        P[2] = d.flat.vertex[k[2]]->point;
         P[3] = d.faceTrait[f]->cot;
         P[4] = Point(d.faceTrait[f]->area, 1.0, c);
         energy.EvalRad(P, g, false);
@@ -109,20 +78,20 @@ void sphereDescent(Solid& mesh, const SphereDescentSettings& settings) {
       // |tangential gradient|; a vertex without gradient sets no bound.
       double s = std::numeric_limits<double>::infinity();
       for (std::size_t v = 0; v < n; ++v) {
-        const Point& p = d.vertex[v]->point;
+        const Point& p = d.flat.vertex[v]->point;
         Point& G = gradient[v];
         G = G - p * (p * G);
         d.vertexTrait[v]->rhs = G;
         double shortest = std::numeric_limits<double>::infinity();
-        for (int e = d.firstNeighbour[v]; e < d.firstNeighbour[v + 1]; ++e)
-          shortest = std::fmin(shortest, (d.vertex[d.neighbour[e]]->point - p).norm());
+        for (int e = d.flat.faceFirst[v]; e < d.flat.faceFirst[v + 1]; ++e)
+          shortest = std::fmin(shortest, (d.flat.vertex[d.flat.faceAfter[e]]->point - p).norm());
         const double candidate = ratio * shortest / G.norm();
         if (candidate < s) s = candidate;
       }
       // Every gradient zero (or not a number): nothing moves.
       if (std::isfinite(s)) {
         for (std::size_t v = 0; v < n; ++v) {
-          Point& p = d.vertex[v]->point;
+          Point& p = d.flat.vertex[v]->point;
           Point q = p - gradient[v] * s;
           const double len = q.norm();
           if (len > 0.0 && std::isfinite(len)) p = q / len;
