@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/Args.h"
+#include "cli/ArgvFixture.h"
 #include "cli/CommandContext.h"
 #include "cli/CommandTable.h"
 #include "cli/Dispatch.h"
@@ -19,19 +20,6 @@ using gyrant::CommandSpec;
 using gyrant::fmt;
 using gyrant::line;
 using gyrant::UsageText;
-
-// Owns the strings behind an argv.
-struct Argv {
-  explicit Argv(std::vector<std::string> words) : storage(std::move(words)) {
-    for (std::string& w : storage) pointers.push_back(w.data());
-    pointers.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(storage.size()); }
-  char** argv() { return pointers.data(); }
-
-  std::vector<std::string> storage;
-  std::vector<char*> pointers;
-};
 
 TEST(FormatUsage, FillsProgramPathWordAndCountAndAddsLineEnds) {
   Argv a({"/bin/g", "-w", "x"});

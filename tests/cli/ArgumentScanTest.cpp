@@ -10,24 +10,13 @@
 
 #include "cli/Args.h"
 #include "cli/ArgumentDecl.h"
+#include "cli/ArgvFixture.h"
 #include "cli/CommandTable.h"
 #include "cli/GroupWords.h"
 
 namespace {
 
 using namespace gyrant;
-
-struct Argv {
-  explicit Argv(std::vector<std::string> words) : storage(std::move(words)) {
-    for (std::string& w : storage) pointers.push_back(w.data());
-    pointers.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(storage.size()); }
-  char** argv() { return pointers.data(); }
-
-  std::vector<std::string> storage;
-  std::vector<char*> pointers;
-};
 
 int body(CommandContext&) { return 0; }
 

@@ -228,6 +228,26 @@ inline void expectUnreadableMeshRefused(InputWriter writeInputs,
   EXPECT_EQ(entries(dir), before);
 }
 
+// The command, run where `writeInputs` has put its inputs, ends with status
+// 1 and exactly `err` on standard error before any work: nothing on standard
+// output, nothing written.
+inline void expectRefusedBeforeAnyWork(InputWriter writeInputs,
+                                       const std::vector<std::string>& args,
+                                       const std::string& err) {
+  SCOPED_TRACE(join(args));
+  TempDir dir;
+  writeInputs(dir);
+  const std::vector<std::string> before = entries(dir);
+  const RunResult r = gyrant(dir, args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(entries(dir), before);
+}
+
+inline void writeCube(const TempDir& dir) { writeText(dir, "cube.m", cubeText()); }
+
 // The command ends with status 1, `message` (when not empty) as the last line
 // on standard output, and writes nothing.
 inline void expectRefusedWithLastLine(InputWriter writeInputs, const std::vector<std::string>& args,

@@ -101,16 +101,8 @@ const std::vector<Case>& refusedNumbers() {
 
 TEST(DeclaredArgumentsDecl1, ANumberThatDoesNotParseWholeIsRefusedBeforeAnyWork) {
   for (const Case& c : refusedNumbers()) {
-    SCOPED_TRACE(join(c.args));
-    TempDir dir;
-    writeText(dir, "cube.m", cubeText());
-    const std::vector<std::string> before = entries(dir);
-    const RunResult r = gyrant(dir, c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.err, "gyrant " + c.args.front() + ": " + c.message + " is not a number\n");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(entries(dir), before);
+    expectRefusedBeforeAnyWork(
+        writeCube, c.args, "gyrant " + c.args.front() + ": " + c.message + " is not a number\n");
   }
 }
 
@@ -118,16 +110,8 @@ TEST(DeclaredArgumentsDecl1, ANumberThatDoesNotParseWholeIsRefusedBeforeAnyWork)
 // holds three angles, as the first of them: the angles are read as numbers
 // only then, and a refused one is named before any work.
 TEST(DeclaredArgumentsDecl1, RotateNamesARefusedAngleAndStillReadsAnAngleFile) {
-  {
-    TempDir dir;
-    writeText(dir, "cube.m", cubeText());
-    const std::vector<std::string> before = entries(dir);
-    const RunResult r = gyrant(dir, {"-rotate", "cube.m", "0.1", "half", "0.3", "out.m"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "gyrant -rotate: argument 3 (beta) 'half' is not a number\n");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(entries(dir), before);
-  }
+  expectRefusedBeforeAnyWork(writeCube, {"-rotate", "cube.m", "0.1", "half", "0.3", "out.m"},
+                             "gyrant -rotate: argument 3 (beta) 'half' is not a number\n");
   {
     TempDir dir;
     writeText(dir, "cube.m", cubeText());

@@ -108,18 +108,7 @@ TEST(DeclaredArgumentsDecl2, ANumberThatDoesNotParseIsRefusedBeforeAnyWork) {
       {{"-signed_dist2", "cube.m", "grid.hdr", "out.img", "nan"}, 4, "gaussian sigma"},
       {{"-keep_biggest_piece_mask", "in.img", "one", "out.img"}, 2, "label id"},
   };
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(join(c.args));
-    TempDir dir;
-    writeText(dir, "cube.m", cubeText());
-    const std::vector<std::string> before = entries(dir);
-    const RunResult r = gyrant(dir, c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.err, refusalLine(c));
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(entries(dir), before);
-  }
+  for (const Refusal& c : cases) expectRefusedBeforeAnyWork(writeCube, c.args, refusalLine(c));
 }
 
 TEST(DeclaredArgumentsDecl2, TextsTheBodiesNeverReadAsNumbersAreLeftAlone) {

@@ -34,17 +34,8 @@ std::vector<std::string> withWord(const std::vector<std::string>& args, const st
 void expectRefused(const std::vector<Refusal>& cases) {
   for (const Refusal& c : cases) {
     for (const std::string& word : c.words) {
-      const std::vector<std::string> line = withWord(c.args, word);
-      SCOPED_TRACE(join(line));
-      TempDir dir;
-      writeText(dir, "cube.m", cubeText());
-      const std::vector<std::string> before = entries(dir);
-      const RunResult r = gyrant(dir, line);
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.signal, 0);
-      EXPECT_EQ(r.err, "gyrant " + word + ": " + c.rest + "\n");
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(entries(dir), before);
+      expectRefusedBeforeAnyWork(writeCube, withWord(c.args, word),
+                                 "gyrant " + word + ": " + c.rest + "\n");
     }
   }
 }
@@ -246,17 +237,7 @@ TEST(DeclaredArgumentsDecl3, AMissingArgumentEndsTheRunBeforeAnyProgressLine) {
        "usage: gyrant -crosscor [-cutoff cutoff] bw first_mesh second_mesh output_mesh "
        "(euler_angle_output_file)\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(join(c.args));
-    TempDir dir;
-    writeText(dir, "cube.m", cubeText());
-    const std::vector<std::string> before = entries(dir);
-    const RunResult r = gyrant(dir, c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.usage);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(entries(dir), before);
-  }
+  for (const Case& c : cases) expectRefusedBeforeAnyWork(writeCube, c.args, c.usage);
 }
 
 // The colouring words read their cutoffs only as pairs, and -color_hot_cold

@@ -44,15 +44,7 @@ TEST(NumberArguments, AnArgumentThatIsNotWhollyANumberIsRefusedAndNothingIsWritt
        "gyrant -mask: argument 2 (edge ratio) 'inf' is not a number"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(join(c.args));
-    TempDir dir;
-    writeText(dir, "cube.m", cubeText());
-    const std::vector<std::string> before = entries(dir);
-    const RunResult r = gyrant(dir, c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.err, std::string(c.message) + "\n");
-    EXPECT_EQ(entries(dir), before);
+    expectRefusedBeforeAnyWork(writeCube, c.args, std::string(c.message) + "\n");
   }
 }
 
