@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "core/Contract.h"
 #include "meshproc/PMRecords.h"
@@ -28,6 +32,15 @@ inline bool unit(const Point& p, Point& out) {
   if (!(l > 0.0) || !std::isfinite(l)) return false;
   out = p / l;
   return true;
+}
+
+// Gives the heap's free pages back to the system. Memory that a stage
+// frees stays in the process, in holes that later small allocations fill
+// page by page: at the peak it would stand beside what that stage keeps.
+void giveBackFreeHeap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 Vertex* creationCorner(const Face* f, int c) {
@@ -64,7 +77,7 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
   // edge. A face without area has no such corner and adds nothing. The
   // weights and the vertex areas come from the working pose, so that a
   // scaled copy of the mesh gets the same bits.
-  const std::vector<Point> pose = workingPositions(*mesh);
+  std::vector<Point> pose = workingPositions(*mesh);
   auto at = [&](const Vertex* v) { return pose[rankOf(v)]; };
   auto area = [](const Point& a, const Point& b, const Point& c) {
     return 0.5 * len((c - a) ^ (b - a));
@@ -116,6 +129,7 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
     const double third = area(pose[c[0]], pose[c[1]], pose[c[2]]) / 3.0;
     for (int k = 0; k < 3; ++k) vertexArea_[c[k]] += third;
   }
+  std::vector<Point>().swap(pose);
   slotWeight_.resize(adj_.edgeIndex.size(), 0.0);
   W_.assign(n, 0.0);
   for (int r = 0; r < n; ++r) {
@@ -126,6 +140,8 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
     }
   }
   free_.assign(n, 1);
+  // What building the adjacency and the weights took for a while.
+  giveBackFreeHeap();
 }
 
 CM_CG0::~CM_CG0() {
@@ -228,6 +244,8 @@ bool CM_CG0::general_process(double eps) {
   // are written after them.
   std::vector<Point> map;
   if (!mapInSession(eps, map)) return false;
+  // The working arrays, released, make room for the items.
+  giveBackFreeHeap();
   for (int r = 0; r < adj_.size(); ++r) setConformalItem(adj_.vertex[r], map[r]);
   std::cout.flush();
   return true;
