@@ -4,11 +4,14 @@
 // Pools of fixed-size slots for objects that are many and small (tree nodes,
 // mesh elements: a mesh has millions). Each type has its own per-thread pool
 // of slots carved from large blocks, with freed slots kept on a list for
-// reuse, so that objects made together lie together. Blocks are never given
-// back (a run ends soon after its meshes), so an object freed on another
+// reuse, so that objects made together lie together. Blocks are never
+// unmapped (a run ends soon after its meshes), so an object freed on another
 // thread than the one that made it only moves its slot to that thread's list,
-// and objects may still be freed during static destruction. Under
-// AddressSanitizer the pools step aside so that it sees every object.
+// and objects may still be freed during static destruction. A job that is
+// done with a type's objects can give the memory of its idle runs back to
+// the system (releaseIdleSlots); the thread's pools then refill from those
+// runs first. Under AddressSanitizer the pools step aside so that it sees
+// every object.
 //
 // A class takes part by routing its allocation through the pool:
 //
@@ -38,6 +41,13 @@ struct FreeSlot {
   FreeSlot* next;
 };
 
+// A run of memory that a pool carves slots from; pools list theirs.
+struct SlotRun {
+  SlotRun* next;
+  char* begin;
+  std::size_t bytes;
+};
+
 // Trivial, so that a thread's pools need no set-up on first use and no
 // tear-down before the last objects are freed.
 struct SlotPool {
@@ -47,6 +57,8 @@ struct SlotPool {
   std::size_t nextBlock = 0;
   // Fresh slots left before the cursor skips a cache line (see takeSlot).
   unsigned untilSkip = 0;
+  // The runs the slots came from, the current one first.
+  SlotRun* runs = nullptr;
 };
 
 // Every 4 KiB of fresh slots the cursor skips one 64-byte cache line.
@@ -60,6 +72,14 @@ inline constexpr std::size_t kSkipBytes = 64;
 // Gives the pool a fresh block holding at least one slot of `slot` bytes;
 // throws std::bad_alloc, leaving the pool as it was, when there is no memory.
 void refillSlotPool(SlotPool& pool, std::size_t slot);
+
+// Takes out of the pool every run of which no slot is in use (each one it
+// carved is on its free list), gives those runs' pages back to the system
+// and keeps the runs for the next refills of any pool of the thread.
+// Returns the bytes given back. Slots of other threads' runs stay on the
+// list, and a run with a slot still out (on this thread or another) stays
+// whole, so it is safe at any time; it costs a pass over the free list.
+std::size_t releaseIdleRuns(SlotPool& pool, std::size_t slot) noexcept;
 
 template <class T>
 inline thread_local SlotPool slotPool;
@@ -92,6 +112,12 @@ template <class T>
 inline void giveSlot(void* p) noexcept {
   SlotPool& pool = slotPool<T>;
   pool.free = ::new (p) FreeSlot{pool.free};
+}
+
+// releaseIdleRuns on this thread's pool of T (and of the types it hosts).
+template <class T>
+inline std::size_t releaseIdleSlots() noexcept {
+  return kPooledSlots ? releaseIdleRuns(slotPool<T>, sizeof(T)) : 0;
 }
 
 // Bodies of T's class operator new and sized operator delete. Other sizes

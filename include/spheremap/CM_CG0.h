@@ -16,11 +16,14 @@
 //
 // Working data: the CM_CG0 traits that the constructor pushes onto every
 // element (removed again by the destructor). While a member function runs,
-// the vertex data live in flat arrays by rank (ascending id) over a flat
-// adjacency built once, and go back into the positions and traits when it
-// returns; weights and vertex areas are computed once, from the input
-// positions in the working pose of spheremap/MapChecks.h (so that a scaled
-// copy of the mesh gets the same map).
+// the positions and the step vectors the sweeps read (residual, direction,
+// a_direction, last_point) live in flat arrays by rank (ascending id) over a
+// flat adjacency built once, and go back into the positions and traits when
+// it returns, the arrays being released; the other vertex fields are read
+// and written in the traits themselves. Weights and vertex areas are
+// computed once, from the input positions in the working pose of
+// spheremap/MapChecks.h (so that a scaled copy of the mesh gets the same
+// map).
 // "The edges at v" run in the order of VertexEdgeIterator, so every sum
 // keeps the mesh walks' order. Messages go to standard output.
 
@@ -79,7 +82,8 @@ class CM_CG0 {
   virtual bool spheremap();
   // A start map computed beforehand (by rank, ascending id), so that a
   // caller can build the progressive map before this object's working data
-  // exist and the two are never in memory together.
+  // exist and the two are never in memory together. spheremap() empties it
+  // once it has taken its points.
   std::vector<Point> start_map;
   // fixed := the first vertex in id order none of whose faces the map turns
   // over (prints "vertex %d is fixed.\n"); fixed2 := empty. True.
@@ -130,6 +134,10 @@ class CM_CG0 {
   // from the positions and traits and stores them back when it closes.
   class Session;
   friend class Session;
+  // general_process up to the conformal items: true with the map in `map`
+  // (and the input positions back in place), false when no vertex could be
+  // fixed.
+  bool mapInSession(double eps, std::vector<Point>& map);
   void load();
   void store();
   void loadPositions();
@@ -162,11 +170,12 @@ class CM_CG0 {
   void restore();
   void setConformalItem(Vertex* v, const Point& c);
 
+  // The right-hand side of vertex v: its trait's, read only while some
+  // trait's may not be zero (mostly every vertex is free, and none pulls).
+  Point rhsOf(int v) const;
+
   FlatAdjacency adj_;
   std::vector<CM_CG0VertexTrait*> vt_;
-  std::vector<CM_CG0EdgeTrait*> et_;
-  std::vector<CM_CG0FaceTrait*> ft_;
-  std::vector<Face*> faces_;
   std::vector<std::array<int, 3>> corners_;  // ranks of each face's listed corners
   std::vector<double> edgeWeight_;           // per edge, as in the edge traits
   std::vector<double> slotWeight_;           // per edge slot of adj_
@@ -178,7 +187,9 @@ class CM_CG0 {
   int fixedRank_ = -1;
   Point pinned_;  // the fixed vertex's place in the start map
   bool stuck_ = false;
-  std::vector<Point> x_, residual_, direction_, a_direction_, rhs_, last_, saved_, input_, gauss_;
+  bool pulled_ = false;  // some trait's rhs is not (+0, +0, +0)
+  // Loaded and released with the outermost session (x_ and base_ included).
+  std::vector<Point> x_, residual_, direction_, a_direction_, last_;
 };
 
 }  // namespace Tessary

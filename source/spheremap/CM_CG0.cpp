@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "core/Contract.h"
 #include "meshproc/PMRecords.h"
@@ -28,6 +32,15 @@ inline bool unit(const Point& p, Point& out) {
   if (!(l > 0.0) || !std::isfinite(l)) return false;
   out = p / l;
   return true;
+}
+
+// Gives the heap's free pages back to the system. Memory that a stage
+// frees stays in the process, in holes that later small allocations fill
+// page by page: at the peak it would stand beside what that stage keeps.
+void giveBackFreeHeap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 Vertex* creationCorner(const Face* f, int c) {
@@ -60,22 +73,45 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
     if (r < 0) throw std::out_of_range("CM_CG0: a face corner is not a vertex of the mesh");
     return r;
   };
+  // Half the cotangent of the corner opposite the edge, per face of the
+  // edge. A face without area has no such corner and adds nothing. The
+  // weights and the vertex areas come from the working pose, so that a
+  // scaled copy of the mesh gets the same bits.
+  std::vector<Point> pose = workingPositions(*mesh);
+  auto at = [&](const Vertex* v) { return pose[rankOf(v)]; };
+  auto area = [](const Point& a, const Point& b, const Point& c) {
+    return 0.5 * len((c - a) ^ (b - a));
+  };
+  vt_.reserve(static_cast<std::size_t>(n));
   for (Vertex* v : adj_.vertex) {
     auto* t = new CM_CG0VertexTrait;
     attachTrait(v->trait(), t);
     vt_.push_back(t);
   }
-  for (Edge* e : adj_.edge) {
+  edgeWeight_.resize(adj_.edge.size());
+  for (size_t i = 0; i < adj_.edge.size(); ++i) {
+    Edge* e = adj_.edge[i];
     auto* t = new CM_CG0EdgeTrait;
     attachTrait(e->trait(), t);
-    et_.push_back(t);
+    double weight = 0.0;
+    HalfEdge* he = e->halfedge(0);
+    GYRANT_CHECK(he != nullptr);
+    for (HalfEdge* h : {he, e->halfedge(1)}) {
+      if (!h || !h->face()) continue;
+      const Point a = at(h->source()), b = at(h->target()), c = at(h->next()->target());
+      const double edge2 = (b - a) * (b - a);
+      const double side1 = (c - b) * (c - b), side2 = (a - c) * (a - c);
+      const double term = (side1 + side2 - edge2) / (8.0 * area(a, b, c));
+      if (std::isfinite(term)) weight += term;
+    }
+    t->weight = weight;
+    edgeWeight_[i] = weight;
   }
+  corners_.reserve(static_cast<std::size_t>(mesh->numFaces()));
   for (AVL::TreeIterator<Face> it(mesh->faces); !it.end(); ++it) {
     Face* f = it.value();
     auto* t = new CM_CG0FaceTrait;
     attachTrait(f->trait(), t);
-    faces_.push_back(f);
-    ft_.push_back(t);
     if (!f->halfedge()) continue;
     corners_.push_back(
         {rankOf(creationCorner(f, 0)), rankOf(creationCorner(f, 1)), rankOf(creationCorner(f, 2))});
@@ -88,51 +124,24 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
     if (v->id > max_id) max_id = v->id;
     vt_[r]->saved_point = v->point;
   }
-
-  // Half the cotangent of the corner opposite the edge, per face of the
-  // edge. A face without area has no such corner and adds nothing. The
-  // weights and the vertex areas come from the working pose, so that a
-  // scaled copy of the mesh gets the same bits.
-  const std::vector<Point> pose = workingPositions(*mesh);
-  auto at = [&](const Vertex* v) { return pose[rankOf(v)]; };
-  auto area = [](const Point& a, const Point& b, const Point& c) {
-    return 0.5 * len((c - a) ^ (b - a));
-  };
-  for (size_t i = 0; i < adj_.edge.size(); ++i) {
-    Edge* e = adj_.edge[i];
-    double weight = 0.0;
-    HalfEdge* he = e->halfedge(0);
-    GYRANT_CHECK(he != nullptr);
-    for (HalfEdge* h : {he, e->halfedge(1)}) {
-      if (!h || !h->face()) continue;
-      const Point a = at(h->source()), b = at(h->target()), c = at(h->next()->target());
-      const double edge2 = (b - a) * (b - a);
-      const double side1 = (c - b) * (c - b), side2 = (a - c) * (a - c);
-      const double term = (side1 + side2 - edge2) / (8.0 * area(a, b, c));
-      if (std::isfinite(term)) weight += term;
-    }
-    et_[i]->weight = weight;
-  }
   vertexArea_.assign(n, 0.0);
   for (const auto& c : corners_) {
     const double third = area(pose[c[0]], pose[c[1]], pose[c[2]]) / 3.0;
     for (int k = 0; k < 3; ++k) vertexArea_[c[k]] += third;
   }
-  edgeWeight_.resize(adj_.edge.size());
-  for (size_t i = 0; i < adj_.edge.size(); ++i) edgeWeight_[i] = et_[i]->weight;
+  std::vector<Point>().swap(pose);
   slotWeight_.resize(adj_.edgeIndex.size(), 0.0);
   W_.assign(n, 0.0);
   for (int r = 0; r < n; ++r) {
     for (int k = adj_.edgeFirst[r]; k < adj_.edgeFirst[r + 1]; ++k) {
       const int e = adj_.edgeIndex[k];
-      slotWeight_[k] = e >= 0 ? et_[e]->weight : 0.0;
+      slotWeight_[k] = e >= 0 ? edgeWeight_[e] : 0.0;
       W_[r] += slotWeight_[k];
     }
   }
-  for (auto* v :
-       {&x_, &residual_, &direction_, &a_direction_, &rhs_, &last_, &saved_, &input_, &gauss_})
-    v->resize(n);
   free_.assign(n, 1);
+  // What building the adjacency and the weights took for a while.
+  giveBackFreeHeap();
 }
 
 CM_CG0::~CM_CG0() {
@@ -140,8 +149,10 @@ CM_CG0::~CM_CG0() {
     if (auto* t = findTrait<CM_CG0VertexTrait>(v)) detachTrait(v->trait(), t);
   for (Edge* e : adj_.edge)
     if (auto* t = findTrait<CM_CG0EdgeTrait>(e)) detachTrait(e->trait(), t);
-  for (Face* f : faces_)
+  for (AVL::TreeIterator<Face> it(mesh->faces); !it.end(); ++it) {
+    Face* f = it.value();
     if (auto* t = findTrait<CM_CG0FaceTrait>(f)) detachTrait(f->trait(), t);
+  }
 }
 
 // ---- Flat arrays ----
@@ -157,18 +168,28 @@ void CM_CG0::refreshFree() {
   }
 }
 
+namespace {
+
+// Whether p is (+0, +0, +0) bit for bit, as a sum over no terms is.
+bool positiveZero(const Point& p) {
+  return p.x == 0.0 && p.y == 0.0 && p.z == 0.0 && !std::signbit(p.x) && !std::signbit(p.y) &&
+         !std::signbit(p.z);
+}
+
+}  // namespace
+
 void CM_CG0::load() {
+  const std::size_t n = adj_.vertex.size();
+  for (auto* v : {&x_, &residual_, &direction_, &a_direction_, &last_}) v->resize(n);
   loadPositions();
-  for (int r = 0; r < adj_.size(); ++r) {
+  pulled_ = false;
+  for (std::size_t r = 0; r < n; ++r) {
     const CM_CG0VertexTrait* t = vt_[r];
     residual_[r] = t->residual;
     direction_[r] = t->direction;
     a_direction_[r] = t->a_direction;
-    rhs_[r] = t->rhs;
     last_[r] = t->last_point;
-    saved_[r] = t->saved_point;
-    input_[r] = t->input_point;
-    gauss_[r] = t->gauss_normal;
+    if (!positiveZero(t->rhs)) pulled_ = true;
   }
   refreshFree();
 }
@@ -180,13 +201,13 @@ void CM_CG0::store() {
     t->residual = residual_[r];
     t->direction = direction_[r];
     t->a_direction = a_direction_[r];
-    t->rhs = rhs_[r];
     t->last_point = last_[r];
-    t->saved_point = saved_[r];
-    t->input_point = input_[r];
-    t->gauss_normal = gauss_[r];
   }
+  for (auto* v : {&x_, &residual_, &direction_, &a_direction_, &last_, &base_})
+    std::vector<Point>().swap(*v);
 }
+
+inline Point CM_CG0::rhsOf(int v) const { return pulled_ ? vt_[v]->rhs : Point(); }
 
 inline Point CM_CG0::graphOperator(const std::vector<Point>& y, int v) const {
   Point sum;
@@ -208,19 +229,31 @@ bool CM_CG0::neighbourMean(int v, Point& out) const {
 
 void CM_CG0::checkpoint() {
   for (int r = 0; r < adj_.size(); ++r)
-    if (free_[r]) saved_[r] = x_[r];
+    if (free_[r]) vt_[r]->saved_point = x_[r];
 }
 
 void CM_CG0::restore() {
   for (int r = 0; r < adj_.size(); ++r)
-    if (free_[r]) x_[r] = saved_[r];
+    if (free_[r]) x_[r] = vt_[r]->saved_point;
 }
 
 // ---- The whole map ----
 
 bool CM_CG0::general_process(double eps) {
+  // The map, kept once the working arrays are released: the conformal items
+  // are written after them.
+  std::vector<Point> map;
+  if (!mapInSession(eps, map)) return false;
+  // The working arrays, released, make room for the items.
+  giveBackFreeHeap();
+  for (int r = 0; r < adj_.size(); ++r) setConformalItem(adj_.vertex[r], map[r]);
+  std::cout.flush();
+  return true;
+}
+
+bool CM_CG0::mapInSession(double eps, std::vector<Point>& map) {
   Session session(*this);
-  for (int r = 0; r < adj_.size(); ++r) input_[r] = x_[r];
+  for (int r = 0; r < adj_.size(); ++r) vt_[r]->input_point = x_[r];
   spheremap();
   loadPositions();
   std::cout << "intiailized" << '\n';
@@ -229,7 +262,7 @@ bool CM_CG0::general_process(double eps) {
   if (!fixed) {
     std::cout << "set fixed vertice failure" << '\n';
     std::cout.flush();
-    for (int r = 0; r < adj_.size(); ++r) x_[r] = input_[r];
+    for (int r = 0; r < adj_.size(); ++r) x_[r] = vt_[r]->input_point;
     return false;
   }
   // The fixed vertex holds the map in place through removeDrift, which
@@ -275,12 +308,10 @@ bool CM_CG0::general_process(double eps) {
   turned_over = static_cast<long>(corners_.size()) - std::max(positive, negative);
   map_area = mapArea();
 
-  for (int r = 0; r < adj_.size(); ++r) {
-    const Point c = x_[r];
-    x_[r] = input_[r];
-    setConformalItem(adj_.vertex[r], c);
-  }
-  std::cout.flush();
+  // In base_'s memory, which the moves no longer need.
+  map = std::move(base_);
+  map = x_;
+  for (int r = 0; r < adj_.size(); ++r) x_[r] = vt_[r]->input_point;
   return true;
 }
 
@@ -364,6 +395,7 @@ void CM_CG0::setConformalItem(Vertex* v, const Point& c) {
 bool CM_CG0::spheremap() {
   if (start_map.size() == adj_.vertex.size()) {
     for (std::size_t r = 0; r < start_map.size(); ++r) adj_.vertex[r]->point = start_map[r];
+    std::vector<Point>().swap(start_map);
     return true;
   }
   SphereMap map(mesh);
@@ -417,7 +449,7 @@ void CM_CG0::calculate_Uf() {
   Session session(*this);
   for (int v = 0; v < adj_.size(); ++v) {
     if (!free_[v]) continue;
-    const Point g = rhs_[v] - graphOperator(x_, v);
+    const Point g = rhsOf(v) - graphOperator(x_, v);
     residual_[v] = g - x_[v] * ((x_[v] * g) / (x_[v] * x_[v]));
   }
 }
@@ -442,7 +474,7 @@ double CM_CG0::residualAndBeta() {
       }
     }
     a_direction_[v] = direction_[v] * W_[v] - sumDirection;
-    const Point g = rhs_[v] - (x_[v] * W_[v] - sumX);
+    const Point g = rhsOf(v) - (x_[v] * W_[v] - sumX);
     residual_[v] = g - x_[v] * ((x_[v] * g) / (x_[v] * x_[v]));
     den += direction_[v] * a_direction_[v];
     num += residual_[v] * a_direction_[v];
@@ -514,16 +546,22 @@ bool CM_CG0::conjugate_gradient(double eps) {
   // neighbours, so that the residual is the energy's own descent direction
   // (with rhs 0 the fixed vertex would count as sitting at the origin, and
   // its neighbours would be pushed away from it across its faces).
+  bool pulled = false;
   for (int v = 0; v < n; ++v) {
-    if (!free_[v]) continue;
+    if (!free_[v]) {
+      if (!positiveZero(vt_[v]->rhs)) pulled = true;
+      continue;
+    }
     direction_[v] = a_direction_[v] = residual_[v] = Point();
     Point pull;
     for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
       const int u = adj_.edgeOther[k];
       if (u >= 0 && !free_[u]) pull += x_[u] * slotWeight_[k];
     }
-    rhs_[v] = pull;
+    vt_[v]->rhs = pull;
+    if (!positiveZero(pull)) pulled = true;
   }
+  pulled_ = pulled;
   calculate_Uf();
   for (int v = 0; v < n; ++v)
     if (free_[v]) direction_[v] = residual_[v];
@@ -762,15 +800,14 @@ bool CM_CG0::point_conjugate(double eps) {
 
 bool CM_CG0::gauss_projection() {
   Session session(*this);
-  std::vector<Point> faceNormal(faces_.size());
-  for (size_t i = 0; i < faces_.size(); ++i) {
-    const Face* f = faces_[i];
+  for (AVL::TreeIterator<Face> it(mesh->faces); !it.end(); ++it) {
+    Face* f = it.value();
     if (!f->halfedge()) continue;
     const Point p0 = creationCorner(f, 0)->point, p1 = creationCorner(f, 1)->point,
                 p2 = creationCorner(f, 2)->point;
     const Point nrm = (p1 - p0) ^ (p2 - p0);
     const double l = len(nrm);
-    ft_[i]->normal = l < 1e-10 ? Point() : nrm / l;
+    trait<CM_CG0FaceTrait>(f).normal = l < 1e-10 ? Point() : nrm / l;
   }
   for (int r = 0; r < adj_.size(); ++r) {
     Point m;
@@ -786,7 +823,7 @@ bool CM_CG0::gauss_projection() {
     }
     if (count > 0) m = m / static_cast<double>(count);
     if (len(m) > 0.001) m = m / len(m);
-    gauss_[r] = m;
+    vt_[r]->gauss_normal = m;
     x_[r] = m;
   }
   return true;

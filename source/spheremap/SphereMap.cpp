@@ -102,6 +102,9 @@ Solid* SphereMap::Process() {
       BrumeMap_local(&pm, ids, ids, 200);
     }
   }
+  // Nothing else draws on the pool of the cost heap's entries: its memory
+  // goes back to the system, and to the next pools this thread fills.
+  releaseIdleSlots<PM::HeapEntry>();
   if (sphere.numVertices() == 0 && !flat_.empty()) {
     reread(sphere);
     if (sphere.numVertices() != static_cast<int>(flat_.size()))

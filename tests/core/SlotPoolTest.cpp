@@ -197,4 +197,107 @@ TEST(SlotPool, HostedObjectsTakeAndGiveBackTheHostsSlots) {
   EXPECT_EQ(Tessary::slotPool<Host>.free, freeList);
 }
 
+// The runs of a pool as [begin, end) address ranges.
+std::vector<std::pair<std::uintptr_t, std::uintptr_t>> runsOf(const SlotPool& pool) {
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> runs;
+  for (const Tessary::SlotRun* r = pool.runs; r; r = r->next)
+    runs.emplace_back(address(r->begin), address(r->begin) + r->bytes);
+  return runs;
+}
+
+bool inside(const std::vector<std::pair<std::uintptr_t, std::uintptr_t>>& runs, const void* p) {
+  return std::any_of(runs.begin(), runs.end(),
+                     [&](const auto& r) { return address(p) >= r.first && address(p) < r.second; });
+}
+
+std::size_t freeCount(const SlotPool& pool) {
+  std::size_t n = 0;
+  for (const Tessary::FreeSlot* f = pool.free; f; f = f->next) ++n;
+  return n;
+}
+
+TEST(SlotPool, IdleRunsGiveTheirPagesBackAndRefillTheThreadsPools) {
+  using T = Blob<9, 40>;
+  using Other = Blob<10, 48>;
+  SlotPool& pool = Tessary::slotPool<T>;
+  // Five runs (16 + 32 + 64 + 64 KiB and part of a fifth), every slot
+  // written all over.
+  std::vector<char*> s;
+  for (int i = 0; i < 5000; ++i) {
+    s.push_back(static_cast<char*>(Tessary::takeSlot<T>()));
+    std::fill(s.back(), s.back() + sizeof(T), char(0x5a));
+  }
+  const auto all = runsOf(pool);
+  ASSERT_EQ(all.size(), 5u);
+  // One slot stays out, in the second run; the rest go back.
+  char* kept = s[600];
+  auto keptRun = std::find_if(all.begin(), all.end(), [&](const auto& r) {
+    return address(kept) >= r.first && address(kept) < r.second;
+  });
+  ASSERT_NE(keptRun, all.end());
+  std::size_t keptRunSlots = 0;
+  for (char* p : s) keptRunSlots += address(p) >= keptRun->first && address(p) < keptRun->second;
+  for (char* p : s)
+    if (p != kept) Tessary::giveSlot<T>(p);
+
+  std::size_t total = 0;
+  for (const auto& r : all) total += r.second - r.first;
+  EXPECT_EQ(Tessary::releaseIdleRuns(pool, sizeof(T)), total - (keptRun->second - keptRun->first));
+  // The pool keeps the run with the slot out and, on its list, that run's
+  // other slots only.
+  const auto left = runsOf(pool);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0], *keptRun);
+  EXPECT_EQ(freeCount(pool), keptRunSlots - 1);
+  for (const Tessary::FreeSlot* f = pool.free; f; f = f->next) EXPECT_TRUE(inside(left, f));
+  EXPECT_EQ(Tessary::releaseIdleRuns(pool, sizeof(T)), 0u);
+
+  // Another pool's next run is one of those given back, its pages zero
+  // again: the system took them.
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> released;
+  for (const auto& r : all)
+    if (r != *keptRun) released.push_back(r);
+  char* fresh = static_cast<char*>(Tessary::takeSlot<Other>());
+  EXPECT_TRUE(inside(released, fresh));
+  EXPECT_TRUE(std::all_of(fresh, fresh + 4096, [](char c) { return c == 0; }));
+  Tessary::giveSlot<Other>(fresh);
+  // The first pool goes on from its free slots, then from a spare run.
+  std::vector<void*> again;
+  for (std::size_t i = 0; i + 1 < keptRunSlots; ++i) {
+    again.push_back(Tessary::takeSlot<T>());
+    EXPECT_TRUE(inside(left, again.back()));
+  }
+  again.push_back(Tessary::takeSlot<T>());
+  EXPECT_TRUE(inside(released, again.back()));
+  for (void* p : again) Tessary::giveSlot<T>(p);
+  Tessary::giveSlot<T>(kept);
+}
+
+TEST(SlotPool, RunsWithASlotOutStayAndOtherThreadsSlotsStayListed) {
+  using T = Blob<11, 64>;
+  SlotPool& pool = Tessary::slotPool<T>;
+  std::vector<void*> mine;
+  for (int i = 0; i < 100; ++i) mine.push_back(Tessary::takeSlot<T>());
+  const auto runs = runsOf(pool);
+  ASSERT_EQ(runs.size(), 1u);
+  // A slot made on another thread and freed here joins this thread's list.
+  void* theirs = nullptr;
+  std::thread([&] { theirs = Tessary::takeSlot<T>(); }).join();
+  for (std::size_t i = 1; i < mine.size(); ++i) Tessary::giveSlot<T>(mine[i]);
+  Tessary::giveSlot<T>(theirs);
+  const Tessary::FreeSlot* head = pool.free;
+  const std::size_t listed = freeCount(pool);
+  // mine[0] is still out: the one run stays, and so does every listed slot.
+  EXPECT_EQ(Tessary::releaseIdleRuns(pool, sizeof(T)), 0u);
+  EXPECT_EQ(pool.free, head);
+  EXPECT_EQ(freeCount(pool), listed);
+  // With it back, the run goes and the other thread's slot alone is left.
+  Tessary::giveSlot<T>(mine[0]);
+  EXPECT_EQ(Tessary::releaseIdleRuns(pool, sizeof(T)), runs[0].second - runs[0].first);
+  EXPECT_EQ(pool.runs, nullptr);
+  ASSERT_EQ(freeCount(pool), 1u);
+  EXPECT_EQ(static_cast<void*>(pool.free), theirs);
+  EXPECT_EQ(Tessary::takeSlot<T>(), theirs);
+}
+
 }  // namespace

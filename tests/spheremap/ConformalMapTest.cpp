@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mesh/Trait.h"
+#include "mesh/VertexIterators.h"
 #include "spheremap/CM_CG0.h"
 #include "spheremap/ConformalTraits.h"
 #include "spheremap/MapChecks.h"
@@ -378,4 +379,54 @@ TEST(CM_CG0, MapOfAThreeToOneEllipsoidIsConformalAsMeasured) {
   testing::internal::GetCapturedStdout();
   EXPECT_GT(conformality(*surface, [&](int id) { return sphere->idVertex(id)->point; }).distortion,
             3.0 * measured.distortion);
+}
+
+TEST(CM_CG0, ResidualIsTheTangentialDescentOfTheEnergyWithTheFixedVertexPulling) {
+  // For a free vertex v, rhs - (L x)_v = sum over its edges of w (x_u - x_v)
+  // = -1/2 dE/dx_v, the fixed vertex's pull (its neighbours' rhs, set by the
+  // conjugate-gradient step from where the fixed vertex stood then)
+  // completing the graph operator; calculate_Uf keeps the part tangent to
+  // the sphere. The drift removal moves the fixed vertex too, so its pull is
+  // off by w times that move.
+  auto mesh = ellipsoid(3, 1.0, 1.3, 0.8);
+  for (TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it)
+    it.value()->point = it.value()->point / it.value()->point.norm();
+  CM_CG0 map(mesh.get());
+  testing::internal::CaptureStdout();
+  map.set_fix_vertex();
+  ASSERT_NE(map.fixed, nullptr);
+  const Point fixedBefore = map.fixed->point;
+  map.conjugate_gradient(1e-7);
+  map.calculate_Uf();
+  testing::internal::GetCapturedStdout();
+  const Point fixedMove = map.fixed->point - fixedBefore;
+  int pulled = 0;
+  for (TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    if (v == map.fixed) continue;
+    const Point x = v->point;
+    Point gradient;
+    const double h = 1e-6;
+    for (int i = 0; i < 3; ++i) {
+      v->point[i] = x[i] + h;
+      const double up = map.energy();
+      v->point[i] = x[i] - h;
+      const double down = map.energy();
+      v->point[i] = x[i];
+      gradient[i] = (up - down) / (2 * h);
+    }
+    Point g = gradient * -0.5;
+    for (Tessary::VertexEdgeIterator e(v); !e.end(); ++e)
+      if (e.value()->other_vertex(v) == map.fixed)
+        g = g - fixedMove * Tessary::trait<Tessary::CM_CG0EdgeTrait>(e.value()).weight;
+    const Point expected = g - x * ((x * g) / (x * x));
+    const auto& t = Tessary::trait<Tessary::CM_CG0VertexTrait>(v);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(t.residual[i], expected[i], 1e-6) << v->id;
+    pulled += t.rhs.norm() > 0.0;
+  }
+  // The fixed vertex's neighbours, and they only, are pulled.
+  int neighbours = 0;
+  for (Tessary::VertexVertexIterator it(map.fixed); !it.end(); ++it) ++neighbours;
+  EXPECT_GT(neighbours, 0);
+  EXPECT_EQ(pulled, neighbours);
 }
