@@ -32,9 +32,9 @@
 #include <iosfwd>
 #include <vector>
 
+#include "mesh/FlatMesh.h"
 #include "mesh/Solid.h"
 #include "spheremap/ConformalTraits.h"
-#include "spheremap/FlatAdjacency.h"
 
 namespace Tessary {
 
@@ -174,12 +174,13 @@ class CM_CG0 {
   // trait's may not be zero (mostly every vertex is free, and none pulls).
   Point rhsOf(int v) const;
 
-  FlatAdjacency adj_;
+  // The edges and faces at each vertex, and each face's listed corners
+  // (corner[3 f] < 0 for a face without halfedge, which no sum counts).
+  FlatMesh adj_;
   std::vector<CM_CG0VertexTrait*> vt_;
-  std::vector<std::array<int, 3>> corners_;  // ranks of each face's listed corners
-  std::vector<double> edgeWeight_;           // per edge, as in the edge traits
-  std::vector<double> slotWeight_;           // per edge slot of adj_
-  std::vector<double> W_;                    // per vertex: sum of its edges' weights
+  std::vector<double> edgeWeight_;  // per edge, as in the edge traits
+  std::vector<double> slotWeight_;  // per edge slot of adj_
+  std::vector<double> W_;           // per vertex: sum of its edges' weights
   std::vector<char> free_;
   std::vector<double> vertexArea_;  // a third of the faces' areas, working pose
   std::vector<Point> base_;

@@ -66,7 +66,7 @@ class CM_CG0::Session {
   CM_CG0& owner_;
 };
 
-CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
+CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m, FlatMesh::kConnectivity | FlatMesh::kFaces) {
   const int n = adj_.size();
   auto rankOf = [&](const Vertex* v) {
     const int r = adj_.rankOf(v);
@@ -107,14 +107,17 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
     t->weight = weight;
     edgeWeight_[i] = weight;
   }
-  corners_.reserve(static_cast<std::size_t>(mesh->numFaces()));
-  for (AVL::TreeIterator<Face> it(mesh->faces); !it.end(); ++it) {
+  std::size_t corner = 0;  // the face's first corner in adj_.corner (faces by rank: tree order)
+  for (AVL::TreeIterator<Face> it(mesh->faces); !it.end(); ++it, corner += 3) {
     Face* f = it.value();
     auto* t = new CM_CG0FaceTrait;
     attachTrait(f->trait(), t);
     if (!f->halfedge()) continue;
-    corners_.push_back(
-        {rankOf(creationCorner(f, 0)), rankOf(creationCorner(f, 1)), rankOf(creationCorner(f, 2))});
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (adj_.corner[corner + k] < 0) {
+        throw std::out_of_range("CM_CG0: a face corner is not a vertex of the mesh");
+      }
+    }
     const Point p0 = creationCorner(f, 0)->point, p1 = creationCorner(f, 1)->point,
                 p2 = creationCorner(f, 2)->point;
     t->area = 0.5 * len((p2 - p0) ^ (p1 - p0));
@@ -125,7 +128,9 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m) {
     vt_[r]->saved_point = v->point;
   }
   vertexArea_.assign(n, 0.0);
-  for (const auto& c : corners_) {
+  for (std::size_t f = 0; f < adj_.corner.size(); f += 3) {
+    const int* c = &adj_.corner[f];
+    if (c[0] < 0) continue;
     const double third = area(pose[c[0]], pose[c[1]], pose[c[2]]) / 3.0;
     for (int k = 0; k < 3; ++k) vertexArea_[c[k]] += third;
   }
@@ -298,14 +303,17 @@ bool CM_CG0::mapInSession(double eps, std::vector<Point>& map) {
   if (turnedFaces() > 0) nonflipping();
   // Turned against the majority of the faces (spheremap/MapChecks.h), over
   // the listed corners already at hand.
-  long positive = 0, negative = 0;
-  for (const auto& c : corners_) {
+  long positive = 0, negative = 0, faces = 0;
+  for (std::size_t f = 0; f < adj_.corner.size(); f += 3) {
+    const int* c = &adj_.corner[f];
+    if (c[0] < 0) continue;
     const Point &a = x_[c[0]], &b = x_[c[1]], &d = x_[c[2]];
     const double turn = ((b - a) ^ (d - a)) * (a + b + d);
     positive += turn > 0.0;
     negative += turn < 0.0;
+    ++faces;
   }
-  turned_over = static_cast<long>(corners_.size()) - std::max(positive, negative);
+  turned_over = faces - std::max(positive, negative);
   map_area = mapArea();
 
   // In base_'s memory, which the moves no longer need.
@@ -317,7 +325,10 @@ bool CM_CG0::mapInSession(double eps, std::vector<Point>& map) {
 
 double CM_CG0::mapArea() const {
   double sum = 0.0;
-  for (const auto& c : corners_) sum += 0.5 * len((x_[c[1]] - x_[c[0]]) ^ (x_[c[2]] - x_[c[0]]));
+  for (std::size_t f = 0; f < adj_.corner.size(); f += 3) {
+    const int* c = &adj_.corner[f];
+    if (c[0] >= 0) sum += 0.5 * len((x_[c[1]] - x_[c[0]]) ^ (x_[c[2]] - x_[c[0]]));
+  }
   return sum;
 }
 
@@ -715,7 +726,9 @@ bool CM_CG0::steepest_decendent(double eps) {
 
 int CM_CG0::turnedFaces() const {
   int turned = 0;
-  for (const auto& c : corners_) {
+  for (std::size_t f = 0; f < adj_.corner.size(); f += 3) {
+    const int* c = &adj_.corner[f];
+    if (c[0] < 0) continue;
     const Point& a = x_[c[0]];
     const Point& b = x_[c[1]];
     const Point& d = x_[c[2]];
