@@ -168,12 +168,13 @@ struct OptionPair {
 };
 
 // Runs `line` followed by each tail of every pair, each run in a fresh folder
-// that `setup` fills, and compares status, standard output and the files
-// named in `outputs` (a file not written compares as absent).
+// that `setup` fills, and compares status, standard output (unless the
+// command prints its argument count) and the files named in `outputs` (a
+// file not written compares as absent).
 template <class Setup>
 void expectOptionPairs(Setup setup, const std::vector<std::string>& line,
                        const std::vector<std::string>& outputs,
-                       const std::vector<OptionPair>& pairs) {
+                       const std::vector<OptionPair>& pairs, bool compareOutput = true) {
   auto run = [&](const std::vector<std::string>& tail) {
     TempDir dir;
     setup(dir);
@@ -181,7 +182,7 @@ void expectOptionPairs(Setup setup, const std::vector<std::string>& line,
     args.insert(args.end(), tail.begin(), tail.end());
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    std::string seen = std::to_string(r.status) + "\n" + r.out;
+    std::string seen = std::to_string(r.status) + "\n" + (compareOutput ? r.out : "");
     for (const std::string& name : outputs)
       seen += "\n" + name + ":" + (exists(dir, name) ? readText(dir, name) : "absent");
     return seen;
