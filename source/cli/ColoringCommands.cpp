@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -129,34 +128,26 @@ int runColorHotCold(CommandContext& context) {
   const std::vector<float> values = readMeshAndData(context);
 
   Tessary::HotColdSettings settings;
+  // Every place an option stands counts its words, so that the range and
+  // cutoffs are told apart by the count left; the last place sets the value.
   int optionWords = 0;
-  // Each literal is tested on the current word in turn; one with values moves
-  // the current word to its last value before the next test.
   const int argc = args.count();
-  for (int i = 5; i < argc; ++i) {
-    if (std::strcmp(args.str(i), "-backgrnd_rgb") == 0) {
-      settings.background = Point(args.real(i + 1), args.real(i + 2), args.real(i + 3));
-      i += 3;
-      optionWords += 4;
-    }
-    if (std::strcmp(args.str(i), "-mask") == 0) {
-      settings.maskPath = args.str(i + 1);
-      i += 1;
-      optionWords += 2;
-    }
-    if (std::strcmp(args.str(i), "-full_range") == 0) {
-      settings.fullRange = true;
-      optionWords += 1;
-    }
-    if (std::strcmp(args.str(i), "-blend_mask") == 0) {
-      settings.blendMask = true;
-      optionWords += 1;
-    }
-    if (std::strcmp(args.str(i), "-mask_rgb") == 0) {
-      settings.maskColour = Point(args.real(i + 1), args.real(i + 2), args.real(i + 3));
-      i += 3;
-      optionWords += 4;
-    }
+  for (const int at : args.optionPlaces("-backgrnd_rgb")) {
+    settings.background = Point(args.real(at + 1), args.real(at + 2), args.real(at + 3));
+    optionWords += 4;
+  }
+  for (const int at : args.optionPlaces("-mask")) {
+    settings.maskPath = args.str(at + 1);
+    optionWords += 2;
+  }
+  const int fullRange = static_cast<int>(args.optionPlaces("-full_range").size());
+  settings.fullRange = fullRange > 0;
+  const int blendMask = static_cast<int>(args.optionPlaces("-blend_mask").size());
+  settings.blendMask = blendMask > 0;
+  optionWords += fullRange + blendMask;
+  for (const int at : args.optionPlaces("-mask_rgb")) {
+    settings.maskColour = Point(args.real(at + 1), args.real(at + 2), args.real(at + 3));
+    optionWords += 4;
   }
   const int k = argc - optionWords;
   if (k > 6) {

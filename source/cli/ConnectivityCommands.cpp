@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,13 +242,12 @@ int runMatch(CommandContext& context) {
   float maxL2 = 1.7f, minRatio = 0.7f;
   const char* lambda1File = nullptr;
   const char* lambda2File = nullptr;
-  for (int i = 15; i < args.count(); ++i) {
-    if (std::strcmp(args.str(i), "-max_L2_diff") == 0) maxL2 = static_cast<float>(args.real(++i));
-    if (std::strcmp(args.str(i), "-min_lambda_ratio") == 0)
-      minRatio = static_cast<float>(args.real(++i));
-    if (std::strcmp(args.str(i), "-lambda1_match") == 0) lambda1File = args.str(++i);
-    if (std::strcmp(args.str(i), "-lambda2_match") == 0) lambda2File = args.str(++i);
-  }
+  if (const int at = args.lastOption("-max_L2_diff"); at >= 0)
+    maxL2 = static_cast<float>(args.real(at + 1));
+  if (const int at = args.lastOption("-min_lambda_ratio"); at >= 0)
+    minRatio = static_cast<float>(args.real(at + 1));
+  if (const int at = args.lastOption("-lambda1_match"); at >= 0) lambda1File = args.str(at + 1);
+  if (const int at = args.lastOption("-lambda2_match"); at >= 0) lambda2File = args.str(at + 1);
   Solid& right = context.readMesh(1, 2);
   Solid& left = context.readMesh(2, 3);
   CC cc(&right, &left);

@@ -1,7 +1,6 @@
 #include "cli/CrossCorrelationCommands.h"
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -95,7 +94,10 @@ int runCrosscorGen(CommandContext& context) {
 
 int runCrosscor(CommandContext& context) {
   Args& args = context.args;
-  const int k = std::strcmp(args.str(2), "-cutoff") == 0 ? 2 : 0;
+  // A -cutoff opening the line shifts the rest by its two words; a second
+  // one would stand where the bandwidth goes.
+  const std::vector<int> cutoffPlaces = args.optionPlaces("-cutoff");
+  const int k = cutoffPlaces.empty() ? 0 : 2;
   args.require(5 + k);
   std::printf("crosscor...\n");
   readMeshStream(context.mesh(8), args.str(3 + k));
@@ -114,7 +116,7 @@ int runCrosscor(CommandContext& context) {
     mode = 4;
     std::printf("first order LOCAL alignment\n");
   }
-  const int cutoff = k == 2 ? args.integer(3) : 64;
+  const int cutoff = cutoffPlaces.empty() ? 64 : args.integer(cutoffPlaces.front() + 1);
   std::printf("cutoff = %i\n", cutoff);
   const int bw = transformBandwidthArgument(args, 2 + k);
   const char* outPath = args.str(5 + k);

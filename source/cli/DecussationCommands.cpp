@@ -1,7 +1,6 @@
 #include "cli/DecussationCommands.h"
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "cli/CommandContext.h"
@@ -77,23 +76,20 @@ struct ReparamFiles {
   const char* averageThick = nullptr;
 };
 
-// The options from argument 7 on, into the settings.
+// The options, into the settings; the last of each counts.
 ReparamFiles readReparamOptions(const Args& args, Tessary::CurveReparamSettings& s) {
   ReparamFiles files;
-  const int argc = args.count();
-  auto is = [&](int i, const char* word) { return std::strcmp(args.str(i), word) == 0; };
-  // Every test looks at the current argument, which a word with a value has
-  // already moved past.
-  for (int i = 7; i < argc; ++i) {
-    if (is(i, "-GOF")) files.gofIn = args.str(++i);
-    if (is(i, "-GOF_out")) files.gofOut = args.str(++i);
-    if (is(i, "-cross_curve")) s.crossCurvePath = args.str(++i);
-    if (is(i, "-smoothing_steps")) s.smoothingSteps = args.integer(++i);
-    if (is(i, "-average_thick")) files.averageThick = args.str(++i);
-    if (is(i, "-do_not_optimize_phi")) s.optimizePhi = false;
-    if (is(i, "-optimize_phi_iterations")) s.phiIterations = args.integer(++i);
-    if (is(i, "-cross_area")) s.crossArea = true;
-  }
+  if (const int at = args.lastOption("-GOF"); at >= 0) files.gofIn = args.str(at + 1);
+  if (const int at = args.lastOption("-GOF_out"); at >= 0) files.gofOut = args.str(at + 1);
+  if (const int at = args.lastOption("-cross_curve"); at >= 0) s.crossCurvePath = args.str(at + 1);
+  if (const int at = args.lastOption("-smoothing_steps"); at >= 0)
+    s.smoothingSteps = args.integer(at + 1);
+  if (const int at = args.lastOption("-average_thick"); at >= 0)
+    files.averageThick = args.str(at + 1);
+  if (args.given("-do_not_optimize_phi")) s.optimizePhi = false;
+  if (const int at = args.lastOption("-optimize_phi_iterations"); at >= 0)
+    s.phiIterations = args.integer(at + 1);
+  if (args.given("-cross_area")) s.crossArea = true;
   return files;
 }
 

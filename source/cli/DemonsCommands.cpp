@@ -23,8 +23,6 @@ using Tessary::MultiMapDemonsSettings;
 
 namespace {
 
-bool isOption(const char* word, const char* literal) { return std::string(word) == literal; }
-
 // Owns the arrays a list file yields.
 struct OwnedArrays {
   float** arrays = nullptr;
@@ -101,40 +99,43 @@ int runDemonsVsh2(CommandContext& context) {
   const char* wtsList = nullptr;
   const char* tmpMaskPath = nullptr;
   const char* tarMaskPath = nullptr;
-  const int argc = args.count();
-  for (int i = 11; i < argc; ++i) {
-    auto at = [&](const char* literal) { return i < argc && isOption(args.str(i), literal); };
-    if (at("-demon_iters")) set.demonIters = std::max(1, args.integer(++i));
-    if (at("-prev_warp")) {
-      context.mesh(4).read(args.str(++i), false, 0, 0);
-      input.prevWarp = &context.mesh(4);
-    }
-    if (at("-diffeo")) set.diffeo = true;
-    if (at("-lap_wt")) {
-      set.lapWt = args.real(++i);
-      set.useLapWt = true;
-    }
-    if (at("-sigma_x")) {
-      set.sigmaX = args.real(++i);
-      set.useSigmaX = true;
-    }
-    if (at("-sigma_v")) set.sigmaV = args.real(++i);
-    if (at("-smooth_grad")) set.smoothGrad = args.real(++i);
-    if (at("-symm")) set.symm = true;
-    if (at("-norm_step")) set.normStep = true;
-    if (at("-transverse_only")) set.transverseOnly = true;
-    if (at("-tar_atts"))
-      while (i + 1 < argc && args.str(i + 1)[0] != '-') tarNames.push_back(args.str(++i));
-    if (at("-tmp_atts"))
-      while (i + 1 < argc && args.str(i + 1)[0] != '-') tmpNames.push_back(args.str(++i));
-    if (at("-att_wts"))
-      while (i + 1 < argc && args.str(i + 1)[0] != '-') weights.push_back(args.real(++i));
-    if (at("-tar_atts_list")) tarList = args.str(++i);
-    if (at("-tmp_atts_list")) tmpList = args.str(++i);
-    if (at("-tmp_wts_list")) wtsList = args.str(++i);
-    if (at("-tmp_weight_mask")) tmpMaskPath = args.str(++i);
-    if (at("-tar_weight_mask")) tarMaskPath = args.str(++i);
+  // A previous warp is read at once, each time the line names one.
+  for (const int at : args.optionPlaces("-prev_warp")) {
+    context.mesh(4).read(args.str(at + 1), false, 0, 0);
+    input.prevWarp = &context.mesh(4);
   }
+  if (const int at = args.lastOption("-demon_iters"); at >= 0)
+    set.demonIters = std::max(1, args.integer(at + 1));
+  if (args.given("-diffeo")) set.diffeo = true;
+  if (const int at = args.lastOption("-lap_wt"); at >= 0) {
+    set.lapWt = args.real(at + 1);
+    set.useLapWt = true;
+  }
+  if (const int at = args.lastOption("-sigma_x"); at >= 0) {
+    set.sigmaX = args.real(at + 1);
+    set.useSigmaX = true;
+  }
+  if (const int at = args.lastOption("-sigma_v"); at >= 0) set.sigmaV = args.real(at + 1);
+  if (const int at = args.lastOption("-smooth_grad"); at >= 0) set.smoothGrad = args.real(at + 1);
+  if (args.given("-symm")) set.symm = true;
+  if (args.given("-norm_step")) set.normStep = true;
+  if (args.given("-transverse_only")) set.transverseOnly = true;
+  // The channel lists add up over every place they stand; each runs to the
+  // next argument that begins with "-".
+  const auto listed = [&args](const char* option) {
+    std::vector<int> values;
+    for (const int at : args.optionPlaces(option))
+      for (int j = at + 1; args.has(j) && args.str(j)[0] != '-'; ++j) values.push_back(j);
+    return values;
+  };
+  for (const int j : listed("-tar_atts")) tarNames.push_back(args.str(j));
+  for (const int j : listed("-tmp_atts")) tmpNames.push_back(args.str(j));
+  for (const int j : listed("-att_wts")) weights.push_back(args.real(j));
+  if (const int at = args.lastOption("-tar_atts_list"); at >= 0) tarList = args.str(at + 1);
+  if (const int at = args.lastOption("-tmp_atts_list"); at >= 0) tmpList = args.str(at + 1);
+  if (const int at = args.lastOption("-tmp_wts_list"); at >= 0) wtsList = args.str(at + 1);
+  if (const int at = args.lastOption("-tmp_weight_mask"); at >= 0) tmpMaskPath = args.str(at + 1);
+  if (const int at = args.lastOption("-tar_weight_mask"); at >= 0) tarMaskPath = args.str(at + 1);
 
   input.channels = readChannels(tarNames, tmpNames, weights, tarList, tmpList, wtsList, N);
   // Told before the masks are read; the registration negates those templates.

@@ -1,7 +1,6 @@
 #include "cli/LandmarkWarpCommands.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -38,17 +37,15 @@ int runLandmarkSphereWarp(CommandContext& context) {
   bool preAlign = false;
   if (P < argc) {
     std::printf("argc1 = %i\n", P);
-    for (int i = P; i < argc; ++i) {
-      if (std::strcmp(args.str(i), "-sigma") == 0) sigma = args.real(++i);
-      if (i < argc && std::strcmp(args.str(i), "-res_ratio") == 0) ratio = args.real(++i);
-      if (i < argc && std::strcmp(args.str(i), "-print_arcsin_field") == 0)
-        arcsinPath = args.str(++i);
-      if (i < argc && std::strcmp(args.str(i), "-print_arclength_field") == 0)
-        arclengthPath = args.str(++i);
-      if (i < argc && std::strcmp(args.str(i), "-rotaton_pre_alignment") == 0) {
-        rotationPath = args.str(++i);
-        preAlign = true;
-      }
+    if (const int at = args.lastOption("-sigma"); at >= 0) sigma = args.real(at + 1);
+    if (const int at = args.lastOption("-res_ratio"); at >= 0) ratio = args.real(at + 1);
+    if (const int at = args.lastOption("-print_arcsin_field"); at >= 0)
+      arcsinPath = args.str(at + 1);
+    if (const int at = args.lastOption("-print_arclength_field"); at >= 0)
+      arclengthPath = args.str(at + 1);
+    if (const int at = args.lastOption("-rotaton_pre_alignment"); at >= 0) {
+      rotationPath = args.str(at + 1);
+      preAlign = true;
     }
   }
   const int N = (P - 6) / 2;

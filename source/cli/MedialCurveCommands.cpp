@@ -1,7 +1,7 @@
 #include "cli/MedialCurveCommands.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,37 +83,29 @@ struct TwoStageFiles {
   const char* ends = nullptr;
 };
 
-// The options from argument 7 on, into the settings' stage parameters.
+// The options, into the settings' stage parameters; the last of each counts.
 TwoStageFiles readTwoStageOptions(Args& args, Tessary::TwoStageMedialSettings& s) {
   TwoStageFiles files;
-  const int argc = args.count();
-  if (argc <= 7) return files;
-  auto is = [&](int i, const char* word) { return std::strcmp(args.str(i), word) == 0; };
-  // Every comparison looks at the current argument, which a word with a
-  // value has already moved past.
-  for (int i = 7; i < argc; ++i) {
-    if (is(i, "-alpha1")) s.alpha1 = args.real(++i);
-    if (is(i, "-alpha2")) s.alpha2 = args.real(++i);
-    if (is(i, "-delta1")) s.delta1 = args.real(++i);
-    if (is(i, "-delta2")) s.delta2 = args.real(++i);
-    if (is(i, "-sep1")) s.sep1 = true;
-    if (is(i, "-sep2")) s.sep2 = true;
-    if (is(i, "-steps1")) s.steps1 = args.integer(++i);
-    if (is(i, "-steps2")) s.steps2 = args.integer(++i);
-    if (is(i, "-best1")) s.best1 = true;
-    if (is(i, "-best2")) s.best2 = true;
-    if (is(i, "-init_fcn")) files.initFunction = args.str(++i);
-    if (is(i, "-max_bd_pts")) s.maxBoundaryPoints = args.integer(++i);
-    if (is(i, "-proj_ends")) files.ends = args.str(++i);
-    if (is(i, "-end_prior")) {
-      s.endWeight = args.real(++i);
-      s.endPrior = true;
-    }
-    if (is(i, "-adaptive_end_prior")) {
-      s.endWeight = args.real(++i);
-      s.adaptiveEndPrior = true;
-    }
-  }
+  if (const int at = args.lastOption("-alpha1"); at >= 0) s.alpha1 = args.real(at + 1);
+  if (const int at = args.lastOption("-alpha2"); at >= 0) s.alpha2 = args.real(at + 1);
+  if (const int at = args.lastOption("-delta1"); at >= 0) s.delta1 = args.real(at + 1);
+  if (const int at = args.lastOption("-delta2"); at >= 0) s.delta2 = args.real(at + 1);
+  if (args.given("-sep1")) s.sep1 = true;
+  if (args.given("-sep2")) s.sep2 = true;
+  if (const int at = args.lastOption("-steps1"); at >= 0) s.steps1 = args.integer(at + 1);
+  if (const int at = args.lastOption("-steps2"); at >= 0) s.steps2 = args.integer(at + 1);
+  if (args.given("-best1")) s.best1 = true;
+  if (args.given("-best2")) s.best2 = true;
+  if (const int at = args.lastOption("-init_fcn"); at >= 0) files.initFunction = args.str(at + 1);
+  if (const int at = args.lastOption("-max_bd_pts"); at >= 0)
+    s.maxBoundaryPoints = args.integer(at + 1);
+  if (const int at = args.lastOption("-proj_ends"); at >= 0) files.ends = args.str(at + 1);
+  // Both end priors set the one end weight: the later on the line gives it.
+  const int endPrior = args.lastOption("-end_prior");
+  const int adaptiveEndPrior = args.lastOption("-adaptive_end_prior");
+  if (endPrior >= 0) s.endPrior = true;
+  if (adaptiveEndPrior >= 0) s.adaptiveEndPrior = true;
+  if (const int at = std::max(endPrior, adaptiveEndPrior); at >= 0) s.endWeight = args.real(at + 1);
   return files;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -292,24 +291,18 @@ struct SimplifyOptions {
   bool inversion = false;
 };
 
-// Each pass compares the word with every literal in turn, and a literal with
-// a value moves on to it first, so "-theta -angle_wt 0.001" reads -angle_wt
-// as the (zero) value of -theta and then still as an option.
-SimplifyOptions readSimplifyOptions(const Args& args, int first) {
+// The last of each option given counts.
+SimplifyOptions readSimplifyOptions(const Args& args) {
   SimplifyOptions options;
-  for (int i = first; i < args.count(); ++i) {
-    if (std::strcmp(args.str(i), "-theta") == 0) {
-      options.theta = true;
-      options.thetaValue = args.real(i + 1);
-      ++i;
-    }
-    if (std::strcmp(args.str(i), "-angle_wt") == 0) {
-      options.angleWeight = true;
-      options.angleWeightValue = args.real(i + 1);
-      ++i;
-    }
-    if (std::strcmp(args.str(i), "-inv") == 0) options.inversion = true;
+  if (const int at = args.lastOption("-theta"); at >= 0) {
+    options.theta = true;
+    options.thetaValue = args.real(at + 1);
   }
+  if (const int at = args.lastOption("-angle_wt"); at >= 0) {
+    options.angleWeight = true;
+    options.angleWeightValue = args.real(at + 1);
+  }
+  options.inversion = args.given("-inv");
   return options;
 }
 
@@ -326,7 +319,7 @@ int runSimplify(CommandContext& context) {
   }
   // Read before the progressive mesh prints anything, so that an option
   // without its value ends the run at once.
-  const SimplifyOptions options = readSimplifyOptions(args, 5);
+  const SimplifyOptions options = readSimplifyOptions(args);
   // The input is not used again: the progressive mesh takes its elements
   // rather than holding a copy beside them.
   auto pm = std::make_unique<Tessary::PM>(&mesh, Tessary::PM::TakeOver{});

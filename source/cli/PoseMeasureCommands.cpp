@@ -282,7 +282,9 @@ void transformVertices(Solid& mesh, const Tessary::Matrix4x4& M) {
 
 int runTransform(CommandContext& context) {
   Args& args = context.args;
-  const bool inverse = args.count() > 5 && std::strcmp(args.str(5), "-inv") == 0;
+  // -inv counts only right after the output.
+  const std::vector<int> invPlaces = args.optionPlaces("-inv");
+  const bool inverse = !invPlaces.empty() && invPlaces.front() == 5;
   const char* matrixPath = args.str(3);
   if (commandIs(context, "-transform_ucf")) {
     Tessary::ucfmesh curves;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,9 +71,7 @@ void printFlushed(const char* text) {
 
 int runRegularSample(CommandContext& context) {
   Args& args = context.args;
-  bool fill = false;
-  for (int i = 6; i < args.count(); ++i)
-    if (std::strcmp(args.str(i), "-set_fill") == 0) fill = true;
+  const bool fill = args.given("-set_fill");
   const int bw = bandwidthArgument(args, 2);
   Solid& map = context.readMesh(1, 3);
   Solid& surface = context.readMesh(2, 4);
@@ -184,10 +181,14 @@ int runRegularSample2(CommandContext& context) {
   return 0;
 }
 
-// The values after argv[i] up to the next argument that begins with '-';
-// i is left at the last value taken.
-void takeNames(const Args& args, int& i, std::vector<std::string>& names) {
-  while (i + 1 < args.count() && args.str(i + 1)[0] != '-') names.emplace_back(args.str(++i));
+// The values of every place the list option stands, each list running to
+// the next argument that begins with '-'.
+std::vector<std::string> listedValues(const Args& args, const char* option) {
+  std::vector<std::string> values;
+  for (const int at : args.optionPlaces(option))
+    for (int j = at + 1; args.has(j) && args.str(j)[0] != '-'; ++j)
+      values.emplace_back(args.str(j));
+  return values;
 }
 
 int runFastSampling(CommandContext& context) {
@@ -197,25 +198,15 @@ int runFastSampling(CommandContext& context) {
   Solid& surface = context.readMesh(2, 4);
   const char* outputPath = args.str(5);
 
-  std::vector<std::string> inputNames, outputNames;
+  // In list mode the names given with -tmp_atts are not read.
+  const std::vector<std::string> outputNames = listedValues(args, "-tar_atts");
+  const std::vector<std::string> inputNames = listedValues(args, "-tmp_atts");
   std::string inputList, outputList;
-  bool listMode = false, fill = false, nearest = false;
-  if (args.count() != 6) {
-    for (int i = 6; i < args.count(); ++i) {
-      if (std::strcmp(args.str(i), "-tar_atts") == 0) takeNames(args, i, outputNames);
-      if (std::strcmp(args.str(i), "-tmp_atts") == 0 && !listMode) takeNames(args, i, inputNames);
-      if (std::strcmp(args.str(i), "-tar_atts_list") == 0) {
-        outputList = args.str(++i);
-        listMode = true;
-      }
-      if (std::strcmp(args.str(i), "-tmp_atts_list") == 0) {
-        inputList = args.str(++i);
-        listMode = true;
-      }
-      if (std::strcmp(args.str(i), "-set_fill") == 0) fill = true;
-      if (std::strcmp(args.str(i), "-nearest") == 0) nearest = true;
-    }
-  }
+  if (const int at = args.lastOption("-tar_atts_list"); at >= 0) outputList = args.str(at + 1);
+  if (const int at = args.lastOption("-tmp_atts_list"); at >= 0) inputList = args.str(at + 1);
+  const bool listMode = args.given("-tar_atts_list") || args.given("-tmp_atts_list");
+  const bool fill = args.given("-set_fill");
+  const bool nearest = args.given("-nearest");
   if (listMode && (inputList.empty() || outputList.empty()))
     failRun(1, stdout, "list mode needs both -tmp_atts_list and -tar_atts_list\n");
 
@@ -291,13 +282,11 @@ GroupWords regularSamplingWords() {
   // What the words of a family read.
   const std::vector<Param> regularsamplingArgs = {integer("bw"), input("input surface"),
                                                   output("output mesh")};
-  // -tmp_atts and -tar_atts take the file names up to the next word that
-  // begins with "-", a count no declaration gives; none of them is a number.
   const std::vector<OptionDecl> fastsamplingOptions = {
-      flag("-tmp_atts"),
-      flag("-tar_atts"),
-      option("-tmp_atts_list", {input("input list")}),
+      option("-tar_atts", {list(output("output attribute file"))}),
+      option("-tmp_atts", {list(input("input attribute file"))}),
       option("-tar_atts_list", {output("output list")}),
+      option("-tmp_atts_list", {input("input list")}),
       flag("-set_fill"),
       flag("-nearest")};
 

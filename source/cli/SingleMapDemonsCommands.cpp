@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <string>
+#include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
@@ -47,42 +47,36 @@ int runDemonsVsh(CommandContext& context) {
   SingleMapDemonsInput input;
   const char* prevWarpPath = "";
   std::unique_ptr<MetricCostMeshes> metric;
-  for (int i = 11; i < args.count(); ++i) {
-    if (std::string(args.str(i)) == "-demon_iters") {
-      set.demonIters = std::max(1, args.integer(i + 1));
-      ++i;
-    }
-    if (i < args.count() && std::string(args.str(i)) == "-prev_warp") {
-      context.mesh(4).read(args.str(i + 1), false, 0, 0);
+  // The meshes of -prev_warp and -metric_cost are read at once, in the order
+  // the line names them, so that the first unreadable one is the one told.
+  const std::vector<int> prevWarps = args.optionPlaces("-prev_warp");
+  std::vector<int> meshOptions = prevWarps;
+  for (const int at : args.optionPlaces("-metric_cost")) meshOptions.push_back(at);
+  std::sort(meshOptions.begin(), meshOptions.end());
+  for (const int at : meshOptions) {
+    if (std::find(prevWarps.begin(), prevWarps.end(), at) != prevWarps.end()) {
+      context.mesh(4).read(args.str(at + 1), false, 0, 0);
       input.prevWarp = &context.mesh(4);
-      prevWarpPath = args.str(i + 1);
-      ++i;
+      prevWarpPath = args.str(at + 1);
+      continue;
     }
-    if (i < args.count() && std::string(args.str(i)) == "-sigma_v") {
-      set.sigmaV = args.real(i + 1);
-      ++i;
-    }
-    if (i < args.count() && std::string(args.str(i)) == "-symm") set.symm = true;
-    if (i < args.count() && std::string(args.str(i)) == "-eulerian") set.eulerian = true;
-    if (i < args.count() && std::string(args.str(i)) == "-in_eul") set.inEul = true;
-    if (i < args.count() && std::string(args.str(i)) == "-out_eul") set.outEul = true;
-    if (i < args.count() && std::string(args.str(i)) == "-max_dp") {
-      set.maxDp = args.real(i + 1);
-      ++i;
-    }
-    if (i < args.count() && std::string(args.str(i)) == "-metric_cost") {
-      set.wt = args.real(i + 5);
-      metric = std::make_unique<MetricCostMeshes>();
-      metric->target.read(args.str(i + 1), false, 0, 0);
-      metric->templ.read(args.str(i + 2), false, 0, 0);
-      metric->targetSphere.read(args.str(i + 3), false, 0, 0);
-      metric->templSphere.read(args.str(i + 4), false, 0, 0);
-      set.symm = set.eulerian = set.inEul = set.outEul = set.metricCost = true;
-      i += 5;
-    }
-    if (i < args.count() && std::string(args.str(i)) == "-metric_normalize")
-      set.metricNormalize = true;
+    set.wt = args.real(at + 5);
+    metric = std::make_unique<MetricCostMeshes>();
+    metric->target.read(args.str(at + 1), false, 0, 0);
+    metric->templ.read(args.str(at + 2), false, 0, 0);
+    metric->targetSphere.read(args.str(at + 3), false, 0, 0);
+    metric->templSphere.read(args.str(at + 4), false, 0, 0);
+    set.symm = set.eulerian = set.inEul = set.outEul = set.metricCost = true;
   }
+  if (const int at = args.lastOption("-demon_iters"); at >= 0)
+    set.demonIters = std::max(1, args.integer(at + 1));
+  if (const int at = args.lastOption("-sigma_v"); at >= 0) set.sigmaV = args.real(at + 1);
+  if (args.given("-symm")) set.symm = true;
+  if (args.given("-eulerian")) set.eulerian = true;
+  if (args.given("-in_eul")) set.inEul = true;
+  if (args.given("-out_eul")) set.outEul = true;
+  if (const int at = args.lastOption("-max_dp"); at >= 0) set.maxDp = args.real(at + 1);
+  if (args.given("-metric_normalize")) set.metricNormalize = true;
   input.metric = metric.get();
 
   const std::size_t sN = static_cast<std::size_t>(N);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "cli/CommandContext.h"
@@ -90,12 +89,9 @@ int runRemoveSphericalAnchors(CommandContext& context) {
 int runProjectToRegularSphere(CommandContext& context) {
   Args& args = context.args;
   const int bw = bandwidthArgument(args, 2);
-  bool reproject = false;
+  const bool reproject = args.given("-reproject_resliced");
   const char* gofPath = nullptr;
-  for (int i = 6; i < args.count(); ++i) {
-    if (std::strcmp(args.str(i), "-reproject_resliced") == 0) reproject = true;
-    if (std::strcmp(args.str(i), "-gof_in") == 0) gofPath = args.str(++i);
-  }
+  if (const int at = args.lastOption("-gof_in"); at >= 0) gofPath = args.str(at + 1);
 
   const char* surfacePath = args.str(3);
   Solid& surface = context.readMesh(1, 3);

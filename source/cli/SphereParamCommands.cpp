@@ -231,23 +231,15 @@ int runSphereMapTest(CommandContext& context) {
   Tessary::SphereDescentSettings settings;
   settings.inputPath = args.str(2);
   if (count > 4) settings.dirichletWeight = args.real(4);
-  if (count > 5) {
-    settings.stepRatio = args.real(5);
-    // Each word is compared with the argument at the current index, which a
-    // word taking values has moved past them.
-    auto is = [&args, count](int i, const char* word) {
-      return i < count && std::string(args.str(i)) == word;
-    };
-    for (int i = 6; i < count; ++i) {
-      if (is(i, "-init")) settings.initPath = args.str(++i);
-      if (is(i, "-smart_init")) settings.starOnly = false;
-      if (is(i, "-max_iters")) settings.maxIters = args.integer(++i);
-      if (is(i, "-second_round")) {
-        settings.secondDirichletWeight = args.real(++i);
-        settings.secondStepRatio = args.real(++i);
-        settings.secondRound = true;
-      }
-    }
+  if (count > 5) settings.stepRatio = args.real(5);
+  if (const int at = args.lastOption("-init"); at >= 0) settings.initPath = args.str(at + 1);
+  if (args.given("-smart_init")) settings.starOnly = false;
+  if (const int at = args.lastOption("-max_iters"); at >= 0)
+    settings.maxIters = args.integer(at + 1);
+  if (const int at = args.lastOption("-second_round"); at >= 0) {
+    settings.secondDirichletWeight = args.real(at + 1);
+    settings.secondStepRatio = args.real(at + 2);
+    settings.secondRound = true;
   }
   Tessary::sphereDescent(mesh, settings);
   refuseUnsoundMap(args.str(2), Tessary::turnedOverFaces(mesh), mesh.numFaces(),

@@ -2,7 +2,6 @@
 
 // The NMI- and edge-weighted averages of corresponding meshes.
 #include <cstdio>
-#include <cstring>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
@@ -32,28 +31,25 @@ int runAverageNmiWeight(CommandContext& context) {
   settings.soft =
       commandIs(context, "-average_NMIweight2") || commandIs(context, "-average_NMI_sp2");
 
+  // Every place an option stands counts its words, so that the files are
+  // counted without them; the last place sets the value.
   int extra = 0;
-  // Options are looked for on every command line: an option word is never
-  // taken for a file name.
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(args.str(i), "-sigma") == 0) {
-      settings.sigma = args.real(++i);
-      extra += 2;
-    }
-    if (std::strcmp(args.str(i), "-steps") == 0) {
-      settings.steps = args.integer(++i);
-      extra += 2;
-    }
-    if (std::strcmp(args.str(i), "-threshold_from_best") == 0) {
-      settings.threshold = args.real(++i);
-      settings.thresholdFromBest = true;
-      extra += 2;
-    }
-    if (std::strcmp(args.str(i), "-use_single_best") == 0) {
-      settings.singleBest = true;
-      extra += 1;
-    }
+  for (const int at : args.optionPlaces("-sigma")) {
+    settings.sigma = args.real(at + 1);
+    extra += 2;
   }
+  for (const int at : args.optionPlaces("-steps")) {
+    settings.steps = args.integer(at + 1);
+    extra += 2;
+  }
+  for (const int at : args.optionPlaces("-threshold_from_best")) {
+    settings.threshold = args.real(at + 1);
+    settings.thresholdFromBest = true;
+    extra += 2;
+  }
+  const int singleBest = static_cast<int>(args.optionPlaces("-use_single_best").size());
+  if (singleBest > 0) settings.singleBest = true;
+  extra += singleBest;
   if (sphereWord) extra += 1;
   const int n = (argc - 3 - extra) / 4;
   if (n < 1)

@@ -172,6 +172,10 @@ TEST(ColorHotCold, OptionsAndPositionalRangeReachTheColouring) {
   otherMaskOnBackground[2] = Point(0, 0, 1);
   std::vector<Point> backgrounded = plain;
   backgrounded[2] = Point(0.1, 0.2, 0.3);
+  const std::string fullRange =
+      "count = 8\nmin, max = -4.000000 4.000000\npos cutoff, neg cutoff:  1.000000 -1.000000\n";
+  const std::vector<Point> fullRangeColours = {{1, 1, 1}, {0.5, 0, 0}, bg, {0, 0, 0.375},
+                                               bg,        bg,          bg, {0.75, 0.5, 0}};
   const std::vector<HotColdCase> cases = {
       {"own range", {}, ownRange, plain},
       {"blended mask", {"-mask", "mask.raw", "-blend_mask"}, ownRange, blended},
@@ -182,8 +186,18 @@ TEST(ColorHotCold, OptionsAndPositionalRangeReachTheColouring) {
       {"background", {"-backgrnd_rgb", "0.1", "0.2", "0.3"}, ownRange, backgrounded},
       {"full range between thresholds and cutoffs",
        {"-4", "4", "-1", "1", "-full_range"},
-       "count = 8\nmin, max = -4.000000 4.000000\npos cutoff, neg cutoff:  1.000000 -1.000000\n",
-       {{1, 1, 1}, {0.5, 0, 0}, bg, {0, 0, 0.375}, bg, bg, bg, {0.75, 0.5, 0}}},
+       fullRange,
+       fullRangeColours},
+      // Each place an option stands counts its words out of the positional
+      // ones, and the last value given counts.
+      {"repeated options",
+       {"-4", "4", "-1", "1", "-full_range", "-full_range"},
+       fullRange,
+       fullRangeColours},
+      {"last background",
+       {"-backgrnd_rgb", "0.9", "0.9", "0.9", "-backgrnd_rgb", "0.1", "0.2", "0.3"},
+       ownRange,
+       backgrounded},
   };
   for (const HotColdCase& c : cases) {
     SCOPED_TRACE(c.name);

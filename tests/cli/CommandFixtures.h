@@ -160,6 +160,45 @@ inline RunResult gyrant(const TempDir& dir, std::vector<std::string> args) {
   return gyrant_test::runProgram(GYRANT_BIN, args, dir.path());
 }
 
+// Two option tails for one command line, and whether their runs must agree
+// in everything they print and write.
+struct OptionPair {
+  std::vector<std::string> first, second;
+  bool same;
+};
+
+// Runs `line` followed by each tail of every pair, each run in a fresh folder
+// that `setup` fills, and compares status, standard output (unless the
+// command prints its argument count) and the files named in `outputs` (a
+// file not written compares as absent).
+template <class Setup>
+void expectOptionPairs(Setup setup, const std::vector<std::string>& line,
+                       const std::vector<std::string>& outputs,
+                       const std::vector<OptionPair>& pairs, bool compareOutput = true) {
+  auto run = [&](const std::vector<std::string>& tail) {
+    TempDir dir;
+    setup(dir);
+    std::vector<std::string> args = line;
+    args.insert(args.end(), tail.begin(), tail.end());
+    const RunResult r = gyrant(dir, args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string seen = std::to_string(r.status) + "\n" + (compareOutput ? r.out : "");
+    for (const std::string& name : outputs)
+      seen += "\n" + name + ":" + (exists(dir, name) ? readText(dir, name) : "absent");
+    return seen;
+  };
+  auto join = [](const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words) text += " " + w;
+    return text;
+  };
+  for (const OptionPair& p : pairs) {
+    SCOPED_TRACE("[" + join(p.first) + " ] against [" + join(p.second) + " ]");
+    const bool same = run(p.first) == run(p.second);
+    EXPECT_EQ(same, p.same);
+  }
+}
+
 // A mesh file written by a command, read back.
 inline std::unique_ptr<Tessary::Solid> loadMesh(const TempDir& dir, const std::string& name) {
   auto mesh = std::make_unique<Tessary::Solid>();

@@ -303,4 +303,48 @@ TEST(ConnectivityCommands, MatchFindsTheInvertedNetwork) {
   EXPECT_EQ(last.out.rfind("usage: gyrant -CC_match", 0), 0u) << last.out;
 }
 
+// The eigenvalues rescale to a ratio of 1 and the inverted network lies at
+// distance 0: a match needs a ratio above the least and a distance below the
+// largest, whichever -min_lambda_ratio and -max_L2_diff stand last.
+TEST(ConnectivityCommands, MatchThresholdsComeFromTheLastOptions) {
+  auto setup = [](const TempDir& dir) {
+    writeSphere(dir, "s.m", 4, true);
+    writeNetwork(dir, "a", 1.0f);
+    writeNetwork(dir, "b", -1.0f);
+    writeFloats(dir, "la.raw", {2.0f});
+    writeFloats(dir, "lb.raw", {3.0f});
+  };
+  const std::vector<std::string> line = {"-CC_match", "s.m",     "s.m",     "a_R.txt", "a_L.txt",
+                                         "b_R.txt",   "b_L.txt", "la.raw",  "lb.raw",  "o1R.txt",
+                                         "o1L.txt",   "o2R.txt", "o2L.txt", "w.raw"};
+  const std::vector<std::string> outputs = {"o1R.txt", "o1L.txt", "o2R.txt",
+                                            "o2L.txt", "w.raw",   "l2.raw"};
+  const std::vector<OptionPair> pairs = {
+      {{}, {"-min_lambda_ratio", "0.7", "-max_L2_diff", "1.7"}, true},
+      {{}, {"-min_lambda_ratio", "1"}, false},
+      {{}, {"-max_L2_diff", "0"}, false},
+      {{"-min_lambda_ratio", "1"}, {"-max_L2_diff", "0"}, true},
+      {{"-min_lambda_ratio", "1", "-min_lambda_ratio", "0.5"}, {}, true},
+      {{"-max_L2_diff", "0", "-max_L2_diff", "0.5"}, {}, true},
+      {{"-max_L2_diff", "0.5", "-max_L2_diff", "0"}, {"-max_L2_diff", "0"}, true},
+  };
+  expectOptionPairs(setup, line, outputs, pairs);
+
+  TempDir dir;
+  setup(dir);
+  std::vector<std::string> args = line;
+  for (const char* w : {"-min_lambda_ratio", "1", "-lambda2_match", "l2.raw"}) args.push_back(w);
+  RunResult r = gyrant(dir, args);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("total matches 0\n"), std::string::npos) << r.out;
+  args.resize(line.size());
+  for (const char* w : {"-lambda2_match", "l2.raw"}) args.push_back(w);
+  r = gyrant(dir, args);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("total matches 1\n"), std::string::npos) << r.out;
+  // The matched second eigenvalue, rescaled to the first set's total.
+  EXPECT_EQ(readFloats(dir, "l2.raw"), std::vector<float>{2.0f});
+  EXPECT_FALSE(exists(dir, "l1.raw"));
+}
+
 }  // namespace

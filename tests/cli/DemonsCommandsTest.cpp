@@ -143,4 +143,44 @@ TEST(Demons2, ReportsNegativeWeightsBeforeReadingTheMasks) {
   EXPECT_FALSE(exists(dir, "f.m"));
 }
 
+// Every option reaches the registration: a default value given changes
+// nothing, the last of a repeated option counts, flags commute, a channel
+// takes weight 1 unless -att_wts names it, and each setting changes the warp
+// where it applies.
+TEST(Demons2, EachOptionReachesTheRegistration) {
+  auto setup = [](const TempDir& dir) {
+    writeFloats(dir, "tar.raw", turnedMap(0.0));
+    writeFloats(dir, "tmp.raw", turnedMap(0.15));
+    std::vector<float> half(static_cast<std::size_t>(kGrid + 2), 1.0f);
+    for (std::size_t i = 0; i < half.size() / 2; ++i) half[i] = 0.0f;
+    writeFloats(dir, "half.raw", half);
+  };
+  const std::vector<std::string> channel = {"-tar_atts", "tar.raw", "-tmp_atts", "tmp.raw"};
+  auto with = [&](std::vector<std::string> tail) {
+    tail.insert(tail.begin(), channel.begin(), channel.end());
+    return tail;
+  };
+  const std::vector<OptionPair> pairs = {
+      {{}, {"-demon_iters", "1", "-sigma_v", "0", "-smooth_grad", "0"}, true},
+      {{"-lap_wt", "0.5", "-lap_wt", "0.1"}, {"-lap_wt", "0.1"}, true},
+      {{"-diffeo", "-symm"}, {"-symm", "-diffeo"}, true},
+      {with({}), with({"-att_wts", "1", "1"}), true},
+      {{"-att_wts", "3", "-tar_atts", "tar.raw"}, {}, true},
+      {{}, {"-diffeo"}, false},
+      {{}, {"-symm"}, false},
+      {{}, {"-norm_step"}, false},
+      {{}, {"-transverse_only"}, false},
+      {{}, {"-lap_wt", "0.5"}, false},
+      // sigma_x weighs the normalised step only.
+      {{}, {"-sigma_x", "0.5"}, true},
+      {{"-norm_step"}, {"-norm_step", "-sigma_x", "0.5"}, false},
+      {{}, {"-sigma_v", "0.1"}, false},
+      {{}, {"-smooth_grad", "0.1"}, false},
+      {with({"-att_wts", "1"}), with({"-att_wts", "3"}), false},
+      {{}, {"-tar_weight_mask", "half.raw"}, false},
+      {{}, {"-tmp_weight_mask", "half.raw"}, false},
+  };
+  expectOptionPairs(setup, demonsArgs("-Demons_VSH2", "2"), {"w.m", "f.m"}, pairs);
+}
+
 }  // namespace

@@ -91,6 +91,44 @@ TEST(MedialCurveCommand, TwoStagesWithFirstStageOnly) {
   for (const Point& p : curve) EXPECT_LT(std::hypot(p.x, p.y), 2.0);
 }
 
+// A short two-stage run on the tube, options to follow.
+const std::vector<std::string> kTwoStageLine = {"-medial_curve2", "tube.m",  "3",  "20",      "400",
+                                                "axis.ucf",       "-steps1", "10", "-steps2", "4"};
+
+// A default value given changes nothing, the last of a repeated option
+// counts, second-stage options are moot without a second stage, and the two
+// end priors share one weight, given by whichever stands later.
+TEST(MedialCurveCommand, TwoStageOptionsKeepTheirDefaultsAndTheLastValue) {
+  const std::vector<OptionPair> pairs = {
+      {{}, {"-alpha1", "0.001", "-alpha2", "0.0001"}, true},
+      {{}, {"-delta1", "0.25", "-delta2", "0.25"}, true},
+      {{"-alpha1", "0.5", "-alpha1", "0.001"}, {}, true},
+      {{"-sep2", "-alpha2", "0.01"}, {"-alpha2", "0.01", "-sep2"}, true},
+      {{"-steps2", "0"},
+       {"-steps2", "0", "-alpha2", "0.5", "-delta2", "0.1", "-sep2", "-best2"},
+       true},
+      {{"-end_prior", "3", "-adaptive_end_prior", "1"},
+       {"-end_prior", "1", "-adaptive_end_prior", "1"},
+       true},
+      {{"-adaptive_end_prior", "1", "-end_prior", "3"},
+       {"-end_prior", "3", "-adaptive_end_prior", "3"},
+       true},
+  };
+  expectOptionPairs(writeTube, kTwoStageLine, {"axis.ucf"}, pairs);
+}
+
+// Each stage option reaches its stage: the curve changes with it.
+TEST(MedialCurveCommand, EachTwoStageOptionChangesTheCurve) {
+  const std::vector<OptionPair> pairs = {
+      {{}, {"-alpha1", "0.5"}, false},  {{}, {"-alpha2", "0.5"}, false},
+      {{}, {"-delta1", "0.1"}, false},  {{}, {"-delta2", "0.1"}, false},
+      {{}, {"-sep1"}, false},           {{}, {"-sep2"}, false},
+      {{}, {"-best1"}, false},          {{}, {"-best2"}, false},
+      {{}, {"-end_prior", "1"}, false}, {{"-end_prior", "1"}, {"-adaptive_end_prior", "1"}, false},
+  };
+  expectOptionPairs(writeTube, kTwoStageLine, {"axis.ucf"}, pairs);
+}
+
 TEST(MedialCurveCommand, TwoStagesWithProjectedEnds) {
   TempDir dir;
   writeTube(dir);

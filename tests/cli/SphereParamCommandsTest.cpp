@@ -287,6 +287,18 @@ TEST(SphereMapTest, DescentPrintsEveryHundredIterationsAndEndsOnTheSphere) {
   EXPECT_EQ(rounds, 1u);
 }
 
+// With no iterations the output is the starting map: the last -max_iters
+// counts, and -smart_init starts from another map than the default.
+TEST(SphereMapTest, IterationLimitAndStartComeFromTheOptions) {
+  auto setup = [](const TempDir& dir) { writeEllipsoid(dir, "in.m", 4, 50.0, 60.0, 40.0); };
+  const std::vector<OptionPair> pairs = {
+      {{"-max_iters", "150", "-max_iters", "0"}, {"-max_iters", "0"}, true},
+      {{"-max_iters", "0"}, {"-max_iters", "0", "-smart_init"}, false},
+      {{"-max_iters", "0", "-smart_init"}, {"-smart_init", "-max_iters", "0"}, true},
+  };
+  expectOptionPairs(setup, {"-spheremaptest", "in.m", "out.m", "5.0", "0.03"}, {"out.m"}, pairs);
+}
+
 TEST(SphereMapTest, InitMeshGivesTheStartingPositions) {
   TempDir dir;
   writeEllipsoid(dir, "in.m", 4, 50.0, 60.0, 40.0);

@@ -89,24 +89,26 @@ struct NmiFixture {
   TempDir dir;
   Point shift1{0.1, 0, 0}, shift2{0, 0.3, -0.2};
 
-  NmiFixture() {
+  NmiFixture() { write(dir); }
+
+  void write(const TempDir& to) const {
     auto pattern = [](long i, long j, long k) { return double((i * 7 + j * 3 + k * 5) % 11); };
     auto other = [](long i, long j, long k) { return double((i * i + 2 * j + k * k * 3) % 5); };
     const std::array<long, 3> size{8, 8, 8};
     const std::array<float, 3> steps{1, 1, 1};
-    writeImage(dir, "t1.img", size, steps, pattern);
-    writeImage(dir, "p1.img", size, steps, pattern);
-    writeImage(dir, "t2.img", size, steps, pattern);
-    writeImage(dir, "p2.img", size, steps, other);
-    writeText(dir, "o1.m", cubeText(3, Point(2, 2, 2)));
-    writeText(dir, "o2.m", cubeText(3, Point(2, 2, 2)));
-    writeText(dir, "d1.m", cubeText(3, Point(2, 2, 2) + shift1));
-    writeText(dir, "d2.m", cubeText(3, Point(2, 2, 2) + shift2));
+    writeImage(to, "t1.img", size, steps, pattern);
+    writeImage(to, "p1.img", size, steps, pattern);
+    writeImage(to, "t2.img", size, steps, pattern);
+    writeImage(to, "p2.img", size, steps, other);
+    writeText(to, "o1.m", cubeText(3, Point(2, 2, 2)));
+    writeText(to, "o2.m", cubeText(3, Point(2, 2, 2)));
+    writeText(to, "d1.m", cubeText(3, Point(2, 2, 2) + shift1));
+    writeText(to, "d2.m", cubeText(3, Point(2, 2, 2) + shift2));
     // The cube's corners seen from its centre, on the unit sphere.
     std::vector<Point> unit;
     for (const Point& p : cubeCorners())
       unit.push_back((p - Point(0.5, 0.5, 0.5)) / std::sqrt(0.75));
-    writeText(dir, "sphere.m", meshText(unit, cubeFaces()));
+    writeText(to, "sphere.m", meshText(unit, cubeFaces()));
   }
 
   RunResult run(const std::string& word, const std::vector<std::string>& tail) {
@@ -189,6 +191,30 @@ TEST(AverageNmiWeight, SphereWordsSmoothOnTheSphereOrNotAtSigmaZero) {
     EXPECT_TRUE(contains(r.err, "gyrant " + std::string(word) + ": argument ")) << r.err;
     EXPECT_TRUE(contains(r.err, " (steps) '3.5' is not a number\n")) << r.err;
   }
+}
+
+// The options are counted out of the files: a repeated option counts its
+// words each time and its last value; a threshold above the distance
+// between the subjects' points (0.37) keeps both, one below it only the
+// best. What is printed starts with the argument count, so only the files
+// are compared.
+TEST(AverageNmiWeight, RepeatedOptionsCountTheirWordsAndTheLastValue) {
+  auto setup = [](const TempDir& dir) { NmiFixture().write(dir); };
+  const std::vector<OptionPair> pairs = {
+      {{"-steps", "2", "-steps", "0"}, {"-steps", "0"}, true},
+      {{"-steps", "0"}, {"-steps", "0", "-threshold_from_best", "1"}, true},
+      {{"-steps", "0"}, {"-steps", "0", "-threshold_from_best", "0.1"}, false},
+      {{"-steps", "0", "-threshold_from_best", "0.1", "-threshold_from_best", "1"},
+       {"-steps", "0"},
+       true},
+      {{"-steps", "0", "-use_single_best", "-use_single_best"},
+       {"-steps", "0", "-use_single_best"},
+       true},
+  };
+  expectOptionPairs(setup,
+                    {"-average_NMIweight2", "t1.img", "t2.img", "p1.img", "p2.img", "o1.m", "o2.m",
+                     "d1.m", "d2.m", "avg.m"},
+                    {"avg.m", "NMI1.raw", "NMI2.raw"}, pairs, false);
 }
 
 TEST(AverageNmiWeight, AMeshOfAnotherVertexCountIsRefused) {
