@@ -25,8 +25,9 @@
 //     with arguments counted from the end, when it lies before them);
 //   - one `list` takes every argument between the ones before it and the
 //     ones after it, which are then counted from the end of the line.
-// Options. `leadingOptions` may open the line (each consumed with its
-// values, shifting the positional arguments); `options(from, ...)` are
+// Options. `leadingOptions` may open the line (looked for in one pass, each
+// in turn at the argument at hand, and consumed with its values, shifting
+// the positional arguments); `options(from, ...)` are
 // looked for from argv[from] (shifted likewise) to the end, each followed
 // by its values (a value missing at the end is left to the body; a last
 // value that is a list takes every following argument that does not begin

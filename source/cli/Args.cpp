@@ -45,13 +45,6 @@ bool isOneOf(const char* text, const std::vector<std::string>& words) {
   return false;
 }
 
-const OptionDecl* findOption(const std::vector<OptionDecl>& options, const char* text) {
-  for (const OptionDecl& o : options) {
-    if (std::strcmp(o.word, text) == 0) return &o;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void Args::require(int i) const {
@@ -111,11 +104,12 @@ void Args::scan() {
   };
 
   int i = 2;
-  while (i < argc_) {
-    const OptionDecl* o = findOption(s.leading, argv_[i]);
-    if (o == nullptr) break;
+  // One pass, as a body tests the opening of its line: each leading option
+  // in turn, compared with the argument at hand.
+  for (const OptionDecl& o : s.leading) {
+    if (i >= argc_ || std::strcmp(argv_[i], o.word) != 0) continue;
     optionsFound_.push_back(i);
-    i = takeOption(*o, i);
+    i = takeOption(o, i);
   }
   const int shift = i - 2;
 

@@ -146,6 +146,9 @@ TEST(ArgumentScanDeathTest, RefusesBeforeTheBodyAndNamesTheArgument) {
     w.args({input("mesh"), integerOrWord("level", {"all"})})
         .options(4, {option("-theta", {real("max angle")})});
   });
+  const CommandSpec leading = declaredWord([](GroupWords& w) {
+    w.leadingOptions({option("-cutoff", {integer("cutoff")})}).args({integer("bw"), input("mesh")});
+  });
   struct Case {
     const CommandSpec* command;
     std::vector<std::string> words;
@@ -159,6 +162,11 @@ TEST(ArgumentScanDeathTest, RefusesBeforeTheBodyAndNamesTheArgument) {
       {&listed,
        {"a.m", "0.5", "b.m"},
        "^usage: gyrant -w mesh mask_1 \\.\\.\\. mask_n threshold out\n$"},
+      // One leading option opens the line; a second is the next argument.
+      {&leading, {"-cutoff", "4", "8", "a.m"}, ""},
+      {&leading,
+       {"-cutoff", "4", "-cutoff", "a.m"},
+       "^gyrant -w: argument 3 \\(bw\\) '-cutoff' is not a number\n$"},
       {&options, {"a.m", "all"}, ""},
       {&options, {"a.m", "7", "-theta", "2"}, ""},
       {&options, {"a.m", "some"}, "^gyrant -w: argument 2 \\(level\\) 'some' is not a number\n$"},
