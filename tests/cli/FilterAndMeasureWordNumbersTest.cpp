@@ -27,7 +27,7 @@ std::string refusalLine(const Refusal& c) {
          ") '" + c.args[static_cast<std::size_t>(c.position)] + "' is not a number\n";
 }
 
-TEST(DeclaredArgumentsDecl2, ANumberThatDoesNotParseIsRefusedBeforeAnyWork) {
+TEST(FilterAndMeasureWordNumbers, ANumberThatDoesNotParseIsRefusedBeforeAnyWork) {
   // The 13 files -CC_match reads and writes before its options.
   const std::vector<std::string> match = {"-CC_match", "r.m",    "l.m",    "r1.txt", "l1.txt",
                                           "r2.txt",    "l2.txt", "a.raw",  "b.raw",  "o1.txt",
@@ -111,7 +111,7 @@ TEST(DeclaredArgumentsDecl2, ANumberThatDoesNotParseIsRefusedBeforeAnyWork) {
   for (const Refusal& c : cases) expectRefusedBeforeAnyWork(writeCube, c.args, refusalLine(c));
 }
 
-TEST(DeclaredArgumentsDecl2, TextsTheBodiesNeverReadAsNumbersAreLeftAlone) {
+TEST(FilterAndMeasureWordNumbers, TextsTheBodiesNeverReadAsNumbersAreLeftAlone) {
   // -mask2 reads a header where -mask reads the edge ratio; -FSTInv never
   // reads a cutoff; -curve_av_thick reads nothing between its output and its
   // last argument. Each then fails on its missing inputs, not on the text.

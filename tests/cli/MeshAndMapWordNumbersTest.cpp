@@ -99,7 +99,7 @@ const std::vector<Case>& refusedNumbers() {
   return cases;
 }
 
-TEST(DeclaredArgumentsDecl1, ANumberThatDoesNotParseWholeIsRefusedBeforeAnyWork) {
+TEST(MeshAndMapWordNumbers, ANumberThatDoesNotParseWholeIsRefusedBeforeAnyWork) {
   for (const Case& c : refusedNumbers()) {
     expectRefusedBeforeAnyWork(
         writeCube, c.args, "gyrant " + c.args.front() + ": " + c.message + " is not a number\n");
@@ -109,7 +109,7 @@ TEST(DeclaredArgumentsDecl1, ANumberThatDoesNotParseWholeIsRefusedBeforeAnyWork)
 // -rotate reads its second argument as a file of angles or, when the line
 // holds three angles, as the first of them: the angles are read as numbers
 // only then, and a refused one is named before any work.
-TEST(DeclaredArgumentsDecl1, RotateNamesARefusedAngleAndStillReadsAnAngleFile) {
+TEST(MeshAndMapWordNumbers, RotateNamesARefusedAngleAndStillReadsAnAngleFile) {
   expectRefusedBeforeAnyWork(writeCube, {"-rotate", "cube.m", "0.1", "half", "0.3", "out.m"},
                              "gyrant -rotate: argument 3 (beta) 'half' is not a number\n");
   {

@@ -49,7 +49,7 @@ std::vector<std::string> lineWith(std::vector<std::string> line, int at, const s
   return line;
 }
 
-TEST(DeclaredArgumentsDecl3, CurvesAndCrossCorrelationRefuseANumberThatDoesNotParseWhole) {
+TEST(CurveAndRegistrationWordNumbers, CurvesAndCrossCorrelationRefuseANumberThatDoesNotParseWhole) {
   const std::vector<std::string> medialCurve = {"-medial_curve", "-medial_curve_lim_res"};
   const std::vector<std::string> medialCurve2 = {"-medial_curve2", "-medial_curve_lim_res2",
                                                  "-medial_curve_best2",
@@ -115,7 +115,7 @@ TEST(DeclaredArgumentsDecl3, CurvesAndCrossCorrelationRefuseANumberThatDoesNotPa
   });
 }
 
-TEST(DeclaredArgumentsDecl3, ColouringAndSamplingRefuseANumberThatDoesNotParseWhole) {
+TEST(CurveAndRegistrationWordNumbers, ColouringAndSamplingRefuseANumberThatDoesNotParseWhole) {
   const std::vector<std::string> cutoffs = {"-color_attribute", "-color_attribute2", "-color_hot2",
                                             "-color_hot"};
   const std::vector<std::string> sampling = {"-regularsampling", "-regularsampling_no_attributes",
@@ -152,7 +152,7 @@ TEST(DeclaredArgumentsDecl3, ColouringAndSamplingRefuseANumberThatDoesNotParseWh
   });
 }
 
-TEST(DeclaredArgumentsDecl3, AveragesAndDemonsRefuseANumberThatDoesNotParseWhole) {
+TEST(CurveAndRegistrationWordNumbers, AveragesAndDemonsRefuseANumberThatDoesNotParseWhole) {
   const std::vector<std::string> nmi = {"-average_NMIweight", "-average_NMIweight2"};
   const std::vector<std::string> reparam = {"-curve_reparam", "-curve_reparam_no_smth"};
   const std::vector<std::string> demons = {"-Demons_VSH", "-Demons_spatial", "-Demons_VSH_verb",
@@ -194,7 +194,7 @@ TEST(DeclaredArgumentsDecl3, AveragesAndDemonsRefuseANumberThatDoesNotParseWhole
   });
 }
 
-TEST(DeclaredArgumentsDecl3, WarpsRefuseANumberThatDoesNotParseWhole) {
+TEST(CurveAndRegistrationWordNumbers, WarpsRefuseANumberThatDoesNotParseWhole) {
   const std::vector<std::string> landmark = {"-landmark_sphere_warp", "-landmark_sphere_warp2",
                                              "-landmark_sphere_warp3", "-landmark_sphere_warp4"};
   const std::vector<std::string> landmarkLine = {"W",      "16",     "cube.m", "cube.m",
@@ -223,7 +223,7 @@ TEST(DeclaredArgumentsDecl3, WarpsRefuseANumberThatDoesNotParseWhole) {
 
 // A missing argument of a word without a usage text is named before any
 // progress line, where the body used to print one first.
-TEST(DeclaredArgumentsDecl3, AMissingArgumentEndsTheRunBeforeAnyProgressLine) {
+TEST(CurveAndRegistrationWordNumbers, AMissingArgumentEndsTheRunBeforeAnyProgressLine) {
   struct Case {
     std::vector<std::string> args;
     const char* usage;
@@ -243,7 +243,7 @@ TEST(DeclaredArgumentsDecl3, AMissingArgumentEndsTheRunBeforeAnyProgressLine) {
 // The colouring words read their cutoffs only as pairs, and -color_hot_cold
 // counts its options out of the line first: a lone lower cutoff, or an option
 // standing where a cutoff could, is no number and no fault.
-TEST(DeclaredArgumentsDecl3, WordsWhereABodyReadsNoNumberAreLeftToIt) {
+TEST(CurveAndRegistrationWordNumbers, WordsWhereABodyReadsNoNumberAreLeftToIt) {
   const std::vector<std::vector<std::string>> runs = {
       {"-color_attribute", "cube.m", "d.raw", "out.m", "low"},
       {"-color_hot", "cube.m", "d.raw", "out.m", "low"},
