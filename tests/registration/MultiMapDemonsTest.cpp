@@ -19,18 +19,8 @@ const int kBw = 8;
 const int kGrid = 4 * kBw * kBw;
 const int kN = kGrid + 2;
 
-// A smooth map turned about z, on the grid and then the two poles.
 std::vector<float> turnedMap(double turn, float scale = 1.0f) {
-  std::vector<float> values;
-  const double c = std::cos(turn), s = std::sin(turn);
-  auto add = [&](const Point& p) {
-    const Point q(c * p.x - s * p.y, s * p.x + c * p.y, p.z);
-    values.push_back(scale * static_cast<float>(q.x + 0.5 * q.z + 0.3 * q.x * q.y));
-  };
-  for (int i = 0; i < kGrid; ++i) add(Solid::point_on_sphere(i, kBw));
-  add(Point(0, 0, -1));
-  add(Point(0, 0, 1));
-  return values;
+  return turnedMapOnGrid(kBw, turn, scale);
 }
 
 MultiMapDemonsSettings settings(bool spatial) {

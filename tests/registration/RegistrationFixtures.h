@@ -35,6 +35,22 @@ inline void scale(Solid& s, double k) {
   for (Vertex* v : vertices(s)) v->point = v->point * k;
 }
 
+// A smooth map (x + z/2 + 0.3 x y) turned by `turn` about z and scaled, at
+// every point of the bandwidth-bw grid, then the two poles (z = -1 first):
+// the maps the demons tests register.
+inline std::vector<float> turnedMapOnGrid(int bw, double turn, float scale = 1.0f) {
+  std::vector<float> values;
+  const double c = std::cos(turn), s = std::sin(turn);
+  auto add = [&](const Tessary::Point& p) {
+    const Tessary::Point q(c * p.x - s * p.y, s * p.x + c * p.y, p.z);
+    values.push_back(scale * static_cast<float>(q.x + 0.5 * q.z + 0.3 * q.x * q.y));
+  };
+  for (int i = 0; i < 4 * bw * bw; ++i) add(Tessary::Solid::point_on_sphere(i, bw));
+  add(Tessary::Point(0, 0, -1));
+  add(Tessary::Point(0, 0, 1));
+  return values;
+}
+
 }  // namespace registrationTest
 
 #endif

@@ -23,21 +23,7 @@ const int kBw = 8;
 const int kGrid = 4 * kBw * kBw;
 const int kN = kGrid + 2;
 
-double smoothMap(const Point& p) { return p.x + 0.5 * p.z + 0.3 * p.x * p.y; }
-
-// The map at every grid point, then the two poles (z = -1 first).
-std::vector<float> mapOnGrid(double turn) {
-  std::vector<float> values;
-  const double c = std::cos(turn), s = std::sin(turn);
-  auto add = [&](const Point& p) {
-    values.push_back(
-        static_cast<float>(smoothMap(Point(c * p.x - s * p.y, s * p.x + c * p.y, p.z))));
-  };
-  for (int i = 0; i < kGrid; ++i) add(Solid::point_on_sphere(i, kBw));
-  add(Point(0, 0, -1));
-  add(Point(0, 0, 1));
-  return values;
-}
+std::vector<float> mapOnGrid(double turn) { return turnedMapOnGrid(kBw, turn); }
 
 // The fidelity or regulariser printed by each progress line, in order.
 std::vector<double> printed(const std::string& text, const char* label) {
