@@ -251,22 +251,6 @@ inline std::string join(const std::vector<std::string>& words) {
 
 using InputWriter = void (*)(const TempDir&);
 
-// The command, run where `writeInputs` has put its inputs, ends with status 1
-// after the reader's message about missing.m, and writes nothing.
-inline void expectUnreadableMeshRefused(InputWriter writeInputs,
-                                        const std::vector<std::string>& args) {
-  SCOPED_TRACE(join(args));
-  TempDir dir;
-  writeInputs(dir);
-  const std::vector<std::string> before = entries(dir);
-  const RunResult r = gyrant(dir, args);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error is opening file missing.m\n");
-  EXPECT_EQ(entries(dir), before);
-}
-
 // The command, run where `writeInputs` has put its inputs, ends with status
 // 1 and exactly `err` on standard error before any work: nothing on standard
 // output, nothing written.
@@ -283,6 +267,13 @@ inline void expectRefusedBeforeAnyWork(InputWriter writeInputs,
   EXPECT_EQ(r.err, err);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(entries(dir), before);
+}
+
+// The command, run where `writeInputs` has put its inputs, ends with status 1
+// after the reader's message about missing.m, and writes nothing.
+inline void expectUnreadableMeshRefused(InputWriter writeInputs,
+                                        const std::vector<std::string>& args) {
+  expectRefusedBeforeAnyWork(writeInputs, args, "Error is opening file missing.m\n");
 }
 
 inline void writeCube(const TempDir& dir) { writeText(dir, "cube.m", cubeText()); }
