@@ -23,8 +23,13 @@
 //   - plain ones stand at the next position;
 //   - an `optional` one is read when the command line reaches it (for a word
 //     with arguments counted from the end, when it lies before them);
-//   - one `list` takes every argument between the ones before it and the
-//     ones after it, which are then counted from the end of the line.
+//   - a `list` takes every argument between the ones before it and the
+//     ones after it, which are then counted from the end of the line (of
+//     the positional arguments: with options declared, those end at the
+//     first argument from the options' place on that begins with "-");
+//     several lists in a row are of one length and share those arguments
+//     evenly (-align_ROIs: shapes, then their ids), or, when they cannot,
+//     are left to the body.
 // Options. `leadingOptions` may open the line (looked for in one pass, each
 // in turn at the argument at hand, and consumed with its values, shifting
 // the positional arguments); `options(from, ...)` are
@@ -120,9 +125,10 @@ inline OptionDecl option(const char* word, std::vector<Param> values) {
 }
 
 // Throws std::logic_error naming `word` when the declaration cannot be read
-// one way only: a second list, an optional argument after a list or before
-// a plain one (with none counted from the end), an option without a word, a
-// value that is itself optional or a list.
+// one way only: lists apart, a list and an optional argument, an optional
+// argument among those counted from the end, options after those, an option
+// without a word, an option's value that is optional, or a list before its
+// last value.
 void validateSignature(const char* word, const Signature& signature);
 
 // The names a word without a usage text prints after "usage: gyrant WORD ":

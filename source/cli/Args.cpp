@@ -125,12 +125,12 @@ void Args::scan() {
   }
   const std::vector<Param>& positional = *form;
   std::size_t listAt = positional.size();
-  int before = 0, after = 0, listMinimum = 0;
+  int before = 0, after = 0, listMinimum = 0, lists = 0;
   for (std::size_t k = 0; k < positional.size(); ++k) {
     const Param& p = positional[k];
     if (p.count == Param::Count::List) {
-      listAt = k;
-      listMinimum = p.minimum;
+      if (lists++ == 0) listAt = k;
+      listMinimum += p.minimum;
     } else if (listAt < k) {
       ++after;
     } else if (p.count == Param::Count::One) {
@@ -153,13 +153,32 @@ void Args::scan() {
   const int needed = s.fewest >= 0 ? s.fewest : before + after + listMinimum;
   if (argc_ < 2 + shift + needed) missing();
 
-  const int tailStart = argc_ - after;
+  // With options after a list, the positional arguments end at the first
+  // argument from the options' place on that begins with "-".
+  int end = argc_;
+  if (hasList && s.optionsFrom > 0) {
+    for (int j = std::max(s.optionsFrom + shift, 2 + shift + before); j < argc_; ++j) {
+      if (argv_[j][0] == '-') {
+        end = j;
+        break;
+      }
+    }
+  }
+  const int tailStart = end - after;
+  // Lists of one length share what lies between the arguments before and
+  // after them; when they cannot share it evenly, the body says so.
+  const int listed = tailStart - (2 + shift + before);
+  const bool even = lists > 0 && listed >= 0 && listed % lists == 0;
+  const int each = even ? listed / lists : 0;
   int at = 2 + shift;
   bool counting = false;
   for (std::size_t k = 0; k < positional.size(); ++k) {
     const Param& p = positional[k];
     if (p.count == Param::Count::List) {
-      for (; at < tailStart; ++at) declared_[static_cast<std::size_t>(at)] = &p;
+      const int stop = lists == 1 ? tailStart : (even ? at + each : tailStart);
+      for (; at < stop; ++at) {
+        if (lists == 1 || even) declared_[static_cast<std::size_t>(at)] = &p;
+      }
       counting = true;
       continue;
     }

@@ -60,11 +60,13 @@ namespace {
 void validatePositional(const char* word, const Signature& s,
                         const std::vector<Param>& positional) {
   bool list = false, optional = false, plainAfterOptional = false;
-  for (const Param& p : positional) {
+  for (std::size_t k = 0; k < positional.size(); ++k) {
+    const Param& p = positional[k];
+    const bool previousList = k > 0 && positional[k - 1].count == Param::Count::List;
     checkValue(word, p);
     switch (p.count) {
       case Param::Count::List:
-        if (list) refuse(word, "two lists");
+        if (list && !previousList) refuse(word, "two lists apart");
         if (optional) refuse(word, "a list and an optional argument");
         list = true;
         break;
@@ -81,7 +83,7 @@ void validatePositional(const char* word, const Signature& s,
     }
   }
   // Arguments counted from the end would collide with options after them.
-  if (!s.options.empty() && (list || plainAfterOptional)) {
+  if (!s.options.empty() && plainAfterOptional) {
     refuse(word, "options after arguments counted from the end");
   }
 }

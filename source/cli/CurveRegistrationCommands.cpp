@@ -140,15 +140,15 @@ GroupWords curveRegistrationWords() {
       fmt("usage: %s -adjust_GOF/-adjust_THK [map].raw [input GOF].raw [output GOF].raw\n")};
 
   GroupWords w(CommandGroup::CurveRegistration);
-  // Inputs and outputs come in pairs after the three numbers.
+  // Inputs and outputs come in pairs after the three numbers: two lists of
+  // one length.
   w.checked(193, "-curve_reg", 8,
             {fmt("usage: %s -curve_reg [steps] [step_size (0,1)] [elastic weight] "
                  "[input_1].raw ... [input_n].raw [output_1].raw ... [output_n].raw")},
             runCurveReg)
       .oddCountOnly()
-      // The inputs and outputs after the numbers are two lists of one
-      // length, more than a declaration says: the numbers are declared.
-      .args({integer("steps"), real("step size"), real("elastic weight")});
+      .args({integer("steps"), real("step size"), real("elastic weight"),
+             list(input("input function")), list(output("output offset map"))});
   w.checked(194, "-curve_reg_list", 7,
             {fmt("usage: %s -curve_reg_list [steps] [step_size (0,1)] "
                  "[elastic weight] [list_file].txt [output_1].raw ... "

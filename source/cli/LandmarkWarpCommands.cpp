@@ -102,11 +102,14 @@ GroupWords landmarkWarpWords() {
       line("-print_arclength_field [warp field output using arclength convention].m"),
       line("-rotaton_pre_alignment [rotation angles].txt")};
 
-  // The two lists of curve files, of one length, and the warped sphere
-  // before the options are more than a declaration says: the arguments up
-  // to the first list and the options are declared.
-  const std::vector<Param> landmarkWarpArgs = {integer("bw"), input("source mesh"),
-                                               input("target mesh")};
+  // The curve files come as two lists of one length; the warped sphere
+  // stands before the options.
+  const std::vector<Param> landmarkWarpArgs = {integer("bw"),
+                                               input("source mesh"),
+                                               input("target mesh"),
+                                               list(input("source curve file")),
+                                               list(input("target curve file")),
+                                               output("warped sphere")};
   const std::vector<OptionDecl> landmarkWarpOptions = {
       option("-sigma", {real("sigma")}), option("-res_ratio", {real("resampling ratio")}),
       option("-print_arcsin_field", {output("arcsin field file")}),

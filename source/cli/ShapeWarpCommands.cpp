@@ -190,10 +190,10 @@ GroupWords shapeWarpWords() {
                  "[shape N].m\n"),
              line("[id 1](int) ... [id N](int) [output transform].txt"),
              line("\n minimum of 4 labels must be used")},
-            runAlignRois);
-  // -align_ROIs reads two lists of one length (shapes, then their integer
-  // ids) and ends the second at its first option word: more than a
-  // declaration says, so its body checks all it reads.
+            runAlignRois)
+      .args({input("label volume"), list(input("shape")), list(integer("id")),
+             output("output transform")})
+      .options(12, {option("-flip_out", {output("flip file")})});
   w.unchecked(122, "-vol_surf_interp", runVolSurfInterp)
       .args({input("mesh"), input("image"), output("output raw")});
   w.checked(154, "-signed_distance_flow", 9,

@@ -67,6 +67,11 @@ TEST(ArgumentScan, PlacesEachDeclaredArgument) {
         .args({integer("bw"), input("mesh"), optional(output("angles"))})
         .options(5, {flag("-v")});
   });
+  // Two lists of one length, ended by the first option word.
+  const CommandSpec pairs = declaredWord([](GroupWords& w) {
+    w.args({input("image"), list(input("shape")), list(integer("id")), output("out")})
+        .options(6, {option("-flip_out", {output("flip")})});
+  });
   // One argument read and written, as -readtest does when given one.
   const CommandSpec fewer = declaredWord([](GroupWords& w) {
     w.args({input("mesh"), optional(input("curve")), output("out")}).fewest(1);
@@ -103,6 +108,15 @@ TEST(ArgumentScan, PlacesEachDeclaredArgument) {
       {&forms, {"a.m", "angles", "b.m"}, "mesh|angle file|out"},
       {&forms, {"a.m", "angles", "x", "b.m"}, "mesh|angle file|-|out"},
       {&forms, {"a.m", "1", "2", "3", "b.m"}, "mesh|alpha|beta|gamma|out"},
+      {&pairs, {"i.img", "a.m", "b.m", "1", "2", "t.txt"}, "image|shape|shape|id|id|out"},
+      {&pairs,
+       {"i.img", "a.m", "b.m", "1", "2", "t.txt", "-flip_out", "f.txt"},
+       "image|shape|shape|id|id|out|-|flip"},
+      {&pairs,
+       {"i.img", "a.m", "1", "t.txt", "-flip_out", "f.txt", "x"},
+       "image|shape|id|out|-|flip|-"},
+      // Lists that cannot share their arguments evenly are left to the body.
+      {&pairs, {"i.img", "a.m", "b.m", "1", "t.txt"}, "image|-|-|-|out"},
       {&fewer, {"a.m"}, "mesh"},
       {&fewer, {"a.m", "b.m"}, "mesh|out"},
       {&fewer, {"a.m", "c.ucf", "b.m"}, "mesh|curve|out"},
@@ -194,7 +208,7 @@ TEST(ArgumentScanDeathTest, RefusesBeforeTheBodyAndNamesTheArgument) {
 
 TEST(ArgumentDecl, DeclarationsThatCannotBeReadOneWayAreRefused) {
   const std::vector<std::vector<Param>> bad = {
-      {list(input("a")), list(input("b"))},
+      {list(input("a")), input("x"), list(input("b"))},
       {list(input("a")), optional(input("b"))},
       {optional(input("a")), output("b"), optional(integer("c"))},
       {input(nullptr)},
@@ -207,7 +221,7 @@ TEST(ArgumentDecl, DeclarationsThatCannotBeReadOneWayAreRefused) {
     EXPECT_THROW(assembleCommandTable({w}), std::logic_error);
   }
   GroupWords w(CommandGroup::Mask);
-  w.unchecked(1, "-w", body).args({list(input("a")), output("b")}).options(3, {flag("-v")});
+  w.unchecked(1, "-w", body).args({optional(input("a")), output("b")}).options(3, {flag("-v")});
   EXPECT_THROW(assembleCommandTable({w}), std::logic_error);
 }
 

@@ -112,15 +112,13 @@ TEST(GroupWords, AUsageLineGoesOnlyToAWordWithoutAUsageText) {
 namespace {
 
 // Every word declares what it reads, so that its numbers are checked before
-// its body runs. -align_ROIs reads two lists of one length (shapes, then
-// their integer ids) that end at its first option word, which a declaration
-// cannot say; its body checks every number it reads.
+// its body runs.
 TEST(CommandTable, EveryWordDeclaresWhatItReads) {
   std::vector<std::string> undeclared;
   for (const gyrant::CommandSpec& command : gyrant::commandTable()) {
     if (!command.signature.declared) undeclared.push_back(command.word);
   }
-  EXPECT_EQ(undeclared, std::vector<std::string>{"-align_ROIs"});
+  EXPECT_EQ(undeclared, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -135,6 +135,13 @@ TEST(AlignRois, RefusesWhatItCannotUse) {
   expectRefusedWithLastLine(writePlainScene, alignArgs({"no/such/T.txt"}),
                             "error opening file no/such/T.txt");
   {
+    // An id that is not a number is refused before anything is read.
+    std::vector<std::string> bad = alignArgs({"T.txt", "-flip_out", "flip.txt"});
+    bad[7] = "five";
+    expectRefusedBeforeAnyWork(writePlainScene, bad,
+                               "gyrant -align_ROIs: argument 7 (id) 'five' is not a number\n");
+  }
+  {
     // The flip file is opened before the alignment runs.
     SCOPED_TRACE("flip file");
     TempDir dir;
