@@ -3,12 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +15,6 @@
 #include "core/InputFile.h"
 #include "core/Matrix4x4.h"
 #include "core/RunEnd.h"
-#include "spheremap/BrumeRoutines.h"
 #include "spheremap/CM_CG0.h"
 #include "spheremap/ConformalTraits.h"
 #include "spheremap/MapChecks.h"

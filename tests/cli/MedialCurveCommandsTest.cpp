@@ -36,21 +36,6 @@ std::vector<Point> readCurve(const TempDir& dir, const std::string& name) {
   return pts;
 }
 
-void expectMedialOfTube(const std::vector<Point>& curve, size_t least, size_t most) {
-  EXPECT_GE(curve.size(), least);
-  EXPECT_LE(curve.size(), most);
-  double sum = 0;
-  for (const Point& p : curve) {
-    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-    EXPECT_LT(std::hypot(p.x, p.y), 1.5);
-    sum += std::hypot(p.x, p.y);
-  }
-  EXPECT_LT(sum / curve.size(), 0.5);
-  // Oriented along z, ends on the caps.
-  EXPECT_NEAR(curve.front().z, -5.0, 0.5);
-  EXPECT_NEAR(curve.back().z, 25.0, 0.5);
-}
-
 TEST(MedialCurveCommand, TubeCenterline) {
   for (const char* word : {"-medial_curve", "-medial_curve_lim_res"}) {
     SCOPED_TRACE(word);
@@ -61,7 +46,7 @@ TEST(MedialCurveCommand, TubeCenterline) {
     EXPECT_NE(r.out.find("initialized\n"), std::string::npos);
     EXPECT_NE(r.out.find("in main again\n"), std::string::npos);
     const std::vector<Point> curve = readCurve(dir, "axis.ucf");
-    expectMedialOfTube(curve, 120, 154);
+    curvetest::expectMedialOfTube(curve, 120, 154);
     // Limited resolution holds the ends and runs no search past 40 points.
     const bool searched = r.out.find("in search evols") != std::string::npos;
     if (std::string(word) == "-medial_curve_lim_res") {

@@ -41,21 +41,6 @@ std::string curveFile(const std::string& name, const Rows& points) {
   return path;
 }
 
-void expectMedialOfTube(const Rows& curve, std::size_t least, std::size_t most) {
-  EXPECT_GE(curve.size(), least);
-  EXPECT_LE(curve.size(), most);
-  double sum = 0;
-  for (const Point& p : curve) {
-    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-    EXPECT_LT(std::hypot(p.x, p.y), 1.5);
-    sum += std::hypot(p.x, p.y);
-  }
-  EXPECT_LT(sum / curve.size(), 0.5);
-  // Oriented along z, ends on the caps.
-  EXPECT_NEAR(curve.front().z, -5.0, 0.5);
-  EXPECT_NEAR(curve.back().z, 25.0, 0.5);
-}
-
 TEST(OneStageMedialCurve, RunsAlongTheTubesAxisFromCapToCap) {
   for (bool limited : {false, true}) {
     SCOPED_TRACE(limited ? "limited resolution" : "full");
@@ -71,7 +56,7 @@ TEST(OneStageMedialCurve, RunsAlongTheTubesAxisFromCapToCap) {
       curve = contourRows(axis, 0, 0);
     });
     EXPECT_NE(printed.find("initialized\n"), std::string::npos);
-    expectMedialOfTube(curve, 120, 154);
+    curvetest::expectMedialOfTube(curve, 120, 154);
     // Limited resolution holds the ends and runs no search past 40 points.
     if (limited) {
       EXPECT_EQ(printed.find("in search evols"), std::string::npos);

@@ -1,7 +1,10 @@
 #ifndef GYRANT_TESTS_CURVES_TUBEMESHES_H
 #define GYRANT_TESTS_CURVES_TUBEMESHES_H
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "core/Point.h"
@@ -58,6 +61,24 @@ inline void buildCapsule(Tessary::Solid& mesh, double r, double length, int arou
   for (int j = 0; j < around; ++j) face(top, id(R - 1, j), id(R - 1, j + 1));
   mesh.labelBoundaryEdges();
   mesh.reset_id2s();
+}
+
+// What a medial curve of the capsule buildCapsule(mesh, 5, 20, ...) must be:
+// between `least` and `most` points, finite, near the z axis, oriented along
+// z from cap to cap (poles at z = -5 and 25).
+inline void expectMedialOfTube(const std::vector<Tessary::Point>& curve, std::size_t least,
+                               std::size_t most) {
+  EXPECT_GE(curve.size(), least);
+  EXPECT_LE(curve.size(), most);
+  double sum = 0;
+  for (const Tessary::Point& p : curve) {
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_LT(std::hypot(p.x, p.y), 1.5);
+    sum += std::hypot(p.x, p.y);
+  }
+  EXPECT_LT(sum / curve.size(), 0.5);
+  EXPECT_NEAR(curve.front().z, -5.0, 0.5);
+  EXPECT_NEAR(curve.back().z, 25.0, 0.5);
 }
 
 }  // namespace curvetest
