@@ -1,0 +1,108 @@
+#!/usr/bin/python3
+"""Closed genus-0 surfaces of brain structures from the AAL atlas and the
+ch2bet brain of Debian's mricron-data, as users make them: the label's mask,
+its largest 6-connected component, holes filled, a Gaussian of 0.6 voxel
+(wider until marching cubes gives a closed manifold of genus 0), marching
+cubes at 0.5, world millimetres through the affine, faces turned outward.
+
+    make_surfaces.py OUTDIR [NAME ...]
+
+Writes OUTDIR/NAME.m for each structure (all of them by default) and prints
+one line per surface: name, vertices, faces, the Gaussian used.
+"""
+import os
+import sys
+
+import nibabel
+import numpy as np
+from scipy import ndimage
+from skimage import measure
+
+TEMPLATES = "/usr/share/mricron/templates"
+
+# name: (atlas file, label, or None for the whole skull-stripped brain)
+STRUCTURES = {
+    "hippocampus_L": ("aal.nii.gz", 37),
+    "hippocampus_R": ("aal.nii.gz", 38),
+    "amygdala_L": ("aal.nii.gz", 41),
+    "amygdala_R": ("aal.nii.gz", 42),
+    "caudate_L": ("aal.nii.gz", 71),
+    "caudate_R": ("aal.nii.gz", 72),
+    "putamen_L": ("aal.nii.gz", 73),
+    "putamen_R": ("aal.nii.gz", 74),
+    "pallidum_L": ("aal.nii.gz", 75),
+    "thalamus_L": ("aal.nii.gz", 77),
+    "thalamus_R": ("aal.nii.gz", 78),
+    "brain_hull": ("ch2bet.nii.gz", None),
+}
+
+
+def largest_component(mask):
+    labels, n = ndimage.label(mask)  # 6-connected by default
+    if n == 0:
+        raise SystemExit("empty mask")
+    sizes = ndimage.sum(mask, labels, range(1, n + 1))
+    return labels == (1 + int(np.argmax(sizes)))
+
+
+def closed_genus0(verts, faces):
+    edges = np.sort(np.concatenate([faces[:, [0, 1]], faces[:, [1, 2]], faces[:, [2, 0]]]), axis=1)
+    _, counts = np.unique(edges, axis=0, return_counts=True)
+    if not np.all(counts == 2):
+        return False
+    used = np.unique(faces)
+    euler = len(used) - len(counts) + len(faces)
+    return euler == 2 and len(used) == len(verts)
+
+
+def surface(name, atlas, label):
+    img = nibabel.load(os.path.join(TEMPLATES, atlas))
+    data = np.asarray(img.dataobj)
+    if label is not None:
+        mask = data == label
+    else:  # the skull-stripped brain: everything above zero, its folds closed
+        mask = ndimage.binary_closing(data > 0, iterations=3)
+    mask = ndimage.binary_fill_holes(largest_component(mask))
+    padded = np.pad(mask.astype(np.float64), 3)
+    for sigma in (0.6, 0.8, 1.0, 1.2, 1.5, 2.0, 3.0, 4.0):
+        smooth = ndimage.gaussian_filter(padded, sigma)
+        verts, faces, _, _ = measure.marching_cubes(smooth, 0.5)
+        if closed_genus0(verts, faces):
+            break
+    else:
+        raise SystemExit("%s: no closed genus-0 surface" % name)
+    verts = verts - 3.0  # undo the padding
+    world = verts @ img.affine[:3, :3].T + img.affine[:3, 3]
+    tri = world[faces]
+    volume = np.sum(np.einsum("ij,ij->i", tri[:, 0], np.cross(tri[:, 1], tri[:, 2]))) / 6.0
+    if volume < 0:
+        faces = faces[:, ::-1]
+    return world, faces, sigma
+
+
+def write_m(path, verts, faces, note):
+    with open(path, "w") as f:
+        f.write("# %s\n" % note)
+        for i, v in enumerate(verts):
+            f.write("Vertex %d %.6f %.6f %.6f\n" % (i + 1, v[0], v[1], v[2]))
+        for i, t in enumerate(faces):
+            f.write("Face %d %d %d %d\n" % (i + 1, t[0] + 1, t[1] + 1, t[2] + 1))
+
+
+def main():
+    if len(sys.argv) < 2:
+        raise SystemExit(__doc__)
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    names = sys.argv[2:] or list(STRUCTURES)
+    for name in names:
+        atlas, label = STRUCTURES[name]
+        verts, faces, sigma = surface(name, atlas, label)
+        note = "%s from mricron-data %s%s, marching cubes at 0.5 after a Gaussian of %g voxel" % (
+            name, atlas, "" if label is None else " label %d" % label, sigma)
+        write_m(os.path.join(out, name + ".m"), verts, faces, note)
+        print("%-14s %6d vertices %6d faces  sigma %g" % (name, len(verts), len(faces), sigma))
+
+
+if __name__ == "__main__":
+    main()
