@@ -184,16 +184,16 @@ int runCompareSphereWarps(CommandContext& context) {
     failRun(1, stdout, "new warp doesn't match bandwidth");
   const double cell = 0.5 * (M_PI / bw) * (M_PI / bw);
   double Sd = 0, St = 0, Sw = 0, Stw = 0, Sr = 0;
-  for (AVL::TreeIterator<Vertex> it(T.vertices); !it.end(); ++it) {
-    const Vertex& tv = *it.value();
-    const Vertex* wv = W.idVertex(tv.id);
-    if (wv == nullptr) failRun(1, stdout, "%s has no vertex %i\n", args.str(4), tv.id);
-    const Point t = tv.point;
+  // The poles weigh nothing (sin theta = 0), so a field with them and one
+  // without compare over the grid they share, the same in either order.
+  for (int id = 1; id <= grid; ++id) {
+    const Vertex* tv = T.idVertex(id);
+    if (tv == nullptr) failRun(1, stdout, "%s has no vertex %i\n", args.str(3), id);
+    const Vertex* wv = W.idVertex(id);
+    if (wv == nullptr) failRun(1, stdout, "%s has no vertex %i\n", args.str(4), id);
+    const Point t = tv->point;
     const Point w = wv->point;
-    // The poles stand for no grid cell.
-    const double a = tv.id >= 1 && tv.id <= grid
-                         ? cell * std::sin(Solid::point_on_sphere(tv.id - 1, bw).theta())
-                         : 0.0;
+    const double a = cell * std::sin(Solid::point_on_sphere(id - 1, bw).theta());
     const Point diff = t - w;
     const double d = diff.norm();
     Sd += a * d * d;

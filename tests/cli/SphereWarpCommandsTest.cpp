@@ -188,6 +188,33 @@ TEST(CompareSphereWarps, AFieldAgainstItselfAndAgainstAZeroTarget) {
   }
 }
 
+// A field with its two pole vertices (as the demons and -close_spherical_shape
+// write it) and one without (as -random_sphere_warp writes it) compare over
+// the grid they share, in either order: the poles weigh nothing, so the
+// form of either field does not change the line.
+TEST(CompareSphereWarps, FieldsWithAndWithoutPolesCompareAlikeInEitherOrder) {
+  TempDir dir;
+  const auto other = [](int, Point p) { return Point(0.02, -0.01, 0.03) - p * (0.03 * p.z); };
+  for (bool closed : {true, false}) {
+    writeSphere(dir, closed ? "fc.m" : "fo.m", kBw, closed, [](int, Point p) { return turn(p); });
+    writeSphere(dir, closed ? "gc.m" : "go.m", kBw, closed, other);
+  }
+  const auto line = [&](const char* target, const char* field) {
+    const RunResult r = gyrant(dir, {"-compare_sphere_warps", "4", target, field, "c.txt"});
+    EXPECT_EQ(r.status, 0) << target << " " << field << ": " << r.out;
+    return readText(dir, "c.txt");
+  };
+  const std::string fg = line("fo.m", "go.m");
+  const std::string gf = line("go.m", "fo.m");
+  EXPECT_NE(fg, gf);
+  for (const char* f : {"fc.m", "fo.m"})
+    for (const char* g : {"gc.m", "go.m"}) {
+      SCOPED_TRACE(std::string(f) + " " + g);
+      EXPECT_EQ(line(f, g), fg);
+      EXPECT_EQ(line(g, f), gf);
+    }
+}
+
 TEST(CompareSphereWarps, RefusesFieldsOfAnotherBandwidth) {
   TempDir dir;
   writeSphere(dir, "f.m", kBw, true);
