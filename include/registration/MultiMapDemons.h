@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mesh/Solid.h"
+#include "registration/DemonsSteps.h"
 
 namespace Tessary {
 
@@ -55,9 +56,10 @@ struct MultiMapDemonsInput {
 };
 
 // `warped` becomes the closed regular sphere moved by the warp, `field` the
-// same sphere with each vertex at the field vector of its grid point.
-void multiMapDemons(const MultiMapDemonsSettings& settings, MultiMapDemonsInput& input,
-                    Solid& warped, Solid& field);
+// same sphere with each vertex at the field vector of its grid point. Returns
+// how the iteration's steps fared.
+DemonsSteps multiMapDemons(const MultiMapDemonsSettings& settings, MultiMapDemonsInput& input,
+                           Solid& warped, Solid& field);
 
 }  // namespace Tessary
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "mesh/Solid.h"
+#include "registration/DemonsSteps.h"
 
 namespace Tessary {
 
@@ -85,12 +86,15 @@ class SingleMapDemons {
 
   Solid& warped() { return warped_; }
   Solid& field() { return grid_; }
+  // How the steps of the run fared (an overflow counts as a refused step).
+  const DemonsSteps& steps() const { return steps_; }
 
  private:
   int bw_;
   Solid grid_;     // the grid sphere R, which ends as the field
   Solid warped_;   // the sphere moved by the warp
   Solid located_;  // grid points located in a warped sphere (previous Lagrangian warps)
+  DemonsSteps steps_;
 };
 
 }  // namespace Tessary

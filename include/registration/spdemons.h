@@ -17,6 +17,7 @@
 #include "core/Point.h"
 #include "mesh/FlatMesh.h"
 #include "mesh/Solid.h"
+#include "registration/DemonsSteps.h"
 
 namespace Tessary {
 
@@ -71,6 +72,10 @@ class spdemons {
   std::vector<float> sq_x, sq_y, sq_z;
   std::vector<std::vector<float>> tar_grad_x, tar_grad_y, tar_grad_z;
   std::vector<std::vector<float>> tmp_grad_x, tmp_grad_y, tmp_grad_z;
+  // How the steps of iterate_demons fared: lowered when the energy after a
+  // step fell (the step is in the best field), refused when it rose or the
+  // step turned a point past pi/2.
+  DemonsSteps steps;
 
   void set_tar_wt(float* mask);
   void set_src_wt(float* mask);

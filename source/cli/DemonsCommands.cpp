@@ -146,7 +146,10 @@ int runDemonsVsh2(CommandContext& context) {
 
   Tessary::Solid& warped = context.mesh(1);
   Tessary::Solid& field = context.mesh(2);
-  Tessary::multiMapDemons(set, input, warped, field);
+  const Tessary::DemonsSteps steps = Tessary::multiMapDemons(set, input, warped, field);
+  // A run that kept no step, or a folded warp, is no registration.
+  const std::string why = Tessary::demonsFailure(steps, warped);
+  if (!why.empty()) failRun(1, stdout, "%s", why.c_str());
   writeMesh(warped, args.str(9));
   writeMesh(field, args.str(10));
   return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cli/CommandContext.h"
@@ -101,6 +102,11 @@ int runDemonsVsh(CommandContext& context) {
   };
   Solid& arrows = context.mesh(2);
   demons.run(set, input, arrows, redirect);
+  // A run that kept no step, or a folded warp, is no registration. The
+  // verbose words' standard output is their log file: they tell it on
+  // standard error.
+  const std::string why = Tessary::demonsFailure(demons.steps(), demons.warped());
+  if (!why.empty()) failRun(1, verbose ? stderr : stdout, "%s", why.c_str());
 
   if (verbose) writeMesh(arrows, "output_svf.m");
   writeMesh(demons.warped(), args.str(9));

@@ -10,8 +10,8 @@
 
 namespace Tessary {
 
-void multiMapDemons(const MultiMapDemonsSettings& settings, MultiMapDemonsInput& input,
-                    Solid& warped, Solid& field) {
+DemonsSteps multiMapDemons(const MultiMapDemonsSettings& settings, MultiMapDemonsInput& input,
+                           Solid& warped, Solid& field) {
   const int bw = settings.bw;
   if (!supportedBandwidth(bw)) throw std::invalid_argument("multiMapDemons: unsupported bandwidth");
   const int n = 4 * bw * bw;
@@ -72,6 +72,7 @@ void multiMapDemons(const MultiMapDemonsSettings& settings, MultiMapDemonsInput&
     if (v->id >= 1 && static_cast<std::size_t>(v->id) <= N)
       v->point = result[static_cast<std::size_t>(v->id - 1)];
   }
+  return demons.steps;
 }
 
 }  // namespace Tessary

@@ -213,7 +213,7 @@ double forcePass(const SingleMapDemonsSettings& settings, GridArrays& a, float* 
 // field before the move (spatial mode: only with spatialLap, else 0). A
 // non-finite vsh force ends the run.
 double updateField(const SingleMapDemonsSettings& settings, GridArrays& a, FST& fieldTransform,
-                   FST& forceTransform, int bw) {
+                   FST& forceTransform, const std::vector<Vertex*>& gridV, int bw) {
   const std::size_t sn = static_cast<std::size_t>(4 * bw * bw);
   std::vector<Point>& W = a.W;
   const double stepsize = settings.stepsize;
@@ -237,7 +237,13 @@ double updateField(const SingleMapDemonsSettings& settings, GridArrays& a, FST& 
   }
   for (int p = 0; p < settings.demonIters; ++p)
     BrumeRoutines::Demons_smooth_iter_reg(W.data(), bw, settings.sigma);
-  for (std::size_t i = 0; i < sn; ++i) a.U[i] = a.U[i] - W[i] * stepsize;
+  // The force is not tangent at the grid point (the gradient is taken along
+  // chords and, in the Lagrangian force, at the moved point): only its
+  // tangent part moves the field, or sqrt(1 - |u|^2) p + u leaves the sphere.
+  for (std::size_t i = 0; i < sn; ++i) {
+    const Point& p = gridV[i]->point;
+    a.U[i] = a.U[i] - (W[i] - p * (p * W[i])) * stepsize;
+  }
   return L;
 }
 
@@ -351,6 +357,7 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
   const std::vector<Vertex*> gridV = gridVertices(grid_, N);
   const std::vector<Vertex*> warpedV = gridVertices(warped_, N);
   bool overflow = false;
+  steps_.matched = matchedEnergy(T, S, bw, 1.0);
 
   if (iters >= 1) {
     double r = 1e20 + toler;
@@ -386,6 +393,11 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
         E = settings.wt * E + mismatch->cost;
         std::printf("metric cost: %lf\t", mismatch->cost);
       }
+      // Each force pass after the first judges the step before it.
+      if (overflow)
+        ++steps_.refused;
+      else if (k >= 1)
+        steps_.judge(Eprev, E, E0);
       if (overflow) {
         U = a.V;
         ::reset_pole_vals(U.data(), bw);
@@ -396,7 +408,7 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
         std::printf("deriv norm = %lf\t", forceTransform.norm2());
       }
       a.V = U;
-      L = updateField(settings, a, fieldTransform, forceTransform, bw);
+      L = updateField(settings, a, fieldTransform, forceTransform, gridV, bw);
       if (k == 0) {
         E0 = E;
         r = 1e20 + toler;

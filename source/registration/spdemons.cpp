@@ -336,6 +336,9 @@ std::vector<Point> spdemons::iterate_demons(int n_iter, double tol) {
   FST update_fst(update_field.data(), bw, true);
   std::vector<Point> best(static_cast<size_t>(n_));
   const double w = use_lap_wt ? lap_wt : sigma_v * sigma_v;
+  steps.matched = 0.0;
+  for (int j = 0; j < n_maps; ++j)
+    steps.matched += matchedEnergy(tar_maps[j], tmp_maps[j], bw, map_wts[j]);
   if (!(n_iter < 1 || !(tol + 1e20 > tol) || beyond_half_pi)) {
     double R = 0.0, E0 = 0.0, Eprev = 0.0;
     for (int i = 0;; ++i) {
@@ -349,6 +352,7 @@ std::vector<Point> spdemons::iterate_demons(int n_iter, double tol) {
         rel = (Eprev - E) / E0;
       }
       if (rel > 0) best = total_field;
+      if (i >= 1) steps.judge(Eprev, E, E0);
       const double Rnext = exp_update(total_fst, update_fst);
       std::printf("iter \t%i\t fid \t %lf\t lap \t %lf \t total \t %lf\n", i, E, R, E + w * R);
       Eprev = E;
@@ -356,7 +360,11 @@ std::vector<Point> spdemons::iterate_demons(int n_iter, double tol) {
       R = Rnext;
     }
   }
-  if (beyond_half_pi) std::printf("THE FIELD CONTAINS WARPS BEYOND PI/2\n");
+  if (beyond_half_pi) {
+    // The step that turned past pi/2 is not in the best field.
+    ++steps.refused;
+    std::printf("THE FIELD CONTAINS WARPS BEYOND PI/2\n");
+  }
   return best;
 }
 

@@ -1,0 +1,38 @@
+#include "registration/DemonsSteps.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "spheremap/MapChecks.h"
+
+namespace Tessary {
+
+double matchedEnergy(const float* target, const float* templ, int bw, double weight) {
+  // The poles' sin(theta) is 0.
+  double sum = 0.0;
+  for (int i = 0; i < 4 * bw * bw; ++i) {
+    const double t = target[i], s = templ[i];
+    sum += std::sin(Solid::point_on_sphere(i, bw).theta()) * (t * t + s * s);
+  }
+  return 1e-12 * std::fabs(weight) * sum;
+}
+
+std::string demonsFailure(const DemonsSteps& steps, Solid& warped) {
+  char line[200];
+  if (steps.noneAccepted()) {
+    std::snprintf(line, sizeof line,
+                  "spherical demons: no step was accepted (%i refused: the energy rose or the "
+                  "field left its range); nothing written\n",
+                  steps.refused);
+    return line;
+  }
+  const long turned = turnedOverFaces(warped);
+  if (turned > 0) {
+    std::snprintf(line, sizeof line, "spherical demons: the warp turns %ld of %i faces over\n",
+                  turned, warped.numFaces());
+    return line;
+  }
+  return "";
+}
+
+}  // namespace Tessary
