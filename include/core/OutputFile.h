@@ -2,23 +2,28 @@
 #define GYRANT_CORE_OUTPUTFILE_H
 
 // Output files written whole or not at all. Data goes to a temporary file in
-// the target's own folder; the target is replaced by a rename only once every
-// byte has been written, flushed and synced, so a failure at any point leaves
-// a file that existed before untouched and no partial file behind.
+// the target's own folder; the target is replaced only once every byte has
+// been written, flushed and synced, so a failure at any point leaves a file
+// that existed before untouched and no partial file behind. Where the file
+// system allows it the temporary file has no name (O_TMPFILE) until it is
+// linked into place, so that even a run killed outright leaves nothing
+// behind; elsewhere it is a hidden file beside the target
+// (".name.XXXXXX") renamed over it.
 //
 // While outputs are held (the programs hold them for the length of one
-// command), a committed file waits beside its target until
+// command), a committed file waits unlinked (or under its hidden name) until
 // commitHeldOutputs(): a command that fails after writing some of its
 // outputs then changes none of them.
 //
-// Targets that are not regular files (/dev/null, a pipe), and writable files
-// in a folder where no new file may be made, are written in place.
+// Targets that are not regular files (/dev/null, a pipe) are written in
+// place. A regular file is only ever replaced, never rewritten in place: in
+// a folder where no new file may be made it is refused (outputProblem()).
 //
 // A run ended by SIGHUP, SIGINT, SIGPIPE, SIGTERM or SIGXFSZ removes its
-// temporary files before it ends by that signal: while one exists, those
-// signals that still have their default action get a handler that does so.
-// The stand-alone programs compile this file in: it uses the standard and
-// POSIX libraries only.
+// named temporary files before it ends by that signal: while one exists,
+// those signals that still have their default action get a handler that
+// does so. The stand-alone programs compile this file in: it uses the
+// standard and POSIX (and Linux) libraries only.
 
 #include <cstdio>
 #include <ostream>
@@ -42,8 +47,8 @@ class OutputFile {
 
   // Prepares to replace `path`; `mode` is an fopen writing mode ("w", "wb",
   // "w+", "a"; append starts from a copy of the target). False, with errno
-  // set, when fopen(path, mode) would fail: a missing folder, a folder or a
-  // read-only file in the target's place.
+  // set, when outputProblem(path) names a problem or the temporary file
+  // cannot be made.
   bool open(const std::string& path, const char* mode = "wb");
 
   bool isOpen() const { return file_ != nullptr; }
@@ -62,7 +67,8 @@ class OutputFile {
   std::FILE* file_ = nullptr;
   std::string target_;       // the path as given
   std::string destination_;  // the file replaced: the target, links followed
-  std::string temp_;         // where it is written; empty when written in place
+  std::string temp_;         // the hidden name it is written under, if any
+  bool unnamed_ = false;     // written to a file with no name yet
 };
 
 // An std::ostream onto an OutputFile, for writers built on streams.
@@ -116,18 +122,36 @@ void abandonOutput(std::FILE* file);
 // commitHeldOutputs() moves them, or discardOutputs() removes them.
 void holdOutputs(bool hold);
 
+// Why `path` cannot be written as an output, found without creating
+// anything: empty when it can, else the reason, naming the folder or file at
+// fault: "the folder out does not exist", "out is not a folder", "the folder
+// ro cannot be written", "out.m is a folder", "out.m cannot be written".
+// OutputFile::open refuses what this names (with the errno of the failing
+// check), so a program can check its outputs before any work.
+std::string outputProblem(const std::string& path);
+
+// Sends standard output (file descriptor 1 and stdout) into a new output at
+// `path` until the outputs are finished: commitHeldOutputs() commits it with
+// the others and gives the program its standard output back; discardOutputs()
+// drops it and copies what was printed meanwhile to the real standard
+// output, so that a failed run's messages are not lost. False, with errno
+// set, when the output cannot be opened.
+bool redirectStandardOutput(const std::string& path);
+
 // Where the contents last written to `path` in this run can be read now: its
 // held file while outputs are held, else `path` itself. For commands that read
 // back what they wrote.
 std::string writtenPath(const std::string& path);
 
-// Moves every held file over its target, in the order they were committed.
-// False when one cannot be moved; `failed` then names its target, and the
-// files not yet moved are removed.
+// Moves every held file into its target's place, in the order they were
+// committed (a redirected standard output last). False when one cannot be
+// moved; `failed` then names its target, and the files not yet moved are
+// removed.
 bool commitHeldOutputs(std::string* failed = nullptr);
 
-// Removes every temporary file, open or held; no target changes. Runs at
-// exit, so a run that ends any other way than through a commit leaves none.
+// Removes every temporary file, open or held, and ends a redirection of
+// standard output; no target changes. Runs at exit, so a run that ends any
+// other way than through a commit leaves none.
 void discardOutputs();
 
 }  // namespace Tessary

@@ -8,6 +8,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/SemiNaiveTransform.h"
 #include "registration/SingleMapDemons.h"
@@ -93,11 +94,11 @@ int runDemonsVsh(CommandContext& context) {
         failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", prevWarpPath, bw);
   }
 
-  // The verbose words send every line after the setup to a fixed file.
+  // The verbose words send every line after the setup to a fixed file, an
+  // output like the others: a failed run leaves none and prints its lines.
   auto redirect = [&] {
     if (!verbose) return;
-    std::fflush(stdout);
-    if (std::freopen("vsh_test.txt", "w", stdout) == nullptr)
+    if (!Tessary::redirectStandardOutput("vsh_test.txt"))
       failRun(1, stderr, "can't open vsh_test.txt\n");
   };
   Solid& arrows = context.mesh(2);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <utility>
 
@@ -19,7 +22,9 @@ namespace Tessary {
 namespace {
 
 struct HeldFile {
-  std::string temp, target;
+  std::string temp;  // its hidden name, or empty when it has none
+  int fd;            // the open file with no name, or -1
+  std::string target;
   std::string requested;  // the path as the caller named it
 };
 
@@ -28,6 +33,10 @@ struct Registry {
   std::vector<std::unique_ptr<OutputFile>> streams;  // those of openOutput()
   std::vector<HeldFile> held;                        // committed, waiting for commitHeldOutputs()
   bool hold = false;
+  // Standard output sent into an output, and the descriptor it had before
+  // (-1 when it had none).
+  std::unique_ptr<OutputFile> standardOutput;
+  int savedStandardOutput = -1;
 };
 
 void discardAtExit() { discardOutputs(); }
@@ -202,7 +211,194 @@ bool copyInto(const std::string& from, int fd) {
   return ok;
 }
 
+// ---- What a target is ----
+
+struct Target {
+  int error = 0;         // why it cannot be written (an errno), or 0
+  std::string problem;   // the same in words, naming the folder or file at fault
+  bool inPlace = false;  // not a regular file: written straight through
+  bool exists = false;
+  mode_t mode = 0;   // of the existing file
+  std::string real;  // the file replaced: the target, links followed
+  std::string folder, name;
+};
+
+Target refused(Target t, int error, std::string problem) {
+  t.error = error;
+  t.problem = std::move(problem);
+  return t;
+}
+
+// Whether `path` may be accessed as `how` asks; errno when it may not.
+int accessError(const std::string& path, int how) {
+  return ::access(path.c_str(), how) == 0 ? 0 : errno;
+}
+
+// Whether new names can be made in `folder`.
+Target checkFolder(Target t) {
+  struct stat st;
+  if (::stat(t.folder.c_str(), &st) != 0) {
+    const int error = errno;
+    if (error == ENOENT) return refused(t, error, "the folder " + t.folder + " does not exist");
+    if (error == ENOTDIR) return refused(t, error, t.folder + " is not a folder");
+    return refused(t, error, "the folder " + t.folder + " cannot be reached");
+  }
+  if (!S_ISDIR(st.st_mode)) return refused(t, ENOTDIR, t.folder + " is not a folder");
+  if (const int error = accessError(t.folder, W_OK | X_OK))
+    return refused(t, error, "the folder " + t.folder + " cannot be written");
+  return t;
+}
+
+Target examine(const std::string& path) {
+  Target t;
+  t.real = path;
+  if (path.empty()) return refused(t, ENOENT, "the output has no name");
+  struct stat before;
+  if (::stat(path.c_str(), &before) == 0) {
+    t.exists = true;
+    if (S_ISDIR(before.st_mode)) return refused(t, EISDIR, path + " is a folder");
+    if (!S_ISREG(before.st_mode)) {
+      t.inPlace = true;
+      if (const int error = accessError(path, W_OK))
+        return refused(t, error, path + " cannot be written");
+      return t;
+    }
+    // A link is followed, so that the file it names is the one replaced.
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      char* resolved = ::realpath(path.c_str(), nullptr);
+      if (resolved == nullptr) {
+        const int error = errno;
+        return refused(t, error, "the link " + path + " cannot be followed");
+      }
+      t.real = resolved;
+      std::free(resolved);
+    }
+    if (const int error = accessError(t.real, W_OK))
+      return refused(t, error, path + " cannot be written");
+    t.mode = before.st_mode;
+  } else {
+    const int error = errno;
+    struct stat link;
+    if (error == ENOENT && ::lstat(path.c_str(), &link) == 0) {
+      // A link to a file yet to be made: created where the link points.
+      t.inPlace = true;
+      return t;
+    }
+    if (error != ENOENT && error != ENOTDIR && error != EACCES)
+      return refused(t, error, path + " cannot be reached");
+  }
+  splitPath(t.real, t.folder, t.name);
+  if (t.name.empty()) return refused(t, EISDIR, path + " is a folder");
+  return checkFolder(t);
+}
+
+// ---- Temporary files with no name ----
+// A file made with O_TMPFILE has no name until linkat() gives it one,
+// through its /proc/self/fd entry (linking the descriptor itself needs a
+// privilege). Old kernels and some file systems refuse O_TMPFILE; a system
+// without /proc cannot name it. Both get a hidden file instead.
+
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A file with no name in `folder`, or -1.
+int openUnnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat made, seen;
+  if (::fstat(fd, &made) == 0 && ::stat(descriptorPath(fd).c_str(), &seen) == 0 &&
+      made.st_dev == seen.st_dev && made.st_ino == seen.st_ino)
+    return fd;
+  ::close(fd);
+#else
+  (void)folder;
+#endif
+  return -1;
+}
+
+// Six letters or digits, different on every call.
+std::string uniqueSuffix() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::uint64_t state = 0;
+  if (state == 0) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    state = (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^
+            static_cast<std::uint64_t>(now.tv_sec) ^
+            (static_cast<std::uint64_t>(::getpid()) << 40) ^ 0x9e3779b97f4a7c15ull;
+  }
+  std::string suffix(6, 'a');
+  for (char& c : suffix) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    c = kLetters[state % (sizeof kLetters - 1)];
+  }
+  return suffix;
+}
+
+// Gives the unnamed file `fd` a hidden name beside `target`; false, with
+// errno set, when it cannot.
+bool linkHidden(int fd, const std::string& target, std::string& hidden) {
+  std::string folder, name;
+  splitPath(target, folder, name);
+  if (name.size() > 200) name.resize(200);
+  const std::string from = descriptorPath(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    hidden = folder + "/." + name + "." + uniqueSuffix();
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Puts the unnamed file `fd` in the place of `target`. A new target is
+// linked at once; an existing one is replaced by a rename from a hidden name
+// that exists only between the two calls, with the cleaned signals blocked.
+bool placeUnnamed(int fd, const std::string& target) {
+  SignalsBlocked blocked;
+  if (::linkat(AT_FDCWD, descriptorPath(fd).c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) ==
+      0)
+    return true;
+  if (errno != EEXIST) return false;
+  std::string hidden;
+  if (!linkHidden(fd, target, hidden)) return false;
+  if (std::rename(hidden.c_str(), target.c_str()) == 0) return true;
+  const int error = errno;
+  ::unlink(hidden.c_str());
+  errno = error;
+  return false;
+}
+
+// How many held files may stay open with no name; past it they are given
+// hidden names, so that a command with many outputs cannot run out of
+// descriptors.
+std::size_t heldDescriptorBudget() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
+  return std::min<std::size_t>(256, static_cast<std::size_t>(limit.rlim_cur / 4));
+}
+
+std::size_t heldDescriptors() {
+  std::size_t n = 0;
+  for (const HeldFile& file : registry().held) n += file.fd >= 0 ? 1 : 0;
+  return n;
+}
+
+// Removes a held file.
+void drop(const HeldFile& file) {
+  if (file.fd >= 0) ::close(file.fd);
+  if (!file.temp.empty()) {
+    ::unlink(file.temp.c_str());
+    removeLive(file.temp);
+  }
+}
+
 }  // namespace
+
+std::string outputProblem(const std::string& path) { return examine(path).problem; }
 
 OutputFile::OutputFile(const std::string& path, const char* mode) { open(path, mode); }
 
@@ -210,9 +406,11 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(other.file_),
       target_(std::move(other.target_)),
       destination_(std::move(other.destination_)),
-      temp_(std::move(other.temp_)) {
+      temp_(std::move(other.temp_)),
+      unnamed_(other.unnamed_) {
   other.file_ = nullptr;
   other.temp_.clear();
+  other.unnamed_ = false;
 }
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
@@ -222,8 +420,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     target_ = std::move(other.target_);
     destination_ = std::move(other.destination_);
     temp_ = std::move(other.temp_);
+    unnamed_ = other.unnamed_;
     other.file_ = nullptr;
     other.temp_.clear();
+    other.unnamed_ = false;
   }
   return *this;
 }
@@ -235,84 +435,53 @@ bool OutputFile::open(const std::string& path, const char* mode) {
   target_ = path;
   const bool append = mode[0] == 'a';
 
-  std::string real = path;
-  struct stat before;
-  bool exists = ::stat(path.c_str(), &before) == 0;
-  if (exists) {
-    // A link is followed, so that the file it names is the one replaced.
-    struct stat link;
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      char* resolved = ::realpath(path.c_str(), nullptr);
-      if (resolved == nullptr) return false;
-      real = resolved;
-      std::free(resolved);
-    }
-    if (S_ISDIR(before.st_mode)) {
-      errno = EISDIR;
-      return false;
-    }
-    if (!S_ISREG(before.st_mode)) {
-      file_ = std::fopen(path.c_str(), mode);
-      return file_ != nullptr;
-    }
-    if (::access(real.c_str(), W_OK) != 0) return false;
-  } else if (errno != ENOENT) {
+  const Target t = examine(path);
+  if (t.error != 0) {
+    errno = t.error;
     return false;
-  } else {
-    struct stat link;
-    if (::lstat(path.c_str(), &link) == 0) {
-      // A link to a file yet to be made: created where the link points.
-      file_ = std::fopen(path.c_str(), mode);
-      return file_ != nullptr;
-    }
+  }
+  if (t.inPlace) {
+    file_ = std::fopen(path.c_str(), mode);
+    return file_ != nullptr;
   }
 
-  std::string folder, name;
-  splitPath(real, folder, name);
-  if (name.empty()) {
-    errno = EISDIR;
-    return false;
-  }
-  // Room for the dot and the suffix within the longest name a folder holds.
-  if (name.size() > 200) name.resize(200);
-  std::string temp = folder + "/." + name + ".XXXXXX";
-  int fd;
-  {
+  std::string temp;
+  int fd = openUnnamed(t.folder);
+  if (fd < 0) {
+    // Room for the dot and the suffix within the longest name a folder holds.
+    std::string name = t.name;
+    if (name.size() > 200) name.resize(200);
+    temp = t.folder + "/." + name + ".XXXXXX";
     // Made and recorded with no signal in between.
     SignalsBlocked blocked;
     fd = ::mkstemp(&temp[0]);
-    if (fd >= 0 && !addLive(temp)) {
+    if (fd < 0) return false;
+    if (!addLive(temp)) {
       ::close(fd);
       ::unlink(temp.c_str());
       errno = ENOMEM;
       return false;
     }
   }
-  if (fd < 0) {
-    // A writable file in a folder that takes no new names is written in
-    // place, as before: better than refusing a run that used to work.
-    if (errno == EACCES && exists) {
-      file_ = std::fopen(path.c_str(), mode);
-      return file_ != nullptr;
-    }
-    return false;
-  }
-  const mode_t permissions = exists ? (before.st_mode & 07777) : (0666 & ~currentUmask());
+  const mode_t permissions = t.exists ? (t.mode & 07777) : (0666 & ~currentUmask());
   bool ready = ::fchmod(fd, permissions) == 0 || errno == EPERM;
-  if (ready && append && exists) ready = copyInto(real, fd);
+  if (ready && append && t.exists) ready = copyInto(t.real, fd);
   std::FILE* file = ready ? ::fdopen(fd, mode) : nullptr;
   if (file == nullptr) {
     const int error = errno;
     ::close(fd);
-    ::unlink(temp.c_str());
-    removeLive(temp);
+    if (!temp.empty()) {
+      ::unlink(temp.c_str());
+      removeLive(temp);
+    }
     errno = error;
     return false;
   }
   file_ = file;
-  destination_ = real;
+  destination_ = t.real;
   temp_ = temp;
-  registry().open.push_back(temp_);
+  unnamed_ = temp.empty();
+  if (!temp_.empty()) registry().open.push_back(temp_);
   return true;
 }
 
@@ -323,7 +492,7 @@ bool OutputFile::commit() {
   }
   bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
   int error = ok ? 0 : (errno != 0 ? errno : EIO);
-  if (temp_.empty()) {
+  if (temp_.empty() && !unnamed_) {
     const bool closed = std::fclose(file_) == 0;
     if (ok && !closed) error = errno;
     file_ = nullptr;
@@ -334,35 +503,66 @@ bool OutputFile::commit() {
     ok = false;
     error = errno;
   }
+  Registry& r = registry();
+  // An unnamed file is kept open while held (a copy of its descriptor), or
+  // given a hidden name when too many are; placed now when not held.
+  int keptFd = -1;
+  if (ok && unnamed_) {
+    const int fd = ::fileno(file_);
+    bool placed = true;
+    if (!r.hold) {
+      placed = placeUnnamed(fd, destination_);
+    } else if (heldDescriptors() < heldDescriptorBudget()) {
+      keptFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    }
+    if (placed && r.hold && keptFd < 0) {
+      SignalsBlocked blocked;
+      std::string hidden;
+      placed = linkHidden(fd, destination_, hidden);
+      if (placed && !addLive(hidden)) {
+        ::unlink(hidden.c_str());
+        placed = false;
+        errno = ENOMEM;
+      }
+      if (placed) temp_ = hidden;
+    }
+    if (!placed) {
+      ok = false;
+      error = errno;
+    }
+  }
   const bool closed = std::fclose(file_) == 0;
   if (ok && !closed) {
     ok = false;
     error = errno;
   }
   file_ = nullptr;
-  Registry& r = registry();
+  const bool wasUnnamed = unnamed_;
+  unnamed_ = false;
   forget(r.open, temp_);
   if (ok && r.hold) {
     // A target written twice in one command keeps the last file.
     for (auto it = r.held.begin(); it != r.held.end(); ++it) {
       if (it->target == destination_) {
-        ::unlink(it->temp.c_str());
-        removeLive(it->temp);
+        drop(*it);
         r.held.erase(it);
         break;
       }
     }
-    r.held.push_back({temp_, destination_, target_});
+    r.held.push_back({temp_, keptFd, destination_, target_});
     temp_.clear();
     return true;
   }
-  if (ok && std::rename(temp_.c_str(), destination_.c_str()) != 0) {
+  if (keptFd >= 0) ::close(keptFd);
+  if (ok && !wasUnnamed && std::rename(temp_.c_str(), destination_.c_str()) != 0) {
     ok = false;
     error = errno;
   }
-  if (!ok) ::unlink(temp_.c_str());
-  removeLive(temp_);
-  temp_.clear();
+  if (!temp_.empty()) {
+    if (!ok) ::unlink(temp_.c_str());
+    removeLive(temp_);
+    temp_.clear();
+  }
   errno = error;
   return ok;
 }
@@ -370,6 +570,7 @@ bool OutputFile::commit() {
 void OutputFile::abandon() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  unnamed_ = false;
   if (!temp_.empty()) {
     ::unlink(temp_.c_str());
     removeLive(temp_);
@@ -490,28 +691,110 @@ void holdOutputs(bool hold) { registry().hold = hold; }
 std::string writtenPath(const std::string& path) {
   const Registry& r = registry();
   for (auto it = r.held.rbegin(); it != r.held.rend(); ++it)
-    if (it->requested == path || it->target == path) return it->temp;
+    if (it->requested == path || it->target == path)
+      return it->fd >= 0 ? descriptorPath(it->fd) : it->temp;
   return path;
+}
+
+namespace {
+
+// Copies what the file `fd` holds to the descriptor `to`.
+void copyOut(int fd, int to) {
+  std::vector<char> block(1 << 16);
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, block.data(), block.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    at += n;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(to, block.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return;
+      done += w;
+    }
+  }
+}
+
+// Gives the program its standard output back. A kept output is committed
+// (held) and true returned when that succeeded; one not kept, or one that
+// failed, is dropped after what was printed into it has been copied to the
+// real standard output.
+bool endRedirection(bool keep) {
+  Registry& r = registry();
+  if (r.standardOutput == nullptr) return true;
+  bool ok = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  std::clearerr(stdout);
+  std::unique_ptr<OutputFile> file = std::move(r.standardOutput);
+  if (r.savedStandardOutput >= 0) {
+    ::dup2(r.savedStandardOutput, STDOUT_FILENO);
+    ::close(r.savedStandardOutput);
+  } else {
+    ::close(STDOUT_FILENO);
+  }
+  r.savedStandardOutput = -1;
+  if (keep && ok) {
+    const bool hold = r.hold;
+    r.hold = true;
+    ok = file->commit();
+    r.hold = hold;
+    if (ok) return true;
+  }
+  if (file->isOpen()) copyOut(::fileno(file->get()), STDOUT_FILENO);
+  file->abandon();
+  return !keep;
+}
+
+}  // namespace
+
+bool redirectStandardOutput(const std::string& path) {
+  Registry& r = registry();
+  auto file = std::make_unique<OutputFile>();
+  if (!file->open(path, "w")) return false;
+  // A second redirection ends the first, as reopening the stream would.
+  if (!endRedirection(true)) {
+    errno = EIO;
+    return false;
+  }
+  std::fflush(stdout);
+  int saved = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (saved < 0 && errno != EBADF) return false;
+  if (::dup2(::fileno(file->get()), STDOUT_FILENO) < 0) {
+    const int error = errno;
+    if (saved >= 0) ::close(saved);
+    errno = error;
+    return false;
+  }
+  r.standardOutput = std::move(file);
+  r.savedStandardOutput = saved;
+  return true;
 }
 
 bool commitHeldOutputs(std::string* failed) {
   Registry& r = registry();
+  bool ok = true;
+  if (r.standardOutput != nullptr) {
+    const std::string path = r.standardOutput->path();
+    ok = endRedirection(true);
+    if (!ok && failed != nullptr) *failed = path;
+  }
   std::vector<HeldFile> held;
   held.swap(r.held);
-  bool ok = true;
   for (const HeldFile& file : held) {
-    if (!ok || std::rename(file.temp.c_str(), file.target.c_str()) != 0) {
-      if (ok && failed != nullptr) *failed = file.target;
-      ok = false;
-      ::unlink(file.temp.c_str());
+    if (ok) {
+      ok = file.fd >= 0 ? placeUnnamed(file.fd, file.target)
+                        : std::rename(file.temp.c_str(), file.target.c_str()) == 0;
+      if (!ok && failed != nullptr) *failed = file.target;
     }
-    removeLive(file.temp);
+    if (file.fd >= 0) ::close(file.fd);
+    if (!ok && !file.temp.empty()) ::unlink(file.temp.c_str());
+    if (!file.temp.empty()) removeLive(file.temp);
   }
   return ok;
 }
 
 void discardOutputs() {
   Registry& r = registry();
+  endRedirection(false);
   // Closed first: their temporary files leave the lists below as they go.
   std::vector<std::unique_ptr<OutputFile>> streams;
   streams.swap(r.streams);
@@ -520,10 +803,7 @@ void discardOutputs() {
     ::unlink(temp.c_str());
     removeLive(temp);
   }
-  for (const HeldFile& file : r.held) {
-    ::unlink(file.temp.c_str());
-    removeLive(file.temp);
-  }
+  for (const HeldFile& file : r.held) drop(file);
   r.open.clear();
   r.held.clear();
 }

@@ -5,12 +5,14 @@
 // ENOSPC does.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "cli/CommandFixtures.h"
+#include "cli/SphereFixtures.h"
 
 namespace {
 
@@ -107,6 +109,65 @@ TEST(AllOrNothing, OutputOntoItsInputReplacesItWhole) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(loadMesh(dir, "sphere.m")->numVertices(), 4 * 16 * 16);
   EXPECT_EQ(entries(dir), std::vector<std::string>{"sphere.m"});
+}
+
+// A writable file in a folder where no new file may be made is refused, not
+// rewritten in place: a failed or killed run would leave it cut short. Run
+// as an ordinary user, since root may write anywhere.
+TEST(AllOrNothing, FileInAFolderThatTakesNoNewFilesIsNotRewrittenInPlace) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(pathIn(dir, "ro").c_str(), 0755), 0);
+  const std::string previous = "a previous result that must survive\n";
+  writeText(dir, "ro/out.m", previous);
+  ASSERT_EQ(chmod(pathIn(dir, "ro/out.m").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(pathIn(dir, "ro").c_str(), 0555), 0);
+  std::vector<std::string> argv = {GYRANT_BIN, "-regularsphere", "8", "ro/out.m"};
+  std::string program = GYRANT_BIN;
+  if (geteuid() == 0) {
+    program = "/usr/bin/setpriv";
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "running as root without setpriv";
+    argv.insert(argv.begin(), {program, "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  }
+  const RunResult r = gyrant_test::runProgram(program, argv, dir.path());
+  ASSERT_NE(r.status, 126) << r.err;  // the ordinary user could not run the program
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("ro/out.m"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(readText(dir, "ro/out.m"), previous);
+  chmod(pathIn(dir, "ro").c_str(), 0755);
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"ro"}));
+}
+
+// The verbose demons words send their progress lines to "vsh_test.txt", an
+// output like the others: a run that fails afterwards (here "output_svf.m"
+// cannot be written) leaves a user's file of that name as it was, and the
+// lines it printed, the failure among them, reach standard output.
+TEST(AllOrNothing, RedirectedProgressOfAFailedRunIsPrinted) {
+  const int bw = 8;
+  std::vector<float> target, templ;
+  for (int i = 0; i < 4 * bw * bw; ++i) {
+    const Tessary::Point p = gridPoint(i, bw);
+    target.push_back(static_cast<float>(p.x + 0.5 * p.z));
+    templ.push_back(static_cast<float>(0.9 * p.x + 0.5 * p.z + 0.1 * p.y));
+  }
+  for (std::vector<float>* map : {&target, &templ}) map->insert(map->end(), {-0.5f, 0.5f});
+  for (const char* word : {"-Demons_VSH_verb", "-Demons_spatial_verb"}) {
+    SCOPED_TRACE(word);
+    TempDir dir;
+    writeFloats(dir, "tar.raw", target);
+    writeFloats(dir, "tmp.raw", templ);
+    const std::string previous = "a user's own vsh_test.txt\n";
+    writeText(dir, "vsh_test.txt", previous);
+    ASSERT_EQ(mkdir(pathIn(dir, "output_svf.m").c_str(), 0755), 0);
+    const std::vector<std::string> before = entries(dir);
+    const RunResult r = gyrant(dir, {word, std::to_string(bw), "0.01", "tar.raw", "tmp.raw", "0.02",
+                                     "2", "-1", "w.m", "f.m"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("in loop"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("output_svf.m"), std::string::npos) << r.out;
+    EXPECT_EQ(readText(dir, "vsh_test.txt"), previous);
+    EXPECT_EQ(entries(dir), before);
+  }
 }
 
 TEST(MemoryBudget, BandwidthBeyondTheMachineIsRefusedAtOnce) {

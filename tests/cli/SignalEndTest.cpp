@@ -1,5 +1,7 @@
 // A run ended by a signal leaves no temporary output file behind, and the
-// file it was about to replace stays as it was.
+// file it was about to replace stays as it was. A SIGKILL cannot be caught:
+// nothing is left behind only because the temporary file has no name, where
+// the file system allows it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,10 +25,38 @@ namespace {
 
 using namespace clitest;
 
-bool hasHiddenFile(const TempDir& dir) {
-  for (const std::string& name : dir.entries())
-    if (name[0] == '.') return true;
+// Whether the process `pid` holds a temporary file of `dir` open: a hidden
+// one, or one with no name (shown as "#inode (deleted)").
+bool holdsTemporaryOpen(pid_t pid, const TempDir& dir) {
+  std::error_code error;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (std::filesystem::directory_iterator it(fds, error), end; !error && it != end;
+       it.increment(error)) {
+    char target[4096];
+    const ssize_t n = readlink(it->path().c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string file(target, static_cast<std::size_t>(n));
+    for (const char* start : {"/.", "/#"})
+      if (file.rfind(dir.path() + start, 0) == 0) return true;
+  }
   return false;
+}
+
+// Whether files with no name can be made in `dir` and linked in through
+// /proc.
+bool unnamedFilesWork(const TempDir& dir) {
+#ifdef O_TMPFILE
+  const int fd = open(dir.path().c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (fd < 0) return false;
+  char target[4096];
+  const bool named =
+      readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target) > 0;
+  close(fd);
+  return named;
+#else
+  (void)dir;
+  return false;
+#endif
 }
 
 // gyrant started in `dir` with its standard output the write end `out`.
@@ -50,7 +81,7 @@ pid_t startGyrant(const TempDir& dir, const std::vector<std::string>& args, int 
 // open. Its standard output is a pipe of one page that already holds all
 // but the bytes printed before that line: the run stops there, in the
 // middle of its output, until the signal comes.
-TEST(SignalEnd, TerminatedRunRemovesItsTemporaryFile) {
+TEST(SignalEnd, TerminatedOrKilledRunLeavesNoTemporaryFile) {
   TempDir dir;
   writeSphere(dir, "param.m", 4, true);
   writeFloats(dir, "z.raw", std::vector<float>(66, 1.0f));
@@ -61,7 +92,9 @@ TEST(SignalEnd, TerminatedRunRemovesItsTemporaryFile) {
   const std::size_t printedBefore = probe.out.find("array done\n");
   ASSERT_NE(printedBefore, std::string::npos) << probe.out;
 
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  std::vector<int> signals = {SIGTERM, SIGINT, SIGHUP};
+  if (unnamedFilesWork(dir)) signals.push_back(SIGKILL);
+  for (int sig : signals) {
     const std::string previous = "a previous result that must survive\n";
     writeText(dir, "back.raw", previous);
     const std::vector<std::string> before = entries(dir);
@@ -76,18 +109,18 @@ TEST(SignalEnd, TerminatedRunRemovesItsTemporaryFile) {
     close(fds[1]);
     ASSERT_GT(pid, 0);
 
-    // The temporary file appears once the output is open; the run then
-    // waits on the full pipe.
+    // The temporary file is open once the output is; the run then waits on
+    // the full pipe.
     bool seen = false;
     for (int k = 0; k < 6000 && !seen; ++k) {
-      seen = hasHiddenFile(dir);
+      seen = holdsTemporaryOpen(pid, dir);
       if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid, seen ? sig : SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     close(fds[0]);
-    ASSERT_TRUE(seen) << "no temporary file appeared";
+    ASSERT_TRUE(seen) << "no temporary file was opened";
     ASSERT_TRUE(WIFSIGNALED(status)) << sig;
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(readText(dir, "back.raw"), previous) << sig;

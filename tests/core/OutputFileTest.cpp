@@ -2,6 +2,8 @@
 // that reached the disk; a failed write, an abandoned output or a discarded
 // held output leaves the target as it was and no temporary file behind.
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -53,6 +55,44 @@ class FileSizeLimit {
   rlimit saved_{};
   void (*previous_)(int) = nullptr;
 };
+
+// Whether this folder's file system makes files with no name that can be
+// linked in through /proc.
+bool unnamedFilesWork() {
+#ifdef O_TMPFILE
+  const int fd = open(".", O_TMPFILE | O_RDWR, 0600);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool named = stat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &st) == 0;
+  close(fd);
+  return named;
+#else
+  return false;
+#endif
+}
+
+// Lowers the number of open files allowed, for the life of the object.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t limit) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = limit;
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+// In a forked child: the rest of the run as an ordinary user, for whom the
+// permission bits count (root may write anywhere); false when that fails.
+bool becomeOrdinaryUser() {
+  if (geteuid() != 0) return true;
+  const gid_t nobody = 65534;
+  return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+}
 
 class OutputFileTest : public ::testing::Test {
  protected:
@@ -173,6 +213,157 @@ TEST_F(OutputFileTest, OpenFailsAsFopenWould) {
     EXPECT_EQ(support::readFile("locked.raw"), "locked");
   }
   for (const std::string& name : folderEntries(".")) EXPECT_NE(name[0], '.') << name;
+}
+
+// The reasons name the folder or file at fault; open() refuses the same.
+TEST_F(OutputFileTest, OutputProblemNamesWhatStopsTheWrite) {
+  fs::create_directory("folder");
+  support::writeFile("file.txt", "x");
+  support::writeFile("folder/old.raw", "x");
+  struct Case {
+    const char* path;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"new.raw", ""},
+      {"folder/old.raw", ""},
+      {"/dev/null", ""},
+      {"nodir/x.raw", "the folder nodir does not exist"},
+      {"folder/nodir/x.raw", "the folder folder/nodir does not exist"},
+      {"file.txt/x.raw", "file.txt is not a folder"},
+      {"folder", "folder is a folder"},
+      {"folder/", "folder/ is a folder"},
+      {"", "the output has no name"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Tessary::outputProblem(c.path), c.problem) << c.path;
+    OutputFile out;
+    EXPECT_EQ(out.open(c.path), c.problem[0] == '\0') << c.path;
+  }
+  for (const std::string& name : folderEntries(".")) EXPECT_NE(name[0], '.') << name;
+}
+
+// A writable file in a folder that takes no new names is refused, never
+// rewritten in place (a failed or killed run would leave it cut short).
+// Run as an ordinary user in a child process, so that root's right to
+// write anywhere does not hide the folder's permissions.
+TEST_F(OutputFileTest, FolderThatTakesNoNewFilesIsRefused) {
+  ASSERT_EQ(chmod(".", 0755), 0);
+  fs::create_directory("ro");
+  support::writeFile("ro/out.raw", "precious");
+  ASSERT_EQ(chmod("ro/out.raw", 0666), 0);
+  ASSERT_EQ(chmod("ro", 0555), 0);
+  EXPECT_EXIT(
+      {
+        if (!becomeOrdinaryUser()) std::_Exit(2);
+        if (Tessary::outputProblem("ro/out.raw") != "the folder ro cannot be written")
+          std::_Exit(3);
+        if (Tessary::outputProblem("ro/new.raw") != "the folder ro cannot be written")
+          std::_Exit(4);
+        OutputFile out;
+        errno = 0;
+        if (out.open("ro/out.raw") || errno != EACCES) std::_Exit(5);
+        if (Tessary::openOutput("ro/out.raw", "wb") != nullptr) std::_Exit(6);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(support::readFile("ro/out.raw"), "precious");
+  EXPECT_EQ(folderEntries("ro"), std::vector<std::string>{"out.raw"});
+  chmod("ro", 0755);
+}
+
+// Where the file system allows it, a temporary file has no name at all
+// until it is put in place: a run killed outright leaves nothing.
+TEST_F(OutputFileTest, TemporaryHasNoNameUntilPlaced) {
+  if (!unnamedFilesWork()) GTEST_SKIP() << "no files without a name on this file system";
+  support::writeFile("a.raw", "old");
+  {
+    OutputFile out("a.raw");
+    std::fputs("new", out.get());
+    EXPECT_EQ(folderEntries("."), std::vector<std::string>{"a.raw"});
+    ASSERT_TRUE(out.commit());
+  }
+  OutputFile fresh("b.raw");
+  std::fputs("fresh", fresh.get());
+  EXPECT_EQ(folderEntries("."), std::vector<std::string>{"a.raw"});
+  ASSERT_TRUE(fresh.commit());
+  EXPECT_EQ(support::readFile("a.raw"), "new");
+  EXPECT_EQ(support::readFile("b.raw"), "fresh");
+
+  // Held files stay nameless until the command's outputs are committed;
+  // their contents can be read back meanwhile.
+  Tessary::holdOutputs(true);
+  for (const char* name : {"a.raw", "c.raw"}) {
+    OutputFile out(name);
+    std::fputs("held", out.get());
+    ASSERT_TRUE(out.commit());
+  }
+  EXPECT_EQ(folderEntries("."), (std::vector<std::string>{"a.raw", "b.raw"}));
+  EXPECT_EQ(support::readFile(Tessary::writtenPath("a.raw")), "held");
+  EXPECT_EQ(support::readFile("a.raw"), "new");
+  ASSERT_TRUE(Tessary::commitHeldOutputs());
+  EXPECT_EQ(support::readFile("a.raw"), "held");
+  EXPECT_EQ(support::readFile("c.raw"), "held");
+  EXPECT_EQ(folderEntries("."), (std::vector<std::string>{"a.raw", "b.raw", "c.raw"}));
+}
+
+// A command with more outputs than it may keep open gives the rest hidden
+// names; all of them still appear together.
+TEST_F(OutputFileTest, ManyHeldOutputsDoNotRunOutOfDescriptors) {
+  std::vector<std::string> names;
+  for (int k = 0; k < 40; ++k) names.push_back("out" + std::to_string(100 + k) + ".raw");
+  {
+    DescriptorLimit limit(32);
+    Tessary::holdOutputs(true);
+    for (const std::string& name : names) {
+      OutputFile out(name);
+      ASSERT_TRUE(out.isOpen()) << name;
+      std::fputs(name.c_str(), out.get());
+      ASSERT_TRUE(out.commit()) << name;
+    }
+    for (const std::string& name : folderEntries(".")) EXPECT_EQ(name[0], '.') << name;
+    ASSERT_TRUE(Tessary::commitHeldOutputs());
+  }
+  EXPECT_EQ(folderEntries("."), names);
+  for (const std::string& name : names) EXPECT_EQ(support::readFile(name), name);
+}
+
+// Standard output sent into an output: committed with the others, or on a
+// failure dropped, with what was printed into it passed on to the real
+// standard output.
+TEST_F(OutputFileTest, RedirectedStandardOutputIsAnOutputLikeTheOthers) {
+  support::writeFile("log.txt", "old log");
+  for (const bool succeed : {false, true}) {
+    EXPECT_EXIT(
+        {
+          // The real standard output, seen from here, is a file.
+          const int real = open("real.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          if (real < 0 || dup2(real, 1) < 0) std::_Exit(2);
+          std::printf("before\n");
+          Tessary::holdOutputs(true);
+          if (!Tessary::redirectStandardOutput("log.txt")) std::_Exit(3);
+          std::printf("inside\n");
+          if (support::readFile("log.txt") != "old log") std::_Exit(4);
+          if (succeed) {
+            if (!Tessary::commitHeldOutputs()) std::_Exit(5);
+          } else {
+            Tessary::discardOutputs();
+          }
+          std::printf("after\n");
+          std::fflush(stdout);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << succeed;
+    if (succeed) {
+      EXPECT_EQ(support::readFile("log.txt"), "inside\n");
+      EXPECT_EQ(support::readFile("real.txt"), "before\nafter\n");
+    } else {
+      EXPECT_EQ(support::readFile("log.txt"), "old log");
+      EXPECT_EQ(support::readFile("real.txt"), "before\ninside\nafter\n");
+    }
+    EXPECT_EQ(folderEntries("."), (std::vector<std::string>{"log.txt", "real.txt"}));
+  }
 }
 
 TEST_F(OutputFileTest, DevicesAreWrittenInPlace) {
