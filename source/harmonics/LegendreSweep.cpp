@@ -492,6 +492,18 @@ struct Sweep {
   }
 };
 
+// Lanes of two vectors a, b picked by constant indices (lane i of b is index
+// W + i): clang and GCC from version 12 spell it __builtin_shufflevector,
+// older GCC only __builtin_shuffle with an index vector of type VI.
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
+#define GYRANT_SHUFFLE(a, b, VI, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#endif
+#endif
+#ifndef GYRANT_SHUFFLE
+#define GYRANT_SHUFFLE(a, b, VI, ...) __builtin_shuffle(a, b, VI{__VA_ARGS__})
+#endif
+
 // Orders ahead whose ring data the regrouping requests early.
 constexpr int kPrefetchOrders = 8;
 
@@ -506,8 +518,8 @@ struct Lanes2 {
   typedef std::int64_t vi __attribute__((vector_size(16)));
   __attribute__((always_inline)) static inline void transpose(vd* r) {
     const vd a = r[0], b = r[1];
-    r[0] = __builtin_shuffle(a, b, vi{0, 2});
-    r[1] = __builtin_shuffle(a, b, vi{1, 3});
+    r[0] = GYRANT_SHUFFLE(a, b, vi, 0, 2);
+    r[1] = GYRANT_SHUFFLE(a, b, vi, 1, 3);
   }
 };
 
@@ -517,14 +529,14 @@ struct Lanes4 {
   typedef double vdu __attribute__((vector_size(32), aligned(8)));
   typedef std::int64_t vi __attribute__((vector_size(32)));
   __attribute__((always_inline)) static inline void transpose(vd* r) {
-    const vd t0 = __builtin_shuffle(r[0], r[1], vi{0, 4, 2, 6});
-    const vd t1 = __builtin_shuffle(r[0], r[1], vi{1, 5, 3, 7});
-    const vd t2 = __builtin_shuffle(r[2], r[3], vi{0, 4, 2, 6});
-    const vd t3 = __builtin_shuffle(r[2], r[3], vi{1, 5, 3, 7});
-    r[0] = __builtin_shuffle(t0, t2, vi{0, 1, 4, 5});
-    r[1] = __builtin_shuffle(t1, t3, vi{0, 1, 4, 5});
-    r[2] = __builtin_shuffle(t0, t2, vi{2, 3, 6, 7});
-    r[3] = __builtin_shuffle(t1, t3, vi{2, 3, 6, 7});
+    const vd t0 = GYRANT_SHUFFLE(r[0], r[1], vi, 0, 4, 2, 6);
+    const vd t1 = GYRANT_SHUFFLE(r[0], r[1], vi, 1, 5, 3, 7);
+    const vd t2 = GYRANT_SHUFFLE(r[2], r[3], vi, 0, 4, 2, 6);
+    const vd t3 = GYRANT_SHUFFLE(r[2], r[3], vi, 1, 5, 3, 7);
+    r[0] = GYRANT_SHUFFLE(t0, t2, vi, 0, 1, 4, 5);
+    r[1] = GYRANT_SHUFFLE(t1, t3, vi, 0, 1, 4, 5);
+    r[2] = GYRANT_SHUFFLE(t0, t2, vi, 2, 3, 6, 7);
+    r[3] = GYRANT_SHUFFLE(t1, t3, vi, 2, 3, 6, 7);
   }
 };
 

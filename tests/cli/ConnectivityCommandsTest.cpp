@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -193,9 +196,8 @@ void writeHemispheres(const TempDir& dir) {
   writeCurve(dir, "fibres.ucf", fibre);
 }
 
-// The within-hemisphere part (-CC, -CC_bin, and every word given an input
-// kernel) takes the better part of a minute; its sums are covered by the
-// kernel construction tests, so these runs stay with the long-range part.
+// The long-range part alone (-CC_nl_only and -CC_bin_nl_only without an
+// input kernel); the within-hemisphere part follows below.
 TEST(ConnectivityCommands, LongRangeKernelFromFibres) {
   TempDir dir;
   writeHemispheres(dir);
@@ -231,6 +233,205 @@ TEST(ConnectivityCommands, LongRangeKernelFromFibres) {
   EXPECT_EQ(few.out,
             "usage: gyrant -CC/-CC_bin [right hemi].m [left hemi].m [fibers].ucf "
             "[kernel out].(txt/raw) (input kernel).(txt/raw)\n");
+}
+
+// The within-hemisphere weights of -CC and -CC_bin, computed from their
+// definition rather than through the transforms. The ring-0 cap of the
+// 128 x 128 grid, smoothed by exp(-0.003 l(l+1)) per degree below 64, is the
+// zonal series
+//   F(g) = 128 a0 sum_l (2l+1)/(4 pi) exp(-0.003 l(l+1)) P_l(cos t0) P_l(cos g)
+// (t0 the polar angle of ring 0, a0 the area its samples stand for in the
+// grid's exact quadrature); the profile is F centred on ring 0, column 0,
+// read down column 0; its grid sum, times half the fibre count over 8 pi,
+// scales it. A pair of grid vertices closer than the cutoff (where the
+// profile falls to 3e-4) gets the profile interpolated at their angle.
+class WithinHemisphereWeights {
+ public:
+  explicit WithinHemisphereWeights(int fibres) {
+    for (int j = 0; j < kRing; ++j) theta_[j] = M_PI * (2 * j + 1) / (4.0 * kBw);
+    // Driscoll-Healy weights, scaled to integrate sin(theta) to 2.
+    double weight[kRing], total = 0;
+    for (int j = 0; j < kRing; ++j) {
+      double s = 0;
+      for (int k = 0; k < kBw; ++k)
+        s += std::sin((2 * j + 1) * (2 * k + 1) * M_PI / (4.0 * kBw)) / (2 * k + 1);
+      weight[j] = std::sin(theta_[j]) * s;
+      total += weight[j];
+    }
+    const double a0 = weight[0] * 2.0 / total * 2 * M_PI / kRing;
+    std::vector<double> p0 = legendre(std::cos(theta_[0]));
+    for (int l = 0; l < kBw; ++l)
+      coef_[l] = kRing * a0 * std::exp(-0.003 * l * (l + 1)) * (2 * l + 1) / (4 * M_PI) * p0[l];
+    double norm = 0;
+    for (int r = 0; r < kRing; ++r)
+      for (int c = 0; c < kRing; ++c)
+        norm += blob(angle({theta_[r], 2 * M_PI * c / kRing}, {theta_[0], 0})) *
+                std::sin(theta_[r]) * 2 * M_PI * M_PI / (4.0 * kBw * kBw);
+    multiplier_ = norm * fibres * 0.5 / (8 * M_PI);
+    for (int t = 0; t < kRing; ++t) profile_[t] = blob(std::fabs(theta_[t] - theta_[0]));
+    for (int t = 1; t < kRing; ++t)
+      if (profile_[t - 1] > 3e-4 && profile_[t] <= 3e-4) cutoff_ = t * kSpan / kRing;
+  }
+
+  // The angle between the grid vertices of two kernel ids.
+  double angleOf(int a, int b) const { return angle(place(a), place(b)); }
+  bool linked(int a, int b) const { return angleOf(a, b) < cutoff_; }
+  double weight(int a, int b) const {
+    const double x = angleOf(a, b);
+    const int e = static_cast<int>(std::floor(kRing * x / kSpan));
+    const double te = e * kSpan / kRing, te1 = (e + 1) * kSpan / kRing;
+    const double v = ((te1 - x) * profile_[e] + (x - te) * profile_[e + 1]) / (te1 - te);
+    return std::max(v, 0.0) * multiplier_;
+  }
+  // Linked pairs of one hemisphere, a vertex with itself included.
+  long pairsPerHemisphere() const {
+    long ordered = 0;
+    for (int r1 = 0; r1 < kRing; ++r1)
+      for (int r2 = 0; r2 < kRing; ++r2)
+        for (int d = 0; d < kRing; ++d)
+          if (angle({theta_[r1], 0}, {theta_[r2], 2 * M_PI * d / kRing}) < cutoff_)
+            ordered += kRing;
+    return (ordered + kHemi) / 2;
+  }
+
+ private:
+  static constexpr int kBw = CC::kBw, kRing = 2 * CC::kBw;
+  static constexpr double kSpan = M_PI * (1 - 1.0 / kRing);
+  struct Polar {
+    double theta, phi;
+  };
+  static double angle(Polar a, Polar b) {
+    const double c = std::cos(a.theta) * std::cos(b.theta) +
+                     std::sin(a.theta) * std::sin(b.theta) * std::cos(a.phi - b.phi);
+    return std::acos(std::clamp(c, -1.0, 1.0));
+  }
+  // Grid vertex k lies on ring 127 - k / 128 from the z = +1 pole.
+  Polar place(int id) const {
+    const int k = (id - 1) % kHemi;
+    return {theta_[kRing - 1 - k / kRing], 2 * M_PI * (k % kRing) / kRing};
+  }
+  static std::vector<double> legendre(double x) {
+    std::vector<double> p = {1.0, x};
+    for (int l = 2; l < kBw; ++l)
+      p.push_back(((2 * l - 1) * x * p[l - 1] - (l - 1) * p[l - 2]) / l);
+    return p;
+  }
+  double blob(double g) const {
+    const std::vector<double> p = legendre(std::cos(g));
+    double v = 0;
+    for (int l = 0; l < kBw; ++l) v += coef_[l] * p[l];
+    return v;
+  }
+
+  double theta_[kRing], coef_[kBw], profile_[kRing];
+  double multiplier_ = 0, cutoff_ = M_PI;
+};
+
+// A UCF set of `count` two-point fibres far from both hemispheres: the
+// within-hemisphere part only counts them.
+void writeFarFibres(const TempDir& dir, const std::string& name, int count) {
+  std::string text = "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n";
+  text += "<levels>\n" + std::to_string(count) + "\n";
+  for (int f = 0; f < count; ++f)
+    text += "<level number=>\n" + std::to_string(f) + "\n<point_num=>\n2\n<contour_data=>\n50 " +
+            std::to_string(f) + " 0\n51 " + std::to_string(f) + " 0\n<end of level>\n";
+  writeText(dir, name, text + "<end>\n");
+}
+
+// -CC with an input kernel adds to it every linked pair of grid vertices in
+// both hemispheres, (a, b) and (a + 16384, b + 16384) alike, and leaves the
+// pairs across alone. 4000 fibres lift the weights to where the text file's
+// six decimals hold four digits of them.
+TEST(ConnectivityCommands, CCAddsTheWithinHemisphereWeightsToATextKernel) {
+  TempDir dir;
+  writeHemispheres(dir);
+  writeFarFibres(dir, "far.ucf", 4000);
+  writeText(dir, "in.txt", kSmallKernel);
+  const RunResult r = gyrant(dir, {"-CC", "right.m", "left.m", "far.ucf", "out.txt", "in.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(exists(dir, "test_auto.raw"));
+  const WithinHemisphereWeights want(4000);
+
+  std::ifstream in(pathIn(dir, "out.txt"));
+  std::string line;
+  long lines = 0, rows[2] = {0, 0};  // the entries of ids 1 and 16385
+  int last[2] = {0, 0};
+  double lastWeight = 0;
+  bool across = false;
+  while (std::getline(in, line)) {
+    ++lines;
+    int a = 0, b = 0;
+    double w = 0;
+    // Only the rows of ids 1 and 16385 and the pair across are read in full.
+    const bool id1 = line.compare(0, 2, "1 ") == 0;
+    const bool left1 = line.compare(0, 6, "16385 ") == 0;
+    const bool pairAcross = line.compare(0, 8, "5 16387 ") == 0;
+    if (!id1 && !left1 && !pairAcross && in.peek() != EOF) continue;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %lf", &a, &b, &w), 3) << line;
+    last[0] = a, last[1] = b, lastWeight = w;
+    if (pairAcross) {
+      EXPECT_EQ(line, "5 16387 1.000000");
+      across = true;
+    } else if (id1 || left1) {
+      ++rows[id1 ? 0 : 1];
+      const int base = id1 ? 0 : kHemi;
+      ASSERT_TRUE(want.linked(a - base, b - base)) << line;
+      const double read = (id1 && b == 5) ? 2.0 : 0.0;  // the kernel's own (1, 5)
+      // Six decimals, and a float's rounding of 2 + w.
+      EXPECT_NEAR(w, read + want.weight(a, b), 8e-7) << line;
+    }
+  }
+  // Each row holds every vertex linked to it (id 1 is the smallest of its
+  // hemisphere), and the file every linked pair of both hemispheres once.
+  long row = 0;
+  for (int b = 1; b <= kHemi; ++b) row += want.linked(1, b);
+  EXPECT_EQ(rows[0], row);
+  EXPECT_EQ(rows[1], row);
+  EXPECT_TRUE(across);
+  EXPECT_EQ(lines, 2 * want.pairsPerHemisphere() + 1);
+  EXPECT_EQ(last[0], 2 * kHemi);
+  EXPECT_EQ(last[1], 2 * kHemi);
+  EXPECT_NEAR(lastWeight, want.weight(1, 1), 8e-7);
+}
+
+// -CC_bin reads and writes binary kernels: single-precision weights, checked
+// to their precision for one fibre.
+TEST(ConnectivityCommands, CCBinAddsTheWithinHemisphereWeightsToABinaryKernel) {
+  TempDir dir;
+  writeHemispheres(dir);
+  writeBinaryKernel(dir, "in.raw", {{1, 5, 2.0f}, {5, 16387, 1.0f}});
+  const RunResult r =
+      gyrant(dir, {"-CC_bin", "right.m", "left.m", "fibres.ucf", "out.raw", "in.raw"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const WithinHemisphereWeights want(1);
+  const std::vector<float> k = readFloats(dir, "out.raw");
+  ASSERT_EQ(k.size() % 3, 0u);
+  const std::size_t n = k.size() / 3;
+  EXPECT_EQ(static_cast<long>(n), 2 * want.pairsPerHemisphere() + 1);
+  long id1 = 0, left1 = 0;
+  bool across = false;
+  for (std::size_t e = 0; e < n; ++e) {
+    const int a = static_cast<int>(k[3 * e]), b = static_cast<int>(k[3 * e + 1]);
+    const float w = k[3 * e + 2];
+    if (e > 0) {
+      const int pa = static_cast<int>(k[3 * e - 3]), pb = static_cast<int>(k[3 * e - 2]);
+      ASSERT_TRUE(pa < a || (pa == a && pb < b)) << "entry " << e;
+    }
+    if (a == 5 && b == 16387) {
+      EXPECT_EQ(w, 1.0f);
+      across = true;
+    }
+    if (a != 1 && a != kHemi + 1) continue;
+    (a == 1 ? id1 : left1)++;
+    const double read = (a == 1 && b == 5) ? 2.0 : 0.0;
+    const double expected = read + want.weight(a, b);
+    EXPECT_NEAR(w, expected, 2e-7 * expected) << a << " " << b;
+  }
+  long row = 0;
+  for (int b = 1; b <= kHemi; ++b) row += want.linked(1, b);
+  EXPECT_EQ(id1, row);
+  EXPECT_EQ(left1, row);
+  EXPECT_TRUE(across);
 }
 
 // One network per list: right values in r.raw, left in l.raw.

@@ -1,0 +1,401 @@
+#!/usr/bin/env bash
+# Word-level fault hunt, run on demand (not by CI). Runs every gyrant word that
+# reads or writes a file with one argument at a time made bad, the others
+# plausible, and sorts the outcomes:
+#   inputs:  a FIFO, /dev/zero, a folder, an empty file, 4 KiB of random
+#            bytes, a cut file (the first 150 bytes of a file of the format
+#            the argument names), a mesh or curve with a NaN coordinate;
+#   outputs: a path in a missing folder, a path through a regular file (the
+#            run is as root, where a read-only folder does not stop a write,
+#            so these two stand for the folder that cannot be written);
+#   numbers: -1 and 999999999 for integers, -1 and 1e308 for reals;
+#   plus one run with every argument plausible (the control).
+# The words and the kinds of their arguments come from the built program's
+# word table (a small program linked against the build's libraries prints
+# it); the file formats are guessed from the argument names.
+# Each run has a timeout and a memory cap, in a working folder of its own.
+# Classes: refused (status 1 with a message: good), silent-1 (status 1 without
+# one), status-0 (on damaged input, or with the output written nowhere, or
+# with NaN / inf in an output), crash (a signal), timeout, other-status, and
+# leftovers: files in the working folder other than the named outputs
+# (fixed-name side files, .name.XXXXXX temporaries) or named outputs left by
+# a failed run.
+#
+#   bench/word_hunt.sh [BUILD_DIR [WORK_DIR]]
+#     BUILD_DIR  a configured and built tree (default: build)
+#     WORK_DIR   scratch folder (default: a new /tmp/word_hunt.XXXXXX)
+#   HUNT_TIMEOUT seconds per run (10), HUNT_MEM_MB address-space cap (2048),
+#   HUNT_JOBS runs at once (4), HUNT_WORDS regex of words to run (all).
+# Prints the counts per class and the bad cases; every run is listed in
+# WORK_DIR/runs.tsv.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$(pwd)
+build=$(cd "${1:-build}" && pwd)
+work=${2:-$(mktemp -d /tmp/word_hunt.XXXXXX)}
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+[ -x "$build/gyrant" ] || { echo "no $build/gyrant: build it first" >&2; exit 1; }
+
+# The word table, one word (or argument-count form) a line:
+# word <TAB> fewest <TAB> kind|count|name|minimum ...
+cat >"$work/words.cpp" <<'EOF'
+#include <cstdio>
+
+#include "cli/CommandTable.h"
+
+using namespace gyrant;
+
+static const char* code(ArgKind k) {
+  switch (k) {
+    case ArgKind::InputFile: return "in";
+    case ArgKind::OutputFile: return "out";
+    case ArgKind::Word: return "word";
+    case ArgKind::Integer:
+    case ArgKind::IntegerOrWord: return "int";
+    case ArgKind::Real:
+    case ArgKind::RealOrWord: return "real";
+  }
+  return "?";
+}
+
+static void params(const std::vector<Param>& ps) {
+  for (const Param& p : ps) {
+    const char* c = p.count == Param::Count::One ? "1" : p.count == Param::Count::Optional ? "?" : "*";
+    std::printf("\t%s|%s|%s|%d", code(p.kind), c, p.name, p.minimum);
+  }
+}
+
+int main() {
+  for (const CommandSpec& s : commandTable()) {
+    if (!s.signature.declared) continue;
+    std::printf("%s\t%d", s.word, s.signature.fewest);
+    params(s.signature.positional);
+    std::printf("\n");
+    for (const auto& form : s.signature.countForms) {
+      std::printf("%s@%d\t-1", s.word, form.first);
+      params(form.second);
+      std::printf("\n");
+    }
+  }
+}
+EOF
+libs=()
+for a in cli registration connectivity curves spheremap meshproc volume harmonics mesh core; do
+  libs+=("$build/libgyrant_$a.a")
+done
+${CXX:-c++} -std=c++17 -O1 -I"$src/include" "$work/words.cpp" "${libs[@]}" -lfftw3 -lpthread \
+  -o "$work/words"
+"$work/words" >"$work/words.tsv"
+
+# Plausible files of each format.
+fix="$work/fixtures"
+mkdir -p "$fix"
+"$build/gyrant" -regularsphere 4 "$fix/open.m" >/dev/null
+"$build/gyrant" -close_spherical_shape 4 "$fix/open.m" "$fix/mesh.m" >/dev/null
+awk '!done && /^Vertex/ {$3 = "nan"; done = 1} {print}' "$fix/mesh.m" >"$fix/nan.m"
+curve() {  # curve NAME FIRST_X
+  printf '<width=>\n3\n<height=>\n3\n<xrange=>\n-1 1\n<yrange=>\n-1 1\n<zrange=>\n-1 1\n'
+  printf '<levels>\n1\n<level number=>\n0\n<point_num=>\n5\n<contour_data=>\n'
+  printf '%s 0.1 0.2\n0.5 0.4 0.3\n0.2 0.8 0.1\n-0.3 0.6 0.5\n-0.7 0.1 0.6\n' "$2"
+  printf '<end of level>\n<end>\n'
+}
+curve curve 0.9 >"$fix/curve.ucf"
+curve curve nan >"$fix/nan.ucf"
+python3 - "$fix" <<'EOF'
+import struct, sys
+fix = sys.argv[1]
+open(f"{fix}/values.raw", "wb").write(struct.pack("<66f", *[0.25 + 0.01 * i for i in range(66)]))
+open(f"{fix}/vector.raw", "wb").write(struct.pack("<32768f", *[1.0] * 32768))
+open(f"{fix}/kernel.bin", "wb").write(struct.pack("<6f", 1, 5, 2.0, 5, 16387, 1.0))
+EOF
+printf '%s\n%s\n' "$fix/values.raw" "$fix/values.raw" >"$fix/list.txt"
+printf '1\n2\n3\n' >"$fix/numbers.txt"
+printf '1 5 2.000000\n5 16387 1.000000\n' >"$fix/kernel.txt"
+printf '0.1 0.2 0.3\n' >"$fix/euler.txt"
+printf 'value\n0.5\n0.25\n' >"$fix/header.txt"
+cp fuzz/corpus/transform_files/matrix.txt "$fix/matrix.txt"
+cp fuzz/corpus/transform_files/identity.air "$fix/identity.air"
+cp fuzz/corpus/lmw/rigid.lmw "$fix/rigid.lmw"
+cp fuzz/corpus/bmp_file/rgb24.bmp "$fix/image.bmp"
+cp fuzz/corpus/polygon_object/tetra.obj "$fix/tetra.obj"
+cp fuzz/corpus/byu_file/tetra.byu "$fix/tetra.byu"
+head -c 4096 /dev/urandom >"$fix/random.bin"
+
+export GYRANT="$build/gyrant" FIX="$fix" WORK="$work"
+export HUNT_TIMEOUT=${HUNT_TIMEOUT:-10} HUNT_MEM_MB=${HUNT_MEM_MB:-2048} HUNT_JOBS=${HUNT_JOBS:-4}
+export HUNT_WORDS=${HUNT_WORDS:-.}
+exec python3 - <<'EOF'
+import concurrent.futures, math, os, re, resource, shutil, signal, struct, subprocess, sys
+
+GYRANT, FIX, WORK = os.environ["GYRANT"], os.environ["FIX"], os.environ["WORK"]
+TIMEOUT = float(os.environ["HUNT_TIMEOUT"])
+MEM = int(os.environ["HUNT_MEM_MB"]) << 20
+WORDS = re.compile(os.environ["HUNT_WORDS"])
+
+
+def input_format(word, name):
+    n = name.lower()
+    if n == "vector raw file":
+        return "vector.raw"
+    if "kernel" in n:
+        return "kernel.bin" if "_bin" in word or "multiply" in word or "binary" in n else "kernel.txt"
+    if "air" in n.split():
+        return "identity.air"
+    if "landmark-warp" in n:
+        return "rigid.lmw"
+    if "matrix" in n or n == "transform":
+        return "matrix.txt"
+    if "bmp" in n:
+        return "image.bmp"
+    if "obj" in n:
+        return "tetra.obj"
+    if "byu" in n:
+        return "tetra.byu"
+    if "euler" in n:
+        return "euler.txt"
+    if "header line" in n:
+        return "header.txt"
+    if re.search(r"(vertex|radius|p-value|landmark) list", n) or n == "input text":
+        return "numbers.txt"
+    if "list" in n:
+        return "list.txt"
+    if "mesh or curve" in n:
+        return "mesh.m"
+    if re.search(r"curve|fibre|ucf|anchors", n):
+        return "curve.ucf"
+    if re.search(r"raw|array|data|labels|mask|attribute|offset|metric|function|curvature|image|"
+                 r"header|volume|values", n):
+        return "values.raw"
+    return "mesh.m"
+
+
+def output_name(name, k):
+    n = name.lower()
+    if re.search(r"mesh|sphere|surface|field|map\b", n) and "raw" not in n:
+        ext = ".m"
+    elif re.search(r"curve|ucf", n):
+        ext = ".ucf"
+    elif "obj" in n:
+        ext = ".obj"
+    elif "byu" in n:
+        ext = ".byu"
+    elif "air" in n.split():
+        ext = ".air"
+    elif re.search(r"text|list|txt|file$|angle", n) and "raw" not in n:
+        ext = ".txt"
+    else:
+        ext = ".raw"
+    return f"out{k}{ext}"
+
+
+def number(kind, name):
+    n = name.lower()
+    if kind == "int":
+        if n in ("bw", "bandwidth", "bw1", "bw2"):
+            return "4"
+        if "face count" in n:
+            return "40"
+        if "index" in n:
+            return "0"
+        return "2"
+    return "0.1" if n in ("x", "y", "z") else "0.5"
+
+
+def forms():
+    for line in open(os.path.join(WORK, "words.tsv")):
+        fields = line.rstrip("\n").split("\t")
+        word = fields[0].split("@")[0]
+        if not WORDS.search(word):
+            continue
+        params = []
+        for f in fields[2:]:
+            kind, count, name, minimum = f.split("|")
+            repeat = max(int(minimum), 0 if kind == "word" else 1) if count == "*" else 1
+            params += [(kind, name)] * repeat
+        if any(k in ("in", "out") for k, _ in params):
+            yield fields[0], word, params
+
+
+def plain_args(word, params):
+    args, outputs, k = [], [], 0
+    for kind, name in params:
+        if kind == "in":
+            args.append(os.path.join(FIX, input_format(word, name)))
+        elif kind == "out":
+            k += 1
+            args.append(output_name(name, k))
+            outputs.append(len(args) - 1)
+        elif kind == "word":
+            args.append("x")
+        else:
+            args.append(number(kind, name))
+    return args, outputs
+
+
+def cases():
+    for label, word, params in forms():
+        args, outputs = plain_args(word, params)
+        yield label, word, "control", None, args, outputs
+        for i, (kind, name) in enumerate(params):
+            if kind == "in":
+                fmt = input_format(word, name)
+                damages = ["fifo", "devzero", "folder", "empty", "random", "cut"]
+                if fmt in ("mesh.m", "curve.ucf"):
+                    damages.append("nan")
+                for d in damages:
+                    yield label, word, d, (i, fmt), args, outputs
+            elif kind == "out":
+                for d in ("missing-folder", "through-file"):
+                    yield label, word, d, (i, None), args, outputs
+            elif kind in ("int", "real"):
+                for v in (("-1", "999999999") if kind == "int" else ("-1", "1e308")):
+                    yield label, word, "number:" + v, (i, None), args, outputs
+
+
+def limit():
+    resource.setrlimit(resource.RLIMIT_AS, (MEM, MEM))
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def bad_values(path):
+    """Whether an output holds NaN or inf: as text, or as float32 values."""
+    try:
+        data = open(path, "rb").read()
+    except OSError:
+        return False
+    if not data:
+        return False
+    sample = data[:4096]
+    if all(32 <= b < 127 or b in (9, 10, 13) for b in sample):
+        return re.search(rb"(?i)(?<![a-z])-?(nan|inf)", data) is not None
+    if len(data) % 4 == 0:
+        values = struct.unpack(f"<{len(data) // 4}f", data)
+        return any(not math.isfinite(v) for v in values)
+    return False
+
+
+def run(n, case):
+    label, word, damage, where, args, outputs = case
+    args = list(args)
+    cwd = os.path.join(WORK, "runs", str(n))
+    side = cwd + ".in"
+    os.makedirs(cwd)
+    os.makedirs(side)
+    damaged_input = False
+    if damage != "control":
+        i, fmt = where
+        if damage == "fifo":
+            args[i] = os.path.join(side, "fifo")
+            os.mkfifo(args[i])
+        elif damage == "devzero":
+            args[i] = "/dev/zero"
+        elif damage == "folder":
+            args[i] = side
+        elif damage == "empty":
+            args[i] = os.path.join(side, "empty" + os.path.splitext(fmt)[1])
+            open(args[i], "wb").close()
+        elif damage == "random":
+            args[i] = os.path.join(side, "random" + os.path.splitext(fmt)[1])
+            shutil.copy(os.path.join(FIX, "random.bin"), args[i])
+        elif damage == "cut":
+            args[i] = os.path.join(side, "cut" + os.path.splitext(fmt)[1])
+            with open(os.path.join(FIX, fmt), "rb") as f:
+                open(args[i], "wb").write(f.read(150))
+        elif damage == "nan":
+            args[i] = os.path.join(FIX, "nan" + os.path.splitext(fmt)[1])
+        elif damage == "missing-folder":
+            args[i] = os.path.join("nodir", args[i])
+        elif damage == "through-file":
+            args[i] = os.path.join(FIX, "mesh.m", args[i])
+        else:
+            args[i] = damage.split(":", 1)[1]
+        damaged_input = damage in ("fifo", "devzero", "folder", "empty", "random", "cut", "nan")
+    proc = subprocess.Popen([GYRANT, word] + args, cwd=cwd, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limit,
+                            start_new_session=True)
+    try:
+        out, err = proc.communicate(timeout=TIMEOUT)
+        status = proc.returncode
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        out, err = proc.communicate()
+        status = "timeout"
+    named = {args[i] for i in outputs}
+    written = sorted(a for a in named if os.path.lexists(os.path.join(cwd, a)))
+    left = sorted(e for e in os.listdir(cwd) if e not in named)
+    nan = any(bad_values(os.path.join(cwd, a)) for a in written)
+    message = (out + err).decode("utf-8", "replace").strip().splitlines()
+    message = message[-1][:150] if message else ""
+
+    classes = []
+    if status == "timeout":
+        classes.append("timeout")
+    elif status < 0:
+        classes.append("crash:" + signal.Signals(-status).name)
+    elif status == 0:
+        if damage == "control":
+            classes.append("control-0" + (" NaN-out" if nan else ""))
+        elif damage == "empty" and where[1] == "mesh.m":
+            # An empty .m is read as an empty mesh on purpose.
+            classes.append("status-0-empty-mesh" + (" NaN-out" if nan else ""))
+        elif damaged_input:
+            classes.append("status-0-damaged-input" + (" NaN-out" if nan else ""))
+        elif damage in ("missing-folder", "through-file"):
+            classes.append("status-0-unwritable-output")
+        else:
+            classes.append("status-0-number" + (" NaN-out" if nan else ""))
+    elif status == 1:
+        if damage == "control":
+            classes.append("control-1")
+        else:
+            classes.append("refused" if message else "silent-1")
+    else:
+        classes.append(f"other-status-{status}")
+    if left:
+        temps = [e for e in left if re.match(r"^\..+\.[A-Za-z0-9]{6}$", e)]
+        if temps:
+            classes.append("temporary-left")
+        if len(temps) < len(left):
+            classes.append("side-files")
+    if written and status not in (0,):
+        classes.append("output-after-failure")
+    shutil.rmtree(cwd, ignore_errors=True)
+    shutil.rmtree(side, ignore_errors=True)
+    return label, word, damage, where[0] + 2 if where else "", status, classes, left, message, args
+
+
+BAD = ("crash", "timeout", "silent-1", "other-status", "status-0-damaged", "status-0-unwritable",
+       "status-0-number", "NaN-out", "temporary-left", "side-files", "output-after-failure",
+       "control-0 NaN")
+
+
+def main():
+    shutil.rmtree(os.path.join(WORK, "runs"), ignore_errors=True)
+    all_cases = list(cases())
+    counts, bad = {}, []
+    with open(os.path.join(WORK, "runs.tsv"), "w") as log, \
+            concurrent.futures.ThreadPoolExecutor(int(os.environ["HUNT_JOBS"])) as pool:
+        for result in pool.map(lambda nc: run(*nc), enumerate(all_cases)):
+            label, word, damage, argv, status, classes, left, message, args = result
+            for c in classes:
+                for part in c.split(" "):
+                    counts[part] = counts.get(part, 0) + 1
+            row = "\t".join([label, damage, str(argv), str(status), " ".join(classes),
+                             " ".join(left), message, " ".join(args)])
+            log.write(row + "\n")
+            if any(c.startswith(BAD) or "NaN-out" in c for c in classes):
+                bad.append(row)
+    words = len({c[1] for c in all_cases})
+    print(f"{len(all_cases)} runs over {words} words (timeout {TIMEOUT:g} s, "
+          f"memory cap {MEM >> 20} MB)")
+    for name in sorted(counts):
+        print(f"  {name:32} {counts[name]}")
+    print("\nbad cases (word, damage, argv index, status, classes, files left, last message):")
+    for row in sorted(bad):
+        print("  " + "\t".join(row.split("\t")[:7]))
+    print(f"\nall runs: {os.path.join(WORK, 'runs.tsv')}")
+
+
+main()
+EOF
