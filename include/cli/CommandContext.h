@@ -26,6 +26,8 @@ struct CommandContext {
   // with status 1 before anything is written.
   Tessary::Solid& readMesh(int k, int i, bool renumber = false, int vertexOffset = 0,
                            int faceOffset = 0);
+  // The same for a mesh of the command's own.
+  Tessary::Solid& readMeshInto(Tessary::Solid& mesh, int i);
 };
 
 }  // namespace gyrant

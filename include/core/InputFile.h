@@ -1,9 +1,9 @@
 #ifndef GYRANT_CORE_INPUTFILE_H
 #define GYRANT_CORE_INPUTFILE_H
 
-// The one way every reader opens an input file: only a regular file of at
-// most kMaxInputBytes is read, so that a device, a pipe, a folder or a huge
-// file cannot make a run grow or wait without end. The file is opened without
+// The one way every reader opens an input file: only a regular file that
+// fits in the machine's memory is read, so that a device, a pipe, a folder or
+// a file no run could hold cannot make a run grow or wait without end. The file is opened without
 // blocking and checked on the open descriptor, so a FIFO is refused at once
 // (opening one for reading the ordinary way waits for a writer) and the file
 // checked is the file read. Header only, so that the stand-alone programs
@@ -19,10 +19,9 @@
 #include <ios>
 #include <string>
 
-namespace Tessary {
+#include "core/MemoryBudget.h"
 
-// Largest input file read whole: 4 GiB.
-constexpr long long kMaxInputBytes = 4LL << 30;
+namespace Tessary {
 
 // The input file opened last (empty before any): what a run that runs out
 // of memory names as the file it was reading.
@@ -44,9 +43,16 @@ inline const char* inputDescriptorProblem(int fd) {
     errno = EINVAL;
     return "not a regular file";
   }
-  if (info.st_size > kMaxInputBytes) {
+  // Every reader holds what it reads, and the mesh, volume or arrays made of
+  // it take no less room than its bytes: a file larger than the machine's
+  // memory cannot be read, whatever its kind. No other size is refused.
+  const std::uint64_t memory = physicalMemory();
+  if (memory > 0 && static_cast<std::uint64_t>(info.st_size) > memory) {
+    static thread_local std::string why;
+    why = "a file of " + memoryText(static_cast<double>(info.st_size)) +
+          ", larger than this machine's memory of " + memoryText(static_cast<double>(memory));
     errno = EFBIG;
-    return "larger than the 4 GiB limit of an input file";
+    return why.c_str();
   }
   return nullptr;
 }

@@ -6,7 +6,10 @@
 // that a mistyped number is refused at once rather than after minutes of
 // swapping or an out-of-memory kill.
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace Tessary {
@@ -17,11 +20,27 @@ namespace Tessary {
 // refuses a run that fits.
 constexpr double kMeshBytesPerVertex = 900.0;
 
-// The machine's physical memory in bytes; 0 when it cannot be told.
-std::uint64_t physicalMemory();
+// The machine's physical memory in bytes; 0 when it cannot be told. (Inline,
+// with memoryText, so that core/InputFile.h stays a header of its own.)
+inline std::uint64_t physicalMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || size <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size);
+}
 
 // "12.3 GB"-style text of a byte count.
-std::string memoryText(double bytes);
+inline std::string memoryText(double bytes) {
+  static const char* const units[] = {"bytes", "KB", "MB", "GB", "TB", "PB"};
+  int unit = 0;
+  while (bytes >= 1024.0 && unit < 5) {
+    bytes /= 1024.0;
+    ++unit;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+  return text;
+}
 
 // When `bytes` exceeds the physical memory: "%s would need about %s of
 // memory; this machine has %s\n" on standard output and status 1. `what`

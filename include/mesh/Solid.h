@@ -190,10 +190,15 @@ class Solid {
   // Reads a mesh file, chosen by the last three characters of the path
   // ("ply", "off", "obj", else .m). Renumbering gives the k-th vertex and face
   // of a .m file the ids k + offset. Returns false, with a message on standard
-  // error and the mesh unchanged, when the file cannot be read.
+  // error, when the file cannot be read or is refused: another format, a
+  // coordinate that is not finite, or a vertex or face line that cannot be
+  // read whole (a cut file). The mesh then holds no more than part of the
+  // file, sound but not to be used.
   bool read(const char* path, bool renumber = false, int vertexOffset = 0, int faceOffset = 0);
-  // Reads .m text from a stream (no renumbering); false on a read error.
-  bool read(std::istream& in);
+  // Reads .m text from a stream (no renumbering), refused as read(path)
+  // refuses a file; false also on a read error. `source` names the stream in
+  // messages.
+  bool read(std::istream& in, const char* source = "(stream)");
   // Writes the vertices whose mask[id2 - 1] is above the threshold, and the
   // faces, edges and corners all of whose vertices pass. Renumbers id2 first;
   // FException when the file cannot be created or written.

@@ -11,4 +11,9 @@ Tessary::Solid& CommandContext::readMesh(int k, int i, bool renumber, int vertex
   return solid;
 }
 
+Tessary::Solid& CommandContext::readMeshInto(Tessary::Solid& mesh, int i) {
+  if (!mesh.read(args.str(i), false, 0, 0)) Tessary::endRun(1);
+  return mesh;
+}
+
 }  // namespace gyrant

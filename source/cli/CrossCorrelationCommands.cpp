@@ -32,7 +32,7 @@ std::size_t mapLength(int bw) { return static_cast<std::size_t>(gridSamples(bw))
 // cannot be read gets the reader's message and status 1.
 void readMeshStream(Solid& mesh, const char* path) {
   std::ifstream in;
-  if (!Tessary::openInputStream(in, path) || !mesh.read(in))
+  if (!Tessary::openInputStream(in, path) || !mesh.read(in, path))
     failRun(1, stderr, "Error is opening file %s\n", path);
 }
 

@@ -100,7 +100,7 @@ void readWrittenMesh(Solid& mesh, const char* output) {
     return;
   }
   std::ifstream in;
-  if (!Tessary::openInputStream(in, held.c_str(), std::ios::binary) || !mesh.read(in))
+  if (!Tessary::openInputStream(in, held.c_str(), std::ios::binary) || !mesh.read(in, output))
     failRun(1, stdout, "can't open file %s\n", output);
 }
 

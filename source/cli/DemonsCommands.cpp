@@ -101,8 +101,7 @@ int runDemonsVsh2(CommandContext& context) {
   const char* tarMaskPath = nullptr;
   // A previous warp is read at once, each time the line names one.
   for (const int at : args.optionPlaces("-prev_warp")) {
-    context.mesh(4).read(args.str(at + 1), false, 0, 0);
-    input.prevWarp = &context.mesh(4);
+    input.prevWarp = &context.readMesh(4, at + 1);
   }
   if (const int at = args.lastOption("-demon_iters"); at >= 0)
     set.demonIters = std::max(1, args.integer(at + 1));

@@ -84,7 +84,7 @@ bool isFill(const Vertex& v) { return v.string.str().find("fill") != std::string
 // cannot be read gets the reader's message and status 1.
 void readMeshStream(Solid& mesh, const char* path) {
   std::ifstream in;
-  if (!Tessary::openInputStream(in, path) || !mesh.read(in))
+  if (!Tessary::openInputStream(in, path) || !mesh.read(in, path))
     failRun(1, stderr, "Error is opening file %s\n", path);
 }
 

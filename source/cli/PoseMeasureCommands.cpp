@@ -217,7 +217,7 @@ int runMeshStats(CommandContext& context) {
   std::ifstream in;
   const bool opened = Tessary::openInputStream(in, path);
   Solid mesh;
-  if (!opened || !mesh.read(in)) failRun(1, stderr, "Error is opening file %s\n", path);
+  if (!opened || !mesh.read(in, path)) failRun(1, stderr, "Error is opening file %s\n", path);
   // Ranges over no elements have no value.
   if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", path);
 

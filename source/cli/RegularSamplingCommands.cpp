@@ -138,7 +138,15 @@ int runRegularSampling(CommandContext& context) {
   FastSampling sampler(&map, &grid, &surface);
   printFlushed("fast sampling instantiated");
   Solid* sampled = sampler.Process_regular(bw, center, noMarks, false);
-  reportUnlocated(unlocatedCount(*sampled));
+  const int unlocated = unlocatedCount(*sampled);
+  // The star map of a whole closed surface about its centre covers the
+  // sphere: a grid point in no face shows a surface with a hole (a file cut
+  // at a line's end reads as one), whose samples would be made up. The
+  // cylinder map leaves the polar caps uncovered by design; those points
+  // are filled and marked.
+  if (unlocated > 0 && !cylinder)
+    failRun(1, stdout, "%s: %i points lie in no face\n", path, unlocated);
+  reportUnlocated(unlocated);
   writeMesh(*sampled, outputPath);
   return 0;
 }
@@ -247,6 +255,9 @@ int runFastSampling(CommandContext& context) {
   std::vector<std::vector<float>> outputs =
       Tessary::sampleAtQuery(map, query, surface, inputs, settings);
   const int queryCount = query.numVertices();
+  // A query point in no face of the map has no sample to take.
+  if (const int unlocated = unlocatedCount(query); unlocated > 0)
+    failRun(1, stdout, "%s: %i points lie in no face\n", args.str(2), unlocated);
 
   if (listMode) {
     std::vector<float*> arrays;

@@ -57,17 +57,16 @@ int runDemonsVsh(CommandContext& context) {
   std::sort(meshOptions.begin(), meshOptions.end());
   for (const int at : meshOptions) {
     if (std::find(prevWarps.begin(), prevWarps.end(), at) != prevWarps.end()) {
-      context.mesh(4).read(args.str(at + 1), false, 0, 0);
-      input.prevWarp = &context.mesh(4);
+      input.prevWarp = &context.readMesh(4, at + 1);
       prevWarpPath = args.str(at + 1);
       continue;
     }
     set.wt = args.real(at + 5);
     metric = std::make_unique<MetricCostMeshes>();
-    metric->target.read(args.str(at + 1), false, 0, 0);
-    metric->templ.read(args.str(at + 2), false, 0, 0);
-    metric->targetSphere.read(args.str(at + 3), false, 0, 0);
-    metric->templSphere.read(args.str(at + 4), false, 0, 0);
+    context.readMeshInto(metric->target, at + 1);
+    context.readMeshInto(metric->templ, at + 2);
+    context.readMeshInto(metric->targetSphere, at + 3);
+    context.readMeshInto(metric->templSphere, at + 4);
     set.symm = set.eulerian = set.inEul = set.outEul = set.metricCost = true;
   }
   if (const int at = args.lastOption("-demon_iters"); at >= 0)

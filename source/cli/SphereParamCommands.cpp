@@ -38,7 +38,7 @@ namespace {
 // or read ends the run naming it.
 void readMeshStream(Solid& mesh, const char* path) {
   std::ifstream in;
-  if (!Tessary::openInputStream(in, path, std::ios::binary) || !mesh.read(in))
+  if (!Tessary::openInputStream(in, path, std::ios::binary) || !mesh.read(in, path))
     failRun(1, stderr, "Error is opening file %s\n", path);
 }
 
@@ -138,7 +138,8 @@ int runCgConformal(CommandContext& context) {
       {
         Silenced quiet;
         std::ifstream in;
-        read = Tessary::openInputStream(in, args.str(2), std::ios::binary) && mesh.read(in);
+        read = Tessary::openInputStream(in, args.str(2), std::ios::binary) &&
+               mesh.read(in, args.str(2));
       }
       if (!read) failRun(1, stderr, "Error is opening file %s\n", args.str(2));
     };

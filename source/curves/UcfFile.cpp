@@ -401,6 +401,12 @@ void ucfmesh::Read_contours(const char* path, bool with_attribute) {
       for (int p = 0; p < n; ++p, ++i, ++a) {
         float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         scanFloats(lines.begin(i), lines.end(i), v, values);
+        // A point that is not finite is damage, not data: every measure of
+        // the curve would be NaN. (A point's attribute value is the user's
+        // own and is kept as read.)
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
+          failRun(1, stdout, "curve file %s holds a number that is not finite (line %ld)\n", path,
+                  i + 1);
         xs[p] = v[0];
         ys[p] = v[1];
         zs[p] = v[2];

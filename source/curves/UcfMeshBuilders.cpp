@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/AVL.h"
+#include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
 #include "mesh/MeshBuilder.h"
 
@@ -95,7 +96,8 @@ void ucfmesh::write_ucf(const char* path) {
 }
 
 void ucfmesh::read_regular_mesh(const char* path, int bandwidth) {
-  read(path, false, 0, 0);
+  // The reader has said why a file it refuses cannot be used.
+  if (!read(path, false, 0, 0)) endRun(1);
   if (bandwidth < 1) throw std::out_of_range("read_regular_mesh: bandwidth below 1");
   // The grid is checked against the mesh in 64 bits before 4 bw^2 is formed
   // in int or anything is allocated for it.

@@ -81,7 +81,7 @@ void splitMidpoints(Solid* mesh, const std::vector<std::pair<int, int>>& pairs) 
 void readMesh(Solid& mesh, const char* path) {
   std::ifstream in;
   if (!openInputStream(in, path)) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
-  if (!mesh.read(in)) failRun(1, stdout, "can't read %s\n", path);
+  if (!mesh.read(in, path)) failRun(1, stdout, "can't read %s\n", path);
 }
 
 }  // namespace landmarks

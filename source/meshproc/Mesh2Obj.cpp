@@ -1,6 +1,7 @@
 #include "meshproc/Mesh2Obj.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,8 +175,11 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
       static_cast<std::size_t>(vertices) > reader.size())
     invalid();
   std::vector<double> points(static_cast<std::size_t>(vertices) * 3), normals(points.size());
-  for (double& x : points)
+  for (double& x : points) {
     if (!reader.number(x)) invalid();
+    if (!std::isfinite(x))
+      failRun(1, stderr, "object file %s holds a number that is not finite\n", inPath);
+  }
   for (double& x : normals)
     if (!reader.number(x)) invalid();
   if (!reader.integer(items) || items < 0 || static_cast<std::size_t>(items) > reader.size())

@@ -75,6 +75,27 @@ void writeInputs(const TempDir& dir) {
   writeSphere(dir, "s4.m", 4);
   writeSphere(dir, "warp.m", 4, false, [](int, Tessary::Point) { return Tessary::Point(); });
   writeFloats(dir, "att.raw", std::vector<float>(66, 0.5f));
+  // Meshes and curves with a coordinate that is not finite, in every format.
+  writeText(dir, "nan.m",
+            "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 nan 0\nVertex 4 0 0 1\n"
+            "Face 1 1 3 2\nFace 2 1 2 4\nFace 3 1 4 3\nFace 4 2 3 4\n");
+  writeText(dir, "inf.off",
+            "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 -inf\n"
+            "3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n");
+  writeText(dir, "nan.ply",
+            "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+            "property float z\nelement face 4\nproperty list uchar int vertex_indices\n"
+            "end_header\n0 0 0\n1 0 0\n0 1 0\nnan 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n");
+  writeText(dir, "nan.obj",
+            "v 0 0 0\nv 1e999 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
+  writeText(dir, "nan.byu",
+            "1 4 4 12\n1 4\n0 0 0\n1 0 0\n0 1 NAN\n0 0 1\n1 3 -2\n1 2 -4\n1 4 -3\n2 3 -4\n");
+  writeText(dir, "nanpoly.obj",
+            "P 0.3 0.7 0.5 1 1\n3\n0 0 0\n1 0 nan\n0 1 0\n0 0 1\n0 0 1\n0 0 1\n1\n0\n"
+            "1 1 1 1\n3\n0 1 2\n");
+  std::string curve = ucfText({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 1, 0}});
+  curve.replace(curve.find("2 0 0\n"), 5, "2 inf 0");
+  writeText(dir, "inf.ucf", curve);
 }
 
 struct Case {
@@ -102,6 +123,37 @@ const std::vector<Case>& refusals() {
       {"non-finite",
        {"-air2field", "nan.air", "fx.img", "fy.img", "fz.img"},
        "air file nan.air: its matrix holds a number that is not finite\n"},
+      {"non-finite",
+       {"-readtest", "nan.m", "o.m"},
+       "mesh file nan.m holds a number that is not finite (line 3)\n"},
+      {"non-finite",
+       {"-color_solid", "nan.m", "1", "0", "0", "o.m"},
+       "mesh file nan.m holds a number that is not finite (line 3)\n"},
+      {"non-finite",
+       {"-enforce_manifold_topology", "nan.m", "o.m"},
+       "mesh file nan.m holds a number that is not finite (line 3)\n"},
+      {"non-finite", {"-meshstats", "nan.m"}, "mesh file nan.m holds a number that is not finite"},
+      {"non-finite",
+       {"-mesh2byu", "inf.off", "o.byu"},
+       "mesh file inf.off holds a number that is not finite (line 6)\n"},
+      {"non-finite",
+       {"-mesh2byu", "nan.ply", "o.byu"},
+       "mesh file nan.ply holds a number that is not finite (line 13)\n"},
+      {"non-finite",
+       {"-mesh2byu", "nan.obj", "o.byu"},
+       "mesh file nan.obj holds a number that is not finite (line 2)\n"},
+      {"non-finite",
+       {"-byu2mesh", "nan.byu", "o.m"},
+       "mesh file nan.byu holds a number that is not finite (line 5)\n"},
+      {"non-finite",
+       {"-obj2mesh", "nanpoly.obj", "o.m"},
+       "object file nanpoly.obj holds a number that is not finite\n"},
+      {"non-finite",
+       {"-resample_ucf", "inf.ucf", "8", "o.ucf"},
+       "curve file inf.ucf holds a number that is not finite (line 20)\n"},
+      {"non-finite",
+       {"-curve_reparam", "4", "cube.m", "inf.ucf", "o.m", "o.raw"},
+       "curve file inf.ucf holds a number that is not finite (line 20)\n"},
       {"non-finite",
        {"-air_scale", "negative.air", "o.txt"},
        "air file negative.air: the standard image has voxel sizes -1 1 1\n"},

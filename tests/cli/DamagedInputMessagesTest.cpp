@@ -61,15 +61,15 @@ TEST(FileText, LongTokenIsCutInTheMessage) {
 TEST(FileText, RepeatedWarningIsShownAFewTimesAndCounted) {
   TempDir dir;
   std::string text = kTetra;
-  for (int i = 0; i < 50; ++i) text += "Face 9\n";
-  text += "Face 9 1 2 99\n";
+  for (int i = 0; i < 50; ++i) text += "Edge 9\n";
+  text += "Edge 1 99 {a=(1)}\n";
   writeText(dir, "flood.m", text);
   const RunResult r = gyrant(dir, {"-printarea", "flood.m"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(countOf(r.err, "Face line with too few fields; line skipped"), 10) << r.err;
+  EXPECT_EQ(countOf(r.err, "Edge line with too few fields; line skipped"), 10) << r.err;
   EXPECT_EQ(countOf(r.err, "(40 more such lines not shown)\n"), 1) << r.err;
   // Another warning has its own few.
-  EXPECT_EQ(countOf(r.err, "flood.m:59: Face 9 names vertex 99, which does not exist"), 1) << r.err;
+  EXPECT_EQ(countOf(r.err, "flood.m:59: Edge 1 99 names no edge of the mesh"), 1) << r.err;
 }
 
 TEST(FileText, RepeatedTrianglesOfOneLongPolygonAreCounted) {

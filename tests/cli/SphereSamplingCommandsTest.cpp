@@ -60,25 +60,38 @@ TEST(RegularSampling, SamplesASphericalSurfaceAlongTheGridDirections) {
   for (const auto& s : strings) EXPECT_FALSE(contains(s.second, "fill()")) << s.first;
 }
 
-TEST(RegularSampling, PointsInNoFaceAreCountedAndMarkedUnlessAttributesAreOff) {
+// The star map of a surface with a hole leaves grid points in no face: they
+// were filled in on a sphere of the mean radius (or all at the centre when
+// nothing was found) and written with status 0. They are refused, as
+// -regularsample refuses them.
+TEST(RegularSampling, PointsInNoFaceRefuseTheRun) {
   for (const char* word : {"-regularsampling", "-regularsampling_no_attributes"}) {
     SCOPED_TRACE(word);
     TempDir dir;
-    // Open at both poles: the grid rings nearest the poles see no face.
+    // Open at both poles: the grid rings nearest the poles see no face. The
+    // bandwidth-4 ring nearest each pole (11.25 degrees from it) lies within
+    // the bandwidth-2 rim (16.3 degrees at its narrowest).
     writeSphere(dir, "surface.m", 2, false, [](int, Point p) { return p * 2.0 + kShift; });
     const RunResult r = gyrant(dir, {word, "4", "surface.m", "out.m"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    const std::map<int, std::string> strings = vertexStrings(dir, "out.m");
-    int marked = 0;
-    for (const auto& s : strings) marked += contains(s.second, "fill()") ? 1 : 0;
-    const bool marks = std::string(word) == "-regularsampling";
-    // The bandwidth-4 ring nearest each pole (11.25 degrees from it) lies
-    // within the bandwidth-2 rim (16.3 degrees at its narrowest).
-    const int unlocated = 2 * 8;
-    EXPECT_TRUE(contains(r.out, std::to_string(unlocated) + " points lie in no face\n")) << r.out;
-    EXPECT_EQ(marked, marks ? unlocated : 0);
-    EXPECT_EQ(contains(strings.at(1), "center=("), marks);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "surface.m: 16 points lie in no face\n")) << r.out;
+    EXPECT_FALSE(exists(dir, "out.m"));
   }
+}
+
+// The cylinder map of a surface open at both ends covers the colatitudes
+// from 0.03 pi / 1.06 to 1.03 pi / 1.06 only: grid rings nearer the poles are
+// filled in and marked, as that word has always done.
+TEST(RegularSampling, CylinderMapFillsAndMarksThePolarCaps) {
+  TempDir dir;
+  writeSphere(dir, "surface.m", 2, false, [](int, Point p) { return Point(p.x, p.y, 3 * p.z); });
+  const RunResult r = gyrant(dir, {"-cylindersampling", "16", "surface.m", "out.m"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  // The ring nearest each pole, at pi / 64 from it, of 32 points each.
+  EXPECT_TRUE(contains(r.out, "64 points lie in no face\n")) << r.out;
+  int marked = 0;
+  for (const auto& s : vertexStrings(dir, "out.m")) marked += contains(s.second, "fill()") ? 1 : 0;
+  EXPECT_EQ(marked, 64);
 }
 
 TEST(RegularSampling, CylinderMapRunsAndRefusesAFlatSurface) {
@@ -228,6 +241,20 @@ TEST(FastSampling, ListModeWritesBesideEachInputAndNamesTheOutputs) {
       dir, {"-fastsampling", "map.m", "ico.m", "surface.m", "o.m", "-tmp_atts_list", "in.txt"});
   EXPECT_EQ(half.status, 1);
   EXPECT_FALSE(exists(dir, "o.m"));
+}
+
+// Query points in no face of the map were kept where they were, with values
+// 0, and written with status 0.
+TEST(FastSampling, QueryPointsInNoFaceRefuseTheRun) {
+  TempDir dir;
+  writeFastSamplingInputs(dir);
+  // Open at both poles: the query rings nearest the poles lie in no face.
+  writeSphere(dir, "open.m", 2, false);
+  writeSphere(dir, "query.m", 4, false);
+  const RunResult r = gyrant(dir, {"-fastsampling", "open.m", "query.m", "open.m", "out.m"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(contains(r.out, "open.m: 16 points lie in no face\n")) << r.out;
+  EXPECT_FALSE(exists(dir, "out.m"));
 }
 
 TEST(FastSampling, MissingAttributeFileEndsTheRun) {

@@ -2,6 +2,7 @@
 // and counts, and every failure exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -149,11 +150,22 @@ TEST(UcfFile, NumbersAreWrittenAsPrintfWritesThem) {
   EXPECT_EQ(text.substr(begin, end - begin), expected);
 
   // Read back, every number parses as sscanf parses it: the text comes back.
+  // (A point that is not finite refuses the file, so the finite rows only.)
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [](const Point& p) {
+                              return !std::isfinite(p.x) || !std::isfinite(p.y) ||
+                                     !std::isfinite(p.z);
+                            }),
+             rows.end());
+  ucfmesh finite;
+  makeCurve(finite, rows);
+  printQuietly(finite, path);
+  const std::string finiteText = readFile(path);
   ucfmesh back;
   readQuietly(back, path, false);
   const std::string again = tempPath("again.ucf");
   printQuietly(back, again);
-  EXPECT_EQ(readFile(again), text);
+  EXPECT_EQ(readFile(again), finiteText);
   std::remove(path.c_str());
   std::remove(again.c_str());
 }
@@ -307,6 +319,14 @@ TEST_F(UcfFileDeathTest, ReaderFailuresEndTheRunWithStatus1) {
        "invalid ucf file: bad point count 3\n"},
       {header + "<levels>\n1\n<point_num=>\n-1\n<contour_data=>\n<end of level>\n",
        "invalid ucf file: bad point count -1\n"},
+      // A point that is not finite (written so, or beyond a float) was read
+      // as data, and every measure of the curve came out NaN.
+      {header + "<levels>\n1\n<point_num=>\n2\n<contour_data=>\n1 2 3\nnan 0 0\n<end of level>\n",
+       "total_points = 2\ncurve file " + path + " holds a number that is not finite (line 17)\n"},
+      {header + "<levels>\n1\n<point_num=>\n2\n<contour_data=>\n1 -inf 3\n0 0 0\n<end of level>\n",
+       "total_points = 2\ncurve file " + path + " holds a number that is not finite (line 16)\n"},
+      {header + "<levels>\n1\n<point_num=>\n1\n<contour_data=>\n1 2 1e39\n<end of level>\n",
+       "total_points = 1\ncurve file " + path + " holds a number that is not finite (line 16)\n"},
   };
   for (const Case& c : cases) {
     writeFile(path, c.text);
@@ -317,6 +337,21 @@ TEST_F(UcfFileDeathTest, ReaderFailuresEndTheRunWithStatus1) {
         },
         1, c.stdoutText);
   }
+  std::remove(path.c_str());
+}
+
+// A point's attribute value is the user's own: a NaN there is kept.
+TEST(UcfFile, AttributeThatIsNotANumberIsKept) {
+  const std::string path = tempPath("mark.ucf");
+  writeFile(path,
+            "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n"
+            "<levels>\n1\n<point_num=>\n2\n<contour_data=>\n1 2 3 nan\n4 5 6 7\n"
+            "<end of level>\n");
+  ucfmesh set;
+  readQuietly(set, path, true);
+  ASSERT_EQ(set.total_points, 2);
+  EXPECT_TRUE(std::isnan(set.attribute[0]));
+  EXPECT_EQ(set.attribute[1], 7.0f);
   std::remove(path.c_str());
 }
 

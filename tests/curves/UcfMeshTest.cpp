@@ -200,7 +200,14 @@ TEST(UcfMesh, ReadRegularMeshTakesTheRingsAndIgnoresThePoles) {
   EXPECT_EQ(set.min_z, lo);
 
   ucfmesh empty;
-  EXPECT_THROW(empty.read_regular_mesh(tempPath("none.m").c_str(), bw), std::out_of_range);
+  // A file the reader cannot read ends the run, as every mesh input does.
+  EXPECT_EXIT(empty.read_regular_mesh(tempPath("none.m").c_str(), bw), ::testing::ExitedWithCode(1),
+              "Error is opening file");
+  const std::string cut = tempPath("short.m");
+  writeFile(cut, "Vertex 1 0 0 0\nVertex 2 1 0\n");
+  EXPECT_EXIT(empty.read_regular_mesh(cut.c_str(), bw), ::testing::ExitedWithCode(1),
+              "short.m:2: Vertex line with too few fields; file refused");
+  std::remove(cut.c_str());
   std::remove(mesh.c_str());
 }
 

@@ -66,17 +66,18 @@ TEST(FilteredMFile, RepeatedFacesAreFilteredAndIdsAndStringsKept) {
   formattest::expectNumbered(mesh);
 }
 
-TEST(FilteredMFile, UnknownCornerIdsAreReportedAndTheFaceDropped) {
+// A face naming a vertex the file does not hold refuses the file: the mesh
+// read without it would pass for the whole.
+TEST(FilteredMFile, UnknownCornerIdsRefuseTheFile) {
   const std::string text = std::string(kOctahedron) + "Face 300 10 20 99\nFace 301 77 20 99\n";
   Solid mesh;
   const formattest::ReadResult r = readText(mesh, "unknown.m", text, readFiltered);
-  EXPECT_EQ(r.out,
-            "past vertex reading\norig_vids[99] is 0, face 8\norig_vids[77] is 0, face 9\n"
-            "orig_vids[99] is 0, face 9\npast face reading\nverts, faces: \n");
-  EXPECT_NE(r.err.find("unknown.m: 2 faces dropped: a corner id that no Vertex line carries\n"),
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.out, "past vertex reading\norig_vids[99] is 0, face 8\n");
+  EXPECT_NE(r.err.find(": Face 300 names vertex 99, which does not exist; file refused\n"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(mesh.numFaces(), 8);
+  EXPECT_EQ(mesh.numFaces(), 0);
   meshtest::expectSound(mesh);
 }
 

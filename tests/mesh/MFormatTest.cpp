@@ -199,14 +199,10 @@ TEST(MFormat, RenumberingWithOffsets) {
             "Vertex 30 0 1 0 {top=(1)}\n"
             "Vertex 20 1 0 0\n"
             "Face 9 10 20 30 {f=(9)}\n"
-            "Face 5 20 10 40\n"  // vertex 40 is missing: skipped
             "Edge 30 20 {e=(1)}\n"
             "Corner 30 9 {c=(1)}\n");
   Solid mesh;
-  testing::internal::CaptureStderr();
   ASSERT_TRUE(mesh.read(path.c_str(), true, 100, 50));
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find(":5: Face 5 names vertex 40"), std::string::npos) << err;
   EXPECT_EQ(meshtest::treeIds(mesh.vertices), (std::vector<int>{101, 102, 103}));
   EXPECT_EQ(meshtest::treeIds(mesh.faces), (std::vector<int>{51}));
   EXPECT_EQ(mesh.idVertex(102)->string, "top=(1)");
@@ -218,6 +214,14 @@ TEST(MFormat, RenumberingWithOffsets) {
   EXPECT_EQ(mesh.idEdge(102, 103)->string, "e=(1)");
   EXPECT_EQ(mesh.corner(mesh.idVertex(102), f)->string, "c=(1)");
   EXPECT_EQ(mesh.idVertex(103)->id2, 3);
+
+  // A face naming a vertex the file does not hold refuses it, renumbered too.
+  writeFile(path, "Vertex 10 0 0 0\nVertex 30 0 1 0\nVertex 20 1 0 0\nFace 5 20 10 40\n");
+  Solid refused;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(refused.read(path.c_str(), true, 100, 50));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            path + ":4: Face 5 names vertex 40, which does not exist; file refused\n");
 }
 
 TEST(MFormat, RenumberedMeshesCombineWithoutClashes) {
@@ -285,11 +289,11 @@ TEST(MFormat, TabsLineEndsAndLongLines) {
   Solid fromStream;
   std::istringstream in(text + "Face 2 1 3 2\n");
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(fromStream.read(in));
+  EXPECT_FALSE(fromStream.read(in));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "(stream):6: Face 2 names vertex 1, which does not exist; line skipped\n");
+            "(stream):6: Face 2 names vertex 1, which does not exist; file refused\n");
   // The stream reader keeps the tab inside the first token, so vertex 1 is
-  // missing and face 2 is skipped; long lines are read whole.
+  // missing and face 2 refuses the text; long lines are read whole.
   EXPECT_EQ(fromStream.idVertex(1), nullptr);
   EXPECT_EQ(fromStream.numFaces(), 1);
   EXPECT_EQ(fromStream.idVertex(2)->string, attribute);
@@ -312,7 +316,7 @@ TEST(MFormat, FileReadAcrossBlocksMatchesStreamRead) {
     text += "Face " + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) +
             " " + std::to_string(i + 2) + (i % 5 == 0 ? " {f=(1)}\n" : "\n");
   const long badLine = 1 + n + (n - 1) / 2 + 1;
-  text += "Face 99999 1 2 " + std::to_string(n + 7) + "\n";
+  text += "Edge 1 " + std::to_string(n + 7) + " {e=(1)}\n";
   text += "Corner 3 1 {c=(last)}";  // no line end
   ASSERT_GT(text.size(), size_t(3) << 19);
 
@@ -322,8 +326,8 @@ TEST(MFormat, FileReadAcrossBlocksMatchesStreamRead) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(fromFile.read(path.c_str()));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            path + ":" + std::to_string(badLine) + ": Face 99999 names vertex " +
-                std::to_string(n + 7) + ", which does not exist; line skipped\n");
+            path + ":" + std::to_string(badLine) + ": Edge 1 " + std::to_string(n + 7) +
+                " names no edge of the mesh; line skipped\n");
   Solid fromStream;
   std::istringstream in(text);
   testing::internal::CaptureStderr();
@@ -386,8 +390,8 @@ TEST(MFormat, WriteFailuresThrow) {
 }
 
 TEST(MFormat, DispatchByLastThreeCharacters) {
-  // .m text under other names: the OFF and OBJ readers find nothing in it (a
-  // PLY reader would refuse it and end the run; ForeignFormatsTest covers it).
+  // .m text under other names: the OFF and OBJ readers refuse it (a PLY
+  // reader would refuse it and end the run; ForeignFormatsTest covers it).
   struct Case {
     std::string name;
     bool asM;
@@ -405,8 +409,10 @@ TEST(MFormat, DispatchByLastThreeCharacters) {
     testing::internal::CaptureStdout();
     const bool ok = mesh.read(path.c_str());
     const std::string out = testing::internal::GetCapturedStdout();
-    // .m lines are no OBJ lines: that reader refuses the file as foreign.
-    EXPECT_EQ(ok, std::string(c.name) != "x.obj") << c.name;
+    // .m lines are no OBJ lines: that reader refuses the file as foreign;
+    // the OFF reader takes "Vertex 1 0" for its counts and refuses the next
+    // line, which holds no coordinates.
+    EXPECT_EQ(ok, c.asM) << c.name;
     EXPECT_EQ(mesh.numFaces(), c.asM ? 1 : 0) << c.name;
     EXPECT_EQ(out.rfind(c.banner, 0), 0u) << c.name << ": " << out;
   }

@@ -93,9 +93,14 @@ TEST(MLines, IdsReadAsAtoiAndRefuseWhatDoesNotFitAnInt) {
   EXPECT_FALSE(mLineIds(m, ids, 3, complain));
   splitMLine("Vertex 1 2 3", MTokens::File, m);
   EXPECT_FALSE(enoughMFields(m, 4, complain));
+  splitMLine("Corner 1", MTokens::File, m);
+  EXPECT_FALSE(enoughMFields(m, 5, complain));
+  // A lost Vertex or Face line loses part of the mesh; a lost Edge or Corner
+  // line only its text.
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "t.m:3: id 2147483648 does not fit in an int; line skipped\n"
-            "t.m:4: Vertex line with too few fields; line skipped\n");
+            "t.m:4: Vertex line with too few fields; file refused\n"
+            "t.m:5: Corner line with too few fields; line skipped\n");
 
   EXPECT_EQ(mCoordinate("2.5e1x"), 25.0);
   EXPECT_EQ(mCoordinate("+0x10"), 16.0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <sstream>
 
@@ -22,16 +23,22 @@ struct Case {
   int vertexOffset = 0;
 };
 
-TEST(MalformedM, LinesAreSkippedWithAMessage) {
+// Lines that carry only text are skipped with a message; a Vertex or Face
+// line that cannot be read whole (a cut or damaged file) refuses the file,
+// and the lines after it are not read.
+TEST(MalformedM, LinesAreSkippedOrRefuseTheFileWithAMessage) {
   const Case cases[] = {
-      {"truncated vertex", "Vertex 4 1.0\n", false, ":5: Vertex line with too few fields", 3, 1},
-      {"truncated face", "Face 2 1 2\n", false, ":5: Face line with too few fields", 3, 1},
-      {"keyword only", "Edge\n", false, ":5: Edge line with too few fields", 3, 1},
+      {"truncated vertex", "Vertex 4 1.0\nVertex 5 0 0 1\n", false,
+       ":5: Vertex line with too few fields; file refused", 3, 1},
+      {"truncated face", "Face 2 1 2\n", false, ":5: Face line with too few fields; file refused",
+       3, 1},
+      {"keyword only", "Edge\n", false, ":5: Edge line with too few fields; line skipped", 3, 1},
       {"fields inside braces", "Vertex 4 {0 0 0}\nFace 2 1 3 4\n", false,
-       ":5: Vertex line with too few fields", 3, 1},
-      {"absent vertex", "Face 2 1 3 99\n", false,
-       ":5: Face 2 names vertex 99, which does not exist", 3, 1},
-      {"absent vertex renumbered", "Face 2 3 1 7\n", true, ":5: Face 2 names vertex 7", 3, 1},
+       ":5: Vertex line with too few fields; file refused", 3, 1},
+      {"absent vertex", "Face 2 1 3 99\nVertex 4 0 0 1\n", false,
+       ":5: Face 2 names vertex 99, which does not exist; file refused", 3, 1},
+      {"absent vertex renumbered", "Face 2 3 1 7\n", true,
+       ":5: Face 2 names vertex 7, which does not exist; file refused", 3, 1},
       {"unclosed brace", "Vertex 4 0 0 1 {rgb=(1 2 3)\nFace 2 1 3 4\n", false,
        ":5: attribute text without a closing brace", 4, 2},
       {"no opening brace", "Vertex 4 0 0 1 rgb=(1 2 3)}\nFace 2 1 3 4\n", false, "", 4, 2},
@@ -46,8 +53,10 @@ TEST(MalformedM, LinesAreSkippedWithAMessage) {
        ":5: id 99999999999 does not fit in an int", 3, 1},
       {"huge corner id", "Face 2 1 3 -99999999999\n", false,
        ":5: id -99999999999 does not fit in an int", 3, 1},
-      {"offset overflow", "Vertex 2147483647 0 0 0\nFace 2 1 2 2147483647\n", false,
+      {"offset overflow", "Vertex 2147483647 0 0 0\n", false,
        ":5: id 2147483647 with offset 1 does not fit in an int", 3, 1, 1},
+      {"offset overflow of a corner", "Vertex 2147483647 0 0 0\nFace 2 1 2 2147483647\n", false,
+       ":6: Face 2 names vertex 2147483647, which does not exist; file refused", 3, 1, 1},
       {"large and negative ids",
        "Vertex 2000000000 0 0 1\nVertex -5 1 1 1\nFace -8 1 -5 2000000000\n", false, "", 5, 2},
       {"large ids renumbered", "Vertex 2000000000 0 0 1\nFace 77 3 2 2000000000\n", true, "", 4, 2},
@@ -67,7 +76,8 @@ TEST(MalformedM, LinesAreSkippedWithAMessage) {
     meshtest::writeFile(path, kBase + c.text);
     Solid mesh;
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(mesh.read(path.c_str(), c.renumber, c.vertexOffset, 0));
+    const bool refused = c.message.find("; file refused") != std::string::npos;
+    EXPECT_EQ(mesh.read(path.c_str(), c.renumber, c.vertexOffset, 0), !refused);
     const std::string err = testing::internal::GetCapturedStderr();
     if (c.message.empty()) {
       EXPECT_EQ(err, "");
@@ -83,7 +93,7 @@ TEST(MalformedM, LinesAreSkippedWithAMessage) {
 TEST(MalformedM, SpecialValuesAreKept) {
   const std::string path = meshtest::tempPath("values.m");
   meshtest::writeFile(path, std::string(kBase) +
-                                "Vertex 4 abc 0x10 +2\nVertex 5 1e999 -1e-999 nan\n"
+                                "Vertex 4 abc 0x10 +2\nVertex 5 1e300 -1e-999 -0\n"
                                 "Face 2 1 3 4\nFace 3 4 3 5\n");
   Solid mesh;
   ASSERT_TRUE(mesh.read(path.c_str()));
@@ -92,9 +102,42 @@ TEST(MalformedM, SpecialValuesAreKept) {
   EXPECT_EQ(p4.y, 16.0);  // strtod reads hexadecimal
   EXPECT_EQ(p4.z, 2.0);
   const Point p5 = mesh.idVertex(5)->point;
-  EXPECT_TRUE(std::isinf(p5.x));
+  EXPECT_EQ(p5.x, 1e300);
   EXPECT_EQ(p5.y, 0.0);
-  EXPECT_TRUE(std::isnan(p5.z));
+  EXPECT_TRUE(std::signbit(p5.z));
+}
+
+// A coordinate that is not finite (written so, or beyond a double) was read
+// as data: every measure of the mesh came out NaN with status 0. Each .m
+// reader refuses the file, naming it and the line.
+TEST(MalformedM, CoordinatesThatAreNotFiniteRefuseTheFile) {
+  for (const char* vertex : {"Vertex 4 nan 0 1\n", "Vertex 4 0 -inf 1\n", "Vertex 4 0 0 1e999\n",
+                             "Vertex 4 0 0 INF {rgb=(1 0 0)}\n"}) {
+    SCOPED_TRACE(vertex);
+    const std::string path = meshtest::tempPath("nan.m");
+    const std::string text = std::string(kBase) + vertex + "Face 2 1 3 4\n";
+    meshtest::writeFile(path, text);
+    const std::string says = "mesh file " + path + " holds a number that is not finite (line 5)\n";
+    Solid fromPath, filtered, fromStream;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fromPath.read(path.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), says);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(filtered.read_NM(path.c_str(), nullptr, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), says);
+    testing::internal::GetCapturedStdout();
+    std::istringstream in(text);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fromStream.read(in, path.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), says);
+    for (const Solid* mesh : {&fromPath, &filtered, &fromStream}) {
+      for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
+        const Point p = it.value()->point;
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+      }
+    }
+  }
 }
 
 TEST(MalformedM, ValuesWithNulKeepTheirBytes) {

@@ -61,8 +61,18 @@ class MComplaints {
   mutable std::map<const char*, long> counts_;  // messages given, per format
 };
 
+// Whether losing a line of this kind loses part of the mesh: a Vertex or Face
+// line that cannot be read refuses the whole file (a cut or damaged file is
+// not read as whole), while Edge and Corner lines, which carry only text, are
+// skipped.
+inline bool carriesGeometry(MLineKind kind) {
+  return kind == MLineKind::Vertex || kind == MLineKind::Face;
+}
+
 // Whether the line has the fields its kind needs (four for Vertex and Face,
-// two for Edge and Corner); otherwise says so and gives false.
+// two for Edge and Corner); otherwise says so ("...; file refused" for the
+// kinds that carry geometry, "...; line skipped" for the others) and gives
+// false.
 bool enoughMFields(const MLine& m, long number, const MComplaints& complain);
 // The id fields of a line with enough fields (the vertex id of a Vertex line,
 // every needed field of the others) into ids[0..3], as atoi reads them (no
@@ -72,6 +82,13 @@ bool mLineIds(const MLine& m, int* ids, long number, const MComplaints& complain
 // A coordinate field as strtod reads the start of it; 0 when it does not
 // start with a number.
 double mCoordinate(std::string_view field);
+// The three coordinates of a Vertex line with enough fields into xyz; false,
+// with "mesh file <source> holds a number that is not finite (line <n>)" on
+// standard error, when one is not finite.
+bool mPosition(const MLine& m, const char* source, long number, double* xyz);
+// A line that is neither a line of the four kinds, nor blank, nor a '#'
+// comment: a file of such lines and no vertex is not a .m file.
+bool isForeignMLine(const MLine& m, std::string_view line);
 
 }  // namespace Tessary
 

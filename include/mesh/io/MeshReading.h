@@ -24,12 +24,11 @@ bool readMeshFile(const char* path, std::string& contents, const char* banner = 
 
 // Faces a reader leaves out, reported once per kind at the end of a read.
 struct DroppedFaces {
-  int outOfRange = 0;  // a corner outside the vertex list
-  int malformed = 0;   // too few corners, or a corner that is not a number
+  int malformed = 0;   // a corner that is not a number (an id beyond int)
   int degenerate = 0;  // a repeated corner
   int sameWay = 0;     // a side run the same way by a face already built
   // One line on standard error per kind that occurred, naming the file.
-  void report(const char* source, int vertexCount) const;
+  void report(const char* source) const;
 };
 
 // True when a side of the triangle (a, b, c) is a boundary edge already run
@@ -41,6 +40,22 @@ bool runsAlongABuiltSide(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c);
 // True when a face with the corners (a, b, c) in this cyclic order has already
 // been made through `builder`: the same face again would double its area.
 bool sameFaceBuilt(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c);
+
+// A line whose loss would leave the mesh short of what the file holds (a
+// vertex or face line cut or damaged, a face naming a vertex the file does
+// not hold) refuses the whole file: "<source>:<line>: <what>; file refused"
+// on standard error.
+void refuseLine(const char* source, long line, const char* what);
+
+// The kinds of face line that refuse a file.
+constexpr const char* kTooFewCorners =
+    "a face line with fewer than three corners, or a corner that is not a number";
+void refuseCornerOutside(const char* source, long line, long long vertexCount);
+
+// Whether the three coordinates of a vertex are finite; otherwise "mesh file
+// <source> holds a number that is not finite (line <n>)" on standard error,
+// and the file is refused.
+bool finitePosition(const char* source, long line, const double* xyz);
 
 // "<source>: not a mesh file of this format: no vertex, and <n> lines this
 // reader does not recognise" on standard error.

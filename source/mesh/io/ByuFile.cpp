@@ -71,12 +71,23 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   int faceId = 0;
   std::vector<double> corners;
   std::vector<Vertex*> polygon;
-  while (lines.next(line)) {
+  // A line that cannot be read whole refuses the file (a cut or damaged
+  // file); what was built is finished, so the mesh stays sound.
+  bool refused = false;
+  while (!refused && lines.next(line)) {
     splitBlanks(line, tokens);
     if (static_cast<int>(made.size()) < nV) {
       double p[3] = {0.0, 0.0, 0.0};
-      if (scanNumbers(tokens, 0, 3, p) == 0) continue;
-      made.push_back(builder.vertex(static_cast<int>(made.size()) + 1, Point(p[0], p[1], p[2])));
+      const int got = scanNumbers(tokens, 0, 3, p);
+      if (got == 0) continue;
+      if (got < 3) {
+        refuseLine(source, lines.number(), "a vertex line with fewer than three coordinates");
+        refused = true;
+      } else if (!finitePosition(source, lines.number(), p)) {
+        refused = true;
+      } else {
+        made.push_back(builder.vertex(static_cast<int>(made.size()) + 1, Point(p[0], p[1], p[2])));
+      }
       continue;
     }
     // A face: its corners run to the first negative number; a line without
@@ -94,7 +105,8 @@ bool Solid::readBYU(std::istream& in, const char* source) {
       }
     }
     if (corners.size() < k) {
-      ++dropped.malformed;
+      refuseLine(source, lines.number(), kTooFewCorners);
+      refused = true;
       continue;
     }
     polygon.clear();
@@ -105,7 +117,8 @@ bool Solid::readBYU(std::istream& in, const char* source) {
       if (inRange) polygon.push_back(made[static_cast<size_t>(c) - 1]);
     }
     if (!inRange) {
-      ++dropped.outOfRange;
+      refuseCornerOutside(source, lines.number(), static_cast<long long>(made.size()));
+      refused = true;
       continue;
     }
     buildFan(builder, polygon, faceId, dropped);
@@ -113,6 +126,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
 
   builder.finish();
   finishReading();
+  if (refused) return false;
   if (static_cast<int>(made.size()) < nV || faceLines < nF) {
     if (static_cast<int>(made.size()) < nV)
       reportShortFile(source, static_cast<long long>(made.size()), nV, "vertices");
@@ -120,7 +134,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
       reportShortFile(source, faceLines, nF, "faces");
     return false;
   }
-  dropped.report(source, static_cast<int>(made.size()));
+  dropped.report(source);
   return true;
 }
 

@@ -30,10 +30,17 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
   MLine m;
 
   size_t vertexLines = 0, faceLines = 0;
+  long unrecognised = 0;
   while (lines.next(line)) {
-    const MLineKind kind = mLineKind(line, MTokens::File);
-    vertexLines += kind == MLineKind::Vertex ? 1 : 0;
-    faceLines += kind == MLineKind::Face ? 1 : 0;
+    splitMLine(line, MTokens::File, m);
+    vertexLines += m.kind == MLineKind::Vertex ? 1 : 0;
+    faceLines += m.kind == MLineKind::Face ? 1 : 0;
+    unrecognised += isForeignMLine(m, line) ? 1 : 0;
+  }
+  // No vertex, and lines that are not .m lines: another format, or damage.
+  if (vertexLines == 0 && unrecognised > 0) {
+    reportForeignFile(path, unrecognised);
+    return false;
   }
 
   // Vertices in file order.
@@ -50,13 +57,14 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
     splitMLine(line, MTokens::File, m);
     if (m.kind != MLineKind::Vertex) continue;
     int id[4];
-    if (!enoughMFields(m, lines.number(), complain) || !mLineIds(m, id, lines.number(), complain))
-      continue;
+    if (!enoughMFields(m, lines.number(), complain)) return false;
+    if (!mLineIds(m, id, lines.number(), complain)) continue;
+    double xyz[3];
+    if (!mPosition(m, path, lines.number(), xyz)) return false;
     if (m.unclosedText)
       complain(lines.number(), "attribute text without a closing brace; attributes ignored");
     vertexIds.push_back(id[0]);
-    positions.emplace_back(mCoordinate(m.fields[1]), mCoordinate(m.fields[2]),
-                           mCoordinate(m.fields[3]));
+    positions.emplace_back(xyz[0], xyz[1], xyz[2]);
     vertexText.push_back(m.text);
     vertexHasText.push_back(m.hasText ? 1 : 0);
   }
@@ -75,7 +83,6 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
   faceIds.reserve(faceLines);
   triples.reserve(faceLines);
   DroppedFaces dropped;
-  int unknownCorner = 0;
   int faceLine = 0;
   lines.rewind();
   while (lines.next(line)) {
@@ -83,24 +90,21 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
     if (m.kind != MLineKind::Face) continue;
     ++faceLine;
     int ids[4];
-    if (!enoughMFields(m, lines.number(), complain) ||
-        !mLineIds(m, ids, lines.number(), complain)) {
+    if (!enoughMFields(m, lines.number(), complain)) return false;
+    if (!mLineIds(m, ids, lines.number(), complain)) {
       ++dropped.malformed;
       continue;
     }
     int corner[3];
-    bool known = true;
     for (int i = 0; i < 3; ++i) {
       const auto found = position.find(ids[1 + i]);
       corner[i] = found == position.end() ? 0 : found->second;
       if (corner[i] == 0) {
         std::printf("orig_vids[%i] is 0, face %i\n", ids[1 + i], faceLine - 1);
-        known = false;
+        complain(lines.number(), "Face %d names vertex %d, which does not exist; file refused",
+                 ids[0], ids[1 + i]);
+        return false;
       }
-    }
-    if (!known) {
-      ++unknownCorner;
-      continue;
     }
     if (corner[0] == corner[1] || corner[0] == corner[2] || corner[1] == corner[2]) {
       ++dropped.degenerate;
@@ -115,10 +119,7 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
   }
   std::printf("past face reading\n");
   std::printf("verts, faces: \n");
-  if (unknownCorner > 0)
-    std::fprintf(stderr, "%s: %d faces dropped: a corner id that no Vertex line carries\n", path,
-                 unknownCorner);
-  dropped.report(path, static_cast<int>(positions.size()));
+  dropped.report(path);
 
   const int nV = static_cast<int>(positions.size());
   const int nF = static_cast<int>(triples.size());

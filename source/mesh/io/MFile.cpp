@@ -31,21 +31,13 @@ namespace Tessary {
 
 namespace {
 
-// A line holding nothing, or a '#' comment.
-bool isBlankOrComment(std::string_view line) {
-  for (char c : line) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    return c == '#';
-  }
-  return true;
-}
-
 // Reads the lines of one .m text and builds the mesh from them.
 class MReader {
  public:
   MReader(Solid& mesh, const char* source, MTokens tokens, bool renumber, int vertexOffset,
           int faceOffset)
       : mesh_(mesh),
+        source_(source),
         complain_(source),
         tokens_(tokens),
         renumber_(renumber),
@@ -68,6 +60,10 @@ class MReader {
   bool foreign() const { return verticesMade_ == 0 && unrecognised_ > 0; }
   long unrecognised() const { return unrecognised_; }
   bool closedSurface() const { return builder_.builtClosedSurface(); }
+  // A Vertex or Face line that could not be read whole: the file is cut or
+  // damaged, and what was read of it is not the mesh it holds. Lines after
+  // it are not read.
+  bool refused() const { return refused_; }
   // A hint from the size of the text: room for as many vertices and faces as
   // it can hold lines (a line takes at least a dozen bytes), within reason.
   // Only what is used is ever touched.
@@ -89,6 +85,7 @@ class MReader {
   void cornerLine(const int* ids, const std::string* text, long number);
 
   Solid& mesh_;
+  const char* source_;
   const MComplaints complain_;
   const MTokens tokens_;
   bool renumber_;
@@ -97,6 +94,7 @@ class MReader {
   int verticesMade_ = 0;
   int facesMade_ = 0;
   long unrecognised_ = 0;
+  bool refused_ = false;
   MeshBuilder builder_;
   const bool meshHadFaces_;
   // Renumbering: file id -> element made for it. Otherwise faceMap_ holds
@@ -149,12 +147,16 @@ Face* MReader::namedFace(int fileId) const {
 }
 
 void MReader::line(std::string_view line, long number) {
+  if (refused_) return;
   splitMLine(line, tokens_, m_);
   if (m_.kind == MLineKind::Other) {
-    if (!isBlankOrComment(line)) ++unrecognised_;
+    if (isForeignMLine(m_, line)) ++unrecognised_;
     return;
   }
-  if (!enoughMFields(m_, number, complain_)) return;
+  if (!enoughMFields(m_, number, complain_)) {
+    refused_ = carriesGeometry(m_.kind);
+    return;
+  }
 
   const std::string* text = nullptr;
   if (m_.hasText) {
@@ -168,12 +170,15 @@ void MReader::line(std::string_view line, long number) {
   if (!mLineIds(m_, ids, number, complain_)) return;
 
   switch (m_.kind) {
-    case MLineKind::Vertex:
-      vertexLine(
-          ids[0],
-          Point(mCoordinate(m_.fields[1]), mCoordinate(m_.fields[2]), mCoordinate(m_.fields[3])),
-          text, number);
+    case MLineKind::Vertex: {
+      double xyz[3];
+      if (!mPosition(m_, source_, number, xyz)) {
+        refused_ = true;
+        return;
+      }
+      vertexLine(ids[0], Point(xyz[0], xyz[1], xyz[2]), text, number);
       break;
+    }
     case MLineKind::Face: faceLine(ids, text, number); break;
     case MLineKind::Edge: edgeLine(ids, text, number); break;
     case MLineKind::Corner: cornerLine(ids, text, number); break;
@@ -195,8 +200,9 @@ void MReader::faceLine(const int* ids, const std::string* text, long number) {
   for (int i = 0; i < 3; ++i) {
     corner[i] = cornerVertex(ids[1 + i]);
     if (!corner[i]) {
-      complain_(number, "Face %d names vertex %d, which does not exist; line skipped", ids[0],
+      complain_(number, "Face %d names vertex %d, which does not exist; file refused", ids[0],
                 ids[1 + i]);
+      refused_ = true;
       return;
     }
   }
@@ -333,7 +339,7 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
   size_t kept = 0;
   long number = 0;
   bool more = true;
-  while (more) {
+  while (more && !reader.refused()) {
     if (buffer.size() < kept + block)
       buffer.resize(std::max(2 * buffer.size(), kept + block), '\0');
     char* const data = buffer.data();
@@ -361,6 +367,7 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
   }
   reader.finish();
   finishReading(reader.closedSurface());
+  if (reader.refused()) return false;
   if (reader.foreign()) {
     reportForeignFile(path, reader.unrecognised());
     return false;
@@ -368,15 +375,16 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
   return true;
 }
 
-bool Solid::read(std::istream& in) {
-  MReader reader(*this, "(stream)", MTokens::Stream, false, 0, 0);
+bool Solid::read(std::istream& in, const char* source) {
+  MReader reader(*this, source, MTokens::Stream, false, 0, 0);
   std::string line;
   long number = 0;
-  while (std::getline(in, line)) reader.line(line, ++number);
+  while (!reader.refused() && std::getline(in, line)) reader.line(line, ++number);
   reader.finish();
   finishReading(reader.closedSurface());
+  if (reader.refused()) return false;
   if (reader.foreign()) {
-    reportForeignFile("(stream)", reader.unrecognised());
+    reportForeignFile(source, reader.unrecognised());
     return false;
   }
   return !in.bad();

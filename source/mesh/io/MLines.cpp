@@ -9,6 +9,7 @@
 #endif
 
 #include "core/MessageText.h"
+#include "mesh/io/MeshReading.h"
 #include "mesh/io/TextScan.h"
 
 namespace Tessary {
@@ -233,7 +234,9 @@ void splitMLine(std::string_view line, MTokens tokens, MLine& out) {
 
 bool enoughMFields(const MLine& m, long number, const MComplaints& complain) {
   if (m.fields.size() >= neededFields(m.kind)) return true;
-  complain(number, "%.*s line with too few fields; line skipped",
+  complain(number,
+           carriesGeometry(m.kind) ? "%.*s line with too few fields; file refused"
+                                   : "%.*s line with too few fields; line skipped",
            static_cast<int>(m.keyword.size()), m.keyword.data());
   return false;
 }
@@ -254,6 +257,20 @@ double mCoordinate(std::string_view field) {
   double value = 0.0;
   scanNumber(field, value);
   return value;
+}
+
+bool mPosition(const MLine& m, const char* source, long number, double* xyz) {
+  for (int i = 0; i < 3; ++i) xyz[i] = mCoordinate(m.fields[static_cast<size_t>(i) + 1]);
+  return finitePosition(source, number, xyz);
+}
+
+bool isForeignMLine(const MLine& m, std::string_view line) {
+  if (m.kind != MLineKind::Other) return false;
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    return c != '#';
+  }
+  return false;
 }
 
 }  // namespace Tessary

@@ -1,5 +1,6 @@
 #include "mesh/io/MeshReading.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/WholeFile.h"
@@ -34,10 +35,7 @@ bool readMeshFile(const char* path, std::string& contents, const char* banner) {
   return false;
 }
 
-void DroppedFaces::report(const char* source, int vertexCount) const {
-  if (outOfRange > 0)
-    std::fprintf(stderr, "%s: %d faces dropped: a corner outside the %d vertices read\n", source,
-                 outOfRange, vertexCount);
+void DroppedFaces::report(const char* source) const {
   if (malformed > 0)
     std::fprintf(stderr,
                  "%s: %d faces dropped: fewer than three corners, or a corner that is not a "
@@ -71,6 +69,22 @@ bool sameFaceBuilt(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c) {
     if (h && h->source() == a && h->target() == b && h->next() && h->next()->target() == c)
       return true;
   }
+  return false;
+}
+
+void refuseLine(const char* source, long line, const char* what) {
+  std::fprintf(stderr, "%s:%ld: %s; file refused\n", source, line, what);
+}
+
+void refuseCornerOutside(const char* source, long line, long long vertexCount) {
+  std::fprintf(stderr,
+               "%s:%ld: a face with a corner outside the %lld vertices read; file refused\n",
+               source, line, vertexCount);
+}
+
+bool finitePosition(const char* source, long line, const double* xyz) {
+  if (std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2])) return true;
+  std::fprintf(stderr, "mesh file %s holds a number that is not finite (line %ld)\n", source, line);
   return false;
 }
 

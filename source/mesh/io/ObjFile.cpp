@@ -92,8 +92,14 @@ bool Solid::readOBJ(const char* path) {
     if (tokens.empty()) continue;
     const std::string_view key = tokens[0];
     double x[3] = {0.0, 0.0, 0.0};
+    // A vertex or face line that cannot be read whole refuses the file (a
+    // cut or damaged file).
     if (key == "v") {
-      scanNumbers(tokens, 1, 3, x);
+      if (scanNumbers(tokens, 1, 3, x) < 3) {
+        refuseLine(path, lines.number(), "a vertex line with fewer than three coordinates");
+        return false;
+      }
+      if (!finitePosition(path, lines.number(), x)) return false;
       positions.emplace_back(x[0], x[1], x[2]);
     } else if (key == "vn") {
       scanNumbers(tokens, 1, 3, x);
@@ -113,14 +119,14 @@ bool Solid::readOBJ(const char* path) {
         cornerTexture.push_back(t);
       }
       if (!wellFormed || cornerVertex.size() < 3) {
-        ++dropped.malformed;
-        continue;
+        refuseLine(path, lines.number(), kTooFewCorners);
+        return false;
       }
       bool inRange = true;
       for (long long v : cornerVertex) inRange = inRange && v >= 1 && v <= nv;
       if (!inRange) {
-        ++dropped.outOfRange;
-        continue;
+        refuseCornerOutside(path, lines.number(), nv);
+        return false;
       }
       for (size_t i = 0; i < cornerVertex.size(); ++i)
         if (cornerTexture[i] != 0)
@@ -135,7 +141,7 @@ bool Solid::readOBJ(const char* path) {
     }
   }
   std::printf("done reading\n");
-  dropped.report(path, nv);
+  dropped.report(path);
   text.clear();
   text.shrink_to_fit();
 

@@ -80,9 +80,20 @@ bool Solid::readOFF(const char* path) {
                  std::min(static_cast<size_t>(nF), contents.size() / 8));
   std::vector<Vertex*> made;
   made.reserve(static_cast<size_t>(std::min(nV, 1 << 22)));
+  // A line that cannot be read whole refuses the file (a cut or damaged
+  // file); what was built is finished, so the mesh stays sound.
+  bool refused = false;
   while (static_cast<int>(made.size()) < nV && nextData()) {
     double p[3] = {0.0, 0.0, 0.0};
-    scanNumbers(tokens, 0, 3, p);
+    if (scanNumbers(tokens, 0, 3, p) < 3) {
+      refuseLine(path, lines.number(), "a vertex line with fewer than three coordinates");
+      refused = true;
+      break;
+    }
+    if (!finitePosition(path, lines.number(), p)) {
+      refused = true;
+      break;
+    }
     made.push_back(builder.vertex(static_cast<int>(made.size()) + 1, Point(p[0], p[1], p[2])));
   }
   const long long vertexCount = static_cast<long long>(made.size());
@@ -91,17 +102,15 @@ bool Solid::readOFF(const char* path) {
   int faceLines = 0;
   int faceId = 0;
   std::vector<Vertex*> polygon;
-  while (faceLines < nF && nextData()) {
+  while (!refused && faceLines < nF && nextData()) {
     ++faceLines;
     // Corner count, then that many indices; anything after them (colours) is ignored.
     long long k = 0;
-    if (!scanInteger(tokens[0], k) || k < 3 || static_cast<long long>(tokens.size()) - 1 < k) {
-      ++dropped.malformed;
-      continue;
-    }
+    bool malformed =
+        !scanInteger(tokens[0], k) || k < 3 || static_cast<long long>(tokens.size()) - 1 < k;
     polygon.clear();
-    bool malformed = false, inRange = true;
-    for (long long i = 1; i <= k; ++i) {
+    bool inRange = true;
+    for (long long i = 1; i <= k && !malformed; ++i) {
       long long index = 0;
       if (!scanInteger(tokens[static_cast<size_t>(i)], index)) {
         malformed = true;
@@ -113,13 +122,13 @@ bool Solid::readOFF(const char* path) {
       }
       polygon.push_back(made[static_cast<size_t>(index)]);
     }
-    if (malformed) {
-      ++dropped.malformed;
-      continue;
-    }
-    if (!inRange) {
-      ++dropped.outOfRange;
-      continue;
+    if (malformed || !inRange) {
+      if (malformed)
+        refuseLine(path, lines.number(), kTooFewCorners);
+      else
+        refuseCornerOutside(path, lines.number(), vertexCount);
+      refused = true;
+      break;
     }
     buildFan(builder, polygon, faceId, dropped);
   }
@@ -129,6 +138,7 @@ bool Solid::readOFF(const char* path) {
   std::string().swap(contents);
   builder.finish();
   finishReading(builder.builtClosedSurface());
+  if (refused) return false;
   if (vertexCount < nV || faceLines < nF) {
     if (vertexCount < nV)
       reportShortFile(path, vertexCount, nV, "vertices");
@@ -136,7 +146,7 @@ bool Solid::readOFF(const char* path) {
       reportShortFile(path, faceLines, nF, "faces");
     return false;
   }
-  dropped.report(path, static_cast<int>(vertexCount));
+  dropped.report(path);
   return true;
 }
 

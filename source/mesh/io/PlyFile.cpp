@@ -175,7 +175,11 @@ bool readPlyContents(const char* path, const std::string& text, PlyContents& out
       out.positions.reserve(static_cast<size_t>(std::min(count, 1LL << 22)));
       while (got < count && nextData()) {
         double p[3] = {0.0, 0.0, 0.0};
-        scanNumbers(tokens, 0, 3, p);
+        if (scanNumbers(tokens, 0, 3, p) < 3) {
+          refuseLine(path, lines.number(), "a vertex line with fewer than three coordinates");
+          return false;
+        }
+        if (!finitePosition(path, lines.number(), p)) return false;
         out.positions.emplace_back(p[0], p[1], p[2]);
         ++got;
       }
@@ -198,15 +202,17 @@ bool readPlyContents(const char* path, const std::string& text, PlyContents& out
   out.faces.reserve(static_cast<size_t>(std::min(nF, 1LL << 22)));
   while (!ended && got < nF && nextData()) {
     ++got;
+    // A face line that cannot be read whole refuses the file (a cut or
+    // damaged file).
     if (!faceCorners(tokens, layout, corners)) {
-      ++dropped.malformed;
-      continue;
+      refuseLine(path, lines.number(), kTooFewCorners);
+      return false;
     }
     bool inRange = true;
     for (long long c : corners) inRange = inRange && c >= 0 && c < vertexCount;
     if (!inRange) {
-      ++dropped.outOfRange;
-      continue;
+      refuseCornerOutside(path, lines.number(), vertexCount);
+      return false;
     }
     fanTriangles(corners, dropped, [&](size_t a, size_t b, size_t c) {
       out.faces.emplace_back(corners[a] + 1, corners[b] + 1, corners[c] + 1);
@@ -215,7 +221,7 @@ bool readPlyContents(const char* path, const std::string& text, PlyContents& out
   if (!reported && got < nF) unexpectedEnd(got, nF, "faces");
   if (ended || got < nF) return false;
   std::printf("faces read\n");
-  dropped.report(path, static_cast<int>(vertexCount));
+  dropped.report(path);
   return true;
 }
 
@@ -269,7 +275,7 @@ bool Solid::readPLY(const char* path) {
     }
     builder.face(a, b, c, static_cast<int>(k) + 1);
   }
-  dropped.report(path, static_cast<int>(made.size()));
+  dropped.report(path);
   builder.finish();
   finishReading();
   return true;
