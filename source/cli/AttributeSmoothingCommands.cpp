@@ -134,8 +134,7 @@ GroupWords attributeSmoothingWords() {
             {fmt("usage: %s -laplacian_smooth_attribute [input mesh].m "
                  "[input attribute].raw [output].raw (steps)\n")},
             runLaplacianSmoothAttribute)
-      .args({input("mesh"), input("input raw"), output("output raw"),
-             optional(integer("steps"))});
+      .args({input("mesh"), input("input raw"), output("output raw"), optional(integer("steps"))});
   w.checked(59, "-laplacian_smooth_attribute_anchors", 5,
             {fmt("usage: %s -laplacian_smooth_attribute_anchors [input mesh].m "
                  "[input attribute].raw [anchors curve].ucf [output].raw (steps)\n")},
