@@ -10,7 +10,8 @@
 // the whole argument (a decimal integer in the range of int, or a finite
 // real); anything else ends the run with status 1 and a message naming the
 // command, the argument's position after the command word, its name when
-// the word declares one, and its text.
+// the word declares one, and its text. So does a declared number outside
+// its declared range ("... must be at least 1").
 namespace gyrant {
 
 struct CommandSpec;
@@ -52,6 +53,7 @@ class Args {
  private:
   [[noreturn]] void missing() const;
   [[noreturn]] void notANumber(int i) const;
+  [[noreturn]] void outOfRange(int i, const Param& param) const;
   void checkNumber(int i, const Param& param) const;
   // Under GYRANT_CHECK_DECLARATIONS (the sanitizer builds the tests run), a
   // body reading a number where its word declares none ends the run loudly,

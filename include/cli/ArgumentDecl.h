@@ -1,6 +1,7 @@
 #ifndef GYRANT_CLI_ARGUMENTDECL_H
 #define GYRANT_CLI_ARGUMENTDECL_H
 
+#include <cfloat>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,15 +9,19 @@
 // What a command word reads, declared on its row of the word table:
 //
 //   w.checked(56, "-simplify", 4, simplifyUsage, runSimplify)
-//       .args({input("input mesh"), integer("target face count"), output("output mesh")})
+//       .args({input("input mesh"), integer("target face count").atLeast(0),
+//              output("output mesh")})
 //       .options(5, {option("-angle_wt", {real("angle weight")}),
 //                    option("-theta", {real("max angle")}), flag("-inv")});
 //
 // Before the body runs, the dispatch checks the command line against the
 // declaration (ArgumentScan.h): every declared position that must be there
-// is there, and every number parses whole. A declaration refuses only what
-// the body would refuse anyway; it moves the refusal before any work and
-// names the argument in the message.
+// is there, every number parses whole and lies in the range its word gives
+// it (a count of at least 1, a sigma above 0), and every output can be
+// created. A declaration refuses what the body would refuse anyway or what
+// has no meaning for the word (a negative sigma, a float value past the
+// float range); it moves the refusal before any work and names the argument
+// in the message.
 //
 // Positions. The positional arguments are listed in command-line order from
 // argv[2] (after any leading options):
@@ -67,6 +72,31 @@ struct Param {
   // An optional argument read only together with the optional one before
   // it; the usage line names the two in one pair of parentheses.
   bool withPrevious = false;
+  // The range of a number (a word accepted in its place is not checked):
+  // from `low` (excluded when `aboveLow`) to `high`.
+  double low = -DBL_MAX;
+  bool aboveLow = false;
+  double high = DBL_MAX;
+
+  Param atLeast(double v) const {
+    Param p = *this;
+    p.low = v;
+    return p;
+  }
+  Param above(double v) const {
+    Param p = atLeast(v);
+    p.aboveLow = true;
+    return p;
+  }
+  Param atMost(double v) const {
+    Param p = *this;
+    p.high = v;
+    return p;
+  }
+  Param between(double lo, double hi) const { return atLeast(lo).atMost(hi); }
+  // Stored as a float (a value array, a colour, a vertex coordinate).
+  Param asFloat() const { return between(-FLT_MAX, FLT_MAX); }
+  bool ranged() const { return low > -DBL_MAX || aboveLow || high < DBL_MAX; }
 };
 
 struct OptionDecl {
@@ -138,6 +168,10 @@ std::string usageNames(const Signature& signature);
 
 // "input file", "integer", ... for messages.
 const char* kindName(ArgKind kind);
+
+// What a number outside `p`'s range is told: "at least 1", "above 0",
+// "between 0 and 1", "at most 180".
+std::string rangeText(const Param& p);
 
 }  // namespace gyrant
 

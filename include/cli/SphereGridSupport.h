@@ -20,6 +20,10 @@ constexpr int kLargestBandwidth = 16383;
 // would not fit in the machine's memory is refused too (core/MemoryBudget.h).
 int bandwidthArgument(const Args& args, int i);
 
+// A bandwidth whose regular sphere of 4 bw^2 vertices would not fit in the
+// machine's memory is refused (core/MemoryBudget.h).
+void requireBandwidthMemory(int bw);
+
 // atoi of argument i as a bandwidth of the spherical-harmonic transform (4,
 // 8, ..., 1024); any other: the transform's refusal and status 1.
 int transformBandwidthArgument(const Args& args, int i);

@@ -20,6 +20,10 @@ namespace Tessary {
 // refuses a run that fits.
 constexpr double kMeshBytesPerVertex = 900.0;
 
+// Bytes a curve set takes per point: its three float coordinates (measured:
+// about 12 on a resampled curve of 16 million points).
+constexpr double kCurveBytesPerPoint = 12.0;
+
 // The machine's physical memory in bytes; 0 when it cannot be told. (Inline,
 // with memoryText, so that core/InputFile.h stays a header of its own.)
 inline std::uint64_t physicalMemory() {

@@ -11,6 +11,7 @@
 
 #include "cli/ArgumentDecl.h"
 #include "cli/CommandTable.h"
+#include "core/OutputTarget.h"
 #include "core/RunEnd.h"
 
 namespace gyrant {
@@ -213,6 +214,16 @@ void Args::scan() {
     const Param* p = declared_[static_cast<std::size_t>(j)];
     if (p != nullptr) checkNumber(j, *p);
   }
+  // Outputs last: a line with a mistyped number is told that first.
+  for (int j = 2; j < argc_; ++j) {
+    const Param* p = declared_[static_cast<std::size_t>(j)];
+    if (p == nullptr || p->kind != ArgKind::OutputFile) continue;
+    const std::string why = Tessary::checkOutputTarget(argv_[j]);
+    if (!why.empty()) {
+      Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' cannot be written: %s\n",
+                       command_->word, j - 1, p->name, argv_[j], why.c_str());
+    }
+  }
 }
 
 std::vector<int> Args::optionPlaces(const char* word) const {
@@ -235,22 +246,30 @@ void Args::checkNumber(int i, const Param& param) const {
   switch (param.kind) {
     case ArgKind::Integer:
       if (!parseInteger(text, &n)) notANumber(i);
+      x = n;
       break;
     case ArgKind::Real:
       if (!parseReal(text, &x)) notANumber(i);
       break;
     case ArgKind::IntegerOrWord:
-      if (!param.words.empty() && !isOneOf(text, param.words) && !parseInteger(text, &n)) {
-        notANumber(i);
+      if (isOneOf(text, param.words)) return;
+      if (!parseInteger(text, &n)) {
+        if (!param.words.empty()) notANumber(i);
+        return;
       }
+      x = n;
       break;
     case ArgKind::RealOrWord:
-      if (!param.words.empty() && !isOneOf(text, param.words) && !parseReal(text, &x)) {
-        notANumber(i);
+      if (isOneOf(text, param.words)) return;
+      if (!parseReal(text, &x)) {
+        if (!param.words.empty()) notANumber(i);
+        return;
       }
       break;
-    default: break;
+    default: return;
   }
+  const bool inRange = (param.aboveLow ? x > param.low : x >= param.low) && x <= param.high;
+  if (!inRange) outOfRange(i, param);
 }
 
 void Args::checkReadAs(int i, bool integer) const {
@@ -280,6 +299,11 @@ void Args::notANumber(int i) const {
   }
   Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' is not a number\n", word, i - 1,
                    argv_[i]);
+}
+
+void Args::outOfRange(int i, const Param& param) const {
+  Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' must be %s\n", command_->word,
+                   i - 1, param.name, argv_[i], rangeText(param).c_str());
 }
 
 void Args::missing() const {

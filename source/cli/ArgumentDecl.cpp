@@ -1,5 +1,6 @@
 #include "cli/ArgumentDecl.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace gyrant {
@@ -12,8 +13,15 @@ namespace {
 
 void checkValue(const char* word, const Param& p) {
   if (p.name == nullptr || *p.name == '\0') refuse(word, "an argument without a name");
+  const bool number = p.kind == ArgKind::Integer || p.kind == ArgKind::Real ||
+                      p.kind == ArgKind::IntegerOrWord || p.kind == ArgKind::RealOrWord;
   if (!p.words.empty() && p.kind != ArgKind::IntegerOrWord && p.kind != ArgKind::RealOrWord) {
     refuse(word, std::string("words listed for '") + p.name + "', which is not a number");
+  }
+  if (p.ranged() && !number)
+    refuse(word, std::string("a range for '") + p.name + "', not a number");
+  if (p.ranged() && !(p.low < p.high || (p.low == p.high && !p.aboveLow))) {
+    refuse(word, std::string("an empty range for '") + p.name + "'");
   }
 }
 
@@ -132,6 +140,28 @@ const char* kindName(ArgKind kind) {
     case ArgKind::RealOrWord: return "a real or a word";
   }
   return "?";
+}
+
+namespace {
+
+std::string numberText(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+}  // namespace
+
+std::string rangeText(const Param& p) {
+  const bool low = p.low > -DBL_MAX || p.aboveLow;
+  const bool high = p.high < DBL_MAX;
+  if (low && high && !p.aboveLow)
+    return "between " + numberText(p.low) + " and " + numberText(p.high);
+  if (low && high) {
+    return "above " + numberText(p.low) + " and at most " + numberText(p.high);
+  }
+  if (high) return "at most " + numberText(p.high);
+  return (p.aboveLow ? "above " : "at least ") + numberText(p.low);
 }
 
 }  // namespace gyrant

@@ -219,10 +219,12 @@ GroupWords attributeWords() {
       .args({input("mesh"), word("key"), output("x output raw"), output("y output raw"),
              output("z output raw")});
   w.checked(109, "-get_scalar_attribute", 4, getScalarAttributeUsage, runGetScalarAttribute)
-      .args({input("mesh"), word("key"), output("output raw"), optional(real("default value"))});
+      .args({input("mesh"), word("key"), output("output raw"),
+             optional(real("default value").asFloat())});
   w.checked(110, "-get_scalar_attribute2", 4, getScalarAttributeUsage, runGetScalarAttribute)
       .family("-get_scalar_attribute")
-      .args({input("mesh"), word("key"), output("output text"), optional(real("default value"))});
+      .args({input("mesh"), word("key"), output("output text"),
+             optional(real("default value").asFloat())});
   w.checked(111, "-set_scalar_attribute", 5, setScalarAttributeUsage, runSetScalarAttribute)
       .args({input("mesh"), input("input raw"), word("key"), output("output mesh")});
   w.checked(112, "-set_scalar_attribute2", 5, setScalarAttributeUsage, runSetScalarAttribute)
@@ -235,7 +237,8 @@ GroupWords attributeWords() {
   w.checked(199, "-trim_attribute", 5,
             {fmt("usage:%s -trim_attribute [input].raw [min] [max] [output].raw\n")},
             runTrimAttribute)
-      .args({input("input raw"), real("minimum"), real("maximum"), output("output raw")});
+      .args({input("input raw"), real("minimum").asFloat(), real("maximum").asFloat(),
+             output("output raw")});
   w.unchecked(252, "-reset_poles_list", runResetPolesList)
       .args({integer("bandwidth"), input("input list file"), output("output list file")});
   return w;

@@ -258,7 +258,8 @@ GroupWords coloringWords() {
             {fmt("%s -color_solid [reference mesh].m [red green black] "
                  "[output mesh].m\n")},
             runColorSolid)
-      .args({input("mesh"), real("red"), real("green"), real("blue"), output("output mesh")});
+      .args({input("mesh"), real("red").asFloat(), real("green").asFloat(), real("blue").asFloat(),
+             output("output mesh")});
   w.checked(15, "-color_attribute", 2, colorAttributeUsage, runColorAttribute).args(cutoffArgs);
   w.checked(16, "-color_attribute2", 2, colorAttributeUsage, runColorAttribute)
       .family("-color_attribute")
@@ -285,9 +286,11 @@ GroupWords coloringWords() {
              optional(realOrWord("lower cutoff")), optional(realOrWord("upper cutoff")),
              optional(realOrWord("negative threshold")),
              optional(realOrWord("positive threshold"))})
-      .options(5, {option("-backgrnd_rgb", {real("red"), real("green"), real("blue")}),
+      .options(5, {option("-backgrnd_rgb",
+                          {real("red").asFloat(), real("green").asFloat(), real("blue").asFloat()}),
                    option("-mask", {input("mask file")}), flag("-full_range"), flag("-blend_mask"),
-                   option("-mask_rgb", {real("red"), real("green"), real("blue")})});
+                   option("-mask_rgb", {real("red").asFloat(), real("green").asFloat(),
+                                        real("blue").asFloat()})});
   w.checked(19, "-color_hot", 2,
             {line("-color_hot [reference mesh].m [input data].raw [output mesh].m "
                   "(min_cutoff max_cutoff)")},
@@ -304,7 +307,7 @@ GroupWords coloringWords() {
                  "(max pval)\n")},
             runColorPvals)
       .args({input("mesh"), input("p-value list"), output("output mesh"),
-             optional(real("largest p-value"))});
+             optional(real("largest p-value").above(0))});
   return w;
 }
 

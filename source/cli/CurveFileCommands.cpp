@@ -1,13 +1,16 @@
 #include "cli/CurveFileCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/CurveSupport.h"
+#include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
 
@@ -86,6 +89,10 @@ int runUcfSetAttribute(CommandContext& context) {
     if (m < 1) failRun(1, stdout, "the first contour of %s holds no points\n", args.str(2));
     const float factor = static_cast<float>(static_cast<double>(2.0f * static_cast<float>(bw)) /
                                             static_cast<double>(static_cast<float>(m)));
+    // Every contour grows by the factor; each point takes an attribute too.
+    Tessary::requireMemory(
+        (Tessary::kCurveBytesPerPoint + 4.0) * static_cast<double>(factor) * set.total_points,
+        "bandwidth " + std::to_string(bw) + " on " + std::string(args.str(2)));
     set.resample(factor);
   }
   set.take_attribute(readFloats(values, static_cast<std::size_t>(set.total_points)));
@@ -210,9 +217,11 @@ int runSelectIndividualCurve(CommandContext& context) {
 
 int runResampleUcf(CommandContext& context) {
   Args& args = context.args;
+  const int n = args.integer(3);
+  Tessary::requireMemory(Tessary::kCurveBytesPerPoint * n,
+                         "desired number of points " + std::to_string(n));
   ucfmesh set;
   set.Read_contours(args.str(2), false);
-  const int n = args.integer(3);
   // The addend (25 * 2^-21) keeps the single-precision product from rounding
   // just below n for a single contour.
   const float factor = static_cast<float>((n + 1.1920928955078125e-05) / set.total_points);
@@ -255,7 +264,16 @@ int runUcfInterpLevels(CommandContext& context) {
   Args& args = context.args;
   ucfmesh set, interpolated;
   set.Read_contours(args.str(2), false);
-  set.interp_between_levels(interpolated, args.integer(3), args.integer(4));
+  const int ratio = args.integer(3);
+  // Between two levels, ratio - 1 contours of three times the larger first contour.
+  double points = 0;
+  for (int l = 0; l + 1 < set.levels; ++l) {
+    if (set.contour_num[l] > 0 && set.contour_num[l + 1] > 0)
+      points += 3.0 * std::max(set.point_num[l][0], set.point_num[l + 1][0]);
+  }
+  Tessary::requireMemory(Tessary::kCurveBytesPerPoint * (ratio - 1.0) * points,
+                         "interpolation ratio " + std::to_string(ratio));
+  set.interp_between_levels(interpolated, ratio, args.integer(4));
   interpolated.print(args.str(5));
   return 0;
 }
@@ -286,8 +304,8 @@ GroupWords curveFileWords() {
       input("input curve file"), input("standard curve file"), output("output raw file"),
       optional(output("output curve file with attributes"))};
 
-  const std::vector<Param> smoothUcfArgs = {input("curve file"), real("step size"),
-                                            integer("number of steps"),
+  const std::vector<Param> smoothUcfArgs = {input("curve file"), real("step size").above(0),
+                                            integer("number of steps").atLeast(0),
                                             output("output curve file")};
 
   GroupWords w(CommandGroup::CurveFile);
@@ -307,13 +325,13 @@ GroupWords curveFileWords() {
                  "[output].ucf (bandwidth)\n")},
             runUcfSetAttribute)
       .args({input("curve file"), input("attribute raw file"), output("output curve file"),
-             optional(integer("bandwidth"))});
+             optional(integer("bandwidth").atLeast(1))});
   w.checked(135, "-regular2ucf", 4,
             {fmt("usage: %s -regular2ucf [bandwidth] [mesh].m [ucf output].ucf "
                  "(attribute file).raw\n")},
             runRegular2Ucf)
-      .args({integer("bandwidth"), input("regular-sphere mesh file"), output("output curve file"),
-             optional(input("attribute raw file"))});
+      .args({integer("bandwidth").atLeast(1), input("regular-sphere mesh file"),
+             output("output curve file"), optional(input("attribute raw file"))});
   w.checked(136, "-regular_ucf2mesh", 3,
             {fmt("usage: %s -regular_ucf2mesh [input ucf].ucf [output mesh].m "
                  "(scalar attribute output).raw\n")},
@@ -345,14 +363,14 @@ GroupWords curveFileWords() {
             {fmt("usage: %s -select_individual_curve input.ucf [level (int)] "
                  "[curve (int)] output.ucf\n")},
             runSelectIndividualCurve)
-      .args({input("curve file"), integer("level index"), integer("contour index"),
-             output("output curve file")});
+      .args({input("curve file"), integer("level index").atLeast(0),
+             integer("contour index").atLeast(0), output("output curve file")});
   w.checked(233, "-resample_ucf", 4,
             {fmt("usage: %s -resample_ucf [curve].ucf [desired number of points] "
                  "[output curve].ucf\n")},
             runResampleUcf)
-      .args(
-          {input("curve file"), integer("desired number of points"), output("output curve file")});
+      .args({input("curve file"), integer("desired number of points").atLeast(1),
+             output("output curve file")});
   w.checked(234, "-resample_ucf2", 4,
             {fmt("usage: %s -resample_ucf [curve].ucf [target curve].ucf "
                  "[output curve].ucf\n")},
@@ -369,8 +387,8 @@ GroupWords curveFileWords() {
             {fmt("usage: %s -ucf_interp_levels [input ucf].ucf [interp ratio (int)] "
                  "[smoothing steps (int)] [output ucf].ucf\n")},
             runUcfInterpLevels)
-      .args({input("input curve file"), integer("interpolation ratio"), integer("smoothing steps"),
-             output("output curve file")});
+      .args({input("input curve file"), integer("interpolation ratio").atLeast(1),
+             integer("smoothing steps").atLeast(0), output("output curve file")});
   return w;
 }
 

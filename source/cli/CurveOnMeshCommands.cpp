@@ -7,11 +7,13 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "core/InputFile.h"
+#include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
 #include "mesh/NearestVertexIndex.h"
@@ -210,10 +212,11 @@ struct Extremes {
 
 int runSeedRandomLandmarks(CommandContext& context) {
   Args& args = context.args;
+  const int n = args.count() > 4 ? std::max(8, args.integer(4)) : 8;
+  Tessary::requireMemory(Tessary::kCurveBytesPerPoint * n, "landmark count " + std::to_string(n));
   Solid& mesh = context.readMesh(1, 2);
   if (mesh.numVertices() == 0) failRun(1, stdout, "mesh %s has no vertices\n", args.str(2));
   Tessary::DiscreteCurvature curvature(&mesh);
-  const int n = args.count() > 4 ? std::max(8, args.integer(4)) : 8;
   ucfmesh landmarks;
   landmarks.initialize_line(n, Point(), Point());
   curvature.Compute_Principal();
@@ -293,7 +296,7 @@ GroupWords curveOnMeshWords() {
 
   const std::vector<Param> projectCurveArgs = {input("mesh file"), input("curve file"),
                                                output("output mesh file"),
-                                               optional(real("resample ratio"))};
+                                               optional(real("resample ratio").above(0))};
   const std::vector<Param> segmentByCurveArgs = {integer("bw"), input("mesh file"),
                                                  input("curve file"), output("output label mask")};
 
@@ -312,7 +315,8 @@ GroupWords curveOnMeshWords() {
             {fmt("usage: %s -anchors2curve [bw] [mesh w/anchors].m "
                  "[curve w anchors].ucf\n")},
             runAnchors2Curve)
-      .args({integer("bw"), input("mesh file with anchors"), output("output curve file")});
+      .args(
+          {integer("bw").atLeast(1), input("mesh file with anchors"), output("output curve file")});
   w.checked(37, "-project_landmarks", 5,
             {fmt("usage: %s -project_landmarks [standard landmarks].ucf "
                  "[standard mesh].m [new mesh].m [output].ucf\n")},

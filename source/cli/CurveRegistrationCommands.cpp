@@ -147,15 +147,17 @@ GroupWords curveRegistrationWords() {
                  "[input_1].raw ... [input_n].raw [output_1].raw ... [output_n].raw")},
             runCurveReg)
       .oddCountOnly()
-      .args({integer("steps"), real("step size"), real("elastic weight"),
-             list(input("input function")), list(output("output offset map"))});
+      .args({integer("steps").atLeast(0), real("step size").above(0),
+             real("elastic weight").atLeast(0), list(input("input function")),
+             list(output("output offset map"))});
   w.checked(194, "-curve_reg_list", 7,
             {fmt("usage: %s -curve_reg_list [steps] [step_size (0,1)] "
                  "[elastic weight] [list_file].txt [output_1].raw ... "
                  "[output_n].raw")},
             runCurveReg)
       .family("-curve_reg")
-      .args({integer("steps"), real("step size"), real("elastic weight"), input("list file"),
+      .args({integer("steps").atLeast(0), real("step size").above(0),
+             real("elastic weight").atLeast(0), input("list file"),
              list(output("output offset map"), 2)});
   w.checked(195, "-adjust_GOF", 4, adjustGofUsage, runAdjustGof)
       .args({input("offset map raw file"), input("GOF input raw file"),

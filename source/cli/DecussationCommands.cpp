@@ -165,10 +165,10 @@ GroupWords decussationWords() {
       option("-GOF", {input("GOF file")}),
       option("-GOF_out", {output("GOF output file")}),
       option("-cross_curve", {input("cross curve file")}),
-      option("-smoothing_steps", {integer("number of scalar smoothing passes")}),
+      option("-smoothing_steps", {integer("number of scalar smoothing passes").atLeast(0)}),
       option("-average_thick", {output("profile output file")}),
       flag("-do_not_optimize_phi"),
-      option("-optimize_phi_iterations", {integer("iteration count")}),
+      option("-optimize_phi_iterations", {integer("iteration count").atLeast(0)}),
       flag("-cross_area")};
 
   GroupWords w(CommandGroup::Decussation);

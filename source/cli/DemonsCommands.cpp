@@ -169,16 +169,21 @@ GroupWords demonsWords() {
       line(" -tar_att_list [list].txt\n -tmp_att_list [list].txt\n -tmp_wts_list [list].raw"),
       line(" -tmp_weight_mask [mask].raw\n tar_weight_mask [mask].raw")};
 
-  const std::vector<Param> demonsVsh2Args = {
-      integer("bw"),         real("sigma u"),         input("target map"),
-      input("template map"), real("step size"),       integer("iterations"),
-      real("tolerance"),     output("warped sphere"), output("warp field")};
+  const std::vector<Param> demonsVsh2Args = {integer("bw"),
+                                             real("sigma u"),
+                                             input("target map"),
+                                             input("template map"),
+                                             real("step size").above(0),
+                                             integer("iterations"),
+                                             real("tolerance"),
+                                             output("warped sphere"),
+                                             output("warp field")};
   const std::vector<OptionDecl> demonsVsh2Options = {
       option("-demon_iters", {integer("smoothing passes")}),
       option("-prev_warp", {input("previous warp")}),
       flag("-diffeo"),
       option("-lap_wt", {real("regulariser weight")}),
-      option("-sigma_x", {real("sigma x")}),
+      option("-sigma_x", {real("sigma x").above(0)}),
       option("-sigma_v", {real("sigma v")}),
       option("-smooth_grad", {real("gradient smoothing")}),
       flag("-symm"),

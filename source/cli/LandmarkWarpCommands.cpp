@@ -6,6 +6,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/SphereGridSupport.h"
 #include "registration/LandmarkSphereWarp.h"
 
 namespace gyrant {
@@ -51,7 +52,7 @@ int runLandmarkSphereWarp(CommandContext& context) {
   const int N = (P - 6) / 2;
 
   Tessary::LandmarkSphereWarpSettings settings;
-  settings.bw = args.integer(2);
+  settings.bw = bandwidthArgument(args, 2);
   context.readMesh(1, 3);
   context.readMesh(2, 4);
   std::printf("N = %i\n", N);
@@ -111,7 +112,7 @@ GroupWords landmarkWarpWords() {
                                                list(input("target curve file")),
                                                output("warped sphere")};
   const std::vector<OptionDecl> landmarkWarpOptions = {
-      option("-sigma", {real("sigma")}), option("-res_ratio", {real("resampling ratio")}),
+      option("-sigma", {real("sigma")}), option("-res_ratio", {real("resampling ratio").above(0)}),
       option("-print_arcsin_field", {output("arcsin field file")}),
       option("-print_arclength_field", {output("arclength field file")}),
       option("-rotaton_pre_alignment", {output("rotation angles file")})};

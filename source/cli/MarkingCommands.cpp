@@ -240,7 +240,7 @@ GroupWords markingWords() {
   w.checked(39, "-mark_curve_points", 4,
             {fmt("usage: %s -mark_curve_points [curve].ucf [radius] [output].m\n")},
             runMarkCurvePoints)
-      .args({input("curve"), real("radius"), output("output mesh")});
+      .args({input("curve"), real("radius").atLeast(0), output("output mesh")});
   w.checked(70, "-regular_disp_arrows", 8,
             {fmt("usage: %s -regular_disp_arrows [bw] [standard].m [mesh].m [mag] "
                  "[scale] [freq] [arrows].m\n")},
@@ -253,8 +253,8 @@ GroupWords markingWords() {
              line(" [output].m (max abs value cutoff)")},
             runShowSphericalPatch)
       .args({integer("bw"), input("input regular attribute"), integer("centre vertex id"),
-             real("radius in units of pi"), output("output mesh"),
-             optional(real("largest absolute value"))});
+             real("radius in units of pi").between(0, 1), output("output mesh"),
+             optional(real("largest absolute value").above(0))});
   w.unchecked(201, "-mark_verts", runMarkVerts)
       .args({input("mesh"), input("vertex list"), output("output mesh")});
   w.checked(202, "-make_circle_C", 11,
@@ -262,17 +262,19 @@ GroupWords markingWords() {
              line("bw\nrad_circle\nrad_C1\nrad_C2\nmouth_angle\nalpha\nbeta\ngamma\n"
                   "[circle].raw\n[C].raw")},
             runMakeCircleC)
-      .args({integer("bw"), real("circle radius"), real("inner radius of the C"),
-             real("outer radius of the C"), real("mouth angle"), real("alpha"), real("beta"),
-             real("gamma"), output("circle output raw"), output("C output raw")});
+      .args({integer("bw"), real("circle radius").between(0, 1),
+             real("inner radius of the C").between(0, 1),
+             real("outer radius of the C").between(0, 1), real("mouth angle").between(0, 2),
+             real("alpha"), real("beta"), real("gamma"), output("circle output raw"),
+             output("C output raw")});
   w.unchecked(206, "-VSH_illustrate", runVSHIllustrate)
-      .args({integer("bw"), real("spike value"), real("smoothing"), real("arrow length factor"),
-             output("first output mesh"), output("second output mesh"),
+      .args({integer("bw"), real("spike value").asFloat(), real("smoothing").atLeast(0),
+             real("arrow length factor"), output("first output mesh"), output("second output mesh"),
              output("third output mesh")});
   w.checked(219, "-print_spherical_field", 7,
             {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")}, runPrintSphericalField)
-      .args({integer("bw"), real("red"), real("green"), real("blue"), input("field mesh"),
-             output("output mesh")});
+      .args({integer("bw"), real("red").asFloat(), real("green").asFloat(), real("blue").asFloat(),
+             input("field mesh"), output("output mesh")});
   return w;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/MedialCurveCommands.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "core/ArrayFiles.h"
+#include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
 #include "curves/MedialCurveRuns.h"
 #include "volume/AnalyzeHeader.h"
@@ -72,6 +74,9 @@ int runPolyCurve(CommandContext& context) {
   if (terms < 2) Tessary::failRun(1, stdout, "number of polynomial terms must be at least 2\n");
   if (curvePoints(curve) < 2)
     Tessary::failRun(1, stdout, "curve file %s holds fewer than two points\n", args.str(2));
+  // Every point's powers, one per term.
+  Tessary::requireMemory(8.0 * curvePoints(curve) * terms,
+                         "number of polynomial terms " + std::to_string(terms));
   ucfmesh fitted = Tessary::fitPolyCurve(curve, terms);
   fitted.print("poly2.ucf");
   return 0;
@@ -188,20 +193,20 @@ GroupWords medialCurveWords() {
                                               output("output curve file")};
   const std::vector<Param> medialCurve2Args = {
       input("mesh file"), integer("orientation flag"), integer("initial point count"),
-      integer("face count of the simplified mesh"), output("output curve file")};
+      integer("face count of the simplified mesh").atLeast(0), output("output curve file")};
   const std::vector<OptionDecl> twoStageOptions = {
-      option("-alpha1", {real("smoothing weight of the first stage")}),
-      option("-alpha2", {real("smoothing weight of the second stage")}),
+      option("-alpha1", {real("smoothing weight of the first stage").atLeast(0)}),
+      option("-alpha2", {real("smoothing weight of the second stage").atLeast(0)}),
       option("-delta1", {real("delta of the first stage")}),
       option("-delta2", {real("delta of the second stage")}),
       flag("-sep1"),
       flag("-sep2"),
-      option("-steps1", {integer("iteration count of the first stage")}),
+      option("-steps1", {integer("iteration count of the first stage").atLeast(0)}),
       option("-steps2", {integer("iteration count of the second stage")}),
       flag("-best1"),
       flag("-best2"),
       option("-init_fcn", {input("init function file")}),
-      option("-max_bd_pts", {integer("max boundary points")}),
+      option("-max_bd_pts", {integer("max boundary points").atLeast(1)}),
       option("-proj_ends", {input("ends file")}),
       option("-end_prior", {real("end weight")}),
       option("-adaptive_end_prior", {real("end weight")})};
@@ -218,7 +223,7 @@ GroupWords medialCurveWords() {
       .args({input("mesh file"), input("curve file"), input("volume image"),
              output("output raw file")});
   w.unchecked(183, "-poly_curve", runPolyCurve)
-      .args({input("curve file"), real("number of polynomial terms")});
+      .args({input("curve file"), real("number of polynomial terms").between(2, INT_MAX)});
   w.checked(184, "-medial_curve2", 6, medialCurve2Usage, runMedialCurve2)
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
@@ -235,8 +240,8 @@ GroupWords medialCurveWords() {
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
   w.unchecked(188, "-color_medial_weight", runColorMedialWeight)
-      .args({input("mesh file"), input("curve file"), integer("curve point index"),
-             output("output mesh file"), real("arrow width")});
+      .args({input("mesh file"), input("curve file"), integer("curve point index").atLeast(0),
+             output("output mesh file"), real("arrow width").atLeast(0)});
   return w;
 }
 

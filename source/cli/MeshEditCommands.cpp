@@ -441,13 +441,13 @@ GroupWords meshEditWords() {
              line("-theta - [double] max allowed angle in face norm at collapse (default=pi/2)"),
              line("-inv - [flag, no args] hard inversion check (default = off)")},
             runSimplify)
-      .args({input("input mesh"), integer("target face count"), output("output mesh")})
+      .args({input("input mesh"), integer("target face count").atLeast(0), output("output mesh")})
       .options(5, {option("-theta", {real("max angle")}),
-                   option("-angle_wt", {real("angle weight")}), flag("-inv")});
+                   option("-angle_wt", {real("angle weight").atLeast(0)}), flag("-inv")});
   w.checked(57, "-subdivision", 3,
             {fmt("%s -subdivision [input].(m,off,ply) [output].m (iterations)\n")}, runSubdivision)
-      .args(
-          {input("input mesh"), output("output mesh"), optional(integer("smoothing iterations"))});
+      .args({input("input mesh"), output("output mesh"),
+             optional(integer("smoothing iterations").atLeast(0))});
   w.checked(93, "-combine_meshes", 4,
             {fmt("usage: %s [input1].m ... [input_n].m [composed mesh].m\n")}, runCombineMeshes)
       .args({list(input("input mesh"), 2), output("output mesh")});

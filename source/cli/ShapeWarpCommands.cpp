@@ -200,15 +200,16 @@ GroupWords shapeWarpWords() {
             {fmt("usage: %s -signed_distance_flow [target] [template] [grid_ratio] "
                  "[iters] [step_size] [reg_wt] [lap wt] [output].m\n")},
             runSignedDistanceFlow)
-      .args({input("target"), input("template"), real("grid ratio"), integer("iters"),
-             real("step size"), real("reg wt"), real("lap wt"), output("output mesh")});
+      .args({input("target"), input("template"), real("grid ratio"), integer("iters").atLeast(0),
+             real("step size").above(0), real("reg wt").atLeast(0), real("lap wt").atLeast(0),
+             output("output mesh")});
   w.checked(226, "-random_shape_warp", 7,
             {fmt("usage: %s -random_shape_warp [mesh].m [spatial warp magnitude] "
                  "[spatial sigma]\n"),
              line("\t\t[surface noise mag] [surface sigma] [output].m (sphere).m")},
             runRandomShapeWarp)
-      .args({input("mesh"), real("spatial warp magnitude"), real("spatial sigma"),
-             real("surface noise mag"), real("surface sigma"), output("output mesh"),
+      .args({input("mesh"), real("spatial warp magnitude").asFloat(), real("spatial sigma"),
+             real("surface noise mag").asFloat(), real("surface sigma"), output("output mesh"),
              optional(input("sphere"))});
   return w;
 }

@@ -129,10 +129,15 @@ GroupWords singleMapDemonsWords() {
       line(" -max_dp [float]")};
 
   // What the words of the family read.
-  const std::vector<Param> demonsVshArgs = {
-      integer("bw"),         real("sigma"),           input("target map"),
-      input("template map"), real("stepsize"),        integer("iters"),
-      real("toler"),         output("warped sphere"), output("warp field")};
+  const std::vector<Param> demonsVshArgs = {integer("bw"),
+                                            real("sigma"),
+                                            input("target map"),
+                                            input("template map"),
+                                            real("stepsize").above(0),
+                                            integer("iters"),
+                                            real("toler"),
+                                            output("warped sphere"),
+                                            output("warp field")};
   const std::vector<OptionDecl> demonsVshOptions = {
       option("-demon_iters", {integer("demon smoothing passes")}),
       option("-prev_warp", {input("previous warp")}),
@@ -141,7 +146,7 @@ GroupWords singleMapDemonsWords() {
       flag("-eulerian"),
       flag("-in_eul"),
       flag("-out_eul"),
-      option("-max_dp", {real("max_dp")}),
+      option("-max_dp", {real("max_dp").above(0)}),
       option("-metric_cost",
              {input("target surface"), input("template surface"), input("target sphere"),
               input("template sphere"), real("scalar mismatch weight")}),

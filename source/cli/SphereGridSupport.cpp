@@ -14,9 +14,13 @@ int bandwidthArgument(const Args& args, int i) {
   if (bw < 2 || bw > kLargestBandwidth)
     Tessary::failRun(1, stdout, "bandwidth %d is out of range\n", bw);
   // Every bandwidth command builds the regular sphere of 4 bw^2 vertices.
+  requireBandwidthMemory(bw);
+  return bw;
+}
+
+void requireBandwidthMemory(int bw) {
   Tessary::requireMemory(4.0 * bw * bw * Tessary::kMeshBytesPerVertex,
                          "bandwidth " + std::to_string(bw));
-  return bw;
 }
 
 int transformBandwidthArgument(const Args& args, int i) {

@@ -270,7 +270,7 @@ GroupWords sphereParamWords() {
   GroupWords w(CommandGroup::SphereParam);
   w.unchecked(47, "-conformal", runConformal)
       .args({input("input mesh"), output("output mesh"), real("energy threshold"),
-             real("tuette step length"), real("harmonic step length")});
+             real("tuette step length").above(0), real("harmonic step length").above(0)});
   w.unchecked(48, "-cgconformal", runCgConformal)
       .args({input("input mesh"), output("output mesh")});
   w.checked(49, "-spheremaptest", 2,
@@ -280,12 +280,12 @@ GroupWords sphereParamWords() {
              line("-init [sphere mesh].m \n-smart_init \n-max_iters (int) "),
              line("-second_round (2nd dirichlet wt) (2nd max step ratio) ")},
             runSphereMapTest)
-      .args({input("input mesh"), output("output sphere"), optional(real("Dirichlet weight")),
-             optional(real("step ratio"))})
+      .args({input("input mesh"), output("output sphere"),
+             optional(real("Dirichlet weight").atLeast(0)), optional(real("step ratio").above(0))})
       .options(6, {option("-init", {input("sphere mesh")}), flag("-smart_init"),
                    option("-max_iters", {integer("iteration limit")}),
-                   option("-second_round",
-                          {real("second Dirichlet weight"), real("second step ratio")})});
+                   option("-second_round", {real("second Dirichlet weight").atLeast(0),
+                                            real("second step ratio").above(0)})});
   w.unchecked(54, "-spheremap", runSphereMap)
       .args({input("input mesh"), output("output mesh"), optional(input("matrix file"))});
   w.unchecked(55, "-postoc", runPostoc)

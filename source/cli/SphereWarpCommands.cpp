@@ -242,6 +242,7 @@ int runSampleMetricTensors(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
   if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  requireBandwidthMemory(bw);
   const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
   Solid& surface = context.readMesh(1, 3);
   Solid& map = context.readMesh(8, 4);
@@ -293,6 +294,7 @@ int runTestMetricMismatch(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
   if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  requireBandwidthMemory(bw);
   Solid& target = context.readMesh(1, 3);
   Solid& targetSphere = context.readMesh(2, 4);
   Solid& templ = context.readMesh(3, 5);
@@ -310,6 +312,7 @@ int runSurfRecon(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
   if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  requireBandwidthMemory(bw);
   const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
   Solid& surface = context.readMesh(2, 3);
   surface.close_boundaries(false);
@@ -333,6 +336,7 @@ int runRandomSphereWarp(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
   if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  requireBandwidthMemory(bw);
   Solid& sphere = context.readMesh(1, 3);
   const double sigma = args.real(4);
   const double scale = args.real(5);
@@ -484,8 +488,8 @@ GroupWords sphereWarpWords() {
             {fmt("usage:%s -random_sphere_warp [bw] [input sphere].m [sigma] [scale] "
                  "[output sphere].m (warp).m\n")},
             runRandomSphereWarp)
-      .args({integer("bw"), input("input sphere"), real("sigma"), real("scale"),
-             output("output sphere"), optional(output("output field"))});
+      .args({integer("bw"), input("input sphere"), real("sigma").atLeast(0),
+             real("scale").asFloat(), output("output sphere"), optional(output("output field"))});
   w.checked(218, "-compare_sphere_warps", 5,
             {fmt("usage: %s %s [bw] [target warp].m [warp].m [output].txt\n")},
             runCompareSphereWarps)

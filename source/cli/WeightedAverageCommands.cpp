@@ -128,7 +128,7 @@ GroupWords weightedAverageWords() {
   const std::vector<Param> edgeWeightArgs = {input("target image"), list(input("input mesh"), 2),
                                              output("output mesh")};
   const std::vector<OptionDecl> nmiOptions = {
-      option("-sigma", {real("sigma")}), option("-steps", {integer("steps")}),
+      option("-sigma", {real("sigma")}), option("-steps", {integer("steps").atLeast(0)}),
       option("-threshold_from_best", {real("threshold")}), flag("-use_single_best")};
 
   GroupWords w(CommandGroup::WeightedAverage);

@@ -233,22 +233,18 @@ TEST(AttributeSmoothingFailures, EndWithStatusOneAndWriteNothing) {
 TEST(AttributeSmoothingFailures, AnOutputThatCannotBeCreatedIsNamed) {
   struct Case {
     std::vector<std::string> args;
-    std::string lastLine;
+    std::string output;
   };
   const std::vector<Case> cases = {
-      {{"-laplacian_smooth_attribute", "tetra.m", "in.raw", "no/out.raw", "1"},
-       "can't open file no/out.raw\n"},
-      {{"-laplacian_matrix", "tetra.m", "no/m.raw"}, "can't open file no/m.raw\n"},
+      {{"-laplacian_smooth_attribute", "tetra.m", "in.raw", "no/out.raw", "1"}, "no/out.raw"},
+      {{"-laplacian_matrix", "tetra.m", "no/m.raw"}, "no/m.raw"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     TempDir dir;
     writeText(dir, "tetra.m", kRegularTetra);
     writeFloats(dir, "in.raw", {1, 2, 3, 4});
-    const RunResult r = gyrant(dir, c.args);
-    EXPECT_EQ(r.status, 1);
-    ASSERT_GE(r.out.size(), c.lastLine.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - c.lastLine.size()), c.lastLine) << r.out;
+    expectOutputRefusedAtOnce(gyrant(dir, c.args), c.output);
   }
 }
 

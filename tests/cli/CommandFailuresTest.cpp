@@ -154,16 +154,9 @@ TEST(UncreatableOutput, NamesTheFile) {
     TempDir dir;
     writeInputs(dir);
     const RunResult r = gyrant(dir, args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.signal, 0);
     const std::string& output = *std::find_if(
         args.begin(), args.end(), [](const std::string& a) { return a.rfind("no/", 0) == 0; });
-    const std::string lastLine = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
-    EXPECT_TRUE(lastLine == "can't open file " + output + "\n" ||
-                lastLine == "can't write " + output + "\n" ||
-                lastLine == "can't open " + output + "\n")
-        << r.out;
-    EXPECT_EQ(r.err, "");
+    expectOutputRefusedAtOnce(r, output);
   }
 }
 

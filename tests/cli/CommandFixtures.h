@@ -278,6 +278,28 @@ inline void expectUnreadableMeshRefused(InputWriter writeInputs,
 
 inline void writeCube(const TempDir& dir) { writeText(dir, "cube.m", cubeText()); }
 
+// The check of the line refuses an output it cannot create before any work:
+// status 1, nothing on standard output, the output named on standard error
+// (OutputTargetTest has the message in full).
+inline void expectOutputRefusedAtOnce(const RunResult& r, const std::string& output) {
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("'" + output + "' cannot be written: "), std::string::npos) << r.err;
+}
+
+// The same for a run where `writeInputs` has put its inputs: nothing written.
+inline void expectOutputRefusedBeforeAnyWork(InputWriter writeInputs,
+                                             const std::vector<std::string>& args,
+                                             const std::string& output) {
+  SCOPED_TRACE(join(args));
+  TempDir dir;
+  writeInputs(dir);
+  const std::vector<std::string> before = entries(dir);
+  expectOutputRefusedAtOnce(gyrant(dir, args), output);
+  EXPECT_EQ(entries(dir), before);
+}
+
 // The command ends with status 1, `message` (when not empty) as the last line
 // on standard output, and writes nothing.
 inline void expectRefusedWithLastLine(InputWriter writeInputs, const std::vector<std::string>& args,

@@ -221,10 +221,15 @@ TEST(CurvatureMaps, FailuresEndWithStatusOne) {
       {{"-store_att_curv4", "missing.m", "a.raw", "b.raw"},
        "",
        "Error is opening file missing.m\n"},
-      {{"-store_att_area", "tetra.m", "no/a.raw"}, "area done\ncan't open file no/a.raw\n", ""},
+      // an output refused before any work
+      {{"-store_att_area", "tetra.m", "no/a.raw"},
+       "",
+       "gyrant -store_att_area: argument 2 (output raw) 'no/a.raw' cannot be written: 'no' does "
+       "not exist\n"},
       {{"-store_att_curv2", "tetra.m", "a.raw", "no/b.raw"},
-       "area done\ngauss done\nmean done, 0 bad verts\ncan't open file no/b.raw\n",
-       ""},
+       "",
+       "gyrant -store_att_curv2: argument 3 (second raw) 'no/b.raw' cannot be written: 'no' does "
+       "not exist\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

@@ -98,17 +98,11 @@ TEST(StoreDispUcf, ThirdVariantWithFourArgumentsPrintsOnlyItsOwnLine) {
 }
 
 TEST(StoreDispUcf, RefusesOutputsThatCannotBeCreatedAndSmallerStandards) {
-  expectRefusedWithLastLine(writeInputs, {"-store_disp_ucf", "in.ucf", "std.ucf", "no/d.raw"},
-                            "error opening file no/d.raw");
-  // The first component is written before the second cannot be created.
-  {
-    TempDir dir;
-    writeInputs(dir);
-    const RunResult r =
-        gyrant(dir, {"-store_disp_ucf3", "in.ucf", "std.ucf", "x.raw", "no/y.raw", "z.raw"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "total_points = 6\ntotal_points = 6\nerror opening file no/y.raw\n");
-  }
+  expectOutputRefusedBeforeAnyWork(
+      writeInputs, {"-store_disp_ucf", "in.ucf", "std.ucf", "no/d.raw"}, "no/d.raw");
+  expectOutputRefusedBeforeAnyWork(
+      writeInputs, {"-store_disp_ucf3", "in.ucf", "std.ucf", "x.raw", "no/y.raw", "z.raw"},
+      "no/y.raw");
   const auto smallStandard = [](const TempDir& dir) {
     writeText(dir, "in.ucf", ucfText(kInput));
     writeText(dir, "std.ucf", ucfText({kInput[0]}));
@@ -133,7 +127,6 @@ TEST(CurveFileReaders, UnreadableAndMalformedCurveFilesEndTheRunWithStatusOne) {
       {{"-reverse_ucf", "missing.ucf", "o.ucf"}, "error opening ucf file missing.ucf"},
       {{"-reverse_ucf", "bad.ucf", "o.ucf"}, "invalid ucf file: no '<levels>' key found"},
       {{"-ucf2raw", "missing.ucf", "o.raw"}, "error opening ucf file missing.ucf"},
-      {{"-reverse_ucf", "in.ucf", "no/o.ucf"}, "ERROR: Can't open file no/o.ucf"},
       {{"-combine_curves", "in.ucf", "missing.ucf", "o.ucf"}, "error opening ucf file missing.ucf"},
   };
   for (const Case& c : cases) expectRefusedWithLastLine(inputs, c.args, c.message);

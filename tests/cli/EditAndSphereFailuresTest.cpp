@@ -184,15 +184,9 @@ TEST(EditAndSphereCommands, AnOutputThatCannotBeCreatedIsNamed) {
     writeInputs(dir);
     ASSERT_EQ(gyrant(dir, {"-mesh2byu", "cube.m", "cube.byu"}).status, 0);
     const RunResult r = gyrant(dir, args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.signal, 0);
     const std::string& output = *std::find_if(
         args.begin(), args.end(), [](const std::string& a) { return a.rfind("no/", 0) == 0; });
-    const std::string lastLine = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
-    EXPECT_TRUE(lastLine == "can't open file " + output + "\n" ||
-                lastLine == "can't write " + output + "\n")
-        << r.out;
-    EXPECT_EQ(r.err, "");
+    expectOutputRefusedAtOnce(r, output);
   }
 }
 

@@ -112,8 +112,7 @@ TEST(GausssmoothAttribute2, AnOutputThatCannotBeCreatedIsNamed) {
   TempDir dir;
   writeFloats(dir, "in.raw", linearMap(8, kDirection));
   const RunResult r = gyrant(dir, {"-gausssmooth_attribute2", "8", "in.raw", "0.1", "no/out.raw"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "can't open file no/out.raw\n");
+  expectOutputRefusedAtOnce(r, "no/out.raw");
 }
 
 TEST(GausssmoothAttributeList, SmoothsEveryListedArrayIntoSuffixedFiles) {

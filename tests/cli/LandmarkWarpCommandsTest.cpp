@@ -140,8 +140,7 @@ TEST(LandmarkSphereWarp, RefusesCurvesOfDifferentSizesAndAnUnwritableRotationFil
     const RunResult r =
         gyrant(f.dir, {"-landmark_sphere_warp4", "4", "s.m", "t.m", "s.ucf", "t.ucf", "w.m",
                        "-rotaton_pre_alignment", "no/such/dir/rot.txt"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("no/such/dir/rot.txt"), std::string::npos) << r.out;
+    expectOutputRefusedAtOnce(r, "no/such/dir/rot.txt");
   }
 }
 

@@ -65,8 +65,9 @@ TEST(Simplify, CollapseCountTruncatesTowardZero) {
     int faces;
   };
   // (F - t - t mod 2) / 2 collapses, two faces each; an odd target keeps one
-  // face more. A count of 0 (t = F - 1, odd) still collapses once.
-  const std::vector<Case> cases = {{"101", 102}, {"127", 126}, {"126", 126}, {"4", 4}, {"-3", 4}};
+  // face more. A count of 0 (t = F - 1, odd) still collapses once. A
+  // negative target is refused (NumberArguments).
+  const std::vector<Case> cases = {{"101", 102}, {"127", 126}, {"126", 126}, {"4", 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     TempDir dir;
@@ -335,26 +336,21 @@ TEST(MeshProcessFailures, AMalformedObjectFileIsRefusedByItsReader) {
 TEST(MeshProcessFailures, AnOutputThatCannotBeCreatedIsNamed) {
   struct Case {
     std::vector<std::string> args;
-    std::string lastLine;
+    std::string output;
   };
   const std::vector<Case> cases = {
-      {{"-simplify", "tetra.m", "2", "no/out.m"}, "can't write no/out.m\n"},
-      {{"-simplify", "tetra.m", "10", "no/out.m"}, "can't write no/out.m\n"},
-      {{"-subdivision", "tetra.m", "no/out.m"}, "can't write no/out.m\n"},
-      {{"-mesh2obj", "tetra.m", "no/out.obj"}, "ERROR: Can't open file no/out.obj\n"},
-      {{"-obj2mesh", "t.obj", "no/out.m"}, "ERROR: Can't open file no/out.m\n"},
+      {{"-simplify", "tetra.m", "2", "no/out.m"}, "no/out.m"},
+      {{"-simplify", "tetra.m", "10", "no/out.m"}, "no/out.m"},
+      {{"-subdivision", "tetra.m", "no/out.m"}, "no/out.m"},
+      {{"-mesh2obj", "tetra.m", "no/out.obj"}, "no/out.obj"},
+      {{"-obj2mesh", "t.obj", "no/out.m"}, "no/out.m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[2]);
     TempDir dir;
     writeText(dir, "tetra.m", kTetra);
     ASSERT_EQ(gyrant(dir, {"-mesh2obj", "tetra.m", "t.obj"}).status, 0);
-    const RunResult r = gyrant(dir, c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.signal, 0);
-    ASSERT_GE(r.out.size(), c.lastLine.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - c.lastLine.size()), c.lastLine) << r.out;
-    EXPECT_EQ(r.out.find("finished"), std::string::npos);
+    expectOutputRefusedAtOnce(gyrant(dir, c.args), c.output);
   }
 }
 

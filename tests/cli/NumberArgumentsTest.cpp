@@ -1,6 +1,7 @@
 // A number argument must be the whole of its argument: a word, an empty
 // string, a number with a suffix or a real where an integer is read end the
 // run before anything is written, naming the command, the position and the text.
+// So does a number outside the range its word gives it.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,70 @@ TEST(NumberArguments, AnArgumentThatIsNotWhollyANumberIsRefusedAndNothingIsWritt
   };
   for (const Case& c : cases) {
     expectRefusedBeforeAnyWork(writeCube, c.args, std::string(c.message) + "\n");
+  }
+}
+
+TEST(NumberArguments, ANumberOutsideItsRangeIsRefusedBeforeAnyWork) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string floatRange = "between -3.40282e+38 and 3.40282e+38";
+  // The inputs other than cube.m need not exist: the line is refused first.
+  const std::vector<Case> cases = {
+      // counts, face targets and steps
+      {{"-simplify", "cube.m", "-10", "out.m"},
+       "gyrant -simplify: argument 2 (target face count) '-10' must be at least 0"},
+      {{"-simplify", "cube.m", "6", "out.m", "-angle_wt", "-1"},
+       "gyrant -simplify: argument 5 (angle weight) '-1' must be at least 0"},
+      {{"-subdivision", "cube.m", "out.m", "-1"},
+       "gyrant -subdivision: argument 3 (smoothing iterations) '-1' must be at least 0"},
+      {{"-resample_ucf", "c.ucf", "0", "out.ucf"},
+       "gyrant -resample_ucf: argument 2 (desired number of points) '0' must be at least 1"},
+      {{"-ucf_interp_levels", "c.ucf", "0", "3", "out.ucf"},
+       "gyrant -ucf_interp_levels: argument 2 (interpolation ratio) '0' must be at least 1"},
+      {{"-select_individual_curve", "c.ucf", "-1", "0", "out.ucf"},
+       "gyrant -select_individual_curve: argument 2 (level index) '-1' must be at least 0"},
+      {{"-medial_curve2", "cube.m", "0", "20", "-4", "out.ucf"},
+       "gyrant -medial_curve2: argument 4 (face count of the simplified mesh) '-4' must be at "
+       "least 0"},
+      {{"-poly_curve", "c.ucf", "1e308"},
+       "gyrant -poly_curve: argument 2 (number of polynomial terms) '1e308' must be between 2 "
+       "and 2.14748e+09"},
+      // sigmas, steps and ratios
+      {{"-random_sphere_warp", "4", "s.m", "-1", "0.5", "out.m"},
+       "gyrant -random_sphere_warp: argument 3 (sigma) '-1' must be at least 0"},
+      {{"-smooth_ucf", "c.ucf", "0", "3", "out.ucf"},
+       "gyrant -smooth_ucf: argument 2 (step size) '0' must be above 0"},
+      {{"-curve_reg", "10", "-0.1", "0.5", "a.raw", "b.raw", "o1.raw", "o2.raw"},
+       "gyrant -curve_reg: argument 2 (step size) '-0.1' must be above 0"},
+      {{"-Demons_VSH2", "8", "0.1", "t.raw", "m.raw", "0", "10", "0.01", "w.m", "f.m"},
+       "gyrant -Demons_VSH2: argument 5 (step size) '0' must be above 0"},
+      {{"-Demons_VSH", "8", "0.1", "t.raw", "m.raw", "-0.5", "10", "0.01", "w.m", "f.m"},
+       "gyrant -Demons_VSH: argument 5 (stepsize) '-0.5' must be above 0"},
+      {{"-spheremaptest", "cube.m", "out.m", "5", "0"},
+       "gyrant -spheremaptest: argument 4 (step ratio) '0' must be above 0"},
+      {{"-conformal", "cube.m", "out.m", "0.1", "0", "0.1"},
+       "gyrant -conformal: argument 4 (tuette step length) '0' must be above 0"},
+      {{"-color_pvals", "cube.m", "p.txt", "out.m", "0"},
+       "gyrant -color_pvals: argument 4 (largest p-value) '0' must be above 0"},
+      // radii and angles in units of pi
+      {{"-make_circle_C", "8", "1e308", "0.1", "0.2", "0.5", "0", "0", "0", "c.raw", "C.raw"},
+       "gyrant -make_circle_C: argument 2 (circle radius) '1e308' must be between 0 and 1"},
+      {{"-make_circle_C", "8", "0.2", "0.1", "0.2", "3", "0", "0", "0", "c.raw", "C.raw"},
+       "gyrant -make_circle_C: argument 5 (mouth angle) '3' must be between 0 and 2"},
+      // values stored as floats
+      {{"-get_scalar_attribute", "cube.m", "k", "out.raw", "1e308"},
+       "gyrant -get_scalar_attribute: argument 4 (default value) '1e308' must be " + floatRange},
+      {{"-trim_attribute", "in.raw", "-1e39", "1", "out.raw"},
+       "gyrant -trim_attribute: argument 2 (minimum) '-1e39' must be " + floatRange},
+      {{"-color_solid", "cube.m", "1e39", "0", "0", "out.m"},
+       "gyrant -color_solid: argument 2 (red) '1e39' must be " + floatRange},
+      {{"-random_sphere_warp", "4", "s.m", "0.1", "1e308", "out.m"},
+       "gyrant -random_sphere_warp: argument 4 (scale) '1e308' must be " + floatRange},
+  };
+  for (const Case& c : cases) {
+    expectRefusedBeforeAnyWork(writeCube, c.args, c.message + "\n");
   }
 }
 

@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "cli/CommandFixtures.h"
 #include "cli/SphereFixtures.h"
+#include "cli/UcfTextFixtures.h"
+#include "core/MemoryBudget.h"
 
 namespace {
 
@@ -44,13 +48,15 @@ TEST(AllOrNothing, LaterOutputThatCannotBeCreatedKeepsEarlierOnes) {
     std::vector<std::string> kept;  // files that existed and must stay
   };
   const std::vector<Case> cases = {
-      {{"-store_att_curv", "cube.m", "keep.raw", "nodir/x.raw"}, {"keep.raw"}},
-      {{"-store_att_curv2", "cube.m", "keep.raw", "nodir/x.raw"}, {"keep.raw"}},
-      {{"-store_att_disp_xyz", "cube.m", "small.m", "keep.raw", "keep2.raw", "nodir/z.raw"},
+      // /dev/full passes the check of the line (it is no regular file) and
+      // fails only when written.
+      {{"-store_att_curv", "cube.m", "keep.raw", "/dev/full"}, {"keep.raw"}},
+      {{"-store_att_curv2", "cube.m", "keep.raw", "/dev/full"}, {"keep.raw"}},
+      {{"-store_att_disp_xyz", "cube.m", "small.m", "keep.raw", "keep2.raw", "/dev/full"},
        {"keep.raw", "keep2.raw"}},
-      {{"-get_vector_attribute", "cube.m", "k", "keep.raw", "keep2.raw", "nodir/z.raw"},
+      {{"-get_vector_attribute", "cube.m", "k", "keep.raw", "keep2.raw", "/dev/full"},
        {"keep.raw", "keep2.raw"}},
-      {{"-equalizearea", "cube.m", "small.m", "keep.m", "nodir/t.txt"}, {"keep.m"}},
+      {{"-equalizearea", "cube.m", "small.m", "keep.m", "/dev/full"}, {"keep.m"}},
   };
   for (const Case& c : cases) {
     for (const std::string& name : c.kept) writeText(dir, name, keep);
@@ -170,13 +176,86 @@ TEST(AllOrNothing, RedirectedProgressOfAFailedRunIsPrinted) {
   }
 }
 
-TEST(MemoryBudget, BandwidthBeyondTheMachineIsRefusedAtOnce) {
-  TempDir dir;
-  const RunResult r = gyrant(dir, {"-regularsphere", "16383", "out.m"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("bandwidth 16383 would need about "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" of memory; this machine has "), std::string::npos) << r.out;
-  EXPECT_FALSE(exists(dir, "out.m"));
+TEST(MemoryBudget, CountsBeyondTheMachineAreRefusedAtOnce) {
+  // A one-point contour followed by a long one: a bandwidth scales every
+  // contour by 2 bw over the first one's points.
+  const std::string wide =
+      "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n<levels>\n1\n<level number=>\n0\n<point_num=>\n1\n<contour_data=>\n0 0 0\n"
+      "<point_num=>\n1000\n<contour_data=>\n" +
+      [] {
+        std::string points;
+        for (int i = 0; i < 1000; ++i) points += std::to_string(i) + " 0 0\n";
+        return points;
+      }() +
+      "<end of level>\n<end>\n";
+  const auto writeInputs = [&wide](const TempDir& dir) {
+    writeText(dir, "cube.m", cubeText());
+    std::vector<Tessary::Point> circle, other;
+    for (int i = 0; i < 64; ++i) {
+      const double t = 2 * M_PI * i / 64;
+      circle.push_back({std::cos(t), std::sin(t), 0});
+      other.push_back({std::cos(t), std::sin(t), 1});
+    }
+    writeCurve(dir, "c.ucf", circle);
+    writeText(dir, "wide.ucf", wide);
+    // Two levels of 64 points.
+    std::string two = ucfText(circle);
+    const std::string upper = ucfText(other);
+    const std::size_t levelAt = upper.find("<level number=>");
+    two = two.substr(0, two.find("<end>")) + upper.substr(levelAt);
+    two.replace(two.find("<levels>\n1"), 10, "<levels>\n2");
+    two.replace(two.rfind("<level number=>\n0"), 17, "<level number=>\n1");
+    writeText(dir, "two.ucf", two);
+    writeFloats(dir, "a.raw", std::vector<float>(1001, 1.0f));
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string what;  // as the refusal names it
+    double bytes;      // the least the run would need
+  };
+  const double intMax = 2147483647.0;
+  const std::vector<Case> cases = {
+      {{"-regularsphere", "16383", "out.m"}, "bandwidth 16383", 4.0 * 16383 * 16383 * 900},
+      {{"-random_sphere_warp", "100000", "cube.m", "0.1", "1", "out.m"}, "bandwidth 100000", 3e13},
+      {{"-sample_metric_tensors", "100000", "cube.m", "cube.m", "out.raw"},
+       "bandwidth 100000",
+       3e13},
+      {{"-landmark_sphere_warp", "16383", "cube.m", "cube.m", "c.ucf", "c.ucf", "out.m"},
+       "bandwidth 16383",
+       9e11},
+      {{"-ucf_set_attribute", "wide.ucf", "a.raw", "out.ucf", "999999999"},
+       "bandwidth 999999999 on wide.ucf",
+       3e13},
+      {{"-ucf_interp_levels", "two.ucf", "2147483647", "3", "out.ucf"},
+       "interpolation ratio 2147483647",
+       12.0 * intMax * 192},
+      {{"-poly_curve", "c.ucf", "2000000000"},
+       "number of polynomial terms 2000000000",
+       8.0 * 64 * 2e9},
+      // These fit a machine of more than 24 GiB, which then runs them.
+      {{"-ucf_set_attribute", "c.ucf", "a.raw", "out.ucf", "999999999"},
+       "bandwidth 999999999 on c.ucf",
+       16.0 * 2e9},
+      {{"-resample_ucf", "c.ucf", "2147483647", "out.ucf"},
+       "desired number of points 2147483647",
+       12.0 * intMax},
+      {{"-seed_random_landmarks", "cube.m", "out.ucf", "2147483647"},
+       "landmark count 2147483647",
+       12.0 * intMax},
+  };
+  const double physical = static_cast<double>(Tessary::physicalMemory());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    if (physical == 0 || c.bytes <= physical) continue;
+    TempDir dir;
+    writeInputs(dir);
+    const std::vector<std::string> before = entries(dir);
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.what + " would need about "), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find(" of memory; this machine has "), std::string::npos) << r.out;
+    EXPECT_EQ(entries(dir), before);
+  }
 }
 
 }  // namespace

@@ -132,8 +132,7 @@ TEST(AlignRois, RefusesWhatItCannotUse) {
                             {"-align_ROIs", "labels.img", "b1.m", "b2.m", "b3.m", "b4.m", "b1.m",
                              "3", "5", "8", "11", "T.txt"},
                             "number of labels must match number of input mesh files");
-  expectRefusedWithLastLine(writePlainScene, alignArgs({"no/such/T.txt"}),
-                            "error opening file no/such/T.txt");
+  expectOutputRefusedBeforeAnyWork(writePlainScene, alignArgs({"no/such/T.txt"}), "no/such/T.txt");
   {
     // An id that is not a number is refused before anything is read.
     std::vector<std::string> bad = alignArgs({"T.txt", "-flip_out", "flip.txt"});
@@ -147,9 +146,7 @@ TEST(AlignRois, RefusesWhatItCannotUse) {
     TempDir dir;
     writeScene(dir, false);
     const RunResult r = gyrant(dir, alignArgs({"T.txt", "-flip_out", "no/such/flip.txt"}));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("error opening file no/such/flip.txt\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("on point pair"), std::string::npos) << r.out;
+    expectOutputRefusedAtOnce(r, "no/such/flip.txt");
   }
   std::vector<std::string> args = alignArgs({"T.txt"});
   args[3] = "missing.m";
@@ -243,8 +240,8 @@ TEST(SignedDistanceFlow, RefusesWhatItCannotUse) {
   args[3] = "0";
   expectRefusedWithLastLine(writeFlowInputs, args,
                             "cannot fit a voxel grid to target.m with edge ratio 0");
-  expectRefusedWithLastLine(writeFlowInputs, flowArgs("1", "no/such/out.m"),
-                            "can't write no/such/out.m");
+  expectOutputRefusedBeforeAnyWork(writeFlowInputs, flowArgs("1", "no/such/out.m"),
+                                   "no/such/out.m");
 }
 
 }  // namespace

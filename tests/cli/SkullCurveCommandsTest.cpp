@@ -179,11 +179,8 @@ TEST(SkullCurveMatch2, ATransformFileThatCannotBeCreatedEndsWithStatus1AndNoCurv
   writeCurve(dir, "curve.ucf", kSphereCurve);
   const RunResult r =
       gyrant(dir, {"-skull_curve_match2", "skull.m", "curve.ucf", "1", "out.ucf", "nodir/t.txt"});
-  EXPECT_EQ(r.status, 1);
-  const std::string last = "error opening nodir/t.txt\n";
-  ASSERT_GE(r.out.size(), last.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
-  // Outputs are all or nothing: the curve written before stays unwritten.
+  // Refused before any work, so the curve is not written either.
+  expectOutputRefusedAtOnce(r, "nodir/t.txt");
   EXPECT_FALSE(exists(dir, "out.ucf"));
 }
 

@@ -123,7 +123,10 @@ TEST(AirRecordCopies, RefuseMissingShortAndUncreatableFiles) {
       {{"-air2matrix", "short.air", "out.txt"},
        "air file short.air is shorter than 720 bytes\n",
        ""},
-      {{"-air_l2s", "in.air", "no/such/dir.air"}, "ERROR: Can't open file no/such/dir.air\n", ""},
+      {{"-air_l2s", "in.air", "no/such/dir.air"},
+       "",
+       "gyrant -air_l2s: argument 2 (output air file) 'no/such/dir.air' cannot be written: 'no' "
+       "does not exist\n"},
       // An output name without its input.
       {{"-air_s2l", "in.air"}, "", "usage: gyrant -air_s2l air_file output_air_file\n"},
   };

@@ -78,8 +78,9 @@ TEST(VolSurfInterp, RefusesMissingInputsAndOutputs) {
        "",
        "usage: gyrant -vol_surf_interp mesh image output_raw\n"},
       {{"-vol_surf_interp", "mesh.m", "image.img", "no/such/out.raw"},
-       "can't open file no/such/out.raw\n",
-       ""},
+       "",
+       "gyrant -vol_surf_interp: argument 3 (output raw) 'no/such/out.raw' cannot be written: "
+       "'no' does not exist\n"},
       {{"-vol_surf_interp", "missing.m", "image.img", "out.raw"},
        "",
        "Error is opening file missing.m\n"},

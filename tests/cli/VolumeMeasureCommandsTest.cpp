@@ -65,8 +65,8 @@ TEST(VolumeCommand, RefusesWhatItCannotUse) {
     expectRefusedWithLastLine(
         writeInputs, {"-volume", "box.m", ratio, "vol.txt"},
         std::string("cannot fit a voxel grid to box.m with edge ratio ") + ratio);
-  expectRefusedWithLastLine(writeInputs, {"-volume", "box.m", "2", "no/such/vol.txt"},
-                            "can't open file no/such/vol.txt");
+  expectOutputRefusedBeforeAnyWork(writeInputs, {"-volume", "box.m", "2", "no/such/vol.txt"},
+                                   "no/such/vol.txt");
   // The output name is missing: nothing is read.
   TempDir dir;
   writeInputs(dir);
@@ -116,8 +116,8 @@ TEST(RadialAttribute, RefusesWhatItCannotUse) {
   expectUnreadableMeshRefused(writeInputs, {"-radial_attribute", "missing.m", "radial.raw"});
   expectRefusedWithLastLine(writeInputs, {"-radial_attribute", "empty.m", "radial.raw"},
                             "empty.m holds no faces");
-  expectRefusedWithLastLine(writeInputs, {"-radial_attribute", "box.m", "no/such/radial.raw"},
-                            "can't open file no/such/radial.raw");
+  expectOutputRefusedBeforeAnyWork(
+      writeInputs, {"-radial_attribute", "box.m", "no/such/radial.raw"}, "no/such/radial.raw");
 }
 
 }  // namespace

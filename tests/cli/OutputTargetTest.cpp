@@ -1,0 +1,99 @@
+// Every output a line names is checked when the line is checked, before any
+// work: a missing folder, a "folder" that is a file, a folder in the
+// target's place or a folder that is not writable end the run at once with
+// a message naming the argument, and nothing is written. Targets that are not
+// regular files (/dev/null) are written straight through and pass.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/CommandFixtures.h"
+
+namespace {
+
+using namespace clitest;
+
+struct Line {
+  std::vector<std::string> args;  // "@" stands for the output
+  const char* prefix;             // "gyrant WORD: argument N (NAME)"
+};
+
+std::vector<std::string> withOutput(const std::vector<std::string>& args,
+                                    const std::string& output) {
+  std::vector<std::string> out = args;
+  for (std::string& a : out) {
+    if (a == "@") a = output;
+  }
+  return out;
+}
+
+const std::vector<Line>& lines() {
+  static const std::vector<Line> all = {
+      // a long computation that used to fail only when it wrote
+      {{"-spheremap", "cube.m", "@"}, "gyrant -spheremap: argument 2 (output mesh)"},
+      {{"-simplify", "cube.m", "6", "@"}, "gyrant -simplify: argument 3 (output mesh)"},
+      {{"-regularsphere", "8", "@"}, "gyrant -regularsphere: argument 2 (output mesh)"},
+      {{"-get_scalar_attribute", "cube.m", "k", "@", "1"},
+       "gyrant -get_scalar_attribute: argument 3 (output raw)"},
+      // an optional output
+      {{"-random_sphere_warp", "8", "cube.m", "0.1", "1", "out.m", "@"},
+       "gyrant -random_sphere_warp: argument 6 (output field)"},
+  };
+  return all;
+}
+
+TEST(OutputTargets, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyWork) {
+  struct Target {
+    const char* path;
+    const char* why;
+  };
+  const std::vector<Target> targets = {
+      {"nodir/out.x", "'nodir' does not exist"},
+      {"nodir/deeper/out.x", "'nodir' does not exist"},
+      {"cube.m/out.x", "'cube.m' is not a folder"},
+      {"sub", "it is a folder"},
+  };
+  const auto writeInputs = [](const TempDir& dir) {
+    writeText(dir, "cube.m", cubeText());
+    ASSERT_EQ(::mkdir(pathIn(dir, "sub").c_str(), 0755), 0);
+  };
+  for (const Line& line : lines()) {
+    for (const Target& t : targets) {
+      expectRefusedBeforeAnyWork(
+          writeInputs, withOutput(line.args, t.path),
+          std::string(line.prefix) + " '" + t.path + "' cannot be written: " + t.why + "\n");
+    }
+  }
+}
+
+TEST(OutputTargets, AFolderThatIsNotWritableIsRefusedBeforeAnyWork) {
+  // The superuser may write into any folder.
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root";
+  for (const Line& line : lines()) {
+    expectRefusedBeforeAnyWork(
+        [](const TempDir& dir) {
+          writeText(dir, "cube.m", cubeText());
+          ASSERT_EQ(::mkdir(pathIn(dir, "ro").c_str(), 0555), 0);
+        },
+        withOutput(line.args, "ro/out.x"),
+        std::string(line.prefix) + " 'ro/out.x' cannot be written: the folder 'ro' is not " +
+            "writable\n");
+  }
+}
+
+TEST(OutputTargets, TargetsThatAreNoRegularFilesAreWrittenThrough) {
+  TempDir dir;
+  writeText(dir, "cube.m", cubeText());
+  const RunResult r = gyrant(dir, {"-get_scalar_attribute", "cube.m", "k", "/dev/null", "1"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const RunResult rs = gyrant(dir, {"-regularsphere", "4", "/dev/stdout"});
+  EXPECT_EQ(rs.status, 0) << rs.err;
+  EXPECT_NE(rs.out.find("Vertex 1 "), std::string::npos);
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"cube.m"});
+}
+
+}  // namespace
