@@ -64,12 +64,20 @@ class SphereMap {
   // (rank 4 on at the rank-3 corner) and mirrors it when its orientation
   // disagrees with the simplified mesh's ("flipped initialization").
   void initialize(Solid* simplified);
+  // One refinement step: PM::Refine(1), source_proj, target_proj, then, when
+  // that placement turns a face around the two vertices over, the two are
+  // put instead on either side of the kept vertex's former position, and
+  // BrumeMap_local relaxes them (200 steps). From a map without folds the
+  // step leaves none.
+  void undoCollapse(PM* pm);
   // Place the removed vertex, then the kept vertex, of the last undone collapse.
   void source_proj(PM* pm);
   void target_proj(PM* pm);
   // Local descent moving the sphere vertices ids[0] and ids[1] over the faces
   // of pm around them; at most `steps` iterations, ending on the first energy
-  // rise after the 101st. The third argument is not read.
+  // rise after the 101st. When no face around them is turned over at the
+  // start, a step that would turn one over is halved until it does not (the
+  // descent ends when 30 halvings do not do). The third argument is not read.
   void BrumeMap_local(PM* pm, int* ids, int* unused, int steps);
   // The same descent over every vertex of pm (step factor 0.1); prints the
   // final energy sums.
@@ -78,7 +86,9 @@ class SphereMap {
   // `passes` Gauss-Seidel passes over the vertices of `sphere` in id order:
   // each moves halfway towards the normalised mean of its neighbours and back
   // onto the unit sphere (the sphere mode of Subdivision::minSurfaceEnergy,
-  // with the same result, on flat arrays when the mesh is closed).
+  // with the same result, on flat arrays when the mesh is closed). On a
+  // closed mesh a move that would turn over a face of a vertex whose faces
+  // all turn out is not made.
   void smooth(int passes);
 
   // Repairs the folds of the map in `sphere`: while some face turns against
@@ -113,11 +123,36 @@ class SphereMap {
   bool pointsIndexed_ = false;
   std::vector<Point> flat_;
   void place(PM* pm, int id);
-  // The descent of BrumeMap_local over the faces of fanA_ and fanB_, moving
-  // sa and sb (the positions of ids[0] and ids[1]).
-  void descend(const int* ids, Point* sa, Point* sb, int steps);
+  // A face around the two vertices of a refinement step: its corners'
+  // positions in creation order, 1 / its area in the progressive mesh, and
+  // which corners move (0: ids[0], 1: ids[1], -1: neither).
+  struct LocalFace {
+    Point* corner[3];
+    double alpha;
+    int mover[3];
+    unsigned blocks;  // the gradient blocks of the moving corners
+  };
+  // local_ := the faces of fanA_ and fanB_ in ascending id order, once each
+  // (sa and sb are the positions of ids[0] and ids[1]).
+  void gatherLocal(const int* ids, Point* sa, Point* sb);
+  // Every face of local_ turns the map's way: seen from the centre, its
+  // corners run counter-clockwise, as the faces of the start tetrahedron do.
+  bool localTurnsOut() const;
+  // When a face around ids[0] and ids[1] is turned over, places the two on
+  // either side of `from` (where the kept vertex was before the split), each
+  // towards its own neighbours, so close that no face is.
+  void separateIfTurned(PM* pm, const int* ids, const Point& from);
+  // Moves *x, the position of moving corner `mover` (0 or 1) of local_, to
+  // the centroid of the region, seen from `at`, where every face of local_
+  // at it would turn out. False (x untouched) when the region is empty in
+  // double precision or a corner is not in the hemisphere of `at`.
+  bool toKernelCentre(int mover, Point* x, const Point& at) const;
+  // The descent of BrumeMap_local over local_, moving sa and sb (the
+  // positions of ids[0] and ids[1]).
+  void descend(Point* sa, Point* sb, int steps);
   // Scratch: the fans of the two vertices of a refinement step, their faces.
   std::vector<Face*> fanA_, fanB_, faceSet_;
+  std::vector<LocalFace> local_;
   // The six extreme vertices of the input (ids, 0 for none) and their
   // directions from its centre of mass, taken before the map moves them.
   void prepareAlignment();

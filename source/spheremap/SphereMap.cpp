@@ -93,14 +93,7 @@ Solid* SphereMap::Process() {
     collapses_performed = (faces - pm.numFaces()) / 2;
 
     initialize(&pm);
-    for (int i = 0; i < n; ++i) {
-      pm.Refine(1);
-      source_proj(&pm);
-      target_proj(&pm);
-      int ids[2] = {static_cast<int>(pm.m_last_split.removed_id),
-                    static_cast<int>(pm.m_last_split.kept_id)};
-      BrumeMap_local(&pm, ids, ids, 200);
-    }
+    for (int i = 0; i < n; ++i) undoCollapse(&pm);
   }
   // Nothing else draws on the pool of the cost heap's entries: its memory
   // goes back to the system, and to the next pools this thread fills.
@@ -232,6 +225,18 @@ void SphereMap::place(PM* pm, int id) {
   if (normalizeInPlace(p)) *target = p;
 }
 
+void SphereMap::undoCollapse(PM* pm) {
+  pm->Refine(1);
+  int ids[2] = {static_cast<int>(pm->m_last_split.removed_id),
+                static_cast<int>(pm->m_last_split.kept_id)};
+  const Point* kept = spherePoint(ids[1]);
+  const Point from = kept ? *kept : Point();
+  source_proj(pm);
+  target_proj(pm);
+  if (kept) separateIfTurned(pm, ids, from);
+  BrumeMap_local(pm, ids, ids, 200);
+}
+
 void SphereMap::source_proj(PM* pm) {
   const int removedId = static_cast<int>(pm->m_last_split.removed_id);
   Point* removed = spherePoint(removedId);
@@ -245,17 +250,8 @@ void SphereMap::target_proj(PM* pm) { place(pm, static_cast<int>(pm->m_last_spli
 
 namespace {
 
-// One face of a descent: its corners' sphere positions (creation order), the
-// weight of its area term, and which corners are moving vertices (-1: none).
-struct DescentFace {
-  Point* corner[3];
-  double alpha;  // 1 / the face's reference area
-  int mover[3];
-  unsigned blocks;  // gradient blocks wanted: the moving corners
-};
-
-unsigned movingBlocks(const DescentFace& d) {
-  return (d.mover[0] >= 0 ? 1u : 0u) | (d.mover[1] >= 0 ? 2u : 0u) | (d.mover[2] >= 0 ? 4u : 0u);
+unsigned movingBlocks(const int* mover) {
+  return (mover[0] >= 0 ? 1u : 0u) | (mover[1] >= 0 ? 2u : 0u) | (mover[2] >= 0 ? 4u : 0u);
 }
 
 // Tangential part of the gradient, then a step of `factor` along it back
@@ -266,30 +262,25 @@ void stepOnSphere(Point& p, Point g, double factor) {
   if (normalizeInPlace(q)) p = q;
 }
 
-}  // namespace
-
-void SphereMap::BrumeMap_local(PM* pm, int* ids, int*, int steps) {
-  Vertex* a = pm->idVertex(ids[0]);
-  Vertex* b = pm->idVertex(ids[1]);
-  Point* sa = spherePoint(ids[0]);
-  Point* sb = spherePoint(ids[1]);
-  if (!a || !b || !sa || !sb) return;
-  fanFaces(a, fanA_);
-  fanFaces(b, fanB_);
-  descend(ids, sa, sb, steps);
+// Seen from the centre, the corners a, b, c run counter-clockwise (the
+// orientation the turned-face count compares).
+bool turnsOut(const Point& a, const Point& b, const Point& c) {
+  return ((b - a) ^ (c - a)) * (a + b + c) > 0.0 && ((c - b) ^ (a - b)) * (b + c + a) > 0.0 &&
+         ((a - c) ^ (b - c)) * (c + a + b) > 0.0;
 }
 
-void SphereMap::descend(const int* ids, Point* sa, Point* sb, int steps) {
+}  // namespace
+
+void SphereMap::gatherLocal(const int* ids, Point* sa, Point* sb) {
   std::vector<Face*>& set = faceSet_;
   set.assign(fanA_.begin(), fanA_.end());
   set.insert(set.end(), fanB_.begin(), fanB_.end());
   std::sort(set.begin(), set.end(), [](const Face* x, const Face* y) { return x->id < y->id; });
   set.erase(std::unique(set.begin(), set.end()), set.end());
 
-  std::vector<DescentFace> faces;
-  faces.reserve(set.size());
+  local_.clear();
   for (Face* f : set) {
-    DescentFace d;
+    LocalFace d;
     bool known = true;
     for (int c = 0; c < 3; ++c) {
       const int id = creationCorner(f, c)->id;
@@ -303,10 +294,177 @@ void SphereMap::descend(const int* ids, Point* sa, Point* sb, int steps) {
     }
     if (!known) continue;
     d.alpha = 1.0 / f->area();
-    d.blocks = movingBlocks(d);
-    faces.push_back(d);
+    d.blocks = movingBlocks(d.mover);
+    local_.push_back(d);
   }
+}
+
+bool SphereMap::localTurnsOut() const {
+  for (const LocalFace& d : local_)
+    if (!turnsOut(*d.corner[0], *d.corner[1], *d.corner[2])) return false;
+  return true;
+}
+
+bool SphereMap::toKernelCentre(int mover, Point* x, const Point& at) const {
+  // The gnomonic view from `at`: great circles are lines, and a face turns
+  // out when its corners run counter-clockwise in the plane (e1, e2).
+  Point e1 = std::fabs(at.x) < 0.6 ? Point(1, 0, 0) : Point(0, 1, 0);
+  e1 = e1 - at * (e1 * at);
+  if (!normalizeInPlace(e1)) return false;
+  const Point e2 = at ^ e1;
+  struct Flat {
+    double u, v;
+  };
+  auto view = [&](const Point& q, Flat& out) {
+    const double h = q * at;
+    if (!(h > 0.0)) return false;
+    out = Flat{(q * e1) / h, (q * e2) / h};
+    return true;
+  };
+  // The sides of the link, each with the region left of it; the link's
+  // bounding box holds the region where all of them hold.
+  std::vector<std::pair<Flat, Flat>> sides;
+  double lo[2] = {0.0, 0.0}, hi[2] = {0.0, 0.0};
+  for (const LocalFace& d : local_) {
+    for (int c = 0; c < 3; ++c) {
+      if (d.mover[c] != mover) continue;
+      Flat a, b;
+      if (!view(*d.corner[(c + 1) % 3], a) || !view(*d.corner[(c + 2) % 3], b)) return false;
+      sides.emplace_back(a, b);
+      for (const Flat& f : {a, b}) {
+        lo[0] = std::min(lo[0], f.u);
+        hi[0] = std::max(hi[0], f.u);
+        lo[1] = std::min(lo[1], f.v);
+        hi[1] = std::max(hi[1], f.v);
+      }
+    }
+  }
+  if (sides.empty()) return false;
+  std::vector<Flat> region = {{lo[0], lo[1]}, {hi[0], lo[1]}, {hi[0], hi[1]}, {lo[0], hi[1]}};
+  std::vector<Flat> clipped;
+  for (const auto& side : sides) {
+    const Flat& a = side.first;
+    const Flat& b = side.second;
+    auto left = [&](const Flat& f) {
+      return (b.u - a.u) * (f.v - a.v) - (b.v - a.v) * (f.u - a.u);
+    };
+    clipped.clear();
+    for (std::size_t i = 0; i < region.size(); ++i) {
+      const Flat& p = region[i];
+      const Flat& q = region[(i + 1) % region.size()];
+      const double lp = left(p), lq = left(q);
+      if (lp > 0.0) clipped.push_back(p);
+      if ((lp > 0.0) != (lq > 0.0) && lp != lq) {
+        const double t = lp / (lp - lq);
+        clipped.push_back(Flat{p.u + t * (q.u - p.u), p.v + t * (q.v - p.v)});
+      }
+    }
+    region.swap(clipped);
+    if (region.size() < 3) return false;
+  }
+  // The region's centroid, by its area.
+  double area = 0.0, cu = 0.0, cv = 0.0;
+  for (std::size_t i = 0; i < region.size(); ++i) {
+    const Flat& p = region[i];
+    const Flat& q = region[(i + 1) % region.size()];
+    const double w = p.u * q.v - q.u * p.v;
+    area += w;
+    cu += (p.u + q.u) * w;
+    cv += (p.v + q.v) * w;
+  }
+  if (!(area > 0.0)) return false;
+  Point centre = at + e1 * (cu / (3.0 * area)) + e2 * (cv / (3.0 * area));
+  if (!normalizeInPlace(centre)) return false;
+  *x = centre;
+  return true;
+}
+
+void SphereMap::separateIfTurned(PM* pm, const int* ids, const Point& from) {
+  Vertex* a = pm->idVertex(ids[0]);
+  Vertex* b = pm->idVertex(ids[1]);
+  Point* sa = spherePoint(ids[0]);
+  Point* sb = spherePoint(ids[1]);
+  if (!a || !b || !sa || !sb || ids[0] == ids[1]) return;
+  fanFaces(a, fanA_);
+  fanFaces(b, fanB_);
+  gatherLocal(ids, sa, sb);
+  if (localTurnsOut()) return;
+  const Point placedA = *sa, placedB = *sb;
+
+  // Both at `from`, every face but the two the split made turns as it did
+  // around the kept vertex; the removed vertex then goes to the middle of
+  // the region where all its faces turn out, and the kept vertex likewise.
+  *sa = from;
+  *sb = from;
+  if (toKernelCentre(0, sa, from)) {
+    const Point keptAt = *sb;
+    if (!toKernelCentre(1, sb, from)) *sb = keptAt;
+    if (localTurnsOut()) return;
+    *sb = keptAt;
+    if (localTurnsOut()) return;
+  }
+
+  // Too small a region to find in double precision: the two part along the
+  // bisector of the angle that the third corners of the two new faces make
+  // at `from`, on the side of the removed vertex's neighbours (one of the
+  // two bisectors, whichever leaves no face turned), as little as needed.
+  const Point p = from;
+  Point third[2];
+  int found = 0;
+  double nearest = 4.0;
+  for (const LocalFace& d : local_) {
+    const bool both = (d.mover[0] >= 0) + (d.mover[1] >= 0) + (d.mover[2] >= 0) == 2;
+    for (int c = 0; c < 3; ++c) {
+      if (d.mover[c] >= 0) continue;
+      nearest = std::min(nearest, (*d.corner[c] - p).norm());
+      if (both && found < 2) third[found++] = *d.corner[c];
+    }
+  }
+  Point u[2];
+  bool apartKnown = found == 2 && nearest > 0.0;
+  for (int k = 0; k < 2 && apartKnown; ++k) {
+    u[k] = third[k] - p;
+    u[k] = u[k] - p * (u[k] * p);
+    apartKnown = normalizeInPlace(u[k]);
+  }
+  Point bisector = u[0] + u[1];
+  if (apartKnown && !normalizeInPlace(bisector)) {
+    bisector = p ^ u[0];
+    apartKnown = normalizeInPlace(bisector);
+  }
+  double apart = 0.25 * nearest;
+  for (int halving = 0; apartKnown && halving < 40; ++halving, apart *= 0.5) {
+    for (const double side : {1.0, -1.0}) {
+      Point qa = p + bisector * (side * apart);
+      Point qb = p - bisector * (side * apart);
+      if (!normalizeInPlace(qa) || !normalizeInPlace(qb)) continue;
+      *sa = qa;
+      *sb = qb;
+      if (localTurnsOut()) return;
+    }
+  }
+  // Folds around the vertices before the split: the placement stays.
+  *sa = placedA;
+  *sb = placedB;
+}
+
+void SphereMap::BrumeMap_local(PM* pm, int* ids, int*, int steps) {
+  Vertex* a = pm->idVertex(ids[0]);
+  Vertex* b = pm->idVertex(ids[1]);
+  Point* sa = spherePoint(ids[0]);
+  Point* sb = spherePoint(ids[1]);
+  if (!a || !b || !sa || !sb) return;
+  fanFaces(a, fanA_);
+  fanFaces(b, fanB_);
+  gatherLocal(ids, sa, sb);
+  descend(sa, sb, steps);
+}
+
+void SphereMap::descend(Point* sa, Point* sb, int steps) {
   if (steps <= 0) return;
+  // A descent that starts without folds keeps its faces turned the map's way.
+  const bool guarded = localTurnsOut();
+  constexpr int kHalvings = 30;
 
   // The energy with unit cotangents, t = 1, u = 0 and s = the face's area.
   const Point unitWeights(1.0, 1.0, 1.0);
@@ -317,14 +475,27 @@ void SphereMap::descend(const int* ids, Point* sa, Point* sb, int steps) {
     double E = 0.0;
     // The energy is compared from step 101 on (with step 100's).
     const bool value = j >= 100;
-    for (const DescentFace& d : faces) {
+    for (const LocalFace& d : local_) {
       // The blocks are the moving corners: each adds to its vertex's sum.
       E += triangle_energy::energyWith(
           *d.corner[0], *d.corner[1], *d.corner[2], unitWeights, d.alpha, 0.0, dirichlet, area,
           d.blocks, [&](int c, const Point& g) { rhs[d.mover[c]] += g; }, value);
     }
-    stepOnSphere(*sa, rhs[0], 0.02);
-    stepOnSphere(*sb, rhs[1], 0.02);
+    const Point fromA = *sa, fromB = *sb;
+    double factor = 0.02;
+    bool stuck = false;
+    for (int halving = 0;; ++halving, factor *= 0.5) {
+      stepOnSphere(*sa, rhs[0], factor);
+      stepOnSphere(*sb, rhs[1], factor);
+      if (!guarded || localTurnsOut()) break;
+      *sa = fromA;
+      *sb = fromB;
+      if (halving == kHalvings) {
+        stuck = true;
+        break;
+      }
+    }
+    if (stuck) break;
     if (j > 100 && E > previous) break;
     ++j;
     if (j == steps) break;
@@ -346,10 +517,10 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
     return (it != slots.end() && it->first == p) ? it->second : -1;
   };
 
-  std::vector<DescentFace> faces;
+  std::vector<LocalFace> faces;
   for (AVL::TreeIterator<Face> it(pm->faces); !it.end(); ++it) {
     const Face* f = it.value();
-    DescentFace d;
+    LocalFace d;
     bool known = true;
     for (int c = 0; c < 3 && known; ++c) {
       Point* s = spherePoint(creationCorner(f, c)->id);
@@ -361,7 +532,7 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
     if (!known) continue;
     for (int c = 0; c < 3; ++c) d.mover[c] = slotOf(d.corner[c]);
     d.alpha = 1.0 / f->area();
-    d.blocks = movingBlocks(d);
+    d.blocks = movingBlocks(d.mover);
     faces.push_back(d);
   }
 
@@ -373,7 +544,7 @@ void SphereMap::BrumeMap(PM* pm, int steps) {
   for (int j = 0; j < steps; ++j) {
     std::fill(rhs.begin(), rhs.end(), Point());
     E = areaSum = dirichletSum = 0.0;
-    for (const DescentFace& d : faces) {
+    for (const LocalFace& d : faces) {
       triangle_energy::energy(*d.corner[0], *d.corner[1], *d.corner[2], unitWeights, d.alpha, 0.0,
                               out, dirichlet, area, d.blocks);
       E += out[0];
@@ -433,6 +604,18 @@ int SphereMap::unfold() {
   return against;
 }
 
+namespace {
+
+// Every face at rank r turns out with r at `at`.
+bool turnsOutAround(const std::vector<Point>& x, const FlatMesh& adjacency, int r,
+                    const Point& at) {
+  for (int k = adjacency.faceFirst[r]; k < adjacency.faceFirst[r + 1]; ++k)
+    if (!turnsOut(at, x[adjacency.faceAfter[k]], x[adjacency.faceBefore[k]])) return false;
+  return true;
+}
+
+}  // namespace
+
 void SphereMap::smooth(int passes) {
   bool closed = true;
   for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end() && closed; ++it)
@@ -465,7 +648,12 @@ void SphereMap::smooth(int passes) {
       sum = sum / len;
       const Point p = x[r] / 2.0 + sum / (2.0 * k);
       const double plen = p.norm();
-      if (plen > 0.0) x[r] = p / plen;
+      if (!(plen > 0.0)) continue;
+      // A move that would turn over a face of a vertex whose faces all
+      // turn out is not made: the smoothing adds no fold to the map.
+      const Point to = p / plen;
+      if (!turnsOutAround(x, adjacency, r, to) && turnsOutAround(x, adjacency, r, x[r])) continue;
+      x[r] = to;
     }
   }
   for (int r = 0; r < n; ++r) adjacency.vertex[r]->point = x[r];
