@@ -391,7 +391,8 @@ int run(int argc, char** argv) {
   Row row = runMeasured(argv[2], args);
   Solid surface;
   surface.read(argv[3], false, 0, 0);
-  const std::vector<Point> map = readAnyMap(out);
+  // A refused map writes nothing.
+  const std::vector<Point> map = row.status == 0 ? readAnyMap(out) : std::vector<Point>();
   if (map.size() == static_cast<std::size_t>(surface.numVertices())) measure(surface, map, row);
   std::string word = argv[5];
   for (int i = 6; i < argc; ++i) word += std::string(" ") + argv[i];

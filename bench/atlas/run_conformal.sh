@@ -21,7 +21,9 @@ repo="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$repo/build-bench}"
 surfaces="${2:-}"
 
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGYRANT_TESTS=OFF >/dev/null
+# A build folder already configured keeps its settings.
+[ -f "$build/build.ninja" ] ||
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGYRANT_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_spheremap gyrant >/dev/null
 gyrant="$build/gyrant"
 bench="$build/bench/bench_spheremap"
