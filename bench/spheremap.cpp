@@ -23,6 +23,14 @@
 //   -conformal, default all three; -conformal runs "1e-6 0.01 0.01", which
 //   on the bumpy sphere takes far longer than the other two)
 //
+// The same measures for any surface, as rows of that table:
+//
+//   bench_spheremap pair surface.m map.m [label]
+//       (the map's "conformal" items when its vertices have them, else its
+//       positions, as a map of the surface)
+//   bench_spheremap run path/to/gyrant surface.m label word [arguments...]
+//       (runs "gyrant word surface.m out.m arguments...", measured)
+//
 // Any gyrant can be measured, so a table of the build before a change can
 // be set beside the table after it. Targets: -cgconformal within 1 % of
 // -conformal's E/8pi, at most 5 degrees of angle distortion on the
@@ -338,10 +346,68 @@ int table(int argc, char** argv) {
   return 0;
 }
 
+// The map a command wrote, with or without "conformal" items.
+std::vector<Point> readAnyMap(const std::string& path) {
+  std::vector<Point> map = readMap(path, true);
+  return map.empty() ? readMap(path, false) : map;
+}
+
+void printRow(const char* label, Solid& surface, const char* word, const Row& row) {
+  std::printf("| %s | %d | %s | %.1f | %.0f | %d | %ld | %.4f | %.2f deg |\n", label,
+              surface.numFaces(), word, row.cpu, row.peakKb / 1024.0, row.status, row.turned,
+              row.energyRatio, row.distortion);
+}
+
+int pair(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s pair surface.m map.m [label]\n", argv[0]);
+    return 1;
+  }
+  Solid surface;
+  if (!surface.read(argv[2], false, 0, 0)) return 1;
+  const std::vector<Point> map = readAnyMap(argv[3]);
+  Row row;
+  if (map.size() != static_cast<std::size_t>(surface.numVertices())) {
+    std::fprintf(stderr, "%s: not a map of %s\n", argv[3], argv[2]);
+    return 1;
+  }
+  measure(surface, map, row);
+  row.status = 0;
+  printRow(argc > 4 ? argv[4] : argv[2], surface, "-", row);
+  return 0;
+}
+
+int run(int argc, char** argv) {
+  if (argc < 6) {
+    std::fprintf(stderr, "usage: %s run path/to/gyrant surface.m label word [arguments...]\n",
+                 argv[0]);
+    return 1;
+  }
+  char folder[] = "/tmp/bench_spheremap_XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  const std::string out = std::string(folder) + "/out.m";
+  std::vector<std::string> args = {argv[5], argv[3], out};
+  for (int i = 6; i < argc; ++i) args.push_back(argv[i]);
+  Row row = runMeasured(argv[2], args);
+  Solid surface;
+  surface.read(argv[3], false, 0, 0);
+  // A refused map writes nothing.
+  const std::vector<Point> map = row.status == 0 ? readAnyMap(out) : std::vector<Point>();
+  if (map.size() == static_cast<std::size_t>(surface.numVertices())) measure(surface, map, row);
+  std::string word = argv[5];
+  for (int i = 6; i < argc; ++i) word += std::string(" ") + argv[i];
+  printRow(argv[4], surface, word.c_str(), row);
+  std::remove(out.c_str());
+  rmdir(folder);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "table") return table(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "pair") return pair(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "run") return run(argc, argv);
   const int level = argc > 1 ? std::atoi(argv[1]) : 7;
   const std::string which = argc > 2 ? argv[2] : "both";
   auto surface = bumpySphere(level);

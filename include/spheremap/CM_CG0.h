@@ -6,8 +6,9 @@
 // cotangent-weighted harmonic energy of the map by three kinds of step taken
 // in turn (a conjugate-gradient solve on the graph Laplacian with projection
 // onto the sphere, a vertex-by-vertex weighted-average sweep, a steepest
-// descent with an exact line search), then repairs the vertices around which
-// the map folds, if any. The result goes into each vertex string as the item
+// descent with an exact line search), then moves the corners of the faces
+// the map turns over, if any, to where their faces turn the right way. The
+// result goes into each vertex string as the item
 // "conformal=(%lf %lf %lf)"; the positions get their input values back.
 //
 //   CM_CG0 map(&mesh);
@@ -63,14 +64,18 @@ class CM_CG0 {
   // map_area describe the map.
   //
   // Every move of the three steps is a backtracking step: its length is
-  // halved until the energy falls and no more faces are turned over than
-  // before. The energy of a map on the sphere does not change under Moebius
-  // maps, so nothing else would hold the map in place: after every accepted
-  // move the map's area-weighted centroid goes back to the origin (each
-  // point projected from it onto the sphere) and a rotation brings the
-  // fixed vertex back. The passes end when a step converges (an energy
-  // change of at most eps) or when no step length helps any of the three.
-  // The fold repair (nonflipping) runs only on a map that turns faces over.
+  // halved until the energy falls. The energy of a conformal map does not
+  // change under the Moebius maps of the sphere, so nothing else would hold
+  // the map in place: every candidate move is followed by the Moebius map
+  // that takes its area-weighted centroid back to the origin and by the
+  // rotation that brings the fixed vertex back. The passes end when a step
+  // converges (an energy change of at most eps) or when no step length
+  // helps any of the three. Faces may turn over on the way (the energy's
+  // minimum can lie past a fold of a sliver face); at the end the corners
+  // of the faces left turned move, one at a time, to the place nearest
+  // their own energy optimum where all their faces turn the right way, and
+  // the points go to values the items write exactly (six decimals) without
+  // turning a face: turned_over counts the faces of the written map.
   bool general_process(double eps);
 
   // After general_process: faces the map turns over (spheremap/MapChecks.h)
@@ -153,16 +158,38 @@ class CM_CG0 {
   // and calculate_alpha in one sweep.
   double residualAndBeta();
   double operatorAndAlpha();
-  // Faces whose map turns them inwards (or flat), over their listed corners.
-  int turnedFaces() const;
+  // Faces that the map turns against `sign` (1: counter-clockwise seen
+  // from outside), or flat, over their listed corners.
+  int turnedFaces(int sign) const;
+  // The sign of the turn of most faces (1 on a tie).
+  int orientation() const;
+  // Moves the corners of the faces turned against `sign` into the places
+  // where all their faces turn with it, nearest their own energy optimum
+  // (at points the items can write, when `grid`); the count of turned
+  // faces left.
+  int unfold(int sign, bool grid);
+  // Moves v into that place when its faces then all turn with `sign`;
+  // false, v unmoved, otherwise.
+  bool relocate(int v, int sign, bool grid);
+  // Whether every face at v turns with `sign`.
+  bool soundAt(int v, int sign) const;
+  // x_v := q, or (when `grid`) the point nearest q among those the items
+  // can write within two steps of their last decimal; true when the faces
+  // at v then all turn with `sign` (x_v is then left at the last one tried
+  // otherwise).
+  bool placeAt(int v, const Point& q, int sign, bool grid);
+  // Every point to one the items can write, keeping faces from turning.
+  void writtenMap(int sign);
   // The backtracking move: propose(t) writes a candidate into x_ from base_
   // (the map before the move), for t = t0, t0/2, ...; the first candidate
-  // with lower energy than `energyBefore` and no more turned faces than
-  // turned_ is kept, its drift removed, and its energy returned in
-  // `energyAfter`. Otherwise x_ is base_ again and false is returned.
+  // whose energy with its drift removed is below `energyBefore` is kept and
+  // its energy returned in `energyAfter`. Otherwise x_ is base_ again and
+  // false is returned.
   bool backtrack(double t0, double energyBefore, const std::function<void(double)>& propose,
                  double& energyAfter, double* accepted = nullptr);
-  // Centroid to the origin, then the fixed vertex back in its place.
+  // The Moebius map taking the area-weighted centroid to the origin (a map
+  // already centred stays as it is), then the rotation bringing the fixed
+  // vertex back to its place.
   void removeDrift();
   // Summed area of the map's flat triangles.
   double mapArea() const;
@@ -184,7 +211,6 @@ class CM_CG0 {
   std::vector<char> free_;
   std::vector<double> vertexArea_;  // a third of the faces' areas, working pose
   std::vector<Point> base_;
-  int turned_ = 0;
   int fixedRank_ = -1;
   Point pinned_;  // the fixed vertex's place in the start map
   bool stuck_ = false;

@@ -313,10 +313,11 @@ long turnedByAWholeFirstStepFrom(Solid& mesh, const Solid& start) {
 
 }  // namespace
 
-TEST(CM_CG0, BacktrackingStepsKeepAMapWhoseWholeFirstStepFoldsUnfolded) {
+TEST(CM_CG0, AMapWhoseWholeFirstStepFoldsEndsUnfolded) {
   // The surface lies on the unit sphere, so it is its own conformal map (up
   // to rotation); the start is the icosphere it was jittered from. Its
-  // whole first conjugate-gradient step turns faces over.
+  // whole first conjugate-gradient step turns faces over: the backtracking
+  // steps take shorter ones, and no face is left turned.
   auto surface = jittered(2, 0.5, 3);
   auto start = icosphere(2);
   ASSERT_EQ(Tessary::turnedOverFaces(*surface), 0);
