@@ -28,7 +28,6 @@ class VertexOutHalfedgeIterator {
 
  private:
   Solid* solid_;
-  Vertex* vertex_;
   HalfEdge* current_;
   HalfEdge* first_;
   HalfEdge* last_;
@@ -44,7 +43,6 @@ class VertexInHalfedgeIterator {
 
  private:
   Solid* solid_;
-  Vertex* vertex_;
   HalfEdge* current_;
   HalfEdge* first_;
   HalfEdge* last_;
@@ -60,7 +58,6 @@ class VertexEdgeIterator {
   bool end() const { return current_ == nullptr; }
 
  private:
-  Vertex* vertex_;
   HalfEdge* current_;
   HalfEdge* first_;
   // Open fan: the incoming halfedge without a twin, visited last. Closed fan:
@@ -80,7 +77,6 @@ class VertexFaceIterator {
   bool end() const { return current_ == nullptr; }
 
  private:
-  Vertex* vertex_;
   HalfEdge* current_;
   HalfEdge* first_;
   HalfEdge* last_;

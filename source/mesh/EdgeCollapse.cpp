@@ -116,7 +116,7 @@ void Solid::collapseEdgeVertex(Edge* e, Vertex* keep) {
 
   for (Face* f : faceList) destroyFace(f);
 
-  auto moveOver = [this, keep, gone](HalfEdge* y) {
+  auto moveOver = [keep, gone](HalfEdge* y) {
     if (y->target() == gone)
       y->target() = keep;
     else if (y->source() == gone)

@@ -7,7 +7,6 @@ namespace Tessary {
 
 VertexOutHalfedgeIterator::VertexOutHalfedgeIterator(Solid* solid, Vertex* v)
     : solid_(solid),
-      vertex_(v),
       current_(solid->vertexMostClwOutHalfEdge(v)),
       first_(current_),
       last_(solid->vertexMostCcwOutHalfEdge(v)) {}
@@ -20,7 +19,7 @@ VertexOutHalfedgeIterator& VertexOutHalfedgeIterator::operator++() {
 }
 
 VertexInHalfedgeIterator::VertexInHalfedgeIterator(Solid* solid, Vertex* v)
-    : solid_(solid), vertex_(v), current_(solid->vertexMostClwInHalfEdge(v)), first_(current_) {
+    : solid_(solid), current_(solid->vertexMostClwInHalfEdge(v)), first_(current_) {
   last_ = solid->vertexMostCcwInHalfEdge(v);
 }
 
@@ -31,7 +30,7 @@ VertexInHalfedgeIterator& VertexInHalfedgeIterator::operator++() {
   return *this;
 }
 
-VertexEdgeIterator::VertexEdgeIterator(Vertex* v) : vertex_(v) {
+VertexEdgeIterator::VertexEdgeIterator(Vertex* v) {
   current_ = first_ = v->most_clw_out_halfedge();
   if (v->boundary) {
     HalfEdge* in = v->most_ccw_in_halfedge();
@@ -62,10 +61,7 @@ VertexEdgeIterator& VertexEdgeIterator::operator++() {
 }
 
 VertexFaceIterator::VertexFaceIterator(Vertex* v)
-    : vertex_(v),
-      current_(v->most_clw_out_halfedge()),
-      first_(current_),
-      last_(v->most_ccw_out_halfedge()) {}
+    : current_(v->most_clw_out_halfedge()), first_(current_), last_(v->most_ccw_out_halfedge()) {}
 
 VertexFaceIterator& VertexFaceIterator::operator++() {
   if (!current_) throw TopologyException("iterators");
