@@ -51,7 +51,10 @@ class MComplaints {
   void operator()(long number, const char* format, Args... args) const {
     if (++counts_[format] > kShown) return;
     std::fprintf(stderr, "%s:%ld: ", source_, number);
-    std::fprintf(stderr, format, args...);
+    if constexpr (sizeof...(Args) == 0)
+      std::fputs(format, stderr);
+    else
+      std::fprintf(stderr, format, args...);
     std::fputc('\n', stderr);
   }
 
