@@ -2,6 +2,7 @@
 #define GYRANT_CLI_COMMANDCONTEXT_H
 
 #include <array>
+#include <string>
 
 #include "cli/Args.h"
 #include "mesh/Solid.h"
@@ -26,6 +27,13 @@ struct CommandContext {
   // with status 1 before anything is written.
   Tessary::Solid& readMesh(int k, int i, bool renumber = false, int vertexOffset = 0,
                            int faceOffset = 0);
+
+  // The file a working mesh was last read from by readMesh; null for any
+  // other mesh.
+  const char* meshPath(const Tessary::Solid* mesh) const;
+
+ private:
+  std::array<std::string, 8> meshPaths;
 };
 
 }  // namespace gyrant
