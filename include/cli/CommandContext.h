@@ -2,6 +2,7 @@
 #define GYRANT_CLI_COMMANDCONTEXT_H
 
 #include <array>
+#include <string>
 
 #include "cli/Args.h"
 #include "mesh/Solid.h"
@@ -28,6 +29,13 @@ struct CommandContext {
                            int faceOffset = 0);
   // The same for a mesh of the command's own.
   Tessary::Solid& readMeshInto(Tessary::Solid& mesh, int i);
+
+  // The file a working mesh was last read from by readMesh; null for any
+  // other mesh.
+  const char* meshPath(const Tessary::Solid* mesh) const;
+
+ private:
+  std::array<std::string, 8> meshPaths;
 };
 
 }  // namespace gyrant

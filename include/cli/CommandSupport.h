@@ -81,6 +81,14 @@ void writeRawFile(const char* path, const std::vector<float>& values);
 // "can't write %s\n" and status 1.
 void writeMesh(Tessary::Solid& mesh, const char* path);
 
+// What needs the inside of a surface (signed distances, masks, medial curves,
+// the deepest point) refuses an open one: "%s: not a closed surface (%ld
+// boundary edges)" with the path, status 1.
+void requireClosedSurface(Tessary::Solid& mesh, const char* path);
+// Measures that still mean something on an open surface say on standard
+// error that it is open.
+void noteOpenSurface(Tessary::Solid& mesh, const char* path);
+
 // One float per vertex of the mesh.
 inline std::vector<float> perVertexArray(const Tessary::Solid& mesh) {
   return std::vector<float>(static_cast<std::size_t>(mesh.numVertices()), 0.0f);

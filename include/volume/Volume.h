@@ -1,6 +1,7 @@
 #ifndef GYRANT_VOLUME_VOLUME_H
 #define GYRANT_VOLUME_VOLUME_H
 
+#include <stdexcept>
 #include <vector>
 
 #include "core/DenseArrays.h"
@@ -9,6 +10,16 @@
 #include "volume/Grid3D.h"
 
 namespace Tessary {
+
+// A voxel grid that cannot be laid over a mesh: no vertices or edges, a
+// coordinate or a voxel step that is not a finite number, or more voxels than
+// the machine's memory holds. `mesh` is the mesh the grid was for.
+class GridError : public std::runtime_error {
+ public:
+  GridError(const std::string& message, const Solid* mesh_)
+      : std::runtime_error(message), mesh(mesh_) {}
+  const Solid* mesh;
+};
 
 // A closed triangle mesh turned into a voxel volume of signed distances,
 // positive inside. Distances are measured within each z slice (in the x-y
@@ -106,11 +117,16 @@ class Volume {
   void medianFilter(floatArray3D& vol);
 
  private:
+  // Refuses (GridError) a grid without voxels or too large to hold, then
+  // sizes SD to it.
   void startVolume();
   // Inside fractions of the six faces of cube (i, j, k), in the order
   // x = i - 1, x = i, y = j - 1, y = j, z = k - 1, z = k.
   void faceFractions(floatArray3D& vol, int i, int j, int k, double* f);
   void takeCorners();
+  // Per column (i, j) of grid g, index j * m + i, the heights at which the
+  // vertical line through it crosses the mesh, ascending.
+  std::vector<std::vector<double>> columnCrossings(Grid3D& g) const;
   // One crossing routine for both directions; `along` is 0 for lines along
   // x, 1 for lines along y.
   int scanLineCrossings(int along, double u, double z, std::vector<double>& out,

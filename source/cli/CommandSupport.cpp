@@ -11,6 +11,7 @@
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "mesh/PartnerVertex.h"
+#include "spheremap/MapChecks.h"
 
 namespace gyrant {
 
@@ -118,6 +119,19 @@ bool skipLine(std::FILE* file) {
     if (c == '\n') return true;
   }
   return false;
+}
+
+void requireClosedSurface(Tessary::Solid& mesh, const char* path) {
+  const Tessary::SurfaceTopology t = Tessary::surfaceTopology(mesh);
+  if (t.boundaryEdges > 0)
+    Tessary::failRun(1, stdout, "%s: not a closed surface (%ld boundary edges)\n", path,
+                     t.boundaryEdges);
+}
+
+void noteOpenSurface(Tessary::Solid& mesh, const char* path) {
+  const Tessary::SurfaceTopology t = Tessary::surfaceTopology(mesh);
+  if (t.boundaryEdges > 0)
+    std::fprintf(stderr, "%s: not a closed surface (%ld boundary edges)\n", path, t.boundaryEdges);
 }
 
 }  // namespace gyrant

@@ -1,6 +1,7 @@
 #include "cli/Dispatch.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "cli/CommandTable.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
+#include "volume/Volume.h"
 
 namespace gyrant {
 
@@ -61,7 +63,19 @@ int runCommand(const CommandSpec& command, CommandContext& context) {
   // A command's outputs appear together when it succeeds, and none of them
   // when it fails.
   Tessary::holdOutputs(true);
-  return Tessary::finishOutputs(command.handler(context));
+  try {
+    return Tessary::finishOutputs(command.handler(context));
+  } catch (const Tessary::GridError& error) {
+    // Raised deep in a computation that needed a voxel grid over a mesh; the
+    // mesh is named by the file it was read from when it is a working mesh.
+    std::fflush(stdout);
+    const char* path = context.meshPath(error.mesh);
+    if (path != nullptr)
+      std::fprintf(stderr, "%s: mesh %s: %s\n", command.word, path, error.what());
+    else
+      std::fprintf(stderr, "%s: %s\n", command.word, error.what());
+    return Tessary::finishOutputs(1);
+  }
 }
 
 }  // namespace gyrant

@@ -41,6 +41,7 @@ int runMask(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   // A mesh without faces has no inside to measure.
   if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", meshPath);
+  requireClosedSurface(mesh, meshPath);
 
   Grid3D grid;
   double ratio = 0.0;

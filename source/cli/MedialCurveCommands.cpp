@@ -35,6 +35,7 @@ int runMedialCurve(CommandContext& context) {
   args.require(5);
   requirePointCount(args.integer(4));
   Tessary::Solid& mesh = context.readMesh(1, 2);
+  requireClosedSurface(mesh, args.str(2));
   mesh.reset_id2s();
   Tessary::OneStageMedialSettings settings;
   settings.orientFlag = args.integer(3);
@@ -126,6 +127,7 @@ int runMedialCurve2(CommandContext& context) {
   requirePointCount(args.integer(4));
 
   Tessary::Solid& mesh = context.readMesh(1, 2);
+  requireClosedSurface(mesh, args.str(2));
   mesh.reset_id2s();
   settings.orientFlag = args.integer(3);
   settings.pointCount = args.integer(4);
@@ -156,6 +158,7 @@ int runMedialCurve2(CommandContext& context) {
 int runColorMedialWeight(CommandContext& context) {
   Args& args = context.args;
   Tessary::Solid& mesh = context.readMesh(1, 2);
+  requireClosedSurface(mesh, args.str(2));
   mesh.reset_id2s();
   const int k = args.integer(4);
   const double arrowWidth = args.real(6);

@@ -58,12 +58,14 @@ int runMassCenterTranslation(CommandContext& context) {
 
 int runPrintVolume(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
+  noteOpenSurface(mesh, context.args.str(2));
   std::printf("volume = %lf\n", mesh.volume());
   return 0;
 }
 
 int runPrintArea(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
+  noteOpenSurface(mesh, context.args.str(2));
   std::printf("area = %lf\n", mesh.surfaceArea());
   return 0;
 }

@@ -189,6 +189,7 @@ int runRadialAttribute(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   // Without faces there is no inside to find a deepest point in.
   if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", path);
+  requireClosedSurface(mesh, path);
   if (!Tessary::fittedGridUsable(mesh, kRadialRatio))
     failRun(1, stdout, "cannot fit a voxel grid to %s with edge ratio %g\n", path, kRadialRatio);
   OpenFile out = openFile(args.str(3), "wb");

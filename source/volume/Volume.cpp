@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/ColorMap.h"
+#include "core/MemoryBudget.h"
 #include "volume/VoxelOperations.h"
 
 namespace Tessary {
@@ -32,6 +33,50 @@ inline void coveredRange(double lo, double hi, double origin, double step, long 
   if (end > last) end = last;
 }
 
+// Sign of the exact value of (b - a) x (q - a) in the x-y plane. The
+// double-precision value decides when it clears its rounding bound; otherwise
+// the six products are summed exactly (products split by fma, sums kept as a
+// non-overlapping expansion whose last non-zero term carries the sign).
+int orient2d(double ax, double ay, double bx, double by, double qx, double qy) {
+  const double left = (bx - ax) * (qy - ay), right = (by - ay) * (qx - ax);
+  const double det = left - right;
+  const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
+  if (det > bound) return 1;
+  if (det < -bound) return -1;
+  const double factors[6][2] = {{bx, qy}, {-bx, ay}, {-ax, qy}, {-by, qx}, {by, ax}, {ay, qx}};
+  double expansion[12];
+  int terms = 0;
+  auto grow = [&](double q) {
+    for (int t = 0; t < terms; ++t) {
+      const double sum = q + expansion[t];
+      const double bv = sum - q;
+      const double err = (q - (sum - bv)) + (expansion[t] - bv);
+      expansion[t] = err;
+      q = sum;
+    }
+    expansion[terms++] = q;
+  };
+  for (const auto& f : factors) {
+    const double product = f[0] * f[1];
+    grow(std::fma(f[0], f[1], -product));
+    grow(product);
+  }
+  for (int t = terms - 1; t >= 0; --t)
+    if (expansion[t] != 0) return expansion[t] > 0 ? 1 : -1;
+  return 0;
+}
+
+// Side of the point (qx + e, qy + e^2), e an infinitesimal, of the line from
+// a to b: never 0 for a proper edge, and opposite for the two faces sharing
+// the edge, so a vertical line through an edge or a vertex of the mesh's
+// shadow meets exactly one face of each sheet.
+int perturbedSide(double ax, double ay, double bx, double by, double qx, double qy) {
+  const int s = orient2d(ax, ay, bx, by, qx, qy);
+  if (s != 0) return s;
+  if (by != ay) return by > ay ? -1 : 1;
+  return bx > ax ? 1 : (bx < ax ? -1 : 0);
+}
+
 }  // namespace
 
 // ---- Construction and grid ----
@@ -55,6 +100,24 @@ bool fittedGridUsable(const Solid& mesh, double ratio, const Solid* mesh2) {
 }
 
 void Volume::startVolume() {
+  if (grid.m < 1 || grid.n < 1 || grid.p < 1) {
+    char text[160];
+    std::snprintf(text, sizeof text, "voxel grid of %ld x %ld x %ld voxels holds none", grid.m,
+                  grid.n, grid.p);
+    throw GridError(text, mesh);
+  }
+  const double voxels =
+      static_cast<double>(grid.m) * static_cast<double>(grid.n) * static_cast<double>(grid.p);
+  const double bytes = voxels * sizeof(float);
+  const std::uint64_t memory = physicalMemory();
+  if (bytes > static_cast<double>(std::numeric_limits<long>::max()) ||
+      (memory > 0 && bytes > static_cast<double>(memory))) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "voxel grid of %ld x %ld x %ld voxels would need about %s of memory", grid.m,
+                  grid.n, grid.p, memoryText(bytes).c_str());
+    throw GridError(text, mesh);
+  }
   SD.resize(grid.m, grid.n, grid.p);
   outside_factor = 10.0;
   std::printf("constructor done\n");
@@ -83,10 +146,19 @@ Volume::Volume(Solid* mesh_, double ratio_, int factor)
 
 void Volume::set_grid() {
   std::printf("in set grid\n");
+  if (mesh->numVertices() == 0) throw GridError("no voxel grid fits a mesh without vertices", mesh);
   bool first = true;
   auto widen = [&](const Solid* s) {
     for (AVL::TreeIterator<Vertex> it(s->vertices); !it.end(); ++it) {
       const Point& q = it.value()->point;
+      if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "no voxel grid fits a mesh whose vertex %d has a coordinate that is not "
+                      "finite",
+                      it.value()->id);
+        throw GridError(text, s);
+      }
       if (first) {
         x_min = x_max = q.x;
         y_min = y_max = q.y;
@@ -115,6 +187,30 @@ void Volume::set_grid() {
     std::printf("grid step = %lf\n", h);
   }
   const float step = static_cast<float>(h);
+  if (!(step > 0.0f) || !std::isfinite(step)) {
+    char text[200];
+    if (mesh->numEdges() == 0)
+      std::snprintf(text, sizeof text, "no voxel grid fits a mesh without edges");
+    else
+      std::snprintf(text, sizeof text,
+                    "no voxel grid fits the mesh: its voxel step (mean edge %g / ratio %g) is "
+                    "%g, not a positive single-precision number",
+                    mean_edge, ratio, h);
+    throw GridError(text, mesh);
+  }
+  // Voxel counts beyond what a long holds cannot be laid out (nor held).
+  const double most = static_cast<double>(std::numeric_limits<long>::max() / 4);
+  for (const double extent : {x_max - x_min, y_max - y_min, z_max - z_min}) {
+    const double count = std::ceil(extent / static_cast<double>(step)) + 2;
+    if (!(count <= most)) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "no voxel grid fits the mesh: an extent of %g at a voxel step of %g "
+                    "would need %g voxels on one axis",
+                    extent, static_cast<double>(step), count);
+      throw GridError(text, mesh);
+    }
+  }
   grid.dx = grid.dy = grid.dz = step;
   auto axis = [&](double lo, double hi, long& count, float& gmin, float& gmax) {
     count = static_cast<long>(std::ceil((hi - lo) / static_cast<double>(step)) + 2);
@@ -206,9 +302,58 @@ void Volume::SDrelease() {
 
 // ---- Signed distance ----
 
+std::vector<std::vector<double>> Volume::columnCrossings(Grid3D& g) const {
+  std::vector<std::vector<double>> columns(
+      static_cast<std::size_t>(std::max(g.m, 0L) * std::max(g.n, 0L)));
+  auto at = [](long index, float step, float origin) {
+    return static_cast<double>(static_cast<float>(static_cast<float>(index) * step + origin));
+  };
+  for (std::size_t f = 0; f < faceIds.size(); ++f) {
+    const Point& P = corners[3 * f];
+    const Point& Q = corners[3 * f + 1];
+    const Point& R = corners[3 * f + 2];
+    // One column beyond the face's shadow on each side: the exact test below
+    // decides, the range only has to hold every column it may accept.
+    long i0 = static_cast<long>(std::floor((std::min({P.x, Q.x, R.x}) - g.xMin) / g.dx)) - 1;
+    long i1 = static_cast<long>(std::ceil((std::max({P.x, Q.x, R.x}) - g.xMin) / g.dx)) + 1;
+    long j0 = static_cast<long>(std::floor((std::min({P.y, Q.y, R.y}) - g.yMin) / g.dy)) - 1;
+    long j1 = static_cast<long>(std::ceil((std::max({P.y, Q.y, R.y}) - g.yMin) / g.dy)) + 1;
+    i0 = std::max(i0, 0L);
+    j0 = std::max(j0, 0L);
+    i1 = std::min(i1, g.m - 1);
+    j1 = std::min(j1, g.n - 1);
+    const Point normal = (Q - P) ^ (R - P);
+    const double zLo = std::min({P.z, Q.z, R.z}), zHi = std::max({P.z, Q.z, R.z});
+    for (long i = i0; i <= i1; ++i) {
+      const double x = at(i, g.dx, g.xMin);
+      for (long j = j0; j <= j1; ++j) {
+        const double y = at(j, g.dy, g.yMin);
+        const int s = perturbedSide(P.x, P.y, Q.x, Q.y, x, y);
+        if (s == 0 || perturbedSide(Q.x, Q.y, R.x, R.y, x, y) != s ||
+            perturbedSide(R.x, R.y, P.x, P.y, x, y) != s)
+          continue;
+        double z = P.z - (normal.x * (x - P.x) + normal.y * (y - P.y)) / normal.z;
+        // A face standing almost on edge: its height there is within its range.
+        if (!(z >= zLo)) z = std::isnan(z) ? (zLo + zHi) / 2 : zLo;
+        if (z > zHi) z = zHi;
+        columns[static_cast<std::size_t>(j * g.m + i)].push_back(z);
+      }
+    }
+  }
+  for (std::vector<double>& c : columns) std::sort(c.begin(), c.end());
+  return columns;
+}
+
 void Volume::Signed_distance(floatArray3D& vol, Grid3D& g) {
   const double outsideValue = outside_factor * static_cast<double>(g.dx);
   const float outsideStored = static_cast<float>(-outsideValue);
+  // The sign of every voxel: whether it lies strictly inside the mesh, by the
+  // parity of the mesh's crossings with the vertical line through it. The
+  // in-slice scan lines give the distances, but their parity fails where a
+  // slice only touches the mesh (the planes next to the grid's border run
+  // through the extreme vertices) or a line runs through a vertex or along a
+  // face, and one wrong parity turns a whole row or column.
+  const std::vector<std::vector<double>> columns = columnCrossings(g);
   for (long k = 0; k < g.p; ++k) {
     const float z = static_cast<float>(k) * g.dz + g.zMin;
     level_x.clear();
@@ -297,6 +442,20 @@ void Volume::Signed_distance(floatArray3D& vol, Grid3D& g) {
         if (a > d) vol(i, j, k) = static_cast<float>(v < 0 ? -d : d);
       }
     }
+  }
+  for (long k = 0; k < g.p; ++k) {
+    const double z = static_cast<float>(static_cast<float>(k) * g.dz + g.zMin);
+    for (long j = 0; j < g.n; ++j)
+      for (long i = 0; i < g.m; ++i) {
+        const std::vector<double>& c = columns[static_cast<std::size_t>(j * g.m + i)];
+        // Inside by the crossings above it and by those at or above it: a
+        // voxel on the surface itself counts as outside.
+        const auto above = c.end() - std::upper_bound(c.begin(), c.end(), z);
+        const auto atOrAbove = c.end() - std::lower_bound(c.begin(), c.end(), z);
+        const bool inside = above % 2 == 1 && atOrAbove % 2 == 1;
+        const float a = std::fabs(vol(i, j, k));
+        vol(i, j, k) = inside ? a : -a;
+      }
   }
 }
 
@@ -429,6 +588,79 @@ bool Volume::equal_area(Point P1, Point P2, Point P3, Point H) {
 
 // ---- Deepest point ----
 
+namespace {
+
+// Squared distance from p to triangle abc (closest point by the regions of
+// the triangle's vertices, edges and face).
+double pointTriangle2(const Point& p, const Point& a, const Point& b, const Point& c) {
+  const Point ab = b - a, ac = c - a, ap = p - a;
+  const double d1 = ab * ap, d2 = ac * ap;
+  if (d1 <= 0 && d2 <= 0) return ap * ap;
+  const Point bp = p - b;
+  const double d3 = ab * bp, d4 = ac * bp;
+  if (d3 >= 0 && d4 <= d3) return bp * bp;
+  const double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) {
+    const Point e = p - (a + ab * (d1 / (d1 - d3)));
+    return e * e;
+  }
+  const Point cp = p - c;
+  const double d5 = ab * cp, d6 = ac * cp;
+  if (d6 >= 0 && d5 <= d6) return cp * cp;
+  const double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) {
+    const Point e = p - (a + ac * (d2 / (d2 - d6)));
+    return e * e;
+  }
+  const double va = d3 * d6 - d5 * d4;
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
+    const Point e = p - (b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
+    return e * e;
+  }
+  const double sum = va + vb + vc;
+  if (!(sum > 0)) return std::min({ap * ap, bp * bp, cp * cp});  // a sliver
+  const Point e = p - (a + ab * (vb / sum) + ac * (vc / sum));
+  return e * e;
+}
+
+// One axis of the squared Euclidean distance transform: out[p] = min over q
+// of f[q] + step2 (p - q)^2 (lower envelope of parabolas); f holds HUGE_VAL
+// where there is no source.
+void distanceLine(const double* f, double* out, long count, double step2, std::vector<long>& v,
+                  std::vector<double>& z) {
+  v.assign(static_cast<std::size_t>(count), 0);
+  z.assign(static_cast<std::size_t>(count) + 1, 0);
+  long top = -1;
+  for (long q = 0; q < count; ++q) {
+    if (f[q] == HUGE_VAL) continue;
+    const double fq = f[q] + step2 * static_cast<double>(q) * static_cast<double>(q);
+    double cut = -HUGE_VAL;
+    while (top >= 0) {
+      const long r = v[top];
+      const double fr = f[r] + step2 * static_cast<double>(r) * static_cast<double>(r);
+      cut = (fq - fr) / (2 * step2 * static_cast<double>(q - r));
+      if (cut > z[top]) break;
+      --top;
+    }
+    ++top;
+    v[top] = q;
+    z[top] = top == 0 ? -HUGE_VAL : cut;
+    z[top + 1] = HUGE_VAL;
+  }
+  if (top < 0) {
+    std::fill(out, out + count, HUGE_VAL);
+    return;
+  }
+  long e = 0;
+  for (long q = 0; q < count; ++q) {
+    while (z[e + 1] < static_cast<double>(q)) ++e;
+    const double d = static_cast<double>(q - v[e]);
+    out[q] = f[v[e]] + step2 * d * d;
+  }
+}
+
+}  // namespace
+
 Point Volume::findMaxSD(bool weighted) {
   Point best(0, 0, 0);
   double bestScore = 0;
@@ -437,24 +669,84 @@ Point Volume::findMaxSD(bool weighted) {
   SDalloc(grid);
   Signed_distance(SD, grid);
   std::printf("first signed distance computed\n");
+  // The in-slice distance is no depth: a voxel over a wide, almost level part
+  // of the surface is far from the slice's contour yet close to the surface.
+  // The voxel searched for is the inside one farthest from the mesh in 3-D.
+  // The distance to the nearest voxel that is not inside bounds that depth
+  // from above, and from below within a voxel's half diagonal, so only the
+  // voxels whose bound reaches the best depth found need the exact distance.
+  const std::vector<Point> faces = corners;
   SDrelease();
   std::printf("release\n");
+  const long m = grid.m, n = grid.n, p = grid.p;
+  if (m <= 0 || n <= 0 || p <= 0) return best;
+  const std::size_t total = static_cast<std::size_t>(m * n * p);
+  auto index = [&](long i, long j, long k) {
+    return static_cast<std::size_t>((k * n + j) * m + i);
+  };
+  std::vector<double> bound(total), line, out;
+  for (long k = 0; k < p; ++k)
+    for (long j = 0; j < n; ++j)
+      for (long i = 0; i < m; ++i) bound[index(i, j, k)] = SD(i, j, k) > 0 ? HUGE_VAL : 0.0;
+  std::vector<long> v;
+  std::vector<double> z;
+  const long sizes[3] = {m, n, p};
+  const double steps[3] = {grid.dx, grid.dy, grid.dz};
+  const std::size_t strides[3] = {1, static_cast<std::size_t>(m), static_cast<std::size_t>(m * n)};
+  for (int axis = 0; axis < 3; ++axis) {
+    const long count = sizes[axis];
+    line.resize(static_cast<std::size_t>(count));
+    out.resize(static_cast<std::size_t>(count));
+    for (std::size_t start = 0; start < total; ++start) {
+      // Lines start where the axis index is 0.
+      if ((start / strides[axis]) % static_cast<std::size_t>(count) != 0) continue;
+      for (long q = 0; q < count; ++q) line[q] = bound[start + q * strides[axis]];
+      distanceLine(line.data(), out.data(), count, steps[axis] * steps[axis], v, z);
+      for (long q = 0; q < count; ++q) bound[start + q * strides[axis]] = out[q];
+    }
+  }
+
   const Point c = mesh->center_mass();
   const double dx = grid.dx, dy = grid.dy, dz = grid.dz;
   const double e = 0.01 * std::sqrt(dx * dx + dy * dy + dz * dz);
-  for (long i = 1; i < grid.m; ++i)
-    for (long j = 1; j < grid.n; ++j)
-      for (long k = 1; k < grid.p; ++k) {
-        const Point q(grid.xMin + static_cast<float>(i) * grid.dx,
-                      grid.yMin + static_cast<float>(j) * grid.dy,
-                      grid.zMin + static_cast<float>(k) * grid.dz);
-        const double w = weighted ? (q - c).norm() + e : 1.0;
-        const double s = static_cast<double>(SD(i, j, k)) / w;
-        if (s > bestScore) {
-          bestScore = s;
-          best = q;
-        }
+  struct Candidate {
+    double bound;
+    std::size_t at;
+    long i, j, k;
+    double weight;
+  };
+  std::vector<Candidate> candidates;
+  auto pointOf = [&](long i, long j, long k) {
+    return Point(grid.xMin + static_cast<float>(i) * grid.dx,
+                 grid.yMin + static_cast<float>(j) * grid.dy,
+                 grid.zMin + static_cast<float>(k) * grid.dz);
+  };
+  for (long i = 1; i < m; ++i)
+    for (long j = 1; j < n; ++j)
+      for (long k = 1; k < p; ++k) {
+        const std::size_t at = index(i, j, k);
+        if (!(bound[at] > 0)) continue;
+        const double w = weighted ? (pointOf(i, j, k) - c).norm() + e : 1.0;
+        candidates.push_back({std::sqrt(bound[at]) / w, candidates.size(), i, j, k, w});
       }
+  // Largest bound first; among equal bounds the scan order (i, then j, then k).
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.bound > b.bound || (a.bound == b.bound && a.at < b.at);
+  });
+  std::size_t bestAt = 0;
+  for (const Candidate& cand : candidates) {
+    if (cand.bound < bestScore) break;
+    const Point q = pointOf(cand.i, cand.j, cand.k);
+    double d2 = HUGE_VAL;
+    for (std::size_t f = 0; f + 2 < faces.size(); f += 3)
+      d2 = std::min(d2, pointTriangle2(q, faces[f], faces[f + 1], faces[f + 2]));
+    const double s = std::sqrt(d2) / cand.weight;
+    if (s > bestScore || (s == bestScore && s > 0 && cand.at < bestAt)) {
+      bestScore = s;
+      bestAt = cand.at;
+      best = q;
+    }
+  }
   return best;
 }
 

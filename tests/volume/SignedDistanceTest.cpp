@@ -280,3 +280,64 @@ TEST(EnclosedVolume, MedianFilterZeroesTheOuterFaces) {
   EXPECT_EQ(vol(0, 2, 2), 0);
   EXPECT_EQ(vol(2, 3, 2), 0);
 }
+
+namespace {
+
+struct BoxCase {
+  Point lo, hi;
+  int k;
+  double ratio;
+};
+
+// Boxes whose faces lie exactly on the grid planes next to the border (the
+// fitted grid's first inner plane runs through the lowest vertices), where a
+// slice only touches the mesh, and boxes off the planes.
+const BoxCase kBoxCases[] = {
+    {Point(0.3, -1.7, 2.1), Point(4.9, 1.3, 3.4), 3, 0.3},
+    {Point(0.3, -1.7, 2.1), Point(4.9, 1.3, 3.4), 3, 1.0},
+    {Point(-2, -2, -2), Point(2, 2, 1), 4, 0.5},
+    {Point(0, 0, 0), Point(8, 3, 5), 2, 0.25},
+    {Point(-1.25, 0.5, -3), Point(1.75, 6.5, 0), 6, 0.7},
+};
+
+double boxDepth(const BoxCase& c, const Point& q) {
+  return std::min(
+      {q.x - c.lo.x, c.hi.x - q.x, q.y - c.lo.y, c.hi.y - q.y, q.z - c.lo.z, c.hi.z - q.z});
+}
+
+}  // namespace
+
+// The sign of every voxel says whether it lies inside the mesh, also in the
+// slices and rows that only touch the mesh; the deepest point is inside and
+// as deep as the deepest inside voxel (in 3-D), up to a voxel.
+TEST(SignedDistanceTouchingPlanes, SignIsInsideAndDeepestPointIsDeep) {
+  for (const BoxCase& c : kBoxCases) {
+    SCOPED_TRACE(::testing::Message() << "box from " << c.lo.x << " " << c.lo.y << " " << c.lo.z
+                                      << " ratio " << c.ratio);
+    Solid mesh;
+    shapes::fill(mesh, shapes::box(c.lo, c.hi, c.k));
+    Volume v(&mesh, c.ratio);
+    computeDistance(v);
+    const Grid3D& g = v.grid;
+    double deepest = 0;
+    long wrong = 0;
+    for (long k = 0; k < g.p; ++k)
+      for (long j = 0; j < g.n; ++j)
+        for (long i = 0; i < g.m; ++i) {
+          const Point q(g.xMin + static_cast<float>(i) * g.dx,
+                        g.yMin + static_cast<float>(j) * g.dy,
+                        g.zMin + static_cast<float>(k) * g.dz);
+          const double depth = boxDepth(c, q);
+          if (v.SD(i, j, k) > 0 && !(depth > 0)) ++wrong;
+          if (depth > 0 && v.SD(i, j, k) < 0 && depth > 1e-6) ++wrong;
+          if (i > 0 && j > 0 && k > 0) deepest = std::max(deepest, depth);
+        }
+    EXPECT_EQ(wrong, 0);
+    Volume w(&mesh, c.ratio);
+    const Point best = w.findMaxSD(false);
+    // With no voxel inside there is no deepest point: (0, 0, 0).
+    if (deepest == 0) continue;
+    EXPECT_GT(boxDepth(c, best), 0) << best.x << " " << best.y << " " << best.z;
+    EXPECT_GE(boxDepth(c, best), deepest - g.dx) << best.x << " " << best.y << " " << best.z;
+  }
+}

@@ -1,0 +1,100 @@
+// Words that lay a voxel grid over a mesh or need the inside of a surface:
+// a mesh no grid fits (no vertices, a coordinate that is not finite, a step
+// too small to hold) and an open surface are refused with status 1 and a
+// message naming the mesh, while the plain measures of an open surface keep
+// working and say that it is open.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/CommandFixtures.h"
+#include "cli/UcfTextFixtures.h"
+#include "cli/VolumeCommandFixtures.h"
+
+namespace {
+
+using namespace clitest;
+
+// The unit cube with its vertex 1 at (nan, 0, 0).
+std::string nanCubeText() {
+  std::string text = cubeText();
+  const std::string first = "Vertex 1 0 0 0\n";
+  const std::size_t at = text.find(first);
+  if (at != std::string::npos) text.replace(at, first.size(), "Vertex 1 nan 0 0\n");
+  return text;
+}
+
+// The unit cube without its first face: three boundary edges.
+std::string openCubeText() {
+  std::vector<Corners> faces(cubeFaces().begin() + 1, cubeFaces().end());
+  return meshText(cubeCorners(), faces);
+}
+
+void writeInputs(const TempDir& dir) {
+  writeText(dir, "empty.m", "");
+  writeText(dir, "nancube.m", nanCubeText());
+  writeText(dir, "cube.m", cubeText(4.0));
+  writeText(dir, "open.m", openCubeText());
+  writeCurve(dir, "curve.ucf", {{0.5, 0.5, 0.5}, {1, 1, 1}, {1.5, 1.5, 1.5}, {2, 2, 2}});
+  writeImage(dir, "ref.img", {8, 8, 8}, {0.25f, 0.25f, 0.25f},
+             [](long, long, long) { return 0.0; });
+}
+
+struct RefusalCase {
+  std::vector<std::string> line;
+  // The file the message names and a word of the reason.
+  std::string names, reason;
+};
+
+TEST(InsideNeeded, MeshesNoVoxelGridFitsAreRefusedNamingThem) {
+  TempDir dir;
+  writeInputs(dir);
+  const RefusalCase cases[] = {
+      {{"-medial_curve", "empty.m", "1", "5", "o.ucf"}, "empty.m", "grid"},
+      {{"-medial_curve", "nancube.m", "1", "5", "o.ucf"}, "nancube.m", "finite"},
+      {{"-medial_curve_lim_res", "nancube.m", "1", "5", "o.ucf"}, "nancube.m", "finite"},
+      {{"-skull_curve_match2", "cube.m", "curve.ucf", "1e308", "o.ucf"}, "cube.m", "grid"},
+  };
+  for (const RefusalCase& c : cases) {
+    const RunResult r = gyrant(dir, c.line);
+    SCOPED_TRACE(c.line[0] + " " + c.line[1]);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.names), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(exists(dir, "o.ucf"));
+  }
+}
+
+TEST(InsideNeeded, OpenSurfacesAreRefusedWhereAnInsideIsNeeded) {
+  TempDir dir;
+  writeInputs(dir);
+  const std::vector<std::vector<std::string>> lines = {
+      {"-signed_dist", "open.m", "1", "o.img"},
+      {"-mask", "open.m", "1", "o.img"},
+      {"-signed_dist2", "open.m", "ref.hdr", "o.img"},
+      {"-mask2", "open.m", "ref.hdr", "o.img"},
+      {"-radial_attribute", "open.m", "o.raw"},
+      {"-medial_curve", "open.m", "1", "5", "o.ucf"},
+      {"-medial_curve2", "open.m", "1", "5", "100", "o.ucf"},
+  };
+  for (const std::vector<std::string>& line : lines) {
+    const RunResult r = gyrant(dir, line);
+    SCOPED_TRACE(line[0]);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("open.m: not a closed surface (3 boundary edges)\n"), std::string::npos)
+        << r.out << r.err;
+    EXPECT_FALSE(exists(dir, "o.img") || exists(dir, "o.raw") || exists(dir, "o.ucf"));
+  }
+  // The measures still hold and say the surface is open.
+  for (const char* word : {"-printvolume", "-printarea"}) {
+    const RunResult r = gyrant(dir, {word, "open.m"});
+    EXPECT_EQ(r.status, 0) << word << r.out << r.err;
+    EXPECT_NE(r.err.find("open.m: not a closed surface (3 boundary edges)\n"), std::string::npos)
+        << word << r.err;
+    const RunResult closed = gyrant(dir, {word, "cube.m"});
+    EXPECT_EQ(closed.err.find("not a closed surface"), std::string::npos) << word << closed.err;
+  }
+}
+
+}  // namespace
