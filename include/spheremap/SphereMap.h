@@ -66,7 +66,7 @@ class SphereMap {
   void initialize(Solid* simplified);
   // One refinement step: PM::Refine(1), source_proj, target_proj, then, when
   // that placement turns a face around the two vertices over, the two are
-  // put instead on either side of the kept vertex's former position, and
+  // put instead where all their faces turn out (see separateIfTurned), and
   // BrumeMap_local relaxes them (200 steps). From a map without folds the
   // step leaves none.
   void undoCollapse(PM* pm);
@@ -138,9 +138,13 @@ class SphereMap {
   // Every face of local_ turns the map's way: seen from the centre, its
   // corners run counter-clockwise, as the faces of the start tetrahedron do.
   bool localTurnsOut() const;
-  // When a face around ids[0] and ids[1] is turned over, places the two on
-  // either side of `from` (where the kept vertex was before the split), each
-  // towards its own neighbours, so close that no face is.
+  // When a face around ids[0] and ids[1] is turned over: both go to `from`
+  // (where the kept vertex was before the split), then each to the centroid
+  // of the region where all its faces turn out, then as far back towards
+  // the first placement (7/8, 3/4, 1/2 or 1/4 of the way) as leaves no face
+  // turned. When those regions are too small to find, the two part along
+  // the bisector at `from`, only as far as needed; when even that fails
+  // (folds before the split), the first placement stays.
   void separateIfTurned(PM* pm, const int* ids, const Point& from);
   // Moves *x, the position of moving corner `mover` (0 or 1) of local_, to
   // the centroid of the region, seen from `at`, where every face of local_

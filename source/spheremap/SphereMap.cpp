@@ -399,7 +399,21 @@ void SphereMap::separateIfTurned(PM* pm, const int* ids, const Point& from) {
   if (toKernelCentre(0, sa, from)) {
     const Point keptAt = *sb;
     if (!toKernelCentre(1, sb, from)) *sb = keptAt;
-    if (localTurnsOut()) return;
+    if (localTurnsOut()) {
+      // As near the first placement as the faces let them.
+      const Point centreA = *sa, centreB = *sb;
+      for (const double t : {0.875, 0.75, 0.5, 0.25}) {
+        Point qa = centreA * (1.0 - t) + placedA * t;
+        Point qb = centreB * (1.0 - t) + placedB * t;
+        if (!normalizeInPlace(qa) || !normalizeInPlace(qb)) continue;
+        *sa = qa;
+        *sb = qb;
+        if (localTurnsOut()) return;
+      }
+      *sa = centreA;
+      *sb = centreB;
+      return;
+    }
     *sb = keptAt;
     if (localTurnsOut()) return;
   }

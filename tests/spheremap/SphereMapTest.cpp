@@ -67,14 +67,7 @@ std::unique_ptr<Solid> refinedOnly(Solid& input) {
   pm.m_angle_wt = 0.0;
   pm.Simplify(n);
   map.initialize(&pm);
-  for (int i = 0; i < n; ++i) {
-    pm.Refine(1);
-    map.source_proj(&pm);
-    map.target_proj(&pm);
-    int ids[2] = {static_cast<int>(pm.m_last_split.removed_id),
-                  static_cast<int>(pm.m_last_split.kept_id)};
-    map.BrumeMap_local(&pm, ids, ids, 200);
-  }
+  for (int i = 0; i < n; ++i) map.undoCollapse(&pm);
   auto out = std::make_unique<Solid>();
   map.sphere.copy(*out);
   return out;
@@ -103,6 +96,27 @@ TEST(SphereMap, EllipsoidMapsOntoTheUnitSphereWithoutFolds) {
     EXPECT_EQ(listedCorner(g, 1)->id, listedCorner(f, 0)->id);
     EXPECT_EQ(listedCorner(g, 2)->id, listedCorner(f, 1)->id);
   }
+}
+
+// A real surface whose map used to fold: the placements of the refinement
+// turned faces over, the local descents and the smoothing left them, and
+// only the final repair (which may not manage) took them out.
+TEST(SphereMap, MirroredHippocampusIsRefinedAndSmoothedWithoutAFold) {
+  Solid input;
+  const std::string path = std::string(TEST_DATA_DIR) + "/sample/hippocampus_R_2000_mirrored.m";
+  ASSERT_TRUE(input.read(path.c_str(), false, 0, 0));
+  ASSERT_EQ(input.numFaces(), 2000);
+  testing::internal::CaptureStdout();
+  auto refined = refinedOnly(input);
+  SphereMap smoothed(refined.get());
+  smoothed.smooth(15);
+  SphereMap whole(&input);
+  whole.Process();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Tessary::turnedOverFaces(*refined), 0);
+  EXPECT_EQ(Tessary::turnedOverFaces(smoothed.sphere), 0);
+  EXPECT_EQ(whole.failure(), "");
+  EXPECT_EQ(Tessary::turnedOverFaces(whole.sphere), 0);
 }
 
 TEST(SphereMap, ReadingTheSurfaceAgainGivesTheMapOfTheCopyBitForBit) {
