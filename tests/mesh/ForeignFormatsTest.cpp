@@ -176,13 +176,22 @@ TEST(OffFile, FixtureTable) {
 TEST(OffFile, MessagesAndPositions) {
   Solid mesh;
   const formattest::ReadResult r =
-      readText(mesh, "m.off", "OFF\n3 1 0\n0.5 -1 2e-3\n1 0\n0 1 0 7\n3 0 1 2\n", readOff);
+      readText(mesh, "m.off", "OFF\n3 1 0\n0.5 -1 2e-3\n1 0 0\n0 1 0 7\n3 0 1 2\n", readOff);
   EXPECT_EQ(r.out, "reading off file...\n3 verts, 1 faces\n");
   const std::vector<Point> p = vertexPoints(mesh);
   ASSERT_EQ(p.size(), 3u);
   expectPoint(p[0], 0.5, -1, 0.002);
-  expectPoint(p[1], 1, 0, 0);  // a missing number stays 0
-  expectPoint(p[2], 0, 1, 0);
+  expectPoint(p[1], 1, 0, 0);
+  expectPoint(p[2], 0, 1, 0);  // numbers after the third are ignored
+  // A vertex line missing a number (a cut file) refuses the file.
+  Solid cut;
+  const formattest::ReadResult refused =
+      readText(cut, "cut.off", "OFF\n3 1 0\n0.5 -1 2e-3\n1 0\n0 1 0 7\n3 0 1 2\n", readOff);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.err.find(
+                "cut.off:4: a vertex line with fewer than three coordinates; file refused\n"),
+            std::string::npos)
+      << refused.err;
 }
 
 // ---------------------------------------------------------------- PLY
