@@ -16,52 +16,14 @@
 #include "cli/CommandFixtures.h"
 #include "mesh/Trait.h"
 #include "spheremap/MapChecks.h"
+#include "support/Conformality.h"
 
 namespace {
 
 using namespace clitest;
+using meshtest::Conformality;
+using meshtest::conformality;
 using Tessary::Point;
-
-double cornerAngle(const Point& a, const Point& b, const Point& c) {
-  const Point u = b - a, v = c - a;
-  return std::acos(std::max(-1.0, std::min(1.0, (u * v) / (u.norm() * v.norm()))));
-}
-
-const Tessary::Vertex* listedCorner(const Tessary::Face* f, int c) {
-  Tessary::HalfEdge* h = f->halfedge();
-  for (int i = 0; i < c; ++i) h = h->next();
-  return h->target();
-}
-
-struct Conformality {
-  double energyRatio;  // harmonic energy of the map over 8 pi: 1 for a conformal map
-  double distortion;   // mean |corner angle on the map - on the surface|, degrees
-};
-
-// The energy as the sum over the surface's corners of 1/2 cot(corner) times
-// the squared image of the opposite edge; the angles corner by corner.
-Conformality conformality(const Tessary::Solid& surface, const std::map<int, Point>& map) {
-  double energy = 0.0, distortion = 0.0;
-  int corners = 0;
-  for (AVL::TreeIterator<Tessary::Face> it(surface.faces); !it.end(); ++it) {
-    Point s[3], m[3];
-    for (int c = 0; c < 3; ++c) {
-      const Tessary::Vertex* v = listedCorner(it.value(), c);
-      s[c] = v->point;
-      m[c] = map.at(v->id);
-    }
-    for (int c = 0; c < 3; ++c) {
-      const Point &a = s[c], &b = s[(c + 1) % 3], &d = s[(c + 2) % 3];
-      const double cot = ((b - a) * (d - a)) / ((b - a) ^ (d - a)).norm();
-      const Point edge = m[(c + 1) % 3] - m[(c + 2) % 3];
-      energy += 0.5 * cot * (edge * edge);
-      distortion +=
-          std::fabs(cornerAngle(m[c], m[(c + 1) % 3], m[(c + 2) % 3]) - cornerAngle(a, b, d));
-      ++corners;
-    }
-  }
-  return {energy / (8.0 * M_PI), distortion / corners * 180.0 / M_PI};
-}
 
 }  // namespace
 
@@ -98,7 +60,7 @@ TEST(CgConformal, ALongBentBrainStructureGetsAConformalMapWithoutATurnedFace) {
   for (AVL::TreeIterator<Tessary::Vertex> it(surface->vertices); !it.end(); ++it)
     byRank.push_back(map.at(it.value()->id));
   EXPECT_EQ(Tessary::turnedOverFaces(*surface, byRank), 0);
-  const Conformality measured = conformality(*surface, map);
+  const Conformality measured = conformality(*surface, [&](int id) { return map.at(id); });
   EXPECT_NEAR(measured.energyRatio, 1.0, 0.02);
   EXPECT_LT(measured.distortion, 6.0);
 }

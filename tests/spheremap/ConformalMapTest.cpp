@@ -15,9 +15,12 @@
 #include "spheremap/MapFixtures.h"
 #include "spheremap/Optimizer.h"
 #include "spheremap/SphereMap.h"
+#include "support/Conformality.h"
 
 using namespace spheremapTest;
 using AVL::TreeIterator;
+using meshtest::Conformality;
+using meshtest::conformality;
 using Tessary::CM_CG0;
 using Tessary::Vertex;
 
@@ -215,43 +218,6 @@ std::unique_ptr<Solid> stretchedIcosphere(int levels, double a, double b, double
     p = Point(a * p.x, b * p.y, c * p.z);
   }
   return mesh;
-}
-
-double cornerAngle(const Point& a, const Point& b, const Point& c) {
-  const Point u = b - a, v = c - a;
-  return std::acos(std::max(-1.0, std::min(1.0, (u * v) / (u.norm() * v.norm()))));
-}
-
-struct Conformality {
-  double energyRatio;  // Dirichlet energy of the map over 8 pi (1 for a conformal map)
-  double distortion;   // mean |angle on the map - angle on the surface|, degrees
-};
-
-// Measured from the definitions: the Dirichlet energy as the sum over the
-// corners of 1/2 cot(corner) |image of the opposite edge|^2, and the angles
-// corner by corner.
-template <class Map>
-Conformality conformality(const Solid& surface, Map map) {
-  double energy = 0.0, distortion = 0.0;
-  int corners = 0;
-  for (TreeIterator<Tessary::Face> it(surface.faces); !it.end(); ++it) {
-    const Tessary::Face* f = it.value();
-    Point s[3], m[3];
-    for (int c = 0; c < 3; ++c) {
-      s[c] = listedCorner(f, c)->point;
-      m[c] = map(listedCorner(f, c)->id);
-    }
-    for (int c = 0; c < 3; ++c) {
-      const Point &a = s[c], &b = s[(c + 1) % 3], &d = s[(c + 2) % 3];
-      const double cot = ((b - a) * (d - a)) / ((b - a) ^ (d - a)).norm();
-      const Point edge = m[(c + 1) % 3] - m[(c + 2) % 3];
-      energy += 0.5 * cot * (edge * edge);
-      distortion +=
-          std::fabs(cornerAngle(m[c], m[(c + 1) % 3], m[(c + 2) % 3]) - cornerAngle(a, b, d));
-      ++corners;
-    }
-  }
-  return {energy / (8.0 * M_PI), distortion / corners * 180.0 / M_PI};
 }
 
 // A map given from outside: the positions of `start` by id.
