@@ -11,7 +11,7 @@
 
 #include "cli/ArgumentDecl.h"
 #include "cli/CommandTable.h"
-#include "core/OutputTarget.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 
 namespace gyrant {
@@ -218,7 +218,7 @@ void Args::scan() {
   for (int j = 2; j < argc_; ++j) {
     const Param* p = declared_[static_cast<std::size_t>(j)];
     if (p == nullptr || p->kind != ArgKind::OutputFile) continue;
-    const std::string why = Tessary::checkOutputTarget(argv_[j]);
+    const std::string why = Tessary::outputProblem(argv_[j]);
     if (!why.empty()) {
       Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' cannot be written: %s\n",
                        command_->word, j - 1, p->name, argv_[j], why.c_str());

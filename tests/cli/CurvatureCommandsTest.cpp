@@ -224,12 +224,12 @@ TEST(CurvatureMaps, FailuresEndWithStatusOne) {
       // an output refused before any work
       {{"-store_att_area", "tetra.m", "no/a.raw"},
        "",
-       "gyrant -store_att_area: argument 2 (output raw) 'no/a.raw' cannot be written: 'no' does "
-       "not exist\n"},
+       "gyrant -store_att_area: argument 2 (output raw) 'no/a.raw' cannot be written: the folder no "
+       "does not exist\n"},
       {{"-store_att_curv2", "tetra.m", "a.raw", "no/b.raw"},
        "",
-       "gyrant -store_att_curv2: argument 3 (second raw) 'no/b.raw' cannot be written: 'no' does "
-       "not exist\n"},
+       "gyrant -store_att_curv2: argument 3 (second raw) 'no/b.raw' cannot be written: the folder no "
+       "does not exist\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

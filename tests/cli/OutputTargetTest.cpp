@@ -52,10 +52,10 @@ TEST(OutputTargets, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyWork) {
     const char* why;
   };
   const std::vector<Target> targets = {
-      {"nodir/out.x", "'nodir' does not exist"},
-      {"nodir/deeper/out.x", "'nodir' does not exist"},
-      {"cube.m/out.x", "'cube.m' is not a folder"},
-      {"sub", "it is a folder"},
+      {"nodir/out.x", "the folder nodir does not exist"},
+      {"nodir/deeper/out.x", "the folder nodir/deeper does not exist"},
+      {"cube.m/out.x", "cube.m is not a folder"},
+      {"sub", "sub is a folder"},
   };
   const auto writeInputs = [](const TempDir& dir) {
     writeText(dir, "cube.m", cubeText());
@@ -80,8 +80,8 @@ TEST(OutputTargets, AFolderThatIsNotWritableIsRefusedBeforeAnyWork) {
           ASSERT_EQ(::mkdir(pathIn(dir, "ro").c_str(), 0555), 0);
         },
         withOutput(line.args, "ro/out.x"),
-        std::string(line.prefix) + " 'ro/out.x' cannot be written: the folder 'ro' is not " +
-            "writable\n");
+        std::string(line.prefix) +
+            " 'ro/out.x' cannot be written: the folder ro cannot be written\n");
   }
 }
 

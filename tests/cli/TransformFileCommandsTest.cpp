@@ -125,8 +125,8 @@ TEST(AirRecordCopies, RefuseMissingShortAndUncreatableFiles) {
        ""},
       {{"-air_l2s", "in.air", "no/such/dir.air"},
        "",
-       "gyrant -air_l2s: argument 2 (output air file) 'no/such/dir.air' cannot be written: 'no' "
-       "does not exist\n"},
+       "gyrant -air_l2s: argument 2 (output air file) 'no/such/dir.air' cannot be written: the "
+       "folder no/such does not exist\n"},
       // An output name without its input.
       {{"-air_s2l", "in.air"}, "", "usage: gyrant -air_s2l air_file output_air_file\n"},
   };

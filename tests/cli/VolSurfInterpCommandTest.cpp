@@ -80,7 +80,7 @@ TEST(VolSurfInterp, RefusesMissingInputsAndOutputs) {
       {{"-vol_surf_interp", "mesh.m", "image.img", "no/such/out.raw"},
        "",
        "gyrant -vol_surf_interp: argument 3 (output raw) 'no/such/out.raw' cannot be written: "
-       "'no' does not exist\n"},
+       "the folder no/such does not exist\n"},
       {{"-vol_surf_interp", "missing.m", "image.img", "out.raw"},
        "",
        "Error is opening file missing.m\n"},
