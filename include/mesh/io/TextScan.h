@@ -52,6 +52,11 @@ bool scanInteger(std::string_view token, long long& value);
 // inf, nan, a leading sign); false when the token does not start with one.
 bool scanNumber(std::string_view token, double& value);
 
+// A whole token as a number (decimal, exponent, inf, nan, a leading sign);
+// false when any part of the token is not part of the number ("1,5", "0.5x",
+// "1e", "abc", "-", ".").
+bool parseNumber(std::string_view token, double& value);
+
 // Reads up to `wanted` leading numbers of `tokens`, from `first` on, stopping
 // at the first token that does not start with a number (as sscanf does);
 // returns how many were read. values[] beyond that are left as they were.

@@ -153,6 +153,21 @@ bool scanNumber(std::string_view token, double& value) {
   return stop != copy.c_str();
 }
 
+bool parseNumber(std::string_view token, double& value) {
+  if (token.empty()) return false;
+  const char* p = token.data();
+  const char* end = p + token.size();
+  if (scanPlainDecimal(p, end, value)) return true;
+  if (*p != '+') {
+    const std::from_chars_result r = std::from_chars(p, end, value);
+    if (r.ec == std::errc() && r.ptr == end) return true;
+  }
+  const std::string copy(token);
+  char* stop = nullptr;
+  value = std::strtod(copy.c_str(), &stop);
+  return stop != copy.c_str() && stop == copy.c_str() + copy.size();
+}
+
 int scanNumbers(const std::vector<std::string_view>& tokens, size_t first, int wanted,
                 double* values) {
   int got = 0;
