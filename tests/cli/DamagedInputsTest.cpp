@@ -111,7 +111,7 @@ TEST(DamagedInputs, CutFilesAreRefusedNamingTheFileAndTheLine) {
   writeText(dir, "face.m", face.text);
   writeText(dir, "vertex.m", vertex.text);
   std::string missing = cube;
-  missing.replace(missing.find("Face 2 "), 7, "Face 2 9 ");
+  missing.replace(missing.find("Face 2 1 "), 9, "Face 2 9 ");
   const int missingLine = cutAfter(cube, "Face 2 ").line;
   writeText(dir, "missing.m", missing);
 

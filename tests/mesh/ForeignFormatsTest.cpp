@@ -135,6 +135,7 @@ TEST(OffFile, FixtureTable) {
     std::string text;
     std::vector<FaceRow> faces;
     int vertices;
+    int dropped = 0;  // vertices no face uses
   };
   const std::vector<Case> cases = {
       {"two triangles",
@@ -148,24 +149,29 @@ TEST(OffFile, FixtureTable) {
       {"indices are decimal: 010 is ten",
        "OFF\n11 1 0\n" + eleven + "3 010 0 1\n",
        {{1, 11, 1, 2}},
-       3},
+       3,
+       8},
       {"counts on the keyword line, comments, blank lines, CRLF",
        "OFF 4 2 4\r\n# a comment\r\n\r\n0 0 0\r\n1 0 0\r\n# between\r\n1 1 0\r\n0 1 0\r\n"
        "3 0 1 2\r\n\r\n3 0 2 3\r\n",
        {{1, 1, 2, 3}, {2, 1, 3, 4}},
        4},
-      {"no keyword line", "4 1 0\n" + square + "3 0 1 2\n", {{1, 1, 2, 3}}, 3},
+      {"no keyword line", "4 1 0\n" + square + "3 0 1 2\n", {{1, 1, 2, 3}}, 3, 1},
       {"colours after the indices",
        "COFF\n4 1 0\n" + square + "3 0 1 2 255 0 0 255\n",
        {{1, 1, 2, 3}},
-       3},
+       3,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Solid mesh;
     const formattest::ReadResult r = readText(mesh, "mesh.off", c.text, formattest::readAny);
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.dropped == 0
+                         ? ""
+                         : support::tempPath("mesh.off") + ": " + std::to_string(c.dropped) +
+                               " vertices dropped: no face uses them\n");
     EXPECT_EQ(faceTable(mesh), c.faces);
     EXPECT_EQ(mesh.numVertices(), c.vertices);
     meshtest::expectSound(mesh);
@@ -212,11 +218,13 @@ TEST(PlyFile, FixtureTable) {
     const char* name;
     std::string text;
     std::vector<FaceRow> faces;
+    int dropped = 0;  // vertices no face uses
   };
   const std::vector<Case> cases = {
       {"P = 1: the list length is skipped",
        plyHeader(7, 2, kXYZ, kIndexList) + seven + "3 4 5 6\n3 4 6 3\n",
-       {{1, 5, 6, 7}, {2, 5, 7, 4}}},
+       {{1, 5, 6, 7}, {2, 5, 7, 4}},
+       3},
       {"P = 2: a face property before the list",
        plyHeader(4, 2, kXYZ, std::string("property uchar flags\n") + kIndexList) +
            "0 0 0\n1 0 0\n1 1 0\n0 1 0\n9 3 0 1 2\n9 3 0 2 3\n",
@@ -251,14 +259,18 @@ TEST(PlyFile, FixtureTable) {
        plyHeader(5, 3, kXYZ, kIndexList) + "0 0 0\n1 0 0\n0.5 1 0\n0.5 -1 0\n0.5 0 0.05\n"
                                            "3 0 1 2\n3 1 0 3\n3 0 1 4\n",
        // each has two boundary edges: the first in the list goes
-       {{2, 2, 1, 4}, {3, 1, 2, 5}}},
+       {{2, 2, 1, 4}, {3, 1, 2, 5}},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Solid mesh;
     const formattest::ReadResult r = readText(mesh, "mesh.ply", c.text, formattest::readAny);
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.dropped == 0
+                         ? ""
+                         : support::tempPath("mesh.ply") + ": " + std::to_string(c.dropped) +
+                               " vertices dropped: no face uses them\n");
     EXPECT_EQ(faceTable(mesh), c.faces);
     meshtest::expectSound(mesh);
     formattest::expectNumbered(mesh);

@@ -76,11 +76,11 @@ TEST(MLines, SplitsKeywordFieldsAndAttributeText) {
   }
 }
 
-TEST(MLines, IdsReadAsAtoiAndRefuseWhatDoesNotFitAnInt) {
+TEST(MLines, IdsAreWholeIntegersThatFitAnInt) {
   const MComplaints complain("t.m");
   MLine m;
   int ids[4] = {0, 0, 0, 0};
-  splitMLine("Face 12abc -2147483648 +7 x", MTokens::File, m);
+  splitMLine("Face 12 -2147483648 +7 0", MTokens::File, m);
   ASSERT_TRUE(enoughMFields(m, 1, complain));
   ASSERT_TRUE(mLineIds(m, ids, 1, complain));
   EXPECT_EQ(ids[0], 12);
@@ -89,22 +89,33 @@ TEST(MLines, IdsReadAsAtoiAndRefuseWhatDoesNotFitAnInt) {
   EXPECT_EQ(ids[3], 0);
 
   testing::internal::CaptureStderr();
+  splitMLine("Face 12abc 1 2 3", MTokens::File, m);
+  EXPECT_FALSE(mLineIds(m, ids, 2, complain));
   splitMLine("Edge 1 2147483648", MTokens::File, m);
   EXPECT_FALSE(mLineIds(m, ids, 3, complain));
   splitMLine("Vertex 1 2 3", MTokens::File, m);
   EXPECT_FALSE(enoughMFields(m, 4, complain));
   splitMLine("Corner 1", MTokens::File, m);
   EXPECT_FALSE(enoughMFields(m, 5, complain));
+  splitMLine("Vertex 1e3 0 0 0", MTokens::File, m);
+  EXPECT_FALSE(mLineIds(m, ids, 6, complain));
+  splitMLine("Corner 1 x {a}", MTokens::File, m);
+  EXPECT_FALSE(mLineIds(m, ids, 7, complain));
   // A lost Vertex or Face line loses part of the mesh; a lost Edge or Corner
   // line only its text.
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "t.m:2: field 2 '12abc' is not a whole number; file refused\n"
             "t.m:3: id 2147483648 does not fit in an int; line skipped\n"
             "t.m:4: Vertex line with too few fields; file refused\n"
-            "t.m:5: Corner line with too few fields; line skipped\n");
+            "t.m:5: Corner line with too few fields; line skipped\n"
+            "t.m:6: field 2 '1e3' is not a whole number; file refused\n"
+            "t.m:7: field 3 'x' is not a whole number; line skipped\n");
 
-  EXPECT_EQ(mCoordinate("2.5e1x"), 25.0);
-  EXPECT_EQ(mCoordinate("+0x10"), 16.0);
-  EXPECT_EQ(mCoordinate("abc"), 0.0);
+  double x = 0.0;
+  EXPECT_FALSE(mCoordinate("2.5e1x", x));
+  EXPECT_FALSE(mCoordinate("abc", x));
+  EXPECT_TRUE(mCoordinate("+0x10", x));
+  EXPECT_EQ(x, 16.0);
 }
 
 // Lines whose split is easy to get wrong: the keyword ends only at a
@@ -299,7 +310,9 @@ TEST(MLines, RandomLinesSplitLikeTheReference) {
   }
 }
 
-// Ids are what atoi reads, refused when strtoll says they do not fit an int.
+// Ids are what strtoll reads when it reads the whole field (white space the
+// split leaves around it aside), refused when it does not or when the value
+// does not fit an int.
 TEST(MLines, IdsAgreeWithStrtollOnEveryForm) {
   const std::string cases[] = {"0",
                                "007",
@@ -340,8 +353,11 @@ TEST(MLines, IdsAgreeWithStrtollOnEveryForm) {
     splitMLine(line, MTokens::Stream, m);
     ASSERT_EQ(m.fields.size(), 2u);
     errno = 0;
-    const long long expected = std::strtoll(token.c_str(), nullptr, 10);
-    const bool fits = errno != ERANGE && expected >= INT_MIN && expected <= INT_MAX;
+    char* end = nullptr;
+    const long long expected = std::strtoll(token.c_str(), &end, 10);
+    const bool range = errno == ERANGE;
+    const bool whole = end != token.c_str() && std::strspn(end, " \t\v\f\r") == std::strlen(end);
+    const bool fits = whole && !range && expected >= INT_MIN && expected <= INT_MAX;
     int ids[4] = {-1, -1, -1, -1};
     testing::internal::CaptureStderr();
     {
@@ -353,13 +369,19 @@ TEST(MLines, IdsAgreeWithStrtollOnEveryForm) {
       EXPECT_EQ(ids[0], expected);
       EXPECT_EQ(ids[1], 1);
       EXPECT_EQ(err, "");
-    } else {
+    } else if (whole) {
       EXPECT_EQ(err, "ids.m:9: id " + token + " does not fit in an int; line skipped\n");
+    } else {
+      std::string shown = token;  // control characters shown as '?'
+      for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+      EXPECT_EQ(err, "ids.m:9: field 2 '" + shown + "' is not a whole number; line skipped\n");
     }
   }
 }
 
-// Coordinates are what strtod reads from the start of the field, to the bit.
+// Coordinates are what strtod reads, to the bit, when it reads the whole
+// field (white space the split leaves around it aside); refused otherwise.
 TEST(MLines, CoordinatesAgreeWithStrtodToTheBit) {
   std::vector<std::string> fields = {
       "0",
@@ -423,8 +445,12 @@ TEST(MLines, CoordinatesAgreeWithStrtodToTheBit) {
   }
   for (const std::string& field : fields) {
     SCOPED_TRACE(testing::PrintToString(field));
-    const double expected = std::strtod(field.c_str(), nullptr);
-    const double got = mCoordinate(field);
+    char* end = nullptr;
+    const double expected = std::strtod(field.c_str(), &end);
+    const bool whole = end != field.c_str() && std::strspn(end, " \t\v\f\r") == std::strlen(end);
+    double got = 0.0;
+    EXPECT_EQ(mCoordinate(field, got), whole);
+    if (!whole) continue;
     if (std::isnan(expected)) {
       EXPECT_TRUE(std::isnan(got));
     } else {
@@ -440,7 +466,7 @@ TEST(MLines, PlainAndFilteredFileReadersAgree) {
       "Vertex 1 0 0 0\r\n"
       "Vertex\t2\t1 0 0 {t=(1)}\r\n"
       "Vertex 3 0 1 0\n"
-      "Vertex 4\v9 1 1 0\n"
+      "Vertex 4\v 1 1 0\n"
       "Vertex\v5 2 2 2\n"
       "Face 1 1 2 3 {f}\n"
       "Face 2 2 4 3\n";
@@ -457,7 +483,7 @@ TEST(MLines, PlainAndFilteredFileReadersAgree) {
     EXPECT_EQ(plain.idVertex(id)->point.y, filtered.idVertex(id)->point.y);
     EXPECT_EQ(plain.idVertex(id)->string, filtered.idVertex(id)->string);
   }
-  EXPECT_EQ(plain.idVertex(4)->point.x, 1.0);  // "4\v9" is one token, read as 4
+  EXPECT_EQ(plain.idVertex(4)->point.x, 1.0);  // "4\v" is one token, the id 4
   EXPECT_EQ(filtered.idFace(1)->string, "f");
 }
 

@@ -50,25 +50,28 @@ TEST(MalformedM, LinesAreSkippedOrRefuseTheFileWithAMessage) {
       {"corner not on face", "Vertex 4 0 0 1\nCorner 4 1 {x=(1)}\n", false,
        ":6: Corner 4 1: vertex 4 is not a corner of face 1", 3, 1},
       {"huge vertex id", "Vertex 99999999999 0 0 0\n", false,
-       ":5: id 99999999999 does not fit in an int", 3, 1},
+       ":5: id 99999999999 does not fit in an int; file refused", 3, 1},
       {"huge corner id", "Face 2 1 3 -99999999999\n", false,
-       ":5: id -99999999999 does not fit in an int", 3, 1},
+       ":5: id -99999999999 does not fit in an int; file refused", 3, 1},
       {"offset overflow", "Vertex 2147483647 0 0 0\n", false,
-       ":5: id 2147483647 with offset 1 does not fit in an int", 3, 1, 1},
+       ":5: id 2147483647 with offset 1 does not fit in an int; file refused", 3, 1, 1},
       {"offset overflow of a corner", "Vertex 2147483647 0 0 0\nFace 2 1 2 2147483647\n", false,
-       ":6: Face 2 names vertex 2147483647, which does not exist; file refused", 3, 1, 1},
+       ":5: id 2147483647 with offset 1 does not fit in an int; file refused", 3, 1, 1},
       {"large and negative ids",
        "Vertex 2000000000 0 0 1\nVertex -5 1 1 1\nFace -8 1 -5 2000000000\n", false, "", 5, 2},
       {"large ids renumbered", "Vertex 2000000000 0 0 1\nFace 77 3 2 2000000000\n", true, "", 4, 2},
-      {"ids with junk", "Vertex 4x 0 0 1\nFace 2y 1 3 4z\n", false, "", 4, 2},
-      {"coordinates not numbers", "Vertex 4 abc 0x10 +2\nFace 2 1 3 4\n", false, "", 4, 2},
+      {"ids with junk", "Vertex 4x 0 0 1\nFace 2y 1 3 4z\n", false,
+       ":5: field 2 '4x' is not a whole number; file refused", 3, 1},
+      {"coordinates not numbers", "Vertex 4 abc 0x10 +2\nFace 2 1 3 4\n", false,
+       ":5: field 3 'abc' is not a number; file refused", 3, 1},
       {"wrong case keyword", "vertex 4 0 0 0\nFACE 2 1 3 4\n", false, "", 3, 1},
       // The same face again doubled the area without a word.
       {"same face twice", "Face 2 1 2 3\n", false,
        ":5: Face 2 repeats a face already read; line skipped", 3, 1},
       {"same face from another corner", "Face 2 3 1 2\n", false,
        ":5: Face 2 repeats a face already read; line skipped", 3, 1},
-      {"nul bytes", std::string("Vertex 4 0 0 1 {a\0b}\nFace 2 1 3 4\0\n", 34), false, "", 4, 2},
+      {"nul bytes", std::string("Vertex 4 0 0 1 {a\0b}\nFace 2 1 3 4\0\n", 34), false,
+       ":6: field 5 '4?' is not a whole number; file refused", 3, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,7 +96,7 @@ TEST(MalformedM, LinesAreSkippedOrRefuseTheFileWithAMessage) {
 TEST(MalformedM, SpecialValuesAreKept) {
   const std::string path = meshtest::tempPath("values.m");
   meshtest::writeFile(path, std::string(kBase) +
-                                "Vertex 4 abc 0x10 +2\nVertex 5 1e300 -1e-999 -0\n"
+                                "Vertex 4 0 0x10 +2\nVertex 5 1e300 -1e-999 -0\n"
                                 "Face 2 1 3 4\nFace 3 4 3 5\n");
   Solid mesh;
   ASSERT_TRUE(mesh.read(path.c_str()));

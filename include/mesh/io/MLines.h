@@ -78,16 +78,25 @@ inline bool carriesGeometry(MLineKind kind) {
 // false.
 bool enoughMFields(const MLine& m, long number, const MComplaints& complain);
 // The id fields of a line with enough fields (the vertex id of a Vertex line,
-// every needed field of the others) into ids[0..3], as atoi reads them (no
-// leading digits give 0); false, with a message, for one that does not fit in
-// an int.
+// every needed field of the others) into ids[0..3]. Each must be a whole
+// decimal integer (an optional sign, then digits) that fits in an int;
+// otherwise the line's field is named ("field <n> '<text>' is not a whole
+// number", the keyword being field 1) or the id ("id <text> does not fit in
+// an int"), with "; file refused" for the kinds that carry geometry and
+// "; line skipped" for the others, and the result is false.
 bool mLineIds(const MLine& m, int* ids, long number, const MComplaints& complain);
-// A coordinate field as strtod reads the start of it; 0 when it does not
-// start with a number.
-double mCoordinate(std::string_view field);
-// The three coordinates of a Vertex line with enough fields into xyz; false,
-// with "mesh file <source> holds a number that is not finite (line <n>)" on
-// standard error, when one is not finite.
+// Whether a Face line names a fourth corner (a fifth field that is an
+// integer): the format holds triangles, and a polygon read as its first
+// three corners would be a different surface. Says so ("Face <id> has more
+// than three corners; file refused") when it does.
+bool moreThanThreeCorners(const MLine& m, long number, const MComplaints& complain);
+// A coordinate field as a whole number (decimal, exponent, hexadecimal, inf,
+// nan, a leading sign); false when any part of it is not part of the number.
+bool mCoordinate(std::string_view field, double& value);
+// The three coordinates of a Vertex line with enough fields into xyz; false
+// when one is not a number ("<source>:<n>: field <k> '<text>' is not a
+// number; file refused") or not finite ("mesh file <source> holds a number
+// that is not finite (line <n>)"), on standard error.
 bool mPosition(const MLine& m, const char* source, long number, double* xyz);
 // A line that is neither a line of the four kinds, nor blank, nor a '#'
 // comment: a file of such lines and no vertex is not a .m file.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Point.h"
@@ -47,10 +48,38 @@ bool sameFaceBuilt(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c);
 // on standard error.
 void refuseLine(const char* source, long line, const char* what);
 
+// "field <n> '<text>' is not a number" (or "... a whole number" when
+// `whole`), for the field of a line given by its 1-based place on the line;
+// control characters of the text are shown as '?'.
+std::string fieldNotANumber(size_t field, std::string_view text, bool whole);
+
+// The three coordinates of a vertex line, tokens[first], [first + 1] and
+// [first + 2] (tokens after them are not looked at), into xyz. False, the
+// file refused with a message naming the line, when the line holds fewer,
+// when one of them is not wholly a number (naming the field) or when one is
+// not finite (finitePosition).
+bool vertexCoordinates(const std::vector<std::string_view>& tokens, size_t first,
+                       const char* source, long line, double* xyz);
+
+// A whole token as an index or count: a decimal integer with an optional
+// sign; digits beyond a long long read as its largest (or smallest) value,
+// which no range of indices holds. False for anything else.
+bool parseIndex(std::string_view token, long long& value);
+
+// tokens[i] as parseIndex reads it; false, the file refused naming the line
+// and the field, when it is not an integer.
+bool wholeInteger(const std::vector<std::string_view>& tokens, size_t i, const char* source,
+                  long line, long long& value);
+
 // The kinds of face line that refuse a file.
 constexpr const char* kTooFewCorners =
     "a face line with fewer than three corners, or a corner that is not a number";
 void refuseCornerOutside(const char* source, long line, long long vertexCount);
+
+// Readers drop the vertices that no face uses (stored files, and the
+// per-vertex arrays beside them, count on it); "<source>: <n> vertices
+// dropped: no face uses them" on standard error says how many, when any.
+void reportUnusedVertices(const char* source, int dropped);
 
 // Whether the three coordinates of a vertex are finite; otherwise "mesh file
 // <source> holds a number that is not finite (line <n>)" on standard error,

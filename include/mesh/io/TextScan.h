@@ -11,11 +11,21 @@
 
 namespace Tessary {
 
+// 3 when the text starts with the UTF-8 byte-order mark, else 0.
+inline size_t byteOrderMarkLength(std::string_view text) {
+  return text.size() >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF' ? 3 : 0;
+}
+
 // Walks the lines of a text: each line without its line feed; the last line
-// counts even without one.
+// counts even without one. A carriage return not followed by a line feed
+// also ends a line (files whose lines end so are read as lines); the one of
+// a CR LF pair stays at the end of its line, as a blank. A UTF-8 byte-order
+// mark at the start of the text is not part of the first line.
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view text) : text_(text) {}
+  explicit LineCursor(std::string_view text) : text_(text), start_(byteOrderMarkLength(text)) {
+    rewind();
+  }
 
   // The next line; false at the end of the text.
   bool next(std::string_view& line);
@@ -23,14 +33,24 @@ class LineCursor {
   long number() const { return number_; }
   // Back to the first line.
   void rewind() {
-    pos_ = 0;
+    pos_ = start_;
     number_ = 0;
+    lineFeed_ = carriageReturn_ = start_;
+    lineFeedFound_ = carriageReturnFound_ = false;
   }
 
  private:
+  size_t find(char c, size_t& cached, bool& found) const;
+
   std::string_view text_;
+  size_t start_;
   size_t pos_ = 0;
   long number_ = 0;
+  // The next line feed and carriage return at or after pos_, found once and
+  // kept until passed, so that a text of either kind of line end is scanned
+  // once.
+  size_t lineFeed_ = 0, carriageReturn_ = 0;
+  bool lineFeedFound_ = false, carriageReturnFound_ = false;
 };
 
 // Blank, tab, carriage return, line feed, vertical tab, form feed.

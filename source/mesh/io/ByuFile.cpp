@@ -52,8 +52,9 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   bool header = lines.next(line);
   if (header) {
     splitBlanks(line, tokens);
-    header = scanNumbers(tokens, 0, 3, numbers) == 3 && headerCount(numbers[1], nV) &&
-             headerCount(numbers[2], nF);
+    header = tokens.size() >= 3 && parseNumber(tokens[0], numbers[0]) &&
+             parseNumber(tokens[1], numbers[1]) && parseNumber(tokens[2], numbers[2]) &&
+             headerCount(numbers[1], nV) && headerCount(numbers[2], nF);
   }
   if (!header) {
     std::fprintf(stderr,
@@ -76,34 +77,37 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   bool refused = false;
   while (!refused && lines.next(line)) {
     splitBlanks(line, tokens);
+    // Blank lines are passed over; every other line holds numbers only.
+    if (tokens.empty()) continue;
     if (static_cast<int>(made.size()) < nV) {
       double p[3] = {0.0, 0.0, 0.0};
-      const int got = scanNumbers(tokens, 0, 3, p);
-      if (got == 0) continue;
-      if (got < 3) {
-        refuseLine(source, lines.number(), "a vertex line with fewer than three coordinates");
-        refused = true;
-      } else if (!finitePosition(source, lines.number(), p)) {
-        refused = true;
-      } else {
+      if (vertexCoordinates(tokens, 0, source, lines.number(), p))
         made.push_back(builder.vertex(static_cast<int>(made.size()) + 1, Point(p[0], p[1], p[2])));
-      }
+      else
+        refused = true;
       continue;
     }
     // A face: its corners run to the first negative number; a line without
     // one (or with one among the first two numbers) gives its first three.
+    // Numbers after the polygon's end are not looked at.
     corners.clear();
-    double x;
-    for (size_t i = 0; i < tokens.size() && scanNumber(tokens[i], x); ++i) corners.push_back(x);
-    if (corners.empty()) continue;
-    ++faceLines;
     size_t k = 3;
-    for (size_t i = 0; i < corners.size(); ++i) {
-      if (corners[i] < 0.0) {
-        if (i + 1 > k) k = i + 1;
+    bool closed = false;
+    for (size_t i = 0; i < tokens.size() && !(closed && i >= k); ++i) {
+      double x;
+      if (!parseNumber(tokens[i], x)) {
+        refuseLine(source, lines.number(), fieldNotANumber(i + 1, tokens[i], false).c_str());
+        refused = true;
         break;
       }
+      corners.push_back(x);
+      if (x < 0.0 && !closed) {
+        closed = true;
+        k = std::max(k, i + 1);
+      }
     }
+    if (refused) continue;
+    ++faceLines;
     if (corners.size() < k) {
       refuseLine(source, lines.number(), kTooFewCorners);
       refused = true;
@@ -125,6 +129,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   }
 
   builder.finish();
+  const int built = numVertices();
   finishReading();
   if (refused) return false;
   if (static_cast<int>(made.size()) < nV || faceLines < nF) {
@@ -135,6 +140,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
     return false;
   }
   dropped.report(source);
+  reportUnusedVertices(source, built - numVertices());
   return true;
 }
 

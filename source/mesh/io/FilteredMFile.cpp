@@ -48,6 +48,11 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
   std::vector<Point> positions;
   std::vector<std::string_view> vertexText;
   std::vector<char> vertexHasText;
+  // File id -> 1-based position in file order, and the line that gave it.
+  std::unordered_map<int, int> position;
+  std::vector<long> lineOf;
+  position.reserve(vertexLines);
+  lineOf.reserve(vertexLines);
   vertexIds.reserve(vertexLines);
   positions.reserve(vertexLines);
   vertexText.reserve(vertexLines);
@@ -58,9 +63,16 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
     if (m.kind != MLineKind::Vertex) continue;
     int id[4];
     if (!enoughMFields(m, lines.number(), complain)) return false;
-    if (!mLineIds(m, id, lines.number(), complain)) continue;
+    if (!mLineIds(m, id, lines.number(), complain)) return false;
     double xyz[3];
     if (!mPosition(m, path, lines.number(), xyz)) return false;
+    const auto given = position.emplace(id[0], static_cast<int>(vertexIds.size()) + 1);
+    if (!given.second) {
+      complain(lines.number(), "Vertex %d was given already on line %ld; file refused", id[0],
+               lineOf[static_cast<size_t>(given.first->second) - 1]);
+      return false;
+    }
+    lineOf.push_back(lines.number());
     if (m.unclosedText)
       complain(lines.number(), "attribute text without a closing brace; attributes ignored");
     vertexIds.push_back(id[0]);
@@ -69,11 +81,6 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
     vertexHasText.push_back(m.hasText ? 1 : 0);
   }
   std::printf("past vertex reading\n");
-
-  // File id -> 1-based position in file order (a repeated id: the later line).
-  std::unordered_map<int, int> position;
-  position.reserve(vertexIds.size());
-  for (size_t k = 0; k < vertexIds.size(); ++k) position[vertexIds[k]] = static_cast<int>(k) + 1;
 
   // Faces in file order, as triples of vertex positions.
   std::vector<int> faceIds;
@@ -91,10 +98,9 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
     ++faceLine;
     int ids[4];
     if (!enoughMFields(m, lines.number(), complain)) return false;
-    if (!mLineIds(m, ids, lines.number(), complain)) {
-      ++dropped.malformed;
-      continue;
-    }
+    if (!mLineIds(m, ids, lines.number(), complain) ||
+        moreThanThreeCorners(m, lines.number(), complain))
+      return false;
     int corner[3];
     for (int i = 0; i < 3; ++i) {
       const auto found = position.find(ids[1 + i]);
@@ -183,7 +189,9 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
   }
 
   builder.finish();
+  const int built = numVertices();
   finishReading();
+  reportUnusedVertices(path, built - numVertices());
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -53,6 +54,8 @@ class MReader {
   void finish() {
     vertexMap_ = IdMap<Vertex>();
     faceMap_ = IdMap<Face>();
+    vertexLines_ = IdMap<const long>();
+    std::deque<long>().swap(lineNumbers_);
     builder_.finish();
   }
   // No vertex, and lines that are not .m lines: the text is some other
@@ -72,6 +75,7 @@ class MReader {
     builder_.expect(lines, lines);
     if (renumber_) vertexMap_.reserve(lines + 1);
     faceMap_.reserve(lines + 1);
+    vertexLines_.reserve(lines + 1);
   }
 
  private:
@@ -102,6 +106,10 @@ class MReader {
   // tree).
   IdMap<Vertex> vertexMap_;
   IdMap<Face> faceMap_;
+  // File vertex id -> the number of the line that gave it, kept in
+  // lineNumbers_ (whose elements stay where they are as it grows).
+  IdMap<const long> vertexLines_;
+  std::deque<long> lineNumbers_;
   MLine m_;
   std::string text_;
 };
@@ -122,13 +130,13 @@ bool MReader::elementId(int fileId, int made, int offset, const char* kinds, int
   int newId = fileId;
   if (renumber_) {
     if (made == INT_MAX) {
-      complain_(number, "too many %s; line skipped", kinds);
+      complain_(number, "too many %s; file refused", kinds);
       return false;
     }
     newId = made + 1;
   }
   if (addOffset(newId, offset, id)) return true;
-  complain_(number, "id %d with offset %d does not fit in an int; line skipped", newId, offset);
+  complain_(number, "id %d with offset %d does not fit in an int; file refused", newId, offset);
   return false;
 }
 
@@ -167,7 +175,10 @@ void MReader::line(std::string_view line, long number) {
   }
 
   int ids[4];
-  if (!mLineIds(m_, ids, number, complain_)) return;
+  if (!mLineIds(m_, ids, number, complain_) || moreThanThreeCorners(m_, number, complain_)) {
+    refused_ = carriesGeometry(m_.kind);
+    return;
+  }
 
   switch (m_.kind) {
     case MLineKind::Vertex: {
@@ -187,8 +198,19 @@ void MReader::line(std::string_view line, long number) {
 }
 
 void MReader::vertexLine(int id, const Point& position, const std::string* text, long number) {
+  // A second line for one id would replace the first one's vertex.
+  if (const long* first = vertexLines_.find(id)) {
+    complain_(number, "Vertex %d was given already on line %ld; file refused", id, *first);
+    refused_ = true;
+    return;
+  }
+  lineNumbers_.push_back(number);
+  vertexLines_.put(id, &lineNumbers_.back());
   int finalId;
-  if (!elementId(id, verticesMade_, vertexOffset_, "vertices", finalId, number)) return;
+  if (!elementId(id, verticesMade_, vertexOffset_, "vertices", finalId, number)) {
+    refused_ = true;
+    return;
+  }
   Vertex* v = builder_.vertex(finalId, position);
   ++verticesMade_;
   if (text) v->string = *text;
@@ -211,7 +233,10 @@ void MReader::faceLine(const int* ids, const std::string* text, long number) {
     return;
   }
   int finalId;
-  if (!elementId(ids[0], facesMade_, faceOffset_, "faces", finalId, number)) return;
+  if (!elementId(ids[0], facesMade_, faceOffset_, "faces", finalId, number)) {
+    refused_ = true;
+    return;
+  }
   Face* f = builder_.face(corner[0], corner[1], corner[2], finalId);
   ++facesMade_;
   if (text) f->string = *text;
@@ -314,7 +339,8 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
 
   // Block by block rather than the whole file at once: a large mesh's text
   // would otherwise sit in memory next to the mesh it becomes. Lines are cut
-  // as LineCursor cuts them (at '\n'; a last line may lack one).
+  // as LineCursor cuts them (at '\n', or at a '\r' not followed by one; a
+  // last line may lack either; a leading byte-order mark is skipped).
   std::FILE* file = openInputFile(path);
   if (!file) {
     std::fprintf(stderr, "Error is opening file %s\n", path);
@@ -339,6 +365,7 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
   size_t kept = 0;
   long number = 0;
   bool more = true;
+  bool first = true;
   while (more && !reader.refused()) {
     if (buffer.size() < kept + block)
       buffer.resize(std::max(2 * buffer.size(), kept + block), '\0');
@@ -347,10 +374,27 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
     const size_t size = kept + n;
     more = n == block;
     size_t start = 0;
+    if (first) {
+      start = byteOrderMarkLength(std::string_view(data, size));
+      first = false;
+    }
+    // The next '\n' and '\r' at or after start (size when there is none),
+    // each found once and kept until passed.
+    const auto next = [data, size](char c, size_t from) {
+      const void* at = std::memchr(data + from, c, size - from);
+      return at ? static_cast<size_t>(static_cast<const char*>(at) - data) : size;
+    };
+    size_t lineFeed = next('\n', start), carriageReturn = next('\r', start);
     for (;;) {
-      const void* eol = std::memchr(data + start, '\n', size - start);
-      if (!eol) break;
-      const size_t end = static_cast<size_t>(static_cast<const char*>(eol) - data);
+      if (lineFeed < start) lineFeed = next('\n', start);
+      if (carriageReturn < start) carriageReturn = next('\r', start);
+      size_t end = lineFeed;
+      // A '\r' that ends the block stays for the next one, where it may turn
+      // out to be the first half of a CR LF.
+      if (carriageReturn < lineFeed && carriageReturn + 1 != lineFeed)
+        end = carriageReturn;
+      else if (lineFeed == size)
+        break;
       reader.line(std::string_view(data + start, end - start), ++number);
       start = end + 1;
     }
@@ -366,27 +410,45 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
     return false;
   }
   reader.finish();
+  const int built = numVertices();
   finishReading(reader.closedSurface());
   if (reader.refused()) return false;
   if (reader.foreign()) {
     reportForeignFile(path, reader.unrecognised());
     return false;
   }
+  reportUnusedVertices(path, built - numVertices());
   return true;
 }
 
 bool Solid::read(std::istream& in, const char* source) {
   MReader reader(*this, source, MTokens::Stream, false, 0, 0);
-  std::string line;
+  std::string text;
   long number = 0;
-  while (!reader.refused() && std::getline(in, line)) reader.line(line, ++number);
+  bool first = true;
+  while (!reader.refused() && std::getline(in, text)) {
+    std::string_view rest(text);
+    if (first) {
+      rest.remove_prefix(byteOrderMarkLength(rest));
+      first = false;
+    }
+    // A '\r' ends a line too; the one before a '\n' is that line's end.
+    for (;;) {
+      const size_t carriageReturn = rest.find('\r');
+      reader.line(rest.substr(0, carriageReturn), ++number);
+      if (carriageReturn == std::string_view::npos || carriageReturn + 1 == rest.size()) break;
+      rest.remove_prefix(carriageReturn + 1);
+    }
+  }
   reader.finish();
+  const int built = numVertices();
   finishReading(reader.closedSurface());
   if (reader.refused()) return false;
   if (reader.foreign()) {
     reportForeignFile(source, reader.unrecognised());
     return false;
   }
+  reportUnusedVertices(source, built - numVertices());
   return !in.bad();
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -77,9 +78,20 @@ size_t neededFields(MLineKind kind) {
   return (kind == MLineKind::Vertex || kind == MLineKind::Face) ? 4 : 2;
 }
 
-// atoi on a token: leading white space, a sign, the digits that follow; false
-// when the value does not fit in an int.
-bool parseId(std::string_view token, int& value) {
+// A field without the white space around it that the token split leaves
+// (vertical tabs and form feeds; tabs and carriage returns in a stream).
+std::string_view trimmedField(std::string_view field) {
+  size_t begin = 0, end = field.size();
+  while (begin < end && isBlank(field[begin])) ++begin;
+  while (end > begin && isBlank(field[end - 1])) --end;
+  return field.substr(begin, end - begin);
+}
+
+enum class IdRead { Read, NotWhole, TooLarge };
+
+// A field as a whole decimal integer (an optional sign, then digits) that fits
+// in an int.
+IdRead parseId(std::string_view token, int& value) {
   // The usual id, a run of at most nine digits, cannot overflow.
   if (!token.empty() && token.size() <= 9) {
     unsigned v = 0;
@@ -91,23 +103,26 @@ bool parseId(std::string_view token, int& value) {
     }
     if (i == token.size()) {
       value = static_cast<int>(v);
-      return true;
+      return IdRead::Read;
     }
   }
-  const char* p = token.data();
-  const char* const end = p + token.size();
-  while (p < end && isBlank(*p)) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = (*p++ == '-');
-  int64_t v = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-    v = v * 10 + (*p - '0');
-    if (v > static_cast<int64_t>(INT_MAX) + 1) return false;
+  token = trimmedField(token);
+  long long v = 0;
+  if (!parseInteger(token, v)) {
+    // All digits after the sign, yet no long long: too large as well.
+    const size_t sign = !token.empty() && (token[0] == '+' || token[0] == '-') ? 1 : 0;
+    const bool digits = token.size() > sign &&
+                        token.find_first_not_of("0123456789", sign) == std::string_view::npos;
+    return digits ? IdRead::TooLarge : IdRead::NotWhole;
   }
-  if (negative) v = -v;
-  if (v > INT_MAX || v < INT_MIN) return false;
+  if (v > INT_MAX || v < INT_MIN) return IdRead::TooLarge;
   value = static_cast<int>(v);
-  return true;
+  return IdRead::Read;
+}
+
+// The message for m.fields[i] (the keyword is field 1).
+std::string notANumber(const MLine& m, size_t i, bool whole) {
+  return fieldNotANumber(i + 2, m.fields[i], whole);
 }
 
 // The attribute text after the '{' at `brace`: up to the next '}', or none.
@@ -243,24 +258,46 @@ bool enoughMFields(const MLine& m, long number, const MComplaints& complain) {
 
 bool mLineIds(const MLine& m, int* ids, long number, const MComplaints& complain) {
   const size_t count = m.kind == MLineKind::Vertex ? 1 : neededFields(m.kind);
+  const bool geometry = carriesGeometry(m.kind);
   for (size_t i = 0; i < count; ++i) {
-    if (!parseId(m.fields[i], ids[i])) {
-      complain(number, "id %s does not fit in an int; line skipped",
-               Tessary::clippedText(m.fields[i]).c_str());
-      return false;
+    switch (parseId(m.fields[i], ids[i])) {
+      case IdRead::Read: continue;
+      case IdRead::NotWhole:
+        complain(number, geometry ? "%s; file refused" : "%s; line skipped",
+                 notANumber(m, i, true).c_str());
+        return false;
+      case IdRead::TooLarge:
+        complain(number,
+                 geometry ? "id %s does not fit in an int; file refused"
+                          : "id %s does not fit in an int; line skipped",
+                 clippedText(m.fields[i]).c_str());
+        return false;
     }
   }
   return true;
 }
 
-double mCoordinate(std::string_view field) {
-  double value = 0.0;
-  scanNumber(field, value);
-  return value;
+bool moreThanThreeCorners(const MLine& m, long number, const MComplaints& complain) {
+  long long corner = 0;
+  if (m.kind != MLineKind::Face || m.fields.size() < 5 ||
+      !parseInteger(trimmedField(m.fields[4]), corner))
+    return false;
+  complain(number, "Face %s has more than three corners; file refused",
+           clippedText(m.fields[0]).c_str());
+  return true;
+}
+
+bool mCoordinate(std::string_view field, double& value) {
+  return parseNumber(trimmedField(field), value);
 }
 
 bool mPosition(const MLine& m, const char* source, long number, double* xyz) {
-  for (int i = 0; i < 3; ++i) xyz[i] = mCoordinate(m.fields[static_cast<size_t>(i) + 1]);
+  for (size_t i = 1; i <= 3; ++i) {
+    if (!mCoordinate(m.fields[i], xyz[i - 1])) {
+      refuseLine(source, number, notANumber(m, i, false).c_str());
+      return false;
+    }
+  }
   return finitePosition(source, number, xyz);
 }
 

@@ -1,11 +1,14 @@
 #include "mesh/io/MeshReading.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
+#include "core/MessageText.h"
 #include "core/WholeFile.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
+#include "mesh/io/TextScan.h"
 
 namespace Tessary {
 
@@ -74,6 +77,50 @@ bool sameFaceBuilt(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c) {
 
 void refuseLine(const char* source, long line, const char* what) {
   std::fprintf(stderr, "%s:%ld: %s; file refused\n", source, line, what);
+}
+
+std::string fieldNotANumber(size_t field, std::string_view text, bool whole) {
+  std::string shown = clippedText(text);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return "field " + std::to_string(field) + " '" + shown + "' is not " +
+         (whole ? "a whole number" : "a number");
+}
+
+bool parseIndex(std::string_view token, long long& value) {
+  if (parseInteger(token, value)) return true;
+  const size_t sign = !token.empty() && (token[0] == '+' || token[0] == '-') ? 1 : 0;
+  if (token.size() == sign || token.find_first_not_of("0123456789", sign) != std::string_view::npos)
+    return false;
+  value = token[0] == '-' ? LLONG_MIN : LLONG_MAX;
+  return true;
+}
+
+bool vertexCoordinates(const std::vector<std::string_view>& tokens, size_t first,
+                       const char* source, long line, double* xyz) {
+  if (tokens.size() < first + 3) {
+    refuseLine(source, line, "a vertex line with fewer than three coordinates");
+    return false;
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    if (!parseNumber(tokens[first + i], xyz[i])) {
+      refuseLine(source, line, fieldNotANumber(first + i + 1, tokens[first + i], false).c_str());
+      return false;
+    }
+  }
+  return finitePosition(source, line, xyz);
+}
+
+bool wholeInteger(const std::vector<std::string_view>& tokens, size_t i, const char* source,
+                  long line, long long& value) {
+  if (parseIndex(tokens[i], value)) return true;
+  refuseLine(source, line, fieldNotANumber(i + 1, tokens[i], true).c_str());
+  return false;
+}
+
+void reportUnusedVertices(const char* source, int dropped) {
+  if (dropped > 0)
+    std::fprintf(stderr, "%s: %d vertices dropped: no face uses them\n", source, dropped);
 }
 
 void refuseCornerOutside(const char* source, long line, long long vertexCount) {

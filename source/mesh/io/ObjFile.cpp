@@ -17,19 +17,26 @@ namespace Tessary {
 
 namespace {
 
-// One corner of a face line: "v", "v/vt", "v//vn" or "v/vt/vn". Negative
-// indices count back from the last element read so far. `texture` is 0 when
-// the corner names none.
+// One corner of a face line: "v", "v/vt", "v//vn" or "v/vt/vn", each index
+// a whole integer. Negative indices count back from the last element read so
+// far. `texture` is 0 when the corner names none.
 bool parseCorner(std::string_view token, long long verticesSoFar, long long texturesSoFar,
                  long long& vertex, long long& texture) {
   const size_t slash = token.find('/');
-  if (!parseInteger(token.substr(0, slash), vertex)) return false;
+  if (!parseIndex(token.substr(0, slash), vertex)) return false;
   if (vertex < 0) vertex += verticesSoFar + 1;
   texture = 0;
   if (slash != std::string_view::npos) {
     const std::string_view rest = token.substr(slash + 1);
-    const std::string_view field = rest.substr(0, rest.find('/'));
-    if (!field.empty() && parseInteger(field, texture) && texture < 0) texture += texturesSoFar + 1;
+    const size_t second = rest.find('/');
+    const std::string_view field = rest.substr(0, second);
+    if (!field.empty() && !parseIndex(field, texture)) return false;
+    if (texture < 0) texture += texturesSoFar + 1;
+    // The normal index is not used, but must be one.
+    long long normal = 0;
+    if (second != std::string_view::npos && !parseIndex(rest.substr(second + 1), normal) &&
+        second + 1 != rest.size())
+      return false;
   }
   return true;
 }
@@ -95,30 +102,35 @@ bool Solid::readOBJ(const char* path) {
     // A vertex or face line that cannot be read whole refuses the file (a
     // cut or damaged file).
     if (key == "v") {
-      if (scanNumbers(tokens, 1, 3, x) < 3) {
-        refuseLine(path, lines.number(), "a vertex line with fewer than three coordinates");
-        return false;
-      }
-      if (!finitePosition(path, lines.number(), x)) return false;
+      if (!vertexCoordinates(tokens, 1, path, lines.number(), x)) return false;
       positions.emplace_back(x[0], x[1], x[2]);
-    } else if (key == "vn") {
-      scanNumbers(tokens, 1, 3, x);
-      normals.emplace_back(x[0], x[1], x[2]);
-    } else if (key == "vt") {
-      scanNumbers(tokens, 1, 2, x);
-      textures.emplace_back(x[0], x[1], 0.0);
+    } else if (key == "vn" || key == "vt") {
+      // The numbers the line holds (missing ones stay 0) must be numbers.
+      const size_t wanted = key == "vn" ? 3 : 2;
+      for (size_t i = 1; i <= wanted && i < tokens.size(); ++i) {
+        if (!parseNumber(tokens[i], x[i - 1])) {
+          refuseLine(path, lines.number(), fieldNotANumber(i + 1, tokens[i], false).c_str());
+          return false;
+        }
+      }
+      if (key == "vn")
+        normals.emplace_back(x[0], x[1], x[2]);
+      else
+        textures.emplace_back(x[0], x[1], 0.0);
     } else if (key == "f") {
       cornerVertex.clear();
       cornerTexture.clear();
-      bool wellFormed = true;
-      for (size_t i = 1; i < tokens.size() && wellFormed; ++i) {
+      for (size_t i = 1; i < tokens.size(); ++i) {
         long long v = 0, t = 0;
-        wellFormed = parseCorner(tokens[i], static_cast<long long>(positions.size()),
-                                 static_cast<long long>(textures.size()), v, t);
+        if (!parseCorner(tokens[i], static_cast<long long>(positions.size()),
+                         static_cast<long long>(textures.size()), v, t)) {
+          refuseLine(path, lines.number(), fieldNotANumber(i + 1, tokens[i], true).c_str());
+          return false;
+        }
         cornerVertex.push_back(v);
         cornerTexture.push_back(t);
       }
-      if (!wellFormed || cornerVertex.size() < 3) {
+      if (cornerVertex.size() < 3) {
         refuseLine(path, lines.number(), kTooFewCorners);
         return false;
       }
@@ -183,7 +195,9 @@ bool Solid::readOBJ(const char* path) {
   }
   std::printf("faces set\n");
   builder.finish();
+  const int built = numVertices();
   finishReading();
+  reportUnusedVertices(path, built - numVertices());
   return true;
 }
 

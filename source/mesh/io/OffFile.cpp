@@ -85,12 +85,7 @@ bool Solid::readOFF(const char* path) {
   bool refused = false;
   while (static_cast<int>(made.size()) < nV && nextData()) {
     double p[3] = {0.0, 0.0, 0.0};
-    if (scanNumbers(tokens, 0, 3, p) < 3) {
-      refuseLine(path, lines.number(), "a vertex line with fewer than three coordinates");
-      refused = true;
-      break;
-    }
-    if (!finitePosition(path, lines.number(), p)) {
+    if (!vertexCoordinates(tokens, 0, path, lines.number(), p)) {
       refused = true;
       break;
     }
@@ -106,14 +101,17 @@ bool Solid::readOFF(const char* path) {
     ++faceLines;
     // Corner count, then that many indices; anything after them (colours) is ignored.
     long long k = 0;
-    bool malformed =
-        !scanInteger(tokens[0], k) || k < 3 || static_cast<long long>(tokens.size()) - 1 < k;
+    if (!wholeInteger(tokens, 0, path, lines.number(), k)) {
+      refused = true;
+      break;
+    }
+    const bool malformed = k < 3 || static_cast<long long>(tokens.size()) - 1 < k;
     polygon.clear();
     bool inRange = true;
     for (long long i = 1; i <= k && !malformed; ++i) {
       long long index = 0;
-      if (!scanInteger(tokens[static_cast<size_t>(i)], index)) {
-        malformed = true;
+      if (!wholeInteger(tokens, static_cast<size_t>(i), path, lines.number(), index)) {
+        refused = true;
         break;
       }
       if (index < 0 || index >= vertexCount) {
@@ -122,6 +120,7 @@ bool Solid::readOFF(const char* path) {
       }
       polygon.push_back(made[static_cast<size_t>(index)]);
     }
+    if (refused) break;
     if (malformed || !inRange) {
       if (malformed)
         refuseLine(path, lines.number(), kTooFewCorners);
@@ -137,6 +136,7 @@ bool Solid::readOFF(const char* path) {
   // are the last large allocation of the read.
   std::string().swap(contents);
   builder.finish();
+  const int built = numVertices();
   finishReading(builder.builtClosedSurface());
   if (refused) return false;
   if (vertexCount < nV || faceLines < nF) {
@@ -147,6 +147,7 @@ bool Solid::readOFF(const char* path) {
     return false;
   }
   dropped.report(path);
+  reportUnusedVertices(path, built - numVertices());
   return true;
 }
 

@@ -63,9 +63,17 @@ FaceLayout faceLayout(const PlyElement& face) {
   return layout;
 }
 
-// The corners of one face line (0-based); false when the line does not hold them.
+// The corners of one face line (0-based); false when the line does not hold
+// them. A count or an index that is there but not a whole integer is named
+// in `notWhole` (its place on the line, from 1).
 bool faceCorners(const std::vector<std::string_view>& tokens, const FaceLayout& layout,
-                 std::vector<long long>& corners) {
+                 std::vector<long long>& corners, size_t& notWhole) {
+  notWhole = 0;
+  const auto whole = [&tokens, &notWhole](size_t at, long long& value) {
+    if (parseIndex(tokens[at], value)) return true;
+    notWhole = at + 1;
+    return false;
+  };
   corners.clear();
   size_t at = 0;
   long long count = 3;
@@ -77,22 +85,21 @@ bool faceCorners(const std::vector<std::string_view>& tokens, const FaceLayout& 
       if (at >= tokens.size()) return false;
       if ((*layout.properties)[static_cast<size_t>(i)].list) {
         long long n = 0;
-        if (!scanInteger(tokens[at], n) || n < 0 ||
-            n > static_cast<long long>(tokens.size() - at - 1))
+        if (!whole(at, n) || n < 0 || n > static_cast<long long>(tokens.size() - at - 1))
           return false;
         at += 1 + static_cast<size_t>(n);
       } else {
         at += 1;
       }
     }
-    if (at >= tokens.size() || !scanInteger(tokens[at], count)) return false;
+    if (at >= tokens.size() || !whole(at, count)) return false;
     ++at;
   }
   if (count < 3 || count > static_cast<long long>(tokens.size()) - static_cast<long long>(at))
     return false;
   for (long long i = 0; i < count; ++i) {
     long long index = 0;
-    if (!scanInteger(tokens[at + static_cast<size_t>(i)], index)) return false;
+    if (!whole(at + static_cast<size_t>(i), index)) return false;
     corners.push_back(index);
   }
   return true;
@@ -175,11 +182,7 @@ bool readPlyContents(const char* path, const std::string& text, PlyContents& out
       out.positions.reserve(static_cast<size_t>(std::min(count, 1LL << 22)));
       while (got < count && nextData()) {
         double p[3] = {0.0, 0.0, 0.0};
-        if (scanNumbers(tokens, 0, 3, p) < 3) {
-          refuseLine(path, lines.number(), "a vertex line with fewer than three coordinates");
-          return false;
-        }
-        if (!finitePosition(path, lines.number(), p)) return false;
+        if (!vertexCoordinates(tokens, 0, path, lines.number(), p)) return false;
         out.positions.emplace_back(p[0], p[1], p[2]);
         ++got;
       }
@@ -204,8 +207,11 @@ bool readPlyContents(const char* path, const std::string& text, PlyContents& out
     ++got;
     // A face line that cannot be read whole refuses the file (a cut or
     // damaged file).
-    if (!faceCorners(tokens, layout, corners)) {
-      refuseLine(path, lines.number(), kTooFewCorners);
+    size_t notWhole = 0;
+    if (!faceCorners(tokens, layout, corners, notWhole)) {
+      refuseLine(path, lines.number(),
+                 notWhole ? fieldNotANumber(notWhole, tokens[notWhole - 1], true).c_str()
+                          : kTooFewCorners);
       return false;
     }
     bool inRange = true;
@@ -251,7 +257,9 @@ bool Solid::readPLY_NM(const char* path) {
     if (keep[k]) buildTriple(builder, made, ply.faces[k], k + 1);
   std::printf("faces set\n");
   builder.finish();
+  const int built = numVertices();
   finishReading();
+  reportUnusedVertices(path, built - numVertices());
   return true;
 }
 
@@ -277,7 +285,9 @@ bool Solid::readPLY(const char* path) {
   }
   dropped.report(path);
   builder.finish();
+  const int built = numVertices();
   finishReading();
+  reportUnusedVertices(path, built - numVertices());
   return true;
 }
 

@@ -8,14 +8,23 @@
 
 namespace Tessary {
 
+size_t LineCursor::find(char c, size_t& cached, bool& found) const {
+  if (!found || cached < pos_) {
+    const void* at = std::memchr(text_.data() + pos_, c, text_.size() - pos_);
+    cached = at ? static_cast<size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
+    found = true;
+  }
+  return cached;
+}
+
 bool LineCursor::next(std::string_view& line) {
   if (pos_ >= text_.size()) return false;
-  const char* begin = text_.data() + pos_;
-  const size_t left = text_.size() - pos_;
-  const void* eol = std::memchr(begin, '\n', left);
-  const size_t length = eol ? static_cast<size_t>(static_cast<const char*>(eol) - begin) : left;
-  line = std::string_view(begin, length);
-  pos_ += length + 1;
+  const size_t lineFeed = find('\n', lineFeed_, lineFeedFound_);
+  const size_t carriageReturn = find('\r', carriageReturn_, carriageReturnFound_);
+  const size_t end =
+      carriageReturn < lineFeed && carriageReturn + 1 != lineFeed ? carriageReturn : lineFeed;
+  line = text_.substr(pos_, end - pos_);
+  pos_ = end + 1;
   ++number_;
   return true;
 }
@@ -44,7 +53,7 @@ std::string_view firstToken(std::string_view line) {
 bool parseInteger(std::string_view token, long long& value) {
   const char* p = token.data();
   const char* end = p + token.size();
-  if (p < end && *p == '+') ++p;
+  if (p < end && *p == '+' && ++p < end && *p == '-') return false;
   if (p == end || (*p == '-' && p + 1 == end)) return false;
   const std::from_chars_result r = std::from_chars(p, end, value);
   return r.ec == std::errc() && r.ptr == end;
