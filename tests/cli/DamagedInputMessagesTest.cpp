@@ -51,9 +51,10 @@ TEST(FileText, LongTokenIsCutInTheMessage) {
   const std::string huge(200000, '9');
   writeText(dir, "long.m", std::string(kTetra) + "Vertex " + huge + " 0 0 0\n");
   const RunResult r = gyrant(dir, {"-printarea", "long.m"});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_LT(r.err.size(), 300u) << r.err.substr(0, 300);
-  EXPECT_NE(r.err.find("long.m:9: id " + std::string(64, '9') + "... does not fit in an int"),
+  EXPECT_NE(r.err.find("long.m:9: id " + std::string(64, '9') +
+                       "... does not fit in an int; file refused\n"),
             std::string::npos)
       << r.err.substr(0, 300);
 }

@@ -25,7 +25,6 @@ bool readMeshFile(const char* path, std::string& contents, const char* banner = 
 
 // Faces a reader leaves out, reported once per kind at the end of a read.
 struct DroppedFaces {
-  int malformed = 0;   // a corner that is not a number (an id beyond int)
   int degenerate = 0;  // a repeated corner
   int sameWay = 0;     // a side run the same way by a face already built
   // One line on standard error per kind that occurred, naming the file.

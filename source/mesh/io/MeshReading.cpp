@@ -39,11 +39,6 @@ bool readMeshFile(const char* path, std::string& contents, const char* banner) {
 }
 
 void DroppedFaces::report(const char* source) const {
-  if (malformed > 0)
-    std::fprintf(stderr,
-                 "%s: %d faces dropped: fewer than three corners, or a corner that is not a "
-                 "number\n",
-                 source, malformed);
   if (degenerate > 0)
     std::fprintf(stderr, "%s: %d faces dropped: a repeated corner\n", source, degenerate);
   if (sameWay > 0)
