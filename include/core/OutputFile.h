@@ -17,13 +17,22 @@
 //
 // Targets that are not regular files (/dev/null, a pipe) are written in
 // place. A regular file is only ever replaced, never rewritten in place: in
-// a folder where no new file may be made it is refused (outputProblem()).
+// a folder where no new file may be made, or in a sticky folder where the
+// file belongs to another user, it is refused (outputProblem()). The
+// replacement keeps the replaced file's mode, and its owner and group where
+// the process may give them. A link to an existing file stays and the file
+// it names is replaced; a link to a file yet to be made gets that file, made
+// as any new one is (it appears only at the commit). A file with several
+// names gets a new file under the one written.
 //
-// A run ended by SIGHUP, SIGINT, SIGPIPE, SIGTERM or SIGXFSZ removes its
-// named temporary files before it ends by that signal: while one exists,
-// those signals that still have their default action get a handler that
-// does so. The stand-alone programs compile this file in: it uses the
-// standard and POSIX (and Linux) libraries only.
+// A run ended by a signal whose default action ends the process (SIGHUP,
+// SIGINT, SIGTERM, SIGPIPE, SIGXFSZ, SIGXCPU, SIGALRM, SIGUSR1, SIGABRT, ...)
+// removes its named temporary files before it ends by that signal: while one
+// exists, those signals that still have their default action get a handler
+// that does so. Setting GYRANT_HIDDEN_TEMPORARIES in the environment gives
+// every temporary file a hidden name, as where files with no name cannot be
+// made. The stand-alone programs compile this file in: it uses the standard
+// and POSIX (and Linux) libraries only.
 
 #include <cstdio>
 #include <ostream>
@@ -125,7 +134,9 @@ void holdOutputs(bool hold);
 // Why `path` cannot be written as an output, found without creating
 // anything: empty when it can, else the reason, naming the folder or file at
 // fault: "the folder out does not exist", "out is not a folder", "the folder
-// ro cannot be written", "out.m is a folder", "out.m cannot be written".
+// ro cannot be written", "out.m is a folder", "out.m cannot be written"; where
+// the words alone do not say why, the system's reason follows ("out.m cannot
+// be reached: File name too long").
 // OutputFile::open refuses what this names (with the errno of the failing
 // check), so a program can check its outputs before any work.
 std::string outputProblem(const std::string& path);
