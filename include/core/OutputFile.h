@@ -73,6 +73,9 @@ class OutputFile {
   void abandon();
 
  private:
+  bool start(const std::string& path, const char* mode);
+  bool finish();
+
   std::FILE* file_ = nullptr;
   std::string target_;       // the path as given
   std::string destination_;  // the file replaced: the target, links followed
@@ -141,6 +144,12 @@ void holdOutputs(bool hold);
 // check), so a program can check its outputs before any work.
 std::string outputProblem(const std::string& path);
 
+// The last output of this run that could not be opened or committed (by
+// OutputFile, OutputStream or the stdio pair) and the errno that said why;
+// false when there is none since the last call. For a program's closing
+// report, where the writer's own message gave no reason.
+bool takeOutputFailure(std::string& path, int& error);
+
 // Sends standard output (file descriptor 1 and stdout) into a new output at
 // `path` until the outputs are finished: commitHeldOutputs() commits it with
 // the others and gives the program its standard output back; discardOutputs()
@@ -148,6 +157,12 @@ std::string outputProblem(const std::string& path);
 // output, so that a failed run's messages are not lost. False, with errno
 // set, when the output cannot be opened.
 bool redirectStandardOutput(const std::string& path);
+
+// Flushes standard output and tells whether everything printed on it has
+// been written: false, with errno set, when some of it was lost (a full
+// disk, a closed descriptor). While standard output is redirected into an
+// output, that output's own commit checks it, and this is true.
+bool standardOutputWritten();
 
 // Where the contents last written to `path` in this run can be read now: its
 // held file while outputs are held, else `path` itself. For commands that read

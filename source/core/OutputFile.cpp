@@ -482,6 +482,35 @@ void drop(const HeldFile& file) {
 
 }  // namespace
 
+namespace {
+
+// The last output that could not be opened or committed, and why.
+struct Failure {
+  std::string path;
+  int error = 0;
+};
+Failure& lastFailure() {
+  static Failure* const failure = new Failure;  // never destroyed, as the registry
+  return *failure;
+}
+
+void noteFailure(const std::string& path) {
+  const int error = errno != 0 ? errno : EIO;
+  lastFailure() = {path, error};
+  errno = error;
+}
+
+}  // namespace
+
+bool takeOutputFailure(std::string& path, int& error) {
+  Failure& failure = lastFailure();
+  if (failure.error == 0) return false;
+  path = failure.path;
+  error = failure.error;
+  failure = {};
+  return true;
+}
+
 std::string outputProblem(const std::string& path) { return examine(path).problem; }
 
 OutputFile::OutputFile(const std::string& path, const char* mode) { open(path, mode); }
@@ -515,6 +544,19 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 OutputFile::~OutputFile() { abandon(); }
 
 bool OutputFile::open(const std::string& path, const char* mode) {
+  if (start(path, mode)) return true;
+  noteFailure(path);
+  return false;
+}
+
+bool OutputFile::commit() {
+  const std::string target = target_;
+  if (finish()) return true;
+  noteFailure(target);
+  return false;
+}
+
+bool OutputFile::start(const std::string& path, const char* mode) {
   abandon();
   target_ = path;
   const bool append = mode[0] == 'a';
@@ -578,7 +620,7 @@ bool OutputFile::open(const std::string& path, const char* mode) {
   return true;
 }
 
-bool OutputFile::commit() {
+bool OutputFile::finish() {
   if (file_ == nullptr) {
     errno = EBADF;
     return false;
@@ -725,6 +767,7 @@ bool OutputStream::open(const std::string& path, bool binary) {
 bool OutputStream::commit() {
   if (buffer_.pubsync() != 0) setstate(std::ios::badbit);
   if (fail()) {
+    if (file_.isOpen()) noteFailure(file_.path());
     file_.abandon();
     return false;
   }
@@ -860,6 +903,23 @@ bool redirectStandardOutput(const std::string& path) {
   r.standardOutput = std::move(file);
   r.savedStandardOutput = saved;
   return true;
+}
+
+bool standardOutputWritten() {
+  if (registry().standardOutput != nullptr) return true;
+  errno = 0;
+  if (std::fflush(stdout) != 0) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  if (std::ferror(stdout) == 0) return true;
+  // The write that failed went earlier; one more try tells why, where the
+  // cause lasts (a full disk, a closed descriptor).
+  std::clearerr(stdout);
+  errno = 0;
+  const int error = std::fflush(stdout) != 0 || ::write(STDOUT_FILENO, "", 0) < 0 ? errno : 0;
+  errno = error != 0 ? error : EIO;
+  return false;
 }
 
 bool commitHeldOutputs(std::string* failed) {
