@@ -170,9 +170,9 @@ bool standardOutputWritten();
 std::string writtenPath(const std::string& path);
 
 // Moves every held file into its target's place, in the order they were
-// committed (a redirected standard output last). False when one cannot be
-// moved; `failed` then names its target, and the files not yet moved are
-// removed.
+// committed (a redirected standard output last). False, with errno set, when
+// one cannot be moved; `failed` then names its target, and the files not yet
+// moved are removed.
 bool commitHeldOutputs(std::string* failed = nullptr);
 
 // Removes every temporary file, open or held, and ends a redirection of

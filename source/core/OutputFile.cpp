@@ -930,18 +930,21 @@ bool commitHeldOutputs(std::string* failed) {
     ok = endRedirection(true);
     if (!ok && failed != nullptr) *failed = path;
   }
+  int error = ok ? 0 : errno;
   std::vector<HeldFile> held;
   held.swap(r.held);
   for (const HeldFile& file : held) {
     if (ok) {
       ok = file.fd >= 0 ? placeUnnamed(file.fd, file.target)
                         : std::rename(file.temp.c_str(), file.target.c_str()) == 0;
+      if (!ok) error = errno;
       if (!ok && failed != nullptr) *failed = file.target;
     }
     if (file.fd >= 0) ::close(file.fd);
     if (!ok && !file.temp.empty()) ::unlink(file.temp.c_str());
     if (!file.temp.empty()) removeLive(file.temp);
   }
+  if (!ok) errno = error != 0 ? error : EIO;
   return ok;
 }
 

@@ -19,15 +19,23 @@ void reportOutputFailure() {
   std::fprintf(stderr, "can't write %s: %s\n", path.c_str(), std::strerror(error));
 }
 
-void outputFailed(const std::string& path) {
-  const int error = errno;
+namespace {
+
+// "can't write %s: <reason>\n" on standard error. The writer's own record of
+// the failure is surer than `error` (errno), which later calls may change.
+void sayCannotWrite(const std::string& path, int error) {
   std::string noted;
   int notedError = 0;
   takeOutputFailure(noted, notedError);
-  // The writer's own record is surer than errno, which later calls may change.
   const int reason = notedError != 0 && noted == path ? notedError : error != 0 ? error : EIO;
   std::fflush(stdout);
   std::fprintf(stderr, "can't write %s: %s\n", path.c_str(), std::strerror(reason));
+}
+
+}  // namespace
+
+void outputFailed(const std::string& path) {
+  sayCannotWrite(path, errno);
   endRun(1);
 }
 
@@ -45,9 +53,7 @@ int finishOutputs(int status) {
   }
   std::string failed;
   if (commitHeldOutputs(&failed)) return 0;
-  const int error = errno;
-  std::fflush(stdout);
-  std::fprintf(stderr, "can't write %s: %s\n", failed.c_str(), std::strerror(error));
+  sayCannotWrite(failed, errno);
   return 1;
 }
 
