@@ -46,6 +46,16 @@ inline std::string memoryText(double bytes) {
   return text;
 }
 
+// The rule of requireMemory, in words: "%s would need about %s of memory;
+// this machine has %s" when `bytes` exceeds the physical memory, else empty.
+// (Inline, so that the stand-alone programs keep the same rule.)
+inline std::string memoryShortfall(double bytes, const std::string& what) {
+  const std::uint64_t physical = physicalMemory();
+  if (physical == 0 || !(bytes > static_cast<double>(physical))) return "";
+  return what + " would need about " + memoryText(bytes) + " of memory; this machine has " +
+         memoryText(static_cast<double>(physical));
+}
+
 // When `bytes` exceeds the physical memory: "%s would need about %s of
 // memory; this machine has %s\n" on standard output and status 1. `what`
 // names the argument ("bandwidth 16383").

@@ -17,13 +17,22 @@
 //
 // Targets that are not regular files (/dev/null, a pipe) are written in
 // place. A regular file is only ever replaced, never rewritten in place: in
-// a folder where no new file may be made it is refused (outputProblem()).
+// a folder where no new file may be made, or in a sticky folder where the
+// file belongs to another user, it is refused (outputProblem()). The
+// replacement keeps the replaced file's mode, and its owner and group where
+// the process may give them. A link to an existing file stays and the file
+// it names is replaced; a link to a file yet to be made gets that file, made
+// as any new one is (it appears only at the commit). A file with several
+// names gets a new file under the one written.
 //
-// A run ended by SIGHUP, SIGINT, SIGPIPE, SIGTERM or SIGXFSZ removes its
-// named temporary files before it ends by that signal: while one exists,
-// those signals that still have their default action get a handler that
-// does so. The stand-alone programs compile this file in: it uses the
-// standard and POSIX (and Linux) libraries only.
+// A run ended by a signal whose default action ends the process (SIGHUP,
+// SIGINT, SIGTERM, SIGPIPE, SIGXFSZ, SIGXCPU, SIGALRM, SIGUSR1, SIGABRT, ...)
+// removes its named temporary files before it ends by that signal: while one
+// exists, those signals that still have their default action get a handler
+// that does so. Setting GYRANT_HIDDEN_TEMPORARIES in the environment gives
+// every temporary file a hidden name, as where files with no name cannot be
+// made. The stand-alone programs compile this file in: it uses the standard
+// and POSIX (and Linux) libraries only.
 
 #include <cstdio>
 #include <ostream>
@@ -64,6 +73,9 @@ class OutputFile {
   void abandon();
 
  private:
+  bool start(const std::string& path, const char* mode);
+  bool finish();
+
   std::FILE* file_ = nullptr;
   std::string target_;       // the path as given
   std::string destination_;  // the file replaced: the target, links followed
@@ -125,10 +137,18 @@ void holdOutputs(bool hold);
 // Why `path` cannot be written as an output, found without creating
 // anything: empty when it can, else the reason, naming the folder or file at
 // fault: "the folder out does not exist", "out is not a folder", "the folder
-// ro cannot be written", "out.m is a folder", "out.m cannot be written".
+// ro cannot be written", "out.m is a folder", "out.m cannot be written"; where
+// the words alone do not say why, the system's reason follows ("out.m cannot
+// be reached: File name too long").
 // OutputFile::open refuses what this names (with the errno of the failing
 // check), so a program can check its outputs before any work.
 std::string outputProblem(const std::string& path);
+
+// The last output of this run that could not be opened or committed (by
+// OutputFile, OutputStream or the stdio pair) and the errno that said why;
+// false when there is none since the last call. For a program's closing
+// report, where the writer's own message gave no reason.
+bool takeOutputFailure(std::string& path, int& error);
 
 // Sends standard output (file descriptor 1 and stdout) into a new output at
 // `path` until the outputs are finished: commitHeldOutputs() commits it with
@@ -138,15 +158,21 @@ std::string outputProblem(const std::string& path);
 // set, when the output cannot be opened.
 bool redirectStandardOutput(const std::string& path);
 
+// Flushes standard output and tells whether everything printed on it has
+// been written: false, with errno set, when some of it was lost (a full
+// disk, a closed descriptor). While standard output is redirected into an
+// output, that output's own commit checks it, and this is true.
+bool standardOutputWritten();
+
 // Where the contents last written to `path` in this run can be read now: its
 // held file while outputs are held, else `path` itself. For commands that read
 // back what they wrote.
 std::string writtenPath(const std::string& path);
 
 // Moves every held file into its target's place, in the order they were
-// committed (a redirected standard output last). False when one cannot be
-// moved; `failed` then names its target, and the files not yet moved are
-// removed.
+// committed (a redirected standard output last). False, with errno set, when
+// one cannot be moved; `failed` then names its target, and the files not yet
+// moved are removed.
 bool commitHeldOutputs(std::string* failed = nullptr);
 
 // Removes every temporary file, open or held, and ends a redirection of

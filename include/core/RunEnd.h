@@ -2,6 +2,7 @@
 #define GYRANT_CORE_RUNEND_H
 
 #include <cstdio>
+#include <string>
 
 // Routines whose documented behaviour is to end the run call these, so that
 // every such exit flushes the output streams the same way and tests can
@@ -9,11 +10,28 @@
 namespace Tessary {
 
 // The end of a command's outputs: with status 0 the held outputs are moved
-// into place ("can't write %s\n" and status 1 when one cannot be), with any
-// other status they are all removed. Returns the status the run ends with.
+// into place ("can't write %s: <reason>\n" on standard error and status 1
+// when one cannot be), with any other status, or when standard output lost
+// what was printed, they are all removed. Returns the status the run ends
+// with.
 int finishOutputs(int status);
 
-// Finishes the outputs, flushes standard output and standard error, then
+// When something printed on standard output was lost: "gyrant: standard
+// output cannot be written: <reason>\n" on standard error (once) and status 1
+// in place of 0. Else `status`.
+int finishStandardOutput(int status);
+
+// An output that could not be written: "can't write %s: <reason>\n" on
+// standard error, the reason being errno's, then the end of the run with
+// status 1.
+[[noreturn]] void outputFailed(const std::string& path);
+
+// When an output failed to open or commit and no message gave the reason
+// yet: "can't write %s: <reason>\n" on standard error. finishOutputs does it
+// for a failed run; a program's last resort (an exception) calls it too.
+void reportOutputFailure();
+
+// Finishes the outputs, checks standard output, flushes standard error, then
 // exits with the resulting status.
 [[noreturn]] void endRun(int status);
 

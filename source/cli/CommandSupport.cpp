@@ -32,14 +32,14 @@ OpenFile::~OpenFile() {
 
 void OpenFile::close() {
   if (output_.isOpen()) {
-    if (!output_.commit()) failRun(1, stdout, "can't write %s\n", path_.c_str());
+    if (!output_.commit()) Tessary::outputFailed(path_.c_str());
     return;
   }
   if (file_ == nullptr) return;
   const bool failed = std::ferror(file_) != 0;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (failed || !closed) failRun(1, stdout, "can't write %s\n", path_.c_str());
+  if (failed || !closed) Tessary::outputFailed(path_.c_str());
 }
 
 OpenFile openFile(const char* path, const char* mode) {
@@ -76,7 +76,7 @@ std::vector<float> readRawFile(const char* path, std::size_t count) {
 
 void writeFloats(OpenFile& file, const float* values, std::size_t count) {
   if (count > 0 && std::fwrite(values, sizeof(float), count, file.get()) != count)
-    failRun(1, stdout, "can't write %s\n", file.path());
+    Tessary::outputFailed(file.path());
 }
 
 void writeRawFile(const char* path, const std::vector<float>& values) {
@@ -87,7 +87,7 @@ void writeMesh(Tessary::Solid& mesh, const char* path) {
   try {
     mesh.write(path);
   } catch (const Tessary::FException&) {
-    failRun(1, stdout, "can't write %s\n", path);
+    Tessary::outputFailed(path);
   }
 }
 

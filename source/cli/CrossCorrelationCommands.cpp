@@ -86,7 +86,7 @@ int runCrosscorGen(CommandContext& context) {
   try {
     cc.Rotate_On_Sphere(&shape, alpha, beta, gamma, true);
   } catch (const Tessary::FException&) {
-    failRun(1, stdout, "can't write %s\n", outPath);
+    Tessary::outputFailed(outPath);
   }
   if (args.count() > 7) writeAngles(args.str(7), alpha, beta, gamma);
   return 0;
@@ -124,7 +124,7 @@ int runCrosscor(CommandContext& context) {
   try {
     cc = std::make_unique<CrossCor>(&context.mesh(8), &context.mesh(1), bw, outPath, mode, cutoff);
   } catch (const Tessary::FException&) {
-    failRun(1, stdout, "can't write %s\n", outPath);
+    Tessary::outputFailed(outPath);
   }
   std::printf("correlated\n");
   if (args.count() > 6 + k) writeAngles(args.str(6 + k), cc->alpha, cc->beta, cc->gamma);

@@ -312,7 +312,7 @@ int runFST(CommandContext& context) {
     try {
       fst.reprint_mesh2(args.str(4), cutoff, true);
     } catch (const Tessary::FException&) {
-      failRun(1, stdout, "can't write %s\n", args.str(4));
+      Tessary::outputFailed(args.str(4));
     }
   }
   return 0;

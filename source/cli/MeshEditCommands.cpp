@@ -136,7 +136,7 @@ int runMesh2Byu(CommandContext& context) {
   Tessary::OutputStream out(path, true);
   if (!out) failRun(1, stdout, "can't open file %s\n", path);
   mesh.writeBYU(out);
-  if (!out.commit()) failRun(1, stdout, "can't write %s\n", path);
+  if (!out.commit()) Tessary::outputFailed(path);
   return 0;
 }
 
@@ -223,7 +223,7 @@ int runSculptOutFiller(CommandContext& context) {
   try {
     mesh.write(args.str(5), mask.data(), threshold);
   } catch (const Tessary::FException&) {
-    failRun(1, stdout, "can't write %s\n", args.str(5));
+    Tessary::outputFailed(args.str(5));
   }
   return 0;
 }
@@ -236,7 +236,7 @@ int runSculptOutFiller2(CommandContext& context) {
   try {
     mesh.write(args.str(5), mask.data(), t);
   } catch (const Tessary::FException&) {
-    failRun(1, stdout, "can't write %s\n", args.str(5));
+    Tessary::outputFailed(args.str(5));
   }
   return 0;
 }

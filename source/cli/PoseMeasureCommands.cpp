@@ -255,7 +255,7 @@ int runTestVertexMap(CommandContext& context) {
   const char* path = "testVertexMap.raw";
   OpenFile out = openFile(path, "wb");
   if (std::fwrite(map.data(), sizeof(double), map.size(), out.get()) != map.size())
-    failRun(1, stdout, "can't write %s\n", path);
+    Tessary::outputFailed(path);
   out.close();
   return 0;
 }

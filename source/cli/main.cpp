@@ -8,6 +8,7 @@
 #include "cli/CommandTable.h"
 #include "cli/Dispatch.h"
 #include "core/InputFile.h"
+#include "core/RunEnd.h"
 #include "mesh/MeshExceptions.h"
 
 int main(int argc, char** argv) {
@@ -27,8 +28,9 @@ int main(int argc, char** argv) {
     }
     const int status = gyrant::runCommand(*command, context);
     // The run's meshes go with the process: taking a large mesh apart
-    // element by element would cost a good part of reading it.
-    std::exit(status);
+    // element by element would cost a good part of reading it. A result
+    // printed but lost makes the run fail.
+    std::exit(Tessary::finishStandardOutput(status));
   } catch (const Tessary::FException& error) {
     std::fflush(stdout);
     if (error.file().empty())
@@ -50,5 +52,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: unexpected error\n", reporter);
   }
+  Tessary::reportOutputFailure();
   return 1;
 }

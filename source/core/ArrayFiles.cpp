@@ -134,11 +134,10 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
     if (!f.open(path, "wb")) failRun(1, stdout, "can't open %s\n", path.c_str());
     const bool written =
         std::fwrite(arrays[j], sizeof(float), count, f.get()) == static_cast<std::size_t>(count);
-    if (!written || !f.commit()) failRun(1, stdout, "can't write %s\n", path.c_str());
-    if (std::fprintf(out.get(), "%s\n", path.c_str()) < 0)
-      failRun(1, stdout, "can't write %s\n", listPath2);
+    if (!written || !f.commit()) Tessary::outputFailed(path.c_str());
+    if (std::fprintf(out.get(), "%s\n", path.c_str()) < 0) Tessary::outputFailed(listPath2);
   }
-  if (!out.commit()) failRun(1, stdout, "can't write %s\n", listPath2);
+  if (!out.commit()) Tessary::outputFailed(listPath2);
 }
 
 std::vector<float> readRawValues(const char* path, std::size_t count) {
@@ -156,6 +155,6 @@ void writeRawValues(const char* path, const std::vector<float>& values) {
   if (!out.open(path, "wb")) failRun(1, stdout, "can't open file %s\n", path);
   if (!values.empty() &&
       std::fwrite(values.data(), sizeof(float), values.size(), out.get()) != values.size())
-    failRun(1, stdout, "can't write %s\n", path);
-  if (!out.commit()) failRun(1, stdout, "can't write %s\n", path);
+    Tessary::outputFailed(path);
+  if (!out.commit()) Tessary::outputFailed(path);
 }

@@ -42,12 +42,27 @@ struct Registry {
 void discardAtExit() { discardOutputs(); }
 
 // ---- Removal on a fatal signal ----
-// A run ended by a signal (Ctrl-C, a kill, a closed pipe, a file-size limit)
-// runs no exit handler; the handler below removes the temporary files first.
-// It reads a plain array of names that is changed only while those signals
-// are blocked, so it never sees the array half-changed.
+// A run ended by a signal (Ctrl-C, a kill, a closed pipe, a file-size or CPU
+// limit, an abort) runs no exit handler; the handler below removes the
+// temporary files first. It reads a plain array of names that is changed
+// only while those signals are blocked, so it never sees the array
+// half-changed.
 
-constexpr int kCleanedSignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM, SIGXFSZ};
+// Every signal a handler may catch whose default action ends the process
+// (the real-time signals are added at run time).
+constexpr int kCleanedSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 struct LiveTemps {
   char** names;
@@ -60,6 +75,9 @@ sigset_t cleanedSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (int sig : kCleanedSignals) sigaddset(&set, sig);
+#ifdef SIGRTMIN
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+#endif
   return set;
 }
 
@@ -95,14 +113,16 @@ void installCleanup() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int sig : kCleanedSignals) {
+  const sigset_t all = cleanedSignals();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&all, sig) != 1) continue;
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) != 0) continue;
     if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = removeTempsAndDie;
-    action.sa_mask = cleanedSignals();
+    action.sa_mask = all;
     sigaction(sig, &action, nullptr);
   }
 }
@@ -218,8 +238,10 @@ struct Target {
   std::string problem;   // the same in words, naming the folder or file at fault
   bool inPlace = false;  // not a regular file: written straight through
   bool exists = false;
-  mode_t mode = 0;   // of the existing file
-  std::string real;  // the file replaced: the target, links followed
+  mode_t mode = 0;  // of the existing file
+  uid_t owner = 0;  // of the existing file
+  gid_t group = 0;
+  std::string real;  // the file replaced or made: the target, links followed
   std::string folder, name;
 };
 
@@ -229,24 +251,75 @@ Target refused(Target t, int error, std::string problem) {
   return t;
 }
 
+// `problem` followed by the system's own words for `error`.
+std::string because(const std::string& problem, int error) {
+  return problem + ": " + std::strerror(error);
+}
+
 // Whether `path` may be accessed as `how` asks; errno when it may not.
 int accessError(const std::string& path, int how) {
   return ::access(path.c_str(), how) == 0 ? 0 : errno;
 }
 
-// Whether new names can be made in `folder`.
+// Whether new names can be made in `folder`, and the existing file replaced
+// there.
 Target checkFolder(Target t) {
   struct stat st;
   if (::stat(t.folder.c_str(), &st) != 0) {
     const int error = errno;
     if (error == ENOENT) return refused(t, error, "the folder " + t.folder + " does not exist");
     if (error == ENOTDIR) return refused(t, error, t.folder + " is not a folder");
-    return refused(t, error, "the folder " + t.folder + " cannot be reached");
+    return refused(t, error, because("the folder " + t.folder + " cannot be reached", error));
   }
   if (!S_ISDIR(st.st_mode)) return refused(t, ENOTDIR, t.folder + " is not a folder");
   if (const int error = accessError(t.folder, W_OK | X_OK))
     return refused(t, error, "the folder " + t.folder + " cannot be written");
+  // In a sticky folder (as the system's temporary folder is) a file may be
+  // replaced only by its owner, the folder's owner or the administrator: the
+  // rename at the commit would fail after all the work.
+  const uid_t self = ::geteuid();
+  if (t.exists && (st.st_mode & S_ISVTX) != 0 && self != 0 && self != t.owner && self != st.st_uid)
+    return refused(t, EPERM,
+                   t.real + " belongs to another user, and in the folder " + t.folder +
+                       " only its owner may replace it");
   return t;
+}
+
+// The name a chain of links from `path` ends at when it names nothing yet;
+// false, with `error` set, when the chain loops or cannot be read.
+bool danglingEnd(const std::string& path, std::string& end, int& error) {
+  end = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(end.c_str(), &st) != 0) {
+      error = errno;
+      return error == ENOENT;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      // Made meanwhile by someone else: refused rather than guessed at.
+      error = EEXIST;
+      return false;
+    }
+    std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = ::readlink(end.c_str(), text.data(), text.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
+      error = n < 0 ? errno : ENAMETOOLONG;
+      return false;
+    }
+    const std::string to(text.data(), static_cast<std::size_t>(n));
+    if (to.empty()) {
+      error = ENOENT;
+      return false;
+    }
+    if (to[0] == '/') {
+      end = to;
+    } else {
+      const std::size_t slash = end.rfind('/');
+      end = slash == std::string::npos ? to : end.substr(0, slash + 1) + to;
+    }
+  }
+  error = ELOOP;
+  return false;
 }
 
 Target examine(const std::string& path) {
@@ -269,7 +342,7 @@ Target examine(const std::string& path) {
       char* resolved = ::realpath(path.c_str(), nullptr);
       if (resolved == nullptr) {
         const int error = errno;
-        return refused(t, error, "the link " + path + " cannot be followed");
+        return refused(t, error, because("the link " + path + " cannot be followed", error));
       }
       t.real = resolved;
       std::free(resolved);
@@ -277,16 +350,21 @@ Target examine(const std::string& path) {
     if (const int error = accessError(t.real, W_OK))
       return refused(t, error, path + " cannot be written");
     t.mode = before.st_mode;
+    t.owner = before.st_uid;
+    t.group = before.st_gid;
   } else {
     const int error = errno;
     struct stat link;
     if (error == ENOENT && ::lstat(path.c_str(), &link) == 0) {
-      // A link to a file yet to be made: created where the link points.
-      t.inPlace = true;
-      return t;
+      // A link to a file yet to be made: that file is made as any new file
+      // is, at the name the link points to, and only at the commit.
+      int linkError = 0;
+      if (!danglingEnd(path, t.real, linkError))
+        return refused(t, linkError,
+                       because("the link " + path + " cannot be followed", linkError));
+    } else if (error != ENOENT && error != ENOTDIR && error != EACCES) {
+      return refused(t, error, because(path + " cannot be reached", error));
     }
-    if (error != ENOENT && error != ENOTDIR && error != EACCES)
-      return refused(t, error, path + " cannot be reached");
   }
   splitPath(t.real, t.folder, t.name);
   if (t.name.empty()) return refused(t, EISDIR, path + " is a folder");
@@ -301,8 +379,14 @@ Target examine(const std::string& path) {
 
 std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// Set in the environment, every temporary file gets a hidden name, as on a
+// system without files with no name: that path can then be tried anywhere.
+constexpr char kHiddenTemporariesVariable[] = "GYRANT_HIDDEN_TEMPORARIES";
+
 // A file with no name in `folder`, or -1.
 int openUnnamed(const std::string& folder) {
+  const char* hidden = std::getenv(kHiddenTemporariesVariable);
+  if (hidden != nullptr && hidden[0] != '\0') return -1;
 #ifdef O_TMPFILE
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
@@ -398,6 +482,35 @@ void drop(const HeldFile& file) {
 
 }  // namespace
 
+namespace {
+
+// The last output that could not be opened or committed, and why.
+struct Failure {
+  std::string path;
+  int error = 0;
+};
+Failure& lastFailure() {
+  static Failure* const failure = new Failure;  // never destroyed, as the registry
+  return *failure;
+}
+
+void noteFailure(const std::string& path) {
+  const int error = errno != 0 ? errno : EIO;
+  lastFailure() = {path, error};
+  errno = error;
+}
+
+}  // namespace
+
+bool takeOutputFailure(std::string& path, int& error) {
+  Failure& failure = lastFailure();
+  if (failure.error == 0) return false;
+  path = failure.path;
+  error = failure.error;
+  failure = {};
+  return true;
+}
+
 std::string outputProblem(const std::string& path) { return examine(path).problem; }
 
 OutputFile::OutputFile(const std::string& path, const char* mode) { open(path, mode); }
@@ -431,6 +544,19 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 OutputFile::~OutputFile() { abandon(); }
 
 bool OutputFile::open(const std::string& path, const char* mode) {
+  if (start(path, mode)) return true;
+  noteFailure(path);
+  return false;
+}
+
+bool OutputFile::commit() {
+  const std::string target = target_;
+  if (finish()) return true;
+  noteFailure(target);
+  return false;
+}
+
+bool OutputFile::start(const std::string& path, const char* mode) {
   abandon();
   target_ = path;
   const bool append = mode[0] == 'a';
@@ -463,6 +589,15 @@ bool OutputFile::open(const std::string& path, const char* mode) {
       return false;
     }
   }
+  // The replacement keeps the owner and group of the file it replaces where
+  // this process may give them (before the mode: a change of owner clears
+  // the set-id bits).
+  if (t.exists) {
+    struct stat made;
+    if (::fstat(fd, &made) == 0 && (made.st_uid != t.owner || made.st_gid != t.group) &&
+        ::fchown(fd, t.owner, t.group) != 0)
+      (void)!::fchown(fd, static_cast<uid_t>(-1), t.group);
+  }
   const mode_t permissions = t.exists ? (t.mode & 07777) : (0666 & ~currentUmask());
   bool ready = ::fchmod(fd, permissions) == 0 || errno == EPERM;
   if (ready && append && t.exists) ready = copyInto(t.real, fd);
@@ -485,7 +620,7 @@ bool OutputFile::open(const std::string& path, const char* mode) {
   return true;
 }
 
-bool OutputFile::commit() {
+bool OutputFile::finish() {
   if (file_ == nullptr) {
     errno = EBADF;
     return false;
@@ -632,6 +767,7 @@ bool OutputStream::open(const std::string& path, bool binary) {
 bool OutputStream::commit() {
   if (buffer_.pubsync() != 0) setstate(std::ios::badbit);
   if (fail()) {
+    if (file_.isOpen()) noteFailure(file_.path());
     file_.abandon();
     return false;
   }
@@ -769,6 +905,23 @@ bool redirectStandardOutput(const std::string& path) {
   return true;
 }
 
+bool standardOutputWritten() {
+  if (registry().standardOutput != nullptr) return true;
+  errno = 0;
+  if (std::fflush(stdout) != 0) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  if (std::ferror(stdout) == 0) return true;
+  // The write that failed went earlier; one more try tells why, where the
+  // cause lasts (a full disk, a closed descriptor).
+  std::clearerr(stdout);
+  errno = 0;
+  const int error = std::fflush(stdout) != 0 || ::write(STDOUT_FILENO, "", 0) < 0 ? errno : 0;
+  errno = error != 0 ? error : EIO;
+  return false;
+}
+
 bool commitHeldOutputs(std::string* failed) {
   Registry& r = registry();
   bool ok = true;
@@ -777,18 +930,21 @@ bool commitHeldOutputs(std::string* failed) {
     ok = endRedirection(true);
     if (!ok && failed != nullptr) *failed = path;
   }
+  int error = ok ? 0 : errno;
   std::vector<HeldFile> held;
   held.swap(r.held);
   for (const HeldFile& file : held) {
     if (ok) {
       ok = file.fd >= 0 ? placeUnnamed(file.fd, file.target)
                         : std::rename(file.temp.c_str(), file.target.c_str()) == 0;
+      if (!ok) error = errno;
       if (!ok && failed != nullptr) *failed = file.target;
     }
     if (file.fd >= 0) ::close(file.fd);
     if (!ok && !file.temp.empty()) ::unlink(file.temp.c_str());
     if (!file.temp.empty()) removeLive(file.temp);
   }
+  if (!ok) errno = error != 0 ? error : EIO;
   return ok;
 }
 

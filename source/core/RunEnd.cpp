@@ -1,7 +1,9 @@
 #include "core/RunEnd.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/Contract.h"
@@ -9,15 +11,60 @@
 
 namespace Tessary {
 
+void reportOutputFailure() {
+  std::string path;
+  int error = 0;
+  if (!takeOutputFailure(path, error)) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "can't write %s: %s\n", path.c_str(), std::strerror(error));
+}
+
+namespace {
+
+// "can't write %s: <reason>\n" on standard error. The writer's own record of
+// the failure is surer than `error` (errno), which later calls may change.
+void sayCannotWrite(const std::string& path, int error) {
+  std::string noted;
+  int notedError = 0;
+  takeOutputFailure(noted, notedError);
+  const int reason = notedError != 0 && noted == path ? notedError : error != 0 ? error : EIO;
+  std::fflush(stdout);
+  std::fprintf(stderr, "can't write %s: %s\n", path.c_str(), std::strerror(reason));
+}
+
+}  // namespace
+
+void outputFailed(const std::string& path) {
+  sayCannotWrite(path, errno);
+  endRun(1);
+}
+
 int finishOutputs(int status) {
+  if (status != 0) {
+    reportOutputFailure();
+    discardOutputs();
+    return status;
+  }
+  // A run whose printed result was lost has failed: its files stay as they were.
+  status = finishStandardOutput(status);
   if (status != 0) {
     discardOutputs();
     return status;
   }
   std::string failed;
   if (commitHeldOutputs(&failed)) return 0;
-  std::printf("can't write %s\n", failed.c_str());
+  sayCannotWrite(failed, errno);
   return 1;
+}
+
+int finishStandardOutput(int status) {
+  static bool reported = false;
+  if (standardOutputWritten()) return status;
+  const int error = errno;
+  if (!reported)
+    std::fprintf(stderr, "gyrant: standard output cannot be written: %s\n", std::strerror(error));
+  reported = true;
+  return status == 0 ? 1 : status;
 }
 
 namespace {
@@ -27,8 +74,7 @@ RunEndHook runEndHook = nullptr;
 void setRunEndHook(RunEndHook hook) { runEndHook = hook; }
 
 void endRun(int status) {
-  status = finishOutputs(status);
-  std::fflush(stdout);
+  status = finishStandardOutput(finishOutputs(status));
   std::fflush(stderr);
   if (runEndHook) runEndHook(status);
   std::exit(status);

@@ -137,9 +137,9 @@ void CrossCor::correlate_radial_images(Solid* std_mesh, Solid* tmp_mesh, char co
   if (std::setvbuf(tmpFile, nullptr, _IOFBF, 65536) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 1422);
   writeCap(stdFile, std_mesh, bw, cap, standard.mask);
-  if (!closeOutput(stdFile)) failRun(1, stdout, "can't write %s\n", std_out);
+  if (!closeOutput(stdFile)) Tessary::outputFailed(std_out);
   writeCap(tmpFile, tmp_mesh, bw, cap, standard.mask);
-  if (!closeOutput(tmpFile)) failRun(1, stdout, "can't write %s\n", tmp_out);
+  if (!closeOutput(tmpFile)) Tessary::outputFailed(tmp_out);
 }
 
 }  // namespace Tessary

@@ -85,7 +85,7 @@ template <std::size_t N>
 void writeRecord(std::FILE* file, const char* path, const std::array<unsigned char, N>& bytes) {
   const bool written = std::fwrite(bytes.data(), 1, N, file) == N;
   if (!written) abandonOutput(file);
-  if (!written || !closeOutput(file)) failRun(1, stdout, "can't write %s\n", path);
+  if (!written || !closeOutput(file)) Tessary::outputFailed(path);
 }
 
 // A record whose matrix holds a number that is not finite, or whose voxel

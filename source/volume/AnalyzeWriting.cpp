@@ -85,8 +85,7 @@ bool writeVoxelsOrAbandon(std::FILE* file, const floatArray3D& v, const Box& box
 template <typename T, typename ConvertRow>
 void writeVoxels(std::FILE* file, const std::string& path, const floatArray3D& v, const Box& box,
                  ConvertRow convertRow) {
-  if (!writeVoxelsOrAbandon<T>(file, v, box, convertRow))
-    failRun(1, stdout, "can't write %s\n", path.c_str());
+  if (!writeVoxelsOrAbandon<T>(file, v, box, convertRow)) Tessary::outputFailed(path.c_str());
 }
 
 std::FILE* createHeader(const std::string& path) {
@@ -303,7 +302,7 @@ void FileIO_3D::write_bin_ssi(floatArray3D& vol, const std::string& imageFile,
   std::printf("normalized\n:");
   printExtremes(scaled);
   typeLine("WRITE: signed short: ", 2);
-  if (!written) failRun(1, stdout, "can't write %s\n", imageFile.c_str());
+  if (!written) Tessary::outputFailed(imageFile.c_str());
   reportClipped(clipped, imageFile);
   writeSignedHeader(headerFile, *grid, scaled.min, scaled.max);
 }

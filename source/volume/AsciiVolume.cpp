@@ -50,7 +50,7 @@ std::FILE* openValueFile(const std::string& path) {
 
 // A file cut short (disk full) ends the run; the target is then left as it was.
 void closeValueFile(std::FILE* file, const std::string& path) {
-  if (!closeOutput(file)) failRun(1, stdout, "can't write %s\n", path.c_str());
+  if (!closeOutput(file)) Tessary::outputFailed(path.c_str());
 }
 
 // The elements with indices lo[a] .. hi[a] along each axis, third index
@@ -108,7 +108,7 @@ void FileIO_3D::writeDAT3D(const floatArray3D& volume, std::string path) {
         out << std::setw(5) << volume(i, j, k) << ' ';
       out << '\n';
     }
-  if (!out.commit()) failRun(1, stdout, "can't write %s\n", path.c_str());
+  if (!out.commit()) Tessary::outputFailed(path.c_str());
 }
 
 void FileIO_3D::write_ascii(const floatArray3D& volume, const std::string& name) {

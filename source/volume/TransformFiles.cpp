@@ -27,7 +27,7 @@ std::FILE* createTextFile(const char* path) {
 }
 
 void closeTextFile(std::FILE* file, const char* path) {
-  if (!closeOutput(file)) failRun(1, stdout, "can't write %s\n", path);
+  if (!closeOutput(file)) Tessary::outputFailed(path);
 }
 
 // The next white-space separated number of the stream, or the run ends.

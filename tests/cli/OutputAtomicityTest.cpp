@@ -82,15 +82,15 @@ TEST(AllOrNothing, FullDiskLeavesThePreviousOutputWhole) {
   const std::string previous = "a previous result that must survive\n";
   struct Case {
     std::vector<std::string> args;
-    std::string message;
+    std::string message;  // the writer's own line on standard output, if any
   };
   const std::vector<Case> cases = {
-      {{"-mesh2byu", "sphere.m", "out"}, "can't write out\n"},
-      {{"-byu2mesh", "sphere.byu", "out"}, "can't write out\n"},
-      {{"-reset_ids", "sphere.m", "out"}, "can't write out\n"},
+      {{"-mesh2byu", "sphere.m", "out"}, ""},
+      {{"-byu2mesh", "sphere.byu", "out"}, ""},
+      {{"-reset_ids", "sphere.m", "out"}, ""},
       {{"-mesh2obj", "sphere.m", "out"}, "ERROR: Can't write file out\n"},
       {{"-obj2mesh", "sphere.obj", "out"}, "ERROR: Can't write file out\n"},
-      {{"-regularsphere", "16", "out"}, "can't write out\n"},
+      {{"-regularsphere", "16", "out"}, ""},
   };
   for (const Case& c : cases) {
     writeText(dir, "out", previous);
@@ -98,9 +98,72 @@ TEST(AllOrNothing, FullDiskLeavesThePreviousOutputWhole) {
     const RunResult r = gyrantOnFullDisk(dir, c.args);
     EXPECT_EQ(r.status, 1) << c.args[0] << r.out << r.err;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args[0] << r.out;
+    // The reason is the system's, on standard error (the file-size limit
+    // stands for a full disk here).
+    EXPECT_NE(r.err.find("can't write out: File too large\n"), std::string::npos)
+        << c.args[0] << r.err;
     EXPECT_EQ(r.out.find("Can't open"), std::string::npos) << c.args[0] << r.out;
     EXPECT_EQ(readText(dir, "out"), previous) << c.args[0];
     EXPECT_EQ(entries(dir), before) << c.args[0];
+  }
+}
+
+// A device that is full says so: the system's words on standard error.
+TEST(AllOrNothing, AFullDeviceIsNamedWithItsReason) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  writeText(dir, "cube.m", cubeText());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-regularsphere", "4", "/dev/full"},
+        std::vector<std::string>{"-store_att_curv", "cube.m", "k.raw", "/dev/full"}}) {
+    const RunResult r = gyrant(dir, args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_NE(r.err.find("can't write /dev/full: No space left on device\n"), std::string::npos)
+        << args[0] << r.out << r.err;
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"cube.m"}) << args[0];
+  }
+}
+
+// A link to a file yet to be made is an output like any new file: the file
+// appears only when the whole run has succeeded.
+TEST(AllOrNothing, LinkToAFileYetToBeMadeGetsItOnlyOnSuccess) {
+  TempDir dir;
+  writeText(dir, "cube.m", cubeText());
+  ASSERT_EQ(symlink("made.raw", pathIn(dir, "dang.raw").c_str()), 0);
+  ASSERT_EQ(symlink("made2.raw", pathIn(dir, "dang2.raw").c_str()), 0);
+  const RunResult failed = gyrant(dir, {"-store_att_curv", "cube.m", "dang.raw", "/dev/full"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"cube.m", "dang.raw", "dang2.raw"}));
+  const RunResult full = gyrantOnFullDisk(dir, {"-regularsphere", "16", "dang2.raw"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"cube.m", "dang.raw", "dang2.raw"}));
+  const RunResult ok = gyrant(dir, {"-store_att_curv", "cube.m", "dang.raw", "k2.raw"});
+  EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
+  EXPECT_EQ(readText(dir, "dang.raw"), readText(dir, "made.raw"));
+  EXPECT_EQ(readText(dir, "made.raw").size(), 8u * 4u);
+  struct stat link;
+  ASSERT_EQ(lstat(pathIn(dir, "dang.raw").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+}
+
+// A word whose result is what it prints fails when standard output cannot
+// take it, and says why; its files stay as they were.
+TEST(AllOrNothing, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  writeText(dir, "cube.m", cubeText());
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-printarea", "cube.m"},
+                                               {"-printvolume", "cube.m"},
+                                               {"-meshstats", "cube.m"},
+                                               {"-regularsphere", "4", "out.m"}}) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", GYRANT_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const RunResult r = gyrant_test::runProgram("/bin/sh", argv, dir.path());
+    EXPECT_EQ(r.status, 1) << args[0] << r.err;
+    EXPECT_NE(r.err.find("gyrant: standard output cannot be written: No space left on device\n"),
+              std::string::npos)
+        << args[0] << r.err;
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"cube.m"}) << args[0];
   }
 }
 
@@ -147,7 +210,8 @@ TEST(AllOrNothing, FileInAFolderThatTakesNoNewFilesIsNotRewrittenInPlace) {
 // The verbose demons words send their progress lines to "vsh_test.txt", an
 // output like the others: a run that fails afterwards (here "output_svf.m"
 // cannot be written) leaves a user's file of that name as it was, and the
-// lines it printed, the failure among them, reach standard output.
+// lines it printed reach standard output (the failure, with its reason,
+// standard error).
 TEST(AllOrNothing, RedirectedProgressOfAFailedRunIsPrinted) {
   const int bw = 8;
   std::vector<float> target, templ;
@@ -170,7 +234,7 @@ TEST(AllOrNothing, RedirectedProgressOfAFailedRunIsPrinted) {
                                      "2", "-1", "w.m", "f.m"});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("in loop"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("output_svf.m"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("can't write output_svf.m: "), std::string::npos) << r.err;
     EXPECT_EQ(readText(dir, "vsh_test.txt"), previous);
     EXPECT_EQ(entries(dir), before);
   }

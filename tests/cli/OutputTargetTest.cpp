@@ -46,20 +46,28 @@ const std::vector<Line>& lines() {
   return all;
 }
 
+// A name longer than any folder holds.
+const std::string longNameText(300, 'n');
+const char* const kLongName = longNameText.c_str();
+
 TEST(OutputTargets, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyWork) {
   struct Target {
     const char* path;
-    const char* why;
+    std::string why;
   };
   const std::vector<Target> targets = {
       {"nodir/out.x", "the folder nodir does not exist"},
       {"nodir/deeper/out.x", "the folder nodir/deeper does not exist"},
       {"cube.m/out.x", "cube.m is not a folder"},
       {"sub", "sub is a folder"},
+      // where the words alone do not say why, the system's reason follows
+      {"loop.x", "loop.x cannot be reached: Too many levels of symbolic links"},
+      {kLongName, std::string(kLongName) + " cannot be reached: File name too long"},
   };
   const auto writeInputs = [](const TempDir& dir) {
     writeText(dir, "cube.m", cubeText());
     ASSERT_EQ(::mkdir(pathIn(dir, "sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("loop.x", pathIn(dir, "loop.x").c_str()), 0);
   };
   for (const Line& line : lines()) {
     for (const Target& t : targets) {
@@ -82,6 +90,39 @@ TEST(OutputTargets, AFolderThatIsNotWritableIsRefusedBeforeAnyWork) {
         withOutput(line.args, "ro/out.x"),
         std::string(line.prefix) +
             " 'ro/out.x' cannot be written: the folder ro cannot be written\n");
+  }
+}
+
+// In a sticky folder (as the system's temporary folder is) another user's
+// file cannot be replaced, writable as it may be: the line is refused before
+// any work. Run as a third user, since root may replace anything.
+TEST(OutputTargets, AnotherUsersFileInAStickyFolderIsRefusedBeforeAnyWork) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs files of two other users";
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (::access(setpriv.c_str(), X_OK) != 0) GTEST_SKIP() << "no setpriv";
+  for (const Line& line : lines()) {
+    SCOPED_TRACE(line.args[0]);
+    TempDir dir;
+    // The line's other outputs may be made.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    writeText(dir, "cube.m", cubeText());
+    ASSERT_EQ(::mkdir(pathIn(dir, "shared").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(pathIn(dir, "shared").c_str(), 01777), 0);
+    const std::string previous = "another user's file\n";
+    writeText(dir, "shared/theirs.x", previous);
+    ASSERT_EQ(::chown(pathIn(dir, "shared/theirs.x").c_str(), 65533, 65533), 0);
+    ASSERT_EQ(::chmod(pathIn(dir, "shared/theirs.x").c_str(), 0666), 0);
+    std::vector<std::string> argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups",
+                                     "--",    GYRANT_BIN};
+    for (const std::string& a : withOutput(line.args, "shared/theirs.x")) argv.push_back(a);
+    const RunResult r = gyrant_test::runProgram(setpriv, argv, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(line.prefix) +
+                         " 'shared/theirs.x' cannot be written: shared/theirs.x belongs to another "
+                         "user, and in the folder shared only its owner may replace it\n");
+    EXPECT_EQ(readText(dir, "shared/theirs.x"), previous);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"cube.m", "shared"}));
   }
 }
 

@@ -396,6 +396,139 @@ TEST_F(OutputFileTest, LinkIsFollowedAndKept) {
   EXPECT_EQ(folderEntries("data"), std::vector<std::string>{"real.raw"});
 }
 
+// A link to a file yet to be made gets that file as any new output does: it
+// appears only at the commit, and a failed write makes nothing.
+TEST_F(OutputFileTest, LinkToAFileYetToBeMadeGetsItOnlyAtTheCommit) {
+  fs::create_directory("data");
+  struct Case {
+    const char* link;
+    std::vector<const char*> chain;  // further links, each to the next name
+    const char* made;
+  };
+  const Case cases[] = {
+      {"dang.raw", {"made.raw"}, "made.raw"},
+      {"sub.raw", {"data/made.raw"}, "data/made.raw"},
+      {"two.raw", {"data/hop.raw", "made2.raw"}, "data/made2.raw"},
+  };
+  for (const Case& c : cases) {
+    // Each link's text is relative to the folder holding it.
+    std::string from = c.link;
+    for (const char* to : c.chain) {
+      fs::create_symlink(to, from);
+      const std::size_t slash = from.rfind('/');
+      from = (slash == std::string::npos ? "" : from.substr(0, slash + 1)) + to;
+    }
+    for (bool keep : {false, true}) {
+      EXPECT_EQ(Tessary::outputProblem(c.link), "") << c.link;
+      OutputFile out(c.link);
+      ASSERT_TRUE(out.isOpen()) << c.link;
+      std::fputs("new", out.get());
+      EXPECT_FALSE(fs::exists(c.made)) << c.link;
+      if (!keep) {
+        out.abandon();
+        EXPECT_FALSE(fs::exists(c.made)) << c.link;
+        continue;
+      }
+      ASSERT_TRUE(out.commit()) << c.link;
+      EXPECT_TRUE(fs::is_symlink(c.link)) << c.link;
+      EXPECT_EQ(support::readFile(c.made), "new") << c.link;
+      EXPECT_EQ(support::readFile(c.link), "new") << c.link;
+    }
+  }
+  // A failed write through such a link makes nothing.
+  fs::create_symlink("never.raw", "full.raw");
+  {
+    FileSizeLimit limit(2);
+    OutputFile out("full.raw");
+    ASSERT_TRUE(out.isOpen());
+    std::fputs("more than two bytes", out.get());
+    EXPECT_FALSE(out.commit());
+  }
+  EXPECT_FALSE(fs::exists("never.raw"));
+  fs::create_symlink("loop2.raw", "loop1.raw");
+  fs::create_symlink("loop1.raw", "loop2.raw");
+  EXPECT_EQ(Tessary::outputProblem("loop1.raw"),
+            "loop1.raw cannot be reached: Too many levels of symbolic links");
+  for (const std::string& name : folderEntries(".")) EXPECT_NE(name[0], '.') << name;
+  for (const std::string& name : folderEntries("data")) EXPECT_NE(name[0], '.') << name;
+}
+
+// Names the system refuses are refused with its reason.
+TEST_F(OutputFileTest, OutputProblemGivesTheSystemsReason) {
+  fs::create_directory("folder");
+  const std::string longName(300, 'n');
+  for (const std::string& path : {longName + ".raw", "folder/" + longName + "/x.raw"})
+    EXPECT_EQ(Tessary::outputProblem(path), path + " cannot be reached: File name too long");
+  OutputFile out;
+  errno = 0;
+  EXPECT_FALSE(out.open(longName + ".raw"));
+  EXPECT_EQ(errno, ENAMETOOLONG);
+}
+
+// The replacement keeps the owner and group of the file it replaces (root
+// may give them; an ordinary user keeps at least a group it belongs to).
+TEST_F(OutputFileTest, ReplacementKeepsTheOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the administrator may give a file to another user";
+  for (bool hidden : {false, true}) {
+    if (hidden) setenv("GYRANT_HIDDEN_TEMPORARIES", "1", 1);
+    support::writeFile("theirs.raw", "theirs");
+    ASSERT_EQ(chown("theirs.raw", 65533, 65532), 0);
+    ASSERT_EQ(chmod("theirs.raw", 0640), 0);
+    OutputFile out("theirs.raw");
+    std::fputs("new", out.get());
+    ASSERT_TRUE(out.commit());
+    unsetenv("GYRANT_HIDDEN_TEMPORARIES");
+    struct stat st;
+    ASSERT_EQ(stat("theirs.raw", &st), 0);
+    EXPECT_EQ(st.st_uid, 65533u) << hidden;
+    EXPECT_EQ(st.st_gid, 65532u) << hidden;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << hidden;
+    EXPECT_EQ(support::readFile("theirs.raw"), "new");
+  }
+}
+
+// In a sticky folder only a file's owner (or the folder's, or the
+// administrator) may replace it: anyone else is refused before any work.
+TEST_F(OutputFileTest, StickyFolderRefusesAnotherUsersFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs files of two other users";
+  fs::create_directory("shared");
+  ASSERT_EQ(chmod("shared", 01777), 0);
+  support::writeFile("shared/theirs.raw", "theirs");
+  ASSERT_EQ(chown("shared/theirs.raw", 65533, 65533), 0);
+  ASSERT_EQ(chmod("shared/theirs.raw", 0666), 0);
+  ASSERT_EQ(chmod(".", 0755), 0);
+  struct Case {
+    uid_t user;
+    const char* path;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {65534, "shared/theirs.raw",
+       "shared/theirs.raw belongs to another user, and in the folder shared only its owner may "
+       "replace it"},
+      {65534, "shared/new.raw", ""},
+      {65533, "shared/theirs.raw", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(c.user) != 0)
+            std::_Exit(2);
+          if (Tessary::outputProblem(c.path) != c.problem) std::_Exit(3);
+          OutputFile out;
+          errno = 0;
+          const bool opened = out.open(c.path);
+          if (opened != (c.problem[0] == '\0')) std::_Exit(4);
+          if (!opened && errno != EPERM) std::_Exit(5);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.user << " " << c.path;
+  }
+  EXPECT_EQ(support::readFile("shared/theirs.raw"), "theirs");
+  EXPECT_EQ(folderEntries("shared"), std::vector<std::string>{"theirs.raw"});
+}
+
 TEST_F(OutputFileTest, AppendStartsFromTheTarget) {
   support::writeFile("log.txt", "one\n");
   OutputFile out("log.txt", "a");
@@ -455,32 +588,45 @@ TEST_F(OutputFileTest, StdioPairCommitsOnClose) {
   EXPECT_EQ(folderEntries("."), std::vector<std::string>{"m.txt"});
 }
 
+// Every signal that would end the run removes the temporary files first,
+// whether they have hidden names or none.
 TEST_F(OutputFileTest, FatalSignalRemovesEveryTemporaryFile) {
-  for (int sig : {SIGHUP, SIGINT, SIGPIPE, SIGTERM, SIGXFSZ}) {
-    support::writeFile("a.raw", "old a");
-    EXPECT_EXIT(
-        {
-          // Written and committed before the hold: stays.
-          OutputFile done("done.raw");
-          std::fputs("done", done.get());
-          if (!done.commit()) std::_Exit(2);
-          Tessary::holdOutputs(true);
-          OutputFile held("a.raw");
-          std::fputs("new", held.get());
-          if (!held.commit()) std::_Exit(2);
-          std::vector<OutputFile> open;
-          for (int k = 0; k < 20; ++k) open.emplace_back("open" + std::to_string(k) + ".raw");
-          open.erase(open.begin() + 3);  // abandoned
-          if (Tessary::openOutput("stream.raw", "wb") == nullptr) std::_Exit(2);
-          raise(sig);
-          std::_Exit(3);
-        },
-        ::testing::KilledBySignal(sig), "")
-        << sig;
-    EXPECT_EQ(support::readFile("a.raw"), "old a") << sig;
-    EXPECT_EQ(support::readFile("done.raw"), "done") << sig;
-    EXPECT_EQ(folderEntries("."), (std::vector<std::string>{"a.raw", "done.raw"})) << sig;
-    ASSERT_EQ(std::remove("done.raw"), 0);
+  const int signals[] = {SIGHUP,  SIGINT,  SIGPIPE,   SIGTERM,  SIGXFSZ, SIGUSR1, SIGUSR2,
+                         SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,  SIGABRT, SIGQUIT, SIGSYS,
+                         SIGTRAP, SIGPWR,  SIGIO,     SIGRTMIN, SIGRTMAX};
+  for (bool hidden : {true, false}) {
+    for (int sig : signals) {
+      support::writeFile("a.raw", "old a");
+      EXPECT_EXIT(
+          {
+            rlimit noCore{};
+            setrlimit(RLIMIT_CORE, &noCore);
+            if (hidden) setenv("GYRANT_HIDDEN_TEMPORARIES", "1", 1);
+            // Written and committed before the hold: stays.
+            OutputFile done("done.raw");
+            std::fputs("done", done.get());
+            if (!done.commit()) std::_Exit(2);
+            Tessary::holdOutputs(true);
+            OutputFile held("a.raw");
+            std::fputs("new", held.get());
+            if (!held.commit()) std::_Exit(2);
+            std::vector<OutputFile> open;
+            for (int k = 0; k < 20; ++k) open.emplace_back("open" + std::to_string(k) + ".raw");
+            open.erase(open.begin() + 3);  // abandoned
+            if (Tessary::openOutput("stream.raw", "wb") == nullptr) std::_Exit(2);
+            // Forced hidden names are there to be removed.
+            if (hidden && folderEntries(".").size() < 20) std::_Exit(4);
+            raise(sig);
+            std::_Exit(3);
+          },
+          ::testing::KilledBySignal(sig), "")
+          << sig << (hidden ? " hidden" : "");
+      EXPECT_EQ(support::readFile("a.raw"), "old a") << sig;
+      EXPECT_EQ(support::readFile("done.raw"), "done") << sig;
+      EXPECT_EQ(folderEntries("."), (std::vector<std::string>{"a.raw", "done.raw"}))
+          << sig << (hidden ? " hidden" : "");
+      ASSERT_EQ(std::remove("done.raw"), 0);
+    }
   }
 }
 

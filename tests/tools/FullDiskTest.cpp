@@ -2,6 +2,7 @@
 // like ENOSPC to the program) vellum and tabulo report the write, end with
 // status 1 and leave the file that was there before whole.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -54,7 +55,8 @@ TEST(FullDisk, VellumLeavesThePreviousOutputWhole) {
   const std::vector<std::string> before = entries(dir);
   const Outcome o = runOnFullDisk(VELLUM_BIN, {"in.byu", "out.byu"}, dir);
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("Could not write file out.byu\n"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("Could not write file out.byu: File too large\n"), std::string::npos)
+      << o.err;
   EXPECT_EQ(toolrun::readText(dir.file("out.byu")), previous);
   EXPECT_EQ(entries(dir), before);
 }
@@ -72,9 +74,43 @@ TEST(FullDisk, TabuloLeavesThePreviousOutputWhole) {
   const Outcome o =
       runOnFullDisk(TABULO_BIN, {"-mean", "-float", "a.raw", "b.raw", "mean.raw"}, dir);
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.out.find("error writing mean.raw\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.err.find("error writing mean.raw: File too large\n"), std::string::npos) << o.err;
   EXPECT_EQ(toolrun::readText(dir.file("mean.raw")), previous);
   EXPECT_EQ(entries(dir), before);
+}
+
+// What a program prints is part of its result: a standard output that cannot
+// take it fails the run, with the reason.
+TEST(FullDisk, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  ScratchDir dir;
+  toolrun::writeText(dir.file("in.byu"), byuStrip(20));
+  const std::vector<float> values(10, 2.5f);
+  std::string bytes(values.size() * sizeof(float), '\0');
+  std::memcpy(bytes.data(), values.data(), bytes.size());
+  toolrun::writeText(dir.file("a.raw"), bytes);
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {TABULO_BIN, {"-mean", "-float", "a.raw", "a.raw", "mean.raw"}, 1},
+      {VELLUM_BIN, {"in.byu", "out.byu"}, 0},  // prints nothing: nothing lost
+      {VELLUM_BIN, {"in.byu"}, 255},           // its usage line lost: the status stays
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> all = {"-c", "exec \"$0\" \"$@\" >/dev/full", c.program};
+    all.insert(all.end(), c.args.begin(), c.args.end());
+    const Outcome o = toolrun::run("/bin/sh", all, dir);
+    EXPECT_EQ(o.status, c.status) << c.program << o.err;
+    if (c.status != 0)
+      EXPECT_EQ(o.err,
+                c.program + ": standard output cannot be written: No space left on device\n");
+    else
+      EXPECT_EQ(o.err, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("mean.raw")));
 }
 
 TEST(FullDisk, RunEndedByTheFileSizeSignalLeavesNoTemporaryFile) {

@@ -1,6 +1,8 @@
 // End-to-end tests of tabulo, the element-wise statistics of raw files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -259,12 +261,62 @@ TEST(Tabulo, UnusableFilesAreNamedAndTheOutputIsLeftAlone) {
   }
 }
 
-TEST(Tabulo, OutputThatCannotBeCreatedIsNamed) {
+// The output is checked first, by the writer's own rule: nothing is read
+// for a line that could not be written.
+TEST(Tabulo, OutputThatCannotBeCreatedIsRefusedBeforeAnyReading) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-mean", "-float", "a.raw", "no/dir/out.raw"},
+       "tabulo -mean: argument 3 'no/dir/out.raw' cannot be written: the folder no/dir does not "
+       "exist\n"},
+      {{"-tthresh", "2", "-float", "a.raw", "a.raw", "sub"},
+       "tabulo -tthresh: argument 5 'sub' cannot be written: sub is a folder\n"},
+      {{"-std", "-float", "a.raw", "missing.raw", "a.raw/out.raw"},
+       "tabulo -std: argument 4 'a.raw/out.raw' cannot be written: a.raw is not a folder\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    writeRaw(dir.file("a.raw"), std::vector<float>{1, 2});
+    std::filesystem::create_directory(dir.file("sub"));
+    const Outcome o = toolrun::run(tabulo, c.args, dir);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.err);
+  }
+}
+
+// Files whose values together exceed the machine's memory are refused at
+// once, before any is read (sparse files: nothing is stored; the address
+// space is limited so that a run that did try would fail soon, not swap).
+TEST(Tabulo, FilesBeyondTheMachinesMemoryAreRefusedAtOnce) {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) GTEST_SKIP() << "the machine's memory is not known";
+  const double memory = static_cast<double>(pages) * static_cast<double>(pageSize);
+  // Each file no larger than the memory (as inputs must be) and under 2^31 values.
+  const double fileBytes = std::min(memory / 2, 4.0 * 2147483647.0 - 4);
+  const long long size = static_cast<long long>(fileBytes / 4) * 4;
+  const int n = static_cast<int>(memory / static_cast<double>(size)) + 2;
   ScratchDir dir;
-  writeRaw(dir.file("a.raw"), std::vector<float>{1, 2});
-  const Outcome o = toolrun::run(tabulo, {"-mean", "-float", "a.raw", "no/dir/out.raw"}, dir);
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "array size = 2\nN = 1\nerror creating no/dir/out.raw\n");
+  std::vector<std::string> args = {"-c", "ulimit -v 1048576; exec \"$0\" \"$@\"", tabulo, "-tstat",
+                                   "-float"};
+  for (int k = 0; k < n; ++k) {
+    const std::string name = "big" + std::to_string(k) + ".raw";
+    toolrun::writeText(dir.file(name), "");
+    ASSERT_EQ(truncate(dir.file(name).c_str(), size), 0);
+    args.push_back(name);
+  }
+  args.push_back("out.raw");
+  const Outcome o = toolrun::run("/bin/sh", args, dir);
+  EXPECT_EQ(o.status, 1) << o.out << o.err;
+  const std::string expected = "tabulo -tstat: " + std::to_string(n) + " files of " +
+                               std::to_string(size / 4) + " values would need about ";
+  EXPECT_EQ(o.out.rfind(expected, 0), 0u) << o.out;
+  EXPECT_NE(o.out.find(" of memory; this machine has "), std::string::npos) << o.out;
+  EXPECT_EQ(o.err, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.raw")));
 }
 
 TEST(Tabulo, OutputMayReplaceAnInput) {

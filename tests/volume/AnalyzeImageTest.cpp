@@ -606,6 +606,8 @@ TEST(AnalyzeImage, SignedWriterThatCannotWriteSaysSoAfterItsLines) {
   EXPECT_EXIT_SAYING(FileIO_3D::write_bin_ssi(v, "/dev/full", dir / "f.hdr", 256, &g), 1,
                      "write_bin_ssi() : MAX = 9.5, MIN = 0.25, max = 0.97, min = -9.5\n"
                      "normalized\n:MAX = 2432, MIN = 64, max = 248.32, min = -2432\n"
-                     "WRITE: signed short: 2 byte ( 16 bit ) data.\n"
-                     "can't write /dev/full\n");
+                     "WRITE: signed short: 2 byte ( 16 bit ) data.\n");
+  // The failure itself, with the system's reason, goes to standard error.
+  EXPECT_EXIT(FileIO_3D::write_bin_ssi(v, "/dev/full", dir / "f.hdr", 256, &g),
+              ::testing::ExitedWithCode(1), "can't write /dev/full: No space left on device\n");
 }

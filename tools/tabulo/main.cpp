@@ -2,6 +2,7 @@
 // statistic across headerless raw files of 32-bit values, written as floats.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/InputFile.h"
+#include "core/MemoryBudget.h"
 #include "core/OutputFile.h"
 
 namespace {
@@ -83,6 +85,18 @@ bool readValues(const char* path, bool integers, const char* first, std::vector<
   return true;
 }
 
+// Whether something printed on standard output was lost (said once, on
+// standard error): the run has then failed.
+bool standardOutputLost(const char* program) {
+  static bool said = false;
+  if (Tessary::standardOutputWritten()) return false;
+  if (!said)
+    std::fprintf(stderr, "%s: standard output cannot be written: %s\n", program,
+                 std::strerror(errno));
+  said = true;
+  return true;
+}
+
 int run(int argc, char** argv, const char* program) {
   if (argc <= 2) {
     print_help(program);
@@ -123,6 +137,13 @@ int run(int argc, char** argv, const char* program) {
   }
   char** data = argv + 3 + t;
   const char* outPath = argv[argc - 1];
+  // The output is checked by the writer's own rule before anything is read.
+  const std::string why = Tessary::outputProblem(outPath);
+  if (!why.empty()) {
+    std::fprintf(stderr, "tabulo %s: argument %d '%s' cannot be written: %s\n", argv[1], argc - 2,
+                 outPath, why.c_str());
+    return 1;
+  }
 
   const long long size = countValues(data[0]);
   if (size < 0) return 1;
@@ -132,6 +153,18 @@ int run(int argc, char** argv, const char* program) {
   }
   const int count = static_cast<int>(size);
   const int N = nFiles;
+  // Every file is held, with the mean and whatever the operation adds (and
+  // one file's integers while they are converted): refused at once when the
+  // machine cannot hold that.
+  const int arrays = N + 1 + (op != Operation::mean) + (op == Operation::tstat) +
+                     2 * (op == Operation::tthresh) + (integers ? 1 : 0);
+  const std::string shortfall = Tessary::memoryShortfall(
+      4.0 * count * arrays, "tabulo " + std::string(argv[1]) + ": " + std::to_string(N) +
+                                " files of " + std::to_string(count) + " values");
+  if (!shortfall.empty()) {
+    std::printf("%s\n", shortfall.c_str());
+    return 1;
+  }
   std::printf("array size = %i\n", count);
   std::printf("N = %i\n", N);
 
@@ -187,15 +220,17 @@ int run(int argc, char** argv, const char* program) {
   Tessary::OutputFile output;
   std::FILE* out = output.open(outPath, "wb") ? output.get() : nullptr;
   if (!out) {
-    std::printf("error creating %s\n", outPath);
+    std::fprintf(stderr, "error creating %s: %s\n", outPath, std::strerror(errno));
     return 1;
   }
   if (std::setvbuf(out, nullptr, _IOFBF, 65536) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 21);
   const std::size_t written =
       result.empty() ? 0 : std::fwrite(result.data(), sizeof(float), result.size(), out);
+  // A run whose printed lines were lost fails, and leaves its output as it was.
+  if (standardOutputLost(program)) return 1;
   if (written != result.size() || !output.commit()) {
-    std::printf("error writing %s\n", outPath);
+    std::fprintf(stderr, "error writing %s: %s\n", outPath, std::strerror(errno));
     return 1;
   }
   return 0;
@@ -205,12 +240,14 @@ int run(int argc, char** argv, const char* program) {
 
 int main(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : "tabulo";
+  int status = 1;
   try {
-    return run(argc, argv, program);
+    status = run(argc, argv, program);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", program, e.what());
   } catch (...) {
     std::fprintf(stderr, "%s: unexpected failure\n", program);
   }
-  return 1;
+  if (standardOutputLost(program) && status == 0) status = 1;
+  return status;
 }

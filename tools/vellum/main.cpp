@@ -1,6 +1,8 @@
 // vellum: writes a BYU surface back with the orientation of every triangle
 // reversed.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -43,7 +45,7 @@ int reverseSurface(const char* inPath, const char* outPath) {
   Tessary::OutputFile output;
   std::FILE* out = output.open(outPath, "w") ? output.get() : nullptr;
   if (!out) {
-    std::fprintf(stderr, "Could not open file %s\n", outPath);
+    std::fprintf(stderr, "Could not open file %s: %s\n", outPath, std::strerror(errno));
     return 1;
   }
   std::fprintf(out, "%d %d %d %d\n", parts, vertices, polygons, edges);
@@ -54,16 +56,21 @@ int reverseSurface(const char* inPath, const char* outPath) {
   for (std::size_t j = 0; j < corners.size(); j += 3)
     std::fprintf(out, "%d %d %d\n", -corners[j + 2], corners[j + 1], -corners[j]);
   if (!output.commit()) {
-    std::fprintf(stderr, "Could not write file %s\n", outPath);
+    std::fprintf(stderr, "Could not write file %s: %s\n", outPath, std::strerror(errno));
     return 1;
   }
   return 0;
 }
 
-}  // namespace
+// A run whose printed lines were lost has failed.
+int finish(const char* program, int status) {
+  if (Tessary::standardOutputWritten()) return status;
+  std::fprintf(stderr, "%s: standard output cannot be written: %s\n", program,
+               std::strerror(errno));
+  return status == 0 ? 1 : status;
+}
 
-int main(int argc, char** argv) {
-  const char* program = argc > 0 ? argv[0] : "vellum";
+int run(int argc, char** argv, const char* program) {
   if (argc != 3) {
     std::printf("Usage: %s infile.byu outfile.byu\n", program);
     return 255;
@@ -76,4 +83,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: unexpected failure\n", program);
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* program = argc > 0 ? argv[0] : "vellum";
+  return finish(program, run(argc, argv, program));
 }
