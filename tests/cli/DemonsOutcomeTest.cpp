@@ -168,7 +168,7 @@ TEST(DemonsOutcome, BothOutputsAndTheLastEnergyToldAreTheKeptState) {
     writeMaps(dir);
     std::vector<std::string> args = demonsArgs(c.word, c.step);
     args[2] = c.sigma;
-    args[7] = "0";
+    args[6] = "30";
     const RunResult r = gyrant(dir, args);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const bool verbose = std::string(c.word).find("_verb") != std::string::npos;
