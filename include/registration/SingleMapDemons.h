@@ -91,6 +91,9 @@ class SingleMapDemons {
 
   Solid& warped() { return warped_; }
   Solid& field() { return grid_; }
+  // The field the iteration reached after its last update (N vectors, in
+  // the formulation it iterates in), whether or not that state was kept.
+  const std::vector<Point>& reached() const { return reached_; }
   // How the steps of the run fared (an overflow counts as a refused step).
   const DemonsSteps& steps() const { return steps_; }
 
@@ -100,6 +103,7 @@ class SingleMapDemons {
   Solid warped_;   // the sphere moved by the warp
   Solid located_;  // grid points located in a warped sphere (previous Lagrangian warps)
   DemonsSteps steps_;
+  std::vector<Point> reached_;
 };
 
 }  // namespace Tessary

@@ -442,6 +442,7 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
 
   // Both outputs are the kept state: its field, and the grid moved by it. A
   // first pass cut short keeps the field it restored.
+  reached_ = U;
   if (keptK >= 0 || iters < 1) U = keptU;
   if (eulerian) {
     carryBackToLagrangian(a, fieldTransform, grid_, warped_, gridV, warpedV, bw, settings.outEul);
