@@ -1,6 +1,7 @@
 #include "cli/CurveFileCommands.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -169,6 +170,10 @@ int runGeneral2Ucf(CommandContext& context) {
     Tessary::requireMemory(
         (sizeof(Point) + Tessary::kCurveBytesPerPoint) * static_cast<double>(count),
         "first vertex " + std::to_string(first) + " and last vertex " + std::to_string(last));
+    // A curve counts its points in an int.
+    if (count > INT_MAX)
+      failRun(1, stdout, "first vertex %i and last vertex %i span more than %i points\n", first,
+              last, INT_MAX);
   }
   std::vector<Point> points(static_cast<std::size_t>(count));
   std::size_t next = 0;

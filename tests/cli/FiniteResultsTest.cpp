@@ -123,7 +123,8 @@ TEST(FiniteResults, WhatAnArgumentImpliesIsToldByThatArgument) {
   };
   const std::vector<Case> cases = {
       {{"-general2ucf2", "s4.m", "o.ucf", "-2147483648", "2147483647"},
-       "first vertex -2147483648 and last vertex 2147483647 would need about "},
+       // more than the machine holds, or more than a curve counts
+       "first vertex -2147483648 and last vertex 2147483647 "},
       {{"-regular2ucf", "65536", "s2.m", "o.ucf"},
        "s2.m has no vertex 17179869184: it is not resampled on the regular sphere of bandwidth "
        "65536"},
