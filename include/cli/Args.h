@@ -11,7 +11,8 @@
 // real); anything else ends the run with status 1 and a message naming the
 // command, the argument's position after the command word, its name when
 // the word declares one, and its text. So does a declared number outside
-// its declared range ("... must be at least 1").
+// its declared range ("... must be at least 1"), and a whole integer past
+// the range of int ("... must be at most 2147483647").
 namespace gyrant {
 
 struct CommandSpec;
@@ -53,6 +54,9 @@ class Args {
  private:
   [[noreturn]] void missing() const;
   [[noreturn]] void notANumber(int i) const;
+  // Argument i, read as an int, is not one: not a number, or a whole integer
+  // past the range of int, which is told that range.
+  [[noreturn]] void notAnInt(int i) const;
   [[noreturn]] void outOfRange(int i, const Param& param) const;
   void checkNumber(int i, const Param& param) const;
   // Under GYRANT_CHECK_DECLARATIONS (the sanitizer builds the tests run), a

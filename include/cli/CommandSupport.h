@@ -81,6 +81,11 @@ void writeRawFile(const char* path, const std::vector<float>& values);
 // "can't write %s\n" and status 1.
 void writeMesh(Tessary::Solid& mesh, const char* path);
 
+// A result whose arithmetic overflowed (an argument far past any sensible
+// size) is no result: "%s is not finite at vertex %d\n" with `what` and the
+// first such vertex's id, status 1, before anything is written.
+void requireFiniteMesh(const Tessary::Solid& mesh, const char* what);
+
 // What needs the inside of a surface (signed distances, masks, medial curves,
 // the deepest point) refuses an open one: "%s: not a closed surface (%ld
 // boundary edges)" with the path, status 1.

@@ -38,8 +38,9 @@ inline bool passesArrowThinning(int i, int bw, int spacing) {
 }
 
 // The vertex of `mesh` (read from `path`) with the id, or "%s has no vertex
-// %d\n" and status 1.
-Tessary::Vertex* vertexWithId(const Tessary::Solid& mesh, int id, const char* path);
+// %d\n" and status 1. Where a bandwidth argument implies the id (a grid
+// vertex), it is given as `bw` and the message names it.
+Tessary::Vertex* vertexWithId(const Tessary::Solid& mesh, int id, const char* path, int bw = 0);
 
 }  // namespace gyrant
 

@@ -17,8 +17,10 @@
 // pre-iters: %lf"; per iteration "in loop %i\t", "field mag exceeds 1 at index
 // %i" when a field vector outgrows the unit ball (the previous field is
 // restored and the iteration ends there), "metric cost: %lf\t", (vsh) "deriv
-// norm = %lf\t" and "iter \t%i\t fid \t %lf\t lap \t %lf". A non-finite vsh
-// update ends the run with a message and status 1.
+// norm = %lf\t" and "iter \t%i\t fid \t %lf\t lap \t %lf"; when the last
+// such line is not the kept pass's (below), that pass's line once more, so
+// that the last energy told is the written warp's. A non-finite vsh update
+// ends the run with a message and status 1.
 
 #include <functional>
 #include <vector>
@@ -79,13 +81,19 @@ class SingleMapDemons {
   // times each field vector longer than 1e-6 at every (bw/8)-th grid point of
   // every (bw/8)-th ring. `afterSetup` runs after the metric term's lines,
   // before the first transform (a caller may redirect the progress lines
-  // there). In vsh mode the field given is the one rebuilt at the start of the
-  // last iteration. Runs once.
+  // there). Both results are the kept state: the field of the force pass with
+  // the lowest energy (the start when no pass ran) and the grid moved by that
+  // field (in the Eulerian formulation, by the field carried back); a pass
+  // whose energy rose, or one cut short, is iterated from but not given.
+  // Runs once.
   void run(const SingleMapDemonsSettings& settings, SingleMapDemonsInput& input, Solid& arrows,
            const std::function<void()>& afterSetup = {});
 
   Solid& warped() { return warped_; }
   Solid& field() { return grid_; }
+  // The field the iteration reached after its last update (N vectors, in
+  // the formulation it iterates in), whether or not that state was kept.
+  const std::vector<Point>& reached() const { return reached_; }
   // How the steps of the run fared (an overflow counts as a refused step).
   const DemonsSteps& steps() const { return steps_; }
 
@@ -95,6 +103,7 @@ class SingleMapDemons {
   Solid warped_;   // the sphere moved by the warp
   Solid located_;  // grid points located in a warped sphere (previous Lagrangian warps)
   DemonsSteps steps_;
+  std::vector<Point> reached_;
 };
 
 }  // namespace Tessary

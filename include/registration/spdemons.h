@@ -83,7 +83,9 @@ class spdemons {
   // ids, each position a field vector. Ids outside 1..N are passed over.
   void set_existing_warp(Solid* warp);
   void smooth_grad(double s);
-  // The best field found (N vectors); zeros with n_iter < 1.
+  // The best field found (N vectors); zeros with n_iter < 1. Prints one
+  // progress line per pass and, when the last one printed is not the best
+  // field's, that field's line once more.
   std::vector<Point> iterate_demons(int n_iter, double tol);
   // One force evaluation; returns the fidelity term.
   double compute_update();

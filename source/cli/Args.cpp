@@ -18,15 +18,23 @@ namespace gyrant {
 
 namespace {
 
-bool parseInteger(const char* text, int* value) {
+// How a text reads as an int: a whole decimal integer within int, one past
+// either end of int (the sign tells which), or no integer at all.
+enum class IntegerText { Fits, Below, Above, NotANumber };
+
+IntegerText readInteger(const char* text, int* value) {
   char* end = nullptr;
   errno = 0;
   const long parsed = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) {
-    return false;
-  }
+  if (end == text || *end != '\0') return IntegerText::NotANumber;
+  if (errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
+    return parsed < 0 ? IntegerText::Below : IntegerText::Above;
   *value = static_cast<int>(parsed);
-  return true;
+  return IntegerText::Fits;
+}
+
+bool parseInteger(const char* text, int* value) {
+  return readInteger(text, value) == IntegerText::Fits;
 }
 
 bool parseReal(const char* text, double* value) {
@@ -63,7 +71,7 @@ int Args::integer(int i) const {
   const char* text = str(i);
   checkReadAs(i, true);
   int value = 0;
-  if (!parseInteger(text, &value)) notANumber(i);
+  if (!parseInteger(text, &value)) notAnInt(i);
   return value;
 }
 
@@ -245,7 +253,7 @@ void Args::checkNumber(int i, const Param& param) const {
   double x = 0;
   switch (param.kind) {
     case ArgKind::Integer:
-      if (!parseInteger(text, &n)) notANumber(i);
+      if (!parseInteger(text, &n)) notAnInt(i);
       x = n;
       break;
     case ArgKind::Real:
@@ -254,7 +262,7 @@ void Args::checkNumber(int i, const Param& param) const {
     case ArgKind::IntegerOrWord:
       if (isOneOf(text, param.words)) return;
       if (!parseInteger(text, &n)) {
-        if (!param.words.empty()) notANumber(i);
+        if (!param.words.empty() || readInteger(text, &n) != IntegerText::NotANumber) notAnInt(i);
         return;
       }
       x = n;
@@ -299,6 +307,31 @@ void Args::notANumber(int i) const {
   }
   Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' is not a number\n", word, i - 1,
                    argv_[i]);
+}
+
+void Args::notAnInt(int i) const {
+  int value = 0;
+  const IntegerText read = readInteger(argv_[i], &value);
+  if (read == IntegerText::NotANumber || read == IntegerText::Fits) notANumber(i);
+  // A whole integer past the range of int is told the bound it passed (the
+  // declared one where that is nearer).
+  const Param* p = declared(i);
+  Param bound = p != nullptr ? *p : gyrant::integer(nullptr);
+  if (!(bound.low > INT_MIN && bound.high < INT_MAX)) {
+    const Param declaredBound = bound;
+    bound = gyrant::integer(bound.name);
+    if (read == IntegerText::Above)
+      bound.high = std::min(declaredBound.high, static_cast<double>(INT_MAX));
+    else
+      bound.low = std::max(declaredBound.low, static_cast<double>(INT_MIN));
+  }
+  const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
+  if (bound.name != nullptr) {
+    Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' must be %s\n", word, i - 1,
+                     bound.name, argv_[i], rangeText(bound).c_str());
+  }
+  Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' must be %s\n", word, i - 1, argv_[i],
+                   rangeText(bound).c_str());
 }
 
 void Args::outOfRange(int i, const Param& param) const {

@@ -1,5 +1,6 @@
 #include "cli/ArgumentDecl.h"
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -144,9 +145,14 @@ const char* kindName(ArgKind kind) {
 
 namespace {
 
+// Whole bounds are written out in full (2147483647, not 2.14748e+09): a
+// rounded bound would not be the one the check applies.
 std::string numberText(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
+  if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0)
+    std::snprintf(text, sizeof text, "%.0f", v);
+  else
+    std::snprintf(text, sizeof text, "%g", v);
   return text;
 }
 

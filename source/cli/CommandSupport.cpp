@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <exception>
@@ -88,6 +89,14 @@ void writeMesh(Tessary::Solid& mesh, const char* path) {
     mesh.write(path);
   } catch (const Tessary::FException&) {
     Tessary::outputFailed(path);
+  }
+}
+
+void requireFiniteMesh(const Tessary::Solid& mesh, const char* what) {
+  for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it) {
+    const Tessary::Point& p = it.value()->point;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+      failRun(1, stdout, "%s is not finite at vertex %d\n", what, it.value()->id);
   }
 }
 

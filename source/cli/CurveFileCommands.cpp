@@ -1,6 +1,7 @@
 #include "cli/CurveFileCommands.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -162,8 +163,19 @@ int runGeneral2Ucf(CommandContext& context) {
     last = args.integer(5);
     if (first > last) failRun(1, stdout, "vert_1 must be less than or equal to vert_n\n");
   }
-  // Points of the range without a vertex stay at the origin.
-  std::vector<Point> points(static_cast<std::size_t>(static_cast<long long>(last) - first + 1));
+  // Points of the range without a vertex stay at the origin: the range, not
+  // the mesh, sets the memory (a point and its curve entry each).
+  const long long count = static_cast<long long>(last) - first + 1;
+  if (range) {
+    Tessary::requireMemory(
+        (sizeof(Point) + Tessary::kCurveBytesPerPoint) * static_cast<double>(count),
+        "first vertex " + std::to_string(first) + " and last vertex " + std::to_string(last));
+    // A curve counts its points in an int.
+    if (count > INT_MAX)
+      failRun(1, stdout, "first vertex %i and last vertex %i span more than %i points\n", first,
+              last, INT_MAX);
+  }
+  std::vector<Point> points(static_cast<std::size_t>(count));
   std::size_t next = 0;
   int sequence = 1;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++sequence) {
@@ -247,6 +259,16 @@ int runSmoothUcf(CommandContext& context) {
   ucfmesh set;
   set.Read_contours(args.str(2), false);
   set.smooth_all_contours(args.integer(4), args.real(3), ends);
+  // A step so long that a point leaves the float range has no curve to give.
+  for (int l = 0; l < set.levels; ++l)
+    for (int c = 0; c < set.contour_num[l]; ++c)
+      for (int k = 0; k < set.point_num[l][c]; ++k)
+        if (!std::isfinite(set.x_data[l][c][k]) || !std::isfinite(set.y_data[l][c][k]) ||
+            !std::isfinite(set.z_data[l][c][k]))
+          failRun(1, stdout,
+                  "the smoothed curve is not finite at level %i, contour %i, point %i: step size "
+                  "%s is too large\n",
+                  l, c, k, args.str(3));
   set.print(args.str(5));
   return 0;
 }

@@ -92,7 +92,7 @@ void readMeshStream(Solid& mesh, const char* path) {
 // lacks one is refused, since every array below is indexed through them.
 std::vector<Vertex*> gridVertices(const Solid& mesh, int bw, const char* path) {
   std::vector<Vertex*> out(static_cast<std::size_t>(gridSamples(bw)));
-  for (int i = 0; i < gridSamples(bw); ++i) out[i] = vertexWithId(mesh, i + 1, path);
+  for (int i = 0; i < gridSamples(bw); ++i) out[i] = vertexWithId(mesh, i + 1, path, bw);
   return out;
 }
 

@@ -85,7 +85,7 @@ int runPrintSphericalField(CommandContext& context) {
   const int spacing = std::max(1, bw / 8);
   Solid& arrows = context.mesh(2);
   for (int i = 0; i < gridSamples(bw); ++i) {
-    const Point v = vertexWithId(field, i + 1, args.str(6))->point;
+    const Point v = vertexWithId(field, i + 1, args.str(6), bw)->point;
     if (v.norm() <= 1e-6 || !passesArrowThinning(i, bw, spacing)) continue;
     arrows.add_arrow(v * 10.0, Solid::point_on_sphere(i, bw), 0.1, r, g, b);
   }
@@ -269,8 +269,8 @@ GroupWords markingWords() {
              output("C output raw")});
   w.unchecked(206, "-VSH_illustrate", runVSHIllustrate)
       .args({integer("bw"), real("spike value").asFloat(), real("smoothing").atLeast(0),
-             real("arrow length factor"), output("first output mesh"), output("second output mesh"),
-             output("third output mesh")});
+             real("arrow length factor").asFloat(), output("first output mesh"),
+             output("second output mesh"), output("third output mesh")});
   w.checked(219, "-print_spherical_field", 7,
             {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")}, runPrintSphericalField)
       .args({integer("bw"), real("red").asFloat(), real("green").asFloat(), real("blue").asFloat(),

@@ -56,7 +56,7 @@ int runSubsampleRegular(CommandContext& context) {
     const int e = v->id - 1;
     const int row = e / (2 * bw2);
     const int column = e % (2 * bw2);
-    v->point = vertexWithId(input, 2 * bw1 * k * row + k * column + 1, inputPath)->point;
+    v->point = vertexWithId(input, 2 * bw1 * k * row + k * column + 1, inputPath, bw1)->point;
   }
   writeMesh(sphere, args.str(5));
   return 0;

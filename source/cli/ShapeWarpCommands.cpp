@@ -150,6 +150,7 @@ int runSignedDistanceFlow(CommandContext& context) {
   flow.m_target = &target;
   flow.m_template = &shape;
   flow.process(gridRatio, args.integer(5), args.real(6), args.real(7), args.real(8));
+  requireFiniteMesh(shape, "the flow");
   writeMesh(shape, args.str(9));
   return 0;
 }

@@ -30,8 +30,14 @@ int transformBandwidthArgument(const Args& args, int i) {
   return bw;
 }
 
-Tessary::Vertex* vertexWithId(const Tessary::Solid& mesh, int id, const char* path) {
+Tessary::Vertex* vertexWithId(const Tessary::Solid& mesh, int id, const char* path, int bw) {
   Tessary::Vertex* v = mesh.idVertex(id);
+  if (v == nullptr && bw > 0) {
+    Tessary::failRun(1, stdout,
+                     "%s has no vertex %d: it is not resampled on the regular sphere of "
+                     "bandwidth %d\n",
+                     path, id, bw);
+  }
   if (v == nullptr) Tessary::failRun(1, stdout, "%s has no vertex %d\n", path, id);
   return v;
 }

@@ -81,7 +81,7 @@ int runRemoveSphericalAnchors(CommandContext& context) {
   Solid& sphere = context.mesh(8);
   sphere.generate_regular_sphere(bw, 0, 0);
   for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
-    it.value()->point = vertexWithId(anchored, it.value()->id, path)->point;
+    it.value()->point = vertexWithId(anchored, it.value()->id, path, bw)->point;
   writeMesh(sphere, args.str(4));
   return 0;
 }

@@ -373,8 +373,10 @@ int runRandomSphereWarp(CommandContext& context) {
   for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it) {
     Point& p = it.value()->point;
     const Point v = BrumeRoutines::sphere_interpolate_PT(F.data(), p.phi(), p.theta(), bw, true);
+    // A field vector longer than 1 has no arcsin turn: the square root is NaN.
     p = p * std::sqrt(1.0 - v * v) + v;
   }
+  requireFiniteMesh(sphere, "the warp");
   writeMesh(sphere, args.str(6));
   if (args.count() > 7) writeMesh(fieldMesh, args.str(7));
   return 0;

@@ -95,6 +95,15 @@ void ucfmesh::write_ucf(const char* path) {
   print(path);
 }
 
+namespace {
+
+// What a missing grid vertex is told: the bandwidth that asks for it.
+std::string onGrid(int bandwidth) {
+  return ": it is not resampled on the regular sphere of bandwidth " + std::to_string(bandwidth);
+}
+
+}  // namespace
+
 void ucfmesh::read_regular_mesh(const char* path, int bandwidth) {
   // The reader has said why a file it refuses cannot be used.
   if (!read(path, false, 0, 0)) endRun(1);
@@ -104,7 +113,7 @@ void ucfmesh::read_regular_mesh(const char* path, int bandwidth) {
   const long long gridVertices = 4LL * bandwidth * bandwidth;
   if (gridVertices > numVertices())
     throw std::out_of_range(std::string("read_regular_mesh: ") + path + " has no vertex " +
-                            std::to_string(gridVertices));
+                            std::to_string(gridVertices) + onGrid(bandwidth));
   const int L = 2 * bandwidth;
   clearCurves();
   levels = L;
@@ -124,7 +133,7 @@ void ucfmesh::read_regular_mesh(const char* path, int bandwidth) {
   for (size_t k = 0; k < ring.size(); ++k) {
     if (!ring[k])
       throw std::out_of_range(std::string("read_regular_mesh: ") + path + " has no vertex " +
-                              std::to_string(k + 1));
+                              std::to_string(k + 1) + onGrid(bandwidth));
   }
 
   const Point first = ring[0]->point;

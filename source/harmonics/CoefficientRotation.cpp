@@ -67,6 +67,14 @@ void applyTable(const CrossCor& cc, int l, const double* inRe, const double* inI
 void CrossCor::rotateSet(double* re, double* im, int lmax, double a, double b, double g) const {
   lmax = std::min(lmax, std::min(bw, top_ + 1));
   if (lmax <= 0) return;
+  // An angle so large that its multiples overflow is taken modulo 2 pi (the
+  // same turn); others as given.
+  const auto turn = [lmax](double x) {
+    return std::isfinite((x + 2 * kPi) * lmax) ? x : std::remainder(x, 2 * kPi);
+  };
+  a = turn(a);
+  b = turn(b);
+  g = turn(g);
   const Phases pa(a + kPi / 2, lmax), pb(b + kPi, lmax), pg(g + kPi / 2, lmax);
   const int width = 2 * lmax - 1;
   std::vector<double> fRe(width), fIm(width), tRe(width), tIm(width);

@@ -358,6 +358,12 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
   const std::vector<Vertex*> warpedV = gridVertices(warped_, N);
   bool overflow = false;
   steps_.matched = matchedEnergy(T, S, bw, 1.0);
+  // The kept state: the field of the force pass with the lowest energy so
+  // far (the start first), which both outputs give. A pass with a higher
+  // energy, or one cut short, is iterated from but never written.
+  std::vector<Point> keptU = U;
+  int keptK = -1, lastPrinted = -1;
+  double keptE = 0.0, keptL = 0.0;
 
   if (iters >= 1) {
     double r = 1e20 + toler;
@@ -403,12 +409,20 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
         ::reset_pole_vals(U.data(), bw);
         break;
       }
+      // An energy that is not a number never counts as lower.
+      const bool kept = k == 0 || E < keptE;
+      if (kept) keptU = U;
       if (vsh) {
         forceTransform.Process_FST();
         std::printf("deriv norm = %lf\t", forceTransform.norm2());
       }
       a.V = U;
       L = updateField(settings, a, fieldTransform, forceTransform, gridV, bw);
+      if (kept) {
+        keptK = k;
+        keptE = E;
+        keptL = L;
+      }
       if (k == 0) {
         E0 = E;
         r = 1e20 + toler;
@@ -416,17 +430,28 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
         r = (Eprev - E) / E0;
       }
       std::printf("iter \t%i\t fid \t %lf\t lap \t %lf\n", k, E, L);
+      lastPrinted = k;
       ++k;
       if (k >= iters || r <= toler) break;
     }
+    // The last energy told is the written warp's: the kept pass's line again
+    // when a later one was printed.
+    if (keptK >= 0 && keptK != lastPrinted)
+      std::printf("iter \t%i\t fid \t %lf\t lap \t %lf\n", keptK, keptE, keptL);
   }
 
-  if (eulerian)
+  // Both outputs are the kept state: its field, and the grid moved by it. A
+  // first pass cut short keeps the field it restored.
+  reached_ = U;
+  if (keptK >= 0 || iters < 1) U = keptU;
+  if (eulerian) {
     carryBackToLagrangian(a, fieldTransform, grid_, warped_, gridV, warpedV, bw, settings.outEul);
-  if (overflow && !eulerian) {
+  } else {
+    // A vector longer than 1 (a starting warp not iterated) has no arcsin
+    // turn; it is applied as a quarter turn.
     for (std::size_t i = 0; i < sN; ++i) {
       const Point& u = U[i];
-      warpedV[i]->point = gridV[i]->point * std::sqrt(1 - u * u) + u;
+      warpedV[i]->point = gridV[i]->point * std::sqrt(std::max(0.0, 1 - u * u)) + u;
     }
   }
   for (std::size_t i = 0; i < sN; ++i) gridV[i]->point = U[i];

@@ -341,6 +341,9 @@ std::vector<Point> spdemons::iterate_demons(int n_iter, double tol) {
     steps.matched += matchedEnergy(tar_maps[j], tmp_maps[j], bw, map_wts[j]);
   if (!(n_iter < 1 || !(tol + 1e20 > tol) || beyond_half_pi)) {
     double R = 0.0, E0 = 0.0, Eprev = 0.0;
+    // The pass whose field is `best`, and the last one printed.
+    int bestI = -1, lastPrinted = -1;
+    double bestE = 0.0, bestR = 0.0;
     for (int i = 0;; ++i) {
       const double fid = compute_update();
       const double E = fid + w * R;
@@ -351,14 +354,25 @@ std::vector<Point> spdemons::iterate_demons(int n_iter, double tol) {
       } else {
         rel = (Eprev - E) / E0;
       }
-      if (rel > 0) best = total_field;
+      if (rel > 0) {
+        best = total_field;
+        bestI = i;
+        bestE = E;
+        bestR = R;
+      }
       if (i >= 1) steps.judge(Eprev, E, E0);
       const double Rnext = exp_update(total_fst, update_fst);
       std::printf("iter \t%i\t fid \t %lf\t lap \t %lf \t total \t %lf\n", i, E, R, E + w * R);
+      lastPrinted = i;
       Eprev = E;
       if (i + 1 == n_iter || !(rel > tol) || beyond_half_pi) break;
       R = Rnext;
     }
+    // The last energy told is the returned field's: its pass's line once
+    // more when a later pass was printed.
+    if (bestI >= 0 && bestI != lastPrinted)
+      std::printf("iter \t%i\t fid \t %lf\t lap \t %lf \t total \t %lf\n", bestI, bestE, bestR,
+                  bestE + w * bestR);
   }
   if (beyond_half_pi) {
     // The step that turned past pi/2 is not in the best field.

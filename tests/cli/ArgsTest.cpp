@@ -130,10 +130,18 @@ TEST_F(ArgsDeathTest, NumbersMustFillTheirWholeArgument) {
     Args args(line.argc(), line.argv());
     args.setCommand(*gyrant::findCommand("-simplify"));
     const std::string refusal = "^gyrant -simplify: argument 2 '.*' is not a number\n$";
+    // A whole integer past int is told the bound it passed.
+    const std::string text = c.text;
+    const std::string intRefusal =
+        text == "2147483648"    ? "^gyrant -simplify: argument 2 '2147483648' must be at most "
+                                  "2147483647\n$"
+        : text == "-2147483649" ? "^gyrant -simplify: argument 2 '-2147483649' must be at least "
+                                  "-2147483648\n$"
+                                : refusal;
     if (c.integerRead) {
       EXPECT_EQ(args.integer(3), c.integer);
     } else {
-      EXPECT_EXIT(args.integer(3), ::testing::ExitedWithCode(1), refusal);
+      EXPECT_EXIT(args.integer(3), ::testing::ExitedWithCode(1), intRefusal);
     }
     if (c.realRead) {
       EXPECT_DOUBLE_EQ(args.real(3), c.real);

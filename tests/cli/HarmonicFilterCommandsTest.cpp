@@ -257,8 +257,10 @@ TEST(RadialSmoothing, FillVerticesMoveTowardsTheSurfaceTheOthersSpan) {
 }
 
 TEST(RadialSmoothing, AMeshLackingAGridVertexIsRefused) {
-  expectRefusedWithLastLine([](const TempDir& dir) { writeText(dir, "cube.m", cubeText()); },
-                            {"-radialsmoothing", "4", "cube.m", "out.m"}, "cube.m has no vertex 9");
+  expectRefusedWithLastLine(
+      [](const TempDir& dir) { writeText(dir, "cube.m", cubeText()); },
+      {"-radialsmoothing", "4", "cube.m", "out.m"},
+      "cube.m has no vertex 9: it is not resampled on the regular sphere of bandwidth 4");
 }
 
 TEST(RadialMask, MarksFillVerticesWithZero) {

@@ -29,8 +29,6 @@ TEST(NumberArguments, AnArgumentThatIsNotWhollyANumberIsRefusedAndNothingIsWritt
        "gyrant -simplify: argument 2 (target face count) '1e3' is not a number"},
       {{"-simplify", "cube.m", "", "out.m"},
        "gyrant -simplify: argument 2 (target face count) '' is not a number"},
-      {{"-simplify", "cube.m", "99999999999", "out.m"},
-       "gyrant -simplify: argument 2 (target face count) '99999999999' is not a number"},
       // an option's value
       {{"-simplify", "cube.m", "6", "out.m", "-theta", "-angle_wt", "0.001"},
        "gyrant -simplify: argument 5 (max angle) '-angle_wt' is not a number"},
@@ -75,7 +73,22 @@ TEST(NumberArguments, ANumberOutsideItsRangeIsRefusedBeforeAnyWork) {
        "least 0"},
       {{"-poly_curve", "c.ucf", "1e308"},
        "gyrant -poly_curve: argument 2 (number of polynomial terms) '1e308' must be between 2 "
-       "and 2.14748e+09"},
+       "and 2147483647"},
+      // whole integers past the range of int are told that range, not that
+      // they are no number
+      {{"-simplify", "cube.m", "99999999999", "out.m"},
+       "gyrant -simplify: argument 2 (target face count) '99999999999' must be at most "
+       "2147483647"},
+      {{"-regularsphere", "2147483648", "out.m"},
+       "gyrant -regularsphere: argument 1 (bw) '2147483648' must be at most 2147483647"},
+      {{"-regularsphere", "-2147483649", "out.m"},
+       "gyrant -regularsphere: argument 1 (bw) '-2147483649' must be at least -2147483648"},
+      {{"-regularsphere", "-99999999999999999999999", "out.m"},
+       "gyrant -regularsphere: argument 1 (bw) '-99999999999999999999999' must be at least "
+       "-2147483648"},
+      {{"-select_individual_curve", "c.ucf", "0", "4294967296", "out.ucf"},
+       "gyrant -select_individual_curve: argument 3 (contour index) '4294967296' must be at "
+       "most 2147483647"},
       // sigmas, steps and ratios
       {{"-random_sphere_warp", "4", "s.m", "-1", "0.5", "out.m"},
        "gyrant -random_sphere_warp: argument 3 (sigma) '-1' must be at least 0"},

@@ -44,6 +44,8 @@ std::vector<Point> positions(const Solid& s) {
 struct DemonsRun {
   std::string out;
   std::vector<Point> field, warped;
+  // The field after the last update, written or not.
+  std::vector<Point> reached;
   int arrowVertices;
 };
 
@@ -56,6 +58,7 @@ DemonsRun registerMaps(const SingleMapDemonsSettings& settings, SingleMapDemonsI
   r.out = testing::internal::GetCapturedStdout();
   r.field = positions(demons.field());
   r.warped = positions(demons.warped());
+  r.reached = demons.reached();
   r.arrowVertices = arrows.numVertices();
   return r;
 }
@@ -197,8 +200,8 @@ TEST(SingleMapIteration, ArrowsMarkEveryMovedGridPointAtBandwidthEight) {
 
 // The metric term with identical target and template surfaces (an ellipsoid
 // over its own spherical map) and a constant template map, one iteration of
-// the spatial variant without smoothing: the field is -stepsize times the
-// force. Shifting the target map by -h, 0, +h shifts the map difference D by
+// the spatial variant without smoothing: the field it reaches is -stepsize
+// times the force. Shifting the target map by -h, 0, +h shifts the map difference D by
 // as much; the second difference of the three fields keeps only the terms of
 // the force in D^2, which come from the normalisation weight w = (det T
 // det M)^(1/4), the local area ratio. The force is the derivative of w D^2
@@ -248,7 +251,7 @@ TEST(SingleMapIteration, MetricNormalizationWeighsTheAreaRatioGradient) {
     in.templ.assign(kN, 0.25f);
     in.metric = &metric;
     const DemonsRun r = registerMaps(s, in);
-    return MetricRun{r.field, areaScale, r.out};
+    return MetricRun{r.reached, areaScale, r.out};
   };
 
   const MetricRun low = firstUpdate(-h, true), mid = firstUpdate(0.0, true),
@@ -324,6 +327,6 @@ TEST(SingleMapIteration, IdenticalSurfacesAndMapsGiveNoMetricForce) {
     const DemonsRun r = registerMaps(s, in);
     // What is left comes from single-precision tensor arithmetic and the
     // template sphere carried through the (zero) warp.
-    EXPECT_LT(largestNorm(r.field), 2e-3);
+    EXPECT_LT(largestNorm(r.reached), 2e-3);
   }
 }
