@@ -17,9 +17,10 @@
 // Points are by vertex rank of the flat view, which must hold kConnectivity
 // and kFaces; both are the caller's and must outlive the repair. A face
 // turns with `sign` when sign * ((b - a) x (c - a)) . (a + b + c) > 0 over
-// its listed corners (1: counter-clockwise seen from outside), from each of
-// the three corners: flat faces count as turned. Faces without halfedge are
-// skipped.
+// its listed corners (1: counter-clockwise seen from outside); soundAt asks
+// it from each of the three corners. Flat faces count as turned; faces
+// without halfedge are skipped. unfold and relocate put the points they
+// move on the unit sphere.
 
 #include <vector>
 
