@@ -48,7 +48,9 @@ double matchedEnergy(const float* target, const float* templ, int bw, double wei
 
 // Empty for a sound result; otherwise the message (one line) telling why
 // there is no registration: no step accepted, or the warped sphere turns
-// faces over.
+// faces over. The warped sphere's points are first brought to the values
+// its .m file holds, kept from turning faces where a written point near
+// them allows (writeReadyMap without repair), and judged as written.
 std::string demonsFailure(const DemonsSteps& steps, Solid& warped);
 
 }  // namespace Tessary

@@ -158,28 +158,6 @@ class CM_CG0 {
   // and calculate_alpha in one sweep.
   double residualAndBeta();
   double operatorAndAlpha();
-  // Faces that the map turns against `sign` (1: counter-clockwise seen
-  // from outside), or flat, over their listed corners.
-  int turnedFaces(int sign) const;
-  // The sign of the turn of most faces (1 on a tie).
-  int orientation() const;
-  // Moves the corners of the faces turned against `sign` into the places
-  // where all their faces turn with it, nearest their own energy optimum
-  // (at points the items can write, when `grid`); the count of turned
-  // faces left.
-  int unfold(int sign, bool grid);
-  // Moves v into that place when its faces then all turn with `sign`;
-  // false, v unmoved, otherwise.
-  bool relocate(int v, int sign, bool grid);
-  // Whether every face at v turns with `sign`.
-  bool soundAt(int v, int sign) const;
-  // x_v := q, or (when `grid`) the point nearest q among those the items
-  // can write within two steps of their last decimal; true when the faces
-  // at v then all turn with `sign` (x_v is then left at the last one tried
-  // otherwise).
-  bool placeAt(int v, const Point& q, int sign, bool grid);
-  // Every point to one the items can write, keeping faces from turning.
-  void writtenMap(int sign);
   // The backtracking move: propose(t) writes a candidate into x_ from base_
   // (the map before the move), for t = t0, t0/2, ...; the first candidate
   // whose energy with its drift removed is below `energyBefore` is kept and

@@ -11,6 +11,7 @@
 //
 //   SphereMap map(&input);            // sphere := a copy of input
 //   Solid* sphere = map.Process();    // same ids and faces, unit positions
+//   map.roundAsWritten();             // what is checked is what is written
 //   if (!map.failure().empty()) ...   // stopped simplification, folds, collapse
 //
 // Positions are read and written by vertex id, in `sphere` (or, while
@@ -97,6 +98,13 @@ class SphereMap {
   // the faces still turned against the others. Process calls it after the
   // smoothing; a map without folds is left as it is.
   int unfold();
+
+  // After Process, for a map about to be written: the points go to the
+  // values its .m file holds (six significant digits), the folds mended
+  // on them (writeReadyMap of spheremap/FoldRepair.h), and turned_over
+  // counts the faces of the written map. Rounding alone can turn a sliver
+  // face or put two corners at one point.
+  void roundAsWritten();
 
   // After Process: collapses asked of the simplification and performed.
   long collapses_requested = 0;

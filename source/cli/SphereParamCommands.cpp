@@ -17,6 +17,7 @@
 #include "core/RunEnd.h"
 #include "spheremap/CM_CG0.h"
 #include "spheremap/ConformalTraits.h"
+#include "spheremap/FoldRepair.h"
 #include "spheremap/MapChecks.h"
 #include "spheremap/Optimizer.h"
 #include "spheremap/SphereDescent.h"
@@ -94,6 +95,7 @@ void requireClosedGenus0(Solid& mesh, const char* path) {
 
 // A map that turns faces over, or whose image covers less than half the
 // sphere, is no spherical map: the run ends before anything is written.
+// The map is judged as its file holds it (writeReadyMap).
 void refuseUnsoundMap(const char* path, long turned, long faces, double area) {
   if (turned > 0)
     failRun(1, stdout, "%s: the spherical map turns %ld of %ld faces over\n", path, turned, faces);
@@ -114,8 +116,8 @@ int runConformal(CommandContext& context) {
   process.AddTrait();
   process.Process(threshold, tutteStep, harmonicStep);
   process.conformal_to_positions();
-  refuseUnsoundMap(args.str(2), Tessary::turnedOverFaces(mesh), mesh.numFaces(),
-                   mesh.surfaceArea());
+  const long turned = Tessary::writeReadyMap(mesh, false);
+  refuseUnsoundMap(args.str(2), turned, mesh.numFaces(), mesh.surfaceArea());
   writeMesh(mesh, args.str(3));
   process.RemTrait();
   return 0;
@@ -211,6 +213,7 @@ int runSphereMap(CommandContext& context) {
   map.angle_wt = 0.0;
   std::printf("about to process\n");
   Solid* sphere = map.Process();
+  map.roundAsWritten();
   // A stopped simplification or a collapsed map is no spherical map.
   const std::string failure = map.failure();
   if (!failure.empty()) failRun(1, stdout, "%s", failure.c_str());
@@ -239,8 +242,8 @@ int runSphereMapTest(CommandContext& context) {
     settings.secondRound = true;
   }
   Tessary::sphereDescent(mesh, settings);
-  refuseUnsoundMap(args.str(2), Tessary::turnedOverFaces(mesh), mesh.numFaces(),
-                   mesh.surfaceArea());
+  const long turned = Tessary::writeReadyMap(mesh, false);
+  refuseUnsoundMap(args.str(2), turned, mesh.numFaces(), mesh.surfaceArea());
   writeMesh(mesh, args.str(3));
   return 0;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "spheremap/MapChecks.h"
+#include "spheremap/FoldRepair.h"
 
 namespace Tessary {
 
@@ -26,7 +26,9 @@ std::string demonsFailure(const DemonsSteps& steps, Solid& warped) {
                   steps.refused);
     return line;
   }
-  const long turned = turnedOverFaces(warped);
+  // Judged as its file will hold it: rounding to the written digits can
+  // turn a sliver face that the unrounded warp turns out.
+  const long turned = writeReadyMap(warped, false);
   if (turned > 0) {
     std::snprintf(line, sizeof line, "spherical demons: the warp turns %ld of %i faces over\n",
                   turned, warped.numFaces());

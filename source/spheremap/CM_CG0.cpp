@@ -15,6 +15,7 @@
 
 #include "core/Contract.h"
 #include "meshproc/PMRecords.h"
+#include "spheremap/FoldRepair.h"
 #include "spheremap/MapChecks.h"
 #include "spheremap/SphereMap.h"
 
@@ -48,32 +49,6 @@ Vertex* creationCorner(const Face* f, int c) {
   for (int i = 0; i < c; ++i) h = h->next();
   return h->target();
 }
-
-// The turn of a face about the origin over its listed corners: three times
-// the determinant of the corners, positive for a face seen counter-
-// clockwise from outside.
-inline double turnOf(const Point& a, const Point& b, const Point& d) {
-  return ((b - a) ^ (d - a)) * (a + b + d);
-}
-
-// A coordinate as the "conformal" item holds it ("%lf"), read back.
-double written(double x) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%lf", x);
-  return std::strtod(text, nullptr);
-}
-
-Point written(const Point& p) { return Point(written(p.x), written(p.y), written(p.z)); }
-
-// A point of the plane tangent to the sphere.
-struct Planar {
-  double x, y;
-};
-
-// A side of the region a vertex may take: a x + b y + c >= w t.
-struct Line {
-  double a, b, c, w;
-};
 
 }  // namespace
 
@@ -331,10 +306,11 @@ bool CM_CG0::mapInSession(double eps, std::vector<Point>& map) {
   // decimals wide). nonflipping is not the repair here: its angle-sum test
   // also moves every vertex of a sound but coarse map, and its move to the
   // neighbours' mean need not unturn a face.
-  const int sign = orientation();
-  unfold(sign, false);
-  writtenMap(sign);
-  turned_over = unfold(sign, true);
+  FoldRepair repair(adj_, x_, WrittenForm::kDecimals, &slotWeight_);
+  const int sign = repair.orientation();
+  repair.unfold(sign, false);
+  repair.writtenMap(sign);
+  turned_over = repair.unfold(sign, true);
   map_area = mapArea();
 
   // In base_'s memory, which the moves no longer need.
@@ -776,246 +752,6 @@ bool CM_CG0::steepest_decendent(double eps) {
 }
 
 // ---- Fold repair ----
-
-int CM_CG0::turnedFaces(int sign) const {
-  int turned = 0;
-  for (std::size_t f = 0; f < adj_.corner.size(); f += 3) {
-    const int* c = &adj_.corner[f];
-    if (c[0] < 0) continue;
-    if (!(sign * turnOf(x_[c[0]], x_[c[1]], x_[c[2]]) > 0.0)) ++turned;
-  }
-  return turned;
-}
-
-int CM_CG0::orientation() const {
-  long positive = 0, negative = 0;
-  for (std::size_t f = 0; f < adj_.corner.size(); f += 3) {
-    const int* c = &adj_.corner[f];
-    if (c[0] < 0) continue;
-    const double turn = turnOf(x_[c[0]], x_[c[1]], x_[c[2]]);
-    positive += turn > 0.0;
-    negative += turn < 0.0;
-  }
-  return negative > positive ? -1 : 1;
-}
-
-bool CM_CG0::soundAt(int v, int sign) const {
-  const Point& p = x_[v];
-  for (int k = adj_.faceFirst[v]; k < adj_.faceFirst[v + 1]; ++k) {
-    const int a = adj_.faceAfter[k], b = adj_.faceBefore[k];
-    if (a < 0 || b < 0) continue;
-    // The turn from each corner: the face list may start at any of them.
-    const Point &A = x_[a], &B = x_[b];
-    if (!(sign * turnOf(p, A, B) > 0.0 && sign * turnOf(A, B, p) > 0.0 &&
-          sign * turnOf(B, p, A) > 0.0))
-      return false;
-  }
-  return true;
-}
-
-bool CM_CG0::placeAt(int v, const Point& q, int sign, bool grid) {
-  if (!grid) {
-    x_[v] = q;
-    return soundAt(v, sign);
-  }
-  const Point g = written(q);
-  x_[v] = g;
-  if (soundAt(v, sign)) return true;
-  // The written points about q, nearest first.
-  constexpr double kStep = 1e-6;
-  std::vector<std::pair<double, Point>> near;
-  for (int i = -2; i <= 2; ++i)
-    for (int j = -2; j <= 2; ++j)
-      for (int k = -2; k <= 2; ++k) {
-        if (i == 0 && j == 0 && k == 0) continue;
-        const Point c(written(g.x + i * kStep), written(g.y + j * kStep), written(g.z + k * kStep));
-        near.emplace_back((c - q) * (c - q), c);
-      }
-  std::stable_sort(near.begin(), near.end(),
-                   [](const std::pair<double, Point>& l, const std::pair<double, Point>& r) {
-                     return l.first < r.first;
-                   });
-  for (const auto& c : near) {
-    x_[v] = c.second;
-    if (soundAt(v, sign)) return true;
-  }
-  return false;
-}
-
-bool CM_CG0::relocate(int v, int sign, bool grid) {
-  // The places where every face at v turns the right way form a convex
-  // region: seen from the origin, each face asks for one side of the great
-  // circle through its other two corners. In the plane tangent to the
-  // sphere at the middle of v's neighbours (the gnomonic chart, in which
-  // great circles are lines) it is the kernel of the neighbours' polygon.
-  Point centre;
-  for (int k = adj_.faceFirst[v]; k < adj_.faceFirst[v + 1]; ++k) {
-    if (adj_.faceAfter[k] < 0 || adj_.faceBefore[k] < 0) return false;
-    centre += x_[adj_.faceAfter[k]];
-  }
-  if (!unit(centre, centre)) return false;
-  Point e1 = std::fabs(centre.x) < 0.9 ? Point(1.0, 0.0, 0.0) : Point(0.0, 1.0, 0.0);
-  if (!unit(e1 - centre * (centre * e1), e1)) return false;
-  const Point e2 = centre ^ e1;
-  auto chart = [&](const Point& p, Planar& q) {
-    const double h = p * centre;
-    if (!(h > 0.05 * len(p))) return false;
-    q = {(p * e1) / h, (p * e2) / h};
-    return std::isfinite(q.x) && std::isfinite(q.y);
-  };
-  // Each face's side as a signed distance from the line through its other
-  // corners, positive on the side the face asks for (the twice signed area
-  // of (a, b, p) over |b - a|); then a box that keeps the point near.
-  std::vector<Line> sides;
-  double reach = 0.0;
-  for (int k = adj_.faceFirst[v]; k < adj_.faceFirst[v + 1]; ++k) {
-    Planar a, b;
-    if (!chart(x_[adj_.faceAfter[k]], a) || !chart(x_[adj_.faceBefore[k]], b)) return false;
-    const double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
-    if (!(l > 0.0)) return false;
-    sides.push_back({-sign * dy / l, sign * dx / l, sign * (dy * a.x - dx * a.y) / l, 1.0});
-    reach = std::max(reach, std::max(std::hypot(a.x, a.y), std::hypot(b.x, b.y)));
-  }
-  const std::size_t faceSides = sides.size();
-  reach *= 4.0;
-  sides.push_back({1.0, 0.0, reach, 0.0});
-  sides.push_back({-1.0, 0.0, reach, 0.0});
-  sides.push_back({0.0, 1.0, reach, 0.0});
-  sides.push_back({0.0, -1.0, reach, 0.0});
-  auto margin = [&](const Planar& p) {
-    double m = HUGE_VAL;
-    for (std::size_t i = 0; i < faceSides; ++i)
-      m = std::min(m, sides[i].a * p.x + sides[i].b * p.y + sides[i].c);
-    return m;
-  };
-  // The point whose nearest side is farthest (on the right side of it when
-  // the kernel is not empty): the largest t with a_i.p + c_i >= t.
-  Planar middle = {0.0, 0.0};
-  double depth = -HUGE_VAL;
-  for (std::size_t i = 0; i < sides.size(); ++i)
-    for (std::size_t j = i + 1; j < sides.size(); ++j)
-      for (std::size_t k = j + 1; k < sides.size(); ++k) {
-        // a.p - w t = -c for the three sides (w = 1 for faces, 0 for the box).
-        const Line* l[3] = {&sides[i], &sides[j], &sides[k]};
-        const Point r0(l[0]->a, l[0]->b, -l[0]->w), r1(l[1]->a, l[1]->b, -l[1]->w),
-            r2(l[2]->a, l[2]->b, -l[2]->w);
-        const double det = r0 * (r1 ^ r2);
-        if (!(std::fabs(det) > 1e-14)) continue;
-        const Point rhs(-l[0]->c, -l[1]->c, -l[2]->c);
-        // Cramer's rule over the rows.
-        const Point c0(r0.x, r1.x, r2.x), c1(r0.y, r1.y, r2.y), c2(r0.z, r1.z, r2.z);
-        const Planar p = {rhs * (c1 ^ c2) / det, c0 * (rhs ^ c2) / det};
-        const double t = c0 * (c1 ^ rhs) / det;
-        if (!(t > depth) || !std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        bool feasible = true;
-        for (const Line& side : sides)
-          feasible = feasible &&
-                     side.a * p.x + side.b * p.y + side.c - side.w * t >= -1e-12 * (reach + 1e-300);
-        if (feasible) {
-          depth = t;
-          middle = p;
-        }
-      }
-  if (!(depth > -HUGE_VAL)) return false;
-  const Point before = x_[v];
-  auto toSphere = [&](const Planar& q, Point& p) { return unit(centre + e1 * q.x + e2 * q.y, p); };
-  if (!(depth > 0.0)) {
-    // No place turns all the faces: the one that turns them least wrongly,
-    // when that is better than where v is, leaves more room to its
-    // neighbours.
-    Planar now, moved;
-    Point p;
-    if (!chart(before, now) || !(margin(now) < depth) || !toSphere(middle, p)) return false;
-    x_[v] = grid ? written(p) : p;
-    if (!chart(x_[v], moved) || !(margin(moved) > margin(now))) x_[v] = before;
-    return false;
-  }
-  // The lowest energy of v alone is at its neighbours' weighted sum: the
-  // point towards it from the middle, as far as the kernel reaches, drawn
-  // back towards the middle so that the faces keep some turn.
-  Point pull;
-  for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
-    const int u = adj_.edgeOther[k];
-    if (u >= 0) pull += x_[u] * slotWeight_[k];
-  }
-  Planar target = middle;
-  if (chart(pull, target)) {
-    const double dx = target.x - middle.x, dy = target.y - middle.y;
-    double s = 1.0;
-    for (std::size_t i = 0; i < faceSides; ++i) {
-      const double along = sides[i].a * dx + sides[i].b * dy;
-      const double at = sides[i].a * middle.x + sides[i].b * middle.y + sides[i].c;
-      if (along < 0.0) s = std::min(s, at / -along);
-    }
-    target = {middle.x + s * dx, middle.y + s * dy};
-  }
-  for (double share : {0.9, 0.5, 0.0}) {
-    const Planar q = {middle.x + share * (target.x - middle.x),
-                      middle.y + share * (target.y - middle.y)};
-    Point p;
-    if (toSphere(q, p) && placeAt(v, p, sign, grid)) return true;
-  }
-  x_[v] = before;
-  return false;
-}
-
-int CM_CG0::unfold(int sign, bool grid) {
-  const int n = adj_.size();
-  std::vector<int> listed(n, -1);
-  int left = turnedFaces(sign), idle = 0;
-  for (int round = 0; left > 0 && round < 200 && idle < 20; ++round) {
-    // The corners of the turned faces, and, while that does not help,
-    // rings of their neighbours: a vertex whose neighbours fold about it
-    // may have no place left until they move.
-    std::vector<int> todo;
-    for (std::size_t f = 0; f < adj_.corner.size(); f += 3) {
-      const int* c = &adj_.corner[f];
-      if (c[0] < 0 || sign * turnOf(x_[c[0]], x_[c[1]], x_[c[2]]) > 0.0) continue;
-      for (int k = 0; k < 3; ++k)
-        if (listed[c[k]] != round) {
-          listed[c[k]] = round;
-          todo.push_back(c[k]);
-        }
-    }
-    for (int ring = 0; ring < std::min(idle, 3); ++ring) {
-      const std::size_t end = todo.size();
-      for (std::size_t i = 0; i < end; ++i)
-        for (int k = adj_.edgeFirst[todo[i]]; k < adj_.edgeFirst[todo[i] + 1]; ++k) {
-          const int u = adj_.edgeOther[k];
-          if (u >= 0 && listed[u] != round) {
-            listed[u] = round;
-            todo.push_back(u);
-          }
-        }
-    }
-    std::sort(todo.begin(), todo.end());
-    for (int v : todo) relocate(v, sign, grid);
-    const int now = turnedFaces(sign);
-    idle = now < left ? 0 : idle + 1;
-    left = now;
-  }
-  return left;
-}
-
-void CM_CG0::writtenMap(int sign) {
-  // Vertex by vertex, each to the written point nearest it that keeps its
-  // faces turning the right way; those that find none wait for their
-  // neighbours to be written, and then take the nearest written point.
-  std::vector<int> waiting;
-  for (int v = 0; v < adj_.size(); ++v) {
-    const Point q = x_[v];
-    if (!placeAt(v, q, sign, true)) {
-      x_[v] = q;
-      waiting.push_back(v);
-    }
-  }
-  for (int v : waiting) {
-    const Point q = x_[v];
-    if (placeAt(v, q, sign, true)) continue;
-    x_[v] = q;
-    if (!relocate(v, sign, true)) x_[v] = written(q);
-  }
-}
 
 void CM_CG0::nonflipping() {
   Session session(*this);

@@ -16,6 +16,7 @@
 #include "mesh/VertexIterators.h"
 #include "meshproc/PM.h"
 #include "meshproc/Subdivision.h"
+#include "spheremap/FoldRepair.h"
 #include "spheremap/MapChecks.h"
 #include "spheremap/TriangleEnergy.h"
 
@@ -123,6 +124,8 @@ Solid* SphereMap::Process() {
   std::fflush(stdout);
   return &sphere;
 }
+
+void SphereMap::roundAsWritten() { turned_over = writeReadyMap(sphere, true); }
 
 Vertex* SphereMap::sphereVertex(int id) {
   if (!indexed_) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/SphereFixtures.h"
+#include "spheremap/MapChecks.h"
 
 namespace {
 
@@ -71,6 +72,38 @@ std::string ellipsoidText(long m, int e) {
     text += "Face " + std::to_string(f.id) + " " + std::to_string(f.a) + " " + std::to_string(f.b) +
             " " + std::to_string(f.c) + "\n";
   return text;
+}
+
+// The 42-vertex icosphere, its axes scaled by `axes`, with the edge from
+// vertex a to vertex b split at a + t (b - a): a vertex nearly on top of a,
+// and two sliver faces at it.
+std::string splitIcosphereText(int a, int b, double t, const Point& axes) {
+  auto sphere = icosphere(1);
+  std::vector<Point>& p = sphere.first;
+  for (Point& q : p) q = Point(axes.x * q.x, axes.y * q.y, axes.z * q.z);
+  p.push_back(p[a - 1] + (p[b - 1] - p[a - 1]) * t);
+  const int v = static_cast<int>(p.size());
+  std::vector<Corners> faces;
+  for (const Corners& f : sphere.second) {
+    const int c[3] = {f.a, f.b, f.c};
+    int i = -1, j = -1;
+    for (int k = 0; k < 3; ++k) {
+      if (c[k] == a) i = k;
+      if (c[k] == b) j = k;
+    }
+    if (i < 0 || j < 0) {
+      faces.push_back(f);
+      continue;
+    }
+    // Each half keeps the face's turn: v takes b's place, then a's.
+    for (const int at : {j, i}) {
+      int half[3] = {c[0], c[1], c[2]};
+      half[at] = v;
+      faces.push_back({0, half[0], half[1], half[2]});
+    }
+  }
+  for (std::size_t i = 0; i < faces.size(); ++i) faces[i].id = static_cast<int>(i) + 1;
+  return meshText(p, faces);
 }
 
 std::string torusText() {
@@ -223,6 +256,43 @@ TEST(SphereMappers, AMapThatTurnsFacesOverIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(faces, 4 * 4 * (2 * 4 - 1) + 2 * 8);
     EXPECT_FALSE(exists(dir, "out.m"));
   }
+}
+
+TEST(SphereMappers, TheMapIsJudgedAsItsFileHoldsIt) {
+  // A vertex split off a few thousandths of an edge or less from its end:
+  // the map keeps the slivers at it a few of the file's six significant
+  // digits wide, and rounding alone turned one of each over after the
+  // check on the unrounded map had passed.
+  struct Split {
+    int a, b;
+    double t;
+  };
+  for (const Split& c : {Split{13, 12, 1e-3}, Split{13, 12, 1e-6}, Split{1, 13, 1e-4},
+                         Split{6, 15, 1e-3}, Split{14, 15, 1e-5}}) {
+    SCOPED_TRACE(std::to_string(c.a) + "-" + std::to_string(c.b) + " at " + std::to_string(c.t));
+    TempDir dir;
+    writeText(dir, "in.m", splitIcosphereText(c.a, c.b, c.t, Point(50, 35, 25)));
+    const RunResult r = gyrant(dir, {"-spheremap", "in.m", "out.m"});
+    ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+    EXPECT_EQ(Tessary::turnedOverFaces(*loadMesh(dir, "out.m")), 0);
+  }
+
+  // A start map whose split vertex is 1e-8 from its end, taken as it is (no
+  // iteration): sound as given, but its file puts the two at one point.
+  TempDir dir;
+  writeText(dir, "in.m", splitIcosphereText(13, 12, 1e-8, Point(50, 35, 25)));
+  writeText(dir, "init.m", splitIcosphereText(13, 12, 1e-8, Point(1, 1, 1)));
+  EXPECT_EQ(Tessary::turnedOverFaces(*loadMesh(dir, "init.m")), 0);
+  loadMesh(dir, "init.m")->write(pathIn(dir, "rounded.m").c_str());
+  ASSERT_GT(Tessary::turnedOverFaces(*loadMesh(dir, "rounded.m")), 0);
+  const RunResult r = gyrant(
+      dir, {"-spheremaptest", "in.m", "out.m", "5", "0.03", "-init", "init.m", "-max_iters", "0"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Tessary::turnedOverFaces(*loadMesh(dir, "out.m")), 0);
+  // The written map is the start map up to a few units of its last digit.
+  const auto start = vertexPoints(dir, "init.m");
+  for (const auto& written : vertexPoints(dir, "out.m"))
+    EXPECT_LT((written.second - start.at(written.first)).norm(), 5e-6) << written.first;
 }
 
 TEST(RegularSample, AGridPointInNoFaceOfTheSphereEndsTheRunAndNothingIsWritten) {
