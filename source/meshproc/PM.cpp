@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 
 #include "mesh/VertexIterators.h"
 #include "meshproc/Configure.h"
@@ -137,6 +138,7 @@ void PM::initialize() {
     attachTrait(it.value()->trait(), t);
   }
   printFlushed("I get thru init");
+  findPinchedVertices();
 
   int k = 0;
   int largestFaceId = -1;
@@ -199,6 +201,26 @@ void PM::initialize() {
     enterHeap(e, v);
   }
   printFlushed("done computing quadratic matrices");
+}
+
+void PM::findPinchedVertices() {
+  m_pinched.clear();
+  // Faces met walking around each vertex; each face has three corners, so
+  // the walks together meet 3F faces exactly when every vertex is one fan.
+  long walked = 0;
+  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it)
+    for (VertexFaceIterator f(it.value()); !f.end(); ++f) ++walked;
+  if (walked == 3L * numFaces()) return;
+  std::unordered_map<int, long> corners;
+  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
+    HalfEdge* h = it.value()->halfedge();
+    for (int corner = 0; corner < 3; ++corner, h = h->next()) ++corners[h->target()->id];
+  }
+  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
+    long around = 0;
+    for (VertexFaceIterator f(it.value()); !f.end(); ++f) ++around;
+    if (around != corners[it.value()->id]) m_pinched.insert(it.value()->id);
+  }
 }
 
 PM::~PM() {
@@ -286,8 +308,11 @@ long PM::Simplify(long n) {
     Edge* e = m_heap.slots.GetAt(1)->element;
     HalfEdge* h = e->halfedge(0);
     Configure conf(this, h);
-    const bool inverts = check_inversion(e);
-    if (inverts || !conf.collaspable()) {
+    // An end where fans meet cannot be collapsed: its other fans would be
+    // torn from it.
+    const bool tears = pinched(conf.m_keep) || pinched(conf.m_remove);
+    const bool inverts = !tears && check_inversion(e);
+    if (tears || inverts || !conf.collaspable()) {
       _exit_heap(e);
     } else {
       const Vector4 qem = findTrait<QemTrait>(e)->m_qem;

@@ -255,6 +255,110 @@ TEST(PMSimplify, OpenMeshKeepsItsBoundaryAndRefinesBack) {
   expectSameMesh(start, snapshot(pm));
 }
 
+namespace {
+
+// Two closed spheres: the first, and its image through the point of its
+// vertex 1 (faces turned round, as a point reflection turns them inside
+// out). With `touching` the two share vertex 1, where the surface is two
+// fans meeting at a point (as marching cubes makes where two blobs touch at
+// a voxel corner); otherwise the image is moved off and they share nothing.
+// The first sphere's vertices keep their ids 1..n.
+void buildTwoSpheres(Solid& mesh, int levels, bool touching) {
+  const SphereData a = sphereData(levels, 0.5, 0.1, 0.05);
+  const int n = static_cast<int>(a.points.size());
+  std::vector<Point> points = a.points;
+  std::vector<Tri> tris = a.tris;
+  const Point apart = touching ? Point(0, 0, 0) : Point(0, 0, 0.5);
+  auto image = [&](int k) { return touching && k == 1 ? 1 : n + k - (touching ? 1 : 0); };
+  for (int k = 1; k <= n; ++k) {
+    if (image(k) > n) points.push_back(a.points[0] * 2.0 - a.points[k - 1] + apart);
+  }
+  for (const Tri& t : a.tris) tris.push_back({image(t[0]), image(t[2]), image(t[1])});
+  buildMesh(mesh, points, tris);
+}
+
+// Whether two faces have the same three corners (back to back).
+bool facesBackToBack(const Solid& mesh) {
+  std::set<Tri> seen;
+  for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
+    HalfEdge* h = it.value()->halfedge();
+    Tri t = {h->target()->id, h->next()->target()->id, h->prev()->target()->id};
+    std::sort(t.begin(), t.end());
+    if (!seen.insert(t).second) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(PMSimplify, EachClosedComponentKeepsATetrahedron) {
+  for (int levels : {0, 2}) {
+    SCOPED_TRACE(levels);
+    Solid mesh;
+    buildTwoSpheres(mesh, levels, false);
+    const Snapshot start = snapshot(mesh);
+    PM pm(&mesh);
+    {
+      StdoutCapture quiet;
+      pm.Simplify(1000);
+      quiet.text();
+    }
+    // Two tetrahedra, with the collapses that would flatten either refused.
+    EXPECT_EQ(8, pm.numFaces());
+    EXPECT_EQ(8, pm.numVertices());
+    std::string report;
+    EXPECT_TRUE(closedManifold(pm, &report)) << report;
+    EXPECT_EQ(4, euler(pm));
+    EXPECT_FALSE(facesBackToBack(pm));
+    {
+      StdoutCapture quiet;
+      pm.Refine(pm.m_records.size());
+      quiet.text();
+    }
+    expectSameMesh(start, snapshot(pm));
+  }
+}
+
+TEST(PMSimplify, AVertexWhereTwoFansMeetKeepsBothAndRefinesBack) {
+  for (int levels : {0, 1, 2}) {
+    SCOPED_TRACE(levels);
+    Solid mesh;
+    buildTwoSpheres(mesh, levels, true);
+    const int n = static_cast<int>(sphereData(levels).points.size());
+    const Snapshot start = snapshot(mesh);
+    PM pm(&mesh);
+    {
+      StdoutCapture quiet;
+      pm.Simplify(1000);
+      quiet.text();
+    }
+    std::string report;
+    EXPECT_TRUE(closedManifold(pm, &report)) << report;
+    // Two spheres joined at one vertex: V - E + F = 2 + 2 - 1.
+    EXPECT_EQ(3, euler(pm));
+    EXPECT_FALSE(facesBackToBack(pm));
+    // Each side ends as a tetrahedron through the shared vertex, which keeps
+    // a closed fan on each side.
+    EXPECT_EQ(8, pm.numFaces());
+    int first = 0, second = 0;
+    for (AVL::TreeIterator<Face> it(pm.faces); !it.end(); ++it) {
+      if (!it.value()->include_vertex(pm.idVertex(1))) continue;
+      HalfEdge* h = it.value()->halfedge();
+      const int other =
+          std::max({h->target()->id, h->next()->target()->id, h->prev()->target()->id});
+      ++(other <= n ? first : second);
+    }
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 3);
+    {
+      StdoutCapture quiet;
+      pm.Refine(pm.m_records.size());
+      quiet.text();
+    }
+    expectSameMesh(start, snapshot(pm));
+  }
+}
+
 TEST(PMCost, PositionsOutsideTheUnitBallFallBackToTheMidpoint) {
   Solid mesh;
   buildSphere(mesh, 2, 10.0, 0.1);
