@@ -127,18 +127,30 @@ void PM::initialize() {
                ? &corners[static_cast<std::size_t>(v->id)]
                : nullptr;
   };
+  // Counts of the vertices whose ids are too large for the array.
+  std::unordered_map<int, unsigned> sparseCorners;
   for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
     HalfEdge* h = it.value()->halfedge();
-    for (int corner = 0; corner < 3; ++corner, h = h->next())
-      if (unsigned* n = slot(h->target())) ++*n;
+    for (int corner = 0; corner < 3; ++corner, h = h->next()) {
+      if (unsigned* n = slot(h->target()))
+        ++*n;
+      else
+        ++sparseCorners[h->target()->id];
+    }
   }
+  // A vertex whose walk around it meets fewer faces than it has corners is
+  // where fans meet.
+  m_pinched.clear();
+  auto notePinch = [&](const Vertex* v, const Fan& fan) {
+    const unsigned* n = slot(v);
+    if (fan.size() != (n ? *n : sparseCorners[v->id])) m_pinched.insert(v->id);
+  };
   for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
     auto* t = new PlaneListTrait();
     if (const unsigned* n = slot(it.value())) t->m_planes.reserve(*n);
     attachTrait(it.value()->trait(), t);
   }
   printFlushed("I get thru init");
-  findPinchedVertices();
 
   int k = 0;
   int largestFaceId = -1;
@@ -186,13 +198,17 @@ void PM::initialize() {
     const Fan* fanR;
     const Fan* fanK;
     if (fanAOf == R || fanAOf == K) {
-      gatherFan(fanAOf == R ? K : R, fanB);
+      Vertex* other = fanAOf == R ? K : R;
+      gatherFan(other, fanB);
+      notePinch(other, fanB);
       fanR = fanAOf == R ? &fanA : &fanB;
       fanK = fanAOf == R ? &fanB : &fanA;
     } else {
       gatherFan(R, fanA);
+      notePinch(R, fanA);
       fanAOf = R;
       gatherFan(K, fanB);
+      notePinch(K, fanB);
       fanR = &fanA;
       fanK = &fanB;
     }
@@ -201,26 +217,6 @@ void PM::initialize() {
     enterHeap(e, v);
   }
   printFlushed("done computing quadratic matrices");
-}
-
-void PM::findPinchedVertices() {
-  m_pinched.clear();
-  // Faces met walking around each vertex; each face has three corners, so
-  // the walks together meet 3F faces exactly when every vertex is one fan.
-  long walked = 0;
-  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it)
-    for (VertexFaceIterator f(it.value()); !f.end(); ++f) ++walked;
-  if (walked == 3L * numFaces()) return;
-  std::unordered_map<int, long> corners;
-  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
-    HalfEdge* h = it.value()->halfedge();
-    for (int corner = 0; corner < 3; ++corner, h = h->next()) ++corners[h->target()->id];
-  }
-  for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
-    long around = 0;
-    for (VertexFaceIterator f(it.value()); !f.end(); ++f) ++around;
-    if (around != corners[it.value()->id]) m_pinched.insert(it.value()->id);
-  }
 }
 
 PM::~PM() {
