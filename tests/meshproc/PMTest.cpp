@@ -262,8 +262,9 @@ namespace {
 // out). With `touching` the two share vertex 1, where the surface is two
 // fans meeting at a point (as marching cubes makes where two blobs touch at
 // a voxel corner); otherwise the image is moved off and they share nothing.
-// The first sphere's vertices keep their ids 1..n.
-void buildTwoSpheres(Solid& mesh, int levels, bool touching) {
+// Vertex ids start at `firstId`: the first sphere's vertex k has id
+// firstId + k - 1.
+void buildTwoSpheres(Solid& mesh, int levels, bool touching, int firstId = 1) {
   const SphereData a = sphereData(levels, 0.5, 0.1, 0.05);
   const int n = static_cast<int>(a.points.size());
   std::vector<Point> points = a.points;
@@ -274,7 +275,14 @@ void buildTwoSpheres(Solid& mesh, int levels, bool touching) {
     if (image(k) > n) points.push_back(a.points[0] * 2.0 - a.points[k - 1] + apart);
   }
   for (const Tri& t : a.tris) tris.push_back({image(t[0]), image(t[2]), image(t[1])});
-  buildMesh(mesh, points, tris);
+  for (std::size_t i = 0; i < points.size(); ++i)
+    mesh.createVertex(static_cast<int>(i) + firstId)->point = points[i];
+  int id = 1;
+  for (const Tri& t : tris) {
+    int corners[3] = {t[0] + firstId - 1, t[1] + firstId - 1, t[2] + firstId - 1};
+    mesh.createFace(corners, id++);
+  }
+  mesh.labelBoundaryEdges();
 }
 
 // Whether two faces have the same three corners (back to back).
@@ -320,11 +328,15 @@ TEST(PMSimplify, EachClosedComponentKeepsATetrahedron) {
 }
 
 TEST(PMSimplify, AVertexWhereTwoFansMeetKeepsBothAndRefinesBack) {
-  for (int levels : {0, 1, 2}) {
-    SCOPED_TRACE(levels);
+  struct Case {
+    int levels, firstId;
+  };
+  // Ids far above the vertex count are counted apart from the others.
+  for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{1, 100000}}) {
+    SCOPED_TRACE(std::to_string(c.levels) + " " + std::to_string(c.firstId));
     Solid mesh;
-    buildTwoSpheres(mesh, levels, true);
-    const int n = static_cast<int>(sphereData(levels).points.size());
+    buildTwoSpheres(mesh, c.levels, true, c.firstId);
+    const int n = static_cast<int>(sphereData(c.levels).points.size());
     const Snapshot start = snapshot(mesh);
     PM pm(&mesh);
     {
@@ -342,11 +354,11 @@ TEST(PMSimplify, AVertexWhereTwoFansMeetKeepsBothAndRefinesBack) {
     EXPECT_EQ(8, pm.numFaces());
     int first = 0, second = 0;
     for (AVL::TreeIterator<Face> it(pm.faces); !it.end(); ++it) {
-      if (!it.value()->include_vertex(pm.idVertex(1))) continue;
+      if (!it.value()->include_vertex(pm.idVertex(c.firstId))) continue;
       HalfEdge* h = it.value()->halfedge();
       const int other =
           std::max({h->target()->id, h->next()->target()->id, h->prev()->target()->id});
-      ++(other <= n ? first : second);
+      ++(other < c.firstId + n ? first : second);
     }
     EXPECT_EQ(first, 3);
     EXPECT_EQ(second, 3);
