@@ -16,6 +16,7 @@
 // rules, so results depend on these exactly.
 
 #include <array>
+#include <unordered_set>
 #include <vector>
 
 #include "core/DList.h"
@@ -126,6 +127,14 @@ class PM : public Solid {
 
   // The construction after the mesh is in place.
   void initialize();
+  // Ids of the vertices where two or more fans of faces meet (a pinch, as
+  // where two closed surfaces touch at one vertex), found by the
+  // construction: a walk around such a vertex sees only one of its fans, so
+  // collapsing an edge at it would leave the other fans pointing at a
+  // deleted vertex. Collapses keep the other vertices single fans, so the
+  // set holds for the whole life of the object.
+  std::unordered_set<int> m_pinched;
+  bool pinched(const Vertex* v) const { return !m_pinched.empty() && m_pinched.count(v->id) > 0; }
   // Moves mesh's elements here (see PM(Solid*, TakeOver)); false, with
   // nothing moved, when the copy would differ.
   bool takeOver(Solid& mesh);

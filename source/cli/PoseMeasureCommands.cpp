@@ -361,8 +361,10 @@ int runVolume(CommandContext& context) {
   const char* path = args.str(2);
   Solid& mesh = context.readMesh(1, 2);
   const double ratio = args.real(3);
-  // Without faces there is nothing enclosed; without a usable step no grid.
+  // Without faces, or with a boundary, there is nothing enclosed; without a
+  // usable step no grid.
   if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", path);
+  requireClosedSurface(mesh, path);
   if (!Tessary::fittedGridUsable(mesh, ratio))
     failRun(1, stdout, "cannot fit a voxel grid to %s with edge ratio %s\n", path, args.str(3));
   Tessary::Volume volume(&mesh, ratio);

@@ -224,8 +224,9 @@ int runSphereMap(CommandContext& context) {
 int runSphereMapTest(CommandContext& context) {
   Args& args = context.args;
   args.require(3);
-  Solid& mesh = context.mesh(1);
-  readMeshStream(mesh, args.str(2));
+  // Read as the context reads a working mesh, so that a failure deep in the
+  // descent names the file.
+  Solid& mesh = context.readMesh(1, 2);
   requireClosedGenus0(mesh, args.str(2));
   const int count = args.count();
   Tessary::SphereDescentSettings settings;

@@ -10,6 +10,21 @@ namespace {
 
 [[noreturn]] void fail() { throw TopologyException("PM"); }
 
+// Whether the faces around v, walked from its corner in f, come back to f
+// within three faces.
+bool fanClosesWithinThree(Face* f, const Vertex* v) {
+  HalfEdge* start = f->halfedge();
+  for (int i = 0; i < 2 && start->target() != v; ++i) start = start->next();
+  if (start->target() != v) return false;
+  HalfEdge* h = start;
+  for (int step = 0; step < 3; ++step) {
+    h = h->ccw_rotate_about_target();
+    if (!h) return false;
+    if (h == start) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Configure::Configure(Solid* mesh, HalfEdge* h) : m_solid(mesh) {
@@ -54,6 +69,12 @@ bool Configure::collaspable() {
     if (std::find(keptNeighbours.begin(), keptNeighbours.end(), n) != keptNeighbours.end())
       return false;
   }
+
+  // An opposite vertex whose fan through the edge's face closes after three
+  // faces (the edge lies on a tetrahedron) would be left with two faces back
+  // to back: the closed surface would lose its inside.
+  if (fanClosesWithinThree(m_face, m_left)) return false;
+  if (m_right && fanClosesWithinThree(m_twin_face, m_right)) return false;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 
 #include "mesh/VertexIterators.h"
 #include "meshproc/Configure.h"
@@ -126,11 +127,24 @@ void PM::initialize() {
                ? &corners[static_cast<std::size_t>(v->id)]
                : nullptr;
   };
+  // Counts of the vertices whose ids are too large for the array.
+  std::unordered_map<int, unsigned> sparseCorners;
   for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it) {
     HalfEdge* h = it.value()->halfedge();
-    for (int corner = 0; corner < 3; ++corner, h = h->next())
-      if (unsigned* n = slot(h->target())) ++*n;
+    for (int corner = 0; corner < 3; ++corner, h = h->next()) {
+      if (unsigned* n = slot(h->target()))
+        ++*n;
+      else
+        ++sparseCorners[h->target()->id];
+    }
   }
+  // A vertex whose walk around it meets fewer faces than it has corners is
+  // where fans meet.
+  m_pinched.clear();
+  auto notePinch = [&](const Vertex* v, const Fan& fan) {
+    const unsigned* n = slot(v);
+    if (fan.size() != (n ? *n : sparseCorners[v->id])) m_pinched.insert(v->id);
+  };
   for (AVL::TreeIterator<Vertex> it(vertices); !it.end(); ++it) {
     auto* t = new PlaneListTrait();
     if (const unsigned* n = slot(it.value())) t->m_planes.reserve(*n);
@@ -184,13 +198,17 @@ void PM::initialize() {
     const Fan* fanR;
     const Fan* fanK;
     if (fanAOf == R || fanAOf == K) {
-      gatherFan(fanAOf == R ? K : R, fanB);
+      Vertex* other = fanAOf == R ? K : R;
+      gatherFan(other, fanB);
+      notePinch(other, fanB);
       fanR = fanAOf == R ? &fanA : &fanB;
       fanK = fanAOf == R ? &fanB : &fanA;
     } else {
       gatherFan(R, fanA);
+      notePinch(R, fanA);
       fanAOf = R;
       gatherFan(K, fanB);
+      notePinch(K, fanB);
       fanR = &fanA;
       fanK = &fanB;
     }
@@ -286,8 +304,11 @@ long PM::Simplify(long n) {
     Edge* e = m_heap.slots.GetAt(1)->element;
     HalfEdge* h = e->halfedge(0);
     Configure conf(this, h);
-    const bool inverts = check_inversion(e);
-    if (inverts || !conf.collaspable()) {
+    // An end where fans meet cannot be collapsed: its other fans would be
+    // torn from it.
+    const bool tears = pinched(conf.m_keep) || pinched(conf.m_remove);
+    const bool inverts = !tears && check_inversion(e);
+    if (tears || inverts || !conf.collaspable()) {
       _exit_heap(e);
     } else {
       const Vector4 qem = findTrait<QemTrait>(e)->m_qem;

@@ -77,6 +77,7 @@ TEST(InsideNeeded, OpenSurfacesAreRefusedWhereAnInsideIsNeeded) {
       {"-radial_attribute", "open.m", "o.raw"},
       {"-medial_curve", "open.m", "1", "5", "o.ucf"},
       {"-medial_curve2", "open.m", "1", "5", "100", "o.ucf"},
+      {"-volume", "open.m", "1", "o.txt"},
   };
   for (const std::vector<std::string>& line : lines) {
     const RunResult r = gyrant(dir, line);
@@ -84,7 +85,8 @@ TEST(InsideNeeded, OpenSurfacesAreRefusedWhereAnInsideIsNeeded) {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("open.m: not a closed surface (3 boundary edges)\n"), std::string::npos)
         << r.out << r.err;
-    EXPECT_FALSE(exists(dir, "o.img") || exists(dir, "o.raw") || exists(dir, "o.ucf"));
+    EXPECT_FALSE(exists(dir, "o.img") || exists(dir, "o.raw") || exists(dir, "o.ucf") ||
+                 exists(dir, "o.txt"));
   }
   // The measures still hold and say the surface is open.
   for (const char* word : {"-printvolume", "-printarea"}) {

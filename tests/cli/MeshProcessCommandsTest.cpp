@@ -177,6 +177,66 @@ TEST(Simplify, AnOptionWithoutItsValueEndsWithTheUsageTextBeforeAnyWork) {
   }
 }
 
+// Two unit icosahedra. With `touching` the second sits where the first's
+// vertex 1 is its own vertex 4 (its antipode), and the two share vertex 1:
+// 23 vertices, 40 faces, every edge on two faces, and at vertex 1 two fans
+// that meet at a point (as marching cubes makes where two blobs touch at a
+// voxel corner). Otherwise they lie apart: two components.
+std::string twoIcosahedraText(bool touching) {
+  const std::vector<Point> first = icosahedronPoints(1.0, {0, 0, 0});
+  const Point shift = touching ? (first[0] - first[3]) : Point(3, 0, 0);
+  const std::vector<Point> second = icosahedronPoints(1.0, shift);
+  std::vector<Point> points = first;
+  auto image = [&](int k) { return touching && k == 4 ? 1 : (touching && k > 4 ? 11 : 12) + k; };
+  for (int k = 1; k <= 12; ++k)
+    if (image(k) > 12) points.push_back(second[static_cast<std::size_t>(k - 1)]);
+  std::vector<Corners> faces = icosahedronFaces();
+  for (const Corners& f : icosahedronFaces())
+    faces.push_back({f.id + 20, image(f.a), image(f.b), image(f.c)});
+  return meshText(points, faces);
+}
+
+TEST(Simplify, SurfacesTouchingAtAVertexOrApartKeepEveryClosedPiece) {
+  struct Case {
+    std::vector<std::string> line;
+    // V - E + F of the result: 3 for two spheres sharing a vertex, 4 for two apart.
+    int euler;
+    // The faces of the result; 0: fewer than the input's.
+    int faces;
+  };
+  const std::vector<Case> cases = {
+      {{"-simplify", "touching.m", "10", "out.m"}, 3, 0},
+      {{"-simplify", "touching.m", "4", "out.m"}, 3, 0},
+      // Each closed piece stops at a tetrahedron.
+      {{"-simplify", "apart.m", "4", "out.m"}, 4, 8},
+      {{"-simplify", "apart.m", "0", "out.m"}, 4, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.line));
+    TempDir dir;
+    writeText(dir, "touching.m", twoIcosahedraText(true));
+    writeText(dir, "apart.m", twoIcosahedraText(false));
+    const RunResult r = gyrant(dir, c.line);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto out = loadMesh(dir, "out.m");
+    EXPECT_TRUE(closedMesh(*out));
+    EXPECT_EQ(out->numVertices() - out->numEdges() + out->numFaces(), c.euler);
+    if (c.faces > 0)
+      EXPECT_EQ(out->numFaces(), c.faces);
+    else
+      EXPECT_LT(out->numFaces(), 40);
+  }
+  // The medial curve words simplify such a surface first.
+  for (const char* word : {"-medial_curve2", "-medial_curve_best2"}) {
+    SCOPED_TRACE(word);
+    TempDir dir;
+    writeText(dir, "touching.m", twoIcosahedraText(true));
+    const RunResult r = gyrant(dir, {word, "touching.m", "1", "5", "10", "out.ucf"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(exists(dir, "out.ucf"));
+  }
+}
+
 TEST(Subdivision, ATetrahedronBecomesTenVerticesAndSixteenFaces) {
   TempDir dir;
   writeText(dir, "tetra.m", kTetra);

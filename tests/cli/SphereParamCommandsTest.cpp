@@ -354,6 +354,18 @@ TEST(Conformal, WritesTheDescentsMapAsThePositions) {
   EXPECT_EQ(faceCorners(dir, "out.m"), faceCorners(dir, "in.m"));
 }
 
+TEST(SphereParamCommands, ADescentThatCannotStartNamesTheMeshFile) {
+  // A closed icosahedron with every vertex at one point: no voxel grid fits
+  // it for the starting map.
+  TempDir dir;
+  writeText(dir, "point.m", icosahedronText(0.0, {1, 2, 3}));
+  const RunResult r = gyrant(dir, {"-spheremaptest", "point.m", "out.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("-spheremaptest: mesh point.m: no voxel grid fits"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(exists(dir, "out.m"));
+}
+
 TEST(SphereParamCommands, UnreadableInputsAreNamedAndNothingIsWritten) {
   const std::vector<std::vector<std::string>> runs = {
       {"-conformal", "missing.m", "out.m", "1e-6", "0.05", "0.05"},

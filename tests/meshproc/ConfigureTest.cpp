@@ -76,6 +76,8 @@ TEST(Configure, LinkConditionAndRefusals) {
       {"opposite vertex in the edge's face only", buildStrip, 6, 1, false},
       {"interior edge joining two boundary vertices", buildStrip, 2, 6, false},
       {"ends sharing a third neighbour", buildBipyramid, 2, 3, false},
+      // The opposite vertices would be left with two faces back to back.
+      {"edge of a tetrahedron", [](Solid& m) { buildTetrahedron(m); }, 1, 2, false},
       {"boundary edge of boundary vertices", buildStrip, 3, 2, true},
       {"boundary edge whose face has a boundary side at R", buildStrip, 5, 6, true},
       {"boundary edge whose face has a boundary side at K", buildStrip, 1, 5, true},

@@ -255,6 +255,122 @@ TEST(PMSimplify, OpenMeshKeepsItsBoundaryAndRefinesBack) {
   expectSameMesh(start, snapshot(pm));
 }
 
+namespace {
+
+// Two closed spheres: the first, and its image through the point of its
+// vertex 1 (faces turned round, as a point reflection turns them inside
+// out). With `touching` the two share vertex 1, where the surface is two
+// fans meeting at a point (as marching cubes makes where two blobs touch at
+// a voxel corner); otherwise the image is moved off and they share nothing.
+// Vertex ids start at `firstId`: the first sphere's vertex k has id
+// firstId + k - 1.
+void buildTwoSpheres(Solid& mesh, int levels, bool touching, int firstId = 1) {
+  const SphereData a = sphereData(levels, 0.5, 0.1, 0.05);
+  const int n = static_cast<int>(a.points.size());
+  std::vector<Point> points = a.points;
+  std::vector<Tri> tris = a.tris;
+  const Point apart = touching ? Point(0, 0, 0) : Point(0, 0, 0.5);
+  auto image = [&](int k) { return touching && k == 1 ? 1 : n + k - (touching ? 1 : 0); };
+  for (int k = 1; k <= n; ++k) {
+    if (image(k) > n) points.push_back(a.points[0] * 2.0 - a.points[k - 1] + apart);
+  }
+  for (const Tri& t : a.tris) tris.push_back({image(t[0]), image(t[2]), image(t[1])});
+  for (std::size_t i = 0; i < points.size(); ++i)
+    mesh.createVertex(static_cast<int>(i) + firstId)->point = points[i];
+  int id = 1;
+  for (const Tri& t : tris) {
+    int corners[3] = {t[0] + firstId - 1, t[1] + firstId - 1, t[2] + firstId - 1};
+    mesh.createFace(corners, id++);
+  }
+  mesh.labelBoundaryEdges();
+}
+
+// Whether two faces have the same three corners (back to back).
+bool facesBackToBack(const Solid& mesh) {
+  std::set<Tri> seen;
+  for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
+    HalfEdge* h = it.value()->halfedge();
+    Tri t = {h->target()->id, h->next()->target()->id, h->prev()->target()->id};
+    std::sort(t.begin(), t.end());
+    if (!seen.insert(t).second) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(PMSimplify, EachClosedComponentKeepsATetrahedron) {
+  for (int levels : {0, 2}) {
+    SCOPED_TRACE(levels);
+    Solid mesh;
+    buildTwoSpheres(mesh, levels, false);
+    const Snapshot start = snapshot(mesh);
+    PM pm(&mesh);
+    {
+      StdoutCapture quiet;
+      pm.Simplify(1000);
+      quiet.text();
+    }
+    // Two tetrahedra, with the collapses that would flatten either refused.
+    EXPECT_EQ(8, pm.numFaces());
+    EXPECT_EQ(8, pm.numVertices());
+    std::string report;
+    EXPECT_TRUE(closedManifold(pm, &report)) << report;
+    EXPECT_EQ(4, euler(pm));
+    EXPECT_FALSE(facesBackToBack(pm));
+    {
+      StdoutCapture quiet;
+      pm.Refine(pm.m_records.size());
+      quiet.text();
+    }
+    expectSameMesh(start, snapshot(pm));
+  }
+}
+
+TEST(PMSimplify, AVertexWhereTwoFansMeetKeepsBothAndRefinesBack) {
+  struct Case {
+    int levels, firstId;
+  };
+  // Ids far above the vertex count are counted apart from the others.
+  for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{1, 100000}}) {
+    SCOPED_TRACE(std::to_string(c.levels) + " " + std::to_string(c.firstId));
+    Solid mesh;
+    buildTwoSpheres(mesh, c.levels, true, c.firstId);
+    const int n = static_cast<int>(sphereData(c.levels).points.size());
+    const Snapshot start = snapshot(mesh);
+    PM pm(&mesh);
+    {
+      StdoutCapture quiet;
+      pm.Simplify(1000);
+      quiet.text();
+    }
+    std::string report;
+    EXPECT_TRUE(closedManifold(pm, &report)) << report;
+    // Two spheres joined at one vertex: V - E + F = 2 + 2 - 1.
+    EXPECT_EQ(3, euler(pm));
+    EXPECT_FALSE(facesBackToBack(pm));
+    // Each side ends as a tetrahedron through the shared vertex, which keeps
+    // a closed fan on each side.
+    EXPECT_EQ(8, pm.numFaces());
+    int first = 0, second = 0;
+    for (AVL::TreeIterator<Face> it(pm.faces); !it.end(); ++it) {
+      if (!it.value()->include_vertex(pm.idVertex(c.firstId))) continue;
+      HalfEdge* h = it.value()->halfedge();
+      const int other =
+          std::max({h->target()->id, h->next()->target()->id, h->prev()->target()->id});
+      ++(other < c.firstId + n ? first : second);
+    }
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 3);
+    {
+      StdoutCapture quiet;
+      pm.Refine(pm.m_records.size());
+      quiet.text();
+    }
+    expectSameMesh(start, snapshot(pm));
+  }
+}
+
 TEST(PMCost, PositionsOutsideTheUnitBallFallBackToTheMidpoint) {
   Solid mesh;
   buildSphere(mesh, 2, 10.0, 0.1);
