@@ -180,6 +180,12 @@ class CM_CG0 {
   bool placeAt(int v, const Point& q, int sign, bool grid);
   // Every point to one the items can write, keeping faces from turning.
   void writtenMap(int sign);
+  // Where the map squeezes a part of the surface (the end of a long
+  // structure) into faces whose longest side is below `wide`, widens that
+  // part by a radial power map about its smallest face until they reach
+  // it; a widening that unfold cannot leave without a turned face is
+  // undone. The count of widenings kept.
+  int spreadCrowding(int sign, double wide);
   // The backtracking move: propose(t) writes a candidate into x_ from base_
   // (the map before the move), for t = t0, t0/2, ...; the first candidate
   // whose energy with its drift removed is below `energyBefore` is kept and
