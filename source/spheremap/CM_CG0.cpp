@@ -1084,7 +1084,8 @@ int CM_CG0::spreadCrowding(int sign, double wide) {
         for (std::size_t f : local) {
           const int* c = &adj_.corner[3 * f];
           bool inside = false;
-          for (int k = 0; k < 3; ++k) inside = inside || (slot[c[k]] >= 0 && radius[slot[c[k]]] < R);
+          for (int k = 0; k < 3; ++k)
+            inside = inside || (slot[c[k]] >= 0 && radius[slot[c[k]]] < R);
           if (!inside) continue;
           Point p[3];
           for (int k = 0; k < 3; ++k) place(c[k], R, a, p[k]);
