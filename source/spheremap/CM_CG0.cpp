@@ -373,18 +373,18 @@ void CM_CG0::removeDrift() {
   // the centroid, once, left a remainder that the next candidate's call
   // moved again: every candidate paid for a finite move of its own, which
   // outweighed the gain of any short step.)
+  // The moments of the map, summed in the pass that moves it.
+  Point sum;
+  double m[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  auto add = [&](const Point& p, double w) {
+    sum += p * w;
+    const double q[3] = {p.x, p.y, p.z};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] += w * q[i] * q[j];
+  };
+  for (int r = 0; r < n; ++r) add(x_[r], vertexArea_[r]);
   for (int iteration = 0; iteration < 20; ++iteration) {
-    Point centre;
-    double m[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-    for (int r = 0; r < n; ++r) {
-      const Point& p = x_[r];
-      const double w = vertexArea_[r];
-      centre += p * w;
-      const double q[3] = {p.x, p.y, p.z};
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] += w * q[i] * q[j];
-    }
-    centre = centre / total;
+    const Point centre = sum / total;
     if (!(len(centre) > 1e-13)) break;
     if (!(len(centre) < 1.0)) return;
     // sigma_a(x) = (1 - |a|^2)(x - a) / |x - a|^2 - a moves the centroid
@@ -403,12 +403,16 @@ void CM_CG0::removeDrift() {
     }
     if (!(len(a) < 0.5)) a = a * (0.5 / len(a));
     const double shrink = 1.0 - a * a;
+    sum = Point();
+    for (auto& row : m) row[0] = row[1] = row[2] = 0.0;
     for (int r = 0; r < n; ++r) {
       const Point d = x_[r] - a;
       const double dd = d * d;
-      if (!(dd > 0.0)) continue;
-      Point p;
-      if (unit(d * (shrink / dd) - a, p)) x_[r] = p;
+      if (dd > 0.0) {
+        Point p;
+        if (unit(d * (shrink / dd) - a, p)) x_[r] = p;
+      }
+      add(x_[r], vertexArea_[r]);
     }
   }
   if (fixedRank_ < 0) return;
