@@ -216,6 +216,22 @@ class CM_CG0 {
   std::vector<double> W_;           // per vertex: sum of its edges' weights
   std::vector<char> free_;
   std::vector<double> vertexArea_;  // a third of the faces' areas, working pose
+  double areaTotal_ = 0.0;          // their sum
+  // The area-weighted first and second moments of the map, which the
+  // recentring needs: a move may sum them as it goes (momentsReady_), to
+  // spare removeDrift a pass of its own.
+  struct Moments {
+    Point sum;
+    double m[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    void add(const Point& p, double w) {
+      sum += p * w;
+      const double q[3] = {p.x, p.y, p.z};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i][j] += w * q[i] * q[j];
+    }
+  };
+  Moments moments_;
+  bool momentsReady_ = false;
   std::vector<Point> base_;
   int fixedRank_ = -1;
   Point pinned_;  // the fixed vertex's place in the start map

@@ -160,6 +160,7 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m, FlatMesh::kConnectivity | FlatMesh:
     const double third = area(pose[c[0]], pose[c[1]], pose[c[2]]) / 3.0;
     for (int k = 0; k < 3; ++k) vertexArea_[c[k]] += third;
   }
+  for (int r = 0; r < n; ++r) areaTotal_ += vertexArea_[r];
   std::vector<Point>().swap(pose);
   slotWeight_.resize(adj_.edgeIndex.size(), 0.0);
   W_.assign(n, 0.0);
@@ -363,8 +364,9 @@ double CM_CG0::mapArea() const {
 
 void CM_CG0::removeDrift() {
   const int n = adj_.size();
-  double total = 0.0;
-  for (int r = 0; r < n; ++r) total += vertexArea_[r];
+  const double total = areaTotal_;
+  const bool ready = momentsReady_;
+  momentsReady_ = false;
   if (!(total > 0.0)) return;
   // The Moebius map of the sphere that takes the area-weighted centroid of
   // the map to the origin, found by Newton's method: a map moved this way
@@ -372,17 +374,16 @@ void CM_CG0::removeDrift() {
   // leaves a conformal map's energy as it is. (Projecting each point from
   // the centroid, once, left a remainder that the next candidate's call
   // moved again: every candidate paid for a finite move of its own, which
-  // outweighed the gain of any short step.)
-  // The moments of the map, summed in the pass that moves it.
-  Point sum;
-  double m[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-  auto add = [&](const Point& p, double w) {
-    sum += p * w;
-    const double q[3] = {p.x, p.y, p.z};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) m[i][j] += w * q[i] * q[j];
-  };
-  for (int r = 0; r < n; ++r) add(x_[r], vertexArea_[r]);
+  // outweighed the gain of any short step.) The moments of the map are
+  // summed in the pass that moves it.
+  Moments moments;
+  if (ready) {
+    moments = moments_;
+  } else {
+    for (int r = 0; r < n; ++r) moments.add(x_[r], vertexArea_[r]);
+  }
+  Point& sum = moments.sum;
+  double(&m)[3][3] = moments.m;
   for (int iteration = 0; iteration < 20; ++iteration) {
     const Point centre = sum / total;
     if (!(len(centre) > 1e-13)) break;
@@ -403,8 +404,7 @@ void CM_CG0::removeDrift() {
     }
     if (!(len(a) < 0.5)) a = a * (0.5 / len(a));
     const double shrink = 1.0 - a * a;
-    sum = Point();
-    for (auto& row : m) row[0] = row[1] = row[2] = 0.0;
+    moments = Moments();
     for (int r = 0; r < n; ++r) {
       const Point d = x_[r] - a;
       const double dd = d * d;
@@ -412,7 +412,7 @@ void CM_CG0::removeDrift() {
         Point p;
         if (unit(d * (shrink / dd) - a, p)) x_[r] = p;
       }
-      add(x_[r], vertexArea_[r]);
+      moments.add(x_[r], vertexArea_[r]);
     }
   }
   if (fixedRank_ < 0) return;
@@ -651,11 +651,15 @@ bool CM_CG0::conjugate_gradient(double eps) {
   // move_x as a backtracking move: the free vertices along `direction`,
   // which then holds the move taken per unit of its length.
   auto moveAlong = [&](double t) {
+    moments_ = Moments();
     for (int v = 0; v < n; ++v) {
-      if (!free_[v]) continue;
-      Point moved;
-      x_[v] = unit(base_[v] + direction_[v] * t, moved) ? moved : base_[v];
+      if (free_[v]) {
+        Point moved;
+        x_[v] = unit(base_[v] + direction_[v] * t, moved) ? moved : base_[v];
+      }
+      moments_.add(x_[v], vertexArea_[v]);
     }
+    momentsReady_ = true;
   };
   auto step = [&](double alpha) {
     double taken = 0.0;
