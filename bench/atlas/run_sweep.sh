@@ -59,17 +59,6 @@ fi
 gyrant="${GYRANT:-$build/gyrant}"
 bench="$build/bench/bench_spheremap"
 
-have_tools() {
-  [ -f /usr/share/mricron/templates/aal.nii.gz ] && "$python" -c "import nibabel, skimage, scipy" 2>/dev/null
-}
-if ! have_tools; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get install -y mricron-data python3-skimage python3-nibabel >/dev/null ||
-      { apt-get update >/dev/null && apt-get install -y mricron-data python3-skimage python3-nibabel >/dev/null; }
-  fi
-  have_tools || { echo "run_sweep.sh: needs mricron-data, python3-skimage and python3-nibabel" >&2; exit 1; }
-fi
-
 # ---- One run: "one WORD SURFACE RESULTFILE" (called back through xargs).
 if [ "${SWEEP_ONE:-}" = 1 ]; then
   word="$1" surface="$2" result="$3"
@@ -116,6 +105,17 @@ if [ "${SWEEP_ONE:-}" = 1 ]; then
   faces=$(grep -c '^Face' "$surface")
   printf '%s %s %s %s\n' "$verdict" "$name" "$faces" "$detail" >"$result"
   exit 0
+fi
+
+have_tools() {
+  [ -f /usr/share/mricron/templates/aal.nii.gz ] && "$python" -c "import nibabel, skimage, scipy" 2>/dev/null
+}
+if ! have_tools; then
+  if [ "$(id -u)" = 0 ]; then
+    apt-get install -y mricron-data python3-skimage python3-nibabel >/dev/null ||
+      { apt-get update >/dev/null && apt-get install -y mricron-data python3-skimage python3-nibabel >/dev/null; }
+  fi
+  have_tools || { echo "run_sweep.sh: needs mricron-data, python3-skimage and python3-nibabel" >&2; exit 1; }
 fi
 
 # ---- The surfaces.
