@@ -261,6 +261,8 @@ void measure(Solid& surface, const std::vector<Point>& map, Row& row) {
       s[c] = position[r];
       m[c] = map[r];
     }
+    // A face of no area (two corners written at one point) has no angles.
+    if (!(((s[1] - s[0]) ^ (s[2] - s[0])).norm() > 0.0)) continue;
     for (int c = 0; c < 3; ++c) {
       const Point &a = s[c], &b = s[(c + 1) % 3], &d = s[(c + 2) % 3];
       const double cot = ((b - a) * (d - a)) / ((b - a) ^ (d - a)).norm();

@@ -5,10 +5,14 @@ its largest 6-connected component, holes filled, a Gaussian of 0.6 voxel
 (wider until marching cubes gives a closed manifold of genus 0), marching
 cubes at 0.5, world millimetres through the affine, faces turned outward.
 
-    make_surfaces.py OUTDIR [NAME ...]
+    make_surfaces.py [--sigma S] OUTDIR [NAME ...]
 
 Writes OUTDIR/NAME.m for each structure (all of them by default) and prints
-one line per surface: name, vertices, faces, the Gaussian used.
+one line per surface: name, vertices, faces, the Gaussian used.  NAME is one
+of the structures below, any AAL label by its atlas name (Precuneus_L) or
+number (aal67).  With --sigma the Gaussian is S voxel, no wider: a mask that
+does not give a closed genus-0 surface at S is reported ("NAME: no closed
+genus-0 surface at sigma S") and skipped, and the status is 2 at the end.
 """
 import os
 import sys
@@ -37,6 +41,23 @@ STRUCTURES = {
 }
 
 
+AAL_NAMES = "/usr/share/mricron/templates/aal.nii.txt"
+
+
+def structure(name):
+    """The atlas file and label of NAME: a listed structure, an AAL name or aalN."""
+    if name in STRUCTURES:
+        return STRUCTURES[name]
+    if name.startswith("aal") and name[3:].isdigit():
+        return ("aal.nii.gz", int(name[3:]))
+    with open(AAL_NAMES) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 2 and parts[1].lower() == name.lower():
+                return ("aal.nii.gz", int(parts[0]))
+    raise SystemExit("%s: not a structure nor an AAL label" % name)
+
+
 def largest_component(mask):
     labels, n = ndimage.label(mask)  # 6-connected by default
     if n == 0:
@@ -55,7 +76,7 @@ def closed_genus0(verts, faces):
     return euler == 2 and len(used) == len(verts)
 
 
-def surface(name, atlas, label):
+def surface(name, atlas, label, sigmas=(0.6, 0.8, 1.0, 1.2, 1.5, 2.0, 3.0, 4.0)):
     img = nibabel.load(os.path.join(TEMPLATES, atlas))
     data = np.asarray(img.dataobj)
     if label is not None:
@@ -64,13 +85,13 @@ def surface(name, atlas, label):
         mask = ndimage.binary_closing(data > 0, iterations=3)
     mask = ndimage.binary_fill_holes(largest_component(mask))
     padded = np.pad(mask.astype(np.float64), 3)
-    for sigma in (0.6, 0.8, 1.0, 1.2, 1.5, 2.0, 3.0, 4.0):
+    for sigma in sigmas:
         smooth = ndimage.gaussian_filter(padded, sigma)
         verts, faces, _, _ = measure.marching_cubes(smooth, 0.5)
         if closed_genus0(verts, faces):
             break
     else:
-        raise SystemExit("%s: no closed genus-0 surface" % name)
+        return None
     verts = verts - 3.0  # undo the padding
     world = verts @ img.affine[:3, :3].T + img.affine[:3, 3]
     tri = world[faces]
@@ -90,18 +111,32 @@ def write_m(path, verts, faces, note):
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    sigmas = None
+    if len(args) >= 2 and args[0] == "--sigma":
+        sigmas = (float(args[1]),)
+        args = args[2:]
+    if not args:
         raise SystemExit(__doc__)
-    out = sys.argv[1]
+    out = args[0]
     os.makedirs(out, exist_ok=True)
-    names = sys.argv[2:] or list(STRUCTURES)
+    names = args[1:] or list(STRUCTURES)
+    status = 0
     for name in names:
-        atlas, label = STRUCTURES[name]
-        verts, faces, sigma = surface(name, atlas, label)
+        atlas, label = structure(name)
+        made = surface(name, atlas, label, sigmas) if sigmas else surface(name, atlas, label)
+        if made is None:
+            if sigmas:
+                print("%s: no closed genus-0 surface at sigma %g" % (name, sigmas[0]))
+                status = 2
+                continue
+            raise SystemExit("%s: no closed genus-0 surface" % name)
+        verts, faces, sigma = made
         note = "%s from mricron-data %s%s, marching cubes at 0.5 after a Gaussian of %g voxel" % (
             name, atlas, "" if label is None else " label %d" % label, sigma)
         write_m(os.path.join(out, name + ".m"), verts, faces, note)
         print("%-14s %6d vertices %6d faces  sigma %g" % (name, len(verts), len(faces), sigma))
+    sys.exit(status)
 
 
 if __name__ == "__main__":

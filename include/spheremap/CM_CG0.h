@@ -39,6 +39,8 @@
 
 namespace Tessary {
 
+class FoldRepair;
+
 class CM_CG0 {
  public:
   // Attaches the traits, computes face areas, edge weights (half the
@@ -158,6 +160,12 @@ class CM_CG0 {
   // and calculate_alpha in one sweep.
   double residualAndBeta();
   double operatorAndAlpha();
+  // Where the map squeezes a part of the surface (the end of a long
+  // structure) into faces whose longest side is below `wide`, widens that
+  // part by a radial power map about its smallest face until they reach
+  // it; a widening that the repair's unfold cannot leave without a turned
+  // face is undone. The count of widenings kept.
+  int spreadCrowding(FoldRepair& repair, int sign, double wide);
   // The backtracking move: propose(t) writes a candidate into x_ from base_
   // (the map before the move), for t = t0, t0/2, ...; the first candidate
   // whose energy with its drift removed is below `energyBefore` is kept and
@@ -188,6 +196,22 @@ class CM_CG0 {
   std::vector<double> W_;           // per vertex: sum of its edges' weights
   std::vector<char> free_;
   std::vector<double> vertexArea_;  // a third of the faces' areas, working pose
+  double areaTotal_ = 0.0;          // their sum
+  // The area-weighted first and second moments of the map, which the
+  // recentring needs: a move may sum them as it goes (momentsReady_), to
+  // spare removeDrift a pass of its own.
+  struct Moments {
+    Point sum;
+    double m[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    void add(const Point& p, double w) {
+      sum += p * w;
+      const double q[3] = {p.x, p.y, p.z};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i][j] += w * q[i] * q[j];
+    }
+  };
+  Moments moments_;
+  bool momentsReady_ = false;
   std::vector<Point> base_;
   int fixedRank_ = -1;
   Point pinned_;  // the fixed vertex's place in the start map

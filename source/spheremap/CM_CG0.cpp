@@ -50,6 +50,18 @@ Vertex* creationCorner(const Face* f, int c) {
   return h->target();
 }
 
+// The turn of a face about the origin over its listed corners: three times
+// the determinant of the corners, positive for a face seen counter-
+// clockwise from outside.
+inline double turnOf(const Point& a, const Point& b, const Point& d) {
+  return ((b - a) ^ (d - a)) * (a + b + d);
+}
+
+// A point of the plane tangent to the sphere.
+struct Planar {
+  double x, y;
+};
+
 }  // namespace
 
 class CM_CG0::Session {
@@ -135,6 +147,7 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m, FlatMesh::kConnectivity | FlatMesh:
     const double third = area(pose[c[0]], pose[c[1]], pose[c[2]]) / 3.0;
     for (int k = 0; k < 3; ++k) vertexArea_[c[k]] += third;
   }
+  for (int r = 0; r < n; ++r) areaTotal_ += vertexArea_[r];
   std::vector<Point>().swap(pose);
   slotWeight_.resize(adj_.edgeIndex.size(), 0.0);
   W_.assign(n, 0.0);
@@ -309,8 +322,16 @@ bool CM_CG0::mapInSession(double eps, std::vector<Point>& map) {
   FoldRepair repair(adj_, x_, WrittenForm::kDecimals, &slotWeight_);
   const int sign = repair.orientation();
   repair.unfold(sign, false);
-  repair.writtenMap(sign);
-  turned_over = repair.unfold(sign, true);
+  // Spread as little as the written map needs: a wider spread when a
+  // narrower one leaves faces turned.
+  const std::vector<Point> unfolded = x_;
+  for (double wide : {4e-6, 2e-5, 1e-4}) {
+    if (wide > 4e-6) x_ = unfolded;
+    spreadCrowding(repair, sign, wide);
+    repair.writtenMap(sign);
+    turned_over = repair.unfold(sign, true);
+    if (turned_over == 0) break;
+  }
   map_area = mapArea();
 
   // In base_'s memory, which the moves no longer need.
@@ -331,8 +352,9 @@ double CM_CG0::mapArea() const {
 
 void CM_CG0::removeDrift() {
   const int n = adj_.size();
-  double total = 0.0;
-  for (int r = 0; r < n; ++r) total += vertexArea_[r];
+  const double total = areaTotal_;
+  const bool ready = momentsReady_;
+  momentsReady_ = false;
   if (!(total > 0.0)) return;
   // The Moebius map of the sphere that takes the area-weighted centroid of
   // the map to the origin, found by Newton's method: a map moved this way
@@ -340,19 +362,18 @@ void CM_CG0::removeDrift() {
   // leaves a conformal map's energy as it is. (Projecting each point from
   // the centroid, once, left a remainder that the next candidate's call
   // moved again: every candidate paid for a finite move of its own, which
-  // outweighed the gain of any short step.)
+  // outweighed the gain of any short step.) The moments of the map are
+  // summed in the pass that moves it.
+  Moments moments;
+  if (ready) {
+    moments = moments_;
+  } else {
+    for (int r = 0; r < n; ++r) moments.add(x_[r], vertexArea_[r]);
+  }
+  Point& sum = moments.sum;
+  double(&m)[3][3] = moments.m;
   for (int iteration = 0; iteration < 20; ++iteration) {
-    Point centre;
-    double m[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-    for (int r = 0; r < n; ++r) {
-      const Point& p = x_[r];
-      const double w = vertexArea_[r];
-      centre += p * w;
-      const double q[3] = {p.x, p.y, p.z};
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] += w * q[i] * q[j];
-    }
-    centre = centre / total;
+    const Point centre = sum / total;
     if (!(len(centre) > 1e-13)) break;
     if (!(len(centre) < 1.0)) return;
     // sigma_a(x) = (1 - |a|^2)(x - a) / |x - a|^2 - a moves the centroid
@@ -371,12 +392,15 @@ void CM_CG0::removeDrift() {
     }
     if (!(len(a) < 0.5)) a = a * (0.5 / len(a));
     const double shrink = 1.0 - a * a;
+    moments = Moments();
     for (int r = 0; r < n; ++r) {
       const Point d = x_[r] - a;
       const double dd = d * d;
-      if (!(dd > 0.0)) continue;
-      Point p;
-      if (unit(d * (shrink / dd) - a, p)) x_[r] = p;
+      if (dd > 0.0) {
+        Point p;
+        if (unit(d * (shrink / dd) - a, p)) x_[r] = p;
+      }
+      moments.add(x_[r], vertexArea_[r]);
     }
   }
   if (fixedRank_ < 0) return;
@@ -615,11 +639,15 @@ bool CM_CG0::conjugate_gradient(double eps) {
   // move_x as a backtracking move: the free vertices along `direction`,
   // which then holds the move taken per unit of its length.
   auto moveAlong = [&](double t) {
+    moments_ = Moments();
     for (int v = 0; v < n; ++v) {
-      if (!free_[v]) continue;
-      Point moved;
-      x_[v] = unit(base_[v] + direction_[v] * t, moved) ? moved : base_[v];
+      if (free_[v]) {
+        Point moved;
+        x_[v] = unit(base_[v] + direction_[v] * t, moved) ? moved : base_[v];
+      }
+      moments_.add(x_[v], vertexArea_[v]);
     }
+    momentsReady_ = true;
   };
   auto step = [&](double alpha) {
     double taken = 0.0;
@@ -752,6 +780,115 @@ bool CM_CG0::steepest_decendent(double eps) {
 }
 
 // ---- Fold repair ----
+
+int CM_CG0::spreadCrowding(FoldRepair& repair, int sign, double wide) {
+  // The conformal map squeezes the end of a long structure exponentially
+  // with its length: faces there can be far below the items' last decimal,
+  // where no written point keeps them turning the right way. Their share of
+  // the energy is as small as they are, so they may be drawn wider at
+  // little cost to the rest of the map.
+  const int n = adj_.size();
+  const std::size_t faces = adj_.corner.size() / 3;
+  auto sideOf = [](const Point& a, const Point& b, const Point& c) {
+    return std::max(len(a - b), std::max(len(b - c), len(c - a)));
+  };
+  std::vector<int> slot(n, -1), near;
+  std::vector<double> radius;
+  std::vector<Planar> at;
+  std::vector<std::size_t> local;
+  int kept = 0;
+  for (int round = 0; round < 16; ++round) {
+    std::size_t smallest = faces;
+    double least = HUGE_VAL;
+    for (std::size_t f = 0; f < faces; ++f) {
+      const int* c = &adj_.corner[3 * f];
+      if (c[0] < 0) continue;
+      const double side = sideOf(x_[c[0]], x_[c[1]], x_[c[2]]);
+      if (side < least) {
+        least = side;
+        smallest = f;
+      }
+    }
+    if (smallest == faces || !(least < wide)) break;
+    // The gnomonic chart about the middle of the smallest face: a radial map
+    // about a point inside a face keeps that face turning as it does.
+    const int* sc = &adj_.corner[3 * smallest];
+    Point centre;
+    if (!unit(x_[sc[0]] + x_[sc[1]] + x_[sc[2]], centre)) break;
+    Point e1 = std::fabs(centre.x) < 0.9 ? Point(1.0, 0.0, 0.0) : Point(0.0, 1.0, 0.0);
+    if (!unit(e1 - centre * (centre * e1), e1)) break;
+    const Point e2 = centre ^ e1;
+    for (int v : near) slot[v] = -1;
+    near.clear();
+    at.clear();
+    radius.clear();
+    for (int v = 0; v < n; ++v) {
+      const double h = x_[v] * centre;
+      if (!(h > 0.9)) continue;
+      slot[v] = static_cast<int>(near.size());
+      near.push_back(v);
+      at.push_back({(x_[v] * e1) / h, (x_[v] * e2) / h});
+      radius.push_back(std::hypot(at.back().x, at.back().y));
+    }
+    double inner = 0.0;
+    for (int k = 0; k < 3; ++k)
+      if (slot[sc[k]] >= 0) inner = std::max(inner, radius[slot[sc[k]]]);
+    if (!(inner > 0.0)) break;
+    local.clear();
+    for (std::size_t f = 0; f < faces; ++f) {
+      const int* c = &adj_.corner[3 * f];
+      if (c[0] >= 0 && (slot[c[0]] >= 0 || slot[c[1]] >= 0 || slot[c[2]] >= 0)) local.push_back(f);
+    }
+    // Power maps r -> R (r / R)^a within chart radius R: monotone, the
+    // identity from R on, conformal only at a = 1. Of those that widen
+    // every face they move to `wide`, the one kept moves the fewest faces
+    // the least far from conformal; the faces it turns (slivers across its
+    // scales) are left to unfold, and count against it.
+    auto place = [&](int v, double R, double a, Point& p) {
+      const int i = slot[v];
+      p = x_[v];
+      if (i < 0 || !(radius[i] < R) || !(radius[i] > 0.0)) return;
+      const double scale = std::pow(radius[i] / R, a - 1.0);
+      Point q;
+      if (unit(centre + e1 * (at[i].x * scale) + e2 * (at[i].y * scale), q)) p = q;
+    };
+    double bestCost = HUGE_VAL, bestR = 0.0, bestA = 1.0;
+    for (double R = 2.0 * inner; R <= 0.4; R *= 2.0) {
+      for (double a : {0.7, 0.5, 0.35, 0.25, 0.18, 0.12, 0.08, 0.05}) {
+        double widest = HUGE_VAL;
+        std::size_t count = 0, turned = 0;
+        for (std::size_t f : local) {
+          const int* c = &adj_.corner[3 * f];
+          bool inside = false;
+          for (int k = 0; k < 3; ++k)
+            inside = inside || (slot[c[k]] >= 0 && radius[slot[c[k]]] < R);
+          if (!inside) continue;
+          Point p[3];
+          for (int k = 0; k < 3; ++k) place(c[k], R, a, p[k]);
+          turned += !(sign * turnOf(p[0], p[1], p[2]) > 0.0);
+          widest = std::min(widest, sideOf(p[0], p[1], p[2]));
+          ++count;
+        }
+        if (!(widest >= wide)) continue;
+        const double cost = static_cast<double>(count) * std::log(1.0 / a) + 2.0 * turned;
+        if (cost < bestCost) {
+          bestCost = cost;
+          bestR = R;
+          bestA = a;
+        }
+      }
+    }
+    if (!(bestCost < HUGE_VAL)) break;
+    std::vector<Point> before = x_;
+    for (int v : near) place(v, bestR, bestA, x_[v]);
+    if (repair.unfold(sign, false) > 0) {
+      x_ = std::move(before);
+      break;
+    }
+    ++kept;
+  }
+  return kept;
+}
 
 void CM_CG0::nonflipping() {
   Session session(*this);

@@ -54,6 +54,17 @@ struct Line {
 }  // namespace
 
 double writtenValue(double x, WrittenForm form) {
+  if (form == WrittenForm::kDecimals) {
+    // Six decimals are the nearest integer to x 1e6 over 1e6, and the
+    // quotient of two exact doubles is the double nearest the decimal, as
+    // the reader makes it; only where x 1e6 lies too near a half for its
+    // own rounding to tell is the text made.
+    const double scaled = x * 1e6;
+    if (std::fabs(scaled) < 1e9) {
+      const double below = std::floor(scaled);
+      if (std::fabs(scaled - below - 0.5) > 1e-6) return std::round(scaled) / 1e6;
+    }
+  }
   char text[64];
   std::snprintf(text, sizeof text, form == WrittenForm::kDecimals ? "%lf" : "%g", x);
   return std::strtod(text, nullptr);

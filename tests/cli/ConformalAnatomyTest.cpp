@@ -28,39 +28,54 @@ using Tessary::Point;
 }  // namespace
 
 TEST(CgConformal, ALongBentBrainStructureGetsAConformalMapWithoutATurnedFace) {
-  // The descent used to stop near its start (E / 8 pi 1.17, 15 degrees):
-  // each candidate move paid for a finite recentring of its own, and the
-  // moves long enough to gain more turned a sliver face over.
-  TempDir dir;
-  {
-    std::ifstream in(std::string(TEST_DATA_DIR) + "/sample/hippocampus_L_2000.m");
-    std::ostringstream text;
-    text << in.rdbuf();
-    writeText(dir, "in.m", text.str());
-  }
-  const RunResult r = gyrant(dir, {"-cgconformal", "in.m", "out.m"});
-  ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0);
-  // The progress lines of the map: the start, the fixed vertex, the first
-  // conjugate-gradient step.
-  EXPECT_NE(r.out.find("\nintiailized\nvertex "), std::string::npos);
-  EXPECT_NE(r.out.find(" is fixed.\nconjugate gradient...\n"), std::string::npos);
+  struct Case {
+    const char* file;
+    double maxDistortion;  // degrees
+    const char* why;
+  };
+  const Case cases[] = {
+      // The descent used to stop near its start (E / 8 pi 1.17, 15
+      // degrees): each candidate move paid for a finite recentring of its
+      // own, and the moves long enough to gain more turned a sliver face.
+      {"hippocampus_L_2000.m", 6.0, "a long bent structure"},
+      // The conformal map squeezes the gyrus' thin end into faces of 1e-8,
+      // below the items' six decimals: 11 faces were turned as written.
+      // A copy this coarse keeps more distortion than the full surface.
+      {"precuneus_L_1500.m", 20.0, "a gyrus with a thin end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.why);
+    TempDir dir;
+    {
+      std::ifstream in(std::string(TEST_DATA_DIR) + "/sample/" + c.file);
+      std::ostringstream text;
+      text << in.rdbuf();
+      writeText(dir, "in.m", text.str());
+    }
+    const RunResult r = gyrant(dir, {"-cgconformal", "in.m", "out.m"});
+    ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0);
+    // The progress lines of the map: the start, the fixed vertex, the first
+    // conjugate-gradient step.
+    EXPECT_NE(r.out.find("\nintiailized\nvertex "), std::string::npos);
+    EXPECT_NE(r.out.find(" is fixed.\nconjugate gradient...\n"), std::string::npos);
 
-  // The map as written: the items' six decimals.
-  const auto surface = loadMesh(dir, "in.m");
-  std::map<int, Point> map;
-  for (const auto& v : vertexStrings(dir, "out.m")) {
-    Point c;
-    const std::string value = Tessary::Trait::getTraitValue(v.second, "conformal");
-    ASSERT_EQ(std::sscanf(value.c_str(), "%lf %lf %lf", &c.x, &c.y, &c.z), 3) << v.second;
-    EXPECT_NEAR(c.norm(), 1.0, 2e-6);
-    map[v.first] = c;
+    // The map as written: the items' six decimals.
+    const auto surface = loadMesh(dir, "in.m");
+    std::map<int, Point> map;
+    for (const auto& v : vertexStrings(dir, "out.m")) {
+      Point p;
+      const std::string value = Tessary::Trait::getTraitValue(v.second, "conformal");
+      ASSERT_EQ(std::sscanf(value.c_str(), "%lf %lf %lf", &p.x, &p.y, &p.z), 3) << v.second;
+      EXPECT_NEAR(p.norm(), 1.0, 2e-6);
+      map[v.first] = p;
+    }
+    ASSERT_EQ(map.size(), static_cast<std::size_t>(surface->numVertices()));
+    std::vector<Point> byRank;
+    for (AVL::TreeIterator<Tessary::Vertex> it(surface->vertices); !it.end(); ++it)
+      byRank.push_back(map.at(it.value()->id));
+    EXPECT_EQ(Tessary::turnedOverFaces(*surface, byRank), 0);
+    const Conformality measured = conformality(*surface, [&](int id) { return map.at(id); });
+    EXPECT_NEAR(measured.energyRatio, 1.0, 0.02);
+    EXPECT_LT(measured.distortion, c.maxDistortion);
   }
-  ASSERT_EQ(map.size(), static_cast<std::size_t>(surface->numVertices()));
-  std::vector<Point> byRank;
-  for (AVL::TreeIterator<Tessary::Vertex> it(surface->vertices); !it.end(); ++it)
-    byRank.push_back(map.at(it.value()->id));
-  EXPECT_EQ(Tessary::turnedOverFaces(*surface, byRank), 0);
-  const Conformality measured = conformality(*surface, [&](int id) { return map.at(id); });
-  EXPECT_NEAR(measured.energyRatio, 1.0, 0.02);
-  EXPECT_LT(measured.distortion, 6.0);
 }
