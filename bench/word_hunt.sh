@@ -346,10 +346,12 @@ def cases():
                         yield label, word, d, (i, fmt), args, outputs
             elif kind == "out":
                 for d in ("missing-folder", "through-file"):
-                    yield label, word, d, (i, None), args, outputs
+                    if DAMAGES.search(d):
+                        yield label, word, d, (i, None), args, outputs
             elif kind in ("int", "real"):
                 for v in (("-1", "999999999") if kind == "int" else ("-1", "1e308")):
-                    yield label, word, "number:" + v, (i, None), args, outputs
+                    if DAMAGES.search("number:" + v):
+                        yield label, word, "number:" + v, (i, None), args, outputs
 
 
 def limit():

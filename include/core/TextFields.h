@@ -110,7 +110,10 @@ class FieldReader {
  public:
   enum Result { Read, End, NotNumber };
 
-  explicit FieldReader(std::FILE* file) : file_(file) {}
+  // `firstLine`: the number of the stream's current line (2 after a skipped
+  // header line).
+  explicit FieldReader(std::FILE* file, long firstLine = 1)
+      : file_(file), line_(firstLine), lineAt_(firstLine) {}
 
   // The next field; false at the end of the stream.
   bool next(std::string& field) {
@@ -176,8 +179,8 @@ class FieldReader {
   std::FILE* file_;
   std::string field_;
   bool started_ = false;
-  long line_ = 1;
-  long lineAt_ = 1;
+  long line_;
+  long lineAt_;
 };
 
 }  // namespace Tessary

@@ -30,9 +30,7 @@ class Lines {
 
   long count() const { return static_cast<long>(lines_.size()); }
   const char* begin(long i) const { return lines_[static_cast<size_t>(i)].data(); }
-  const char* end(long i) const {
-    return begin(i) + lines_[static_cast<size_t>(i)].size();
-  }
+  const char* end(long i) const { return begin(i) + lines_[static_cast<size_t>(i)].size(); }
   std::string_view line(long i) const { return lines_[static_cast<size_t>(i)]; }
   bool beginsWith(long i, const char* prefix) const {
     return line(i).compare(0, std::strlen(prefix), prefix) == 0;
@@ -396,8 +394,9 @@ void ucfmesh::Read_contours(const char* path, bool with_attribute) {
         // The count must match the point lines: a key where a point should
         // be means fewer points than counted.
         if (lines.beginsWith(i, "<"))
-          failRun(1, stdout, "invalid ucf file %s: line %ld: %d points where <point_num=> says %d\n",
-                  path, i + 1, p, n);
+          failRun(1, stdout,
+                  "invalid ucf file %s: line %ld: %d points where <point_num=> says %d\n", path,
+                  i + 1, p, n);
         float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         int found = 0;
         // Three coordinates, each a whole number; the attribute, when there

@@ -404,8 +404,8 @@ TEST(UcfFile, LineEndsOfAnySystemAndAByteOrderMarkReadAsThePlainFile) {
   writeFile(path, plain);
   ucfmesh expected;
   readQuietly(expected, path, true);
-  for (const std::string& text :
-       {replaced("\r"), replaced("\r\n"), "\xEF\xBB\xBF" + plain, "\xEF\xBB\xBF" + replaced("\r")}) {
+  for (const std::string& text : {replaced("\r"), replaced("\r\n"), "\xEF\xBB\xBF" + plain,
+                                  "\xEF\xBB\xBF" + replaced("\r")}) {
     writeFile(path, text);
     ucfmesh set;
     readQuietly(set, path, true);
