@@ -1,9 +1,9 @@
 #include "ByuText.h"
 
 #include <cctype>
-#include <cmath>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,8 +44,9 @@ bool ByuScanner::wholeField(const char* start, const char* end) {
     while (std::isspace(static_cast<unsigned char>(*from))) ++from;
     const char* to = from;
     while (*to && !std::isspace(static_cast<unsigned char>(*to))) ++to;
-    problem_ = path_ + ":" + std::to_string(lineAt(static_cast<std::size_t>(from - text_.c_str()))) +
-               ": '" + Tessary::fieldText(std::string_view(from, static_cast<std::size_t>(to - from))) +
+    problem_ = path_ + ":" +
+               std::to_string(lineAt(static_cast<std::size_t>(from - text_.c_str()))) + ": '" +
+               Tessary::fieldText(std::string_view(from, static_cast<std::size_t>(to - from))) +
                "' is not a number\n";
     return false;
   }
