@@ -473,7 +473,15 @@ def run(n, case):
         said = b"unused" in err or b"no face" in err or b"dropped" in err
         classes.append("text-unused-said" if said else "status-0-damaged-input-unused-unsaid")
     elif status == 1 and text in ("bom", "crlf-blank"):
-        classes.append("refused-readable-text" if message else "silent-1")
+        # Refusing a readable file is a fault only where the plain file is read.
+        try:
+            control = outputs_of(word, plain, outputs, cwd + ".control")
+        except subprocess.TimeoutExpired:
+            control = None
+        if not message:
+            classes.append("silent-1")
+        else:
+            classes.append("refused-readable-text" if control is not None else "refused-as-plain")
     elif status == 0:
         if text is not None:
             classes.append("status-0-damaged-input-" + text + (" NaN-out" if nan else ""))
