@@ -9,6 +9,13 @@
 #            run is as root, where a read-only folder does not stop a write,
 #            so these two stand for the folder that cannot be written);
 #   numbers: -1 and 999999999 for integers, -1 and 1e308 for reals;
+#   text:    text inputs as other tools and editors write them (CR-only line
+#            ends, a UTF-8 byte-order mark, a CRLF list with a blank last
+#            line: read as the plain file, or CR-only refused) and damaged
+#            (a field that is not a number, a repeated vertex id, an id not
+#            fitting in an int, bad .ucf point lines and counts: refused; a
+#            4-corner .m face: refused or split; a vertex no face uses:
+#            dropped, and said on standard error);
 #   plus one run with every argument plausible (the control).
 # The words and the kinds of their arguments come from the built program's
 # word table (a small program linked against the build's libraries prints
@@ -25,7 +32,9 @@
 #     BUILD_DIR  a configured and built tree (default: build)
 #     WORK_DIR   scratch folder (default: a new /tmp/word_hunt.XXXXXX)
 #   HUNT_TIMEOUT seconds per run (10), HUNT_MEM_MB address-space cap (2048),
-#   HUNT_JOBS runs at once (4), HUNT_WORDS regex of words to run (all).
+#   HUNT_JOBS runs at once (4), HUNT_WORDS regex of words to run (all),
+#   HUNT_DAMAGES regex of damages to run ("control", "fifo", ..., "text:bom";
+#   all).
 # Prints the counts per class and the bad cases; every run is listed in
 # WORK_DIR/runs.tsv.
 set -euo pipefail
@@ -122,9 +131,78 @@ cp fuzz/corpus/polygon_object/tetra.obj "$fix/tetra.obj"
 cp fuzz/corpus/byu_file/tetra.byu "$fix/tetra.byu"
 head -c 4096 /dev/urandom >"$fix/random.bin"
 
+# Text files as other tools and editors write them, and damaged copies:
+# <stem>-<damage><ext> beside each plausible file (see TEXT_DAMAGES below).
+python3 - "$fix" <<'EOF'
+import re, sys
+fix = sys.argv[1]
+BOM = b"\xef\xbb\xbf"
+
+
+def read(name):
+    return open(f"{fix}/{name}", "rb").read()
+
+
+def write(name, data):
+    open(f"{fix}/{name}", "wb").write(data)
+
+
+def first(data, pattern, repl):
+    """data with the first match of pattern (bytes regex, per line) replaced."""
+    return re.sub(pattern, repl, data, count=1, flags=re.M)
+
+
+def common(stem, ext, data, notnum):
+    write(f"{stem}-cr{ext}", data.replace(b"\r\n", b"\n").replace(b"\n", b"\r"))
+    write(f"{stem}-bom{ext}", BOM + data)
+    if notnum is not None:
+        write(f"{stem}-notnum{ext}", notnum)
+
+
+mesh = read("mesh.m")
+lines = mesh.split(b"\n")
+vertices = [l for l in lines if l.startswith(b"Vertex")]
+ids = [int(l.split()[1]) for l in vertices]
+face_at = next(i for i, l in enumerate(lines) if l.startswith(b"Face"))
+
+
+def before_faces(extra):
+    return b"\n".join(lines[:face_at] + [extra] + lines[face_at:])
+
+
+common("mesh", ".m", mesh, first(mesh, rb"^(Vertex \S+ \S+ \S+) (\S+)", rb"\1 1,5"))
+write("mesh-dupid.m", before_faces(b"Vertex %d 5 5 5" % ids[0]))
+write("mesh-bigid.m", before_faces(b"Vertex 2147483648 5 5 5"))
+write("mesh-unused.m", before_faces(b"Vertex %d 5 5 5" % (max(ids) + 1)))
+face = next(l for l in lines if l.startswith(b"Face"))
+corner = next(i for i in ids if str(i).encode() not in face.split()[2:])
+write("mesh-quad.m", mesh.replace(face, face + b" %d" % corner, 1))
+
+curve = read("curve.ucf")
+common("curve", ".ucf", curve, curve.replace(b"0.9 0.1 0.2", b"0,9 0,1 0,2"))
+write("curve-short.ucf", curve.replace(b"0.5 0.4 0.3", b"0.5 0.4"))
+write("curve-countmore.ucf", curve.replace(b"<point_num=>\n5", b"<point_num=>\n6"))
+write("curve-countless.ucf", curve.replace(b"<point_num=>\n5", b"<point_num=>\n4"))
+
+listed = read("list.txt")
+write("list-crlf-blank.txt", listed.replace(b"\n", b"\r\n") + b"\r\n")
+write("list-bom.txt", BOM + listed)
+
+for stem, ext, bad in (("matrix", ".txt", rb"1,0"), ("numbers", ".txt", rb"2x"),
+                       ("euler", ".txt", rb"0.1x"), ("kernel", ".txt", rb"1e")):
+    data = read(stem + ext)
+    common(stem, ext, data, first(data, rb"(?<![\w.+-])[-+]?[0-9][0-9.]*(?![\w.])", bad))
+for ext, at in ((".obj", 2), (".byu", 3)):  # a coordinate line of each
+    data = read("tetra" + ext)
+    rows = data.split(b"\n")
+    fields = rows[at].split()
+    rows[at] = b" ".join([fields[0] + b"x"] + fields[1:])
+    common("tetra", ext, data, b"\n".join(rows))
+EOF
+
 export GYRANT="$build/gyrant" FIX="$fix" WORK="$work"
 export HUNT_TIMEOUT=${HUNT_TIMEOUT:-10} HUNT_MEM_MB=${HUNT_MEM_MB:-2048} HUNT_JOBS=${HUNT_JOBS:-4}
-export HUNT_WORDS=${HUNT_WORDS:-.}
+export HUNT_WORDS=${HUNT_WORDS:-.} HUNT_DAMAGES=${HUNT_DAMAGES:-.}
 exec python3 - <<'EOF'
 import concurrent.futures, math, os, re, resource, shutil, signal, struct, subprocess, sys
 
@@ -132,6 +210,24 @@ GYRANT, FIX, WORK = os.environ["GYRANT"], os.environ["FIX"], os.environ["WORK"]
 TIMEOUT = float(os.environ["HUNT_TIMEOUT"])
 MEM = int(os.environ["HUNT_MEM_MB"]) << 20
 WORDS = re.compile(os.environ["HUNT_WORDS"])
+DAMAGES = re.compile(os.environ["HUNT_DAMAGES"])
+
+# Text damages per plausible file: what other tools and editors write (which a
+# reader should read as the plain file: "cr" may also be refused) and fields,
+# ids and counts a reader must refuse. The files are FIX/<stem>-<damage><ext>.
+TEXT_DAMAGES = {
+    "mesh.m": ["notnum", "dupid", "bigid", "quad", "cr", "bom", "unused"],
+    "curve.ucf": ["notnum", "short", "countmore", "countless", "cr", "bom"],
+    "list.txt": ["crlf-blank", "bom"],
+    "matrix.txt": ["notnum", "cr", "bom"],
+    "numbers.txt": ["notnum", "cr", "bom"],
+    "euler.txt": ["notnum", "cr", "bom"],
+    "kernel.txt": ["notnum", "cr", "bom"],
+    "tetra.obj": ["notnum", "cr", "bom"],
+    "tetra.byu": ["notnum", "cr", "bom"],
+}
+# Read as the plain file: the outputs must be those of the control run.
+READ_SAME = ("cr", "bom", "crlf-blank")
 
 
 def input_format(word, name):
@@ -236,21 +332,26 @@ def plain_args(word, params):
 def cases():
     for label, word, params in forms():
         args, outputs = plain_args(word, params)
-        yield label, word, "control", None, args, outputs
+        if DAMAGES.search("control"):
+            yield label, word, "control", None, args, outputs
         for i, (kind, name) in enumerate(params):
             if kind == "in":
                 fmt = input_format(word, name)
                 damages = ["fifo", "devzero", "folder", "empty", "random", "cut"]
                 if fmt in ("mesh.m", "curve.ucf"):
                     damages.append("nan")
+                damages += ["text:" + t for t in TEXT_DAMAGES.get(fmt, [])]
                 for d in damages:
-                    yield label, word, d, (i, fmt), args, outputs
+                    if DAMAGES.search(d):
+                        yield label, word, d, (i, fmt), args, outputs
             elif kind == "out":
                 for d in ("missing-folder", "through-file"):
-                    yield label, word, d, (i, None), args, outputs
+                    if DAMAGES.search(d):
+                        yield label, word, d, (i, None), args, outputs
             elif kind in ("int", "real"):
                 for v in (("-1", "999999999") if kind == "int" else ("-1", "1e308")):
-                    yield label, word, "number:" + v, (i, None), args, outputs
+                    if DAMAGES.search("number:" + v):
+                        yield label, word, "number:" + v, (i, None), args, outputs
 
 
 def limit():
@@ -275,8 +376,23 @@ def bad_values(path):
     return False
 
 
+def outputs_of(word, args, outputs, cwd):
+    """The named outputs' bytes after a run of the word in cwd, or None on failure."""
+    os.makedirs(cwd)
+    proc = subprocess.run([GYRANT, word] + args, cwd=cwd, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          preexec_fn=limit, timeout=TIMEOUT)
+    files = {}
+    for i in outputs:
+        path = os.path.join(cwd, args[i])
+        files[args[i]] = open(path, "rb").read() if os.path.isfile(path) else None
+    shutil.rmtree(cwd, ignore_errors=True)
+    return files if proc.returncode == 0 else None
+
+
 def run(n, case):
     label, word, damage, where, args, outputs = case
+    plain = list(args)
     args = list(args)
     cwd = os.path.join(WORK, "runs", str(n))
     side = cwd + ".in"
@@ -304,6 +420,9 @@ def run(n, case):
                 open(args[i], "wb").write(f.read(150))
         elif damage == "nan":
             args[i] = os.path.join(FIX, "nan" + os.path.splitext(fmt)[1])
+        elif damage.startswith("text:"):
+            stem, ext = os.path.splitext(fmt)
+            args[i] = os.path.join(FIX, f"{stem}-{damage[5:]}{ext}")
         elif damage == "missing-folder":
             args[i] = os.path.join("nodir", args[i])
         elif damage == "through-file":
@@ -328,13 +447,45 @@ def run(n, case):
     message = (out + err).decode("utf-8", "replace").strip().splitlines()
     message = message[-1][:150] if message else ""
 
+    text = damage[5:] if damage.startswith("text:") else None
     classes = []
     if status == "timeout":
         classes.append("timeout")
     elif status < 0:
         classes.append("crash:" + signal.Signals(-status).name)
+    elif status == 0 and text in READ_SAME:
+        # Read right only when the outputs are the plain file's.
+        mine = {}
+        for k in outputs:
+            path = os.path.join(cwd, args[k])
+            mine[args[k]] = open(path, "rb").read() if os.path.isfile(path) else None
+        try:
+            control = outputs_of(word, plain, outputs, cwd + ".control")
+        except subprocess.TimeoutExpired:
+            control = None
+        if control is None:
+            classes.append("text-read-control-failed")
+        else:
+            classes.append("text-read-same" if mine == control else "status-0-text-read-differently")
+    elif status == 0 and text == "quad":
+        classes.append("text-quad-read")  # refused, or split as OFF and OBJ split it
+    elif status == 0 and text == "unused":
+        said = b"unused" in err or b"no face" in err or b"dropped" in err
+        classes.append("text-unused-said" if said else "status-0-damaged-input-unused-unsaid")
+    elif status == 1 and text in ("bom", "crlf-blank"):
+        # Refusing a readable file is a fault only where the plain file is read.
+        try:
+            control = outputs_of(word, plain, outputs, cwd + ".control")
+        except subprocess.TimeoutExpired:
+            control = None
+        if not message:
+            classes.append("silent-1")
+        else:
+            classes.append("refused-readable-text" if control is not None else "refused-as-plain")
     elif status == 0:
-        if damage == "control":
+        if text is not None:
+            classes.append("status-0-damaged-input-" + text + (" NaN-out" if nan else ""))
+        elif damage == "control":
             classes.append("control-0" + (" NaN-out" if nan else ""))
         elif damage == "empty" and where[1] == "mesh.m":
             # An empty .m is read as an empty mesh on purpose.
@@ -366,6 +517,7 @@ def run(n, case):
 
 
 BAD = ("crash", "timeout", "silent-1", "other-status", "status-0-damaged", "status-0-unwritable",
+       "status-0-text", "refused-readable", "text-read-control",
        "status-0-number", "NaN-out", "temporary-left", "side-files", "output-after-failure",
        "control-0 NaN")
 

@@ -10,6 +10,7 @@
 #include "cli/CommandSupport.h"
 #include "core/ArrayFiles.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "spheremap/RegularAttribute.h"
 
 namespace gyrant {
@@ -100,15 +101,17 @@ int runSetScalarAttribute(CommandContext& context) {
     std::printf("line read\n");
     // Vertices past the last number get 1.
     bool ended = false;
+    Tessary::FieldReader fields(in.get(), commandIs(context, "-set_pvals") ? 2 : 1);
     for (std::size_t i = 0; i < values.size(); ++i) {
       float value = 1.0f;
       if (!ended) {
-        const int found = std::fscanf(in.get(), "%f", &value);
-        if (found == EOF) {
+        const Tessary::FieldReader::Result found = fields.number(value);
+        if (found == Tessary::FieldReader::End) {
           ended = true;
           value = 1.0f;
-        } else if (found != 1) {
-          failRun(1, stdout, "%s: value %zu is not a number\n", inputPath, i + 1);
+        } else if (found != Tessary::FieldReader::Read) {
+          failRun(1, stdout, "%s: value %zu is not a number (line %ld: '%s')\n", inputPath, i + 1,
+                  fields.line(), Tessary::fieldText(fields.field()).c_str());
         }
       }
       values[i] = value;

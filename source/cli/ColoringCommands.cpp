@@ -9,6 +9,7 @@
 #include "cli/CommandSupport.h"
 #include "core/ColorMap.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "mesh/HotColdColours.h"
 
 namespace gyrant {
@@ -200,9 +201,13 @@ int runColorPvals(CommandContext& context) {
   const double S = args.count() == 5 ? 0.1 : args.real(5);
   // The header line is skipped whatever its length.
   skipLine(in.get());
+  Tessary::FieldReader fields(in.get(), 2);
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
-    double p;
-    if (std::fscanf(in.get(), "%lf", &p) != 1)
+    double p = 0.0;
+    const Tessary::FieldReader::Result got = fields.number(p);
+    if (got == Tessary::FieldReader::NotNumber)
+      failRun(1, stdout, "%s", fields.notNumberMessage(args.str(3)).c_str());
+    if (got != Tessary::FieldReader::Read)
       failRun(1, stdout, "number of atlas verts is greater than entries in the p-value file\n");
     replaceColour(it.value(), twoSegmentRamp(p, S));
   }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "core/ArrayFiles.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "curves/ucfmesh.h"
 #include "spheremap/RegularAttribute.h"
 
@@ -173,15 +176,14 @@ int runTestKernelMultiply(CommandContext& context) {
 // read from two lists spans every kernel id. The first listed file decides
 // the width of all, so it must hold one hemisphere.
 void requireNetworkWidth(const char* listPath) {
-  std::FILE* list = Tessary::openInputFile(listPath, "r");
-  if (list == nullptr) failRun(1, stdout, "can't open %s\n", listPath);
-  std::string first;
-  for (int c = std::fgetc(list); c != EOF && c != '\n'; c = std::fgetc(list))
-    first += static_cast<char>(c);
-  const bool empty = std::feof(list) && first.empty();
-  std::fclose(list);
+  std::ifstream list;
+  if (!Tessary::openInputStream(list, listPath)) failRun(1, stdout, "can't open %s\n", listPath);
+  const std::string text{std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>()};
+  if (list.bad()) failRun(1, stdout, "can't read %s\n", listPath);
+  const std::vector<std::string> names = Tessary::listedNames(text);
   // Without a network there is nothing to approximate or measure.
-  if (empty) failRun(1, stdout, "network list %s names no files\n", listPath);
+  if (names.empty()) failRun(1, stdout, "network list %s names no files\n", listPath);
+  const std::string& first = names.front();
   OpenFile file = openFile(first.c_str(), "rb");
   const std::size_t n = rawValueCount(file);
   if (n < static_cast<std::size_t>(CC::kHemi))

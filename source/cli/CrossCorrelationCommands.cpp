@@ -1,5 +1,6 @@
 #include "cli/CrossCorrelationCommands.h"
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "cli/SphereGridSupport.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 #include "mesh/MeshExceptions.h"
@@ -152,14 +154,25 @@ int runTestPatchSelect(CommandContext& context) {
   // Landmarks: a vertex of the open regular sphere and a radius in units of pi.
   std::vector<Tessary::PatchLandmark> patches;
   Tessary::PatchLandmark patch;
-  int found;
-  while ((found = std::fscanf(list.get(), "%i %lf", &patch.id, &patch.radiusFraction)) == 2) {
+  Tessary::FieldReader fields(list.get());
+  for (;;) {
+    long long id = 0;
+    Tessary::FieldReader::Result got = fields.integer(id, 0);
+    if (got == Tessary::FieldReader::End) break;
+    if (got == Tessary::FieldReader::Read && (id < INT_MIN || id > INT_MAX))
+      got = Tessary::FieldReader::NotNumber;
+    if (got == Tessary::FieldReader::Read) got = fields.number(patch.radiusFraction);
+    if (got == Tessary::FieldReader::NotNumber)
+      failRun(1, stdout, "%s", fields.notNumberMessage(listPath).c_str());
+    if (got != Tessary::FieldReader::Read)
+      failRun(1, stdout, "%s: expected a vertex id and a radius\n", listPath);
+    patch.id = static_cast<int>(id);
     if (patch.id < 1 || patch.id > n)
       failRun(1, stdout, "%s: landmark vertex %d is not on the regular sphere of bandwidth %d\n",
               listPath, patch.id, settings.bw);
     patches.push_back(patch);
   }
-  if (found != EOF || std::ferror(list.get()))
+  if (std::ferror(list.get()))
     failRun(1, stdout, "%s: expected a vertex id and a radius\n", listPath);
   list.close();
 

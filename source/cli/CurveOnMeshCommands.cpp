@@ -15,6 +15,7 @@
 #include "core/InputFile.h"
 #include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "curves/ucfmesh.h"
 #include "mesh/NearestVertexIndex.h"
 #include "meshproc/DiscreteCurvature.h"
@@ -69,11 +70,17 @@ int runUcf2Landmarks(CommandContext& context) {
   OpenFile radii = openFile(args.str(4), "r");
   OpenFile out = openFile(args.str(5), "w");
   const NearestVertexIndex index(mesh);
+  Tessary::FieldReader fields(radii.get());
   // The whole set in file order: a file of several contours gives one
   // landmark per point of all of them.
   for (const Point& p : curve.all_points()) {
     float radius = 0.0f;
-    if (std::fscanf(radii.get(), "%f", &radius) != 1) {
+    const Tessary::FieldReader::Result got = fields.number(radius);
+    if (got == Tessary::FieldReader::NotNumber) {
+      out.close();
+      failRun(1, stdout, "%s", fields.notNumberMessage(args.str(4)).c_str());
+    }
+    if (got != Tessary::FieldReader::Read) {
       out.close();
       failRun(1, stdout, "list of radii %s is too short for UCF file %s\n", args.str(4),
               args.str(3));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/InputFile.h"
 #include "core/Matrix.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "curves/CurveFunctions.h"
 #include "curves/CurveRegLevels.h"
 
@@ -20,16 +22,15 @@ using Tessary::Matrix;
 
 namespace {
 
-// The lines of the list file, each a file name.
+// The lines of the list file, each a file name (without its line end, of
+// any system; a blank line names none).
 std::vector<std::string> listedNames(const char* listPath) {
   std::ifstream list;
   if (!Tessary::openInputStream(list, listPath))
     failRun(1, stdout, "error opening list file %s\n", listPath);
-  std::vector<std::string> names;
-  std::string name;
-  while (std::getline(list, name)) names.push_back(name);
+  const std::string text{std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>()};
   if (list.bad()) failRun(1, stdout, "can't read %s\n", listPath);
-  return names;
+  return Tessary::listedNames(text);
 }
 
 // P samples of every input, function j in column j.

@@ -14,6 +14,7 @@
 #include "core/ArrayFiles.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 #include "spheremap/BrumeRoutines.h"
@@ -115,8 +116,14 @@ int runRotateAttribute(CommandContext& context) {
   std::vector<float> a = readFloats(input, static_cast<std::size_t>(n));
   a.resize(static_cast<std::size_t>(n) + 2, 0.0f);
   double alpha = 0, beta = 0, gamma = 0;
-  if (std::fscanf(anglesFile.get(), "%lf %lf %lf", &alpha, &beta, &gamma) != 3)
-    failRun(1, stdout, "%s: expected three Euler angles\n", args.str(4));
+  Tessary::FieldReader fields(anglesFile.get());
+  for (double* angle : {&alpha, &beta, &gamma}) {
+    const Tessary::FieldReader::Result got = fields.number(*angle);
+    if (got == Tessary::FieldReader::NotNumber)
+      failRun(1, stdout, "%s", fields.notNumberMessage(args.str(4)).c_str());
+    if (got != Tessary::FieldReader::Read)
+      failRun(1, stdout, "%s: expected three Euler angles\n", args.str(4));
+  }
   OpenFile out = openFile(outPath, "wb");
 
   std::vector<double> d(static_cast<std::size_t>(n));

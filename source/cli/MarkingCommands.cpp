@@ -1,6 +1,7 @@
 #include "cli/MarkingCommands.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "cli/CurveSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "curves/ucfmesh.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
@@ -60,14 +62,25 @@ int runMarkVerts(CommandContext& context) {
   args.require(4);
   Solid& mesh = context.readMesh(1, 2);
   OpenFile list = openFile(args.str(3), "r");
-  int id;
-  double unused;
-  int found;
-  while ((found = std::fscanf(list.get(), "%i %lf", &id, &unused)) == 2)
-    Tessary::Trait::updateTraitString(vertexWithId(mesh, id, args.str(2))->string, "rgb",
-                                      "1.0 1.0 1.0");
-  // Anything but the end of the list would otherwise be read again forever.
-  if (found != EOF || std::ferror(list.get()))
+  // Pairs of a vertex id ("%i": "0x1f" hexadecimal, "010" octal) and a
+  // number, each field whole.
+  Tessary::FieldReader fields(list.get());
+  for (;;) {
+    long long id = 0;
+    double unused = 0.0;
+    Tessary::FieldReader::Result got = fields.integer(id, 0);
+    if (got == Tessary::FieldReader::End) break;
+    if (got == Tessary::FieldReader::Read && (id < INT_MIN || id > INT_MAX))
+      got = Tessary::FieldReader::NotNumber;
+    if (got == Tessary::FieldReader::Read) got = fields.number(unused);
+    if (got == Tessary::FieldReader::NotNumber)
+      failRun(1, stdout, "%s", fields.notNumberMessage(args.str(3)).c_str());
+    if (got != Tessary::FieldReader::Read)
+      failRun(1, stdout, "%s: expected a vertex id and a number\n", args.str(3));
+    Tessary::Trait::updateTraitString(vertexWithId(mesh, static_cast<int>(id), args.str(2))->string,
+                                      "rgb", "1.0 1.0 1.0");
+  }
+  if (std::ferror(list.get()))
     failRun(1, stdout, "%s: expected a vertex id and a number\n", args.str(3));
   list.close();
   writeMesh(mesh, args.str(4));

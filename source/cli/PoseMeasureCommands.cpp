@@ -12,6 +12,7 @@
 #include "core/InputFile.h"
 #include "core/Matrix4x4.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "curves/ucfmesh.h"
 #include "harmonics/SphereGridSignals.h"
 #include "volume/AnalyzeHeader.h"
@@ -162,9 +163,16 @@ int runRotate(CommandContext& context) {
       std::perror("error opening angle file");
       Tessary::endRun(1);
     }
-    const int found = std::fscanf(file, "%lf %lf %lf", &alpha, &beta, &gamma);
+    Tessary::FieldReader fields(file);
+    double* angles[3] = {&alpha, &beta, &gamma};
+    Tessary::FieldReader::Result got = Tessary::FieldReader::Read;
+    for (int k = 0; k < 3 && got == Tessary::FieldReader::Read; ++k)
+      got = fields.number(*angles[k]);
     std::fclose(file);
-    if (found != 3) failRun(1, stdout, "%s holds fewer than three angles\n", args.str(3));
+    if (got == Tessary::FieldReader::NotNumber)
+      failRun(1, stdout, "%s", fields.notNumberMessage(args.str(3)).c_str());
+    if (got != Tessary::FieldReader::Read)
+      failRun(1, stdout, "%s holds fewer than three angles\n", args.str(3));
   }
   if (commandIs(context, "-inverserotate"))
     mesh.EulerRotate(-gamma, -beta, -alpha, 3);

@@ -13,6 +13,7 @@
 
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "core/WholeFile.h"
 #include "curves/ucfmesh.h"
 #include "mesh/Solid.h"
@@ -232,14 +233,11 @@ bool parseKernelLine(const std::string& line, long& i, long& j, float& w) {
 void CC::read_kernel(const char* path) {
   std::string text;
   if (!readWholeFile(path, text)) failRun(1, stdout, "cannot open kernel file %s\n", path);
-  std::size_t at = 0;
+  // Lines end as any system ends them; a byte-order mark is not data.
   int lineNo = 0;
   std::string line;
-  while (at < text.size()) {
-    std::size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    line.assign(text, at, nl - at);
-    at = nl + 1;
+  for (const std::string_view view : textLines(text)) {
+    line.assign(view);
     ++lineNo;
     if (blankLine(line.data(), line.data() + line.size())) continue;
     long i = 0, j = 0;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 
 using Tessary::failRun;
 using Tessary::inputFileProblem;
@@ -49,13 +51,12 @@ void readValues(std::FILE* f, const std::string& path, float* values, int count)
     failRun(1, stdout, "array file %s holds fewer than %d values\n", path.c_str(), count);
 }
 
-// The entries of a list file: its lines in order without their newlines; a
-// last line without a newline is an entry too.
+// The entries of a list file: its lines in order without their ends (of any
+// system); a last line without one is an entry too, a blank line none.
 std::vector<std::string> readList(std::ifstream& in, const char* listPath) {
-  std::vector<std::string> entries;
-  for (std::string line; std::getline(in, line);) entries.push_back(line);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) failRun(1, stdout, "can't read %s\n", listPath);
-  return entries;
+  return Tessary::listedNames(text);
 }
 
 std::vector<std::string> readList(const char* listPath) {

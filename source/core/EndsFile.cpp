@@ -5,6 +5,7 @@
 #include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "core/Vector4.h"
 
 using Tessary::failRun;
@@ -22,8 +23,13 @@ void write_ends(const char* path, Tessary::Vector4 first, Tessary::Vector4 secon
 void read_ends(const char* path, float* values) {
   std::FILE* f = Tessary::openInputFile(path, "r");
   if (!f) failRun(1, stdout, "%s could not be read\n", path);
-  for (int i = 0; i < 8; ++i)
-    if (std::fscanf(f, "%f", &values[i]) != 1)
+  Tessary::FieldReader fields(f);
+  for (int i = 0; i < 8; ++i) {
+    const Tessary::FieldReader::Result got = fields.number(values[i]);
+    if (got == Tessary::FieldReader::NotNumber)
+      failRun(1, stdout, "%s", fields.notNumberMessage(path).c_str());
+    if (got != Tessary::FieldReader::Read)
       failRun(1, stdout, "%s does not hold eight numbers\n", path);
+  }
   std::fclose(f);
 }

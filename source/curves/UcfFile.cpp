@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "core/WholeFile.h"
 #include "curves/ucfmesh.h"
 
@@ -19,81 +21,71 @@ namespace Tessary {
 
 namespace {
 
-// The lines of a file held in memory: line i runs from starts[i] to the
-// newline that ends it (or to the end of the file for a last line without
-// one). Lines may be of any length.
+// The lines of a file held in memory, of any length, without their ends
+// (a line feed, CR LF or a lone carriage return: whichever system wrote the
+// file) and without a leading byte-order mark.
 class Lines {
  public:
-  explicit Lines(const std::string& text) : text_(text) {
-    const size_t size = text.size();
-    if (size == 0) return;
-    starts_.push_back(0);
-    const char* data = text.data();
-    for (const char* p = data;
-         (p = static_cast<const char*>(std::memchr(p, '\n', size - static_cast<size_t>(p - data))));
-         ++p) {
-      const size_t next = static_cast<size_t>(p - data) + 1;
-      if (next < size) starts_.push_back(next);
-    }
-  }
+  explicit Lines(const std::string& text) : lines_(textLines(text)) {}
 
-  long count() const { return static_cast<long>(starts_.size()); }
-  const char* begin(long i) const { return text_.data() + starts_[static_cast<size_t>(i)]; }
-  const char* end(long i) const {
-    if (i + 1 < count()) return text_.data() + starts_[static_cast<size_t>(i) + 1] - 1;
-    size_t e = text_.size();
-    if (text_[e - 1] == '\n') --e;
-    return text_.data() + e;
-  }
+  long count() const { return static_cast<long>(lines_.size()); }
+  const char* begin(long i) const { return lines_[static_cast<size_t>(i)].data(); }
+  const char* end(long i) const { return begin(i) + lines_[static_cast<size_t>(i)].size(); }
+  std::string_view line(long i) const { return lines_[static_cast<size_t>(i)]; }
   bool beginsWith(long i, const char* prefix) const {
-    const size_t n = std::strlen(prefix);
-    return static_cast<size_t>(end(i) - begin(i)) >= n && std::memcmp(begin(i), prefix, n) == 0;
-  }
-  // "%i" of the line (so "0x1f" is hexadecimal and "010" octal); 0 when the
-  // line holds no number or is past the end.
-  int integer(long i) const {
-    if (i >= count()) return 0;
-    const std::string line(begin(i), end(i));
-    int value = 0;
-    if (std::sscanf(line.c_str(), "%i", &value) != 1) return 0;
-    return value;
+    return line(i).compare(0, std::strlen(prefix), prefix) == 0;
   }
 
  private:
-  const std::string& text_;
-  std::vector<size_t> starts_;
+  std::vector<std::string_view> lines_;
 };
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Up to `count` "%f" numbers of the line [b, e) into out, as sscanf with
-// "%f %f ..." reads them: the numbers before the first that does not parse.
-// Plain blank-separated numbers are read directly; anything unusual goes
-// through sscanf itself so that its rules hold exactly.
-void scanFloats(const char* b, const char* e, float* out, int count) {
+std::string_view trimmed(std::string_view line) {
+  while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+// A count line: one whole integer as "%i" reads it (so "0x1f" is hexadecimal
+// and "010" octal), blanks around it allowed. Anything else, or a line past
+// the end of the file, refuses the file naming the line.
+int countOf(const Lines& lines, long i, const char* path) {
+  if (i >= lines.count())
+    failRun(1, stdout, "invalid ucf file %s: a count is missing at its end\n", path);
+  const std::string_view field = trimmed(lines.line(i));
+  long long value = 0;
+  if (!wholeInteger(field, value, 0) || value < INT_MIN || value > INT_MAX)
+    failRun(1, stdout, "invalid ucf file %s: line %ld: '%s' is not a whole number\n", path, i + 1,
+            fieldText(field).c_str());
+  return static_cast<int>(value);
+}
+
+// The numbers of a point line [b, e), each read whole as "%f" reads one
+// (std::from_chars is correctly rounded as strtof is; a leading '+',
+// hexadecimal and out-of-range values go through strtof itself); false when
+// a field is not entirely a number. At most `count` values are stored;
+// `found` tells how many fields the line holds.
+bool scanFloats(const char* b, const char* e, float* out, int count, int& found) {
   const char* p = b;
-  int got = 0;
-  for (; got < count; ++got) {
+  found = 0;
+  for (;;) {
     while (p < e && isBlank(*p)) ++p;
-    if (p == e) return;
+    if (p == e) return true;
     const char* q = p;
     while (q < e && !isBlank(*q)) ++q;
-    // std::from_chars reads what strtof reads, correctly rounded, except a
-    // leading '+', hexadecimal and out-of-range values: those fall through.
     float value = 0.0f;
     const auto result = std::from_chars(p, q, value);
-    if (result.ec != std::errc() || result.ptr != q) break;
-    out[got] = value;
+    if ((result.ec != std::errc() || result.ptr != q) &&
+        !wholeNumber(std::string_view(p, static_cast<size_t>(q - p)), value))
+      return false;
+    if (found < count) out[found] = value;
+    ++found;
     p = q;
   }
-  if (got == count) return;
-  const std::string line(b, e);
-  float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  const int n =
-      std::sscanf(line.c_str(), "%f %f %f %f", &values[0], &values[1], &values[2], &values[3]);
-  for (int i = 0; i < n && i < count; ++i) out[i] = values[i];
 }
 
 // Missing header key: the message ends with the system's description of the
@@ -311,7 +303,7 @@ void ucfmesh::Read_contours(const char* path, bool with_attribute) {
   long at = 0;
   while (at < lineCount && !lines.beginsWith(at, "<levels>")) ++at;
   if (at == lineCount) failRun(1, stdout, "invalid ucf file: no '<levels>' key found\n");
-  const int levelCount = lines.integer(at + 1);
+  const int levelCount = countOf(lines, at + 1, path);
   // Every level but the empty ones takes lines of its own: a count beyond the
   // file's size is not a curve set, and would only exhaust memory.
   if (levelCount < 0 || static_cast<unsigned long long>(levelCount) > text.size())
@@ -345,7 +337,7 @@ void ucfmesh::Read_contours(const char* path, bool with_attribute) {
       if (lines.beginsWith(i, "<point_num=>")) {
         ++k;
         ++i;
-        const int n = lines.integer(i);
+        const int n = countOf(lines, i, path);
         checkCount(n, i);
         total += n;
         if (total > INT_MAX) badPointCount(total);
@@ -388,7 +380,7 @@ void ucfmesh::Read_contours(const char* path, bool with_attribute) {
       while (i < lineCount && !lines.beginsWith(i, "<point_num=>")) ++i;
       if (i >= lineCount) continue;
       ++i;
-      const int n = lines.integer(i);
+      const int n = countOf(lines, i, path);
       checkCount(n, i);
       i += 2;  // the count line and the "<contour_data=>" line
       point_num[l][c] = n;
@@ -399,8 +391,20 @@ void ucfmesh::Read_contours(const char* path, bool with_attribute) {
       ys.assign(static_cast<size_t>(n), 0.0f);
       zs.assign(static_cast<size_t>(n), 0.0f);
       for (int p = 0; p < n; ++p, ++i, ++a) {
+        // The count must match the point lines: a key where a point should
+        // be means fewer points than counted.
+        if (lines.beginsWith(i, "<"))
+          failRun(1, stdout,
+                  "invalid ucf file %s: line %ld: %d points where <point_num=> says %d\n", path,
+                  i + 1, p, n);
         float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        scanFloats(lines.begin(i), lines.end(i), v, values);
+        int found = 0;
+        // Three coordinates, each a whole number; the attribute, when there
+        // is one, may be left out (it is then 0).
+        if (!scanFloats(lines.begin(i), lines.end(i), v, values, found) || found < 3)
+          failRun(1, stdout,
+                  "invalid ucf file %s: line %ld: a point line must hold three numbers: '%s'\n",
+                  path, i + 1, fieldText(trimmed(lines.line(i))).c_str());
         // A point that is not finite is damage, not data: every measure of
         // the curve would be NaN. (A point's attribute value is the user's
         // own and is kept as read.)
@@ -412,6 +416,14 @@ void ucfmesh::Read_contours(const char* path, bool with_attribute) {
         zs[p] = v[2];
         if (with_attribute && a < ownedAttribute_.size()) ownedAttribute_[a] = v[3];
       }
+      // More point lines than counted: the next line after the points must
+      // be a key (or the end).
+      long next = i;
+      while (next < lineCount && trimmed(lines.line(next)).empty()) ++next;
+      if (next < lineCount && !lines.beginsWith(next, "<"))
+        failRun(1, stdout,
+                "invalid ucf file %s: line %ld: more point lines than <point_num=> says (%d)\n",
+                path, next + 1, n);
     }
   }
 }

@@ -1,13 +1,17 @@
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "volume/FileIO_3D.h"
 
 namespace Tessary {
@@ -27,16 +31,42 @@ class TextInput {
   explicit TextInput(const std::string& path) : buffer_(kStreamBuffer), path_(path) {
     in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     if (!openInputStream(in_, path.c_str())) readFailure(path);
+    // A byte-order mark some editors put first is not a number's.
+    char mark[3] = {0, 0, 0};
+    if (!in_.read(mark, 3) || byteOrderMarkLength(std::string_view(mark, 3)) == 0) {
+      in_.clear();
+      in_.seekg(0);
+    }
   }
+  // The next number, read whole: "1,5" or "3x" is not read as its leading
+  // digits, nor "3.5" as a count of 3.
   template <typename T>
   T next() {
-    T value{};
-    if (!(in_ >> value))
+    std::string word;
+    if (!(in_ >> word))
       failRun(1, stdout, "text volume file %s holds fewer numbers than expected\n", path_.c_str());
+    T value{};
+    if (!parse(word, value))
+      failRun(1, stdout, "text volume file %s: '%s' is not a number\n", path_.c_str(),
+              fieldText(word).c_str());
     return value;
   }
 
  private:
+  // As the stream read them, values are finite: "nan" and "inf" are no numbers.
+  static bool parse(const std::string& word, float& value) {
+    return wholeNumber(word, value) && std::isfinite(value);
+  }
+  static bool parse(const std::string& word, double& value) {
+    return wholeNumber(word, value) && std::isfinite(value);
+  }
+  static bool parse(const std::string& word, long& value) {
+    long long v = 0;
+    if (!wholeInteger(word, v) || v < LONG_MIN || v > LONG_MAX) return false;
+    value = static_cast<long>(v);
+    return true;
+  }
+
   std::vector<char> buffer_;
   std::ifstream in_;
   std::string path_;

@@ -11,6 +11,7 @@
 #include "core/MessageText.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "core/Vector4.h"
 #include "volume/AnalyzeHeader.h"
 #include "volume/FileIO_3D.h"
@@ -57,10 +58,16 @@ Matrix4x4 readMatrixFile(const char* path, int bufferLine) {
   if (std::setvbuf(file, nullptr, _IOFBF, 65536) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", bufferLine);
   Vector4 rows[4];
+  FieldReader fields(file);
   for (Vector4& row : rows) {
     float v[4];
-    if (std::fscanf(file, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) != 4) {
+    for (float& value : v) {
+      const FieldReader::Result got = fields.number(value);
+      if (got == FieldReader::Read) continue;
       std::fclose(file);
+      if (got == FieldReader::NotNumber)
+        failRun(1, stdout, "matrix file %s:%ld: '%s' is not a number\n", path, fields.line(),
+                fieldText(fields.field()).c_str());
       failRun(1, stdout, "matrix file %s holds fewer than 16 numbers\n", path);
     }
     if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) ||

@@ -275,7 +275,7 @@ TEST(TestPatchSelect, BadInputsAreRefused) {
       "far.txt: landmark vertex 300 is not on the regular sphere of bandwidth 8");
   expectRefusedWithLastLine(inputs,
                             {"-test_patch_select", "8", "map.raw", "map.raw", "bad.txt", "m.txt"},
-                            "bad.txt: expected a vertex id and a radius");
+                            "bad.txt:2: 'x' is not a number");
   // The matching weighs 3^n combinations: more than 19 landmarks are refused
   // before the match file is made.
   TempDir dir;

@@ -91,6 +91,12 @@ TEST_F(ArrayFilesTest, ReadArrayListEntriesAndCounts) {
       {"no newline after the last line", a + "\n" + b, 0, {{1, 2, 3}, {4, 5, 6}}},
       {"count given", b + "\n" + a + "\n", 2, {{4, 5}, {1, 2}}},
       {"empty list", "", 0, {}},
+      // Lists written on other systems, or by hand: a line's end is not part
+      // of the name, and a blank line names no file.
+      {"CR LF ends and a blank last line", a + "\r\n" + b + "\r\n\r\n", 0, {{1, 2, 3}, {4, 5, 6}}},
+      {"carriage returns alone", a + "\r" + b + "\r", 0, {{1, 2, 3}, {4, 5, 6}}},
+      {"blank lines between", "\n" + a + "\n \n\n" + b + "\n\n", 0, {{1, 2, 3}, {4, 5, 6}}},
+      {"byte-order mark", "\xEF\xBB\xBF" + a + "\n", 0, {{1, 2, 3}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,8 +171,10 @@ TEST_F(ArrayFilesTest, FailuresNameTheFileAndEndTheRun) {
   EXPECT_RUN_ENDS(read_array_list(missingList.c_str(), n, 0), "can't open " + missingList);
   const std::string withMissing = writeText("withmissing.txt", good + "\n" + missing + "\n");
   EXPECT_RUN_ENDS(read_array_list(withMissing.c_str(), n, 0), "can't open array file " + missing);
-  const std::string withEmptyLine = writeText("withempty.txt", good + "\n\n" + good + "\n");
-  EXPECT_RUN_ENDS(read_array_list(withEmptyLine.c_str(), n, 0), "can't open array file \n");
+  // The name tried is the line without its end.
+  const std::string crlfMissing = writeText("crlfmissing.txt", good + "\r\n" + missing + "\r\n");
+  EXPECT_RUN_ENDS(read_array_list(crlfMissing.c_str(), n, 0),
+                  "can't open array file " + missing + "\n");
   // A later file shorter than the first: never uninitialised values.
   const std::string withShort = writeText("withshort.txt", good + "\n" + shorter + "\n");
   EXPECT_RUN_ENDS(read_array_list(withShort.c_str(), n, 0),

@@ -56,7 +56,10 @@ TEST(EndsFileDeathTest, FailuresNameTheFile) {
   EXPECT_RUN_ENDS(read_ends(seven.c_str(), v), seven + " does not hold eight numbers");
   const std::string words = tempPath("words.txt");
   std::ofstream(words) << "1 2 3 x 5 6 7 8\n";
-  EXPECT_RUN_ENDS(read_ends(words.c_str(), v), words + " does not hold eight numbers");
+  EXPECT_RUN_ENDS(read_ends(words.c_str(), v), words + ":1: 'x' is not a number");
+  // A field is read whole, not as its leading digits.
+  std::ofstream(words) << "1 2 3 4\n5 6,5 7 8\n";
+  EXPECT_RUN_ENDS(read_ends(words.c_str(), v), words + ":2: '6,5' is not a number");
   const std::string noDir = tempPath("no_dir/ends.txt");
   EXPECT_RUN_ENDS(write_ends(noDir.c_str(), Tessary::Vector4(), Tessary::Vector4()),
                   noDir + " could not be opened");

@@ -194,7 +194,7 @@ TEST(UcfFile, ReaderFindsHeaderKeysAnywhereAndCountsAtLineStarts) {
       "<xrange=> 1 2\n<yrange=>\n3\n4\n<zrange=>\nfoo bar\n"
       "not <levels>\n9\n<levels>\n1\n<level number=>\n0.000000\n"
       "<point_num=>\n010\n<contour_data=>\n" +
-      longLine + "\n4 5 6\n7 8\n" + "9 10 11\n" + "12 13 14\n15 16 17\n18 19 20\n21 22 23\n" +
+      longLine + "\n4 5 6\n7 8 0\n" + "9 10 11\n" + "12 13 14\n15 16 17\n18 19 20\n21 22 23\n" +
       "<end of level>\n<end>\n";
   const std::string path = tempPath("keys.ucf");
   writeFile(path, text);
@@ -210,9 +210,7 @@ TEST(UcfFile, ReaderFindsHeaderKeysAnywhereAndCountsAtLineStarts) {
   EXPECT_EQ(set.total_points, 8);
   EXPECT_EQ(set.point(0, 0, 0).x, 1.5);
   EXPECT_EQ(set.point(0, 0, 0).z, 3.5);
-  // A line with fewer numbers leaves the rest at zero.
   EXPECT_EQ(set.point(0, 0, 2).x, 7.0);
-  EXPECT_EQ(set.point(0, 0, 2).z, 0.0);
   EXPECT_EQ(set.point(0, 0, 7).y, 22.0);
   std::remove(path.c_str());
 }
@@ -336,6 +334,89 @@ TEST_F(UcfFileDeathTest, ReaderFailuresEndTheRunWithStatus1) {
           set.Read_contours(path.c_str(), false);
         },
         1, c.stdoutText);
+  }
+  std::remove(path.c_str());
+}
+
+// Every point line holds three whole numbers and every count matches its
+// point lines; otherwise the points read would not be the file's.
+TEST_F(UcfFileDeathTest, PointLinesAndCountsThatDisagreeRefuseTheFile) {
+  const std::string header =
+      "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n";
+  const std::string path = tempPath("points.ucf");
+  const std::string prefix = "total_points = 2\ninvalid ucf file " + path + ": line ";
+  const auto contour = [&](const char* count, const std::string& points) {
+    return header + "<levels>\n1\n<level number=>\n0.000000\n<point_num=>\n" + count +
+           "\n<contour_data=>\n" + points + "<end of level>\n<end>\n";
+  };
+  struct Case {
+    std::string text;
+    bool withAttribute;
+    std::string stdoutText;
+  };
+  const Case cases[] = {
+      {contour("2", "1 2 3\n4 5\n"), false,
+       prefix + "19: a point line must hold three numbers: '4 5'\n"},
+      {contour("2", "1 2 3\n\n"), false, prefix + "19: a point line must hold three numbers: ''\n"},
+      {contour("2", "1 2 3\nabc def ghi\n"), false,
+       prefix + "19: a point line must hold three numbers: 'abc def ghi'\n"},
+      {contour("2", "0,5 0,5 0,5\n1 2 3\n"), false,
+       prefix + "18: a point line must hold three numbers: '0,5 0,5 0,5'\n"},
+      {contour("2", "1 2 3\n4 5 6x\n"), false,
+       prefix + "19: a point line must hold three numbers: '4 5 6x'\n"},
+      {contour("2", "1 2 3\n4 5 6 1e\n"), true,
+       prefix + "19: a point line must hold three numbers: '4 5 6 1e'\n"},
+      // A count larger than the points: the end of the level is no point.
+      {contour("2", "1 2 3\n") + "<end>\n", false,
+       prefix + "19: 1 points where <point_num=> says 2\n"},
+      // A count smaller than the points: none may be dropped.
+      {contour("2", "1 2 3\n4 5 6\n7 8 9\n"), false,
+       prefix + "20: more point lines than <point_num=> says (2)\n"},
+      {contour("2x", "1 2 3\n4 5 6\n"), false,
+       "invalid ucf file " + path + ": line 16: '2x' is not a whole number\n"},
+      {contour("2.5", "1 2 3\n4 5 6\n"), false,
+       "invalid ucf file " + path + ": line 16: '2.5' is not a whole number\n"},
+      {header + "<levels>\n1a\n", false,
+       "invalid ucf file " + path + ": line 12: '1a' is not a whole number\n"},
+  };
+  for (const Case& c : cases) {
+    writeFile(path, c.text);
+    EXPECT_EXIT_PRINTING(
+        {
+          ucfmesh set;
+          set.Read_contours(path.c_str(), c.withAttribute);
+        },
+        1, c.stdoutText);
+  }
+  std::remove(path.c_str());
+}
+
+// Line ends of any system and a leading byte-order mark: the same set as the
+// plain file gives.
+TEST(UcfFile, LineEndsOfAnySystemAndAByteOrderMarkReadAsThePlainFile) {
+  const std::string plain = kSampleText;
+  const auto replaced = [&](const std::string& end) {
+    std::string text;
+    for (const char c : plain) text += c == '\n' ? end : std::string(1, c);
+    return text;
+  };
+  const std::string path = tempPath("ends.ucf");
+  writeFile(path, plain);
+  ucfmesh expected;
+  readQuietly(expected, path, true);
+  for (const std::string& text : {replaced("\r"), replaced("\r\n"), "\xEF\xBB\xBF" + plain,
+                                  "\xEF\xBB\xBF" + replaced("\r")}) {
+    writeFile(path, text);
+    ucfmesh set;
+    readQuietly(set, path, true);
+    EXPECT_EQ(set.width, expected.width);
+    EXPECT_EQ(set.zrange, expected.zrange);
+    ASSERT_EQ(set.contour_num, expected.contour_num);
+    EXPECT_EQ(set.point_num, expected.point_num);
+    EXPECT_EQ(set.x_data, expected.x_data);
+    EXPECT_EQ(set.z_data, expected.z_data);
+    ASSERT_EQ(set.total_points, expected.total_points);
+    EXPECT_TRUE(std::equal(set.attribute, set.attribute + set.total_points, expected.attribute));
   }
   std::remove(path.c_str());
 }

@@ -128,14 +128,7 @@ TEST(Tabulo, StatisticsAgainstHandValues) {
       {"N = 1 std", {"-std", "-float"}, {{5, -2}}, {}, {0, 0}, 0, "array size = 2\nN = 1\n"},
       {"N = 1 t", {"-tstat", "-float"}, {{5, -2}}, {}, {0, 0}, 0, "array size = 2\nN = 1\nin std"},
       {"N = 1 thresholded", {"-tthresh", "1", "-float"}, {{5, -2}}, {}, {0, 0}, 0, ""},
-      {"later file longer than the first",
-       {"-mean", "-float"},
-       {{1, 2}, {3, 6, 100}},
-       {},
-       {2, 4},
-       0,
-       "array size = 2\nN = 2\n"},
-      {"empty first file", {"-mean", "-float"}, {{}, {1}}, {}, {}, 0, "array size = 0\nN = 2\n"},
+      {"empty files", {"-mean", "-float"}, {{}, {}}, {}, {}, 0, "array size = 0\nN = 2\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,16 +161,6 @@ TEST(Tabulo, StatisticsAgainstHandValues) {
         EXPECT_EQ(got[j], c.expected[j]) << "element " << j;
     }
   }
-}
-
-TEST(Tabulo, FirstFileSizeRoundsDownToWholeValues) {
-  ScratchDir dir;
-  toolrun::writeText(dir.file("a.raw"), std::string(9, '\0'));
-  writeRaw(dir.file("b.raw"), std::vector<float>{2, 4});
-  const Outcome o = toolrun::run(tabulo, {"-mean", "-float", "a.raw", "b.raw", "out.raw"}, dir);
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, "array size = 2\nN = 2\n");
-  EXPECT_EQ(readFloats(dir.file("out.raw")), (std::vector<float>{1, 2}));
 }
 
 TEST(Tabulo, MistypedCallsPrintUsageAndTouchNoFile) {
@@ -240,15 +223,29 @@ TEST(Tabulo, UnusableFilesAreNamedAndTheOutputIsLeftAlone) {
        "error opening sub\n"},
       {"later data file shorter",
        {"-mean", "-float", "a.raw", "short.raw", "old.raw"},
-       "array size = 2\nN = 2\nerror reading short.raw: shorter than a.raw\n"},
+       "array size = 2\nN = 2\nerror reading short.raw: shorter than a.raw (1 values, not 2)\n"},
       {"integer file shorter",
        {"-tstat", "-int", "a.raw", "short.raw", "old.raw"},
-       "array size = 2\nN = 2\nerror reading short.raw: shorter than a.raw\n"},
+       "array size = 2\nN = 2\nerror reading short.raw: shorter than a.raw (1 values, not 2)\n"},
+      // Counts that differ are refused in either order, and a partial value
+      // is not dropped.
+      {"later data file longer",
+       {"-mean", "-float", "short.raw", "a.raw", "old.raw"},
+       "array size = 1\nN = 2\nerror reading a.raw: longer than short.raw (2 values, not 1)\n"},
+      {"first data file with a partial value",
+       {"-mean", "-float", "partial.raw", "a.raw", "old.raw"},
+       "error reading partial.raw: 6 bytes, not a whole number of 4-byte values\n"},
+      {"later data file with a partial value",
+       {"-std", "-int", "a.raw", "partial9.raw", "old.raw"},
+       "array size = 2\nN = 2\nerror reading partial9.raw: 9 bytes, not a whole number of 4-byte "
+       "values\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     writeRaw(dir.file("a.raw"), std::vector<float>{1, 2});
+    toolrun::writeText(dir.file("partial.raw"), std::string(6, '\0'));
+    toolrun::writeText(dir.file("partial9.raw"), std::string(9, '\0'));
     writeRaw(dir.file("short.raw"), std::vector<float>{3});
     writeRaw(dir.file("old.raw"), std::vector<float>{7, 8, 9});
     std::filesystem::create_directory(dir.file("sub"));

@@ -191,6 +191,19 @@ TEST(Vellum, UnusableInputIsReportedAndNoOutputIsWritten) {
        "Polygon 1 of in.byu is not a triangle of its vertices\n"},
       {"corner zero", "1 3 2 3\n1 2\n0 0 0\n1 0 0\n0 1 0\n1 2 -3\n0 2 -3\n",
        "Polygon 2 of in.byu is not a triangle of its vertices\n"},
+      // Content the header's counts disagree with, and coordinates that are
+      // not finite, are refused as gyrant refuses them.
+      {"more triangles than announced", "1 3 1 3\n1 1\n0 0 0\n1 0 0\n0 1 0\n1 2 -3\n2 1 -3\n",
+       "in.byu:7: more than the vertices and polygons its header announces; file refused\n"},
+      {"coordinate nan", "1 3 1 3\n1 1\n0 0 0\n1 nan 0\n0 1 0\n1 2 -3\n",
+       "mesh file in.byu holds a number that is not finite (line 4)\n"},
+      {"coordinate inf", "1 3 1 3\n1 1\n0 0 0\n1 0 0\n0 1 -inf\n1 2 -3\n",
+       "mesh file in.byu holds a number that is not finite (line 5)\n"},
+      // A number field is read whole, not as its leading digits.
+      {"coordinate with a comma", "1 3 1 3\n1 1\n0 0 0\n1,5 0 0\n0 1 0\n1 2 -3\n",
+       "in.byu:4: '1,5' is not a number\n"},
+      {"last corner with a tail", "1 3 1 3\n1 1\n0 0 0\n1 0 0\n0 1 0\n1 2 -3x\n",
+       "in.byu:6: '-3x' is not a number\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,6 +215,27 @@ TEST(Vellum, UnusableInputIsReportedAndNoOutputIsWritten) {
     EXPECT_EQ(o.err, c.message);
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.byu")));
     EXPECT_EQ(toolrun::readText(dir.file("in.byu")), c.input);
+  }
+}
+
+// Files written on other systems: a byte-order mark and line ends of any
+// kind give the same surface as the plain file.
+TEST(Vellum, LineEndsOfAnySystemAndAByteOrderMarkReadAsThePlainFile) {
+  const std::string plain = octahedron;
+  ScratchDir dir;
+  toolrun::writeText(dir.file("in.byu"), plain);
+  ASSERT_EQ(toolrun::run(vellum, {"in.byu", "plain.byu"}, dir).status, 0);
+  const std::string expected = toolrun::readText(dir.file("plain.byu"));
+  const auto ended = [&](const std::string& end) {
+    std::string text;
+    for (const char c : plain) text += c == '\n' ? end : std::string(1, c);
+    return text;
+  };
+  for (const std::string& text : {ended("\r"), ended("\r\n"), "\xEF\xBB\xBF" + plain}) {
+    toolrun::writeText(dir.file("in.byu"), text);
+    const Outcome o = toolrun::run(vellum, {"in.byu", "out.byu"}, dir);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(toolrun::readText(dir.file("out.byu")), expected);
   }
 }
 

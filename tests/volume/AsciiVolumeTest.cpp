@@ -90,3 +90,34 @@ TEST(AsciiVolume, FailuresAreReported) {
   floatArray3D fits(2, 3, 4);
   EXPECT_EXIT_SAYING(FileIO_3D::readDAT3D(fits, dir / "s.dat"), 1, "holds fewer numbers");
 }
+
+// A number field is read whole: a count or a value with anything after its
+// digits refuses the file instead of being read as its leading digits; a
+// byte-order mark and line ends of any system read as the plain file.
+TEST(AsciiVolume, FieldsAreReadWholeWhateverTheLineEnds) {
+  volfix::TempFolder dir;
+  const std::string plain = "1 1 2\n0.5 \n\n-1.5 \n\n";
+  for (const std::string& text :
+       {plain, std::string("\xEF\xBB\xBF") + plain, std::string("1 1 2\r0.5 \r\r-1.5 \r\r")}) {
+    volfix::writeText(dir / "v.dat", text);
+    floatArray3D back(1, 1, 2);
+    FileIO_3D::readDAT3D(back, dir / "v.dat");
+    EXPECT_EQ(back.data[0], 0.5f);
+    EXPECT_EQ(back.data[1], -1.5f);
+  }
+  struct Case {
+    const char* text;
+    const char* field;
+  };
+  const Case cases[] = {{"1 1 2\n0,5\n-1.5\n", "0,5"},
+                        {"1 1 2\n0.5\n-1.5x\n", "-1.5x"},
+                        {"1 1 2.5\n0.5\n-1.5\n", "2.5"},
+                        {"1 1 2\n0.5\nnan\n", "nan"}};
+  for (const Case& c : cases) {
+    volfix::writeText(dir / "bad.dat", c.text);
+    floatArray3D back(1, 1, 2);
+    EXPECT_EXIT_SAYING(
+        FileIO_3D::readDAT3D(back, dir / "bad.dat"), 1,
+        "text volume file " + (dir / "bad.dat") + ": '" + c.field + "' is not a number\n");
+  }
+}

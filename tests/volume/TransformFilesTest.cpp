@@ -41,6 +41,41 @@ TEST(TransformFiles, MatrixFilesRoundTripAndPrintTheirRows) {
                      "the transform of m.txt is singular");
 }
 
+// Matrix files as other systems and editors write them read as the plain
+// file; a field that is not entirely a number refuses the file, naming the
+// line and the field, instead of being read as its leading digits.
+TEST(TransformFiles, MatrixFieldsAreReadWholeWhateverTheLineEnds) {
+  volfix::TempFolder dir;
+  const std::string plain = "1 2 3 4\n5 6 7 8\n9 10 11 12\n0 0 0 1\n";
+  const auto ended = [&](const std::string& end) {
+    std::string text;
+    for (const char c : plain) text += c == '\n' ? end : std::string(1, c);
+    return text;
+  };
+  for (const std::string& text : {ended("\r"), ended("\r\n"), "\xEF\xBB\xBF" + plain}) {
+    volfix::writeText(dir / "m.txt", text);
+    Matrix4x4 M;
+    volfix::printed([&] { M = readMatrixFile((dir / "m.txt").c_str(), 1); });
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) EXPECT_EQ(M[r][c], r < 3 ? 4.0f * r + c + 1 : c == 3);
+  }
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"1,0 0 0 2\n0 1 0 3\n0 0 1 4\n0 0 0 1\n", ":1: '1,0' is not a number"},
+      {"1 0 0 2\n0 1 0 3x\n0 0 1 4\n0 0 0 1\n", ":2: '3x' is not a number"},
+      {"1 0 0 2\r0 1 0 3\r0 0 1e 4\r0 0 0 1\r", ":3: '1e' is not a number"},
+      {"1 0 0 2\n0 1 0 3\n0 0 1 4\n0 0 0 1/2\n", ":4: '1/2' is not a number"},
+  };
+  for (const Case& c : cases) {
+    volfix::writeText(dir / "bad.txt", c.text);
+    EXPECT_EXIT_SAYING(readMatrixFile((dir / "bad.txt").c_str(), 1), 1,
+                       "matrix file " + (dir / "bad.txt") + c.says);
+  }
+}
+
 TEST(TransformFiles, LandmarkWarpsBuildTheirMatrices) {
   volfix::TempFolder dir;
   volfix::writeText(dir / "r.lmw", std::string(kRigidLines) + "1 2 3\n" + kRotation);

@@ -53,6 +53,12 @@ long long countValues(const char* path) {
     return -1;
   }
   std::fclose(f);
+  // A trailing partial value is a cut or foreign file, not data to drop.
+  if (info.st_size % 4 != 0) {
+    std::printf("error reading %s: %lld bytes, not a whole number of 4-byte values\n", path,
+                static_cast<long long>(info.st_size));
+    return -1;
+  }
   return static_cast<long long>(info.st_size) / 4;
 }
 
@@ -66,6 +72,27 @@ bool readValues(const char* path, bool integers, const char* first, std::vector<
     return false;
   }
   const std::size_t count = values.size();
+  // Every file holds exactly as many values as the first: a longer one would
+  // be cut to its length, a shorter one leave values unread.
+  struct stat info;
+  if (fstat(fileno(f), &info) != 0) {
+    std::fclose(f);
+    std::printf("error opening %s\n", path);
+    return false;
+  }
+  const long long bytes = static_cast<long long>(info.st_size);
+  if (bytes % 4 != 0) {
+    std::fclose(f);
+    std::printf("error reading %s: %lld bytes, not a whole number of 4-byte values\n", path, bytes);
+    return false;
+  }
+  if (static_cast<unsigned long long>(bytes / 4) != count) {
+    std::fclose(f);
+    std::printf("error reading %s: %s than %s (%lld values, not %zu)\n", path,
+                static_cast<unsigned long long>(bytes / 4) < count ? "shorter" : "longer", first,
+                bytes / 4, count);
+    return false;
+  }
   std::size_t got = 0;
   if (count == 0) {
     // nothing to read

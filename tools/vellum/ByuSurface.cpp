@@ -52,6 +52,8 @@ void readbyu(const char* name, std::vector<point>& vert) {
     if (!message.empty()) endRun(message);
     face.push_back(triangle{k1 - 1, k2 - 1, -k3 - 1});
   }
+  message = in.readEnd();
+  if (!message.empty()) endRun(message);
   std::fprintf(stderr, ". done\n");
 }
 

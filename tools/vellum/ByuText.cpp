@@ -3,10 +3,12 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/InputFile.h"
+#include "core/TextFields.h"
 
 bool ByuScanner::load(const char* path) {
   path_ = path;
@@ -19,7 +21,36 @@ bool ByuScanner::load(const char* path) {
   while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text_.append(buffer, got);
   const bool ok = !std::ferror(f);
   std::fclose(f);
+  // A byte-order mark some editors put first is not part of the header.
+  pos_ = Tessary::byteOrderMarkLength(text_);
   return ok;
+}
+
+// Line (1-based) of the byte at `at`: line feeds, CR LF pairs and lone
+// carriage returns each end one.
+long ByuScanner::lineAt(std::size_t at) const {
+  long line = 1;
+  for (std::size_t i = 0; i < at && i < text_.size(); ++i)
+    if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n')))
+      ++line;
+  return line;
+}
+
+// A number must end where its field ends: "1,5" or "0.5x" is not read as its
+// leading digits.
+bool ByuScanner::wholeField(const char* start, const char* end) {
+  if (end != text_.c_str() + text_.size() && !std::isspace(static_cast<unsigned char>(*end))) {
+    const char* from = start;
+    while (std::isspace(static_cast<unsigned char>(*from))) ++from;
+    const char* to = from;
+    while (*to && !std::isspace(static_cast<unsigned char>(*to))) ++to;
+    problem_ = path_ + ":" +
+               std::to_string(lineAt(static_cast<std::size_t>(from - text_.c_str()))) + ": '" +
+               Tessary::fieldText(std::string_view(from, static_cast<std::size_t>(to - from))) +
+               "' is not a number\n";
+    return false;
+  }
+  return true;
 }
 
 // Integers and reals are taken the way "%d" and "%lf" take them: leading
@@ -31,6 +62,7 @@ bool ByuScanner::readInt(int& value) {
   errno = 0;
   const long v = std::strtol(start, &end, 10);
   if (end == start || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+  if (!wholeField(start, end)) return false;
   value = static_cast<int>(v);
   pos_ += static_cast<std::size_t>(end - start);
   return true;
@@ -41,6 +73,7 @@ bool ByuScanner::readReal(double& value) {
   char* end = nullptr;
   const double v = std::strtod(start, &end);
   if (end == start) return false;
+  if (!wholeField(start, end)) return false;
   value = v;
   pos_ += static_cast<std::size_t>(end - start);
   return true;
@@ -53,17 +86,35 @@ std::string ByuScanner::readHeader(int& parts, int& vertices, int& polygons, int
     return "Negative vertex or polygon count in the header of " + path_ + "\n";
   // The blanks after the header, the part line up to its end.
   while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-  const std::size_t eol = text_.find('\n', pos_);
+  const std::size_t eol = text_.find_first_of("\r\n", pos_);
   pos_ = eol == std::string::npos ? text_.size() : eol + 1;
   return std::string();
 }
 
 bool ByuScanner::readVertex(double& x, double& y, double& z) {
-  return readReal(x) && readReal(y) && readReal(z);
+  const std::size_t at = pos_;
+  if (!(readReal(x) && readReal(y) && readReal(z))) return false;
+  // A coordinate that is not finite is damage, not a position.
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+    std::size_t from = at;
+    while (from < text_.size() && std::isspace(static_cast<unsigned char>(text_[from]))) ++from;
+    problem_ = "mesh file " + path_ + " holds a number that is not finite (line " +
+               std::to_string(lineAt(from)) + ")\n";
+    return false;
+  }
+  return true;
+}
+
+std::string ByuScanner::readEnd() {
+  while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  if (pos_ == text_.size()) return std::string();
+  return path_ + ":" + std::to_string(lineAt(pos_)) +
+         ": more than the vertices and polygons its header announces; file refused\n";
 }
 
 std::string ByuScanner::readTriangle(int vertices, int index, int& k1, int& k2, int& k3) {
-  if (!readInt(k1) || !readInt(k2) || !readInt(k3)) return shortOfTriangles();
+  if (!readInt(k1) || !readInt(k2) || !readInt(k3))
+    return problem_.empty() ? shortOfTriangles() : problem_;
   // Anything else than two vertex numbers and a negated third one is either a
   // polygon of more corners or a broken file; reversing it would garble it.
   const bool triangle =
@@ -75,6 +126,7 @@ std::string ByuScanner::readTriangle(int vertices, int index, int& k1, int& k2, 
 }
 
 std::string ByuScanner::shortOfVertices() const {
+  if (!problem_.empty()) return problem_;
   return path_ + " holds fewer vertices than its header announces\n";
 }
 

@@ -26,15 +26,24 @@ class ByuScanner {
   // `index` (counted from 1) of a surface of `vertices` vertices.
   std::string readTriangle(int vertices, int index, int& k1, int& k2, int& k3);
 
-  // Messages for a file that ends before the counts of its header.
+  // After the last triangle: an empty string when nothing but blanks
+  // follows, else the message to print (the header's counts disagree with
+  // the file).
+  std::string readEnd();
+
+  // Messages for a file that ends before the counts of its header (or, when
+  // a field was not a number or a coordinate not finite, that message).
   std::string shortOfVertices() const;
   std::string shortOfTriangles() const;
 
  private:
   bool readInt(int& value);
   bool readReal(double& value);
+  bool wholeField(const char* start, const char* end);
+  long lineAt(std::size_t at) const;
 
   std::string path_;
   std::string text_;
   std::size_t pos_ = 0;
+  std::string problem_;
 };

@@ -41,6 +41,8 @@ int reverseSurface(const char* inPath, const char* outPath) {
     if (!message.empty()) return fail(message);
     corners.insert(corners.end(), {k1, k2, k3});
   }
+  message = in.readEnd();
+  if (!message.empty()) return fail(message);
 
   Tessary::OutputFile output;
   std::FILE* out = output.open(outPath, "w") ? output.get() : nullptr;
