@@ -30,6 +30,13 @@
 
 namespace Tessary {
 
+// The turn of a face about the origin over its listed corners: three times
+// the determinant of the corners, positive for a face seen counter-
+// clockwise from outside.
+inline double turnOf(const Point& a, const Point& b, const Point& d) {
+  return ((b - a) ^ (d - a)) * (a + b + d);
+}
+
 // How a map's coordinates are written.
 enum class WrittenForm {
   kDecimals,     // "%lf": six decimals (the "conformal" items)

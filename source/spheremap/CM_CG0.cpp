@@ -50,13 +50,6 @@ Vertex* creationCorner(const Face* f, int c) {
   return h->target();
 }
 
-// The turn of a face about the origin over its listed corners: three times
-// the determinant of the corners, positive for a face seen counter-
-// clockwise from outside.
-inline double turnOf(const Point& a, const Point& b, const Point& d) {
-  return ((b - a) ^ (d - a)) * (a + b + d);
-}
-
 // A point of the plane tangent to the sphere.
 struct Planar {
   double x, y;

@@ -24,13 +24,6 @@ inline bool unit(const Point& p, Point& out) {
   return true;
 }
 
-// The turn of a face about the origin over its listed corners: three times
-// the determinant of the corners, positive for a face seen counter-
-// clockwise from outside.
-inline double turnOf(const Point& a, const Point& b, const Point& d) {
-  return ((b - a) ^ (d - a)) * (a + b + d);
-}
-
 // The step between written values next to the written value x: a unit of
 // the sixth decimal, or of the sixth significant digit (at 0, where that
 // has no size, the step of the point's largest coordinate).
