@@ -285,10 +285,27 @@ TEST(Tabulo, OutputThatCannotBeCreatedIsRefusedBeforeAnyReading) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GYRANT_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GYRANT_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // Files whose values together exceed the machine's memory are refused at
-// once, before any is read (sparse files: nothing is stored; the address
-// space is limited so that a run that did try would fail soon, not swap).
+// once, before any is read (sparse files: nothing is stored; a run that did
+// try is stopped at its first large allocation, not left to swap: by an
+// address-space limit, or, where the address sanitizer's shadow memory does
+// not fit under one, by the sanitizer's own allocation limit).
 TEST(Tabulo, FilesBeyondTheMachinesMemoryAreRefusedAtOnce) {
+#ifdef GYRANT_TEST_ADDRESS_SANITIZER
+  const std::string limit =
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=1024\"; "
+      "export ASAN_OPTIONS; ";
+#else
+  const std::string limit = "ulimit -v 1048576; ";
+#endif
   const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) GTEST_SKIP() << "the machine's memory is not known";
   const double memory = static_cast<double>(pages) * static_cast<double>(pageSize);
@@ -297,8 +314,7 @@ TEST(Tabulo, FilesBeyondTheMachinesMemoryAreRefusedAtOnce) {
   const long long size = static_cast<long long>(fileBytes / 4) * 4;
   const int n = static_cast<int>(memory / static_cast<double>(size)) + 2;
   ScratchDir dir;
-  std::vector<std::string> args = {"-c", "ulimit -v 1048576; exec \"$0\" \"$@\"", tabulo, "-tstat",
-                                   "-float"};
+  std::vector<std::string> args = {"-c", limit + "exec \"$0\" \"$@\"", tabulo, "-tstat", "-float"};
   for (int k = 0; k < n; ++k) {
     const std::string name = "big" + std::to_string(k) + ".raw";
     toolrun::writeText(dir.file(name), "");
