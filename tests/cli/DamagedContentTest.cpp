@@ -20,6 +20,7 @@
 #include "cli/SphereFixtures.h"
 #include "cli/UcfTextFixtures.h"
 #include "cli/VolumeCommandFixtures.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -244,14 +245,6 @@ TEST(DamagedContent, IsRefusedNamingTheFileBeforeAnythingIsWritten) {
     }
   }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define GYRANT_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GYRANT_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // A grid that passes the memory check but not the process's own limit: the
 // run ends naming the command and the input, not the exception. The limit is

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "support/Sanitizers.h"
 #include "tools/ToolRun.h"
 
 using toolrun::Outcome;
@@ -284,14 +285,6 @@ TEST(Tabulo, OutputThatCannotBeCreatedIsRefusedBeforeAnyReading) {
     EXPECT_EQ(o.err, c.err);
   }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define GYRANT_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GYRANT_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // Files whose values together exceed the machine's memory are refused at
 // once, before any is read (sparse files: nothing is stored; a run that did

@@ -145,7 +145,10 @@ bool scanPlainDecimal(const char* p, const char* end, double& value) {
 
 }  // namespace
 
-bool scanNumber(std::string_view token, double& value) {
+namespace {
+
+// The number a token starts with (`whole`: the token holds nothing else).
+bool readNumber(std::string_view token, double& value, bool whole) {
   if (token.empty()) return false;
   const char* p = token.data();
   const char* end = p + token.size();
@@ -154,28 +157,20 @@ bool scanNumber(std::string_view token, double& value) {
   // hexadecimal and out-of-range values go to the C library.
   if (*p != '+') {
     const std::from_chars_result r = std::from_chars(p, end, value);
-    if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X'))) return true;
+    if (r.ec == std::errc() && (r.ptr == end || (!whole && *r.ptr != 'x' && *r.ptr != 'X')))
+      return true;
   }
   const std::string copy(token);
   char* stop = nullptr;
   value = std::strtod(copy.c_str(), &stop);
-  return stop != copy.c_str();
+  return stop != copy.c_str() && (!whole || stop == copy.c_str() + copy.size());
 }
 
-bool parseNumber(std::string_view token, double& value) {
-  if (token.empty()) return false;
-  const char* p = token.data();
-  const char* end = p + token.size();
-  if (scanPlainDecimal(p, end, value)) return true;
-  if (*p != '+') {
-    const std::from_chars_result r = std::from_chars(p, end, value);
-    if (r.ec == std::errc() && r.ptr == end) return true;
-  }
-  const std::string copy(token);
-  char* stop = nullptr;
-  value = std::strtod(copy.c_str(), &stop);
-  return stop != copy.c_str() && stop == copy.c_str() + copy.size();
-}
+}  // namespace
+
+bool scanNumber(std::string_view token, double& value) { return readNumber(token, value, false); }
+
+bool parseNumber(std::string_view token, double& value) { return readNumber(token, value, true); }
 
 int scanNumbers(const std::vector<std::string_view>& tokens, size_t first, int wanted,
                 double* values) {
