@@ -160,6 +160,8 @@ class CM_CG0 {
   // and calculate_alpha in one sweep.
   double residualAndBeta();
   double operatorAndAlpha();
+  // direction := the preconditioned residual - beta * direction.
+  void moveDirection(double beta);
   // Where the map squeezes a part of the surface (the end of a long
   // structure) into faces whose longest side is below `wide`, widens that
   // part by a radial power map about its smallest face until they reach
@@ -194,6 +196,7 @@ class CM_CG0 {
   std::vector<double> edgeWeight_;  // per edge, as in the edge traits
   std::vector<double> slotWeight_;  // per edge slot of adj_
   std::vector<double> W_;           // per vertex: sum of its edges' weights
+  std::vector<double> inverseDiagonal_;  // the preconditioner, per vertex
   std::vector<char> free_;
   std::vector<double> vertexArea_;  // a third of the faces' areas, working pose
   double areaTotal_ = 0.0;          // their sum
