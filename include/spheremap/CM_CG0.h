@@ -193,9 +193,9 @@ class CM_CG0 {
   // (corner[3 f] < 0 for a face without halfedge, which no sum counts).
   FlatMesh adj_;
   std::vector<CM_CG0VertexTrait*> vt_;
-  std::vector<double> edgeWeight_;  // per edge, as in the edge traits
-  std::vector<double> slotWeight_;  // per edge slot of adj_
-  std::vector<double> W_;           // per vertex: sum of its edges' weights
+  std::vector<double> edgeWeight_;       // per edge, as in the edge traits
+  std::vector<double> slotWeight_;       // per edge slot of adj_
+  std::vector<double> W_;                // per vertex: sum of its edges' weights
   std::vector<double> inverseDiagonal_;  // the preconditioner, per vertex
   std::vector<char> free_;
   std::vector<double> vertexArea_;  // a third of the faces' areas, working pose
