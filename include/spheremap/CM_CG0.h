@@ -70,7 +70,10 @@ class CM_CG0 {
   // change under the Moebius maps of the sphere, so nothing else would hold
   // the map in place: every candidate move is followed by the Moebius map
   // that takes its area-weighted centroid back to the origin and by the
-  // rotation that brings the fixed vertex back. The passes end when a step
+  // rotation that brings the fixed vertex back. The conjugate gradients are
+  // preconditioned by the diagonal of the operator (each vertex's summed
+  // weights), which the sliver faces of marching-cubes surfaces spread over
+  // orders of magnitude. The passes end when a step
   // converges (an energy change of at most eps) or when no step length
   // helps any of the three. Faces may turn over on the way (the energy's
   // minimum can lie past a fold of a sliver face); at the end the corners
