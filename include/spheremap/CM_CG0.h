@@ -70,7 +70,10 @@ class CM_CG0 {
   // change under the Moebius maps of the sphere, so nothing else would hold
   // the map in place: every candidate move is followed by the Moebius map
   // that takes its area-weighted centroid back to the origin and by the
-  // rotation that brings the fixed vertex back. The passes end when a step
+  // rotation that brings the fixed vertex back. The conjugate gradients are
+  // preconditioned by the diagonal of the operator (each vertex's summed
+  // weights), which the sliver faces of marching-cubes surfaces spread over
+  // orders of magnitude. The passes end when a step
   // converges (an energy change of at most eps) or when no step length
   // helps any of the three. Faces may turn over on the way (the energy's
   // minimum can lie past a fold of a sliver face); at the end the corners
@@ -160,6 +163,8 @@ class CM_CG0 {
   // and calculate_alpha in one sweep.
   double residualAndBeta();
   double operatorAndAlpha();
+  // direction := the preconditioned residual - beta * direction.
+  void moveDirection(double beta);
   // Where the map squeezes a part of the surface (the end of a long
   // structure) into faces whose longest side is below `wide`, widens that
   // part by a radial power map about its smallest face until they reach
@@ -191,9 +196,10 @@ class CM_CG0 {
   // (corner[3 f] < 0 for a face without halfedge, which no sum counts).
   FlatMesh adj_;
   std::vector<CM_CG0VertexTrait*> vt_;
-  std::vector<double> edgeWeight_;  // per edge, as in the edge traits
-  std::vector<double> slotWeight_;  // per edge slot of adj_
-  std::vector<double> W_;           // per vertex: sum of its edges' weights
+  std::vector<double> edgeWeight_;       // per edge, as in the edge traits
+  std::vector<double> slotWeight_;       // per edge slot of adj_
+  std::vector<double> W_;                // per vertex: sum of its edges' weights
+  std::vector<double> inverseDiagonal_;  // the preconditioner, per vertex
   std::vector<char> free_;
   std::vector<double> vertexArea_;  // a third of the faces' areas, working pose
   double areaTotal_ = 0.0;          // their sum

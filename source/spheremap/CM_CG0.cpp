@@ -151,6 +151,19 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m, FlatMesh::kConnectivity | FlatMesh:
       W_[r] += slotWeight_[k];
     }
   }
+  // The conjugate gradients are preconditioned by the diagonal of the
+  // operator: on the sliver faces of a marching-cubes surface the weights
+  // span many orders of magnitude, and plain conjugate gradients then
+  // crawl. A vertex whose weights sum to nothing useful (negative
+  // cotangents) takes the mean.
+  double positiveSum = 0.0;
+  int positive = 0;
+  for (int r = 0; r < n; ++r)
+    if (W_[r] > 0.0 && std::isfinite(W_[r])) positiveSum += W_[r], ++positive;
+  const double typical = positive > 0 ? positiveSum / positive : 1.0;
+  inverseDiagonal_.resize(n);
+  for (int r = 0; r < n; ++r)
+    inverseDiagonal_[r] = 1.0 / (W_[r] > 1e-3 * typical && std::isfinite(W_[r]) ? W_[r] : typical);
   free_.assign(n, 1);
   // What building the adjacency and the weights took for a while.
   giveBackFreeHeap();
@@ -534,9 +547,14 @@ double CM_CG0::residualAndBeta() {
     const Point g = rhsOf(v) - (x_[v] * W_[v] - sumX);
     residual_[v] = g - x_[v] * ((x_[v] * g) / (x_[v] * x_[v]));
     den += direction_[v] * a_direction_[v];
-    num += residual_[v] * a_direction_[v];
+    num += residual_[v] * (a_direction_[v] * inverseDiagonal_[v]);
   }
   return std::fabs(den) < 1e-10 ? 0.0 : num / den;
+}
+
+void CM_CG0::moveDirection(double beta) {
+  for (int v = 0; v < adj_.size(); ++v)
+    if (free_[v]) direction_[v] = residual_[v] * inverseDiagonal_[v] - direction_[v] * beta;
 }
 
 double CM_CG0::operatorAndAlpha() {
@@ -621,13 +639,13 @@ bool CM_CG0::conjugate_gradient(double eps) {
   pulled_ = pulled;
   calculate_Uf();
   for (int v = 0; v < n; ++v)
-    if (free_[v]) direction_[v] = residual_[v];
+    if (free_[v]) direction_[v] = residual_[v] * inverseDiagonal_[v];
   calculate_Ax();
   double rr = 0.0, rAd = 0.0;
   for (int v = 0; v < n; ++v) {
     if (!free_[v]) continue;
-    rr += residual_[v] * residual_[v];
-    rAd += residual_[v] * a_direction_[v];
+    rr += direction_[v] * residual_[v];
+    rAd += direction_[v] * a_direction_[v];
   }
   // move_x as a backtracking move: the free vertices along `direction`,
   // which then holds the move taken per unit of its length.
@@ -663,11 +681,11 @@ bool CM_CG0::conjugate_gradient(double eps) {
     // one, and so do the next two (same values, same order of sums). The
     // step's last calculate_Ax is the next step's first; on leaving it runs
     // on its own.
-    move_p(residualAndBeta());
+    moveDirection(residualAndBeta());
     if (!step(operatorAndAlpha())) {
       // Not a way down: start again along the residual.
       for (int v = 0; v < n; ++v)
-        if (free_[v]) direction_[v] = residual_[v];
+        if (free_[v]) direction_[v] = residual_[v] * inverseDiagonal_[v];
       if (!step(operatorAndAlpha())) {
         stuck_ = true;
         calculate_Ax();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -32,6 +33,9 @@ TEST(CgConformal, ALongBentBrainStructureGetsAConformalMapWithoutATurnedFace) {
     const char* file;
     double maxDistortion;  // degrees
     const char* why;
+    // Progress lines of the conjugate gradients allowed (one per hundred
+    // steps).
+    int maxHundreds = 5;
   };
   const Case cases[] = {
       // The descent used to stop near its start (E / 8 pi 1.17, 15
@@ -42,6 +46,11 @@ TEST(CgConformal, ALongBentBrainStructureGetsAConformalMapWithoutATurnedFace) {
       // below the items' six decimals: 11 faces were turned as written.
       // A copy this coarse keeps more distortion than the full surface.
       {"precuneus_L_1500.m", 20.0, "a gyrus with a thin end"},
+      // The sliver faces of a whole marching-cubes surface give weights
+      // over many orders of magnitude; the plain conjugate gradients
+      // crawled there (2,272 steps on this amygdala, the limit of 10,000
+      // on a brain's hull).
+      {"amygdala_L_s1.m", 6.0, "sliver faces of a full marching-cubes surface"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.why);
@@ -58,6 +67,12 @@ TEST(CgConformal, ALongBentBrainStructureGetsAConformalMapWithoutATurnedFace) {
     // conjugate-gradient step.
     EXPECT_NE(r.out.find("\nintiailized\nvertex "), std::string::npos);
     EXPECT_NE(r.out.find(" is fixed.\nconjugate gradient...\n"), std::string::npos);
+    int hundreds = 0;
+    for (std::string::size_type at = r.out.find("\nconjugate gradient "); at != std::string::npos;
+         at = r.out.find("\nconjugate gradient ", at + 1)) {
+      if (std::isdigit(static_cast<unsigned char>(r.out[at + 20]))) ++hundreds;
+    }
+    EXPECT_LE(hundreds, c.maxHundreds);
 
     // The map as written: the items' six decimals.
     const auto surface = loadMesh(dir, "in.m");
