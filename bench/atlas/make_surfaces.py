@@ -3,7 +3,8 @@
 ch2bet brain of Debian's mricron-data, as users make them: the label's mask,
 its largest 6-connected component, holes filled, a Gaussian of 0.6 voxel
 (wider until marching cubes gives a closed manifold of genus 0), marching
-cubes at 0.5, world millimetres through the affine, faces turned outward.
+cubes at 0.5 (Lewiner), the largest connected piece of the mesh, world
+millimetres through the affine, faces turned outward.
 
     make_surfaces.py [--sigma S] OUTDIR [NAME ...]
 
@@ -19,7 +20,8 @@ import sys
 
 import nibabel
 import numpy as np
-from scipy import ndimage
+from scipy import ndimage, sparse
+from scipy.sparse import csgraph
 from skimage import measure
 
 TEMPLATES = "/usr/share/mricron/templates"
@@ -66,6 +68,23 @@ def largest_component(mask):
     return labels == (1 + int(np.argmax(sizes)))
 
 
+def largest_mesh_component(verts, faces):
+    """The faces of the largest connected piece of the mesh (by faces, pieces
+    joined through shared vertices), its vertices renumbered in order."""
+    n = len(verts)
+    rows = np.concatenate([faces[:, 0], faces[:, 1], faces[:, 2]])
+    cols = np.concatenate([faces[:, 1], faces[:, 2], faces[:, 0]])
+    graph = sparse.coo_matrix((np.ones(len(rows)), (rows, cols)), shape=(n, n))
+    _, piece = csgraph.connected_components(graph, directed=False)
+    face_piece = piece[faces[:, 0]]
+    keep = face_piece == np.argmax(np.bincount(face_piece))
+    faces = faces[keep]
+    used = np.unique(faces)
+    renumber = np.full(n, -1)
+    renumber[used] = np.arange(len(used))
+    return verts[used], renumber[faces]
+
+
 def closed_genus0(verts, faces):
     edges = np.sort(np.concatenate([faces[:, [0, 1]], faces[:, [1, 2]], faces[:, [2, 0]]]), axis=1)
     _, counts = np.unique(edges, axis=0, return_counts=True)
@@ -88,6 +107,7 @@ def surface(name, atlas, label, sigmas=(0.6, 0.8, 1.0, 1.2, 1.5, 2.0, 3.0, 4.0))
     for sigma in sigmas:
         smooth = ndimage.gaussian_filter(padded, sigma)
         verts, faces, _, _ = measure.marching_cubes(smooth, 0.5)
+        verts, faces = largest_mesh_component(verts, faces)
         if closed_genus0(verts, faces):
             break
     else:
