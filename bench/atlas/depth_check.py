@@ -101,7 +101,25 @@ def point_triangle(p, a, b, c):
         take = mask & ~done
         closest[take] = point[take]
         done |= take
-    return np.linalg.norm(p - closest, axis=1)
+    out = np.linalg.norm(p - closest, axis=1)
+    # A face of no area (two corners at one point) divides by zero above;
+    # its points are those of its edges.
+    flat = ~np.isfinite(out)
+    if flat.any():
+        q, fa, fb, fc = p[flat], a[flat], b[flat], c[flat]
+        out[flat] = np.minimum(np.minimum(point_segment(q, fa, fb), point_segment(q, fb, fc)),
+                               point_segment(q, fc, fa))
+    return out
+
+
+def point_segment(p, a, b):
+    """Distances from points p to segments ab (rows); a segment of no length
+    is its point."""
+    ab = b - a
+    length2 = np.einsum("ij,ij->i", ab, ab)
+    along = np.einsum("ij,ij->i", p - a, ab)
+    t = np.clip(np.divide(along, length2, out=np.zeros_like(along), where=length2 > 0), 0.0, 1.0)
+    return np.linalg.norm(p - (a + ab * t[:, None]), axis=1)
 
 
 class Surface:
@@ -122,24 +140,31 @@ class Surface:
             cand = np.atleast_1d(near[i])
             pp = np.repeat(p[None], len(cand), axis=0)
             best = point_triangle(pp, self.a[cand], self.b[cand], self.c[cand]).min()
-            cand = np.asarray(self.tree.query_ball_point(p, best + self.reach))
+            cand = np.asarray(self.tree.query_ball_point(p, best + self.reach), dtype=np.intp)
             pp = np.repeat(p[None], len(cand), axis=0)
             out[i] = min(best, point_triangle(pp, self.a[cand], self.b[cand], self.c[cand]).min())
         return out
 
 
-def inside_grid(pts, tri, axes):
+def inside_grid(pts, tri, axes, step):
     """Inside test of every grid point by the parity of crossings of a ray
-    along +z, taken in three sheared directions and decided by majority so
-    that a ray through an edge or vertex cannot decide alone."""
+    along +z, taken in three sheared directions from three slightly moved
+    starts and decided by majority, so that a ray through an edge or vertex
+    cannot decide alone. The starts move as well as the directions turn:
+    marching-cubes vertices lie on the planes of the image's voxels, and a
+    shear leaves the plane z = 0 where it was, so a column along a grid line
+    that meets an edge lying in that plane would meet it in every direction
+    and count it once for each of its two faces."""
     xs, ys, zs = axes
     votes = np.zeros((len(xs), len(ys), len(zs)), dtype=np.int8)
-    for shear in ((0.0, 0.0), (1e-7, 3e-7), (-2e-7, 1e-7)):
-        # A ray (x, y, z) + t (sx, sy, 1) is the column of the sheared mesh
-        # x' = x - sx z, y' = y - sy z; the grid point keeps its x, y there.
+    for sx, sy, ox, oy in ((0.0, 0.0, 2.9e-7, -1.3e-7), (1e-7, 3e-7, -1.7e-7, 3.7e-7),
+                           (-2e-7, 1e-7, 4.1e-7, 2.3e-7)):
+        # A ray (x + ox step, y + oy step, z) + t (sx, sy, 1) is the column
+        # (x, y) of the sheared and moved mesh x' = x - sx z - ox step,
+        # y' = y - sy z - oy step.
         sp = pts.copy()
-        sp[:, 0] -= shear[0] * pts[:, 2]
-        sp[:, 1] -= shear[1] * pts[:, 2]
+        sp[:, 0] -= sx * pts[:, 2] + ox * step
+        sp[:, 1] -= sy * pts[:, 2] + oy * step
         count = np.zeros_like(votes, dtype=np.int32)
         a, b, c = sp[tri[:, 0]], sp[tri[:, 1]], sp[tri[:, 2]]
         lo = np.minimum(np.minimum(a, b), c)
@@ -186,7 +211,7 @@ def main():
     axes, step = grid_axes(pts, mean_edge(pts, tri) / ratio)
     wn = winding_number(c, pts, tri)
     depth = surface.distance(c[None])[0]
-    inside = inside_grid(pts, tri, axes)
+    inside = inside_grid(pts, tri, axes, step)
     idx = np.argwhere(inside)
     q = np.stack([axes[0][idx[:, 0]], axes[1][idx[:, 1]], axes[2][idx[:, 2]]], axis=1)
     deepest = surface.distance(q).max() if len(q) else 0.0

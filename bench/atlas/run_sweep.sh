@@ -70,8 +70,10 @@ if [ "${SWEEP_ONE:-}" = 1 ]; then
   case "$word" in
   -radial_attribute)
     if "$gyrant" -radial_attribute "$surface" "$tmp/out.raw" >"$tmp/log" 2>&1; then
-      line="$("$python" "$here/depth_check.py" "$surface" "$tmp/out.raw" 2>&1 | tail -n 1)"
-      case "$line" in *FAIL*) verdict=FAIL ;; *) verdict=pass ;; esac
+      # A check that stops without its verdict is a failure of the run, told
+      # by the check's last line.
+      line="$("$python" "$here/depth_check.py" "$surface" "$tmp/out.raw" 2>&1 | tail -n 1)" || true
+      case "$line" in *" ok") verdict=pass ;; *FAIL) verdict=FAIL ;; *) verdict=FAIL line="depth_check.py: $line" ;; esac
       detail="$line"
     else
       verdict=FAIL
@@ -79,14 +81,17 @@ if [ "${SWEEP_ONE:-}" = 1 ]; then
     fi
     ;;
   *)
-    row="$("$bench" run "$gyrant" "$surface" "$name" "$word" 2>/dev/null | grep '^|' | tail -n 1)"
+    row="$("$bench" run "$gyrant" "$surface" "$name" "$word" 2>/dev/null | grep '^|' | tail -n 1)" || true
     # | name | faces | word | cpu | MB | status | turned | E/8pi | distortion deg |
     IFS='|' read -r _ _ _ _ cpu mb status turned energy distortion _ <<<"$row"
     status=${status// /} turned=${turned// /} energy=${energy// /}
     distortion=${distortion// /}
     distortion=${distortion%deg}
     verdict=pass
-    if [ "$status" != 0 ]; then
+    if [ -z "$row" ]; then
+      verdict=FAIL
+      detail="no measure from bench_spheremap"
+    elif [ "$status" != 0 ]; then
       verdict=FAIL
       detail="status $status"
     elif [ "$turned" != 0 ]; then
@@ -169,7 +174,15 @@ for word in "${words[@]}"; do
   for f in "${surfaces[@]}"; do
     i=$((i + 1))
     printf '%s\0%s\0%s\0' "$word" "$f" "$results/$i.txt"
-  done | SWEEP_ONE=1 GYRANT="$gyrant" xargs -0 -n 3 -P "$jobs" "$0" "$build" "$work" "$jobs"
+  done | SWEEP_ONE=1 GYRANT="$gyrant" xargs -0 -n 3 -P "$jobs" "$0" "$build" "$work" "$jobs" || true
+  # A run that ended without writing its line (killed, or the tools failed)
+  # is counted and told, never dropped.
+  i=0
+  for f in "${surfaces[@]}"; do
+    i=$((i + 1))
+    [ -s "$results/$i.txt" ] ||
+      printf 'FAIL %s - no result\n' "$(basename "$(dirname "$f")")/$(basename "$f" .m)" >"$results/$i.txt"
+  done
   runs=$(cat "$results"/*.txt | wc -l)
   passes=$(cat "$results"/*.txt | grep -c '^pass' || true)
   echo "== $word: $runs runs, $passes passes"
