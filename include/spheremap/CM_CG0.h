@@ -76,7 +76,9 @@ class CM_CG0 {
   // orders of magnitude. The passes end when a step
   // converges (an energy change of at most eps) or when no step length
   // helps any of the three. Faces may turn over on the way (the energy's
-  // minimum can lie past a fold of a sliver face); at the end the corners
+  // minimum can lie past a fold of a sliver face, and a squeezed end may be
+  // left laid over itself); at the end each region laid over itself gets
+  // the lowest energy of a patch about it with its rim held, the corners
   // of the faces left turned move, one at a time, to the place nearest
   // their own energy optimum where all their faces turn the right way, and
   // the points go to values the items write exactly (six decimals) without

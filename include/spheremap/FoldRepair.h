@@ -66,6 +66,16 @@ class FoldRepair {
   // (at written points, when `grid`), with rings of neighbours added while
   // that does not help; the count of turned faces left.
   int unfold(int sign, bool grid);
+  // Lays out anew each fold that has a vertex all of whose faces are turned
+  // (a region the map lays over itself, where no move of one vertex at a
+  // time helps): a patch of rings about it, with whatever they enclose, gets
+  // the lowest energy of the weights with its rim held (the weighted graph
+  // Laplacian solved in the gnomonic chart about the patch), for 2, 4, 8,
+  // 16, 32 rings until one leaves none of the patch's faces turned; failing
+  // that, the one leaving fewest turned faces, when fewer than before.
+  // Patches that would not fit well inside a hemisphere, or hold half the
+  // vertices, are not tried. The count of turned faces left.
+  int settleFolds(int sign);
   // Moves v into that place when its faces then all turn with `sign`;
   // false, v unmoved, otherwise.
   bool relocate(int v, int sign, bool grid);

@@ -327,13 +327,19 @@ bool CM_CG0::mapInSession(double eps, std::vector<Point>& map) {
   // neighbours' mean need not unturn a face.
   FoldRepair repair(adj_, x_, WrittenForm::kDecimals, &slotWeight_);
   const int sign = repair.orientation();
+  // Where the descent leaves a part of the map laid over itself (a squeezed
+  // end, whose share of the energy is too small for the descent to settle),
+  // no one vertex has a place to go: such folds are laid out anew first.
+  repair.settleFolds(sign);
   repair.unfold(sign, false);
-  // Spread as little as the written map needs: a wider spread when a
-  // narrower one leaves faces turned.
+  // Spread as little as the written map needs (most maps need none): a
+  // wider spread when a narrower one leaves faces turned.
   const std::vector<Point> unfolded = x_;
-  for (double wide : {4e-6, 2e-5, 1e-4}) {
-    if (wide > 4e-6) x_ = unfolded;
-    spreadCrowding(repair, sign, wide);
+  for (double wide : {0.0, 4e-6, 2e-5, 1e-4}) {
+    if (wide > 0.0) {
+      x_ = unfolded;
+      spreadCrowding(repair, sign, wide);
+    }
     repair.writtenMap(sign);
     turned_over = repair.unfold(sign, true);
     if (turned_over == 0) break;

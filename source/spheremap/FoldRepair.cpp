@@ -44,6 +44,44 @@ struct Line {
   double a, b, c, w;
 };
 
+// The point nearest m where every one of the first `count` sides holds
+// with `inside` to spare (a x + b y + c >= inside, (a, b) unit normals),
+// which must exist: m itself, or its projection onto one side, or the
+// corner of two, whichever nearest holds them all.
+Planar nearestInside(const std::vector<Line>& sides, std::size_t count, const Planar& m,
+                     double inside, double reach) {
+  const double slack = 1e-12 * (reach + 1e-300);
+  auto holds = [&](const Planar& p) {
+    for (std::size_t i = 0; i < count; ++i)
+      if (sides[i].a * p.x + sides[i].b * p.y + sides[i].c < inside - slack) return false;
+    return true;
+  };
+  if (holds(m)) return m;
+  Planar best = m;
+  double nearest = HUGE_VAL;
+  auto consider = [&](const Planar& p) {
+    const double d = std::hypot(p.x - m.x, p.y - m.y);
+    if (std::isfinite(d) && d < nearest && holds(p)) {
+      nearest = d;
+      best = p;
+    }
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const Line& l = sides[i];
+    const double short_ = inside - (l.a * m.x + l.b * m.y + l.c);
+    if (short_ > 0.0) consider({m.x + short_ * l.a, m.y + short_ * l.b});
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t j = i + 1; j < count; ++j) {
+      const Line &l = sides[i], &k = sides[j];
+      const double det = l.a * k.b - l.b * k.a;
+      if (!(std::fabs(det) > 1e-14)) continue;
+      const double ri = inside - l.c, rj = inside - k.c;
+      consider({(ri * k.b - l.b * rj) / det, (l.a * rj - ri * k.a) / det});
+    }
+  return best;
+}
+
 }  // namespace
 
 double writtenValue(double x, WrittenForm form) {
@@ -227,7 +265,7 @@ bool FoldRepair::relocate(int v, int sign, bool grid) {
     if (!chart(x_[v], moved) || !(margin(moved) > margin(now))) x_[v] = before;
     return false;
   }
-  // The lowest energy of v alone is at its neighbours' weighted sum: the
+  // Without weights the neighbours' mean is no optimum of anything: the
   // point towards it from the middle, as far as the kernel reaches, drawn
   // back towards the middle so that the faces keep some turn.
   Point pull;
@@ -236,7 +274,23 @@ bool FoldRepair::relocate(int v, int sign, bool grid) {
     if (u >= 0) pull += slotWeight_ ? x_[u] * (*slotWeight_)[k] : x_[u];
   }
   Planar target = middle;
-  if (chart(pull, target)) {
+  double shares[3] = {0.9, 0.5, 0.0};
+  if (slotWeight_) {
+    // The energy of v alone is W_v |p - m|^2 and a constant, m the
+    // neighbours' weighted mean and W_v > 0 (each face adds half the sine
+    // of v's corner over the product of the other two), in the chart as on
+    // the sphere nearby: its lowest point in the kernel is the one nearest
+    // m. Kept a few units of the sixth decimal inside, the faces keep their
+    // turn when written; a fixed margin rather than a share of the kernel,
+    // since a sliver's corner (whose weights are large) pays for every step
+    // off m.
+    Planar optimum;
+    if (chart(pull, optimum)) {
+      const double inside = std::min(0.5 * depth, 4e-6);
+      target = nearestInside(sides, faceSides, optimum, inside, reach);
+    }
+    shares[0] = 1.0;
+  } else if (chart(pull, target)) {
     const double dx = target.x - middle.x, dy = target.y - middle.y;
     double s = 1.0;
     for (std::size_t i = 0; i < faceSides; ++i) {
@@ -246,7 +300,7 @@ bool FoldRepair::relocate(int v, int sign, bool grid) {
     }
     target = {middle.x + s * dx, middle.y + s * dy};
   }
-  for (double share : {0.9, 0.5, 0.0}) {
+  for (double share : shares) {
     const Planar q = {middle.x + share * (target.x - middle.x),
                       middle.y + share * (target.y - middle.y)};
     Point p;
@@ -254,6 +308,233 @@ bool FoldRepair::relocate(int v, int sign, bool grid) {
   }
   x_[v] = before;
   return false;
+}
+
+int FoldRepair::settleFolds(int sign) {
+  const int n = adj_.size();
+  const std::size_t faces = adj_.corner.size() / 3;
+  auto turned = [&](std::size_t f) {
+    const int* c = &adj_.corner[3 * f];
+    return c[0] >= 0 && !(sign * turnOf(x_[c[0]], x_[c[1]], x_[c[2]]) > 0.0);
+  };
+  // The turned faces at each vertex, and the folds as groups of turned faces
+  // sharing corners (each named by its smallest corner).
+  std::vector<int> turnedAt(n, 0), group(n, -1);
+  for (std::size_t f = 0; f < faces; ++f)
+    if (turned(f))
+      for (int k = 0; k < 3; ++k) ++turnedAt[adj_.corner[3 * f + k]];
+  auto root = [&](int v) {
+    while (group[v] != v) v = group[v] = group[group[v]];
+    return v;
+  };
+  for (std::size_t f = 0; f < faces; ++f) {
+    if (!turned(f)) continue;
+    const int* c = &adj_.corner[3 * f];
+    for (int k = 0; k < 3; ++k)
+      if (group[c[k]] < 0) group[c[k]] = c[k];
+    for (int k = 1; k < 3; ++k) {
+      const int a = root(c[0]), b = root(c[k]);
+      if (a != b) group[std::max(a, b)] = std::min(a, b);
+    }
+  }
+  // Only a fold with a vertex all of whose faces are turned: such a vertex
+  // has no place of its own (its neighbours wind the wrong way round it),
+  // and the fold comes undone only when many vertices move together.
+  std::vector<int> folds;
+  for (int v = 0; v < n; ++v) {
+    const int all = adj_.faceFirst[v + 1] - adj_.faceFirst[v];
+    if (group[v] >= 0 && all > 0 && turnedAt[v] == all) folds.push_back(root(v));
+  }
+  std::sort(folds.begin(), folds.end());
+  folds.erase(std::unique(folds.begin(), folds.end()), folds.end());
+
+  std::vector<int> depth(n, -1), slot(n, -1), patch, seen;
+  std::vector<double> u[2], b, r, p, q;
+  for (int fold : folds) {
+    // Rings about the fold's corners, by breadth-first depth.
+    for (int v : seen) depth[v] = -1;
+    seen.clear();
+    for (int v = 0; v < n; ++v)
+      if (group[v] >= 0 && root(v) == fold) {
+        depth[v] = 0;
+        seen.push_back(v);
+      }
+    // The narrowest patch that lays the fold out flat; failing that, the one
+    // that leaves fewest turned faces, when it leaves fewer than before.
+    const int before = turnedFaces(sign);
+    int fewest = before;
+    std::vector<std::pair<int, Point>> best;
+    for (int rings : {2, 4, 8, 16, 32}) {
+      for (std::size_t i = 0; i < seen.size(); ++i) {
+        const int v = seen[i];
+        if (depth[v] >= rings) continue;
+        for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
+          const int w = adj_.edgeOther[k];
+          if (w >= 0 && depth[w] < 0) {
+            depth[w] = depth[v] + 1;
+            seen.push_back(w);
+          }
+        }
+      }
+      // The patch: the rings and whatever they enclose (the parts of the
+      // rest cut off from its largest part), so that its rim is one loop.
+      std::fill(slot.begin(), slot.end(), -1);
+      for (int v : seen)
+        if (depth[v] <= rings) slot[v] = 0;
+      int largest = -1, parts = 0;
+      std::size_t largestSize = 0;
+      std::vector<int> stack;
+      for (int v = 0; v < n; ++v) {
+        if (slot[v] != -1) continue;
+        const int part = -2 - parts++;
+        std::size_t size = 0;
+        slot[v] = part;
+        stack.push_back(v);
+        while (!stack.empty()) {
+          const int a = stack.back();
+          stack.pop_back();
+          ++size;
+          for (int k = adj_.edgeFirst[a]; k < adj_.edgeFirst[a + 1]; ++k) {
+            const int w = adj_.edgeOther[k];
+            if (w >= 0 && slot[w] == -1) {
+              slot[w] = part;
+              stack.push_back(w);
+            }
+          }
+        }
+        if (size > largestSize) {
+          largestSize = size;
+          largest = part;
+        }
+      }
+      patch.clear();
+      for (int v = 0; v < n; ++v) {
+        if (slot[v] == largest) {
+          slot[v] = -1;
+        } else {
+          slot[v] = static_cast<int>(patch.size());
+          patch.push_back(v);
+        }
+      }
+      const std::size_t m = patch.size();
+      if (m == 0 || largest == -1 || 2 * m > static_cast<std::size_t>(n)) break;
+      // The gnomonic chart about the patch; it must hold the patch and its
+      // rim well inside one hemisphere.
+      Point centre;
+      for (int v : patch) centre += x_[v];
+      if (!unit(centre, centre)) break;
+      Point e1 = std::fabs(centre.x) < 0.9 ? Point(1.0, 0.0, 0.0) : Point(0.0, 1.0, 0.0);
+      if (!unit(e1 - centre * (centre * e1), e1)) break;
+      const Point e2 = centre ^ e1;
+      bool charted = true;
+      auto chart = [&](int v, Planar& c) {
+        const double h = x_[v] * centre;
+        if (!(h > 0.5)) return false;
+        c = {(x_[v] * e1) / h, (x_[v] * e2) / h};
+        return true;
+      };
+      // The lowest energy of the patch with its rim held is the solution of
+      // L u = 0 over the patch (L the weighted graph Laplacian, symmetric
+      // positive definite once the rim is held), found by conjugate
+      // gradients, one chart coordinate at a time.
+      std::vector<Planar> at(m);
+      for (std::size_t i = 0; i < m && charted; ++i) {
+        charted = chart(patch[i], at[i]);
+        for (int k = adj_.edgeFirst[patch[i]]; k < adj_.edgeFirst[patch[i] + 1] && charted; ++k) {
+          Planar c;
+          const int w = adj_.edgeOther[k];
+          charted = w >= 0 && chart(w, c);
+        }
+      }
+      if (!charted) break;
+      auto weight = [&](int k) { return slotWeight_ ? (*slotWeight_)[k] : 1.0; };
+      auto apply = [&](const std::vector<double>& y, std::vector<double>& out) {
+        for (std::size_t i = 0; i < m; ++i) {
+          const int v = patch[i];
+          double sum = 0.0, W = 0.0;
+          for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
+            const int w = adj_.edgeOther[k];
+            W += weight(k);
+            if (slot[w] >= 0) sum += weight(k) * y[slot[w]];
+          }
+          out[i] = W * y[i] - sum;
+        }
+      };
+      b.assign(m, 0.0);
+      r.assign(m, 0.0);
+      p.assign(m, 0.0);
+      q.assign(m, 0.0);
+      for (int axis = 0; axis < 2; ++axis) {
+        std::vector<double>& y = u[axis];
+        y.assign(m, 0.0);
+        double bb = 0.0;
+        for (std::size_t i = 0; i < m; ++i) {
+          const int v = patch[i];
+          y[i] = axis ? at[i].y : at[i].x;
+          double pull = 0.0;
+          for (int k = adj_.edgeFirst[v]; k < adj_.edgeFirst[v + 1]; ++k) {
+            const int w = adj_.edgeOther[k];
+            if (slot[w] >= 0) continue;
+            Planar c = {0.0, 0.0};
+            chart(w, c);
+            pull += weight(k) * (axis ? c.y : c.x);
+          }
+          b[i] = pull;
+          bb += pull * pull;
+        }
+        apply(y, q);
+        double rr = 0.0;
+        for (std::size_t i = 0; i < m; ++i) {
+          r[i] = b[i] - q[i];
+          p[i] = r[i];
+          rr += r[i] * r[i];
+        }
+        for (std::size_t it = 0; it < 10 * m + 100 && rr > 1e-28 * bb; ++it) {
+          apply(p, q);
+          double pq = 0.0;
+          for (std::size_t i = 0; i < m; ++i) pq += p[i] * q[i];
+          if (!(pq > 0.0)) break;
+          const double alpha = rr / pq;
+          double next = 0.0;
+          for (std::size_t i = 0; i < m; ++i) {
+            y[i] += alpha * p[i];
+            r[i] -= alpha * q[i];
+            next += r[i] * r[i];
+          }
+          const double beta = next / rr;
+          rr = next;
+          for (std::size_t i = 0; i < m; ++i) p[i] = r[i] + beta * p[i];
+        }
+      }
+      std::vector<Point> kept(m);
+      for (std::size_t i = 0; i < m; ++i) {
+        kept[i] = x_[patch[i]];
+        Point moved;
+        if (unit(centre + e1 * u[0][i] + e2 * u[1][i], moved)) x_[patch[i]] = moved;
+      }
+      // The rim is held, so only the patch's faces can change.
+      int inPatch = 0;
+      for (std::size_t f = 0; f < faces; ++f) {
+        const int* c = &adj_.corner[3 * f];
+        if (c[0] >= 0 && (slot[c[0]] >= 0 || slot[c[1]] >= 0 || slot[c[2]] >= 0) && turned(f))
+          ++inPatch;
+      }
+      const int after = turnedFaces(sign);
+      if (inPatch == 0) {
+        best.clear();
+        fewest = before;
+        break;
+      }
+      if (after < fewest) {
+        fewest = after;
+        best.clear();
+        for (std::size_t i = 0; i < m; ++i) best.emplace_back(patch[i], x_[patch[i]]);
+      }
+      for (std::size_t i = 0; i < m; ++i) x_[patch[i]] = kept[i];
+    }
+    for (const auto& moved : best) x_[moved.first] = moved.second;
+  }
+  return turnedFaces(sign);
 }
 
 int FoldRepair::unfold(int sign, bool grid) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/FlatMesh.h"
 #include "spheremap/FoldRepair.h"
 #include "spheremap/MapChecks.h"
 #include "spheremap/MapFixtures.h"
@@ -171,5 +172,126 @@ TEST(WriteReadyMap, TheMapsOwnFoldsAreMendedOnlyWhenAsked) {
       EXPECT_EQ(left, 0);
     else
       EXPECT_EQ(left, folded);
+  }
+}
+
+namespace {
+
+// Half the cotangents of the corners opposite each edge slot of the flat
+// view, over the given positions: the weights of the harmonic energy.
+std::vector<double> cotangentWeights(const Tessary::FlatMesh& flat, const std::vector<Point>& p) {
+  std::vector<double> w(flat.edgeOther.size(), 0.0);
+  for (int v = 0; v < flat.size(); ++v)
+    for (int k = flat.edgeFirst[v]; k < flat.edgeFirst[v + 1]; ++k) {
+      const int u = flat.edgeOther[k];
+      // The corners that see the edge (v, u): the third corners of its faces.
+      for (int j = flat.faceFirst[v]; j < flat.faceFirst[v + 1]; ++j) {
+        int c = -1;
+        if (flat.faceAfter[j] == u) c = flat.faceBefore[j];
+        if (flat.faceBefore[j] == u) c = flat.faceAfter[j];
+        if (c < 0) continue;
+        const Point a = p[v] - p[c], b = p[u] - p[c];
+        w[k] += 0.5 * (a * b) / (a ^ b).norm();
+      }
+    }
+  return w;
+}
+
+double harmonicEnergy(const Tessary::FlatMesh& flat, const std::vector<double>& w,
+                      const std::vector<Point>& x) {
+  double e = 0.0;
+  for (int v = 0; v < flat.size(); ++v)
+    for (int k = flat.edgeFirst[v]; k < flat.edgeFirst[v + 1]; ++k) {
+      const Point d = x[v] - x[flat.edgeOther[k]];
+      e += 0.5 * w[k] * (d * d);
+    }
+  return e;
+}
+
+}  // namespace
+
+TEST(FoldRepair, ARegionLaidOverItselfIsLaidOutAnew) {
+  // The sphere's map squeezed towards a pole by a Moebius map (as a
+  // conformal map squeezes the end of a long structure), with a cap about
+  // that pole mirrored across a plane through its axis: the cap's faces
+  // all turn over, and its inner vertices have no place of their own. One
+  // vertex at a time does not undo such a fold.
+  auto sphere = icosphere(4);
+  const Tessary::FlatMesh flat(*sphere,
+                               Tessary::FlatMesh::kConnectivity | Tessary::FlatMesh::kFaces);
+  const std::vector<double> w = cotangentWeights(flat, positions(*sphere));
+  const Point axis = Point(0.3, -0.5, 0.8) / Point(0.3, -0.5, 0.8).norm();
+  const Point across = (axis ^ Point(1.0, 0.0, 0.0)) / (axis ^ Point(1.0, 0.0, 0.0)).norm();
+  // The stereographic chart from -axis, scaled by 0.1 and mapped back.
+  auto squeezed = [&](const Point& p) {
+    const double h = p * axis;
+    const Point z = (p - axis * h) * (0.1 / (1.0 + h));
+    const double zz = z * z;
+    return (z * 2.0 + axis * (1.0 - zz)) / (1.0 + zz);
+  };
+  std::vector<Point> sound = positions(*sphere);
+  for (Point& p : sound) p = squeezed(p);
+  const double lowest = harmonicEnergy(flat, w, sound);
+  for (const double radius : {1.0, 1.2}) {
+    SCOPED_TRACE("cap of " + std::to_string(radius) + " rad before the squeeze");
+    std::vector<Point> x = positions(*sphere);
+    for (Point& p : x) {
+      if (p * axis > std::cos(radius)) p = p - across * (2.0 * (p * across));
+      p = squeezed(p);
+    }
+    Tessary::FoldRepair repair(flat, x, WrittenForm::kDecimals, &w);
+    ASSERT_GT(repair.turnedFaces(1), 1000);
+    {
+      std::vector<Point> alone = x;
+      Tessary::FoldRepair single(flat, alone, WrittenForm::kDecimals, &w);
+      ASSERT_GT(single.unfold(1, false), 0);
+    }
+
+    EXPECT_EQ(repair.settleFolds(1), 0);
+    EXPECT_EQ(repair.turnedFaces(1), 0);
+    double farthest = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      EXPECT_NEAR(x[i].norm(), 1.0, 1e-12);
+      farthest = std::max(farthest, (x[i] - sound[i]).norm());
+    }
+    // The squeezed map is nearly harmonic, so the lowest energy with the
+    // rim held puts the cap back about where it was before the mirroring.
+    EXPECT_LT(farthest, 1e-3);
+    EXPECT_NEAR(harmonicEnergy(flat, w, x), lowest, 1e-6 * lowest);
+  }
+}
+
+TEST(FoldRepair, UnturningSliversGivesBackTheEnergyTheFoldCost) {
+  // A vertex split off an edge close to one end: its faces have a corner of
+  // a small angle facing the short side, and so its edges have large
+  // cotangent weights. Pushed past that end, it turns two faces over. The
+  // sound map is a fold-free map of nearly the lowest energy, so a repair
+  // that moves the corners to where their faces allow, nearest their own
+  // optimum, takes back most of what the push cost; one that keeps them
+  // well inside their places pays in proportion to those large weights.
+  struct Case {
+    int a, b;
+    double t;
+  };
+  const Case cases[] = {{1, 53, 1e-3}, {5, 89, 1e-2}, {7, 105, 3e-3}, {20, 68, 3e-2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.a) + "-" + std::to_string(c.b) + " at " + std::to_string(c.t));
+    auto mesh = splitIcosphere(2, c.a, c.b, c.t);
+    const std::vector<Point> sound = positions(*mesh);
+    const Tessary::FlatMesh flat(*mesh,
+                                 Tessary::FlatMesh::kConnectivity | Tessary::FlatMesh::kFaces);
+    const std::vector<double> w = cotangentWeights(flat, sound);
+    std::vector<Point> x = sound;
+    const int v = static_cast<int>(x.size()) - 1;
+    const Point& a = sound[c.a - 1];
+    const Point past = a + (a - sound[v]) * 0.5;
+    x[v] = past / past.norm();
+    Tessary::FoldRepair repair(flat, x, WrittenForm::kDecimals, &w);
+    ASSERT_EQ(repair.turnedFaces(1), 2);
+    const double lowest = harmonicEnergy(flat, w, sound);
+    const double pushed = harmonicEnergy(flat, w, x);
+
+    EXPECT_EQ(repair.unfold(1, false), 0);
+    EXPECT_LT(harmonicEnergy(flat, w, x) - lowest, 0.1 * (pushed - lowest));
   }
 }
