@@ -161,8 +161,9 @@ class CM_CG0 {
   // Normalised weighted mean of all neighbours; false (nothing computed)
   // when it has no direction.
   bool neighbourMean(int v, Point& out) const;
-  // calculate_Ax, calculate_Uf and calculate_beta in one sweep; calculate_Ax
-  // and calculate_alpha in one sweep.
+  // calculate_Ax, calculate_Uf and the preconditioned beta (the
+  // preconditioned residual in place of the residual) in one sweep;
+  // calculate_Ax and calculate_alpha in one sweep.
   double residualAndBeta();
   double operatorAndAlpha();
   // direction := the preconditioned residual - beta * direction.

@@ -22,6 +22,7 @@
 // without halfedge are skipped. unfold and relocate put the points they
 // move on the unit sphere.
 
+#include <cmath>
 #include <vector>
 
 #include "core/Point.h"
@@ -35,6 +36,30 @@ namespace Tessary {
 // clockwise from outside.
 inline double turnOf(const Point& a, const Point& b, const Point& d) {
   return ((b - a) ^ (d - a)) * (a + b + d);
+}
+
+// p / |p| into out (which may be p); false, out untouched, when p has no
+// direction.
+inline bool unitOf(const Point& p, Point& out) {
+  const double l = std::sqrt(p * p);
+  if (!(l > 0.0) || !std::isfinite(l)) return false;
+  out = p / l;
+  return true;
+}
+
+// A point of a plane tangent to the sphere.
+struct Planar {
+  double x, y;
+};
+
+// Two unit vectors that, with the unit vector `centre`, make a right-handed
+// frame: the axes of the plane tangent to the sphere at `centre`. False when
+// none can be made.
+inline bool tangentFrame(const Point& centre, Point& e1, Point& e2) {
+  e1 = std::fabs(centre.x) < 0.9 ? Point(1.0, 0.0, 0.0) : Point(0.0, 1.0, 0.0);
+  if (!unitOf(e1 - centre * (centre * e1), e1)) return false;
+  e2 = centre ^ e1;
+  return true;
 }
 
 // How a map's coordinates are written.

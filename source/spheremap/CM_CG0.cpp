@@ -27,14 +27,6 @@ constexpr double kFullTurn = 6.2831853072;
 
 inline double len(const Point& p) { return std::sqrt(p * p); }
 
-// p / |p| into out; false when p has no direction.
-inline bool unit(const Point& p, Point& out) {
-  const double l = len(p);
-  if (!(l > 0.0) || !std::isfinite(l)) return false;
-  out = p / l;
-  return true;
-}
-
 // Gives the heap's free pages back to the system. Memory that a stage
 // frees stays in the process, in holes that later small allocations fill
 // page by page: at the peak it would stand beside what that stage keeps.
@@ -49,11 +41,6 @@ Vertex* creationCorner(const Face* f, int c) {
   for (int i = 0; i < c; ++i) h = h->next();
   return h->target();
 }
-
-// A point of the plane tangent to the sphere.
-struct Planar {
-  double x, y;
-};
 
 }  // namespace
 
@@ -159,7 +146,10 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m, FlatMesh::kConnectivity | FlatMesh:
   double positiveSum = 0.0;
   int positive = 0;
   for (int r = 0; r < n; ++r)
-    if (W_[r] > 0.0 && std::isfinite(W_[r])) positiveSum += W_[r], ++positive;
+    if (W_[r] > 0.0 && std::isfinite(W_[r])) {
+      positiveSum += W_[r];
+      ++positive;
+    }
   const double typical = positive > 0 ? positiveSum / positive : 1.0;
   inverseDiagonal_.resize(n);
   for (int r = 0; r < n; ++r)
@@ -249,7 +239,7 @@ bool CM_CG0::neighbourMean(int v, Point& out) const {
     const int u = adj_.edgeOther[k];
     if (u >= 0) sum += x_[u] * slotWeight_[k];
   }
-  return unit(sum / W_[v], out);
+  return unitOf(sum / W_[v], out);
 }
 
 void CM_CG0::checkpoint() {
@@ -410,7 +400,7 @@ void CM_CG0::removeDrift() {
       const double dd = d * d;
       if (dd > 0.0) {
         Point p;
-        if (unit(d * (shrink / dd) - a, p)) x_[r] = p;
+        if (unitOf(d * (shrink / dd) - a, p)) x_[r] = p;
       }
       moments.add(x_[r], vertexArea_[r]);
     }
@@ -426,7 +416,7 @@ void CM_CG0::removeDrift() {
     for (int r = 0; r < n; ++r) {
       const Point& v = x_[r];
       Point q = v * cosine + (k ^ v) + k * ((k * v) * f);
-      if (unit(q, q)) x_[r] = q;
+      if (unitOf(q, q)) x_[r] = q;
     }
   }
   x_[fixedRank_] = pinned_;
@@ -608,7 +598,7 @@ void CM_CG0::move_x(double alpha) {
   for (int v = 0; v < adj_.size(); ++v) {
     if (!free_[v]) continue;
     Point moved;
-    if (!unit(x_[v] + direction_[v] * alpha, moved)) continue;
+    if (!unitOf(x_[v] + direction_[v] * alpha, moved)) continue;
     last_[v] = x_[v];
     x_[v] = moved;
     direction_[v] = (x_[v] - last_[v]) / alpha;
@@ -660,7 +650,7 @@ bool CM_CG0::conjugate_gradient(double eps) {
     for (int v = 0; v < n; ++v) {
       if (free_[v]) {
         Point moved;
-        x_[v] = unit(base_[v] + direction_[v] * t, moved) ? moved : base_[v];
+        x_[v] = unitOf(base_[v] + direction_[v] * t, moved) ? moved : base_[v];
       }
       moments_.add(x_[v], vertexArea_[v]);
     }
@@ -682,8 +672,9 @@ bool CM_CG0::conjugate_gradient(double eps) {
   }
   calculate_Ax();
   for (int j = 0;;) {
-    // Each step is calculate_Ax, calculate_Uf, calculate_beta, move_p,
-    // calculate_Ax, calculate_alpha, move_x: the first four sweeps run as
+    // Each step is calculate_Ax, calculate_Uf, beta, the new direction,
+    // calculate_Ax, calculate_alpha, move_x, with beta and the direction
+    // taken from the preconditioned residual: the first three sweeps run as
     // one, and so do the next two (same values, same order of sums). The
     // step's last calculate_Ax is the next step's first; on leaving it runs
     // on its own.
@@ -729,7 +720,7 @@ bool CM_CG0::point_steepest(double eps) {
         x_[v] = p;
       } else {
         Point q;
-        if (unit(x_[v] + (p - x_[v]) * t, q)) x_[v] = q;
+        if (unitOf(x_[v] + (p - x_[v]) * t, q)) x_[v] = q;
       }
     }
   };
@@ -758,7 +749,7 @@ bool CM_CG0::steepest_decendent(double eps) {
       Point delta = residual_[v] * t;
       delta = delta - base_[v] * ((base_[v] * delta) / len(base_[v]));
       Point moved;
-      x_[v] = unit(base_[v] + delta, moved) ? moved : base_[v];
+      x_[v] = unitOf(base_[v] + delta, moved) ? moved : base_[v];
     }
   };
   for (int i = 0;;) {
@@ -831,10 +822,9 @@ int CM_CG0::spreadCrowding(FoldRepair& repair, int sign, double wide) {
     // about a point inside a face keeps that face turning as it does.
     const int* sc = &adj_.corner[3 * smallest];
     Point centre;
-    if (!unit(x_[sc[0]] + x_[sc[1]] + x_[sc[2]], centre)) break;
-    Point e1 = std::fabs(centre.x) < 0.9 ? Point(1.0, 0.0, 0.0) : Point(0.0, 1.0, 0.0);
-    if (!unit(e1 - centre * (centre * e1), e1)) break;
-    const Point e2 = centre ^ e1;
+    if (!unitOf(x_[sc[0]] + x_[sc[1]] + x_[sc[2]], centre)) break;
+    Point e1, e2;
+    if (!tangentFrame(centre, e1, e2)) break;
     for (int v : near) slot[v] = -1;
     near.clear();
     at.clear();
@@ -867,7 +857,7 @@ int CM_CG0::spreadCrowding(FoldRepair& repair, int sign, double wide) {
       if (i < 0 || !(radius[i] < R) || !(radius[i] > 0.0)) return;
       const double scale = std::pow(radius[i] / R, a - 1.0);
       Point q;
-      if (unit(centre + e1 * (at[i].x * scale) + e2 * (at[i].y * scale), q)) p = q;
+      if (unitOf(centre + e1 * (at[i].x * scale) + e2 * (at[i].y * scale), q)) p = q;
     };
     double bestCost = HUGE_VAL, bestR = 0.0, bestA = 1.0;
     for (double R = 2.0 * inner; R <= 0.4; R *= 2.0) {
@@ -942,7 +932,7 @@ bool CM_CG0::point_conjugate(double eps) {
       if (!(dd > 0.0) || !(W_[v] != 0.0)) continue;
       const double s = (direction_[v] * residual_[v]) / dd / W_[v];
       Point moved;
-      if (!unit(x_[v] + direction_[v] * s, moved)) continue;
+      if (!unitOf(x_[v] + direction_[v] * s, moved)) continue;
       last_[v] = x_[v];
       x_[v] = moved;
       direction_[v] = x_[v] - last_[v];
@@ -1019,7 +1009,7 @@ bool CM_CG0::star_map_projection() {
   c = c / static_cast<double>(mesh->numVertices());
   for (int r = 0; r < adj_.size(); ++r) {
     Point p;
-    if (unit(x_[r] - c, p)) x_[r] = p;
+    if (unitOf(x_[r] - c, p)) x_[r] = p;
   }
   return true;
 }

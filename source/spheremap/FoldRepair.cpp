@@ -14,16 +14,6 @@ namespace Tessary {
 
 namespace {
 
-inline double len(const Point& p) { return std::sqrt(p * p); }
-
-// p / |p| into out; false when p has no direction.
-inline bool unit(const Point& p, Point& out) {
-  const double l = len(p);
-  if (!(l > 0.0) || !std::isfinite(l)) return false;
-  out = p / l;
-  return true;
-}
-
 // The step between written values next to the written value x: a unit of
 // the sixth decimal, or of the sixth significant digit (at 0, where that
 // has no size, the step of the point's largest coordinate).
@@ -33,11 +23,6 @@ double writtenStep(double x, double largest, WrittenForm form) {
   if (!(a > 0.0) || !std::isfinite(a)) return 1e-6;
   return std::pow(10.0, std::floor(std::log10(a)) - 5.0);
 }
-
-// A point of the plane tangent to the sphere.
-struct Planar {
-  double x, y;
-};
 
 // A side of the region a vertex may take: a x + b y + c >= w t.
 struct Line {
@@ -188,13 +173,12 @@ bool FoldRepair::relocate(int v, int sign, bool grid) {
     if (adj_.faceAfter[k] < 0 || adj_.faceBefore[k] < 0) return false;
     centre += x_[adj_.faceAfter[k]];
   }
-  if (!unit(centre, centre)) return false;
-  Point e1 = std::fabs(centre.x) < 0.9 ? Point(1.0, 0.0, 0.0) : Point(0.0, 1.0, 0.0);
-  if (!unit(e1 - centre * (centre * e1), e1)) return false;
-  const Point e2 = centre ^ e1;
+  if (!unitOf(centre, centre)) return false;
+  Point e1, e2;
+  if (!tangentFrame(centre, e1, e2)) return false;
   auto chart = [&](const Point& p, Planar& q) {
     const double h = p * centre;
-    if (!(h > 0.05 * len(p))) return false;
+    if (!(h > 0.05 * p.norm())) return false;
     q = {(p * e1) / h, (p * e2) / h};
     return std::isfinite(q.x) && std::isfinite(q.y);
   };
@@ -253,7 +237,9 @@ bool FoldRepair::relocate(int v, int sign, bool grid) {
       }
   if (!(depth > -HUGE_VAL)) return false;
   const Point before = x_[v];
-  auto toSphere = [&](const Planar& q, Point& p) { return unit(centre + e1 * q.x + e2 * q.y, p); };
+  auto toSphere = [&](const Planar& q, Point& p) {
+    return unitOf(centre + e1 * q.x + e2 * q.y, p);
+  };
   if (!(depth > 0.0)) {
     // No place turns all the faces: the one that turns them least wrongly,
     // when that is better than where v is, leaves more room to its
@@ -422,10 +408,9 @@ int FoldRepair::settleFolds(int sign) {
       // rim well inside one hemisphere.
       Point centre;
       for (int v : patch) centre += x_[v];
-      if (!unit(centre, centre)) break;
-      Point e1 = std::fabs(centre.x) < 0.9 ? Point(1.0, 0.0, 0.0) : Point(0.0, 1.0, 0.0);
-      if (!unit(e1 - centre * (centre * e1), e1)) break;
-      const Point e2 = centre ^ e1;
+      if (!unitOf(centre, centre)) break;
+      Point e1, e2;
+      if (!tangentFrame(centre, e1, e2)) break;
       bool charted = true;
       auto chart = [&](int v, Planar& c) {
         const double h = x_[v] * centre;
@@ -510,7 +495,7 @@ int FoldRepair::settleFolds(int sign) {
       for (std::size_t i = 0; i < m; ++i) {
         kept[i] = x_[patch[i]];
         Point moved;
-        if (unit(centre + e1 * u[0][i] + e2 * u[1][i], moved)) x_[patch[i]] = moved;
+        if (unitOf(centre + e1 * u[0][i] + e2 * u[1][i], moved)) x_[patch[i]] = moved;
       }
       // The rim is held, so only the patch's faces can change.
       int inPatch = 0;

@@ -40,12 +40,7 @@ Point tetraCorner(int rank) {
 }
 
 // p / |p|, or false (p untouched) when the length is 0 or not finite.
-bool normalizeInPlace(Point& p) {
-  const double len = std::sqrt(p * p);
-  if (!(len > 0.0) || !std::isfinite(len)) return false;
-  p = p / len;
-  return true;
-}
+bool normalizeInPlace(Point& p) { return unitOf(p, p); }
 
 // Corner c (0, 1, 2) of a face in its creation order.
 Vertex* creationCorner(const Face* f, int c) {

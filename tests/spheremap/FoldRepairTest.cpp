@@ -20,12 +20,6 @@ using Tessary::WrittenForm;
 
 namespace {
 
-std::vector<Point> positions(const Solid& mesh) {
-  std::vector<Point> p;
-  for (TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) p.push_back(it.value()->point);
-  return p;
-}
-
 // The icosphere of `levels` (a map onto the unit sphere of itself) with the
 // edge from vertex a to vertex b split at the direction of a + t (b - a):
 // for a small t, a vertex nearly on top of a and two sliver faces at it.

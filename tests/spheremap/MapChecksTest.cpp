@@ -13,16 +13,6 @@ using namespace spheremapTest;
 using AVL::TreeIterator;
 using Tessary::Vertex;
 
-namespace {
-
-std::vector<Point> positions(const Solid& mesh) {
-  std::vector<Point> p;
-  for (TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) p.push_back(it.value()->point);
-  return p;
-}
-
-}  // namespace
-
 TEST(MapChecks, TopologyCountsFollowEulersFormula) {
   const std::vector<Point> tetra = {Point(0, 0, 1), Point(1, 0, -0.3), Point(-0.6, 0.9, -0.3),
                                     Point(-0.5, -0.9, -0.2)};

@@ -64,6 +64,14 @@ inline std::unique_ptr<Solid> torus(int nu, int nv) {
   return meshOf(points, faces);
 }
 
+// The vertex positions in id order.
+inline std::vector<Point> positions(const Solid& mesh) {
+  std::vector<Point> p;
+  for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it)
+    p.push_back(it.value()->point);
+  return p;
+}
+
 // Corner c (0, 1, 2) of a face in its creation order (as .m files list them).
 inline Tessary::Vertex* listedCorner(const Tessary::Face* f, int c) {
   Tessary::HalfEdge* h = f->halfedge();
