@@ -7,7 +7,7 @@
 #include "cli/ArgumentDecl.h"
 #include "cli/Usage.h"
 
-// The 256 command words of gyrant in dispatch order. Each command group
+// The 258 command words of gyrant in dispatch order. Each command group
 // declares its own words beside their bodies, in source/cli/<Group>Commands.cpp
 // (see GroupWords.h); the table only gathers the groups.
 namespace gyrant {

@@ -6,7 +6,7 @@
 #include "cli/CommandTable.h"
 
 // The words of one command group, declared in its file beside their bodies.
-// Each word carries its place in the dispatch chain (1 to 256), so a group
+// Each word carries its place in the dispatch chain (1 to 258), so a group
 // lists only its own words while the table keeps the chain's order.
 //
 //   GroupWords w(CommandGroup::CurveFile);

@@ -14,23 +14,27 @@
 namespace gyrant {
 
 void print_help(const char* program) {
-  std::fprintf(stderr,
-               "Spherical conformal mapping : %s -conformal input_mesh output_mesh "
-               "energy_threshold tuette_step_length harmonic_step_length\n",
-               program);
-  std::fprintf(stderr,
-               "Anchor Location in Ventricular Surface: %s -anchors input_mesh output_mesh\n",
-               program);
-  std::fprintf(stderr,
-               "Conjugate gradient spherical conformal mapping: %s -cgconformal input_mesh "
-               "output_mesh\n",
-               program);
-  std::fprintf(stderr, "Mesh Simplification: %s -simplify input_mesh simplify_steps output_mesh\n",
-               program);
-  std::fprintf(stderr, "Mesh subdivision process: %s -subdivision input_mesh output_mesh\n",
-               program);
-  std::fprintf(stderr, "Spherical Conformal Coordinate: %s -ctopos input_mesh output_mesh\n",
-               program);
+  // Each line names the word's positional arguments as its declaration does
+  // (the names of its usage line and of its argument messages), so that the
+  // help cannot promise what the word does not take.
+  struct HelpLine {
+    const char* title;
+    const char* word;
+  };
+  static const HelpLine kLines[] = {
+      {"Spherical conformal mapping : ", "-conformal"},
+      {"Anchor Location in Ventricular Surface: ", "-anchors"},
+      {"Conjugate gradient spherical conformal mapping: ", "-cgconformal"},
+      {"Mesh Simplification: ", "-simplify"},
+      {"Mesh subdivision process: ", "-subdivision"},
+      {"Spherical Conformal Coordinate: ", "-ctopos"},
+  };
+  for (const HelpLine& line : kLines) {
+    Signature positional;
+    positional.positional = findCommand(line.word)->signature.positional;
+    std::fprintf(stderr, "%s%s %s %s\n", line.title, program, line.word,
+                 usageNames(positional).c_str());
+  }
 }
 
 const CommandSpec* findCommand(const char* word) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
+#include "meshproc/AnchorLocating.h"
 #include "meshproc/Mesh2Obj.h"
 #include "meshproc/PM.h"
 #include "meshproc/Subdivision.h"
@@ -356,6 +358,32 @@ int runSubdivision(CommandContext& context) {
   return 0;
 }
 
+// Cuts short lines of "sharp" edges at constant y through three anchors: the
+// lowest and the highest vertex in z, and the top of the climb from the
+// vertex of largest x.
+int runAnchors(CommandContext& context) {
+  Args& args = context.args;
+  args.require(3);
+  Solid& mesh = context.readMesh(1, 2);
+  const int verticesBefore = mesh.numVertices();
+  try {
+    Tessary::AnchorLocating(&mesh).Process();
+  } catch (const std::exception& error) {
+    // A line that runs round the surface onto its own path, or a mesh with
+    // no edge across an anchor's height.
+    failRun(1, stdout, "%s: the anchor lines cannot be cut: %s\n", args.str(2), error.what());
+  }
+  // Where no edge crosses an anchor's height (a surface on a grid aligned
+  // with the axes) nothing is cut: the count says so.
+  long sharp = 0;
+  for (AVL::TreeIterator<Edge> it(mesh.edges); !it.end(); ++it)
+    sharp += it.value()->string == "sharp";
+  std::printf("%ld edges marked sharp, %d vertices added\n", sharp,
+              mesh.numVertices() - verticesBefore);
+  writeMesh(mesh, args.str(3));
+  return 0;
+}
+
 int runMesh2Obj(CommandContext& context) {
   Args& args = context.args;
   args.require(3);
@@ -444,6 +472,7 @@ GroupWords meshEditWords() {
       .args({input("input mesh"), integer("target face count").atLeast(0), output("output mesh")})
       .options(5, {option("-theta", {real("max angle")}),
                    option("-angle_wt", {real("angle weight").atLeast(0)}), flag("-inv")});
+  w.unchecked(258, "-anchors", runAnchors).args({input("input mesh"), output("output mesh")});
   w.checked(57, "-subdivision", 3,
             {fmt("%s -subdivision [input].(m,off,ply) [output].m (iterations)\n")}, runSubdivision)
       .args({input("input mesh"), output("output mesh"),

@@ -16,6 +16,7 @@
 #include "core/Matrix4x4.h"
 #include "core/RunEnd.h"
 #include "spheremap/CM_CG0.h"
+#include "spheremap/ConformalPositions.h"
 #include "spheremap/ConformalTraits.h"
 #include "spheremap/FoldRepair.h"
 #include "spheremap/MapChecks.h"
@@ -268,6 +269,23 @@ int runPostoc(CommandContext& context) {
   return 0;
 }
 
+// The reverse of -postoc: the map kept in the "conformal" items becomes the
+// positions, the sphere the sampling words read.
+int runCtopos(CommandContext& context) {
+  Args& args = context.args;
+  args.require(3);
+  Solid& mesh = context.mesh(1);
+  readMeshStream(mesh, args.str(2));
+  const int missing = Tessary::conformalToPositions(mesh);
+  if (missing != 0)
+    failRun(1, stdout,
+            "%s: vertex %d has no 'conformal' value (three numbers), so the file holds no "
+            "spherical map (-cgconformal writes one)\n",
+            args.str(2), missing);
+  writeMesh(mesh, args.str(3));
+  return 0;
+}
+
 }  // namespace
 
 GroupWords sphereParamWords() {
@@ -294,6 +312,7 @@ GroupWords sphereParamWords() {
       .args({input("input mesh"), output("output mesh"), optional(input("matrix file"))});
   w.unchecked(55, "-postoc", runPostoc)
       .args({input("surface mesh"), input("sphere mesh"), output("output mesh")});
+  w.unchecked(257, "-ctopos", runCtopos).args({input("input mesh"), output("output mesh")});
   return w;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ const char* const kHelp =
     "tuette_step_length harmonic_step_length\n"
     "Anchor Location in Ventricular Surface: %s -anchors input_mesh output_mesh\n"
     "Conjugate gradient spherical conformal mapping: %s -cgconformal input_mesh output_mesh\n"
-    "Mesh Simplification: %s -simplify input_mesh simplify_steps output_mesh\n"
-    "Mesh subdivision process: %s -subdivision input_mesh output_mesh\n"
+    "Mesh Simplification: %s -simplify input_mesh target_face_count output_mesh\n"
+    "Mesh subdivision process: %s -subdivision input_mesh output_mesh (smoothing_iterations)\n"
     "Spherical Conformal Coordinate: %s -ctopos input_mesh output_mesh\n";
 
 std::string withProgram(const char* text, const std::string& program) {
@@ -48,6 +49,27 @@ TEST(Help, WithoutArgumentsGoesToStandardErrorWithStatusZero) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, withProgram(kHelp, program));
+  }
+  EXPECT_TRUE(work.entries().empty());
+}
+
+TEST(Help, EveryWordItNamesIsKnownAndTakesTheArgumentsItNames) {
+  TempDir work;
+  std::istringstream lines(withProgram(kHelp, "gyrant"));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find(": gyrant -");
+    ASSERT_NE(at, std::string::npos) << line;
+    const std::string call = line.substr(at + 9);  // "-word names..."
+    const std::string word = call.substr(0, call.find(' '));
+    SCOPED_TRACE(word);
+    const RunResult r = run({"gyrant", word}, work);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("unknown command"), std::string::npos) << r.err;
+    // A word without a usage text of its own prints the names it reads,
+    // then its options: the help names the same arguments.
+    if (r.out.empty()) {
+      EXPECT_EQ(r.err.rfind("usage: gyrant " + call, 0), 0u) << r.err;
+    }
   }
   EXPECT_TRUE(work.entries().empty());
 }

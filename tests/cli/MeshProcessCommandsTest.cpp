@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -358,6 +359,68 @@ struct FailureCase {
   std::string err;  // the start of standard error
 };
 
+TEST(Anchors, CutsLinesAtTheAnchorsHeightsWithoutChangingTheSurface) {
+  // The closed regular sphere of bandwidth 4, turned off the axes so that
+  // no line runs exactly through vertices, at a radius of 100.
+  TempDir dir;
+  Tessary::Solid input;
+  input.generate_regular_sphere(4, 0, 0);
+  input.close_std_shape(4, 0, 0);
+  input.EulerRotate(0.3, 0.2, 0.1, 2);
+  for (AVL::TreeIterator<Tessary::Vertex> it(input.vertices); !it.end(); ++it)
+    it.value()->point = it.value()->point * 100.0;
+  input.write(pathIn(dir, "in.m").c_str());
+  const RunResult r = gyrant(dir, {"-anchors", "in.m", "out.m"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto read = loadMesh(dir, "in.m");
+  const auto out = loadMesh(dir, "out.m");
+
+  // Edge splits only: the surface, its topology and the old vertices stay
+  // (the area and volume to the six digits in which new vertices are written).
+  EXPECT_TRUE(closedMesh(*out));
+  EXPECT_EQ(out->numVertices() - out->numEdges() + out->numFaces(), 2);
+  EXPECT_NEAR(out->surfaceArea(), read->surfaceArea(), 1e-6 * read->surfaceArea());
+  EXPECT_NEAR(out->volume(), read->volume(), 1e-6 * read->volume());
+  int lastInputId = 0;
+  const Tessary::Vertex* lowest = nullptr;
+  const Tessary::Vertex* highest = nullptr;
+  for (AVL::TreeIterator<Tessary::Vertex> it(read->vertices); !it.end(); ++it) {
+    const Tessary::Vertex* v = it.value();
+    lastInputId = v->id;
+    if (!lowest || v->point.z < lowest->point.z) lowest = v;
+    if (!highest || v->point.z > highest->point.z) highest = v;
+    expectNear(out->idVertex(v->id)->point, v->point, 0.0);
+  }
+  ASSERT_GT(out->numVertices(), read->numVertices());
+
+  // Lines leave the lowest and the highest vertex; every vertex the cuts
+  // add lies at the height (y) of one of three anchors, those two among them.
+  std::map<int, int> sharpEdgesAt;
+  for (AVL::TreeIterator<Tessary::Edge> it(out->edges); !it.end(); ++it) {
+    Tessary::Edge* e = it.value();
+    if (e->string != "sharp") continue;
+    ++sharpEdgesAt[out->edgeVertex1(e)->id];
+    ++sharpEdgesAt[out->edgeVertex2(e)->id];
+  }
+  EXPECT_GT(sharpEdgesAt[lowest->id], 0);
+  EXPECT_GT(sharpEdgesAt[highest->id], 0);
+  std::vector<double> heights = {lowest->point.y, highest->point.y};
+  for (AVL::TreeIterator<Tessary::Vertex> it(out->vertices); !it.end(); ++it) {
+    const Tessary::Vertex* v = it.value();
+    if (v->id <= lastInputId) continue;
+    EXPECT_GT(sharpEdgesAt[v->id], 0) << "vertex " << v->id << " is on no line";
+    bool known = false;
+    for (double y : heights) known = known || std::fabs(v->point.y - y) < 1e-9;
+    if (!known) heights.push_back(v->point.y);
+  }
+  EXPECT_LE(heights.size(), 3u);
+  int sharpEdges = 0;
+  for (const auto& v : sharpEdgesAt) sharpEdges += v.second;
+  EXPECT_EQ(r.out, std::to_string(sharpEdges / 2) + " edges marked sharp, " +
+                       std::to_string(out->numVertices() - read->numVertices()) +
+                       " vertices added\n");
+}
+
 TEST(MeshProcessFailures, EndWithStatusOneAndWriteNothing) {
   const std::vector<FailureCase> cases = {
       {{"-simplify", "missing.m", "10", "out.m"}, "", "Error is opening file missing.m\n"},
@@ -367,6 +430,8 @@ TEST(MeshProcessFailures, EndWithStatusOneAndWriteNothing) {
       // Nothing is read or printed before both arguments are known.
       {{"-mesh2obj", "tetra.m"}, "", "usage: gyrant -mesh2obj input_mesh output_polygon_obj\n"},
       {{"-obj2mesh", "bad.obj"}, "", "usage: gyrant -obj2mesh input_polygon_obj output_mesh\n"},
+      {{"-anchors", "missing.m", "out.m"}, "", "Error is opening file missing.m\n"},
+      {{"-anchors", "tetra.m"}, "", "usage: gyrant -anchors input_mesh output_mesh\n"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

@@ -377,3 +377,65 @@ TEST(SphereParamCommands, UnreadableInputsAreNamedAndNothingIsWritten) {
   for (const auto& args : runs)
     expectUnreadableMeshRefused([](const TempDir& dir) { writeText(dir, "in.m", kTetra); }, args);
 }
+
+TEST(Ctopos, UndoesPostocWhateverTheSphereRadius) {
+  // A sphere of uneven radius about 100: -postoc keeps its directions in the
+  // surface's items, and -ctopos makes them the positions again.
+  TempDir dir;
+  writeEllipsoid(dir, "surface.m", 4, 50.0, 70.0, 35.0);
+  writeSphere(dir, "sphere.m", 4, true,
+              [](int id, Point p) { return p * (100.0 + static_cast<double>(id % 7)); });
+  ASSERT_EQ(gyrant(dir, {"-postoc", "surface.m", "sphere.m", "mapped.m"}).status, 0);
+  const RunResult r = gyrant(dir, {"-ctopos", "mapped.m", "back.m"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::map<int, Point> sphere = vertexPoints(dir, "sphere.m");
+  const std::map<int, Point> back = vertexPoints(dir, "back.m");
+  ASSERT_EQ(back.size(), sphere.size());
+  for (const auto& v : sphere) {
+    SCOPED_TRACE("vertex " + std::to_string(v.first));
+    expectNear(back.at(v.first), v.second / v.second.norm(), 1e-6);
+  }
+  EXPECT_EQ(faceCorners(dir, "back.m"), faceCorners(dir, "surface.m"));
+  // The items stay, so that the file still says what map it holds.
+  EXPECT_EQ(vertexStrings(dir, "back.m"), vertexStrings(dir, "mapped.m"));
+}
+
+TEST(Ctopos, PutsTheConformalMapWhereTheSamplingFindsEveryGridPoint) {
+  TempDir dir;
+  writeEllipsoid(dir, "in.m", 6, 50.0, 70.0, 35.0);
+  ASSERT_EQ(gyrant(dir, {"-cgconformal", "in.m", "cg.m"}).status, 0);
+  ASSERT_EQ(gyrant(dir, {"-ctopos", "cg.m", "sphere.m"}).status, 0);
+  for (const auto& v : vertexPoints(dir, "sphere.m")) EXPECT_NEAR(v.second.norm(), 1.0, 1e-5);
+  const RunResult r = gyrant(dir, {"-regularsample", "8", "sphere.m", "in.m", "sampled.m"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ((r.out + r.err).find("lie in no face"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(counts(dir, "sampled.m").vertices, 4 * 8 * 8);
+}
+
+TEST(Ctopos, RefusesNamingTheFirstVertexWithoutAMapAndWritesNothing) {
+  // Vertex 3 (and in one case vertex 4 as well) holds no usable map.
+  const std::vector<std::string> bad = {"",
+                                        "rgb=(1 0 0)",
+                                        "conformal=(1 0)",
+                                        "conformal=(1 0 0 0)",
+                                        "conformal=(nan 0 0)",
+                                        "conformal=(1 inf 0)",
+                                        "conformal=(1,5 0 0)",
+                                        "conformal=(0.5x 0 0)",
+                                        "conformal=()"};
+  for (const std::string& item : bad) {
+    for (bool alsoFourth : {false, true}) {
+      SCOPED_TRACE("'" + item + "'" + (alsoFourth ? " on vertices 3 and 4" : ""));
+      TempDir dir;
+      const std::vector<std::string> strings = {"conformal=(1 0 0)", "conformal=(0 1 0)", item,
+                                                alsoFourth ? item : "conformal=(0 0 -1)"};
+      writeText(dir, "in.m",
+                meshText({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                         {{1, 1, 3, 2}, {2, 1, 2, 4}, {3, 1, 4, 3}, {4, 2, 3, 4}}, strings));
+      const RunResult r = gyrant(dir, {"-ctopos", "in.m", "out.m"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.out.find("in.m: vertex 3 has no 'conformal' value"), std::string::npos) << r.out;
+      EXPECT_FALSE(exists(dir, "out.m"));
+    }
+  }
+}

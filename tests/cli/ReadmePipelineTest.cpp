@@ -1,0 +1,116 @@
+// The README's walk through the main pipeline: its block of commands is the
+// one scripts/pipeline runs, and that script, run on the bundled sample,
+// goes through every step and writes what the README says each writes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/CommandFixtures.h"
+#include "cli/SphereFixtures.h"
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+const std::string kRepo = std::string(TEST_DATA_DIR) + "/../..";
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The text between `open` and the next `close` after `from`; "" when absent.
+std::string between(const std::string& text, const std::string& from, const std::string& open,
+                    const std::string& close) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) return "";
+  const std::size_t start = text.find(open, at);
+  if (start == std::string::npos) return "";
+  const std::size_t end = text.find(close, start + open.size());
+  if (end == std::string::npos) return "";
+  return text.substr(start + open.size(), end - start - open.size());
+}
+
+double meanDistance(const std::map<int, Point>& a, const std::map<int, Point>& b) {
+  double sum = 0.0;
+  for (const auto& v : a) sum += (v.second - b.at(v.first)).norm();
+  return sum / static_cast<double>(a.size());
+}
+
+// The "fid" values of the demons' progress lines, in order.
+std::vector<double> fidelities(const std::string& out) {
+  std::vector<double> values;
+  for (std::size_t at = out.find(" fid \t "); at != std::string::npos;
+       at = out.find(" fid \t ", at + 1))
+    values.push_back(std::atof(out.c_str() + at + 7));
+  return values;
+}
+
+TEST(ReadmePipeline, TheReadmeBlockIsTheScriptsCommands) {
+  const std::string readme = fileText(kRepo + "/README.md");
+  const std::string script = fileText(kRepo + "/scripts/pipeline");
+  const std::string block =
+      between(readme, "## From a surface to a registration", "```sh\n", "```\n");
+  const std::string commands =
+      between(script, "", "# --- pipeline (README.md) ---\n", "# --- end of pipeline ---\n");
+  ASSERT_NE(block, "");
+  ASSERT_NE(commands, "");
+  EXPECT_EQ(block, commands);
+}
+
+TEST(ReadmePipeline, RunsOnTheSampleAndEachStepWritesWhatTheReadmeSays) {
+  TempDir dir;
+  std::string bin = GYRANT_BIN;
+  bin = bin.substr(0, bin.rfind('/'));
+  const RunResult r = gyrant_test::runProgram(
+      "/bin/bash", {"bash", kRepo + "/scripts/pipeline", bin, dir.path()}, dir.path(), 120);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  const int bw = 16, grid = 4 * bw * bw;
+  // The map in the positions: every vertex on the unit sphere.
+  for (const auto& v : vertexPoints(dir, "sphere.m")) EXPECT_NEAR(v.second.norm(), 1.0, 1e-5);
+  const std::map<std::string, int> vertexCounts = {
+      {"surface.m", 258},    {"sampled.m", grid},    {"shape.m", grid + 2},
+      {"shape_fst.m", grid}, {"shape_low.m", grid},  {"shape_smooth.m", grid + 2},
+      {"aligned.m", grid},   {"warped.m", grid + 2}, {"field.m", grid + 2}};
+  for (const auto& c : vertexCounts) EXPECT_EQ(counts(dir, c.first).vertices, c.second) << c.first;
+  EXPECT_EQ(readFloats(dir, "target.raw").size(), static_cast<std::size_t>(grid + 2));
+  EXPECT_EQ(readFloats(dir, "template.raw").size(), static_cast<std::size_t>(grid + 2));
+
+  // The sampling follows the surface: the closed grid encloses nearly the
+  // surface's volume.
+  const auto surface = loadMesh(dir, "surface.m");
+  const auto shape = loadMesh(dir, "shape.m");
+  EXPECT_NEAR(shape->volume(), surface->volume(), 0.05 * surface->volume());
+
+  // The correlation undoes the turn of the second map (one radian about z):
+  // the aligned grid lies near the first, nearer than the turned one.
+  const std::map<int, Point> first = vertexPoints(dir, "sampled.m");
+  const double turned = meanDistance(first, vertexPoints(dir, "sampled2.m"));
+  const double aligned = meanDistance(first, vertexPoints(dir, "aligned.m"));
+  EXPECT_LT(aligned, 0.1 * turned) << aligned << " against " << turned;
+  double alpha = 0, beta = 1, gamma = 0;
+  ASSERT_EQ(std::sscanf(readText(dir, "angles.txt").c_str(), "%lf %lf %lf", &alpha, &beta, &gamma),
+            3);
+  EXPECT_NEAR(beta, 0.0, 1e-9);
+  EXPECT_NEAR(std::remainder(alpha + gamma + 1.0, 2 * M_PI), 0.0, 0.05);
+
+  // The registration lowers the mismatch of the two maps.
+  const std::vector<double> fid = fidelities(r.out);
+  ASSERT_GE(fid.size(), 2u) << r.out;
+  EXPECT_LT(fid.back(), 0.5 * fid.front());
+}
+
+}  // namespace
