@@ -25,8 +25,9 @@ class AnchorLocating {
   void AddSharpEdgeTracking(int a, int b);
   // Replaces face f by three faces around a new vertex at (p[0], p[1], p[2]).
   Vertex* facesubdivisiontesting(int f, const double* p);
-  // The end of e within 0.001 of v in x (first end first), else a new vertex
-  // on e's line at v's y; the edge from it to v is marked "sharp".
+  // The end of e within a thousandth of the mesh's mean edge length of v in
+  // x (first end first), else a new vertex on e's line at v's y; the edge
+  // from it to v is marked "sharp".
   // std::domain_error, nothing changed, when e's ends have the same y.
   Vertex* AddNewEdge(Edge* e, Vertex* v);
   // Labels the line y = anchor's y through the anchor, in the directions of

@@ -27,6 +27,9 @@ class DiscreteCurvature {
   void Compute_Principal();
 
   Solid* mesh;
+  // A vertex area not above this has no curvature (0, and counted as bad by the
+  // mean curvature).
+  double smallArea = 0.0;
   bool mean_done = false;
   bool gauss_done = false;
   bool principal_done = false;

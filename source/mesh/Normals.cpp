@@ -1,6 +1,9 @@
 // Face and vertex normals.
 
+#include <cmath>
+
 #include "FormatText.h"
+#include "core/FlatCross.h"
 #include "mesh/FaceNormalTrait.h"
 #include "mesh/Solid.h"
 
@@ -34,8 +37,9 @@ void Solid::_FaceNormal(Solid* mesh) {
     const Point p1 = h->next()->target()->point;
     const Point p2 = h->next()->next()->target()->point;
     const Point n = (p1 - p0) ^ (p2 - p0);
-    const double length = n.norm();
-    t->m_normal = length > 1e-6 ? n / length : Point(1, 0, 0);
+    // A face of no area has no direction: it gets the zero vector, which
+    // weighs nothing wherever face normals are summed.
+    t->m_normal = crossIsFlat(p1 - p0, p2 - p0, n) ? Point(0, 0, 0) : n / n.norm();
   }
 }
 
@@ -56,20 +60,22 @@ void Solid::_VertexNormal(Solid* mesh) {
       E[k] = h[k]->target()->point - h[k]->source()->point;
       len2[k] = E[k] * E[k];
     }
-    Point n = E[0] ^ E[1];
-    if (n.norm() < 1e-6) n = Point(1, 0, 0);
+    const Point n = E[0] ^ E[1];
+    // A face of no area lends its corners no direction.
+    if (crossIsFlat(E[0], E[1], n)) continue;
     // A corner's share is weighted by the squared lengths of its two edges:
     // target(h0) joins E0 and E1, target(h1) E1 and E2, target(h2) E2 and E0.
+    // The weights scale with the mesh, so every one that is not zero counts.
     for (int k = 0; k < 3; ++k) {
       const double weight = len2[k] * len2[(k + 1) % 3];
-      if (weight > 1e-10) h[k]->target()->normal += n / weight;
+      if (weight > 0.0) h[k]->target()->normal += n / weight;
     }
   }
 
   for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
     Vertex* v = it.value();
     const double length = v->normal.norm();
-    if (length > 1e-10) v->normal = v->normal / length;
+    if (length > 0.0 && std::isfinite(length)) v->normal = v->normal / length;
   }
 }
 

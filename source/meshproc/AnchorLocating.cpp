@@ -124,10 +124,12 @@ Vertex* AnchorLocating::AddNewEdge(Edge* e, Vertex* v) {
   Vertex* a = mesh->edgeVertex1(e);
   Vertex* b = mesh->edgeVertex2(e);
   const Point A = a->point, B = b->point;
+  // A thousandth of a mean edge, so that the choice is the same in any unit.
+  const double near = 0.001 * mesh->average_edge_length();
   Vertex* result;
-  if (std::fabs(A.x - P.x) < 0.001) {
+  if (std::fabs(A.x - P.x) < near) {
     result = a;
-  } else if (std::fabs(B.x - P.x) < 0.001) {
+  } else if (std::fabs(B.x - P.x) < near) {
     result = b;
   } else {
     const double r = (P.y - A.y) / (B.y - A.y);

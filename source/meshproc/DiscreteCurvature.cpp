@@ -1,5 +1,6 @@
 #include "meshproc/DiscreteCurvature.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,17 +15,23 @@ CurvatureMatrixVertexTrait& vertexData(Vertex* v) { return trait<CurvatureMatrix
 double cotOf(HalfEdge* h) { return trait<CurvatureMatrixHalfEdgeTrait>(h).cot; }
 
 // Cotangent of the angle at c in the triangle (a, b, c); a near-degenerate
-// corner gives a large value rather than a division by zero.
+// corner gives a large value rather than a division by zero (its sine is
+// held at 1e-12), and a corner with a side of no length gives 0.
 double cotangent(const Point& a, const Point& b, const Point& c) {
   const Point u = a - c, w = b - c;
-  double s = (u ^ w).norm();
-  if (s < 1e-12) s = 1e-12;
+  const double lengths = std::sqrt((u * u) * (w * w));
+  if (!(lengths > 0.0)) return 0.0;
+  const double s = std::max((u ^ w).norm(), 1e-12 * lengths);
   return (u * w) / s;
 }
 
 }  // namespace
 
 DiscreteCurvature::DiscreteCurvature(Solid* m) : mesh(m) {
+  // 1e-12 of the square of a mean edge, so that the same surface in other
+  // units has the same vertices below it.
+  const double edge = mesh->average_edge_length();
+  smallArea = 1e-12 * edge * edge;
   for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it)
     attachTrait(it.value()->trait(), new CurvatureMatrixVertexTrait());
   for (AVL::TreeIterator<Edge> it(mesh->edges); !it.end(); ++it) {
@@ -75,7 +82,7 @@ void DiscreteCurvature::Compute_Gaussian() {
       angles += std::atan2((b ^ c).norm(), b * c);
     }
     CurvatureMatrixVertexTrait& d = vertexData(v);
-    d.gauss = d.area < 1e-12 ? 0.0 : (2.0 * M_PI - angles) / d.area;
+    d.gauss = !(d.area > smallArea) ? 0.0 : (2.0 * M_PI - angles) / d.area;
   }
   gauss_done = true;
   std::printf("gauss done\n");
@@ -97,7 +104,7 @@ void DiscreteCurvature::Compute_Mean() {
       M += (P - out->target()->point) * weight;
     }
     CurvatureMatrixVertexTrait& d = vertexData(v);
-    if (d.area < 1e-12) {
+    if (!(d.area > smallArea)) {
       d.mean = 0.0;
       ++bad;
     } else {

@@ -1,5 +1,6 @@
 #include "meshproc/Subdivision.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -104,11 +105,18 @@ void Subdivision::subdivide_scalar(Solid* in, Solid* out, float* values) {
 double Subdivision::minVeretxEnergy(Vertex* v, Solid* mesh, bool sphere, bool scalarMode) {
   if (scalarMode) {
     float a = 0.0f, b = 0.0f;
+    // Neighbours nearer than 1e-7 of the longest spoke take no part, so that
+    // the same surface in any unit keeps the same neighbours.
+    float longest = 0.0f;
+    for (VertexOutHalfedgeIterator it(mesh, v); !it.end(); ++it)
+      longest = std::max(longest,
+                         static_cast<float>((v->point - neighbourOf(v, it.value())->point).norm()));
+    const double cutoff = 1e-7 * static_cast<double>(longest);
     for (VertexOutHalfedgeIterator it(mesh, v); !it.end(); ++it) {
       Vertex* n = neighbourOf(v, it.value());
       const float r = static_cast<float>((v->point - n->point).norm());
-      // Compared with the double 1e-7: the float nearest it lies above it.
-      if (!(static_cast<double>(r) > 1e-7)) continue;
+      // Compared in double: the float nearest the cutoff may lie above it.
+      if (!(static_cast<double>(r) > cutoff)) continue;
       a += scalar.at(static_cast<std::size_t>(n->id - 1)) / r;
       b += 1.0f / r;
     }

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "core/Constants.h"
+#include "core/FlatCross.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
@@ -47,8 +48,9 @@ struct FaceFrame {
       len2[k] = E[k] * E[k];
     }
     N = E[0] ^ E[1];
-    flat = N.norm() < 1e-6;
-    if (flat) N = Point(1, 0, 0);
+    // A face of no area lends no direction, as in UpdateNormals.
+    flat = crossIsFlat(E[0], E[1], N);
+    if (flat) N = Point(0, 0, 0);
   }
   HalfEdge* h[3];
   Point E[3];
@@ -298,7 +300,7 @@ double SurfRecon::costRateAlong(Solid* surface, const std::vector<Point>& D) {
     const Point dN = frame.flat ? Point() : (dE[0] ^ E[1]) + (E[0] ^ dE[1]);
     for (int k = 0; k < 3; ++k) {
       const double w = len2[k] * len2[(k + 1) % 3];
-      if (!(w > 1e-10)) continue;
+      if (!(w > 0.0)) continue;
       const double dw = dlen2[k] * len2[(k + 1) % 3] + len2[k] * dlen2[(k + 1) % 3];
       const size_t t = slotOf(h[k]->target());
       m[t] += N / w;
@@ -313,7 +315,7 @@ double SurfRecon::costRateAlong(Solid* surface, const std::vector<Point>& D) {
     const size_t slot = slotOf(P);
     const double len = m[slot].norm();
     Point nv = m[slot], dn = dm[slot];
-    if (len > 1e-10) {
+    if (len > 0.0) {
       nv = m[slot] / len;
       dn = (dm[slot] - nv * (nv * dm[slot])) / len;
     }
@@ -355,7 +357,7 @@ void SurfRecon::costGradient(Solid* surface, std::vector<Point>& grad) {
     const Point& N = frame.N;
     for (int k = 0; k < 3; ++k) {
       const double w = len2[k] * len2[(k + 1) % 3];
-      if (w > 1e-10) m[slotOf(h[k]->target())] += N / w;
+      if (w > 0.0) m[slotOf(h[k]->target())] += N / w;
     }
   }
 
@@ -372,7 +374,7 @@ void SurfRecon::costGradient(Solid* surface, std::vector<Point>& grad) {
       Lap += d * spoke.cotSum;
     }
     const double len = m[slot].norm();
-    const Point nv = len > 1e-10 ? m[slot] / len : m[slot];
+    const Point nv = len > 0.0 ? m[slot] / len : m[slot];
     const double A = areas_[k]->area;
     const double fourA = A <= 1e-10 ? 4e-10 : 4.0 * A;
     const double err = (nv * Lap) / fourA - curvatures[v->id2 - 1];
@@ -386,7 +388,7 @@ void SurfRecon::costGradient(Solid* surface, std::vector<Point>& grad) {
       grad[slotOf(spoke.neighbour)] += g * -1.0;
     }
     const Point gn = Lap * lambda;
-    gm[slot] = len > 1e-10 ? (gn - nv * (nv * gn)) / len : gn;
+    gm[slot] = len > 0.0 ? (gn - nv * (nv * gn)) / len : gn;
   }
 
   for (AVL::TreeIterator<Face> it(surface->faces); !it.end(); ++it) {
@@ -401,7 +403,7 @@ void SurfRecon::costGradient(Solid* surface, std::vector<Point>& grad) {
     for (int k = 0; k < 3; ++k) {
       const int k1 = (k + 1) % 3;
       const double w = len2[k] * len2[k1];
-      if (!(w > 1e-10)) continue;
+      if (!(w > 0.0)) continue;
       const Point& g = gm[slotOf(h[k]->target())];
       gN += g / w;
       const double gw = -(g * N) / (w * w);

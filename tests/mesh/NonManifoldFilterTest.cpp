@@ -305,6 +305,14 @@ TEST(NonManifoldFilter, Cotsum) {
   EXPECT_GT(cotsum(a, b, t), cotsum(a, b, c));
   Point flat(0.5, 0, 0);
   EXPECT_TRUE(std::isfinite(cotsum(a, b, flat)));
+  // A sum of cotangents has no unit: the same triangles in metres or
+  // micrometres score the same, the flat one and a sliver included.
+  for (double s : {1e-3, 1e3}) {
+    for (const Point& third : {c, t, flat}) {
+      Point sa = a * s, sb = b * s, sc = third * s, unscaled = third;
+      EXPECT_NEAR(cotsum(sa, sb, sc), cotsum(a, b, unscaled), 1e-9 * cotsum(a, b, unscaled)) << s;
+    }
+  }
 }
 
 TEST(NonManifoldFilter, PointMatch) {

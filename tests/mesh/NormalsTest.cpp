@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "GeometryFixtures.h"
 #include "mesh/FaceNormalTrait.h"
@@ -35,19 +36,46 @@ TEST(Normals, SingleTriangleEitherWay) {
   }
 }
 
-TEST(Normals, ZeroAreaFaceGetsTheFixedNormal) {
-  Solid mesh;
-  buildMesh(mesh, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{1, 2, 3}});
-  mesh.UpdateNormals();
-  expectNear(trait<FaceNormalTrait>(mesh.idFace(1)).m_normal, Point(1, 0, 0));
-  for (int id = 1; id <= 3; ++id) expectNear(mesh.idVertex(id)->normal, Point(1, 0, 0));
+TEST(Normals, ZeroAreaFaceLendsNoDirection) {
+  // Collinear corners, and all corners at one point: the face has no normal
+  // and gives its vertices none.
+  struct Case {
+    std::vector<Point> corners;
+  };
+  const Case flat[] = {{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}, {{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}}};
+  for (const Case& c : flat) {
+    Solid mesh;
+    buildMesh(mesh, c.corners, {{1, 2, 3}});
+    mesh.UpdateNormals();
+    expectNear(trait<FaceNormalTrait>(mesh.idFace(1)).m_normal, Point(0, 0, 0));
+    for (int id = 1; id <= 3; ++id) expectNear(mesh.idVertex(id)->normal, Point(0, 0, 0));
+  }
 
-  // All corners at one point: every weight is 0 and nothing is added.
-  Solid point;
-  buildMesh(point, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, {{1, 2, 3}});
-  point.UpdateNormals();
-  expectNear(trait<FaceNormalTrait>(point.idFace(1)).m_normal, Point(1, 0, 0));
-  for (int id = 1; id <= 3; ++id) expectNear(point.idVertex(id)->normal, Point(0, 0, 0));
+  // A flat face beside a true one, at any size: the vertices they share keep
+  // the true face's normal, however short the flat face's edges.
+  for (double s : {1.0, 1e-3, 1e3}) {
+    Solid mesh;
+    buildMesh(mesh, {{0, 0, 0}, {s, 0, 0}, {0, s, 0}, {-1e-4 * s, 0, 0}}, {{1, 2, 3}, {2, 1, 4}});
+    mesh.UpdateNormals();
+    expectNear(trait<FaceNormalTrait>(mesh.idFace(1)).m_normal, Point(0, 0, 1), 1e-12);
+    expectNear(trait<FaceNormalTrait>(mesh.idFace(2)).m_normal, Point(0, 0, 0));
+    for (int id : {1, 2, 3}) expectNear(mesh.idVertex(id)->normal, Point(0, 0, 1), 1e-12);
+    expectNear(mesh.idVertex(4)->normal, Point(0, 0, 0));
+  }
+}
+
+TEST(Normals, TheSameInAnyUnit) {
+  // The corners of CornersWeighByTheirEdgeLengths, in millimetres, metres
+  // and micrometres: the weights scale alike, so the normals stay.
+  for (double s : {1e-3, 1.0, 1e3}) {
+    Solid mesh;
+    buildMesh(mesh, {{0, 0, 0}, {s, 0, 0}, {0, 2 * s, 0}, {0, 0, 3 * s}}, {{1, 2, 3}, {1, 4, 2}});
+    mesh.UpdateNormals();
+    const Point sum = Point(0, 0, 1) * (1.0 / (1 * 2)) + Point(0, 1, 0) * (1.0 / (3 * 1));
+    expectNear(mesh.idVertex(1)->normal, sum / sum.norm(), 1e-12);
+    expectNear(mesh.idVertex(3)->normal, Point(0, 0, 1), 1e-12);
+    expectNear(trait<FaceNormalTrait>(mesh.idFace(2)).m_normal, Point(0, 1, 0), 1e-12);
+  }
 }
 
 TEST(Normals, ClosedConvexMeshesPointOutward) {

@@ -142,14 +142,17 @@ TEST(AnchorLocating, AddNewEdgeFindsTheEndOrTheLinePointAndMarksTheEdgeToIt) {
       // No crossing: the point on the edge's line outside the edge (r = -1).
       {"outside the span", {1, 1, 0}, {3, 2, 0}, 0, {-1, 0, 0}},
   };
-  for (const Case& c : cases) {
-    Solid mesh;
-    buildMesh(mesh, {{0, 0, 0}, c.a, c.b}, {{1, 2, 3}});
-    Vertex* v = AnchorLocating(&mesh).AddNewEdge(mesh.idEdge(2, 3), mesh.idVertex(1));
-    EXPECT_EQ(c.expectId == 0 ? 4 : c.expectId, v->id) << c.name;
-    EXPECT_NEAR(0.0, (v->point - c.expectPoint).norm(), 1e-12) << c.name;
-    EXPECT_EQ("sharp", mesh.idEdge(1, v->id)->string) << c.name;
-    EXPECT_EQ(1, countSharp(mesh)) << c.name;
+  // The same in metres and micrometres: the x tolerance goes with the mesh.
+  for (double s : {1.0, 1e-3, 1e3}) {
+    for (const Case& c : cases) {
+      Solid mesh;
+      buildMesh(mesh, {{0, 0, 0}, c.a * s, c.b * s}, {{1, 2, 3}});
+      Vertex* v = AnchorLocating(&mesh).AddNewEdge(mesh.idEdge(2, 3), mesh.idVertex(1));
+      EXPECT_EQ(c.expectId == 0 ? 4 : c.expectId, v->id) << c.name << " at scale " << s;
+      EXPECT_NEAR(0.0, (v->point - c.expectPoint * s).norm(), 1e-12 * s) << c.name;
+      EXPECT_EQ("sharp", mesh.idEdge(1, v->id)->string) << c.name;
+      EXPECT_EQ(1, countSharp(mesh)) << c.name;
+    }
   }
 }
 

@@ -192,6 +192,29 @@ TEST(Subdivision, ScalarPassNeighbourDistanceCutoff) {
   }
 }
 
+// The cutoff goes with the longest spoke: the same neighbours take part in
+// metres, millimetres and micrometres.
+TEST(Subdivision, ScalarPassNeighbourCutoffIsTheSameInAnyUnit) {
+  struct Case {
+    double gap;       // distance of vertex 2 from vertex 1, spokes 1 long
+    double expected;  // new value of vertex 1, as above
+  };
+  const Case cases[] = {{2e-7, 0.5}, {0.5e-7, 0.0}};
+  for (double s : {1e-3, 1.0, 1e3}) {
+    for (const Case& c : cases) {
+      Solid mesh;
+      buildMesh(mesh, {{0, 0, 0}, {c.gap * s, 0, 0}, {0, s, 0}, {0, 0, s}},
+                {{1, 2, 3}, {1, 3, 4}, {1, 4, 2}, {2, 4, 3}});
+      Subdivision sub;
+      sub.scalar = {0.0f, 1.0f, 0.0f, 0.0f};
+      StdoutCapture quiet;
+      sub.minSurfaceEnergy(&mesh, false, true);
+      quiet.text();
+      EXPECT_NEAR(c.expected, sub.scalar[0], 1e-6) << c.gap << " at scale " << s;
+    }
+  }
+}
+
 TEST(SubdivisionCreateFace, FourFacesOfGivenIdsCloseATetrahedron) {
   // Faces made from corner vertices keep their ids and corner order; four
   // of them around four vertices give a closed surface: V - E + F = 2,

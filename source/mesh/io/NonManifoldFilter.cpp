@@ -22,8 +22,11 @@
 namespace Tessary {
 
 double cotsum(Point& a, Point& b, Point& c) {
+  // 1e-6 of |u| |w| added to the sine's length keeps a flat corner finite
+  // and leaves the value free of units; a side of no length adds nothing.
   const auto corner = [](const Point& u, const Point& w) {
-    return std::fabs(u * w) / ((u ^ w).norm() + 0.000001);
+    const double lengths = std::sqrt((u * u) * (w * w));
+    return lengths > 0.0 ? std::fabs(u * w) / ((u ^ w).norm() + 0.000001 * lengths) : 0.0;
   };
   return corner(a - c, b - c) + corner(a - b, c - b) + corner(b - a, c - a);
 }
