@@ -97,6 +97,8 @@ int runProjectToRegularSphere(CommandContext& context) {
   Solid& surface = context.readMesh(1, 3);
   const Solid& output = context.readMesh(3, 3);
   Solid& sampled = context.readMesh(2, 4);
+  // Locations found on the sampled surface are evaluated on the regular sphere.
+  requireRegularSphereMesh(sampled, args.str(4), bw, RegularSphereForm::Either, wordWorks(args));
   Solid& sphere = context.mesh(8);
   sphere.generate_regular_sphere(bw, 0, 0);
   sphere.close_boundaries(false);
