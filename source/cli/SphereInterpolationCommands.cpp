@@ -186,6 +186,8 @@ int runRotationInterp(CommandContext& context) {
   std::printf("count = %i\n", count);
   std::puts("mesh read");
   checkGridEntries(count, bw, fieldPath);
+  // The vectors are taken in id order as the grid's.
+  requireRegularSphereMesh(field, fieldPath, bw, RegularSphereForm::Either, wordWorks(args));
   std::vector<double> x(static_cast<std::size_t>(gridEntries(bw)), 0.0);
   std::vector<double> y(x), z(x);
   std::puts("alloc");

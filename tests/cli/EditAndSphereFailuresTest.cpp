@@ -92,7 +92,8 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
       {{"-remove_spherical_anchors", "4", "sphere2.m", "out.m"},
        "sphere2.m has no vertex 17: it is not resampled on the regular sphere of bandwidth 4"},
       {{"-print_spherical_field", "4", "1", "1", "1", "sphere2.m", "a.m"},
-       "sphere2.m has no vertex 17: it is not resampled on the regular sphere of bandwidth 4"},
+       "sphere2.m has 16 vertices: -print_spherical_field works on the regular sphere of "
+       "bandwidth 4, which has 64 (66 closed)"},
       {{"-add_spherical_anchors", "2", "zero.m", "out.m"},
        "zero.m: vertex id 0 is neither a grid id nor an anchor"},
       {{"-project_to_regular_sphere", "2", "sphere2.m", "sphere2.m", "out.m", "-gof_in",

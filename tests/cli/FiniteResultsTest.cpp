@@ -132,7 +132,8 @@ TEST(FiniteResults, WhatAnArgumentImpliesIsToldByThatArgument) {
        "s2.m has 16 vertices: -regular2ucf works on the regular sphere of bandwidth 4, which has "
        "64 (66 closed)"},
       {{"-print_spherical_field", "8", "1", "0", "0", "s4.m", "o.m"},
-       "s4.m has no vertex 65: it is not resampled on the regular sphere of bandwidth 8\n"},
+       "s4.m has 64 vertices: -print_spherical_field works on the regular sphere of bandwidth 8, "
+       "which has 256 (258 closed)\n"},
       {{"-subsample_regular", "8", "4", "s4.m", "o.m"},
        "s4.m has 64 vertices: -subsample_regular works on the regular sphere of bandwidth 8, "
        "which has 256 (258 closed)\n"},

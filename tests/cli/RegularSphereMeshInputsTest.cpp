@@ -86,6 +86,12 @@ TEST(RegularSphereMeshInputs, AMeshOfAnotherBandwidthIsRefusedBeforeAnyWork) {
        "open8.m has 256 vertices: -segment_by_curve works " + either},
       {{"-project_to_regular_sphere", "4", "ico.m", "ico.m", "o.m"},
        "ico.m has 12 vertices: -project_to_regular_sphere works " + either},
+      // Fields of vectors, one per grid id.
+      {{"-print_spherical_field", "4", "1", "1", "1", "closed8.m", "o.m"},
+       "closed8.m has 258 vertices: -print_spherical_field works " + either},
+      {{"-rotation_interp", "8", "open4.m", "ico.m", "o.m"},
+       "open4.m has 64 vertices: -rotation_interp works on the regular sphere of bandwidth 8, "
+       "which has 256 (258 closed)"},
       {{"-Demons_VSH2", "4", "0.1", "v.raw", "v.raw", "0.1", "2", "0.001", "w.m", "f.m",
         "-prev_warp", "open8.m"},
        "open8.m has 256 vertices: -Demons_VSH2 works " + either},
@@ -97,21 +103,24 @@ TEST(RegularSphereMeshInputs, AMeshOfAnotherBandwidthIsRefusedBeforeAnyWork) {
 
 // The hemispheres of the connectivity words are closed regular spheres of
 // bandwidth 64, whatever the mesh of the other side.
-void writeHemispheres(const TempDir& dir) {
-  writeSphere(dir, "R64.m", 64, true);
+void writeHemisphere(const TempDir& dir) {
   writeSphere(dir, "R.m", 32, true);
   writeCurve(dir, "fibres.ucf", {{0, 0, 0}, {0.5, 0, 0}});
+}
+
+void writeHemispheres(const TempDir& dir) {
+  writeHemisphere(dir);
+  writeSphere(dir, "R64.m", 64, true);
 }
 
 TEST(RegularSphereMeshInputs, ConnectivityHemispheresAreTheRegularSphereOfBandwidth64) {
   const std::string rest =
       " has 4,098 vertices: the connectivity words work on the regular sphere of bandwidth 64, "
       "which has 16,386";
-  const std::vector<Case> cases = {
-      {{"-CC", "R.m", "R64.m", "fibres.ucf", "o.raw"}, "R.m" + rest},
-      {{"-CC_bin", "R64.m", "R.m", "fibres.ucf", "o.raw"}, "R.m" + rest},
-  };
-  for (const Case& c : cases) expectRefusedWithLastLine(writeHemispheres, c.args, c.message);
+  expectRefusedWithLastLine(writeHemisphere, {"-CC", "R.m", "R.m", "fibres.ucf", "o.raw"},
+                            "R.m" + rest);
+  expectRefusedWithLastLine(writeHemispheres, {"-CC_bin", "R64.m", "R.m", "fibres.ucf", "o.raw"},
+                            "R.m" + rest);
 }
 
 }  // namespace
