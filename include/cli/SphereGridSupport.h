@@ -5,6 +5,8 @@
 // bandwidth argument, the thinning of arrow glyphs, and the lookup of a
 // vertex a file must hold.
 
+#include <string>
+
 #include "harmonics/SphereGridOrder.h"
 #include "mesh/Solid.h"
 
@@ -36,6 +38,26 @@ using Tessary::transformIndex;
 inline bool passesArrowThinning(int i, int bw, int spacing) {
   return i % spacing == 0 && (i / (2 * bw)) % spacing == 0;
 }
+
+// The forms of the regular sphere of bandwidth bw a word takes as its mesh:
+// closed (4 bw^2 + 2 vertices, 8 bw^2 faces), open (4 bw^2 vertices,
+// 8 bw^2 - 4 bw faces: no pole fans) or either.
+enum class RegularSphereForm { Closed, Open, Either };
+
+// Ends the run with status 1, before any work, unless `mesh` (read from
+// `path`) has the vertex and face counts of the regular sphere of bandwidth
+// bw in a form the word takes. A word that reads such a mesh by vertex or
+// face id would otherwise read another mesh's elements as grid samples:
+//   "%s has %s vertices: %s on the regular sphere of bandwidth %d, which has %s\n"
+// and the same with "faces"; counts are written with thousands separators,
+// `user` says who needs the sphere ("the connectivity words work", or
+// wordWorks(context)), an open form is named "the open regular sphere" and
+// either form gives both counts ("4,096 (4,098 closed)").
+void requireRegularSphereMesh(const Tessary::Solid& mesh, const char* path, int bw,
+                              RegularSphereForm form, const std::string& user);
+
+// "<command word> works": the `user` of requireRegularSphereMesh for one word.
+std::string wordWorks(const Args& args);
 
 // The vertex of `mesh` (read from `path`) with the id, or "%s has no vertex
 // %d\n" and status 1. Where a bandwidth argument implies the id (a grid

@@ -12,6 +12,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/SphereGridSupport.h"
 #include "connectivity/CC.h"
 #include "core/ArrayFiles.h"
 #include "core/InputFile.h"
@@ -71,6 +72,14 @@ void writeKernel(CC& cc, const char* path, bool binary) {
     cc.print_kernel(path);
 }
 
+// The kernel's ids are the vertex ids of both hemispheres, and fibre ends
+// found in a hemisphere's faces are carried to the same faces of the closed
+// regular sphere: any other mesh would be read as if it were one.
+void requireHemisphere(const Solid& mesh, const char* path) {
+  requireRegularSphereMesh(mesh, path, kBw, RegularSphereForm::Closed,
+                           "the connectivity words work");
+}
+
 int fibreCount(const char* path) {
   ucfmesh fibres;
   fibres.Read_contours(path, false);
@@ -98,7 +107,9 @@ int runCC(CommandContext& context) {
   const bool binary = commandIs(context, "-CC_bin");
   const bool nlOnly = commandIs(context, "-CC_nl_only") || commandIs(context, "-CC_bin_nl_only");
   Solid& right = context.readMesh(1, 2);
+  requireHemisphere(right, args.str(2));
   Solid& left = context.readMesh(2, 3);
+  requireHemisphere(left, args.str(3));
   ucfmesh fibres;
   fibres.Read_contours(args.str(4), false);
   CC cc(&right, &left, &fibres);

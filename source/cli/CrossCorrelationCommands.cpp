@@ -53,6 +53,7 @@ int runCrosscorGen(CommandContext& context) {
   OpenFile targetFile = openFile(args.str(3), "rb");
   OpenFile templateFile = openFile(args.str(4), "rb");
   Solid& mesh = context.readMesh(1, 5);
+  requireRegularSphereMesh(mesh, args.str(5), bw, RegularSphereForm::Either, wordWorks(args));
   const std::vector<float> target = readFloats(targetFile, mapLength(bw));
   const std::vector<float> templ = readFloats(templateFile, mapLength(bw));
 
@@ -121,6 +122,11 @@ int runCrosscor(CommandContext& context) {
   const int cutoff = cutoffPlaces.empty() ? 64 : args.integer(cutoffPlaces.front() + 1);
   std::printf("cutoff = %i\n", cutoff);
   const int bw = transformBandwidthArgument(args, 2 + k);
+  // Both meshes are transformed as samples of the regular sphere, by vertex id.
+  requireRegularSphereMesh(context.mesh(8), args.str(3 + k), bw, RegularSphereForm::Either,
+                           wordWorks(args));
+  requireRegularSphereMesh(context.mesh(1), args.str(4 + k), bw, RegularSphereForm::Either,
+                           wordWorks(args));
   const char* outPath = args.str(5 + k);
   std::unique_ptr<CrossCor> cc;
   try {

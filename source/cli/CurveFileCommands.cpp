@@ -11,6 +11,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/CurveSupport.h"
+#include "cli/SphereGridSupport.h"
 #include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
@@ -105,6 +106,11 @@ int runRegular2Ucf(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
   std::printf("bandwidth = %i\n", bw);
+  // Its vertices are taken as the grid's rings by id; the reader below
+  // refuses a bandwidth below 1.
+  if (bw >= 1)
+    requireRegularSphereMesh(context.readMesh(1, 3), args.str(3), bw, RegularSphereForm::Either,
+                             wordWorks(args));
   ucfmesh set;
   set.read_regular_mesh(args.str(3), bw);
   std::puts("read");

@@ -6,6 +6,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/SphereGridSupport.h"
 #include "core/ArrayFiles.h"
 #include "core/RunEnd.h"
 #include "core/Vector4.h"
@@ -102,6 +103,7 @@ int runCurveFunctionRegAv(CommandContext& context) {
     Tessary::failRun(1, stdout,
                      "mesh %s holds %d vertices, fewer than the %d rings of %d of bandwidth %d\n",
                      args.str(3), mesh.numVertices(), ring, ring, bw);
+  requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Either, wordWorks(args));
   OpenFile gofOut = openFile(args.str(5), "wb");
   OpenFile thicknessOut = openFile(args.str(6), "wb");
   OpenFile profileOut = openFile(args.str(7), "wb");

@@ -12,6 +12,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/SphereGridSupport.h"
 #include "core/InputFile.h"
 #include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
@@ -262,10 +263,14 @@ int runSegmentByCurve(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
   Solid& mesh = context.readMesh(1, 3);
+  const bool inRange = bw >= kSmallestSegmentBandwidth && bw <= kLargestSegmentBandwidth;
+  // Curve points located on the mesh are carried to the regular sphere by
+  // element id. A bandwidth out of range is the segmentation's to refuse.
+  if (inRange)
+    requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Either, wordWorks(args));
   ucfmesh curve;
   curve.Read_contours(args.str(4), false);
   const char* output = args.str(5);
-  const bool inRange = bw >= kSmallestSegmentBandwidth && bw <= kLargestSegmentBandwidth;
   // A bandwidth the segmentation refuses leaves no labels to write: its
   // message, then status 1 and no mask.
   std::vector<float> labels(inRange ? static_cast<std::size_t>(4LL * bw * bw + 2) : 2, 0.0f);

@@ -8,6 +8,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/SphereGridSupport.h"
 #include "core/ArrayFiles.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
@@ -100,8 +101,12 @@ int runDemonsVsh2(CommandContext& context) {
   const char* tmpMaskPath = nullptr;
   const char* tarMaskPath = nullptr;
   // A previous warp is read at once, each time the line names one.
+  // Its vertex ids are taken as the grid's: a field of another bandwidth
+  // would be read in part or past its end.
   for (const int at : args.optionPlaces("-prev_warp")) {
     input.prevWarp = &context.readMesh(4, at + 1);
+    requireRegularSphereMesh(*input.prevWarp, args.str(at + 1), bw, RegularSphereForm::Either,
+                             wordWorks(args));
   }
   if (const int at = args.lastOption("-demon_iters"); at >= 0)
     set.demonIters = std::max(1, args.integer(at + 1));

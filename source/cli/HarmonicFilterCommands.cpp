@@ -202,6 +202,7 @@ int runGausssmoothShape(CommandContext& context) {
   const int bw = transformBandwidthArgument(args, 2);
   const double sigma = args.real(4);
   Solid& mesh = context.readMesh(1, 3);
+  requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Either, wordWorks(args));
   FST fst(&mesh, bw, false, true);
   fst.keep_tables = true;
   fst.Process_FST();
@@ -222,6 +223,7 @@ int runRadialSmoothing(CommandContext& context) {
   const char* outPath = args.str(4);
   const double sigma = gauss ? args.real(5) : 0.0;
   Solid& mesh = context.readMesh(1, 3);
+  requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Either, wordWorks(args));
   const int n = gridSamples(bw);
   const std::vector<Vertex*> grid = gridVertices(mesh, bw, args.str(3));
 
@@ -273,6 +275,7 @@ int runRadialMask(CommandContext& context) {
   const int bw = transformBandwidthArgument(args, 2);
   const char* outPath = args.str(4);
   Solid& mesh = context.readMesh(1, 3);
+  requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Either, wordWorks(args));
   const int n = gridSamples(bw);
   const std::vector<Vertex*> grid = gridVertices(mesh, bw, args.str(3));
   const std::size_t length =
@@ -305,10 +308,7 @@ int runFST(CommandContext& context) {
   const int cutoff = !invariants && args.count() > 5 ? args.integer(5) : bw;
   // Vertex id v is read as grid vertex v: a sphere of another bandwidth would
   // be transformed as meaningless samples.
-  const long grid = 4L * bw * bw;
-  if (mesh.numVertices() != grid && mesh.numVertices() != grid + 2)
-    failRun(1, stdout, "%s holds %d vertices, not the %ld (or %ld with poles) of bandwidth %d\n",
-            args.str(3), mesh.numVertices(), grid, grid + 2, bw);
+  requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Either, wordWorks(args));
   FST fst(&mesh, bw, false, true);
   if (!invariants) fst.keep_tables = true;
   fst.Process_FST();

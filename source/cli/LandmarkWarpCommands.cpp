@@ -53,8 +53,11 @@ int runLandmarkSphereWarp(CommandContext& context) {
 
   Tessary::LandmarkSphereWarpSettings settings;
   settings.bw = bandwidthArgument(args, 2);
-  context.readMesh(1, 3);
-  context.readMesh(2, 4);
+  // Landmarks located on these meshes are evaluated on the closed regular
+  // sphere of the bandwidth: the meshes must carry its numbering.
+  for (int k : {1, 2})
+    requireRegularSphereMesh(context.readMesh(k, k + 2), args.str(k + 2), settings.bw,
+                             RegularSphereForm::Closed, wordWorks(args));
   std::printf("N = %i\n", N);
   settings.sourceCurves.emplace_back(args.str(5));
   settings.targetCurves.emplace_back(args.str(5 + N));

@@ -94,6 +94,9 @@ int runPrintSphericalField(CommandContext& context) {
   const double g = args.real(4);
   const double b = args.real(5);
   const Solid& field = context.readMesh(1, 6);
+  // The vectors are read by grid id: a field of another bandwidth would be
+  // drawn at the wrong places.
+  requireRegularSphereMesh(field, args.str(6), bw, RegularSphereForm::Either, wordWorks(args));
   // Below bandwidth 8 every grid vertex gets its arrow.
   const int spacing = std::max(1, bw / 8);
   Solid& arrows = context.mesh(2);

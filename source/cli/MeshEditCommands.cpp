@@ -162,6 +162,9 @@ int runCloseSphericalShape(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
   Solid& mesh = context.readMesh(1, 3);
+  // A bandwidth the routine cannot build is its own to refuse.
+  if (bw >= 2 && bw <= kLargestBandwidth)
+    requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Open, wordWorks(args));
   const int before = mesh.numVertices();
   mesh.close_std_shape(bw, 0, 0);
   // Nothing added: the routine has said why (bandwidth, missing ring vertex).

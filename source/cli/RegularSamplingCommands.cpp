@@ -48,6 +48,7 @@ int runSubsampleRegular(CommandContext& context) {
   if (bw2 > bw1) failRun(1, stdout, "bandwidth %d is larger than %d\n", bw2, bw1);
   const char* inputPath = args.str(4);
   const Solid& input = context.readMesh(1, 4);
+  requireRegularSphereMesh(input, inputPath, bw1, RegularSphereForm::Either, wordWorks(args));
   Solid& sphere = context.mesh(2);
   sphere.generate_regular_sphere(bw2, 0, 0);
   const int k = bw1 / bw2;
@@ -159,6 +160,8 @@ int runRegularSample2(CommandContext& context) {
   const char* sampledPath = args.str(4);
   Solid& sphere = context.readMesh(2, 3);
   Solid& sampled = context.readMesh(1, 4);
+  // Located faces of the closed regular sphere are read from it by id.
+  requireRegularSphereMesh(sampled, sampledPath, bw, RegularSphereForm::Either, wordWorks(args));
   sampled.close_boundaries(false);
   Solid& output = context.mesh(3);
   sphere.copy(output);

@@ -30,6 +30,55 @@ int transformBandwidthArgument(const Args& args, int i) {
   return bw;
 }
 
+namespace {
+
+// 16386 as "16,386".
+std::string withThousands(unsigned long long n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+}  // namespace
+
+void requireRegularSphereMesh(const Tessary::Solid& mesh, const char* path, int bw,
+                              RegularSphereForm form, const std::string& user) {
+  // In 64 bits unsigned: 4 bw^2 + 2 of any int bandwidth fits.
+  const unsigned long long square =
+      static_cast<unsigned long long>(static_cast<long long>(bw) * bw);
+  const unsigned long long openVertices = 4 * square, closedVertices = openVertices + 2;
+  const unsigned long long vertices = static_cast<unsigned long long>(mesh.numVertices());
+  const unsigned long long faces = static_cast<unsigned long long>(mesh.numFaces());
+  const bool openTaken = form != RegularSphereForm::Closed;
+  const bool closedTaken = form != RegularSphereForm::Open;
+  const bool vertexCountFits =
+      (closedTaken && vertices == closedVertices) || (openTaken && vertices == openVertices);
+  // Where the vertices fit, 4 bw^2 is an int count and 8 bw^2 fits too.
+  const unsigned long long closedFaces = vertexCountFits ? 2 * openVertices : 0;
+  const unsigned long long openFaces =
+      vertexCountFits ? closedFaces - 4 * static_cast<unsigned long long>(bw) : 0;
+  if (closedTaken && vertices == closedVertices && faces == closedFaces) return;
+  if (openTaken && vertices == openVertices && faces == openFaces) return;
+
+  const char* sphere =
+      form == RegularSphereForm::Open ? "the open regular sphere" : "the regular sphere";
+  // The vertex count is told first; the faces only where the vertices fit.
+  const char* what = vertexCountFits ? "faces" : "vertices";
+  const unsigned long long has = vertexCountFits ? faces : vertices;
+  const unsigned long long open = vertexCountFits ? openFaces : openVertices;
+  const unsigned long long closed = vertexCountFits ? closedFaces : closedVertices;
+  std::string expected;
+  if (form == RegularSphereForm::Either)
+    expected = withThousands(open) + " (" + withThousands(closed) + " closed)";
+  else
+    expected = withThousands(form == RegularSphereForm::Open ? open : closed);
+  Tessary::failRun(1, stdout, "%s has %s %s: %s on %s of bandwidth %d, which has %s\n", path,
+                   withThousands(has).c_str(), what, user.c_str(), sphere, bw, expected.c_str());
+}
+
+std::string wordWorks(const Args& args) { return std::string(args.str(1)) + " works"; }
+
 Tessary::Vertex* vertexWithId(const Tessary::Solid& mesh, int id, const char* path, int bw) {
   Tessary::Vertex* v = mesh.idVertex(id);
   if (v == nullptr && bw > 0) {

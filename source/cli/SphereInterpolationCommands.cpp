@@ -97,6 +97,8 @@ int runProjectToRegularSphere(CommandContext& context) {
   Solid& surface = context.readMesh(1, 3);
   const Solid& output = context.readMesh(3, 3);
   Solid& sampled = context.readMesh(2, 4);
+  // Locations found on the sampled surface are evaluated on the regular sphere.
+  requireRegularSphereMesh(sampled, args.str(4), bw, RegularSphereForm::Either, wordWorks(args));
   Solid& sphere = context.mesh(8);
   sphere.generate_regular_sphere(bw, 0, 0);
   sphere.close_boundaries(false);
@@ -184,6 +186,8 @@ int runRotationInterp(CommandContext& context) {
   std::printf("count = %i\n", count);
   std::puts("mesh read");
   checkGridEntries(count, bw, fieldPath);
+  // The vectors are taken in id order as the grid's.
+  requireRegularSphereMesh(field, fieldPath, bw, RegularSphereForm::Either, wordWorks(args));
   std::vector<double> x(static_cast<std::size_t>(gridEntries(bw)), 0.0);
   std::vector<double> y(x), z(x);
   std::puts("alloc");

@@ -60,14 +60,24 @@ Vector4 projectNear(Solid& mesh, Point p, bool insert, Vertex* v) {
     HalfEdge* h = best->halfedge();
     for (Edge* e : {h->edge(), h->prev()->edge(), h->next()->edge()}) {
       if (!e->include_point(q)) continue;
-      if (insert) {
-        // On the side opposite v there is no end to step towards: the new
-        // vertex takes the hit point itself.
-        Vertex* far = e->other_vertex(v);
-        const Point at = far ? nearVertex(q, far->point) : q;
-        mesh.edgeSplit(e)->point = at;
+      // The hit lies on the edge: it is located there, at its own parameter,
+      // so that it agrees with the face answer of a point beside it.
+      Vertex* a = e->halfedge(0)->source();
+      Vertex* b = e->halfedge(0)->target();
+      if (b->id < a->id) std::swap(a, b);
+      const Point w = b->point - a->point;
+      const double ww = w * w;
+      const double t = ww > 0.0 ? ((q - a->point) * w) / ww : 0.0;
+      // A hit at an end of the edge is that vertex; a new vertex there would
+      // close an edge of no length, so it goes a tenth of the way along.
+      if (!(t > 0.0 && t < 1.0)) {
+        Vertex* at = t <= 0.0 ? a : b;
+        if (insert) mesh.edgeSplit(e)->point = nearVertex(q, (at == a ? b : a)->point);
+        return location(1, static_cast<float>(at->id), 0.0f, 0.0f);
       }
-      return atVertex;
+      if (insert) mesh.edgeSplit(e)->point = q;
+      return location(2, static_cast<float>(a->id), static_cast<float>(b->id),
+                      static_cast<float>(t));
     }
     const Vector4 inFace = location(3, static_cast<float>(best->id), static_cast<float>(bestSt[0]),
                                     static_cast<float>(bestSt[1]));

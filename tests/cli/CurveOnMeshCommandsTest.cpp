@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,104 @@ TEST(ProjectLandmarks, ANewMeshWithoutTheLocatedFaceEndsWithStatus1) {
         writeCurve(dir, "lm.ucf", {{1, 0.2, 0.7}});
       },
       {"-project_landmarks", "lm.ucf", "cube.m", "tetra.m", "out.ucf"}, "bad face 12");
+}
+
+// The closed cube [-2, 2]^3 on a unit grid: every unit square of a side split
+// by its diagonal from (u, v) to (u + 1, v + 1), faces outward.
+std::string gridCubeText() {
+  std::vector<Point> points;
+  std::map<std::vector<int>, int> ids;
+  auto id = [&](int x, int y, int z) {
+    const std::vector<int> key = {x, y, z};
+    auto it = ids.find(key);
+    if (it != ids.end()) return it->second;
+    points.push_back(Point(x, y, z));
+    return ids[key] = static_cast<int>(points.size());
+  };
+  std::vector<Corners> faces;
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side : {-2, 2})
+      for (int u = -2; u < 2; ++u)
+        for (int v = -2; v < 2; ++v) {
+          // (axis, axis + 1, axis + 2) cyclic: u then v turn about the outward normal.
+          auto corner = [&](int du, int dv) {
+            int c[3];
+            c[axis] = side;
+            c[(axis + 1) % 3] = u + du;
+            c[(axis + 2) % 3] = v + dv;
+            return id(c[0], c[1], c[2]);
+          };
+          const int a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
+          const int n = static_cast<int>(faces.size());
+          if (side > 0) {
+            faces.push_back({n + 1, a, b, c});
+            faces.push_back({n + 2, a, c, d});
+          } else {
+            faces.push_back({n + 1, a, c, b});
+            faces.push_back({n + 2, a, d, c});
+          }
+        }
+  return meshText(points, faces);
+}
+
+// A point on an edge or a diagonal of the grid cube is located where it is,
+// and the same point moved by 1e-7 comes back within that move.
+TEST(ProjectLandmarks, APointOnAnEdgeIsCarriedWhereItIs) {
+  const std::vector<Point> exact = {{2, 0.5, 0},     // on an edge
+                                    {2, 0.5, 0.5},   // on a diagonal
+                                    {2, 0.3, 1},     // on an edge, off its middle
+                                    {-1, 2, -1.7},   // on an edge of another side
+                                    {2, 1, 1},       // a vertex
+                                    {2, 0.7, 0.2}};  // inside a face
+  std::vector<Point> landmarks;
+  for (const Point& p : exact)
+    for (const Point& move : {Point(), Point(0, 1e-7, 0), Point(0, -1e-7, 1e-7)})
+      landmarks.push_back(p + move);
+  TempDir dir;
+  writeText(dir, "cube.m", gridCubeText());
+  writeCurve(dir, "lm.ucf", landmarks);
+  const RunResult r = gyrant(dir, {"-project_landmarks", "lm.ucf", "cube.m", "cube.m", "o.ucf"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<Point> out = curvePoints(dir, "o.ucf");
+  ASSERT_EQ(out.size(), landmarks.size());
+  // Six digits written: the move is below them.
+  for (std::size_t i = 0; i < out.size(); ++i) expectNear(out[i], exact[i / 3], 2e-6);
+}
+
+// Inserted, the point on an edge becomes a vertex at that point.
+TEST(ProjectCurve, APointOnAnEdgeIsInsertedWhereItIs) {
+  TempDir dir;
+  writeText(dir, "cube.m", gridCubeText());
+  const std::vector<Point> curve = {{2, 0.5, 0}, {2, 0.5, 0.5}};
+  writeCurve(dir, "curve.ucf", curve);
+  const RunResult r = gyrant(dir, {"-project_curve", "cube.m", "curve.ucf", "out.m"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::map<int, Point> points = vertexPoints(dir, "out.m");
+  ASSERT_EQ(points.size(), 98u + 2u);
+  for (const Point& p : curve)
+    EXPECT_TRUE(hasVertexAt(points, p)) << p.x << " " << p.y << " " << p.z;
+}
+
+// The ends file of the curve function locates curve ends on edges as edge
+// locations that give back the ends.
+TEST(CurveFunction, EndsOnAnEdgeAreLocatedOnThatEdge) {
+  TempDir dir;
+  writeText(dir, "cube.m", gridCubeText());
+  const std::vector<Point> axis = {
+      {2, 0.5, 0}, {1, 0.5, 0}, {0, 0.5, 0}, {-1, 0.5, 0}, {-2, 0.5, 0}};
+  writeCurve(dir, "axis.ucf", axis);
+  const RunResult r =
+      gyrant(dir, {"-curve_function", "cube.m", "axis.ucf", "gof.raw", "thk.raw", "ends.txt"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::map<int, Point> points = vertexPoints(dir, "cube.m");
+  std::istringstream ends(readText(dir, "ends.txt"));
+  for (const Point& end : {axis.front(), axis.back()}) {
+    double type = 0, a = 0, b = 0, t = 0;
+    ASSERT_TRUE(ends >> type >> a >> b >> t);
+    EXPECT_EQ(type, 2.0);
+    const Point pa = points.at(static_cast<int>(a)), pb = points.at(static_cast<int>(b));
+    expectNear(pa + (pb - pa) * t, end, 1e-5);
+  }
 }
 
 // An icosahedron away from the origin: no vertex lies at (0, 0, 0).

@@ -190,8 +190,8 @@ const std::vector<Case>& refusals() {
        "input file empty holds no values\n"},
       {"size",
        {"-regular2ucf", "999999999", "s4.m", "o.ucf"},
-       "read_regular_mesh: s4.m has no vertex 3999999992000000004: it is not resampled on the "
-       "regular sphere of bandwidth 999999999\n"},
+       "s4.m has 64 vertices: -regular2ucf works on the regular sphere of bandwidth 999999999, "
+       "which has 3,999,999,992,000,000,004 (3,999,999,992,000,000,006 closed)\n"},
       {"size",
        {"-invert_sphere_warp_arcsin", "999999999", "warp.m", "o.m"},
        "warp warp.m doesn't match bandwidth 999999999\n"},

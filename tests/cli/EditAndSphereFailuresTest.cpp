@@ -87,11 +87,13 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
       {{"-mark_verts", "cube.m", "badid.txt", "out.m"}, "cube.m has no vertex 9"},
       {{"-mark_verts", "cube.m", "badline.txt", "out.m"}, "badline.txt:2: 'x' is not a number"},
       {{"-subsample_regular", "4", "2", "sphere2.m", "out.m"},
-       "sphere2.m has no vertex 17: it is not resampled on the regular sphere of bandwidth 4"},
+       "sphere2.m has 16 vertices: -subsample_regular works on the regular sphere of bandwidth 4, "
+       "which has 64 (66 closed)"},
       {{"-remove_spherical_anchors", "4", "sphere2.m", "out.m"},
        "sphere2.m has no vertex 17: it is not resampled on the regular sphere of bandwidth 4"},
       {{"-print_spherical_field", "4", "1", "1", "1", "sphere2.m", "a.m"},
-       "sphere2.m has no vertex 17: it is not resampled on the regular sphere of bandwidth 4"},
+       "sphere2.m has 16 vertices: -print_spherical_field works on the regular sphere of "
+       "bandwidth 4, which has 64 (66 closed)"},
       {{"-add_spherical_anchors", "2", "zero.m", "out.m"},
        "zero.m: vertex id 0 is neither a grid id nor an anchor"},
       {{"-project_to_regular_sphere", "2", "sphere2.m", "sphere2.m", "out.m", "-gof_in",
@@ -100,9 +102,11 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
       {{"-project_to_regular_sphere", "2", "sphere2.m", "sphere2.m", "out.m", "-gof_in",
         "none.raw"},
        "can't open file none.raw"},
-      // The routine names what stops it; the mesh is not written unclosed.
+      // A sphere of another bandwidth, or a bandwidth the routine cannot
+      // build (it names it); the mesh is not written unclosed.
       {{"-close_spherical_shape", "3", "sphere2.m", "out.m"},
-       "close_std_shape: vertex 31 of the regular sphere is missing"},
+       "sphere2.m has 16 vertices: -close_spherical_shape works on the open regular sphere of "
+       "bandwidth 3, which has 36"},
       {{"-close_spherical_shape", "1", "sphere2.m", "out.m"},
        "close_std_shape: bandwidth 1 is below 2"},
       // Numbers out of range.

@@ -126,14 +126,17 @@ TEST(FiniteResults, WhatAnArgumentImpliesIsToldByThatArgument) {
        // more than the machine holds, or more than a curve counts
        "first vertex -2147483648 and last vertex 2147483647 "},
       {{"-regular2ucf", "65536", "s2.m", "o.ucf"},
-       "s2.m has no vertex 17179869184: it is not resampled on the regular sphere of bandwidth "
-       "65536"},
+       "s2.m has 16 vertices: -regular2ucf works on the regular sphere of bandwidth 65536, which "
+       "has 17,179,869,184 (17,179,869,186 closed)"},
       {{"-regular2ucf", "4", "s2.m", "o.ucf"},
-       "s2.m has no vertex 64: it is not resampled on the regular sphere of bandwidth 4"},
+       "s2.m has 16 vertices: -regular2ucf works on the regular sphere of bandwidth 4, which has "
+       "64 (66 closed)"},
       {{"-print_spherical_field", "8", "1", "0", "0", "s4.m", "o.m"},
-       "s4.m has no vertex 65: it is not resampled on the regular sphere of bandwidth 8\n"},
+       "s4.m has 64 vertices: -print_spherical_field works on the regular sphere of bandwidth 8, "
+       "which has 256 (258 closed)\n"},
       {{"-subsample_regular", "8", "4", "s4.m", "o.m"},
-       "s4.m has no vertex 65: it is not resampled on the regular sphere of bandwidth 8\n"},
+       "s4.m has 64 vertices: -subsample_regular works on the regular sphere of bandwidth 8, "
+       "which has 256 (258 closed)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

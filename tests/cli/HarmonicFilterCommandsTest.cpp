@@ -175,7 +175,8 @@ TEST(GausssmoothShape, AMeshOffTheGridIsRefused) {
   expectRefusedWithLastLine(
       [](const TempDir& dir) { writeText(dir, "cube.m", cubeText()); },
       {"-gausssmooth_shape", "4", "cube.m", "0.1", "out.m"},
-      "FST: the mesh has no vertex 9: it is not resampled on the regular sphere of bandwidth 4");
+      "cube.m has 8 vertices: -gausssmooth_shape works on the regular sphere of bandwidth 4, "
+      "which has 64 (66 closed)");
 }
 
 TEST(RadialSmoothing, WithoutFillVerticesKeepsEveryGridVertex) {
@@ -260,7 +261,8 @@ TEST(RadialSmoothing, AMeshLackingAGridVertexIsRefused) {
   expectRefusedWithLastLine(
       [](const TempDir& dir) { writeText(dir, "cube.m", cubeText()); },
       {"-radialsmoothing", "4", "cube.m", "out.m"},
-      "cube.m has no vertex 9: it is not resampled on the regular sphere of bandwidth 4");
+      "cube.m has 8 vertices: -radialsmoothing works on the regular sphere of bandwidth 4, which "
+      "has 64 (66 closed)");
 }
 
 TEST(RadialMask, MarksFillVerticesWithZero) {
@@ -369,13 +371,11 @@ TEST(FST, RefusesASphereOfAnotherBandwidth) {
     int meshBw;
     bool closed;
     const char* bw;
-    std::string message;
+    std::string has, expected;  // counts of the mesh and of the sphere named
   };
   const Case cases[] = {
-      {16, false, "8",
-       "in.m holds 1024 vertices, not the 256 (or 258 with poles) of bandwidth 8\n"},
-      {8, true, "16",
-       "in.m holds 258 vertices, not the 1024 (or 1026 with poles) of bandwidth 16\n"},
+      {16, false, "8", "1,024", "256 (258 closed)"},
+      {8, true, "16", "258", "1,024 (1,026 closed)"},
   };
   for (const Case& c : cases)
     for (const char* word : {"-FST", "-FSTInv"}) {
@@ -384,7 +384,9 @@ TEST(FST, RefusesASphereOfAnotherBandwidth) {
       writeSphere(dir, "in.m", c.meshBw, c.closed, doubled);
       const RunResult r = gyrant(dir, {word, c.bw, "in.m", "out"});
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "FST\n" + c.message);
+      EXPECT_EQ(r.out, "FST\nin.m has " + c.has + " vertices: " + word +
+                           " works on the regular sphere of bandwidth " + c.bw + ", which has " +
+                           c.expected + "\n");
       EXPECT_FALSE(exists(dir, "out"));
     }
 }

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#include "../spheremap/SphereFixtures.h"
 #include "EditFixtures.h"
 #include "MeshFixtures.h"
 #include "core/Vector4.h"
+#include "mesh/Elements.h"
 #include "mesh/Solid.h"
 
 using namespace Tessary;
@@ -118,6 +120,90 @@ TEST(ProjectPoint, InsertionAddsExactlyOneVertex) {
     }
     expectSound(mesh);
   }
+}
+
+// A point on an edge is located on that edge: the same place comes back, and
+// a point moved off it by rounding (into a face, off the surface) comes back
+// within that move, whichever element answers.
+TEST(ProjectPoint, APointOnAnEdgeIsLocatedWhereItIs) {
+  struct Case {
+    const char* name;
+    Point p;
+    Expect want;  // for the point itself
+    double t;     // its edge parameter, from the smaller id
+  };
+  // Grid ids: (x, y) at 4 y + x + 1; the diagonals run from (i, j) to (i + 1, j + 1).
+  const Case cases[] = {
+      {"on an edge, halfway", Point(1.5, 1, 0), {2, 6, 7}, 0.5},
+      {"on an edge, off centre", Point(1.3, 1, 0), {2, 6, 7}, 0.3},
+      {"on an edge, nearer its far end", Point(1, 1.7, 0), {2, 6, 10}, 0.7},
+      {"on a diagonal", Point(1.5, 1.5, 0), {2, 6, 11}, 0.5},
+      {"on a diagonal, off centre", Point(1.35, 1.35, 0), {2, 6, 11}, 0.35},
+      {"at a vertex", Point(1, 1, 0), {1, 6, 0}, 0.0},
+      {"inside a face", Point(1.3, 1.7, 0), {3, 10, 0}, 0.0},
+  };
+  const double step = 1e-7;
+  const Point moves[] = {Point(0, step, 0), Point(0, -step, 0), Point(step, 0, 0),
+                         Point(0, 0, step), Point(step, -step, 0) / std::sqrt(2.0)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solid mesh;
+    buildGrid(mesh, 3);
+    const Vector4 loc = mesh.project_point(c.p, false);
+    expectLocation(loc, c.want);
+    if (c.want.type == 2) {
+      EXPECT_NEAR(loc[3], c.t, 1e-7);
+    }
+    const Point at = mesh.apply_coords(loc, nullptr);
+    EXPECT_LT((at - c.p).norm(), 1e-7);
+    for (const Point& move : moves) {
+      const Point moved = c.p + move;
+      const Point got = mesh.apply_coords(mesh.project_point(moved, false), nullptr);
+      // The foot of the moved point lies within the move of the point.
+      EXPECT_LT((got - at).norm(), 3 * step) << moved.x << " " << moved.y << " " << moved.z;
+    }
+    EXPECT_EQ(mesh.numVertices(), 16);
+  }
+}
+
+// Inserted, a point on an edge splits that edge where the point is.
+TEST(ProjectPoint, APointOnAnEdgeIsInsertedWhereItIs) {
+  const Point points[] = {Point(1.5, 1, 0), Point(1.35, 1.35, 0), Point(1, 1.7, 0)};
+  for (const Point& p : points) {
+    SCOPED_TRACE(p.x + 10 * p.y);
+    Solid mesh;
+    buildGrid(mesh, 3);
+    const Vector4 loc = mesh.project_point(p, true);
+    EXPECT_EQ(loc[0], 2.0f);
+    ASSERT_EQ(mesh.numVertices(), 17);
+    const Vertex* added = mesh.idVertex(17);
+    ASSERT_NE(added, nullptr);
+    EXPECT_LT((added->point - p).norm(), 1e-12);
+    // An interior edge split: its two faces become four.
+    EXPECT_EQ(mesh.numFaces(), 20);
+    EXPECT_EQ(mesh.idEdge(static_cast<int>(loc[1]), static_cast<int>(loc[2])), nullptr);
+    expectSound(mesh);
+  }
+}
+
+// On a mesh of float positions the exact on-edge test holds at some edge
+// points and not at others: every edge point comes back where it is.
+TEST(ProjectPoint, EdgePointsOfAnIcosphereComeBackWhereTheyAre) {
+  const std::unique_ptr<Solid> mesh = spheremapTest::icosphere(3);
+  std::vector<Point> points;
+  for (AVL::TreeIterator<Edge> it(mesh->edges); !it.end(); ++it) {
+    const Point a = it.value()->project_segment(0.0);
+    const Point b = it.value()->project_segment(1.0);
+    for (const double t : {0.3, 0.5, 0.7}) points.push_back(a + (b - a) * t);
+  }
+  ASSERT_EQ(points.size(), 3u * 1920u);
+  double worst = 0.0;
+  for (const Point& p : points) {
+    const Point got = mesh->apply_coords(mesh->project_point(p, false), nullptr);
+    worst = std::max(worst, (got - p).norm());
+  }
+  // The edges are about 0.1 long; float parameters round at 1e-8 of that.
+  EXPECT_LT(worst, 1e-6);
 }
 
 // A vertex at NaN (the first in id order here) is never the nearest one:
