@@ -133,7 +133,8 @@ void gridFromHeader(const dsr& h, Grid3D& grid, bool swapped = false);
 
 // Records in h's originator field where the voxels written from `grid` start:
 // grid voxel (xPad, yPad, zPad). Nothing is recorded (the field stays zero)
-// when they start at the world origin. A start that is not a whole number of
+// for a grid that starts at the world origin, whatever its pads, nor when the
+// first voxel written lies there. A start that is not a whole number of
 // voxels from the origin, lies beyond the field's range, or is one voxel along
 // every axis (which the convention's zeros cannot tell from none) ends the run
 // with a message naming `path` and status 1.

@@ -34,8 +34,8 @@ class FieldInversion {
   void deform_mesh(Solid* mesh);
   // Every vertex x to x - u(x); vertices outside the field's grid stay.
   void inverse_deform_mesh(Solid* mesh);
-  // Displacement of the inverse map at out_grid's voxels (positions minimum
-  // plus index times step). The volumes must hold
+  // Displacement of the inverse map at out_grid's voxels, positions taken as
+  // index times step (the grid's minima not added). The volumes must hold
   // out_grid's m x n x p voxels.
   void inverse_displacement(floatArray3D& vx, floatArray3D& vy, floatArray3D& vz);
 

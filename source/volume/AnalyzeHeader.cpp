@@ -240,9 +240,8 @@ void recordGridStart(dsr& h, const Grid3D& grid, long xPad, long yPad, long zPad
   const double starts[3] = {grid.xMin, grid.yMin, grid.zMin};
   const double steps[3] = {grid.dx, grid.dy, grid.dz};
   const long pads[3] = {xPad, yPad, zPad};
-  if (starts[0] == 0.0 && starts[1] == 0.0 && starts[2] == 0.0 && xPad == 0 && yPad == 0 &&
-      zPad == 0)
-    return;
+  // A grid at the origin writes the header it always has.
+  if (starts[0] == 0.0 && starts[1] == 0.0 && starts[2] == 0.0) return;
   // The 1-based index of the world origin from the first voxel written. A
   // start read from a header, or laid on whole voxels, is a whole number of
   // voxels up to the rounding of its product.

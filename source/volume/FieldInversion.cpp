@@ -90,9 +90,8 @@ void FieldInversion::inverse_displacement(floatArray3D& vx, floatArray3D& vy, fl
   for (long i = 0; i < out_grid.m; ++i)
     for (long j = 0; j < out_grid.n; ++j)
       for (long k = 0; k < out_grid.p; ++k) {
-        const Point p(static_cast<float>(i) * out_grid.dx + out_grid.xMin,
-                      static_cast<float>(j) * out_grid.dy + out_grid.yMin,
-                      static_cast<float>(k) * out_grid.dz + out_grid.zMin);
+        const Point p(static_cast<float>(i) * out_grid.dx, static_cast<float>(j) * out_grid.dy,
+                      static_cast<float>(k) * out_grid.dz);
         const Point y = inverse_point(p);
         vx(i, j, k) = static_cast<float>(p.x - y.x);
         vy(i, j, k) = static_cast<float>(p.y - y.y);
