@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -54,7 +55,7 @@ void writeMeshes(const TempDir& dir, Point c) {
 }
 
 const Point kAway(30.0, -20.0, 10.0);  // far from the origin, on both sides of it
-const Point kOnAirGrid(20.0, 20.0, 20.0);
+const Point kOnAirGrid(12.0, 12.0, 12.0);
 
 // A reference grid fitted to the mesh, as -signed_dist lays it.
 void writeReference(const TempDir& dir) { runOk(dir, {"-signed_dist", "mesh.m", "6", "ref.img"}); }
@@ -93,11 +94,11 @@ const std::vector<Writer>& writers() {
        }},
       {"-air2field", Holds::ConstantField, kOnAirGrid,
        [](const TempDir& dir) {
-         // A translation on a standard image of 40^3 unit voxels from the origin.
+         // A translation on a standard image of 24^3 unit voxels from the origin.
          writeText(
              dir, "t.air",
              airRecord({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, -1, 0.5, 1},
-                       {"std.img", {40, 40, 40}, {1, 1, 1}}, {"res.img", {40, 40, 40}, {1, 1, 1}}));
+                       {"std.img", {24, 24, 24}, {1, 1, 1}}, {"res.img", {24, 24, 24}, {1, 1, 1}}));
          runOk(dir, {"-air2field", "t.air", "w.img", "wy.img", "wz.img"});
        }},
   };
@@ -226,14 +227,22 @@ const std::vector<Reader>& readers() {
        }},
       {"-xfm2field", [](Holds) { return true; },
        [](const TempDir& dir, const Writer&) {
-         writeText(dir, "s.txt",
+         // A translation t gives the constant field t; a scaling S about the
+         // world origin a field under which the inverse word takes each vertex
+         // to S^-1 of it, only if the field's voxels lie where the image's do.
+         writeText(dir, "t.txt",
                    matrixText({1, 0, 0, 0.5, 0, 1, 0, 0.25, 0, 0, 1, -1, 0, 0, 0, 1}));
-         runOk(dir, {"-xfm2field", "s.txt", "w.img", "rx.img", "ry.img", "rz.img"});
+         runOk(dir, {"-xfm2field", "t.txt", "w.img", "rx.img", "ry.img", "rz.img"});
          expectSameGrid(dir, "rx.hdr", "w.hdr");
-         const Point d = fieldDisplacement(dir, "rx.img", "ry.img", "rz.img");
-         expectNear(d, Point(0.5, 0.25, -1), 0.01);  // u = t
-         runOk(dir, {"-apply_field", "probe.m", "rx.img", "ry.img", "rz.img", "moved.m"});
-         expectMovedBy(dir, "probe.m", "moved.m", d, 0.02);
+         expectNear(fieldDisplacement(dir, "rx.img", "ry.img", "rz.img"), Point(0.5, 0.25, -1),
+                    0.01);  // u = t
+         writeText(dir, "s.txt",
+                   matrixText({1.02, 0, 0, 0, 0, 0.98, 0, 0, 0, 0, 1.01, 0, 0, 0, 0, 1}));
+         runOk(dir, {"-xfm2field", "s.txt", "w.img", "sx.img", "sy.img", "sz.img"});
+         runOk(dir, {"-apply_inverse_field", "probe.m", "sx.img", "sy.img", "sz.img", "scaled.m"});
+         const auto before = vertexPoints(dir, "probe.m"), after = vertexPoints(dir, "scaled.m");
+         for (const auto& [id, p] : before)
+           expectNear(after.at(id), Point(p.x / 1.02, p.y / 0.98, p.z / 1.01), 0.01);
        }},
       {"-apply_field", [](Holds h) { return h == Holds::ConstantField; },
        [](const TempDir& dir, const Writer&) {
@@ -252,22 +261,35 @@ const std::vector<Reader>& readers() {
   return all;
 }
 
-TEST(ImageWriterReaderPairs, EveryReaderFindsWhatEveryWriterOfItsKindPutWhereItPutIt) {
-  int pairs = 0;
-  for (const Writer& w : writers()) {
-    for (const Reader& r : readers()) {
-      if (!r.reads(w.holds)) continue;
-      SCOPED_TRACE(std::string(w.word) + " -> " + r.word);
-      TempDir dir;
-      writeMeshes(dir, w.centre);
-      w.run(dir);
-      if (::testing::Test::HasFatalFailure()) return;
-      r.check(dir, w);
-      ++pairs;
-    }
+// One writer per case, so that the writers run side by side.
+class ImageWriterReaderPairs : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ImageWriterReaderPairs, EveryReaderOfItsKindFindsWhatTheWriterPutWhereItPutIt) {
+  const Writer& w = writers().at(GetParam());
+  // The readers take turns on the writer's files, each writing its own.
+  TempDir dir;
+  writeMeshes(dir, w.centre);
+  w.run(dir);
+  if (::testing::Test::HasFatalFailure()) return;
+  int readersRun = 0;
+  for (const Reader& r : readers()) {
+    if (!r.reads(w.holds)) continue;
+    SCOPED_TRACE(std::string(w.word) + " -> " + r.word);
+    r.check(dir, w);
+    ++readersRun;
   }
-  // Every writer met at least the sampling, header and mirror readers.
-  EXPECT_GE(pairs, 5 * static_cast<int>(writers().size()));
+  // At least the sampling, header, mirror and reference readers.
+  EXPECT_GE(readersRun, 5);
 }
+
+std::string writerName(const ::testing::TestParamInfo<std::size_t>& info) {
+  std::string name;
+  for (const char* c = writers().at(info.param).word; *c != 0; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllImageWriters, ImageWriterReaderPairs,
+                         ::testing::Range<std::size_t>(0, writers().size()), writerName);
 
 }  // namespace
