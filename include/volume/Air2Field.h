@@ -51,8 +51,8 @@ class Air2Field {
                   const char* reslice_name, const char* standard_name);
   // Builds `record728` from `record` and writes it as a 728-byte file.
   void writeAir728(const char* path);
-  // ux, uy, uz over the grid g (positions i dx, j dy, k dz, the grid's
-  // minima not added) such that transform(p) = p - u(p). A singular
+  // ux, uy, uz over the grid g (positions xMin + i dx, yMin + j dy,
+  // zMin + k dz) such that transform(p) = p - u(p). A singular
   // transform throws std::domain_error("matrix operation error").
   void process(const Grid3D& g, floatArray3D& ux, floatArray3D& uy, floatArray3D& uz);
 };

@@ -118,9 +118,28 @@ std::string header(const std::string& name);
 // the file and status 1.
 bool readHeaderRecord(std::FILE* file, const char* path, dsr& h);
 
-// Fills the header-derived fields of a grid (origin 0, counts dim[1..3],
-// steps |pixdim[1..3]|, maxima (count - 1) step in single precision).
-void gridFromHeader(const dsr& h, Grid3D& grid);
+// Where an image's first voxel lies is kept in the originator field as the
+// format's convention has it: three signed 16-bit numbers (in the header's
+// byte order), the 1-based voxel index of the world origin along x, y and z,
+// so that voxel i (from 0) lies at (i + 1 - origin) x step. A field of zeros
+// records nothing: the first voxel lies at the world origin, as in headers
+// that predate the convention.
+//
+// Fills the header-derived fields of a grid: counts dim[1..3], steps
+// |pixdim[1..3]|, minima (1 - origin) step from the originator field (0 when
+// it records nothing), maxima minimum + (count - 1) step, in single precision.
+// `swapped` says the header was written in the other byte order.
+void gridFromHeader(const dsr& h, Grid3D& grid, bool swapped = false);
+
+// Records in h's originator field where the voxels written from `grid` start:
+// grid voxel (xPad, yPad, zPad). Nothing is recorded (the field stays zero)
+// for a grid that starts at the world origin, whatever its pads, nor when the
+// first voxel written lies there. A start that is not a whole number of
+// voxels from the origin, lies beyond the field's range, or is one voxel along
+// every axis (which the convention's zeros cannot tell from none) ends the run
+// with a message naming `path` and status 1.
+void recordGridStart(dsr& h, const Grid3D& grid, long xPad, long yPad, long zPad,
+                     const std::string& path);
 
 }  // namespace Tessary
 

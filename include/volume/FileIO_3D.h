@@ -36,8 +36,10 @@ class FileIO_3D {
   // equal the volume's sizes ("Grid Dimensions mismatch!!!", status 1).
   static void read_bin_header_info(std::string path, floatArray3D& volume);
 
-  // The writers the commands use. The grid gives the header's voxel sizes
-  // and the pad voxels left out at both ends of every axis.
+  // The writers the commands use. The grid gives the header's voxel sizes,
+  // the pad voxels left out at both ends of every axis, and where the first
+  // voxel written lies, which the header records (recordGridStart in
+  // volume/AnalyzeHeader.h) unless it is the world origin.
   //
   // Signed 16-bit: each voxel times scale / (smallest voxel size), truncated
   // toward zero and saturated at the 16-bit range (one line counts the

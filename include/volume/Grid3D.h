@@ -30,12 +30,20 @@ class Grid3D {
 
   // Four lines: counts, steps, minima, maxima.
   void print() const;
-  // Fills the grid from an Analyze header (origin 0, steps |pixdim|) and
-  // prints it; margins, pads, glmax, glmin and minStep are kept. A header
-  // that cannot be opened, is short or holds unusable sizes ends the run
-  // with a message and status 1, as does a grid whose float volume would not
-  // fit in the machine's memory (core/MemoryBudget.h).
+  // Fills the grid from an Analyze header (steps |pixdim|, the first voxel
+  // where the header records it, else at the origin; gridFromHeader in
+  // volume/AnalyzeHeader.h) and prints it; margins, pads, glmax, glmin and minStep are kept. A
+  // header that cannot be opened, is short or holds unusable sizes ends the run with a message and
+  // status 1, as does a grid whose float volume would not fit in the machine's memory
+  // (core/MemoryBudget.h).
   void hdr2grid(const char* headerFile);
+  // Lowers the first voxel of each axis to the nearest whole number of
+  // voxels from the world origin at or below it (start = k step, in single
+  // precision, as a header's reader forms it), adding a voxel where it moved
+  // so that the last voxel does not come down: an image of the grid can then
+  // record where it lies. A start one voxel from the origin along every axis,
+  // which a header's zeros cannot tell from none, moves one voxel lower on x.
+  void startOnWholeVoxels();
   // xMin <= q.x < xMax and likewise for y and z; false for NaN.
   bool inGrid(Point& q) const;
 };

@@ -1,6 +1,9 @@
 #ifndef GYRANT_VOLUME_INIT_IMG3D_H
 #define GYRANT_VOLUME_INIT_IMG3D_H
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <string>
 
 #include "core/DenseArrays.h"
@@ -29,11 +32,34 @@ inline float blendCell(Corner v, double wx, double wy, double wz, double dx, dou
   return static_cast<float>((C1 * wz + C0 * (dz - wz)) / dz);
 }
 
+// The lower and upper voxel of the cell holding coordinate x along an axis of
+// `count` voxels that starts at `origin` with `step`: floor and ceiling of
+// (x - origin) / step, taken in double from the floats (equal on a voxel
+// plane). False outside the voxels, for NaN, and for an index beyond int.
+// Below the first voxel is outside by any amount (x - origin is exact), but
+// the last voxel's position is a rounded product: a position past it by no
+// more than the rounding of the numbers that place it (a few units in the
+// last place of the largest) lies on it. So a vertex at x = 0.3 is on the
+// fourth voxel of a grid of step 0.1 although 0.3f / 0.1f rounds above 3.
+inline bool sampleCorners(float x, float origin, float step, long count, long& lo, long& hi) {
+  const double f = (static_cast<double>(x) - origin) / step;
+  if (!(f >= 0.0) || !(f <= static_cast<double>(INT_MAX))) return false;
+  lo = static_cast<long>(std::floor(f));
+  hi = static_cast<long>(std::ceil(f));
+  if (hi < count) return true;
+  const double last = static_cast<double>(step) * static_cast<double>(count - 1);
+  const double slack =
+      4.0 * FLT_EPSILON * (std::fabs(static_cast<double>(x)) + std::fabs(origin) + std::fabs(last));
+  if (count < 1 || !((f - static_cast<double>(count - 1)) * std::fabs(step) <= slack)) return false;
+  lo = hi = count - 1;
+  return true;
+}
+
 // Reading Analyze images and sampling volumes at points of space.
 class INIT_img3D {
  public:
   // The volume of an Analyze pair (index ranges from 0, spacing 1) and its
-  // grid, filled and printed. The voxel type comes from the header (16-bit,
+  // grid, filled as gridFromHeader does and printed. The voxel type comes from the header (16-bit,
   // 8-bit, int32, float, double); 8- and 16-bit data are signed when glmin is
   // negative, 16-bit data also when the header gives no range (glmax = glmin
   // = 0); data written in the other byte order are swapped. With headerRange the volume's range and

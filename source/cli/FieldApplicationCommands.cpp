@@ -41,6 +41,10 @@ bool sameGeometry(const Grid3D& a, const Grid3D& b) {
   return a.m == b.m && a.n == b.n && a.p == b.p && a.dx == b.dx && a.dy == b.dy && a.dz == b.dz;
 }
 
+bool sameStart(const Grid3D& a, const Grid3D& b) {
+  return a.xMin == b.xMin && a.yMin == b.yMin && a.zMin == b.zMin;
+}
+
 // Values beyond the header's range by more than a tenth of it are taken as
 // no displacement; the rest go from the stored units (1/256 of the smallest
 // voxel size) back to lengths.
@@ -76,6 +80,9 @@ int runApplyField(CommandContext& context) {
   // One grid stands for all three components.
   if (!sameGeometry(gridX, grid) || !sameGeometry(gridY, grid))
     failRun(1, stdout, "field images %s, %s and %s differ in size or voxel size\n", args.str(3),
+            args.str(4), args.str(5));
+  if (!sameStart(gridX, grid) || !sameStart(gridY, grid))
+    failRun(1, stdout, "field images %s, %s and %s start at different places\n", args.str(3),
             args.str(4), args.str(5));
   restoreComponent(ux, grid);
   restoreComponent(uy, grid);

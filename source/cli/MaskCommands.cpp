@@ -55,6 +55,8 @@ int runMask(CommandContext& context) {
               args.str(3));
     Volume fitted(&mesh, ratio);
     grid = fitted.grid;
+    // So that the image's header can record where it lies.
+    grid.startOnWholeVoxels();
   }
 
   Volume V(&mesh, ratio, grid);

@@ -345,7 +345,10 @@ int runReflect(CommandContext& context) {
   grid.print();
 
   const int axis = commandIs(context, "-reflect_x") ? 0 : commandIs(context, "-reflect_y") ? 1 : 2;
-  const double top = axis == 0 ? grid.xMax : axis == 1 ? grid.yMax : grid.zMax;
+  // The mirror plane halves the image's box, wherever the header puts it.
+  const double top = axis == 0   ? static_cast<double>(grid.xMin) + grid.xMax
+                     : axis == 1 ? static_cast<double>(grid.yMin) + grid.yMax
+                                 : static_cast<double>(grid.zMin) + grid.zMax;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
     Point& p = it.value()->point;
     double& c = axis == 0 ? p.x : axis == 1 ? p.y : p.z;

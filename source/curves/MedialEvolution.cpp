@@ -173,16 +173,6 @@ unsigned char sideCode(double s, double margin) {
                                     (s > margin ? kFarAbove : 0) | (s < -margin ? kFarBelow : 0));
 }
 
-// Lower and upper corner along one axis, as the trilinear sampler takes
-// them; false outside 0 .. count - 1.
-inline bool cellCorners(double f, long count, long& lo, long& hi) {
-  if (!(f >= 0.0) || !(f <= static_cast<double>(INT_MAX))) return false;
-  // Truncation is floor here (f >= 0).
-  lo = static_cast<long>(f);
-  hi = static_cast<double>(lo) < f ? lo + 1 : lo;
-  return hi < count;
-}
-
 }  // namespace
 
 void MedialCurve::takeSurface(SurfaceTables& t, bool withAreas) const {
@@ -323,12 +313,10 @@ bool MedialCurve::sampleAboveZero(const SurfaceTables& t, const Point& p) const 
     // The sampler's own cell choice.
     const float x = static_cast<float>(p.x), y = static_cast<float>(p.y),
                 z = static_cast<float>(p.z);
-    const double fx = (static_cast<double>(x) - m_grid.xMin) / m_grid.dx;
-    const double fy = (static_cast<double>(y) - m_grid.yMin) / m_grid.dy;
-    const double fz = (static_cast<double>(z) - m_grid.zMin) / m_grid.dz;
     long i0, i1, j0, j1, k0, k1;
-    if (!cellCorners(fx, m_grid.m, i0, i1) || !cellCorners(fy, m_grid.n, j0, j1) ||
-        !cellCorners(fz, m_grid.p, k0, k1))
+    if (!sampleCorners(x, m_grid.xMin, m_grid.dx, m_grid.m, i0, i1) ||
+        !sampleCorners(y, m_grid.yMin, m_grid.dy, m_grid.n, j0, j1) ||
+        !sampleCorners(z, m_grid.zMin, m_grid.dz, m_grid.p, k0, k1))
       return kOutsideValue > 0.0f;
     // On a grid plane the sampler reads a face of the cell only.
     if (i1 != i0 && j1 != j0 && k1 != k0) {

@@ -196,9 +196,9 @@ void Air2Field::process(const Grid3D& g, floatArray3D& ux, floatArray3D& uy, flo
   for (long i = 0; i < m; ++i)
     for (long j = 0; j < n; ++j)
       for (long k = 0; k < p; ++k) {
-        const float x = static_cast<float>(i) * g.dx;
-        const float y = static_cast<float>(j) * g.dy;
-        const float z = static_cast<float>(k) * g.dz;
+        const float x = static_cast<float>(i) * g.dx + g.xMin;
+        const float y = static_cast<float>(j) * g.dy + g.yMin;
+        const float z = static_cast<float>(k) * g.dz + g.zMin;
         float q[4];
         for (int r = 0; r < 4; ++r) q[r] = T[r][0] * x + T[r][1] * y + T[r][2] * z + T[r][3];
         ux(i, j, k) = static_cast<float>(static_cast<double>(x) - q[0] / q[3]);

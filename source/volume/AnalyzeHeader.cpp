@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/RunEnd.h"
@@ -198,8 +199,22 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
   return swapped;
 }
 
-void gridFromHeader(const dsr& h, Grid3D& grid) {
-  grid.xMin = grid.yMin = grid.zMin = 0.0f;
+namespace {
+
+// The three origin numbers of the originator field, as stored.
+void originVoxels(const dsr& h, bool swapped, std::int16_t origin[3]) {
+  for (int a = 0; a < 3; ++a) {
+    std::memcpy(&origin[a], h.hist.originator + 2 * a, sizeof origin[a]);
+    if (swapped) reverseBytes(origin[a]);
+  }
+}
+
+}  // namespace
+
+void gridFromHeader(const dsr& h, Grid3D& grid, bool swapped) {
+  std::int16_t origin[3];
+  originVoxels(h, swapped, origin);
+  const bool recorded = origin[0] != 0 || origin[1] != 0 || origin[2] != 0;
   grid.fromHeader = 1;
   grid.m = h.dime.dim[1];
   grid.n = h.dime.dim[2];
@@ -207,9 +222,50 @@ void gridFromHeader(const dsr& h, Grid3D& grid) {
   grid.dx = std::fabs(h.dime.pixdim[1]);
   grid.dy = std::fabs(h.dime.pixdim[2]);
   grid.dz = std::fabs(h.dime.pixdim[3]);
-  grid.xMax = static_cast<float>(grid.m - 1) * grid.dx;
-  grid.yMax = static_cast<float>(grid.n - 1) * grid.dy;
-  grid.zMax = static_cast<float>(grid.p - 1) * grid.dz;
+  // The start as a whole number of voxels times the step, the product the
+  // writer recorded.
+  auto start = [&](int a, float step) {
+    return recorded ? static_cast<float>(1 - static_cast<long>(origin[a])) * step : 0.0f;
+  };
+  grid.xMin = start(0, grid.dx);
+  grid.yMin = start(1, grid.dy);
+  grid.zMin = start(2, grid.dz);
+  grid.xMax = grid.xMin + static_cast<float>(grid.m - 1) * grid.dx;
+  grid.yMax = grid.yMin + static_cast<float>(grid.n - 1) * grid.dy;
+  grid.zMax = grid.zMin + static_cast<float>(grid.p - 1) * grid.dz;
+}
+
+void recordGridStart(dsr& h, const Grid3D& grid, long xPad, long yPad, long zPad,
+                     const std::string& path) {
+  const double starts[3] = {grid.xMin, grid.yMin, grid.zMin};
+  const double steps[3] = {grid.dx, grid.dy, grid.dz};
+  const long pads[3] = {xPad, yPad, zPad};
+  // A grid at the origin writes the header it always has.
+  if (starts[0] == 0.0 && starts[1] == 0.0 && starts[2] == 0.0) return;
+  // The 1-based index of the world origin from the first voxel written. A
+  // start read from a header, or laid on whole voxels, is a whole number of
+  // voxels up to the rounding of its product.
+  std::int16_t origin[3];
+  bool fits = true;
+  for (int a = 0; a < 3; ++a) {
+    const double voxels = starts[a] / steps[a];
+    const double whole = std::nearbyint(voxels);
+    const double o = 1.0 - (whole + static_cast<double>(pads[a]));
+    fits = fits && std::fabs(voxels - whole) <= 1e-4 && o >= INT16_MIN && o <= INT16_MAX;
+    origin[a] = fits ? static_cast<std::int16_t>(o) : 0;
+  }
+  if (!fits)
+    failRun(1, stdout,
+            "cannot write %s: its first voxel at %g %g %g is not a whole number of voxels from "
+            "the origin within the header's range\n",
+            path.c_str(), starts[0], starts[1], starts[2]);
+  if (origin[0] == 1 && origin[1] == 1 && origin[2] == 1) return;
+  if (origin[0] == 0 && origin[1] == 0 && origin[2] == 0)
+    failRun(1, stdout,
+            "cannot write %s: a first voxel one voxel from the origin along every axis cannot be "
+            "recorded in its header\n",
+            path.c_str());
+  for (int a = 0; a < 3; ++a) std::memcpy(h.hist.originator + 2 * a, &origin[a], sizeof origin[a]);
 }
 
 }  // namespace Tessary

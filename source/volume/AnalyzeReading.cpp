@@ -228,7 +228,7 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   const bool swapped = readHeaderRecord(file, headerFile.c_str(), h);
   std::fclose(file);
   std::printf(swapped ? "header byte-swapped\n" : "header NOT swapped\n");
-  gridFromHeader(h, *grid);
+  gridFromHeader(h, *grid, swapped);
   grid->print();
 
   // The voxel count is checked against the image before anything is made.

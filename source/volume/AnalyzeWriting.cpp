@@ -318,6 +318,7 @@ namespace {
 
 void writeSignedHeader(const std::string& headerFile, const Grid3D& g, float min, float max) {
   dsr h = typedHeader("SHORT");
+  recordGridStart(h, g, g.xPad, g.yPad, g.zPad, headerFile);
   std::FILE* file = createHeader(headerFile);
   std::printf("intensity range: %f %f\n", min, max);
   const Grid3D* grid = &g;
@@ -341,6 +342,7 @@ void FileIO_3D::make_header2(const floatArray3D& vol, const std::string& headerF
            vol.extent[2] - 2 * grid->zPad);
   setSteps(h, grid->dx, grid->dy, grid->dz);
   setRange(h, 65536, 0);
+  recordGridStart(h, *grid, grid->xPad, grid->yPad, grid->zPad, headerFile);
   writeHeaderFile(headerFile, h);
 }
 
@@ -363,6 +365,7 @@ void FileIO_3D::make_header_uc(const floatArray3D&, const std::string& headerFil
   setSizes(h, grid->m, grid->n, grid->p);
   setSteps(h, grid->dx, grid->dy, grid->dz);
   setRange(h, 255, 0);
+  recordGridStart(h, *grid, 0, 0, 0, headerFile);
   writeHeaderFile(headerFile, h);
 }
 
@@ -519,6 +522,7 @@ void FileIO_3D::make_header_int(const floatArray3D&, const std::string& headerFi
   setSizes(h, grid->m - 2 * grid->xPad, grid->n - 2 * grid->yPad, grid->p - 2 * grid->zPad);
   setSteps(h, grid->dx, grid->dy, grid->dz);
   setRange(h, 1000, -1000);
+  recordGridStart(h, *grid, grid->xPad, grid->yPad, grid->zPad, headerFile);
   writeHeaderFile(headerFile, h);
 }
 
@@ -532,6 +536,7 @@ void FileIO_3D::make_header_double(const floatArray3D& vol, const std::string& h
            vol.extent[2] - 2 * grid->zPad);
   setSteps(h, grid->dx, grid->dy, grid->dz);
   setRange(h, 1000, -1000);
+  recordGridStart(h, *grid, grid->xPad, grid->yPad, grid->zPad, headerFile);
   writeHeaderFile(headerFile, h);
 }
 

@@ -1,5 +1,6 @@
 #include "volume/Grid3D.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -25,9 +26,9 @@ void Grid3D::hdr2grid(const char* headerFile) {
     endRun(1);
   }
   dsr h;
-  readHeaderRecord(file, headerFile, h);
+  const bool swapped = readHeaderRecord(file, headerFile, h);
   std::fclose(file);
-  gridFromHeader(h, *this);
+  gridFromHeader(h, *this, swapped);
   // Callers build at least one float volume on this grid.
   requireMemory(4.0 * static_cast<double>(m) * static_cast<double>(n) * static_cast<double>(p),
                 "header " + std::string(headerFile) + ": a grid of " + std::to_string(m) + " x " +
@@ -35,6 +36,36 @@ void Grid3D::hdr2grid(const char* headerFile) {
   std::printf("m,n,p = %li,%li,%li\ndx,dy,dz = %lf,%lf,%lf\n", m, n, p, dx, dy, dz);
   std::printf("x min,max:%lf, %lf; y min,max:%lf, %lf; z min,max = %lf,%lf\n", xMin, xMax, yMin,
               yMax, zMin, zMax);
+}
+
+void Grid3D::startOnWholeVoxels() {
+  struct Axis {
+    float& min;
+    float& max;
+    long& count;
+    float step;
+    long k;
+    bool whole;
+  };
+  Axis axes[3] = {
+      {xMin, xMax, m, dx, 0, false}, {yMin, yMax, n, dy, 0, false}, {zMin, zMax, p, dz, 0, false}};
+  for (Axis& a : axes) {
+    const double voxels = static_cast<double>(a.min) / a.step;
+    // Starts no header could record are left for its writer to refuse.
+    a.whole = std::fabs(voxels) < 1e9;
+    if (!a.whole) continue;
+    a.k = static_cast<long>(std::floor(voxels));
+    while (static_cast<float>(a.k) * a.step > a.min) --a.k;
+  }
+  if (axes[0].k == 1 && axes[1].k == 1 && axes[2].k == 1) axes[0].k = 0;
+  for (Axis& a : axes) {
+    if (!a.whole) continue;
+    const float start = static_cast<float>(a.k) * a.step;
+    const float top = a.max;
+    a.min = start;
+    a.max = a.min + static_cast<float>(a.count - 1) * a.step;
+    while (a.max < top) a.max = a.min + static_cast<float>(a.count++) * a.step;
+  }
 }
 
 bool Grid3D::inGrid(Point& q) const {

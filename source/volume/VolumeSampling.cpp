@@ -10,28 +10,13 @@
 
 namespace Tessary {
 
-namespace {
-
-// Lower and upper corner along one axis; false outside 0 .. count - 1 (and
-// for NaN or an index beyond int).
-inline bool corners(double f, long count, int& lo, int& hi) {
-  if (!(f >= 0.0) || !(f <= static_cast<double>(INT_MAX))) return false;
-  lo = static_cast<int>(std::floor(f));
-  hi = static_cast<int>(std::ceil(f));
-  return hi < count;
-}
-
-}  // namespace
-
 float INIT_img3D::interpolate_point(const float* point, const floatArray3D& volume,
                                     const Grid3D* grid, bool exitOutside, bool usePads) {
   const float x = point[0], y = point[1], z = point[2];
-  const double fx = (static_cast<double>(x) - grid->xMin) / grid->dx;
-  const double fy = (static_cast<double>(y) - grid->yMin) / grid->dy;
-  const double fz = (static_cast<double>(z) - grid->zMin) / grid->dz;
-  int i0, i1, j0, j1, k0, k1;
-  if (!corners(fx, grid->m, i0, i1) || !corners(fy, grid->n, j0, j1) ||
-      !corners(fz, grid->p, k0, k1)) {
+  long i0, i1, j0, j1, k0, k1;
+  if (!sampleCorners(x, grid->xMin, grid->dx, grid->m, i0, i1) ||
+      !sampleCorners(y, grid->yMin, grid->dy, grid->n, j0, j1) ||
+      !sampleCorners(z, grid->zMin, grid->dz, grid->p, k0, k1)) {
     if (exitOutside) failRun(1, stdout, "outside range\n");
     return kOutsideValue;
   }
@@ -104,6 +89,14 @@ Grid3D INIT_img3D::master_initialize(floatArray3D& outT, floatArray3D& outS,
   Grid3D gridT, gridS;
   floatArray3D T = read_img(headerT, imageT, &gridT, false);
   floatArray3D S = read_img(headerS, imageS, &gridS, false);
+  // Both images are laid on a common box about their centres below, whatever
+  // places their headers record: each is taken from its own first voxel.
+  for (Grid3D* g : {&gridT, &gridS}) {
+    g->xMin = g->yMin = g->zMin = 0.0f;
+    g->xMax = static_cast<float>(g->m - 1) * g->dx;
+    g->yMax = static_cast<float>(g->n - 1) * g->dy;
+    g->zMax = static_cast<float>(g->p - 1) * g->dz;
+  }
   if (filterMode == 1) MedianFilter(S);
   if (filterMode == 2) MedianFilter(T);
   if (filterMode == 3) {

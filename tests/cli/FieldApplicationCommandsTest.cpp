@@ -150,3 +150,20 @@ TEST(ApplyField, RefusesComponentsOfDifferentGeometryAndMissingArguments) {
 }
 
 }  // namespace
+
+TEST(ApplyField, AVertexOnTheFieldsLastVoxelIsMovedWhateverTheRoundingOfItsPosition) {
+  // Voxels of 0.1: the last lies at 1.1 as a mesh file writes it, and
+  // 1.1f / 0.1f rounds above 11.
+  TempDir dir;
+  writeConstantField(dir, Point(0.05, -0.025, 0.0125), 0.1f);
+  writeText(dir, "edge.m",
+            "Vertex 1 1.1 0.5 0.5\nVertex 2 0.5 1.1 0.5\nVertex 3 0.5 0.5 1.1\nFace 1 1 2 3\n");
+  const RunResult r =
+      gyrant(dir, {"-apply_inverse_field", "edge.m", "ux.img", "uy.img", "uz.img", "moved.m"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto moved = vertexPoints(dir, "moved.m");
+  ASSERT_EQ(moved.size(), 3u);
+  expectNear(moved.at(1), Point(1.05, 0.525, 0.4875), 1e-5);
+  expectNear(moved.at(2), Point(0.45, 1.125, 0.4875), 1e-5);
+  expectNear(moved.at(3), Point(0.45, 0.525, 1.0875), 1e-5);
+}

@@ -179,16 +179,25 @@ TEST(MaskCommands, MaskFitsItsGridToTheMesh) {
   writeInputs(dir);
   const RunResult r = gyrant(dir, {"-mask", "box.m", "2", "fit.img"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  // Voxel = mean edge / 2 on every axis; counts ceil(extent / voxel) + 2;
-  // the first voxel one step below the mesh's minimum.
+  // Voxel = mean edge / 2 on every axis. The first voxel lies a whole number
+  // of voxels from the origin, the first such at least one step below the
+  // mesh's minimum, which the header records (1-based voxel of the origin);
+  // the last voxel is no lower than the fitted grid's, ceil(extent / voxel)
+  // + 1 steps above the mesh's minimum less one step.
   auto mesh = loadMesh(dir, "box.m");
   const float step = static_cast<float>(mesh->average_edge_length() / 2);
   const HeaderInfo info = readHeaderInfo(dir, "fit.hdr");
   EXPECT_EQ(info.datatype, 4);  // 16-bit
+  const std::string header = readText(dir, "fit.hdr");
   std::array<int, 3> counts{};
+  std::array<double, 3> start{};
   for (int a = 0; a < 3; ++a) {
     EXPECT_FLOAT_EQ(info.steps[a], step);
-    counts[a] = static_cast<int>(std::ceil((kHi[a] - kLo[a]) / step) + 2);
+    const int first = static_cast<int>(std::floor((kLo[a] - step) / step));
+    EXPECT_EQ(at<std::int16_t>(header, 253 + 2 * a), 1 - first) << a;
+    start[a] = first * static_cast<double>(step);
+    const double fittedLast = kLo[a] - step + (std::ceil((kHi[a] - kLo[a]) / step) + 1) * step;
+    counts[a] = static_cast<int>(std::ceil((fittedLast - start[a]) / step - 1e-6)) + 1;
   }
   EXPECT_EQ(info.counts, counts);
   const std::string bytes = readText(dir, "fit.img");
@@ -197,8 +206,7 @@ TEST(MaskCommands, MaskFitsItsGridToTheMesh) {
   for (int k = 0; k < counts[2]; ++k)
     for (int j = 0; j < counts[1]; ++j)
       for (int i = 0; i < counts[0]; ++i) {
-        const double x = kLo.x + (i - 1) * step, y = kLo.y + (j - 1) * step,
-                     z = kLo.z + (k - 1) * step;
+        const double x = start[0] + i * step, y = start[1] + j * step, z = start[2] + k * step;
         const std::uint16_t v = at<std::uint16_t>(
             bytes, 2 * static_cast<std::size_t>(i + counts[0] * (j + counts[1] * k)));
         // Voxels on or next to the surface may go either way.

@@ -109,3 +109,21 @@ TEST(VolSurfInterp, RefusesAnImageWithoutHeader) {
 }
 
 }  // namespace
+
+TEST(VolSurfInterp, AVertexOnTheLastVoxelReadsItsValueWhateverTheRoundingOfItsPosition) {
+  // Voxels of 0.1 x 0.9 x 1.3: the last along each axis lies at 0.3, 1.8 and
+  // 5.2 as a mesh file writes them (0.3f / 0.1f rounds above 3).
+  TempDir dir;
+  writeImage(dir, "thin.img", {4, 3, 5}, {0.1f, 0.9f, 1.3f},
+             [](long i, long j, long k) { return 1.0 + i + 10.0 * j + 100.0 * k; });
+  writeText(dir, "ends.m",
+            "Vertex 1 0.3 0 0\nVertex 2 0 1.8 0\nVertex 3 0 0 5.2\nVertex 4 0.3 1.8 5.2\n"
+            "Face 1 1 2 3\nFace 2 2 3 4\n");
+  const RunResult r = gyrant(dir, {"-vol_surf_interp", "ends.m", "thin.img", "ends.raw"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<float> got = readFloats(dir, "ends.raw");
+  const std::vector<float> want = {4.0f, 21.0f, 401.0f, 424.0f};
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << i;
+}

@@ -10,6 +10,7 @@
 #include "VolumeFixtures.h"
 #include "volume/AnalyzeHeader.h"
 #include "volume/FileIO_3D.h"
+#include "volume/INIT_img3D.h"
 
 using namespace Tessary;
 using volfix::putAt;
@@ -26,6 +27,7 @@ struct HeaderSpec {
   int glmax = 0;
   int glmin = 0;
   const char* typeName = "";
+  short origin[3] = {0, 0, 0};  // the originator field's first three numbers
 };
 
 template <typename T>
@@ -46,6 +48,7 @@ std::vector<unsigned char> headerBytes(const HeaderSpec& s, bool big) {
   for (int i = 0; i < 3; ++i) putOrdered<float>(b, 80 + 4 * i, s.pixdim[i], big);
   putOrdered<std::int32_t>(b, 140, s.glmax, big);
   putOrdered<std::int32_t>(b, 144, s.glmin, big);
+  for (int i = 0; i < 3; ++i) putOrdered<std::int16_t>(b, 253 + 2 * i, s.origin[i], big);
   return b;
 }
 
@@ -252,5 +255,193 @@ TEST(AnalyzeHeader, TypeTablesGiveCodesAndSizes) {
     setHeaderType(h, c.name);
     EXPECT_EQ(h.dime.datatype, c.datatype) << c.name;
     EXPECT_EQ(h.dime.bitpix, c.bitpix) << c.name;
+  }
+}
+
+namespace {
+
+// The writers that take a grid, each writing an image and its header.
+struct GridWriter {
+  const char* name;
+  void (*write)(floatArray3D& v, const std::string& img, const std::string& hdr, Grid3D& g);
+};
+
+const GridWriter kGridWriters[] = {
+    {"signed 16-bit", [](floatArray3D& v, const std::string& img, const std::string& hdr,
+                         Grid3D& g) { FileIO_3D::write_bin_ssi(v, img, hdr, 256, &g); }},
+    {"unsigned 16-bit", [](floatArray3D& v, const std::string& img, const std::string& hdr,
+                           Grid3D& g) { FileIO_3D::write_bin_usi(v, img, hdr, 256, &g); }},
+    {"mask", [](floatArray3D& v, const std::string& img, const std::string& hdr,
+                Grid3D& g) { FileIO_3D::write_bin_uc(v, img, hdr, &g); }},
+    {"int", [](floatArray3D& v, const std::string& img, const std::string& hdr,
+               Grid3D& g) { FileIO_3D::write_bin_int(v, img, hdr, &g); }},
+    {"double", [](floatArray3D& v, const std::string& img, const std::string& hdr,
+                  Grid3D& g) { FileIO_3D::write_bin_double(v, img, hdr, &g); }},
+};
+
+// A 4 x 3 x 5 grid whose first voxel lies k voxels from the origin on each axis.
+Grid3D startingAt(const long (&k)[3]) {
+  Grid3D g = volfix::grid(4, 3, 5, 0.37f, 0.9f, 1.3f);
+  g.xMin = static_cast<float>(k[0]) * g.dx;
+  g.yMin = static_cast<float>(k[1]) * g.dy;
+  g.zMin = static_cast<float>(k[2]) * g.dz;
+  g.xMax = g.xMin + 3.0f * g.dx;
+  g.yMax = g.yMin + 2.0f * g.dy;
+  g.zMax = g.zMin + 4.0f * g.dz;
+  return g;
+}
+
+void expectSamePlace(const Grid3D& got, const Grid3D& want, const std::string& what) {
+  EXPECT_EQ(got.xMin, want.xMin) << what;
+  EXPECT_EQ(got.yMin, want.yMin) << what;
+  EXPECT_EQ(got.zMin, want.zMin) << what;
+  EXPECT_EQ(got.xMax, want.xMax) << what;
+  EXPECT_EQ(got.yMax, want.yMax) << what;
+  EXPECT_EQ(got.zMax, want.zMax) << what;
+}
+
+}  // namespace
+
+TEST(AnalyzeHeader, EveryGridWriterRecordsWhereItsFirstVoxelLies) {
+  // The originator field holds the 1-based voxel of the world origin; both
+  // header readers place the grid back exactly where it was written from.
+  const long starts[][3] = {{0, 0, 0}, {-126, -146, -119}, {3, -2, 0}, {0, 0, 1}, {1, 1, 2}};
+  volfix::TempFolder dir;
+  for (const long(&k)[3] : starts) {
+    for (const GridWriter& w : kGridWriters) {
+      const std::string what = std::string(w.name) + " starting at " + std::to_string(k[0]) + " " +
+                               std::to_string(k[1]) + " " + std::to_string(k[2]);
+      Grid3D g = startingAt(k);
+      floatArray3D v =
+          volfix::volumeOf(4, 3, 5, [](long i, long j, long l) { return i + 2 * j - l; });
+      volfix::printed([&] { w.write(v, dir / "a.img", dir / "a.hdr", g); });
+      const std::vector<unsigned char> bytes = volfix::fileBytes(dir / "a.hdr");
+      ASSERT_EQ(bytes.size(), 348u) << what;
+      const bool atOrigin = k[0] == 0 && k[1] == 0 && k[2] == 0;
+      for (int a = 0; a < 3; ++a)
+        EXPECT_EQ(valueAt<std::int16_t>(bytes, 253 + 2 * a), atOrigin ? 0 : 1 - k[a]) << what;
+      // The rest of the field, and every other byte of a header at the
+      // origin, stay as headers without a recorded start have them.
+      for (std::size_t b = 259; b < 263; ++b) EXPECT_EQ(bytes[b], 0) << what;
+
+      Grid3D fromHeader, fromImage;
+      volfix::printed([&] {
+        fromHeader.hdr2grid((dir / "a.hdr").c_str());
+        INIT_img3D::read_img(dir / "a.hdr", (dir / "a.img").c_str(), &fromImage, false);
+      });
+      expectSamePlace(fromHeader, g, what + ", header grid");
+      expectSamePlace(fromImage, g, what + ", image grid");
+    }
+  }
+}
+
+TEST(AnalyzeHeader, TheRecordedStartIsReadInEitherByteOrderAndZerosMeanTheOrigin) {
+  volfix::TempFolder dir;
+  struct Case {
+    short origin[3];
+    float xMin, yMin, zMin;
+  } cases[] = {
+      {{0, 0, 0}, 0.0f, 0.0f, 0.0f},
+      {{1, 1, 1}, 0.0f, 0.0f, 0.0f},
+      {{46, -2, 1}, -45.0f * 1.5f, 3.0f * 1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    HeaderSpec fields;
+    fields.pixdim[0] = 1.5f;
+    std::copy(c.origin, c.origin + 3, fields.origin);
+    for (bool big : {false, true}) {
+      volfix::writeBytes(dir / "o.hdr", headerBytes(fields, big));
+      Grid3D g;
+      volfix::printed([&] { g.hdr2grid((dir / "o.hdr").c_str()); });
+      EXPECT_EQ(g.xMin, c.xMin) << c.origin[0] << (big ? " big" : " little");
+      EXPECT_EQ(g.yMin, c.yMin) << c.origin[1];
+      EXPECT_EQ(g.zMin, c.zMin) << c.origin[2];
+      EXPECT_EQ(g.xMax, c.xMin + 2.0f * 1.5f);
+      EXPECT_EQ(g.zMax, c.zMin + 4.0f * 2.0f);
+    }
+  }
+}
+
+TEST(AnalyzeHeader, PadsMoveTheRecordedStartToTheFirstVoxelWritten) {
+  volfix::TempFolder dir;
+  Grid3D g = volfix::grid(6, 5, 7, 0.5f, 0.5f, 0.5f);
+  g.xPad = g.yPad = g.zPad = 1;
+  g.xMin = -10.0f * 0.5f;
+  g.yMin = g.zMin = 0.0f;
+  floatArray3D v = volfix::volumeOf(6, 5, 7, [](long i, long, long) { return i; });
+  volfix::printed([&] { FileIO_3D::write_bin_ssi(v, dir / "p.img", dir / "p.hdr", 1, &g); });
+  Grid3D back;
+  volfix::printed([&] { back.hdr2grid((dir / "p.hdr").c_str()); });
+  EXPECT_EQ(back.m, 4);
+  EXPECT_EQ(back.xMin, -9.0f * 0.5f);
+  EXPECT_EQ(back.yMin, 0.5f);
+  EXPECT_EQ(back.zMin, 0.5f);
+}
+
+TEST(AnalyzeHeader, StartsTheHeaderCannotRecordAreRefusedNamingTheFile) {
+  volfix::TempFolder dir;
+  struct Case {
+    float xMin, yMin, zMin;
+    const char* says;
+  } cases[] = {
+      {0.5f, 0.0f, 0.0f, "is not a whole number of voxels from the origin"},
+      {0.0f, 40000.0f, 0.0f, "is not a whole number of voxels from the origin"},
+      {1.0f, 1.0f, 1.0f, "cannot be recorded in its header"},
+  };
+  for (const Case& c : cases) {
+    Grid3D g = volfix::grid(2, 2, 2);
+    g.xMin = c.xMin;
+    g.yMin = c.yMin;
+    g.zMin = c.zMin;
+    floatArray3D v = volfix::volumeOf(2, 2, 2, [](long, long, long) { return 1.0; });
+    const std::string hdr = dir / "r.hdr";
+    EXPECT_EXIT_SAYING(FileIO_3D::write_bin_double(v, dir / "r.img", hdr, &g), 1,
+                       "cannot write " + hdr);
+    EXPECT_EXIT_SAYING(FileIO_3D::write_bin_double(v, dir / "r.img", hdr, &g), 1, c.says);
+  }
+}
+
+TEST(AnalyzeHeader, GridsMovedOntoWholeVoxelsStillCoverTheirBoxAndWriteTheirPlace) {
+  struct Case {
+    float min[3];
+    float step;
+    long count[3];
+  } cases[] = {
+      {{-63.07f, -72.91f, -59.59f}, 0.87f, {148, 170, 140}},
+      {{2.0f, -4.0f, 0.0f}, 0.5f, {5, 6, 7}},          // already on whole voxels
+      {{1.5f, 1.25f, 1.75f}, 1.0f, {4, 4, 4}},         // one voxel up on every axis
+      {{1e-3f, 0.02f, -1e-3f}, 0.001f, {10, 10, 10}},  // millimetres as metres
+  };
+  volfix::TempFolder dir;
+  for (const Case& c : cases) {
+    Grid3D g = volfix::grid(c.count[0], c.count[1], c.count[2], c.step, c.step, c.step);
+    g.xMin = c.min[0];
+    g.yMin = c.min[1];
+    g.zMin = c.min[2];
+    g.xMax = g.xMin + static_cast<float>(g.m - 1) * c.step;
+    g.yMax = g.yMin + static_cast<float>(g.n - 1) * c.step;
+    g.zMax = g.zMin + static_cast<float>(g.p - 1) * c.step;
+    const Grid3D before = g;
+    g.startOnWholeVoxels();
+    const float mins[2][3] = {{before.xMin, before.yMin, before.zMin}, {g.xMin, g.yMin, g.zMin}};
+    const float maxs[2][3] = {{before.xMax, before.yMax, before.zMax}, {g.xMax, g.yMax, g.zMax}};
+    const long counts[2][3] = {{before.m, before.n, before.p}, {g.m, g.n, g.p}};
+    for (int a = 0; a < 3; ++a) {
+      SCOPED_TRACE(std::to_string(c.min[a]) + " axis " + std::to_string(a));
+      EXPECT_LE(mins[1][a], mins[0][a]);
+      EXPECT_GT(mins[1][a], mins[0][a] - 2.0f * c.step);
+      EXPECT_GE(maxs[1][a], maxs[0][a]);
+      EXPECT_EQ(maxs[1][a], mins[1][a] + static_cast<float>(counts[1][a] - 1) * c.step);
+      // No voxel more than the box needs.
+      EXPECT_LT(mins[1][a] + static_cast<float>(counts[1][a] - 2) * c.step, maxs[0][a]);
+    }
+    // Its place survives a header.
+    floatArray3D v = volfix::volumeOf(g.m, g.n, g.p, [](long, long, long) { return 1.0; });
+    Grid3D back;
+    volfix::printed([&] {
+      FileIO_3D::write_bin_uc(v, dir / "w.img", dir / "w.hdr", &g);
+      back.hdr2grid((dir / "w.hdr").c_str());
+    });
+    expectSamePlace(back, g, std::to_string(c.min[0]));
   }
 }

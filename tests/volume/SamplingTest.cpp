@@ -71,7 +71,10 @@ TEST(Sampling, OutsideTheClosedBoxGivesTheOutsideValue) {
   } cases[] = {
       {{lastX, g.yMin, g.zMin}, true},
       {{g.xMin, g.yMin, g.zMin}, true},
-      {{std::nextafter(lastX, 100.0f), g.yMin, g.zMin}, false},
+      // One unit in the last place beyond the last voxel is within the rounding
+      // of its position; a thousandth of a voxel is not.
+      {{std::nextafter(lastX, 100.0f), g.yMin, g.zMin}, true},
+      {{lastX + 1e-3f * g.dx, g.yMin, g.zMin}, false},
       {{std::nextafter(g.xMin, -100.0f), g.yMin, g.zMin}, false},
       {{g.xMin, g.yMin - 1e-3f, g.zMin}, false},
       {{g.xMin, g.yMin, 1e30f}, false},
@@ -88,6 +91,44 @@ TEST(Sampling, OutsideTheClosedBoxGivesTheOutsideValue) {
   EXPECT_GT(kOutsideValue, kOutsideTest);
   const float out[3] = {g.xMin - 1.0f, g.yMin, g.zMin};
   EXPECT_EXIT_SAYING(INIT_img3D::interpolate_point(out, v, &g, true, false), 1, "outside range\n");
+}
+
+TEST(Sampling, ThePositionOfTheLastVoxelAsAUserWritesItReadsThatVoxel) {
+  // The last voxel's coordinate written in decimal and read as a float, as
+  // mesh files give it: 0.3 on a step of 0.1 lies on voxel 3 although
+  // 0.3f / 0.1f rounds above 3.
+  struct Case {
+    double step[3];
+    double origin[3];  // in voxels
+  } cases[] = {
+      {{0.1, 0.9, 1.3}, {0, 0, 0}},
+      {{0.1, 0.7, 0.3}, {-126, -146, -119}},
+      {{0.001, 0.003, 0.007}, {3, -5, 0}},
+  };
+  for (const Case& c : cases) {
+    Grid3D g = volfix::grid(4, 3, 5, static_cast<float>(c.step[0]), static_cast<float>(c.step[1]),
+                            static_cast<float>(c.step[2]));
+    g.xMin = static_cast<float>(c.origin[0]) * g.dx;
+    g.yMin = static_cast<float>(c.origin[1]) * g.dy;
+    g.zMin = static_cast<float>(c.origin[2]) * g.dz;
+    const floatArray3D v = volfix::volumeOf(
+        4, 3, 5, [](long i, long j, long k) { return 1.0 + i + 10.0 * j + 100.0 * k; });
+    const long last[3] = {3, 2, 4};
+    for (int a = 0; a < 3; ++a) {
+      float at[3];
+      for (int b = 0; b < 3; ++b) {
+        const long voxel = b == a ? last[b] : 1;
+        at[b] = static_cast<float>((c.origin[b] + static_cast<double>(voxel)) * c.step[b]);
+      }
+      const float want = v(a == 0 ? 3 : 1, a == 1 ? 2 : 1, a == 2 ? 4 : 1);
+      // The other two coordinates carry their own rounding far from the origin.
+      EXPECT_NEAR(INIT_img3D::interpolate_point(at, v, &g, false, false), want, 1e-3)
+          << "axis " << a << " step " << c.step[a] << " at " << at[a];
+      at[a] = static_cast<float>((c.origin[a] + last[a] + 1e-3) * c.step[a]);
+      EXPECT_EQ(INIT_img3D::interpolate_point(at, v, &g, false, false), kOutsideValue)
+          << "axis " << a << " step " << c.step[a] << " at " << at[a];
+    }
+  }
 }
 
 TEST(Sampling, PadsShiftTheVolumeIndicesButNotTheBox) {
