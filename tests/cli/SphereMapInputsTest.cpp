@@ -200,6 +200,44 @@ TEST(SphereMapInputs, OtherMapWordsReadOtherRadiiAsUnitAndRefuseKeyedMaps) {
   });
 }
 
+// Maps named by an option or a trailing argument follow the same rule.
+TEST(SphereMapInputs, MapsGivenAsOptionsFollowTheSameRule) {
+  const std::string inwardLine =
+      "inward.m faces inward: its faces enclose a negative volume (`-flipvertexorder` reverses "
+      "them)\n";
+  struct Refusal {
+    std::vector<std::string> args;
+  };
+  const std::vector<Refusal> refusals = {
+      {{"-Demons_VSH", "4", "0.01", "closed.raw", "closed.raw", "0.5", "2", "0.001", "w.m", "f.m",
+        "-metric_cost", "surf.m", "surf.m", "inward.m", "unit.m", "0.5"}},
+      {{"-random_shape_warp", "surf.m", "1", "1", "1", "1", "o.m", "inward.m"}},
+  };
+  for (const Refusal& c : refusals) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    writeMapInputs(dir);
+    writeFloats(dir, "closed.raw", std::vector<float>(66, 1.0f));
+    const std::vector<std::string> before = entries(dir);
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, inwardLine)) << r.out;
+    EXPECT_EQ(entries(dir), before);
+  }
+  // The starting map of the descent, at radius 100, starts it on the unit
+  // sphere where the unit map would.
+  TempDir dir;
+  writeMapInputs(dir);
+  const RunResult r = gyrant(dir, {"-spheremaptest", "surf.m", "o.m", "5.0", "0.03", "-init",
+                                   "r100.m", "-max_iters", "0"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto start = vertexPoints(dir, "unit.m");
+  for (const auto& [id, p] : vertexPoints(dir, "o.m")) {
+    SCOPED_TRACE(id);
+    expectNear(p, start.at(id), 1e-5);
+  }
+}
+
 // A surface that is no sphere about the origin, given as a map, is refused
 // with the range of its distances from the origin.
 TEST(SphereMapInputs, AMeshOnNoSphereAboutTheOriginIsRefusedWithItsRange) {
