@@ -2,10 +2,14 @@
 #define GYRANT_CLI_SPHERESAMPLINGSUPPORT_H
 
 // What the commands that locate points in a spherical mesh share: the
-// located-point rules of spheremap/GridLocation.h, and the check of a
-// per-vertex count against a regular-grid array of 4 bw^2 + 2 entries.
+// located-point rules of spheremap/GridLocation.h, the rule for a mesh given
+// as a map onto the unit sphere (spheremap/MapChecks.h), the refusal of
+// points that no face holds, and the checks of per-vertex counts against the
+// regular grid's arrays.
 
+#include "mesh/Solid.h"
 #include "spheremap/GridLocation.h"
+#include "spheremap/MapChecks.h"
 
 namespace gyrant {
 
@@ -14,11 +18,36 @@ using Tessary::locatedFaceId;
 using Tessary::locateGridIn;
 using Tessary::reportUnlocated;
 using Tessary::smoothOnGrid;
+using Tessary::SphereMapUse;
 using Tessary::unlocatedCount;
 
 // Ends the run with "%s holds %d vertices, more than the %d entries of
 // bandwidth %d\n" and status 1 when `count` exceeds 4 bw^2 + 2.
 void checkGridEntries(int count, int bw, const char* path);
+
+// The sphere-map rule applied to `map`, read from `path`, before any work: a
+// sphere of another radius about the origin is read at radius 1; a map the
+// rule refuses ends the run with its line and status 1.
+void requireSphereMap(Tessary::Solid& map, const char* path, SphereMapUse use);
+
+// A surface that a word maps onto the sphere itself (star or cylinder map)
+// must face outward, or no face of its map holds a point: refused before any
+// work, naming it.
+void requireOutwardSurface(Tessary::Solid& surface, const char* path);
+
+// Points that no face of a map holds have no value to take: when `count` is
+// positive the run ends with "%s: %i points lie in no face\n" and a line of
+// the likely causes, status 1.
+void refuseUnlocated(int count, const char* path);
+
+// A per-vertex array of the closed regular sphere of bandwidth bw,
+// `perVertex` values to a vertex, is checked before any work: a file holding
+// fewer values ends the run naming both counts, and, when it holds those of
+// the open grid, the step that closes it.
+void requireClosedGridArray(const char* path, int bw, int perVertex = 1);
+
+// The same for an array of the open grid (4 bw^2 values a vertex).
+void requireOpenGridArray(const char* path, int bw, int perVertex = 1);
 
 }  // namespace gyrant
 

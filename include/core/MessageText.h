@@ -12,6 +12,9 @@
 
 namespace Tessary {
 
+// n with its digits in groups of three: 16386 -> "16,386".
+std::string groupedDigits(long long n);
+
 // At most `limit` characters of `text`; a longer text is cut and ends in "...".
 std::string clippedText(std::string_view text, std::size_t limit = 64);
 

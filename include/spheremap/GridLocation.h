@@ -7,6 +7,7 @@
 // with), one line counting them, and the regular grid located in a sphere
 // and carrying per-vertex values.
 
+#include <string>
 #include <vector>
 
 #include "mesh/Solid.h"
@@ -22,6 +23,16 @@ int unlocatedCount(const Solid& query);
 
 // "%i points lie in no face\n" when count > 0; nothing otherwise.
 void reportUnlocated(int count);
+
+// Why a sampling word refuses `count` points that no face of the map read
+// from `path` holds: "%s: %i points lie in no face\n" and a line of the
+// likely causes.
+std::string unlocatedRefusal(const std::string& path, int count);
+
+// The regular grid of bandwidth `bw` located in the map `sphere` read from
+// `path`; a grid point that no face holds ends the run with
+// unlocatedRefusal and status 1.
+void locateGridOrRefuse(int bw, Solid& regular, Solid& sphere, const std::string& path);
 
 // 4 bw^2 + 2, the entries of a regular-grid array with its pole values.
 inline int gridEntries(int bw) { return 4 * bw * bw + 2; }

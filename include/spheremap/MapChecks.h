@@ -11,6 +11,7 @@
 //   ... map ...
 //   if (turnedOverFaces(map) > 0) ...                // a folded map is no map
 
+#include <string>
 #include <vector>
 
 #include "core/Point.h"
@@ -55,6 +56,53 @@ constexpr double kWorkingRadius = 50.0;
 std::vector<Point> workingPositions(Solid& mesh);
 // Moves the mesh's own positions to the working pose.
 void moveToWorkingPose(Solid& mesh);
+
+// The volume the faces enclose, with their corners as .m files list them,
+// about the mean of the vertices: positive when the faces turn outward, as
+// the sphere's locators need, negative when every face is reversed.
+double signedVolume(Solid& mesh);
+
+// "%s faces inward: its faces enclose a negative volume (`-flipvertexorder`
+// reverses them)\n" for the mesh read from `path`.
+std::string facingInwardRefusal(const std::string& path);
+
+// Whether a word reads a map's faces (its locators find points in them) or
+// only the directions of its vertices.
+enum class SphereMapUse { kDirections, kFaces };
+
+// How a mesh given as a map onto the unit sphere stands, and what was done.
+struct SphereMapCheck {
+  enum class Verdict {
+    kUnit,       // on the unit sphere about the origin: kept as it is
+    kRescaled,   // on a sphere of another radius about the origin: read at radius 1
+    kInward,     // faces turned inward, where the word reads the faces
+    kOffSphere,  // its vertices lie on no sphere about the origin
+    kMapInKey,   // off the sphere, with its map in the "conformal" key
+  };
+  Verdict verdict = Verdict::kUnit;
+  // The median distance of the vertices from the origin, and the range.
+  double radius = 1.0;
+  double nearest = 1.0;
+  double farthest = 1.0;
+
+  bool accepted() const { return verdict == Verdict::kUnit || verdict == Verdict::kRescaled; }
+  // The line that refuses the map read from `path`; empty when accepted.
+  std::string refusal(const std::string& path) const;
+};
+
+// The one rule for every mesh a word reads as a map onto the unit sphere,
+// applied before any work:
+//  - vertices within 10 % of one radius about the origin (the closed
+//    regular sphere's poles sit a little inside) form a sphere; one whose
+//    radius is 1 within 1e-3 is kept bit for bit, one of another radius
+//    (other tools write spheres of radius 100) has every position divided
+//    by its radius, so that results do not depend on it;
+//  - with `use` kFaces, faces enclosing a negative volume (a map facing
+//    inward, which the locators would find nothing in) are refused;
+//  - vertices on no sphere about the origin are refused, naming the
+//    "conformal" key when the vertices carry one (a map kept beside the
+//    surface's own positions).
+SphereMapCheck readAsUnitSphereMap(Solid& map, SphereMapUse use);
 
 }  // namespace Tessary
 

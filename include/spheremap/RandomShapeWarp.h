@@ -11,6 +11,7 @@
 // voxel, x outermost, ux, uy, uz), so that one seed gives one shape.
 
 #include <cstdint>
+#include <string>
 
 #include "mesh/Solid.h"
 
@@ -35,6 +36,9 @@ struct RandomShapeWarpSettings {
   // it and read back at each moved vertex's own direction about the origin.
   // Unsmoothed without one.
   Solid* sphere = nullptr;
+  // The file the sphere was read from, named when a grid point lies in no
+  // face of it.
+  std::string spherePath;
   int noiseBandwidth = 128;
 };
 

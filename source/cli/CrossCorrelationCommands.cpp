@@ -9,6 +9,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
+#include "cli/SphereSamplingSupport.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
@@ -52,6 +53,8 @@ int runCrosscorGen(CommandContext& context) {
   const int n = gridSamples(bw);
   OpenFile targetFile = openFile(args.str(3), "rb");
   OpenFile templateFile = openFile(args.str(4), "rb");
+  requireClosedGridArray(args.str(3), bw);
+  requireClosedGridArray(args.str(4), bw);
   Solid& mesh = context.readMesh(1, 5);
   requireRegularSphereMesh(mesh, args.str(5), bw, RegularSphereForm::Either, wordWorks(args));
   const std::vector<float> target = readFloats(targetFile, mapLength(bw));
@@ -153,6 +156,8 @@ int runTestPatchSelect(CommandContext& context) {
   std::FILE* templateStream = Tessary::openInputFile(args.str(4));
   if (templateStream == nullptr) failRun(1, stdout, "file %s can't be opened\n", args.str(4));
   OpenFile templateFile(templateStream, args.str(4));
+  requireClosedGridArray(args.str(3), settings.bw);
+  requireClosedGridArray(args.str(4), settings.bw);
   OpenFile list = openFile(listPath, "r");
   const std::vector<float> target = readFloats(targetFile, mapLength(settings.bw));
   const std::vector<float> templ = readFloats(templateFile, mapLength(settings.bw));

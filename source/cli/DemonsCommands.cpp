@@ -9,6 +9,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
+#include "cli/SphereSamplingSupport.h"
 #include "core/ArrayFiles.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
@@ -40,7 +41,8 @@ struct OwnedArrays {
 std::vector<DemonsChannel> readChannels(const std::vector<std::string>& tarNames,
                                         const std::vector<std::string>& tmpNames,
                                         const std::vector<double>& weights, const char* tarList,
-                                        const char* tmpList, const char* wtsList, std::size_t N) {
+                                        const char* tmpList, const char* wtsList, int bw) {
+  const std::size_t N = static_cast<std::size_t>(gridEntries(bw));
   std::vector<DemonsChannel> channels;
   const std::size_t named = std::min(tarNames.size(), tmpNames.size());
   std::printf("N_atts %i\n", static_cast<int>(named));
@@ -57,6 +59,8 @@ std::vector<DemonsChannel> readChannels(const std::vector<std::string>& tarNames
     }
     std::fclose(tar);
     std::fclose(tmp);
+    requireClosedGridArray(tarNames[j].c_str(), bw);
+    requireClosedGridArray(tmpNames[j].c_str(), bw);
     channels.push_back({readRawFile(tarNames[j].c_str(), N), readRawFile(tmpNames[j].c_str(), N),
                         j < weights.size() ? weights[j] : 1.0});
   }
@@ -141,12 +145,18 @@ int runDemonsVsh2(CommandContext& context) {
   if (const int at = args.lastOption("-tmp_weight_mask"); at >= 0) tmpMaskPath = args.str(at + 1);
   if (const int at = args.lastOption("-tar_weight_mask"); at >= 0) tarMaskPath = args.str(at + 1);
 
-  input.channels = readChannels(tarNames, tmpNames, weights, tarList, tmpList, wtsList, N);
+  input.channels = readChannels(tarNames, tmpNames, weights, tarList, tmpList, wtsList, bw);
   // Told before the masks are read; the registration negates those templates.
   for (std::size_t j = 0; j < input.channels.size(); ++j)
     if (input.channels[j].weight < 0) std::printf("negative weight %i\n", static_cast<int>(j));
-  if (tarMaskPath != nullptr) input.targetMask = readRawFile(tarMaskPath, N);
-  if (tmpMaskPath != nullptr) input.templMask = readRawFile(tmpMaskPath, N);
+  if (tarMaskPath != nullptr) {
+    requireClosedGridArray(tarMaskPath, bw);
+    input.targetMask = readRawFile(tarMaskPath, N);
+  }
+  if (tmpMaskPath != nullptr) {
+    requireClosedGridArray(tmpMaskPath, bw);
+    input.templMask = readRawFile(tmpMaskPath, N);
+  }
 
   Tessary::Solid& warped = context.mesh(1);
   Tessary::Solid& field = context.mesh(2);

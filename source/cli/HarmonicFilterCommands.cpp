@@ -37,11 +37,13 @@ int runGausssmoothAttribute(CommandContext& context) {
   Args& args = context.args;
   const int bw = bandwidthArgument(args, 2);
   Tessary::Solid& mesh = context.readMesh(1, 3);
+  requireSphereMap(mesh, args.str(3), SphereMapUse::kFaces);
   Tessary::Solid& grid = context.mesh(8);
   grid.generate_regular_sphere(bw, 0, 0);
   std::vector<float> a = readRawFile(args.str(4), static_cast<std::size_t>(mesh.numVertices()));
   std::vector<float> b(static_cast<std::size_t>(gridEntries(bw)), 0.0f);
-  locateGridIn(bw, grid, mesh);
+  // A grid point in no face of the map would take no value, not a smoothed one.
+  Tessary::locateGridOrRefuse(bw, grid, mesh, args.str(3));
   Tessary::BrumeRoutines::smooth_regular_attribute(a.data(), b.data(), bw, bw, &grid, &mesh,
                                                    args.real(5));
   printFlushed("smooth_regular_attribute done");
@@ -113,6 +115,7 @@ int runRotateAttribute(CommandContext& context) {
   const int n = gridSamples(bw);
   OpenFile input = openFile(args.str(3), "rb");
   OpenFile anglesFile = openFile(args.str(4), "r");
+  requireOpenGridArray(args.str(3), bw);
   std::vector<float> a = readFloats(input, static_cast<std::size_t>(n));
   a.resize(static_cast<std::size_t>(n) + 2, 0.0f);
   double alpha = 0, beta = 0, gamma = 0;
@@ -147,6 +150,7 @@ int runGausssmoothAttribute2(CommandContext& context) {
   const double sigma = args.real(4);
   const char* outPath = args.str(5);
   const int n = gridSamples(bw);
+  requireOpenGridArray(inPath, bw);
   std::vector<float> a = readRawFile(inPath, static_cast<std::size_t>(n));
   a.resize(static_cast<std::size_t>(n) + 2, 0.0f);
   {

@@ -75,6 +75,7 @@ int runRegularSample(CommandContext& context) {
   const bool fill = args.given("-set_fill");
   const int bw = bandwidthArgument(args, 2);
   Solid& map = context.readMesh(1, 3);
+  requireSphereMap(map, args.str(3), SphereMapUse::kFaces);
   Solid& surface = context.readMesh(2, 4);
   const Point center = surface.center_mass();
   Solid& grid = context.mesh(8);
@@ -84,10 +85,23 @@ int runRegularSample(CommandContext& context) {
   sampler.Process_regular(bw, center, true, false);
   // Every grid direction lies in some face of a spherical map; one that
   // does not shows that the sphere given is no map of the surface.
-  const int unlocated = unlocatedCount(grid);
-  if (unlocated > 0) failRun(1, stdout, "%s: %i points lie in no face\n", args.str(3), unlocated);
+  refuseUnlocated(unlocatedCount(grid), args.str(3));
   writeMesh(grid, args.str(5));
   return 0;
+}
+
+// Grid vertices in no face that lie outside the polar caps the cylinder map
+// leaves uncovered: closer to the equator than the colatitude 0.03 pi / 1.06
+// at which the surface's height range begins.
+int unlocatedOutsideCaps(const Solid& sampled, int bw) {
+  const double capZ = std::cos(0.03 * M_PI / 1.06);
+  int count = 0;
+  for (AVL::TreeIterator<Vertex> it(sampled.vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    if (locatedFaceId(v) != 0 || v->id < 1 || v->id > 4 * bw * bw) continue;
+    if (std::fabs(Solid::point_on_sphere(v->id - 1, bw).z) < capZ) ++count;
+  }
+  return count;
 }
 
 // -regularsampling, -regularsampling_no_attributes, -cylindersampling: the
@@ -102,6 +116,8 @@ int runRegularSampling(CommandContext& context) {
   const char* outputPath = args.str(4);
   Solid& surface = context.readMesh(2, 3);
   printFlushed("mesh read");
+  // The map made here turns as the surface does.
+  requireOutwardSurface(surface, path);
   Solid& map = context.mesh(1);
   surface.copy(map);
   printFlushed("mesh copied");
@@ -143,10 +159,9 @@ int runRegularSampling(CommandContext& context) {
   // The star map of a whole closed surface about its centre covers the
   // sphere: a grid point in no face shows a surface with a hole (a file cut
   // at a line's end reads as one), whose samples would be made up. The
-  // cylinder map leaves the polar caps uncovered by design; those points
-  // are filled and marked.
-  if (unlocated > 0 && !cylinder)
-    failRun(1, stdout, "%s: %i points lie in no face\n", path, unlocated);
+  // cylinder map leaves the polar caps above its colatitudes uncovered by
+  // design; those points are filled and marked, any other is refused.
+  refuseUnlocated(cylinder ? unlocatedOutsideCaps(*sampled, bw) : unlocated, path);
   reportUnlocated(unlocated);
   writeMesh(*sampled, outputPath);
   return 0;
@@ -159,6 +174,9 @@ int runRegularSample2(CommandContext& context) {
   const int bw = bandwidthArgument(args, 2);
   const char* sampledPath = args.str(4);
   Solid& sphere = context.readMesh(2, 3);
+  // Its faces are the output's: a sphere facing inward would turn the
+  // sampled surface inside out.
+  requireSphereMap(sphere, args.str(3), SphereMapUse::kFaces);
   Solid& sampled = context.readMesh(1, 4);
   // Located faces of the closed regular sphere are read from it by id.
   requireRegularSphereMesh(sampled, sampledPath, bw, RegularSphereForm::Either, wordWorks(args));
@@ -174,7 +192,6 @@ int runRegularSample2(CommandContext& context) {
   for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it) {
     Vertex* v = it.value();
     const int faceId = locatedFaceId(v);
-    // A vertex no face holds keeps its own position.
     if (faceId == 0) {
       ++unlocated;
       continue;
@@ -187,7 +204,9 @@ int runRegularSample2(CommandContext& context) {
     const Point w(t->m_barycentric[0], t->m_barycentric[1], t->m_barycentric[2]);
     output.idVertex(v->id)->point = f->set_barrycentric_coords(w);
   }
-  reportUnlocated(unlocated);
+  // The closed regular sphere covers every direction: a vertex it does not
+  // hold has no sampled position to take.
+  refuseUnlocated(unlocated, args.str(3));
   writeMesh(output, args.str(5));
   return 0;
 }
@@ -205,7 +224,9 @@ std::vector<std::string> listedValues(const Args& args, const char* option) {
 int runFastSampling(CommandContext& context) {
   Args& args = context.args;
   Solid& map = context.readMesh(1, 2);
+  requireSphereMap(map, args.str(2), SphereMapUse::kFaces);
   Solid& query = context.readMesh(8, 3);
+  requireSphereMap(query, args.str(3), SphereMapUse::kDirections);
   Solid& surface = context.readMesh(2, 4);
   const char* outputPath = args.str(5);
 
@@ -259,8 +280,7 @@ int runFastSampling(CommandContext& context) {
       Tessary::sampleAtQuery(map, query, surface, inputs, settings);
   const int queryCount = query.numVertices();
   // A query point in no face of the map has no sample to take.
-  if (const int unlocated = unlocatedCount(query); unlocated > 0)
-    failRun(1, stdout, "%s: %i points lie in no face\n", args.str(2), unlocated);
+  refuseUnlocated(unlocatedCount(query), args.str(2));
 
   if (listMode) {
     std::vector<float*> arrays;

@@ -10,6 +10,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/SphereSamplingSupport.h"
 #include "core/DenseArrays.h"
 #include "core/RunEnd.h"
 #include "core/Vector4.h"
@@ -41,7 +42,10 @@ int runRandomShapeWarp(CommandContext& context) {
   std::puts("about to read extra sphere");
   const bool withSphere = args.count() != 8;
   Tessary::Solid& sphere = context.mesh(2);
-  if (withSphere) context.readMesh(2, 8);
+  if (withSphere) {
+    context.readMesh(2, 8);
+    requireSphereMap(sphere, args.str(8), SphereMapUse::kFaces);
+  }
 
   std::puts("about to compute dimesnions");
   const int nV = mesh.numVertices();
@@ -57,7 +61,10 @@ int runRandomShapeWarp(CommandContext& context) {
   std::printf("av edge %lf, extent: %lf\n", edge, extent);
   settings.extent = extent;
   settings.meanEdge = edge;
-  if (withSphere) settings.sphere = &sphere;
+  if (withSphere) {
+    settings.sphere = &sphere;
+    settings.spherePath = args.str(8);
+  }
 
   Tessary::randomShapeWarp(mesh, settings);
   std::puts("writing");

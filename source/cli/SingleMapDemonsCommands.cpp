@@ -8,6 +8,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/SphereSamplingSupport.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/SemiNaiveTransform.h"
@@ -44,7 +45,10 @@ int runDemonsVsh(CommandContext& context) {
             bw);
   const int n = 4 * bw * bw;
   const int N = n + 2;
-  Tessary::SingleMapDemons demons(bw);
+  // The maps are values of the closed regular sphere: a short file is
+  // refused before the transforms are set up.
+  requireClosedGridArray(args.str(4), bw);
+  requireClosedGridArray(args.str(5), bw);
 
   SingleMapDemonsInput input;
   const char* prevWarpPath = "";
@@ -66,7 +70,9 @@ int runDemonsVsh(CommandContext& context) {
     context.readMeshInto(metric->target, at + 1);
     context.readMeshInto(metric->templ, at + 2);
     context.readMeshInto(metric->targetSphere, at + 3);
+    requireSphereMap(metric->targetSphere, args.str(at + 3), SphereMapUse::kFaces);
     context.readMeshInto(metric->templSphere, at + 4);
+    requireSphereMap(metric->templSphere, args.str(at + 4), SphereMapUse::kFaces);
     set.symm = set.eulerian = set.inEul = set.outEul = set.metricCost = true;
   }
   if (const int at = args.lastOption("-demon_iters"); at >= 0)
@@ -101,6 +107,9 @@ int runDemonsVsh(CommandContext& context) {
       failRun(1, stderr, "can't open vsh_test.txt\n");
   };
   Solid& arrows = context.mesh(2);
+  // Built once every input has passed its checks: building the grid spheres
+  // prints their set-up lines.
+  Tessary::SingleMapDemons demons(bw);
   demons.run(set, input, arrows, redirect);
   // A run that kept no step, or a folded warp, is no registration. The
   // verbose words' standard output is their log file: they tell it on

@@ -143,7 +143,9 @@ int runAttributeInterp(CommandContext& context) {
   const int bw = bandwidthArgument(args, 2);
   const int n = gridSamples(bw);
   OpenFile in = openFile(args.str(3), "rb");
-  const Solid& mesh = context.readMesh(1, 4);
+  requireOpenGridArray(args.str(3), bw);
+  Solid& mesh = context.readMesh(1, 4);
+  requireSphereMap(mesh, args.str(4), SphereMapUse::kDirections);
   std::printf("count = %i\n", n);
   std::puts("mesh read");
   std::vector<float> a(static_cast<std::size_t>(n) + 2, 0.0f);
@@ -181,6 +183,7 @@ int runRotationInterp(CommandContext& context) {
   const char* fieldPath = args.str(3);
   const Solid& field = context.readMesh(8, 3);
   Solid& mesh = context.readMesh(1, 4);
+  requireSphereMap(mesh, args.str(4), SphereMapUse::kDirections);
   const int count = field.numVertices();
   const bool recompute = count < gridEntries(bw);
   std::printf("count = %i\n", count);

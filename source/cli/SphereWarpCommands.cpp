@@ -10,6 +10,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
+#include "cli/SphereSamplingSupport.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
@@ -52,6 +53,7 @@ int runApplySphereWarpArcsin2(CommandContext& context) {
   const int bw = args.integer(2);
   const double s = commandIs(context, "-apply_sphere_warp_arcsin4") ? -1.0 : 1.0;
   Solid& sphere = context.readMesh(1, 3);
+  requireSphereMap(sphere, args.str(3), SphereMapUse::kDirections);
   Solid& field = context.readMesh(8, 4);
   // Checked before 4 bw^2 is formed, which a larger bandwidth would overflow.
   if (bw < 1 || bw > kLargestBandwidth)
@@ -91,6 +93,7 @@ int runApplySphereWarpArcsin(CommandContext& context) {
   Args& args = context.args;
   const double s = commandIs(context, "-apply_sphere_warp_arcsin3") ? -1.0 : 1.0;
   Solid& sphere = context.readMesh(1, 2);
+  requireSphereMap(sphere, args.str(2), SphereMapUse::kDirections);
   Solid& field = context.readMesh(8, 3);
   if (sphere.numVertices() != field.numVertices())
     failRun(1, stdout, "sphere and warp have different number of verts");
@@ -223,6 +226,7 @@ int runTestResamplingMatrix(CommandContext& context) {
   const int n = grid + 2;
   if (bw < 1 || fieldMesh.numVertices() > n || fieldMesh.numVertices() < grid)
     failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
+  requireClosedGridArray(args.str(4), bw);
   std::vector<float> input = readRawFile(args.str(4), static_cast<std::size_t>(n));
   ::reset_pole_vals(input.data(), bw);
   std::vector<Point> field(static_cast<std::size_t>(n));
@@ -246,28 +250,27 @@ int runSampleMetricTensors(CommandContext& context) {
   const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
   Solid& surface = context.readMesh(1, 3);
   Solid& map = context.readMesh(8, 4);
+  requireSphereMap(map, args.str(4), SphereMapUse::kFaces);
   OpenFile out = openFile(args.str(5), "wb");
   Solid& samples = context.mesh(3);
   samples.generate_regular_sphere(bw, 0, 0);
   samples.close_boundaries(false);
   FundForm form(&surface, &map, &samples);
   BrumeRoutines::find_spherical_uv(bw, &samples, &map, true);
+  // A sample in no face of the map would keep a zero tensor.
+  refuseUnlocated(unlocatedCount(samples), args.str(4));
   try {
     form.Compute_I();
   } catch (const std::out_of_range&) {
     failRun(1, stdout, "%s does not have the vertices of %s\n", args.str(3), args.str(4));
   }
   std::vector<float> values(3 * n, 0.0f);
-  int unlocated = 0;
   for (std::size_t k = 0; k < n && k < form.metric.size(); ++k) {
     const Point& I = form.metric[k];
-    // Samples that no face of the map holds keep a zero tensor.
-    if (I.x == 0.0 && I.y == 0.0 && I.z == 0.0) ++unlocated;
     values[3 * k] = static_cast<float>(I.x);
     values[3 * k + 1] = static_cast<float>(I.y);
     values[3 * k + 2] = static_cast<float>(I.z);
   }
-  if (unlocated > 0) std::printf("%i samples lie in no face of the spherical map\n", unlocated);
   writeFloats(out, values.data(), values.size());
   out.close();
   return 0;
@@ -277,6 +280,7 @@ int runTestFundForm(CommandContext& context) {
   Args& args = context.args;
   Solid& surface = context.readMesh(1, 2);
   Solid& sphere = context.readMesh(8, 3);
+  requireSphereMap(sphere, args.str(3), SphereMapUse::kFaces);
   Solid& samples = context.readMesh(2, 4);
   FastSampling sampler(&sphere, &samples, &surface);
   sampler.coordinate_mode = true;
@@ -297,8 +301,10 @@ int runTestMetricMismatch(CommandContext& context) {
   requireBandwidthMemory(bw);
   Solid& target = context.readMesh(1, 3);
   Solid& targetSphere = context.readMesh(2, 4);
+  requireSphereMap(targetSphere, args.str(4), SphereMapUse::kFaces);
   Solid& templ = context.readMesh(3, 5);
   Solid& templSphere = context.readMesh(4, 6);
+  requireSphereMap(templSphere, args.str(6), SphereMapUse::kFaces);
   std::vector<Point> field(4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2);
   try {
     MetricTensorMismatch mismatch(&target, &templ, &targetSphere, &templSphere, field.data(), bw);
@@ -315,6 +321,9 @@ int runSurfRecon(CommandContext& context) {
   requireBandwidthMemory(bw);
   const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
   Solid& surface = context.readMesh(2, 3);
+  // Checked before closing the surface, which prints its own lines.
+  requireClosedGridArray(args.str(4), bw, 3);
+  requireClosedGridArray(args.str(5), bw);
   surface.close_boundaries(false);
   Solid& sphere = context.mesh(3);
   sphere.generate_regular_sphere(bw, 0, 0);
@@ -338,6 +347,7 @@ int runRandomSphereWarp(CommandContext& context) {
   if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
   requireBandwidthMemory(bw);
   Solid& sphere = context.readMesh(1, 3);
+  requireSphereMap(sphere, args.str(3), SphereMapUse::kDirections);
   const double sigma = args.real(4);
   const double scale = args.real(5);
   Solid& fieldMesh = context.mesh(8);

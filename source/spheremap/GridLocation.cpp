@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/RunEnd.h"
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/RegularAttribute.h"
@@ -24,6 +25,19 @@ int unlocatedCount(const Solid& query) {
 void reportUnlocated(int count) {
   if (count > 0) std::printf("%i points lie in no face\n", count);
   std::fflush(stdout);
+}
+
+std::string unlocatedRefusal(const std::string& path, int count) {
+  return path + ": " + std::to_string(count) +
+         " points lie in no face\n"
+         "likely causes: a surface or map with a hole, a surface or map facing inward, a map not "
+         "on the unit sphere\n";
+}
+
+void locateGridOrRefuse(int bw, Solid& regular, Solid& sphere, const std::string& path) {
+  BrumeRoutines::find_spherical_uv(bw, &regular, &sphere, false);
+  const int count = unlocatedCount(regular);
+  if (count > 0) failRun(1, stdout, "%s", unlocatedRefusal(path, count).c_str());
 }
 
 void locateGridIn(int bw, Solid& regular, Solid& sphere) {

@@ -2,10 +2,13 @@
 
 #include "spheremap/MapChecks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 #include "mesh/FlatMesh.h"
+#include "mesh/Trait.h"
 
 namespace Tessary {
 
@@ -101,6 +104,92 @@ void moveToWorkingPose(Solid& mesh) {
   const std::vector<Point> p = workingPositions(mesh);
   std::size_t r = 0;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) it.value()->point = p[r++];
+}
+
+double signedVolume(Solid& mesh) {
+  const FlatMesh flat(mesh, FlatMesh::kFaces);
+  std::vector<Point> p;
+  p.reserve(static_cast<std::size_t>(mesh.numVertices()));
+  Point centre;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    p.push_back(it.value()->point);
+    centre += it.value()->point;
+  }
+  if (p.empty()) return 0.0;
+  centre = centre / static_cast<double>(p.size());
+  double volume = 0.0;
+  for (int f = 0; f < flat.faceCount(); ++f) {
+    if (!flat.face[f]->halfedge()) continue;
+    const int* corner = &flat.corner[3 * static_cast<std::size_t>(f)];
+    const Point a = p[corner[0]] - centre;
+    const Point b = p[corner[1]] - centre;
+    const Point c = p[corner[2]] - centre;
+    volume += a * (b ^ c);
+  }
+  return volume / 6.0;
+}
+
+std::string facingInwardRefusal(const std::string& path) {
+  return path +
+         " faces inward: its faces enclose a negative volume (`-flipvertexorder` reverses "
+         "them)\n";
+}
+
+std::string SphereMapCheck::refusal(const std::string& path) const {
+  switch (verdict) {
+    case Verdict::kUnit:
+    case Verdict::kRescaled: return std::string();
+    case Verdict::kInward: return facingInwardRefusal(path);
+    case Verdict::kMapInKey:
+      return path + " is not on the unit sphere: its map is in the 'conformal' key (`-ctopos`)\n";
+    case Verdict::kOffSphere: break;
+  }
+  char range[96];
+  std::snprintf(range, sizeof range, "%g to %g", nearest, farthest);
+  return path + " is not on the unit sphere: its vertices lie " + range + " from the origin\n";
+}
+
+SphereMapCheck readAsUnitSphereMap(Solid& map, SphereMapUse use) {
+  SphereMapCheck check;
+  std::vector<double> radii;
+  radii.reserve(static_cast<std::size_t>(map.numVertices()));
+  bool keyed = false;
+  for (AVL::TreeIterator<Vertex> it(map.vertices); !it.end(); ++it) {
+    radii.push_back(it.value()->point.norm());
+    if (!keyed && !Trait::getTraitValue(it.value()->string, "conformal").empty()) keyed = true;
+  }
+  if (radii.empty()) return check;
+  const auto [lo, hi] = std::minmax_element(radii.begin(), radii.end());
+  check.nearest = *lo;
+  check.farthest = *hi;
+  std::vector<double> sorted = radii;
+  auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+  std::nth_element(sorted.begin(), middle, sorted.end());
+  check.radius = *middle;
+  const bool finite =
+      std::all_of(radii.begin(), radii.end(), [](double r) { return std::isfinite(r); });
+  // The closed regular sphere of bandwidth 2 has its poles at cos(pi/8),
+  // 7.6 % inside; a surface is far from one sphere about the origin.
+  constexpr double kSphereSpread = 0.1;
+  const double R = check.radius;
+  if (!finite || !(R > 0.0) || check.nearest < R * (1.0 - kSphereSpread) ||
+      check.farthest > R * (1.0 + kSphereSpread)) {
+    check.verdict =
+        keyed ? SphereMapCheck::Verdict::kMapInKey : SphereMapCheck::Verdict::kOffSphere;
+    return check;
+  }
+  if (use == SphereMapUse::kFaces && signedVolume(map) < 0.0) {
+    check.verdict = SphereMapCheck::Verdict::kInward;
+    return check;
+  }
+  // Unit maps written with six digits are within 1e-5 of radius 1.
+  constexpr double kUnitRadiusTolerance = 1e-3;
+  if (std::fabs(R - 1.0) > kUnitRadiusTolerance) {
+    for (AVL::TreeIterator<Vertex> it(map.vertices); !it.end(); ++it)
+      it.value()->point = it.value()->point / R;
+    check.verdict = SphereMapCheck::Verdict::kRescaled;
+  }
+  return check;
 }
 
 }  // namespace Tessary

@@ -11,6 +11,7 @@
 #include "meshproc/Subdivision.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/GridLocation.h"
+#include "spheremap/MapChecks.h"
 #include "volume/AnalyzeHeader.h"
 #include "volume/INIT_img3D.h"
 #include "volume/VoxelOperations.h"
@@ -43,8 +44,10 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
   if (sphereWord) {
     std::puts("sphere used");
     if (!sphere.read(settings.spherePath)) endRun(1);
+    const SphereMapCheck check = readAsUnitSphereMap(sphere, SphereMapUse::kFaces);
+    if (!check.accepted()) failRun(1, stdout, "%s", check.refusal(settings.spherePath).c_str());
     grid.generate_regular_sphere(kWeightSphereBandwidth, 0, 0);
-    locateGridIn(kWeightSphereBandwidth, grid, sphere);
+    locateGridOrRefuse(kWeightSphereBandwidth, grid, sphere, settings.spherePath);
   } else {
     std::puts("NO sphere used");
   }

@@ -76,7 +76,7 @@ void randomShapeWarp(Solid& mesh, const RandomShapeWarpSettings& s) {
     const int bw = s.noiseBandwidth;
     Solid regular;
     regular.generate_regular_sphere(bw, 0, 0);
-    locateGridIn(bw, regular, *s.sphere);
+    locateGridOrRefuse(bw, regular, *s.sphere, s.spherePath);
     std::vector<double> smoothed = smoothOnGrid(noise, bw, regular, *s.sphere, s.surfaceSigma);
     for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
       Vertex* v = it.value();

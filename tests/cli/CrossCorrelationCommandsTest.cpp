@@ -124,8 +124,10 @@ TEST(CrosscorGen, UnreadableInputsAreNamed) {
   };
   expectRefusedWithLastLine(inputs, {"-crosscor_gen", "8", "none.raw", "t.raw", "sphere.m", "o.m"},
                             "can't open file none.raw");
-  expectRefusedWithLastLine(inputs, {"-crosscor_gen", "8", "t.raw", "short.raw", "sphere.m", "o.m"},
-                            "array file short.raw holds fewer than 258 values");
+  expectRefusedWithLastLine(
+      inputs, {"-crosscor_gen", "8", "t.raw", "short.raw", "sphere.m", "o.m"},
+      "short.raw holds 256 values, 258 needed at bandwidth 8: sample onto the "
+      "closed sphere (`-close_spherical_shape`)");
   expectUnreadableMeshRefused(inputs, {"-crosscor_gen", "8", "t.raw", "t.raw", "missing.m", "o.m"});
 }
 

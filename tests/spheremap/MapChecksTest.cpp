@@ -125,3 +125,93 @@ TEST(MapChecks, WorkingPoseIsTheSameForEveryScaleAndPlace) {
     EXPECT_EQ(differ, 0);
   }
 }
+
+namespace {
+
+// The mesh with its positions scaled by s and, when asked, every face's
+// listed corners reversed.
+std::unique_ptr<Solid> copyOf(const Solid& mesh, double s, bool reversed) {
+  std::vector<Point> p = positions(mesh);
+  for (Point& q : p) q = q * s;
+  std::vector<std::array<int, 3>> faces;
+  for (AVL::TreeIterator<Tessary::Face> it(mesh.faces); !it.end(); ++it) {
+    const Tessary::Face* f = it.value();
+    std::array<int, 3> c = {listedCorner(f, 0)->id, listedCorner(f, 1)->id, listedCorner(f, 2)->id};
+    if (reversed) std::swap(c[1], c[2]);
+    faces.push_back(c);
+  }
+  return meshOf(p, faces);
+}
+
+}  // namespace
+
+TEST(MapChecks, SignedVolumeTurnsWithTheFaces) {
+  auto sphere = icosphere(3);
+  const double v = Tessary::signedVolume(*copyOf(*sphere, 2.0, false));
+  // An inscribed polyhedron of radius 2: a little less than the ball's volume.
+  EXPECT_GT(v, 0.98 * 4.0 / 3.0 * M_PI * 8.0);
+  EXPECT_LT(v, 4.0 / 3.0 * M_PI * 8.0);
+  EXPECT_NEAR(Tessary::signedVolume(*copyOf(*sphere, 2.0, true)), -v, 1e-9 * v);
+}
+
+// A map of another radius is read at radius 1 (what other tools write has
+// radius 100), a unit one is kept bit for bit (the closed regular sphere's
+// poles sit inside it), and what is no map of the unit sphere is refused.
+TEST(MapChecks, SphereMapRuleRescalesOtherRadiiAndRefusesInwardOrOffSphereMeshes) {
+  using Verdict = Tessary::SphereMapCheck::Verdict;
+  using Tessary::SphereMapUse;
+  auto ico = icosphere(2);
+  auto keyed = ellipsoid(4, 2.0, 1.5, 1.0);
+  for (AVL::TreeIterator<Vertex> it(keyed->vertices); !it.end(); ++it)
+    it.value()->string = "conformal=(0.000000 0.000000 1.000000)";
+  auto shifted = copyOf(*ico, 1.0, false);
+  for (AVL::TreeIterator<Vertex> it(shifted->vertices); !it.end(); ++it)
+    it.value()->point += Point(0.5, 0.0, 0.0);
+  struct Case {
+    const char* label;
+    std::unique_ptr<Solid> mesh;
+    SphereMapUse use;
+    Verdict verdict;
+    double radius;
+  };
+  Case cases[] = {
+      {"closed regular sphere, bw 2", regularSphere(2, true), SphereMapUse::kFaces, Verdict::kUnit,
+       1.0},
+      {"radius 1.0005", copyOf(*ico, 1.0005, false), SphereMapUse::kFaces, Verdict::kUnit, 1.0005},
+      {"radius 100", copyOf(*ico, 100.0, false), SphereMapUse::kFaces, Verdict::kRescaled, 100.0},
+      {"radius 1e-3", copyOf(*ico, 1e-3, false), SphereMapUse::kFaces, Verdict::kRescaled, 1e-3},
+      {"inward, radius 100", copyOf(*ico, 100.0, true), SphereMapUse::kFaces, Verdict::kInward,
+       100.0},
+      {"inward, directions only", copyOf(*ico, 100.0, true), SphereMapUse::kDirections,
+       Verdict::kRescaled, 100.0},
+      {"inward unit, directions only", copyOf(*ico, 1.0, true), SphereMapUse::kDirections,
+       Verdict::kUnit, 1.0},
+      {"ellipsoid", ellipsoid(4, 2.0, 1.5, 1.0), SphereMapUse::kDirections, Verdict::kOffSphere,
+       0.0},
+      {"ellipsoid with its map in the key", std::move(keyed), SphereMapUse::kFaces,
+       Verdict::kMapInKey, 0.0},
+      {"unit sphere off the origin", std::move(shifted), SphereMapUse::kFaces, Verdict::kOffSphere,
+       0.0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<Point> before = positions(*c.mesh);
+    const Tessary::SphereMapCheck check = Tessary::readAsUnitSphereMap(*c.mesh, c.use);
+    EXPECT_EQ(check.verdict, c.verdict);
+    EXPECT_EQ(check.accepted(), check.refusal("m.m").empty());
+    if (c.radius > 0.0) {
+      EXPECT_NEAR(check.radius, c.radius, 1e-9 * c.radius);
+    }
+    const std::vector<Point> after = positions(*c.mesh);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      if (c.verdict == Verdict::kRescaled) {
+        EXPECT_NEAR(after[i].norm(), 1.0, 1e-12);
+        EXPECT_NEAR(((after[i] ^ before[i]).norm()), 0.0, 1e-12 * before[i].norm());
+      } else {
+        EXPECT_EQ(after[i].x, before[i].x);
+        EXPECT_EQ(after[i].y, before[i].y);
+        EXPECT_EQ(after[i].z, before[i].z);
+      }
+    }
+  }
+}
