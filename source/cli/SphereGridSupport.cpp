@@ -4,6 +4,7 @@
 
 #include "cli/Args.h"
 #include "core/MemoryBudget.h"
+#include "core/MessageText.h"
 #include "core/RunEnd.h"
 #include "harmonics/SemiNaiveTransform.h"
 
@@ -29,18 +30,6 @@ int transformBandwidthArgument(const Args& args, int i) {
     Tessary::failRun(1, stdout, "FST: bandwidth %d is not supported (4, 8, 16, ..., 1024)\n", bw);
   return bw;
 }
-
-namespace {
-
-// 16386 as "16,386".
-std::string withThousands(unsigned long long n) {
-  std::string digits = std::to_string(n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), ",");
-  return digits;
-}
-
-}  // namespace
 
 void requireRegularSphereMesh(const Tessary::Solid& mesh, const char* path, int bw,
                               RegularSphereForm form, const std::string& user) {
@@ -70,11 +59,12 @@ void requireRegularSphereMesh(const Tessary::Solid& mesh, const char* path, int 
   const unsigned long long closed = vertexCountFits ? closedFaces : closedVertices;
   std::string expected;
   if (form == RegularSphereForm::Either)
-    expected = withThousands(open) + " (" + withThousands(closed) + " closed)";
+    expected = Tessary::groupedDigits(open) + " (" + Tessary::groupedDigits(closed) + " closed)";
   else
-    expected = withThousands(form == RegularSphereForm::Open ? open : closed);
+    expected = Tessary::groupedDigits(form == RegularSphereForm::Open ? open : closed);
   Tessary::failRun(1, stdout, "%s has %s %s: %s on %s of bandwidth %d, which has %s\n", path,
-                   withThousands(has).c_str(), what, user.c_str(), sphere, bw, expected.c_str());
+                   Tessary::groupedDigits(has).c_str(), what, user.c_str(), sphere, bw,
+                   expected.c_str());
 }
 
 std::string wordWorks(const Args& args) { return std::string(args.str(1)) + " works"; }
