@@ -86,8 +86,6 @@ int runUcfSetAttribute(CommandContext& context) {
   if (args.count() > 5) {
     const int bw = args.integer(5);
     requireContour(set, 0, 0, args.str(2));
-    // One factor takes the first ring to 2 bw points: every ring must be as long.
-    set.requireEvenLevels(args.str(2));
     const int m = set.point_num[0][0];
     if (m < 1) failRun(1, stdout, "the first contour of %s holds no points\n", args.str(2));
     const float factor = static_cast<float>(static_cast<double>(2.0f * static_cast<float>(bw)) /

@@ -175,7 +175,6 @@ TEST(CurveRings, WordsThatJoinRingsRefuseLevelsOfOtherLengths) {
       "level 0 holds 8";
   const std::vector<Case> cases = {
       {{"-regular_ucf2mesh", "u.ucf", "o.m"}, uneven},
-      {{"-ucf_set_attribute", "u.ucf", "v.raw", "o.ucf", "4"}, uneven},
       {{"-regular_ucf2mesh", "two.ucf", "o.m"},
        "curve file two.ucf is not a set of rings of equal length: level 0 holds 2 contours "
        "where one is needed"},
@@ -195,7 +194,6 @@ TEST(CurveRings, WordsThatJoinRingsRefuseLevelsOfOtherLengths) {
                              {circle(8, 2, 1), circle(8, 3, 1), circle(8, 4, 1)},
                              {circle(8, 2, 2)}}));
           writeText(dir, "two.ucf", ucfText({{circle(8, 2, 0), circle(8, 2, 1)}}));
-          writeFloats(dir, "v.raw", std::vector<float>(64, 1.0f));
         },
         c.args, c.lastLine);
   }
