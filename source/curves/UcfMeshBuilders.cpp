@@ -305,12 +305,14 @@ void ucfmesh::add_contour(int level, int n, const float* xs, const float* ys, co
     size_t at = 0;
     for (int l = 0; l < levels && l <= level; ++l)
       for (int c = 0; c < contour_num[l]; ++c) at += static_cast<size_t>(point_num[l][c]);
-    std::vector<float> joined = attributeValues();
+    // A lent array stays the caller's: the set takes a copy of its own.
+    if (!owns_attribute || attribute != ownedAttribute_.data()) take_attribute(attributeValues());
+    const auto where = ownedAttribute_.begin() + static_cast<std::ptrdiff_t>(at);
     if (values)
-      joined.insert(joined.begin() + static_cast<std::ptrdiff_t>(at), values, values + n);
+      ownedAttribute_.insert(where, values, values + n);
     else
-      joined.insert(joined.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(n), 0.0f);
-    take_attribute(std::move(joined));
+      ownedAttribute_.insert(where, static_cast<size_t>(n), 0.0f);
+    attribute = ownedAttribute_.data();
   }
   if (level >= levels) {
     levels = level + 1;
