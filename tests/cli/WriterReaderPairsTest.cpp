@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -260,8 +261,14 @@ std::vector<std::string> withFile(std::vector<std::string> args, const std::stri
   return args;
 }
 
-TEST(WriterReaderPairs, EveryReaderOfAKindReadsWhatEveryWriterOfItWrote) {
-  for (const Kind& kind : pairsTable()) {
+// One kind a test, so that the kinds run side by side.
+class WriterReaderPairs : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(WriterReaderPairs, EveryReaderOfTheKindReadsWhatEveryWriterOfItWrote) {
+  const std::vector<Kind> kinds = pairsTable();
+  ASSERT_LT(GetParam(), kinds.size());
+  {
+    const Kind& kind = kinds[GetParam()];
     for (const Writer& w : kind.writers) {
       const std::vector<std::string> writeArgs = withFile(w.args, kind.written);
       SCOPED_TRACE(kind.name + ": " + join(writeArgs));
@@ -296,5 +303,16 @@ TEST(WriterReaderPairs, EveryReaderOfAKindReadsWhatEveryWriterOfItWrote) {
     }
   }
 }
+
+// Each kind named by the letters and digits of its name.
+INSTANTIATE_TEST_SUITE_P(Kinds, WriterReaderPairs,
+                         ::testing::Range<std::size_t>(0, pairsTable().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           const std::vector<Kind> kinds = pairsTable();
+                           std::string name;
+                           for (char c : kinds.at(info.param).name)
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                           return name;
+                         });
 
 }  // namespace
