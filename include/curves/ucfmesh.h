@@ -67,13 +67,13 @@ class ucfmesh : public Solid {
   // `with_attribute` every point line carries a fourth number. Prints
   // "total_points = %i\n".
   void Read_contours(const char* path, bool with_attribute);
-  // The integer / the two numbers after the first occurrence of `key`
-  // anywhere in the file.
   // Read_contours with the attribute column exactly when the file has one:
   // when any point line carries a fourth number the set owns an attribute (0
   // for a line without one), otherwise it has none. For words that pass a
   // set on, so that its attributes reach the file they write.
   void readAsWritten(const char* path);
+  // The integer / the two numbers after the first occurrence of `key`
+  // anywhere in the file.
   int set_int(const char* path, const char* key);
   std::vector<float> set_2dbl(const char* path, const char* key);
   // Writes the levels and contours that hold points; prints its progress.
@@ -89,10 +89,9 @@ class ucfmesh : public Solid {
   // Every point in file order.
   std::vector<Point> all_points() const;
 
-  // readAsWritten (the attribute, kept one for one, stays with its point),
-  // then points 1..N become vertices 1..N of
-  // a regular sphere of the smallest bandwidth 2^g (g >= 2) with 4 bw^2 >= N;
-  // the other vertices sit at the mean point.
+  // readAsWritten (an attribute stays with its point), then points 1..N
+  // become vertices 1..N of a regular sphere of the smallest bandwidth 2^g
+  // (g >= 2) with 4 bw^2 >= N; the other vertices sit at the mean point.
   void read_ucf(const char* path);
   // Point k := position of vertex k (k = 1..N, file order); a point whose
   // vertex is gone keeps its place.
