@@ -18,6 +18,15 @@ void requireContour(const Tessary::ucfmesh& set, int level, int contour, const c
 void requireCovers(const Tessary::ucfmesh& other, const char* otherPath,
                    const Tessary::ucfmesh& shape, const char* shapePath);
 
+// `other` has exactly the levels, contours per level and points per contour
+// of `shape`, or the first level that differs is named with both counts.
+void requireSameShape(const Tessary::ucfmesh& other, const char* otherPath,
+                      const Tessary::ucfmesh& shape, const char* shapePath);
+
+// A word that makes its points anew without their attributes says so on
+// standard error when the set it read has them.
+void noteAttributesNotCarried(const Tessary::ucfmesh& set, const char* input, const char* output);
+
 }  // namespace gyrant
 
 #endif

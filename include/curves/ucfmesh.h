@@ -67,6 +67,11 @@ class ucfmesh : public Solid {
   // `with_attribute` every point line carries a fourth number. Prints
   // "total_points = %i\n".
   void Read_contours(const char* path, bool with_attribute);
+  // Read_contours with the attribute column exactly when the file has one:
+  // when any point line carries a fourth number the set owns an attribute (0
+  // for a line without one), otherwise it has none. For words that pass a
+  // set on, so that its attributes reach the file they write.
+  void readAsWritten(const char* path);
   // The integer / the two numbers after the first occurrence of `key`
   // anywhere in the file.
   int set_int(const char* path, const char* key);
@@ -84,9 +89,9 @@ class ucfmesh : public Solid {
   // Every point in file order.
   std::vector<Point> all_points() const;
 
-  // Read_contours without attribute, then points 1..N become vertices 1..N of
-  // a regular sphere of the smallest bandwidth 2^g (g >= 2) with 4 bw^2 >= N;
-  // the other vertices sit at the mean point.
+  // readAsWritten (an attribute stays with its point), then points 1..N
+  // become vertices 1..N of a regular sphere of the smallest bandwidth 2^g
+  // (g >= 2) with 4 bw^2 >= N; the other vertices sit at the mean point.
   void read_ucf(const char* path);
   // Point k := position of vertex k (k = 1..N, file order); a point whose
   // vertex is gone keeps its place.
@@ -111,11 +116,26 @@ class ucfmesh : public Solid {
   void initialize_line(int n, Point p0, Point p1);
   // Appends a copy of an n-point contour to `level`, adding empty levels up to
   // it; the header is not changed.
-  void add_contour(int level, int n, const float* xs, const float* ys, const float* zs);
+  // When the set has an attribute, the contour's n `values` (zeros without
+  // them) join it at the contour's place in file order.
+  void add_contour(int level, int n, const float* xs, const float* ys, const float* zs,
+                   const float* values = nullptr);
+  // The attribute values of one contour (point_num of them), or nullptr when
+  // the set has no attribute.
+  const float* attributeOf(int level, int contour) const;
+  // The first level that is not one contour of as many points as the first
+  // contour of level 0, with its point count in `count`; -1 when every level
+  // is such a ring (a set of rings of equal length).
+  int firstUnevenLevel(int& count) const;
+  // For the words that need rings of equal length: a set of other levels,
+  // read from `path`, ends the run naming its first such level and both
+  // counts (status 1).
+  void requireEvenLevels(const char* path) const;
   // Copies every coordinate and total_points into dst, which must have this
   // set's levels, contours and point counts (std::out_of_range, dst
   // unchanged, otherwise).
   void copy_ucf(ucfmesh& dst) const;
+  // Reverses every contour, its attribute values with its points.
   void reverse_order();
   // Bounding box from every point, ranges from the box, width and height the
   // level count: the header the builders give, for a set made otherwise.
@@ -123,7 +143,9 @@ class ucfmesh : public Solid {
 
   // ---- Resampling, smoothing, level interpolation (ContourResampling.cpp) ----
   // Every contour to floor(n * factor) points (single precision product) at
-  // uniform arc length, both ends kept.
+  // uniform arc length, both ends kept. An attribute is resampled with the
+  // points: each new point takes the value interpolated at its place along
+  // the contour, as its coordinates are.
   void resample(float factor);
   // Every contour to the point count of the same contour of target; a level
   // or contour count that differs ends the run with status 1.
@@ -144,7 +166,8 @@ class ucfmesh : public Solid {
   void smoothing_iters(int iterations, double step, CurveEnds ends);
   void smooth_all_contours(int iterations, double step, CurveEnds ends);
   // `out` (empty) := the first contour of every level, with steps - 1
-  // contours interpolated between consecutive levels.
+  // contours interpolated between consecutive levels; an attribute is
+  // interpolated with the points.
   void interp_between_levels(ucfmesh& out, int steps, int smoothing);
 
   // ---- Measures and transforms (ContourMeasures.cpp) ----
@@ -173,6 +196,11 @@ class ucfmesh : public Solid {
  private:
   std::vector<float> ownedAttribute_;
 
+  void readContours(const char* path, bool with_attribute, bool only_if_written);
+  // Index in file order of the contour's first point.
+  size_t contourOffset(int level, int contour) const;
+  // The attribute as a vector of total_points values (empty without one).
+  std::vector<float> attributeValues() const;
   void clearCurves();
   void checkContour(int level, int contour, const char* who) const;
   void replaceContour(int level, int contour, std::vector<float>&& xs, std::vector<float>&& ys,

@@ -118,24 +118,35 @@ int runAverageUcf(CommandContext& context) {
   const int output = args.count() - 1;
   const int n = output - 2;
   ucfmesh average;
-  average.Read_contours(args.str(2), false);
+  average.readAsWritten(args.str(2));
   const int N = average.total_points;
   std::printf("curve set total points %i\n", N);
   std::printf("total curve sets: %i\n", n);
   std::vector<Point> sums(static_cast<std::size_t>(N));
+  // Attributes are averaged with the points when every set has them.
+  std::vector<double> valueSums(static_cast<std::size_t>(N), 0.0);
+  const char* without = nullptr;
+  bool any = false;
 
   for (int k = 2; k < output; ++k) {
     ucfmesh set;
-    set.Read_contours(args.str(k), false);
+    set.readAsWritten(args.str(k));
     if (set.total_points > N)
       failRun(1, stdout, "input curves have variable number of points, %s\n", args.str(k));
     if (set.total_points != N)
       failRun(1, stdout, "curve set %i has only %i points, first entry: %i points\n", k,
               set.total_points, N);
+    // Points are averaged by their place in the set: the sets must match
+    // level by level, not only in their totals.
+    requireSameShape(set, args.str(k), average, args.str(2));
     std::size_t q = 0;
     for (int l = 0; l < set.levels; ++l)
       for (int c = 0; c < set.contour_num[l]; ++c)
         for (int i = 0; i < set.point_num[l][c]; ++i, ++q) sums[q] = sums[q] + set.point(l, c, i);
+    any = any || set.has_attribute;
+    if (!set.has_attribute && !without) without = args.str(k);
+    for (std::size_t v = 0; set.has_attribute && v < valueSums.size(); ++v)
+      valueSums[v] += set.attribute[v];
   }
 
   std::size_t q = 0;
@@ -143,6 +154,15 @@ int runAverageUcf(CommandContext& context) {
     for (int c = 0; c < average.contour_num[l]; ++c)
       for (int i = 0; i < average.point_num[l][c]; ++i, ++q)
         average.set_point(l, c, i, Point(sums[q].x / n, sums[q].y / n, sums[q].z / n));
+  if (any && without) {
+    std::fprintf(stderr, "curve file %s has no attributes: the attributes are not carried to %s\n",
+                 without, args.str(output));
+    average.has_attribute = false;
+  } else if (any) {
+    std::vector<float> mean(valueSums.size());
+    for (std::size_t v = 0; v < mean.size(); ++v) mean[v] = static_cast<float>(valueSums[v] / n);
+    average.take_attribute(std::move(mean));
+  }
   average.print(args.str(output));
   return 0;
 }
@@ -152,7 +172,7 @@ int runCurveStats(CommandContext& context) {
   const int output = args.count() - 1;
   const int m = output - 3;
   ucfmesh reference;
-  reference.Read_contours(args.str(2), false);
+  reference.readAsWritten(args.str(2));
   const std::size_t N = static_cast<std::size_t>(reference.total_points);
   // Row q, column j: distance of reference point q to its partner in set j.
   std::vector<double> distance(N * static_cast<std::size_t>(m), 0.0);

@@ -153,7 +153,12 @@ int runGeneralUcf2Mesh(CommandContext& context) {
 int runUcf2Raw(CommandContext& context) {
   Args& args = context.args;
   ucfmesh set;
-  set.Read_contours(args.str(2), true);
+  set.readAsWritten(args.str(2));
+  if (!set.has_attribute) {
+    std::fprintf(stderr, "curve file %s holds no attributes: %s is all zeros\n", args.str(2),
+                 args.str(3));
+    set.take_attribute(std::vector<float>(static_cast<std::size_t>(set.total_points), 0.0f));
+  }
   set.print_att(args.str(3));
   return 0;
 }
@@ -203,15 +208,29 @@ int runCombineCurves(CommandContext& context) {
   Args& args = context.args;
   const int output = args.count() - 1;
   ucfmesh combined;
-  combined.Read_contours(args.str(2), false);
-  int level = combined.levels;
+  combined.readAsWritten(args.str(2));
+  std::vector<ucfmesh> others;
+  const char* without = combined.has_attribute ? nullptr : args.str(2);
+  bool any = combined.has_attribute;
   for (int i = 3; i < output; ++i) {
-    ucfmesh set;
-    set.Read_contours(args.str(i), false);
+    others.emplace_back();
+    others.back().readAsWritten(args.str(i));
+    any = any || others.back().has_attribute;
+    if (!others.back().has_attribute && !without) without = args.str(i);
+  }
+  // Attributes join only when every set has them.
+  if (any && without) {
+    std::fprintf(stderr, "curve file %s has no attributes: the attributes are not carried to %s\n",
+                 without, args.str(output));
+    combined.has_attribute = false;
+  }
+  int level = combined.levels;
+  for (const ucfmesh& set : others) {
     for (int l = 0; l < set.levels; ++l)
       for (int c = 0; c < set.contour_num[l]; ++c)
         combined.add_contour(level + l, set.point_num[l][c], set.x_data[l][c].data(),
-                             set.y_data[l][c].data(), set.z_data[l][c].data());
+                             set.y_data[l][c].data(), set.z_data[l][c].data(),
+                             set.attributeOf(l, c));
     level += set.levels;
   }
   combined.print(args.str(output));
@@ -221,13 +240,15 @@ int runCombineCurves(CommandContext& context) {
 int runSelectIndividualCurve(CommandContext& context) {
   Args& args = context.args;
   ucfmesh set;
-  set.Read_contours(args.str(2), false);
+  set.readAsWritten(args.str(2));
   const int l = args.integer(3);
   const int c = args.integer(4);
   requireContour(set, l, c, args.str(2));
   ucfmesh selected;
   selected.add_contour(0, set.point_num[l][c], set.x_data[l][c].data(), set.y_data[l][c].data(),
                        set.z_data[l][c].data());
+  if (const float* values = set.attributeOf(l, c))
+    selected.take_attribute(std::vector<float>(values, values + set.point_num[l][c]));
   selected.set_header_from_points();
   selected.print(args.str(5));
   return 0;
@@ -239,7 +260,7 @@ int runResampleUcf(CommandContext& context) {
   Tessary::requireMemory(Tessary::kCurveBytesPerPoint * n,
                          "desired number of points " + std::to_string(n));
   ucfmesh set;
-  set.Read_contours(args.str(2), false);
+  set.readAsWritten(args.str(2));
   // The addend (25 * 2^-21) keeps the single-precision product from rounding
   // just below n for a single contour.
   const float factor = static_cast<float>((n + 1.1920928955078125e-05) / set.total_points);
@@ -251,7 +272,7 @@ int runResampleUcf(CommandContext& context) {
 int runResampleUcf2(CommandContext& context) {
   Args& args = context.args;
   ucfmesh set, target;
-  set.Read_contours(args.str(2), false);
+  set.readAsWritten(args.str(2));
   target.Read_contours(args.str(3), false);
   set.resample(target);
   set.print(args.str(4));
@@ -263,7 +284,7 @@ int runSmoothUcf(CommandContext& context) {
   const Tessary::CurveEnds ends =
       commandIs(context, "-smooth_ucf") ? Tessary::CurveEnds::Fixed : Tessary::CurveEnds::Free;
   ucfmesh set;
-  set.Read_contours(args.str(2), false);
+  set.readAsWritten(args.str(2));
   set.smooth_all_contours(args.integer(4), args.real(3), ends);
   // A step so long that a point leaves the float range has no curve to give.
   for (int l = 0; l < set.levels; ++l)
@@ -282,7 +303,7 @@ int runSmoothUcf(CommandContext& context) {
 int runReverseUcf(CommandContext& context) {
   Args& args = context.args;
   ucfmesh set;
-  set.Read_contours(args.str(2), false);
+  set.readAsWritten(args.str(2));
   set.reverse_order();
   set.print(args.str(3));
   return 0;
@@ -291,7 +312,7 @@ int runReverseUcf(CommandContext& context) {
 int runUcfInterpLevels(CommandContext& context) {
   Args& args = context.args;
   ucfmesh set, interpolated;
-  set.Read_contours(args.str(2), false);
+  set.readAsWritten(args.str(2));
   const int ratio = args.integer(3);
   // Between two levels, ratio - 1 contours of three times the larger first contour.
   double points = 0;

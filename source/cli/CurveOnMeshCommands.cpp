@@ -179,7 +179,7 @@ int runAnchors2Curve(CommandContext& context) {
 int runProjectLandmarks(CommandContext& context) {
   Args& args = context.args;
   ucfmesh landmarks;
-  landmarks.Read_contours(args.str(2), false);
+  landmarks.readAsWritten(args.str(2));
   Solid& standard = context.readMesh(8, 3);
   const Solid& target = context.readMesh(1, 4);
   if (landmarks.total_points > 0 && standard.numVertices() == 0)

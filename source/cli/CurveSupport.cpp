@@ -1,5 +1,6 @@
 #include "cli/CurveSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/RunEnd.h"
@@ -24,6 +25,36 @@ void requireCovers(const ucfmesh& other, const char* otherPath, const ucfmesh& s
         failRun(1, stdout, "curve file %s has fewer points than %s in contour %i of level %i\n",
                 otherPath, shapePath, c, l);
     }
+}
+
+void requireSameShape(const ucfmesh& other, const char* otherPath, const ucfmesh& shape,
+                      const char* shapePath) {
+  const int levels = std::max(other.levels, shape.levels);
+  for (int l = 0; l < levels; ++l) {
+    const auto pointsOf = [l](const ucfmesh& set) {
+      long long n = 0;
+      if (l < set.levels)
+        for (int c = 0; c < set.contour_num[l]; ++c) n += set.point_num[l][c];
+      return n;
+    };
+    const auto contoursOf = [l](const ucfmesh& set) {
+      return l < set.levels ? set.contour_num[l] : 0;
+    };
+    bool same = contoursOf(other) == contoursOf(shape);
+    for (int c = 0; same && c < contoursOf(shape); ++c)
+      same = other.point_num[l][c] == shape.point_num[l][c];
+    if (!same)
+      failRun(1, stdout,
+              "curve file %s differs from %s at level %i: %lld points in %i contours where %s "
+              "has %lld in %i\n",
+              otherPath, shapePath, l, pointsOf(other), contoursOf(other), shapePath,
+              pointsOf(shape), contoursOf(shape));
+  }
+}
+
+void noteAttributesNotCarried(const ucfmesh& set, const char* input, const char* output) {
+  if (set.has_attribute)
+    std::fprintf(stderr, "the attributes of %s are not carried to %s\n", input, output);
 }
 
 }  // namespace gyrant

@@ -8,6 +8,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/CurveSupport.h"
 #include "core/ArrayFiles.h"
 #include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
@@ -69,7 +70,8 @@ int runPolyCurve(CommandContext& context) {
   Args& args = context.args;
   args.require(3);
   ucfmesh curve;
-  curve.Read_contours(args.str(2), false);
+  curve.readAsWritten(args.str(2));
+  noteAttributesNotCarried(curve, args.str(2), "poly2.ucf");
   const int terms = static_cast<int>(args.real(3));
   // A straight line needs two terms per coordinate.
   if (terms < 2) Tessary::failRun(1, stdout, "number of polynomial terms must be at least 2\n");

@@ -39,7 +39,7 @@ int runSkullCurveMatch(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   const Grid3D grid = meshGrid(mesh, 1.0, args.str(2));
   ucfmesh curve;
-  curve.Read_contours(args.str(3), false);
+  curve.readAsWritten(args.str(3));
   Tessary::skullCurveMatch(mesh, grid, curve, Tessary::SkullCurveMatchSettings());
   curve.print(args.str(4));
   return 0;
@@ -49,7 +49,7 @@ int runSkullCurveMatch2(CommandContext& context) {
   Args& args = context.args;
   Solid& mesh = context.readMesh(1, 2);
   ucfmesh curve;
-  curve.Read_contours(args.str(3), false);
+  curve.readAsWritten(args.str(3));
   const double ratio = args.real(4);
   const Grid3D grid = meshGrid(mesh, ratio, args.str(2));
   Tessary::SkullCurveShift found =

@@ -46,16 +46,30 @@ Point along(const Point& p, const Point& q, double u, double a, double b) {
                p.z + (q.z - p.z) * (u - a) / (b - a));
 }
 
+// a + (b - a) (u - lo) / (hi - lo), in double.
+float alongValue(float a, float b, double u, double lo, double hi) {
+  return static_cast<float>(a + (static_cast<double>(b) - a) * (u - lo) / (hi - lo));
+}
+
 // The contour at m points evenly spaced in arc length, both ends kept. With a
 // companion (a second contour of at least as many points), the companion's
 // point at the parameter of every new interior point is appended to `out`.
+// With `values` (one per point of the contour), the value at the parameter of
+// every new point, ends included, is appended to `newValues`.
 // A contour without length has no arc-length parameter: its new points are
 // copies of its old ones (index scaled), so nothing turns into 0/0.
 Coords resampleContour(const ContourView& p, int m, const ContourView* companion,
-                       std::vector<Point>* out) {
+                       std::vector<Point>* out, const float* values = nullptr,
+                       std::vector<float>* newValues = nullptr) {
   const int n = p.n;
   if (m <= 0 || n <= 0) return Coords();
   Coords result(static_cast<size_t>(m));
+  const bool carry = values != nullptr && newValues != nullptr;
+  std::vector<float> v(carry ? static_cast<size_t>(m) : 0);
+  if (carry) {
+    v[0] = values[0];
+    v[static_cast<size_t>(m - 1)] = values[n - 1];
+  }
 
   std::vector<float> cumulative(static_cast<size_t>(n > 1 ? n - 1 : 0));
   float running = 0.0f;
@@ -74,6 +88,7 @@ Coords resampleContour(const ContourView& p, int m, const ContourView* companion
       const int k =
           static_cast<int>((static_cast<long long>(j) * (n - 1) * 2 + (m - 1)) / (2LL * (m - 1)));
       result.set(static_cast<size_t>(j), p.at(k));
+      if (carry) v[static_cast<size_t>(j)] = values[k];
       if (companion) out->push_back(companion->at(k));
       continue;
     }
@@ -88,12 +103,15 @@ Coords resampleContour(const ContourView& p, int m, const ContourView* companion
       // Rounding left u beyond the last segment: the contour's end.
       g = n - 2;
       result.set(static_cast<size_t>(j), p.at(n - 1));
+      if (carry) v[static_cast<size_t>(j)] = values[n - 1];
       if (companion) out->push_back(companion->at(n - 1));
       continue;
     }
     result.set(static_cast<size_t>(j), along(p.at(g), p.at(g + 1), u, a, b));
+    if (carry) v[static_cast<size_t>(j)] = alongValue(values[g], values[g + 1], u, a, b);
     if (companion) out->push_back(along(companion->at(g), companion->at(g + 1), u, a, b));
   }
+  if (carry) newValues->insert(newValues->end(), v.begin(), v.end());
   return result;
 }
 
@@ -172,16 +190,27 @@ void smoothContour(std::vector<float>& x, std::vector<float>& y, std::vector<flo
 }  // namespace
 
 void ucfmesh::resample(float factor) {
+  const std::vector<float> values = attributeValues();
+  const bool carry = has_attribute && attribute != nullptr;
+  std::vector<float> newValues;
+  size_t offset = 0;
   for (int l = 0; l < levels; ++l)
     for (int c = 0; c < contour_num[l]; ++c) {
       const ContourView view = viewOf(*this, l, c);
-      Coords r = resampleContour(view, scaledCount(view.n, factor), nullptr, nullptr);
+      Coords r = resampleContour(view, scaledCount(view.n, factor), nullptr, nullptr,
+                                 carry ? values.data() + offset : nullptr, &newValues);
+      offset += static_cast<size_t>(view.n);
       replaceContour(l, c, std::move(r.x), std::move(r.y), std::move(r.z));
     }
   recountPoints();
+  if (carry) take_attribute(std::move(newValues));
 }
 
 void ucfmesh::resample(const ucfmesh& target) {
+  const std::vector<float> values = attributeValues();
+  const bool carry = has_attribute && attribute != nullptr;
+  std::vector<float> newValues;
+  size_t offset = 0;
   total_points = 0;
   if (levels != target.levels)
     failRun(1, stdout,
@@ -193,11 +222,14 @@ void ucfmesh::resample(const ucfmesh& target) {
               "%i\n",
               l);
     for (int c = 0; c < contour_num[l]; ++c) {
-      Coords r = resampleContour(viewOf(*this, l, c), target.point_num[l][c], nullptr, nullptr);
+      Coords r = resampleContour(viewOf(*this, l, c), target.point_num[l][c], nullptr, nullptr,
+                                 carry ? values.data() + offset : nullptr, &newValues);
+      offset += static_cast<size_t>(point_num[l][c]);
       replaceContour(l, c, std::move(r.x), std::move(r.y), std::move(r.z));
     }
   }
   recountPoints();
+  if (carry) take_attribute(std::move(newValues));
 }
 
 void ucfmesh::resample(float factor, const ucfmesh& companion, std::vector<Point>& out) {
@@ -207,14 +239,21 @@ void ucfmesh::resample(float factor, const ucfmesh& companion, std::vector<Point
           companion.point_num[l][c] < point_num[l][c])
         throw std::out_of_range("resample: the companion lacks points of contour " +
                                 std::to_string(c) + " of level " + std::to_string(l));
+  const std::vector<float> values = attributeValues();
+  const bool carry = has_attribute && attribute != nullptr;
+  std::vector<float> newValues;
+  size_t offset = 0;
   for (int l = 0; l < levels; ++l)
     for (int c = 0; c < contour_num[l]; ++c) {
       const ContourView view = viewOf(*this, l, c);
       const ContourView other = viewOf(companion, l, c);
-      Coords r = resampleContour(view, scaledCount(view.n, factor), &other, &out);
+      Coords r = resampleContour(view, scaledCount(view.n, factor), &other, &out,
+                                 carry ? values.data() + offset : nullptr, &newValues);
+      offset += static_cast<size_t>(view.n);
       replaceContour(l, c, std::move(r.x), std::move(r.y), std::move(r.z));
     }
   recountPoints();
+  if (carry) take_attribute(std::move(newValues));
 }
 
 void ucfmesh::resample_level_by_long_axis(Point axis, int n, int level, int contour,
@@ -259,21 +298,40 @@ void ucfmesh::resample_level_by_long_axis(Point axis, int n, int level, int cont
     const Point a = p.at(i);
     return a + (p.at((i + 1) % g) - a) * s;
   };
+  // The attribute goes round with the points; a crossing takes the value
+  // between its segment's ends.
+  const float* values = attributeOf(level, contour);
+  std::vector<float> cutValues;
+  const auto valueAt = [&](int i) { cutValues.push_back(values[i % g]); };
+  const auto valueCrossing = [&](int i, double s) {
+    cutValues.push_back(alongValue(values[i], values[(i + 1) % g], s, 0.0, 1.0));
+  };
   Coords cut(static_cast<size_t>(g) + 2);
   const int k = ((iPos - iNeg) % g + g) % g;
   size_t r = 0;
-  for (int j = 1; j <= k; ++j) cut.set(r++, p.at((iNeg + j) % g));
+  for (int j = 1; j <= k; ++j) {
+    cut.set(r++, p.at((iNeg + j) % g));
+    if (values) valueAt(iNeg + j);
+  }
   cut.set(r++, crossing(iPos, sPos));
-  for (int j = 1; j <= g - k; ++j) cut.set(r++, p.at((iPos + j) % g));
+  if (values) valueCrossing(iPos, sPos);
+  for (int j = 1; j <= g - k; ++j) {
+    cut.set(r++, p.at((iPos + j) % g));
+    if (values) valueAt(iPos + j);
+  }
   cut.set(r++, crossing(iNeg, sNeg));
+  if (values) valueCrossing(iNeg, sNeg);
 
   // The cut curve goes to exactly n points: a resampling factor of
   // n / (g + 2) rounds to one point fewer for some large contours.
   const ContourView view{cut.x.data(), cut.y.data(), cut.z.data(), g + 2};
-  Coords resampled = resampleContour(view, n, nullptr, nullptr);
+  std::vector<float> newValues;
+  Coords resampled =
+      resampleContour(view, n, nullptr, nullptr, values ? cutValues.data() : nullptr, &newValues);
   out.initialize_line(g + 2, Point(), Point());
   out.replaceContour(0, 0, std::move(resampled.x), std::move(resampled.y), std::move(resampled.z));
   out.recountPoints();
+  if (values) out.take_attribute(std::move(newValues));
 }
 
 void ucfmesh::smoothing_derivs(ucfmesh& D) const {
@@ -312,6 +370,11 @@ void ucfmesh::interp_between_levels(ucfmesh& out, int steps, int smoothing) {
   out.x_data[0][0] = x_data[0][0];
   out.y_data[0][0] = y_data[0][0];
   out.z_data[0][0] = z_data[0][0];
+  const bool carry = has_attribute && attribute != nullptr;
+  if (carry) {
+    const float* first = attributeOf(0, 0);
+    out.take_attribute(std::vector<float>(first, first + n0));
+  }
 
   int base = 0;
   for (int i = 0; i + 1 < levels; ++i) {
@@ -336,18 +399,23 @@ void ucfmesh::interp_between_levels(ucfmesh& out, int steps, int smoothing) {
     resample_level_by_long_axis(axis, N, i, 0, A);
     resample_level_by_long_axis(axis, N, i + 1, 0, B);
     const ContourView a = viewOf(A, 0, 0), b = viewOf(B, 0, 0);
+    const float* va = A.attributeOf(0, 0);
+    const float* vb = B.attributeOf(0, 0);
     for (int k = 1; k < steps; ++k) {
       const double t = static_cast<double>(k) / steps;
       Coords C(static_cast<size_t>(N));
+      std::vector<float> values(carry ? static_cast<size_t>(N) : 0);
       for (int j = 0; j < N; ++j) {
         const Point aj = a.at(j);
         C.set(static_cast<size_t>(j), aj + (b.at(j) - aj) * t);
+        if (carry) values[static_cast<size_t>(j)] = alongValue(va[j], vb[j], t, 0.0, 1.0);
       }
       if (smoothing > 0) smoothContour(C.x, C.y, C.z, smoothing, 1.0, CurveEnds::Free);
-      out.add_contour(base + k, N, C.x.data(), C.y.data(), C.z.data());
+      out.add_contour(base + k, N, C.x.data(), C.y.data(), C.z.data(),
+                      carry ? values.data() : nullptr);
     }
     out.add_contour(base + steps, point_num[i + 1][0], x_data[i + 1][0].data(),
-                    y_data[i + 1][0].data(), z_data[i + 1][0].data());
+                    y_data[i + 1][0].data(), z_data[i + 1][0].data(), attributeOf(i + 1, 0));
     base += steps;
   }
 }

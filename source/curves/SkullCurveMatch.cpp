@@ -201,6 +201,8 @@ SkullCurveShift skullCurveCorrelation(Solid& mesh, const Grid3D& grid, ucfmesh& 
   ucfmesh placed;
   placed.initialize_line(n, Point(), Point());
   for (int i = 0; i < n; ++i) placed.set_point(0, 0, i, curve.point(0, 0, i));
+  if (const float* values = curve.attributeOf(0, 0))
+    placed.take_attribute(std::vector<float>(values, values + n));
   curve.resample(static_cast<float>(2.0 * length / (static_cast<double>(grid.dx) * n)));
 
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {

@@ -291,6 +291,12 @@ std::vector<float> ucfmesh::set_2dbl(const char* path, const char* key) {
 }
 
 void ucfmesh::Read_contours(const char* path, bool with_attribute) {
+  readContours(path, with_attribute, false);
+}
+
+void ucfmesh::readAsWritten(const char* path) { readContours(path, true, true); }
+
+void ucfmesh::readContours(const char* path, bool with_attribute, bool only_if_written) {
   const std::string text = readUcfText(path);
   width = headerInt(text, "<width=>");
   height = headerInt(text, "<height=>");
@@ -375,6 +381,7 @@ void ucfmesh::Read_contours(const char* path, bool with_attribute) {
   long i = 0;
   size_t a = 0;
   const int values = with_attribute ? 4 : 3;
+  bool fourthSeen = false;
   for (int l = 0; l < levels; ++l) {
     for (int c = 0; c < contour_num[l]; ++c) {
       while (i < lineCount && !lines.beginsWith(i, "<point_num=>")) ++i;
@@ -414,6 +421,7 @@ void ucfmesh::Read_contours(const char* path, bool with_attribute) {
         xs[p] = v[0];
         ys[p] = v[1];
         zs[p] = v[2];
+        if (found > 3) fourthSeen = true;
         if (with_attribute && a < ownedAttribute_.size()) ownedAttribute_[a] = v[3];
       }
       // More point lines than counted: the next line after the points must
@@ -425,6 +433,12 @@ void ucfmesh::Read_contours(const char* path, bool with_attribute) {
                 "invalid ucf file %s: line %ld: more point lines than <point_num=> says (%d)\n",
                 path, next + 1, n);
     }
+  }
+  if (only_if_written && !fourthSeen) {
+    ownedAttribute_.clear();
+    has_attribute = false;
+    owns_attribute = false;
+    attribute = nullptr;
   }
 }
 

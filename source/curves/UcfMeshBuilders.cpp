@@ -54,7 +54,7 @@ std::vector<Point> ucfmesh::all_points() const {
 // ---- The set as a mesh ----
 
 void ucfmesh::read_ucf(const char* path) {
-  Read_contours(path, false);
+  readAsWritten(path);
   recountPoints();
   const std::vector<Point> points = all_points();
   const long long n = static_cast<long long>(points.size());
@@ -199,6 +199,9 @@ int ucfmesh::reg_faces(std::vector<int>& A, std::vector<int>& B, std::vector<int
 
 void ucfmesh::mesh_from_regular(const char* path, bool with_attribute) {
   Read_contours(path, with_attribute);
+  // The faces join ring i to ring i + 1 by position: rings of other lengths
+  // would join points of other places.
+  requireEvenLevels(path);
   const int n0 = (levels > 0 && contour_num[0] > 0) ? point_num[0][0] : 0;
   const int r = n0 % 2;
 
@@ -292,9 +295,25 @@ void ucfmesh::initialize_curve(int n, int L, Point* const* rows) {
   width = height = L;
 }
 
-void ucfmesh::add_contour(int level, int n, const float* xs, const float* ys, const float* zs) {
+void ucfmesh::add_contour(int level, int n, const float* xs, const float* ys, const float* zs,
+                          const float* values) {
   if (level < 0) throw std::out_of_range("add_contour: negative level");
   if (n < 0) throw std::out_of_range("add_contour: negative point count");
+  if (has_attribute && attribute != nullptr) {
+    // The contour ends its level: its values go after every point of the
+    // levels up to it.
+    size_t at = 0;
+    for (int l = 0; l < levels && l <= level; ++l)
+      for (int c = 0; c < contour_num[l]; ++c) at += static_cast<size_t>(point_num[l][c]);
+    // A lent array stays the caller's: the set takes a copy of its own.
+    if (!owns_attribute || attribute != ownedAttribute_.data()) take_attribute(attributeValues());
+    const auto where = ownedAttribute_.begin() + static_cast<std::ptrdiff_t>(at);
+    if (values)
+      ownedAttribute_.insert(where, values, values + n);
+    else
+      ownedAttribute_.insert(where, static_cast<size_t>(n), 0.0f);
+    attribute = ownedAttribute_.data();
+  }
   if (level >= levels) {
     levels = level + 1;
     contour_num.resize(static_cast<size_t>(levels), 0);
@@ -332,12 +351,20 @@ void ucfmesh::copy_ucf(ucfmesh& dst) const {
 }
 
 void ucfmesh::reverse_order() {
+  std::vector<float> values = attributeValues();
+  size_t offset = 0;
   for (int l = 0; l < levels; ++l)
     for (int c = 0; c < contour_num[l]; ++c) {
       std::reverse(x_data[l][c].begin(), x_data[l][c].end());
       std::reverse(y_data[l][c].begin(), y_data[l][c].end());
       std::reverse(z_data[l][c].begin(), z_data[l][c].end());
+      const size_t n = static_cast<size_t>(point_num[l][c]);
+      if (!values.empty() && offset + n <= values.size())
+        std::reverse(values.begin() + static_cast<std::ptrdiff_t>(offset),
+                     values.begin() + static_cast<std::ptrdiff_t>(offset + n));
+      offset += n;
     }
+  if (has_attribute && attribute != nullptr) take_attribute(std::move(values));
 }
 
 void ucfmesh::set_header_from_points() {

@@ -1,8 +1,11 @@
 #include "curves/ucfmesh.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "core/RunEnd.h"
 
 namespace Tessary {
 
@@ -58,6 +61,55 @@ void ucfmesh::take_attribute(std::vector<float> values) {
   attribute = ownedAttribute_.data();
   has_attribute = true;
   owns_attribute = true;
+}
+
+size_t ucfmesh::contourOffset(int level, int contour) const {
+  size_t offset = 0;
+  for (int l = 0; l < level; ++l)
+    for (int c = 0; c < contour_num[l]; ++c) offset += static_cast<size_t>(point_num[l][c]);
+  for (int c = 0; c < contour; ++c) offset += static_cast<size_t>(point_num[level][c]);
+  return offset;
+}
+
+const float* ucfmesh::attributeOf(int level, int contour) const {
+  checkContour(level, contour, "attributeOf");
+  if (!has_attribute || attribute == nullptr) return nullptr;
+  return attribute + contourOffset(level, contour);
+}
+
+std::vector<float> ucfmesh::attributeValues() const {
+  if (!has_attribute || attribute == nullptr) return {};
+  return std::vector<float>(attribute, attribute + (total_points > 0 ? total_points : 0));
+}
+
+int ucfmesh::firstUnevenLevel(int& count) const {
+  const int ring = (levels > 0 && contour_num[0] > 0) ? point_num[0][0] : 0;
+  for (int l = 0; l < levels; ++l) {
+    long long points = 0;
+    for (int c = 0; c < contour_num[l]; ++c) points += point_num[l][c];
+    if (contour_num[l] != 1 || points != ring) {
+      count = static_cast<int>(points);
+      return l;
+    }
+  }
+  count = ring;
+  return -1;
+}
+
+void ucfmesh::requireEvenLevels(const char* path) const {
+  int count = 0;
+  const int l = firstUnevenLevel(count);
+  if (l < 0) return;
+  const int ring = contour_num[0] > 0 ? point_num[0][0] : 0;
+  if (contour_num[l] != 1)
+    failRun(1, stdout,
+            "curve file %s is not a set of rings of equal length: level %i holds %i contours "
+            "where one is needed\n",
+            path, l, contour_num[l]);
+  failRun(1, stdout,
+          "curve file %s is not a set of rings of equal length: level %i holds %i points where "
+          "level 0 holds %i\n",
+          path, l, count, ring);
 }
 
 void ucfmesh::checkContour(int level, int contour, const char* who) const {

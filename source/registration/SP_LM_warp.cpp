@@ -34,6 +34,18 @@ SP_LM_warp::SP_LM_warp(int bw_, Solid* src, Solid* tar, ucfmesh* srcCurves, ucfm
         "Error in SP_LM_warp: target and source curve sets have different numbers of points\n");
     failRun(1, stdout, "tar: %i, src: %i\n", tar_curves->total_points, src_curves->total_points);
   }
+  // Points are paired by their place: every contour must match.
+  for (int L = 0; L < levels; ++L) {
+    const int contours = src_curves->contour_num[L];
+    bool same = tar_curves->contour_num[L] == contours;
+    for (int c = 0; same && c < contours; ++c)
+      same = tar_curves->point_num[L][c] == src_curves->point_num[L][c];
+    if (!same)
+      failRun(1, stdout,
+              "Error in SP_LM_warp: level %i of the target curve set holds other contours than "
+              "the source's\n",
+              L);
+  }
   buildSpheres(bw);
 }
 

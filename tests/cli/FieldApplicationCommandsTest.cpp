@@ -113,6 +113,18 @@ TEST(ApplyField, StoredValuesBeyondTheHeaderRangeBecomeNoDisplacement) {
   }
 }
 
+TEST(ApplyField, CurvePointsKeepTheirAttributes) {
+  const std::vector<float> values = {4.5f, -1.25f, 7.75f};
+  for (const char* word : {"-apply_field_ucf", "-apply_inverse_field_ucf"}) {
+    SCOPED_TRACE(word);
+    TempDir dir;
+    writeConstantField(dir, Point(1, 0, 0));
+    writeText(dir, "c.ucf", curveText(kCurve, values));
+    ASSERT_EQ(gyrant(dir, {word, "c.ucf", "ux.img", "uy.img", "uz.img", "o.ucf"}).status, 0);
+    EXPECT_EQ(readCurves(dir, "o.ucf").values, values);
+  }
+}
+
 TEST(ApplyField, VoxelSizeScalesTheStoredValuesAndTheRoundTripReturns) {
   TempDir dir;
   writeConstantField(dir, Point(0.5, 0.5, -0.5), 2.0f);

@@ -135,6 +135,29 @@ TEST(LandmarkSphereWarp, RefusesCurvesOfDifferentSizesAndAnUnwritableRotationFil
     EXPECT_FALSE(exists(f.dir, "w.m"));
   }
   {
+    // As many points and levels, but the target's level holds one contour
+    // where the source's holds two: points are paired by their place.
+    Fixture f;
+    writeInputs(f);
+    const std::vector<Point> p = at(f.sphere, kSourceIds, 1);
+    std::string two =
+        "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n"
+        "<levels>\n1\n<level number=>\n0\n";
+    for (const Point& q : p)
+      two += "<point_num=>\n1\n<contour_data=>\n" + number(q.x) + " " + number(q.y) + " " +
+             number(q.z) + "\n";
+    writeText(f.dir, "t2.ucf", two + "<end of level>\n<end>\n");
+    const RunResult r =
+        gyrant(f.dir, {"-landmark_sphere_warp2", "4", "s.m", "t.m", "s.ucf", "t2.ucf", "w.m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_NE(r.out.find("Error in SP_LM_warp: level 0 of the target curve set holds other "
+                         "contours than the source's\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(exists(f.dir, "w.m"));
+  }
+  {
     Fixture f;
     writeInputs(f);
     const RunResult r =

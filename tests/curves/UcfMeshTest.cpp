@@ -295,3 +295,35 @@ TEST(UcfMesh, ReverseCopyAndMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// The attribute follows its points through the builders: a contour added to
+// an earlier level takes its values to that place in file order, a lent
+// array stays as the caller lent it, and reversing turns each contour's
+// values with its points.
+TEST(UcfMesh, AttributeValuesStayWithTheirPointsThroughTheBuilders) {
+  ucfmesh set;
+  const float xs[3] = {0, 1, 2}, zeros[3] = {0, 0, 0};
+  set.add_contour(0, 2, xs, zeros, zeros);
+  set.add_contour(1, 3, xs, zeros, zeros);
+  std::vector<float> lent = {1, 2, 10, 20, 30};
+  set.attribute = lent.data();
+  set.has_attribute = true;
+
+  const float added[3] = {7, 8, 9};
+  set.add_contour(0, 3, xs, zeros, zeros, added);
+  set.add_contour(1, 2, xs, zeros, zeros);
+  EXPECT_EQ(lent, std::vector<float>({1, 2, 10, 20, 30}));
+  ASSERT_EQ(set.total_points, 10);
+  EXPECT_EQ(std::vector<float>(set.attribute, set.attribute + 10),
+            std::vector<float>({1, 2, 7, 8, 9, 10, 20, 30, 0, 0}));
+  EXPECT_EQ(set.attributeOf(1, 0), set.attribute + 5);
+
+  set.reverse_order();
+  EXPECT_EQ(std::vector<float>(set.attribute, set.attribute + 10),
+            std::vector<float>({2, 1, 9, 8, 7, 30, 20, 10, 0, 0}));
+  EXPECT_EQ(lent, std::vector<float>({1, 2, 10, 20, 30}));
+}
+
+}  // namespace
