@@ -317,6 +317,8 @@ void appendMesh(const Solid& from, Solid& to, bool withId2) {
   int lastId = 0;
   std::vector<std::pair<Vertex*, int>> id2s;
   id2s.reserve(static_cast<size_t>(from.numVertices()));
+  std::vector<Face*> added;
+  added.reserve(static_cast<size_t>(from.numFaces()));
   {
     MeshBuilder builder(to);
     for (AVL::TreeIterator<Vertex> it(from.vertices); !it.end(); ++it) {
@@ -345,6 +347,7 @@ void appendMesh(const Solid& from, Solid& to, bool withId2) {
       if (HalfEdge* h = f->halfedge()) {
         g = builder.face(copyOf(h->target()), copyOf(h->next()->target()),
                          copyOf(h->next()->next()->target()), f->id);
+        added.push_back(g);
       } else {
         g = to.createFace(f->id);
       }
@@ -354,7 +357,19 @@ void appendMesh(const Solid& from, Solid& to, bool withId2) {
   }
   // The builder keeps its own numbers in id2 until it has finished.
   for (const auto& [w, id2] : id2s) w->id2 = withId2 ? id2 : 0;
-  to.labelBoundaryEdges();
+  // Only an edge of an appended face can have gained a halfedge, so only
+  // those are looked at for boundary edges: a loop of appends stays linear
+  // in what it appends.
+  for (Face* g : added) {
+    HalfEdge* h = g->halfedge();
+    for (int k = 0; k < 3; ++k, h = h->next()) {
+      Edge* e = h->edge();
+      HalfEdge* first = e->halfedge(0);
+      if (e->halfedge(1) || !first) continue;
+      first->source()->boundary = true;
+      first->target()->boundary = true;
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "mesh/FlatMesh.h"
 #include "mesh/VertexIterators.h"
 #include "meshproc/DiscreteCurvature.h"
 
@@ -24,6 +25,96 @@ Vertex* neighbourOf(Vertex* v, HalfEdge* out) {
   HalfEdge* first = e->halfedge(0);
   if (!first) throw TopologyException("pSubD");
   return first->source() == v ? first->target() : first->source();
+}
+
+// What a scalar pass reads of the mesh, gathered once: the positions do not
+// move between passes, so neither do the neighbours nor their distances.
+// Per vertex in tree order: its value's index, and unless it is a boundary
+// vertex, its neighbours' value indices and distances (those of them that
+// count, in the order of the walk around it) and the sum of the inverse
+// distances, added in that order as a pass adds them.
+struct ScalarStencil {
+  std::vector<int> index;
+  std::vector<int> id;
+  std::vector<char> boundary;
+  std::vector<float> inverseSum;
+  std::vector<int> first;  // neighbours of vertex k: first[k] .. first[k + 1] - 1
+  std::vector<int> neighbour;
+  std::vector<float> distance;
+};
+
+ScalarStencil scalarStencil(Solid& mesh, std::size_t values) {
+  const FlatMesh flat(mesh, FlatMesh::kVertexEdges);
+  ScalarStencil s;
+  const std::size_t n = flat.vertex.size();
+  s.index.reserve(n);
+  s.id.reserve(n);
+  s.boundary.reserve(n);
+  s.inverseSum.reserve(n);
+  s.first.reserve(n + 1);
+  s.neighbour.reserve(flat.edgeOther.size());
+  s.distance.reserve(flat.edgeOther.size());
+  for (const Vertex* v : flat.vertex) {
+    if (v->id < 1 || static_cast<std::size_t>(v->id - 1) >= values)
+      throw std::out_of_range("vertex id beyond the scalar values");
+  }
+  for (std::size_t r = 0; r < n; ++r) {
+    Vertex* v = flat.vertex[r];
+    s.index.push_back(v->id - 1);
+    s.id.push_back(v->id);
+    s.boundary.push_back(v->boundary ? 1 : 0);
+    s.first.push_back(static_cast<int>(s.neighbour.size()));
+    float b = 0.0f;
+    if (!v->boundary) {
+      // The edges at an inner vertex come in the order of its outgoing
+      // halfedges.
+      for (int k = flat.edgeFirst[r]; k < flat.edgeFirst[r + 1]; ++k) {
+        const int other = flat.edgeOther[k];
+        if (other < 0) throw TopologyException("pSubD");
+        const Vertex* w = flat.vertex[static_cast<std::size_t>(other)];
+        const float d = static_cast<float>((v->point - w->point).norm());
+        // Compared with the double 1e-7: the float nearest it lies above it.
+        if (!(static_cast<double>(d) > 1e-7)) continue;
+        s.neighbour.push_back(w->id - 1);
+        s.distance.push_back(d);
+        b += 1.0f / d;
+      }
+    }
+    s.inverseSum.push_back(b);
+  }
+  s.first.push_back(static_cast<int>(s.neighbour.size()));
+  return s;
+}
+
+// One scalar pass over the stencil: all new values from the old ones, then
+// written back; the same arithmetic, in the same order, as minVeretxEnergy.
+void scalarPass(const ScalarStencil& s, float weight, std::vector<float>& scalar,
+                std::vector<double>& next) {
+  next.assign(scalar.size(), 0.0);
+  const std::size_t n = s.index.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = static_cast<std::size_t>(s.index[k]);
+    if (s.boundary[k]) {
+      std::printf("boundary at vertex %i\n", s.id[k]);
+      next[i] = scalar[i];
+      continue;
+    }
+    const float b = s.inverseSum[k];
+    const float own = scalar[i];
+    if (!(b > 0.0f)) {
+      next[i] = own;
+      continue;
+    }
+    float a = 0.0f;
+    for (int j = s.first[k]; j < s.first[k + 1]; ++j)
+      a += scalar[static_cast<std::size_t>(s.neighbour[j])] / s.distance[j];
+    const float numerator = weight * a / b + own;
+    next[i] = static_cast<double>(numerator) / (static_cast<double>(weight) + 1.0);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = static_cast<std::size_t>(s.index[k]);
+    scalar[i] = static_cast<float>(next[i]);
+  }
 }
 
 }  // namespace
@@ -159,24 +250,8 @@ void Subdivision::minSurfaceEnergy(Solid* mesh, bool sphere, bool scalarMode) {
     }
     return;
   }
-  // All new values from the old ones, then written back.
-  std::vector<double> next(scalar.size(), 0.0);
-  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
-    Vertex* v = it.value();
-    const std::size_t i = static_cast<std::size_t>(v->id - 1);
-    if (v->id < 1 || i >= scalar.size())
-      throw std::out_of_range("vertex id beyond the scalar values");
-    if (v->boundary) {
-      std::printf("boundary at vertex %i\n", v->id);
-      next[i] = scalar[i];
-      continue;
-    }
-    next[i] = minVeretxEnergy(v, mesh, sphere, true);
-  }
-  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
-    const std::size_t i = static_cast<std::size_t>(it.value()->id - 1);
-    scalar[i] = static_cast<float>(next[i]);
-  }
+  std::vector<double> next;
+  scalarPass(scalarStencil(*mesh, scalar.size()), weight, scalar, next);
 }
 
 void Subdivision::holdPins() {
@@ -203,9 +278,13 @@ std::unique_ptr<Solid> Subdivision::Process_scalar(Solid& mesh, float* values, b
   auto out = std::make_unique<Solid>();
   subdivide_scalar(&mesh, out.get(), values);
   DiscreteCurvature areas(out.get());
-  for (int pass = 0; pass < scalar_passes; ++pass) {
-    minSurfaceEnergy(out.get(), false, true);
-    holdPins();
+  if (scalar_passes > 0) {
+    const ScalarStencil stencil = scalarStencil(*out, scalar.size());
+    std::vector<double> next;
+    for (int pass = 0; pass < scalar_passes; ++pass) {
+      scalarPass(stencil, weight, scalar, next);
+      holdPins();
+    }
   }
   if (copy_back) {
     // The input's own vertices are the first V of the new mesh.

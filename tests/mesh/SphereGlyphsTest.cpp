@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "EditFixtures.h"
@@ -88,6 +91,68 @@ TEST(SphereGlyphs, ArrowGeometry) {
   for (AVL::TreeIterator<Vertex> it(flat.vertices); !it.end(); ++it) {
     EXPECT_NEAR(it.value()->point.z, 1.0, 1e-15);
     EXPECT_EQ(it.value()->string, "");
+  }
+}
+
+// Appending looks only at the appended faces for boundary edges; the result
+// must be what labelling the whole mesh after every append gives: the same
+// file and the same flags, for glyphs on closed and open meshes and for an
+// open piece whose own flags were never set.
+TEST(SphereGlyphs, AppendsMatchLabellingTheWholeMeshEachTime) {
+  using Append = std::function<void(Solid&, int)>;
+  struct Case {
+    const char* what;
+    std::function<void(Solid&)> start;
+    int appends;
+    Append append;
+  };
+  const Append arrow = [](Solid& m, int k) {
+    m.add_arrow(Point(0.1 * k, 1.0, -0.5 * k), Point(k, 0.5, 0.25), 0.3, 0.1, 0.5, 0.5);
+  };
+  const Append ball = [](Solid& m, int k) {
+    m.add_point_sphere(Point(k, -k, 0.5), 0.2, 0.17 * k, 0.2, 0.7);
+  };
+  // A strip of two triangles made without labelling: both its corners are
+  // on its boundary but none is flagged.
+  const Append strip = [](Solid& m, int k) {
+    Solid piece;
+    const int base = m.nextVertexId() - 1;
+    for (int i = 1; i <= 4; ++i) piece.createVertex(base + i)->point = Point(i, k, i % 2);
+    int first[3] = {base + 1, base + 2, base + 3}, second[3] = {base + 2, base + 4, base + 3};
+    piece.createFace(first, 2 * k + 1);
+    piece.createFace(second, 2 * k + 2);
+    m.add(piece);
+  };
+  const Case cases[] = {
+      {"arrows into an empty mesh", [](Solid&) {}, 5, arrow},
+      {"balls onto a torus", [](Solid& m) { meshtest::buildTorus(m, 6, 5); }, 4, ball},
+      {"arrows onto an open sphere", [](Solid& m) { m.generate_regular_sphere(3, 0, 0); }, 3,
+       arrow},
+      {"unlabelled strips", [](Solid&) {}, 3, strip},
+  };
+  for (const Case& c : cases) {
+    Solid fast, reference;
+    c.start(fast);
+    c.start(reference);
+    for (int k = 0; k < c.appends; ++k) {
+      c.append(fast, k);
+      c.append(reference, k);
+      reference.labelBoundaryEdges();
+    }
+    std::ostringstream fastText, referenceText;
+    fast.write(fastText);
+    reference.write(referenceText);
+    EXPECT_EQ(fastText.str(), referenceText.str()) << c.what;
+    ASSERT_EQ(fast.numVertices(), reference.numVertices()) << c.what;
+    int flagged = 0;
+    for (AVL::TreeIterator<Vertex> a(fast.vertices), b(reference.vertices); !a.end(); ++a, ++b) {
+      EXPECT_EQ(a.value()->boundary, b.value()->boundary) << c.what << " vertex " << a.value()->id;
+      flagged += a.value()->boundary ? 1 : 0;
+    }
+    // The open cases have flagged ends to compare.
+    if (c.appends == 3) {
+      EXPECT_GT(flagged, 0) << c.what;
+    }
   }
 }
 

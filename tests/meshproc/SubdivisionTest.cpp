@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "MeshprocFixtures.h"
 #include "mesh/MeshCheck.h"
+#include "mesh/VertexIterators.h"
 #include "meshproc/Subdivision.h"
 
 using namespace Tessary;
@@ -165,6 +171,92 @@ TEST(Subdivision, BoundaryValuesNeverChange) {
   EXPECT_EQ(0.0f, sub.scalar[0]);
   EXPECT_EQ(3.0f, sub.scalar[3]);
   EXPECT_EQ(3.0f, values[3]);
+}
+
+// The passes of Process_scalar against the definition of a pass: each
+// inner vertex's new value is (w m + s) / (w + 1), m the mean of its
+// neighbours' values weighted by inverse distance, boundary vertices and
+// pins kept. Checked in double to 1e-5 relative, and bit for bit against
+// the per-vertex routine applied pass after pass.
+TEST(Subdivision, ScalarPassesFollowTheirDefinition) {
+  struct Case {
+    const char* what;
+    std::function<void(Solid&)> build;
+    int pin1, pin2;
+  };
+  const Case cases[] = {
+      {"closed jittered sphere", [](Solid& m) { buildSphere(m, 1, 1.0, 0.1, 0.2); }, -1, -1},
+      {"closed sphere with two pins", [](Solid& m) { buildSphere(m, 1, 2.0, 0.0, 0.3); }, 2, 9},
+      {"open grid", [](Solid& m) { support::buildGrid(m, 3); }, 6, -1},
+  };
+  const int passes = 4;
+  const float weight = 2.0f;
+  for (const Case& c : cases) {
+    Solid mesh;
+    c.build(mesh);
+    std::vector<float> values;
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+      const Point& p = it.value()->point;
+      values.push_back(static_cast<float>(std::sin(3 * p.x) + p.y * p.z + 0.5));
+    }
+    auto configured = [&](int scalarPasses) {
+      Subdivision sub;
+      sub.weight = weight;
+      sub.fixed_vertex1 = c.pin1;
+      sub.fixed_vertex2 = c.pin2;
+      sub.scalar_passes = scalarPasses;
+      return sub;
+    };
+    StdoutCapture quiet;
+    Subdivision fast = configured(passes);
+    std::vector<float> in = values;
+    fast.Process_scalar(mesh, in.data(), false);
+    Subdivision start = configured(0);
+    in = values;
+    std::unique_ptr<Solid> out = start.Process_scalar(mesh, in.data(), false);
+    const std::string text = quiet.text();
+    ASSERT_EQ(fast.scalar.size(), start.scalar.size()) << c.what;
+
+    auto pin = [&](auto& s) {
+      if (c.pin1 > 0) s[c.pin1 - 1] = values[c.pin1 - 1];
+      if (c.pin2 > 0) s[c.pin2 - 1] = values[c.pin2 - 1];
+    };
+    std::vector<double> exact(start.scalar.begin(), start.scalar.end());
+    Subdivision stepwise = configured(0);
+    stepwise.scalar = start.scalar;
+    for (int pass = 0; pass < passes; ++pass) {
+      std::vector<double> next = exact;
+      std::vector<float> nextStep = stepwise.scalar;
+      for (AVL::TreeIterator<Vertex> it(out->vertices); !it.end(); ++it) {
+        Vertex* v = it.value();
+        if (v->boundary) continue;
+        const std::size_t i = static_cast<std::size_t>(v->id - 1);
+        double a = 0.0, b = 0.0;
+        for (VertexVertexIterator n(v); !n.end(); ++n) {
+          const double r = (v->point - n.value()->point).norm();
+          a += exact[static_cast<std::size_t>(n.value()->id - 1)] / r;
+          b += 1.0 / r;
+        }
+        next[i] = (weight * a / b + exact[i]) / (weight + 1.0);
+        nextStep[i] = static_cast<float>(stepwise.minVeretxEnergy(v, out.get(), false, true));
+      }
+      exact = next;
+      stepwise.scalar = nextStep;
+      pin(exact);
+      pin(stepwise.scalar);
+    }
+    int moved = 0;
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+      EXPECT_NEAR(fast.scalar[i], exact[i], 1e-5 * std::max(1.0, std::fabs(exact[i])))
+          << c.what << " value " << i;
+      EXPECT_EQ(fast.scalar[i], stepwise.scalar[i]) << c.what << " value " << i;
+      moved += fast.scalar[i] != start.scalar[i] ? 1 : 0;
+    }
+    EXPECT_GT(moved, 0) << c.what;
+    if (c.pin1 > 0) {
+      EXPECT_EQ(fast.scalar[c.pin1 - 1], values[c.pin1 - 1]) << c.what;
+    }
+  }
 }
 
 // Neighbours take part when their distance, rounded to float, lies above
