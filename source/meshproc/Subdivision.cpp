@@ -66,15 +66,25 @@ ScalarStencil scalarStencil(Solid& mesh, std::size_t values) {
     s.first.push_back(static_cast<int>(s.neighbour.size()));
     float b = 0.0f;
     if (!v->boundary) {
+      // Neighbours nearer than 1e-7 of the longest spoke take no part, so that
+      // the same surface in any unit keeps the same neighbours.
+      float longest = 0.0f;
+      for (int k = flat.edgeFirst[r]; k < flat.edgeFirst[r + 1]; ++k) {
+        const int other = flat.edgeOther[k];
+        if (other < 0) throw TopologyException("pSubD");
+        longest = std::max(
+            longest, static_cast<float>(
+                         (v->point - flat.vertex[static_cast<std::size_t>(other)]->point).norm()));
+      }
+      const double cutoff = 1e-7 * static_cast<double>(longest);
       // The edges at an inner vertex come in the order of its outgoing
       // halfedges.
       for (int k = flat.edgeFirst[r]; k < flat.edgeFirst[r + 1]; ++k) {
         const int other = flat.edgeOther[k];
-        if (other < 0) throw TopologyException("pSubD");
         const Vertex* w = flat.vertex[static_cast<std::size_t>(other)];
         const float d = static_cast<float>((v->point - w->point).norm());
-        // Compared with the double 1e-7: the float nearest it lies above it.
-        if (!(static_cast<double>(d) > 1e-7)) continue;
+        // Compared in double: the float nearest the cutoff may lie above it.
+        if (!(static_cast<double>(d) > cutoff)) continue;
         s.neighbour.push_back(w->id - 1);
         s.distance.push_back(d);
         b += 1.0f / d;
