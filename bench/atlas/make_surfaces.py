@@ -110,6 +110,8 @@ def surface(name, atlas, label, sigmas=(0.6, 0.8, 1.0, 1.2, 1.5, 2.0, 3.0, 4.0))
     padded = np.pad(mask.astype(np.float64), 3)
     for sigma in sigmas:
         smooth = ndimage.gaussian_filter(padded, sigma)
+        if smooth.max() <= 0.5:  # a mask too thin to reach the level anywhere
+            continue
         verts, faces, _, _ = measure.marching_cubes(smooth, 0.5)
         verts, faces = largest_mesh_component(verts, faces)
         if closed_genus0(verts, faces):
