@@ -10,12 +10,15 @@
 # output (.raw read as floats, and as doubles where the same run on the plain
 # sphere gives finite doubles; text files and .m coordinates and attribute
 # values as text) or on standard output or error. The same run on the plain
-# sphere is the control: a non-finite number it shows too is listed apart.
+# sphere is the control: a non-finite number it shows too is listed apart,
+# and a run that fails on the plain sphere too is listed as not exercised.
+# The words the hunt's filling does not fit run once more with arguments
+# filled by hand (HAND below).
 #
 #   bench/zero_area_sweep.sh [BUILD_DIR [WORK_DIR]]
 #     BUILD_DIR  a configured and built tree (default: build)
 #     WORK_DIR   scratch folder (default: a new /tmp/zero_area.XXXXXX)
-#   SWEEP_TIMEOUT seconds per run (20), SWEEP_JOBS runs at once (3),
+#   SWEEP_TIMEOUT seconds per run (40), SWEEP_JOBS runs at once (3),
 #   SWEEP_WORDS regex of words to run (all).
 # Prints the faults, word by word; every run is listed in WORK_DIR/runs.tsv.
 set -euo pipefail
@@ -35,9 +38,28 @@ awk '/^Vertex 2 / {p = $3 " " $4 " " $5}
      /^Vertex 10 / {print "Vertex 10 " p; next} {print}' "$work/fixtures/mesh.m" \
   >"$work/fixtures/flat.m"
 
+# Inputs for the words whose arguments the word hunt's filling does not fit
+# (see HAND below): an Analyze image of the sphere, its grid curve, vertex
+# lists, a metric and a curvature array, a colour mesh, p-values.
+g="$build/gyrant"
+f="$work/fixtures"
+"$g" -mask "$f/mesh.m" 0.5 "$f/image.img" >/dev/null
+"$g" -regular2ucf 4 "$f/mesh.m" "$f/sphere.ucf" >/dev/null
+printf '1 0.5\n5 0.5\n' >"$f/patches.txt"
+printf '2 1.0\n10 2.0\n' >"$f/marks.txt"
+awk 'BEGIN {print "p"} /^Vertex/ {print "0.05"}' "$f/mesh.m" >"$f/pvals.txt"
+awk 'BEGIN {for (i = 0; i < 1000; i++) print 1}' >"$f/radii.txt"
+awk '/^Vertex/ {$0 = $0 " {rgb=(0.5 0.25 1)}"} {print}' "$f/mesh.m" >"$f/colour.m"
+python3 - "$f" <<'PY'
+import struct, sys
+f = sys.argv[1]
+open(f"{f}/metric.raw", "wb").write(struct.pack("<198f", *([1.0, 0.0, 1.0] * 66)))
+open(f"{f}/curvature.raw", "wb").write(struct.pack("<66f", *([0.1] * 66)))
+PY
+
 export GYRANT="$build/gyrant" FIX="$work/fixtures" WORK="$work" HUNT_TIMEOUT=1 HUNT_MEM_MB=2048
 export HUNT_JOBS=1 HUNT_WORDS=. HUNT_DAMAGES=.
-export SWEEP_TIMEOUT=${SWEEP_TIMEOUT:-20} SWEEP_JOBS=${SWEEP_JOBS:-3} SWEEP_WORDS=${SWEEP_WORDS:-.}
+export SWEEP_TIMEOUT=${SWEEP_TIMEOUT:-40} SWEEP_JOBS=${SWEEP_JOBS:-3} SWEEP_WORDS=${SWEEP_WORDS:-.}
 export HUNT_SCRIPT="$(pwd)/bench/word_hunt.sh"
 exec python3 - <<'EOF'
 import concurrent.futures, math, os, re, resource, shutil, struct, subprocess
@@ -112,6 +134,46 @@ def cases():
             yield label, word, name, args, flat, outputs
 
 
+# Words run with arguments filled by hand: "@M" is the mesh (the plain
+# sphere, or the one with faces of no area), "@name" a fixture, "out..." an
+# output.
+HAND = [
+    ["-mask2", "@M", "@image.hdr", "out1.img"],
+    ["-signed_dist2", "@M", "@image.hdr", "out1.img"],
+    ["-reflect_x", "@M", "out1.m", "@image.hdr"],
+    ["-reflect_y", "@M", "out1.m", "@image.hdr"],
+    ["-reflect_z", "@M", "out1.m", "@image.hdr"],
+    ["-vol_surf_interp", "@M", "@image.img", "out1.raw"],
+    ["-apply_field", "@M", "@image.img", "@image.img", "@image.img", "out1.m"],
+    ["-apply_inverse_field", "@M", "@image.img", "@image.img", "@image.img", "out1.m"],
+    ["-average_edge_weight", "@image.img", "@M", "@M", "out1.m"],
+    ["-average_edge_weight2", "@image.img", "@M", "@M", "out1.m"],
+    ["-project_volume_from_curve", "@M", "@sphere.ucf", "@image.img", "out1.raw"],
+    ["-medial_curve", "@M", "0", "4", "out1.ucf"],
+    ["-medial_curve2", "@M", "0", "4", "1", "out1.ucf"],
+    ["-medial_curve_best2", "@M", "0", "4", "1", "out1.ucf"],
+    ["-mark_verts", "@M", "@marks.txt", "out1.m"],
+    ["-test_patch_select", "4", "@M", "@M", "@patches.txt", "out1.txt"],
+    ["-N_patch_match", "4", "@M", "@M", "@patches.txt", "out1.txt"],
+    ["-surf_recon", "4", "@M", "@metric.raw", "@curvature.raw", "out1.m"],
+    ["-random_shape_warp", "@M", "0.1", "0.5", "0.01", "0.5", "out1.m"],
+    ["-averagecolor", "@M", "@colour.m", "@colour.m", "out1.m"],
+    ["-color_pvals", "@M", "@pvals.txt", "out1.m"],
+    ["-ucf2landmarks", "@M", "@sphere.ucf", "@radii.txt", "out1.txt"],
+]
+
+
+def hand_cases():
+    for row in HAND:
+        word = row[0]
+        if not SWEEP_WORDS.search(word):
+            continue
+        fill = lambda mesh: [mesh if a == "@M" else os.path.join(FIX, a[1:]) if a[0] == "@"
+                             else a for a in row[1:]]
+        outputs = [i for i, a in enumerate(row[1:]) if a.startswith("out")]
+        yield word + " (by hand)", word, "all", fill(MESH), fill(FLAT), outputs
+
+
 def run(n, case):
     label, word, name, plain, flat, outputs = case
     cwd = os.path.join(WORK, "runs", str(n))
@@ -131,7 +193,7 @@ def run(n, case):
 
 def main():
     shutil.rmtree(os.path.join(WORK, "runs"), ignore_errors=True)
-    all_cases = list(cases())
+    all_cases = list(cases()) + list(hand_cases())
     faults, also, refused, idle, counts = [], [], [], [], {}
     with open(os.path.join(WORK, "runs.tsv"), "w") as log, \
             concurrent.futures.ThreadPoolExecutor(int(os.environ["SWEEP_JOBS"])) as pool:
