@@ -11,7 +11,8 @@ millimetres through the affine, faces turned outward.
 Writes OUTDIR/NAME.m for each structure (all of them by default) and prints
 one line per surface: name, vertices, faces, the Gaussian used.  NAME is one
 of the structures below, any AAL label by its atlas name (Precuneus_L) or
-number (aal67).  With --sigma the Gaussian is S voxel, no wider: a mask that
+number (aal67), or a label of any atlas of the templates as ATLAS:N
+(AICHAmc:146).  With --sigma the Gaussian is S voxel, no wider: a mask that
 does not give a closed genus-0 surface at S is reported ("NAME: no closed
 genus-0 surface at sigma S") and skipped, and the status is 2 at the end.
 """
@@ -52,6 +53,9 @@ def structure(name):
         return STRUCTURES[name]
     if name.startswith("aal") and name[3:].isdigit():
         return ("aal.nii.gz", int(name[3:]))
+    atlas, _, label = name.partition(":")
+    if label.isdigit():
+        return (atlas if atlas.endswith(".nii.gz") else atlas + ".nii.gz", int(label))
     with open(AAL_NAMES) as f:
         for line in f:
             parts = line.split()
@@ -106,6 +110,8 @@ def surface(name, atlas, label, sigmas=(0.6, 0.8, 1.0, 1.2, 1.5, 2.0, 3.0, 4.0))
     padded = np.pad(mask.astype(np.float64), 3)
     for sigma in sigmas:
         smooth = ndimage.gaussian_filter(padded, sigma)
+        if smooth.max() <= 0.5:  # a mask too thin to reach the level anywhere
+            continue
         verts, faces, _, _ = measure.marching_cubes(smooth, 0.5)
         verts, faces = largest_mesh_component(verts, faces)
         if closed_genus0(verts, faces):

@@ -28,7 +28,10 @@
 #   jobs:      runs at once (default 2: the machine may be shared)
 #   words:     default -cgconformal -spheremap -radial_attribute, in that
 #              order; "times" runs only the two large maps
-# LABELS="Caudate_L ..." and SIGMAS="1.0" narrow the set. OLD_GYRANT=path
+# LABELS="Caudate_L ..." and SIGMAS="1.0" narrow the set; a label of
+# another atlas of mricron-data is named ATLAS:N (LABELS="AICHAmc:146").
+# SMALL=N keeps only the surfaces of at most N faces (the small parcels,
+# whose fitted grid may leave every node outside). OLD_GYRANT=path
 # adds the large maps of that gyrant, in the same run, to the times.
 # As root it installs what make_surfaces.py needs when it is missing.
 set -euo pipefail
@@ -154,7 +157,9 @@ for s in $sigmas; do
   for l in $labels; do
     for v in "" _rx _ry _rz _5000 _2000 _1000; do
       f="$work/surfaces/s$s/$l$v.m"
-      [ -s "$f" ] && surfaces+=("$f")
+      [ -s "$f" ] || continue
+      [ -z "${SMALL:-}" ] || [ "$(grep -c '^Face' "$f")" -le "$SMALL" ] || continue
+      surfaces+=("$f")
     done
   done
 done

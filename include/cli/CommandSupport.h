@@ -94,6 +94,12 @@ void requireClosedSurface(Tessary::Solid& mesh, const char* path);
 // error that it is open.
 void noteOpenSurface(Tessary::Solid& mesh, const char* path);
 
+// What divides by a face's area or measures its angles refuses a mesh with
+// faces of no area (mesh/FacesOfNoArea.h), before any work: "d.m has 2
+// faces of no area (faces 1, 3): " and `why`, a line, status 1 ("1 face",
+// "face 7" for one; the first eight ids, then "...").
+void refuseFacesOfNoArea(const Tessary::Solid& mesh, const char* path, const char* why);
+
 // One float per vertex of the mesh.
 inline std::vector<float> perVertexArray(const Tessary::Solid& mesh) {
   return std::vector<float>(static_cast<std::size_t>(mesh.numVertices()), 0.0f);

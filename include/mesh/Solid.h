@@ -316,6 +316,8 @@ class Solid {
   // vertexAngles and vertexLengths by id2 - 1 (means over the neighbours, 0
   // without any). std::out_of_range, nothing written, when other lacks a
   // vertex or edge of this mesh or this mesh's id2s are not 1..N, each once.
+  // Two vertices at one point in either mesh give entries that are not
+  // numbers (callers refuse faces of no area first: mesh/FacesOfNoArea.h).
   void MetricDistortion(Solid& other, float* cornerAngles, float* edgeLengths, float* vertexAngles,
                         float* vertexLengths);
 

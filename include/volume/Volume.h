@@ -53,6 +53,8 @@ class Volume {
   std::vector<double> level_x, level_y;
   int grid_option = 0;
   int grid_factor = 0;
+  // Whether the last findMaxSD found a voxel inside the mesh.
+  bool found_inside = false;
   // Per z level of the grid, the faces whose z range covers the level; per
   // row (or column) of the current level, the faces whose y (or x) range
   // covers it. Entries are face indices into faceIds (ascending face id).
@@ -87,8 +89,10 @@ class Volume {
   void SDrelease();
 
   // The voxel of largest signed distance (divided by the distance to the
-  // centre of mass when weighted), voxels of index 0 left out; (0, 0, 0)
-  // when none is positive.
+  // centre of mass when weighted), voxels of index 0 left out. Where no voxel
+  // of the grid lies inside the mesh the grid's step is halved (the grid
+  // stays so refined) until one does; (0, 0, 0) when none does on a grid of
+  // 256 voxels a side.
   Point findMaxSD(bool weighted);
 
   // ---- Scan-line crossings ----
@@ -120,6 +124,8 @@ class Volume {
   // Refuses (GridError) a grid without voxels or too large to hold, then
   // sizes SD to it.
   void startVolume();
+  // findMaxSD on the present grid: whether a voxel lies inside, and the best.
+  bool deepestVoxel(bool weighted, Point& best);
   // Inside fractions of the six faces of cube (i, j, k), in the order
   // x = i - 1, x = i, y = j - 1, y = j, z = k - 1, z = k.
   void faceFractions(floatArray3D& vol, int i, int j, int k, double* f);

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "core/ArrayFiles.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
+#include "mesh/FacesOfNoArea.h"
 #include "mesh/PartnerVertex.h"
 #include "spheremap/MapChecks.h"
 
@@ -98,6 +100,18 @@ void requireFiniteMesh(const Tessary::Solid& mesh, const char* what) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
       failRun(1, stdout, "%s is not finite at vertex %d\n", what, it.value()->id);
   }
+}
+
+void refuseFacesOfNoArea(const Tessary::Solid& mesh, const char* path, const char* why) {
+  const std::vector<int> ids = Tessary::facesOfNoArea(mesh);
+  if (ids.empty()) return;
+  // The first few ids say where; the count says how many.
+  const std::size_t shown = std::min<std::size_t>(ids.size(), 8);
+  std::string list = ids.size() == 1 ? "face " : "faces ";
+  for (std::size_t i = 0; i < shown; ++i) list += (i ? ", " : "") + std::to_string(ids[i]);
+  if (shown < ids.size()) list += ", ...";
+  failRun(1, stdout, "%s has %zu face%s of no area (%s): %s\n", path, ids.size(),
+          ids.size() == 1 ? "" : "s", list.c_str(), why);
 }
 
 Tessary::Vertex* partnerVertex(const Tessary::Solid& other, const Tessary::Vertex& v,

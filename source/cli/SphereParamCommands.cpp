@@ -229,6 +229,8 @@ int runSphereMapTest(CommandContext& context) {
   // descent names the file.
   Solid& mesh = context.readMesh(1, 2);
   requireClosedGenus0(mesh, args.str(2));
+  // The descent weighs each face's area on the sphere by its area as read.
+  refuseFacesOfNoArea(mesh, args.str(2), "the descent divides by the area of each face");
   const int count = args.count();
   Tessary::SphereDescentSettings settings;
   settings.inputPath = args.str(2);

@@ -151,6 +151,9 @@ int runStoreMetricDistortion(CommandContext& context) {
   Args& args = context.args;
   Solid& first = context.readMesh(1, 2);
   Solid& second = context.readMesh(2, 3);
+  const char* why = "their corner angles and edge length ratios are not defined";
+  refuseFacesOfNoArea(first, args.str(2), why);
+  refuseFacesOfNoArea(second, args.str(3), why);
   OpenFile corners = openFile(args.str(4), "wb");
   OpenFile edges = openFile(args.str(5), "wb");
   OpenFile angles = openFile(args.str(6), "wb");

@@ -196,6 +196,7 @@ int runRadialAttribute(CommandContext& context) {
   std::vector<float> values = perVertexArray(mesh);
   Tessary::Volume volume(&mesh, kRadialRatio);
   const Point c = volume.findMaxSD(false);
+  if (!volume.found_inside) failRun(1, stdout, "found no point inside %s\n", path);
   std::size_t i = 0;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i)
     values[i] = static_cast<float>((it.value()->point - c).norm());

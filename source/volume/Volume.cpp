@@ -662,7 +662,31 @@ void distanceLine(const double* f, double* out, long count, double step2, std::v
 }  // namespace
 
 Point Volume::findMaxSD(bool weighted) {
-  Point best(0, 0, 0);
+  // A surface thinner than a few voxel steps may leave every voxel of the
+  // fitted grid outside it; the grid is then halved over the same box until
+  // a voxel lies inside, so the point found is inside and deepest within one
+  // step of the grid that found it. The finest grid tried holds no more than
+  // a 256-cube's voxels.
+  const double finest = 256.0 * 256.0 * 256.0;
+  for (;;) {
+    Point best;
+    found_inside = deepestVoxel(weighted, best);
+    if (found_inside) return best;
+    const double voxels = static_cast<double>(2 * grid.m - 1) *
+                          static_cast<double>(2 * grid.n - 1) * static_cast<double>(2 * grid.p - 1);
+    if (voxels > finest) return Point(0, 0, 0);
+    grid.m = 2 * grid.m - 1;
+    grid.n = 2 * grid.n - 1;
+    grid.p = 2 * grid.p - 1;
+    grid.dx *= 0.5f;
+    grid.dy *= 0.5f;
+    grid.dz *= 0.5f;
+    SD.resize(grid.m, grid.n, grid.p);
+  }
+}
+
+bool Volume::deepestVoxel(bool weighted, Point& best) {
+  best = Point(0, 0, 0);
   double bestScore = 0;
   std::printf("m = %li, n = %li, p = %li, dx = %lf\n", grid.m, grid.n, grid.p,
               static_cast<double>(grid.dx));
@@ -679,7 +703,7 @@ Point Volume::findMaxSD(bool weighted) {
   SDrelease();
   std::printf("release\n");
   const long m = grid.m, n = grid.n, p = grid.p;
-  if (m <= 0 || n <= 0 || p <= 0) return best;
+  if (m <= 0 || n <= 0 || p <= 0) return false;
   const std::size_t total = static_cast<std::size_t>(m * n * p);
   auto index = [&](long i, long j, long k) {
     return static_cast<std::size_t>((k * n + j) * m + i);
@@ -747,7 +771,7 @@ Point Volume::findMaxSD(bool weighted) {
       best = q;
     }
   }
-  return best;
+  return bestScore > 0;
 }
 
 // ---- Enclosed volume ----

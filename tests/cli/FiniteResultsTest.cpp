@@ -149,4 +149,64 @@ TEST(FiniteResults, WhatAnArgumentImpliesIsToldByThatArgument) {
   }
 }
 
+// Faces of no area (here vertex 10 of the closed sphere moved onto its
+// neighbour 2, as six written digits merge vertices closer than that) have
+// no corner angles, edge length ratios or area weights: a word that needs
+// them names the faces and the file and writes nothing, where it wrote NaN
+// or descended with an infinite energy. The same words take the sphere as it
+// was.
+TEST(FiniteResults, FacesOfNoAreaAreNamedWhereAWordNeedsTheirAngleOrArea) {
+  auto writeMeshes = [](const TempDir& dir) {
+    writeSphere(dir, "s.m", 4, true);
+    Tessary::Solid sphere;
+    sphere.generate_regular_sphere(4, 0, 0);
+    sphere.close_std_shape(4, 0, 0);
+    sphere.idVertex(10)->point = sphere.idVertex(2)->point;
+    sphere.write(pathIn(dir, "d.m").c_str());
+  };
+  const std::string distortion = ": their corner angles and edge length ratios are not defined\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string told;  // the last line of the refusal
+    std::vector<std::string> outputs;
+  };
+  const std::vector<std::string> raws = {"c.raw", "e.raw", "a.raw", "l.raw"};
+  const std::vector<Case> cases = {
+      {{"-store_metric_distortion", "d.m", "d.m", "c.raw", "e.raw", "a.raw", "l.raw"},
+       "d.m has 2 faces of no area (faces 1, 3)" + distortion,
+       raws},
+      {{"-store_metric_distortion", "s.m", "d.m", "c.raw", "e.raw", "a.raw", "l.raw"},
+       "d.m has 2 faces of no area (faces 1, 3)" + distortion,
+       raws},
+      {{"-spheremaptest", "d.m", "o.m", "0.5", "0.5"},
+       "d.m has 2 faces of no area (faces 1, 3): the descent divides by the area of each face\n",
+       {"o.m"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    TempDir dir;
+    writeMeshes(dir);
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    const std::string text = r.out + r.err;
+    EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), c.told) << text;
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    for (const std::string& out : c.outputs) EXPECT_FALSE(exists(dir, out)) << out;
+
+    // The sphere before the move: finite numbers, status 0.
+    std::vector<std::string> plain = c.args;
+    for (std::string& a : plain)
+      if (a == "d.m") a = "s.m";
+    if (c.args[0] == "-spheremaptest") plain.insert(plain.end(), {"-max_iters", "150"});
+    const RunResult ok = gyrant(dir, plain);
+    ASSERT_EQ(ok.status, 0) << ok.out << ok.err;
+    EXPECT_EQ((ok.out + ok.err).find("nan"), std::string::npos);
+    EXPECT_EQ((ok.out + ok.err).find("inf"), std::string::npos);
+    for (const std::string& out : c.outputs) {
+      if (out.size() < 4 || out.compare(out.size() - 4, 4, ".raw") != 0) continue;
+      for (float v : readFloats(dir, out)) ASSERT_TRUE(std::isfinite(v)) << out;
+    }
+  }
+}
+
 }  // namespace

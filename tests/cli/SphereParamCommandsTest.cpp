@@ -355,15 +355,29 @@ TEST(Conformal, WritesTheDescentsMapAsThePositions) {
 }
 
 TEST(SphereParamCommands, ADescentThatCannotStartNamesTheMeshFile) {
-  // A closed icosahedron with every vertex at one point: no voxel grid fits
-  // it for the starting map.
-  TempDir dir;
-  writeText(dir, "point.m", icosahedronText(0.0, {1, 2, 3}));
-  const RunResult r = gyrant(dir, {"-spheremaptest", "point.m", "out.m"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("-spheremaptest: mesh point.m: no voxel grid fits"), std::string::npos)
-      << r.err;
-  EXPECT_FALSE(exists(dir, "out.m"));
+  struct Case {
+    const char* mesh;
+    std::string text;
+    const char* told;
+  };
+  // A closed icosahedron with every vertex at one point has faces of no
+  // area, told before any work; one stretched 1e12 times along x needs more
+  // voxels than any machine holds for its starting map.
+  std::vector<Point> stretched = icosahedronPoints(1.0, {1, 2, 3});
+  for (Point& p : stretched) p.x *= 1e12;
+  const std::vector<Case> cases = {
+      {"point.m", icosahedronText(0.0, {1, 2, 3}), "point.m has 20 faces of no area (faces 1, "},
+      {"long.m", meshText(stretched, icosahedronFaces()),
+       "-spheremaptest: mesh long.m: voxel grid of "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mesh);
+    TempDir dir;
+    writeText(dir, c.mesh, c.text);
+    const RunResult r = gyrant(dir, {"-spheremaptest", c.mesh, "out.m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE((r.out + r.err).find(c.told), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(exists(dir, "out.m"));
+  }
 }
 
 TEST(SphereParamCommands, UnreadableInputsAreNamedAndNothingIsWritten) {

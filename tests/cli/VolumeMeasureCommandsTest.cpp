@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli/CommandFixtures.h"
+#include "cli/SphereFixtures.h"
 #include "support/SmallMeshes.h"
 #include "volume/Volume.h"
 
@@ -110,6 +112,77 @@ TEST(RadialAttribute, DistancesToOneDeepVoxelPoint) {
         EXPECT_LT((node - centre).norm(), 1.5 * g.dx);
       }
   EXPECT_EQ(matches, 1);
+}
+
+// A closed surface however small against the grid fitted to it (the closed
+// regular sphere of bandwidth 4 leaves every node of its fitted grid outside)
+// is measured from a point inside it, as deep as its centre within a step of
+// that grid. Each surface is an ellipsoid about a centre far from the origin,
+// so a point left at the origin shows.
+TEST(RadialAttribute, ASurfaceThatNoFittedGridNodeFallsInIsMeasuredFromInside) {
+  struct Case {
+    Point centre, axes;
+  };
+  const std::vector<Case> cases = {{Point(30, -40, 50), Point(2, 2, 2)},
+                                   {Point(-60, 25, 80), Point(3, 3, 0.6)},
+                                   {Point(0.5, 0.25, -0.75), Point(0.01, 0.004, 0.004)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.centre.x);
+    TempDir dir;
+    writeSphere(dir, "e.m", 4, true, [&c](int, Point p) {
+      return c.centre + Point(p.x * c.axes.x, p.y * c.axes.y, p.z * c.axes.z);
+    });
+    const RunResult r = gyrant(dir, {"-radial_attribute", "e.m", "radial.raw"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<float> d = readFloats(dir, "radial.raw");
+    auto mesh = loadMesh(dir, "e.m");
+    std::vector<Point> p;
+    for (AVL::TreeIterator<Tessary::Vertex> it(mesh->vertices); !it.end(); ++it)
+      p.push_back(it.value()->point);
+    ASSERT_EQ(d.size(), p.size());
+
+    // The point x: |p_v - x|^2 - |p_0 - x|^2 = d_v^2 - d_0^2 is linear in x;
+    // least squares over the vertices, by the normal equations (Cramer).
+    double A[3][3] = {}, b[3] = {};
+    for (std::size_t v = 1; v < p.size(); ++v) {
+      const Point row = (p[v] - p[0]) * 2.0;
+      const double rhs = p[v] * p[v] - p[0] * p[0] - double(d[v]) * d[v] + double(d[0]) * d[0];
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) A[i][j] += row[i] * row[j];
+        b[i] += row[i] * rhs;
+      }
+    }
+    auto det = [](const double M[3][3]) {
+      return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
+             M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+             M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+    };
+    Point x;
+    for (int k = 0; k < 3; ++k) {
+      double Ak[3][3];
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) Ak[i][j] = j == k ? b[i] : A[i][j];
+      x[k] = det(Ak) / det(A);
+    }
+
+    // The surface is convex: a point is inside when it lies on the inner
+    // side of every face's plane, and its depth is its least distance to one.
+    auto depth = [&mesh](const Point& q) {
+      double least = HUGE_VAL;
+      for (AVL::TreeIterator<Tessary::Face> it(mesh->faces); !it.end(); ++it) {
+        const Tessary::HalfEdge* h = it.value()->halfedge();
+        const Point a = h->target()->point, b = h->next()->target()->point,
+                    c = h->prev()->target()->point;
+        Point n = (b - a) ^ (c - a);
+        n = n / n.norm();
+        least = std::min(least, (a - q) * n);  // outward faces: positive inside
+      }
+      return least;
+    };
+    const double step = mesh->average_edge_length() / 0.3;
+    EXPECT_GT(depth(x), 0.0) << x.x << " " << x.y << " " << x.z;
+    EXPECT_GE(depth(x), depth(c.centre) - step) << x.x << " " << x.y << " " << x.z;
+  }
 }
 
 TEST(RadialAttribute, RefusesWhatItCannotUse) {

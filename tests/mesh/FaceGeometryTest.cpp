@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "GeometryFixtures.h"
+#include "mesh/FacesOfNoArea.h"
 #include "mesh/Solid.h"
 
 using namespace Tessary;
@@ -238,6 +239,29 @@ TEST(EdgeGeometryDirection, EndsFollowTheSlotZeroHalfedge) {
   buildMesh(mesh, {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}}, {{2, 1, 3}});
   Edge* e = mesh.idEdge(1, 2);
   expectNear(e->project_segment(0.25), Point(1.5, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// Faces of no area: two corners at one point, or three on one line, found at
+// every scale; a face of a small but nonzero area is not one.
+TEST(FaceGeometry, FacesOfNoAreaAreTheSameInAnyUnit) {
+  // A fan about vertex 1: face 1 sound, face 2 with corners 3 and 4 at one
+  // point, face 3 with corners 1, 4 and 5 on one line, face 4 a sliver of
+  // height 1e-9 of its base.
+  const std::vector<Point> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0},
+                                     {0, 1, 0}, {0, 3, 0}, {-3e-9, 1.5, 0}};
+  const std::vector<support::Triangle> faces = {{1, 2, 3}, {1, 3, 4}, {1, 4, 5}, {1, 5, 6}};
+  for (const double scale : {1e-3, 1.0, 1e3}) {
+    SCOPED_TRACE(scale);
+    std::vector<Point> scaled;
+    for (const Point& p : points) scaled.push_back(p * scale);
+    Solid mesh;
+    buildMesh(mesh, scaled, faces);
+    EXPECT_EQ(facesOfNoArea(mesh), (std::vector<int>{2, 3}));
+  }
 }
 
 }  // namespace
