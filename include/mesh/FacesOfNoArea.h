@@ -12,8 +12,9 @@
 namespace Tessary {
 
 // Ids of the faces, ascending, whose two sides from the face's first corner
-// have a cross product of exactly zero. Exact, so the answer is the same in
-// any unit (down to sides near 1e-154, whose products underflow); a face of
+// point nowhere together: the sine between them is below what rounding
+// leaves (crossIsFlat, the rule by which such a face has no normal). Relative
+// to the sides' own lengths, so the answer is the same in any unit; a face of
 // a small but nonzero area is not one.
 std::vector<int> facesOfNoArea(const Solid& mesh);
 

@@ -1,5 +1,7 @@
 #include "mesh/FacesOfNoArea.h"
 
+#include "core/FlatCross.h"
+
 namespace Tessary {
 
 std::vector<int> facesOfNoArea(const Solid& mesh) {
@@ -9,8 +11,9 @@ std::vector<int> facesOfNoArea(const Solid& mesh) {
     const Point& a = h->target()->point;
     const Point& b = h->next()->target()->point;
     const Point& c = h->prev()->target()->point;
-    const Point n = (b - a) ^ (c - a);
-    if (n.x == 0.0 && n.y == 0.0 && n.z == 0.0) ids.push_back(it.value()->id);
+    const Point u = b - a;
+    const Point w = c - a;
+    if (crossIsFlat(u, w, u ^ w)) ids.push_back(it.value()->id);
   }
   return ids;
 }
