@@ -15,11 +15,13 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "cli/CommandFixtures.h"
 #include "cli/CurveFixtures.h"
+#include "cli/SphereFixtures.h"
 #include "cli/VolumeCommandFixtures.h"
 #include "support/SmallMeshes.h"
 
@@ -52,6 +54,8 @@ struct Kind {
   std::string written;  // the written file's name, with the kind's extension
   std::vector<Writer> writers;
   std::vector<Reader> readers;
+  // Inputs of this kind's words alone, made before each writer runs.
+  std::function<void(const TempDir&)> fixtures = nullptr;
 };
 
 // ---- Fixtures ----
@@ -148,6 +152,161 @@ std::vector<Point> moved(const std::vector<Point>& points, Point by) {
   std::vector<Point> out;
   for (const Point& p : points) out.push_back(p + by);
   return out;
+}
+
+// ---- Rotations: what an angles file stands for ----
+
+struct Turn {
+  double alpha, beta, gamma;
+  Point apply(Point p) const { return eulerRotate(p, alpha, beta, gamma); }
+};
+
+// The corners of the unit cube about the origin: a rotation is known by where
+// it takes them.
+std::vector<Point> probes() { return cubePoints(Point(-0.5, -0.5, -0.5)); }
+
+std::vector<Point> turned(const Turn& q) {
+  std::vector<Point> out;
+  for (const Point& p : probes()) out.push_back(q.apply(p));
+  return out;
+}
+
+// The correlation inputs are made so that the rotation taking the second
+// onto the first is kTurn (all three angles, so that their order shows);
+// the landmark curves so that it is a turn about z by pi / kCurveBw.
+const Turn kTurn{1.0, 0.2, -0.1};
+const int kSphereBw = 8;
+const int kCurveBw = 4;
+
+const Point kDirA = Point(0.3, -0.5, 0.8) / Point(0.3, -0.5, 0.8).norm();
+const Point kDirB = Point(0.9, 0.1, 0.4) / Point(0.9, 0.1, 0.4).norm();
+const Point kDirC = Point(-0.2, 0.7, 0.3) / Point(-0.2, 0.7, 0.3).norm();
+
+// A surface without symmetries over the unit sphere, and a signal of one.
+Point shapeAt(Point u) {
+  return u * (1.0 + 0.25 * dot(u, kDirA) + 0.3 * dot(u, kDirB) * dot(u, kDirC));
+}
+
+double signalAt(Point u) {
+  return 0.2 * dot(u, kDirA) + 0.15 * dot(u, kDirB) * dot(u, kDirC) +
+         0.1 * std::pow(dot(u, kDirC), 3);
+}
+
+// A regular-sphere map of the grid in vertex order, pole entries 0.
+std::vector<float> sphereMap(const std::function<double(Point)>& f) {
+  const int n = 4 * kSphereBw * kSphereBw;
+  std::vector<float> values(n + 2, 0.0f);
+  for (int i = 0; i < n; ++i) values[i] = static_cast<float>(f(gridPoint(i, kSphereBw)));
+  return values;
+}
+
+void writeRotationFixtures(const TempDir& dir) {
+  const Turn back{-kTurn.gamma, -kTurn.beta, -kTurn.alpha};
+  // fixed(u) = moved(Q^-1 u) and target(u) = template(Q^-1 u).
+  writeSphere(dir, "fixed.m", kSphereBw, false,
+              [](int id, Point) { return shapeAt(gridPoint(id - 1, kSphereBw)); });
+  writeSphere(dir, "moved.m", kSphereBw, false,
+              [](int id, Point) { return shapeAt(kTurn.apply(gridPoint(id - 1, kSphereBw))); });
+  writeFloats(dir, "template.raw", sphereMap(signalAt));
+  writeFloats(dir, "target.raw", sphereMap([back](Point u) { return signalAt(back.apply(u)); }));
+  writeSphere(dir, "grid.m", kSphereBw);
+  writeText(dir, "probes.m", cubeText(1.0, Point(-0.5, -0.5, -0.5)));
+  for (int axis = 0; axis < 3; ++axis)
+    writeFloats(dir, std::string("axis") + "xyz"[axis] + ".raw", sphereMap([axis](Point u) {
+                  return axis == 0 ? u.x : axis == 1 ? u.y : u.z;
+                }));
+  // Landmark curves on the closed sphere of kCurveBw: each target point is
+  // the next vertex of its ring.
+  writeSphere(dir, "lms.m", kCurveBw, true);
+  const std::map<int, Point> sphere = vertexPoints(dir, "lms.m");
+  Contour source, target;
+  for (int id : {3 * 2 * kCurveBw + 2, 3 * 2 * kCurveBw + 5, 5 * 2 * kCurveBw + 3}) {
+    source.push_back(sphere.at(id));
+    target.push_back(sphere.at(id + 1));
+  }
+  writeText(dir, "lm_s.ucf", curveText(source));
+  writeText(dir, "lm_t.ucf", curveText(target));
+}
+
+// The turn Q a correlation word gave its own output: vertex u of it lies at
+// moved(Q^-1 u), in the direction K Q^-1 u with K = kTurn. The directions'
+// least-squares map M = K Q^-1 gives Q = M^T K.
+Data turnOfOutput(const TempDir& dir) {
+  const std::map<int, Point> out = vertexPoints(dir, "o.m");
+  double m[3][3] = {}, n[3] = {};
+  for (const auto& [id, p] : out) {
+    if (id < 1 || id > 4 * kSphereBw * kSphereBw) continue;
+    const Point u = gridPoint(id - 1, kSphereBw);
+    const Point d = p / p.norm();
+    const double di[3] = {d.x, d.y, d.z}, ui[3] = {u.x, u.y, u.z};
+    for (int r = 0; r < 3; ++r) {
+      n[r] += ui[r] * ui[r];
+      for (int c = 0; c < 3; ++c) m[r][c] += di[r] * ui[c];
+    }
+  }
+  Data d;
+  for (const Point& p : probes()) {
+    const Point k = kTurn.apply(p);
+    d.points.emplace_back((m[0][0] * k.x + m[1][0] * k.y + m[2][0] * k.z) / n[0],
+                          (m[0][1] * k.x + m[1][1] * k.y + m[2][1] * k.z) / n[1],
+                          (m[0][2] * k.x + m[1][2] * k.y + m[2][2] * k.z) / n[2]);
+  }
+  return d;
+}
+
+// The rotation a reader applied, shown on the probes: Q p.
+Data probesSeen(const TempDir& dir, const std::string& name) { return meshPoints(dir, name); }
+
+// A reader that applied Q^-1: Q^-1 = (1/2) sum o_i p_i^T over the centred
+// cube's corners, and Q its transpose.
+Data probesSeenInverted(const TempDir& dir, const std::string& name) {
+  const std::vector<Point> p = probes();
+  const std::vector<Point> o = meshPoints(dir, name).points;
+  Data d;
+  if (o.size() != p.size()) return d;
+  double m[3][3] = {};
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const double oi[3] = {o[i].x, o[i].y, o[i].z}, pi[3] = {p[i].x, p[i].y, p[i].z};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) m[r][c] += 0.5 * oi[r] * pi[c];
+  }
+  for (const Point& q : p)
+    d.points.emplace_back(m[0][0] * q.x + m[1][0] * q.y + m[2][0] * q.z,
+                          m[0][1] * q.x + m[1][1] * q.y + m[2][1] * q.z,
+                          m[0][2] * q.x + m[1][2] * q.y + m[2][2] * q.z);
+  return d;
+}
+
+// A signal rotated by Q is f(Q^-1 u); for f(u) = u.a that is u.(Q a), so the
+// least-squares fit of a linear function to the rotated map of an axis gives
+// Q times the axis (the grid's cross sums vanish).
+Point fittedAxis(const std::vector<float>& map) {
+  double s[3] = {}, n[3] = {};
+  for (int i = 0; i < 4 * kSphereBw * kSphereBw && i < static_cast<int>(map.size()); ++i) {
+    const Point u = gridPoint(i, kSphereBw);
+    const double c[3] = {u.x, u.y, u.z};
+    for (int a = 0; a < 3; ++a) {
+      s[a] += map[static_cast<std::size_t>(i)] * c[a];
+      n[a] += c[a] * c[a];
+    }
+  }
+  return {s[0] / n[0], s[1] / n[1], s[2] / n[2]};
+}
+
+Data signalsSeen(const TempDir& dir, const std::string& angles, const std::string& zTurned) {
+  Point column[3];
+  column[2] = fittedAxis(readFloats(dir, zTurned));
+  for (int axis = 0; axis < 2; ++axis) {
+    const std::string in = std::string("axis") + "xy"[axis] + ".raw";
+    const RunResult r =
+        gyrant(dir, {"-rotate_attribute", std::to_string(kSphereBw), in, angles, "turned.raw"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    column[axis] = fittedAxis(readFloats(dir, "turned.raw"));
+  }
+  Data d;
+  for (const Point& p : probes())
+    d.points.push_back(column[0] * p.x + column[1] * p.y + column[2] * p.z);
+  return d;
 }
 
 std::vector<Kind> pairsTable() {
@@ -252,6 +411,55 @@ std::vector<Kind> pairsTable() {
            {{"-transform_ucf", "p8.ucf", "W", "o.ucf"},
             [](const TempDir& d) { return curveData(d, "o.ucf"); }},
        }});
+  // One cell of the correlation grids at bandwidth 8 turns a probe by up to
+  // about 0.1; the landmark alignment's grid holds the quarter turn exactly
+  // and writes six decimals. The first-order words match only the degree-1
+  // terms, which leave a turn undetermined: their angles must be the turn
+  // they gave their own output.
+  const Data correlated{turned(kTurn), {}};
+  const Data landmarksTurn{turned(Turn{M_PI / kCurveBw, 0, 0}), {}};
+  const std::string bw = std::to_string(kSphereBw);
+  kinds.push_back(
+      {"Euler angles",
+       "w.txt",
+       {
+           {{"-crosscor", bw, "fixed.m", "moved.m", "o.m", "W"}, given(correlated), 0.1},
+           {{"-crosscorloc", bw, "fixed.m", "moved.m", "o.m", "W"}, given(correlated), 0.1},
+           {{"-foe", bw, "fixed.m", "moved.m", "o.m", "W"}, turnOfOutput, 1e-5},
+           {{"-foeloc", bw, "fixed.m", "moved.m", "o.m", "W"}, turnOfOutput, 1e-5},
+           {{"-shrec", bw, "fixed.m", "moved.m", "o.m", "W"}, given(correlated), 0.1},
+           {{"-crosscor_gen", bw, "target.raw", "template.raw", "grid.m", "o.m", "W"},
+            given(correlated),
+            0.1},
+           {{"-crosscorloc_gen", bw, "target.raw", "template.raw", "grid.m", "o.m", "W"},
+            given(correlated),
+            0.1},
+           {{"-landmark_sphere_warp", "4", "lms.m", "lms.m", "lm_s.ucf", "lm_t.ucf", "o.m",
+             "-rotaton_pre_alignment", "W"},
+            given(landmarksTurn),
+            1e-5},
+           {{"-landmark_sphere_warp2", "4", "lms.m", "lms.m", "lm_s.ucf", "lm_t.ucf", "o.m",
+             "-rotaton_pre_alignment", "W"},
+            given(landmarksTurn),
+            1e-5},
+           {{"-landmark_sphere_warp3", "4", "lms.m", "lms.m", "lm_s.ucf", "lm_t.ucf", "o.m",
+             "-rotaton_pre_alignment", "W"},
+            given(landmarksTurn),
+            1e-5},
+           {{"-landmark_sphere_warp4", "4", "lms.m", "lms.m", "lm_s.ucf", "lm_t.ucf", "o.m",
+             "-rotaton_pre_alignment", "W"},
+            given(landmarksTurn),
+            1e-5},
+       },
+       {
+           {{"-rotate", "probes.m", "W", "o.m"},
+            [](const TempDir& d) { return probesSeen(d, "o.m"); }},
+           {{"-inverserotate", "probes.m", "W", "o.m"},
+            [](const TempDir& d) { return probesSeenInverted(d, "o.m"); }},
+           {{"-rotate_attribute", bw, "axisz.raw", "W", "o.raw"},
+            [](const TempDir& d) { return signalsSeen(d, "w.txt", "o.raw"); }},
+       },
+       writeRotationFixtures});
   return kinds;
 }
 
@@ -274,6 +482,7 @@ TEST_P(WriterReaderPairs, EveryReaderOfTheKindReadsWhatEveryWriterOfItWrote) {
       SCOPED_TRACE(kind.name + ": " + join(writeArgs));
       TempDir dir;
       writeFixtures(dir);
+      if (kind.fixtures) kind.fixtures(dir);
       const RunResult written = gyrant(dir, writeArgs);
       EXPECT_EQ(written.status, 0) << written.out << written.err;
       if (written.status != 0) continue;
