@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,67 @@ Data signalsSeen(const TempDir& dir, const std::string& angles, const std::strin
   return d;
 }
 
+// ---- Affine transforms: matrix text files and AIR records ----
+
+// x -> A x + t with A = (quarter turn about z, then z doubled), t = (3, -2, 1).
+const std::array<double, 16> kAffine = {0, -1, 0, 3, 1, 0, 0, -2, 0, 0, 2, 1, 0, 0, 0, 1};
+
+// The map of a 4x4 matrix (row after row) on points, after division by the
+// homogeneous coordinate.
+std::vector<Point> mapped(const std::vector<double>& m, const std::vector<Point>& points) {
+  std::vector<Point> out;
+  if (m.size() != 16) return out;
+  for (const Point& p : points) {
+    const double v[4] = {p.x, p.y, p.z, 1.0};
+    double r[4] = {};
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) r[i] += m[static_cast<std::size_t>(4 * i + j)] * v[j];
+    out.emplace_back(r[0] / r[3], r[1] / r[3], r[2] / r[3]);
+  }
+  return out;
+}
+
+// The volume ratio of the inverse of an affine map (last row 0 0 0 w): the
+// scale an AIR record of the map stands for.
+float inverseScale(const std::vector<double>& m) {
+  if (m.size() != 16) return 0.0f;
+  const double det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
+                     m[2] * (m[4] * m[9] - m[5] * m[8]);
+  return static_cast<float>(std::pow(m[15], 3) / det);
+}
+
+std::vector<double> matrixNumbers(const TempDir& dir, const std::string& name) {
+  std::istringstream in(readText(dir, name));
+  std::vector<double> values;
+  double v;
+  while (in >> v) values.push_back(v);
+  return values;
+}
+
+// A landmark-warp file: x -> s R^T x + t.
+std::string lmwText(const std::string& type, const std::string& numbers) {
+  return "landmark warp\nsecond line\nthird line\n" + type + "\n" + numbers + "\n";
+}
+
+void writeTransformFixtures(const TempDir& dir) {
+  // Source voxels (2, 1, 0.5) and reference voxels (2, 1.5, 3): the records
+  // hold the map in voxel units of both.
+  writeImage(dir, "source.img", {3, 4, 2}, {2.0f, 1.0f, 0.5f},
+             [](long i, long j, long k) { return static_cast<double>(i + j + k); });
+  writeImage(dir, "reference.img", {2, 3, 4}, {2.0f, 1.5f, 3.0f},
+             [](long, long, long) { return 1.0; });
+  writeText(dir, "affine.txt", matrixText(kAffine));
+  EXPECT_EQ(gyrant(dir, {"-xfm2air", "affine.txt", "source.img", "reference.img", "in.air"}).status,
+            0);
+  EXPECT_EQ(
+      gyrant(dir, {"-xfm2air728", "affine.txt", "source.img", "reference.img", "in728.air"}).status,
+      0);
+  writeText(dir, "rigid.lmw", lmwText("EuclideanTransform", "1 2 3 0 -1 0 1 0 0 0 0 1"));
+  writeText(dir, "procrustes.lmw",
+            lmwText("GeneralizedProcrustesWarp", "2\n1 2 3\n0 -1 0\n1 0 0\n0 0 1"));
+  writeText(dir, "big.m", cubeText(2.0, kShift));
+}
+
 std::vector<Kind> pairsTable() {
   const auto given = [](Data d) { return [d](const TempDir&) { return d; }; };
   const std::vector<Point> cube = cubePoints();
@@ -397,6 +459,11 @@ std::vector<Kind> pairsTable() {
             given({moved(cube, centre * -1.0), {}}),
             3e-6},
            // The matrix moves the input curve onto the curve written beside it.
+           {{"-air2matrix", "in.air", "W"},
+            given({mapped({kAffine.begin(), kAffine.end()}, cube), {}}),
+            1e-5},
+           // The area of big.m is four times the cube's: the scale is 2.
+           {{"-equalizearea", "big.m", "cube.m", "e.m", "W"}, given({doubled(cube), {}}), 3e-6},
            {{"-skull_curve_match2", "skull.m", "s.ucf", "1", "o.ucf", "W"},
             [cube](const TempDir& d) {
               const std::vector<Point> before = readCurves(d, "s.ucf").points();
@@ -410,7 +477,14 @@ std::vector<Kind> pairsTable() {
             [](const TempDir& d) { return meshPoints(d, "o.m"); }},
            {{"-transform_ucf", "p8.ucf", "W", "o.ucf"},
             [](const TempDir& d) { return curveData(d, "o.ucf"); }},
-       }});
+           // The record made is seen through the matrix it gives back.
+           {{"-xfm2air", "W", "source.img", "reference.img", "o.air"},
+            [cube](const TempDir& d) {
+              EXPECT_EQ(gyrant(d, {"-air2matrix", "o.air", "back.txt"}).status, 0);
+              return Data{mapped(matrixNumbers(d, "back.txt"), cube), {}};
+            }},
+       },
+       writeTransformFixtures});
   // One cell of the correlation grids at bandwidth 8 turns a probe by up to
   // about 0.1; the landmark alignment's grid holds the quarter turn exactly
   // and writes six decimals. The first-order words match only the degree-1
@@ -460,6 +534,41 @@ std::vector<Kind> pairsTable() {
             [](const TempDir& d) { return signalsSeen(d, "w.txt", "o.raw"); }},
        },
        writeRotationFixtures});
+  // An AIR record stands for an affine map (shown by the matrix it gives
+  // back) and a volume ratio (the scale of the inverse map).
+  const auto affine = [](const std::vector<double>& m, const std::vector<Point>& points) {
+    return Data{mapped(m, points), {inverseScale(m)}};
+  };
+  const std::vector<double> affineMatrix(kAffine.begin(), kAffine.end());
+  const std::vector<double> rigidMatrix = {0, 1, 0, 1, -1, 0, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1};
+  const std::vector<double> procrustesMatrix = {0, 2, 0, 1, -2, 0, 0, 2, 0, 0, 2, 3, 0, 0, 0, 1};
+  kinds.push_back(
+      {"AIR record",
+       "w.air",
+       {
+           {{"-xfm2air", "affine.txt", "source.img", "reference.img", "W"},
+            given(affine(affineMatrix, cube)),
+            1e-5},
+           {{"-xfm2air728", "affine.txt", "source.img", "reference.img", "W"},
+            given(affine(affineMatrix, cube)),
+            1e-5},
+           {{"-air_l2s", "in728.air", "W"}, given(affine(affineMatrix, cube)), 1e-5},
+           {{"-air_s2l", "in.air", "W"}, given(affine(affineMatrix, cube)), 1e-5},
+           {{"-lmw2air", "rigid.lmw", "W"}, given(affine(rigidMatrix, cube)), 1e-5},
+           {{"-lmw2air728", "procrustes.lmw", "W"}, given(affine(procrustesMatrix, cube)), 1e-5},
+       },
+       {
+           {{"-air2matrix", "W", "o.txt"},
+            [cube](const TempDir& d) {
+              const std::vector<double> m = matrixNumbers(d, "o.txt");
+              return Data{mapped(m, cube), {inverseScale(m)}};
+            }},
+           {{"-air_scale", "W", "o.txt"},
+            [](const TempDir& d) {
+              return Data{{}, {static_cast<float>(matrixNumbers(d, "o.txt").at(0))}};
+            }},
+       },
+       writeTransformFixtures});
   return kinds;
 }
 
