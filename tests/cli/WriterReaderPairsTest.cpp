@@ -371,6 +371,55 @@ void writeTransformFixtures(const TempDir& dir) {
   writeText(dir, "big.m", cubeText(2.0, kShift));
 }
 
+// ---- Landmark lists: a vertex id and a patch radius a line ----
+
+// Two vertices of the open regular sphere of kSphereBw, in ascending id order.
+const std::vector<int> kLandmarkIds = {3 * 2 * kSphereBw + 10, 2 * kSphereBw* kSphereBw + 3};
+
+std::vector<Point> landmarkPoints() {
+  std::vector<Point> points;
+  for (int id : kLandmarkIds) points.push_back(gridPoint(id - 1, kSphereBw));
+  return points;
+}
+
+void writeLandmarkFixtures(const TempDir& dir) {
+  writeSphere(dir, "grid.m", kSphereBw);
+  writeFloats(dir, "map.raw", sphereMap(signalAt));
+  writeText(dir, "lm.ucf", curveText(landmarkPoints()));
+  writeText(dir, "radii.txt", "0.3 0.25\n");
+}
+
+// The vertices -mark_verts whitened, in id order.
+Data markedPoints(const TempDir& dir, const std::string& name) {
+  auto mesh = loadMesh(dir, name);
+  Data d;
+  for (int id = 1; id <= mesh->numVertices(); ++id)
+    if (mesh->idVertex(id)->string.str().find("rgb") != std::string::npos)
+      d.points.push_back(mesh->idVertex(id)->point);
+  // An empty side is not compared: none marked is a fault here.
+  EXPECT_FALSE(d.points.empty());
+  return d;
+}
+
+// The landmarks' own points of a match file, each after its tab; the
+// matched point before it lies within the patch grid's step.
+Data matchedLandmarks(const TempDir& dir, const std::string& name) {
+  std::istringstream in(readText(dir, name));
+  std::string line;
+  Data d;
+  while (std::getline(in, line)) {
+    Point q, p;
+    EXPECT_EQ(
+        std::sscanf(line.c_str(), "%lf %lf %lf\t%lf %lf %lf", &q.x, &q.y, &q.z, &p.x, &p.y, &p.z),
+        6)
+        << line;
+    EXPECT_LT((q - p).norm(), 0.3) << line;
+    d.points.push_back(p);
+  }
+  EXPECT_FALSE(d.points.empty());
+  return d;
+}
+
 std::vector<Kind> pairsTable() {
   const auto given = [](Data d) { return [d](const TempDir&) { return d; }; };
   const std::vector<Point> cube = cubePoints();
@@ -534,6 +583,20 @@ std::vector<Kind> pairsTable() {
             [](const TempDir& d) { return signalsSeen(d, "w.txt", "o.raw"); }},
        },
        writeRotationFixtures});
+  kinds.push_back({"landmark list",
+                   "w.txt",
+                   {{{"-ucf2landmarks", "grid.m", "lm.ucf", "radii.txt", "W"},
+                     given({landmarkPoints(), {}}),
+                     1e-6}},
+                   {
+                       {{"-mark_verts", "grid.m", "W", "o.m"},
+                        [](const TempDir& d) { return markedPoints(d, "o.m"); }},
+                       {{"-test_patch_select", bw, "map.raw", "map.raw", "W", "o.txt"},
+                        [](const TempDir& d) { return matchedLandmarks(d, "o.txt"); }},
+                       {{"-N_patch_match", bw, "map.raw", "map.raw", "W", "o.txt"},
+                        [](const TempDir& d) { return matchedLandmarks(d, "o.txt"); }},
+                   },
+                   writeLandmarkFixtures});
   // An AIR record stands for an affine map (shown by the matrix it gives
   // back) and a volume ratio (the scale of the inverse map).
   const auto affine = [](const std::vector<double>& m, const std::vector<Point>& points) {
