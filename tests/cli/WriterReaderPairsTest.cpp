@@ -420,6 +420,44 @@ Data matchedLandmarks(const TempDir& dir, const std::string& name) {
   return d;
 }
 
+// ---- Lists of regular-sphere arrays: one file name a line ----
+
+// Two maps of degree below kSphereBw, which the transform words keep.
+std::vector<float> listedMaps() {
+  std::vector<float> values = sphereMap(signalAt);
+  const std::vector<float> x = sphereMap([](Point u) { return u.x - 0.5 * u.z; });
+  values.insert(values.end(), x.begin(), x.end());
+  return values;
+}
+
+void writeArrayListFixtures(const TempDir& dir) {
+  writeFloats(dir, "a.raw", sphereMap(signalAt));
+  writeFloats(dir, "b.raw", sphereMap([](Point u) { return u.x - 0.5 * u.z; }));
+  writeText(dir, "in.txt", "a.raw\nb.raw\n");
+}
+
+// The grid values of every array a list names, in list order (their pole
+// entries are made anew by every word).
+std::vector<float> gridValues(std::vector<float> values) {
+  const std::size_t n = 4 * kSphereBw * kSphereBw;
+  std::vector<float> out;
+  for (std::size_t start = 0; start + n <= values.size(); start += n + 2)
+    out.insert(out.end(), values.begin() + static_cast<long>(start),
+               values.begin() + static_cast<long>(start + n));
+  return out;
+}
+
+Data listedArrays(const TempDir& dir, const std::string& list) {
+  std::istringstream in(readText(dir, list));
+  std::string name;
+  std::vector<float> values;
+  while (std::getline(in, name)) {
+    const std::vector<float> v = readFloats(dir, name);
+    values.insert(values.end(), v.begin(), v.end());
+  }
+  return {{}, gridValues(values)};
+}
+
 std::vector<Kind> pairsTable() {
   const auto given = [](Data d) { return [d](const TempDir&) { return d; }; };
   const std::vector<Point> cube = cubePoints();
@@ -597,6 +635,24 @@ std::vector<Kind> pairsTable() {
                         [](const TempDir& d) { return matchedLandmarks(d, "o.txt"); }},
                    },
                    writeLandmarkFixtures});
+  // Smoothing by a kernel of width 0 keeps maps of degree below the
+  // bandwidth, within the transform's float rounding.
+  kinds.push_back(
+      {"list of regular-sphere arrays",
+       "w.txt",
+       {
+           {{"-reset_poles_list", bw, "in.txt", "W"}, given({{}, gridValues(listedMaps())}), 1e-6},
+           {{"-gausssmooth_attribute_list", bw, "in.txt", "0", "W"},
+            given({{}, gridValues(listedMaps())}),
+            1e-5},
+       },
+       {
+           {{"-reset_poles_list", bw, "W", "o.txt"},
+            [](const TempDir& d) { return listedArrays(d, "o.txt"); }},
+           {{"-gausssmooth_attribute_list", bw, "W", "0", "o.txt"},
+            [](const TempDir& d) { return listedArrays(d, "o.txt"); }},
+       },
+       writeArrayListFixtures});
   // An AIR record stands for an affine map (shown by the matrix it gives
   // back) and a volume ratio (the scale of the inverse map).
   const auto affine = [](const std::vector<double>& m, const std::vector<Point>& points) {
