@@ -458,6 +458,30 @@ Data listedArrays(const TempDir& dir, const std::string& list) {
   return {{}, gridValues(values)};
 }
 
+// ---- Scalar text: one value a vertex, in id order ----
+
+std::vector<std::string> keyStrings(const std::vector<float>& values) {
+  std::vector<std::string> strings;
+  for (float v : values) strings.push_back("w=(" + number(v) + ")");
+  return strings;
+}
+
+void writeScalarTextFixtures(const TempDir& dir) {
+  writeText(dir, "keyed.m", cubeText(1.0, kShift, keyStrings(kEight)));
+}
+
+// The values of key "w" in the vertices of a mesh, in id order.
+Data keyValues(const TempDir& dir, const std::string& name) {
+  auto mesh = loadMesh(dir, name);
+  Data d;
+  for (int id = 1; id <= mesh->numVertices(); ++id) {
+    const std::string text = mesh->idVertex(id)->string.str();
+    const std::size_t at = text.find("w=(");
+    if (at != std::string::npos) d.values.push_back(std::stof(text.substr(at + 3)));
+  }
+  return d;
+}
+
 std::vector<Kind> pairsTable() {
   const auto given = [](Data d) { return [d](const TempDir&) { return d; }; };
   const std::vector<Point> cube = cubePoints();
@@ -653,6 +677,14 @@ std::vector<Kind> pairsTable() {
             [](const TempDir& d) { return listedArrays(d, "o.txt"); }},
        },
        writeArrayListFixtures});
+  // Six significant digits. (P-value lists begin with a header line: another
+  // kind.)
+  kinds.push_back({"scalar text",
+                   "w.txt",
+                   {{{"-get_scalar_attribute2", "keyed.m", "w", "W"}, given({{}, kEight}), 5e-6}},
+                   {{{"-set_scalar_attribute2", "cube.m", "W", "w", "o.m"},
+                     [](const TempDir& d) { return keyValues(d, "o.m"); }}},
+                   writeScalarTextFixtures});
   // An AIR record stands for an affine map (shown by the matrix it gives
   // back) and a volume ratio (the scale of the inverse map).
   const auto affine = [](const std::vector<double>& m, const std::vector<Point>& points) {
