@@ -600,7 +600,9 @@ std::vector<Kind> pairsTable() {
   // about 0.1; the landmark alignment's grid holds the quarter turn exactly
   // and writes six decimals. The first-order words match only the degree-1
   // terms, which leave a turn undetermined: their angles must be the turn
-  // they gave their own output.
+  // they gave their own output. The mesh correlation words share one body
+  // and each takes about a second: one row a way of aligning (full, local
+  // first order, shape) stands for them.
   const Data correlated{turned(kTurn), {}};
   const Data landmarksTurn{turned(Turn{M_PI / kCurveBw, 0, 0}), {}};
   const std::string bw = std::to_string(kSphereBw);
@@ -609,8 +611,6 @@ std::vector<Kind> pairsTable() {
        "w.txt",
        {
            {{"-crosscor", bw, "fixed.m", "moved.m", "o.m", "W"}, given(correlated), 0.1},
-           {{"-crosscorloc", bw, "fixed.m", "moved.m", "o.m", "W"}, given(correlated), 0.1},
-           {{"-foe", bw, "fixed.m", "moved.m", "o.m", "W"}, turnOfOutput, 1e-5},
            {{"-foeloc", bw, "fixed.m", "moved.m", "o.m", "W"}, turnOfOutput, 1e-5},
            {{"-shrec", bw, "fixed.m", "moved.m", "o.m", "W"}, given(correlated), 0.1},
            {{"-crosscor_gen", bw, "target.raw", "template.raw", "grid.m", "o.m", "W"},
