@@ -48,8 +48,14 @@ struct LandmarkWarp {
 // finite or a scale of zero also ends the run.
 LandmarkWarp readLandmarkWarp(const char* path);
 
-// det(upper-left 3x3 block of M) times M[3][3], in double: the volume scale.
+// det(upper-left 3x3 block of M) times M[3][3], in double: the scale a
+// landmark warp's matrix carries.
 double transformScale(const Matrix4x4& M);
+
+// The factor by which x -> (A x + b) / w changes volumes, det(A) / w^3, with
+// A the upper-left 3x3 block of M and w = M[3][3]: det(A) itself for the
+// usual last entry 1. A last entry 0 (no affine map) gives 0.
+double volumeScale(const Matrix4x4& M);
 
 // "%lf\n" with the value.
 void writeScaleFile(const char* path, double scale);

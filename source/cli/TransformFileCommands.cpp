@@ -34,7 +34,8 @@ int runAirScale(CommandContext& context) {
   const char* output = args.str(3);
   Air2Field air;
   air.readAir(args.str(2));
-  Tessary::writeScaleFile(output, Tessary::transformScale(air.transform));
+  // Records made from a similarity keep its scale in the last entry.
+  Tessary::writeScaleFile(output, Tessary::volumeScale(air.transform));
   return 0;
 }
 

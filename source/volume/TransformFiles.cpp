@@ -143,6 +143,12 @@ double transformScale(const Matrix4x4& M) {
   return det * M[3][3];
 }
 
+double volumeScale(const Matrix4x4& M) {
+  const double w = M[3][3];
+  if (w == 1.0 || w == 0.0) return transformScale(M);
+  return transformScale(M) / (w * w * w * w);
+}
+
 void writeScaleFile(const char* path, double scale) {
   std::FILE* file = createTextFile(path);
   std::fprintf(file, "%lf\n", scale);

@@ -64,6 +64,8 @@ TEST(AirScale, WritesTheDeterminantOfTheTransform) {
       {"diagonal", {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1}, kUnitReslice, "24.000000\n"},
       // Reslice voxels twice as large: every axis of the transform doubles.
       {"reslice voxels 2", kIdentity, {"r.img", {5, 5, 5}, {2, 2, 2}}, "8.000000\n"},
+      // A last entry other than 1 divides the map: here it undoes the 2s.
+      {"homogeneous", {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2}, kUnitReslice, "1.000000\n"},
       // A reflection has a negative scale.
       {"reflection",
        {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1},
