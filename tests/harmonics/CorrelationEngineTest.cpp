@@ -85,33 +85,42 @@ TEST(CorrelationEngine, SelfCorrelationPeaksAtTheIdentity) {
 }
 
 TEST(CorrelationEngine, RecoversTheRotationOfABandLimitedSignal) {
-  const int bw = 16, N = 64;
-  const Grid grid{bw};
-  auto cc = quietEngine(bw, N);
+  const int N = 64;
   struct Case {
+    int bw;
     double a, b, g;
     double tolerance;  // rotation distance allowed
   };
   // A rotation on a grid cell comes back exactly; one between cells within
-  // the grid's angular step.
+  // the grid's angular step. Turns about the pole alone (beta = 0, where only
+  // alpha + gamma counts) of either sense come back too.
   const double step = 2 * kPi / N;
+  auto onGrid = quietEngine(16, N);
   const Case cases[] = {
-      {cc->Alpha(21, 40, 3, N), cc->Beta(21, 40, 3, N), cc->Gamma(21, 40, 3, N), 1e-9},
-      {0.9, 1.234, 4.0, step},
-      {5.5, 2.9, 0.3, step},
+      {16, onGrid->Alpha(21, 40, 3, N), onGrid->Beta(21, 40, 3, N), onGrid->Gamma(21, 40, 3, N),
+       1e-9},
+      {16, 0.9, 1.234, 4.0, step},
+      {16, 5.5, 2.9, 0.3, step},
+      {16, 0.0, 0.0, 0.5, step},
+      {16, 0.0, 0.0, -0.5, step},
+      {8, 0.0, 0.0, 0.5, step},
+      {8, 0.0, 0.0, -0.5, step},
+      {8, 0.0, 0.0, 1.0, step},
   };
   for (const Case& c : cases) {
+    const Grid grid{c.bw};
+    auto cc = quietEngine(c.bw, N);
     const fixtures::Matrix3 R = fixtures::eulerMatrix(c.a, c.b, c.g);
     const fixtures::Matrix3 Rinv = fixtures::transpose(R);
     std::vector<double> fs = grid.sample(bumpy);
     // g = f turned by R: g(u) = f(R^-1 u); turning g by R^-1 aligns it with f.
     std::vector<double> gs =
         grid.sample([&](const Point& u) { return bumpy(fixtures::apply(Rinv, u)); });
-    FST f(fs.data(), bw, true), g(gs.data(), bw, true);
+    FST f(fs.data(), c.bw, true), g(gs.data(), c.bw, true);
     cc->general_correlate(&f, &g, false);
     const double d =
         fixtures::rotationDistance(fixtures::eulerMatrix(cc->alpha, cc->beta, cc->gamma), Rinv);
-    EXPECT_LT(d, c.tolerance) << c.a << " " << c.b << " " << c.g;
+    EXPECT_LT(d, c.tolerance) << "bw " << c.bw << ": " << c.a << " " << c.b << " " << c.g;
   }
 }
 
