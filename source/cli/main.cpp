@@ -23,7 +23,11 @@ int main(int argc, char** argv) {
     }
     const gyrant::CommandSpec* command = gyrant::findCommand(argv[1]);
     if (command == nullptr) {
-      std::fprintf(stderr, "%s: unknown command %s\n", program, argv[1]);
+      // "--help" and the like land here: say where the words are.
+      std::fprintf(stderr,
+                   "%s: unknown command %s; run %s with no argument for its help; the README "
+                   "lists every word\n",
+                   program, argv[1], program);
       return 1;
     }
     const int status = gyrant::runCommand(*command, context);

@@ -74,17 +74,26 @@ TEST(Help, EveryWordItNamesIsKnownAndTakesTheArgumentsItNames) {
   EXPECT_TRUE(work.entries().empty());
 }
 
-TEST(UnknownWord, IsReportedInOneLineWithStatusOne) {
+TEST(UnknownWord, IsReportedInOneLineThatSaysWhereTheWordsAreWithStatusOne) {
   TempDir work;
-  // Words are matched exactly: no other case, prefix or extension.
-  for (const std::string& word :
-       std::vector<std::string>{"-Simplify", "-simplif", "-simplifyx", "simplify", "", "-",
-                                "--simplify", "-simplify ", "-CC_BIN"}) {
-    SCOPED_TRACE("word '" + word + "'");
-    const RunResult r = run({"gyrant", word, "in.m", "10", "out.m"}, work);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "gyrant: unknown command " + word + "\n");
+  // Words are matched exactly: no other case, prefix or extension. The
+  // usual ways of asking for help are no words either.
+  const std::vector<std::string> words = {
+      "-Simplify",  "-simplif", "-simplifyx", "simplify", "",     "-",     "--simplify",
+      "-simplify ", "-CC_BIN",  "--help",     "-h",       "help", "-help", "--version"};
+  for (const std::string& program : std::vector<std::string>{"gyrant", "./bin/gyrant"}) {
+    for (const std::string& word : words) {
+      SCOPED_TRACE(program + " word '" + word + "'");
+      for (const std::vector<std::string>& argv :
+           {std::vector<std::string>{program, word},
+            std::vector<std::string>{program, word, "in.m", "10", "out.m"}}) {
+        const RunResult r = run(argv, work);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, program + ": unknown command " + word + "; run " + program +
+                             " with no argument for its help; the README lists every word\n");
+      }
+    }
   }
   EXPECT_TRUE(work.entries().empty());
 }
