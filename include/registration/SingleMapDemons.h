@@ -23,6 +23,7 @@
 // ends the run with a message and status 1.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "mesh/Solid.h"
@@ -48,6 +49,15 @@ struct SingleMapDemonsSettings {
   bool outEul = false;      // give the Eulerian field instead of the converted one
   bool metricCost = false;  // add the metric-tensor mismatch of two surfaces
   bool metricNormalize = false;  // weigh the map mismatch by the local area ratio
+
+  // Adds the metric-tensor mismatch, the map mismatch weighted by `weight`
+  // against it. The metric force is defined on the Eulerian, symmetric
+  // formulation, so the term turns that on, a previous warp read as Eulerian
+  // and the Eulerian field given.
+  void useMetricCost(double weight) {
+    wt = weight;
+    symm = eulerian = inEul = outEul = metricCost = true;
+  }
 };
 
 // The inputs of the metric-tensor mismatch term: two surfaces over their
@@ -64,6 +74,11 @@ struct SingleMapDemonsInput {
   const Solid* prevWarp = nullptr;
   MetricCostMeshes* metric = nullptr;  // needed with settings.metricCost
 };
+
+// Whether `warp` can start a registration of bandwidth bw: at most 4 bw^2 + 2
+// vertices, among them every id from 1 to 4 bw^2 (a field of another
+// bandwidth would be read in part or past its end).
+bool warpFitsGrid(const Solid& warp, int bw);
 
 class SingleMapDemons {
  public:
@@ -96,6 +111,9 @@ class SingleMapDemons {
   const std::vector<Point>& reached() const { return reached_; }
   // How the steps of the run fared (an overflow counts as a refused step).
   const DemonsSteps& steps() const { return steps_; }
+  // After run(): empty when the warp is a registration to hand on, else the
+  // one-line reason there is none (demonsFailure on steps() and warped()).
+  std::string failure() { return demonsFailure(steps_, warped_); }
 
  private:
   int bw_;

@@ -24,37 +24,28 @@ using Tessary::Solid;
 
 namespace {
 
-int runDemonsVsh(CommandContext& context) {
-  Args& args = context.args;
+// What the word and its numbers choose.
+SingleMapDemonsSettings wordSettings(CommandContext& context, bool verbose) {
+  const Args& args = context.args;
   SingleMapDemonsSettings set;
-  const bool verbose =
-      commandIs(context, "-Demons_VSH_verb") || commandIs(context, "-Demons_spatial_verb");
   set.vsh = commandIs(context, "-Demons_VSH") || commandIs(context, "-Demons_VSH_verb");
   set.spatialLap = commandIs(context, "-Demons_spatial_verb");
   set.arrows = verbose;
-  const int bw = args.integer(2);
   set.sigma = args.real(3);
   set.stepsize = args.real(6);
   set.iters = args.integer(7);
   set.toler = args.real(8);
-  // The transforms work on a few bandwidths only; refuse others before any allocation.
-  if (!Tessary::supportedBandwidth(bw))
-    failRun(1, stdout,
-            "unsupported bandwidth %i: the spherical-harmonic transform takes 4, 8, 16, 32, 64, "
-            "128, 256, 512 or 1024\n",
-            bw);
-  const int n = 4 * bw * bw;
-  const int N = n + 2;
-  // The maps are values of the closed regular sphere: a short file is
-  // refused before the transforms are set up.
-  requireClosedGridArray(args.str(4), bw);
-  requireClosedGridArray(args.str(5), bw);
+  return set;
+}
 
-  SingleMapDemonsInput input;
+// The meshes of -prev_warp and -metric_cost, read at once in the order the
+// line names them, so that the first unreadable one is the one told. Returns
+// the path of the previous warp ("" when none).
+const char* readOptionMeshes(CommandContext& context, SingleMapDemonsSettings& set,
+                             SingleMapDemonsInput& input,
+                             std::unique_ptr<MetricCostMeshes>& metric) {
+  const Args& args = context.args;
   const char* prevWarpPath = "";
-  std::unique_ptr<MetricCostMeshes> metric;
-  // The meshes of -prev_warp and -metric_cost are read at once, in the order
-  // the line names them, so that the first unreadable one is the one told.
   const std::vector<int> prevWarps = args.optionPlaces("-prev_warp");
   std::vector<int> meshOptions = prevWarps;
   for (const int at : args.optionPlaces("-metric_cost")) meshOptions.push_back(at);
@@ -65,7 +56,7 @@ int runDemonsVsh(CommandContext& context) {
       prevWarpPath = args.str(at + 1);
       continue;
     }
-    set.wt = args.real(at + 5);
+    set.useMetricCost(args.real(at + 5));
     metric = std::make_unique<MetricCostMeshes>();
     context.readMeshInto(metric->target, at + 1);
     context.readMeshInto(metric->templ, at + 2);
@@ -73,8 +64,13 @@ int runDemonsVsh(CommandContext& context) {
     requireSphereMap(metric->targetSphere, args.str(at + 3), SphereMapUse::kFaces);
     context.readMeshInto(metric->templSphere, at + 4);
     requireSphereMap(metric->templSphere, args.str(at + 4), SphereMapUse::kFaces);
-    set.symm = set.eulerian = set.inEul = set.outEul = set.metricCost = true;
   }
+  input.metric = metric.get();
+  return prevWarpPath;
+}
+
+// The options of numbers and flags.
+void readScalarOptions(const Args& args, SingleMapDemonsSettings& set) {
   if (const int at = args.lastOption("-demon_iters"); at >= 0)
     set.demonIters = std::max(1, args.integer(at + 1));
   if (const int at = args.lastOption("-sigma_v"); at >= 0) set.sigmaV = args.real(at + 1);
@@ -84,20 +80,34 @@ int runDemonsVsh(CommandContext& context) {
   if (args.given("-out_eul")) set.outEul = true;
   if (const int at = args.lastOption("-max_dp"); at >= 0) set.maxDp = args.real(at + 1);
   if (args.given("-metric_normalize")) set.metricNormalize = true;
-  input.metric = metric.get();
+}
 
-  const std::size_t sN = static_cast<std::size_t>(N);
-  input.target = readRawFile(args.str(4), sN);
-  input.templ = readRawFile(args.str(5), sN);
-  if (input.prevWarp != nullptr) {
-    // The field is checked against the grid before it is copied in.
-    const Solid& prev = *input.prevWarp;
-    if (prev.numVertices() > N || prev.numVertices() < n)
-      failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", prevWarpPath, bw);
-    for (int i = 0; i < n; ++i)
-      if (prev.idVertex(i + 1) == nullptr)
-        failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", prevWarpPath, bw);
-  }
+int runDemonsVsh(CommandContext& context) {
+  Args& args = context.args;
+  const bool verbose =
+      commandIs(context, "-Demons_VSH_verb") || commandIs(context, "-Demons_spatial_verb");
+  SingleMapDemonsSettings set = wordSettings(context, verbose);
+  const int bw = args.integer(2);
+  // The transforms work on a few bandwidths only; refuse others before any allocation.
+  if (!Tessary::supportedBandwidth(bw))
+    failRun(1, stdout,
+            "unsupported bandwidth %i: the spherical-harmonic transform takes 4, 8, 16, 32, 64, "
+            "128, 256, 512 or 1024\n",
+            bw);
+  // The maps are values of the closed regular sphere: a short file is
+  // refused before the transforms are set up.
+  requireClosedGridArray(args.str(4), bw);
+  requireClosedGridArray(args.str(5), bw);
+
+  SingleMapDemonsInput input;
+  std::unique_ptr<MetricCostMeshes> metric;
+  const char* prevWarpPath = readOptionMeshes(context, set, input, metric);
+  readScalarOptions(args, set);
+  const std::size_t N = static_cast<std::size_t>(4 * bw * bw + 2);
+  input.target = readRawFile(args.str(4), N);
+  input.templ = readRawFile(args.str(5), N);
+  if (input.prevWarp != nullptr && !Tessary::warpFitsGrid(*input.prevWarp, bw))
+    failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", prevWarpPath, bw);
 
   // The verbose words send every line after the setup to a fixed file, an
   // output like the others: a failed run leaves none and prints its lines.
@@ -114,7 +124,7 @@ int runDemonsVsh(CommandContext& context) {
   // A run that kept no step, or a folded warp, is no registration. The
   // verbose words' standard output is their log file: they tell it on
   // standard error.
-  const std::string why = Tessary::demonsFailure(demons.steps(), demons.warped());
+  const std::string why = demons.failure();
   if (!why.empty()) failRun(1, verbose ? stderr : stdout, "%s", why.c_str());
 
   if (verbose) writeMesh(arrows, "output_svf.m");

@@ -300,6 +300,14 @@ void drawArrows(const std::vector<Point>& U, int bw, Solid& arrows) {
 
 }  // namespace
 
+bool warpFitsGrid(const Solid& warp, int bw) {
+  const int n = 4 * bw * bw;
+  if (warp.numVertices() > n + 2 || warp.numVertices() < n) return false;
+  for (int i = 0; i < n; ++i)
+    if (warp.idVertex(i + 1) == nullptr) return false;
+  return true;
+}
+
 SingleMapDemons::SingleMapDemons(int bw) : bw_(bw) {
   if (!supportedBandwidth(bw))
     throw std::invalid_argument("SingleMapDemons: unsupported bandwidth");
