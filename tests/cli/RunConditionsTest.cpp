@@ -202,7 +202,9 @@ TEST(RunConditions, OutputsArePutInPlaceUnderTheFolderLock) {
   if (!ended && !waiting) kill(pid, SIGKILL);
   flock(folder, LOCK_UN);
   close(folder);
-  if (!ended) ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  if (!ended) {
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"cube.m", "k1.raw", "k2.raw"}));
