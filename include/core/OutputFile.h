@@ -123,6 +123,16 @@ class OutputStream : public std::ostream {
   Buffer buffer_;
 };
 
+// The first call of a program, before anything is opened. Each of the
+// descriptors 0-2 that is closed (as a batch system may start a run) gets
+// /dev/null open the wrong way round (standard input for writing, standard
+// output and error for reading): no output ever takes its number, and what
+// is printed there fails as on a closed descriptor, which
+// standardOutputWritten() reports. A write past the file-size limit fails
+// with EFBIG ("File too large"), reported as any failed write, instead of
+// ending the run with SIGXFSZ and no word.
+void startRun();
+
 // fopen and fclose for writers built on stdio streams: the stream belongs to
 // an OutputFile kept here. closeOutput() commits it (false as commit() is);
 // abandonOutput() drops it. A stream never closed is removed at exit.
@@ -161,7 +171,8 @@ bool redirectStandardOutput(const std::string& path);
 // Flushes standard output and tells whether everything printed on it has
 // been written: false, with errno set, when some of it was lost (a full
 // disk, a closed descriptor). While standard output is redirected into an
-// output, that output's own commit checks it, and this is true.
+// output, that output's own commit checks it, and this is true unless what
+// was printed before the redirection was lost.
 bool standardOutputWritten();
 
 // Where the contents last written to `path` in this run can be read now: its
@@ -170,9 +181,13 @@ bool standardOutputWritten();
 std::string writtenPath(const std::string& path);
 
 // Moves every held file into its target's place, in the order they were
-// committed (a redirected standard output last). False, with errno set, when
-// one cannot be moved; `failed` then names its target, and the files not yet
-// moved are removed.
+// committed (a redirected standard output last), holding a lock (flock) on
+// each of their folders meanwhile: runs writing into one folder at once put
+// their files in place one run at a time, so that a set of side files is
+// always one run's. A folder that takes no lock (some network file systems)
+// is written without one; the locks go with the moves or with the process. False, with errno set,
+// when one cannot be moved; `failed` then names its target, and the files not yet moved are
+// removed.
 bool commitHeldOutputs(std::string* failed = nullptr);
 
 // Removes every temporary file, open or held, and ends a redirection of

@@ -8,10 +8,12 @@
 #include "cli/CommandTable.h"
 #include "cli/Dispatch.h"
 #include "core/InputFile.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "mesh/MeshExceptions.h"
 
 int main(int argc, char** argv) {
+  Tessary::startRun();
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "gyrant";
   // Failures inside a command are reported under its word.
   const char* reporter = argc > 1 ? argv[1] : program;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,8 @@ struct Registry {
   // (-1 when it had none).
   std::unique_ptr<OutputFile> standardOutput;
   int savedStandardOutput = -1;
+  // Why what was printed before a redirection was lost (an errno), or 0.
+  int standardOutputLost = 0;
 };
 
 void discardAtExit() { discardOutputs(); }
@@ -891,7 +894,12 @@ bool redirectStandardOutput(const std::string& path) {
     errno = EIO;
     return false;
   }
-  std::fflush(stdout);
+  // What was printed so far belongs to the real standard output: when it
+  // cannot take it, the run has lost it, whatever the output then receives.
+  if (r.standardOutputLost == 0 && !standardOutputWritten()) {
+    r.standardOutputLost = errno;
+    std::clearerr(stdout);
+  }
   int saved = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (saved < 0 && errno != EBADF) return false;
   if (::dup2(::fileno(file->get()), STDOUT_FILENO) < 0) {
@@ -906,7 +914,12 @@ bool redirectStandardOutput(const std::string& path) {
 }
 
 bool standardOutputWritten() {
-  if (registry().standardOutput != nullptr) return true;
+  const Registry& r = registry();
+  if (r.standardOutputLost != 0) {
+    errno = r.standardOutputLost;
+    return false;
+  }
+  if (r.standardOutput != nullptr) return true;
   errno = 0;
   if (std::fflush(stdout) != 0) {
     if (errno == 0) errno = EIO;
@@ -922,6 +935,75 @@ bool standardOutputWritten() {
   return false;
 }
 
+namespace {
+
+// An exclusive lock on each folder of `held`, taken in one order (by device
+// and inode, each folder once) so that two runs never wait for each other
+// in a circle, and released when this goes.
+class FoldersLocked {
+ public:
+  explicit FoldersLocked(const std::vector<HeldFile>& held) {
+    struct Locked {
+      dev_t device;
+      ino_t inode;
+      int fd;
+    };
+    std::vector<Locked> folders;
+    for (const HeldFile& file : held) {
+      std::string folder, name;
+      splitPath(file.target, folder, name);
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;
+      struct stat st;
+      const bool known = ::fstat(fd, &st) != 0 ||
+                         std::any_of(folders.begin(), folders.end(), [&st](const Locked& other) {
+                           return other.device == st.st_dev && other.inode == st.st_ino;
+                         });
+      if (known) {
+        ::close(fd);
+        continue;
+      }
+      folders.push_back({st.st_dev, st.st_ino, fd});
+    }
+    std::sort(folders.begin(), folders.end(), [](const Locked& a, const Locked& b) {
+      return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+    });
+    for (const Locked& folder : folders) {
+      while (::flock(folder.fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      fds_.push_back(folder.fd);
+    }
+  }
+  ~FoldersLocked() {
+    const int error = errno;
+    for (const int fd : fds_) ::close(fd);
+    errno = error;
+  }
+  FoldersLocked(const FoldersLocked&) = delete;
+  FoldersLocked& operator=(const FoldersLocked&) = delete;
+
+ private:
+  std::vector<int> fds_;
+};
+
+}  // namespace
+
+void startRun() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int direction = fd == STDIN_FILENO ? O_WRONLY : O_RDONLY;
+    int opened = ::open("/dev/null", direction);
+    // Without /dev/null, the root folder serves: it cannot be written
+    // either, nor read as a file.
+    if (opened < 0) opened = ::open("/", O_RDONLY | O_DIRECTORY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 bool commitHeldOutputs(std::string* failed) {
   Registry& r = registry();
   bool ok = true;
@@ -933,6 +1015,7 @@ bool commitHeldOutputs(std::string* failed) {
   int error = ok ? 0 : errno;
   std::vector<HeldFile> held;
   held.swap(r.held);
+  FoldersLocked locked(ok ? held : std::vector<HeldFile>());
   for (const HeldFile& file : held) {
     if (ok) {
       ok = file.fd >= 0 ? placeUnnamed(file.fd, file.target)

@@ -128,8 +128,9 @@ TEST(SignalEnd, TerminatedOrKilledRunLeavesNoTemporaryFile) {
   }
 }
 
-// A write past the file-size limit ends the run with SIGXFSZ in the middle
-// of its output.
+// A write past the file-size limit does not end the run with SIGXFSZ in the
+// middle of its output: the write fails, named with its reason, and the run
+// ends with status 1, leaving the previous file and no temporary file.
 TEST(SignalEnd, FileSizeLimitRemovesTheTemporaryFile) {
   TempDir dir;
   writeSphere(dir, "sphere.m", 16);
@@ -140,7 +141,9 @@ TEST(SignalEnd, FileSizeLimitRemovesTheTemporaryFile) {
                                               {"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"",
                                                GYRANT_BIN, "-mesh2byu", "sphere.m", "out.byu"},
                                               dir.path());
-  EXPECT_EQ(r.signal, SIGXFSZ) << r.out << r.err;
+  EXPECT_EQ(r.signal, 0) << r.out << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("out.byu: File too large\n"), std::string::npos) << r.err;
   EXPECT_EQ(readText(dir, "out.byu"), previous);
   EXPECT_EQ(entries(dir), before);
 }

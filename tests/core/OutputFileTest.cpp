@@ -630,4 +630,113 @@ TEST_F(OutputFileTest, FatalSignalRemovesEveryTemporaryFile) {
   }
 }
 
+// A run started with some of descriptors 0-2 closed: startRun() fills each
+// closed one with a descriptor that can be neither printed on nor read, so
+// that an output never takes its number and printing there is seen as lost;
+// an open one stays as it was.
+TEST_F(OutputFileTest, StartRunKeepsClosedStandardDescriptorsFromOutputs) {
+  const std::vector<std::vector<int>> closings = {{0, 1, 2}, {1}, {0, 2}, {2}};
+  for (const std::vector<int>& closed : closings) {
+    EXPECT_EXIT(
+        {
+          std::fflush(nullptr);
+          // What stays open is a file of its own, to be found unchanged.
+          struct stat kept[3];
+          for (int fd = 0; fd <= 2; ++fd) {
+            const bool closing = std::find(closed.begin(), closed.end(), fd) != closed.end();
+            if (closing) {
+              close(fd);
+              continue;
+            }
+            const int made =
+                open(("kept" + std::to_string(fd)).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+            if (made < 0 || dup2(made, fd) < 0 || fstat(fd, &kept[fd]) != 0) std::_Exit(2);
+            close(made);
+          }
+          Tessary::startRun();
+          OutputFile out("o.raw");
+          if (!out.isOpen() || fileno(out.get()) <= 2) std::_Exit(3);
+          for (int fd = 0; fd <= 2; ++fd) {
+            struct stat now;
+            if (fstat(fd, &now) != 0) std::_Exit(4);
+            const bool closing = std::find(closed.begin(), closed.end(), fd) != closed.end();
+            if (!closing) {
+              if (now.st_ino != kept[fd].st_ino || write(fd, "k", 1) != 1) std::_Exit(5);
+              continue;
+            }
+            char c;
+            errno = 0;
+            const ssize_t n = fd == 0 ? read(fd, &c, 1) : write(fd, "x", 1);
+            if (n != -1 || errno != EBADF) std::_Exit(6);
+          }
+          std::printf("a line\n");
+          const bool outClosed = std::find(closed.begin(), closed.end(), 1) != closed.end();
+          errno = 0;
+          const bool written = Tessary::standardOutputWritten();
+          if (written == outClosed || (outClosed && errno != EBADF)) std::_Exit(7);
+          std::fputs("data", out.get());
+          if (!out.commit()) std::_Exit(8);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(support::readFile("o.raw"), "data");
+    for (int fd = 0; fd <= 2; ++fd) {
+      const std::string name = "kept" + std::to_string(fd);
+      const bool closing = std::find(closed.begin(), closed.end(), fd) != closed.end();
+      if (!closing) {
+        EXPECT_EQ(support::readFile(name), fd == 1 ? "ka line\n" : "k") << name;
+        ASSERT_EQ(std::remove(name.c_str()), 0);
+      }
+    }
+    ASSERT_EQ(std::remove("o.raw"), 0);
+  }
+}
+
+// Past the file-size limit a write fails with its reason instead of the
+// signal ending the run, and the output is left as before.
+TEST_F(OutputFileTest, StartRunMakesTheFileSizeLimitAFailedWrite) {
+  support::writeFile("big.raw", "old");
+  EXPECT_EXIT(
+      {
+        signal(SIGXFSZ, SIG_DFL);
+        Tessary::startRun();
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 100;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+        OutputFile out("big.raw");
+        const std::string text(1000, 'x');
+        std::fputs(text.c_str(), out.get());
+        errno = 0;
+        std::_Exit(!out.commit() && errno == EFBIG ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(support::readFile("big.raw"), "old");
+  EXPECT_EQ(folderEntries("."), std::vector<std::string>{"big.raw"});
+}
+
+// What was printed before standard output went into an output belongs to
+// the real standard output: lost there, it fails the run even though the
+// redirected output itself could be written.
+TEST_F(OutputFileTest, PrintingLostBeforeARedirectionIsLost) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  support::writeFile("log.txt", "old log");
+  EXPECT_EXIT(
+      {
+        const int full = open("/dev/full", O_WRONLY);
+        if (full < 0 || dup2(full, 1) < 0) std::_Exit(2);
+        std::printf("setup\n");
+        Tessary::holdOutputs(true);
+        if (!Tessary::redirectStandardOutput("log.txt")) std::_Exit(3);
+        std::printf("inside\n");
+        errno = 0;
+        if (Tessary::standardOutputWritten() || errno != ENOSPC) std::_Exit(4);
+        Tessary::discardOutputs();
+        std::_Exit(Tessary::standardOutputWritten() ? 5 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(support::readFile("log.txt"), "old log");
+  EXPECT_EQ(folderEntries("."), std::vector<std::string>{"log.txt"});
+}
+
 }  // namespace

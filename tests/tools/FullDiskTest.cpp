@@ -19,7 +19,8 @@ using toolrun::ScratchDir;
 namespace {
 
 // `program` run with files limited to one block of 512 bytes. A write past
-// the limit fails, or, with `fatal`, ends the run with SIGXFSZ (status -1).
+// the limit fails; with `fatal` the program is started with SIGXFSZ at its
+// default action (ending the run), which it must not keep.
 Outcome runOnFullDisk(const std::string& program, const std::vector<std::string>& args,
                       const ScratchDir& dir, bool fatal = false) {
   const std::string script =
@@ -113,7 +114,7 @@ TEST(FullDisk, StandardOutputThatCannotBeWrittenFailsTheRun) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("mean.raw")));
 }
 
-TEST(FullDisk, RunEndedByTheFileSizeSignalLeavesNoTemporaryFile) {
+TEST(FullDisk, FileSizeLimitIsAFailedWriteNotTheEndOfTheRun) {
   ScratchDir dir;
   toolrun::writeText(dir.file("in.byu"), byuStrip(200));
   const std::vector<float> values(1000, 2.5f);
@@ -125,17 +126,24 @@ TEST(FullDisk, RunEndedByTheFileSizeSignalLeavesNoTemporaryFile) {
     const char* program;
     std::vector<std::string> args;
     const char* output;
+    const char* message;
   };
   const std::vector<Case> cases = {
-      {VELLUM_BIN, {"in.byu", "out.byu"}, "out.byu"},
-      {TABULO_BIN, {"-mean", "-float", "a.raw", "a.raw", "mean.raw"}, "mean.raw"},
+      {VELLUM_BIN,
+       {"in.byu", "out.byu"},
+       "out.byu",
+       "Could not write file out.byu: File too large\n"},
+      {TABULO_BIN,
+       {"-mean", "-float", "a.raw", "a.raw", "mean.raw"},
+       "mean.raw",
+       "error writing mean.raw: File too large\n"},
   };
   for (const Case& c : cases) {
     toolrun::writeText(dir.file(c.output), previous);
     const std::vector<std::string> before = entries(dir);
     const Outcome o = runOnFullDisk(c.program, c.args, dir, true);
-    // Ended by the signal: the shell that ran it reports 128 + the signal.
-    EXPECT_TRUE(o.status == -1 || o.status == 128 + SIGXFSZ) << c.program << o.status << o.err;
+    EXPECT_EQ(o.status, 1) << c.program << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
     EXPECT_EQ(toolrun::readText(dir.file(c.output)), previous) << c.program;
     EXPECT_EQ(entries(dir), before) << c.program;
   }

@@ -266,6 +266,7 @@ int run(int argc, char** argv, const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Tessary::startRun();
   const char* program = argc > 0 ? argv[0] : "tabulo";
   int status = 1;
   try {
