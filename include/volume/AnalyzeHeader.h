@@ -113,10 +113,29 @@ std::string header(const std::string& name);
 
 // What both header readers do after opening a header: reads the 348 bytes
 // from `file` (named `path` in messages), repairs the byte order (true when
-// it did) and checks the sizes. A short record, a dimension below 1 or a
-// voxel size that is zero or not finite ends the run with a message naming
-// the file and status 1.
+// it did) and checks the sizes. An empty file ("n.hdr is empty"), a short
+// record, a NIfTI-2 header, a dimension below 1 or a voxel size that is zero
+// or not finite ends the run with a message naming the file and status 1.
 bool readHeaderRecord(std::FILE* file, const char* path, dsr& h);
+
+// True when the header carries NIfTI-1's magic, "ni1" (a header and image
+// pair) or "n+1" (one .nii file), at byte 344. Such a header is read as the
+// Analyze header it also is, except where NIfTI gave a field another
+// meaning: bytes 252-347 hold its orientation (qform, sform), not an
+// originator, and funused1 / funused2 are its scl_slope / scl_inter.
+bool isNiftiHeader(const dsr& h);
+
+// The two files of the image that a command argument names: for a name
+// ending in .img or .hdr, header(name) and image(name); for a single-file
+// NIfTI image (.nii), the file itself twice, its voxels starting at its
+// vox_offset. Any other name (a mesh given where an image belongs) ends the
+// run: "<name> is not an Analyze image (an image is given as its .img or
+// .hdr)" and status 1.
+struct ImageFiles {
+  std::string header;
+  std::string image;
+};
+ImageFiles imageFilesOf(const std::string& given);
 
 // Where an image's first voxel lies is kept in the originator field as the
 // format's convention has it: three signed 16-bit numbers (in the header's
@@ -127,7 +146,9 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h);
 //
 // Fills the header-derived fields of a grid: counts dim[1..3], steps
 // |pixdim[1..3]|, minima (1 - origin) step from the originator field (0 when
-// it records nothing), maxima minimum + (count - 1) step, in single precision.
+// it records nothing, and for a NIfTI header, whose first voxel is placed at
+// the origin: its qform and sform are not read), maxima minimum + (count - 1)
+// step, in single precision.
 // `swapped` says the header was written in the other byte order.
 void gridFromHeader(const dsr& h, Grid3D& grid, bool swapped = false);
 

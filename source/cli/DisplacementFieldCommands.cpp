@@ -65,7 +65,7 @@ int runXfm2Field(CommandContext& context) {
   T.output();
   Grid3D grid;
   // Only the reference image's grid is used.
-  Tessary::INIT_img3D::read_img(Tessary::header(reference), reference, &grid, true);
+  Tessary::INIT_img3D::readImageNamed(reference, &grid, true);
   Air2Field air;
   air.standard_grid = grid;
   air.reslice_grid = grid;

@@ -31,7 +31,7 @@ struct FieldComponent {
 
 FieldComponent readComponent(const char* image, Grid3D& grid) {
   FieldComponent c;
-  c.values = Tessary::INIT_img3D::read_img(Tessary::header(image), image, &grid, true);
+  c.values = Tessary::INIT_img3D::readImageNamed(image, &grid, true);
   c.glmax = grid.glmax;
   c.glmin = grid.glmin;
   return c;

@@ -46,7 +46,7 @@ int runMask(CommandContext& context) {
   Grid3D grid;
   double ratio = 0.0;
   if (onHeaderGrid) {
-    grid.hdr2grid(Tessary::header(args.str(3)).c_str());
+    grid.hdr2grid(Tessary::imageFilesOf(args.str(3)).header.c_str());
     ratio = mesh.average_edge_length() / std::min({grid.dx, grid.dy, grid.dz});
   } else {
     ratio = args.real(3);
@@ -99,8 +99,7 @@ int runKeepBiggestPieceMask(CommandContext& context) {
   Args& args = context.args;
   const char* input = args.str(2);
   Grid3D grid;
-  floatArray3D volume = Tessary::INIT_img3D::read_img(Tessary::header(input),
-                                                      Tessary::image(input).c_str(), &grid, false);
+  floatArray3D volume = Tessary::INIT_img3D::readImageNamed(input, &grid, false);
   const float label = static_cast<float>(args.real(3));
   floatArray3D piece = Tessary::Keep_largest_component_mask(volume, label, grid);
   FileIO_3D::write_bin_usi(piece, Tessary::image(args.str(4)), Tessary::header(args.str(4)), 1,

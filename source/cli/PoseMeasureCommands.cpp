@@ -341,7 +341,7 @@ int runReflect(CommandContext& context) {
   Solid& mesh = curve ? static_cast<Solid&>(curves) : context.mesh(1);
 
   Tessary::Grid3D grid;
-  if (args.count() > 4) grid.hdr2grid(Tessary::header(args.str(4)).c_str());
+  if (args.count() > 4) grid.hdr2grid(Tessary::imageFilesOf(args.str(4)).header.c_str());
   grid.print();
 
   const int axis = commandIs(context, "-reflect_x") ? 0 : commandIs(context, "-reflect_y") ? 1 : 2;

@@ -105,8 +105,7 @@ int runAlignRois(CommandContext& context) {
 
   const char* labelPath = args.str(2);
   Tessary::Grid3D grid;
-  Tessary::floatArray3D labels = Tessary::INIT_img3D::read_img(
-      Tessary::header(labelPath), Tessary::image(labelPath).c_str(), &grid, false);
+  Tessary::floatArray3D labels = Tessary::INIT_img3D::readImageNamed(labelPath, &grid, false);
   std::vector<Tessary::Solid> meshes(static_cast<std::size_t>(N));
   std::vector<int> ids(static_cast<std::size_t>(N) + 1);
   ids[0] = N;
@@ -171,8 +170,7 @@ int runVolSurfInterp(CommandContext& context) {
   Tessary::Solid& mesh = context.readMesh(1, 2);
   const char* imageName = args.str(3);
   Tessary::Grid3D grid;
-  Tessary::floatArray3D volume = Tessary::INIT_img3D::read_img(
-      Tessary::header(imageName), Tessary::image(imageName).c_str(), &grid, false);
+  Tessary::floatArray3D volume = Tessary::INIT_img3D::readImageNamed(imageName, &grid, false);
   std::printf("read\n");
   Tessary::storeIntensityRange(volume);
   OpenFile out = openFile(args.str(4), "wb");

@@ -25,7 +25,7 @@ constexpr int kXfm2AirBufferLine = 7221;
 // The grid of an Analyze image; its voxels are not kept.
 Grid3D imageGrid(const char* imageFile) {
   Grid3D grid;
-  Tessary::INIT_img3D::read_img(Tessary::header(imageFile), imageFile, &grid, true);
+  Tessary::INIT_img3D::readImageNamed(imageFile, &grid, true);
   return grid;
 }
 

@@ -81,7 +81,7 @@ int runAverageEdgeWeight(CommandContext& context) {
   settings.soft = commandIs(context, "-average_edge_weight2");
   Tessary::Grid3D grid;
   Tessary::floatArray3D image =
-      Tessary::INIT_img3D::read_img(Tessary::header(args.str(2)), args.str(2), &grid, false);
+      Tessary::INIT_img3D::readImageNamed(args.str(2), &grid, false);
   settings.resultPath = args.str(argc - 2);
   for (int s = 0; s < argc - 4; ++s) settings.inputs.emplace_back(args.str(3 + s));
   Solid& result = context.mesh(1);

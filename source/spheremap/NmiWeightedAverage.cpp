@@ -24,7 +24,7 @@ namespace {
 constexpr int kWeightSphereBandwidth = 128;
 
 floatArray3D readImage(const char* name, Grid3D& grid) {
-  return INIT_img3D::read_img(header(name), name, &grid, false);
+  return INIT_img3D::readImageNamed(name, &grid, false);
 }
 
 // The voxel index of coordinate x on an axis, clamped into 0 .. count - 1.

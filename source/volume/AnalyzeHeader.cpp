@@ -1,10 +1,12 @@
 #include "volume/AnalyzeHeader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "core/FileMessages.h"
 #include "core/RunEnd.h"
 
 namespace Tessary {
@@ -180,10 +182,19 @@ std::string header(const std::string& name) {
 }
 
 bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
+  if (fileIsEmpty(file)) failRun(1, stdout, "%s\n", fileIs(path, "empty").c_str());
   unsigned char bytes[kAnalyzeHeaderSize];
   if (std::fread(bytes, 1, kAnalyzeHeaderSize, file) !=
       static_cast<std::size_t>(kAnalyzeHeaderSize))
     failRun(1, stdout, "header file %s is shorter than %d bytes\n", path, kAnalyzeHeaderSize);
+  // NIfTI-2 keeps its sizes as 64-bit numbers at other places.
+  std::int32_t size = 0;
+  std::memcpy(&size, bytes, sizeof size);
+  std::int32_t swappedSize = size;
+  reverseBytes(swappedSize);
+  if (size == 540 || swappedSize == 540)
+    failRun(1, stdout, "%s\n",
+            fileCause(path, "a NIfTI-2 header (540 bytes), which is not read").c_str());
   h = decodeHeader(bytes);
   const bool swapped = headerIsSwapped(h);
   if (swapped) swap_hdr(&h);
@@ -197,6 +208,33 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
       failRun(1, stdout, "header file %s: voxel sizes %g %g %g must be finite and non-zero\n", path,
               pixdim[1], pixdim[2], pixdim[3]);
   return swapped;
+}
+
+bool isNiftiHeader(const dsr& h) {
+  // The magic lies in smin, which no byte-order repair touches.
+  char magic[4];
+  std::memcpy(magic, &h.hist.smin, sizeof magic);
+  return (std::memcmp(magic, "ni1", 4) == 0 || std::memcmp(magic, "n+1", 4) == 0);
+}
+
+namespace {
+
+// The name's last four characters, in lower case.
+std::string extensionOf(const std::string& name) {
+  std::string e = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+}  // namespace
+
+ImageFiles imageFilesOf(const std::string& given) {
+  const std::string e = extensionOf(given);
+  if (e == ".nii") return {given, given};
+  if (e != ".img" && e != ".hdr")
+    failRun(1, stdout, "%s\n",
+            fileIs(given, "not an Analyze image (an image is given as its .img or .hdr)").c_str());
+  return {header(given), image(given)};
 }
 
 namespace {
@@ -214,7 +252,7 @@ void originVoxels(const dsr& h, bool swapped, std::int16_t origin[3]) {
 void gridFromHeader(const dsr& h, Grid3D& grid, bool swapped) {
   std::int16_t origin[3];
   originVoxels(h, swapped, origin);
-  const bool recorded = origin[0] != 0 || origin[1] != 0 || origin[2] != 0;
+  const bool recorded = !isNiftiHeader(h) && (origin[0] != 0 || origin[1] != 0 || origin[2] != 0);
   grid.fromHeader = 1;
   grid.m = h.dime.dim[1];
   grid.n = h.dime.dim[2];

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 
 #include "LaneRange.h"
 #include "VoxelTransfer.h"
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "volume/AnalyzeHeader.h"
@@ -24,7 +27,7 @@ std::FILE* openImageForReading(const std::string& path) {
   if (!checkInputFile(path.c_str())) endRun(1);
   std::FILE* file = openInputFile(path.c_str());
   if (file == nullptr) {
-    std::printf("Error reading %s!!!\n", path.c_str());
+    std::printf("Error reading %s!!!\n", openCause(path, errno).c_str());
     endRun(255);
   }
   return file;
@@ -45,17 +48,27 @@ void typeLine(const char* label, int bytes, const char* ending) {
   std::printf("%s%d byte ( %d bit ) %s\n", label, bytes, 8 * bytes, ending);
 }
 
-// Opens, reads the volume's voxels as T (swapped on request) and stores them,
-// adding them to `range` when one is given. The file is read in checked slabs
-// of z planes through one buffer of a few megabytes, so that no second copy of
-// a large image is made and each slab is still in the cache when it is moved
-// into the volume; a short file ends the run before its missing voxels are
-// used.
+// Where an image's voxels start in its file and what turns a stored value
+// into the value its writer meant (stored x slope + intercept when on).
+struct ReadPlan {
+  long long lead = 0;
+  bool scaled = false;
+  double slope = 1.0;
+  double inter = 0.0;
+  LaneRange* range = nullptr;
+};
+
+// Opens, reads the volume's voxels as T (swapped on request) from the plan's
+// lead on and stores them, scaled as the plan says, adding them to its range
+// when one is given. The file is read in checked slabs of z planes through
+// one buffer of a few megabytes, so that no second copy of a large image is
+// made and each slab is still in the cache when it is moved into the volume;
+// a short file ends the run before its missing voxels are used.
 template <typename T>
 void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const char* label,
-                const char* ending, long lead = 0, LaneRange* range = nullptr) {
+                const char* ending, const ReadPlan& plan = ReadPlan()) {
   std::FILE* file = openImageForReading(path);
-  if (lead > 0 && std::fseek(file, lead, SEEK_SET) != 0)
+  if (plan.lead > 0 && std::fseek(file, static_cast<long>(plan.lead), SEEK_SET) != 0)
     failRun(1, stdout, "image file %s is shorter than its lead\n", path.c_str());
   if (label != nullptr) typeLine(label, static_cast<int>(sizeof(T)), ending);
   const transfer::Box box = transfer::wholeVolume(volume);
@@ -76,8 +89,16 @@ void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const 
     transfer::Box part_box = box;
     part_box.lo[2] = box.lo[2] + z0;
     part_box.hi[2] = part_box.lo[2] + planes - 1;
-    transfer::fileToVolume(
-        values.get(), volume, part_box, [](T v) { return static_cast<float>(v); }, range);
+    if (plan.scaled) {
+      const double slope = plan.slope, inter = plan.inter;
+      transfer::fileToVolume(
+          values.get(), volume, part_box,
+          [slope, inter](T v) { return static_cast<float>(static_cast<double>(v) * slope + inter); },
+          plan.range);
+    } else {
+      transfer::fileToVolume(
+          values.get(), volume, part_box, [](T v) { return static_cast<float>(v); }, plan.range);
+    }
   }
   std::fclose(file);
   if (got != box.count())
@@ -88,71 +109,73 @@ void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const 
 const char* const kData = "data.";
 const char* const kDataReading = "data reading.";
 
-// The readers of the members below, which read_img also calls to take the
-// range of the values as they are stored.
-void readSignedShort(const std::string& path, floatArray3D& volume, bool swap, LaneRange* range) {
+// The readers of the members below, which read_img also calls with the
+// image's lead and scale, taking the range of the values as they are stored.
+void readSignedShort(const std::string& path, floatArray3D& volume, bool swap,
+                     const ReadPlan& plan) {
   std::printf("begin: %li %li %li\n", volume.lower[0], volume.lower[1], volume.lower[2]);
-  readVoxels<std::int16_t>(path, volume, swap, "READ: signed short int: ", kData, 0, range);
+  readVoxels<std::int16_t>(path, volume, swap, "READ: signed short int: ", kData, plan);
 }
 
-void readUnsignedShort(const std::string& path, floatArray3D& volume, bool swap, LaneRange* range) {
-  readVoxels<std::uint16_t>(path, volume, swap, "READ: unsigned short int: ", kData, 0, range);
+void readUnsignedShort(const std::string& path, floatArray3D& volume, bool swap,
+                       const ReadPlan& plan) {
+  readVoxels<std::uint16_t>(path, volume, swap, "READ: unsigned short int: ", kData, plan);
 }
 
-void readSignedChar(const std::string& path, floatArray3D& volume, LaneRange* range) {
-  readVoxels<std::int8_t>(path, volume, false, "READ: signed char: ", kDataReading, 0, range);
+void readSignedChar(const std::string& path, floatArray3D& volume, const ReadPlan& plan) {
+  readVoxels<std::int8_t>(path, volume, false, "READ: signed char: ", kDataReading, plan);
 }
 
-void readUnsignedChar(const std::string& path, floatArray3D& volume, LaneRange* range) {
-  readVoxels<std::uint8_t>(path, volume, false, "READ: unsigned char: ", kDataReading, 0, range);
+void readUnsignedChar(const std::string& path, floatArray3D& volume, const ReadPlan& plan) {
+  readVoxels<std::uint8_t>(path, volume, false, "READ: unsigned char: ", kDataReading, plan);
 }
 
-void readInt(const std::string& path, floatArray3D& volume, bool swap, LaneRange* range) {
-  readVoxels<std::int32_t>(path, volume, swap, "READ: int: ", kData, 0, range);
+void readInt(const std::string& path, floatArray3D& volume, bool swap, const ReadPlan& plan) {
+  readVoxels<std::int32_t>(path, volume, swap, "READ: int: ", kData, plan);
 }
 
-void readFloat(const std::string& path, floatArray3D& volume, bool swap, LaneRange* range) {
+void readFloat(const std::string& path, floatArray3D& volume, bool swap, const ReadPlan& plan) {
   std::printf("in read bin float\n");
   std::printf("name = %s\n", path.c_str());
-  readVoxels<float>(path, volume, swap, nullptr, nullptr, 0, range);
+  readVoxels<float>(path, volume, swap, nullptr, nullptr, plan);
 }
 
-void readDouble(const std::string& path, floatArray3D& volume, bool swap, LaneRange* range) {
-  readVoxels<double>(path, volume, swap, "READ: double: ", kDataReading, 0, range);
+void readDouble(const std::string& path, floatArray3D& volume, bool swap, const ReadPlan& plan) {
+  readVoxels<double>(path, volume, swap, "READ: double: ", kDataReading, plan);
 }
 
 }  // namespace
 
 void FileIO_3D::read_bin_signed_short_int(std::string path, floatArray3D& volume, bool swap) {
-  readSignedShort(path, volume, swap, nullptr);
+  readSignedShort(path, volume, swap, ReadPlan());
 }
 
 void FileIO_3D::read_bin_unsigned_short_int(std::string path, floatArray3D& volume, bool swap) {
-  readUnsignedShort(path, volume, swap, nullptr);
+  readUnsignedShort(path, volume, swap, ReadPlan());
 }
 
 void FileIO_3D::read_bin_signed_char(std::string path, floatArray3D& volume) {
-  readSignedChar(path, volume, nullptr);
+  readSignedChar(path, volume, ReadPlan());
 }
 
 void FileIO_3D::read_bin_unsigned_char(std::string path, floatArray3D& volume) {
-  readUnsignedChar(path, volume, nullptr);
+  readUnsignedChar(path, volume, ReadPlan());
 }
 
 void FileIO_3D::read_bin_int(std::string path, floatArray3D& volume, bool swap) {
-  readInt(path, volume, swap, nullptr);
+  readInt(path, volume, swap, ReadPlan());
 }
 
 void FileIO_3D::read_bin_float(std::string path, floatArray3D& volume, bool swap) {
-  readFloat(path, volume, swap, nullptr);
+  readFloat(path, volume, swap, ReadPlan());
 }
 
 void FileIO_3D::read_bin_double(std::string path, floatArray3D& volume, bool swap) {
-  readDouble(path, volume, swap, nullptr);
+  readDouble(path, volume, swap, ReadPlan());
 }
 
 void FileIO_3D::read_bin(std::string path, floatArray3D& volume) {
-  readDouble(path, volume, false, nullptr);
+  readDouble(path, volume, false, ReadPlan());
 }
 
 void FileIO_3D::read_bin_header_info(std::string path, floatArray3D& volume) {
@@ -166,23 +189,64 @@ void FileIO_3D::read_bin_header_info(std::string path, floatArray3D& volume) {
   if (lead[3] != volume.upper[0] + 1 || lead[4] != volume.upper[1] + 1 ||
       lead[5] != volume.upper[2] + 1)
     failRun(1, stdout, "Grid Dimensions mismatch!!!\n");
-  readVoxels<double>(path, volume, false, "READ: double: ", kDataReading,
-                     static_cast<long>(sizeof lead));
+  ReadPlan afterLead;
+  afterLead.lead = static_cast<long long>(sizeof lead);
+  readVoxels<double>(path, volume, false, "READ: double: ", kDataReading, afterLead);
 }
 
 namespace {
 
-enum class VoxelType { Short, Char, Int, Float, Double, Unsupported };
+enum class VoxelType {
+  Short,
+  UnsignedShort,
+  Char,
+  SignedChar,
+  Int,
+  Float,
+  Double,
+  NotRead,
+  Unsupported
+};
 
 bool typeNameIs(const dsr& h, const char* name) {
   const std::size_t len = std::strlen(name);
   return std::memcmp(h.hk.data_type, name, len) == 0 && h.hk.data_type[len] == '\0';
 }
 
-// The header's tests, in the order that decides between them.
+// The datatype codes of the format that name a type this reader does not
+// read, with what each is.
+const char* typeNotRead(int code) {
+  switch (code) {
+    case 1: return "1-bit";
+    case 32: return "complex of two 32-bit floats";
+    case 128: return "RGB, three 8-bit values";
+    case 768: return "32-bit unsigned integer";
+    case 1024: return "64-bit integer";
+    case 1280: return "64-bit unsigned integer";
+    case 1536: return "128-bit float";
+    case 1792: return "complex of two 64-bit floats";
+    case 2048: return "complex of two 128-bit floats";
+    case 2304: return "RGBA, four 8-bit values";
+    default: return nullptr;
+  }
+}
+
+// The header's tests, in the order that decides between them. A header
+// named by one of the old type names is read as that name says; otherwise
+// the datatype code decides before the bit count: unsigned 16-bit and signed
+// 8-bit data are read as such, and a code of a type not read is refused
+// rather than read as another type of its bit count.
 VoxelType voxelType(const dsr& h) {
   const auto& d = h.dime;
-  if (typeNameIs(h, "SHORT") || d.datatype == 4 || d.bitpix == 16) return VoxelType::Short;
+  if (typeNameIs(h, "SHORT") || d.datatype == 4) return VoxelType::Short;
+  const bool named = typeNameIs(h, "CHAR") || typeNameIs(h, "INT") || typeNameIs(h, "float") ||
+                     typeNameIs(h, "double");
+  if (!named) {
+    if (d.datatype == 512) return VoxelType::UnsignedShort;
+    if (d.datatype == 256) return VoxelType::SignedChar;
+    if (typeNotRead(d.datatype) != nullptr) return VoxelType::NotRead;
+  }
+  if (d.bitpix == 16) return VoxelType::Short;
   if (typeNameIs(h, "CHAR") || d.datatype == 2) return VoxelType::Char;
   if (typeNameIs(h, "INT") || d.datatype == 8) return VoxelType::Int;
   if (typeNameIs(h, "float") || d.datatype == 16) return VoxelType::Float;
@@ -192,8 +256,10 @@ VoxelType voxelType(const dsr& h) {
 
 long long bytesPerVoxel(VoxelType t) {
   switch (t) {
-    case VoxelType::Short: return 2;
-    case VoxelType::Char: return 1;
+    case VoxelType::Short:
+    case VoxelType::UnsignedShort: return 2;
+    case VoxelType::Char:
+    case VoxelType::SignedChar: return 1;
     case VoxelType::Int: return 4;
     case VoxelType::Float: return 4;
     case VoxelType::Double: return 8;
@@ -212,16 +278,58 @@ long long fileSize(const char* path) {
   return size;
 }
 
+// A header's number as %g prints it.
+std::string formatNumber(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+// The byte of the image file where the voxels start: vox_offset, taken as
+// a whole number of bytes as other readers of the format take it.
+long long dataOffset(const dsr& h, const std::string& headerFile) {
+  const float offset = h.dime.vox_offset;
+  if (!std::isfinite(offset) || offset < 0.0f || offset > 1e15f)
+    failRun(1, stdout, "%s\n",
+            fileCause(headerFile, "vox_offset " + formatNumber(offset) +
+                                      " is not a byte of the image file")
+                .c_str());
+  return static_cast<long long>(offset);
+}
+
+// The scale factors the header's writer stored with integer data: NIfTI's
+// scl_slope and scl_inter, SPM's scale factor in funused1 of an Analyze
+// header (no intercept). A slope of 0 or one that is not finite means none;
+// headers this system writes hold 0.
+ReadPlan scalingOf(const dsr& h, const std::string& headerFile) {
+  ReadPlan plan;
+  const bool nifti = isNiftiHeader(h);
+  const double slope = h.dime.funused1;
+  const double inter = nifti ? h.dime.funused2 : 0.0;
+  if (!std::isfinite(slope) || slope == 0.0) return plan;
+  if (!std::isfinite(inter))
+    failRun(1, stdout, "%s\n",
+            fileCause(headerFile, "scl_slope " + formatNumber(slope) + " with scl_inter " +
+                                      formatNumber(inter) + ", which is not a number")
+                .c_str());
+  if (slope == 1.0 && inter == 0.0) return plan;
+  plan.scaled = true;
+  plan.slope = slope;
+  plan.inter = inter;
+  return plan;
+}
+
 }  // namespace
 
 floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* imageFile,
                                   Grid3D* grid, bool headerRange) {
   std::FILE* file = openInputFile(headerFile.c_str());
   if (file == nullptr) {
+    const int err = errno;
     std::printf("img: %s\n", imageFile);
     std::printf("hdr: %s\n", headerFile.c_str());
     std::fflush(stdout);
-    std::perror("source header file:");
+    std::fprintf(stderr, "source header file: %s\n", openCause(headerFile, err).c_str());
     endRun(1);
   }
   dsr h;
@@ -231,13 +339,23 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   gridFromHeader(h, *grid, swapped);
   grid->print();
 
-  // The voxel count is checked against the image before anything is made.
+  // The type, the start and the size of the image are checked before
+  // anything is made.
   const VoxelType type = voxelType(h);
-  if (type == VoxelType::Unsupported)
-    failRun(1, stdout, "unsupported data type in file %s\n", imageFile);
+  if (type == VoxelType::NotRead || type == VoxelType::Unsupported) {
+    const char* what = typeNotRead(h.dime.datatype);
+    failRun(1, stdout, "%s\n",
+            fileCause(imageFile, "datatype " + std::to_string(h.dime.datatype) + " (" +
+                                     (what != nullptr ? what : "not a type of the format") +
+                                     ") is not read")
+                .c_str());
+  }
+  ReadPlan plan = scalingOf(h, headerFile);
+  plan.lead = dataOffset(h, headerFile);
   const long long voxels = static_cast<long long>(grid->m) * grid->n * grid->p;
-  const long long needed = voxels * bytesPerVoxel(type);
+  const long long needed = plan.lead + voxels * bytesPerVoxel(type);
   const long long size = fileSize(imageFile);
+  if (size == 0) failRun(1, stdout, "%s\n", fileIs(imageFile, "empty").c_str());
   if (size >= 0 && size < needed)
     failRun(1, stdout, "image file %s holds %lld bytes, fewer than the %lld its header needs\n",
             imageFile, size, needed);
@@ -253,33 +371,41 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   // The range of the values is taken as they are stored, not by a second
   // pass over the volume.
   LaneRange range;
-  LaneRange* taken = headerRange ? nullptr : &range;
+  plan.range = headerRange ? nullptr : &range;
   switch (type) {
     case VoxelType::Short:
       std::printf("about to read SHORT\n");
       if (negative || noRange)
-        readSignedShort(imageFile, volume, swapped, taken);
+        readSignedShort(imageFile, volume, swapped, plan);
       else
-        readUnsignedShort(imageFile, volume, swapped, taken);
+        readUnsignedShort(imageFile, volume, swapped, plan);
+      break;
+    case VoxelType::UnsignedShort:
+      std::printf("about to read SHORT\n");
+      readUnsignedShort(imageFile, volume, swapped, plan);
       break;
     case VoxelType::Char:
       std::printf("about to read CHAR\n");
       if (negative)
-        readSignedChar(imageFile, volume, taken);
+        readSignedChar(imageFile, volume, plan);
       else
-        readUnsignedChar(imageFile, volume, taken);
+        readUnsignedChar(imageFile, volume, plan);
+      break;
+    case VoxelType::SignedChar:
+      std::printf("about to read CHAR\n");
+      readSignedChar(imageFile, volume, plan);
       break;
     case VoxelType::Int:
       std::printf("about to read INT\n");
-      readInt(imageFile, volume, swapped, taken);
+      readInt(imageFile, volume, swapped, plan);
       break;
     case VoxelType::Float:
       std::printf("about to read float\n");
-      readFloat(imageFile, volume, swapped, taken);
+      readFloat(imageFile, volume, swapped, plan);
       break;
     case VoxelType::Double:
       std::printf("about to read double\n");
-      readDouble(imageFile, volume, swapped, taken);
+      readDouble(imageFile, volume, swapped, plan);
       break;
     default: break;
   }
@@ -296,6 +422,12 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
     std::printf("intensity range: %f %f\n", volume.minValue, volume.maxValue);
   }
   return volume;
+}
+
+floatArray3D INIT_img3D::readImageNamed(const std::string& given, Grid3D* grid,
+                                        bool headerRange) {
+  const ImageFiles files = imageFilesOf(given);
+  return read_img(files.header, files.image.c_str(), grid, headerRange);
 }
 
 }  // namespace Tessary

@@ -1,9 +1,11 @@
 #include "volume/Grid3D.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
@@ -21,8 +23,9 @@ void Grid3D::print() const {
 void Grid3D::hdr2grid(const char* headerFile) {
   std::FILE* file = openInputFile(headerFile);
   if (file == nullptr) {
+    const int err = errno;
     std::fflush(stdout);
-    std::perror("header file:");
+    std::fprintf(stderr, "header file: %s\n", openCause(headerFile, err).c_str());
     endRun(1);
   }
   dsr h;

@@ -366,9 +366,9 @@ TEST(AnalyzeImage, FailuresEndTheRunWithTheirStatus) {
   EXPECT_EXIT_SAYING(INIT_img3D::read_img(dir / "s.hdr", s.c_str(), &g, false), 1,
                      "image file " + s + " holds 23 bytes, fewer than the 24 its header needs");
   EXPECT_EXIT_SAYING(INIT_img3D::read_img(dir / "x.hdr", x.c_str(), &g, false), 1,
-                     "unsupported data type in file " + x);
+                     x + ": datatype 128 (RGB, three 8-bit values) is not read\n");
   EXPECT_EXIT_SAYING(INIT_img3D::read_img(dir / "s.hdr", none.c_str(), &g, false), 255,
-                     "Error reading " + none + "!!!\n");
+                     "Error reading " + none + ": No such file or directory!!!\n");
   EXPECT_EXIT(INIT_img3D::read_img(dir / "none.hdr", s.c_str(), &g, false),
               ::testing::ExitedWithCode(1), "source header file:");
 

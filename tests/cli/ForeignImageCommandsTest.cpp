@@ -1,0 +1,190 @@
+// End-to-end tests of the words that take images, given images nibabel wrote
+// (tests/data/images, made by make_images.py there): NIfTI pairs and .nii
+// files read as their writer meant them, their first voxel at the origin,
+// and nothing else taken for an image.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/UcfTextFixtures.h"
+#include "cli/VolumeCommandFixtures.h"
+
+namespace {
+
+using namespace clitest;
+
+const std::string kImages = std::string(TEST_DATA_DIR) + "/images/";
+
+void copyImage(const TempDir& dir, const std::string& name) {
+  std::ifstream in(kImages + name, std::ios::binary);
+  ASSERT_TRUE(in) << name;
+  std::ofstream out(pathIn(dir, name), std::ios::binary);
+  out << in.rdbuf();
+}
+
+// The fixture's voxels as nibabel reads them, x fastest over 5 x 4 x 3.
+std::vector<double> nibabelVoxels(const std::string& base) {
+  std::ifstream in(kImages + base + ".txt");
+  std::vector<double> v;
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+// Voxel centres (i, j, k) of the fixtures' grid (sizes 1.5, 2, 0.5), as the
+// vertices of a mesh, in id order.
+const std::vector<std::array<int, 3>> kCentres = {{0, 0, 0}, {4, 3, 2}, {2, 1, 1},
+                                                  {1, 3, 0}, {3, 0, 2}, {4, 2, 1}};
+
+std::string centresMesh() {
+  std::vector<Tessary::Point> points;
+  for (const auto& c : kCentres) points.push_back({1.5 * c[0], 2.0 * c[1], 0.5 * c[2]});
+  return meshText(points, {{1, 1, 2, 3}, {2, 4, 5, 6}});
+}
+
+TEST(ForeignImageWords, VolSurfInterpSamplesANiftiImageAtItsVoxelCentres) {
+  struct Case {
+    std::vector<std::string> files;
+    std::string given;
+    std::string base;
+  } cases[] = {
+      {{"ni1_int16_le.hdr", "ni1_int16_le.img"}, "ni1_int16_le.img", "ni1_int16_le"},
+      {{"ni1_uint16_be.hdr", "ni1_uint16_be.img"}, "ni1_uint16_be.hdr", "ni1_uint16_be"},
+      {{"ni1_int8_le.hdr", "ni1_int8_le.img"}, "ni1_int8_le.img", "ni1_int8_le"},
+      {{"ni1_int16_scaled_be.hdr", "ni1_int16_scaled_be.img"},
+       "ni1_int16_scaled_be.img",
+       "ni1_int16_scaled_be"},
+      {{"spm_int16_scaled.hdr", "spm_int16_scaled.img"}, "spm_int16_scaled.img", "spm_int16_scaled"},
+      {{"analyze_float32_offset32.hdr", "analyze_float32_offset32.img"},
+       "analyze_float32_offset32.img",
+       "analyze_float32_offset32"},
+      {{"n1_int16.nii"}, "n1_int16.nii", "n1_int16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    TempDir dir;
+    for (const std::string& f : c.files) copyImage(dir, f);
+    writeText(dir, "pts.m", centresMesh());
+    const RunResult r = gyrant(dir, {"-vol_surf_interp", "pts.m", c.given, "v.raw"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");  // no vertex outside
+    const std::vector<double> voxels = nibabelVoxels(c.base);
+    ASSERT_EQ(voxels.size(), 60u);
+    const std::vector<float> got = readFloats(dir, "v.raw");
+    ASSERT_EQ(got.size(), kCentres.size());
+    for (std::size_t v = 0; v < kCentres.size(); ++v) {
+      const auto& p = kCentres[v];
+      const double want = voxels[static_cast<std::size_t>(p[0] + 5 * p[1] + 20 * p[2])];
+      EXPECT_NEAR(got[v], want, 1e-6 * std::max(1.0, std::fabs(want))) << v;
+    }
+  }
+}
+
+// The words that take a reference header lay their outputs on its grid from
+// the origin, and record no start in the headers they write.
+TEST(ForeignImageWords, OutputsOnANiftiGridStartAtTheOriginAndRecordNoStart) {
+  TempDir dir;
+  copyImage(dir, "ni1_int16_le.hdr");
+  copyImage(dir, "ni1_int16_le.img");
+  writeText(dir, "id.txt", matrixText({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+  // A box inside the grid's [0, 6] x [0, 6] x [0, 1].
+  std::vector<Tessary::Point> box;
+  for (const Tessary::Point& q : cubeCorners())
+    box.push_back({1.0 + 4.0 * q.x, 1.0 + 4.0 * q.y, 0.2 + 0.6 * q.z});
+  writeText(dir, "box.m", meshText(box, cubeFaces()));
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> outputs;
+  } cases[] = {
+      {{"-xfm2field", "id.txt", "ni1_int16_le.hdr", "fx.img", "fy.img", "fz.img"},
+       {"fx.hdr", "fy.hdr", "fz.hdr"}},
+      {{"-mask2", "box.m", "ni1_int16_le.hdr", "mask.img"}, {"mask.hdr"}},
+      {{"-signed_dist2", "box.m", "ni1_int16_le.img", "sd.img"}, {"sd.hdr"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const RunResult r = gyrant(dir, c.args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const std::string& h : c.outputs) {
+      const std::string bytes = readText(dir, h);
+      ASSERT_EQ(bytes.size(), 348u) << h;
+      EXPECT_EQ(at<std::int16_t>(bytes, 42), 5) << h;
+      EXPECT_EQ(at<std::int16_t>(bytes, 44), 4) << h;
+      EXPECT_EQ(at<std::int16_t>(bytes, 46), 3) << h;
+      EXPECT_EQ(bytes.substr(253, 10), std::string(10, '\0')) << h;
+    }
+  }
+  // The mask is 1 inside the box and 0 outside: voxel (2, 1, 1) lies at
+  // (3, 2, 0.5), voxel (0, 0, 0) at the origin.
+  const std::string mask = readText(dir, "mask.img");
+  ASSERT_EQ(mask.size(), 60u);
+  EXPECT_EQ(mask[2 + 5 * 1 + 20 * 1], 1);
+  EXPECT_EQ(mask[0], 0);
+  // The identity moves nothing.
+  const std::string fx = readText(dir, "fx.img");
+  EXPECT_EQ(fx, std::string(120, '\0'));
+}
+
+void writeMeshesAndNotImages(const TempDir& dir) {
+  writeText(dir, "shape8.m", cubeText());
+  writeText(dir, "pts.m", centresMesh());
+  writeText(dir, "box.m", cubeText());
+  writeText(dir, "id.txt", matrixText({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+  writeCurve(dir, "c.ucf", {{0, 0, 0}, {1, 1, 1}});
+  // An image without its header.
+  writeText(dir, "only.img", std::string(60, '\0'));
+}
+
+TEST(ForeignImageWords, AMeshWhereAnImageBelongsIsRefusedNamingIt) {
+  const std::vector<std::vector<std::string>> calls = {
+      {"-vol_surf_interp", "pts.m", "shape8.m", "v.raw"},
+      {"-xfm2field", "id.txt", "shape8.m", "fx.img", "fy.img", "fz.img"},
+      {"-apply_field", "pts.m", "shape8.m", "shape8.m", "shape8.m", "o.m"},
+      {"-apply_field_ucf", "c.ucf", "shape8.m", "shape8.m", "shape8.m", "o.ucf"},
+      {"-project_volume_from_curve", "pts.m", "c.ucf", "shape8.m", "o.raw"},
+      {"-mask2", "box.m", "shape8.m", "o.img"},
+      {"-signed_dist2", "box.m", "shape8.m", "o.img"},
+      {"-keep_biggest_piece_mask", "shape8.m", "1", "o.img"},
+      {"-xfm2air", "id.txt", "shape8.m", "shape8.m", "o.air"},
+      {"-average_edge_weight", "shape8.m", "pts.m", "pts.m", "o.m"},
+      {"-align_ROIs", "shape8.m", "pts.m", "pts.m", "pts.m", "pts.m", "1", "2", "3", "4", "o.txt"},
+      {"-reflect_x", "pts.m", "o.m", "shape8.m"},
+  };
+  for (const auto& call : calls) {
+    std::vector<std::string> args = call;
+    expectRefusedWithLastLine(
+        writeMeshesAndNotImages, args,
+        "shape8.m is not an Analyze image (an image is given as its .img or .hdr)");
+  }
+}
+
+TEST(ForeignImageWords, AMissingHeaderIsNamedAsDerivedFromTheNameGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-mask2", "box.m", "only.img", "o.img"},
+       "header file: only.hdr: No such file or directory\n"},
+      {{"-vol_surf_interp", "pts.m", "only.img", "v.raw"},
+       "source header file: only.hdr: No such file or directory\n"},
+      {{"-xfm2field", "id.txt", "only.img", "fx.img", "fy.img", "fz.img"},
+       "source header file: only.hdr: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    TempDir dir;
+    writeMeshesAndNotImages(dir);
+    const std::vector<std::string> before = entries(dir);
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(entries(dir), before);
+  }
+}
+
+}  // namespace

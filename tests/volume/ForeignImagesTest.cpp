@@ -1,0 +1,204 @@
+// Images that other tools write, read as their writers meant them or refused
+// naming what is not read. The files in tests/data/images were written by
+// nibabel (make_images.py beside them); each NAME.txt holds the voxels as
+// nibabel itself reads NAME, x fastest.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "VolumeFixtures.h"
+#include "volume/AnalyzeHeader.h"
+#include "volume/FileIO_3D.h"
+#include "volume/INIT_img3D.h"
+
+using namespace Tessary;
+
+namespace {
+
+const std::string kImages = std::string(TEST_DATA_DIR) + "/images/";
+
+std::vector<double> expectedVoxels(const std::string& base) {
+  std::ifstream in(kImages + base + ".txt");
+  std::vector<double> v;
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+}  // namespace
+
+// Every fixture is a 5 x 4 x 3 image of voxel sizes 1.5, 2, 0.5, placed by
+// its writer's affine at (-30, 12, 7.5): the NIfTI fields that say so (qform,
+// sform) share their bytes with the Analyze originator, which must not be
+// read from them.
+TEST(ForeignImages, ReadWithTheirWritersTypeScaleOffsetAndByteOrderAndPlacedAtTheOrigin) {
+  struct Case {
+    const char* given;  // as a user names it
+    const char* base;   // its .txt of expected voxels
+    const char* typeLine;
+  } cases[] = {
+      {"ni1_int16_le.img", "ni1_int16_le", "READ: signed short int: 2 byte"},
+      {"ni1_float32_be.hdr", "ni1_float32_be", "about to read float"},
+      {"ni1_uint16_le.img", "ni1_uint16_le", "READ: unsigned short int: 2 byte"},
+      {"ni1_uint16_be.img", "ni1_uint16_be", "READ: unsigned short int: 2 byte"},
+      {"ni1_int8_le.img", "ni1_int8_le", "READ: signed char: 1 byte"},
+      {"ni1_int16_scaled_le.img", "ni1_int16_scaled_le", "READ: signed short int: 2 byte"},
+      {"ni1_int16_scaled_be.hdr", "ni1_int16_scaled_be", "READ: signed short int: 2 byte"},
+      {"spm_int16_scaled.img", "spm_int16_scaled", "READ: signed short int: 2 byte"},
+      {"analyze_float32_offset32.img", "analyze_float32_offset32", "about to read float"},
+      {"n1_int16.nii", "n1_int16", "READ: signed short int: 2 byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    Grid3D g;
+    // Made in place: the range does not travel through an assignment.
+    ::testing::internal::CaptureStdout();
+    const floatArray3D v = INIT_img3D::readImageNamed(kImages + c.given, &g, false);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find(c.typeLine), std::string::npos) << said;
+    EXPECT_EQ(g.m, 5);
+    EXPECT_EQ(g.n, 4);
+    EXPECT_EQ(g.p, 3);
+    EXPECT_EQ(g.dx, 1.5f);
+    EXPECT_EQ(g.dy, 2.0f);
+    EXPECT_EQ(g.dz, 0.5f);
+    EXPECT_EQ(g.xMin, 0.0f);
+    EXPECT_EQ(g.yMin, 0.0f);
+    EXPECT_EQ(g.zMin, 0.0f);
+    EXPECT_EQ(g.xMax, 6.0f);
+    const std::vector<double> want = expectedVoxels(c.base);
+    ASSERT_EQ(want.size(), 60u);
+    std::size_t at = 0;
+    float lo = INFINITY, hi = -INFINITY;
+    for (long k = 0; k < 3; ++k)
+      for (long j = 0; j < 4; ++j)
+        for (long i = 0; i < 5; ++i, ++at) {
+          // Scaled values: the writer's float slope and intercept applied to
+          // the stored integer, to float precision.
+          EXPECT_NEAR(v(i, j, k), want[at], 1e-6 * std::max(1.0, std::fabs(want[at])))
+              << i << " " << j << " " << k;
+          lo = std::min(lo, v(i, j, k));
+          hi = std::max(hi, v(i, j, k));
+        }
+    // The range is that of the values as meant.
+    EXPECT_EQ(v.minValue, lo);
+    EXPECT_EQ(v.maxValue, hi);
+  }
+}
+
+TEST(ForeignImages, TypesNotReadAreRefusedNamingTheFileTheCodeAndTheType) {
+  struct Case {
+    const char* base;
+    const char* cause;
+  } cases[] = {
+      {"ni1_int64", "datatype 1024 (64-bit integer) is not read"},
+      {"ni1_uint64", "datatype 1280 (64-bit unsigned integer) is not read"},
+      {"ni1_uint32", "datatype 768 (32-bit unsigned integer) is not read"},
+      {"ni1_complex128", "datatype 1792 (complex of two 64-bit floats) is not read"},
+      {"analyze_complex64", "datatype 32 (complex of two 32-bit floats) is not read"},
+      {"ni1_rgb24", "datatype 128 (RGB, three 8-bit values) is not read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    const std::string image = kImages + c.base + ".img";
+    Grid3D g;
+    EXPECT_EXIT_SAYING(INIT_img3D::readImageNamed(image, &g, false), 1,
+                       image + ": " + c.cause + "\n");
+  }
+}
+
+// Damaged copies of the same files, and names that are no image.
+TEST(ForeignImages, EmptyShortAndMisnamedFilesAreRefusedNamingTheFileAndTheCause) {
+  volfix::TempFolder dir;
+  const std::vector<unsigned char> header =
+      volfix::fileBytes(kImages + "analyze_float32_offset32.hdr");
+  std::vector<unsigned char> image = volfix::fileBytes(kImages + "analyze_float32_offset32.img");
+  ASSERT_EQ(image.size(), 32u + 60u * 4u);
+  // One byte short of the offset and the voxels.
+  volfix::writeBytes(dir / "short.hdr", header);
+  image.pop_back();
+  volfix::writeBytes(dir / "short.img", image);
+  volfix::writeBytes(dir / "noimg.hdr", header);
+  volfix::writeBytes(dir / "noimg.img", {});
+  volfix::writeBytes(dir / "nohdr.hdr", {});
+  volfix::writeBytes(dir / "nohdr.img", image);
+  volfix::writeBytes(dir / "empty.nii", {});
+  // A NIfTI-2 header begins with its size, 540.
+  std::vector<unsigned char> two(540, 0);
+  volfix::putAt<std::int32_t>(two, 0, 540);
+  volfix::writeBytes(dir / "two.hdr", two);
+  volfix::writeBytes(dir / "two.img", image);
+  volfix::writeText(dir / "shape8.m", "Vertex 1 0 0 0\n");
+  struct Case {
+    std::string given;
+    std::string said;
+  } cases[] = {
+      {dir / "short.img", "image file " + (dir / "short.img") +
+                              " holds 271 bytes, fewer than the 272 its header needs\n"},
+      {dir / "noimg.hdr", (dir / "noimg.img") + " is empty\n"},
+      {dir / "nohdr.img", (dir / "nohdr.hdr") + " is empty\n"},
+      {dir / "empty.nii", (dir / "empty.nii") + " is empty\n"},
+      {dir / "two.img",
+       (dir / "two.hdr") + ": a NIfTI-2 header (540 bytes), which is not read\n"},
+      {dir / "shape8.m",
+       (dir / "shape8.m") + " is not an Analyze image (an image is given as its .img or .hdr)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    Grid3D g;
+    EXPECT_EXIT_SAYING(INIT_img3D::readImageNamed(c.given, &g, false), 1, c.said);
+  }
+}
+
+TEST(ForeignImages, AMissingHeaderIsNamedWithItsCause) {
+  volfix::TempFolder dir;
+  const std::string none = dir / "none.hdr";
+  Grid3D g;
+  EXPECT_EXIT(INIT_img3D::readImageNamed(dir / "none.img", &g, false),
+              ::testing::ExitedWithCode(1),
+              "source header file: " + none + ": No such file or directory\n");
+  EXPECT_EXIT(g.hdr2grid(none.c_str()), ::testing::ExitedWithCode(1),
+              "header file: " + none + ": No such file or directory\n");
+}
+
+// The header-only reader places a NIfTI pair as the image reader does.
+TEST(ForeignImages, TheHeaderGridOfANiftiPairStartsAtTheOrigin) {
+  for (const char* base : {"ni1_int16_le", "ni1_uint16_be"}) {
+    SCOPED_TRACE(base);
+    Grid3D g;
+    volfix::printed([&] { g.hdr2grid((kImages + base + ".hdr").c_str()); });
+    EXPECT_EQ(g.xMin, 0.0f);
+    EXPECT_EQ(g.yMin, 0.0f);
+    EXPECT_EQ(g.zMin, 0.0f);
+    EXPECT_EQ(g.m, 5);
+    EXPECT_EQ(g.dy, 2.0f);
+  }
+}
+
+// What the system writes reads as before: no scale (funused1 is 0), data at
+// byte 0, the originator read where it records a start.
+TEST(ForeignImages, OwnImagesKeepTheirStartAndValues) {
+  volfix::TempFolder dir;
+  Grid3D g = volfix::grid(3, 2, 2, 0.5f, 1.0f, 2.0f);
+  g.xMin = -1.5f;
+  g.yMin = 2.0f;
+  g.zMin = -4.0f;
+  floatArray3D v = volfix::volumeOf(3, 2, 2, [](long i, long j, long k) {
+    return 3.0 * i - 7.0 * j + 11.0 * k - 4.0;
+  });
+  volfix::printed([&] { FileIO_3D::write_bin_ssi(v, dir / "own.img", dir / "own.hdr", 256, &g); });
+  Grid3D back;
+  floatArray3D r;
+  volfix::printed([&] { r = INIT_img3D::readImageNamed(dir / "own.hdr", &back, false); });
+  EXPECT_EQ(back.xMin, -1.5f);
+  EXPECT_EQ(back.yMin, 2.0f);
+  EXPECT_EQ(back.zMin, -4.0f);
+  for (long k = 0; k < 2; ++k)
+    for (long j = 0; j < 2; ++j)
+      for (long i = 0; i < 3; ++i)
+        EXPECT_EQ(r(i, j, k), std::trunc((3.0 * i - 7.0 * j + 11.0 * k - 4.0) * 256.0 / 0.5));
+}
