@@ -35,7 +35,9 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
                       const char* suffix);
 
 void write_ends(const char* path, Tessary::Vector4 first, Tessary::Vector4 second);
-// Eight numbers into values[0..7].
+// Eight numbers into values[0..7]. A file that cannot be opened ("<path>
+// could not be read: <reason>"), is empty, holds a field that is not a
+// number or fewer than eight numbers ends the run with status 1.
 void read_ends(const char* path, float* values);
 
 #endif

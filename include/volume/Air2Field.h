@@ -35,11 +35,11 @@ class Air2Field {
 
   // Reads a 720-byte record (the first 720 bytes of a longer file), sets the
   // counts and steps of both grids and computes `transform`, printing its
-  // progress. A file that cannot be opened ("air file:" with the system's
-  // error, standard error), is shorter than 720 bytes, holds a matrix number
-  // that is not finite or a voxel size that is not a positive finite number
-  // ends the run with status 1; a smallest standard voxel size not above
-  // 1e-10 throws std::domain_error.
+  // progress. A file that cannot be opened ("<path>: <the system's reason>",
+  // standard error), is empty ("<path> is empty"), is shorter than 720 bytes,
+  // is text, holds a matrix number that is not finite or a voxel size that is
+  // not a positive finite number ends the run with status 1; a smallest
+  // standard voxel size not above 1e-10 throws std::domain_error.
   void readAir(const char* path);
   // Writes `record` as a 720-byte file.
   void writeAir(const char* path);

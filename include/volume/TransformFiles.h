@@ -19,8 +19,9 @@ namespace Tessary {
 // A 4x4 matrix text file: four rows of four numbers (any white space), row 0
 // first; each row is printed with Vector4::output. `bufferLine` is the number
 // printed when the stream buffer cannot be set. A file that cannot be opened
-// ("ERROR: Can't open file %s\n"), holds fewer than 16 numbers or a number
-// that is not finite ends the run.
+// ("ERROR: Can't open file <path>: <reason>\n"), is empty ("<path> is
+// empty"), holds fewer than 16 numbers, a field that is not a number or a
+// number that is not finite ends the run.
 Matrix4x4 readMatrixFile(const char* path, int bufferLine);
 // Four lines, each value written "%lf " and each line ended by a newline.
 void writeMatrixFile(const char* path, const Matrix4x4& M);
@@ -43,9 +44,10 @@ struct LandmarkWarp {
   // x -> scale R^T x + t after division by the homogeneous coordinate.
   Matrix4x4 matrix() const;
 };
-// Another type prints "only Rigid or Gen Procrustes transforms are supported";
-// a file that cannot be opened, holds too few numbers, a number that is not
-// finite or a scale of zero also ends the run.
+// Another type prints "<path>: only Rigid or Gen Procrustes transforms are
+// supported"; a file that cannot be opened (as readMatrixFile's), is empty,
+// holds too few numbers, a number that is not finite or a scale of zero also
+// ends the run.
 LandmarkWarp readLandmarkWarp(const char* path);
 
 // det(upper-left 3x3 block of M) times M[3][3], in double: the scale a

@@ -12,6 +12,7 @@
 #include "cli/SphereGridSupport.h"
 #include "cli/SphereSamplingSupport.h"
 #include "core/ArrayFiles.h"
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
@@ -115,6 +116,8 @@ int runRotateAttribute(CommandContext& context) {
   const int n = gridSamples(bw);
   OpenFile input = openFile(args.str(3), "rb");
   OpenFile anglesFile = openFile(args.str(4), "r");
+  if (Tessary::fileIsEmpty(anglesFile.get()))
+    failRun(1, stdout, "%s\n", Tessary::fileIs(args.str(4), "empty").c_str());
   requireOpenGridArray(args.str(3), bw);
   std::vector<float> a = readFloats(input, static_cast<std::size_t>(n));
   a.resize(static_cast<std::size_t>(n) + 2, 0.0f);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
@@ -404,9 +406,22 @@ int runMesh2Obj(CommandContext& context) {
 // ---- Reading a mesh, optionally through the face filter of a curve ----
 namespace {
 
+bool endsWithDotM(const char* path) {
+  const std::size_t n = std::strlen(path);
+  return n >= 2 && std::strcmp(path + n - 2, ".m") == 0;
+}
+
 int runReadtest(CommandContext& context) {
   Args& args = context.args;
   const char* output = args.str(args.count() - 1);
+  if (args.count() == 3 && !endsWithDotM(output)) {
+    // Rewriting in place writes .m text: any other input would lose its
+    // own format, so the output must be named.
+    std::fflush(stdout);
+    std::fprintf(stderr, "gyrant -readtest: %s is rewritten in place only when it is a .m mesh\n",
+                 Tessary::printableText(output).c_str());
+    args.require(3);
+  }
   if (args.count() <= 4) {
     Solid& mesh = context.readMesh(1, 2);
     writeMesh(mesh, output);

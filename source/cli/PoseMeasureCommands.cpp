@@ -9,6 +9,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/Matrix4x4.h"
 #include "core/RunEnd.h"
@@ -158,10 +159,18 @@ int runRotate(CommandContext& context) {
     beta = args.real(4);
     gamma = args.real(5);
   } else {
-    std::FILE* file = Tessary::openInputFile(args.str(3), "r");
+    const char* anglePath = args.str(3);
+    std::FILE* file = Tessary::openInputFile(anglePath, "r");
     if (file == nullptr) {
-      std::perror("error opening angle file");
-      Tessary::endRun(1);
+      const int why = errno;
+      // A file the input check refused was named with its reason already.
+      if (Tessary::inputFileProblem(anglePath) != nullptr) Tessary::endRun(1);
+      failRun(1, stderr, "error opening angle file %s\n",
+              Tessary::openCause(anglePath, why).c_str());
+    }
+    if (Tessary::fileIsEmpty(file)) {
+      std::fclose(file);
+      failRun(1, stdout, "%s\n", Tessary::fileIs(anglePath, "empty").c_str());
     }
     Tessary::FieldReader fields(file);
     double* angles[3] = {&alpha, &beta, &gamma};

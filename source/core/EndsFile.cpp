@@ -1,7 +1,10 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "core/ArrayFiles.h"
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
@@ -22,7 +25,17 @@ void write_ends(const char* path, Tessary::Vector4 first, Tessary::Vector4 secon
 
 void read_ends(const char* path, float* values) {
   std::FILE* f = Tessary::openInputFile(path, "r");
-  if (!f) failRun(1, stdout, "%s could not be read\n", path);
+  if (!f) {
+    const int why = errno;
+    // A file the input check refused was named with its reason already.
+    if (Tessary::inputFileProblem(path) != nullptr) Tessary::endRun(1);
+    failRun(1, stdout, "%s could not be read: %s\n", Tessary::printableText(path).c_str(),
+            std::strerror(why));
+  }
+  if (Tessary::fileIsEmpty(f)) {
+    std::fclose(f);
+    failRun(1, stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
+  }
   Tessary::FieldReader fields(f);
   for (int i = 0; i < 8; ++i) {
     const Tessary::FieldReader::Result got = fields.number(values[i]);

@@ -1,5 +1,11 @@
 #include "LandmarkSupport.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
@@ -24,20 +30,42 @@ Vertex* vertexFromFile(Solid* mesh, int id, const char* path) {
 }
 
 NumberFile::NumberFile(const char* path) : path_(path) {
-  if (!openInputStream(in_, path)) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  if (!openInputStream(in_, path)) {
+    const int why = errno;
+    // A file the input check refused was named with its reason already.
+    if (inputFileProblem(path) != nullptr) endRun(1);
+    failRun(1, stdout, "ERROR: Can't open file %s\n", openCause(path, why).c_str());
+  }
 }
 
-void NumberFile::fail() { failRun(1, stdout, "can't read %s\n", path_.c_str()); }
+std::string NumberFile::field() {
+  std::string text;
+  if (!(in_ >> text))
+    failRun(1, stdout, "can't read %s: it ends before the numbers it gives\n", path_.c_str());
+  return text;
+}
 
+void NumberFile::notNumber(const std::string& text, const char* what) {
+  failRun(1, stdout, "can't read %s: '%s' is not %s\n", path_.c_str(),
+          printableText(text, 40).c_str(), what);
+}
+
+// Each number is a whole field: "7,8" or "3x" is refused, never read in part.
 int NumberFile::integer() {
-  int x = 0;
-  if (!(in_ >> x)) fail();
-  return x;
+  const std::string text = field();
+  char* end = nullptr;
+  errno = 0;
+  const long x = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || errno == ERANGE || x < INT_MIN || x > INT_MAX)
+    notNumber(text, "an integer");
+  return static_cast<int>(x);
 }
 
 double NumberFile::real() {
-  double x = 0.0;
-  if (!(in_ >> x)) fail();
+  const std::string text = field();
+  char* end = nullptr;
+  const double x = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !std::isfinite(x)) notNumber(text, "a finite number");
   return x;
 }
 
@@ -48,7 +76,7 @@ bool NumberFile::atEnd() {
 
 std::vector<std::pair<int, int>> NumberFile::pairList() {
   const int count = integer();
-  if (count < 0) fail();
+  if (count < 0) failRun(1, stdout, "can't read %s: a count of %d\n", path_.c_str(), count);
   std::vector<std::pair<int, int>> pairs;
   for (int i = 0; i < count; ++i) {
     const int a = integer();

@@ -48,7 +48,8 @@ bool readFloats(const Vertex* v, const char* key, double* out, int count);
 Vertex* vertexFromFile(Solid* mesh, int id, const char* path);
 
 // Whitespace-separated numbers of a text file. Ends the run when the file
-// cannot be opened, or when a number is asked for and the text has none.
+// cannot be opened, or when a number is asked for and the text
+// has none ("can't read <path>: " and what stands there instead).
 class NumberFile {
  public:
   explicit NumberFile(const char* path);
@@ -62,7 +63,9 @@ class NumberFile {
   const char* path() const { return path_.c_str(); }
 
  private:
-  [[noreturn]] void fail();
+  // The next whitespace-separated field; the run ends when there is none.
+  std::string field();
+  [[noreturn]] void notNumber(const std::string& text, const char* what);
   std::string path_;
   std::ifstream in_;
 };

@@ -1,11 +1,13 @@
 #include "volume/Air2Field.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
@@ -106,20 +108,32 @@ void refuseUnusableRecord(const unsigned char* record, const char* path) {
   }
 }
 
+bool isTextByte(unsigned char c) { return (c >= 0x20 && c < 0x7f) || (c >= '\t' && c <= '\r'); }
+
 }  // namespace
 
 void Air2Field::readAir(const char* path) {
   std::FILE* file = openInputFile(path);
   if (file == nullptr) {
-    std::fflush(stdout);
-    std::perror("air file:");
-    endRun(1);
+    const int why = errno;
+    // A file the input check refused has been named with its reason already.
+    if (inputFileProblem(path) != nullptr) endRun(1);
+    failRun(1, stderr, "%s\n", openCause(path, why).c_str());
+  }
+  if (fileIsEmpty(file)) {
+    std::fclose(file);
+    failRun(1, stdout, "%s\n", fileIs(path, "empty").c_str());
   }
   std::printf("air opened\n");
   const std::size_t got = std::fread(record.data(), 1, kRecordSize, file);
   std::fclose(file);
   if (got != static_cast<std::size_t>(kRecordSize))
     failRun(1, stdout, "air file %s is shorter than %d bytes\n", path, kRecordSize);
+  // A record's counts and numbers always hold bytes that are not text; a
+  // mesh or matrix text given in its place would read as a nonsense grid.
+  if (std::all_of(record.begin(), record.end(), isTextByte))
+    failRun(1, stdout, "%s\n",
+            fileIs(path, "not an AIR record (its first 720 bytes are text)").c_str());
   std::printf("air read\n");
   refuseUnusableRecord(record.data(), path);
   const char* reslice = reinterpret_cast<const char*>(record.data() + kReslice + kName);

@@ -1,12 +1,14 @@
 #include "volume/TransformFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/MessageText.h"
 #include "core/OutputFile.h"
@@ -46,6 +48,19 @@ double nextNumber(std::istream& in, const char* path) {
   return value;
 }
 
+// "ERROR: Can't open file <path>: <the system's reason>" and the end of the
+// run; a file the input check refused was named with its reason already.
+[[noreturn]] void cannotOpen(const char* path, int why) {
+  if (inputFileProblem(path) != nullptr) endRun(1);
+  failRun(1, stdout, "ERROR: Can't open file %s\n", openCause(path, why).c_str());
+}
+
+// "<path> is empty" and the end of the run: a 0-byte file, the usual product
+// of a failed earlier step, holds no transform.
+[[noreturn]] void emptyFile(const char* path) {
+  failRun(1, stdout, "%s\n", fileIs(path, "empty").c_str());
+}
+
 bool beginsWith(const std::string& line, const char* word) {
   return line.compare(0, std::char_traits<char>::length(word), word) == 0;
 }
@@ -54,7 +69,11 @@ bool beginsWith(const std::string& line, const char* word) {
 
 Matrix4x4 readMatrixFile(const char* path, int bufferLine) {
   std::FILE* file = openInputFile(path, "r");
-  if (file == nullptr) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  if (file == nullptr) cannotOpen(path, errno);
+  if (fileIsEmpty(file)) {
+    std::fclose(file);
+    emptyFile(path);
+  }
   if (std::setvbuf(file, nullptr, _IOFBF, 65536) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", bufferLine);
   Vector4 rows[4];
@@ -111,7 +130,8 @@ Matrix4x4 LandmarkWarp::matrix() const {
 
 LandmarkWarp readLandmarkWarp(const char* path) {
   std::ifstream in;
-  if (!openInputStream(in, path)) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  if (!openInputStream(in, path)) cannotOpen(path, errno);
+  if (pathIsEmptyFile(path)) emptyFile(path);
   std::string line;
   for (int i = 0; i < 4; ++i)
     if (!std::getline(in, line))
@@ -122,7 +142,8 @@ LandmarkWarp readLandmarkWarp(const char* path) {
   } else if (beginsWith(line, "GeneralizedProcrustesWarp")) {
     warp.similarity = true;
   } else {
-    failRun(1, stdout, "only Rigid or Gen Procrustes transforms are supported\n");
+    failRun(1, stdout, "%s\n",
+            fileCause(path, "only Rigid or Gen Procrustes transforms are supported").c_str());
   }
   if (warp.similarity) {
     warp.scale = nextNumber(in, path);

@@ -90,7 +90,7 @@ TEST(Transform, InvIsLookedForOnlyRightAfterTheOutputAndRefusedMatricesEndTheRun
     writeText(d, "short.txt", "1 0 0 0\n0 1 0 0\n");
   };
   expectRefusedWithLastLine(inputs, {"-transform_ucf", "c.ucf", "missing.txt", "o.ucf"},
-                            "ERROR: Can't open file missing.txt");
+                            "ERROR: Can't open file missing.txt: No such file or directory");
   expectRefusedWithLastLine(inputs, {"-transform_ucf", "c.ucf", "short.txt", "o.ucf"},
                             "matrix file short.txt holds fewer than 16 numbers");
   expectRefusedWithLastLine(inputs, {"-transform_ucf", "c.ucf", "singular.txt", "o.ucf", "-inv"},

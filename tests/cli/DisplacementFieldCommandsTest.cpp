@@ -109,7 +109,7 @@ TEST(Xfm2Field, RefusesTooFewArgumentsSingularMatricesAndMissingFiles) {
        "",
        "usage: gyrant -xfm2field transform reference_image field_x field_y field_z\n"},
       {xfm2field("singular.txt"), "the transform of singular.txt is singular\n", ""},
-      {xfm2field("missing.txt"), "ERROR: Can't open file missing.txt\n", ""},
+      {xfm2field("missing.txt"), "ERROR: Can't open file missing.txt: No such file or directory\n", ""},
       {{"-xfm2field", "t.txt", "none.img", "fx.img", "fy.img", "fz.img"}, "", ""},
   };
   for (const Case& c : cases) {
@@ -192,7 +192,7 @@ TEST(Air2Field, RefusesASingularTransformAndMissingOrEmptyRecords) {
        "the transform of in.air is singular\n", ""},
       {airRecord(kIdentity, {"std.img", {0, 3, 3}, {1, 1, 1}}, standard),
        "air file in.air: the standard image has no voxels\n", ""},
-      {"", "", "air file:: No such file or directory\n"},
+      {"", "", "in.air: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.outEnd);

@@ -171,7 +171,7 @@ TEST(MedialCurveCommand, TwoStageRefusals) {
       "array file f.raw holds fewer than " + std::to_string(2 + 27 * 24) + " values");
   expectRefusedWithLastLine(
       writeTube, {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-proj_ends", "no.txt"},
-      "no.txt could not be read");
+      "no.txt could not be read: No such file or directory");
 }
 
 TEST(ProjectVolumeFromCurve, LargestValueAlongEachChord) {

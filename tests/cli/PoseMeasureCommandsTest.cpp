@@ -222,7 +222,7 @@ TEST(Rotate, UnopenableOrShortAngleFileEndsTheRunWithoutOutput) {
   writeText(dir, "cube.m", cubeText());
   const RunResult missing = gyrant(dir, {"-rotate", "cube.m", "none.txt", "out.m"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "error opening angle file: No such file or directory\n");
+  EXPECT_EQ(missing.err, "error opening angle file none.txt: No such file or directory\n");
 
   writeText(dir, "short.txt", "0.1 0.2\n");
   const RunResult shortFile = gyrant(dir, {"-inverserotate", "cube.m", "short.txt", "out.m"});

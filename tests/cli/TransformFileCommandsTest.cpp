@@ -119,9 +119,9 @@ TEST(AirRecordCopies, RefuseMissingShortAndUncreatableFiles) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"-air_l2s", "missing.air", "out.air"}, "", "air file:: No such file or directory\n"},
+      {{"-air_l2s", "missing.air", "out.air"}, "", "missing.air: No such file or directory\n"},
       {{"-air_s2l", "short.air", "out.air"}, "air file short.air is shorter than 720 bytes\n", ""},
-      {{"-air_scale", "missing.air", "out.txt"}, "", "air file:: No such file or directory\n"},
+      {{"-air_scale", "missing.air", "out.txt"}, "", "missing.air: No such file or directory\n"},
       {{"-air2matrix", "short.air", "out.txt"},
        "air file short.air is shorter than 720 bytes\n",
        ""},
@@ -247,7 +247,7 @@ TEST(Xfm2Air, RefusesASingularOrMissingMatrixAndWritesNothing) {
       {"-xfm2air728", matrixText({1, 2, 0, 0, 2, 4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
        "the transform of x.txt is singular"},
       {"-xfm2air", "1 0 0 0\n0 1 0 0\n0 0 1 0\n", "matrix file x.txt holds fewer than 16 numbers"},
-      {"-xfm2air", "", "ERROR: Can't open file x.txt"},
+      {"-xfm2air", "", "ERROR: Can't open file x.txt: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -333,9 +333,9 @@ TEST(Lmw2Air, RefusesOtherTransformTypesAndShortFiles) {
   const std::vector<Case> cases = {
       // The type word must begin the line.
       {lmwText(" EuclideanTransform", std::string("1 2 3 ") + kQuarterTurn),
-       "only Rigid or Gen Procrustes transforms are supported"},
+       "in.lmw: only Rigid or Gen Procrustes transforms are supported"},
       {lmwText("AffineWarp", std::string("1 2 3 ") + kQuarterTurn),
-       "only Rigid or Gen Procrustes transforms are supported"},
+       "in.lmw: only Rigid or Gen Procrustes transforms are supported"},
       {"one\ntwo\nthree\n", "landmark-warp file in.lmw ends before its type line"},
       {lmwText("EuclideanTransform", "1 2 3 0 -1 0 1 0"),
        "transform file in.lmw holds too few numbers"},
@@ -406,7 +406,7 @@ TEST(LmwLogScale, RefusesAReflectionAndAMissingFile) {
 
   r = gyrant(dir, {"-lmw_log_scale", "missing.lmw", "scale.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "ERROR: Can't open file missing.lmw\n");
+  EXPECT_EQ(r.out, "ERROR: Can't open file missing.lmw: No such file or directory\n");
   EXPECT_FALSE(exists(dir, "scale.txt"));
 }
 

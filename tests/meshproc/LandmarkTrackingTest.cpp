@@ -99,10 +99,13 @@ TEST(LandmarkTrackingDeathTest, TrackingReportsBadCurveFiles) {
   };
   const std::string in = tempPath("curve.txt");
   const Case cases[] = {
-      {"missing", nullptr, "ERROR: Can't open file " + in + "\n"},
+      {"missing", nullptr, "ERROR: Can't open file " + in + ": No such file or directory\n"},
       {"one point", "1 7", in + " lists a curve of 1 points; it needs 2 or more\n"},
-      {"cut short", "4 7 8 9", "can't read " + in + "\n"},
-      {"count far beyond the file", "2000000000 7 8", "can't read " + in + "\n"},
+      {"cut short", "4 7 8 9", "can't read " + in + ": it ends before the numbers it gives\n"},
+      {"count far beyond the file", "2000000000 7 8",
+       "can't read " + in + ": it ends before the numbers it gives\n"},
+      {"not a number", "2 7 x8", "can't read " + in + ": 'x8' is not an integer\n"},
+      {"a number read in part", "2 7,8 9", "can't read " + in + ": '7,8' is not an integer\n"},
       {"no such vertex", "2 7 99", in + " has no vertex 99\n"},
   };
   for (const Case& c : cases) {

@@ -89,7 +89,7 @@ TEST(ProcessTrackingDeathTest, PipelineReportsFilesItCannotUse) {
   EXPECT_RUN_ENDS_SAYING(
       Process_Tracking().variationallandmark(meshIn.c_str(), list.c_str(), tempPath("o.m").c_str(),
                                              tempPath("b.m").c_str()),
-      "can't read " + list + "\n");
+      "can't read " + list + ": it ends before the numbers it gives\n");
   EXPECT_RUN_ENDS_SAYING(
       Process_Tracking().variationallandmark(meshIn.c_str(), list.c_str(), "/nonexistent/dir/o.m",
                                              tempPath("b.m").c_str()),
@@ -155,7 +155,7 @@ TEST(TrackingDeathTest, AddVertexListInsertsOneVertexPerRecordInsideTheEndTolera
   writeFile(list, "7 1 2 0.5\n0 2 3");
   EXPECT_RUN_ENDS_SAYING(
       Tracking(nullptr).AddVertexList(list.c_str(), meshIn.c_str(), meshOut.c_str()),
-      "can't read " + list + "\n");
+      "can't read " + list + ": it ends before the numbers it gives\n");
   writeFile(list, "");
   Tracking(nullptr).AddVertexList(list.c_str(), meshIn.c_str(), meshOut.c_str());
   EXPECT_EQ(meshText(mesh), readFile(meshOut));
