@@ -19,6 +19,7 @@
 #include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
+#include "mesh/FaceOrientation.h"
 #include "meshproc/AnchorLocating.h"
 #include "meshproc/Mesh2Obj.h"
 #include "meshproc/PM.h"
@@ -263,6 +264,26 @@ int runFixNormals(CommandContext& context) {
   Args& args = context.args;
   args.require(3);
   Solid& mesh = context.readMesh(1, 2);
+  const Tessary::FaceOrientationPlan plan = Tessary::planOutwardOrientation(mesh);
+  if (plan.disagreeingFaces > 0)
+    failRun(1, stdout, "%s\n",
+            Tessary::fileCause(args.str(2), std::to_string(plan.disagreeingFaces) +
+                                                " faces disagree with a neighbour whichever way "
+                                                "they are turned: the surface is one-sided")
+                .c_str());
+  // Faces that disagree with their neighbours, or pieces that face different
+  // ways, are turned face by face; a mesh that faces one way throughout is
+  // judged as a whole by pushing it along its normals.
+  if (Tessary::oppositeOrientationEdges(mesh) > 0 ||
+      (plan.inwardPieces > 0 && plan.inwardPieces < plan.pieces)) {
+    Tessary::reverseFaces(plan.toTurn);
+    std::printf("%zu of %d faces turned to agree with their neighbours and face outward\n",
+                plan.toTurn.size(), mesh.numFaces());
+    mesh.UpdateNormals();
+    mesh.UpdateNormalTrait();
+    writeMesh(mesh, args.str(3));
+    return 0;
+  }
   Solid& probe = context.readMesh(2, 2);
   probe.UpdateNormals();
   const double v0 = probe.volume();

@@ -9,6 +9,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/OrientationSupport.h"
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/Matrix4x4.h"
@@ -60,6 +61,7 @@ int runMassCenterTranslation(CommandContext& context) {
 
 int runPrintVolume(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
+  requireAgreeingFaces(mesh, context.args.str(2));
   noteOpenSurface(mesh, context.args.str(2));
   std::printf("volume = %lf\n", mesh.volume());
   return 0;
@@ -75,6 +77,7 @@ int runPrintArea(CommandContext& context) {
 int runStoreVolume(CommandContext& context) {
   context.args.require(3);
   Solid& mesh = context.readMesh(1, 2);
+  requireAgreeingFaces(mesh, context.args.str(2));
   writeOneValue(context.args.str(3), mesh.volume());
   return 0;
 }
@@ -89,8 +92,12 @@ int runStoreArea(CommandContext& context) {
 int runStoreVolDiff(CommandContext& context) {
   Args& args = context.args;
   args.require(4);
-  const float va = static_cast<float>(context.readMesh(1, 2).volume());
-  const float vb = static_cast<float>(context.readMesh(2, 3).volume());
+  Solid& first = context.readMesh(1, 2);
+  requireAgreeingFaces(first, args.str(2));
+  Solid& second = context.readMesh(2, 3);
+  requireAgreeingFaces(second, args.str(3));
+  const float va = static_cast<float>(first.volume());
+  const float vb = static_cast<float>(second.volume());
   // The relative difference has no value against an empty volume.
   if (va == 0.0f) failRun(1, stdout, "%s encloses no volume\n", args.str(2));
   const float d = vb - va;
@@ -136,8 +143,11 @@ int runEqualizeAreaNum(CommandContext& context) {
 
 int runEqualizeVolume(CommandContext& context) {
   Args& args = context.args;
-  const double target = context.readMesh(1, 2).volume();
+  Solid& standard = context.readMesh(1, 2);
+  requireAgreeingFaces(standard, args.str(2));
+  const double target = standard.volume();
   Solid& mesh = context.readMesh(2, 3);
+  requireAgreeingFaces(mesh, args.str(3));
   const double own = mesh.volume();
   const Point c = mesh.center_mass();
   const double scale = std::pow(target / own, 0.3333333333333333);
@@ -385,6 +395,7 @@ int runVolume(CommandContext& context) {
   // usable step no grid.
   if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", path);
   requireClosedSurface(mesh, path);
+  requireAgreeingFaces(mesh, path);
   if (!Tessary::fittedGridUsable(mesh, ratio))
     failRun(1, stdout, "cannot fit a voxel grid to %s with edge ratio %s\n", path, args.str(3));
   Tessary::Volume volume(&mesh, ratio);

@@ -1,8 +1,10 @@
 // Whole-mesh measures: area, volume, centre of mass, bounds, edge lengths,
 // rescaling and principal-axis alignment.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "core/pca2.h"
 #include "mesh/Solid.h"
@@ -22,6 +24,10 @@ struct FaceCorners {
 
 enum class Bound { Min, Max };
 
+// A skewness this small is taken for a symmetric surface: rounding alone
+// (coordinates written with six digits) could give it either sign.
+constexpr double kSymmetricSkew = 1e-3;
+
 Point vertexBound(const Solid& mesh, Bound which) {
   AVL::TreeIterator<Vertex> it(mesh.vertices);
   if (it.end()) return Point(0, 0, 0);
@@ -37,6 +43,63 @@ Point vertexBound(const Solid& mesh, Bound which) {
     }
   }
   return b;
+}
+
+// The principal axes in a fixed order and sense: by decreasing sum of
+// squares of the rows along them; each pointing to the side where the
+// surface reaches further (positive third moment of the area about the
+// centre), or, where the surface is too near symmetric about the axis's
+// plane for that to hold under rounding, with its largest component
+// positive; and right-handed, turning the axis whose sense was least
+// certain when the three are not.
+struct PrincipalFrame {
+  Point axis[3];
+};
+
+PrincipalFrame principalFrame(const Solid& mesh, const Point& c, const Point column[3],
+                              const std::vector<Point>& rows) {
+  double spread[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k)
+    for (const Point& r : rows) spread[k] += (r * column[k]) * (r * column[k]);
+  int order[3] = {0, 1, 2};
+  std::stable_sort(order, order + 3, [&](int x, int y) { return spread[x] > spread[y]; });
+
+  PrincipalFrame frame;
+  double skew[3];
+  for (int k = 0; k < 3; ++k) {
+    const Point v = column[order[k]];
+    double area = 0, second = 0, third = 0;
+    for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
+      const Face& f = *it.value();
+      const double a = f.area();
+      const double d = (f.barycenter() - c) * v;
+      area += a;
+      second += a * d * d;
+      third += a * d * d * d;
+    }
+    skew[k] = 0;
+    if (area > 0 && second > 0) {
+      second /= area;
+      third /= area;
+      skew[k] = third / (second * std::sqrt(second));
+    }
+    if (!std::isfinite(skew[k])) skew[k] = 0;
+    double sense = skew[k];
+    if (std::fabs(skew[k]) <= kSymmetricSkew) {
+      int largest = 0;
+      for (int j = 1; j < 3; ++j)
+        if (std::fabs(v[j]) > std::fabs(v[largest])) largest = j;
+      sense = v[largest];
+    }
+    frame.axis[k] = sense < 0 ? v * -1.0 : v;
+  }
+  if (((frame.axis[0] ^ frame.axis[1]) * frame.axis[2]) < 0) {
+    int least = 0;
+    for (int k = 1; k < 3; ++k)
+      if (std::fabs(skew[k]) < std::fabs(skew[least])) least = k;
+    frame.axis[least] = frame.axis[least] * -1.0;
+  }
+  return frame;
 }
 
 }  // namespace
@@ -132,11 +195,22 @@ Point Solid::align_main_axes() {
   }
   double** E = pca2::matrix_pca(3, 3);
   pca2::pca_eigvecs(rows, F, 3, E, 'S');
-  for (int j = 1; j <= 3; ++j) std::printf("%12.4f%12.4f%12.4f\n", E[j][3], E[j][2], E[j][1]);
 
-  // Column 3 goes to +z, column 2 to +x.
-  const Point a(E[1][3], E[2][3], E[3][3]);
-  Point b(E[1][2], E[2][2], E[3][2]);
+  // The solver leaves its eigenvectors in no fixed order or sense, so a mesh
+  // aligned once could be turned again: they are put in a fixed frame.
+  Point column[3];
+  for (int k = 0; k < 3; ++k) column[k] = Point(E[1][k + 1], E[2][k + 1], E[3][k + 1]);
+  std::vector<Point> rowPoints;
+  rowPoints.reserve(static_cast<std::size_t>(F));
+  for (i = 1; i <= F; ++i) rowPoints.emplace_back(rows[i][1], rows[i][2], rows[i][3]);
+  const PrincipalFrame frame = principalFrame(*this, c, column, rowPoints);
+  for (int j = 0; j < 3; ++j)
+    std::printf("%12.4f%12.4f%12.4f\n", frame.axis[0][j], frame.axis[1][j], frame.axis[2][j]);
+
+  // The least axis goes to +z and the greatest to +x, so the middle one
+  // comes to +y.
+  const Point a = frame.axis[2];
+  Point b = frame.axis[0];
   const double phi = 2 * M_PI - std::atan2(a.y, a.x);
   const double theta = M_PI / 2 - std::atan2(a.z, std::sqrt(a.x * a.x + a.y * a.y));
   b.EulerRotate(0, theta, phi);
