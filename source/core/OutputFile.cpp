@@ -896,10 +896,9 @@ bool redirectStandardOutput(const std::string& path) {
   }
   // What was printed so far belongs to the real standard output: when it
   // cannot take it, the run has lost it, whatever the output then receives.
-  if (r.standardOutputLost == 0 && !standardOutputWritten()) {
-    r.standardOutputLost = errno;
-    std::clearerr(stdout);
-  }
+  if (r.standardOutputLost == 0 && !standardOutputWritten()) r.standardOutputLost = errno;
+  std::fflush(stdout);
+  std::clearerr(stdout);
   int saved = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (saved < 0 && errno != EBADF) return false;
   if (::dup2(::fileno(file->get()), STDOUT_FILENO) < 0) {
