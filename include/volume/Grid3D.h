@@ -34,8 +34,8 @@ class Grid3D {
   // where the header records it, else at the origin; gridFromHeader in
   // volume/AnalyzeHeader.h) and prints it; margins, pads, glmax, glmin and minStep are kept. A
   // header that cannot be opened ("header file: n.hdr: <reason>" on standard error), is empty, is
-  // short or holds unusable sizes ends the run with a message and status 1, as does a grid whose float volume would not fit in the machine's memory
-  // (core/MemoryBudget.h).
+  // short or holds unusable sizes ends the run with a message and status 1, as does a grid whose
+  // float volume would not fit in the machine's memory (core/MemoryBudget.h).
   void hdr2grid(const char* headerFile);
   // Lowers the first voxel of each axis to the nearest whole number of
   // voxels from the world origin at or below it (start = k step, in single

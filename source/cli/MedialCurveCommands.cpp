@@ -55,8 +55,7 @@ int runProjectVolumeFromCurve(CommandContext& context) {
   mesh.reset_id2s();
   const char* imageName = args.str(4);
   Tessary::Grid3D grid;
-  Tessary::floatArray3D volume =
-      Tessary::INIT_img3D::readImageNamed(imageName, &grid, false);
+  Tessary::floatArray3D volume = Tessary::INIT_img3D::readImageNamed(imageName, &grid, false);
   OpenFile out = openFile(args.str(5), "wb");
   const std::vector<float> output =
       Tessary::projectVolumeFromCurve(mesh, args.str(3), volume, grid, imageName);

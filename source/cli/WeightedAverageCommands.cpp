@@ -80,8 +80,7 @@ int runAverageEdgeWeight(CommandContext& context) {
   Tessary::EdgeWeightedAverageSettings settings;
   settings.soft = commandIs(context, "-average_edge_weight2");
   Tessary::Grid3D grid;
-  Tessary::floatArray3D image =
-      Tessary::INIT_img3D::readImageNamed(args.str(2), &grid, false);
+  Tessary::floatArray3D image = Tessary::INIT_img3D::readImageNamed(args.str(2), &grid, false);
   settings.resultPath = args.str(argc - 2);
   for (int s = 0; s < argc - 4; ++s) settings.inputs.emplace_back(args.str(3 + s));
   Solid& result = context.mesh(1);

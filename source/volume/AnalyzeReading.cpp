@@ -93,7 +93,9 @@ void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const 
       const double slope = plan.slope, inter = plan.inter;
       transfer::fileToVolume(
           values.get(), volume, part_box,
-          [slope, inter](T v) { return static_cast<float>(static_cast<double>(v) * slope + inter); },
+          [slope, inter](T v) {
+            return static_cast<float>(static_cast<double>(v) * slope + inter);
+          },
           plan.range);
     } else {
       transfer::fileToVolume(
@@ -291,8 +293,8 @@ long long dataOffset(const dsr& h, const std::string& headerFile) {
   const float offset = h.dime.vox_offset;
   if (!std::isfinite(offset) || offset < 0.0f || offset > 1e15f)
     failRun(1, stdout, "%s\n",
-            fileCause(headerFile, "vox_offset " + formatNumber(offset) +
-                                      " is not a byte of the image file")
+            fileCause(headerFile,
+                      "vox_offset " + formatNumber(offset) + " is not a byte of the image file")
                 .c_str());
   return static_cast<long long>(offset);
 }
@@ -424,8 +426,7 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   return volume;
 }
 
-floatArray3D INIT_img3D::readImageNamed(const std::string& given, Grid3D* grid,
-                                        bool headerRange) {
+floatArray3D INIT_img3D::readImageNamed(const std::string& given, Grid3D* grid, bool headerRange) {
   const ImageFiles files = imageFilesOf(given);
   return read_img(files.header, files.image.c_str(), grid, headerRange);
 }

@@ -142,8 +142,7 @@ TEST(ForeignImages, EmptyShortAndMisnamedFilesAreRefusedNamingTheFileAndTheCause
       {dir / "noimg.hdr", (dir / "noimg.img") + " is empty\n"},
       {dir / "nohdr.img", (dir / "nohdr.hdr") + " is empty\n"},
       {dir / "empty.nii", (dir / "empty.nii") + " is empty\n"},
-      {dir / "two.img",
-       (dir / "two.hdr") + ": a NIfTI-2 header (540 bytes), which is not read\n"},
+      {dir / "two.img", (dir / "two.hdr") + ": a NIfTI-2 header (540 bytes), which is not read\n"},
       {dir / "shape8.m",
        (dir / "shape8.m") + " is not an Analyze image (an image is given as its .img or .hdr)\n"},
   };
@@ -158,8 +157,7 @@ TEST(ForeignImages, AMissingHeaderIsNamedWithItsCause) {
   volfix::TempFolder dir;
   const std::string none = dir / "none.hdr";
   Grid3D g;
-  EXPECT_EXIT(INIT_img3D::readImageNamed(dir / "none.img", &g, false),
-              ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(INIT_img3D::readImageNamed(dir / "none.img", &g, false), ::testing::ExitedWithCode(1),
               "source header file: " + none + ": No such file or directory\n");
   EXPECT_EXIT(g.hdr2grid(none.c_str()), ::testing::ExitedWithCode(1),
               "header file: " + none + ": No such file or directory\n");
@@ -187,9 +185,8 @@ TEST(ForeignImages, OwnImagesKeepTheirStartAndValues) {
   g.xMin = -1.5f;
   g.yMin = 2.0f;
   g.zMin = -4.0f;
-  floatArray3D v = volfix::volumeOf(3, 2, 2, [](long i, long j, long k) {
-    return 3.0 * i - 7.0 * j + 11.0 * k - 4.0;
-  });
+  floatArray3D v = volfix::volumeOf(
+      3, 2, 2, [](long i, long j, long k) { return 3.0 * i - 7.0 * j + 11.0 * k - 4.0; });
   volfix::printed([&] { FileIO_3D::write_bin_ssi(v, dir / "own.img", dir / "own.hdr", 256, &g); });
   Grid3D back;
   floatArray3D r;
