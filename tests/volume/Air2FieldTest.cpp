@@ -159,7 +159,15 @@ TEST(Air2Field, FieldsSatisfyTransformOfPEqualsPMinusU) {
 TEST(Air2Field, FileFailuresEndTheRun) {
   volfix::TempFolder dir;
   Air2Field air;
-  EXPECT_EXIT(air.readAir((dir / "none.air").c_str()), ::testing::ExitedWithCode(1), "air file:");
+  EXPECT_EXIT(air.readAir((dir / "none.air").c_str()), ::testing::ExitedWithCode(1),
+              "none.air: No such file or directory\n");
+  volfix::writeBytes(dir / "empty.air", {});
+  EXPECT_EXIT_SAYING(air.readAir((dir / "empty.air").c_str()), 1,
+                     (dir / "empty.air") + " is empty\n");
+  // A text (a mesh, a matrix) of a record's length or more is no record.
+  volfix::writeBytes(dir / "text.air", std::vector<unsigned char>(800, 'a'));
+  EXPECT_EXIT_SAYING(air.readAir((dir / "text.air").c_str()), 1,
+                     (dir / "text.air") + " is not an AIR record (its first 720 bytes are text)\n");
   volfix::writeBytes(dir / "short.air", std::vector<unsigned char>(719, 0));
   EXPECT_EXIT_SAYING(air.readAir((dir / "short.air").c_str()), 1,
                      "air file " + (dir / "short.air") + " is shorter than 720 bytes");

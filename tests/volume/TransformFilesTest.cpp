@@ -36,7 +36,11 @@ TEST(TransformFiles, MatrixFilesRoundTripAndPrintTheirRows) {
   EXPECT_EXIT_SAYING(readMatrixFile((dir / "short.txt").c_str(), 1), 1,
                      "matrix file " + (dir / "short.txt") + " holds fewer than 16 numbers");
   EXPECT_EXIT_SAYING(readMatrixFile((dir / "none.txt").c_str(), 1), 1,
-                     "ERROR: Can't open file " + (dir / "none.txt") + "\n");
+                     "ERROR: Can't open file " + (dir / "none.txt") +
+                         ": No such file or directory\n");
+  volfix::writeText(dir / "empty.txt", "");
+  EXPECT_EXIT_SAYING(readMatrixFile((dir / "empty.txt").c_str(), 1), 1,
+                     (dir / "empty.txt") + " is empty\n");
   EXPECT_EXIT_SAYING(invertTransform(Matrix4x4(), "m.txt"), 1,
                      "the transform of m.txt is singular");
 }
