@@ -63,11 +63,13 @@ OpenFile openFile(const char* path, const char* mode);
 // is left at its start.
 std::size_t rawValueCount(OpenFile& file);
 
-// `count` floats from the file's current position, or, when it holds fewer,
-// "array file %s holds fewer than %zu values\n" and status 1.
+// The `count` floats from the file's current position to its end; a file
+// holding any other number of values (or none) ends the run before reading,
+// as requireRawCount in core/ArrayFiles.h says ("array file %s holds fewer
+// than %zu values\n" for a short one), status 1.
 std::vector<float> readFloats(OpenFile& file, std::size_t count);
 
-// The first `count` floats of the raw file at `path`.
+// The `count` floats of the raw file at `path`, which holds exactly those.
 std::vector<float> readRawFile(const char* path, std::size_t count);
 
 // Writes the values; "can't write %s\n" and status 1 when that fails.

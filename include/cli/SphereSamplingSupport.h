@@ -7,6 +7,8 @@
 // points that no face holds, and the checks of per-vertex counts against the
 // regular grid's arrays.
 
+#include <cstddef>
+
 #include "mesh/Solid.h"
 #include "spheremap/GridLocation.h"
 #include "spheremap/MapChecks.h"
@@ -42,12 +44,17 @@ void refuseUnlocated(int count, const char* path);
 
 // A per-vertex array of the closed regular sphere of bandwidth bw,
 // `perVertex` values to a vertex, is checked before any work: a file holding
-// fewer values ends the run naming both counts, and, when it holds those of
-// the open grid, the step that closes it.
+// any other number of values ends the run naming both counts, status 1
+// ("a.raw holds 4,096 values, 4,098 needed at bandwidth 32"), with the step
+// that closes the grid when it holds the open grid's values, and the word on
+// 64-bit floats when it holds twice the bytes (core/ArrayFiles.h); an empty
+// file: "a.raw is empty".
 void requireClosedGridArray(const char* path, int bw, int perVertex = 1);
 
-// The same for an array of the open grid (4 bw^2 values a vertex).
-void requireOpenGridArray(const char* path, int bw, int perVertex = 1);
+// The same for an array of the open grid (4 bw^2 values), which may carry
+// the two pole values after the grid; returns the count the file holds
+// (4 bw^2 or 4 bw^2 + 2) for the reader to read whole.
+std::size_t requireOpenGridArray(const char* path, int bw);
 
 }  // namespace gyrant
 

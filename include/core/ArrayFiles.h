@@ -8,20 +8,51 @@
 // caller (array new: the pointer array and each value array).
 
 #include <cstddef>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace Tessary {
 class Vector4;
 }
 
-// The first `count` floats of the raw file at `path` ("can't open file %s\n",
-// "array file %s holds fewer than %zu values\n").
+// The `count` floats of the raw file at `path`, which must hold exactly
+// that many (requireRawCount); a file that cannot be opened: "can't open
+// file <path>: <cause>".
 std::vector<float> readRawValues(const char* path, std::size_t count);
+
+// Why a raw file of `bytes` bytes does not hold one of the `accepted`
+// counts of 32-bit floats, or "" when it does (a last partial value is not
+// counted, as the whole-file readers count none). `needed` names the counts
+// for the message ("1,026 needed at bandwidth 16"):
+//   "a.raw is empty"
+//   "a.raw holds 1,000 values, 1,026 needed at bandwidth 16"
+// and, for a file of exactly twice the bytes of an accepted count (numpy's
+// default float64 written with tofile), ": a file of 64-bit floats holds
+// twice the values needed (raw files hold 32-bit floats)" after it.
+std::string rawCountProblem(const std::string& path, unsigned long long bytes,
+                            const std::vector<unsigned long long>& accepted,
+                            const std::string& needed);
+
+// The bytes of the open file from its current position to its end, or -1
+// when they cannot be told.
+long long rawBytesLeft(std::FILE* file);
+
+// A reader that knows how many values it takes refuses, before reading, a
+// file holding any other number (a longer one is as wrong as a short one:
+// a float64 file, a text file given in a raw's place). Ends the run with
+// status 1 on standard output unless the open file holds exactly `count`
+// values from its current position: "%s is empty\n", "array file %s holds
+// fewer than %zu values\n", or "array file " and rawCountProblem's line.
+void requireRawCount(std::FILE* file, const char* path, std::size_t count);
+
 // Creates `path` (whole or not at all) holding the values as raw floats
 // ("can't open file %s\n", "can't write %s\n").
 void writeRawValues(const char* path, const std::vector<float>& values);
 
-// The whole file; n receives the value count (file size / 4).
+// The whole file; n receives the value count (file size / 4). A file that
+// cannot be opened: "can't open array file <path>: <cause>"; an empty
+// one: "<path> is empty".
 float* read_array(const char* path, int& n);
 // One array of `count` values per entry of the list; n receives the number
 // of entries. With `count` 0 the first listed file's size decides it.

@@ -65,6 +65,7 @@ std::size_t rawValueCount(OpenFile& file) {
 }
 
 std::vector<float> readFloats(OpenFile& file, std::size_t count) {
+  requireRawCount(file.get(), file.path(), count);
   std::vector<float> values(count, 0.0f);
   if (count == 0) return values;
   const std::size_t got = std::fread(values.data(), sizeof(float), count, file.get());

@@ -118,8 +118,9 @@ int runRotateAttribute(CommandContext& context) {
   OpenFile anglesFile = openFile(args.str(4), "r");
   if (Tessary::fileIsEmpty(anglesFile.get()))
     failRun(1, stdout, "%s\n", Tessary::fileIs(args.str(4), "empty").c_str());
-  requireOpenGridArray(args.str(3), bw);
-  std::vector<float> a = readFloats(input, static_cast<std::size_t>(n));
+  std::vector<float> a = readFloats(input, requireOpenGridArray(args.str(3), bw));
+  // Pole values given are recomputed below, as the grid's are.
+  a.resize(static_cast<std::size_t>(n));
   a.resize(static_cast<std::size_t>(n) + 2, 0.0f);
   double alpha = 0, beta = 0, gamma = 0;
   Tessary::FieldReader fields(anglesFile.get());
@@ -153,8 +154,8 @@ int runGausssmoothAttribute2(CommandContext& context) {
   const double sigma = args.real(4);
   const char* outPath = args.str(5);
   const int n = gridSamples(bw);
-  requireOpenGridArray(inPath, bw);
-  std::vector<float> a = readRawFile(inPath, static_cast<std::size_t>(n));
+  std::vector<float> a = readRawFile(inPath, requireOpenGridArray(inPath, bw));
+  a.resize(static_cast<std::size_t>(n));
   a.resize(static_cast<std::size_t>(n) + 2, 0.0f);
   {
     // Vertex order as it is: the heat kernel commutes with the mirror.

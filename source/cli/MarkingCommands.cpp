@@ -11,6 +11,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/CurveSupport.h"
 #include "cli/SphereGridSupport.h"
+#include "cli/SphereSamplingSupport.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "curves/ucfmesh.h"
@@ -113,6 +114,7 @@ int runShowSphericalPatch(CommandContext& context) {
   Args& args = context.args;
   const int bw = transformBandwidthArgument(args, 2);
   const int n = gridSamples(bw);
+  requireClosedGridArray(args.str(3), bw);
   Solid& sphere = context.mesh(8);
   sphere.generate_regular_sphere(bw, 0, 0);
   const Point centre = vertexWithId(sphere, args.integer(4), "the regular sphere")->point;

@@ -143,7 +143,7 @@ int runAttributeInterp(CommandContext& context) {
   const int bw = bandwidthArgument(args, 2);
   const int n = gridSamples(bw);
   OpenFile in = openFile(args.str(3), "rb");
-  requireOpenGridArray(args.str(3), bw);
+  const std::size_t held = requireOpenGridArray(args.str(3), bw);
   Solid& mesh = context.readMesh(1, 4);
   requireSphereMap(mesh, args.str(4), SphereMapUse::kDirections);
   std::printf("count = %i\n", n);
@@ -151,8 +151,8 @@ int runAttributeInterp(CommandContext& context) {
   std::vector<float> a(static_cast<std::size_t>(n) + 2, 0.0f);
   std::vector<float> b = perVertexArray(mesh);
   std::puts("alloc");
-  const std::vector<float> ring = readFloats(in, static_cast<std::size_t>(n));
-  std::copy(ring.begin(), ring.end(), a.begin());
+  const std::vector<float> ring = readFloats(in, held);
+  std::copy(ring.begin(), ring.begin() + n, a.begin());
   std::puts("array read");
   // The pole entries: ring means, summed in single precision.
   const int m = 2 * bw;

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "core/ArrayFiles.h"
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/MessageText.h"
 #include "core/RunEnd.h"
@@ -35,41 +38,48 @@ void refuseUnlocated(int count, const char* path) {
 
 namespace {
 
-// The number of float32 values in the file at `path`; a file that cannot be
-// opened ends the run as every array reader does.
-long long floatCount(const char* path) {
+// The bytes of the file at `path`; a file that cannot be opened ends the
+// run as every array reader does.
+unsigned long long fileBytes(const char* path) {
   std::FILE* file = Tessary::openInputFile(path, "rb");
-  if (file == nullptr) failRun(1, stdout, "can't open file %s\n", path);
+  if (file == nullptr)
+    failRun(1, stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
   struct stat st {};
   const bool sized = fstat(fileno(file), &st) == 0;
   std::fclose(file);
   if (!sized) failRun(1, stdout, "can't read %s\n", path);
-  return static_cast<long long>(st.st_size) / 4;
-}
-
-void requireGridArray(const char* path, int bw, int perVertex, bool closed) {
-  const long long grid = 4LL * bw * bw;
-  const long long needed = perVertex * (closed ? grid + 2 : grid);
-  const long long held = floatCount(path);
-  if (held >= needed) return;
-  using Tessary::groupedDigits;
-  const std::string counts = std::string(path) + " holds " + groupedDigits(held) + " values, " +
-                             groupedDigits(needed) + " needed at bandwidth " + std::to_string(bw);
-  // The open grid's values (4 bw^2 a vertex) miss the two poles.
-  if (closed && held == perVertex * grid)
-    failRun(1, stdout, "%s: sample onto the closed sphere (`-close_spherical_shape`)\n",
-            counts.c_str());
-  failRun(1, stdout, "%s\n", counts.c_str());
+  return static_cast<unsigned long long>(st.st_size);
 }
 
 }  // namespace
 
 void requireClosedGridArray(const char* path, int bw, int perVertex) {
-  requireGridArray(path, bw, perVertex, true);
+  const unsigned long long grid = 4ULL * bw * bw;
+  const unsigned long long needed = perVertex * (grid + 2);
+  const unsigned long long bytes = fileBytes(path);
+  using Tessary::groupedDigits;
+  std::string problem = rawCountProblem(
+      path, bytes, {needed},
+      groupedDigits(static_cast<long long>(needed)) + " needed at bandwidth " + std::to_string(bw));
+  if (problem.empty()) return;
+  // The open grid's values (4 bw^2 a vertex) miss the two poles.
+  if (bytes / 4 == perVertex * grid)
+    problem += ": sample onto the closed sphere (`-close_spherical_shape`)";
+  failRun(1, stdout, "%s\n", problem.c_str());
 }
 
-void requireOpenGridArray(const char* path, int bw, int perVertex) {
-  requireGridArray(path, bw, perVertex, false);
+std::size_t requireOpenGridArray(const char* path, int bw) {
+  const unsigned long long grid = 4ULL * bw * bw;
+  const unsigned long long bytes = fileBytes(path);
+  using Tessary::groupedDigits;
+  // The pole values a closed array adds after the grid are not read.
+  const std::string problem =
+      rawCountProblem(path, bytes, {grid, grid + 2},
+                      groupedDigits(static_cast<long long>(grid)) + " (or " +
+                          groupedDigits(static_cast<long long>(grid + 2)) +
+                          " with the poles) needed at bandwidth " + std::to_string(bw));
+  if (!problem.empty()) failRun(1, stdout, "%s\n", problem.c_str());
+  return static_cast<std::size_t>(bytes / 4);
 }
 
 }  // namespace gyrant

@@ -1,7 +1,9 @@
 #include "core/ArrayFiles.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include "core/Contract.h"
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
+#include "core/MessageText.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
@@ -69,7 +73,10 @@ std::vector<std::string> readList(const char* listPath) {
 
 float* read_array(const char* path, int& n) {
   std::printf("in reading vector\n");
-  File f = openRaw(path);
+  File f(openInputFile(path));
+  if (!f) failRun(1, stdout, "can't open array file %s\n", Tessary::openCause(path, errno).c_str());
+  if (Tessary::fileIsEmpty(f.get()))
+    failRun(1, stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
   const int count = valueCount(f.get(), path);
   float* values = new float[count];
   readValues(f.get(), path, values, count);
@@ -141,9 +148,51 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
   if (!out.commit()) Tessary::outputFailed(listPath2);
 }
 
+std::string rawCountProblem(const std::string& path, unsigned long long bytes,
+                            const std::vector<unsigned long long>& accepted,
+                            const std::string& needed) {
+  if (bytes == 0) return Tessary::fileIs(path, "empty");
+  const unsigned long long held = bytes / 4;
+  bool doubled = false;
+  for (unsigned long long count : accepted) {
+    if (held == count) return std::string();
+    if (count > 0 && bytes == 8 * count) doubled = true;
+  }
+  std::string text = Tessary::printableText(path) + " holds " +
+                     Tessary::groupedDigits(static_cast<long long>(held)) +
+                     (held == 1 ? " value, " : " values, ") + needed;
+  if (doubled)
+    text +=
+        ": a file of 64-bit floats holds twice the values needed (raw files hold 32-bit floats)";
+  return text;
+}
+
+long long rawBytesLeft(std::FILE* file) {
+  struct stat info;
+  if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  const off_t at = ftello(file);
+  if (at < 0 || at > info.st_size) return -1;
+  return static_cast<long long>(info.st_size - at);
+}
+
+void requireRawCount(std::FILE* file, const char* path, std::size_t count) {
+  if (Tessary::fileIsEmpty(file))
+    failRun(1, stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
+  const long long bytes = rawBytesLeft(file);
+  // What cannot be measured is read as far as it goes; the read finds a short file.
+  if (bytes < 0) return;
+  const unsigned long long held = static_cast<unsigned long long>(bytes) / 4;
+  if (held < count) failRun(1, stdout, "array file %s holds fewer than %zu values\n", path, count);
+  const std::string problem =
+      rawCountProblem(path, static_cast<unsigned long long>(bytes), {count},
+                      Tessary::groupedDigits(static_cast<long long>(count)) + " needed");
+  if (!problem.empty()) failRun(1, stdout, "array file %s\n", problem.c_str());
+}
+
 std::vector<float> readRawValues(const char* path, std::size_t count) {
   File file(openInputFile(path, "rb"));
-  if (!file) failRun(1, stdout, "can't open file %s\n", path);
+  if (!file) failRun(1, stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
+  requireRawCount(file.get(), path, count);
   std::vector<float> values(count, 0.0f);
   if (count == 0) return values;
   if (std::fread(values.data(), sizeof(float), count, file.get()) != count)

@@ -205,7 +205,7 @@ TEST(AttributeSmoothingFailures, EndWithStatusOneAndWriteNothing) {
        "",
        "Error is opening file missing.m\n"},
       {{"-laplacian_smooth_attribute", "tetra.m", "none.raw", "out.raw"},
-       "can't open file none.raw\n",
+       "can't open file none.raw: No such file or directory\n",
        ""},
       {{"-laplacian_smooth_attribute", "tetra.m", "short.raw", "out.raw"},
        "array file short.raw holds fewer than 4 values\n",

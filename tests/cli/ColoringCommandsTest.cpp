@@ -220,7 +220,8 @@ TEST(ColorHotCold, UnopenableMaskOrMissingOptionValueEndsTheRun) {
   writeFloats(dir, "data.raw", kSigned);
   RunResult r = gyrant(dir, {"-color_hot_cold", "in.m", "data.raw", "out.m", "-mask", "no.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("can't open file no.raw\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("can't open file no.raw: No such file or directory\n"), std::string::npos)
+      << r.out;
   r = gyrant(dir, {"-color_hot_cold", "in.m", "data.raw", "out.m", "-mask_rgb", "1", "0"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("-color_hot_cold [reference mesh].m"), std::string::npos) << r.out;

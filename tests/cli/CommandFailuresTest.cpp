@@ -21,6 +21,7 @@ void writeInputs(const TempDir& dir) {
   writeText(dir, "cube.m", cubeText());
   writeFloats(dir, "data.raw", {1, 2, 3, 4, 5, 6, 7, 8});
   writeFloats(dir, "short.raw", {1, 2, 3});
+  writeText(dir, "empty.raw", "");
   writeFloats(dir, "grid.raw", std::vector<float>(16, 1.0f));
   writeText(dir, "p.txt", "header\n0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8\n");
   writeText(dir, "angles.txt", "0.1 0.2 0.3\n");
@@ -82,12 +83,14 @@ TEST(MissingOrShortInput, NamesTheFileAndWritesNothing) {
   const std::vector<InputCase> cases = {
       {{"-set_scalar_attribute", "cube.m", "short.raw", "k", "out.m"},
        "array file short.raw holds fewer than 8 values"},
-      {{"-set_scalar_attribute", "cube.m", "none.raw", "k", "out.m"}, "can't open file none.raw"},
+      {{"-set_scalar_attribute", "cube.m", "none.raw", "k", "out.m"},
+       "can't open file none.raw: No such file or directory"},
       {{"-set_scalar_attribute2", "cube.m", "none.txt", "k", "out.m"}, "can't open file none.txt"},
       {{"-set_pvals", "cube.m", "none.txt", "k", "out.m"}, "can't open file none.txt"},
       {{"-color_attribute", "cube.m", "short.raw", "out.m"},
        "array file short.raw holds fewer than 8 values"},
-      {{"-color_attribute2", "cube.m", "none.raw", "out.m"}, "can't open file none.raw"},
+      {{"-color_attribute2", "cube.m", "none.raw", "out.m"},
+       "can't open file none.raw: No such file or directory"},
       {{"-color_hot2", "cube.m", "short.raw", "out.m"},
        "array file short.raw holds fewer than 8 values"},
       {{"-color_hot", "cube.m", "short.raw", "out.m"},
@@ -104,6 +107,9 @@ TEST(MissingOrShortInput, NamesTheFileAndWritesNothing) {
       {{"-combine_raw", "5", "data.raw", "short.raw", "d.raw"},
        "array file short.raw holds fewer than 5 values"},
       {{"-combine_raw", "2", "none.raw", "data.raw", "d.raw"}, "can't open file none.raw"},
+      // An empty array is the usual product of a failed earlier step.
+      {{"-combine_raw", "0", "data.raw", "empty.raw", "d.raw"}, "empty.raw is empty"},
+      {{"-trim_attribute", "empty.raw", "0", "1", "t.raw"}, "empty.raw is empty"},
       {{"-trim_attribute", "none.raw", "0", "1", "t.raw"}, "can't open file none.raw"},
       {{"-reset_poles_list", "2", "shortlist.txt", "out.txt"},
        "array file short.raw holds fewer than 16 values"},

@@ -181,7 +181,7 @@ const std::vector<Case>& refusals() {
        "network list empty names no files\n"},
       {"empty or cut",
        {"-CC_approximate_kernel_bin", "k.bin", "nets.txt", "nets.txt", "empty", "o.k", "e.txt"},
-       "eigenvalue file empty holds no values\n"},
+       "empty is empty\n"},
       {"empty or cut",
        {"-adjust_GOF", "empty", "f.raw", "o.raw"},
        "map file empty holds no values\n"},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,10 +78,11 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
       {{"-set_filler_verts", "cube.m", "short.raw", "0.5", "out.m"},
        "array file short.raw holds fewer than 8 values"},
       {{"-set_filler_verts", "cube.m", "data.raw", "none.raw", "0.5", "out.m"},
-       "can't open file none.raw"},
+       "can't open file none.raw: No such file or directory"},
       {{"-sculpt_out_filler", "cube.m", "short.raw", "0.5", "out.m"},
        "array file short.raw holds fewer than 8 values"},
-      {{"-sculpt_out_filler2", "cube.m", "none.raw", "0.5", "out.m"}, "can't open file none.raw"},
+      {{"-sculpt_out_filler2", "cube.m", "none.raw", "0.5", "out.m"},
+       "can't open file none.raw: No such file or directory"},
       {{"-byu2mesh", "none.byu", "out.m"}, "can't open file none.byu"},
       {{"-reset_orig_from_subdivision", "cube.m", "tetra.m", "out.m"}, "tetra.m has no vertex 5"},
       {{"-mark_verts", "cube.m", "none.txt", "out.m"}, "can't open file none.txt"},
@@ -101,7 +103,7 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
        "array file short.raw holds fewer than 16 values"},
       {{"-project_to_regular_sphere", "2", "sphere2.m", "sphere2.m", "out.m", "-gof_in",
         "none.raw"},
-       "can't open file none.raw"},
+       "can't open file none.raw: No such file or directory"},
       // A sphere of another bandwidth, or a bandwidth the routine cannot
       // build (it names it); the mesh is not written unclosed.
       {{"-close_spherical_shape", "3", "sphere2.m", "out.m"},
@@ -193,6 +195,84 @@ TEST(EditAndSphereCommands, AnOutputThatCannotBeCreatedIsNamed) {
         args.begin(), args.end(), [](const std::string& a) { return a.rfind("no/", 0) == 0; });
     expectOutputRefusedAtOnce(r, output);
   }
+}
+
+// The inputs, with arrays of the wrong lengths: 1,000 values, none, and
+// 8 or 16 values written as numpy's a.astype('<f8').tofile() writes them.
+void writeArrayVariants(const TempDir& dir) {
+  writeInputs(dir);
+  writeFloats(dir, "long.raw", std::vector<float>(1000, 1.0f));
+  writeText(dir, "empty.raw", "");
+  for (int n : {8, 16}) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i) {
+      const double v = 1.5 + i;
+      char b[8];
+      std::memcpy(b, &v, 8);
+      bytes.append(b, 8);
+    }
+    writeText(dir, "f64_" + std::to_string(n) + ".raw", bytes);
+  }
+}
+
+// A per-vertex array (or one of a count given before reading) holds one
+// value per vertex, no more and no fewer: the first values of a longer file
+// are no data of this mesh. Each reader is given a file of 1,000 values, the
+// needed values as 64-bit floats (numpy's default) and an empty file; each
+// is refused naming the file and both counts, and nothing is written.
+TEST(EditAndSphereCommands, PerVertexArraysOfAnyOtherLengthAreRefusedNamingBothCounts) {
+  struct Case {
+    std::vector<std::string> args;  // "X" is the array under test
+    long needed;
+  };
+  const std::vector<Case> cases = {
+      {{"-set_scalar_attribute", "cube.m", "X", "k", "out.m"}, 8},
+      {{"-color_attribute", "cube.m", "X", "out.m"}, 8},
+      {{"-color_attribute2", "cube.m", "X", "out.m"}, 8},
+      {{"-color_hot2", "cube.m", "X", "out.m"}, 8},
+      {{"-color_hot", "cube.m", "X", "out.m", "0", "1"}, 8},
+      {{"-color_hot_cold", "cube.m", "X", "out.m"}, 8},
+      {{"-color_hot_cold", "cube.m", "data.raw", "out.m", "-mask", "X"}, 8},
+      {{"-color_labels_random", "cube.m", "X", "out.m"}, 8},
+      {{"-set_filler_verts", "cube.m", "X", "0.5", "out.m"}, 8},
+      {{"-set_filler_verts", "cube.m", "data.raw", "X", "0.5", "out.m"}, 8},
+      {{"-sculpt_out_filler", "cube.m", "X", "0.5", "out.m"}, 8},
+      {{"-sculpt_out_filler2", "cube.m", "X", "0.5", "out.m"}, 8},
+      {{"-laplacian_smooth_attribute", "cube.m", "X", "out.raw"}, 8},
+      {{"-project_to_regular_sphere", "2", "sphere2.m", "sphere2.m", "out.m", "-gof_in", "X"}, 16},
+  };
+  for (const Case& c : cases) {
+    const std::string needed = std::to_string(c.needed) + " needed";
+    const std::string f64 = "f64_" + std::to_string(c.needed) + ".raw";
+    const std::vector<std::pair<std::string, std::string>> variants = {
+        {"long.raw", "array file long.raw holds 1,000 values, " + needed},
+        {f64, "array file " + f64 + " holds " + std::to_string(2 * c.needed) + " values, " +
+                  needed +
+                  ": a file of 64-bit floats holds twice the values needed (raw files hold "
+                  "32-bit floats)"},
+        {"empty.raw", "empty.raw is empty"},
+    };
+    for (const auto& [file, message] : variants) {
+      std::vector<std::string> args = c.args;
+      for (std::string& a : args)
+        if (a == "X") a = file;
+      expectRefusedWithLastLine(writeArrayVariants, args, message);
+    }
+  }
+}
+
+// A text mesh given where its data belong is refused by its length too.
+TEST(EditAndSphereCommands, AMeshGivenInAnArraysPlaceIsRefused) {
+  TempDir dir;
+  writeInputs(dir);
+  const std::vector<std::string> before = entries(dir);
+  const RunResult r = gyrant(dir, {"-color_attribute", "cube.m", "cube.m", "out.m"});
+  EXPECT_EQ(r.status, 1);
+  const std::string held = std::to_string(readText(dir, "cube.m").size() / 4);
+  EXPECT_NE(r.out.find("array file cube.m holds " + held + " values, 8 needed\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(entries(dir), before);
 }
 
 }  // namespace

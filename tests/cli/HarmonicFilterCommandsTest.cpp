@@ -82,8 +82,9 @@ TEST(RotateAttribute, BadAnglesOrMissingFilesAreRefusedWithoutOutput) {
                             "two.txt: expected three Euler angles");
   expectRefusedWithLastLine(inputs, {"-rotate_attribute", "8", "in.raw", "none.txt", "o.raw"},
                             "can't open file none.txt");
-  expectRefusedWithLastLine(inputs, {"-rotate_attribute", "8", "short.raw", "two.txt", "o.raw"},
-                            "short.raw holds 100 values, 256 needed at bandwidth 8");
+  expectRefusedWithLastLine(
+      inputs, {"-rotate_attribute", "8", "short.raw", "two.txt", "o.raw"},
+      "short.raw holds 100 values, 256 (or 258 with the poles) needed at bandwidth 8");
   // The transform takes powers of two from 4 to 1024 only.
   expectRefusedWithLastLine(inputs, {"-rotate_attribute", "6", "in.raw", "two.txt", "o.raw"},
                             "FST: bandwidth 6 is not supported (4, 8, 16, ..., 1024)");

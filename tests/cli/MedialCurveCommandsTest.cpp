@@ -160,7 +160,7 @@ TEST(MedialCurveCommand, TwoStagesFromAMap) {
 TEST(MedialCurveCommand, TwoStageRefusals) {
   expectRefusedWithLastLine(
       writeTube, {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-init_fcn", "f.raw"},
-      "can't open file f.raw");
+      "can't open file f.raw: No such file or directory");
   // A map shorter than the mesh is refused before anything runs.
   expectRefusedWithLastLine(
       [](const TempDir& dir) {

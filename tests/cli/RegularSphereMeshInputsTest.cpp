@@ -35,6 +35,7 @@ void writeInputs(const TempDir& dir) {
   writeText(dir, "ico.m", icosahedronText(1.0, Point(0, 0, 0)));
   writeCurve(dir, "c.ucf", {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {1, 0, 0}});
   writeFloats(dir, "v.raw", std::vector<float>(3 * 258, 1.0f));
+  writeFloats(dir, "v66.raw", std::vector<float>(66, 1.0f));
 }
 
 struct Case {
@@ -74,7 +75,7 @@ TEST(RegularSphereMeshInputs, AMeshOfAnotherBandwidthIsRefusedBeforeAnyWork) {
        "open8.m has 256 vertices: -radial_mask works " + either},
       {{"-crosscor", "4", "open4.m", "closed8.m", "o.m"},
        "closed8.m has 258 vertices: -crosscor works " + either},
-      {{"-crosscor_gen", "4", "v.raw", "v.raw", "open8.m", "o.m"},
+      {{"-crosscor_gen", "4", "v66.raw", "v66.raw", "open8.m", "o.m"},
        "open8.m has 256 vertices: -crosscor_gen works " + either},
       {{"-subsample_regular", "4", "2", "open8.m", "o.m"},
        "open8.m has 256 vertices: -subsample_regular works " + either},

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -332,10 +333,10 @@ TEST(SphereMapInputs, PointsInNoFaceAreRefusedNamingTheLikelyCauses) {
   const std::vector<Case> cases = {
       {{"-cylindersampling", "4", "holed.m", "o.m"}, "holed.m", "o.m"},
       {{"-regularsampling", "4", "holed.m", "o.m"}, "holed.m", "o.m"},
-      {{"-gausssmooth_attribute", "4", "holedmap.m", "v.raw", "0.5", "o.raw"},
+      {{"-gausssmooth_attribute", "4", "holedmap.m", "v61.raw", "0.5", "o.raw"},
        "holedmap.m",
        "o.raw"},
-      {{"-gausssmooth_attribute3", "4", "holedmap.m", "v.raw", "0.5", "o.raw"},
+      {{"-gausssmooth_attribute3", "4", "holedmap.m", "v61.raw", "0.5", "o.raw"},
        "holedmap.m",
        "o.raw"},
       {{"-sample_metric_tensors", "4", "surf.m", "holedmap.m", "o.raw"}, "holedmap.m", "o.raw"},
@@ -347,6 +348,8 @@ TEST(SphereMapInputs, PointsInNoFaceAreRefusedNamingTheLikelyCauses) {
     TempDir dir;
     writeMapInputs(dir);
     writeText(dir, "holedmap.m", holedText(readText(dir, "unit.m")));
+    // One value per vertex the holed map keeps (those of no face are dropped).
+    writeFloats(dir, "v61.raw", std::vector<float>(61, 1.0f));
     writeSphere(dir, "surface.m", 4, true,
                 [](int, Point p) { return p * 2.0 + Point(0.5, -0.25, 1.0); });
     writeText(dir, "holed.m", holedText(readText(dir, "surface.m")));
@@ -389,11 +392,11 @@ TEST(SphereMapInputs, ShortGridArraysAreRefusedBeforeAnyWorkNamingTheStepThatGiv
       {{"-crosscor_gen", "4", "closed.raw", "open.raw", "unit.m", "o.m"},
        "open.raw holds 64 values, 66 needed at bandwidth 4" + closeStep},
       {{"-rotate_attribute", "4", "short.raw", "angles.txt", "o.raw"},
-       "short.raw holds 10 values, 64 needed at bandwidth 4\n"},
+       "short.raw holds 10 values, 64 (or 66 with the poles) needed at bandwidth 4\n"},
       {{"-gausssmooth_attribute2", "4", "short.raw", "0.1", "o.raw"},
-       "short.raw holds 10 values, 64 needed at bandwidth 4\n"},
+       "short.raw holds 10 values, 64 (or 66 with the poles) needed at bandwidth 4\n"},
       {{"-attribute_interp", "4", "short.raw", "unit.m", "o.raw"},
-       "short.raw holds 10 values, 64 needed at bandwidth 4\n"},
+       "short.raw holds 10 values, 64 (or 66 with the poles) needed at bandwidth 4\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.args));
@@ -413,6 +416,129 @@ TEST(SphereMapInputs, ShortGridArraysAreRefusedBeforeAnyWorkNamingTheStepThatGiv
     EXPECT_EQ(r.out.substr(r.out.size() - c.message.size()), c.message) << r.out;
     EXPECT_FALSE(contains(r.out, "boundary")) << r.out;
     EXPECT_EQ(entries(dir), before);
+  }
+}
+
+// Every word that reads an array of the regular sphere knows its length
+// (4 bw^2 + 2 values, 4 bw^2 for the transform's input, three a vertex for a
+// metric): a longer file is as wrong as a short one. Each word is given a
+// file of 1,000 values, the needed values written as 64-bit floats (as
+// numpy writes them by default) and an empty file; each is refused before
+// any work naming the file and both counts, and nothing is written.
+TEST(SphereMapInputs, GridArraysOfAnyOtherLengthAreRefusedNamingBothCounts) {
+  struct Case {
+    std::vector<std::string> args;  // "X" is the array under test
+    long needed;                    // values the word reads
+    std::string neededText;         // as the message gives it
+  };
+  const std::string closed = "66", open = "64 (or 66 with the poles)";
+  const std::vector<Case> cases = {
+      {{"-Demons_VSH", "4", "0.01", "X", "closed.raw", "0.5", "2", "0.001", "w.m", "f.m"},
+       66,
+       closed},
+      {{"-Demons_spatial", "4", "0.01", "closed.raw", "X", "0.5", "2", "0.001", "w.m", "f.m"},
+       66,
+       closed},
+      {{"-Demons_VSH_verb", "4", "0.01", "X", "closed.raw", "0.5", "2", "0.001", "w.m", "f.m"},
+       66,
+       closed},
+      {{"-Demons_spatial_verb", "4", "0.01", "closed.raw", "X", "0.5", "2", "0.001", "w.m", "f.m"},
+       66,
+       closed},
+      {{"-Demons_VSH2", "4", "0.01", "X", "closed.raw", "0.5", "2", "0.001", "w.m", "f.m"},
+       66,
+       closed},
+      {{"-Demons_spatial2", "4", "0.01", "closed.raw", "X", "0.5", "2", "0.001", "w.m", "f.m"},
+       66,
+       closed},
+      {{"-Demons_VSH2", "4", "0.01", "closed.raw", "closed.raw", "0.5", "2", "0.001", "w.m", "f.m",
+        "-tmp_weight_mask", "X"},
+       66,
+       closed},
+      {{"-test_resampling_matrix", "4", "warp.m", "X", "o.raw"}, 66, closed},
+      {{"-surf_recon", "4", "unit.m", "X", "closed.raw", "o.m"}, 198, "198"},
+      {{"-surf_recon", "4", "unit.m", "metric198.raw", "X", "o.m"}, 66, closed},
+      {{"-crosscor_gen", "4", "closed.raw", "X", "unit.m", "o.m"}, 66, closed},
+      {{"-crosscorloc_gen", "4", "X", "closed.raw", "unit.m", "o.m"}, 66, closed},
+      {{"-test_patch_select", "4", "X", "closed.raw", "list.txt", "m.txt"}, 66, closed},
+      {{"-show_spherical_patch", "4", "X", "1", "0.5", "o.raw"}, 66, closed},
+      {{"-rotate_attribute", "4", "X", "angles.txt", "o.raw"}, 64, open},
+      {{"-gausssmooth_attribute2", "4", "X", "0.1", "o.raw"}, 64, open},
+      {{"-attribute_interp", "4", "X", "unit.m", "o.raw"}, 64, open},
+  };
+  for (const Case& c : cases) {
+    const std::string twice =
+        std::to_string(2 * c.needed) + " values, " + c.neededText +
+        " needed at bandwidth 4: a file of 64-bit floats holds twice the values needed (raw "
+        "files hold 32-bit floats)\n";
+    const std::vector<std::pair<std::string, std::string>> variants = {
+        {"long.raw", "long.raw holds 1,000 values, " + c.neededText + " needed at bandwidth 4\n"},
+        {"f64.raw", "f64.raw holds " + twice},
+        {"empty.raw", "empty.raw is empty\n"},
+    };
+    for (const auto& [file, message] : variants) {
+      std::vector<std::string> args = c.args;
+      for (std::string& a : args)
+        if (a == "X") a = file;
+      SCOPED_TRACE(join(args));
+      TempDir dir;
+      writeMapInputs(dir);
+      writeFloats(dir, "closed.raw", std::vector<float>(66, 1.0f));
+      writeFloats(dir, "metric198.raw", std::vector<float>(198, 1.0f));
+      writeFloats(dir, "long.raw", std::vector<float>(1000, 1.0f));
+      // numpy's a.astype('<f8').tofile(): 8 bytes a value, little-endian.
+      std::string doubles;
+      for (long i = 0; i < c.needed; ++i) {
+        const double v = 1.5 + static_cast<double>(i);
+        char bytes[8];
+        std::memcpy(bytes, &v, 8);
+        doubles.append(bytes, 8);
+      }
+      writeText(dir, "f64.raw", doubles);
+      writeText(dir, "empty.raw", "");
+      writeText(dir, "angles.txt", "0.1 0.2 0.3\n");
+      writeText(dir, "list.txt", "1 0.1\n");
+      const std::vector<std::string> before = entries(dir);
+      const RunResult r = gyrant(dir, args);
+      EXPECT_EQ(r.status, 1) << r.out;
+      ASSERT_GE(r.out.size(), message.size()) << r.out;
+      EXPECT_EQ(r.out.substr(r.out.size() - message.size()), message) << r.out;
+      EXPECT_EQ(entries(dir), before);
+    }
+  }
+}
+
+// The words that read the open grid's 4 bw^2 values take an array that
+// carries the two pole values after them (as the grid words write theirs)
+// and give what they give without them: the poles are recomputed.
+TEST(SphereMapInputs, OpenGridWordsTakeAnArrayWithItsPolesAsWithout) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-rotate_attribute", "4", "IN", "angles.txt", "OUT"},
+      {"-gausssmooth_attribute2", "4", "IN", "0.1", "OUT"},
+      {"-attribute_interp", "4", "IN", "unit.m", "OUT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(join(c));
+    TempDir dir;
+    writeMapInputs(dir);
+    writeText(dir, "angles.txt", "0.1 0.2 0.3\n");
+    std::vector<float> grid(64), poled(66);
+    for (int i = 0; i < 64; ++i) grid[i] = poled[i] = static_cast<float>(std::cos(0.2 * i));
+    poled[64] = 50.0f;
+    poled[65] = -50.0f;
+    writeFloats(dir, "grid64.raw", grid);
+    writeFloats(dir, "grid66.raw", poled);
+    auto run = [&](const std::string& in, const std::string& out) {
+      std::vector<std::string> args = c;
+      for (std::string& a : args) {
+        if (a == "IN") a = in;
+        if (a == "OUT") a = out;
+      }
+      return gyrant(dir, args);
+    };
+    ASSERT_EQ(run("grid64.raw", "a.raw").status, 0);
+    ASSERT_EQ(run("grid66.raw", "b.raw").status, 0);
+    EXPECT_EQ(readText(dir, "a.raw"), readText(dir, "b.raw"));
   }
 }
 

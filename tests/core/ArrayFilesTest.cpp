@@ -70,11 +70,9 @@ TEST_F(ArrayFilesTest, ReadArrayTakesWholeValuesOfTheFile) {
   EXPECT_EQ(values(a, n), (std::vector<float>{1.5f, -2.25f}));
   delete[] a;
 
-  ::testing::internal::CaptureStdout();
-  a = read_array(empty.c_str(), n);
-  ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(n, 0);
-  delete[] a;
+  // An empty file is no array of no values: the usual product of a failed
+  // earlier step.
+  EXPECT_RUN_ENDS(read_array(empty.c_str(), n), "in reading vector\n" + empty + " is empty\n");
 }
 
 TEST_F(ArrayFilesTest, ReadArrayListEntriesAndCounts) {
@@ -165,8 +163,8 @@ TEST_F(ArrayFilesTest, FailuresNameTheFileAndEndTheRun) {
   const std::string missingList = path("missing.txt");
   int n = 0;
 
-  EXPECT_RUN_ENDS(read_array(missing.c_str(), n),
-                  "in reading vector\ncan't open array file " + missing + "\n");
+  EXPECT_RUN_ENDS(read_array(missing.c_str(), n), "in reading vector\ncan't open array file " +
+                                                      missing + ": No such file or directory\n");
 
   EXPECT_RUN_ENDS(read_array_list(missingList.c_str(), n, 0), "can't open " + missingList);
   const std::string withMissing = writeText("withmissing.txt", good + "\n" + missing + "\n");
@@ -216,20 +214,56 @@ TEST_F(ArrayFilesTest, RawValuesRoundTripWholeOrNotAtAll) {
   const std::string file = path("values.raw");
   writeRawValues(file.c_str(), values);
   EXPECT_EQ(readRawValues(file.c_str(), 4), values);
-  // A prefix is a read of fewer values; zero values need no file content.
-  EXPECT_EQ(readRawValues(file.c_str(), 2), std::vector<float>(values.begin(), values.begin() + 2));
-  EXPECT_EQ(readRawValues(file.c_str(), 0), std::vector<float>());
+  // The count is known before reading: a longer file is refused as a short
+  // one is, not read as its first values.
+  EXPECT_RUN_ENDS(readRawValues(file.c_str(), 2),
+                  "array file " + file + " holds 4 values, 2 needed: a file of 64-bit floats");
+  EXPECT_RUN_ENDS(readRawValues(file.c_str(), 0),
+                  "array file " + file + " holds 4 values, 0 needed\n");
   writeRawValues(file.c_str(), {});
   EXPECT_EQ(fs::file_size(file), 0u);
+  EXPECT_RUN_ENDS(readRawValues(file.c_str(), 0), file + " is empty\n");
 
   EXPECT_RUN_ENDS(readRawValues(path("missing.raw").c_str(), 1),
-                  "can't open file " + path("missing.raw"));
+                  "can't open file " + path("missing.raw") + ": No such file or directory\n");
   const std::string shorter = writeFloats("short.raw", {1, 2, 3});
   EXPECT_RUN_ENDS(readRawValues(shorter.c_str(), 4),
                   "array file " + shorter + " holds fewer than 4 values");
   const std::string noDir = path("no/such/values.raw");
   EXPECT_RUN_ENDS(writeRawValues(noDir.c_str(), values), "can't open file " + noDir);
   EXPECT_FALSE(fs::exists(path("no")));
+}
+
+// The length check of a reader that knows its count: the file named, what it
+// holds and what is needed; the word on 64-bit floats exactly when the file
+// has twice the bytes of a count taken; a last partial value not counted.
+TEST(RawCountProblem, NamesTheFileBothCountsAndAFileOfDoubles) {
+  struct Case {
+    unsigned long long bytes;
+    std::vector<unsigned long long> accepted;
+    std::string expected;
+  };
+  const std::string doubles =
+      ": a file of 64-bit floats holds twice the values needed (raw files hold 32-bit floats)";
+  const Case cases[] = {
+      {4104, {1026}, ""},
+      {4106, {1026}, ""},  // a partial value after the last is not counted
+      {0, {1026}, "a.raw is empty"},
+      {0, {0}, "a.raw is empty"},
+      {8208, {1026}, "a.raw holds 2,052 values, N needed" + doubles},
+      {8212, {1026}, "a.raw holds 2,053 values, N needed"},
+      {4000, {1026}, "a.raw holds 1,000 values, N needed"},
+      {4, {1026}, "a.raw holds 1 value, N needed"},
+      {4096 * 4, {4096, 4098}, ""},
+      {4098 * 4, {4096, 4098}, ""},
+      {4098 * 8, {4096, 4098}, "a.raw holds 8,196 values, N needed" + doubles},
+      {4096 * 8, {4096, 4098}, "a.raw holds 8,192 values, N needed" + doubles},
+      {4097 * 4, {4096, 4098}, "a.raw holds 4,097 values, N needed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(rawCountProblem("a.raw", c.bytes, c.accepted, "N needed"), c.expected);
+  }
 }
 
 }  // namespace

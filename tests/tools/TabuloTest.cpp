@@ -124,12 +124,8 @@ TEST(Tabulo, StatisticsAgainstHandValues) {
        {1, 0, 0},
        0,
        ""},
-      // One file: the sample deviation is undefined and left at 0, as is t.
+      // One file has a mean; a deviation of one is refused (below).
       {"N = 1 mean", {"-mean", "-float"}, {{5, -2}}, {}, {5, -2}, 0, "array size = 2\nN = 1\n"},
-      {"N = 1 std", {"-std", "-float"}, {{5, -2}}, {}, {0, 0}, 0, "array size = 2\nN = 1\n"},
-      {"N = 1 t", {"-tstat", "-float"}, {{5, -2}}, {}, {0, 0}, 0, "array size = 2\nN = 1\nin std"},
-      {"N = 1 thresholded", {"-tthresh", "1", "-float"}, {{5, -2}}, {}, {0, 0}, 0, ""},
-      {"empty files", {"-mean", "-float"}, {{}, {}}, {}, {}, 0, "array size = 0\nN = 2\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,6 +157,57 @@ TEST(Tabulo, StatisticsAgainstHandValues) {
       else
         EXPECT_EQ(got[j], c.expected[j]) << "element " << j;
     }
+  }
+}
+
+// A deviation, t or thresholded t of one file is no statistic: the call has
+// most likely lost its output name, and the one data file would be written
+// over with zeros. Refused before anything is read or written; so is an
+// empty data file, the usual product of a failed earlier step.
+TEST(Tabulo, OneFileForADeviationAndEmptyFilesAreRefusedBeforeAnyWork) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  const std::string one =
+      ": 1 data file given, at least two needed ('b.raw', the last argument, "
+      "is the output)\n";
+  const Case cases[] = {
+      {"std of one", {"-std", "-float", "a.raw", "b.raw"}, "", "tabulo -std" + one},
+      {"t of one", {"-tstat", "-float", "a.raw", "b.raw"}, "", "tabulo -tstat" + one},
+      {"t of one integers", {"-tstat", "-int", "a.raw", "b.raw"}, "", "tabulo -tstat" + one},
+      {"thresholded t of one",
+       {"-tthresh", "1", "-float", "a.raw", "b.raw"},
+       "",
+       "tabulo -tthresh" + one},
+      {"first file empty",
+       {"-mean", "-float", "empty.raw", "a.raw", "b.raw"},
+       "empty.raw is empty\n",
+       ""},
+      {"both files empty",
+       {"-std", "-float", "empty.raw", "empty.raw", "b.raw"},
+       "empty.raw is empty\n",
+       ""},
+      {"later file empty",
+       {"-tstat", "-float", "a.raw", "empty.raw", "b.raw"},
+       "array size = 2\nN = 2\nempty.raw is empty\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    writeRaw(dir.file("a.raw"), std::vector<float>{5, -2});
+    writeRaw(dir.file("b.raw"), std::vector<float>{1, 2});
+    toolrun::writeText(dir.file("empty.raw"), "");
+    const Outcome o = toolrun::run(tabulo, c.args, dir);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(readFloats(dir.file("a.raw")), (std::vector<float>{5, -2}));
+    EXPECT_EQ(readFloats(dir.file("b.raw")), (std::vector<float>{1, 2}));
+    EXPECT_EQ(toolrun::readText(dir.file("empty.raw")), "");
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/MemoryBudget.h"
 #include "core/OutputFile.h"
@@ -53,6 +54,11 @@ long long countValues(const char* path) {
     return -1;
   }
   std::fclose(f);
+  // An empty file is the usual product of a failed earlier step, not data.
+  if (info.st_size == 0) {
+    std::printf("%s\n", Tessary::fileIs(path, "empty").c_str());
+    return -1;
+  }
   // A trailing partial value is a cut or foreign file, not data to drop.
   if (info.st_size % 4 != 0) {
     std::printf("error reading %s: %lld bytes, not a whole number of 4-byte values\n", path,
@@ -81,6 +87,11 @@ bool readValues(const char* path, bool integers, const char* first, std::vector<
     return false;
   }
   const long long bytes = static_cast<long long>(info.st_size);
+  if (bytes == 0) {
+    std::fclose(f);
+    std::printf("%s\n", Tessary::fileIs(path, "empty").c_str());
+    return false;
+  }
   if (bytes % 4 != 0) {
     std::fclose(f);
     std::printf("error reading %s: %lld bytes, not a whole number of 4-byte values\n", path, bytes);
@@ -164,6 +175,15 @@ int run(int argc, char** argv, const char* program) {
   }
   char** data = argv + 3 + t;
   const char* outPath = argv[argc - 1];
+  // A deviation needs two files at least; with one, the call has most likely
+  // lost its output name, and the last data file would be written over.
+  if (op != Operation::mean && nFiles < 2) {
+    std::fprintf(stderr,
+                 "tabulo %s: 1 data file given, at least two needed ('%s', the last argument, "
+                 "is the output)\n",
+                 argv[1], outPath);
+    return 1;
+  }
   // The output is checked by the writer's own rule before anything is read.
   const std::string why = Tessary::outputProblem(outPath);
   if (!why.empty()) {
@@ -207,25 +227,22 @@ int run(int argc, char** argv, const char* program) {
   std::vector<float> stdev, tval, mask;
   if (op != Operation::mean) {
     stdev.assign(count, 0.0f);
-    // With a single file the sample deviation is 0/0: it stays 0.
-    if (N > 1) {
-      for (int k = 0; k < N; ++k)
-        for (int j = 0; j < count; ++j) {
-          const float d = mean[j] - x[k][j];
-          stdev[j] = static_cast<float>(static_cast<double>(stdev[j]) + static_cast<double>(d) * d);
-        }
-      for (int j = 0; j < count; ++j) stdev[j] = std::sqrt(stdev[j] / static_cast<float>(N - 1));
-    }
+    // N > 1: a deviation of fewer files was refused above.
+    for (int k = 0; k < N; ++k)
+      for (int j = 0; j < count; ++j) {
+        const float d = mean[j] - x[k][j];
+        stdev[j] = static_cast<float>(static_cast<double>(stdev[j]) + static_cast<double>(d) * d);
+      }
+    for (int j = 0; j < count; ++j) stdev[j] = std::sqrt(stdev[j] / static_cast<float>(N - 1));
   }
   if (op == Operation::tstat || op == Operation::tthresh) {
     std::printf("in std");
     tval.assign(count, 0.0f);
     const double rootN = std::sqrt(static_cast<double>(N));
     for (int j = 0; j < count; ++j) {
-      if (N > 1 && stdev[j] == 0.0f) std::printf("std[%i] = 0\n", j);
-      // t stays 0 where it would be 0/0: no deviation known (one file), or a
-      // zero mean over identical values.
-      if (N > 1 && !(stdev[j] == 0.0f && mean[j] == 0.0f))
+      if (stdev[j] == 0.0f) std::printf("std[%i] = 0\n", j);
+      // t stays 0 where it would be 0/0: a zero mean over identical values.
+      if (!(stdev[j] == 0.0f && mean[j] == 0.0f))
         tval[j] = static_cast<float>(static_cast<double>(mean[j]) * rootN /
                                      static_cast<double>(stdev[j]));
     }
