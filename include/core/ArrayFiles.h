@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Tessary {
@@ -54,6 +55,15 @@ void writeRawValues(const char* path, const std::vector<float>& values);
 // cannot be opened: "can't open array file <path>: <cause>"; an empty
 // one: "<path> is empty".
 float* read_array(const char* path, int& n);
+// The file names of a list file whose text is `text`, one a line (a line's
+// end is no part of a name; a blank line names no file), checked before any
+// of them is read: a list with nothing but blanks in it ("list.txt is empty")
+// or a line that is not a file name ("list.txt line 1 is not a file name":
+// a byte no name is made of, or blank-separated fields that name no file, as
+// a mesh or a raw array given in a list's place holds) ends the run with
+// status 1, the message on standard output.
+std::vector<std::string> checkedListNames(const char* listPath, std::string_view text);
+
 // One array of `count` values per entry of the list; n receives the number
 // of entries. With `count` 0 the first listed file's size decides it.
 float** read_array_list(const char* listPath, int& n, int count);

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "cli/SphereGridSupport.h"
 #include "connectivity/CC.h"
 #include "core/ArrayFiles.h"
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
@@ -188,10 +190,11 @@ int runTestKernelMultiply(CommandContext& context) {
 // the width of all, so it must hold one hemisphere.
 void requireNetworkWidth(const char* listPath) {
   std::ifstream list;
-  if (!Tessary::openInputStream(list, listPath)) failRun(1, stdout, "can't open %s\n", listPath);
+  if (!Tessary::openInputStream(list, listPath))
+    failRun(1, stdout, "can't open %s\n", Tessary::openCause(listPath, errno).c_str());
   const std::string text{std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>()};
   if (list.bad()) failRun(1, stdout, "can't read %s\n", listPath);
-  const std::vector<std::string> names = Tessary::listedNames(text);
+  const std::vector<std::string> names = checkedListNames(listPath, text);
   // Without a network there is nothing to approximate or measure.
   if (names.empty()) failRun(1, stdout, "network list %s names no files\n", listPath);
   const std::string& first = names.front();

@@ -11,6 +11,7 @@
 #include "cli/SphereGridSupport.h"
 #include "cli/SphereSamplingSupport.h"
 #include "core/InputFile.h"
+#include "mesh/io/MeshReading.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "harmonics/CrossCor.h"
@@ -34,9 +35,7 @@ std::size_t mapLength(int bw) { return static_cast<std::size_t>(gridSamples(bw))
 // Reads a .m file through a stream into the mesh (ids kept); a file that
 // cannot be read gets the reader's message and status 1.
 void readMeshStream(Solid& mesh, const char* path) {
-  std::ifstream in;
-  if (!Tessary::openInputStream(in, path) || !mesh.read(in, path))
-    failRun(1, stderr, "Error is opening file %s\n", path);
+  if (!Tessary::readMStreamFile(mesh, path)) Tessary::endRun(1);
 }
 
 void writeAngles(const char* path, double alpha, double beta, double gamma) {

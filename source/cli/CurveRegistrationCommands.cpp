@@ -1,5 +1,6 @@
 #include "cli/CurveRegistrationCommands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,8 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "core/ArrayFiles.h"
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/Matrix.h"
 #include "core/RunEnd.h"
@@ -27,10 +30,11 @@ namespace {
 std::vector<std::string> listedNames(const char* listPath) {
   std::ifstream list;
   if (!Tessary::openInputStream(list, listPath))
-    failRun(1, stdout, "error opening list file %s\n", listPath);
+    failRun(1, stdout, "error opening list file %s\n",
+            Tessary::openCause(listPath, errno).c_str());
   const std::string text{std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>()};
   if (list.bad()) failRun(1, stdout, "can't read %s\n", listPath);
-  return Tessary::listedNames(text);
+  return checkedListNames(listPath, text);
 }
 
 // P samples of every input, function j in column j.

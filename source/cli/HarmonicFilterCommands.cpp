@@ -14,6 +14,7 @@
 #include "core/ArrayFiles.h"
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
+#include "mesh/io/MeshReading.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "harmonics/CrossCor.h"
@@ -87,9 +88,7 @@ bool isFill(const Vertex& v) { return v.string.str().find("fill") != std::string
 // Reads a .m file through a stream into the mesh (ids kept); a file that
 // cannot be read gets the reader's message and status 1.
 void readMeshStream(Solid& mesh, const char* path) {
-  std::ifstream in;
-  if (!Tessary::openInputStream(in, path) || !mesh.read(in, path))
-    failRun(1, stderr, "Error is opening file %s\n", path);
+  if (!Tessary::readMStreamFile(mesh, path)) Tessary::endRun(1);
 }
 
 // The grid vertices 1 .. 4bw^2 of a regular-sphere mesh, by id; a mesh that

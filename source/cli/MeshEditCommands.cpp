@@ -1,6 +1,7 @@
 #include "cli/MeshEditCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -124,7 +125,7 @@ int runByu2Mesh(CommandContext& context) {
   args.require(3);
   std::ifstream in;
   if (!Tessary::openInputStream(in, path, std::ios::binary))
-    failRun(1, stdout, "can't open file %s\n", path);
+    failRun(1, stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
   Solid& mesh = context.mesh(1);
   if (!mesh.readBYU(in, path)) endRun(1);
   writeMesh(mesh, args.str(3));

@@ -12,6 +12,7 @@
 #include "cli/OrientationSupport.h"
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
+#include "mesh/io/MeshReading.h"
 #include "core/Matrix4x4.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
@@ -243,10 +244,8 @@ int runAlignPrincipal(CommandContext& context) {
 
 int runMeshStats(CommandContext& context) {
   const char* path = context.args.str(2);
-  std::ifstream in;
-  const bool opened = Tessary::openInputStream(in, path);
   Solid mesh;
-  if (!opened || !mesh.read(in, path)) failRun(1, stderr, "Error is opening file %s\n", path);
+  if (!Tessary::readMStreamFile(mesh, path)) Tessary::endRun(1);
   // Ranges over no elements have no value.
   if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", path);
 

@@ -13,6 +13,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "core/InputFile.h"
+#include "mesh/io/MeshReading.h"
 #include "core/Matrix4x4.h"
 #include "core/RunEnd.h"
 #include "spheremap/CM_CG0.h"
@@ -39,9 +40,7 @@ namespace {
 // The .m stream reader over the file at `path`; a file that cannot be opened
 // or read ends the run naming it.
 void readMeshStream(Solid& mesh, const char* path) {
-  std::ifstream in;
-  if (!Tessary::openInputStream(in, path, std::ios::binary) || !mesh.read(in, path))
-    failRun(1, stderr, "Error is opening file %s\n", path);
+  if (!Tessary::readMStreamFile(mesh, path, std::ios::binary)) Tessary::endRun(1);
 }
 
 // Standard output and error sent nowhere while it lives: a surface read a

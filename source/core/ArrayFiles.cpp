@@ -34,7 +34,10 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File openRaw(const std::string& path) {
   File f(openInputFile(path.c_str()));
-  if (!f) failRun(1, stdout, "can't open array file %s\n", path.c_str());
+  if (!f)
+    failRun(1, stdout, "can't open array file %s\n", Tessary::openCause(path, errno).c_str());
+  if (Tessary::fileIsEmpty(f.get()))
+    failRun(1, stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
   return f;
 }
 
@@ -60,16 +63,73 @@ void readValues(std::FILE* f, const std::string& path, float* values, int count)
 std::vector<std::string> readList(std::ifstream& in, const char* listPath) {
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) failRun(1, stdout, "can't read %s\n", listPath);
-  return Tessary::listedNames(text);
+  return checkedListNames(listPath, text);
+}
+
+// A list that cannot be opened ends the run naming it and the cause.
+void openList(std::ifstream& in, const char* listPath) {
+  if (!openInputStream(in, listPath))
+    failRun(1, stdout, "can't open %s\n", Tessary::openCause(listPath, errno).c_str());
 }
 
 std::vector<std::string> readList(const char* listPath) {
   std::ifstream in;
-  if (!openInputStream(in, listPath)) failRun(1, stdout, "can't open %s\n", listPath);
+  openList(in, listPath);
   return readList(in, listPath);
 }
 
+// Whether `text` is well-formed UTF-8: a name may hold any letters, while
+// the bytes of a binary file almost never read so.
+bool isUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t more;
+    if (c < 0x80)
+      more = 0;
+    else if (c >= 0xc2 && c < 0xe0)
+      more = 1;
+    else if (c >= 0xe0 && c < 0xf0)
+      more = 2;
+    else if (c >= 0xf0 && c < 0xf5)
+      more = 3;
+    else
+      return false;
+    if (more >= text.size() - i) return false;
+    for (std::size_t k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+// Whether a list's line can be a file name: no control byte, well-formed
+// UTF-8, no longer than a path may be, and, when it holds blanks, naming a
+// file that is there (a name with a blank is rare; a line of fields is not a
+// name).
+bool canBeFileName(const std::string& line) {
+  if (line.size() > PATH_MAX) return false;
+  for (const unsigned char c : line)
+    if (c < 0x20 || c == 0x7f) return false;
+  if (!isUtf8(line)) return false;
+  struct stat info;
+  return line.find_first_of(" \t") == std::string::npos || ::stat(line.c_str(), &info) == 0;
+}
+
 }  // namespace
+
+std::vector<std::string> checkedListNames(const char* listPath, std::string_view text) {
+  const std::vector<std::string_view> lines = Tessary::textLines(text);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find_first_not_of(" \t\v\f") == std::string_view::npos) continue;
+    names.emplace_back(lines[i]);
+    if (!canBeFileName(names.back()))
+      failRun(1, stdout, "%s line %zu is not a file name\n",
+              Tessary::printableText(listPath).c_str(), i + 1);
+  }
+  if (names.empty()) failRun(1, stdout, "%s\n", Tessary::fileIs(listPath, "empty").c_str());
+  return names;
+}
 
 float* read_array(const char* path, int& n) {
   std::printf("in reading vector\n");
@@ -102,8 +162,8 @@ float** read_array_list(const char* listPath, int& n, int count) {
 float** read_array_double_list(const char* listPath1, const char* listPath2, int& n, int count) {
   GYRANT_CHECK(count >= 0);
   std::ifstream in1, in2;
-  if (!openInputStream(in1, listPath1)) failRun(1, stdout, "can't open %s\n", listPath1);
-  if (!openInputStream(in2, listPath2)) failRun(1, stdout, "can't open %s\n", listPath2);
+  openList(in1, listPath1);
+  openList(in2, listPath2);
   const std::vector<std::string> entries1 = readList(in1, listPath1);
   const std::vector<std::string> entries2 = readList(in2, listPath2);
   if (entries2.size() < entries1.size())
@@ -125,8 +185,12 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
                       const char* suffix) {
   GYRANT_CHECK(count >= 0);
   std::ifstream in;
-  if (!openInputStream(in, listPath1) && inputFileProblem(listPath1))
-    failRun(1, stdout, "can't open %s\n", listPath1);
+  int openError = 0;
+  if (!openInputStream(in, listPath1)) {
+    openError = errno;
+    if (inputFileProblem(listPath1))
+      failRun(1, stdout, "can't open %s\n", Tessary::openCause(listPath1, openError).c_str());
+  }
   // List 1 is read whole before list 2 is created: they may be one file.
   std::vector<std::string> entries;
   if (in.is_open()) entries = readList(in, listPath1);
@@ -134,7 +198,8 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
   // it nor any array file behind.
   Tessary::OutputFile out;
   const bool opened = out.open(listPath2, "w");
-  if (!in.is_open()) failRun(1, stdout, "can't open %s\n", listPath1);
+  if (!in.is_open())
+    failRun(1, stdout, "can't open %s\n", Tessary::openCause(listPath1, openError).c_str());
   if (!opened) failRun(1, stdout, "can't open %s\n", listPath2);
   for (std::size_t j = 0; j < entries.size(); ++j) {
     const std::string path = entries[j] + suffix;

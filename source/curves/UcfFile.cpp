@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileMessages.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
@@ -88,12 +89,11 @@ bool scanFloats(const char* b, const char* e, float* out, int count, int& found)
   }
 }
 
-// Missing header key: the message ends with the system's description of the
-// last error, as perror prints it.
-[[noreturn]] void missingKey(const char* who) {
-  const int err = errno;
-  std::fprintf(stderr, "error in ucf::%s -->\n incorrect format\n: %s\n", who, std::strerror(err));
-  endRun(1);
+// A header key missing: the file is no curve set (a mesh, a raw array or an
+// empty file given in its place).
+[[noreturn]] void missingKey(const char* path, const char* key) {
+  failRun(1, stderr, "%s\n",
+          fileCause(path, std::string("not a UCF curve file (no `") + key + "` key)").c_str());
 }
 
 // The next `count` blank-separated words from `at` on, joined by one blank:
@@ -110,30 +110,35 @@ std::string wordsAfter(const std::string& text, size_t at, int count) {
   return words;
 }
 
-int headerInt(const std::string& text, const char* key) {
+int headerInt(const std::string& text, const char* path, const char* key) {
   const size_t at = text.find(key);
-  if (at == std::string::npos) missingKey("set_int");
+  if (at == std::string::npos) missingKey(path, key);
   int value = 0;
   if (std::sscanf(wordsAfter(text, at + std::strlen(key), 1).c_str(), "%i", &value) != 1) value = 0;
   return value;
 }
 
-std::vector<float> headerPair(const std::string& text, const char* key) {
+std::vector<float> headerPair(const std::string& text, const char* path, const char* key) {
   const size_t at = text.find(key);
-  if (at == std::string::npos) missingKey("set_2dbl");
+  if (at == std::string::npos) missingKey(path, key);
   std::vector<float> pair(2, 0.0f);
   std::sscanf(wordsAfter(text, at + std::strlen(key), 2).c_str(), "%f %f", &pair[0], &pair[1]);
   return pair;
 }
 
+// The whole file; one that cannot be read, or holds nothing but blanks (the
+// usual product of a failed earlier step), ends the run naming it.
 std::string readUcfText(const char* path) {
   std::string text;
-  if (!readWholeFile(path, text)) failRun(1, stdout, "error opening ucf file %s\n", path);
+  if (!readWholeFile(path, text))
+    failRun(1, stdout, "error opening ucf file %s\n", openCause(path, errno).c_str());
+  if (text.find_first_not_of(" \t\n\r\v\f", byteOrderMarkLength(text)) == std::string::npos)
+    failRun(1, stdout, "%s\n", fileIs(path, "empty").c_str());
   return text;
 }
 
-[[noreturn]] void badPointCount(long long n) {
-  failRun(1, stdout, "invalid ucf file: bad point count %lld\n", n);
+[[noreturn]] void badPointCount(const char* path, long long n) {
+  failRun(1, stdout, "invalid ucf file %s: bad point count %lld\n", path, n);
 }
 
 // "%f" of a float widened to double, as printf writes it (six decimals,
@@ -230,7 +235,7 @@ long Findkey(const char* path, const char* key, long start, int* found, int verb
   std::string text;
   if (!readWholeFile(path, text)) {
     const int err = errno;
-    std::fprintf(stderr, "ucf file:: %s\n", std::strerror(err));
+    std::fprintf(stderr, "ucf file:: %s\n", openCause(path, err).c_str());
     endRun(1);
   }
   const size_t keyLength = std::strlen(key);
@@ -283,11 +288,11 @@ long Findkey(std::FILE* stream, const char* key, long start, int* found, int ver
 }
 
 int ucfmesh::set_int(const char* path, const char* key) {
-  return headerInt(readUcfText(path), key);
+  return headerInt(readUcfText(path), path, key);
 }
 
 std::vector<float> ucfmesh::set_2dbl(const char* path, const char* key) {
-  return headerPair(readUcfText(path), key);
+  return headerPair(readUcfText(path), path, key);
 }
 
 void ucfmesh::Read_contours(const char* path, bool with_attribute) {
@@ -298,22 +303,22 @@ void ucfmesh::readAsWritten(const char* path) { readContours(path, true, true); 
 
 void ucfmesh::readContours(const char* path, bool with_attribute, bool only_if_written) {
   const std::string text = readUcfText(path);
-  width = headerInt(text, "<width=>");
-  height = headerInt(text, "<height=>");
-  xrange = headerPair(text, "<xrange=>");
-  yrange = headerPair(text, "<yrange=>");
-  zrange = headerPair(text, "<zrange=>");
+  width = headerInt(text, path, "<width=>");
+  height = headerInt(text, path, "<height=>");
+  xrange = headerPair(text, path, "<xrange=>");
+  yrange = headerPair(text, path, "<yrange=>");
+  zrange = headerPair(text, path, "<zrange=>");
 
   const Lines lines(text);
   const long lineCount = lines.count();
   long at = 0;
   while (at < lineCount && !lines.beginsWith(at, "<levels>")) ++at;
-  if (at == lineCount) failRun(1, stdout, "invalid ucf file: no '<levels>' key found\n");
+  if (at == lineCount) failRun(1, stdout, "invalid ucf file %s: no '<levels>' key found\n", path);
   const int levelCount = countOf(lines, at + 1, path);
   // Every level but the empty ones takes lines of its own: a count beyond the
   // file's size is not a curve set, and would only exhaust memory.
   if (levelCount < 0 || static_cast<unsigned long long>(levelCount) > text.size())
-    failRun(1, stdout, "invalid ucf file: bad level count %i\n", levelCount);
+    failRun(1, stdout, "invalid ucf file %s: bad level count %i\n", path, levelCount);
 
   clearCurves();
   levels = levelCount;
@@ -326,7 +331,7 @@ void ucfmesh::readContours(const char* path, bool with_attribute, bool only_if_w
   // A count must fit in the lines after its "<contour_data=>" line.
   const auto checkCount = [&](int n, long countLine) {
     const long available = lineCount - countLine - 2;
-    if (n < 0 || (n > 0 && n > available)) badPointCount(n);
+    if (n < 0 || (n > 0 && n > available)) badPointCount(path, n);
   };
 
   // First pass: the levels are delimited by "<end of level>".
@@ -346,7 +351,7 @@ void ucfmesh::readContours(const char* path, bool with_attribute, bool only_if_w
         const int n = countOf(lines, i, path);
         checkCount(n, i);
         total += n;
-        if (total > INT_MAX) badPointCount(total);
+        if (total > INT_MAX) badPointCount(path, total);
       } else if (lines.beginsWith(i, "<end of level>")) {
         contour_num[l] = k;
         point_num[l].assign(static_cast<size_t>(k), 0);

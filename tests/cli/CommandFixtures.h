@@ -273,7 +273,7 @@ inline void expectRefusedBeforeAnyWork(InputWriter writeInputs,
 // after the reader's message about missing.m, and writes nothing.
 inline void expectUnreadableMeshRefused(InputWriter writeInputs,
                                         const std::vector<std::string>& args) {
-  expectRefusedBeforeAnyWork(writeInputs, args, "Error is opening file missing.m\n");
+  expectRefusedBeforeAnyWork(writeInputs, args, "Error is opening file missing.m: No such file or directory\n");
 }
 
 inline void writeCube(const TempDir& dir) { writeText(dir, "cube.m", cubeText()); }

@@ -125,7 +125,7 @@ TEST(CurveFileReaders, UnreadableAndMalformedCurveFilesEndTheRunWithStatusOne) {
   };
   const std::vector<Case> cases = {
       {{"-reverse_ucf", "missing.ucf", "o.ucf"}, "error opening ucf file missing.ucf"},
-      {{"-reverse_ucf", "bad.ucf", "o.ucf"}, "invalid ucf file: no '<levels>' key found"},
+      {{"-reverse_ucf", "bad.ucf", "o.ucf"}, "invalid ucf file bad.ucf: no '<levels>' key found"},
       {{"-ucf2raw", "missing.ucf", "o.raw"}, "error opening ucf file missing.ucf"},
       {{"-combine_curves", "in.ucf", "missing.ucf", "o.ucf"}, "error opening ucf file missing.ucf"},
   };

@@ -360,7 +360,7 @@ TEST(FST, AnInputThatCannotBeReadIsNamed) {
     const RunResult r = gyrant(dir, {word, "8", "missing.m", "out.m"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "FST\n");
-    EXPECT_EQ(r.err, "Error is opening file missing.m\n");
+    EXPECT_EQ(r.err, "Error is opening file missing.m: No such file or directory\n");
     EXPECT_FALSE(exists(dir, "out.m"));
   }
 }

@@ -338,7 +338,7 @@ TEST(MeshStats, UnreadableOrFacelessMeshEndsTheRun) {
   TempDir dir;
   RunResult r = gyrant(dir, {"-meshstats", "none.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error is opening file none.m\n");
+  EXPECT_EQ(r.err, "Error is opening file none.m: No such file or directory\n");
   writeText(dir, "empty.m", "# QELVA 1.0\n");
   r = gyrant(dir, {"-meshstats", "empty.m"});
   EXPECT_EQ(r.status, 1);

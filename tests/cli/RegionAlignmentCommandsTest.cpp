@@ -156,7 +156,7 @@ TEST(AlignRois, RefusesWhatItCannotUse) {
     writeScene(dir, false);
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error is opening file missing.m\n");
+    EXPECT_EQ(r.err, "Error is opening file missing.m: No such file or directory\n");
     EXPECT_FALSE(exists(dir, "T.txt"));
   }
   args[3] = "empty.m";

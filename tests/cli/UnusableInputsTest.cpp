@@ -67,18 +67,17 @@ void writeInputs(const TempDir& dir) {
 
 // IN stands for the probed input; a list named "probe-list.txt" is written
 // naming the probe and f.raw, for the words that read the files a list names.
-// An empty .m file is a mesh without elements, which the mesh words accept.
+// An empty .m file is no mesh: the mesh words refuse it as every reader does.
 struct Case {
   std::vector<std::string> args;
-  bool emptyIsAnEmptyMesh = false;
 };
 
 const std::vector<Case>& readerWords() {
   static const std::vector<Case> cases = {
-      {{"-printarea", "IN"}, true},
-      {{"-mesh2byu", "IN", "o.byu"}, true},
+      {{"-printarea", "IN"}},
+      {{"-mesh2byu", "IN", "o.byu"}},
       {{"-byu2mesh", "IN", "o.m"}},
-      {{"-transform", "IN", "m.txt", "o.m"}, true},
+      {{"-transform", "IN", "m.txt", "o.m"}},
       {{"-transform", "cube.m", "IN", "o.m"}},
       {{"-transform_ucf", "curve.ucf", "IN", "o.ucf"}},
       {{"-xfm2air", "IN", "img.img", "img.img", "o.air"}},
@@ -152,15 +151,14 @@ TEST_P(UnusableInputs, EveryReaderWordEndsAtOnceWithStatusOneAndNoOutput) {
     SCOPED_TRACE(std::string(probe.kind) + ": " + join(args));
     const RunResult r = gyrantWithin(dir, args);
     EXPECT_EQ(r.signal, 0) << "did not end within the limit";
-    const bool accepted = !probe.named && c.emptyIsAnEmptyMesh;
-    EXPECT_EQ(r.status, accepted ? 0 : 1) << r.out << r.err;
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
     if (probe.named) {
       const std::string refusal = probe.path + ": not a regular file";
       EXPECT_NE(r.err.find(refusal), std::string::npos) << r.out << r.err;
     }
     for (const std::string& name : entries(dir)) {
       if (std::binary_search(before.begin(), before.end(), name)) continue;
-      if (!accepted) ADD_FAILURE() << "left " << name << " behind";
+      ADD_FAILURE() << "left " << name << " behind";
       std::remove(pathIn(dir, name).c_str());
     }
   }

@@ -304,7 +304,7 @@ TEST_F(UcfFileDeathTest, ReaderFailuresEndTheRunWithStatus1) {
   const std::string closedLevel =
       "<levels>\n3\n<point_num=>\n1\n<contour_data=>\n1 2 3\n<end of level>\n";
   const Case cases[] = {
-      {header + "a <levels>\n1\n", "invalid ucf file: no '<levels>' key found\n"},
+      {header + "a <levels>\n1\n", "invalid ucf file " + path + ": no '<levels>' key found\n"},
       // Cut inside a level: its points would be lost.
       {header + closedLevel + "<level number=>\n1.000000\n<point_n",
        "invalid ucf file " + path + ": level 1 ends before its '<end of level>'\n"},
@@ -312,11 +312,11 @@ TEST_F(UcfFileDeathTest, ReaderFailuresEndTheRunWithStatus1) {
        "invalid ucf file " + path + ": level 1 ends before its '<end of level>'\n"},
       {header + "<levels>\n1\n<level number=>\n0.000000\n",
        "invalid ucf file " + path + ": level 0 ends before its '<end of level>'\n"},
-      {header + "<levels>\n-2\n", "invalid ucf file: bad level count -2\n"},
+      {header + "<levels>\n-2\n", "invalid ucf file " + path + ": bad level count -2\n"},
       {header + "<levels>\n1\n<point_num=>\n3\n<contour_data=>\n1 2 3\n<end of level>\n",
-       "invalid ucf file: bad point count 3\n"},
+       "invalid ucf file " + path + ": bad point count 3\n"},
       {header + "<levels>\n1\n<point_num=>\n-1\n<contour_data=>\n<end of level>\n",
-       "invalid ucf file: bad point count -1\n"},
+       "invalid ucf file " + path + ": bad point count -1\n"},
       // A point that is not finite (written so, or beyond a float) was read
       // as data, and every measure of the curve came out NaN.
       {header + "<levels>\n1\n<point_num=>\n2\n<contour_data=>\n1 2 3\nnan 0 0\n<end of level>\n",
@@ -436,7 +436,7 @@ TEST(UcfFile, AttributeThatIsNotANumberIsKept) {
   std::remove(path.c_str());
 }
 
-TEST_F(UcfFileDeathTest, MissingHeaderKeysNameTheirReaderOnStandardError) {
+TEST_F(UcfFileDeathTest, MissingHeaderKeysNameTheFileAndTheKeyOnStandardError) {
   const std::string path = tempPath("nokey.ucf");
   writeFile(path, "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<levels>\n0\n");
   EXPECT_EXIT(
@@ -444,14 +444,14 @@ TEST_F(UcfFileDeathTest, MissingHeaderKeysNameTheirReaderOnStandardError) {
         ucfmesh set;
         set.Read_contours(path.c_str(), false);
       },
-      ::testing::ExitedWithCode(1), "^error in ucf::set_2dbl -->\n incorrect format\n: ");
+      ::testing::ExitedWithCode(1), "^" + path + ": not a UCF curve file \\(no `<zrange=>` key\\)\n$");
   writeFile(path, "<height=>\n1\n");
   EXPECT_EXIT(
       {
         ucfmesh set;
         set.Read_contours(path.c_str(), false);
       },
-      ::testing::ExitedWithCode(1), "^error in ucf::set_int -->\n incorrect format\n: ");
+      ::testing::ExitedWithCode(1), "^" + path + ": not a UCF curve file \\(no `<width=>` key\\)\n$");
   std::remove(path.c_str());
 }
 

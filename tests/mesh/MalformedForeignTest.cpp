@@ -138,7 +138,19 @@ TEST(MalformedOff, Table) {
 
 TEST(MalformedByu, Table) {
   const std::vector<Case> cases = {
-      {"empty", "", {"not a BYU file"}, 0, 0},
+      {"empty", "", {"bad.byu is empty\n"}, 0, 0},
+      {"blanks only", " \n\t\r\n", {"bad.byu is empty\n"}, 0, 0},
+      // Other writers put two vertices on a line (the last line may hold one).
+      {"two vertices a line",
+       "1 4 2 6\n1 2\n0 0 0 1 0 0\n1 1 0 0 1 0\n1 2 -3\n1 3 -4\n",
+       {"bad.byu line 3 holds 6 numbers: this reader takes one vertex a line\n"},
+       0,
+       0},
+      {"two vertices a line after one",
+       "1 5 1 3\n1 1\n0 0 0\n1 0 0 1 1 0\n0 1 0 2 2 0\n1 2 -3\n",
+       {"bad.byu line 4 holds 6 numbers: this reader takes one vertex a line\n"},
+       0,
+       0},
       {"two numbers on line 1", "1 3\n1 1\n0 0 0\n", {"not a BYU file"}, 0, 0},
       {"negative count", "1 -3 1 3\n1 1\n0 0 0\n", {"not a BYU file"}, 0, 0},
       {"fractional count", "1 2.5 1 3\n1 1\n0 0 0\n", {"not a BYU file"}, 0, 0},

@@ -6,6 +6,7 @@
 // polygons as fans of triangles.
 
 #include <cstddef>
+#include <ios>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,12 +17,32 @@ namespace Tessary {
 
 class Face;
 class MeshBuilder;
+class Solid;
 class Vertex;
 
 // readWholeFile for the path readers of meshes: a file that cannot be read is
-// reported as "Error is opening file <path>" on standard error. A `banner` is
-// first printed as a line on standard output, flushed.
+// reported as "Error is opening file <path>: <cause>" (reportUnopenedMesh),
+// and a file with nothing but blanks in it as empty (refuseEmptyText), on
+// standard error. A `banner` is first printed as a line on standard output,
+// flushed.
 bool readMeshFile(const char* path, std::string& contents, const char* banner = nullptr);
+
+// "Error is opening file <path>: <the reason for errno err>" on standard
+// error.
+void reportUnopenedMesh(const char* path, int err);
+
+// True when `text` holds a byte other than a blank or a line end. A mesh file
+// without one (0 bytes: the usual product of a failed earlier step) is no
+// mesh at all: "<source> is empty" on standard error, and false.
+bool refuseEmptyText(const char* source, std::string_view text);
+
+// Whether a line holds a byte other than a blank or a line end.
+bool holdsText(std::string_view line);
+
+// The .m stream reader (Solid::read(std::istream&)) over the file at `path`,
+// opened with `mode`; false when it cannot be opened (reportUnopenedMesh) or
+// the reader refuses it (the reader has said why).
+bool readMStreamFile(Solid& mesh, const char* path, std::ios::openmode mode = std::ios::in);
 
 // Faces a reader leaves out, reported once per kind at the end of a read.
 struct DroppedFaces {
@@ -86,7 +107,8 @@ void reportUnusedVertices(const char* source, int dropped);
 bool finitePosition(const char* source, long line, const double* xyz);
 
 // "<source>: not a mesh file of this format: no vertex, and <n> lines this
-// reader does not recognise" on standard error.
+// reader does not recognise" on standard error; for a source named as a curve
+// set (".ucf"), "<source>: a UCF curve file, not a mesh".
 void reportForeignFile(const char* source, long unrecognised);
 
 // Splits a polygon into a fan of triangles from its first corner. A triangle

@@ -34,6 +34,13 @@ bool cornerNumber(double x, int vertexCount, int& corner) {
   return true;
 }
 
+bool allNumbers(const std::vector<std::string_view>& tokens) {
+  double x;
+  for (const std::string_view token : tokens)
+    if (!parseNumber(token, x)) return false;
+  return true;
+}
+
 }  // namespace
 
 bool Solid::readBYU(std::istream& in, const char* source) {
@@ -42,6 +49,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
     contents.append(chunk, static_cast<size_t>(in.gcount()));
 
+  if (!refuseEmptyText(source, contents)) return false;
   LineCursor lines(contents);
   std::string_view line;
   std::vector<std::string_view> tokens;
@@ -80,6 +88,14 @@ bool Solid::readBYU(std::istream& in, const char* source) {
     // Blank lines are passed over; every other line holds numbers only.
     if (tokens.empty()) continue;
     if (static_cast<int>(made.size()) < nV) {
+      // Other writers put two vertices (six numbers) on a line; read as one
+      // vertex a line, such a file would give other vertices and faces.
+      if (tokens.size() > 3 && allNumbers(tokens)) {
+        std::fprintf(stderr, "%s line %ld holds %zu numbers: this reader takes one vertex a line\n",
+                     source, lines.number(), tokens.size());
+        refused = true;
+        continue;
+      }
       double p[3] = {0.0, 0.0, 0.0};
       if (vertexCoordinates(tokens, 0, source, lines.number(), p))
         made.push_back(builder.vertex(static_cast<int>(made.size()) + 1, Point(p[0], p[1], p[2])));

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <climits>
@@ -343,7 +344,7 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
   // last line may lack either; a leading byte-order mark is skipped).
   std::FILE* file = openInputFile(path);
   if (!file) {
-    std::fprintf(stderr, "Error is opening file %s\n", path);
+    reportUnopenedMesh(path, errno);
     return false;
   }
   MReader reader(*this, path, MTokens::File, renumber, vertexOffset, faceOffset);
@@ -366,6 +367,7 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
   long number = 0;
   bool more = true;
   bool first = true;
+  bool holdsAny = false;  // a byte other than a blank: an empty file is refused
   while (more && !reader.refused()) {
     if (buffer.size() < kept + block)
       buffer.resize(std::max(2 * buffer.size(), kept + block), '\0');
@@ -395,20 +397,28 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
         end = carriageReturn;
       else if (lineFeed == size)
         break;
-      reader.line(std::string_view(data + start, end - start), ++number);
+      const std::string_view line(data + start, end - start);
+      holdsAny = holdsAny || holdsText(line);
+      reader.line(line, ++number);
       start = end + 1;
     }
-    if (!more && start < size) reader.line(std::string_view(data + start, size - start), ++number);
+    if (!more && start < size) {
+      const std::string_view line(data + start, size - start);
+      holdsAny = holdsAny || holdsText(line);
+      reader.line(line, ++number);
+    }
     kept = more ? size - start : 0;
     if (kept) std::memmove(data, data + start, kept);
   }
   buffer.release();
   const bool failed = std::ferror(file) != 0;
+  const int readError = errno;
   std::fclose(file);
   if (failed) {
-    std::fprintf(stderr, "Error is opening file %s\n", path);
+    reportUnopenedMesh(path, readError);
     return false;
   }
+  if (!holdsAny) return refuseEmptyText(path, {});
   reader.finish();
   const int built = numVertices();
   finishReading(reader.closedSurface());
@@ -426,12 +436,14 @@ bool Solid::read(std::istream& in, const char* source) {
   std::string text;
   long number = 0;
   bool first = true;
+  bool holdsAny = false;  // a byte other than a blank: an empty file is refused
   while (!reader.refused() && std::getline(in, text)) {
     std::string_view rest(text);
     if (first) {
       rest.remove_prefix(byteOrderMarkLength(rest));
       first = false;
     }
+    holdsAny = holdsAny || holdsText(rest);
     // A '\r' ends a line too; the one before a '\n' is that line's end.
     for (;;) {
       const size_t carriageReturn = rest.find('\r');
@@ -440,6 +452,7 @@ bool Solid::read(std::istream& in, const char* source) {
       rest.remove_prefix(carriageReturn + 1);
     }
   }
+  if (!holdsAny && !in.bad()) return refuseEmptyText(source, {});
   reader.finish();
   const int built = numVertices();
   finishReading(reader.closedSurface());

@@ -1,9 +1,14 @@
 #include "mesh/io/MeshReading.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
+#include "core/FileMessages.h"
+#include "core/InputFile.h"
 #include "core/MessageText.h"
 #include "core/WholeFile.h"
 #include "mesh/MeshBuilder.h"
@@ -33,9 +38,34 @@ bool readMeshFile(const char* path, std::string& contents, const char* banner) {
     std::printf("%s\n", banner);
     std::fflush(stdout);
   }
-  if (readWholeFile(path, contents)) return true;
-  std::fprintf(stderr, "Error is opening file %s\n", path);
+  if (!readWholeFile(path, contents)) {
+    reportUnopenedMesh(path, errno);
+    return false;
+  }
+  return refuseEmptyText(path, contents);
+}
+
+void reportUnopenedMesh(const char* path, int err) {
+  std::fprintf(stderr, "Error is opening file %s\n", openCause(path, err).c_str());
+}
+
+bool holdsText(std::string_view line) {
+  return line.find_first_not_of(" \t\n\r\v\f") != std::string_view::npos;
+}
+
+bool refuseEmptyText(const char* source, std::string_view text) {
+  if (holdsText(text.substr(byteOrderMarkLength(text)))) return true;
+  std::fprintf(stderr, "%s\n", fileIs(source, "empty").c_str());
   return false;
+}
+
+bool readMStreamFile(Solid& mesh, const char* path, std::ios::openmode mode) {
+  std::ifstream in;
+  if (!openInputStream(in, path, mode)) {
+    reportUnopenedMesh(path, errno);
+    return false;
+  }
+  return mesh.read(in, path);
 }
 
 void DroppedFaces::report(const char* source) const {
@@ -131,6 +161,13 @@ bool finitePosition(const char* source, long line, const double* xyz) {
 }
 
 void reportForeignFile(const char* source, long unrecognised) {
+  // A curve set given where a mesh belongs is told as such: its header lines
+  // are no mesh lines of any format.
+  const size_t length = std::strlen(source);
+  if (length >= 4 && std::strcmp(source + length - 4, ".ucf") == 0) {
+    std::fprintf(stderr, "%s\n", fileCause(source, "a UCF curve file, not a mesh").c_str());
+    return;
+  }
   std::fprintf(stderr,
                "%s: not a mesh file of this format: no vertex, and %ld lines this reader does "
                "not recognise\n",
