@@ -120,6 +120,10 @@ struct Signature {
   // than its declaration names (-readtest reads and writes one file when
   // given one); -1 for the count the declaration implies.
   int fewest = -1;
+  // The word reads arguments past its declaration by a count the
+  // declaration cannot express; the scan leaves them to the body instead
+  // of refusing them as surplus.
+  bool readsAnyMore = false;
 };
 
 inline Param input(const char* name) { return {ArgKind::InputFile, name}; }
