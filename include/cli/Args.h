@@ -14,6 +14,10 @@
 // the word declares one, and its text. So does a declared number outside
 // its declared range ("... must be at least 1"), and a whole integer past
 // the range of int ("... must be at most 2147483647").
+// A line that stops short of a required argument is also told which one
+// ("gyrant WORD: argument N (name) is missing", standard error, after the
+// usage); an argument the declaration gives no place, or an option the word
+// does not know, is refused naming it.
 namespace gyrant {
 
 struct CommandSpec;
