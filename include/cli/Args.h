@@ -1,6 +1,7 @@
 #ifndef GYRANT_CLI_ARGS_H
 #define GYRANT_CLI_ARGS_H
 
+#include <string>
 #include <vector>
 
 // Read access to the command line that never goes past its end: asking for
@@ -13,10 +14,20 @@
 // the word declares one, and its text. So does a declared number outside
 // its declared range ("... must be at least 1"), and a whole integer past
 // the range of int ("... must be at most 2147483647").
+// A line that stops short of a required argument is also told which one
+// ("gyrant WORD: argument N (name) is missing", standard error, after the
+// usage); an argument the declaration gives no place, or an option the word
+// does not know, is refused naming it.
 namespace gyrant {
 
 struct CommandSpec;
 struct Param;
+struct Signature;
+
+// "gyrant WORD: argument N (name) is missing\n" for a command line that
+// stops short of a required argument, or "" for the word alone (which asks
+// for its usage) or where the declaration does not say which one it lacks.
+std::string missingArgumentLine(const CommandSpec& command, int argc, char const* const* argv);
 
 class Args {
  public:
@@ -53,12 +64,25 @@ class Args {
 
  private:
   [[noreturn]] void missing() const;
+  // The usage, then `lacking` (a line naming what the command line lacks,
+  // or "") on standard error.
+  [[noreturn]] void missing(const std::string& lacking) const;
   [[noreturn]] void notANumber(int i) const;
   // Argument i, read as an int, is not one: not a number, or a whole integer
   // past the range of int, which is told that range.
   [[noreturn]] void notAnInt(int i) const;
   [[noreturn]] void outOfRange(int i, const Param& param) const;
   void checkNumber(int i, const Param& param) const;
+  // Whether the scan gave argument i a place: a declared argument, an
+  // option word, or part of lists left to the body.
+  bool claimed(int i) const;
+  // Ends the run at the first argument the scan gave no place: an unknown
+  // option where the word reads options, or one more than it reads.
+  void refuseUnread(const Signature& s, int shift) const;
+  // Under GYRANT_CHECK_DECLARATIONS, a body reading an argument its word
+  // does not declare ends the run loudly: the surplus check above would
+  // refuse that argument on a valid line.
+  void checkClaimed(int i) const;
   // Under GYRANT_CHECK_DECLARATIONS (the sanitizer builds the tests run), a
   // body reading a number where its word declares none ends the run loudly,
   // so a declaration that misses a number cannot pass the suite.
@@ -68,6 +92,7 @@ class Args {
   char** argv_;
   const CommandSpec* command_ = nullptr;
   std::vector<const Param*> declared_;
+  std::vector<bool> leftToBody_;
   std::vector<int> optionsFound_;
   bool scanned_ = false;
 };

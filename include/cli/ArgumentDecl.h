@@ -41,8 +41,14 @@
 // looked for from argv[from] (shifted likewise) to the end, each followed
 // by its values (a value missing at the end is left to the body; a last
 // value that is a list takes every following argument that does not begin
-// with "-"); other
-// words there are left to the body. They are looked for as the bodies' option
+// with "-"); a value missing at the end names its option.
+//
+// Nothing else may stand on the line: an argument the declaration gives no
+// place is refused before the body runs, as an unknown option where the
+// word reads options and it looks like one (a negative number is a value),
+// else as one more than the word reads. A word that reads past its
+// declaration by a count it cannot express says so (`readsAnyMore`) and is
+// told only of unknown options. They are looked for as the bodies' option
 // loops do: at each place, every option in declared order, a value taken
 // then standing where the next options are compared.
 namespace gyrant {
@@ -120,6 +126,10 @@ struct Signature {
   // than its declaration names (-readtest reads and writes one file when
   // given one); -1 for the count the declaration implies.
   int fewest = -1;
+  // The word reads arguments past its declaration by a count the
+  // declaration cannot express; the scan leaves them to the body instead
+  // of refusing them as surplus.
+  bool readsAnyMore = false;
 };
 
 inline Param input(const char* name) { return {ArgKind::InputFile, name}; }

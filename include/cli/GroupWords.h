@@ -59,6 +59,10 @@ class GroupWords {
   // arguments, fewer than its declaration names (Signature::fewest).
   GroupWords& fewest(int count);
 
+  // The word just declared reads arguments past its declaration by a count
+  // the declaration cannot express (Signature::readsAnyMore).
+  GroupWords& readsAnyMore();
+
   // The word just declared, which has no usage text, reads the arguments
   // named in `names` (see CommandSpec::reads). With a declaration of its
   // positional arguments, the names must be those it makes.

@@ -64,6 +64,7 @@ void Args::require(int i) const {
 
 const char* Args::str(int i) const {
   require(i);
+  checkClaimed(i);
   return argv_[i];
 }
 
@@ -89,24 +90,29 @@ const Param* Args::declared(int i) const {
 
 void Args::scan() {
   declared_.assign(static_cast<std::size_t>(argc_ > 0 ? argc_ : 0), nullptr);
+  leftToBody_.assign(declared_.size(), false);
   optionsFound_.clear();
   if (command_ == nullptr || !command_->signature.declared) return;
   scanned_ = true;
   const Signature& s = command_->signature;
 
   // Marks the values of the option at argv[i]; returns the index after them.
-  // A value missing at the end of the line is left to the body, which may
-  // not read it (-simplify reads its options only when it simplifies).
+  // A value missing at the end of the line is refused naming the option,
+  // whether or not the body would have come to read it: the user meant it.
   // A list value takes every following argument that does not begin with
   // "-".
   auto takeOption = [this](const OptionDecl& o, int i) {
+    const int at = i;
     for (const Param& value : o.values) {
       if (value.count == Param::Count::List) {
         while (has(i + 1) && argv_[i + 1][0] != '-')
           declared_[static_cast<std::size_t>(++i)] = &value;
         continue;
       }
-      if (!has(++i)) break;
+      if (!has(++i)) {
+        missing(std::string("gyrant ") + command_->word + ": option " + o.word + " (argument " +
+                std::to_string(at - 1) + ") is missing its " + value.name + "\n");
+      }
       declared_[static_cast<std::size_t>(i)] = &value;
     }
     return i + 1;
@@ -186,7 +192,10 @@ void Args::scan() {
     if (p.count == Param::Count::List) {
       const int stop = lists == 1 ? tailStart : (even ? at + each : tailStart);
       for (; at < stop; ++at) {
-        if (lists == 1 || even) declared_[static_cast<std::size_t>(at)] = &p;
+        if (lists == 1 || even)
+          declared_[static_cast<std::size_t>(at)] = &p;
+        else
+          leftToBody_[static_cast<std::size_t>(at)] = true;
       }
       counting = true;
       continue;
@@ -218,6 +227,8 @@ void Args::scan() {
     }
   }
 
+  refuseUnread(s, shift);
+
   for (int j = 2; j < argc_; ++j) {
     const Param* p = declared_[static_cast<std::size_t>(j)];
     if (p != nullptr) checkNumber(j, *p);
@@ -231,6 +242,41 @@ void Args::scan() {
       Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' cannot be written: %s\n",
                        command_->word, j - 1, p->name, argv_[j], why.c_str());
     }
+  }
+}
+
+bool Args::claimed(int i) const {
+  if (i < 2) return true;
+  if (declared(i) != nullptr) return true;
+  if (static_cast<std::size_t>(i) < leftToBody_.size() && leftToBody_[i]) return true;
+  return std::find(optionsFound_.begin(), optionsFound_.end(), i) != optionsFound_.end();
+}
+
+void Args::refuseUnread(const Signature& s, int shift) const {
+  for (int j = 2; j < argc_; ++j) {
+    if (claimed(j)) continue;
+    const char* text = argv_[j];
+    double number = 0;
+    // A negative number is a value, never an option.
+    const bool optionLike = text[0] == '-' && text[1] != '\0' && !parseReal(text, &number);
+    const bool inOptions = s.optionsFrom > 0 && j >= s.optionsFrom + shift;
+    // A word that reads past its declaration is told only of unknown
+    // options, where it reads options.
+    if (s.readsAnyMore && !(optionLike && inOptions)) continue;
+    if (optionLike && (inOptions || (s.options.empty() && s.leading.empty()))) {
+      std::string known;
+      for (const std::vector<OptionDecl>* set : {&s.leading, &s.options}) {
+        for (const OptionDecl& o : *set) known += std::string(known.empty() ? "" : ", ") + o.word;
+      }
+      if (known.empty()) {
+        Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' is not an option of %s, which takes none\n",
+                         command_->word, j - 1, text, command_->word);
+      }
+      Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' is not an option of %s (its options: %s)\n",
+                       command_->word, j - 1, text, command_->word, known.c_str());
+    }
+    Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' is more than %s reads\n",
+                     command_->word, j - 1, text, command_->word);
   }
 }
 
@@ -278,6 +324,16 @@ void Args::checkNumber(int i, const Param& param) const {
   }
   const bool inRange = (param.aboveLow ? x > param.low : x >= param.low) && x <= param.high;
   if (!inRange) outOfRange(i, param);
+}
+
+void Args::checkClaimed(int i) const {
+#ifdef GYRANT_CHECK_DECLARATIONS
+  if (!scanned_ || claimed(i) || command_->signature.readsAnyMore) return;
+  Tessary::failRun(70, stderr, "gyrant %s: argument %d is read but its word does not declare it\n",
+                   command_->word, i - 1);
+#else
+  (void)i;
+#endif
 }
 
 void Args::checkReadAs(int i, bool integer) const {
@@ -339,16 +395,53 @@ void Args::outOfRange(int i, const Param& param) const {
                    i - 1, param.name, argv_[i], rangeText(param).c_str());
 }
 
+std::string missingArgumentLine(const CommandSpec& command, int argc, char const* const* argv) {
+  const Signature& s = command.signature;
+  if (!s.declared || argc <= 2) return "";
+  int at = 2;
+  for (const OptionDecl& o : s.leading) {
+    if (at < argc && std::strcmp(argv[at], o.word) == 0) at += 1 + static_cast<int>(o.values.size());
+  }
+  const std::vector<Param>* form = &s.positional;
+  int formCount = -1;
+  for (const auto& f : s.countForms) {
+    if (argc > f.first && f.first > formCount) {
+      form = &f.second;
+      formCount = f.first;
+    }
+  }
+  // The arguments a line must have, in order: an optional one is not
+  // missing, a list stands for its fewest.
+  std::vector<const Param*> required;
+  for (const Param& p : *form) {
+    if (p.count == Param::Count::One) required.push_back(&p);
+    if (p.count == Param::Count::List)
+      required.insert(required.end(), static_cast<std::size_t>(p.minimum), &p);
+  }
+  const int k = argc - at;
+  if (k < 0 || static_cast<std::size_t>(k) >= required.size()) return "";
+  if (s.fewest >= 0 && k >= s.fewest) return "";
+  return std::string("gyrant ") + command.word + ": argument " + std::to_string(argc - 1) + " (" +
+         required[static_cast<std::size_t>(k)]->name + ") is missing\n";
+}
+
 void Args::missing() const {
+  // The word alone asks for its usage; a line begun names what it lacks.
+  missing(command_ != nullptr ? missingArgumentLine(*command_, argc_, argv_) : std::string());
+}
+
+void Args::missing(const std::string& lacking) const {
   if (command_ != nullptr && command_->usage() != nullptr) {
     const std::string text = formatUsage(*command_->usage(), argc_, argv_);
     std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputs(lacking.c_str(), stderr);
     Tessary::endRun(1);
   }
   if (command_ != nullptr && !command_->reads.empty()) {
     // The literal program name, not argv[0]: the line reads the same in
     // every pipeline's log.
-    Tessary::failRun(1, stderr, "usage: gyrant %s %s\n", command_->word, command_->reads.c_str());
+    std::fprintf(stderr, "usage: gyrant %s %s\n", command_->word, command_->reads.c_str());
+    Tessary::failRun(1, stderr, "%s", lacking.c_str());
   }
   const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
   Tessary::failRun(1, stderr, "%s: too few arguments\n", word);

@@ -210,6 +210,10 @@ GroupWords attributeWords() {
       fmt("%s -set_scalar_attribute [mesh].m [attribute].raw ['key'(string)] [output].m\n"),
       fmt("%s -set_scalar_attribute2/-set_pvals [mesh].m [attribute].txt ['key'(string)] "
           "[output].m\n")};
+  // The text words' line names the word typed.
+  const UsageText setScalarAttributeTextUsage = {setScalarAttributeUsage.front(),
+                                                 fmt("%s %s [mesh].m [attribute].txt "
+                                                     "['key'(string)] [output].m\n")};
 
   GroupWords w(CommandGroup::Attribute);
   w.checked(44, "-attribute_mask", 4,
@@ -239,10 +243,10 @@ GroupWords attributeWords() {
              optional(real("default value").asFloat())});
   w.checked(111, "-set_scalar_attribute", 5, setScalarAttributeUsage, runSetScalarAttribute)
       .args({input("mesh"), input("input raw"), word("key"), output("output mesh")});
-  w.checked(112, "-set_scalar_attribute2", 5, setScalarAttributeUsage, runSetScalarAttribute)
+  w.checked(112, "-set_scalar_attribute2", 5, setScalarAttributeTextUsage, runSetScalarAttribute)
       .family("-set_scalar_attribute")
       .args({input("mesh"), input("input text"), word("key"), output("output mesh")});
-  w.checked(113, "-set_pvals", 5, setScalarAttributeUsage, runSetScalarAttribute)
+  w.checked(113, "-set_pvals", 5, setScalarAttributeTextUsage, runSetScalarAttribute)
       .family("-set_scalar_attribute")
       .args({input("mesh"), input("input text with header line"), word("key"),
              output("output mesh")});

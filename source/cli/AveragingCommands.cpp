@@ -240,7 +240,7 @@ GroupWords averagingWords() {
                  "[color mesh N].m [output].m\n")},
             runAverageColor)
       .args({input("average shape"), list(input("coloured mesh"), 2), output("output mesh")});
-  w.checked(94, "-average", 4, {fmt("usage: %s [input1].m ... [input_n].m [average].m\n")},
+  w.checked(94, "-average", 4, {fmt("usage: %s %s [input1].m ... [input_n].m [average].m\n")},
             runAverage)
       .args({list(input("input mesh"), 2), output("output mesh")});
   w.checked(95, "-average_ucf", 4,

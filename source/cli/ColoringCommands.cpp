@@ -249,8 +249,7 @@ int runColorDisplacement(CommandContext& context) {
 GroupWords coloringWords() {
   // Usage texts shared by the words of a family.
   const UsageText colorAttributeUsage = {
-      line("-color_attribute/-color_attribute2 [reference mesh].m [input data].raw [output mesh].m "
-           "(min_cutoff max_cutoff)")};
+      fmt("%w [reference mesh].m [input data].raw [output mesh].m (min_cutoff max_cutoff)\n")};
 
   // The cutoffs are read only as a pair: a lone lower cutoff is ignored, so
   // it may be any word.

@@ -289,11 +289,11 @@ int runMatch(CommandContext& context) {
 GroupWords connectivityWords() {
   // Usage texts shared by the words of a family.
   const UsageText ccUsage = {
-      fmt("usage: %s -CC/-CC_bin [right hemi].m [left hemi].m [fibers].ucf "
+      fmt("usage: %s %s [right hemi].m [left hemi].m [fibers].ucf "
           "[kernel out].(txt/raw) (input kernel).(txt/raw)\n")};
 
   const UsageText ccApproximateKernelUsage = {
-      fmt("usage: %s -approximate_kernel/..._bin [input kernel].raw [networks R].txt "
+      fmt("usage: %s %s [input kernel].raw [networks R].txt "
           "[networks L].txt"),
       line(" [eignevals].raw [output kernel].raw [error out].txt (fibers1).ucf (fibers2).ucf")};
 

@@ -336,7 +336,7 @@ GroupWords curveFileWords() {
           "[disp_z].raw\n")};
 
   const UsageText storeDispUcfUsage = {
-      fmt("%s -store_disp_ucf [input ucf].ucf [input standard ucf].ucf [displacement].raw "
+      fmt("%s %s [input ucf].ucf [input standard ucf].ucf [displacement].raw "
           "(4D ucf).ucf\n"),
       storeDispUcf3Line.front()};
 
@@ -345,7 +345,7 @@ GroupWords curveFileWords() {
       fmt("usage: %s -general2ucf2 [mesh].m [output ucf].ucf [vert_1 vert_n]\n")};
 
   const UsageText smoothUcfUsage = {
-      fmt("usage: %s -smooth_ucf/-smooth_ucf2 [curve].ucf [step size] [steps] "
+      fmt("usage: %s %s [curve].ucf [step size] [steps] "
           "[output curve].ucf\n"),
       line("-smooth_ucf = ends fixed, -smooth_ucf2 = ends allowed to move")};
 
@@ -421,7 +421,7 @@ GroupWords curveFileWords() {
       .args({input("curve file"), integer("desired number of points").atLeast(1),
              output("output curve file")});
   w.checked(234, "-resample_ucf2", 4,
-            {fmt("usage: %s -resample_ucf [curve].ucf [target curve].ucf "
+            {fmt("usage: %s %s [curve].ucf [target curve].ucf "
                  "[output curve].ucf\n")},
             runResampleUcf2)
       .args({input("curve file"), input("target curve file"), output("output curve file")});

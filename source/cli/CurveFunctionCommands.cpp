@@ -218,7 +218,7 @@ int runStretchCompress(CommandContext& context) {
 GroupWords curveFunctionWords() {
   // Usage texts shared by the words of a family.
   const UsageText curveFunctionUsage = {
-      fmt("usage: %s -curve_function/-curve_function_smooth [mesh input] ['curve input'.ucf] "
+      fmt("usage: %s %s [mesh input] ['curve input'.ucf] "
           "['GOF_output'.raw] ['thickness_output'.raw] (end projection output).txt\n")};
 
   const UsageText curveAvThickUsage = {
@@ -227,28 +227,24 @@ GroupWords curveFunctionWords() {
       fmt("usage: %s -curve_av_thick2 [bandwidth] [input mesh].m [input curve].ucf "
           "[input GOF].raw [output thickness].raw (sigma for smoothing)\n"),
       fmt("usage: %s -curve_cross_area [bandwidth] [input mesh].m [input curve].ucf "
-          "[input GOF].raw [output thickness].raw (sigma for smoothing)\n"),
+          "[output thickness].raw (sigma for smoothing)\n"),
       fmt("usage: %s -curve_cross_area2 [bandwidth] [input mesh].m [input curve].ucf "
           "[input GOF].raw [output thickness].raw (sigma for smoothing)\n")};
 
   const std::vector<Param> curveFunctionArgs = {
       input("mesh file"), input("curve file"), output("GOF output raw file"),
       output("thickness output raw file"), optional(output("end projection output"))};
-  // The smoothing sigma, when given, is the last argument; any between the
-  // output and it are not read.
-  const std::vector<Param> curveAvThickArgs = {integer("bw"),
-                                               input("mesh file"),
+  // The smoothing sigma, when given, follows the output.
+  const std::vector<Param> curveAvThickArgs = {integer("bw"), input("mesh file"),
                                                input("curve file"),
                                                output("profile output raw file"),
-                                               list(word("unread argument")),
-                                               real("smoothing sigma")};
+                                               optional(real("smoothing sigma"))};
   const std::vector<Param> curveAvThick2Args = {integer("bw"),
                                                 input("mesh file"),
                                                 input("curve file"),
                                                 input("GOF input raw file"),
                                                 output("profile output raw file"),
-                                                list(word("unread argument")),
-                                                real("smoothing sigma")};
+                                                optional(real("smoothing sigma"))};
 
   GroupWords w(CommandGroup::CurveFunction);
   w.unchecked(171, "-curve_function_reg_av", runCurveFunctionRegAv)
@@ -267,20 +263,16 @@ GroupWords curveFunctionWords() {
       .family("-curve_function")
       .args(curveFunctionArgs);
   w.checked(189, "-curve_av_thick", 5, curveAvThickUsage, runCurveAvThick)
-      .args(curveAvThickArgs)
-      .fewest(4);
+      .args(curveAvThickArgs);
   w.checked(190, "-curve_av_thick2", 6, curveAvThickUsage, runCurveAvThick)
       .family("-curve_av_thick")
-      .args(curveAvThick2Args)
-      .fewest(5);
+      .args(curveAvThick2Args);
   w.checked(191, "-curve_cross_area", 5, curveAvThickUsage, runCurveAvThick)
       .family("-curve_av_thick")
-      .args(curveAvThickArgs)
-      .fewest(4);
+      .args(curveAvThickArgs);
   w.checked(192, "-curve_cross_area2", 6, curveAvThickUsage, runCurveAvThick)
       .family("-curve_av_thick")
-      .args(curveAvThick2Args)
-      .fewest(5);
+      .args(curveAvThick2Args);
   w.checked(256, "-stretch_compress", 5,
             {fmt("usage: %s %s [mesh].m [curve].ucf [mesh out].m [magnitude]\n")},
             runStretchCompress)

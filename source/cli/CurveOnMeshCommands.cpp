@@ -301,10 +301,10 @@ int runClosestVertsToCurve(CommandContext& context) {
 GroupWords curveOnMeshWords() {
   // Usage texts shared by the words of a family.
   const UsageText projectCurveUsage = {
-      fmt("usage: %s -project_curve [mesh].m [ucf].ucf [output mesh].m (resample ratio)\n")};
+      fmt("usage: %s %s [mesh].m [ucf].ucf [output mesh].m (resample ratio)\n")};
 
   const UsageText segmentByCurveUsage = {
-      fmt("usage: %s -segment_by_curve [bandwidth] [mesh].(m,ply,off) [curve].ucf [mask].raw\n")};
+      fmt("usage: %s %s [bandwidth] [mesh].(m,ply,off) [curve].ucf [mask].raw\n")};
 
   const std::vector<Param> projectCurveArgs = {input("mesh file"), input("curve file"),
                                                output("output mesh file"),

@@ -142,7 +142,7 @@ int runAdjustGof(CommandContext& context) {
 GroupWords curveRegistrationWords() {
   // Usage texts shared by the words of a family.
   const UsageText adjustGofUsage = {
-      fmt("usage: %s -adjust_GOF/-adjust_THK [map].raw [input GOF].raw [output GOF].raw\n")};
+      fmt("usage: %s %s [map].raw [input GOF].raw [output GOF].raw\n")};
 
   GroupWords w(CommandGroup::CurveRegistration);
   // Inputs and outputs come in pairs after the three numbers: two lists of

@@ -138,13 +138,13 @@ int runCurveReparam(CommandContext& context) {
 GroupWords decussationWords() {
   // Usage texts shared by the words of a family.
   const UsageText medialDecussationUsage = {
-      fmt("usage: %s -medial_decussation(_normalize) [mesh input 1]  [mesh input 2] "
+      fmt("usage: %s %s [mesh input 1]  [mesh input 2] "
           "['curve input 1'.ucf] ['curve input 2'.ucf]\n"),
       line("['GOF_output 1'.raw] ['GOF_output 2'.raw] ['thickness_output 1'.raw] "
            "['thickness_output 1'.raw]")};
 
   const UsageText curveReparamUsage = {
-      fmt("usage: %s -curve_reparam [bandwidth (2^n)] [mesh input] ['curve input'.ucf] "
+      fmt("usage: %s %s [bandwidth (2^n)] [mesh input] ['curve input'.ucf] "
           "['resampled mesh out'.m] ['thickness_output'.raw] (options)\n"),
       line("\noptions:\n\n -GOF [existing GOF].raw\n -cross_curve [decussation].ucf\n "
            "-smoothing_steps [int, default = 100]"),

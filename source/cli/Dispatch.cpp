@@ -60,6 +60,10 @@ int runCommand(const CommandSpec& command, CommandContext& context) {
     if (countFails(check, args.count())) {
       const std::string text = formatUsage(check.usage, args.count(), args.argv());
       std::fwrite(text.data(), 1, text.size(), stdout);
+      if (args.count() <= check.threshold) {
+        const std::string lacking = missingArgumentLine(command, args.count(), args.argv());
+        std::fputs(lacking.c_str(), stderr);
+      }
       return 1;
     }
   }

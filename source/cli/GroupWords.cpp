@@ -63,6 +63,13 @@ GroupWords& GroupWords::options(int from, std::vector<OptionDecl> options) {
   return *this;
 }
 
+GroupWords& GroupWords::readsAnyMore() {
+  CommandSpec& entry = last();
+  entry.signature.declared = true;
+  entry.signature.readsAnyMore = true;
+  return *this;
+}
+
 GroupWords& GroupWords::fewest(int count) {
   last().signature.fewest = count;
   return *this;

@@ -337,16 +337,16 @@ int runFST(CommandContext& context) {
 GroupWords harmonicFilterWords() {
   // Usage texts shared by the words of a family.
   const UsageText gausssmoothAttributeUsage = {
-      fmt("-gausssmooth_attribute   [spherical harmonic bandwidth]   [spherical param-n].m  "),
+      fmt("%w   [spherical harmonic bandwidth]   [spherical param-n].m  "),
       line("[input data].raw   [standard deviation of Gaussian kernel]   [output].raw")};
 
   const UsageText radialsmoothingUsage = {fmt("usage: %s %s [bw] [input].m [output].m"), fmt("\n")};
 
   const UsageText radialGausssmoothingUsage = {fmt("usage: %s %s [bw] [input].m [output].m"),
-                                               fmt(" (sigma)"), fmt("\n")};
+                                               fmt(" [sigma]"), fmt("\n")};
 
   const UsageText radialMaskUsage = {
-      fmt("usage: %s -radial_mask\t[bandwidth]\t[mesh].m [mask].raw (gaussian sigma)\n")};
+      fmt("usage: %s %s\t[bandwidth]\t[mesh].m [mask].raw (gaussian sigma)\n")};
 
   const UsageText fstUsage = {
       fmt("usage: %s -FST [bw] ['mesh'.m] ['out_mesh'.m] (frequency cutoff)\n"),

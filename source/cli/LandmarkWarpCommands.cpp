@@ -96,7 +96,7 @@ int runLandmarkSphereWarp(CommandContext& context) {
 GroupWords landmarkWarpWords() {
   // Usage texts shared by the words of a family.
   const UsageText landmarkSphereWarpUsage = {
-      fmt("usage: %s -landmark_sphere_warp{2-4} bw [source].m [target].m "
+      fmt("usage: %s %s bw [source].m [target].m "
           "[s_ucf_1 ...s_ucf_n].ucf \n"),
       line("[t_ucf_1 ...t_ucf_n].ucf [warped sphere].m (options)"),
       line("\noptions:"),

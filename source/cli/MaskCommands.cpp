@@ -111,10 +111,16 @@ int runKeepBiggestPieceMask(CommandContext& context) {
 
 GroupWords maskWords() {
   // Usage texts shared by the words of a family.
+  // Each form's line names the word typed; the other form's line stays.
   const UsageText maskUsage = {
-      fmt("usage: %s -mask/-signed_dist [input mesh].m [edge ratio] [output mask].img "
+      fmt("usage: %s %s [input mesh].m [edge ratio] [output mask].img "
           "(gaussian sigma) (level set)\n"),
       fmt("usage: %s -mask2/-signed_dist2 [input mesh].m [analyze header].hdr [output mask].img "
+          "(gaussian sigma) (level set)\n")};
+  const UsageText mask2Usage = {
+      fmt("usage: %s -mask/-signed_dist [input mesh].m [edge ratio] [output mask].img "
+          "(gaussian sigma) (level set)\n"),
+      fmt("usage: %s %s [input mesh].m [analyze header].hdr [output mask].img "
           "(gaussian sigma) (level set)\n")};
 
   GroupWords w(CommandGroup::Mask);
@@ -129,8 +135,8 @@ GroupWords maskWords() {
 
   w.checked(156, "-mask", 4, maskUsage, runMask).args(fittedArgs);
   w.checked(157, "-signed_dist", 4, maskUsage, runMask).family("-mask").args(fittedArgs);
-  w.checked(158, "-mask2", 4, maskUsage, runMask).family("-mask").args(headerArgs);
-  w.checked(159, "-signed_dist2", 4, maskUsage, runMask).family("-mask").args(headerArgs);
+  w.checked(158, "-mask2", 4, mask2Usage, runMask).family("-mask").args(headerArgs);
+  w.checked(159, "-signed_dist2", 4, mask2Usage, runMask).family("-mask").args(headerArgs);
   w.checked(160, "-keep_biggest_piece_mask", 4,
             {fmt("usage: %s -keep_biggest_piece_mask [input].img [label_id (int) ] "
                  "[output].img\n")},

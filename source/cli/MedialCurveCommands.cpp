@@ -183,12 +183,19 @@ GroupWords medialCurveWords() {
       fmt("usage: %s -medial_curve_lim_res [mesh input] [orient flag] [initial point num] \n"),
       line("['curve output'.ucf]")};
 
+  // Each pair's line names the word typed; the other pair's line stays.
   const UsageText medialCurve2Usage = {
-      fmt("usage: %s -medial_curve2/-medial_curve_best2 [mesh input] [orient flag] "
+      fmt("usage: %s %s [mesh input] [orient flag] "
           "[initial point num] \n"),
       line("[initial face number] ['curve output'.ucf]"),
       fmt("usage: %s -medial_curve_lim_res2/-medial_curve_lim_res_best2 [mesh input] "
           "[orient flag]  \n"),
+      line("[initial point num] [initial face number] ['curve output'.ucf]")};
+  const UsageText medialCurveLimRes2Usage = {
+      fmt("usage: %s -medial_curve2/-medial_curve_best2 [mesh input] [orient flag] "
+          "[initial point num] \n"),
+      line("[initial face number] ['curve output'.ucf]"), fmt("usage: %s %s [mesh input] "
+                                                              "[orient flag]  \n"),
       line("[initial point num] [initial face number] ['curve output'.ucf]")};
 
   // What the words of a family read.
@@ -231,7 +238,7 @@ GroupWords medialCurveWords() {
   w.checked(184, "-medial_curve2", 6, medialCurve2Usage, runMedialCurve2)
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
-  w.checked(185, "-medial_curve_lim_res2", 6, medialCurve2Usage, runMedialCurve2)
+  w.checked(185, "-medial_curve_lim_res2", 6, medialCurveLimRes2Usage, runMedialCurve2)
       .family("-medial_curve2")
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
@@ -239,7 +246,7 @@ GroupWords medialCurveWords() {
       .family("-medial_curve2")
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
-  w.checked(187, "-medial_curve_lim_res_best2", 6, medialCurve2Usage, runMedialCurve2)
+  w.checked(187, "-medial_curve_lim_res_best2", 6, medialCurveLimRes2Usage, runMedialCurve2)
       .family("-medial_curve2")
       .args(medialCurve2Args)
       .options(7, twoStageOptions);

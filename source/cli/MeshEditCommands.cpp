@@ -468,7 +468,7 @@ int runReadtest(CommandContext& context) {
 GroupWords meshEditWords() {
   // Usage texts shared by the words of a family.
   const UsageText closeBoundariesUsage = {
-      fmt("%s -close_boundaries(_fill) [input].(m,off,ply) [output].m\n")};
+      fmt("%s %s [input].(m,off,ply) [output].m\n")};
 
   GroupWords w(CommandGroup::MeshEdit);
   w.checked(1, "-reset_orig_from_subdivision", 4,
@@ -518,7 +518,7 @@ GroupWords meshEditWords() {
       .args({input("input mesh"), output("output mesh"),
              optional(integer("smoothing iterations").atLeast(0))});
   w.checked(93, "-combine_meshes", 4,
-            {fmt("usage: %s [input1].m ... [input_n].m [composed mesh].m\n")}, runCombineMeshes)
+            {fmt("usage: %s %s [input1].m ... [input_n].m [composed mesh].m\n")}, runCombineMeshes)
       .args({list(input("input mesh"), 2), output("output mesh")});
   w.checked(96, "-close_spherical_shape", 4,
             {fmt("%s -close_spherical_shape bw [input].(m,off,ply) [output].m\n")},

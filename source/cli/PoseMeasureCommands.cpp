@@ -414,12 +414,11 @@ GroupWords poseMeasureWords() {
       line("options:"), line("-inv: inverse tranform")};
 
   const UsageText rotateUsage = {
-      line("no angles put in"),
-      fmt("usage: %s -rotate/-inverserotate [mesh].m [(angles).txt OR (alpha beta gamma)] "
+      fmt("usage: %s %s [mesh].m [(angles).txt OR (alpha beta gamma)] "
           "[output].m\n")};
 
   const UsageText reflectUsage = {
-      fmt("usage: %s -reflect_x/y/z [input mesh].(m,ply,off,ucf) [output mesh].(m,ucf) "
+      fmt("usage: %s %s [input mesh].(m,ply,off,ucf) [output mesh].(m,ucf) "
           "(analyze header).hdr\n")};
 
   // The angles are three reals only when the line holds more than six

@@ -119,10 +119,10 @@ int runAir2Matrix(CommandContext& context) {
 GroupWords transformFileWords() {
   // Usage texts shared by the words of a family.
   const UsageText xfm2airUsage = {
-      fmt("usage: %s -xfm2air [xfm file] [source image] [reference image] [air output]\n")};
+      fmt("usage: %s %s [xfm file] [source image] [reference image] [air output]\n")};
 
   const UsageText lmw2airUsage = {
-      fmt("usage: %s -lmw2air/-lmw2air728 [input 1].lmw [output].air\n"),
+      fmt("usage: %s %s [input 1].lmw [output].air\n"),
       line("translates rigid and procrustes transforms into .air files")};
 
   GroupWords w(CommandGroup::TransformFile);

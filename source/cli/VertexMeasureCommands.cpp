@@ -210,7 +210,7 @@ int runRadialAttribute(CommandContext& context) {
 GroupWords vertexMeasureWords() {
   // Usage texts shared by the words of a family.
   const UsageText storeAttDispUsage = {
-      line("-store_att_disp [input mesh].m [input standard mesh].m [displacement].raw")};
+      fmt("%w [input mesh].m [input standard mesh].m [displacement].raw\n")};
 
   const UsageText storeAttCurvUsage = {
       line("-store_att_curv [input mesh].m [mean curvature].raw [Gaussian curvature].raw"),

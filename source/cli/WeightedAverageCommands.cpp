@@ -94,14 +94,13 @@ int runAverageEdgeWeight(CommandContext& context) {
 GroupWords weightedAverageWords() {
   // Usage texts shared by the words of a family.
   const UsageText averageEdgeWeightUsage = {
-      fmt("usage: %s -average_edge_weight/-'-'2 [target image].img [input 1].m ... [input N].m "
+      fmt("usage: %s %s [target image].img [input 1].m ... [input N].m "
           "[output].m\n"),
       line("\n-average_edge_weight -- smooth voting"),
       line("-average_edge_weight2 -- soft averaging")};
 
   const UsageText averageNmiWeightUsage = {
-      fmt("argc = %i\n"),
-      fmt("usage: %s -average_NMIweight(2)/-average_NMI_sp(2) [def target image 1].img ... "
+      fmt("usage: %s %s [def target image 1].img ... "
           "[def target image N].img\n"),
       line("[template 1].img ... [template N].img [input 1].m ... [input N].m"),
       line("[deformed input 1].m ... [deformed input N].m [weighted average].m (sphere.m) "
@@ -140,17 +139,21 @@ GroupWords weightedAverageWords() {
   // gives, are more than a declaration says: only the options are declared,
   // and the sphere words keep their usage line.
   w.checked(89, "-average_NMIweight", 10, averageNmiWeightUsage, runAverageNmiWeight)
-      .options(2, nmiOptions);
+      .options(2, nmiOptions)
+      .readsAnyMore();
   w.checked(90, "-average_NMIweight2", 10, averageNmiWeightUsage, runAverageNmiWeight)
       .family("-average_NMIweight")
-      .options(2, nmiOptions);
+      .options(2, nmiOptions)
+      .readsAnyMore();
   w.unchecked(91, "-average_NMI_sp", runAverageNmiWeight)
       .family("-average_NMIweight")
       .options(2, nmiOptions)
+      .readsAnyMore()
       .reads(nmiSphereReads);
   w.unchecked(92, "-average_NMI_sp2", runAverageNmiWeight)
       .family("-average_NMIweight")
       .options(2, nmiOptions)
+      .readsAnyMore()
       .reads(nmiSphereReads);
   return w;
 }

@@ -46,7 +46,7 @@ TEST(FormatUsage, EveryTableTextUsesOnlyItsTwoStringsAndTheCount) {
         for (std::size_t i = 0; i + 1 < text.size(); ++i) {
           if (text[i] != '%') continue;
           const char next = text[i + 1];
-          EXPECT_TRUE(next == 's' || next == 'i' || next == '%') << command.word << ": " << text;
+          EXPECT_TRUE(next == 's' || next == 'w' || next == 'i' || next == '%') << command.word << ": " << text;
           strings += next == 's';
           ++i;
         }
@@ -204,7 +204,9 @@ TEST(RunCommand, ChecksTheCountBeforeTheBodyAndReportsAnUnbuiltBody) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   EXPECT_EQ(gyrant::runCommand(*gyrant::findCommand("-reset_ids"), shortContext), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // A line begun is told which argument it lacks.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "gyrant -reset_ids: argument 2 (output mesh) is missing\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "usage: /bin/g -reset_ids [input].m [output].m\n");
 }

@@ -88,7 +88,6 @@ TEST(ArgumentScan, PlacesEachDeclaredArgument) {
   };
   const std::vector<Case> cases = {
       {&plain, {"a.m", "3", "b.m"}, "mesh|count|out"},
-      {&plain, {"a.m", "3", "b.m", "extra"}, "mesh|count|out|-"},
       {&optionalTail, {"a.m", "b.m"}, "mesh|out"},
       {&optionalTail, {"a.m", "b.m", "4"}, "mesh|out|steps"},
       {&optionalTail, {"a.m", "b.m", "4", "0.5"}, "mesh|out|steps|rate"},
@@ -97,13 +96,13 @@ TEST(ArgumentScan, PlacesEachDeclaredArgument) {
       {&listed, {"a.m", "m1", "0.5", "b.m"}, "mesh|mask|threshold|out"},
       {&listed, {"a.m", "m1", "m2", "m3", "0.5", "b.m"}, "mesh|mask|mask|mask|threshold|out"},
       {&options, {"a.m", "b.m"}, "mesh|out"},
-      {&options, {"a.m", "b.m", "-inv", "-theta", "1.5", "x"}, "mesh|out|-|-|max angle|-"},
+      {&options, {"a.m", "b.m", "-inv", "-theta", "1.5"}, "mesh|out|-|-|max angle"},
       {&options, {"a.m", "b.m", "-pair", "2", "-theta"}, "mesh|out|-|first|second"},
       // A value taken is then compared with the options declared after its
       // option, as the bodies' loops do, and no others.
-      {&options, {"a.m", "b.m", "-pair", "2", "-theta", "1"}, "mesh|out|-|first|second|-"},
+      {&options, {"a.m", "b.m", "-pair", "2", "-theta", "-inv"}, "mesh|out|-|first|second|-"},
       // A list value runs to the next argument that begins with "-".
-      {&options, {"a.m", "b.m", "-wts", "1", "2", "-inv", "3"}, "mesh|out|-|weight|weight|-|-"},
+      {&options, {"a.m", "b.m", "-wts", "1", "2", "-inv"}, "mesh|out|-|weight|weight|-"},
       {&options, {"a.m", "b.m", "-wts", "-theta", "1"}, "mesh|out|-|-|max angle"},
       {&forms, {"a.m", "angles", "b.m"}, "mesh|angle file|out"},
       {&forms, {"a.m", "angles", "x", "b.m"}, "mesh|angle file|-|out"},
@@ -112,9 +111,7 @@ TEST(ArgumentScan, PlacesEachDeclaredArgument) {
       {&pairs,
        {"i.img", "a.m", "b.m", "1", "2", "t.txt", "-flip_out", "f.txt"},
        "image|shape|shape|id|id|out|-|flip"},
-      {&pairs,
-       {"i.img", "a.m", "1", "t.txt", "-flip_out", "f.txt", "x"},
-       "image|shape|id|out|-|flip|-"},
+      {&pairs, {"i.img", "a.m", "1", "t.txt", "-flip_out", "f.txt"}, "image|shape|id|out|-|flip"},
       // Lists that cannot share their arguments evenly are left to the body.
       {&pairs, {"i.img", "a.m", "b.m", "1", "t.txt"}, "image|-|-|-|out"},
       {&fewer, {"a.m"}, "mesh"},
@@ -138,16 +135,16 @@ TEST(ArgumentScan, TellsWhereEachOptionStands) {
         .options(3, {option("-theta", {real("max angle")}), flag("-inv")});
   });
   // Trailing options from argv[3], argv[5] once the leading option shifts them.
-  Argv a({"/bin/g", "-w", "-cutoff", "3", "a.m", "-theta", "1", "x", "-inv", "-theta", "2"});
+  Argv a({"/bin/g", "-w", "-cutoff", "3", "a.m", "-theta", "1", "-inv", "-theta", "2"});
   Args args(a.argc(), a.argv());
   args.setCommand(command);
   args.scan();
   EXPECT_EQ(args.optionPlaces("-cutoff"), std::vector<int>{2});
-  EXPECT_EQ(args.optionPlaces("-theta"), (std::vector<int>{5, 9}));
-  EXPECT_EQ(args.lastOption("-theta"), 9);
+  EXPECT_EQ(args.optionPlaces("-theta"), (std::vector<int>{5, 8}));
+  EXPECT_EQ(args.lastOption("-theta"), 8);
   EXPECT_TRUE(args.given("-inv"));
-  // A word not declared as an option is never found, even where it stands.
-  EXPECT_FALSE(args.given("x"));
+  // A value is never found as an option.
+  EXPECT_FALSE(args.given("1"));
   EXPECT_EQ(args.lastOption("-sigma"), -1);
 }
 
@@ -163,6 +160,14 @@ TEST(ArgumentScanDeathTest, RefusesBeforeTheBodyAndNamesTheArgument) {
   const CommandSpec leading = declaredWord([](GroupWords& w) {
     w.leadingOptions({option("-cutoff", {integer("cutoff")})}).args({integer("bw"), input("mesh")});
   });
+  const CommandSpec plain = declaredWord([](GroupWords& w) {
+    w.args({input("mesh"), integer("count"), output("out")});
+  });
+  const CommandSpec pairs = declaredWord([](GroupWords& w) {
+    w.args({input("image"), list(input("shape")), list(integer("id")), output("out")})
+        .options(6, {option("-flip_out", {output("flip")}), option("-pair", {integer("first"), word("second")}),
+                     option("-wts", {list(real("weight"))})});
+  });
   struct Case {
     const CommandSpec* command;
     std::vector<std::string> words;
@@ -175,7 +180,8 @@ TEST(ArgumentScanDeathTest, RefusesBeforeTheBodyAndNamesTheArgument) {
        "^gyrant -w: argument 4 \\(threshold\\) 'half' is not a number\n$"},
       {&listed,
        {"a.m", "0.5", "b.m"},
-       "^usage: gyrant -w mesh mask_1 \\.\\.\\. mask_n threshold out\n$"},
+       "^usage: gyrant -w mesh mask_1 \\.\\.\\. mask_n threshold out\ngyrant -w: argument 4 "
+       "\\(out\\) is missing\n$"},
       // One leading option opens the line; a second is the next argument.
       {&leading, {"-cutoff", "4", "8", "a.m"}, ""},
       {&leading,
@@ -187,9 +193,28 @@ TEST(ArgumentScanDeathTest, RefusesBeforeTheBodyAndNamesTheArgument) {
       {&options,
        {"a.m", "7", "-theta", "5k"},
        "^gyrant -w: argument 4 \\(max angle\\) '5k' is not a number\n$"},
-      // A value missing at the end is left to the body, which may not read it.
-      {&options, {"a.m", "7", "-theta"}, ""},
-      {&options, {"a.m"}, "^usage: gyrant -w mesh level \\[-theta max_angle\\]\n$"},
+      // A value missing at the end names its option.
+      {&options,
+       {"a.m", "7", "-theta"},
+       "^usage: gyrant -w mesh level \\[-theta max_angle\\]\ngyrant -w: option -theta "
+       "\\(argument 3\\) is missing its max angle\n$"},
+      // An argument no declaration places is one more than the word reads;
+      // a word where options go is an unknown option; a negative number
+      // is a value.
+      {&plain, {"a.m", "3", "b.m", "extra"}, "^gyrant -w: argument 4 'extra' is more than -w reads\n$"},
+      {&plain, {"a.m", "3", "b.m", "-x"}, "^gyrant -w: argument 4 '-x' is not an option of -w, which takes none\n$"},
+      {&options, {"a.m", "7", "-thta", "2"}, "^gyrant -w: argument 3 '-thta' is not an option of -w \\(its options: -theta\\)\n$"},
+      {&options, {"a.m", "7", "-theta", "2", "-1"}, "^gyrant -w: argument 5 '-1' is more than -w reads\n$"},
+      {&options, {"a.m", "7", "-theta", "-1"}, ""},
+      {&pairs, {"i.img", "a.m", "1", "t.txt", "-flip_out", "f.txt", "x"}, "^gyrant -w: argument 7 'x' is more than -w reads\n$"},
+      {&pairs, {"i.img", "a.m", "1", "t.txt", "-pair", "2", "-flip_out", "1"}, "^gyrant -w: argument 8 '1' is more than -w reads\n$"},
+      {&pairs, {"i.img", "a.m", "1", "t.txt", "-wts", "1", "2", "-fli", "3"}, "^gyrant -w: argument 8 '-fli' is not an option of -w \\(its options: -flip_out, -pair, -wts\\)\n$"},
+      // Lists that cannot share their arguments evenly are left to the body.
+      {&pairs, {"i.img", "a.m", "b.m", "1", "t.txt"}, ""},
+      {&options,
+       {"a.m"},
+       "^usage: gyrant -w mesh level \\[-theta max_angle\\]\ngyrant -w: argument 2 \\(level\\) is "
+       "missing\n$"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = c.words;

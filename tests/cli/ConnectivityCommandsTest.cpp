@@ -231,7 +231,7 @@ TEST(ConnectivityCommands, LongRangeKernelFromFibres) {
   const RunResult few = gyrant(dir, {"-CC_bin", "right.m", "left.m", "fibres.ucf"});
   EXPECT_EQ(few.status, 1);
   EXPECT_EQ(few.out,
-            "usage: gyrant -CC/-CC_bin [right hemi].m [left hemi].m [fibers].ucf "
+            "usage: gyrant -CC_bin [right hemi].m [left hemi].m [fibers].ucf "
             "[kernel out].(txt/raw) (input kernel).(txt/raw)\n");
 }
 

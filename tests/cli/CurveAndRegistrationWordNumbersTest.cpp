@@ -231,11 +231,15 @@ TEST(CurveAndRegistrationWordNumbers, AMissingArgumentEndsTheRunBeforeAnyProgres
   const std::vector<Case> cases = {
       {{"-color_medial_weight", "cube.m", "curve.ucf", "1", "out.m"},
        "usage: gyrant -color_medial_weight mesh_file curve_file curve_point_index "
-       "output_mesh_file arrow_width\n"},
-      {{"-regularsphere", "8"}, "usage: gyrant -regularsphere bw output_mesh\n"},
+       "output_mesh_file arrow_width\n"
+       "gyrant -color_medial_weight: argument 5 (arrow width) is missing\n"},
+      {{"-regularsphere", "8"},
+       "usage: gyrant -regularsphere bw output_mesh\n"
+       "gyrant -regularsphere: argument 2 (output mesh) is missing\n"},
       {{"-crosscor", "-cutoff", "8", "16", "cube.m", "cube.m"},
        "usage: gyrant -crosscor [-cutoff cutoff] bw first_mesh second_mesh output_mesh "
-       "(euler_angle_output_file)\n"},
+       "(euler_angle_output_file)\n"
+       "gyrant -crosscor: argument 6 (output mesh) is missing\n"},
   };
   for (const Case& c : cases) expectRefusedBeforeAnyWork(writeCube, c.args, c.usage);
 }

@@ -79,7 +79,10 @@ TEST(Transform, InvIsLookedForOnlyRightAfterTheOutputAndRefusedMatricesEndTheRun
   TempDir dir;
   writeText(dir, "c.ucf", curveText(kCurve));
   writeText(dir, "m.txt", rows(kShiftAndDouble));
-  EXPECT_EQ(gyrant(dir, {"-transform_ucf", "c.ucf", "m.txt", "o.ucf", "x", "-inv"}).status, 0);
+  // A word between the output and -inv is refused, not skipped.
+  EXPECT_EQ(gyrant(dir, {"-transform_ucf", "c.ucf", "m.txt", "o.ucf", "x", "-inv"}).status, 1);
+  EXPECT_FALSE(exists(dir, "o.ucf"));
+  EXPECT_EQ(gyrant(dir, {"-transform_ucf", "c.ucf", "m.txt", "o.ucf"}).status, 0);
   std::vector<Point> want;
   for (const Point& p : kCurve) want.push_back(Point(2 * p.x + 1, 2 * p.y - 2, 2 * p.z + 0.5));
   expectSamePoints(readCurves(dir, "o.ucf").points(), want, 1e-5);

@@ -145,7 +145,7 @@ TEST(MedialDecussation, NormalisingWordsNormaliseBothThicknessMapsAndUsageIsTwoL
                                      "along_x.ucf", "gof1.raw", "gof2.raw", "thk1.raw"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "usage: gyrant -medial_decussation(_normalize) [mesh input 1]  [mesh input 2] "
+            "usage: gyrant -medial_decussation [mesh input 1]  [mesh input 2] "
             "['curve input 1'.ucf] ['curve input 2'.ucf]\n['GOF_output 1'.raw] "
             "['GOF_output 2'.raw] ['thickness_output 1'.raw] ['thickness_output 1'.raw]\n");
 }

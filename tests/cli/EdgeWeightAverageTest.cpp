@@ -75,7 +75,7 @@ TEST(AverageEdgeWeight, Refusals) {
   RunResult r = gyrant(dir, {"-average_edge_weight", "ramp.img", "a.m", "mean.m"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "usage: gyrant -average_edge_weight/-'-'2 [target image].img [input 1].m ... "
+            "usage: gyrant -average_edge_weight [target image].img [input 1].m ... "
             "[input N].m [output].m\n\n-average_edge_weight -- smooth voting\n"
             "-average_edge_weight2 -- soft averaging\n");
   // An input whose vertices do not match the result mesh's is named.

@@ -158,7 +158,8 @@ TEST(ApplyField, RefusesComponentsOfDifferentGeometryAndMissingArguments) {
   EXPECT_EQ(few.out, "");
   EXPECT_EQ(few.err,
             "usage: gyrant -apply_field input_mesh_file x_component_image y_component_image "
-            "z_component_image output_mesh_file\n");
+            "z_component_image output_mesh_file\n"
+            "gyrant -apply_field: argument 5 (output mesh file) is missing\n");
 }
 
 }  // namespace

@@ -73,12 +73,10 @@ TEST(FilterAndMeasureWordNumbers, ANumberThatDoesNotParseIsRefusedBeforeAnyWork)
       {{"-curve_av_thick", "5k", "cube.m", "c.ucf", "p.raw"}, 1, "bw"},
       {{"-curve_av_thick", "8", "cube.m", "c.ucf", "p.raw", "abc"}, 5, "smoothing sigma"},
       {{"-curve_av_thick2", "1e3", "cube.m", "c.ucf", "g.raw", "p.raw"}, 1, "bw"},
-      // the sigma is the last argument, whatever stands between
-      {{"-curve_av_thick2", "8", "cube.m", "c.ucf", "g.raw", "p.raw", "x", "s"},
-       7,
-       "smoothing sigma"},
+      // the sigma follows the output
+      {{"-curve_av_thick2", "8", "cube.m", "c.ucf", "g.raw", "p.raw", "s"}, 6, "smoothing sigma"},
       {{"-curve_cross_area", "abc", "cube.m", "c.ucf", "p.raw"}, 1, "bw"},
-      {{"-curve_cross_area", "8", "cube.m", "c.ucf", "p.raw", "1e", "2y"}, 6, "smoothing sigma"},
+      {{"-curve_cross_area", "8", "cube.m", "c.ucf", "p.raw", "1e"}, 5, "smoothing sigma"},
       {{"-curve_cross_area2", "abc", "cube.m", "c.ucf", "g.raw", "p.raw"}, 1, "bw"},
       {{"-curve_cross_area2", "8", "cube.m", "c.ucf", "g.raw", "p.raw", "abc"},
        6,

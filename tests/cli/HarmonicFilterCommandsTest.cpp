@@ -244,7 +244,9 @@ TEST(RadialSmoothing, FillVerticesMoveTowardsTheSurfaceTheOthersSpan) {
       text.replace(text.find("\n", at), 1, " {fill}\n");
     }
     writeText(dir, "in.m", text);
-    const RunResult r = gyrant(dir, {word, "8", "in.m", "out.m", "0.01"});
+    std::vector<std::string> line = {word, "8", "in.m", "out.m"};
+    if (std::string(word) == "-radial_gausssmoothing") line.push_back("0.01");
+    const RunResult r = gyrant(dir, line);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     auto out = loadMesh(dir, "out.m");
     for (int i = 0; i < n; ++i) {
@@ -322,7 +324,10 @@ TEST(FST, ReconstructsTheShapeUpToTheCutoff) {
   // Cutoff 1 keeps degree 0: every vertex at the centre.
   TempDir dir;
   writeSphere(dir, "in.m", bw, false, [](int, Point p) { return p * 2.0 + Point(1, 2, 3); });
-  ASSERT_EQ(gyrant(dir, {"-FST", "8", "in.m", "c1.m", "1", "extra"}).status, 0);
+  // An argument past the cutoff is refused, not ignored.
+  EXPECT_EQ(gyrant(dir, {"-FST", "8", "in.m", "c1.m", "1", "extra"}).status, 1);
+  EXPECT_FALSE(exists(dir, "c1.m"));
+  ASSERT_EQ(gyrant(dir, {"-FST", "8", "in.m", "c1.m", "1"}).status, 0);
   auto c1 = loadMesh(dir, "c1.m");
   for (int i = 0; i < n; ++i) expectNear(c1->idVertex(i + 1)->point, Point(1, 2, 3), 2e-5);
 }
@@ -333,7 +338,9 @@ TEST(FSTInv, WritesTheDegreeEnergiesOfTheCoordinates) {
   const int bw = 8;
   TempDir dir;
   writeSphere(dir, "in.m", bw, false, [](int, Point p) { return Point(p.x, 2 * p.y, 3 * p.z); });
-  const RunResult r = gyrant(dir, {"-FSTInv", "8", "in.m", "inv.txt", "ignored"});
+  // A cutoff, which -FSTInv does not read, is refused.
+  EXPECT_EQ(gyrant(dir, {"-FSTInv", "8", "in.m", "inv.txt", "4"}).status, 1);
+  const RunResult r = gyrant(dir, {"-FSTInv", "8", "in.m", "inv.txt"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "FST\nxyz\n");
   const std::string text = readText(dir, "inv.txt");

@@ -258,7 +258,7 @@ TEST(MaskCommands, TooFewArgumentsPrintBothUsageLines) {
   EXPECT_EQ(r.out,
             "usage: gyrant -mask/-signed_dist [input mesh].m [edge ratio] [output mask].img "
             "(gaussian sigma) (level set)\n"
-            "usage: gyrant -mask2/-signed_dist2 [input mesh].m [analyze header].hdr [output "
+            "usage: gyrant -signed_dist2 [input mesh].m [analyze header].hdr [output "
             "mask].img (gaussian sigma) (level set)\n");
 }
 

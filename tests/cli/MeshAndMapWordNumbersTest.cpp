@@ -70,7 +70,7 @@ const std::vector<Case>& refusedNumbers() {
       {{"-spheremaptest", "cube.m", "out.m", "5", "0.03x"}, "argument 4 (step ratio) '0.03x'"},
       {{"-spheremaptest", "cube.m", "out.m", "5", "0.03", "-smart_init", "-max_iters", "1e3"},
        "argument 7 (iteration limit) '1e3'"},
-      {{"-spheremaptest", "cube.m", "out.m", "5", "0.03", "-second_round", "5", "-init", "s.m"},
+      {{"-spheremaptest", "cube.m", "out.m", "5", "0.03", "-second_round", "5", "-init"},
        "argument 7 (second step ratio) '-init'"},
       // marking
       {{"-mark_curve_points", "c.ucf", "big", "out.m"}, "argument 2 (radius) 'big'"},

@@ -84,8 +84,7 @@ TEST(Simplify, ATargetNotBelowTheFaceCountRewritesTheMeshUnchanged) {
     SCOPED_TRACE(target);
     TempDir dir;
     writeSphere(dir, "sphere.m");
-    // Options are not looked at on this path.
-    const RunResult r = gyrant(dir, {"-simplify", "sphere.m", target, "out.m", "-theta"});
+    const RunResult r = gyrant(dir, {"-simplify", "sphere.m", target, "out.m", "-theta", "0.5"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "already at 128 faces\n");
     EXPECT_EQ(r.err, "");
@@ -132,8 +131,8 @@ TEST(Simplify, OptionsSetTheProgressiveMeshesSettings) {
       {{"-inv", "-theta", "0.2"}, 0.2, 3e-5, true},
       {{"-angle_wt", "0.001"}, kHalfPi, 0.001, false},
       {{"-theta", "0", "-angle_wt", "0.001"}, 0.0, 0.001, false},
-      // The last occurrence wins; unknown words are skipped.
-      {{"-theta", "0.05", "-foo", "-theta", "0.2", "x"}, 0.2, 3e-5, false},
+      // The last occurrence wins.
+      {{"-theta", "0.05", "-theta", "0.2"}, 0.2, 3e-5, false},
   };
   std::vector<std::string> outputs;
   for (const Case& c : cases) {

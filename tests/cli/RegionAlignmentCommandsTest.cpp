@@ -120,9 +120,11 @@ TEST(AlignRois, ANegativeWordAfterTheListEndsIt) {
   // argv[12] = "-5" closes the list: four labels, output argv[11], no flip file.
   TempDir dir;
   writeScene(dir, false);
+  // What follows it is more than the word reads: refused, nothing written.
   const RunResult r = gyrant(dir, alignArgs({"T.txt", "-5", "ignored.txt"}));
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(matrixValues(readText(dir, "T.txt")).size(), 16u);
+  ASSERT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("'-5' is more than -align_ROIs reads"), std::string::npos) << r.err;
+  EXPECT_FALSE(exists(dir, "T.txt"));
   EXPECT_FALSE(exists(dir, "ignored.txt"));
 }
 

@@ -340,7 +340,21 @@ TEST_P(WordTooFewArguments, PrintsTheGoldenUsageTextOrItsOneLineMessage) {
   expectSame(*expected, actual);
   for (const Outcome& o : actual.outcomes) {
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "");
+    // The word alone asks for its usage; a line begun and cut short is also
+    // told which argument it lacks.
+    for (int argc : o.argcs) {
+      const std::string lacking = "gyrant " + std::string(command.word) + ": argument " +
+                                  std::to_string(argc - 1) + " (";
+      if (argc == 2 || o.err.empty()) {
+        EXPECT_EQ(o.err, "") << "argc " << argc;
+      } else {
+        EXPECT_EQ(o.err.compare(0, lacking.size(), lacking), 0) << o.err;
+        const std::string end = ") is missing\n";
+        EXPECT_TRUE(o.err.size() > end.size() &&
+                    o.err.compare(o.err.size() - end.size(), end.size(), end) == 0)
+            << o.err;
+      }
+    }
   }
   if (!actual.usage) {
     // No usage text: the missing first argument is reported by the one line

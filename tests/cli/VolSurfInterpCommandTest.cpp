@@ -76,7 +76,8 @@ TEST(VolSurfInterp, RefusesMissingInputsAndOutputs) {
       // The output name is missing: nothing is read.
       {{"-vol_surf_interp", "mesh.m", "image.img"},
        "",
-       "usage: gyrant -vol_surf_interp mesh image output_raw\n"},
+       "usage: gyrant -vol_surf_interp mesh image output_raw\n"
+       "gyrant -vol_surf_interp: argument 3 (output raw) is missing\n"},
       {{"-vol_surf_interp", "mesh.m", "image.img", "no/such/out.raw"},
        "",
        "gyrant -vol_surf_interp: argument 3 (output raw) 'no/such/out.raw' cannot be written: "
