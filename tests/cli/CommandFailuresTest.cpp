@@ -113,7 +113,8 @@ TEST(MissingOrShortInput, NamesTheFileAndWritesNothing) {
       {{"-trim_attribute", "none.raw", "0", "1", "t.raw"}, "can't open file none.raw"},
       {{"-reset_poles_list", "2", "shortlist.txt", "out.txt"},
        "array file short.raw holds fewer than 16 values"},
-      {{"-reset_poles_list", "2", "none.txt", "out.txt"}, "can't open none.txt"},
+      {{"-reset_poles_list", "2", "none.txt", "out.txt"},
+       "can't open none.txt: No such file or directory"},
       {{"-rotate", "cube.m", "none.txt", "out.m"}, ""},
   };
   for (const InputCase& c : cases) expectRefusedWithLastLine(writeInputs, c.args, c.message);

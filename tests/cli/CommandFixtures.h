@@ -276,6 +276,26 @@ inline void expectUnreadableMeshRefused(InputWriter writeInputs,
   expectRefusedBeforeAnyWork(writeInputs, args, "Error is opening file missing.m: No such file or directory\n");
 }
 
+// The command, run where `writeInputs` has put its inputs, ends with status 1
+// after the reader's message that the mesh file `name` holds no byte (or only
+// blanks), and writes nothing. Standard output may hold what the inputs read
+// before it printed.
+inline void expectEmptyMeshRefused(InputWriter writeInputs, const std::vector<std::string>& args,
+                                   const std::string& name = "empty.m") {
+  SCOPED_TRACE(join(args));
+  TempDir dir;
+  writeInputs(dir);
+  const std::vector<std::string> before = entries(dir);
+  const RunResult r = gyrant(dir, args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.err, name + " is empty\n");
+  EXPECT_EQ(entries(dir), before);
+}
+
+// A .m file that reads as a mesh with no vertex and no face: a comment alone.
+inline const char* const kBareMesh = "# no vertex, no face\n";
+
 inline void writeCube(const TempDir& dir) { writeText(dir, "cube.m", cubeText()); }
 
 // The check of the line refuses an output it cannot create before any work:

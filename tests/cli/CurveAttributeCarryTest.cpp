@@ -193,7 +193,9 @@ TEST(CurveRings, WordsThatJoinRingsRefuseLevelsOfOtherLengths) {
                     ucfText({{circle(8, 2, 0)},
                              {circle(8, 2, 1), circle(8, 3, 1), circle(8, 4, 1)},
                              {circle(8, 2, 2)}}));
-          writeText(dir, "two.ucf", ucfText({{circle(8, 2, 0), circle(8, 2, 1)}}));
+          // Two levels, so that the run reaches the count of contours.
+          writeText(dir, "two.ucf",
+                    ucfText({{circle(8, 2, 0), circle(8, 3, 0)}, {circle(8, 2, 1)}}));
         },
         c.args, c.lastLine);
   }

@@ -124,10 +124,13 @@ TEST(CurveFileReaders, UnreadableAndMalformedCurveFilesEndTheRunWithStatusOne) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"-reverse_ucf", "missing.ucf", "o.ucf"}, "error opening ucf file missing.ucf"},
+      {{"-reverse_ucf", "missing.ucf", "o.ucf"},
+       "error opening ucf file missing.ucf: No such file or directory"},
       {{"-reverse_ucf", "bad.ucf", "o.ucf"}, "invalid ucf file bad.ucf: no '<levels>' key found"},
-      {{"-ucf2raw", "missing.ucf", "o.raw"}, "error opening ucf file missing.ucf"},
-      {{"-combine_curves", "in.ucf", "missing.ucf", "o.ucf"}, "error opening ucf file missing.ucf"},
+      {{"-ucf2raw", "missing.ucf", "o.raw"},
+       "error opening ucf file missing.ucf: No such file or directory"},
+      {{"-combine_curves", "in.ucf", "missing.ucf", "o.ucf"},
+       "error opening ucf file missing.ucf: No such file or directory"},
   };
   for (const Case& c : cases) expectRefusedWithLastLine(inputs, c.args, c.message);
 }

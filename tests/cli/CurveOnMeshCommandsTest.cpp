@@ -88,11 +88,12 @@ TEST(ClosestVertsToCurve, NearestVertexIdPerPointLowestIdOnTies) {
 
 TEST(ClosestVertsToCurve, AMeshWithoutVerticesIsRefused) {
   TempDir dir;
-  writeText(dir, "empty.m", "");
+  writeText(dir, "bare.m", kBareMesh);
   writeCurve(dir, "curve.ucf", kCubeCurve);
-  const RunResult r = gyrant(dir, {"-closest_verts_to_curve", "empty.m", "curve.ucf", "ids.txt"});
+  const RunResult r = gyrant(dir, {"-closest_verts_to_curve", "bare.m", "curve.ucf", "ids.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("mesh empty.m has no vertices\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("mesh bare.m has no vertices\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(exists(dir, "ids.txt"));
 }
 
 // Two points inside the two triangles of the cube's bottom side, away from
@@ -383,9 +384,9 @@ TEST(SeedRandomLandmarks, DrawnLandmarksAreVerticesOfTheMesh) {
 }
 
 TEST(SeedRandomLandmarks, AMeshWithoutVerticesIsRefused) {
-  expectRefusedWithLastLine([](const TempDir& dir) { writeText(dir, "empty.m", ""); },
-                            {"-seed_random_landmarks", "empty.m", "lm.ucf", "10"},
-                            "mesh empty.m has no vertices");
+  expectRefusedWithLastLine([](const TempDir& dir) { writeText(dir, "bare.m", kBareMesh); },
+                            {"-seed_random_landmarks", "bare.m", "lm.ucf", "10"},
+                            "mesh bare.m has no vertices");
 }
 
 // A circle of latitude z = 0.7 round the z = +1 pole of the regular sphere

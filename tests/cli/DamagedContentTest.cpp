@@ -178,7 +178,7 @@ const std::vector<Case>& refusals() {
        "kernel file empty holds no entries\n"},
       {"empty or cut",
        {"-CC_approximate_kernel_bin", "k.bin", "empty", "nets.txt", "lam.raw", "o.k", "e.txt"},
-       "network list empty names no files\n"},
+       "empty is empty\n"},
       {"empty or cut",
        {"-CC_approximate_kernel_bin", "k.bin", "nets.txt", "nets.txt", "empty", "o.k", "e.txt"},
        "empty is empty\n"},

@@ -83,7 +83,7 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
        "array file short.raw holds fewer than 8 values"},
       {{"-sculpt_out_filler2", "cube.m", "none.raw", "0.5", "out.m"},
        "can't open file none.raw: No such file or directory"},
-      {{"-byu2mesh", "none.byu", "out.m"}, "can't open file none.byu"},
+      {{"-byu2mesh", "none.byu", "out.m"}, "can't open file none.byu: No such file or directory"},
       {{"-reset_orig_from_subdivision", "cube.m", "tetra.m", "out.m"}, "tetra.m has no vertex 5"},
       {{"-mark_verts", "cube.m", "none.txt", "out.m"}, "can't open file none.txt"},
       {{"-mark_verts", "cube.m", "badid.txt", "out.m"}, "cube.m has no vertex 9"},

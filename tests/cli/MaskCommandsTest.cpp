@@ -38,6 +38,7 @@ void writeInputs(const TempDir& dir) {
   writeImage(dir, "ref.img", {kCount, kCount, kCount}, {kStep, kStep, kStep},
              [](long, long, long) { return 0.0; });
   writeText(dir, "empty.m", "");
+  writeText(dir, "bare.m", kBareMesh);
 }
 
 bool inSlice(double z) { return z > kLo.z && z < kHi.z; }
@@ -240,8 +241,9 @@ TEST(MaskCommands, RefusesWhatItCannotUse) {
     const bool header = std::string(word).back() == '2';
     const char* third = header ? "ref.hdr" : "2";
     expectUnreadableMeshRefused(writeInputs, {word, "missing.m", third, "out.img"});
-    expectRefusedWithLastLine(writeInputs, {word, "empty.m", third, "out.img"},
-                              "empty.m holds no faces");
+    expectEmptyMeshRefused(writeInputs, {word, "empty.m", third, "out.img"});
+    expectRefusedWithLastLine(writeInputs, {word, "bare.m", third, "out.img"},
+                              "bare.m holds no faces");
   }
   for (const char* ratio : {"0", "-1"})
     expectRefusedWithLastLine(

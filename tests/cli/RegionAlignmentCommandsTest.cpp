@@ -55,6 +55,7 @@ void writeScene(const TempDir& dir, bool mirrored) {
     mesh.write(pathIn(dir, "b" + std::to_string(b + 1) + ".m").c_str());
   }
   writeText(dir, "empty.m", "");
+  writeText(dir, "bare.m", kBareMesh);
 }
 
 void writePlainScene(const TempDir& dir) { writeScene(dir, false); }
@@ -161,8 +162,11 @@ TEST(AlignRois, RefusesWhatItCannotUse) {
     EXPECT_EQ(r.err, "Error is opening file missing.m: No such file or directory\n");
     EXPECT_FALSE(exists(dir, "T.txt"));
   }
+  // The labels image is read first: its lines may come before the refusal.
   args[3] = "empty.m";
-  expectRefusedWithLastLine(writePlainScene, args, "empty.m holds no faces");
+  expectEmptyMeshRefused(writePlainScene, args);
+  args[3] = "bare.m";
+  expectRefusedWithLastLine(writePlainScene, args, "bare.m holds no faces");
   args[3] = "b1.m";
   args[2] = "none.img";
   expectRefusedWithLastLine(writePlainScene, args, "");
@@ -190,6 +194,7 @@ void writeFlowInputs(const TempDir& dir) {
   support::buildSphere(shape, 2, 1.5);
   shape.write(pathIn(dir, "template.m").c_str());
   writeText(dir, "empty.m", "");
+  writeText(dir, "bare.m", kBareMesh);
 }
 
 std::vector<std::string> flowArgs(const char* iters, const char* out) {
@@ -237,7 +242,9 @@ TEST(SignedDistanceFlow, RefusesWhatItCannotUse) {
   args[1] = "missing.m";
   expectUnreadableMeshRefused(writeFlowInputs, args);
   args[1] = "empty.m";
-  expectRefusedWithLastLine(writeFlowInputs, args, "empty.m holds no faces");
+  expectEmptyMeshRefused(writeFlowInputs, args);
+  args[1] = "bare.m";
+  expectRefusedWithLastLine(writeFlowInputs, args, "bare.m holds no faces");
   args[1] = "target.m";
   args[3] = "0";
   expectRefusedWithLastLine(writeFlowInputs, args,

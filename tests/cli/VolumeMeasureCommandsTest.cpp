@@ -29,6 +29,7 @@ void writeInputs(const TempDir& dir) {
     it.value()->point = it.value()->point + Point(1.5, -2, 3);
   sphere.write(pathIn(dir, "sphere.m").c_str());
   writeText(dir, "empty.m", "");
+  writeText(dir, "bare.m", kBareMesh);
 }
 
 TEST(VolumeCommand, MeasuresTheEnclosedVolume) {
@@ -61,8 +62,9 @@ TEST(VolumeCommand, MeasuresTheEnclosedVolume) {
 
 TEST(VolumeCommand, RefusesWhatItCannotUse) {
   expectUnreadableMeshRefused(writeInputs, {"-volume", "missing.m", "2", "vol.txt"});
-  expectRefusedWithLastLine(writeInputs, {"-volume", "empty.m", "2", "vol.txt"},
-                            "empty.m holds no faces");
+  expectEmptyMeshRefused(writeInputs, {"-volume", "empty.m", "2", "vol.txt"});
+  expectRefusedWithLastLine(writeInputs, {"-volume", "bare.m", "2", "vol.txt"},
+                            "bare.m holds no faces");
   for (const char* ratio : {"0", "-3"})
     expectRefusedWithLastLine(
         writeInputs, {"-volume", "box.m", ratio, "vol.txt"},
@@ -188,8 +190,9 @@ TEST(RadialAttribute, ASurfaceThatNoFittedGridNodeFallsInIsMeasuredFromInside) {
 
 TEST(RadialAttribute, RefusesWhatItCannotUse) {
   expectUnreadableMeshRefused(writeInputs, {"-radial_attribute", "missing.m", "radial.raw"});
-  expectRefusedWithLastLine(writeInputs, {"-radial_attribute", "empty.m", "radial.raw"},
-                            "empty.m holds no faces");
+  expectEmptyMeshRefused(writeInputs, {"-radial_attribute", "empty.m", "radial.raw"});
+  expectRefusedWithLastLine(writeInputs, {"-radial_attribute", "bare.m", "radial.raw"},
+                            "bare.m holds no faces");
   expectOutputRefusedBeforeAnyWork(
       writeInputs, {"-radial_attribute", "box.m", "no/such/radial.raw"}, "no/such/radial.raw");
 }

@@ -88,7 +88,6 @@ TEST_F(ArrayFilesTest, ReadArrayListEntriesAndCounts) {
       {"newline after the last line", a + "\n" + b + "\n", 0, {{1, 2, 3}, {4, 5, 6}}},
       {"no newline after the last line", a + "\n" + b, 0, {{1, 2, 3}, {4, 5, 6}}},
       {"count given", b + "\n" + a + "\n", 2, {{4, 5}, {1, 2}}},
-      {"empty list", "", 0, {}},
       // Lists written on other systems, or by hand: a line's end is not part
       // of the name, and a blank line names no file.
       {"CR LF ends and a blank last line", a + "\r\n" + b + "\r\n\r\n", 0, {{1, 2, 3}, {4, 5, 6}}},
@@ -167,12 +166,17 @@ TEST_F(ArrayFilesTest, FailuresNameTheFileAndEndTheRun) {
                                                       missing + ": No such file or directory\n");
 
   EXPECT_RUN_ENDS(read_array_list(missingList.c_str(), n, 0), "can't open " + missingList);
+  // A list naming no file is the usual product of a failed earlier step.
+  for (const char* text : {"", "\n \n\t\n"}) {
+    const std::string emptyList = writeText("empty.txt", text);
+    EXPECT_RUN_ENDS(read_array_list(emptyList.c_str(), n, 0), emptyList + " is empty\n");
+  }
   const std::string withMissing = writeText("withmissing.txt", good + "\n" + missing + "\n");
   EXPECT_RUN_ENDS(read_array_list(withMissing.c_str(), n, 0), "can't open array file " + missing);
   // The name tried is the line without its end.
   const std::string crlfMissing = writeText("crlfmissing.txt", good + "\r\n" + missing + "\r\n");
   EXPECT_RUN_ENDS(read_array_list(crlfMissing.c_str(), n, 0),
-                  "can't open array file " + missing + "\n");
+                  "can't open array file " + missing + ": No such file or directory\n");
   // A later file shorter than the first: never uninitialised values.
   const std::string withShort = writeText("withshort.txt", good + "\n" + shorter + "\n");
   EXPECT_RUN_ENDS(read_array_list(withShort.c_str(), n, 0),

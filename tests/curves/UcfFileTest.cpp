@@ -292,7 +292,7 @@ TEST_F(UcfFileDeathTest, ReaderFailuresEndTheRunWithStatus1) {
         ucfmesh set;
         set.Read_contours(missing.c_str(), false);
       },
-      1, "error opening ucf file " + missing + "\n");
+      1, "error opening ucf file " + missing + ": No such file or directory\n");
 
   const std::string header =
       "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n";

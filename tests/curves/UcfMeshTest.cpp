@@ -1,6 +1,7 @@
 // Curve sets carried as mesh vertices, tube meshes over rings, and the
 // builders that fill a set in memory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -115,7 +116,7 @@ TEST(UcfMesh, MeshFromRegularBuildsAnOpenTubeOverTheRings) {
   struct Case {
     int levels, points, vertices, faces;
   };
-  const Case cases[] = {{3, 7, 18, 24}, {3, 8, 24, 32}, {1, 8, 8, 0}, {4, 6, 24, 36}};
+  const Case cases[] = {{3, 7, 18, 24}, {3, 8, 24, 32}, {2, 8, 16, 16}, {4, 6, 24, 36}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.levels) + " x " + std::to_string(c.points));
     ucfmesh rings;
@@ -150,6 +151,24 @@ TEST(UcfMesh, MeshFromRegularBuildsAnOpenTubeOverTheRings) {
     }
     std::remove(path.c_str());
   }
+}
+
+// One ring joins nothing: no face, and a mesh of none is no surface.
+TEST(UcfMeshDeathTest, MeshFromRegularRefusesASingleRing) {
+  ucfmesh ring;
+  Rows points;
+  for (int k = 0; k < 8; ++k) points.push_back(Point(std::cos(k), std::sin(k), 0));
+  addContour(ring, 0, points);
+  const std::string path = tempPath("ring.ucf");
+  printQuietly(ring, path);
+  ucfmesh tube;
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        tube.mesh_from_regular(path.c_str(), false);
+      },
+      ::testing::ExitedWithCode(1), "ring.ucf has 1 level: a mesh needs at least two\n");
+  std::remove(path.c_str());
 }
 
 TEST(UcfMesh, RingsOfARegularSphereGiveBackItsFaces) {

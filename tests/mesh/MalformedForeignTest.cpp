@@ -41,7 +41,8 @@ void runTable(const char* fileName, const std::vector<Case>& cases, Reader read)
     bool refused = false;
     for (const std::string& m : c.messages) {
       EXPECT_NE(r.err.find(m), std::string::npos) << r.err;
-      refused = refused || m.find("; file refused") != std::string::npos;
+      refused = refused || m.find("; file refused") != std::string::npos ||
+                m.find(" is empty\n") != std::string::npos;
     }
     if (refused) {
       EXPECT_FALSE(r.ok);
@@ -63,7 +64,8 @@ const std::string kSquare = "0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
 TEST(MalformedOff, Table) {
   std::string longLine(100000, ' ');
   const std::vector<Case> cases = {
-      {"empty", "", {"no valid vertex and face counts"}, 0, 0},
+      {"empty", "", {"bad.off is empty\n"}, 0, 0},
+      {"blanks only", " \n\t\r\n", {"bad.off is empty\n"}, 0, 0},
       {"keyword only", "OFF\n", {"no valid vertex and face counts"}, 0, 0},
       {"negative count", "OFF\n-4 2 0\n" + kSquare, {"no valid vertex and face counts"}, 0, 0},
       {"count beyond int",
@@ -250,23 +252,33 @@ TEST(MalformedPly, Table) {
   runTable("bad.ply", cases, [](Solid& m, const char* p) { return m.readPLY_NM(p); });
 }
 
-TEST(MalformedPlyDeathTest, EmptyAndGarbageFilesEndTheRun) {
-  for (const std::string& text : {std::string(), garbage(6, 5000)}) {
-    const std::string path = meshtest::tempPath("garbage.ply");
+TEST(MalformedPlyDeathTest, GarbageEndsTheRunAndAnEmptyFileIsRefused) {
+  const std::string path = meshtest::tempPath("garbage.ply");
+  meshtest::writeFile(path, garbage(6, 5000));
+  EXPECT_EXIT_PRINTING(
+      {
+        Solid mesh;
+        mesh.readPLY_NM(path.c_str());
+      },
+      1, "reading ascii ply file...\nnot an ascii ply file: this reader can only read ascii\n");
+  for (const char* text : {"", " \n\t\r\n"}) {
     meshtest::writeFile(path, text);
-    EXPECT_EXIT_PRINTING(
-        {
-          Solid mesh;
-          mesh.readPLY_NM(path.c_str());
-        },
-        1, "reading ascii ply file...\nnot an ascii ply file: this reader can only read ascii\n");
+    Solid mesh;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(mesh.readPLY_NM(path.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "reading ascii ply file...\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), path + " is empty\n");
+    EXPECT_EQ(mesh.numVertices(), 0);
   }
+  std::remove(path.c_str());
 }
 
 TEST(MalformedObj, Table) {
   const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
   const std::vector<Case> cases = {
-      {"empty", "", {}, 0, 0},
+      {"empty", "", {"bad.obj is empty\n"}, 0, 0},
+      {"blanks only", " \n\t\r\n", {"bad.obj is empty\n"}, 0, 0},
       // A face or vertex line that cannot be read whole refuses the file.
       {"faces without vertices",
        "f 1 2 3\nf 1 3 4\n",
@@ -333,7 +345,8 @@ TEST(MalformedFilteredM, Table) {
   const std::string base = "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 1 1 0\nVertex 4 0 1 0\n";
   const std::string faces = "Face 1 1 2 3\nFace 2 1 3 4\n";
   const std::vector<Case> cases = {
-      {"empty", "", {}, 0, 0},
+      {"empty", "", {"bad.m is empty\n"}, 0, 0},
+      {"blanks only", " \n\t\r\n", {"bad.m is empty\n"}, 0, 0},
       // A Vertex or Face line that cannot be read whole refuses the file.
       {"truncated vertex line",
        base + "Vertex 5 1.0\n" + faces,

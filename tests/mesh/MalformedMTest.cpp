@@ -171,15 +171,28 @@ TEST(MalformedM, ThirdFaceOnAnEdgeStopsTheRead) {
   EXPECT_TRUE(meshIsSound(mesh, &report, noFlags)) << report;
 }
 
-TEST(MalformedM, EmptyInputsGiveEmptyMeshes) {
-  for (const char* text : {"", "\n\n\n", "# QELVA 1.0\n", "   \t \r\n"}) {
+// No byte, or blanks alone, is the usual product of a failed earlier step: it
+// is refused, by path and by stream. A comment alone is a mesh of nothing.
+TEST(MalformedM, BlankInputsAreRefusedAndACommentAloneReadsAsNoVertices) {
+  struct Case {
+    const char* text;
+    bool read;
+  };
+  const Case cases[] = {
+      {"", false}, {"\n\n\n", false}, {"   \t \r\n", false}, {"# QELVA 1.0\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     const std::string path = meshtest::tempPath("empty.m");
-    meshtest::writeFile(path, text);
+    meshtest::writeFile(path, c.text);
     Solid mesh;
-    EXPECT_TRUE(mesh.read(path.c_str()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mesh.read(path.c_str()), c.read);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.read ? "" : path + " is empty\n");
     EXPECT_EQ(mesh.numVertices(), 0);
-    std::istringstream in(text);
-    EXPECT_TRUE(mesh.read(in));
+    std::istringstream in(c.text);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mesh.read(in), c.read);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.read ? "" : "(stream) is empty\n");
     EXPECT_EQ(mesh.numVertices(), 0);
   }
 }
