@@ -8,9 +8,9 @@
 //
 // Ending the run: an image or text file that cannot be opened prints "Error
 // reading " / "Error opening  " with its name and "!!!" and ends with status
-// 255 (an image's name is followed by ": " and the reason); a header that cannot be created prints "unable to create: %s\n" and
-// ends with status 1; an image shorter than its volume, or a write that does
-// not reach the disk, ends with a message naming the file and status 1.
+// 255 (an image's name is followed by ": " and the reason); a header that cannot be created prints
+// "unable to create: %s\n" and ends with status 1; an image shorter than its volume, or a write
+// that does not reach the disk, ends with a message naming the file and status 1.
 
 #include <string>
 

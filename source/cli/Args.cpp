@@ -269,10 +269,12 @@ void Args::refuseUnread(const Signature& s, int shift) const {
         for (const OptionDecl& o : *set) known += std::string(known.empty() ? "" : ", ") + o.word;
       }
       if (known.empty()) {
-        Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' is not an option of %s, which takes none\n",
+        Tessary::failRun(1, stderr,
+                         "gyrant %s: argument %d '%s' is not an option of %s, which takes none\n",
                          command_->word, j - 1, text, command_->word);
       }
-      Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' is not an option of %s (its options: %s)\n",
+      Tessary::failRun(1, stderr,
+                       "gyrant %s: argument %d '%s' is not an option of %s (its options: %s)\n",
                        command_->word, j - 1, text, command_->word, known.c_str());
     }
     Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' is more than %s reads\n",
@@ -400,7 +402,8 @@ std::string missingArgumentLine(const CommandSpec& command, int argc, char const
   if (!s.declared || argc <= 2) return "";
   int at = 2;
   for (const OptionDecl& o : s.leading) {
-    if (at < argc && std::strcmp(argv[at], o.word) == 0) at += 1 + static_cast<int>(o.values.size());
+    if (at < argc && std::strcmp(argv[at], o.word) == 0)
+      at += 1 + static_cast<int>(o.values.size());
   }
   const std::vector<Param>* form = &s.positional;
   int formCount = -1;

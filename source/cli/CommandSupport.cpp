@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "cli/CommandContext.h"
 #include "core/ArrayFiles.h"
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "mesh/FacesOfNoArea.h"
@@ -52,7 +54,8 @@ OpenFile openFile(const char* path, const char* mode) {
     return OpenFile(std::move(output), path);
   }
   std::FILE* file = Tessary::openInputFile(path, mode);
-  if (file == nullptr) failRun(1, stdout, "can't open file %s\n", path);
+  if (file == nullptr)
+    failRun(1, stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
   return OpenFile(file, path);
 }
 

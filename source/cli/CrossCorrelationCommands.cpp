@@ -11,12 +11,12 @@
 #include "cli/SphereGridSupport.h"
 #include "cli/SphereSamplingSupport.h"
 #include "core/InputFile.h"
-#include "mesh/io/MeshReading.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 #include "mesh/MeshExceptions.h"
+#include "mesh/io/MeshReading.h"
 #include "registration/PatchMatching.h"
 
 namespace gyrant {

@@ -235,10 +235,9 @@ GroupWords curveFunctionWords() {
       input("mesh file"), input("curve file"), output("GOF output raw file"),
       output("thickness output raw file"), optional(output("end projection output"))};
   // The smoothing sigma, when given, follows the output.
-  const std::vector<Param> curveAvThickArgs = {integer("bw"), input("mesh file"),
-                                               input("curve file"),
-                                               output("profile output raw file"),
-                                               optional(real("smoothing sigma"))};
+  const std::vector<Param> curveAvThickArgs = {
+      integer("bw"), input("mesh file"), input("curve file"), output("profile output raw file"),
+      optional(real("smoothing sigma"))};
   const std::vector<Param> curveAvThick2Args = {integer("bw"),
                                                 input("mesh file"),
                                                 input("curve file"),
@@ -262,8 +261,7 @@ GroupWords curveFunctionWords() {
   w.checked(175, "-curve_function_normalize2", 5, curveFunctionUsage, runCurveFunction)
       .family("-curve_function")
       .args(curveFunctionArgs);
-  w.checked(189, "-curve_av_thick", 5, curveAvThickUsage, runCurveAvThick)
-      .args(curveAvThickArgs);
+  w.checked(189, "-curve_av_thick", 5, curveAvThickUsage, runCurveAvThick).args(curveAvThickArgs);
   w.checked(190, "-curve_av_thick2", 6, curveAvThickUsage, runCurveAvThick)
       .family("-curve_av_thick")
       .args(curveAvThick2Args);

@@ -14,11 +14,11 @@
 #include "core/ArrayFiles.h"
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
-#include "mesh/io/MeshReading.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
+#include "mesh/io/MeshReading.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/RegularAttribute.h"
 

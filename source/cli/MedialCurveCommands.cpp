@@ -194,8 +194,9 @@ GroupWords medialCurveWords() {
   const UsageText medialCurveLimRes2Usage = {
       fmt("usage: %s -medial_curve2/-medial_curve_best2 [mesh input] [orient flag] "
           "[initial point num] \n"),
-      line("[initial face number] ['curve output'.ucf]"), fmt("usage: %s %s [mesh input] "
-                                                              "[orient flag]  \n"),
+      line("[initial face number] ['curve output'.ucf]"),
+      fmt("usage: %s %s [mesh input] "
+          "[orient flag]  \n"),
       line("[initial point num] [initial face number] ['curve output'.ucf]")};
 
   // What the words of a family read.

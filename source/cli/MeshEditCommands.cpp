@@ -467,8 +467,7 @@ int runReadtest(CommandContext& context) {
 
 GroupWords meshEditWords() {
   // Usage texts shared by the words of a family.
-  const UsageText closeBoundariesUsage = {
-      fmt("%s %s [input].(m,off,ply) [output].m\n")};
+  const UsageText closeBoundariesUsage = {fmt("%s %s [input].(m,off,ply) [output].m\n")};
 
   GroupWords w(CommandGroup::MeshEdit);
   w.checked(1, "-reset_orig_from_subdivision", 4,

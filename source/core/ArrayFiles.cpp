@@ -34,8 +34,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File openRaw(const std::string& path) {
   File f(openInputFile(path.c_str()));
-  if (!f)
-    failRun(1, stdout, "can't open array file %s\n", Tessary::openCause(path, errno).c_str());
+  if (!f) failRun(1, stdout, "can't open array file %s\n", Tessary::openCause(path, errno).c_str());
   if (Tessary::fileIsEmpty(f.get()))
     failRun(1, stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
   return f;

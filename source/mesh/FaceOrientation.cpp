@@ -14,8 +14,7 @@ namespace {
 // Two halfedges of one edge that run the same way (a side of no length has
 // no way to run and agrees with anything).
 bool runSameWay(const HalfEdge* a, const HalfEdge* b) {
-  return a->target() == b->target() && a->source() == b->source() &&
-         a->source() != a->target();
+  return a->target() == b->target() && a->source() == b->source() && a->source() != a->target();
 }
 
 struct Neighbour {
@@ -115,8 +114,7 @@ FaceOrientationPlan planOutwardOrientation(const Solid& mesh) {
     }
     if (area > 0) c = c / area;
     double volume = 0;
-    for (std::size_t f : piece)
-      volume += signedTetra(*graph.faces[f], c, (turn[f] != 0) != invert);
+    for (std::size_t f : piece) volume += signedTetra(*graph.faces[f], c, (turn[f] != 0) != invert);
     if (volume < 0) {
       invert = !invert;
       ++plan.inwardPieces;

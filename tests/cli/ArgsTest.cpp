@@ -46,7 +46,8 @@ TEST(FormatUsage, EveryTableTextUsesOnlyItsTwoStringsAndTheCount) {
         for (std::size_t i = 0; i + 1 < text.size(); ++i) {
           if (text[i] != '%') continue;
           const char next = text[i + 1];
-          EXPECT_TRUE(next == 's' || next == 'w' || next == 'i' || next == '%') << command.word << ": " << text;
+          EXPECT_TRUE(next == 's' || next == 'w' || next == 'i' || next == '%')
+              << command.word << ": " << text;
           strings += next == 's';
           ++i;
         }

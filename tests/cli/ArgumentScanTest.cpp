@@ -165,7 +165,8 @@ TEST(ArgumentScanDeathTest, RefusesBeforeTheBodyAndNamesTheArgument) {
   });
   const CommandSpec pairs = declaredWord([](GroupWords& w) {
     w.args({input("image"), list(input("shape")), list(integer("id")), output("out")})
-        .options(6, {option("-flip_out", {output("flip")}), option("-pair", {integer("first"), word("second")}),
+        .options(6, {option("-flip_out", {output("flip")}),
+                     option("-pair", {integer("first"), word("second")}),
                      option("-wts", {list(real("weight"))})});
   });
   struct Case {
@@ -201,14 +202,28 @@ TEST(ArgumentScanDeathTest, RefusesBeforeTheBodyAndNamesTheArgument) {
       // An argument no declaration places is one more than the word reads;
       // a word where options go is an unknown option; a negative number
       // is a value.
-      {&plain, {"a.m", "3", "b.m", "extra"}, "^gyrant -w: argument 4 'extra' is more than -w reads\n$"},
-      {&plain, {"a.m", "3", "b.m", "-x"}, "^gyrant -w: argument 4 '-x' is not an option of -w, which takes none\n$"},
-      {&options, {"a.m", "7", "-thta", "2"}, "^gyrant -w: argument 3 '-thta' is not an option of -w \\(its options: -theta\\)\n$"},
-      {&options, {"a.m", "7", "-theta", "2", "-1"}, "^gyrant -w: argument 5 '-1' is more than -w reads\n$"},
+      {&plain,
+       {"a.m", "3", "b.m", "extra"},
+       "^gyrant -w: argument 4 'extra' is more than -w reads\n$"},
+      {&plain,
+       {"a.m", "3", "b.m", "-x"},
+       "^gyrant -w: argument 4 '-x' is not an option of -w, which takes none\n$"},
+      {&options,
+       {"a.m", "7", "-thta", "2"},
+       "^gyrant -w: argument 3 '-thta' is not an option of -w \\(its options: -theta\\)\n$"},
+      {&options,
+       {"a.m", "7", "-theta", "2", "-1"},
+       "^gyrant -w: argument 5 '-1' is more than -w reads\n$"},
       {&options, {"a.m", "7", "-theta", "-1"}, ""},
-      {&pairs, {"i.img", "a.m", "1", "t.txt", "-flip_out", "f.txt", "x"}, "^gyrant -w: argument 7 'x' is more than -w reads\n$"},
-      {&pairs, {"i.img", "a.m", "1", "t.txt", "-pair", "2", "-flip_out", "1"}, "^gyrant -w: argument 8 '1' is more than -w reads\n$"},
-      {&pairs, {"i.img", "a.m", "1", "t.txt", "-wts", "1", "2", "-fli", "3"}, "^gyrant -w: argument 8 '-fli' is not an option of -w \\(its options: -flip_out, -pair, -wts\\)\n$"},
+      {&pairs,
+       {"i.img", "a.m", "1", "t.txt", "-flip_out", "f.txt", "x"},
+       "^gyrant -w: argument 7 'x' is more than -w reads\n$"},
+      {&pairs,
+       {"i.img", "a.m", "1", "t.txt", "-pair", "2", "-flip_out", "1"},
+       "^gyrant -w: argument 8 '1' is more than -w reads\n$"},
+      {&pairs,
+       {"i.img", "a.m", "1", "t.txt", "-wts", "1", "2", "-fli", "3"},
+       "^gyrant -w: argument 8 '-fli' is not an option of -w \\(its options: -flip_out, -pair, -wts\\)\n$"},
       // Lists that cannot share their arguments evenly are left to the body.
       {&pairs, {"i.img", "a.m", "b.m", "1", "t.txt"}, ""},
       {&options,

@@ -210,7 +210,9 @@ TEST(AttributeSmoothingFailures, EndWithStatusOneAndWriteNothing) {
       {{"-laplacian_smooth_attribute", "tetra.m", "short.raw", "out.raw"},
        "array file short.raw holds fewer than 4 values\n",
        ""},
-      {{"-laplacian_matrix", "missing.m", "out.raw"}, "", "Error is opening file missing.m: No such file or directory\n"},
+      {{"-laplacian_matrix", "missing.m", "out.raw"},
+       "",
+       "Error is opening file missing.m: No such file or directory\n"},
       // Nothing is read or printed before both arguments are known.
       {{"-laplacian_matrix", "tetra.m"}, "", "usage: gyrant -laplacian_matrix mesh output_raw\n"},
   };

@@ -273,7 +273,8 @@ inline void expectRefusedBeforeAnyWork(InputWriter writeInputs,
 // after the reader's message about missing.m, and writes nothing.
 inline void expectUnreadableMeshRefused(InputWriter writeInputs,
                                         const std::vector<std::string>& args) {
-  expectRefusedBeforeAnyWork(writeInputs, args, "Error is opening file missing.m: No such file or directory\n");
+  expectRefusedBeforeAnyWork(writeInputs, args,
+                             "Error is opening file missing.m: No such file or directory\n");
 }
 
 // The command, run where `writeInputs` has put its inputs, ends with status 1

@@ -123,7 +123,7 @@ TEST(CrosscorGen, UnreadableInputsAreNamed) {
     writeSphere(dir, "sphere.m", 8);
   };
   expectRefusedWithLastLine(inputs, {"-crosscor_gen", "8", "none.raw", "t.raw", "sphere.m", "o.m"},
-                            "can't open file none.raw");
+                            "can\'t open file none.raw: No such file or directory");
   expectRefusedWithLastLine(
       inputs, {"-crosscor_gen", "8", "t.raw", "short.raw", "sphere.m", "o.m"},
       "short.raw holds 256 values, 258 needed at bandwidth 8: sample onto the "

@@ -216,8 +216,12 @@ TEST(CurvatureMaps, FailuresEndWithStatusOne) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"-store_att_area", "missing.m", "a.raw"}, "", "Error is opening file missing.m: No such file or directory\n"},
-      {{"-store_att_curv", "missing.m", "a.raw", "b.raw"}, "", "Error is opening file missing.m: No such file or directory\n"},
+      {{"-store_att_area", "missing.m", "a.raw"},
+       "",
+       "Error is opening file missing.m: No such file or directory\n"},
+      {{"-store_att_curv", "missing.m", "a.raw", "b.raw"},
+       "",
+       "Error is opening file missing.m: No such file or directory\n"},
       {{"-store_att_curv4", "missing.m", "a.raw", "b.raw"},
        "",
        "Error is opening file missing.m: No such file or directory\n"},

@@ -286,9 +286,9 @@ TEST(CurveProfileCommand, SigmaIsTheLastArgument) {
   TempDir dir;
   writeTube(dir);
   // An argument between the output and sigma is refused; sigma follows the output.
-  EXPECT_EQ(
-      gyrant(dir, {"-curve_av_thick", "8", "tube.m", "axis.ucf", "p.raw", "ignored", "0.05"}).status,
-      1);
+  EXPECT_EQ(gyrant(dir, {"-curve_av_thick", "8", "tube.m", "axis.ucf", "p.raw", "ignored", "0.05"})
+                .status,
+            1);
   const RunResult r = gyrant(dir, {"-curve_av_thick", "8", "tube.m", "axis.ucf", "p.raw", "0.05"});
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<double> plain = printedValues(r.out, "");

@@ -110,7 +110,8 @@ TEST(Xfm2Field, RefusesTooFewArgumentsSingularMatricesAndMissingFiles) {
        "usage: gyrant -xfm2field transform reference_image field_x field_y field_z\n"
        "gyrant -xfm2field: argument 5 (field z) is missing\n"},
       {xfm2field("singular.txt"), "the transform of singular.txt is singular\n", ""},
-      {xfm2field("missing.txt"), "ERROR: Can't open file missing.txt: No such file or directory\n", ""},
+      {xfm2field("missing.txt"), "ERROR: Can't open file missing.txt: No such file or directory\n",
+       ""},
       {{"-xfm2field", "t.txt", "none.img", "fx.img", "fy.img", "fz.img"}, "", ""},
   };
   for (const Case& c : cases) {

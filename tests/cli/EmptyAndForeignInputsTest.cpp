@@ -26,7 +26,9 @@ using gyrant::Param;
 
 enum class InputClass { Mesh, Curve, List, Other };
 
-bool holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool holds(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
 
 // What an input is, as its word names it.
 InputClass classOf(const Param& p) {
@@ -62,14 +64,38 @@ std::string outputFor(const Param& p, int k) {
 // (a word reading one of them before the probed input is left out: the
 // probe is then not what ends the run).
 const char* const kReadsOtherFirst[] = {
-    "-medial_curve", "-medial_curve2", "-medial_curve_best2", "-medial_curve_lim_res",
-    "-medial_curve_lim_res2", "-medial_curve_lim_res_best2", "-apply_field",
-    "-apply_inverse_field", "-regularsample2", "-landmark_sphere_warp", "-landmark_sphere_warp2",
-    "-landmark_sphere_warp3", "-landmark_sphere_warp4", "-CC_nl_only", "-CC_bin_nl_only",
-    "-CC_match", "-mark_verts", "-ucf2landmarks", "-color_pvals", "-curve_stats",
-    "-medial_decussation_reparam_gof", "-CC", "-CC_bin", "-ucf_set_attribute",
-    "-segment_by_curve", "-segment_by_curve2", "-reflect_x", "-reflect_y", "-reflect_z",
-    "-project_volume_from_curve", "-curve_function_reg_av", "-apply_field_ucf",
+    "-medial_curve",
+    "-medial_curve2",
+    "-medial_curve_best2",
+    "-medial_curve_lim_res",
+    "-medial_curve_lim_res2",
+    "-medial_curve_lim_res_best2",
+    "-apply_field",
+    "-apply_inverse_field",
+    "-regularsample2",
+    "-landmark_sphere_warp",
+    "-landmark_sphere_warp2",
+    "-landmark_sphere_warp3",
+    "-landmark_sphere_warp4",
+    "-CC_nl_only",
+    "-CC_bin_nl_only",
+    "-CC_match",
+    "-mark_verts",
+    "-ucf2landmarks",
+    "-color_pvals",
+    "-curve_stats",
+    "-medial_decussation_reparam_gof",
+    "-CC",
+    "-CC_bin",
+    "-ucf_set_attribute",
+    "-segment_by_curve",
+    "-segment_by_curve2",
+    "-reflect_x",
+    "-reflect_y",
+    "-reflect_z",
+    "-project_volume_from_curve",
+    "-curve_function_reg_av",
+    "-apply_field_ucf",
     "-apply_inverse_field_ucf",
 };
 
@@ -177,8 +203,10 @@ int expectRefused(const Probe& probe, bool firstOnly) {
 TEST(EmptyAndForeignInputs, MeshWordsRefuseAnEmptyMissingOrCurveFile) {
   const Probe probes[] = {
       {"empty mesh", InputClass::Mesh, "empty.m", "empty.m is empty\n"},
-      {"missing mesh", InputClass::Mesh, "x.m", "Error is opening file x.m: No such file or directory\n"},
-      {"curve set as mesh", InputClass::Mesh, "curve.ucf", "curve.ucf: a UCF curve file, not a mesh\n"},
+      {"missing mesh", InputClass::Mesh, "x.m",
+       "Error is opening file x.m: No such file or directory\n"},
+      {"curve set as mesh", InputClass::Mesh, "curve.ucf",
+       "curve.ucf: a UCF curve file, not a mesh\n"},
   };
   for (const Probe& p : probes) EXPECT_GT(expectRefused(p, false), 60) << p.what;
 }

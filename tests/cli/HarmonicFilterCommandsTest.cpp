@@ -81,7 +81,7 @@ TEST(RotateAttribute, BadAnglesOrMissingFilesAreRefusedWithoutOutput) {
   expectRefusedWithLastLine(inputs, {"-rotate_attribute", "8", "in.raw", "two.txt", "o.raw"},
                             "two.txt: expected three Euler angles");
   expectRefusedWithLastLine(inputs, {"-rotate_attribute", "8", "in.raw", "none.txt", "o.raw"},
-                            "can't open file none.txt");
+                            "can\'t open file none.txt: No such file or directory");
   expectRefusedWithLastLine(
       inputs, {"-rotate_attribute", "8", "short.raw", "two.txt", "o.raw"},
       "short.raw holds 100 values, 256 (or 258 with the poles) needed at bandwidth 8");

@@ -121,17 +121,15 @@ TEST(SideFileRefusals, MatrixTexts) {
   const Refusal empty{Stream::Out, "m.txt is empty"};
   const Refusal mesh{Stream::Out, "matrix file shape.m:1: 'Vertex' is not a number"};
   expectClassRefusals(
-      "m.txt", {
-                   {{"-transform", "cube.m", "X", "out.m"}, missing, empty, mesh},
-                   {{"-transform_ucf", "c.ucf", "X", "out.ucf"}, missing, empty, mesh},
-                   {{"-xfm2air", "X", "src.img", "ref.img", "out.air"}, missing, empty, mesh},
-                   {{"-xfm2air728", "X", "src.img", "ref.img", "out.air"}, missing, empty, mesh},
-                   {{"-xfm2field", "X", "ref.img", "fx.img", "fy.img", "fz.img"},
-                    missing,
-                    empty,
-                    mesh},
-                   {{"-spheremap", "cube.m", "out.m", "X"}, missing, empty, mesh},
-               });
+      "m.txt",
+      {
+          {{"-transform", "cube.m", "X", "out.m"}, missing, empty, mesh},
+          {{"-transform_ucf", "c.ucf", "X", "out.ucf"}, missing, empty, mesh},
+          {{"-xfm2air", "X", "src.img", "ref.img", "out.air"}, missing, empty, mesh},
+          {{"-xfm2air728", "X", "src.img", "ref.img", "out.air"}, missing, empty, mesh},
+          {{"-xfm2field", "X", "ref.img", "fx.img", "fy.img", "fz.img"}, missing, empty, mesh},
+          {{"-spheremap", "cube.m", "out.m", "X"}, missing, empty, mesh},
+      });
 }
 
 TEST(SideFileRefusals, EulerAngleFiles) {
@@ -139,16 +137,15 @@ TEST(SideFileRefusals, EulerAngleFiles) {
                         "error opening angle file angles.txt: No such file or directory"};
   const Refusal empty{Stream::Out, "angles.txt is empty"};
   const Refusal mesh{Stream::Out, "shape.m:1: 'Vertex' is not a number"};
-  expectClassRefusals(
-      "angles.txt",
-      {
-          {{"-rotate", "cube.m", "X", "out.m"}, missing, empty, mesh},
-          {{"-inverserotate", "cube.m", "X", "out.m"}, missing, empty, mesh},
-          {{"-rotate_attribute", "8", "a.raw", "X", "out.raw"},
-           {Stream::Out, "can't open file angles.txt..."},
-           empty,
-           mesh},
-      });
+  expectClassRefusals("angles.txt",
+                      {
+                          {{"-rotate", "cube.m", "X", "out.m"}, missing, empty, mesh},
+                          {{"-inverserotate", "cube.m", "X", "out.m"}, missing, empty, mesh},
+                          {{"-rotate_attribute", "8", "a.raw", "X", "out.raw"},
+                           {Stream::Out, "can't open file angles.txt..."},
+                           empty,
+                           mesh},
+                      });
 }
 
 TEST(SideFileRefusals, EndsFiles) {
@@ -166,8 +163,7 @@ TEST(SideFileRefusals, EndsFiles) {
 TEST(SideFileRefusals, LandmarkWarpFiles) {
   const Refusal missing{Stream::Out, "ERROR: Can't open file w.lmw: No such file or directory"};
   const Refusal empty{Stream::Out, "w.lmw is empty"};
-  const Refusal mesh{Stream::Out,
-                     "shape.m: only Rigid or Gen Procrustes transforms are supported"};
+  const Refusal mesh{Stream::Out, "shape.m: only Rigid or Gen Procrustes transforms are supported"};
   expectClassRefusals("w.lmw", {
                                    {{"-lmw2air", "X", "out.air"}, missing, empty, mesh},
                                    {{"-lmw2air728", "X", "out.air"}, missing, empty, mesh},
@@ -179,8 +175,9 @@ TEST(SideFileRefusals, LandmarkWarpFiles) {
 // input may be so rewritten; any other is refused with the usage, its bytes
 // untouched.
 TEST(ReadtestInPlace, RewritesOnlyAnMInput) {
-  const std::string off = "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n"
-                          "3 1 2 3\n";
+  const std::string off =
+      "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n"
+      "3 1 2 3\n";
   const std::string ply =
       "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
       "property float z\nelement face 4\nproperty list uchar int vertex_indices\nend_header\n"
@@ -190,7 +187,9 @@ TEST(ReadtestInPlace, RewritesOnlyAnMInput) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {"in.ply", ply}, {"in.off", off}, {"in.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+      {"in.ply", ply},
+      {"in.off", off},
+      {"in.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
       {"in.byu", "1 4 4 12\n1 4\n0 0 0 1 0 0\n0 1 0 0 0 1\n1 3 -2\n1 2 -4\n1 4 -3\n2 3 -4\n"},
       {"in.m.txt", cubeText()},
   };

@@ -343,8 +343,8 @@ TEST_P(WordTooFewArguments, PrintsTheGoldenUsageTextOrItsOneLineMessage) {
     // The word alone asks for its usage; a line begun and cut short is also
     // told which argument it lacks.
     for (int argc : o.argcs) {
-      const std::string lacking = "gyrant " + std::string(command.word) + ": argument " +
-                                  std::to_string(argc - 1) + " (";
+      const std::string lacking =
+          "gyrant " + std::string(command.word) + ": argument " + std::to_string(argc - 1) + " (";
       if (argc == 2 || o.err.empty()) {
         EXPECT_EQ(o.err, "") << "argc " << argc;
       } else {

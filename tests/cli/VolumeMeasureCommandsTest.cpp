@@ -77,7 +77,8 @@ TEST(VolumeCommand, RefusesWhatItCannotUse) {
   const RunResult r = gyrant(dir, {"-volume", "box.m", "2"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "usage: gyrant -volume mesh edge_ratio output_text_file\n"
+  EXPECT_EQ(r.err,
+            "usage: gyrant -volume mesh edge_ratio output_text_file\n"
             "gyrant -volume: argument 3 (output text file) is missing\n");
 }
 

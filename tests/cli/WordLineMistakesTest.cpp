@@ -106,9 +106,8 @@ TEST(WordLineMistakes, EveryWordAloneNamesItselfInItsUsage) {
 }
 
 bool hasList(const std::vector<gyrant::Param>& params) {
-  return std::any_of(params.begin(), params.end(), [](const gyrant::Param& p) {
-    return p.count == gyrant::Param::Count::List;
-  });
+  return std::any_of(params.begin(), params.end(),
+                     [](const gyrant::Param& p) { return p.count == gyrant::Param::Count::List; });
 }
 
 // The most positional arguments a word's declaration reads, or -1 for a
@@ -138,7 +137,8 @@ TEST(WordLineMistakes, EveryWordRefusesAnArgumentMoreThanItReads) {
     const int most = mostRead(command->signature);
     if (most < 0) continue;
     int count = most + 1;
-    for (const gyrant::CountCheck& check : command->checks) count = std::max(count, check.threshold);
+    for (const gyrant::CountCheck& check : command->checks)
+      count = std::max(count, check.threshold);
     const RunResult r = run(placeholders(command->word, count), work);
     const std::string told = "' is more than " + std::string(command->word) + " reads\n";
     EXPECT_EQ(r.status, 1) << command->word;
@@ -175,7 +175,8 @@ TEST(WordLineMistakes, EveryWordWithOptionsRefusesAnUnknownOne) {
     for (const gyrant::Param& p : s.positional)
       required += p.count == gyrant::Param::Count::One ? 1 : p.minimum;
     count = std::max(count, required);
-    for (const gyrant::CountCheck& check : command->checks) count = std::max(count, check.threshold);
+    for (const gyrant::CountCheck& check : command->checks)
+      count = std::max(count, check.threshold);
     std::vector<std::string> words = placeholders(command->word, count);
     if (mostRead(s) >= 0 && count > mostRead(s)) continue;
     words.push_back("-no_such_option");

@@ -444,14 +444,16 @@ TEST_F(UcfFileDeathTest, MissingHeaderKeysNameTheFileAndTheKeyOnStandardError) {
         ucfmesh set;
         set.Read_contours(path.c_str(), false);
       },
-      ::testing::ExitedWithCode(1), "^" + path + ": not a UCF curve file \\(no `<zrange=>` key\\)\n$");
+      ::testing::ExitedWithCode(1),
+      "^" + path + ": not a UCF curve file \\(no `<zrange=>` key\\)\n$");
   writeFile(path, "<height=>\n1\n");
   EXPECT_EXIT(
       {
         ucfmesh set;
         set.Read_contours(path.c_str(), false);
       },
-      ::testing::ExitedWithCode(1), "^" + path + ": not a UCF curve file \\(no `<width=>` key\\)\n$");
+      ::testing::ExitedWithCode(1),
+      "^" + path + ": not a UCF curve file \\(no `<width=>` key\\)\n$");
   std::remove(path.c_str());
 }
 

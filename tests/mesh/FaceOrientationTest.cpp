@@ -34,8 +34,7 @@ struct MeshLines {
       const FaceLine& f = faces[k];
       const bool t = turned(k);
       out += "Face " + std::to_string(f.id) + " " + std::to_string(f.corner[0]) + " " +
-             std::to_string(f.corner[t ? 2 : 1]) + " " + std::to_string(f.corner[t ? 1 : 2]) +
-             "\n";
+             std::to_string(f.corner[t ? 2 : 1]) + " " + std::to_string(f.corner[t ? 1 : 2]) + "\n";
     }
     return out;
   }
@@ -170,9 +169,9 @@ TEST(FaceOrientation, PiecesAreTurnedOutwardEachOnItsOwn) {
   EXPECT_EQ(plan.inwardPieces, 1);
   EXPECT_EQ(plan.disagreeingFaces, 0);
   reverseFaces(plan.toTurn);
-  const std::map<int, std::vector<int>> want = {
-      {1, {1, 3, 2}}, {2, {1, 2, 4}}, {3, {1, 4, 3}}, {4, {2, 3, 4}},
-      {5, {5, 7, 6}}, {6, {5, 6, 8}}, {7, {5, 8, 7}}, {8, {6, 7, 8}}};
+  const std::map<int, std::vector<int>> want = {{1, {1, 3, 2}}, {2, {1, 2, 4}}, {3, {1, 4, 3}},
+                                                {4, {2, 3, 4}}, {5, {5, 7, 6}}, {6, {5, 6, 8}},
+                                                {7, {5, 8, 7}}, {8, {6, 7, 8}}};
   EXPECT_EQ(ringsOf(mesh), want);
   std::string report;
   EXPECT_TRUE(meshIsSound(mesh, &report)) << report;

@@ -514,7 +514,8 @@ TEST(ForeignFormats, UnopenableFilesAreReported) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(mesh.read_NM(path.c_str(), nullptr, 0));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error is opening file " + path + ": No such file or directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error is opening file " + path + ": No such file or directory\n");
     EXPECT_EQ(mesh.numVertices(), 0);
   }
 }

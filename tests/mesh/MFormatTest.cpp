@@ -363,7 +363,8 @@ TEST(MFormat, UnopenableFileLeavesMeshUnchanged) {
   const std::string path = tempPath("missing.m");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(mesh.read(path.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error is opening file " + path + ": No such file or directory\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error is opening file " + path + ": No such file or directory\n");
   EXPECT_EQ(mesh.numFaces(), 8);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(mesh.read(testing::TempDir().c_str()));  // a folder

@@ -21,8 +21,9 @@ void buildEllipsoid(Solid& mesh, Point semi, int rings, int sectors) {
     const double t = M_PI * r / rings;
     for (int s = 0; s < sectors; ++s) {
       const double p = 2 * M_PI * s / sectors;
-      mesh.createVertex(id++)->point = Point(semi.x * std::sin(t) * std::cos(p),
-                                             semi.y * std::sin(t) * std::sin(p), semi.z * std::cos(t));
+      mesh.createVertex(id++)->point =
+          Point(semi.x * std::sin(t) * std::cos(p), semi.y * std::sin(t) * std::sin(p),
+                semi.z * std::cos(t));
     }
   }
   const int south = id;
@@ -30,7 +31,8 @@ void buildEllipsoid(Solid& mesh, Point semi, int rings, int sectors) {
   auto ring = [sectors](int r, int s) { return 2 + (r - 1) * sectors + (s % sectors); };
   int f = 1;
   for (int s = 0; s < sectors; ++s) {
-    mesh.createFace(mesh.idVertex(1), mesh.idVertex(ring(1, s)), mesh.idVertex(ring(1, s + 1)), f++);
+    mesh.createFace(mesh.idVertex(1), mesh.idVertex(ring(1, s)), mesh.idVertex(ring(1, s + 1)),
+                    f++);
     mesh.createFace(mesh.idVertex(south), mesh.idVertex(ring(rings - 1, s + 1)),
                     mesh.idVertex(ring(rings - 1, s)), f++);
   }
@@ -68,12 +70,14 @@ struct Pose {
   double angle;
   Point axis;
 };
-const std::vector<Pose> kPoses = {{0, {0, 0, 1}},       {0.7, {1, 2, 0.5}},    {2.9, {-1, 0.3, 2}},
-                                  {M_PI / 2, {0, 0, 1}}, {M_PI, {1, 0, 0}},     {4.1, {0.2, -1, -0.4}}};
+const std::vector<Pose> kPoses = {{0, {0, 0, 1}},      {0.7, {1, 2, 0.5}},
+                                  {2.9, {-1, 0.3, 2}}, {M_PI / 2, {0, 0, 1}},
+                                  {M_PI, {1, 0, 0}},   {4.1, {0.2, -1, -0.4}}};
 
 std::vector<Point> positions(const Solid& mesh) {
   std::vector<Point> out;
-  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) out.push_back(it.value()->point);
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+    out.push_back(it.value()->point);
   return out;
 }
 

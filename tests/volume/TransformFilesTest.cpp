@@ -35,9 +35,9 @@ TEST(TransformFiles, MatrixFilesRoundTripAndPrintTheirRows) {
   volfix::writeText(dir / "short.txt", "1 2 3 4\n5 6 7\n");
   EXPECT_EXIT_SAYING(readMatrixFile((dir / "short.txt").c_str(), 1), 1,
                      "matrix file " + (dir / "short.txt") + " holds fewer than 16 numbers");
-  EXPECT_EXIT_SAYING(readMatrixFile((dir / "none.txt").c_str(), 1), 1,
-                     "ERROR: Can't open file " + (dir / "none.txt") +
-                         ": No such file or directory\n");
+  EXPECT_EXIT_SAYING(
+      readMatrixFile((dir / "none.txt").c_str(), 1), 1,
+      "ERROR: Can't open file " + (dir / "none.txt") + ": No such file or directory\n");
   volfix::writeText(dir / "empty.txt", "");
   EXPECT_EXIT_SAYING(readMatrixFile((dir / "empty.txt").c_str(), 1), 1,
                      (dir / "empty.txt") + " is empty\n");
