@@ -18,11 +18,12 @@
 //   if (f == nullptr) failRun(1, stdout, "%s\n", Tessary::openCause(path, errno).c_str());
 //   if (fileIsEmpty(f)) failRun(1, stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace Tessary {
 

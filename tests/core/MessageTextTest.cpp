@@ -30,7 +30,10 @@ TEST(FileMessages, NameTheFileAsGivenThenTheCause) {
   EXPECT_EQ(Tessary::openCause("x.m", ENOENT), "x.m: No such file or directory");
   EXPECT_EQ(Tessary::fileIs("empty.m", "empty"), "empty.m is empty");
   // A name read out of a binary file prints no raw bytes.
-  EXPECT_EQ(Tessary::printableText(std::string("a\x01\xff" "b", 4)), "a\\x01\\xffb");
+  EXPECT_EQ(Tessary::printableText(std::string("a\x01\xff"
+                                               "b",
+                                               4)),
+            "a\\x01\\xffb");
   EXPECT_EQ(Tessary::printableText(std::string(300, 'x'), 10), std::string(10, 'x') + "...");
 }
 
