@@ -132,10 +132,7 @@ std::vector<std::string> checkedListNames(const char* listPath, std::string_view
 
 float* read_array(const char* path, int& n) {
   std::printf("in reading vector\n");
-  File f(openInputFile(path));
-  if (!f) failRun(1, stdout, "can't open array file %s\n", Tessary::openCause(path, errno).c_str());
-  if (Tessary::fileIsEmpty(f.get()))
-    failRun(1, stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
+  File f = openRaw(path);
   const int count = valueCount(f.get(), path);
   float* values = new float[count];
   readValues(f.get(), path, values, count);
