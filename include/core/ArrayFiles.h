@@ -39,12 +39,20 @@ std::string rawCountProblem(const std::string& path, unsigned long long bytes,
 // when they cannot be told.
 long long rawBytesLeft(std::FILE* file);
 
+// Whether `count` is the vertex count of the open regular grid of some
+// bandwidth (4 bw^2, bw >= 2). The closed grid's arrays hold the two pole
+// values after those, so a reader needing such a count takes them too.
+bool isOpenGridCount(unsigned long long count);
+
 // A reader that knows how many values it takes refuses, before reading, a
 // file holding any other number (a longer one is as wrong as a short one:
-// a float64 file, a text file given in a raw's place). Ends the run with
-// status 1 on standard output unless the open file holds exactly `count`
-// values from its current position: "%s is empty\n", "array file %s holds
-// fewer than %zu values\n", or "array file " and rawCountProblem's line.
+// a float64 file, a text file given in a raw's place). Where `count` is an
+// open grid count (isOpenGridCount), a file of `count` + 2 values (the
+// closed grid's array) is taken too, and its first `count` values are
+// read. Ends the run with status 1 on standard output unless the open
+// file, from its current position, holds such a count: "%s is empty\n",
+// the .npy refusal (core/RawFormat.h), "array file %s holds fewer than %zu
+// values\n", or "array file " and rawCountProblem's line.
 void requireRawCount(std::FILE* file, const char* path, std::size_t count);
 
 // Creates `path` (whole or not at all) holding the values as raw floats

@@ -133,21 +133,9 @@ int runCombineRaw(CommandContext& context) {
   const std::size_t count = static_cast<std::size_t>(n);
   OpenFile first = openFile(args.str(3), "rb");
   OpenFile second = openFile(args.str(4), "rb");
-  // Both inputs must hold the count before anything is allocated; the
-  // count given takes the first values of a longer file.
-  std::size_t held[2];
-  for (int k = 0; k < 2; ++k) {
-    OpenFile& in = k == 0 ? first : second;
-    if (Tessary::fileIsEmpty(in.get()))
-      failRun(1, stdout, "%s\n", Tessary::fileIs(in.path(), "empty").c_str());
-    held[k] = rawValueCount(in);
-    if (held[k] < count)
-      failRun(1, stdout, "array file %s holds fewer than %zu values\n", in.path(), count);
-  }
-  std::vector<float> a = readFloats(first, held[0]);
-  std::vector<float> b = readFloats(second, held[1]);
-  a.resize(count);
-  b.resize(count);
+  // Both inputs hold the count given, as every array read by its count does.
+  std::vector<float> a = readFloats(first, count);
+  std::vector<float> b = readFloats(second, count);
   std::vector<float> difference(count);
   for (std::size_t i = 0; i < count; ++i) difference[i] = b[i] - a[i];
   writeRawFile(args.str(5), difference);

@@ -1,5 +1,7 @@
 #include "cli/CurveOnMeshCommands.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -94,14 +96,14 @@ int runUcf2Landmarks(CommandContext& context) {
   return 0;
 }
 
-// Solid::read chooses its reader by the end of the name, but Solid::write
+// Solid::read chooses its reader by the end of the name (in either case), but Solid::write
 // always writes .m text: an output named like a PLY, OFF or OBJ file is read
 // back as the .m text it holds.
 void readWrittenMesh(Solid& mesh, const char* output) {
   const std::size_t length = std::strlen(output);
   const char* last3 = length >= 3 ? output + length - 3 : "";
-  const bool foreignName = std::strcmp(last3, "ply") == 0 || std::strcmp(last3, "off") == 0 ||
-                           std::strcmp(last3, "obj") == 0;
+  const bool foreignName = strcasecmp(last3, "ply") == 0 || strcasecmp(last3, "off") == 0 ||
+                           strcasecmp(last3, "obj") == 0;
   // Outputs wait beside their targets, under another name, until the command
   // ends: a held file is read as the .m text it holds.
   const std::string held = Tessary::writtenPath(output);

@@ -1,6 +1,7 @@
 #include "cli/HarmonicFilterCommands.h"
 
 // Heat-kernel smoothing of per-vertex data through the regular sphere.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -187,10 +188,14 @@ int runGausssmoothAttributeList(CommandContext& context) {
   const int n = gridSamples(bw);
   const int length = n + 2;  // the pole entries are written into every array
   int count = 0;
-  float** arrays = read_array_list(listPath, count, length);
+  // Each file holds the grid's values, with or without the poles.
+  float** arrays = read_array_list(listPath, count, n);
   std::vector<double> d(static_cast<std::size_t>(n));
   for (int j = 0; j < count; ++j) {
-    float* array = arrays[j];
+    float* array = new float[length];
+    std::copy(arrays[j], arrays[j] + n, array);
+    delete[] arrays[j];
+    arrays[j] = array;
     for (int i = 0; i < n; ++i) d[i] = array[i];
     heatSmooth(d.data(), bw, sigma);
     for (int i = 0; i < n; ++i) array[i] = static_cast<float>(d[i]);

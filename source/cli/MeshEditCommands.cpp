@@ -430,7 +430,7 @@ namespace {
 
 bool endsWithDotM(const char* path) {
   const std::size_t n = std::strlen(path);
-  return n >= 2 && std::strcmp(path + n - 2, ".m") == 0;
+  return n >= 2 && (std::strcmp(path + n - 2, ".m") == 0 || std::strcmp(path + n - 2, ".M") == 0);
 }
 
 int runReadtest(CommandContext& context) {

@@ -10,6 +10,7 @@
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/MessageText.h"
+#include "core/RawFormat.h"
 #include "core/RunEnd.h"
 
 namespace gyrant {
@@ -46,8 +47,10 @@ unsigned long long fileBytes(const char* path) {
     failRun(1, stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
   struct stat st {};
   const bool sized = fstat(fileno(file), &st) == 0;
+  const std::string format = Tessary::rawFormatProblem(file, path);
   std::fclose(file);
   if (!sized) failRun(1, stdout, "can't read %s\n", path);
+  if (st.st_size > 0 && !format.empty()) failRun(1, stdout, "%s\n", format.c_str());
   return static_cast<unsigned long long>(st.st_size);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "core/InputFile.h"
 #include "core/MessageText.h"
 #include "core/OutputFile.h"
+#include "core/RawFormat.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 
@@ -37,6 +39,8 @@ File openRaw(const std::string& path) {
   if (!f) failRun(1, stdout, "can't open array file %s\n", Tessary::openCause(path, errno).c_str());
   if (Tessary::fileIsEmpty(f.get()))
     failRun(1, stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
+  const std::string format = Tessary::rawFormatProblem(f.get(), path);
+  if (!format.empty()) failRun(1, stdout, "%s\n", format.c_str());
   return f;
 }
 
@@ -148,6 +152,7 @@ float** read_array_list(const char* listPath, int& n, int count) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     File f = openRaw(entries[i]);
     if (i == 0 && count == 0) count = valueCount(f.get(), entries[i]);
+    requireRawCount(f.get(), entries[i].c_str(), static_cast<std::size_t>(count));
     arrays[i] = new float[count];
     readValues(f.get(), entries[i], arrays[i], count);
   }
@@ -169,6 +174,8 @@ float** read_array_double_list(const char* listPath1, const char* listPath2, int
     File f1 = openRaw(entries1[i]);
     File f2 = openRaw(entries2[i]);
     if (i == 0 && count == 0) count = valueCount(f1.get(), entries1[i]);
+    requireRawCount(f1.get(), entries1[i].c_str(), static_cast<std::size_t>(count));
+    requireRawCount(f2.get(), entries2[i].c_str(), static_cast<std::size_t>(count));
     arrays[i] = new float[2 * static_cast<std::size_t>(count)];
     readValues(f1.get(), entries1[i], arrays[i], count);
     readValues(f2.get(), entries2[i], arrays[i] + count, count);
@@ -236,16 +243,29 @@ long long rawBytesLeft(std::FILE* file) {
   return static_cast<long long>(info.st_size - at);
 }
 
+bool isOpenGridCount(unsigned long long count) {
+  if (count < 16 || count % 4 != 0) return false;
+  const unsigned long long square = count / 4;
+  unsigned long long bw = static_cast<unsigned long long>(std::sqrt(static_cast<double>(square)));
+  while (bw * bw > square) --bw;
+  while ((bw + 1) * (bw + 1) <= square) ++bw;
+  return bw * bw == square;
+}
+
 void requireRawCount(std::FILE* file, const char* path, std::size_t count) {
   if (Tessary::fileIsEmpty(file))
     failRun(1, stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
+  const std::string format = Tessary::rawFormatProblem(file, path);
+  if (!format.empty()) failRun(1, stdout, "%s\n", format.c_str());
   const long long bytes = rawBytesLeft(file);
   // What cannot be measured is read as far as it goes; the read finds a short file.
   if (bytes < 0) return;
   const unsigned long long held = static_cast<unsigned long long>(bytes) / 4;
   if (held < count) failRun(1, stdout, "array file %s holds fewer than %zu values\n", path, count);
+  std::vector<unsigned long long> accepted = {count};
+  if (isOpenGridCount(count)) accepted.push_back(count + 2);
   const std::string problem =
-      rawCountProblem(path, static_cast<unsigned long long>(bytes), {count},
+      rawCountProblem(path, static_cast<unsigned long long>(bytes), accepted,
                       Tessary::groupedDigits(static_cast<long long>(count)) + " needed");
   if (!problem.empty()) failRun(1, stdout, "array file %s\n", problem.c_str());
 }

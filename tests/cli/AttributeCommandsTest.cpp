@@ -168,16 +168,38 @@ TEST(SetScalarAttribute, AWordThatIsNotANumberEndsTheRun) {
 
 TEST(CombineRaw, SecondMinusFirstOverTheCount) {
   TempDir dir;
-  writeFloats(dir, "a.raw", {1, 2, 3, 100});
+  writeFloats(dir, "a.raw", {1, 2, 3});
   writeFloats(dir, "b.raw", {2, 2, 2});
+  writeFloats(dir, "long.raw", {1, 2, 3, 100});
   RunResult r = gyrant(dir, {"-combine_raw", "3", "a.raw", "b.raw", "d.raw"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(readFloats(dir, "d.raw"), (std::vector<float>{1, 0, -1}));
 
-  r = gyrant(dir, {"-combine_raw", "0", "a.raw", "b.raw", "empty.raw"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(readText(dir, "empty.raw"), "");
+  // The count on the line is what each file holds: a longer file is refused
+  // as a short one is, not read as its first values (either input, any
+  // count).
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {{"-combine_raw", "3", "long.raw", "b.raw", "x.raw"},
+       "array file long.raw holds 4 values, 3 needed"},
+      {{"-combine_raw", "3", "a.raw", "long.raw", "x.raw"},
+       "array file long.raw holds 4 values, 3 needed"},
+      {{"-combine_raw", "2", "a.raw", "b.raw", "x.raw"},
+       "array file a.raw holds 3 values, 2 needed"},
+      {{"-combine_raw", "0", "a.raw", "b.raw", "x.raw"},
+       "array file a.raw holds 3 values, 0 needed"},
+  };
+  for (const Refusal& c : refusals) {
+    SCOPED_TRACE(join(c.args));
+    r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.message + "\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(exists(dir, "x.raw"));
+  }
 
   r = gyrant(dir, {"-combine_raw", "-2", "a.raw", "b.raw", "neg.raw"});
   EXPECT_EQ(r.status, 1);

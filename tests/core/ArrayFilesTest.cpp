@@ -77,7 +77,9 @@ TEST_F(ArrayFilesTest, ReadArrayTakesWholeValuesOfTheFile) {
 
 TEST_F(ArrayFilesTest, ReadArrayListEntriesAndCounts) {
   const std::string a = writeFloats("a.raw", {1, 2, 3});
-  const std::string b = writeFloats("b.raw", {4, 5, 6, 7, 8});
+  const std::string b = writeFloats("b.raw", {4, 5, 6});
+  const std::string c2 = writeFloats("c2.raw", {4, 5});
+  const std::string d2 = writeFloats("d2.raw", {1, 2});
   struct Case {
     const char* name;
     std::string list;
@@ -87,7 +89,7 @@ TEST_F(ArrayFilesTest, ReadArrayListEntriesAndCounts) {
   const std::vector<Case> cases = {
       {"newline after the last line", a + "\n" + b + "\n", 0, {{1, 2, 3}, {4, 5, 6}}},
       {"no newline after the last line", a + "\n" + b, 0, {{1, 2, 3}, {4, 5, 6}}},
-      {"count given", b + "\n" + a + "\n", 2, {{4, 5}, {1, 2}}},
+      {"count given", c2 + "\n" + d2 + "\n", 2, {{4, 5}, {1, 2}}},
       // Lists written on other systems, or by hand: a line's end is not part
       // of the name, and a blank line names no file.
       {"CR LF ends and a blank last line", a + "\r\n" + b + "\r\n\r\n", 0, {{1, 2, 3}, {4, 5, 6}}},
@@ -111,10 +113,10 @@ TEST_F(ArrayFilesTest, ReadArrayListEntriesAndCounts) {
 
 TEST_F(ArrayFilesTest, ReadArrayDoubleListInStep) {
   const std::string l1 = writeText(
-      "l1.txt", writeFloats("p.raw", {1, 2}) + "\n" + writeFloats("q.raw", {5, 6, 7}) + "\n");
+      "l1.txt", writeFloats("p.raw", {1, 2}) + "\n" + writeFloats("q.raw", {5, 6}) + "\n");
   const std::string l2 =
-      writeText("l2.txt", writeFloats("r.raw", {10, 11, 12}) + "\n" +
-                              writeFloats("s.raw", {13, 14}) + "\n" + path("unused.raw") + "\n");
+      writeText("l2.txt", writeFloats("r.raw", {10, 11}) + "\n" + writeFloats("s.raw", {13, 14}) +
+                              "\n" + path("unused.raw") + "\n");
   int n = -1;
   float** arrays = read_array_double_list(l1.c_str(), l2.c_str(), n, 0);
   ASSERT_EQ(n, 2);
@@ -183,6 +185,17 @@ TEST_F(ArrayFilesTest, FailuresNameTheFileAndEndTheRun) {
                   "array file " + shorter + " holds fewer than 4 values");
   EXPECT_RUN_ENDS(read_array_list(goodList.c_str(), n, 5),
                   "array file " + good + " holds fewer than 5 values");
+  // A longer file is as wrong as a shorter one: its count given, or the
+  // first file's.
+  EXPECT_RUN_ENDS(read_array_list(goodList.c_str(), n, 3),
+                  "array file " + good + " holds 4 values, 3 needed\n");
+  const std::string longer = writeFloats("longer.raw", {1, 2, 3, 4, 5});
+  const std::string withLonger = writeText("withlonger.txt", good + "\n" + longer + "\n");
+  EXPECT_RUN_ENDS(read_array_list(withLonger.c_str(), n, 0),
+                  "array file " + longer + " holds 5 values, 4 needed\n");
+  const std::string longerList = writeText("longerlist.txt", longer + "\n");
+  EXPECT_RUN_ENDS(read_array_double_list(goodList.c_str(), longerList.c_str(), n, 0),
+                  "array file " + longer + " holds 5 values, 4 needed\n");
 
   EXPECT_RUN_ENDS(read_array_double_list(missingList.c_str(), goodList.c_str(), n, 0),
                   "can't open " + missingList);
@@ -268,6 +281,98 @@ TEST(RawCountProblem, NamesTheFileBothCountsAndAFileOfDoubles) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(rawCountProblem("a.raw", c.bytes, c.accepted, "N needed"), c.expected);
   }
+}
+
+// The open grid's arrays (4 bw^2 values) and the closed grid's (the two
+// pole values after them) are read alike where the open grid's count is
+// needed: the first 4 bw^2 values. Any other length is refused.
+TEST(OpenGridCount, IsFourTimesASquareOfABandwidthOfTwoOrMore) {
+  for (unsigned long long bw = 2; bw <= 2000; ++bw) {
+    EXPECT_TRUE(isOpenGridCount(4 * bw * bw)) << bw;
+    EXPECT_FALSE(isOpenGridCount(4 * bw * bw + 2)) << bw;
+    EXPECT_FALSE(isOpenGridCount(4 * bw * bw - 4)) << bw;
+    EXPECT_FALSE(isOpenGridCount(4 * bw * bw + 4)) << bw;
+  }
+  // Bandwidth 1 makes no grid; 0 values and odd squares are no grid count.
+  for (unsigned long long count : {0ULL, 1ULL, 4ULL, 6ULL, 9ULL, 25ULL, 8ULL, 32ULL})
+    EXPECT_FALSE(isOpenGridCount(count)) << count;
+  // The largest bandwidth whose closed grid counts its vertices in an int.
+  EXPECT_TRUE(isOpenGridCount(4ULL * 16383 * 16383));
+}
+
+TEST_F(ArrayFilesTest, AnOpenGridCountTakesTheClosedGridsArrayAndNothingElse) {
+  struct Case {
+    std::size_t needed;
+    std::size_t held;
+    std::string expected;  // "" when read
+  };
+  const Case cases[] = {
+      {64, 64, ""},
+      {64, 66, ""},
+      {16, 18, ""},
+      {1024, 1026, ""},
+      {64, 65, "holds 65 values, 64 needed\n"},
+      {64, 67, "holds 67 values, 64 needed\n"},
+      {64, 68, "holds 68 values, 64 needed\n"},
+      {64, 63, "holds fewer than 64 values\n"},
+      // Numpy's float64 of the closed grid's array.
+      {64, 132, "holds 132 values, 64 needed: a file of 64-bit floats"},
+      // Not a grid count: bandwidth 1, or no square at all.
+      {4, 6, "holds 6 values, 4 needed\n"},
+      {20, 22, "holds 22 values, 20 needed\n"},
+      // The closed grid's own count takes nothing more.
+      {66, 68, "holds 68 values, 66 needed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.held) + " for " + std::to_string(c.needed));
+    std::vector<float> held(c.held);
+    for (std::size_t i = 0; i < c.held; ++i) held[i] = static_cast<float>(i) * 0.5f - 3.0f;
+    const std::string file = writeFloats("grid.raw", held);
+    if (c.expected.empty()) {
+      const std::vector<float> first(held.begin(), held.begin() + static_cast<long>(c.needed));
+      EXPECT_EQ(readRawValues(file.c_str(), c.needed), first);
+      int n = -1;
+      const std::string list = writeText("list.txt", file + "\n" + file + "\n");
+      float** arrays = read_array_list(list.c_str(), n, static_cast<int>(c.needed));
+      ASSERT_EQ(n, 2);
+      for (int k = 0; k < n; ++k) {
+        EXPECT_EQ(values(arrays[k], static_cast<int>(c.needed)), first);
+        delete[] arrays[k];
+      }
+      delete[] arrays;
+    } else {
+      EXPECT_RUN_ENDS(readRawValues(file.c_str(), c.needed),
+                      "array file " + file + " " + c.expected);
+    }
+  }
+}
+
+// A NumPy .npy file holds a header before its values, which a raw reader
+// would read as values: every reader refuses it by its magic bytes,
+// whatever its name and length.
+TEST_F(ArrayFilesTest, ANumpyFileIsRefusedNamingIt) {
+  // np.save of np.arange(8, dtype='<f4'): a 128-byte header, then 32 bytes.
+  std::string npy = std::string("\x93NUMPY\x01\x00\x76\x00", 10) +
+                    "{'descr': '<f4', 'fortran_order': False, 'shape': (8,), }";
+  npy.resize(127, ' ');
+  npy += '\n';
+  npy += std::string(32, '\0');
+  ASSERT_EQ(npy.size(), 160u);
+  // (Death tests match a regular expression: the text up to its brackets.)
+  const std::string because = " is a NumPy .npy file, not a raw array ";
+  for (const char* name : {"x.npy", "x.raw"}) {
+    SCOPED_TRACE(name);
+    const std::string file = writeText(name, npy);
+    int n = 0;
+    EXPECT_RUN_ENDS(readRawValues(file.c_str(), 40), file + because);
+    EXPECT_RUN_ENDS(readRawValues(file.c_str(), 8), file + because);
+    EXPECT_RUN_ENDS(read_array(file.c_str(), n), file + because);
+    const std::string list = writeText("list.txt", file + "\n");
+    EXPECT_RUN_ENDS(read_array_list(list.c_str(), n, 0), file + because);
+  }
+  // Raw floats that begin with other bytes are read.
+  const std::string raw = writeText("near.raw", std::string("\x93NUMPX\x01\x00", 8));
+  EXPECT_EQ(readRawValues(raw.c_str(), 2).size(), 2u);
 }
 
 }  // namespace

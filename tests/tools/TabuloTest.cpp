@@ -380,3 +380,51 @@ TEST(Tabulo, OutputMayReplaceAnInput) {
   ASSERT_EQ(toolrun::run(tabulo, {"-mean", "-float", "a.raw", "b.raw", "a.raw"}, dir).status, 0);
   EXPECT_EQ(readFloats(dir.file("a.raw")), (std::vector<float>{2, 4}));
 }
+
+// Files numpy writes (tests/data/arrays, made by make_arrays.py): an .npy
+// file is named by its magic bytes, whatever its name and place; a float64
+// raw file beside the float32 one it should match is named as such, in
+// either order. Nothing is written.
+TEST(Tabulo, NumpyFilesAreNamedNotReadAsValues) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/arrays/";
+  const std::string because =
+      " is a NumPy .npy file, not a raw array (headerless 32-bit floats: numpy writes one with "
+      "a.astype('<f4').tofile(path))\n";
+  const std::string doubles =
+      ": a file of 64-bit floats holds twice the values needed (raw files hold 32-bit floats)\n";
+  struct Case {
+    std::vector<std::string> data;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"x.npy", "x.npy"}, "x.npy" + because},
+      {{"y.raw", "x.npy"}, "y.raw" + because},
+      {{"values8.raw", "x.npy"}, "array size = 8\nN = 2\nx.npy" + because},
+      {{"values8.raw", "f8.npy"}, "array size = 8\nN = 2\nf8.npy" + because},
+      {{"values8.raw", "values8_f8.raw"},
+       "array size = 8\nN = 2\nerror reading values8_f8.raw: longer than values8.raw (16 values, "
+       "not 8)" +
+           doubles},
+      {{"values8_f8.raw", "values8.raw"},
+       "array size = 16\nN = 2\nerror reading values8.raw: shorter than values8_f8.raw (8 "
+       "values, not 16): the first file holds twice the bytes, as a file of 64-bit floats does "
+       "(raw files hold 32-bit floats)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data[0] + " " + c.data[1]);
+    ScratchDir dir;
+    for (const auto& [from, to] :
+         std::vector<std::pair<std::string, std::string>>{{"values8.npy", "x.npy"},
+                                                          {"values8.npy", "y.raw"},
+                                                          {"values8_f8.npy", "f8.npy"},
+                                                          {"values8.raw", "values8.raw"},
+                                                          {"values8_f8.raw", "values8_f8.raw"}})
+      toolrun::writeText(dir.file(to), toolrun::readText(data + from));
+    for (const char* op : {"-mean", "-tstat"}) {
+      const Outcome o = toolrun::run(tabulo, {op, "-float", c.data[0], c.data[1], "o.raw"}, dir);
+      EXPECT_EQ(o.status, 1) << op;
+      EXPECT_EQ(o.out, c.out) << op;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw"))) << op;
+    }
+  }
+}

@@ -17,6 +17,7 @@
 #include "core/InputFile.h"
 #include "core/MemoryBudget.h"
 #include "core/OutputFile.h"
+#include "core/RawFormat.h"
 
 namespace {
 
@@ -53,10 +54,15 @@ long long countValues(const char* path) {
     std::printf("error opening %s\n", path);
     return -1;
   }
+  const std::string format = Tessary::rawFormatProblem(f, path);
   std::fclose(f);
   // An empty file is the usual product of a failed earlier step, not data.
   if (info.st_size == 0) {
     std::printf("%s\n", Tessary::fileIs(path, "empty").c_str());
+    return -1;
+  }
+  if (!format.empty()) {
+    std::printf("%s\n", format.c_str());
     return -1;
   }
   // A trailing partial value is a cut or foreign file, not data to drop.
@@ -92,6 +98,12 @@ bool readValues(const char* path, bool integers, const char* first, std::vector<
     std::printf("%s\n", Tessary::fileIs(path, "empty").c_str());
     return false;
   }
+  const std::string format = Tessary::rawFormatProblem(f, path);
+  if (!format.empty()) {
+    std::fclose(f);
+    std::printf("%s\n", format.c_str());
+    return false;
+  }
   if (bytes % 4 != 0) {
     std::fclose(f);
     std::printf("error reading %s: %lld bytes, not a whole number of 4-byte values\n", path, bytes);
@@ -99,9 +111,20 @@ bool readValues(const char* path, bool integers, const char* first, std::vector<
   }
   if (static_cast<unsigned long long>(bytes / 4) != count) {
     std::fclose(f);
-    std::printf("error reading %s: %s than %s (%lld values, not %zu)\n", path,
-                static_cast<unsigned long long>(bytes / 4) < count ? "shorter" : "longer", first,
-                bytes / 4, count);
+    // Numpy writes 64-bit floats unless told: one file of twice the other's
+    // bytes is most likely one of those.
+    const unsigned long long held = static_cast<unsigned long long>(bytes);
+    const char* doubled = "";
+    if (held == 8ULL * count)
+      doubled =
+          ": a file of 64-bit floats holds twice the values needed (raw files hold 32-bit "
+          "floats)";
+    else if (2 * held == 4ULL * count)
+      doubled =
+          ": the first file holds twice the bytes, as a file of 64-bit floats does (raw "
+          "files hold 32-bit floats)";
+    std::printf("error reading %s: %s than %s (%lld values, not %zu)%s\n", path,
+                held / 4 < count ? "shorter" : "longer", first, bytes / 4, count, doubled);
     return false;
   }
   std::size_t got = 0;

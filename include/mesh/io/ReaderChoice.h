@@ -9,9 +9,13 @@ namespace Tessary {
 
 class Solid;
 
-// A path whose last three characters are "ply", "off" or "obj" read into
-// `mesh` by that format's reader, with the reader's result; nothing for any
-// other path (the caller reads it as .m).
+// A path whose last three characters are "ply", "off" or "obj", in either
+// case, read into `mesh` by that format's reader, with the reader's result;
+// a "byu" path holding a BYU file (it starts with a number) likewise. A path
+// naming a surface format that is not read (.stl, .vtk, .vtp, .gii, ...) is
+// refused on standard error, false:
+//   "x.stl: STL is not read: meshes are .m, .ply, .off, .obj, .byu"
+// Nothing for any other path (the caller reads it as .m).
 std::optional<bool> readForeignMesh(Solid& mesh, const char* path);
 
 }  // namespace Tessary

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileMessages.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 #include "mesh/io/MeshReading.h"
@@ -76,6 +77,19 @@ bool Solid::readOBJ(const char* path) {
   std::printf("Num v, vn, vt, f = %i %i %i %i\n", nv, nvn, nvt, nf);
   // No vertex, and lines that are not OBJ lines: another format, or damage.
   if (nv == 0 && unrecognised > 0) {
+    // The polygon object format shares the name and not one line.
+    std::string_view first;
+    LineCursor head(text);
+    while (head.next(first) && firstToken(first).empty()) {
+    }
+    if (firstToken(first) == "P") {
+      std::fprintf(stderr, "%s\n",
+                   fileIs(path,
+                          "a polygon object (a P header line), not a Wavefront OBJ: -obj2mesh "
+                          "reads it")
+                       .c_str());
+      return false;
+    }
     reportForeignFile(path, unrecognised);
     return false;
   }

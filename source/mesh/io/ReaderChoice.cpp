@@ -1,18 +1,81 @@
 #include "mesh/io/ReaderChoice.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
+#include <string>
 
+#include "core/FileMessages.h"
+#include "core/TextFields.h"
 #include "mesh/Solid.h"
+#include "mesh/io/MeshReading.h"
 
 namespace Tessary {
 
+namespace {
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The letters after the last dot of the path's last component, lower-cased;
+// "" when it has none.
+std::string extensionOf(const char* path) {
+  const char* name = std::strrchr(path, '/');
+  name = name ? name + 1 : path;
+  const char* dot = std::strrchr(name, '.');
+  return dot ? lowerCase(dot + 1) : std::string();
+}
+
+// Formats other tools keep surfaces in, by the extension they are given.
+struct UnreadFormat {
+  const char* extension;
+  const char* name;
+};
+constexpr UnreadFormat kUnreadFormats[] = {
+    {"stl", "STL"},        {"vtk", "VTK"},   {"vtp", "VTK PolyData (.vtp)"},
+    {"vtu", "VTK (.vtu)"}, {"gii", "GIfTI"}, {"wrl", "VRML"},
+    {"x3d", "X3D"},        {"mz3", "MZ3"},   {"dae", "COLLADA"},
+    {"3ds", "3DS"},        {"fbx", "FBX"},   {"gltf", "glTF"},
+    {"glb", "glTF"},
+};
+
+// A BYU file starts with its counts; .m text (which every word writes,
+// whatever the output's name) with a keyword or a comment.
+bool startsWithANumber(const std::string& text) {
+  const std::size_t at = text.find_first_not_of(" \t\r\n\v\f", byteOrderMarkLength(text));
+  return at != std::string::npos && (std::isdigit(static_cast<unsigned char>(text[at])) ||
+                                     text[at] == '-' || text[at] == '+' || text[at] == '.');
+}
+
+}  // namespace
+
 std::optional<bool> readForeignMesh(Solid& mesh, const char* path) {
+  const std::string extension = extensionOf(path);
+  for (const UnreadFormat& format : kUnreadFormats) {
+    if (extension != format.extension) continue;
+    std::fprintf(stderr, "%s\n",
+                 fileCause(path, std::string(format.name) +
+                                     " is not read: meshes are .m, .ply, .off, .obj, .byu")
+                     .c_str());
+    return false;
+  }
   const size_t length = std::strlen(path);
   if (length < 3) return std::nullopt;
-  const char* last3 = path + length - 3;
-  if (std::strcmp(last3, "ply") == 0) return mesh.readPLY_NM(path);
-  if (std::strcmp(last3, "off") == 0) return mesh.readOFF(path);
-  if (std::strcmp(last3, "obj") == 0) return mesh.readOBJ(path);
+  // By the last three letters, in either case.
+  const std::string last3 = lowerCase(path + length - 3);
+  if (last3 == "ply") return mesh.readPLY_NM(path);
+  if (last3 == "off") return mesh.readOFF(path);
+  if (last3 == "obj") return mesh.readOBJ(path);
+  if (last3 == "byu") {
+    std::string text;
+    if (!readMeshFile(path, text)) return false;
+    if (!startsWithANumber(text)) return std::nullopt;
+    std::istringstream in(text);
+    return mesh.readBYU(in, path);
+  }
   return std::nullopt;
 }
 
