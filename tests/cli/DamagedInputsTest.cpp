@@ -31,6 +31,7 @@ TEST(DamagedInputs, AreRefusedNamingTheFileAndNothingIsWritten) {
   TempDir dir;
   writeText(dir, "cube.m", cubeText());
   writeText(dir, "ico.byu", kByu);
+  writeText(dir, "ico_byu.m", kByu);
   static const char kBmpStart[] = "BM\x3a\0\0\0\0\0\0\0\x36\0\0\0(\0\0\0";
   writeText(dir, "picture.bmp", std::string(kBmpStart, sizeof kBmpStart - 1));
   writeText(dir, "short.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n");
@@ -45,7 +46,9 @@ TEST(DamagedInputs, AreRefusedNamingTheFileAndNothingIsWritten) {
       {{"-printarea", "/dev/zero"}, "/dev/zero: not a regular file", ""},
       {{"-mesh2byu", "/dev/zero", "out.byu"}, "/dev/zero: not a regular file", "out.byu"},
       {{"-byu2mesh", "/dev/zero", "out.m"}, "/dev/zero: not a regular file", "out.m"},
-      {{"-printarea", "ico.byu"}, "ico.byu: not a mesh file of this format", ""},
+      // BYU text under a .m name is refused by the .m reader (a .byu path is
+      // read as BYU).
+      {{"-printarea", "ico_byu.m"}, "ico_byu.m: not a mesh file of this format", ""},
       {{"-mesh2byu", "picture.bmp", "out.byu"},
        "picture.bmp: not a mesh file of this format",
        "out.byu"},

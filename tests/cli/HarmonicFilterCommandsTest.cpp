@@ -138,17 +138,29 @@ TEST(GausssmoothAttributeList, SmoothsEveryListedArrayIntoSuffixedFiles) {
   }
 }
 
-TEST(GausssmoothAttributeList, AnArrayWithoutItsPoleEntriesIsRefused) {
+// The grid's values without the pole entries are smoothed as with them (the
+// poles are recomputed); any other length is refused naming the file.
+TEST(GausssmoothAttributeList, AnArrayWithoutItsPoleEntriesIsSmoothedAsWithThem) {
   TempDir dir;
-  std::vector<float> ringsOnly = linearMap(8, kDirection);
+  const std::vector<float> withPoles = linearMap(8, kDirection);
+  std::vector<float> ringsOnly = withPoles;
   ringsOnly.resize(256);
-  writeFloats(dir, "a.raw", ringsOnly);
-  writeText(dir, "list.txt", "a.raw\n");
-  const RunResult r =
-      gyrant(dir, {"-gausssmooth_attribute_list", "8", "list.txt", "0.5", "out.txt"});
+  writeFloats(dir, "a.raw", withPoles);
+  writeFloats(dir, "b.raw", ringsOnly);
+  writeText(dir, "list.txt", "a.raw\nb.raw\n");
+  RunResult r = gyrant(dir, {"-gausssmooth_attribute_list", "8", "list.txt", "0.5", "out.txt"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(readFloats(dir, "a.raw_Gsmooth0.5.raw").size(), 258u);
+  EXPECT_EQ(readText(dir, "a.raw_Gsmooth0.5.raw"), readText(dir, "b.raw_Gsmooth0.5.raw"));
+
+  ringsOnly.resize(255);
+  writeFloats(dir, "c.raw", ringsOnly);
+  writeText(dir, "list2.txt", "a.raw\nc.raw\n");
+  r = gyrant(dir, {"-gausssmooth_attribute_list", "8", "list2.txt", "0.5", "out2.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("a.raw"), std::string::npos) << r.out;
-  EXPECT_FALSE(exists(dir, "out.txt"));
+  EXPECT_NE(r.out.find("array file c.raw holds fewer than 256 values\n"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(exists(dir, "out2.txt"));
 }
 
 // A sphere of radius 2: its coordinates are degree-1 functions.

@@ -498,11 +498,12 @@ TEST(ForeignFormats, ReadChoosesTheReaderByTheLastThreeCharacters) {
       EXPECT_EQ(faceTable(mesh), (std::vector<FaceRow>{{1, 1, 2, 3}, {2, 1, 3, 4}}));
     }
   }
-  // Upper-case extensions are .m files: the OFF text gives an empty mesh.
+  // An upper-case extension is the format of its lower case.
   Solid mesh;
   const formattest::ReadResult r = readText(mesh, "a.OFF", off, formattest::readAny);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(mesh.numVertices(), 0);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.out.rfind("reading off file...\n", 0), 0u) << r.out;
+  EXPECT_EQ(faceTable(mesh), (std::vector<FaceRow>{{1, 1, 2, 3}, {2, 1, 3, 4}}));
 }
 
 TEST(ForeignFormats, UnopenableFilesAreReported) {

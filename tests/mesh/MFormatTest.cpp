@@ -401,8 +401,9 @@ TEST(MFormat, DispatchByLastThreeCharacters) {
   const Case cases[] = {{"x.off", false, "reading off file...\n"},
                         {"meshoff", false, "reading off file...\n"},
                         {"x.obj", false, "reading ascii mtl obj file...\n"},
-                        {"x.PLY", true, ""},
-                        {"x.m", true, ""}};
+                        {"x.OFF", false, "reading off file...\n"},
+                        {"x.m", true, ""},
+                        {"x.M", true, ""}};
   for (const Case& c : cases) {
     const std::string path = tempPath(c.name);
     writeFile(path, "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nFace 1 1 2 3\n");

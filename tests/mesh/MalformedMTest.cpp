@@ -203,7 +203,8 @@ TEST(MalformedM, ForeignContentIsRefused) {
   const std::string bmp(kBmpStart, sizeof kBmpStart - 1);
   for (const std::string& text : {std::string("1 3 1 3\n1 1\n0 0 0\n1 0 0\n0 1 0\n1 2 -3\n"), bmp,
                                   std::string("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n")}) {
-    const std::string path = meshtest::tempPath("ico.byu");
+    // Under a .m name (a .byu path holding BYU text is read as BYU).
+    const std::string path = meshtest::tempPath("ico_byu.m");
     meshtest::writeFile(path, text);
     Solid mesh;
     testing::internal::CaptureStderr();

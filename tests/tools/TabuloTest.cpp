@@ -269,9 +269,12 @@ TEST(Tabulo, UnusableFilesAreNamedAndTheOutputIsLeftAlone) {
       {"first data file a folder",
        {"-mean", "-float", "sub", "a.raw", "old.raw"},
        "error opening sub\n"},
+      // Twice the bytes of the other file: most likely 64-bit floats.
       {"later data file shorter",
        {"-mean", "-float", "a.raw", "short.raw", "old.raw"},
-       "array size = 2\nN = 2\nerror reading short.raw: shorter than a.raw (1 values, not 2)\n"},
+       "array size = 2\nN = 2\nerror reading short.raw: shorter than a.raw (1 values, not 2): "
+       "the first file holds twice the bytes, as a file of 64-bit floats does (raw files hold "
+       "32-bit floats)\n"},
       {"integer file shorter",
        {"-tstat", "-int", "a.raw", "short.raw", "old.raw"},
        "array size = 2\nN = 2\nerror reading short.raw: shorter than a.raw (1 values, not 2)\n"},
@@ -279,6 +282,10 @@ TEST(Tabulo, UnusableFilesAreNamedAndTheOutputIsLeftAlone) {
       // is not dropped.
       {"later data file longer",
        {"-mean", "-float", "short.raw", "a.raw", "old.raw"},
+       "array size = 1\nN = 2\nerror reading a.raw: longer than short.raw (2 values, not 1): a "
+       "file of 64-bit floats holds twice the values needed (raw files hold 32-bit floats)\n"},
+      {"later data file longer, integers",
+       {"-mean", "-int", "short.raw", "a.raw", "old.raw"},
        "array size = 1\nN = 2\nerror reading a.raw: longer than short.raw (2 values, not 1)\n"},
       {"first data file with a partial value",
        {"-mean", "-float", "partial.raw", "a.raw", "old.raw"},

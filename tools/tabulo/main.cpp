@@ -115,11 +115,11 @@ bool readValues(const char* path, bool integers, const char* first, std::vector<
     // bytes is most likely one of those.
     const unsigned long long held = static_cast<unsigned long long>(bytes);
     const char* doubled = "";
-    if (held == 8ULL * count)
+    if (!integers && held == 8ULL * count)
       doubled =
           ": a file of 64-bit floats holds twice the values needed (raw files hold 32-bit "
           "floats)";
-    else if (2 * held == 4ULL * count)
+    else if (!integers && 2 * held == 4ULL * count)
       doubled =
           ": the first file holds twice the bytes, as a file of 64-bit floats does (raw "
           "files hold 32-bit floats)";
