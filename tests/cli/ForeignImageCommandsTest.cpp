@@ -78,9 +78,10 @@ TEST(ForeignImageWords, VolSurfInterpSamplesANiftiImageAtItsVoxelCentres) {
     TempDir dir;
     for (const std::string& f : c.files) copyImage(dir, f);
     // The upper-case name is the same image, its partner in either case.
-    if (c.given == "ni1_int16_le.HDR")
+    if (c.given == "ni1_int16_le.HDR") {
       ASSERT_EQ(std::rename(pathIn(dir, "ni1_int16_le.hdr").c_str(), pathIn(dir, c.given).c_str()),
                 0);
+    }
     writeText(dir, "pts.m", centresMesh());
     const RunResult r = gyrant(dir, {"-vol_surf_interp", "pts.m", c.given, "v.raw"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;

@@ -85,10 +85,14 @@ TEST(ImageOutputs, EveryImageWriterWritesThePairItsNameSays) {
       std::sort(before.begin(), before.end());
       EXPECT_EQ(entries(dir), before);
       EXPECT_EQ(entriesOf(dir, "sub"), n.written);
-      // The header is the image's: 348 bytes whose sizes say 8 x 8 x 8.
+      // The header is the image's: its sizes and bits per voxel give the
+      // image file's length.
       const std::string header = readText(dir, "sub/" + n.written[0]);
       ASSERT_EQ(header.size(), 348u);
-      EXPECT_EQ(at<std::int16_t>(header, 42), 8);
+      const long voxels = static_cast<long>(at<std::int16_t>(header, 42)) *
+                          at<std::int16_t>(header, 44) * at<std::int16_t>(header, 46);
+      EXPECT_EQ(static_cast<long>(readText(dir, "sub/" + n.written[1]).size()),
+                voxels * at<std::int16_t>(header, 72) / 8);
     }
 }
 

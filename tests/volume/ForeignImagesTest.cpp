@@ -273,7 +273,7 @@ TEST(ForeignImages, HeadersThatAreNoSoundThreeDimensionalImageAreRefusedNamingWh
                               " is, compressed (gzip): decompress it first"},
       {dir / "size0.img",
        (dir / "size0.hdr") + ": sizeof_hdr is 0, not 348: not an Analyze or NIfTI-1 header"},
-      {dir / "text.img", (dir / "text.hdr") + ": sizeof_hdr is 1986426486, not 348"},
+      {dir / "text.img", (dir / "text.hdr") + ": sizeof_hdr is 1987475062, not 348"},
       {dir / "dim9.img", (dir / "dim9.hdr") + ": dim[0] is 9, not a count of dimensions (0 to 7)"},
   };
   for (const Case& c : cases) {
