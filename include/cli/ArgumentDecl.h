@@ -83,6 +83,9 @@ struct Param {
   double low = -DBL_MAX;
   bool aboveLow = false;
   double high = DBL_MAX;
+  // An output image: the argument names an Analyze pair (imageOutputProblem
+  // in volume/AnalyzeHeader.h), both of whose files are checked.
+  bool image = false;
 
   Param atLeast(double v) const {
     Param p = *this;
@@ -134,6 +137,11 @@ struct Signature {
 
 inline Param input(const char* name) { return {ArgKind::InputFile, name}; }
 inline Param output(const char* name) { return {ArgKind::OutputFile, name}; }
+inline Param outputImage(const char* name) {
+  Param p = output(name);
+  p.image = true;
+  return p;
+}
 inline Param word(const char* name) { return {ArgKind::Word, name}; }
 inline Param integer(const char* name) { return {ArgKind::Integer, name}; }
 inline Param real(const char* name) { return {ArgKind::Real, name}; }

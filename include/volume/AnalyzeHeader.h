@@ -112,11 +112,19 @@ std::string image(const std::string& name);
 std::string header(const std::string& name);
 
 // What both header readers do after opening a header: reads the 348 bytes
-// from `file` (named `path` in messages), repairs the byte order (true when
-// it did) and checks the sizes. An empty file ("n.hdr is empty"), a short
-// record, a NIfTI-2 header, a dimension below 1 or a voxel size that is zero
-// or not finite ends the run with a message naming the file and status 1.
+// from `file` (named `path` in messages), checks that they are a header,
+// repairs the byte order (true when it did) and checks the sizes. The record
+// is believed only when its sizeof_hdr is 348 in one byte order or the
+// other, which then is the header's order. An empty file ("n.hdr is
+// empty"), compressed bytes ("x.nii is compressed (gzip): decompress it
+// first"), a short record, a NIfTI-2 header, another sizeof_hdr, a dim[0]
+// outside 0..7, a dimension below 1 or a voxel size that is zero or not
+// finite ends the run with a message naming the file and status 1.
 bool readHeaderRecord(std::FILE* file, const char* path, dsr& h);
+
+// Where `path` does not exist but a compressed copy beside it does
+// (path.gz, .bz2, .zst), ends the run naming both (status 1).
+void refuseCompressedInPlaceOf(const std::string& path);
 
 // True when the header carries NIfTI-1's magic, "ni1" (a header and image
 // pair) or "n+1" (one .nii file), at byte 344. Such a header is read as the
@@ -126,16 +134,29 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h);
 bool isNiftiHeader(const dsr& h);
 
 // The two files of the image that a command argument names: for a name
-// ending in .img or .hdr, header(name) and image(name); for a single-file
-// NIfTI image (.nii), the file itself twice, its voxels starting at its
-// vox_offset. Any other name (a mesh given where an image belongs) ends the
-// run: "<name> is not an Analyze image (an image is given as its .img or
-// .hdr)" and status 1.
+// ending in .img or .hdr (in any case), the name and its partner, whose
+// extension has the case of the one given (X.HDR pairs with X.IMG; where
+// no such file is there but the partner in lower or upper case is, that
+// one); for a single-file NIfTI image (.nii), the file itself twice, its
+// voxels starting at its vox_offset. A compressed name (.gz, .bz2, .zst)
+// ends the run: "x.nii.gz is compressed (gzip): decompress it first"; any
+// other name (a mesh given where an image belongs): "<name> is not an
+// Analyze image (an image is given as its .img or .hdr)"; status 1.
 struct ImageFiles {
   std::string header;
   std::string image;
 };
 ImageFiles imageFilesOf(const std::string& given);
+
+// The pair an output image name gives: a name ending in .img or .hdr (in any
+// case) names the pair, the partner's extension in the same case; a name
+// with no extension gets .hdr and .img added. Why another name is not an
+// output image (a NIfTI or compressed name, which are not written, another
+// extension, a folder), or empty when it is one, `files` then filled.
+std::string imageOutputProblem(const std::string& given, ImageFiles* files = nullptr);
+// The same, a name that is no output image ending the run before anything
+// is written: "cannot write x.nii: <why>", status 1.
+ImageFiles imageOutputFilesOf(const std::string& given);
 
 // Where an image's first voxel lies is kept in the originator field as the
 // format's convention has it: three signed 16-bit numbers (in the header's

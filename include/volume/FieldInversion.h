@@ -27,8 +27,11 @@ class FieldInversion {
   FieldInversion(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz, Grid3D& field_grid,
                  Grid3D& out_grid);
 
-  // The y with y - u(y) = x, to within 0.02 of out_grid's smallest step; after
-  // 50 steps the last estimate, with two messages.
+  // The y with y - u(y) = x: the iteration stops once the residual is
+  // within 1/256 of out_grid's smallest step (the unit a field image stores;
+  // no finer than a few float steps of x), so that a constant field is
+  // reproduced to half that unit. After 50 steps the last estimate, with two
+  // messages.
   Point inverse_point(Point x);
   // Every vertex x (ascending id) to inverse_point(x).
   void deform_mesh(Solid* mesh);

@@ -55,32 +55,49 @@ inline bool sampleCorners(float x, float origin, float step, long count, long& l
   return true;
 }
 
+// How an image held its values: as integers taken as they are (no scale
+// factor in the header, as this system writes its images), or as the
+// lengths or levels its writer meant (floats, or integers with a scale).
+struct StoredValues {
+  bool integer = false;
+  bool scaled = false;
+  bool asStored() const { return integer && !scaled; }
+};
+
 // Reading Analyze images and sampling volumes at points of space.
 class INIT_img3D {
  public:
   // The volume of an Analyze pair (index ranges from 0, spacing 1) and its
   // grid, filled as gridFromHeader does and printed (a NIfTI-1 pair or .nii
   // is read as the Analyze image it also is, its first voxel at the origin).
-  // The voxel type comes from the header: 16-bit, 8-bit, int32, float,
-  // double, and by their NIfTI codes unsigned 16-bit (512) and signed 8-bit
-  // (256); datatype 2 and 4 data are signed when glmin is negative, 16-bit
-  // data also when the header gives no range (glmax = glmin = 0); data
-  // written in the other byte order are swapped. The voxels start at
-  // vox_offset in the image file; integer values are scaled as their writer
-  // asked (NIfTI scl_slope and scl_inter, SPM's funused1), where the slope is
-  // finite and neither 0 nor (with no intercept) 1. With headerRange the
-  // volume's range and grid->glmax/glmin are the header's; otherwise the
-  // range is scanned and printed. A header that cannot be opened, is empty,
-  // short or unusable, a type not read ("n.img: datatype 1024 (64-bit
-  // integer) is not read"), and an image file that is empty or shorter than
-  // its offset and voxels end the run with status 1; an image that cannot be
-  // opened with status 255.
+  // The voxel type comes from the header. A NIfTI-1 header's datatype alone
+  // decides it, signedness included (2 unsigned 8-bit, 4 signed 16-bit, 8
+  // int32, 16 float, 64 double, 256 signed 8-bit, 512 unsigned 16-bit). In a
+  // plain Analyze header: 16-bit, 8-bit, int32, float, double, and by their
+  // NIfTI codes unsigned 16-bit (512) and signed 8-bit (256); datatype 2
+  // and 4 data are signed when glmin is negative, 16-bit data also when the
+  // header gives no range (glmax = glmin = 0). Data written in the other
+  // byte order are swapped. The voxels start at vox_offset in the image
+  // file; values are scaled as their writer asked (NIfTI scl_slope and
+  // scl_inter; SPM's funused1 and SPM2's intercept in funused2), where the
+  // slope is finite and not 0 and the pair is not (1, 0). With headerRange
+  // the volume's range and grid->glmax/glmin are the header's; otherwise the
+  // range is scanned and printed. `stored`, when given, says how the values
+  // were held. A header that cannot be opened, is empty, compressed, short
+  // or unusable, one of more than three dimensions ("x.nii: a 4-D image (5 x
+  // 4 x 3 x 2), where a 3-D image is read"), one whose datatype and bitpix
+  // disagree ("datatype 16 needs bitpix 32, the header says 16"), a type
+  // not read ("n.img: datatype 1024 (64-bit integer) is not read"), and an
+  // image file that is missing beside a compressed copy, empty, or shorter
+  // than its offset and voxels end the run with status 1; an image that
+  // cannot be opened with status 255.
   static floatArray3D read_img(const std::string& headerFile, const char* imageFile, Grid3D* grid,
-                               bool headerRange);
+                               bool headerRange, StoredValues* stored = nullptr);
 
   // The image a command argument names (imageFilesOf in volume/AnalyzeHeader.h:
   // n.img or n.hdr for the pair, or a .nii), read by read_img.
-  static floatArray3D readImageNamed(const std::string& given, Grid3D* grid, bool headerRange);
+  static floatArray3D readImageNamed(const std::string& given, Grid3D* grid, bool headerRange,
+                                     StoredValues* stored = nullptr);
 
   // Trilinear value of `volume` at point = (x, y, z) in the grid's world
   // coordinates. Inside is the closed box from the first to the last voxel

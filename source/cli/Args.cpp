@@ -13,6 +13,7 @@
 #include "cli/CommandTable.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
+#include "volume/AnalyzeHeader.h"
 
 namespace gyrant {
 
@@ -237,7 +238,16 @@ void Args::scan() {
   for (int j = 2; j < argc_; ++j) {
     const Param* p = declared_[static_cast<std::size_t>(j)];
     if (p == nullptr || p->kind != ArgKind::OutputFile) continue;
-    const std::string why = Tessary::outputProblem(argv_[j]);
+    std::string why;
+    if (p->image) {
+      // Both files of the pair the name gives.
+      Tessary::ImageFiles files;
+      why = Tessary::imageOutputProblem(argv_[j], &files);
+      if (why.empty()) why = Tessary::outputProblem(files.header);
+      if (why.empty()) why = Tessary::outputProblem(files.image);
+    } else {
+      why = Tessary::outputProblem(argv_[j]);
+    }
     if (!why.empty()) {
       Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' cannot be written: %s\n",
                        command_->word, j - 1, p->name, argv_[j], why.c_str());

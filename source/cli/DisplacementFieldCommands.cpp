@@ -82,10 +82,11 @@ GroupWords displacementFieldWords() {
             {fmt("usage: %s -air2field [input].air [field_x].img [field_y].img "
                  "[field_z].img\n")},
             runAir2Field)
-      .args({input("input air file"), output("field x"), output("field y"), output("field z")});
+      .args({input("input air file"), outputImage("field x"), outputImage("field y"),
+             outputImage("field z")});
   w.unchecked(125, "-xfm2field", runXfm2Field)
-      .args({input("transform"), input("reference image"), output("field x"), output("field y"),
-             output("field z")});
+      .args({input("transform"), input("reference image"), outputImage("field x"),
+             outputImage("field y"), outputImage("field z")});
   return w;
 }
 

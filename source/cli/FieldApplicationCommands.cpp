@@ -1,6 +1,7 @@
 #include "cli/FieldApplicationCommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "cli/CommandContext.h"
@@ -22,16 +23,19 @@ using Tessary::Grid3D;
 namespace {
 
 // One displacement component as its image stores it, with the header's
-// glmax and glmin.
+// glmax and glmin and how its values were held.
 struct FieldComponent {
+  const char* name;
   floatArray3D values;
   float glmax = 0.0f;
   float glmin = 0.0f;
+  Tessary::StoredValues stored;
 };
 
 FieldComponent readComponent(const char* image, Grid3D& grid) {
   FieldComponent c;
-  c.values = Tessary::INIT_img3D::readImageNamed(image, &grid, true);
+  c.name = image;
+  c.values = Tessary::INIT_img3D::readImageNamed(image, &grid, true, &c.stored);
   c.glmax = grid.glmax;
   c.glmin = grid.glmin;
   return c;
@@ -45,10 +49,31 @@ bool sameStart(const Grid3D& a, const Grid3D& b) {
   return a.xMin == b.xMin && a.yMin == b.yMin && a.zMin == b.zMin;
 }
 
-// Values beyond the header's range by more than a tenth of it are taken as
-// no displacement; the rest go from the stored units (1/256 of the smallest
-// voxel size) back to lengths.
+// A component held as integers with no scale, as -xfm2field and -air2field
+// write them, is in 1/256 of the smallest voxel size, and where its header
+// gives a range (glmax and glmin, not both 0) a value beyond it by more than
+// a tenth of it is taken as no displacement. A component its writer held as
+// floats, or as integers with a scale, is a length already, in the units
+// of the voxel sizes; its header range is not used, and every value must be
+// finite.
 void restoreComponent(FieldComponent& c, const Grid3D& grid) {
+  if (!c.stored.asStored()) {
+    for (long k = 0; k < grid.p; ++k)
+      for (long j = 0; j < grid.n; ++j)
+        for (long i = 0; i < grid.m; ++i)
+          if (!std::isfinite(c.values(i, j, k)))
+            failRun(1, stdout,
+                    "field image %s: voxel %ld %ld %ld holds %g: a displacement is a "
+                    "finite length\n",
+                    c.name, i, j, k, static_cast<double>(c.values(i, j, k)));
+    return;
+  }
+  if (c.glmax < c.glmin)
+    failRun(1, stdout,
+            "field image %s: glmax %g is below glmin %g: the header's range of stored values is "
+            "no range\n",
+            c.name, static_cast<double>(c.glmax), static_cast<double>(c.glmin));
+  const bool ranged = c.glmax != 0.0f || c.glmin != 0.0f;
   const float range = c.glmax - c.glmin;
   const double above = static_cast<double>(c.glmax) + static_cast<double>(range) / 10.0;
   const double below = static_cast<double>(c.glmin) - static_cast<double>(range) / 10.0;
@@ -57,7 +82,7 @@ void restoreComponent(FieldComponent& c, const Grid3D& grid) {
     for (long j = 0; j < grid.n; ++j)
       for (long k = 0; k < grid.p; ++k) {
         float& v = c.values(i, j, k);
-        if (v > above || below > v) v = 0.0f;
+        if (ranged && (v > above || below > v)) v = 0.0f;
         v = v * 0.00390625f * unit;
       }
 }

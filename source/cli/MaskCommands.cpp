@@ -84,14 +84,13 @@ int runMask(CommandContext& context) {
     }
   }
 
-  const std::string imageFile = Tessary::image(args.str(4));
-  const std::string headerFile = Tessary::header(args.str(4));
+  const Tessary::ImageFiles out = Tessary::imageOutputFilesOf(args.str(4));
   if (!mask)
-    FileIO_3D::write_bin_ssi(V.SD, imageFile, headerFile, 256, &V.grid);
+    FileIO_3D::write_bin_ssi(V.SD, out.image, out.header, 256, &V.grid);
   else if (onHeaderGrid)
-    FileIO_3D::write_bin_uc(V.SD, imageFile, headerFile, &V.grid);
+    FileIO_3D::write_bin_uc(V.SD, out.image, out.header, &V.grid);
   else
-    FileIO_3D::write_bin_usi(V.SD, imageFile, headerFile, 256, &V.grid);
+    FileIO_3D::write_bin_usi(V.SD, out.image, out.header, 256, &V.grid);
   return 0;
 }
 
@@ -102,8 +101,8 @@ int runKeepBiggestPieceMask(CommandContext& context) {
   floatArray3D volume = Tessary::INIT_img3D::readImageNamed(input, &grid, false);
   const float label = static_cast<float>(args.real(3));
   floatArray3D piece = Tessary::Keep_largest_component_mask(volume, label, grid);
-  FileIO_3D::write_bin_usi(piece, Tessary::image(args.str(4)), Tessary::header(args.str(4)), 1,
-                           &grid);
+  const Tessary::ImageFiles out = Tessary::imageOutputFilesOf(args.str(4));
+  FileIO_3D::write_bin_usi(piece, out.image, out.header, 1, &grid);
   return 0;
 }
 
@@ -126,12 +125,12 @@ GroupWords maskWords() {
   GroupWords w(CommandGroup::Mask);
   // The words on a fitted grid read the edge ratio; those on a header's grid
   // read the header in its place.
-  const std::vector<Param> fittedArgs = {input("input mesh"), real("edge ratio"),
-                                         output("output mask"), optional(real("gaussian sigma")),
-                                         optional(real("level set"))};
-  const std::vector<Param> headerArgs = {input("input mesh"), input("analyze header"),
-                                         output("output mask"), optional(real("gaussian sigma")),
-                                         optional(real("level set"))};
+  const std::vector<Param> fittedArgs = {
+      input("input mesh"), real("edge ratio"), outputImage("output mask"),
+      optional(real("gaussian sigma")), optional(real("level set"))};
+  const std::vector<Param> headerArgs = {
+      input("input mesh"), input("analyze header"), outputImage("output mask"),
+      optional(real("gaussian sigma")), optional(real("level set"))};
 
   w.checked(156, "-mask", 4, maskUsage, runMask).args(fittedArgs);
   w.checked(157, "-signed_dist", 4, maskUsage, runMask).family("-mask").args(fittedArgs);
@@ -141,7 +140,7 @@ GroupWords maskWords() {
             {fmt("usage: %s -keep_biggest_piece_mask [input].img [label_id (int) ] "
                  "[output].img\n")},
             runKeepBiggestPieceMask)
-      .args({input("input image"), real("label id"), output("output image")});
+      .args({input("input image"), real("label id"), outputImage("output image")});
   return w;
 }
 

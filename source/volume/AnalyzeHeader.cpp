@@ -1,5 +1,7 @@
 #include "volume/AnalyzeHeader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -181,13 +183,35 @@ std::string header(const std::string& name) {
   return s + "hdr";
 }
 
+namespace {
+
+// The compression a file's first bytes show, or null.
+const char* compressionOfBytes(const unsigned char* bytes, std::size_t count) {
+  if (count >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b) return "gzip";
+  if (count >= 3 && std::memcmp(bytes, "BZh", 3) == 0) return "bzip2";
+  if (count >= 4 && bytes[0] == 0x28 && bytes[1] == 0xb5 && bytes[2] == 0x2f && bytes[3] == 0xfd)
+    return "zstd";
+  return nullptr;
+}
+
+std::string compressedText(const std::string& path, const char* how) {
+  return fileIs(path, std::string("compressed (") + how + "): decompress it first");
+}
+
+}  // namespace
+
 bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
   if (fileIsEmpty(file)) failRun(1, stdout, "%s\n", fileIs(path, "empty").c_str());
   unsigned char bytes[kAnalyzeHeaderSize];
-  if (std::fread(bytes, 1, kAnalyzeHeaderSize, file) !=
-      static_cast<std::size_t>(kAnalyzeHeaderSize))
+  const std::size_t got = std::fread(bytes, 1, kAnalyzeHeaderSize, file);
+  // A compressed file is named as such whatever its length.
+  if (const char* how = compressionOfBytes(bytes, got))
+    failRun(1, stdout, "%s\n", compressedText(path, how).c_str());
+  if (got != static_cast<std::size_t>(kAnalyzeHeaderSize))
     failRun(1, stdout, "header file %s is shorter than %d bytes\n", path, kAnalyzeHeaderSize);
-  // NIfTI-2 keeps its sizes as 64-bit numbers at other places.
+  // The record's own size, in either byte order, says what the bytes are
+  // before any other field is believed. NIfTI-2 keeps its sizes as 64-bit
+  // numbers at other places.
   std::int32_t size = 0;
   std::memcpy(&size, bytes, sizeof size);
   std::int32_t swappedSize = size;
@@ -195,9 +219,21 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
   if (size == 540 || swappedSize == 540)
     failRun(1, stdout, "%s\n",
             fileCause(path, "a NIfTI-2 header (540 bytes), which is not read").c_str());
+  if (size != kAnalyzeHeaderSize && swappedSize != kAnalyzeHeaderSize)
+    failRun(1, stdout, "%s\n",
+            fileCause(path, "sizeof_hdr is " + std::to_string(size) +
+                                ", not 348: not an Analyze or NIfTI-1 header")
+                .c_str());
   h = decodeHeader(bytes);
-  const bool swapped = headerIsSwapped(h);
+  // The size tells the byte order as dim[0] does in a sound header; where
+  // the two differ dim[0] is no count of dimensions and is refused below.
+  const bool swapped = size != kAnalyzeHeaderSize;
   if (swapped) swap_hdr(&h);
+  if (h.dime.dim[0] < 0 || h.dime.dim[0] > 7)
+    failRun(1, stdout, "%s\n",
+            fileCause(path, "dim[0] is " + std::to_string(h.dime.dim[0]) +
+                                ", not a count of dimensions (0 to 7)")
+                .c_str());
   const std::int16_t* dim = h.dime.dim;
   if (dim[1] < 1 || dim[2] < 1 || dim[3] < 1)
     failRun(1, stdout, "header file %s: image dimensions %d %d %d must each be at least 1\n", path,
@@ -210,6 +246,23 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
   return swapped;
 }
 
+void refuseCompressedInPlaceOf(const std::string& path) {
+  static const struct {
+    const char* suffix;
+    const char* how;
+  } kinds[] = {{".gz", "gzip"}, {".bz2", "bzip2"}, {".zst", "zstd"}};
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) return;
+  for (const auto& k : kinds) {
+    const std::string packed = path + k.suffix;
+    if (::stat(packed.c_str(), &info) == 0)
+      failRun(1, stdout, "%s\n",
+              fileCause(path, "not there, but " + printableText(packed) + " is, compressed (" +
+                                  k.how + "): decompress it first")
+                  .c_str());
+  }
+}
+
 bool isNiftiHeader(const dsr& h) {
   // The magic lies in smin, which no byte-order repair touches.
   char magic[4];
@@ -219,22 +272,109 @@ bool isNiftiHeader(const dsr& h) {
 
 namespace {
 
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The compression a name's last extension says, or null.
+const char* compressionOfName(const std::string& name) {
+  const std::string lower = lowerCase(name);
+  if (endsWith(lower, ".gz")) return "gzip";
+  if (endsWith(lower, ".bz2")) return "bzip2";
+  if (endsWith(lower, ".zst")) return "zstd";
+  return nullptr;
+}
+
 // The name's last four characters, in lower case.
 std::string extensionOf(const std::string& name) {
-  std::string e = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
-  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return e;
+  return lowerCase(name.size() >= 4 ? name.substr(name.size() - 4) : std::string());
+}
+
+// `name` with its last three characters replaced by `partner` (given in
+// lower case), each letter in the case of the one it replaces: X.HDR pairs
+// with X.IMG.
+std::string matchedPartner(const std::string& name, const std::string& partner) {
+  std::string out = name.substr(0, name.size() - 3);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const bool upper = std::isupper(static_cast<unsigned char>(name[name.size() - 3 + i])) != 0;
+    out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(partner[i])))
+                 : partner[i];
+  }
+  return out;
+}
+
+// The partner file of an image name as read: the matched name, or where no
+// such file exists but the partner in lower or upper case does, that one.
+std::string partnerOf(const std::string& name, const std::string& partner) {
+  const std::string matched = matchedPartner(name, partner);
+  struct stat info;
+  if (::stat(matched.c_str(), &info) == 0) return matched;
+  const std::string stem = name.substr(0, name.size() - 3);
+  std::string upper = partner;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& other : {stem + partner, stem + upper})
+    if (::stat(other.c_str(), &info) == 0) return other;
+  return matched;
 }
 
 }  // namespace
 
 ImageFiles imageFilesOf(const std::string& given) {
+  if (const char* how = compressionOfName(given))
+    failRun(1, stdout, "%s\n", compressedText(given, how).c_str());
   const std::string e = extensionOf(given);
   if (e == ".nii") return {given, given};
   if (e != ".img" && e != ".hdr")
     failRun(1, stdout, "%s\n",
             fileIs(given, "not an Analyze image (an image is given as its .img or .hdr)").c_str());
-  return {header(given), image(given)};
+  const bool isHeader = e == ".hdr";
+  return {isHeader ? given : partnerOf(given, "hdr"), isHeader ? partnerOf(given, "img") : given};
+}
+
+std::string imageOutputProblem(const std::string& given, ImageFiles* files) {
+  const std::size_t slash = given.rfind('/');
+  const std::string leaf = slash == std::string::npos ? given : given.substr(slash + 1);
+  if (leaf.empty() || leaf == "." || leaf == "..") return "it names a folder, not an image";
+  if (const char* how = compressionOfName(given))
+    return std::string("a compressed image (") + how +
+           ") is not written: an output image is an Analyze pair, named .img or .hdr";
+  const std::size_t dot = leaf.rfind('.');
+  // A leading dot marks a hidden file, not an extension.
+  const bool extended = dot != std::string::npos && dot > 0;
+  const std::string e = lowerCase(dot == std::string::npos ? std::string() : leaf.substr(dot));
+  if (!extended && (e == ".img" || e == ".hdr")) return "it names no file before its extension";
+  if (e == ".nii")
+    return "a NIfTI image (.nii) is not written: an output image is an Analyze pair, named .img "
+           "or .hdr";
+  if (extended && e != ".img" && e != ".hdr")
+    return "an output image is an Analyze pair, named .img or .hdr (or with no extension, to "
+           "which both are added), not " +
+           printableText(leaf.substr(dot));
+  if (e == ".img" || e == ".hdr") {
+    if (files != nullptr) {
+      files->header = e == ".hdr" ? given : matchedPartner(given, "hdr");
+      files->image = e == ".img" ? given : matchedPartner(given, "img");
+    }
+    return std::string();
+  }
+  if (files != nullptr) {
+    files->header = given + ".hdr";
+    files->image = given + ".img";
+  }
+  return std::string();
+}
+
+ImageFiles imageOutputFilesOf(const std::string& given) {
+  ImageFiles files;
+  const std::string why = imageOutputProblem(given, &files);
+  if (!why.empty()) failRun(1, stdout, "%s\n", fileCause("cannot write " + given, why).c_str());
+  return files;
 }
 
 namespace {

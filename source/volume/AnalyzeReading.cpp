@@ -198,11 +198,15 @@ void FileIO_3D::read_bin_header_info(std::string path, floatArray3D& volume) {
 
 namespace {
 
+// Short and Char are signed or not by the header's range; the others are
+// what they say.
 enum class VoxelType {
   Short,
+  SignedShort,
   UnsignedShort,
   Char,
   SignedChar,
+  UnsignedChar,
   Int,
   Float,
   Double,
@@ -233,13 +237,53 @@ const char* typeNotRead(int code) {
   }
 }
 
-// The header's tests, in the order that decides between them. A header
-// named by one of the old type names is read as that name says; otherwise
-// the datatype code decides before the bit count: unsigned 16-bit and signed
-// 8-bit data are read as such, and a code of a type not read is refused
-// rather than read as another type of its bit count.
+// Bits a voxel of a datatype code holds, or 0 for a code the format does
+// not define.
+int bitsOfCode(int code) {
+  switch (code) {
+    case 1: return 1;
+    case 2:
+    case 256: return 8;
+    case 4:
+    case 512: return 16;
+    case 128: return 24;
+    case 8:
+    case 16:
+    case 768:
+    case 2304: return 32;
+    case 32:
+    case 64:
+    case 1024:
+    case 1280: return 64;
+    case 1536:
+    case 1792: return 128;
+    case 2048: return 256;
+    default: return 0;
+  }
+}
+
+// The header's tests, in the order that decides between them. A NIfTI-1
+// header is read by its datatype code alone, which defines each type with
+// its signedness. In a plain Analyze header one of the old type names
+// decides as it says; otherwise the datatype code decides before the bit
+// count: unsigned 16-bit and signed 8-bit data are read as such, and a code
+// of a type not read is refused rather than read as another type of its bit
+// count.
 VoxelType voxelType(const dsr& h) {
   const auto& d = h.dime;
+  if (isNiftiHeader(h)) {
+    switch (d.datatype) {
+      case 2: return VoxelType::UnsignedChar;
+      case 4: return VoxelType::SignedShort;
+      case 8: return VoxelType::Int;
+      case 16: return VoxelType::Float;
+      case 64: return VoxelType::Double;
+      case 256: return VoxelType::SignedChar;
+      case 512: return VoxelType::UnsignedShort;
+      default:
+        return typeNotRead(d.datatype) != nullptr ? VoxelType::NotRead : VoxelType::Unsupported;
+    }
+  }
   if (typeNameIs(h, "SHORT") || d.datatype == 4) return VoxelType::Short;
   const bool named = typeNameIs(h, "CHAR") || typeNameIs(h, "INT") || typeNameIs(h, "float") ||
                      typeNameIs(h, "double");
@@ -259,9 +303,11 @@ VoxelType voxelType(const dsr& h) {
 long long bytesPerVoxel(VoxelType t) {
   switch (t) {
     case VoxelType::Short:
+    case VoxelType::SignedShort:
     case VoxelType::UnsignedShort: return 2;
     case VoxelType::Char:
-    case VoxelType::SignedChar: return 1;
+    case VoxelType::SignedChar:
+    case VoxelType::UnsignedChar: return 1;
     case VoxelType::Int: return 4;
     case VoxelType::Float: return 4;
     case VoxelType::Double: return 8;
@@ -299,19 +345,22 @@ long long dataOffset(const dsr& h, const std::string& headerFile) {
   return static_cast<long long>(offset);
 }
 
-// The scale factors the header's writer stored with integer data: NIfTI's
-// scl_slope and scl_inter, SPM's scale factor in funused1 of an Analyze
-// header (no intercept). A slope of 0 or one that is not finite means none;
-// headers this system writes hold 0.
+// The scale factors the header's writer stored: NIfTI's scl_slope and
+// scl_inter, and in an Analyze header SPM's scale factor in funused1 with
+// SPM2's intercept in funused2, in the same places. A slope of 0 or one that
+// is not finite means none, intercept included; headers this system writes
+// hold 0.
 ReadPlan scalingOf(const dsr& h, const std::string& headerFile) {
   ReadPlan plan;
   const bool nifti = isNiftiHeader(h);
   const double slope = h.dime.funused1;
-  const double inter = nifti ? h.dime.funused2 : 0.0;
+  const double inter = h.dime.funused2;
   if (!std::isfinite(slope) || slope == 0.0) return plan;
   if (!std::isfinite(inter))
     failRun(1, stdout, "%s\n",
-            fileCause(headerFile, "scl_slope " + formatNumber(slope) + " with scl_inter " +
+            fileCause(headerFile, std::string(nifti ? "scl_slope " : "funused1 (scale) ") +
+                                      formatNumber(slope) +
+                                      (nifti ? " with scl_inter " : " with funused2 (intercept) ") +
                                       formatNumber(inter) + ", which is not a number")
                 .c_str());
   if (slope == 1.0 && inter == 0.0) return plan;
@@ -321,13 +370,22 @@ ReadPlan scalingOf(const dsr& h, const std::string& headerFile) {
   return plan;
 }
 
+// "5 x 4 x 3 x 2": the header's sizes along its dim[0] dimensions.
+std::string sizesText(const dsr& h) {
+  std::string text;
+  for (int a = 1; a <= h.dime.dim[0]; ++a)
+    text += (a > 1 ? " x " : "") + std::to_string(h.dime.dim[a]);
+  return text;
+}
+
 }  // namespace
 
 floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* imageFile,
-                                  Grid3D* grid, bool headerRange) {
+                                  Grid3D* grid, bool headerRange, StoredValues* stored) {
   std::FILE* file = openInputFile(headerFile.c_str());
   if (file == nullptr) {
     const int err = errno;
+    refuseCompressedInPlaceOf(headerFile);
     std::printf("img: %s\n", imageFile);
     std::printf("hdr: %s\n", headerFile.c_str());
     std::fflush(stdout);
@@ -341,8 +399,21 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   gridFromHeader(h, *grid, swapped);
   grid->print();
 
-  // The type, the start and the size of the image are checked before
-  // anything is made.
+  // The dimensions, the type, the start and the size of the image are
+  // checked before anything is made.
+  for (int a = 4; a <= h.dime.dim[0]; ++a)
+    if (h.dime.dim[a] > 1)
+      failRun(1, stdout, "%s\n",
+              fileCause(headerFile, "a " + std::to_string(h.dime.dim[0]) + "-D image (" +
+                                        sizesText(h) + "), where a 3-D image is read")
+                  .c_str());
+  const int bits = bitsOfCode(h.dime.datatype);
+  if (bits != 0 && h.dime.bitpix != 0 && h.dime.bitpix != bits)
+    failRun(1, stdout, "%s\n",
+            fileCause(headerFile, "datatype " + std::to_string(h.dime.datatype) + " needs bitpix " +
+                                      std::to_string(bits) + ", the header says " +
+                                      std::to_string(h.dime.bitpix))
+                .c_str());
   const VoxelType type = voxelType(h);
   if (type == VoxelType::NotRead || type == VoxelType::Unsupported) {
     const char* what = typeNotRead(h.dime.datatype);
@@ -356,11 +427,16 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   plan.lead = dataOffset(h, headerFile);
   const long long voxels = static_cast<long long>(grid->m) * grid->n * grid->p;
   const long long needed = plan.lead + voxels * bytesPerVoxel(type);
+  refuseCompressedInPlaceOf(imageFile);
   const long long size = fileSize(imageFile);
   if (size == 0) failRun(1, stdout, "%s\n", fileIs(imageFile, "empty").c_str());
   if (size >= 0 && size < needed)
     failRun(1, stdout, "image file %s holds %lld bytes, fewer than the %lld its header needs\n",
             imageFile, size, needed);
+  if (stored != nullptr) {
+    stored->integer = type != VoxelType::Float && type != VoxelType::Double;
+    stored->scaled = plan.scaled;
+  }
 
   floatArray3D volume;
   transfer::makeUnfilled(volume, grid->m, grid->n, grid->p);
@@ -382,6 +458,10 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
       else
         readUnsignedShort(imageFile, volume, swapped, plan);
       break;
+    case VoxelType::SignedShort:
+      std::printf("about to read SHORT\n");
+      readSignedShort(imageFile, volume, swapped, plan);
+      break;
     case VoxelType::UnsignedShort:
       std::printf("about to read SHORT\n");
       readUnsignedShort(imageFile, volume, swapped, plan);
@@ -396,6 +476,10 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
     case VoxelType::SignedChar:
       std::printf("about to read CHAR\n");
       readSignedChar(imageFile, volume, plan);
+      break;
+    case VoxelType::UnsignedChar:
+      std::printf("about to read CHAR\n");
+      readUnsignedChar(imageFile, volume, plan);
       break;
     case VoxelType::Int:
       std::printf("about to read INT\n");
@@ -426,9 +510,10 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   return volume;
 }
 
-floatArray3D INIT_img3D::readImageNamed(const std::string& given, Grid3D* grid, bool headerRange) {
+floatArray3D INIT_img3D::readImageNamed(const std::string& given, Grid3D* grid, bool headerRange,
+                                        StoredValues* stored) {
   const ImageFiles files = imageFilesOf(given);
-  return read_img(files.header, files.image.c_str(), grid, headerRange);
+  return read_img(files.header, files.image.c_str(), grid, headerRange, stored);
 }
 
 }  // namespace Tessary

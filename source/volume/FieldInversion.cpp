@@ -1,6 +1,7 @@
 #include "volume/FieldInversion.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -37,10 +38,16 @@ bool FieldInversion::sample(const float* q, float* u) const {
 }
 
 Point FieldInversion::inverse_point(Point x) {
-  const float tol = static_cast<float>(
-      0.02 * std::min({static_cast<double>(out_grid.dx), static_cast<double>(out_grid.dy),
-                       static_cast<double>(out_grid.dz)}));
   const float xf[3] = {static_cast<float>(x.x), static_cast<float>(x.y), static_cast<float>(x.z)};
+  // One unit of the stored field (1/256 of the smallest step), so that the
+  // last half step leaves at most half a unit; but no finer than the float
+  // coordinates can tell apart.
+  const double unit = std::min({static_cast<double>(out_grid.dx), static_cast<double>(out_grid.dy),
+                                static_cast<double>(out_grid.dz)}) /
+                      256.0;
+  const double resolvable =
+      8.0 * FLT_EPSILON * std::max({std::fabs(xf[0]), std::fabs(xf[1]), std::fabs(xf[2]), 1.0f});
+  const float tol = static_cast<float>(std::max(unit, resolvable));
   float y[3] = {xf[0], xf[1], xf[2]};
   float r[3] = {100.0f, 100.0f, 100.0f};
   auto length = [&]() {

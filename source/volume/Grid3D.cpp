@@ -24,6 +24,7 @@ void Grid3D::hdr2grid(const char* headerFile) {
   std::FILE* file = openInputFile(headerFile);
   if (file == nullptr) {
     const int err = errno;
+    refuseCompressedInPlaceOf(headerFile);
     std::fflush(stdout);
     std::fprintf(stderr, "header file: %s\n", openCause(headerFile, err).c_str());
     endRun(1);

@@ -227,9 +227,13 @@ Grid3D airFieldGrid(const Grid3D& standard) {
 
 void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz, const char* xName,
                             const char* yName, const char* zName, Grid3D& grid) {
-  FileIO_3D::write_bin_ssi(ux, image(xName), header(xName), 256, &grid);
-  FileIO_3D::write_bin_ssi(uy, image(yName), header(yName), 256, &grid);
-  FileIO_3D::write_bin_ssi(uz, image(zName), header(zName), 256, &grid);
+  // Every name is checked before the first file is written.
+  const ImageFiles x = imageOutputFilesOf(xName);
+  const ImageFiles y = imageOutputFilesOf(yName);
+  const ImageFiles z = imageOutputFilesOf(zName);
+  FileIO_3D::write_bin_ssi(ux, x.image, x.header, 256, &grid);
+  FileIO_3D::write_bin_ssi(uy, y.image, y.header, 256, &grid);
+  FileIO_3D::write_bin_ssi(uz, z.image, z.header, 256, &grid);
 }
 
 std::vector<float> sampleAtVertices(const Solid& mesh, const floatArray3D& volume,

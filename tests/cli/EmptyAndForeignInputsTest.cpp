@@ -53,6 +53,7 @@ std::string numberFor(const Param& p) {
 }
 
 std::string outputFor(const Param& p, int k) {
+  if (p.image) return "out" + std::to_string(k) + ".img";
   const InputClass c = classOf(p);
   const char* ext = c == InputClass::Mesh ? ".m" : c == InputClass::Curve ? ".ucf" : ".out";
   return "out" + std::to_string(k) + ext;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -57,13 +59,14 @@ TEST(ApplyField, ConstantFieldsShiftMeshesAndCurvesForwardOrBack) {
     const char* word;
     bool curve;
     double sign;
-    double tolerance;  // the forward map stops within 0.02 voxels
+    double tolerance;  // the forward map stops within half a stored unit
   };
+  const double halfUnit = 1.0 / 512 + 1e-5;
   const std::vector<Case> cases = {
       {"-apply_inverse_field", false, -1, 1e-5},
-      {"-apply_field", false, 1, 0.02},
+      {"-apply_field", false, 1, halfUnit},
       {"-apply_inverse_field_ucf", true, -1, 1e-5},
-      {"-apply_field_ucf", true, 1, 0.02},
+      {"-apply_field_ucf", true, 1, halfUnit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -160,6 +163,144 @@ TEST(ApplyField, RefusesComponentsOfDifferentGeometryAndMissingArguments) {
             "usage: gyrant -apply_field input_mesh_file x_component_image y_component_image "
             "z_component_image output_mesh_file\n"
             "gyrant -apply_field: argument 5 (output mesh file) is missing\n");
+}
+
+// The field -xfm2field writes for a translation t holds t to 1/256 of the
+// smallest voxel size, and -apply_field carries every point by t to half
+// that: the iteration does not stop while the remaining error is still
+// larger than what the field stores.
+TEST(ApplyField, TheFieldOfATranslationMovesByItToTheStoredPrecision) {
+  const Point translations[] = {{3, -2, 1.5}, {2, 1, -1}};
+  for (const Point& t : translations) {
+    SCOPED_TRACE(t.x);
+    TempDir dir;
+    // A reference of voxels of 0.5 (one stored unit is 0.5 / 256) wide
+    // enough to hold the moved points.
+    writeImage(dir, "ref.img", {24, 20, 16}, {0.5f, 0.5f, 0.5f},
+               [](long, long, long) { return 0.0; });
+    writeText(dir, "t.txt", matrixText({1, 0, 0, t.x, 0, 1, 0, t.y, 0, 0, 1, t.z, 0, 0, 0, 1}));
+    const Point at(3.5, 4.0, 2.5);
+    writeText(dir, "cube.m", cubeText(1.0, at));
+    ASSERT_EQ(gyrant(dir, {"-xfm2field", "t.txt", "ref.img", "ux.img", "uy.img", "uz.img"}).status,
+              0);
+    const RunResult r =
+        gyrant(dir, {"-apply_field", "cube.m", "ux.img", "uy.img", "uz.img", "moved.m"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<Point> want, got;
+    for (const Point& q : cubeCorners()) want.push_back(q + at + t);
+    for (const auto& [id, p] : vertexPoints(dir, "moved.m")) got.push_back(p);
+    expectSamePoints(got, want, 0.5 / 512 + 1e-5);
+  }
+}
+
+const std::string kImages = std::string(TEST_DATA_DIR) + "/images/";
+
+void copyImage(const TempDir& dir, const std::string& name) {
+  std::ifstream in(kImages + name, std::ios::binary);
+  ASSERT_TRUE(in) << name;
+  std::ofstream out(pathIn(dir, name), std::ios::binary);
+  out << in.rdbuf();
+}
+
+// A constant field of (3, -2, 1.5) mm as other tools write one: float32
+// images whose header gives no range (glmax = glmin = 0), Analyze pairs and
+// single NIfTI files (tests/data/images, made by make_images.py there). The
+// values are lengths: each word moves by them, as it moves by its own field.
+TEST(ApplyField, AFloatFieldFromAnotherWriterIsReadAsTheLengthsItHolds) {
+  const Point u(3, -2, 1.5);
+  struct Case {
+    const char* word;
+    const char* extension;
+    double sign;
+  } cases[] = {
+      {"-apply_field", ".hdr", 1},
+      {"-apply_inverse_field", ".img", -1},
+      {"-apply_field_ucf", ".nii", 1},
+      {"-apply_inverse_field_ucf", ".nii", -1},
+  };
+  // Inside the field's 6 x 5 x 4 voxels of 2 mm, moved either way.
+  const Contour curve = {{3, 3.5, 2.5}, {4, 4, 2.5}, {3.5, 4.5, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + c.extension);
+    TempDir dir;
+    const std::string ext = c.extension;
+    std::vector<std::string> args = {c.word, "c.ucf"};
+    for (const char* axis : {"x", "y", "z"}) {
+      const std::string base = std::string("field_f32_") + axis;
+      if (ext == ".nii") {
+        copyImage(dir, base + ".nii");
+      } else {
+        copyImage(dir, base + ".hdr");
+        copyImage(dir, base + ".img");
+      }
+      args.push_back(base + ext);
+    }
+    args.push_back("o.ucf");
+    writeText(dir, "c.ucf", curveText(curve));
+    writeText(dir, "c.m", meshText(curve, {{1, 1, 2, 3}}));
+    const bool mesh = std::string(c.word).find("_ucf") == std::string::npos;
+    if (mesh) {
+      args[1] = "c.m";
+      args.back() = "o.m";
+    }
+    const RunResult r = gyrant(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<Point> want, got;
+    for (const Point& p : curve) want.push_back(p + u * c.sign);
+    if (mesh)
+      for (const auto& [id, p] : vertexPoints(dir, "o.m")) got.push_back(p);
+    else
+      got = readCurves(dir, "o.ucf").points();
+    // The forward words to half of 2 / 256 mm, the inverse ones exactly.
+    expectSamePoints(got, want, c.sign > 0 ? 2.0 / 512 + 1e-5 : 1e-5);
+  }
+}
+
+// A field that breaks the rule of its kind is refused naming the file and
+// the rule, and nothing is written.
+TEST(ApplyField, FieldImagesThatBreakTheirRuleAreRefusedNamingIt) {
+  struct Case {
+    const char* what;
+    void (*damage)(const TempDir&);
+    const char* said;
+  } cases[] = {
+      {"a float field with a NaN",
+       [](const TempDir& dir) {
+         std::string image = readText(dir, "field_f32_y.img");
+         put(image, 4 * 7, std::nanf(""));
+         writeText(dir, "field_f32_y.img", image);
+       },
+       "field image field_f32_y.hdr: voxel 1 1 0 holds nan: a displacement is a finite length\n"},
+      {"a stored field whose glmax is below its glmin",
+       [](const TempDir& dir) {
+         writeConstantField(dir, Point(1, 0, 0), 2.0f, 5);
+         setHeaderRange(dir, "ux.hdr", -10, 10);
+         for (const char* axis : {"x", "y", "z"}) {
+           writeText(dir, std::string("field_f32_") + axis + ".img",
+                     readText(dir, std::string("u") + axis + ".img"));
+           writeText(dir, std::string("field_f32_") + axis + ".hdr",
+                     readText(dir, std::string("u") + axis + ".hdr"));
+         }
+       },
+       "field image field_f32_x.hdr: glmax -10 is below glmin 10: the header's range of stored "
+       "values is no range\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const char* axis : {"x", "y", "z"}) {
+      copyImage(dir, std::string("field_f32_") + axis + ".hdr");
+      copyImage(dir, std::string("field_f32_") + axis + ".img");
+    }
+    c.damage(dir);
+    writeText(dir, "cube.m", cubeText(1.0, Point(3, 3, 2)));
+    const std::vector<std::string> before = entries(dir);
+    const RunResult r = gyrant(dir, {"-apply_field", "cube.m", "field_f32_x.hdr", "field_f32_y.hdr",
+                                     "field_f32_z.hdr", "o.m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    EXPECT_EQ(entries(dir), before);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -66,11 +67,21 @@ TEST(ForeignImageWords, VolSurfInterpSamplesANiftiImageAtItsVoxelCentres) {
        "analyze_float32_offset32.img",
        "analyze_float32_offset32"},
       {{"n1_int16.nii"}, "n1_int16.nii", "n1_int16"},
+      {{"n1_int16_glmin0.nii"}, "n1_int16_glmin0.nii", "n1_int16_glmin0"},
+      {{"spm2_int16_inter100.hdr", "spm2_int16_inter100.img"},
+       "spm2_int16_inter100.img",
+       "spm2_int16_inter100"},
+      {{"ni1_int16_le.hdr", "ni1_int16_le.img"}, "ni1_int16_le.HDR", "ni1_int16_le"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
     TempDir dir;
     for (const std::string& f : c.files) copyImage(dir, f);
+    // The upper-case name is the same image, its partner in either case.
+    if (c.given == "ni1_int16_le.HDR") {
+      ASSERT_EQ(std::rename(pathIn(dir, "ni1_int16_le.hdr").c_str(), pathIn(dir, c.given).c_str()),
+                0);
+    }
     writeText(dir, "pts.m", centresMesh());
     const RunResult r = gyrant(dir, {"-vol_surf_interp", "pts.m", c.given, "v.raw"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -185,6 +196,42 @@ TEST(ForeignImageWords, AMissingHeaderIsNamedAsDerivedFromTheNameGiven) {
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(entries(dir), before);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An image of more than three dimensions, and a compressed one, are refused
+// where an image is read, naming the file and why, before anything is
+// written.
+TEST(ForeignImageWords, ImagesOfMoreDimensionsAndCompressedImagesAreRefused) {
+  struct Case {
+    std::vector<std::string> files;
+    std::string given;
+    std::string said;
+  } cases[] = {
+      {{"ni1_int16_4d.hdr", "ni1_int16_4d.img"},
+       "ni1_int16_4d.img",
+       "ni1_int16_4d.hdr: a 4-D image (5 x 4 x 3 x 2), where a 3-D image is read"},
+      {{"n1_float32_5d.nii"},
+       "n1_float32_5d.nii",
+       "n1_float32_5d.nii: a 5-D image (5 x 4 x 3 x 1 x 3), where a 3-D image is read"},
+      {{"n1_int16.nii.gz"},
+       "n1_int16.nii.gz",
+       "n1_int16.nii.gz is compressed (gzip): decompress it first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    TempDir dir;
+    for (const std::string& f : c.files) copyImage(dir, f);
+    writeText(dir, "pts.m", centresMesh());
+    const std::vector<std::string> before = entries(dir);
+    const RunResult r = gyrant(dir, {"-vol_surf_interp", "pts.m", c.given, "v.raw"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
     EXPECT_EQ(entries(dir), before);
   }
 }

@@ -305,13 +305,14 @@ TEST(AnalyzeImage, SixteenBitSignednessFollowsTheHeaderRange) {
 
 TEST(AnalyzeImage, TypeTestsRunInOrder) {
   volfix::TempFolder dir;
-  // Name "SHORT" wins over datatype 16; bitpix 16 alone selects 16-bit data.
+  // Name "SHORT" wins over datatype 16; bitpix 16 alone selects 16-bit data
+  // (a datatype that needs another bitpix is refused: ForeignImagesTest).
   struct Case {
     short datatype, bitpix;
     const char* typeName;
     const char* says;
   } cases[] = {{16, 32, "SHORT", "about to read SHORT"},
-               {64, 16, "", "about to read SHORT"},
+               {0, 16, "", "about to read SHORT"},
                {0, 64, "", "about to read double"},
                {0, 0, "float", "about to read float"},
                {0, 0, "INT", "about to read INT"}};

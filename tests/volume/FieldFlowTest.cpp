@@ -76,12 +76,13 @@ TEST(FieldInversion, TranslationInvertsToItsNegative) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.rfind("Vorel's inversion\n", 0), 0u);
   for (long s = 0; s < 27; ++s) {
-    EXPECT_NEAR(vx.data[s], -t.x, 0.02);
-    EXPECT_NEAR(vy.data[s], -t.y, 0.02);
-    EXPECT_NEAR(vz.data[s], -t.z, 0.02);
+    EXPECT_NEAR(vx.data[s], -t.x, 1.0 / 512);
+    EXPECT_NEAR(vy.data[s], -t.y, 1.0 / 512);
+    EXPECT_NEAR(vz.data[s], -t.z, 1.0 / 512);
   }
-  // y - u(y) = x: y = x + t to within the tolerance (0.02 of a step).
-  EXPECT_LT((y - Point(1.3, -0.3, 0.15)).norm(), 0.02);
+  // y - u(y) = x: y = x + t to within half of 1/256 of a step, what a
+  // field image stores.
+  EXPECT_LT((y - Point(1.3, -0.3, 0.15)).norm(), 1.0 / 512);
 }
 
 TEST(FieldInversion, DeformThenInverseDeformReturnsTheMesh) {

@@ -51,6 +51,14 @@ TEST(ForeignImages, ReadWithTheirWritersTypeScaleOffsetAndByteOrderAndPlacedAtTh
       {"spm_int16_scaled.img", "spm_int16_scaled", "READ: signed short int: 2 byte"},
       {"analyze_float32_offset32.img", "analyze_float32_offset32", "about to read float"},
       {"n1_int16.nii", "n1_int16", "READ: signed short int: 2 byte"},
+      // A range copied from another header (glmin 0 with glmax 1000, glmin
+      // -1) does not turn NIfTI's signed 16-bit or unsigned 8-bit around.
+      {"n1_int16_glmin0.nii", "n1_int16_glmin0", "READ: signed short int: 2 byte"},
+      {"ni1_uint8_glmin-1.img", "ni1_uint8_glmin-1", "READ: unsigned char: 1 byte"},
+      // SPM2's intercept (funused2 100) beside its slope of 1.
+      {"spm2_int16_inter100.img", "spm2_int16_inter100", "READ: signed short int: 2 byte"},
+      // A fourth dimension of one volume.
+      {"n1_int16_4d_one.nii", "n1_int16_4d_one", "READ: signed short int: 2 byte"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
@@ -198,4 +206,156 @@ TEST(ForeignImages, OwnImagesKeepTheirStartAndValues) {
     for (long j = 0; j < 2; ++j)
       for (long i = 0; i < 3; ++i)
         EXPECT_EQ(r(i, j, k), std::trunc((3.0 * i - 7.0 * j + 11.0 * k - 4.0) * 256.0 / 0.5));
+}
+
+// Headers that are no 3-D image of one type, and compressed files, are
+// refused before any voxel is read, naming the file and what is wrong.
+TEST(ForeignImages, HeadersThatAreNoSoundThreeDimensionalImageAreRefusedNamingWhy) {
+  volfix::TempFolder dir;
+  const std::vector<unsigned char> floatHeader =
+      volfix::fileBytes(kImages + "analyze_float32_offset32.hdr");
+  const std::vector<unsigned char> floatImage =
+      volfix::fileBytes(kImages + "analyze_float32_offset32.img");
+  const std::vector<unsigned char> niftiHeader = volfix::fileBytes(kImages + "ni1_int16_le.hdr");
+  const std::vector<unsigned char> niftiImage = volfix::fileBytes(kImages + "ni1_int16_le.img");
+  const std::vector<unsigned char> gzipped = volfix::fileBytes(kImages + "n1_int16.nii.gz");
+  ASSERT_GT(gzipped.size(), 2u);
+  // A header, with one field changed, beside its image.
+  auto pair = [&](const std::string& base, std::vector<unsigned char> header,
+                  const std::vector<unsigned char>& image, auto change) {
+    change(header);
+    volfix::writeBytes(dir / (base + ".hdr"), header);
+    volfix::writeBytes(dir / (base + ".img"), image);
+  };
+  pair("f32bits16", floatHeader, floatImage,
+       [](auto& h) { volfix::putAt<std::int16_t>(h, 72, 16); });
+  pair("int32bits16", floatHeader, floatImage, [](auto& h) {
+    volfix::putAt<std::int16_t>(h, 70, 8), volfix::putAt<std::int16_t>(h, 72, 16);
+  });
+  pair("doublebits16", floatHeader, floatImage, [](auto& h) {
+    volfix::putAt<std::int16_t>(h, 70, 64), volfix::putAt<std::int16_t>(h, 72, 16);
+  });
+  pair("ni1bits8", niftiHeader, niftiImage, [](auto& h) { volfix::putAt<std::int16_t>(h, 72, 8); });
+  pair("size0", niftiHeader, niftiImage, [](auto& h) { volfix::putAt<std::int32_t>(h, 0, 0); });
+  pair("dim9", niftiHeader, niftiImage, [](auto& h) { volfix::putAt<std::int16_t>(h, 40, 9); });
+  // gzip bytes under the names of an image.
+  volfix::writeBytes(dir / "packed.nii", gzipped);
+  volfix::writeBytes(dir / "packed.hdr", gzipped);
+  volfix::writeBytes(dir / "packed.img", niftiImage);
+  // A header beside only a compressed image, an image beside only a
+  // compressed header.
+  volfix::writeBytes(dir / "gzimg.hdr", niftiHeader);
+  volfix::writeBytes(dir / "gzimg.img.gz", gzipped);
+  volfix::writeBytes(dir / "gzhdr.hdr.gz", gzipped);
+  volfix::writeBytes(dir / "gzhdr.img", niftiImage);
+  // Text where a header belongs.
+  volfix::writeText(dir / "text.hdr", std::string(400, 'v'));
+  volfix::writeBytes(dir / "text.img", niftiImage);
+  struct Case {
+    std::string given;
+    std::string said;
+  } cases[] = {
+      {kImages + "ni1_int16_4d.img",
+       kImages + "ni1_int16_4d.hdr: a 4-D image (5 x 4 x 3 x 2), where a 3-D image is read"},
+      {kImages + "n1_float32_5d.nii",
+       kImages + "n1_float32_5d.nii: a 5-D image (5 x 4 x 3 x 1 x 3), where a 3-D image is read"},
+      {dir / "f32bits16.img", ": datatype 16 needs bitpix 32, the header says 16"},
+      {dir / "int32bits16.img", ": datatype 8 needs bitpix 32, the header says 16"},
+      {dir / "doublebits16.img", ": datatype 64 needs bitpix 64, the header says 16"},
+      {dir / "ni1bits8.hdr", ": datatype 4 needs bitpix 16, the header says 8"},
+      {kImages + "n1_int16.nii.gz",
+       kImages + "n1_int16.nii.gz is compressed (gzip): decompress it first"},
+      {dir / "packed.nii", (dir / "packed.nii") + " is compressed (gzip): decompress it first"},
+      {dir / "packed.img", (dir / "packed.hdr") + " is compressed (gzip): decompress it first"},
+      {dir / "gzimg.hdr", (dir / "gzimg.img") + ": not there, but " + (dir / "gzimg.img.gz") +
+                              " is, compressed (gzip): decompress it first"},
+      {dir / "gzhdr.img", (dir / "gzhdr.hdr") + ": not there, but " + (dir / "gzhdr.hdr.gz") +
+                              " is, compressed (gzip): decompress it first"},
+      {dir / "size0.img",
+       (dir / "size0.hdr") + ": sizeof_hdr is 0, not 348: not an Analyze or NIfTI-1 header"},
+      {dir / "text.img", (dir / "text.hdr") + ": sizeof_hdr is 1987475062, not 348"},
+      {dir / "dim9.img", (dir / "dim9.hdr") + ": dim[0] is 9, not a count of dimensions (0 to 7)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    Grid3D g;
+    EXPECT_EXIT_SAYING(INIT_img3D::readImageNamed(c.given, &g, false), 1, c.said);
+  }
+  // The header-only reader believes no more of a header than the image reader.
+  for (const char* base : {"size0", "packed", "gzhdr"}) {
+    SCOPED_TRACE(base);
+    Grid3D g;
+    EXPECT_EXIT(g.hdr2grid((dir / (std::string(base) + ".hdr")).c_str()),
+                ::testing::ExitedWithCode(1), "");
+  }
+}
+
+// An image named with upper-case extensions is the same image: its partner
+// has the case of the name given, or where only the other case is there,
+// that one.
+TEST(ForeignImages, UpperCaseExtensionsNameThePairAsLowerCaseOnes) {
+  volfix::TempFolder dir;
+  const std::vector<unsigned char> header = volfix::fileBytes(kImages + "ni1_int16_le.hdr");
+  const std::vector<unsigned char> image = volfix::fileBytes(kImages + "ni1_int16_le.img");
+  volfix::writeBytes(dir / "UP.HDR", header);
+  volfix::writeBytes(dir / "UP.IMG", image);
+  volfix::writeBytes(dir / "Mixed.HDR", header);
+  volfix::writeBytes(dir / "Mixed.img", image);
+  volfix::writeBytes(dir / "low.hdr", header);
+  volfix::writeBytes(dir / "low.IMG", image);
+  const std::vector<unsigned char> nii = volfix::fileBytes(kImages + "n1_int16.nii");
+  volfix::writeBytes(dir / "ONE.NII", nii);
+  const std::vector<double> want = expectedVoxels("ni1_int16_le");
+  for (const char* given :
+       {"UP.HDR", "UP.IMG", "Mixed.HDR", "Mixed.img", "low.IMG", "low.hdr", "ONE.NII"}) {
+    SCOPED_TRACE(given);
+    Grid3D g;
+    floatArray3D v;
+    volfix::printed([&] { v = INIT_img3D::readImageNamed(dir / given, &g, false); });
+    ASSERT_EQ(g.m * g.n * g.p, 60);
+    EXPECT_EQ(v(4, 3, 2), want[4 + 5 * 3 + 20 * 2]);
+    EXPECT_EQ(v(1, 2, 0), want[1 + 5 * 2]);
+  }
+}
+
+// The names an output image is written under: the pair its name says, or
+// none, with the reason.
+TEST(ImageOutputNames, ThePairANameSaysOrWhyItIsNone) {
+  struct Case {
+    const char* given;
+    const char* header;  // empty: refused
+    const char* image;
+    const char* why;
+  } cases[] = {
+      {"dir/mask.img", "dir/mask.hdr", "dir/mask.img", ""},
+      {"dir/mask.hdr", "dir/mask.hdr", "dir/mask.img", ""},
+      {"dir/MASK.IMG", "dir/MASK.HDR", "dir/MASK.IMG", ""},
+      {"dir/mask", "dir/mask.hdr", "dir/mask.img", ""},
+      {"dir/m3", "dir/m3.hdr", "dir/m3.img", ""},
+      {"a.b/m", "a.b/m.hdr", "a.b/m.img", ""},
+      {"dir/.hidden", "dir/.hidden.hdr", "dir/.hidden.img", ""},
+      {"dir/mask.nii.gz", "", "", "a compressed image (gzip) is not written"},
+      {"dir/mask.img.gz", "", "", "a compressed image (gzip) is not written"},
+      {"dir/mask.nii", "", "", "a NIfTI image (.nii) is not written"},
+      {"mask.NII", "", "", "a NIfTI image (.nii) is not written"},
+      {"dir/mask.m", "", "",
+       "named .img or .hdr (or with no extension, to which both are added), not .m"},
+      {"dir/", "", "", "it names a folder"},
+      {"..", "", "", "it names a folder"},
+      {"dir/.img", "", "", "it names no file before its extension"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    ImageFiles files;
+    const std::string why = imageOutputProblem(c.given, &files);
+    if (*c.header != '\0') {
+      EXPECT_EQ(why, "");
+      EXPECT_EQ(files.header, c.header);
+      EXPECT_EQ(files.image, c.image);
+    } else {
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+  }
+  EXPECT_EXIT_SAYING(imageOutputFilesOf("out.nii.gz"), 1,
+                     "cannot write out.nii.gz: a compressed image (gzip) is not written");
 }

@@ -170,8 +170,9 @@ TEST(TransformFiles, DisplacementFieldOfATranslationIsConstantOnDisk) {
   floatArray3D ux, uy, uz;
   air.process(g, ux, uy, uz);
   volfix::printed([&] {
-    writeDisplacementField(ux, uy, uz, (dir / "x.img").c_str(), (dir / "y.xyz").c_str(),
-                           (dir / "z.img").c_str(), g);
+    // A name without an extension gets both added.
+    writeDisplacementField(ux, uy, uz, (dir / "x.img").c_str(), (dir / "y").c_str(),
+                           (dir / "z.hdr").c_str(), g);
   });
   struct Case {
     const char* image;

@@ -3,6 +3,9 @@
 # tests read the files it made, not this script. Each image NAME that is
 # read comes with NAME.txt: its voxels as nibabel reads them (get_fdata), x
 # fastest.
+import glob
+import os
+
 import numpy as np
 import nibabel as nib
 from nibabel.volumeutils import array_to_file
@@ -98,3 +101,61 @@ complex64 = nib.AnalyzeImage((values('float32') + 1j).astype(np.complex64), np.d
 save(complex64, 'analyze_complex64.img', read=False)
 rgb = np.zeros(shape, dtype=[('R', 'u1'), ('G', 'u1'), ('B', 'u1')])
 save(nib.Nifti1Pair(rgb, affine), 'ni1_rgb24.img', read=False)
+
+# NIfTI headers whose glmax and glmin were copied from another image's
+# header (nibabel keeps a header it is given): the datatype alone says how
+# the values are held, whatever the range says.
+copied = nib.Nifti1Image(values('int16').astype(np.int16) * 20, affine)
+copied.header['glmax'] = 1000
+copied.header['glmin'] = 0
+save(copied, 'n1_int16_glmin0.nii')
+copied = nib.Nifti1Pair((values('int8') + 160).astype(np.uint8), affine)
+copied.header['glmin'] = -1
+save(copied, 'ni1_uint8_glmin-1.img')
+
+# Compressed as nibabel writes it when the name ends in .gz.
+save(nib.Nifti1Image(values('int16').astype(np.int16), affine), 'n1_int16.nii.gz', read=False)
+
+# SPM2 Analyze: int16 values with an intercept of 100 in funused2 beside a
+# slope of 1 in funused1, both put in the header by nibabel's own routines.
+spm2 = nib.Spm2AnalyzeImage(values('int16').astype(np.int16), np.diag(zooms + (1.0,)))
+save(spm2, 'spm2_int16_inter100.img', read=False)
+written = nib.Spm2AnalyzeImage.load('spm2_int16_inter100.img')
+stored = np.array(written.dataobj.get_unscaled())
+hdr = written.header.copy()
+hdr['scl_slope'], hdr['scl_inter'] = 1.0, 100.0
+del written
+with open('spm2_int16_inter100.hdr', 'wb') as f:
+    hdr.write_to(f)
+with open('spm2_int16_inter100.img', 'wb') as f:
+    array_to_file(stored, f, hdr.get_data_dtype(), hdr.get_data_offset(), order='F')
+expect('spm2_int16_inter100.img')
+
+# More than three dimensions: two volumes, and a vector of three values a
+# voxel; and a fourth dimension of one volume, which is a 3-D image.
+def save_nd(img, name):
+    img.header.set_zooms(zooms + (1.0,) * (len(img.shape) - 3))
+    nib.save(img, name)
+
+
+save_nd(nib.Nifti1Pair(np.stack([values('int16'), -values('int16')], axis=3).astype(np.int16),
+                       affine), 'ni1_int16_4d.img')
+vector = np.stack([values('float32')] * 3, axis=3)[:, :, :, np.newaxis, :]
+save_nd(nib.Nifti1Image(vector.astype(np.float32), affine), 'n1_float32_5d.nii')
+save_nd(nib.Nifti1Image(values('int16').astype(np.int16)[..., np.newaxis], affine),
+        'n1_int16_4d_one.nii')
+expect('n1_int16_4d_one.nii')
+
+# A constant displacement field of (3, -2, 1.5) mm as other tools write
+# one, three float32 images (glmax = glmin = 0): Analyze pairs and single
+# NIfTI files, 6 x 5 x 4 voxels of 2 mm.
+field_shape = (6, 5, 4)
+for axis, value in zip('xyz', (3.0, -2.0, 1.5)):
+    data = np.full(field_shape, value, dtype=np.float32)
+    img = nib.AnalyzeImage(data, np.diag((2.0, 2.0, 2.0, 1.0)))
+    nib.save(img, 'field_f32_%s.img' % axis)
+    nib.save(nib.Nifti1Image(data, np.diag((2.0, 2.0, 2.0, 1.0))), 'field_f32_%s.nii' % axis)
+
+# The SPM images' side files (.mat, their affine) are not read.
+for name in glob.glob('*.mat'):
+    os.remove(name)
