@@ -42,6 +42,10 @@ TEST(FixedNameSideFiles, AnInputThatIsASideFileIsRefusedBeforeAnyWork) {
        "Edge_wt3.raw",
        "Edge_wt3.raw"},
       {{"-CC", "m.m", "m.m", "test_auto.raw", "k.txt"}, "test_auto.raw", "test_auto.raw"},
+      {{"-Demons_VSH_verb", "16", "0.001", "vsh_test.txt", "t.raw", "0.001", "20", "0.0001", "w.m",
+        "f.m"},
+       "vsh_test.txt",
+       "vsh_test.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.line));
@@ -81,6 +85,13 @@ TEST(FixedNameSideFiles, ASideFileThatIsNoInputIsWritten) {
   const RunResult two =
       gyrant(other, {"-average_edge_weight", "t.img", "m.m", "Edge_wt4.raw", "o.m"});
   EXPECT_EQ(two.err.find("which is its input"), std::string::npos) << two.err;
+
+  // Only the words that print into vsh_test.txt write it.
+  writeText(other, "vsh_test.txt", kPrecious);
+  const RunResult quiet = gyrant(other, {"-Demons_VSH", "16", "0.001", "vsh_test.txt", "t.raw",
+                                         "0.001", "20", "0.0001", "w.m", "f.m"});
+  EXPECT_EQ(quiet.err.find("which is its input"), std::string::npos) << quiet.err;
+  EXPECT_EQ(readText(other, "vsh_test.txt"), kPrecious);
 }
 
 }  // namespace
