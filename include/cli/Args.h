@@ -79,6 +79,9 @@ class Args {
   // Ends the run at the first argument the scan gave no place: an unknown
   // option where the word reads options, or one more than it reads.
   void refuseUnread(const Signature& s, int shift) const;
+  // Ends the run when an argument other than a declared output is the same
+  // file as one of the word's side files.
+  void refuseInputsReplacedBySideFiles(const Signature& s) const;
   // Under GYRANT_CHECK_DECLARATIONS, a body reading an argument its word
   // does not declare ends the run loudly: the surplus check above would
   // refuse that argument on a valid line.

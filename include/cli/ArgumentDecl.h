@@ -2,6 +2,7 @@
 #define GYRANT_CLI_ARGUMENTDECL_H
 
 #include <cfloat>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,12 @@
 // loops do: at each place, every option in declared order, a value taken
 // then standing where the next options are compared.
 namespace gyrant {
+
+class Args;
+
+// The files a word writes into the working directory under names of its
+// own, whatever its arguments, for the command line at hand.
+using SideFileNames = std::function<std::vector<std::string>(const Args&)>;
 
 enum class ArgKind {
   InputFile,
@@ -133,6 +140,10 @@ struct Signature {
   // declaration cannot express; the scan leaves them to the body instead
   // of refusing them as surplus.
   bool readsAnyMore = false;
+  // Its fixed-name side files. The scan refuses a line on which one of them
+  // is the file an argument names (the same file, however reached), unless
+  // that argument is a declared output: the run would replace its input.
+  SideFileNames sideFiles;
 };
 
 inline Param input(const char* name) { return {ArgKind::InputFile, name}; }

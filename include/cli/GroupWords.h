@@ -63,6 +63,11 @@ class GroupWords {
   // the declaration cannot express (Signature::readsAnyMore).
   GroupWords& readsAnyMore();
 
+  // The fixed-name side files the word just declared writes
+  // (Signature::sideFiles): always these, or as the line says.
+  GroupWords& sideFiles(std::vector<std::string> names);
+  GroupWords& sideFiles(SideFileNames names);
+
   // The word just declared, which has no usage text, reads the arguments
   // named in `names` (see CommandSpec::reads). With a declaration of its
   // positional arguments, the names must be those it makes.

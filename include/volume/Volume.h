@@ -145,6 +145,26 @@ class Volume {
 // can address. A mesh without edges has no step.
 bool fittedGridUsable(const Solid& mesh, double ratio, const Solid* mesh2 = nullptr);
 
+// findVolume's sub-cube estimate errs by about 3.5 / N^2 of a ball's volume
+// when N voxels lie across it (a ball, least surface for its volume, is the
+// kindest shape); below 2 no node need fall inside and the volume reads 0.
+// A grid with fewer voxels than this across the mesh's smallest extent does
+// not measure it.
+constexpr double kFewestVoxelsAcross = 4.0;
+
+// The voxel side Volume(mesh, ratio) lays (mean edge length / ratio, in
+// single precision as the grid holds it) and the smallest extent of the
+// mesh's axis-aligned bounding box.
+struct FittedVoxels {
+  double step = 0;
+  double smallestExtent = 0;
+  // Whether kFewestVoxelsAcross voxels fit across the smallest extent.
+  bool measures() const { return step * kFewestVoxelsAcross <= smallestExtent; }
+  // The least ratio, rounded up to three significant digits, that would.
+  double leastRatio(double meanEdge) const;
+};
+FittedVoxels fittedVoxels(const Solid& mesh, double ratio);
+
 }  // namespace Tessary
 
 #endif

@@ -1,5 +1,7 @@
 #include "cli/Args.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -251,6 +253,28 @@ void Args::scan() {
     if (!why.empty()) {
       Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' cannot be written: %s\n",
                        command_->word, j - 1, p->name, argv_[j], why.c_str());
+    }
+  }
+  refuseInputsReplacedBySideFiles(s);
+}
+
+void Args::refuseInputsReplacedBySideFiles(const Signature& s) const {
+  if (!s.sideFiles) return;
+  for (const std::string& side : s.sideFiles(*this)) {
+    struct stat sideStat;
+    // A side file not there yet replaces nothing.
+    if (::stat(side.c_str(), &sideStat) != 0) continue;
+    for (int j = 2; j < argc_; ++j) {
+      const Param* p = declared(j);
+      if (p != nullptr && p->kind == ArgKind::OutputFile) continue;
+      struct stat argStat;
+      if (::stat(argv_[j], &argStat) != 0) continue;
+      if (argStat.st_dev != sideStat.st_dev || argStat.st_ino != sideStat.st_ino) continue;
+      if (side == argv_[j])
+        Tessary::failRun(1, stderr, "gyrant %s writes %s, which is its input\n", command_->word,
+                         side.c_str());
+      Tessary::failRun(1, stderr, "gyrant %s writes %s, which is its input %s\n", command_->word,
+                       side.c_str(), argv_[j]);
     }
   }
 }

@@ -202,13 +202,18 @@ int runColorPvals(CommandContext& context) {
   // The header line is skipped whatever its length.
   skipLine(in.get());
   Tessary::FieldReader fields(in.get(), 2);
-  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+  int read = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++read) {
     double p = 0.0;
     const Tessary::FieldReader::Result got = fields.number(p);
     if (got == Tessary::FieldReader::NotNumber)
       failRun(1, stdout, "%s", fields.notNumberMessage(args.str(3)).c_str());
+    // A file without its header line is one value short: say which line is skipped.
     if (got != Tessary::FieldReader::Read)
-      failRun(1, stdout, "number of atlas verts is greater than entries in the p-value file\n");
+      failRun(1, stdout,
+              "number of atlas verts is greater than entries in the p-value file: %s has %d "
+              "vertices, %s %d values after its first line, which is a header and not read\n",
+              args.str(2), mesh.numVertices(), args.str(3), read);
     replaceColour(it.value(), twoSegmentRamp(p, S));
   }
   writeMesh(mesh, args.str(4));

@@ -323,10 +323,25 @@ GroupWords connectivityWords() {
                                                       optional(input("fibre file 2"))};
 
   GroupWords w(CommandGroup::Connectivity);
-  w.checked(243, "-CC", 5, ccUsage, runCC).args(ccArgs);
-  w.checked(244, "-CC_bin", 5, ccUsage, runCC).family("-CC").args(ccArgs);
-  w.checked(245, "-CC_nl_only", 5, ccUsage, runCC).family("-CC").args(ccArgs);
-  w.checked(246, "-CC_bin_nl_only", 5, ccUsage, runCC).family("-CC").args(ccArgs);
+  // The within-hemisphere part writes test_auto.raw: always for the plain
+  // words, for the others when they complete a given kernel.
+  const SideFileNames autoKernelFile = [](const Args&) {
+    return std::vector<std::string>{"test_auto.raw"};
+  };
+  const SideFileNames autoKernelFileWithKernel = [](const Args& args) {
+    return args.count() > 6 ? std::vector<std::string>{"test_auto.raw"}
+                            : std::vector<std::string>{};
+  };
+  w.checked(243, "-CC", 5, ccUsage, runCC).args(ccArgs).sideFiles(autoKernelFile);
+  w.checked(244, "-CC_bin", 5, ccUsage, runCC).family("-CC").args(ccArgs).sideFiles(autoKernelFile);
+  w.checked(245, "-CC_nl_only", 5, ccUsage, runCC)
+      .family("-CC")
+      .args(ccArgs)
+      .sideFiles(autoKernelFileWithKernel);
+  w.checked(246, "-CC_bin_nl_only", 5, ccUsage, runCC)
+      .family("-CC")
+      .args(ccArgs)
+      .sideFiles(autoKernelFileWithKernel);
   w.checked(
        247, "-CC_match", 14,
        {fmt("usage: %s -CC_match [right hemi].m [left hemi].m [input R list1].txt "

@@ -153,7 +153,8 @@ GroupWords curveRegistrationWords() {
       .oddCountOnly()
       .args({integer("steps").atLeast(0), real("step size").above(0),
              real("elastic weight").atLeast(0), list(input("input function")),
-             list(output("output offset map"))});
+             list(output("output offset map"))})
+      .sideFiles({"mapped.txt"});
   w.checked(194, "-curve_reg_list", 7,
             {fmt("usage: %s -curve_reg_list [steps] [step_size (0,1)] "
                  "[elastic weight] [list_file].txt [output_1].raw ... "
@@ -162,7 +163,8 @@ GroupWords curveRegistrationWords() {
       .family("-curve_reg")
       .args({integer("steps").atLeast(0), real("step size").above(0),
              real("elastic weight").atLeast(0), input("list file"),
-             list(output("output offset map"), 2)});
+             list(output("output offset map"), 2)})
+      .sideFiles({"mapped.txt"});
   w.checked(195, "-adjust_GOF", 4, adjustGofUsage, runAdjustGof)
       .args({input("offset map raw file"), input("GOF input raw file"),
              output("GOF output raw file")});

@@ -1,6 +1,7 @@
 #include "cli/DecussationCommands.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "cli/CommandContext.h"
@@ -91,6 +92,15 @@ ReparamFiles readReparamOptions(const Args& args, Tessary::CurveReparamSettings&
     s.phiIterations = args.integer(at + 1);
   if (args.given("-cross_area")) s.crossArea = true;
   return files;
+}
+
+// The resampling turns the mesh about the curve, and writes rotated.m, unless
+// told not to.
+std::vector<std::string> curveReparamSideFiles(const Args& args) {
+  Tessary::CurveReparamSettings settings;
+  readReparamOptions(args, settings);
+  if (!settings.optimizePhi || settings.phiIterations <= 0) return {};
+  return {"rotated.m"};
 }
 
 int runCurveReparam(CommandContext& context) {
@@ -188,11 +198,13 @@ GroupWords decussationWords() {
       .args(medialDecussationArgs);
   w.checked(181, "-curve_reparam", 6, curveReparamUsage, runCurveReparam)
       .args(curveReparamArgs)
-      .options(7, curveReparamOptions);
+      .options(7, curveReparamOptions)
+      .sideFiles(curveReparamSideFiles);
   w.checked(182, "-curve_reparam_no_smth", 6, curveReparamUsage, runCurveReparam)
       .family("-curve_reparam")
       .args(curveReparamArgs)
-      .options(7, curveReparamOptions);
+      .options(7, curveReparamOptions)
+      .sideFiles(curveReparamSideFiles);
   return w;
 }
 

@@ -70,6 +70,15 @@ GroupWords& GroupWords::readsAnyMore() {
   return *this;
 }
 
+GroupWords& GroupWords::sideFiles(std::vector<std::string> names) {
+  return sideFiles([names](const Args&) { return names; });
+}
+
+GroupWords& GroupWords::sideFiles(SideFileNames names) {
+  last().signature.sideFiles = std::move(names);
+  return *this;
+}
+
 GroupWords& GroupWords::fewest(int count) {
   last().signature.fewest = count;
   return *this;

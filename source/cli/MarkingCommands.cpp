@@ -284,7 +284,8 @@ GroupWords markingWords() {
              real("inner radius of the C").between(0, 1),
              real("outer radius of the C").between(0, 1), real("mouth angle").between(0, 2),
              real("alpha"), real("beta"), real("gamma"), output("circle output raw"),
-             output("C output raw")});
+             output("C output raw")})
+      .sideFiles({"test.txt"});
   w.unchecked(206, "-VSH_illustrate", runVSHIllustrate)
       .args({integer("bw"), real("spike value").asFloat(), real("smoothing").atLeast(0),
              real("arrow length factor").asFloat(), output("first output mesh"),

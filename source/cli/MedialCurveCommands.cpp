@@ -235,7 +235,8 @@ GroupWords medialCurveWords() {
       .args({input("mesh file"), input("curve file"), input("volume image"),
              output("output raw file")});
   w.unchecked(183, "-poly_curve", runPolyCurve)
-      .args({input("curve file"), real("number of polynomial terms").between(2, INT_MAX)});
+      .args({input("curve file"), real("number of polynomial terms").between(2, INT_MAX)})
+      .sideFiles({"poly2.ucf"});
   w.checked(184, "-medial_curve2", 6, medialCurve2Usage, runMedialCurve2)
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
@@ -253,7 +254,8 @@ GroupWords medialCurveWords() {
       .options(7, twoStageOptions);
   w.unchecked(188, "-color_medial_weight", runColorMedialWeight)
       .args({input("mesh file"), input("curve file"), integer("curve point index").atLeast(0),
-             output("output mesh file"), real("arrow width").atLeast(0)});
+             output("output mesh file"), real("arrow width").atLeast(0)})
+      .sideFiles({"sm_der.m", "curve.ucf"});
   return w;
 }
 

@@ -397,6 +397,16 @@ int runVolume(CommandContext& context) {
   requireAgreeingFaces(mesh, path);
   if (!Tessary::fittedGridUsable(mesh, ratio))
     failRun(1, stdout, "cannot fit a voxel grid to %s with edge ratio %s\n", path, args.str(3));
+  // A grid too coarse for the mesh reads a volume far too small, or 0.
+  const Tessary::FittedVoxels voxels = Tessary::fittedVoxels(mesh, ratio);
+  if (!voxels.measures())
+    failRun(1, stdout,
+            "cannot measure the volume of %s with edge ratio %s: its voxels of %g (mean edge "
+            "%g / ratio) leave fewer than %g across its smallest extent, %g; a ratio of %.3g or "
+            "more measures it\n",
+            path, args.str(3), voxels.step, mesh.average_edge_length(),
+            Tessary::kFewestVoxelsAcross, voxels.smallestExtent,
+            voxels.leastRatio(mesh.average_edge_length()));
   Tessary::Volume volume(&mesh, ratio);
   std::printf("about to start findVolume\n");
   writeOneValue(args.str(4), volume.findVolume());
@@ -437,7 +447,9 @@ GroupWords poseMeasureWords() {
                                           optional(input("Analyze header"))};
 
   GroupWords w(CommandGroup::PoseMeasure);
-  w.unchecked(117, "-testVertexMap", runTestVertexMap).args({real("x"), real("y"), real("z")});
+  w.unchecked(117, "-testVertexMap", runTestVertexMap)
+      .args({real("x"), real("y"), real("z")})
+      .sideFiles({"testVertexMap.raw"});
   w.unchecked(118, "-mass_center_translation", runMassCenterTranslation)
       .args({input("mesh"), output("output matrix file")});
   w.unchecked(119, "-mass_center_inv_trans", runMassCenterTranslation)

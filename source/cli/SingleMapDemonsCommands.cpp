@@ -182,11 +182,13 @@ GroupWords singleMapDemonsWords() {
   w.checked(211, "-Demons_VSH_verb", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
-      .options(11, demonsVshOptions);
+      .options(11, demonsVshOptions)
+      .sideFiles({"vsh_test.txt", "output_svf.m"});
   w.checked(212, "-Demons_spatial_verb", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
-      .options(11, demonsVshOptions);
+      .options(11, demonsVshOptions)
+      .sideFiles({"vsh_test.txt", "output_svf.m"});
   return w;
 }
 

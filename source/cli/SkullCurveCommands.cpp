@@ -81,7 +81,8 @@ GroupWords skullCurveWords() {
             {fmt("usage: %s -skull_curve_match [skull shape].m [curve].ucf "
                  "[output].ucf\n")},
             runSkullCurveMatch)
-      .args({input("skull mesh file"), input("curve file"), output("output curve file")});
+      .args({input("skull mesh file"), input("curve file"), output("output curve file")})
+      .sideFiles({Tessary::SkullCurveMatchSettings().placedCurvePath});
   w.checked(30, "-skull_curve_match2", 5,
             {fmt("usage: %s %s [skull shape].m [curve].ucf [vol ratio] "
                  "[output curve].ucf (transform).txt\n")},

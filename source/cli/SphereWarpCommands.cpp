@@ -96,7 +96,8 @@ int runApplySphereWarpArcsin(CommandContext& context) {
   requireSphereMap(sphere, args.str(2), SphereMapUse::kDirections);
   Solid& field = context.readMesh(8, 3);
   if (sphere.numVertices() != field.numVertices())
-    failRun(1, stdout, "sphere and warp have different number of verts");
+    failRun(1, stdout, "sphere and warp have different number of verts: %s has %d, %s %d\n",
+            args.str(2), sphere.numVertices(), args.str(3), field.numVertices());
   std::vector<Point> D(static_cast<std::size_t>(field.numVertices()));
   forEachRanked(field, [&](const Vertex& v, int rank) { D[rank - 1] = v.point * s; });
   sphere.warp_sphere_arcsin(D.data());
@@ -120,14 +121,18 @@ int runAverageMetric(CommandContext& context) {
   std::printf("N = %i\n", N);
   std::size_t L = 0;
   readMetricFile(args.str(2), L);
-  if (L % 3 != 0) failRun(1, stdout, "metrics must be stored as triplets");
+  if (L % 3 != 0)
+    failRun(1, stdout,
+            "metrics must be stored as triplets: %s holds %zu values, not a multiple of 3\n",
+            args.str(2), L);
   const std::size_t V = L / 3;
   std::vector<std::vector<float>> files;
   for (int k = 0; k < N; ++k) {
     std::size_t count = 0;
     files.push_back(readMetricFile(args.str(2 + k), count));
     if (count != L)
-      failRun(1, stdout, "array %s has different length than first input\n", args.str(2 + k));
+      failRun(1, stdout, "array %s has different length than first input: %zu values, %s %zu\n",
+              args.str(2 + k), count, args.str(2), L);
   }
   std::puts("done reading");
   std::vector<Point> samples(static_cast<std::size_t>(N));
@@ -353,8 +358,6 @@ int runRandomSphereWarp(CommandContext& context) {
   requireSphereMap(sphere, args.str(3), SphereMapUse::kDirections);
   const double sigma = args.real(4);
   const double scale = args.real(5);
-  Solid& fieldMesh = context.mesh(8);
-  fieldMesh.generate_regular_sphere(bw, 0, 0);
   const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
   std::vector<Point> F(n);
   srandom(static_cast<unsigned>(time(nullptr)));
@@ -382,16 +385,25 @@ int runRandomSphereWarp(CommandContext& context) {
   transform.convolve_gaussian2(sigma);
   transform.inverse_general(bw);
   std::printf("2-norm of warp after smoothing %lf\n", transform.norm2());
-  forEachRanked(fieldMesh, [&](Vertex& v, int rank) { v.point = F[rank - 1]; });
+  // The field is written on the vertices of the sphere it moved, each holding
+  // the vector that moved it, so that -apply_sphere_warp_arcsin of the pair
+  // gives the warped sphere again.
+  std::vector<Point> moved, vectors;
   for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it) {
-    Point& p = it.value()->point;
+    const Point& p = it.value()->point;
     const Point v = BrumeRoutines::sphere_interpolate_PT(F.data(), p.phi(), p.theta(), bw, true);
     // A field vector longer than 1 has no arcsin turn: the square root is NaN.
-    p = p * std::sqrt(1.0 - v * v) + v;
+    moved.push_back(p * std::sqrt(1.0 - v * v) + v);
+    vectors.push_back(v);
   }
+  forEachRanked(sphere, [&](Vertex& v, int rank) { v.point = moved[rank - 1]; });
   requireFiniteMesh(sphere, "the warp");
   writeMesh(sphere, args.str(6));
-  if (args.count() > 7) writeMesh(fieldMesh, args.str(7));
+  if (args.count() > 7) {
+    forEachRanked(sphere, [&](Vertex& v, int rank) { v.point = vectors[rank - 1]; });
+    writeMesh(sphere, args.str(7));
+    forEachRanked(sphere, [&](Vertex& v, int rank) { v.point = moved[rank - 1]; });
+  }
   return 0;
 }
 

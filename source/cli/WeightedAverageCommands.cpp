@@ -2,6 +2,8 @@
 
 // The NMI- and edge-weighted averages of corresponding meshes.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
@@ -18,6 +20,35 @@ using Tessary::Solid;
 // ---- -average_NMIweight, -average_NMIweight2, -average_NMI_sp, -average_NMI_sp2 ----
 namespace {
 
+// The arguments of the line that are not subjects' files nor the output:
+// every place an option stands counts its words, and the sphere words' sphere.
+int nmiExtraArguments(const Args& args, bool sphereWord) {
+  int extra = 0;
+  for (const char* option : {"-sigma", "-steps", "-threshold_from_best"})
+    extra += 2 * static_cast<int>(args.optionPlaces(option).size());
+  extra += static_cast<int>(args.optionPlaces("-use_single_best").size());
+  if (sphereWord) extra += 1;
+  return extra;
+}
+
+// The side files NMI1.raw ... NMIn.raw, one per subject.
+SideFileNames nmiSideFiles(bool sphereWord) {
+  return [sphereWord](const Args& args) {
+    std::vector<std::string> names;
+    const int n = (args.count() - 3 - nmiExtraArguments(args, sphereWord)) / 4;
+    for (int s = 1; s <= n; ++s) names.push_back("NMI" + std::to_string(s) + ".raw");
+    return names;
+  };
+}
+
+// Edge_wt2.raw ... one per input mesh, numbered from 2.
+std::vector<std::string> edgeWeightSideFiles(const Args& args) {
+  std::vector<std::string> names;
+  for (int s = 0; s < args.count() - 4; ++s)
+    names.push_back("Edge_wt" + std::to_string(s + 2) + ".raw");
+  return names;
+}
+
 int runAverageNmiWeight(CommandContext& context) {
   Args& args = context.args;
   const int argc = args.count();
@@ -31,26 +62,15 @@ int runAverageNmiWeight(CommandContext& context) {
   settings.soft =
       commandIs(context, "-average_NMIweight2") || commandIs(context, "-average_NMI_sp2");
 
-  // Every place an option stands counts its words, so that the files are
-  // counted without them; the last place sets the value.
-  int extra = 0;
-  for (const int at : args.optionPlaces("-sigma")) {
-    settings.sigma = args.real(at + 1);
-    extra += 2;
-  }
-  for (const int at : args.optionPlaces("-steps")) {
-    settings.steps = args.integer(at + 1);
-    extra += 2;
-  }
+  // The last place of an option sets the value.
+  for (const int at : args.optionPlaces("-sigma")) settings.sigma = args.real(at + 1);
+  for (const int at : args.optionPlaces("-steps")) settings.steps = args.integer(at + 1);
   for (const int at : args.optionPlaces("-threshold_from_best")) {
     settings.threshold = args.real(at + 1);
     settings.thresholdFromBest = true;
-    extra += 2;
   }
-  const int singleBest = static_cast<int>(args.optionPlaces("-use_single_best").size());
-  if (singleBest > 0) settings.singleBest = true;
-  extra += singleBest;
-  if (sphereWord) extra += 1;
+  if (!args.optionPlaces("-use_single_best").empty()) settings.singleBest = true;
+  const int extra = nmiExtraArguments(args, sphereWord);
   const int n = (argc - 3 - extra) / 4;
   if (n < 1)
     Tessary::failRun(1, stdout, "%s needs four files per subject, the output%s\n", args.str(1),
@@ -131,30 +151,36 @@ GroupWords weightedAverageWords() {
 
   GroupWords w(CommandGroup::WeightedAverage);
   w.checked(87, "-average_edge_weight", 5, averageEdgeWeightUsage, runAverageEdgeWeight)
-      .args(edgeWeightArgs);
+      .args(edgeWeightArgs)
+      .sideFiles(edgeWeightSideFiles);
   w.checked(88, "-average_edge_weight2", 5, averageEdgeWeightUsage, runAverageEdgeWeight)
       .family("-average_edge_weight")
-      .args(edgeWeightArgs);
+      .args(edgeWeightArgs)
+      .sideFiles(edgeWeightSideFiles);
   // Four lists of one length each, which the count less the option words
   // gives, are more than a declaration says: only the options are declared,
   // and the sphere words keep their usage line.
   w.checked(89, "-average_NMIweight", 10, averageNmiWeightUsage, runAverageNmiWeight)
       .options(2, nmiOptions)
-      .readsAnyMore();
+      .readsAnyMore()
+      .sideFiles(nmiSideFiles(false));
   w.checked(90, "-average_NMIweight2", 10, averageNmiWeightUsage, runAverageNmiWeight)
       .family("-average_NMIweight")
       .options(2, nmiOptions)
-      .readsAnyMore();
+      .readsAnyMore()
+      .sideFiles(nmiSideFiles(false));
   w.unchecked(91, "-average_NMI_sp", runAverageNmiWeight)
       .family("-average_NMIweight")
       .options(2, nmiOptions)
       .readsAnyMore()
-      .reads(nmiSphereReads);
+      .reads(nmiSphereReads)
+      .sideFiles(nmiSideFiles(true));
   w.unchecked(92, "-average_NMI_sp2", runAverageNmiWeight)
       .family("-average_NMIweight")
       .options(2, nmiOptions)
       .readsAnyMore()
-      .reads(nmiSphereReads);
+      .reads(nmiSphereReads)
+      .sideFiles(nmiSideFiles(true));
   return w;
 }
 

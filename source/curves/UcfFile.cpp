@@ -195,6 +195,15 @@ void appendInt(std::string& out, int value) {
   out.append(buffer, result.ptr);
 }
 
+// Drops the output whose write just failed and ends the run with the
+// system's reason for it (errno, kept across the clean-up).
+[[noreturn]] void failedWrite(std::FILE* file, const char* path) {
+  const int error = errno;
+  abandonOutput(file);
+  errno = error;
+  outputFailed(path);
+}
+
 // Writes the text in blocks, so that a large set needs no copy of its file in
 // memory; a failed write ends the run.
 class BlockFile {
@@ -208,15 +217,14 @@ class BlockFile {
   }
   void close() {
     flush();
-    if (!closeOutput(file_)) failRun(1, stdout, "ERROR: Can't write file %s\n", path_);
+    if (!closeOutput(file_)) outputFailed(path_);
   }
 
  private:
   static constexpr size_t kBlock = 1 << 20;
   void flush() {
     if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size()) {
-      abandonOutput(file_);
-      failRun(1, stdout, "ERROR: Can't write file %s\n", path_);
+      failedWrite(file_, path_);
     }
     text_.clear();
   }
@@ -528,8 +536,8 @@ void ucfmesh::print_att(const char* path) {
   if (!file) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
   const size_t n = total_points > 0 ? static_cast<size_t>(total_points) : 0;
   const bool ok = n == 0 || std::fwrite(attribute, sizeof(float), n, file) == n;
-  if (!ok) abandonOutput(file);
-  if (!ok || !closeOutput(file)) failRun(1, stdout, "ERROR: Can't write file %s\n", path);
+  if (!ok) failedWrite(file, path);
+  if (!closeOutput(file)) outputFailed(path);
 }
 
 }  // namespace Tessary

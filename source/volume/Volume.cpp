@@ -99,6 +99,23 @@ bool fittedGridUsable(const Solid& mesh, double ratio, const Solid* mesh2) {
   return voxels <= static_cast<double>(std::numeric_limits<long>::max() / sizeof(float));
 }
 
+FittedVoxels fittedVoxels(const Solid& mesh, double ratio) {
+  FittedVoxels v;
+  v.step = static_cast<double>(static_cast<float>(mesh.average_edge_length() / ratio));
+  const Point extent = mesh.Max_corner() - mesh.Min_corner();
+  v.smallestExtent = std::min({extent.x, extent.y, extent.z});
+  return v;
+}
+
+double FittedVoxels::leastRatio(double meanEdge) const {
+  const double least = kFewestVoxelsAcross * meanEdge / smallestExtent;
+  if (!(least > 0) || !std::isfinite(least)) return least;
+  // Rounded up, so that the ratio printed is one that measures; one more
+  // unit in the last digit covers the single-precision step.
+  const double unit = std::pow(10.0, std::floor(std::log10(least)) - 2);
+  return (std::ceil(least / unit) + 1) * unit;
+}
+
 void Volume::startVolume() {
   if (grid.m < 1 || grid.n < 1 || grid.p < 1) {
     char text[160];

@@ -286,14 +286,30 @@ TEST(ColorPvals, RedGreenBlueOverZeroToTheLargestPvalue) {
   }
 }
 
+// Too few values is told with both files and both counts, and that the first
+// line was taken as a header: a file of exactly one value a vertex but no
+// header line is one short.
 TEST(ColorPvals, FewerPvaluesThanVerticesWritesNothing) {
-  TempDir dir;
-  writeText(dir, "in.m", kTetra);
-  writeText(dir, "p.txt", "header\n0.01 0.02 0.03\n");
-  const RunResult r = gyrant(dir, {"-color_pvals", "in.m", "p.txt", "out.m"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "number of atlas verts is greater than entries in the p-value file\n");
-  EXPECT_FALSE(exists(dir, "out.m"));
+  struct Case {
+    const char* text;
+    int values;
+  };
+  for (const Case& c : {Case{"header\n0.01 0.02 0.03\n", 3}, Case{"0.01\n0.02\n0.03\n0.04\n", 3},
+                        Case{"0.01 0.02 0.03 0.04\n", 0}}) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    writeText(dir, "in.m", kTetra);
+    writeText(dir, "p.txt", c.text);
+    const RunResult r = gyrant(dir, {"-color_pvals", "in.m", "p.txt", "out.m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("number of atlas verts is greater than entries in the p-value file: "
+                         "in.m has 4 vertices, p.txt " +
+                         std::to_string(c.values) +
+                         " values after its first line, which is a header and not read\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(exists(dir, "out.m"));
+  }
 }
 
 TEST(ColorDisplacement, ColoursTheStandardByDisplacementOverTheLargest) {

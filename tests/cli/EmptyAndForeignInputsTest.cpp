@@ -131,7 +131,8 @@ bool lineFor(const CommandSpec& c, InputClass want, std::size_t probed, const st
       } else if (k == InputClass::Mesh) {
         file = "cube.m";
       } else if (k == InputClass::Curve) {
-        file = "curve.ucf";
+        // Not curve.ucf, which -color_medial_weight writes of its own.
+        file = "path.ucf";
       } else if (k == InputClass::List) {
         file = "meshes.txt";
       } else {
@@ -162,7 +163,7 @@ struct Probe {
 
 void writeInputs(const TempDir& dir) {
   writeText(dir, "cube.m", cubeText());
-  writeCurve(dir, "curve.ucf", {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 1, 1}});
+  writeCurve(dir, "path.ucf", {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 1, 1}});
   writeText(dir, "meshes.txt", "cube.m\n");
   writeText(dir, "empty.m", "");
   writeText(dir, "blank.m", "\n  \n\t\n");
@@ -206,8 +207,8 @@ TEST(EmptyAndForeignInputs, MeshWordsRefuseAnEmptyMissingOrCurveFile) {
       {"empty mesh", InputClass::Mesh, "empty.m", "empty.m is empty\n"},
       {"missing mesh", InputClass::Mesh, "x.m",
        "Error is opening file x.m: No such file or directory\n"},
-      {"curve set as mesh", InputClass::Mesh, "curve.ucf",
-       "curve.ucf: a UCF curve file, not a mesh\n"},
+      {"curve set as mesh", InputClass::Mesh, "path.ucf",
+       "path.ucf: a UCF curve file, not a mesh\n"},
   };
   for (const Probe& p : probes) EXPECT_GT(expectRefused(p, false), 60) << p.what;
 }

@@ -108,6 +108,37 @@ TEST(AllOrNothing, FullDiskLeavesThePreviousOutputWhole) {
   }
 }
 
+// The curve writers fail as the mesh writers do: the system's reason on
+// standard error, the earlier file kept whole.
+TEST(AllOrNothing, AFailedCurveWriteGivesItsReason) {
+  TempDir dir;
+  std::vector<Tessary::Point> points;
+  for (int i = 0; i < 200; ++i) points.emplace_back(i, 0.5 * i, -0.25 * i);
+  writeCurve(dir, "c.ucf", points);
+  writeText(dir, "m.txt", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+  writeSphere(dir, "sphere.m");
+  const std::string previous = "a previous result that must survive\n";
+  const std::vector<std::vector<std::string>> lines = {
+      {"-reverse_ucf", "c.ucf", "big.ucf"},
+      {"-smooth_ucf", "c.ucf", "0.1", "2", "big.ucf"},
+      {"-smooth_ucf2", "c.ucf", "0.1", "2", "big.ucf"},
+      {"-transform_ucf", "c.ucf", "m.txt", "big.ucf"},
+      {"-regular2ucf", "16", "sphere.m", "big.ucf"},
+      {"-reflect_x", "c.ucf", "big.ucf"},
+      {"-average_ucf", "c.ucf", "c.ucf", "big.ucf"},
+  };
+  for (const std::vector<std::string>& args : lines) {
+    SCOPED_TRACE(args[0]);
+    writeText(dir, "big.ucf", previous);
+    const std::vector<std::string> before = entries(dir);
+    const RunResult r = gyrantOnFullDisk(dir, args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("can't write big.ucf: File too large\n"), std::string::npos) << r.err;
+    EXPECT_EQ(readText(dir, "big.ucf"), previous);
+    EXPECT_EQ(entries(dir), before);
+  }
+}
+
 // A device that is full says so: the system's words on standard error.
 TEST(AllOrNothing, AFullDeviceIsNamedWithItsReason) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -44,7 +45,10 @@ TEST(ApplySphereWarpArcsin, RefusesAFieldWithOtherVertices) {
   writeSphere(dir, "f.m", kBw, false);
   const RunResult r = gyrant(dir, {"-apply_sphere_warp_arcsin", "s.m", "f.m", "o.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("sphere and warp have different number of verts"), std::string::npos);
+  // Both files and both counts (66 with the poles, 64 without), on a line of its own.
+  EXPECT_NE(r.out.find("sphere and warp have different number of verts: s.m has 66, f.m 64\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_FALSE(exists(dir, "o.m"));
 }
 
@@ -100,8 +104,14 @@ TEST(AverageMetric, RefusesMissingUnevenAndUnequalInputs) {
   };
   const std::vector<Case> cases = {
       {{1, 0, 1}, {}, false, "file b.raw does not exist\n"},
-      {{1, 0, 1, 1}, {1, 0, 1, 1}, true, "metrics must be stored as triplets"},
-      {{1, 0, 1}, {1, 0, 1, 1, 0, 1}, true, "array b.raw has different length than first input\n"},
+      {{1, 0, 1, 1},
+       {1, 0, 1, 1},
+       true,
+       "metrics must be stored as triplets: a.raw holds 4 values, not a multiple of 3\n"},
+      {{1, 0, 1},
+       {1, 0, 1, 1, 0, 1},
+       true,
+       "array b.raw has different length than first input: 6 values, a.raw 3\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -189,7 +199,7 @@ TEST(CompareSphereWarps, AFieldAgainstItselfAndAgainstAZeroTarget) {
 }
 
 // A field with its two pole vertices (as the demons and -close_spherical_shape
-// write it) and one without (as -random_sphere_warp writes it) compare over
+// write it) and one without (an open grid) compare over
 // the grid they share, in either order: the poles weigh nothing, so the
 // form of either field does not change the line.
 TEST(CompareSphereWarps, FieldsWithAndWithoutPolesCompareAlikeInEitherOrder) {
@@ -356,6 +366,42 @@ TEST(RandomSphereWarp, AnUnsupportedBandwidthIsRefusedAndASupportedOneKeepsTheSp
       moved = std::max(moved, (p - in.at(id)).norm());
     }
     EXPECT_GT(moved, 1e-4);
+  }
+}
+
+// The field is written on the sphere it was given, each vertex holding the
+// vector that moved it: applied to that sphere it gives the warped sphere
+// again, whatever grid the sphere has (closed 258 vertices, open 256, or
+// another bandwidth's).
+TEST(RandomSphereWarp, TheFieldLiesOnTheGivenSphereAndAppliesToIt) {
+  struct Case {
+    int bw;
+    bool closed;
+  };
+  for (const Case& c : {Case{8, true}, Case{8, false}, Case{4, true}}) {
+    SCOPED_TRACE(std::to_string(c.bw) + (c.closed ? " closed" : " open"));
+    TempDir dir;
+    writeSphere(dir, "rs.m", c.bw, c.closed);
+    const RunResult r =
+        gyrant(dir, {"-random_sphere_warp", "8", "rs.m", "0.3", "0.1", "rw.m", "rwf.m"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto sphere = vertexPoints(dir, "rs.m");
+    const auto warped = vertexPoints(dir, "rw.m");
+    const auto field = vertexPoints(dir, "rwf.m");
+    ASSERT_EQ(field.size(), sphere.size());
+    double largest = 0;
+    for (const auto& [id, p] : sphere) {
+      ASSERT_EQ(field.count(id), 1u) << id;
+      const Point v = field.at(id);
+      largest = std::max(largest, v.norm());
+      expectNear(warped.at(id), moved(p, v, 1.0), 1e-5);
+    }
+    EXPECT_GT(largest, 1e-4);
+    const RunResult applied = gyrant(dir, {"-apply_sphere_warp_arcsin", "rs.m", "rwf.m", "aw.m"});
+    ASSERT_EQ(applied.status, 0) << applied.out << applied.err;
+    const auto again = vertexPoints(dir, "aw.m");
+    ASSERT_EQ(again.size(), warped.size());
+    for (const auto& [id, p] : warped) expectNear(again.at(id), p, 1e-5);
   }
 }
 

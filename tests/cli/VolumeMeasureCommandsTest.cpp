@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -80,6 +81,57 @@ TEST(VolumeCommand, RefusesWhatItCannotUse) {
   EXPECT_EQ(r.err,
             "usage: gyrant -volume mesh edge_ratio output_text_file\n"
             "gyrant -volume: argument 3 (output text file) is missing\n");
+}
+
+// A grid too coarse for the mesh reads a volume far too small (at 2 voxels
+// across a ball the estimate is 80% short, below that it reads 0): a ratio
+// that lays fewer than 4 voxels across the smallest extent is refused, naming
+// the voxel and the extent, and the ratio it names instead measures. The
+// closed regular sphere of bandwidth 8 and radius 30 has a mean edge of
+// about 7.6, so that the threshold lies near ratio 0.51; above it the
+// estimate comes within about 3.5 / N^2 (here allowed 5 / N^2) of the polyhedron's volume, N the
+// voxels across it.
+TEST(VolumeCommand, ARatioWhoseGridCannotMeasureTheMeshIsRefused) {
+  TempDir dir;
+  writeSphere(dir, "ball.m", 8, true, [](int, Point p) { return p * 30.0; });
+  auto mesh = loadMesh(dir, "ball.m");
+  const double exact = mesh->volume();
+  const double meanEdge = mesh->average_edge_length();
+  const Point extent = mesh->Max_corner() - mesh->Min_corner();
+  const double smallest = std::min({extent.x, extent.y, extent.z});
+  for (const char* ratio : {"0.1", "0.2", "0.3", "0.5", "0.51", "1", "4"}) {
+    SCOPED_TRACE(ratio);
+    const double step = meanEdge / std::atof(ratio);
+    const double across = smallest / step;
+    const RunResult r = gyrant(dir, {"-volume", "ball.m", ratio, "v.txt"});
+    if (across >= 4) {
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      const double v = std::atof(readText(dir, "v.txt").c_str());
+      EXPECT_NEAR(v, exact, 5.0 / (across * across) * exact);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(exists(dir, "v.txt"));
+    EXPECT_EQ(r.out.find("findVolume"), std::string::npos) << r.out;
+    const std::string head = std::string("cannot measure the volume of ball.m with edge ratio ") +
+                             ratio + ": its voxels of ";
+    const std::size_t at = r.out.find(head);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_NEAR(std::atof(r.out.c_str() + at + head.size()), step, 1e-4 * step) << r.out;
+    const std::string extentText = "across its smallest extent, ";
+    const std::size_t e = r.out.find(extentText);
+    ASSERT_NE(e, std::string::npos) << r.out;
+    EXPECT_NEAR(std::atof(r.out.c_str() + e + extentText.size()), smallest, 1e-4 * smallest);
+    const std::string least = "a ratio of ";
+    const std::size_t l = r.out.find(least);
+    ASSERT_NE(l, std::string::npos) << r.out;
+    ASSERT_EQ(r.out.back(), '\n');
+    const std::string named =
+        r.out.substr(l + least.size(), r.out.find(' ', l + least.size()) - (l + least.size()));
+    const RunResult again = gyrant(dir, {"-volume", "ball.m", named, "v.txt"});
+    EXPECT_EQ(again.status, 0) << named << again.out;
+    std::remove(pathIn(dir, "v.txt").c_str());
+  }
 }
 
 TEST(RadialAttribute, DistancesToOneDeepVoxelPoint) {
