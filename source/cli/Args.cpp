@@ -290,8 +290,8 @@ void Args::scan() {
 
   // Where the options begin: their declared place, or sooner where the
   // optional arguments before them are left out.
-  const int from = optionsStart >= 0 ? std::min(optionsStart, s.optionsFrom + shift)
-                                     : s.optionsFrom + shift;
+  const int from =
+      optionsStart >= 0 ? std::min(optionsStart, s.optionsFrom + shift) : s.optionsFrom + shift;
   if (s.optionsFrom > 0) {
     // As the bodies' loops go: each option in turn is compared with the
     // argument at hand, which after a taken value is that value.
@@ -366,7 +366,8 @@ void Args::refuseOptionInPlace(const Signature& s, int shift,
     const bool leading = !isOptionWord(s, text, false);
     // A leading option given twice is told as the argument it stands for.
     if (leading && lastOption(text) >= 0) continue;
-    Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' is an option of %s: %s comes %s %s\n",
+    Tessary::failRun(1, stderr,
+                     "gyrant %s: argument %d (%s) '%s' is an option of %s: %s comes %s %s\n",
                      command_->word, j - 1, p->name, text, command_->word, text,
                      leading ? "before" : "after", leading ? form.front().name : last->name);
   }
@@ -431,7 +432,7 @@ void Args::refuseUnread(const Signature& s, int optionsAt) const {
 std::vector<int> Args::valuePlaces(int at) const {
   std::vector<int> places;
   for (int j = at + 1; j < argc_ && static_cast<std::size_t>(j) < optionOf_.size() &&
-                      optionOf_[static_cast<std::size_t>(j)] == at;
+                       optionOf_[static_cast<std::size_t>(j)] == at;
        ++j)
     places.push_back(j);
   return places;

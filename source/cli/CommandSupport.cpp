@@ -60,7 +60,8 @@ OpenFile openFile(const char* path, const char* mode) {
 }
 
 std::size_t rawValueCount(OpenFile& file) {
-  if (fseeko(file.get(), 0, SEEK_END) != 0) Tessary::refuseInput(stdout, "can't read %s\n", file.path());
+  if (fseeko(file.get(), 0, SEEK_END) != 0)
+    Tessary::refuseInput(stdout, "can't read %s\n", file.path());
   const off_t size = ftello(file.get());
   if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0)
     Tessary::refuseInput(stdout, "can't read %s\n", file.path());
@@ -115,7 +116,7 @@ void refuseFacesOfNoArea(const Tessary::Solid& mesh, const char* path, const cha
   for (std::size_t i = 0; i < shown; ++i) list += (i ? ", " : "") + std::to_string(ids[i]);
   if (shown < ids.size()) list += ", ...";
   Tessary::refuseInput(stdout, "%s has %zu face%s of no area (%s): %s\n", path, ids.size(),
-          ids.size() == 1 ? "" : "s", list.c_str(), why);
+                       ids.size() == 1 ? "" : "s", list.c_str(), why);
 }
 
 Tessary::Vertex* partnerVertex(const Tessary::Solid& other, const Tessary::Vertex& v,
@@ -152,13 +153,14 @@ void requireClosedSurface(Tessary::Solid& mesh, const char* path) {
   const Tessary::SurfaceTopology t = Tessary::surfaceTopology(mesh);
   if (t.boundaryEdges > 0)
     Tessary::refuseInput(stdout, "%s: not a closed surface (%ld boundary edges)\n", path,
-                     t.boundaryEdges);
+                         t.boundaryEdges);
 }
 
 void noteOpenSurface(Tessary::Solid& mesh, const char* path) {
   const Tessary::SurfaceTopology t = Tessary::surfaceTopology(mesh);
   if (t.boundaryEdges > 0)
-    Tessary::tellInputProblem(stderr, "%s: not a closed surface (%ld boundary edges)\n", path, t.boundaryEdges);
+    Tessary::tellInputProblem(stderr, "%s: not a closed surface (%ld boundary edges)\n", path,
+                              t.boundaryEdges);
 }
 
 }  // namespace gyrant

@@ -267,11 +267,12 @@ int runFixNormals(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   const Tessary::FaceOrientationPlan plan = Tessary::planOutwardOrientation(mesh);
   if (plan.disagreeingFaces > 0)
-    Tessary::refuseInput(stdout, "%s\n",
-            Tessary::fileCause(args.str(2), std::to_string(plan.disagreeingFaces) +
-                                                " faces disagree with a neighbour whichever way "
-                                                "they are turned: the surface is one-sided")
-                .c_str());
+    Tessary::refuseInput(
+        stdout, "%s\n",
+        Tessary::fileCause(args.str(2), std::to_string(plan.disagreeingFaces) +
+                                            " faces disagree with a neighbour whichever way "
+                                            "they are turned: the surface is one-sided")
+            .c_str());
   // Faces that disagree with their neighbours, or pieces that face different
   // ways, are turned face by face; a mesh that faces one way throughout is
   // judged as a whole by pushing it along its normals.

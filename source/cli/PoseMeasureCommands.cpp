@@ -177,7 +177,7 @@ int runRotate(CommandContext& context) {
       // A file the input check refused was named with its reason already.
       if (Tessary::inputFileProblem(anglePath) != nullptr) Tessary::endRun(1);
       Tessary::refuseInput(stderr, "error opening angle file %s\n",
-              Tessary::openCause(anglePath, why).c_str());
+                           Tessary::openCause(anglePath, why).c_str());
     }
     if (Tessary::fileIsEmpty(file)) {
       std::fclose(file);

@@ -108,9 +108,9 @@ GroupWords weightedAverageWords() {
   const std::vector<Param> edgeWeightArgs = {input("target image"), list(input("input mesh"), 2),
                                              output("output mesh")};
   // Four lists of one length, then the output (and the sphere).
-  const std::vector<Param> nmiArgs = {
-      list(input("def target image"), 1), list(input("template"), 1), list(input("input"), 1),
-      list(input("deformed input"), 1), output("weighted average")};
+  const std::vector<Param> nmiArgs = {list(input("def target image"), 1),
+                                      list(input("template"), 1), list(input("input"), 1),
+                                      list(input("deformed input"), 1), output("weighted average")};
   std::vector<Param> nmiSphereArgs = nmiArgs;
   nmiSphereArgs.push_back(input("sphere mesh"));
   const std::vector<OptionDecl> nmiOptions = {

@@ -34,7 +34,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File openRaw(const std::string& path) {
   File f(openInputFile(path.c_str()));
-  if (!f) Tessary::refuseInput(stdout, "can't open array file %s\n", Tessary::openCause(path, errno).c_str());
+  if (!f)
+    Tessary::refuseInput(stdout, "can't open array file %s\n",
+                         Tessary::openCause(path, errno).c_str());
   if (Tessary::fileIsEmpty(f.get()))
     Tessary::refuseInput(stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
   return f;
@@ -42,11 +44,13 @@ File openRaw(const std::string& path) {
 
 // Value count of an open raw array file: its size in bytes / 4.
 int valueCount(std::FILE* f, const std::string& path) {
-  if (fseeko(f, 0, SEEK_END) != 0) Tessary::refuseInput(stdout, "can't read array file %s\n", path.c_str());
+  if (fseeko(f, 0, SEEK_END) != 0)
+    Tessary::refuseInput(stdout, "can't read array file %s\n", path.c_str());
   const off_t size = ftello(f);
   if (size < 0 || fseeko(f, 0, SEEK_SET) != 0)
     Tessary::refuseInput(stdout, "can't read array file %s\n", path.c_str());
-  if (size / 4 > INT_MAX) Tessary::refuseInput(stdout, "array file %s is too large\n", path.c_str());
+  if (size / 4 > INT_MAX)
+    Tessary::refuseInput(stdout, "array file %s is too large\n", path.c_str());
   return static_cast<int>(size / 4);
 }
 
@@ -124,9 +128,10 @@ std::vector<std::string> checkedListNames(const char* listPath, std::string_view
     names.emplace_back(lines[i]);
     if (!canBeFileName(names.back()))
       Tessary::refuseInput(stdout, "%s line %zu is not a file name\n",
-              Tessary::printableText(listPath).c_str(), i + 1);
+                           Tessary::printableText(listPath).c_str(), i + 1);
   }
-  if (names.empty()) Tessary::refuseInput(stdout, "%s\n", Tessary::fileIs(listPath, "empty").c_str());
+  if (names.empty())
+    Tessary::refuseInput(stdout, "%s\n", Tessary::fileIs(listPath, "empty").c_str());
   return names;
 }
 
@@ -185,7 +190,8 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
   if (!openInputStream(in, listPath1)) {
     openError = errno;
     if (inputFileProblem(listPath1))
-      Tessary::refuseInput(stdout, "can't open %s\n", Tessary::openCause(listPath1, openError).c_str());
+      Tessary::refuseInput(stdout, "can't open %s\n",
+                           Tessary::openCause(listPath1, openError).c_str());
   }
   // List 1 is read whole before list 2 is created: they may be one file.
   std::vector<std::string> entries;
@@ -195,7 +201,8 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
   Tessary::OutputFile out;
   const bool opened = out.open(listPath2, "w");
   if (!in.is_open())
-    Tessary::refuseInput(stdout, "can't open %s\n", Tessary::openCause(listPath1, openError).c_str());
+    Tessary::refuseInput(stdout, "can't open %s\n",
+                         Tessary::openCause(listPath1, openError).c_str());
   if (!opened) failRun(1, stdout, "can't open %s\n", listPath2);
   for (std::size_t j = 0; j < entries.size(); ++j) {
     const std::string path = entries[j] + suffix;
@@ -243,7 +250,8 @@ void requireRawCount(std::FILE* file, const char* path, std::size_t count) {
   // What cannot be measured is read as far as it goes; the read finds a short file.
   if (bytes < 0) return;
   const unsigned long long held = static_cast<unsigned long long>(bytes) / 4;
-  if (held < count) Tessary::refuseInput(stdout, "array file %s holds fewer than %zu values\n", path, count);
+  if (held < count)
+    Tessary::refuseInput(stdout, "array file %s holds fewer than %zu values\n", path, count);
   const std::string problem =
       rawCountProblem(path, static_cast<unsigned long long>(bytes), {count},
                       Tessary::groupedDigits(static_cast<long long>(count)) + " needed");
@@ -252,7 +260,8 @@ void requireRawCount(std::FILE* file, const char* path, std::size_t count) {
 
 std::vector<float> readRawValues(const char* path, std::size_t count) {
   File file(openInputFile(path, "rb"));
-  if (!file) Tessary::refuseInput(stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
+  if (!file)
+    Tessary::refuseInput(stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
   requireRawCount(file.get(), path, count);
   std::vector<float> values(count, 0.0f);
   if (count == 0) return values;

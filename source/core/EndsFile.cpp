@@ -30,7 +30,7 @@ void read_ends(const char* path, float* values) {
     // A file the input check refused was named with its reason already.
     if (Tessary::inputFileProblem(path) != nullptr) Tessary::endRun(1);
     Tessary::refuseInput(stdout, "%s could not be read: %s\n", Tessary::printableText(path).c_str(),
-            std::strerror(why));
+                         std::strerror(why));
   }
   if (Tessary::fileIsEmpty(f)) {
     std::fclose(f);

@@ -60,8 +60,8 @@ int countOf(const Lines& lines, long i, const char* path) {
   const std::string_view field = trimmed(lines.line(i));
   long long value = 0;
   if (!wholeInteger(field, value, 0) || value < INT_MIN || value > INT_MAX)
-    Tessary::refuseInput(stdout, "invalid ucf file %s: line %ld: '%s' is not a whole number\n", path, i + 1,
-            fieldText(field).c_str());
+    Tessary::refuseInput(stdout, "invalid ucf file %s: line %ld: '%s' is not a whole number\n",
+                         path, i + 1, fieldText(field).c_str());
   return static_cast<int>(value);
 }
 
@@ -92,8 +92,9 @@ bool scanFloats(const char* b, const char* e, float* out, int count, int& found)
 // A header key missing: the file is no curve set (a mesh, a raw array or an
 // empty file given in its place).
 [[noreturn]] void missingKey(const char* path, const char* key) {
-  Tessary::refuseInput(stderr, "%s\n",
-          fileCause(path, std::string("not a UCF curve file (no `") + key + "` key)").c_str());
+  Tessary::refuseInput(
+      stderr, "%s\n",
+      fileCause(path, std::string("not a UCF curve file (no `") + key + "` key)").c_str());
 }
 
 // The next `count` blank-separated words from `at` on, joined by one blank:
@@ -313,7 +314,8 @@ void ucfmesh::readContours(const char* path, bool with_attribute, bool only_if_w
   const long lineCount = lines.count();
   long at = 0;
   while (at < lineCount && !lines.beginsWith(at, "<levels>")) ++at;
-  if (at == lineCount) Tessary::refuseInput(stdout, "invalid ucf file %s: no '<levels>' key found\n", path);
+  if (at == lineCount)
+    Tessary::refuseInput(stdout, "invalid ucf file %s: no '<levels>' key found\n", path);
   const int levelCount = countOf(lines, at + 1, path);
   // Every level but the empty ones takes lines of its own: a count beyond the
   // file's size is not a curve set, and would only exhaust memory.
@@ -367,8 +369,8 @@ void ucfmesh::readContours(const char* path, bool with_attribute, bool only_if_w
     // the curve is written on as if whole: a file cut short is refused. Levels
     // declared but never begun stay empty.
     if (open && l < levels)
-      Tessary::refuseInput(stdout, "invalid ucf file %s: level %i ends before its '<end of level>'\n", path,
-              l);
+      Tessary::refuseInput(
+          stdout, "invalid ucf file %s: level %i ends before its '<end of level>'\n", path, l);
   }
   total_points = static_cast<int>(total);
   std::printf("total_points = %i\n", total_points);
@@ -406,23 +408,23 @@ void ucfmesh::readContours(const char* path, bool with_attribute, bool only_if_w
         // The count must match the point lines: a key where a point should
         // be means fewer points than counted.
         if (lines.beginsWith(i, "<"))
-          Tessary::refuseInput(stdout,
-                  "invalid ucf file %s: line %ld: %d points where <point_num=> says %d\n", path,
-                  i + 1, p, n);
+          Tessary::refuseInput(
+              stdout, "invalid ucf file %s: line %ld: %d points where <point_num=> says %d\n", path,
+              i + 1, p, n);
         float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         int found = 0;
         // Three coordinates, each a whole number; the attribute, when there
         // is one, may be left out (it is then 0).
         if (!scanFloats(lines.begin(i), lines.end(i), v, values, found) || found < 3)
-          Tessary::refuseInput(stdout,
-                  "invalid ucf file %s: line %ld: a point line must hold three numbers: '%s'\n",
-                  path, i + 1, fieldText(trimmed(lines.line(i))).c_str());
+          Tessary::refuseInput(
+              stdout, "invalid ucf file %s: line %ld: a point line must hold three numbers: '%s'\n",
+              path, i + 1, fieldText(trimmed(lines.line(i))).c_str());
         // A point that is not finite is damage, not data: every measure of
         // the curve would be NaN. (A point's attribute value is the user's
         // own and is kept as read.)
         if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
-          Tessary::refuseInput(stdout, "curve file %s holds a number that is not finite (line %ld)\n", path,
-                  i + 1);
+          Tessary::refuseInput(
+              stdout, "curve file %s holds a number that is not finite (line %ld)\n", path, i + 1);
         xs[p] = v[0];
         ys[p] = v[1];
         zs[p] = v[2];
@@ -434,9 +436,9 @@ void ucfmesh::readContours(const char* path, bool with_attribute, bool only_if_w
       long next = i;
       while (next < lineCount && trimmed(lines.line(next)).empty()) ++next;
       if (next < lineCount && !lines.beginsWith(next, "<"))
-        Tessary::refuseInput(stdout,
-                "invalid ucf file %s: line %ld: more point lines than <point_num=> says (%d)\n",
-                path, next + 1, n);
+        Tessary::refuseInput(
+            stdout, "invalid ucf file %s: line %ld: more point lines than <point_num=> says (%d)\n",
+            path, next + 1, n);
     }
   }
   if (only_if_written && !fourthSeen) {

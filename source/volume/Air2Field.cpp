@@ -96,7 +96,8 @@ void writeRecord(std::FILE* file, const char* path, const std::array<unsigned ch
 void refuseUnusableRecord(const unsigned char* record, const char* path) {
   for (int i = 0; i < 16; ++i)
     if (!std::isfinite(get<double>(record, kMatrix + 8 * i)))
-      Tessary::refuseInput(stdout, "air file %s: its matrix holds a number that is not finite\n", path);
+      Tessary::refuseInput(stdout, "air file %s: its matrix holds a number that is not finite\n",
+                           path);
   for (int block : {kStandard, kReslice}) {
     float size[3];
     for (int k = 0; k < 3; ++k)
@@ -104,7 +105,8 @@ void refuseUnusableRecord(const unsigned char* record, const char* path) {
     for (float v : size)
       if (!(v > 0.0f) || !std::isfinite(v))
         Tessary::refuseInput(stdout, "air file %s: the %s image has voxel sizes %g %g %g\n", path,
-                block == kStandard ? "standard" : "reslice", size[0], size[1], size[2]);
+                             block == kStandard ? "standard" : "reslice", size[0], size[1],
+                             size[2]);
   }
 }
 
@@ -133,7 +135,7 @@ void Air2Field::readAir(const char* path) {
   // mesh or matrix text given in its place would read as a nonsense grid.
   if (std::all_of(record.begin(), record.end(), isTextByte))
     Tessary::refuseInput(stdout, "%s\n",
-            fileIs(path, "not an AIR record (its first 720 bytes are text)").c_str());
+                         fileIs(path, "not an AIR record (its first 720 bytes are text)").c_str());
   std::printf("air read\n");
   refuseUnusableRecord(record.data(), path);
   const char* reslice = reinterpret_cast<const char*>(record.data() + kReslice + kName);

@@ -104,8 +104,8 @@ void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const 
   }
   std::fclose(file);
   if (got != box.count())
-    Tessary::refuseInput(stdout, "image file %s holds %zu of the %zu voxels its volume needs\n", path.c_str(),
-            got, box.count());
+    Tessary::refuseInput(stdout, "image file %s holds %zu of the %zu voxels its volume needs\n",
+                         path.c_str(), got, box.count());
 }
 
 const char* const kData = "data.";
@@ -293,9 +293,9 @@ long long dataOffset(const dsr& h, const std::string& headerFile) {
   const float offset = h.dime.vox_offset;
   if (!std::isfinite(offset) || offset < 0.0f || offset > 1e15f)
     Tessary::refuseInput(stdout, "%s\n",
-            fileCause(headerFile,
-                      "vox_offset " + formatNumber(offset) + " is not a byte of the image file")
-                .c_str());
+                         fileCause(headerFile, "vox_offset " + formatNumber(offset) +
+                                                   " is not a byte of the image file")
+                             .c_str());
   return static_cast<long long>(offset);
 }
 
@@ -310,10 +310,11 @@ ReadPlan scalingOf(const dsr& h, const std::string& headerFile) {
   const double inter = nifti ? h.dime.funused2 : 0.0;
   if (!std::isfinite(slope) || slope == 0.0) return plan;
   if (!std::isfinite(inter))
-    Tessary::refuseInput(stdout, "%s\n",
-            fileCause(headerFile, "scl_slope " + formatNumber(slope) + " with scl_inter " +
-                                      formatNumber(inter) + ", which is not a number")
-                .c_str());
+    Tessary::refuseInput(
+        stdout, "%s\n",
+        fileCause(headerFile, "scl_slope " + formatNumber(slope) + " with scl_inter " +
+                                  formatNumber(inter) + ", which is not a number")
+            .c_str());
   if (slope == 1.0 && inter == 0.0) return plan;
   plan.scaled = true;
   plan.slope = slope;
@@ -331,7 +332,8 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
     std::printf("img: %s\n", imageFile);
     std::printf("hdr: %s\n", headerFile.c_str());
     std::fflush(stdout);
-    Tessary::tellInputProblem(stderr, "source header file: %s\n", openCause(headerFile, err).c_str());
+    Tessary::tellInputProblem(stderr, "source header file: %s\n",
+                              openCause(headerFile, err).c_str());
     endRun(1);
   }
   dsr h;
@@ -346,11 +348,12 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   const VoxelType type = voxelType(h);
   if (type == VoxelType::NotRead || type == VoxelType::Unsupported) {
     const char* what = typeNotRead(h.dime.datatype);
-    Tessary::refuseInput(stdout, "%s\n",
-            fileCause(imageFile, "datatype " + std::to_string(h.dime.datatype) + " (" +
-                                     (what != nullptr ? what : "not a type of the format") +
-                                     ") is not read")
-                .c_str());
+    Tessary::refuseInput(
+        stdout, "%s\n",
+        fileCause(imageFile, "datatype " + std::to_string(h.dime.datatype) + " (" +
+                                 (what != nullptr ? what : "not a type of the format") +
+                                 ") is not read")
+            .c_str());
   }
   ReadPlan plan = scalingOf(h, headerFile);
   plan.lead = dataOffset(h, headerFile);
@@ -359,8 +362,9 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   const long long size = fileSize(imageFile);
   if (size == 0) Tessary::refuseInput(stdout, "%s\n", fileIs(imageFile, "empty").c_str());
   if (size >= 0 && size < needed)
-    Tessary::refuseInput(stdout, "image file %s holds %lld bytes, fewer than the %lld its header needs\n",
-            imageFile, size, needed);
+    Tessary::refuseInput(stdout,
+                         "image file %s holds %lld bytes, fewer than the %lld its header needs\n",
+                         imageFile, size, needed);
 
   floatArray3D volume;
   transfer::makeUnfilled(volume, grid->m, grid->n, grid->p);

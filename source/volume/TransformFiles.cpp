@@ -36,15 +36,16 @@ void closeTextFile(std::FILE* file, const char* path) {
 // The next white-space separated number of the stream, or the run ends.
 double nextNumber(std::istream& in, const char* path) {
   std::string word;
-  if (!(in >> word)) Tessary::refuseInput(stdout, "transform file %s holds too few numbers\n", path);
+  if (!(in >> word))
+    Tessary::refuseInput(stdout, "transform file %s holds too few numbers\n", path);
   char* end = nullptr;
   const double value = std::strtod(word.c_str(), &end);
   if (end == word.c_str() || *end != '\0')
     Tessary::refuseInput(stdout, "transform file %s: \"%s\" is not a number\n", path,
-            clippedText(word).c_str());
+                         clippedText(word).c_str());
   if (!std::isfinite(value))
     Tessary::refuseInput(stdout, "transform file %s: \"%s\" is not a finite number\n", path,
-            clippedText(word).c_str());
+                         clippedText(word).c_str());
   return value;
 }
 
@@ -85,8 +86,8 @@ Matrix4x4 readMatrixFile(const char* path, int bufferLine) {
       if (got == FieldReader::Read) continue;
       std::fclose(file);
       if (got == FieldReader::NotNumber)
-        Tessary::refuseInput(stdout, "matrix file %s:%ld: '%s' is not a number\n", path, fields.line(),
-                fieldText(fields.field()).c_str());
+        Tessary::refuseInput(stdout, "matrix file %s:%ld: '%s' is not a number\n", path,
+                             fields.line(), fieldText(fields.field()).c_str());
       Tessary::refuseInput(stdout, "matrix file %s holds fewer than 16 numbers\n", path);
     }
     if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) ||
@@ -142,8 +143,9 @@ LandmarkWarp readLandmarkWarp(const char* path) {
   } else if (beginsWith(line, "GeneralizedProcrustesWarp")) {
     warp.similarity = true;
   } else {
-    Tessary::refuseInput(stdout, "%s\n",
-            fileCause(path, "only Rigid or Gen Procrustes transforms are supported").c_str());
+    Tessary::refuseInput(
+        stdout, "%s\n",
+        fileCause(path, "only Rigid or Gen Procrustes transforms are supported").c_str());
   }
   if (warp.similarity) {
     warp.scale = nextNumber(in, path);

@@ -82,7 +82,8 @@ TEST(Help, CountsEveryWordAndPointsToTheReadmeListOfThem) {
   TempDir work;
   const RunResult r = run({"gyrant"}, work);
   const std::string count = std::to_string(gyrant::commandTable().size());
-  EXPECT_NE(r.err.find("\ngyrant knows " + count + " words; the README's \"Every word\" lists them all\n"),
+  EXPECT_NE(r.err.find("\ngyrant knows " + count +
+                       " words; the README's \"Every word\" lists them all\n"),
             std::string::npos)
       << r.err;
   // The section it points to is there (ReadmeWordListTest holds its lines

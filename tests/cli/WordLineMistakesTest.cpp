@@ -145,9 +145,9 @@ TEST(WordLineMistakes, EveryWordRefusesAnArgumentMoreThanItReads) {
     const std::string formless = " fit no form of " + std::string(command->word) + ", which reads ";
     EXPECT_EQ(r.status, 1) << command->word;
     EXPECT_EQ(r.out, "") << command->word;
-    EXPECT_TRUE(r.err.find(told) != std::string::npos ||
-                (!command->signature.countForms.empty() &&
-                 r.err.find(formless) != std::string::npos))
+    EXPECT_TRUE(
+        r.err.find(told) != std::string::npos ||
+        (!command->signature.countForms.empty() && r.err.find(formless) != std::string::npos))
         << command->word << ": " << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << command->word << ": " << r.err;
     ++tried;

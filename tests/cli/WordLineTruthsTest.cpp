@@ -48,8 +48,8 @@ TEST(WordLineTruths, DocumentedLinesAreReadAsTheUsageShows) {
     std::vector<std::string> line;
     std::string names;
   };
-  const std::vector<std::string> nmiFiles = {"t1.img", "t2.img", "p1.img", "p2.img", "a.m",
-                                             "b.m",    "c.m",    "d.m"};
+  const std::vector<std::string> nmiFiles = {"t1.img", "t2.img", "p1.img", "p2.img",
+                                             "a.m",    "b.m",    "c.m",    "d.m"};
   auto nmi = [&nmiFiles](const char* word, std::vector<std::string> tail) {
     std::vector<std::string> line = {word};
     line.insert(line.end(), nmiFiles.begin(), nmiFiles.end());
@@ -59,8 +59,8 @@ TEST(WordLineTruths, DocumentedLinesAreReadAsTheUsageShows) {
   const std::string nmiNames =
       "def target image|def target image|template|template|input|input|deformed input|"
       "deformed input|weighted average";
-  const std::vector<std::string> demons = {"-Demons_VSH2", "8",   "0.1",  "t.m", "p.m",
-                                           "0.5",          "3",   "0.01", "w.m", "f.raw"};
+  const std::vector<std::string> demons = {"-Demons_VSH2", "8", "0.1",  "t.m", "p.m",
+                                           "0.5",          "3", "0.01", "w.m", "f.raw"};
   auto demonsWith = [&demons](std::vector<std::string> tail) {
     std::vector<std::string> line = demons;
     line.insert(line.end(), tail.begin(), tail.end());

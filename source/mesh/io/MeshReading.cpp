@@ -9,8 +9,8 @@
 
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
-#include "core/RunEnd.h"
 #include "core/MessageText.h"
+#include "core/RunEnd.h"
 #include "core/WholeFile.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
@@ -150,14 +150,15 @@ void reportUnusedVertices(const char* source, int dropped) {
 }
 
 void refuseCornerOutside(const char* source, long line, long long vertexCount) {
-  Tessary::tellInputProblem(stderr,
-               "%s:%ld: a face with a corner outside the %lld vertices read; file refused\n",
-               source, line, vertexCount);
+  Tessary::tellInputProblem(
+      stderr, "%s:%ld: a face with a corner outside the %lld vertices read; file refused\n", source,
+      line, vertexCount);
 }
 
 bool finitePosition(const char* source, long line, const double* xyz) {
   if (std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2])) return true;
-  Tessary::tellInputProblem(stderr, "mesh file %s holds a number that is not finite (line %ld)\n", source, line);
+  Tessary::tellInputProblem(stderr, "mesh file %s holds a number that is not finite (line %ld)\n",
+                            source, line);
   return false;
 }
 
@@ -166,13 +167,15 @@ void reportForeignFile(const char* source, long unrecognised) {
   // are no mesh lines of any format.
   const size_t length = std::strlen(source);
   if (length >= 4 && std::strcmp(source + length - 4, ".ucf") == 0) {
-    Tessary::tellInputProblem(stderr, "%s\n", fileCause(source, "a UCF curve file, not a mesh").c_str());
+    Tessary::tellInputProblem(stderr, "%s\n",
+                              fileCause(source, "a UCF curve file, not a mesh").c_str());
     return;
   }
-  Tessary::tellInputProblem(stderr,
-               "%s: not a mesh file of this format: no vertex, and %ld lines this reader does "
-               "not recognise\n",
-               source, unrecognised);
+  Tessary::tellInputProblem(
+      stderr,
+      "%s: not a mesh file of this format: no vertex, and %ld lines this reader does "
+      "not recognise\n",
+      source, unrecognised);
 }
 
 void buildFan(MeshBuilder& builder, const std::vector<Vertex*>& polygon, int& lastId,
@@ -193,8 +196,8 @@ Face* buildTriple(MeshBuilder& builder, const std::vector<Vertex*>& made, const 
 }
 
 void reportShortFile(const char* source, long long got, long long announced, const char* what) {
-  Tessary::tellInputProblem(stderr, "%s: the file ends after %lld of %lld %s; file refused\n", source, got,
-               announced, what);
+  Tessary::tellInputProblem(stderr, "%s: the file ends after %lld of %lld %s; file refused\n",
+                            source, got, announced, what);
 }
 
 }  // namespace Tessary
