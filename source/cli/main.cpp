@@ -7,6 +7,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandTable.h"
 #include "cli/Dispatch.h"
+#include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"

@@ -201,14 +201,14 @@ std::string compressedText(const std::string& path, const char* how) {
 }  // namespace
 
 bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
-  if (fileIsEmpty(file)) failRun(1, stdout, "%s\n", fileIs(path, "empty").c_str());
+  if (fileIsEmpty(file)) Tessary::refuseInput(stdout, "%s\n", fileIs(path, "empty").c_str());
   unsigned char bytes[kAnalyzeHeaderSize];
   const std::size_t got = std::fread(bytes, 1, kAnalyzeHeaderSize, file);
   // A compressed file is named as such whatever its length.
   if (const char* how = compressionOfBytes(bytes, got))
-    failRun(1, stdout, "%s\n", compressedText(path, how).c_str());
+    Tessary::refuseInput(stdout, "%s\n", compressedText(path, how).c_str());
   if (got != static_cast<std::size_t>(kAnalyzeHeaderSize))
-    failRun(1, stdout, "header file %s is shorter than %d bytes\n", path, kAnalyzeHeaderSize);
+    Tessary::refuseInput(stdout, "header file %s is shorter than %d bytes\n", path, kAnalyzeHeaderSize);
   // The record's own size, in either byte order, says what the bytes are
   // before any other field is believed. NIfTI-2 keeps its sizes as 64-bit
   // numbers at other places.
@@ -217,10 +217,10 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
   std::int32_t swappedSize = size;
   reverseBytes(swappedSize);
   if (size == 540 || swappedSize == 540)
-    failRun(1, stdout, "%s\n",
+    Tessary::refuseInput(stdout, "%s\n",
             fileCause(path, "a NIfTI-2 header (540 bytes), which is not read").c_str());
   if (size != kAnalyzeHeaderSize && swappedSize != kAnalyzeHeaderSize)
-    failRun(1, stdout, "%s\n",
+    Tessary::refuseInput(stdout, "%s\n",
             fileCause(path, "sizeof_hdr is " + std::to_string(size) +
                                 ", not 348: not an Analyze or NIfTI-1 header")
                 .c_str());
@@ -230,19 +230,21 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
   const bool swapped = size != kAnalyzeHeaderSize;
   if (swapped) swap_hdr(&h);
   if (h.dime.dim[0] < 0 || h.dime.dim[0] > 7)
-    failRun(1, stdout, "%s\n",
+    Tessary::refuseInput(stdout, "%s\n",
             fileCause(path, "dim[0] is " + std::to_string(h.dime.dim[0]) +
                                 ", not a count of dimensions (0 to 7)")
                 .c_str());
   const std::int16_t* dim = h.dime.dim;
   if (dim[1] < 1 || dim[2] < 1 || dim[3] < 1)
-    failRun(1, stdout, "header file %s: image dimensions %d %d %d must each be at least 1\n", path,
-            dim[1], dim[2], dim[3]);
+    Tessary::refuseInput(stdout,
+                         "header file %s: image dimensions %d %d %d must each be at least 1\n",
+                         path, dim[1], dim[2], dim[3]);
   const float* pixdim = h.dime.pixdim;
   for (int a = 1; a <= 3; ++a)
     if (!std::isfinite(pixdim[a]) || pixdim[a] == 0.0f)
-      failRun(1, stdout, "header file %s: voxel sizes %g %g %g must be finite and non-zero\n", path,
-              pixdim[1], pixdim[2], pixdim[3]);
+      Tessary::refuseInput(stdout,
+                           "header file %s: voxel sizes %g %g %g must be finite and non-zero\n",
+                           path, pixdim[1], pixdim[2], pixdim[3]);
   return swapped;
 }
 
@@ -256,7 +258,7 @@ void refuseCompressedInPlaceOf(const std::string& path) {
   for (const auto& k : kinds) {
     const std::string packed = path + k.suffix;
     if (::stat(packed.c_str(), &info) == 0)
-      failRun(1, stdout, "%s\n",
+      Tessary::refuseInput(stdout, "%s\n",
               fileCause(path, "not there, but " + printableText(packed) + " is, compressed (" +
                                   k.how + "): decompress it first")
                   .c_str());
@@ -327,11 +329,11 @@ std::string partnerOf(const std::string& name, const std::string& partner) {
 
 ImageFiles imageFilesOf(const std::string& given) {
   if (const char* how = compressionOfName(given))
-    failRun(1, stdout, "%s\n", compressedText(given, how).c_str());
+    Tessary::refuseInput(stdout, "%s\n", compressedText(given, how).c_str());
   const std::string e = extensionOf(given);
   if (e == ".nii") return {given, given};
   if (e != ".img" && e != ".hdr")
-    failRun(1, stdout, "%s\n",
+    Tessary::refuseInput(stdout, "%s\n",
             fileIs(given, "not an Analyze image (an image is given as its .img or .hdr)").c_str());
   const bool isHeader = e == ".hdr";
   return {isHeader ? given : partnerOf(given, "hdr"), isHeader ? partnerOf(given, "img") : given};

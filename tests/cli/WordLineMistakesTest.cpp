@@ -141,9 +141,14 @@ TEST(WordLineMistakes, EveryWordRefusesAnArgumentMoreThanItReads) {
       count = std::max(count, check.threshold);
     const RunResult r = run(placeholders(command->word, count), work);
     const std::string told = "' is more than " + std::string(command->word) + " reads\n";
+    // A word of several fixed forms says the count fits none of them.
+    const std::string formless = " fit no form of " + std::string(command->word) + ", which reads ";
     EXPECT_EQ(r.status, 1) << command->word;
     EXPECT_EQ(r.out, "") << command->word;
-    EXPECT_NE(r.err.find(told), std::string::npos) << command->word << ": " << r.err;
+    EXPECT_TRUE(
+        r.err.find(told) != std::string::npos ||
+        (!command->signature.countForms.empty() && r.err.find(formless) != std::string::npos))
+        << command->word << ": " << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << command->word << ": " << r.err;
     ++tried;
   }
@@ -175,8 +180,12 @@ TEST(WordLineMistakes, EveryWordWithOptionsRefusesAnUnknownOne) {
     for (const gyrant::Param& p : s.positional)
       required += p.count == gyrant::Param::Count::One ? 1 : p.minimum;
     count = std::max(count, required);
-    for (const gyrant::CountCheck& check : command->checks)
-      count = std::max(count, check.threshold);
+    // The fewest that pass the count checks (argc above the threshold):
+    // more would stand in optional numbers' places.
+    for (const gyrant::CountCheck& check : command->checks) {
+      count = std::max(count, check.threshold - 1);
+      if (check.oddCountOnly && (count + 2) % 2 == 0) ++count;
+    }
     std::vector<std::string> words = placeholders(command->word, count);
     if (mostRead(s) >= 0 && count > mostRead(s)) continue;
     words.push_back("-no_such_option");
