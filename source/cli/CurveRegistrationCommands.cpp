@@ -148,7 +148,7 @@ GroupWords curveRegistrationWords() {
   // one length.
   w.checked(193, "-curve_reg", 8,
             {fmt("usage: %s -curve_reg [steps] [step_size (0,1)] [elastic weight] "
-                 "[input_1].raw ... [input_n].raw [output_1].raw ... [output_n].raw")},
+                 "[input_1].raw ... [input_n].raw [output_1].raw ... [output_n].raw\n")},
             runCurveReg)
       .oddCountOnly()
       .args({integer("steps").atLeast(0), real("step size").above(0),
@@ -157,7 +157,7 @@ GroupWords curveRegistrationWords() {
   w.checked(194, "-curve_reg_list", 7,
             {fmt("usage: %s -curve_reg_list [steps] [step_size (0,1)] "
                  "[elastic weight] [list_file].txt [output_1].raw ... "
-                 "[output_n].raw")},
+                 "[output_n].raw\n")},
             runCurveReg)
       .family("-curve_reg")
       .args({integer("steps").atLeast(0), real("step size").above(0),
