@@ -139,9 +139,11 @@ int runAdjustGof(CommandContext& context) {
 }  // namespace
 
 GroupWords curveRegistrationWords() {
-  // Usage texts shared by the words of a family.
+  // Usage texts: each word names what it reads.
   const UsageText adjustGofUsage = {
-      fmt("usage: %s %s [map].raw [input GOF].raw [output GOF].raw\n")};
+      fmt("usage: %s -adjust_GOF [map].raw [input GOF].raw [output GOF].raw\n")};
+  const UsageText adjustThkUsage = {
+      fmt("usage: %s -adjust_THK [map].raw [input profile].raw [output profile].raw\n")};
 
   GroupWords w(CommandGroup::CurveRegistration);
   // Inputs and outputs come in pairs after the three numbers: two lists of
@@ -166,7 +168,7 @@ GroupWords curveRegistrationWords() {
   w.checked(195, "-adjust_GOF", 4, adjustGofUsage, runAdjustGof)
       .args({input("offset map raw file"), input("GOF input raw file"),
              output("GOF output raw file")});
-  w.checked(196, "-adjust_THK", 4, adjustGofUsage, runAdjustGof)
+  w.checked(196, "-adjust_THK", 4, adjustThkUsage, runAdjustGof)
       .family("-adjust_GOF")
       .args({input("offset map raw file"), input("profile input raw file"),
              output("profile output raw file")});

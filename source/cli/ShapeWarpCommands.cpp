@@ -195,7 +195,8 @@ GroupWords shapeWarpWords() {
             {fmt("usage: %s -align_ROIs [label volume].img [shape 1].m ... "
                  "[shape N].m\n"),
              line("[id 1](int) ... [id N](int) [output transform].txt"),
-             line("\n minimum of 4 labels must be used")},
+             line("\n minimum of 4 labels must be used"),
+             line("options:\n -flip_out [flip file].txt")},
             runAlignRois)
       .args({input("label volume"), list(input("shape")), list(integer("id")),
              output("output transform")})
