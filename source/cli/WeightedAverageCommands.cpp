@@ -103,8 +103,7 @@ GroupWords weightedAverageWords() {
       fmt("usage: %s %s [def target image 1].img ... "
           "[def target image N].img\n"),
       line("[template 1].img ... [template N].img [input 1].m ... [input N].m"),
-      line("[deformed input 1].m ... [deformed input N].m [weighted average].m (sphere.m) "
-           "(options)"),
+      line("[deformed input 1].m ... [deformed input N].m [weighted average].m (options)"),
       line("\n-average_NMIweight -- smooth voting"),
       line("-average_NMIweight2 -- soft averaging"),
       line("-average_NMI_sp(2) -- use spherical smoothing"),
@@ -118,9 +117,8 @@ GroupWords weightedAverageWords() {
   // What the words of a family without a usage text read.
   const char* const nmiSphereReads =
       "def_target_image_1 ... def_target_image_n template_1 ... template_n "
-      "input_1 ... input_n deformed_input_1 ... deformed_input_n weighted_average "
-      "[-sigma sigma] [-steps steps] [-threshold_from_best threshold] [-use_single_best] "
-      "sphere_mesh";
+      "input_1 ... input_n deformed_input_1 ... deformed_input_n weighted_average sphere_mesh "
+      "[-sigma sigma] [-steps steps] [-threshold_from_best threshold] [-use_single_best]";
 
   // What the words of a family read.
   const std::vector<Param> edgeWeightArgs = {input("target image"), list(input("input mesh"), 2),
