@@ -331,9 +331,9 @@ int runUcfInterpLevels(CommandContext& context) {
 
 GroupWords curveFileWords() {
   // Usage texts shared by the words of a family.
-  const UsageText storeDispUcf3Line = {
-      fmt("usage: %s -store_disp_ucf3 [input ucf].ucf [input standard ucf].ucf [disp_x].raw [disp_y].raw "
-          "[disp_z].raw\n")};
+  const UsageText storeDispUcf3Line = {fmt(
+      "usage: %s -store_disp_ucf3 [input ucf].ucf [input standard ucf].ucf [disp_x].raw [disp_y].raw "
+      "[disp_z].raw\n")};
 
   const UsageText storeDispUcfUsage = {
       fmt("usage: %s %s [input ucf].ucf [input standard ucf].ucf [displacement].raw "

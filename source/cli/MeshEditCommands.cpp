@@ -513,7 +513,8 @@ GroupWords meshEditWords() {
                    option("-angle_wt", {real("angle weight").atLeast(0)}), flag("-inv")});
   w.unchecked(258, "-anchors", runAnchors).args({input("input mesh"), output("output mesh")});
   w.checked(57, "-subdivision", 3,
-            {fmt("usage: %s -subdivision [input].(m,off,ply) [output].m (iterations)\n")}, runSubdivision)
+            {fmt("usage: %s -subdivision [input].(m,off,ply) [output].m (iterations)\n")},
+            runSubdivision)
       .args({input("input mesh"), output("output mesh"),
              optional(integer("smoothing iterations").atLeast(0))});
   w.checked(93, "-combine_meshes", 4,

@@ -228,7 +228,8 @@ GroupWords vertexMeasureWords() {
 
   GroupWords w(CommandGroup::VertexMeasure);
   w.checked(74, "-store_att_rad", 3,
-            {fmt("usage: %s -store_att_rad [input mesh].m [distance to mass center].raw\n")}, runStoreAttRad)
+            {fmt("usage: %s -store_att_rad [input mesh].m [distance to mass center].raw\n")},
+            runStoreAttRad)
       .args({input("mesh"), output("output raw")});
   w.checked(75, "-store_att_disp_xyz", 6,
             {fmt("usage: %s -store_att_disp_xyz [input mesh].m [input standard mesh].m "

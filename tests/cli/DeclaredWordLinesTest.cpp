@@ -46,9 +46,10 @@ using gyrant::Param;
 // lines are already written to the new forms; until those declarations land,
 // only their options are held to the declaration.
 const std::set<std::string> kFormsDeclaredElsewhere = {
-    "-rotate",          "-inverserotate",     "-color_attribute",   "-color_attribute2",
-    "-color_hot",       "-color_hot2",        "-color_hot_cold",    "-average_NMIweight",
-    "-average_NMIweight2", "-average_NMI_sp", "-average_NMI_sp2"};
+    "-rotate",           "-inverserotate",     "-color_attribute",
+    "-color_attribute2", "-color_hot",         "-color_hot2",
+    "-color_hot_cold",   "-average_NMIweight", "-average_NMIweight2",
+    "-average_NMI_sp",   "-average_NMI_sp2"};
 
 // ---------------------------------------------------------------------------
 // Forms as sequences of units.
@@ -95,7 +96,8 @@ Form declaredForm(const std::vector<Param>& params) {
 
 std::vector<Form> declaredForms(const CommandSpec& command) {
   std::vector<Form> forms = {declaredForm(command.signature.positional)};
-  for (const auto& other : command.signature.countForms) forms.push_back(declaredForm(other.second));
+  for (const auto& other : command.signature.countForms)
+    forms.push_back(declaredForm(other.second));
   return forms;
 }
 
@@ -118,8 +120,7 @@ bool formsAgree(const Form& shown, std::size_t i, const Form& declared, std::siz
     case Unit::Kind::List:
       return d.kind == Unit::Kind::List && formsAgree(shown, i + 1, declared, j + 1, strict);
     case Unit::Kind::Optional:
-      return d.kind == Unit::Kind::Optional &&
-             (d.words == u.words || (!strict && d.words == 1)) &&
+      return d.kind == Unit::Kind::Optional && (d.words == u.words || (!strict && d.words == 1)) &&
              formsAgree(shown, i + 1, declared, j + 1, strict);
     case Unit::Kind::Required:
       if (d.kind != Unit::Kind::Required) return false;
@@ -220,20 +221,19 @@ std::string optionWordAt(const std::string& text, std::size_t at) {
 std::set<std::string> optionWordsIn(const std::string& text) {
   std::set<std::string> words;
   for (std::size_t k = 0; k < text.size(); ++k) {
-    const bool start =
-        k == 0 || std::isspace(static_cast<unsigned char>(text[k - 1])) || text[k - 1] == '(' ||
-        text[k - 1] == '[';
+    const bool start = k == 0 || std::isspace(static_cast<unsigned char>(text[k - 1])) ||
+                       text[k - 1] == '(' || text[k - 1] == '[';
     if (start && isOptionWord(text, k)) words.insert(optionWordAt(text, k));
   }
   return words;
 }
 
 struct ShownLine {
-  std::vector<Form> forms;  // a choice gives several
-  std::vector<std::string> options;   // "[-opt ...]" groups, in order, with the place
-  std::vector<int> optionValues;      // values each names
+  std::vector<Form> forms;           // a choice gives several
+  std::vector<std::string> options;  // "[-opt ...]" groups, in order, with the place
+  std::vector<int> optionValues;     // values each names
   std::vector<bool> optionBeforeArgs;
-  bool optionsMarker = false;         // "(options)"
+  bool optionsMarker = false;  // "(options)"
   std::string fault;
 };
 
@@ -524,29 +524,53 @@ TEST(DeclaredWordLines, TheReaderOfFormsTellsArgumentsApart) {
     const char* options;  // the options seen, blank-separated
   };
   const std::vector<Case> cases = {
-      {"[mesh].(m,ply,off) [input mesh].m (default val)", false,
-       {{{K::Required, 1}, {K::Required, 2}, {K::Optional, 2}}}, false, ""},
-      {"['key'(string)] 'attriubute key' [out].raw", false,
-       {{{K::Required, 1}, {K::Required, 1}, {K::Required, 1}}}, false, ""},
-      {"[input1].m ... [input_n].m [output].m (options)", false,
-       {{{K::List, 1}, {K::Required, 1}}}, true, ""},
-      {"[mesh].m [(angles).txt OR (alpha beta gamma)] [output].m", false,
+      {"[mesh].(m,ply,off) [input mesh].m (default val)",
+       false,
+       {{{K::Required, 1}, {K::Required, 2}, {K::Optional, 2}}},
+       false,
+       ""},
+      {"['key'(string)] 'attriubute key' [out].raw",
+       false,
+       {{{K::Required, 1}, {K::Required, 1}, {K::Required, 1}}},
+       false,
+       ""},
+      {"[input1].m ... [input_n].m [output].m (options)",
+       false,
+       {{{K::List, 1}, {K::Required, 1}}},
+       true,
+       ""},
+      {"[mesh].m [(angles).txt OR (alpha beta gamma)] [output].m",
+       false,
        {{{K::Required, 1}, {K::Required, 1}, {K::Required, 1}},
         {{K::Required, 1}, {K::Required, 3}, {K::Required, 1}}},
-       false, ""},
-      {"bw [s_ucf_1 ...s_ucf_n].ucf \n[t_ucf_1 ...t_ucf_n].ucf [warped sphere].m", false,
-       {{{K::Required, 1}, {K::List, 1}, {K::List, 1}, {K::Required, 2}}}, false, ""},
-      {"(min_cutoff max_cutoff)   (min_epsilon  max_epsilon) (other options)", false,
-       {{{K::Optional, 2}, {K::Optional, 2}}}, true, ""},
-      {"[-cutoff cutoff] bw first_mesh (euler_file) [-inv]", true,
-       {{{K::Required, 1}, {K::Required, 1}, {K::Optional, 1}}}, false, "-cutoff -inv"},
-      {"shape_1 ... shape_n id_1 ... id_n out [-w w_1 ... w_n]", true,
-       {{{K::List, 1}, {K::List, 1}, {K::Required, 1}}}, false, "-w"},
-      {"mesh (angles_file | alpha beta gamma) output_mesh", true,
+       false,
+       ""},
+      {"bw [s_ucf_1 ...s_ucf_n].ucf \n[t_ucf_1 ...t_ucf_n].ucf [warped sphere].m",
+       false,
+       {{{K::Required, 1}, {K::List, 1}, {K::List, 1}, {K::Required, 2}}},
+       false,
+       ""},
+      {"(min_cutoff max_cutoff)   (min_epsilon  max_epsilon) (other options)",
+       false,
+       {{{K::Optional, 2}, {K::Optional, 2}}},
+       true,
+       ""},
+      {"[-cutoff cutoff] bw first_mesh (euler_file) [-inv]",
+       true,
+       {{{K::Required, 1}, {K::Required, 1}, {K::Optional, 1}}},
+       false,
+       "-cutoff -inv"},
+      {"shape_1 ... shape_n id_1 ... id_n out [-w w_1 ... w_n]",
+       true,
+       {{{K::List, 1}, {K::List, 1}, {K::Required, 1}}},
+       false,
+       "-w"},
+      {"mesh (angles_file | alpha beta gamma) output_mesh",
+       true,
        {{{K::Required, 1}, {K::Required, 1}, {K::Required, 1}},
-        {{K::Required, 1}, {K::Required, 1}, {K::Required, 1}, {K::Required, 1},
-         {K::Required, 1}}},
-       false, ""},
+        {{K::Required, 1}, {K::Required, 1}, {K::Required, 1}, {K::Required, 1}, {K::Required, 1}}},
+       false,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names);
@@ -575,7 +599,7 @@ TEST(DeclaredWordLines, FormsAgreeOnlyInCountOrderAndOptionality) {
   };
   const std::vector<Case> cases = {
       {two, two, true, true},
-      {{{K::Required, 2}}, two, false, true},        // "[red green]"
+      {{{K::Required, 2}}, two, false, true},                 // "[red green]"
       {{{K::Required, 2}}, {{K::Required, 1}}, false, true},  // "[input mesh]"
       {{{K::Required, 2}}, {{K::Required, 1}}, true, false},
       {{{K::Required, 3}}, two, false, false},
@@ -604,8 +628,9 @@ TEST(DeclaredWordLines, TheReaderOfUsageTextsFindsTheFormsAndTheirFaults) {
   const std::string p = kProgram;
   const std::vector<Case> cases = {
       {"usage: " + p + " -average [input1].m ... [input_n].m [average].m\n", {"-average"}, false},
-      {"usage: " + p + " -medial_curve [mesh input] [orient flag] [initial point num] \n"
-                       "['curve output'.ucf]\n",
+      {"usage: " + p +
+           " -medial_curve [mesh input] [orient flag] [initial point num] \n"
+           "['curve output'.ucf]\n",
        {"-medial_curve"},
        false},
       {"usage: " + p + " -make_circle_C\nbw\nrad_circle\n[circle].raw\noptions:\n-x\n",
@@ -614,12 +639,14 @@ TEST(DeclaredWordLines, TheReaderOfUsageTextsFindsTheFormsAndTheirFaults) {
       {"-store_att_rad [input mesh].m [distance to mass center].raw\n", {}, true},
       {p + " -color_solid [reference mesh].m [red] [green] [blue] [output mesh].m\n", {}, true},
       {"usage:" + p + " -trim_attribute [input].raw [min] [max] [output].raw\n", {}, true},
-      {"usage: " + p + " -regularsampling [bandwidth] [input].m [output].m", {"-regularsampling"},
+      {"usage: " + p + " -regularsampling [bandwidth] [input].m [output].m",
+       {"-regularsampling"},
        true},
       {"usage: " + p + " -mask2/-signed_dist2 [input mesh].m\n", {}, true},
-      {"usage: " + p + " -smooth_ucf [curve].ucf [step size] [steps] [output curve].ucf\n"
-                       "-smooth_ucf = ends fixed, -smooth_ucf2 = ends allowed to move\n"
-                       "-average_edge_weight -- smooth voting\n",
+      {"usage: " + p +
+           " -smooth_ucf [curve].ucf [step size] [steps] [output curve].ucf\n"
+           "-smooth_ucf = ends fixed, -smooth_ucf2 = ends allowed to move\n"
+           "-average_edge_weight -- smooth voting\n",
        {"-smooth_ucf"},
        false},
       // An option that is also a word opens a line of the options.
@@ -648,7 +675,8 @@ TEST(DeclaredWordLines, EveryUsageTextAgreesWithTheDeclaration) {
     EXPECT_TRUE(command.signature.declared) << "no declaration";
     for (const gyrant::CountCheck& check : command.checks) {
       ++texts;
-      EXPECT_EQ(usageFault(command, check.usage), "") << "usage text of argc <= " << check.threshold;
+      EXPECT_EQ(usageFault(command, check.usage), "")
+          << "usage text of argc <= " << check.threshold;
     }
   }
   EXPECT_GT(texts, 150);
