@@ -51,6 +51,14 @@ class Args {
   // The last of them, or -1.
   int lastOption(const char* word) const;
   bool given(const char* word) const { return lastOption(word) >= 0; }
+  // Where the scan found the values of the option at argv[at] (a list value
+  // runs to the next option of the word, so it may hold "-1" or "-a.raw").
+  std::vector<int> valuePlaces(int at) const;
+
+  // The index after the last positional argument: the place where a word's
+  // options begin, or count() on a line without them. Optional positional
+  // arguments are present when they lie before it.
+  int positionalEnd() const { return positionalEnd_; }
 
   int count() const { return argc_; }
   bool has(int i) const { return i >= 0 && i < argc_; }
@@ -79,6 +87,20 @@ class Args {
   // Ends the run at the first argument the scan gave no place: an unknown
   // option where the word reads options, or one more than it reads.
   void refuseUnread(const Signature& s, int shift) const;
+  // Whether `text` is one of the option words the word declares (its
+  // trailing ones only, unless `leadingToo`).
+  bool isOptionWord(const Signature& s, const char* text, bool leadingToo = true) const;
+  // Ends the run at a positional place holding one of the word's own
+  // options, saying where that option goes.
+  void refuseOptionInPlace(const Signature& s, int shift, const std::vector<Param>& form) const;
+  // Ends the run when a line's count of positional arguments fits none of
+  // the word's fixed forms.
+  void refuseFormlessCount(const Signature& s, int positionals) const;
+  // Ends the run when two outputs of the line name one file.
+  void refuseSharedOutputs() const;
+  // Argument i is the value of an option given again later on the line,
+  // whose last place sets it.
+  bool overridden(int i) const;
   // Under GYRANT_CHECK_DECLARATIONS, a body reading an argument its word
   // does not declare ends the run loudly: the surplus check above would
   // refuse that argument on a valid line.
@@ -94,6 +116,10 @@ class Args {
   std::vector<const Param*> declared_;
   std::vector<bool> leftToBody_;
   std::vector<int> optionsFound_;
+  // For each argument that is an option's value, the place of that option;
+  // -1 elsewhere.
+  std::vector<int> optionOf_;
+  int positionalEnd_ = 0;
   bool scanned_ = false;
 };
 

@@ -6,7 +6,8 @@ namespace gyrant {
 struct CommandContext;
 struct CommandSpec;
 
-// The six-line help text, on standard error, with the program path.
+// The help text, on standard error, with the program path: six words with
+// their arguments, then how many words there are and where all are listed.
 void print_help(const char* program);
 
 // The table entry whose word equals `word` exactly, or null.

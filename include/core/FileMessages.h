@@ -9,14 +9,16 @@
 //   fileIs("empty.m", "empty")  -> "empty.m is empty"
 //
 // A reader whose message has a text of its own keeps it and puts the formed
-// text after it ("can't open file " + openCause(path, errno)). A name taken
+// text after it ("can't open file " + openCause(path, errno)). The whole line
+// is printed by Tessary::refuseInput (core/RunEnd.h), which begins it with
+// the run's name (inputRefusalLead below). A name taken
 // from inside a file (a list's line) is shown printable, so that a binary
 // file given as a list prints no raw bytes. Header only: the stand-alone
 // programs form their messages the same way without linking the repository.
 //
 //   std::FILE* f = Tessary::openInputFile(path);
-//   if (f == nullptr) failRun(1, stdout, "%s\n", Tessary::openCause(path, errno).c_str());
-//   if (fileIsEmpty(f)) failRun(1, stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
+//   if (f == nullptr) refuseInput(stdout, "%s\n", Tessary::openCause(path, errno).c_str());
+//   if (fileIsEmpty(f)) refuseInput(stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
 
 #include <sys/stat.h>
 
@@ -26,6 +28,25 @@
 #include <string_view>
 
 namespace Tessary {
+
+namespace detail {
+inline std::string& inputRefusalLeadText() {
+  static std::string lead;
+  return lead;
+}
+}  // namespace detail
+
+// Every refusal of an input file begins with the program and the word typed,
+// so that in a script of many runs the line says which one failed:
+// "gyrant -printvolume: nosuch.m: No such file or directory". The program's
+// dispatch names the run once (setRunName("gyrant -printvolume")); where no
+// run is named (the library's own tests) the lead is empty.
+inline void setRunName(std::string_view name) {
+  detail::inputRefusalLeadText() = name.empty() ? std::string() : std::string(name) + ": ";
+}
+
+// "<program> <word>: ", or "" before setRunName.
+inline const char* inputRefusalLead() { return detail::inputRefusalLeadText().c_str(); }
 
 // `text` with every byte that is not printable ASCII written as \xNN, cut
 // after `limit` characters ("..." added).

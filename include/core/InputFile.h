@@ -19,6 +19,7 @@
 #include <ios>
 #include <string>
 
+#include "core/FileMessages.h"
 #include "core/MemoryBudget.h"
 
 namespace Tessary {
@@ -71,7 +72,7 @@ inline const char* inputFileProblem(const char* path) {
 inline bool checkInputFile(const char* path) {
   const char* problem = inputFileProblem(path);
   if (!problem) return true;
-  std::fprintf(stderr, "%s: %s\n", path, problem);
+  std::fprintf(stderr, "%s%s: %s\n", inputRefusalLead(), path, problem);
   return false;
 }
 
@@ -84,7 +85,7 @@ inline std::FILE* openInputFile(const char* path, const char* mode = "rb") {
   if (const char* problem = inputDescriptorProblem(fd)) {
     const int why = errno;
     ::close(fd);
-    std::fprintf(stderr, "%s: %s\n", path, problem);
+    std::fprintf(stderr, "%s%s: %s\n", inputRefusalLead(), path, problem);
     errno = why;
     return nullptr;
   }

@@ -39,6 +39,15 @@ void reportOutputFailure();
 [[noreturn]] void failRun(int status, std::FILE* stream, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// A refusal of an input file: the run's name (Tessary::inputRefusalLead,
+// "gyrant -printvolume: "), then the printf-style message on `stream`; the
+// run ends with status 1. tellInputProblem prints the same line and goes on
+// (a reader that reports and returns false).
+[[noreturn]] void refuseInput(std::FILE* stream, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+void tellInputProblem(std::FILE* stream, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
 // In-process drivers of the readers (the fuzz targets) learn of an end of the
 // run through a hook instead of the process exiting: endRun calls it first.
 // The hook must not return (it throws).

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "cli/ArgumentDecl.h"
 #include "cli/CommandTable.h"
@@ -45,6 +46,39 @@ bool parseReal(const char* text, double* value) {
   if (end == text || *end != '\0' || !std::isfinite(parsed)) return false;
   *value = parsed;
   return true;
+}
+
+bool isNumberKind(ArgKind kind) {
+  return kind == ArgKind::Integer || kind == ArgKind::Real || kind == ArgKind::IntegerOrWord ||
+         kind == ArgKind::RealOrWord;
+}
+
+// A word that begins with "-" and is not a number: a negative number is a
+// value, never an option.
+bool looksLikeOption(const char* text) {
+  double number = 0;
+  return text[0] == '-' && text[1] != '\0' && !parseReal(text, &number);
+}
+
+// Whether two output names are one file: the same text, or the same name in
+// the same folder however the folder is written.
+bool sameFile(const char* a, const char* b) {
+  if (std::strcmp(a, b) == 0) return true;
+  const auto split = [](const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return std::make_pair(std::string("."), path);
+    return std::make_pair(slash == 0 ? std::string("/") : path.substr(0, slash),
+                          path.substr(slash + 1));
+  };
+  const auto [folderA, nameA] = split(a);
+  const auto [folderB, nameB] = split(b);
+  if (nameA != nameB || nameA.empty()) return false;
+  char* realA = ::realpath(folderA.c_str(), nullptr);
+  char* realB = ::realpath(folderB.c_str(), nullptr);
+  const bool same = realA != nullptr && realB != nullptr && std::strcmp(realA, realB) == 0;
+  std::free(realA);
+  std::free(realB);
+  return same;
 }
 
 bool isOneOf(const char* text, const std::vector<std::string>& words) {
@@ -91,7 +125,9 @@ const Param* Args::declared(int i) const {
 void Args::scan() {
   declared_.assign(static_cast<std::size_t>(argc_ > 0 ? argc_ : 0), nullptr);
   leftToBody_.assign(declared_.size(), false);
+  optionOf_.assign(declared_.size(), -1);
   optionsFound_.clear();
+  positionalEnd_ = argc_;
   if (command_ == nullptr || !command_->signature.declared) return;
   scanned_ = true;
   const Signature& s = command_->signature;
@@ -99,14 +135,19 @@ void Args::scan() {
   // Marks the values of the option at argv[i]; returns the index after them.
   // A value missing at the end of the line is refused naming the option,
   // whether or not the body would have come to read it: the user meant it.
-  // A list value takes every following argument that does not begin with
-  // "-".
-  auto takeOption = [this](const OptionDecl& o, int i) {
+  // A list value runs to the next option of the word, so that a negative
+  // number or a file whose name begins with "-" is a value; a list of
+  // numbers also ends at a word that looks like an option, which is then
+  // told it is none.
+  auto takeOption = [this, &s](const OptionDecl& o, int i) {
     const int at = i;
     for (const Param& value : o.values) {
       if (value.count == Param::Count::List) {
-        while (has(i + 1) && argv_[i + 1][0] != '-')
+        while (has(i + 1) && !isOptionWord(s, argv_[i + 1]) &&
+               !(isNumberKind(value.kind) && looksLikeOption(argv_[i + 1]))) {
           declared_[static_cast<std::size_t>(++i)] = &value;
+          optionOf_[static_cast<std::size_t>(i)] = at;
+        }
         continue;
       }
       if (!has(++i)) {
@@ -114,6 +155,7 @@ void Args::scan() {
                 std::to_string(at - 1) + ") is missing its " + value.name + "\n");
       }
       declared_[static_cast<std::size_t>(i)] = &value;
+      optionOf_[static_cast<std::size_t>(i)] = at;
     }
     return i + 1;
   };
@@ -167,13 +209,15 @@ void Args::scan() {
   }
   const int needed = s.fewest >= 0 ? s.fewest : before + after + listMinimum;
   if (argc_ < 2 + shift + needed) missing();
+  if (!s.countForms.empty() && s.optionsFrom == 0) refuseFormlessCount(s, argc_ - 2 - shift);
 
   // With options after a list, the positional arguments end at the first
-  // argument from the options' place on that begins with "-".
+  // argument from the options' place on that is an option of the word or
+  // looks like one (a negative number does not).
   int end = argc_;
   if (hasList && s.optionsFrom > 0) {
     for (int j = std::max(s.optionsFrom + shift, 2 + shift + before); j < argc_; ++j) {
-      if (argv_[j][0] == '-') {
+      if (looksLikeOption(argv_[j]) || isOptionWord(s, argv_[j])) {
         end = j;
         break;
       }
@@ -186,7 +230,13 @@ void Args::scan() {
   const bool even = lists > 0 && listed >= 0 && listed % lists == 0;
   const int each = even ? listed / lists : 0;
   int at = 2 + shift;
+  int placedEnd = at;
   bool counting = false;
+  // Optional arguments end where the word's options begin: an option word,
+  // or, in a number's place, a word that looks like an option (then told
+  // it is none). A pair of optional arguments is given whole or not at all.
+  bool optionalsOver = false, previousPlaced = false;
+  int optionsStart = -1;
   for (std::size_t k = 0; k < positional.size(); ++k) {
     const Param& p = positional[k];
     if (p.count == Param::Count::List) {
@@ -196,13 +246,31 @@ void Args::scan() {
           declared_[static_cast<std::size_t>(at)] = &p;
         else
           leftToBody_[static_cast<std::size_t>(at)] = true;
+        placedEnd = at + 1;
       }
       counting = true;
       continue;
     }
     if (p.count == Param::Count::Optional) {
       if (!hasList) counting = true;
-      if (at < tailStart) declared_[static_cast<std::size_t>(at++)] = &p;
+      if (!optionalsOver && at < tailStart && s.optionsFrom > 0 &&
+          (isOptionWord(s, argv_[at], false) ||
+           (isNumberKind(p.kind) && looksLikeOption(argv_[at])))) {
+        optionalsOver = true;
+        optionsStart = at;
+      }
+      const bool place = !optionalsOver && at < tailStart;
+      if (p.withPrevious && previousPlaced && !place) {
+        missing(std::string("gyrant ") + command_->word + ": argument " + std::to_string(at - 1) +
+                " (" + p.name + ") is missing: give both " + positional[k - 1].name + " and " +
+                p.name + ", or neither\n");
+      }
+      if (!place) optionalsOver = true;
+      previousPlaced = place;
+      if (place) {
+        declared_[static_cast<std::size_t>(at++)] = &p;
+        placedEnd = at;
+      }
       continue;
     }
     if (counting && at < tailStart) at = tailStart;
@@ -211,14 +279,19 @@ void Args::scan() {
     const int here = counting ? std::max(at, 2 + shift) : at;
     if (here < argc_ && declared_[static_cast<std::size_t>(here)] == nullptr) {
       declared_[static_cast<std::size_t>(here)] = &p;
+      placedEnd = std::max(placedEnd, here + 1);
     }
     ++at;
   }
+  positionalEnd_ = std::min(placedEnd, argc_);
+  refuseOptionInPlace(s, shift, positional);
 
   if (s.optionsFrom > 0) {
     // As the bodies' loops go: each option in turn is compared with the
     // argument at hand, which after a taken value is that value.
-    for (int j = s.optionsFrom + shift; j < argc_; ++j) {
+    const int from = optionsStart >= 0 ? std::min(optionsStart, s.optionsFrom + shift)
+                                       : s.optionsFrom + shift;
+    for (int j = from; j < argc_; ++j) {
       for (const OptionDecl& o : s.options) {
         if (j >= argc_ || std::strcmp(argv_[j], o.word) != 0) continue;
         optionsFound_.push_back(j);
@@ -233,6 +306,7 @@ void Args::scan() {
     const Param* p = declared_[static_cast<std::size_t>(j)];
     if (p != nullptr) checkNumber(j, *p);
   }
+  refuseSharedOutputs();
   // Outputs last: a line with a mistyped number is told that first.
   for (int j = 2; j < argc_; ++j) {
     const Param* p = declared_[static_cast<std::size_t>(j)];
@@ -243,6 +317,76 @@ void Args::scan() {
                        command_->word, j - 1, p->name, argv_[j], why.c_str());
     }
   }
+}
+
+bool Args::isOptionWord(const Signature& s, const char* text, bool leadingToo) const {
+  for (const OptionDecl& o : s.options)
+    if (std::strcmp(o.word, text) == 0) return true;
+  if (leadingToo) {
+    for (const OptionDecl& o : s.leading)
+      if (std::strcmp(o.word, text) == 0) return true;
+  }
+  return false;
+}
+
+void Args::refuseFormlessCount(const Signature& s, int positionals) const {
+  std::vector<const std::vector<Param>*> forms = {&s.positional};
+  for (const auto& f : s.countForms) forms.push_back(&f.second);
+  std::string counts;
+  for (const std::vector<Param>* f : forms) {
+    for (const Param& p : *f) {
+      // A form with a list or an optional argument has no one count.
+      if (p.count != Param::Count::One) return;
+    }
+    if (static_cast<int>(f->size()) == positionals) return;
+    Signature one;
+    one.positional = *f;
+    counts += std::string(counts.empty() ? "" : " or ") + std::to_string(f->size()) + " (" +
+              usageNames(one) + ")";
+  }
+  Tessary::failRun(1, stderr, "gyrant %s: %d arguments fit no form of %s, which reads %s\n",
+                   command_->word, positionals, command_->word, counts.c_str());
+}
+
+void Args::refuseOptionInPlace(const Signature& s, int shift,
+                               const std::vector<Param>& form) const {
+  if (form.empty()) return;
+  const Param* last = &form.back();
+  for (const Param& p : form) {
+    if (p.count == Param::Count::One) last = &p;
+  }
+  for (int j = 2 + shift; j < argc_; ++j) {
+    const Param* p = declared_[static_cast<std::size_t>(j)];
+    const char* text = argv_[j];
+    if (p == nullptr || !isOptionWord(s, text)) continue;
+    const bool leading = !isOptionWord(s, text, false);
+    // A leading option given twice is told as the argument it stands for.
+    if (leading && lastOption(text) >= 0) continue;
+    Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' is an option of %s: %s comes %s %s\n",
+                     command_->word, j - 1, p->name, text, command_->word, text,
+                     leading ? "before" : "after", leading ? form.front().name : last->name);
+  }
+}
+
+void Args::refuseSharedOutputs() const {
+  for (int a = 2; a < argc_; ++a) {
+    const Param* p = declared_[static_cast<std::size_t>(a)];
+    if (p == nullptr || p->kind != ArgKind::OutputFile || overridden(a)) continue;
+    for (int b = a + 1; b < argc_; ++b) {
+      const Param* q = declared_[static_cast<std::size_t>(b)];
+      if (q == nullptr || q->kind != ArgKind::OutputFile || overridden(b)) continue;
+      if (!sameFile(argv_[a], argv_[b])) continue;
+      Tessary::failRun(1, stderr,
+                       "gyrant %s: argument %d (%s) '%s' and argument %d (%s) '%s' name the same "
+                       "file; one result would be lost\n",
+                       command_->word, a - 1, p->name, argv_[a], b - 1, q->name, argv_[b]);
+    }
+  }
+}
+
+bool Args::overridden(int i) const {
+  const int at = optionOf_[static_cast<std::size_t>(i)];
+  return at >= 0 && lastOption(argv_[at]) != at;
 }
 
 bool Args::claimed(int i) const {
@@ -256,9 +400,7 @@ void Args::refuseUnread(const Signature& s, int shift) const {
   for (int j = 2; j < argc_; ++j) {
     if (claimed(j)) continue;
     const char* text = argv_[j];
-    double number = 0;
-    // A negative number is a value, never an option.
-    const bool optionLike = text[0] == '-' && text[1] != '\0' && !parseReal(text, &number);
+    const bool optionLike = looksLikeOption(text);
     const bool inOptions = s.optionsFrom > 0 && j >= s.optionsFrom + shift;
     // A word that reads past its declaration is told only of unknown
     // options, where it reads options.
@@ -280,6 +422,15 @@ void Args::refuseUnread(const Signature& s, int shift) const {
     Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' is more than %s reads\n",
                      command_->word, j - 1, text, command_->word);
   }
+}
+
+std::vector<int> Args::valuePlaces(int at) const {
+  std::vector<int> places;
+  for (int j = at + 1; j < argc_ && static_cast<std::size_t>(j) < optionOf_.size() &&
+                      optionOf_[static_cast<std::size_t>(j)] == at;
+       ++j)
+    places.push_back(j);
+  return places;
 }
 
 std::vector<int> Args::optionPlaces(const char* word) const {

@@ -139,7 +139,7 @@ int runCombineRaw(CommandContext& context) {
   for (int k = 0; k < 2; ++k) {
     OpenFile& in = k == 0 ? first : second;
     if (Tessary::fileIsEmpty(in.get()))
-      failRun(1, stdout, "%s\n", Tessary::fileIs(in.path(), "empty").c_str());
+      Tessary::refuseInput(stdout, "%s\n", Tessary::fileIs(in.path(), "empty").c_str());
     held[k] = rawValueCount(in);
     if (held[k] < count)
       failRun(1, stdout, "array file %s holds fewer than %zu values\n", in.path(), count);

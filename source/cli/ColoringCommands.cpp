@@ -35,7 +35,7 @@ std::vector<float> readMeshAndData(CommandContext& context) {
 // The colour range the command line gives after the output (two values),
 // else false.
 bool givenRange(Args& args, double& lo, double& hi) {
-  if (args.count() <= 6) return false;
+  if (args.positionalEnd() <= 6) return false;
   lo = args.real(5);
   hi = args.real(6);
   return true;
@@ -129,28 +129,16 @@ int runColorHotCold(CommandContext& context) {
   const std::vector<float> values = readMeshAndData(context);
 
   Tessary::HotColdSettings settings;
-  // Every place an option stands counts its words, so that the range and
-  // cutoffs are told apart by the count left; the last place sets the value.
-  int optionWords = 0;
-  const int argc = args.count();
-  for (const int at : args.optionPlaces("-backgrnd_rgb")) {
+  // The last place of an option sets its value; the range and cutoffs are
+  // the pairs that stand before the options.
+  for (const int at : args.optionPlaces("-backgrnd_rgb"))
     settings.background = Point(args.real(at + 1), args.real(at + 2), args.real(at + 3));
-    optionWords += 4;
-  }
-  for (const int at : args.optionPlaces("-mask")) {
-    settings.maskPath = args.str(at + 1);
-    optionWords += 2;
-  }
-  const int fullRange = static_cast<int>(args.optionPlaces("-full_range").size());
-  settings.fullRange = fullRange > 0;
-  const int blendMask = static_cast<int>(args.optionPlaces("-blend_mask").size());
-  settings.blendMask = blendMask > 0;
-  optionWords += fullRange + blendMask;
-  for (const int at : args.optionPlaces("-mask_rgb")) {
+  for (const int at : args.optionPlaces("-mask")) settings.maskPath = args.str(at + 1);
+  settings.fullRange = args.given("-full_range");
+  settings.blendMask = args.given("-blend_mask");
+  for (const int at : args.optionPlaces("-mask_rgb"))
     settings.maskColour = Point(args.real(at + 1), args.real(at + 2), args.real(at + 3));
-    optionWords += 4;
-  }
-  const int k = argc - optionWords;
+  const int k = args.positionalEnd();
   if (k > 6) {
     settings.rangeGiven = true;
     settings.lo = args.real(5);
@@ -252,11 +240,10 @@ GroupWords coloringWords() {
       fmt("usage: %s %s [reference mesh].m [input data].raw [output mesh].m "
           "(min_cutoff max_cutoff)\n")};
 
-  // The cutoffs are read only as a pair: a lone lower cutoff is ignored, so
-  // it may be any word.
+  // The cutoffs are read only as a pair: a lone one is refused.
   const std::vector<Param> cutoffArgs = {input("mesh"), input("data raw"), output("output mesh"),
-                                         optional(realOrWord("lower cutoff")),
-                                         optional(real("upper cutoff"))};
+                                         optional(real("lower cutoff")),
+                                         optionalWithPrevious(real("upper cutoff"))};
 
   GroupWords w(CommandGroup::Coloring);
   w.checked(14, "-color_solid", 6,
@@ -288,9 +275,9 @@ GroupWords coloringWords() {
              line("-full_range - uses full range of color for range defined by user")},
             runColorHotCold)
       .args({input("mesh"), input("data raw"), output("output mesh"),
-             optional(realOrWord("lower cutoff")), optional(realOrWord("upper cutoff")),
-             optional(realOrWord("negative threshold")),
-             optional(realOrWord("positive threshold"))})
+             optional(real("lower cutoff")), optionalWithPrevious(real("upper cutoff")),
+             optional(real("negative threshold")),
+             optionalWithPrevious(real("positive threshold"))})
       .options(5, {option("-backgrnd_rgb",
                           {real("red").asFloat(), real("green").asFloat(), real("blue").asFloat()}),
                    option("-mask", {input("mask file")}), flag("-full_range"), flag("-blend_mask"),

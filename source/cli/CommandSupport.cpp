@@ -55,15 +55,15 @@ OpenFile openFile(const char* path, const char* mode) {
   }
   std::FILE* file = Tessary::openInputFile(path, mode);
   if (file == nullptr)
-    failRun(1, stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
+    Tessary::refuseInput(stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
   return OpenFile(file, path);
 }
 
 std::size_t rawValueCount(OpenFile& file) {
-  if (fseeko(file.get(), 0, SEEK_END) != 0) failRun(1, stdout, "can't read %s\n", file.path());
+  if (fseeko(file.get(), 0, SEEK_END) != 0) Tessary::refuseInput(stdout, "can't read %s\n", file.path());
   const off_t size = ftello(file.get());
   if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0)
-    failRun(1, stdout, "can't read %s\n", file.path());
+    Tessary::refuseInput(stdout, "can't read %s\n", file.path());
   return static_cast<std::size_t>(size / 4);
 }
 
@@ -73,7 +73,7 @@ std::vector<float> readFloats(OpenFile& file, std::size_t count) {
   if (count == 0) return values;
   const std::size_t got = std::fread(values.data(), sizeof(float), count, file.get());
   if (got != count)
-    failRun(1, stdout, "array file %s holds fewer than %zu values\n", file.path(), count);
+    Tessary::refuseInput(stdout, "array file %s holds fewer than %zu values\n", file.path(), count);
   return values;
 }
 
@@ -114,7 +114,7 @@ void refuseFacesOfNoArea(const Tessary::Solid& mesh, const char* path, const cha
   std::string list = ids.size() == 1 ? "face " : "faces ";
   for (std::size_t i = 0; i < shown; ++i) list += (i ? ", " : "") + std::to_string(ids[i]);
   if (shown < ids.size()) list += ", ...";
-  failRun(1, stdout, "%s has %zu face%s of no area (%s): %s\n", path, ids.size(),
+  Tessary::refuseInput(stdout, "%s has %zu face%s of no area (%s): %s\n", path, ids.size(),
           ids.size() == 1 ? "" : "s", list.c_str(), why);
 }
 
@@ -151,14 +151,14 @@ bool skipLine(std::FILE* file) {
 void requireClosedSurface(Tessary::Solid& mesh, const char* path) {
   const Tessary::SurfaceTopology t = Tessary::surfaceTopology(mesh);
   if (t.boundaryEdges > 0)
-    Tessary::failRun(1, stdout, "%s: not a closed surface (%ld boundary edges)\n", path,
+    Tessary::refuseInput(stdout, "%s: not a closed surface (%ld boundary edges)\n", path,
                      t.boundaryEdges);
 }
 
 void noteOpenSurface(Tessary::Solid& mesh, const char* path) {
   const Tessary::SurfaceTopology t = Tessary::surfaceTopology(mesh);
   if (t.boundaryEdges > 0)
-    std::fprintf(stderr, "%s: not a closed surface (%ld boundary edges)\n", path, t.boundaryEdges);
+    Tessary::tellInputProblem(stderr, "%s: not a closed surface (%ld boundary edges)\n", path, t.boundaryEdges);
 }
 
 }  // namespace gyrant

@@ -191,7 +191,7 @@ int runTestKernelMultiply(CommandContext& context) {
 void requireNetworkWidth(const char* listPath) {
   std::ifstream list;
   if (!Tessary::openInputStream(list, listPath))
-    failRun(1, stdout, "can't open %s\n", Tessary::openCause(listPath, errno).c_str());
+    Tessary::refuseInput(stdout, "can't open %s\n", Tessary::openCause(listPath, errno).c_str());
   const std::string text{std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>()};
   if (list.bad()) failRun(1, stdout, "can't read %s\n", listPath);
   const std::vector<std::string> names = checkedListNames(listPath, text);

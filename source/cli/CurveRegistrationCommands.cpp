@@ -30,7 +30,7 @@ namespace {
 std::vector<std::string> listedNames(const char* listPath) {
   std::ifstream list;
   if (!Tessary::openInputStream(list, listPath))
-    failRun(1, stdout, "error opening list file %s\n", Tessary::openCause(listPath, errno).c_str());
+    Tessary::refuseInput(stdout, "error opening list file %s\n", Tessary::openCause(listPath, errno).c_str());
   const std::string text{std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>()};
   if (list.bad()) failRun(1, stdout, "can't read %s\n", listPath);
   return checkedListNames(listPath, text);

@@ -129,11 +129,11 @@ int runDemonsVsh2(CommandContext& context) {
   if (args.given("-norm_step")) set.normStep = true;
   if (args.given("-transverse_only")) set.transverseOnly = true;
   // The channel lists add up over every place they stand; each runs to the
-  // next argument that begins with "-".
+  // next option of the word.
   const auto listed = [&args](const char* option) {
     std::vector<int> values;
     for (const int at : args.optionPlaces(option))
-      for (int j = at + 1; args.has(j) && args.str(j)[0] != '-'; ++j) values.push_back(j);
+      for (const int j : args.valuePlaces(at)) values.push_back(j);
     return values;
   };
   for (const int j : listed("-tar_atts")) tarNames.push_back(args.str(j));

@@ -35,6 +35,9 @@ void print_help(const char* program) {
     std::fprintf(stderr, "%s%s %s %s\n", line.title, program, line.word,
                  usageNames(positional).c_str());
   }
+  // The six lines are a sample: say where the rest are.
+  std::fprintf(stderr, "%s knows %zu words; the README's \"Every word\" lists them all\n",
+               program, commandTable().size());
 }
 
 const CommandSpec* findCommand(const char* word) {

@@ -116,7 +116,7 @@ int runRotateAttribute(CommandContext& context) {
   OpenFile input = openFile(args.str(3), "rb");
   OpenFile anglesFile = openFile(args.str(4), "r");
   if (Tessary::fileIsEmpty(anglesFile.get()))
-    failRun(1, stdout, "%s\n", Tessary::fileIs(args.str(4), "empty").c_str());
+    Tessary::refuseInput(stdout, "%s\n", Tessary::fileIs(args.str(4), "empty").c_str());
   std::vector<float> a = readFloats(input, requireOpenGridArray(args.str(3), bw));
   // Pole values given are recomputed below, as the grid's are.
   a.resize(static_cast<std::size_t>(n));

@@ -125,7 +125,7 @@ int runByu2Mesh(CommandContext& context) {
   args.require(3);
   std::ifstream in;
   if (!Tessary::openInputStream(in, path, std::ios::binary))
-    failRun(1, stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
+    Tessary::refuseInput(stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
   Solid& mesh = context.mesh(1);
   if (!mesh.readBYU(in, path)) endRun(1);
   writeMesh(mesh, args.str(3));
@@ -267,7 +267,7 @@ int runFixNormals(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   const Tessary::FaceOrientationPlan plan = Tessary::planOutwardOrientation(mesh);
   if (plan.disagreeingFaces > 0)
-    failRun(1, stdout, "%s\n",
+    Tessary::refuseInput(stdout, "%s\n",
             Tessary::fileCause(args.str(2), std::to_string(plan.disagreeingFaces) +
                                                 " faces disagree with a neighbour whichever way "
                                                 "they are turned: the surface is one-sided")

@@ -176,12 +176,12 @@ int runRotate(CommandContext& context) {
       const int why = errno;
       // A file the input check refused was named with its reason already.
       if (Tessary::inputFileProblem(anglePath) != nullptr) Tessary::endRun(1);
-      failRun(1, stderr, "error opening angle file %s\n",
+      Tessary::refuseInput(stderr, "error opening angle file %s\n",
               Tessary::openCause(anglePath, why).c_str());
     }
     if (Tessary::fileIsEmpty(file)) {
       std::fclose(file);
-      failRun(1, stdout, "%s\n", Tessary::fileIs(anglePath, "empty").c_str());
+      Tessary::refuseInput(stdout, "%s\n", Tessary::fileIs(anglePath, "empty").c_str());
     }
     Tessary::FieldReader fields(file);
     double* angles[3] = {&alpha, &beta, &gamma};
@@ -190,15 +190,15 @@ int runRotate(CommandContext& context) {
       got = fields.number(*angles[k]);
     std::fclose(file);
     if (got == Tessary::FieldReader::NotNumber)
-      failRun(1, stdout, "%s", fields.notNumberMessage(args.str(3)).c_str());
+      Tessary::refuseInput(stdout, "%s", fields.notNumberMessage(args.str(3)).c_str());
     if (got != Tessary::FieldReader::Read)
-      failRun(1, stdout, "%s holds fewer than three angles\n", args.str(3));
+      Tessary::refuseInput(stdout, "%s holds fewer than three angles\n", args.str(3));
   }
   if (commandIs(context, "-inverserotate"))
     mesh.EulerRotate(-gamma, -beta, -alpha, 3);
   else
     mesh.EulerRotate(alpha, beta, gamma, 3);
-  writeMesh(mesh, args.str(args.count() - 1));
+  writeMesh(mesh, args.str(args.count() > 6 ? 6 : 4));
   return 0;
 }
 
@@ -421,17 +421,13 @@ GroupWords poseMeasureWords() {
       fmt("usage: %s %s [input mesh].(m,ply,off,ucf) [output mesh].(m,ucf) "
           "(analyze header).hdr\n")};
 
-  // The angles are three reals only when the line holds more than six
-  // arguments; with five or six, argument 2 names a file of them.
-  // An angle file, or with argc above 6 the three angles; the output is last.
+  // The two forms the usage shows: an angle file, or the three angles; any
+  // other count is refused before the mesh is read, so that a slip never
+  // writes over an input.
   const std::vector<Param> rotateArgs = {input("mesh"), input("Euler angles file"),
-                                         list(word("unread argument")), output("output mesh")};
-  const std::vector<Param> rotateAngleArgs = {input("mesh"),
-                                              real("alpha"),
-                                              real("beta"),
-                                              real("gamma"),
-                                              list(word("unread argument")),
-                                              output("output mesh")};
+                                         output("output mesh")};
+  const std::vector<Param> rotateAngleArgs = {input("mesh"), real("alpha"), real("beta"),
+                                              real("gamma"), output("output mesh")};
 
   const std::vector<Param> reflectArgs = {input("mesh or curve file"), output("output"),
                                           optional(input("Analyze header"))};

@@ -216,8 +216,7 @@ int runRegularSample2(CommandContext& context) {
 std::vector<std::string> listedValues(const Args& args, const char* option) {
   std::vector<std::string> values;
   for (const int at : args.optionPlaces(option))
-    for (int j = at + 1; args.has(j) && args.str(j)[0] != '-'; ++j)
-      values.emplace_back(args.str(j));
+    for (const int j : args.valuePlaces(at)) values.emplace_back(args.str(j));
   return values;
 }
 

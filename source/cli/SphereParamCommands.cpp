@@ -143,7 +143,7 @@ int runCgConformal(CommandContext& context) {
         read = Tessary::openInputStream(in, args.str(2), std::ios::binary) &&
                mesh.read(in, args.str(2));
       }
-      if (!read) failRun(1, stderr, "Error is opening file %s\n", args.str(2));
+      if (!read) Tessary::refuseInput(stderr, "Error is opening file %s\n", args.str(2));
     };
     const Solid* sphere = progressive.Process();
     start.reserve(static_cast<std::size_t>(sphere->numVertices()));
@@ -197,7 +197,7 @@ int runSphereMap(CommandContext& context) {
       Silenced quiet;
       read = mesh.read(args.str(2), false, 0, 0);
     }
-    if (!read) failRun(1, stderr, "Error is opening file %s\n", args.str(2));
+    if (!read) Tessary::refuseInput(stderr, "Error is opening file %s\n", args.str(2));
   };
   requireClosedGenus0(input, args.str(2));
   if (args.count() > 4) {
@@ -230,7 +230,8 @@ int runSphereMapTest(CommandContext& context) {
   requireClosedGenus0(mesh, args.str(2));
   // The descent weighs each face's area on the sphere by its area as read.
   refuseFacesOfNoArea(mesh, args.str(2), "the descent divides by the area of each face");
-  const int count = args.count();
+  // The optional numbers may be left out before the options.
+  const int count = args.positionalEnd();
   Tessary::SphereDescentSettings settings;
   settings.inputPath = args.str(2);
   if (count > 4) settings.dirichletWeight = args.real(4);

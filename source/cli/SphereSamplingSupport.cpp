@@ -43,7 +43,7 @@ namespace {
 unsigned long long fileBytes(const char* path) {
   std::FILE* file = Tessary::openInputFile(path, "rb");
   if (file == nullptr)
-    failRun(1, stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
+    Tessary::refuseInput(stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
   struct stat st {};
   const bool sized = fstat(fileno(file), &st) == 0;
   std::fclose(file);

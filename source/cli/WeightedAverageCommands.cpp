@@ -23,48 +23,37 @@ int runAverageNmiWeight(CommandContext& context) {
   const int argc = args.count();
   const bool sphereWord =
       commandIs(context, "-average_NMI_sp") || commandIs(context, "-average_NMI_sp2");
-  // The sphere words have no count check of their own: one subject's four
-  // files, the output and the sphere must be there before anything runs.
-  if (sphereWord) args.require(7);
   std::printf("argc = %i\n", argc);
   Tessary::NmiWeightedAverageSettings settings;
   settings.soft =
       commandIs(context, "-average_NMIweight2") || commandIs(context, "-average_NMI_sp2");
 
-  // Every place an option stands counts its words, so that the files are
-  // counted without them; the last place sets the value.
-  int extra = 0;
-  for (const int at : args.optionPlaces("-sigma")) {
-    settings.sigma = args.real(at + 1);
-    extra += 2;
-  }
-  for (const int at : args.optionPlaces("-steps")) {
-    settings.steps = args.integer(at + 1);
-    extra += 2;
-  }
+  // The last place of an option sets its value.
+  for (const int at : args.optionPlaces("-sigma")) settings.sigma = args.real(at + 1);
+  for (const int at : args.optionPlaces("-steps")) settings.steps = args.integer(at + 1);
   for (const int at : args.optionPlaces("-threshold_from_best")) {
     settings.threshold = args.real(at + 1);
     settings.thresholdFromBest = true;
-    extra += 2;
   }
-  const int singleBest = static_cast<int>(args.optionPlaces("-use_single_best").size());
-  if (singleBest > 0) settings.singleBest = true;
-  extra += singleBest;
-  if (sphereWord) extra += 1;
-  const int n = (argc - 3 - extra) / 4;
-  if (n < 1)
+  if (args.given("-use_single_best")) settings.singleBest = true;
+  // Four files per subject, then the output and, for the sphere words, the
+  // sphere; the options follow them.
+  const int files = args.positionalEnd() - 2 - (sphereWord ? 2 : 1);
+  if (files < 4 || files % 4 != 0)
     Tessary::failRun(1, stdout, "%s needs four files per subject, the output%s\n", args.str(1),
                      sphereWord ? " and the sphere" : "");
-
-  if (sphereWord) settings.spherePath = args.str(argc - 1);
-  settings.resultPath = args.str(argc - 2 - extra);
+  const int n = files / 4;
+  const int outputAt = 2 + files;
+  if (sphereWord) settings.spherePath = args.str(outputAt + 1);
+  // The deformed input of the last subject gives the result its vertices.
+  settings.resultPath = args.str(outputAt - 1);
   for (int s = 0; s < n; ++s) {
     settings.targetImages.emplace_back(args.str(2 + s));
     settings.templateImages.emplace_back(args.str(n + 2 + s));
     settings.originalMeshes.emplace_back(args.str(2 * n + 2 + s));
     settings.deformedMeshes.emplace_back(args.str(3 * n + 2 + s));
   }
-  const char* outputPath = args.str(argc - 1 - extra);
+  const char* outputPath = args.str(outputAt);
   Solid& result = context.mesh(1);
   Tessary::nmiWeightedAverage(result, context.mesh(3), context.mesh(8), settings);
   writeMesh(result, outputPath);
@@ -114,15 +103,15 @@ GroupWords weightedAverageWords() {
       line(" -use_single_best -- the best set of points comes from a single template "
            "(option -threshold_from_best)")};
 
-  // What the words of a family without a usage text read.
-  const char* const nmiSphereReads =
-      "def_target_image_1 ... def_target_image_n template_1 ... template_n "
-      "input_1 ... input_n deformed_input_1 ... deformed_input_n weighted_average sphere_mesh "
-      "[-sigma sigma] [-steps steps] [-threshold_from_best threshold] [-use_single_best]";
-
   // What the words of a family read.
   const std::vector<Param> edgeWeightArgs = {input("target image"), list(input("input mesh"), 2),
                                              output("output mesh")};
+  // Four lists of one length, then the output (and the sphere).
+  const std::vector<Param> nmiArgs = {
+      list(input("def target image"), 1), list(input("template"), 1), list(input("input"), 1),
+      list(input("deformed input"), 1), output("weighted average")};
+  std::vector<Param> nmiSphereArgs = nmiArgs;
+  nmiSphereArgs.push_back(input("sphere mesh"));
   const std::vector<OptionDecl> nmiOptions = {
       option("-sigma", {real("sigma")}), option("-steps", {integer("steps").atLeast(0)}),
       option("-threshold_from_best", {real("threshold")}), flag("-use_single_best")};
@@ -133,26 +122,21 @@ GroupWords weightedAverageWords() {
   w.checked(88, "-average_edge_weight2", 5, averageEdgeWeightUsage, runAverageEdgeWeight)
       .family("-average_edge_weight")
       .args(edgeWeightArgs);
-  // Four lists of one length each, which the count less the option words
-  // gives, are more than a declaration says: only the options are declared,
-  // and the sphere words keep their usage line.
   w.checked(89, "-average_NMIweight", 10, averageNmiWeightUsage, runAverageNmiWeight)
-      .options(2, nmiOptions)
-      .readsAnyMore();
+      .args(nmiArgs)
+      .options(2, nmiOptions);
   w.checked(90, "-average_NMIweight2", 10, averageNmiWeightUsage, runAverageNmiWeight)
       .family("-average_NMIweight")
-      .options(2, nmiOptions)
-      .readsAnyMore();
+      .args(nmiArgs)
+      .options(2, nmiOptions);
   w.unchecked(91, "-average_NMI_sp", runAverageNmiWeight)
       .family("-average_NMIweight")
-      .options(2, nmiOptions)
-      .readsAnyMore()
-      .reads(nmiSphereReads);
+      .args(nmiSphereArgs)
+      .options(2, nmiOptions);
   w.unchecked(92, "-average_NMI_sp2", runAverageNmiWeight)
       .family("-average_NMIweight")
-      .options(2, nmiOptions)
-      .readsAnyMore()
-      .reads(nmiSphereReads);
+      .args(nmiSphereArgs)
+      .options(2, nmiOptions);
   return w;
 }
 

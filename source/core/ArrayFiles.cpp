@@ -34,19 +34,19 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File openRaw(const std::string& path) {
   File f(openInputFile(path.c_str()));
-  if (!f) failRun(1, stdout, "can't open array file %s\n", Tessary::openCause(path, errno).c_str());
+  if (!f) Tessary::refuseInput(stdout, "can't open array file %s\n", Tessary::openCause(path, errno).c_str());
   if (Tessary::fileIsEmpty(f.get()))
-    failRun(1, stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
+    Tessary::refuseInput(stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
   return f;
 }
 
 // Value count of an open raw array file: its size in bytes / 4.
 int valueCount(std::FILE* f, const std::string& path) {
-  if (fseeko(f, 0, SEEK_END) != 0) failRun(1, stdout, "can't read array file %s\n", path.c_str());
+  if (fseeko(f, 0, SEEK_END) != 0) Tessary::refuseInput(stdout, "can't read array file %s\n", path.c_str());
   const off_t size = ftello(f);
   if (size < 0 || fseeko(f, 0, SEEK_SET) != 0)
-    failRun(1, stdout, "can't read array file %s\n", path.c_str());
-  if (size / 4 > INT_MAX) failRun(1, stdout, "array file %s is too large\n", path.c_str());
+    Tessary::refuseInput(stdout, "can't read array file %s\n", path.c_str());
+  if (size / 4 > INT_MAX) Tessary::refuseInput(stdout, "array file %s is too large\n", path.c_str());
   return static_cast<int>(size / 4);
 }
 
@@ -54,21 +54,21 @@ void readValues(std::FILE* f, const std::string& path, float* values, int count)
   if (count <= 0) return;
   const std::size_t got = std::fread(values, sizeof(float), count, f);
   if (got != static_cast<std::size_t>(count))
-    failRun(1, stdout, "array file %s holds fewer than %d values\n", path.c_str(), count);
+    Tessary::refuseInput(stdout, "array file %s holds fewer than %d values\n", path.c_str(), count);
 }
 
 // The entries of a list file: its lines in order without their ends (of any
 // system); a last line without one is an entry too, a blank line none.
 std::vector<std::string> readList(std::ifstream& in, const char* listPath) {
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) failRun(1, stdout, "can't read %s\n", listPath);
+  if (in.bad()) Tessary::refuseInput(stdout, "can't read %s\n", listPath);
   return checkedListNames(listPath, text);
 }
 
 // A list that cannot be opened ends the run naming it and the cause.
 void openList(std::ifstream& in, const char* listPath) {
   if (!openInputStream(in, listPath))
-    failRun(1, stdout, "can't open %s\n", Tessary::openCause(listPath, errno).c_str());
+    Tessary::refuseInput(stdout, "can't open %s\n", Tessary::openCause(listPath, errno).c_str());
 }
 
 std::vector<std::string> readList(const char* listPath) {
@@ -123,10 +123,10 @@ std::vector<std::string> checkedListNames(const char* listPath, std::string_view
     if (lines[i].find_first_not_of(" \t\v\f") == std::string_view::npos) continue;
     names.emplace_back(lines[i]);
     if (!canBeFileName(names.back()))
-      failRun(1, stdout, "%s line %zu is not a file name\n",
+      Tessary::refuseInput(stdout, "%s line %zu is not a file name\n",
               Tessary::printableText(listPath).c_str(), i + 1);
   }
-  if (names.empty()) failRun(1, stdout, "%s\n", Tessary::fileIs(listPath, "empty").c_str());
+  if (names.empty()) Tessary::refuseInput(stdout, "%s\n", Tessary::fileIs(listPath, "empty").c_str());
   return names;
 }
 
@@ -163,7 +163,7 @@ float** read_array_double_list(const char* listPath1, const char* listPath2, int
   const std::vector<std::string> entries1 = readList(in1, listPath1);
   const std::vector<std::string> entries2 = readList(in2, listPath2);
   if (entries2.size() < entries1.size())
-    failRun(1, stdout, "%s names fewer files than %s\n", listPath2, listPath1);
+    Tessary::refuseInput(stdout, "%s names fewer files than %s\n", listPath2, listPath1);
   float** arrays = new float*[entries1.size()];
   for (std::size_t i = 0; i < entries1.size(); ++i) {
     File f1 = openRaw(entries1[i]);
@@ -185,7 +185,7 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
   if (!openInputStream(in, listPath1)) {
     openError = errno;
     if (inputFileProblem(listPath1))
-      failRun(1, stdout, "can't open %s\n", Tessary::openCause(listPath1, openError).c_str());
+      Tessary::refuseInput(stdout, "can't open %s\n", Tessary::openCause(listPath1, openError).c_str());
   }
   // List 1 is read whole before list 2 is created: they may be one file.
   std::vector<std::string> entries;
@@ -195,7 +195,7 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
   Tessary::OutputFile out;
   const bool opened = out.open(listPath2, "w");
   if (!in.is_open())
-    failRun(1, stdout, "can't open %s\n", Tessary::openCause(listPath1, openError).c_str());
+    Tessary::refuseInput(stdout, "can't open %s\n", Tessary::openCause(listPath1, openError).c_str());
   if (!opened) failRun(1, stdout, "can't open %s\n", listPath2);
   for (std::size_t j = 0; j < entries.size(); ++j) {
     const std::string path = entries[j] + suffix;
@@ -238,26 +238,26 @@ long long rawBytesLeft(std::FILE* file) {
 
 void requireRawCount(std::FILE* file, const char* path, std::size_t count) {
   if (Tessary::fileIsEmpty(file))
-    failRun(1, stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
+    Tessary::refuseInput(stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
   const long long bytes = rawBytesLeft(file);
   // What cannot be measured is read as far as it goes; the read finds a short file.
   if (bytes < 0) return;
   const unsigned long long held = static_cast<unsigned long long>(bytes) / 4;
-  if (held < count) failRun(1, stdout, "array file %s holds fewer than %zu values\n", path, count);
+  if (held < count) Tessary::refuseInput(stdout, "array file %s holds fewer than %zu values\n", path, count);
   const std::string problem =
       rawCountProblem(path, static_cast<unsigned long long>(bytes), {count},
                       Tessary::groupedDigits(static_cast<long long>(count)) + " needed");
-  if (!problem.empty()) failRun(1, stdout, "array file %s\n", problem.c_str());
+  if (!problem.empty()) Tessary::refuseInput(stdout, "array file %s\n", problem.c_str());
 }
 
 std::vector<float> readRawValues(const char* path, std::size_t count) {
   File file(openInputFile(path, "rb"));
-  if (!file) failRun(1, stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
+  if (!file) Tessary::refuseInput(stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
   requireRawCount(file.get(), path, count);
   std::vector<float> values(count, 0.0f);
   if (count == 0) return values;
   if (std::fread(values.data(), sizeof(float), count, file.get()) != count)
-    failRun(1, stdout, "array file %s holds fewer than %zu values\n", path, count);
+    Tessary::refuseInput(stdout, "array file %s holds fewer than %zu values\n", path, count);
   return values;
 }
 

@@ -29,20 +29,20 @@ void read_ends(const char* path, float* values) {
     const int why = errno;
     // A file the input check refused was named with its reason already.
     if (Tessary::inputFileProblem(path) != nullptr) Tessary::endRun(1);
-    failRun(1, stdout, "%s could not be read: %s\n", Tessary::printableText(path).c_str(),
+    Tessary::refuseInput(stdout, "%s could not be read: %s\n", Tessary::printableText(path).c_str(),
             std::strerror(why));
   }
   if (Tessary::fileIsEmpty(f)) {
     std::fclose(f);
-    failRun(1, stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
+    Tessary::refuseInput(stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
   }
   Tessary::FieldReader fields(f);
   for (int i = 0; i < 8; ++i) {
     const Tessary::FieldReader::Result got = fields.number(values[i]);
     if (got == Tessary::FieldReader::NotNumber)
-      failRun(1, stdout, "%s", fields.notNumberMessage(path).c_str());
+      Tessary::refuseInput(stdout, "%s", fields.notNumberMessage(path).c_str());
     if (got != Tessary::FieldReader::Read)
-      failRun(1, stdout, "%s does not hold eight numbers\n", path);
+      Tessary::refuseInput(stdout, "%s does not hold eight numbers\n", path);
   }
   std::fclose(f);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Contract.h"
+#include "core/FileMessages.h"
 #include "core/OutputFile.h"
 
 namespace Tessary {
@@ -86,6 +87,23 @@ void failRun(int status, std::FILE* stream, const char* format, ...) {
   std::vfprintf(stream, format, args);
   va_end(args);
   endRun(status);
+}
+
+void tellInputProblem(std::FILE* stream, const char* format, ...) {
+  std::fputs(inputRefusalLead(), stream);
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(stream, format, args);
+  va_end(args);
+}
+
+void refuseInput(std::FILE* stream, const char* format, ...) {
+  std::fputs(inputRefusalLead(), stream);
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(stream, format, args);
+  va_end(args);
+  endRun(1);
 }
 
 void contractFailed(const char* condition, const char* file, int line, const char* function) {

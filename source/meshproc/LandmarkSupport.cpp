@@ -34,7 +34,7 @@ NumberFile::NumberFile(const char* path) : path_(path) {
     const int why = errno;
     // A file the input check refused was named with its reason already.
     if (inputFileProblem(path) != nullptr) endRun(1);
-    failRun(1, stdout, "ERROR: Can't open file %s\n", openCause(path, why).c_str());
+    Tessary::refuseInput(stdout, "ERROR: Can't open file %s\n", openCause(path, why).c_str());
   }
 }
 

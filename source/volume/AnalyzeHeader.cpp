@@ -182,30 +182,30 @@ std::string header(const std::string& name) {
 }
 
 bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
-  if (fileIsEmpty(file)) failRun(1, stdout, "%s\n", fileIs(path, "empty").c_str());
+  if (fileIsEmpty(file)) Tessary::refuseInput(stdout, "%s\n", fileIs(path, "empty").c_str());
   unsigned char bytes[kAnalyzeHeaderSize];
   if (std::fread(bytes, 1, kAnalyzeHeaderSize, file) !=
       static_cast<std::size_t>(kAnalyzeHeaderSize))
-    failRun(1, stdout, "header file %s is shorter than %d bytes\n", path, kAnalyzeHeaderSize);
+    Tessary::refuseInput(stdout, "header file %s is shorter than %d bytes\n", path, kAnalyzeHeaderSize);
   // NIfTI-2 keeps its sizes as 64-bit numbers at other places.
   std::int32_t size = 0;
   std::memcpy(&size, bytes, sizeof size);
   std::int32_t swappedSize = size;
   reverseBytes(swappedSize);
   if (size == 540 || swappedSize == 540)
-    failRun(1, stdout, "%s\n",
+    Tessary::refuseInput(stdout, "%s\n",
             fileCause(path, "a NIfTI-2 header (540 bytes), which is not read").c_str());
   h = decodeHeader(bytes);
   const bool swapped = headerIsSwapped(h);
   if (swapped) swap_hdr(&h);
   const std::int16_t* dim = h.dime.dim;
   if (dim[1] < 1 || dim[2] < 1 || dim[3] < 1)
-    failRun(1, stdout, "header file %s: image dimensions %d %d %d must each be at least 1\n", path,
+    Tessary::refuseInput(stdout, "header file %s: image dimensions %d %d %d must each be at least 1\n", path,
             dim[1], dim[2], dim[3]);
   const float* pixdim = h.dime.pixdim;
   for (int a = 1; a <= 3; ++a)
     if (!std::isfinite(pixdim[a]) || pixdim[a] == 0.0f)
-      failRun(1, stdout, "header file %s: voxel sizes %g %g %g must be finite and non-zero\n", path,
+      Tessary::refuseInput(stdout, "header file %s: voxel sizes %g %g %g must be finite and non-zero\n", path,
               pixdim[1], pixdim[2], pixdim[3]);
   return swapped;
 }
@@ -232,7 +232,7 @@ ImageFiles imageFilesOf(const std::string& given) {
   const std::string e = extensionOf(given);
   if (e == ".nii") return {given, given};
   if (e != ".img" && e != ".hdr")
-    failRun(1, stdout, "%s\n",
+    Tessary::refuseInput(stdout, "%s\n",
             fileIs(given, "not an Analyze image (an image is given as its .img or .hdr)").c_str());
   return {header(given), image(given)};
 }

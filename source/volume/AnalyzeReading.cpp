@@ -69,7 +69,7 @@ void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const 
                 const char* ending, const ReadPlan& plan = ReadPlan()) {
   std::FILE* file = openImageForReading(path);
   if (plan.lead > 0 && std::fseek(file, static_cast<long>(plan.lead), SEEK_SET) != 0)
-    failRun(1, stdout, "image file %s is shorter than its lead\n", path.c_str());
+    Tessary::refuseInput(stdout, "image file %s is shorter than its lead\n", path.c_str());
   if (label != nullptr) typeLine(label, static_cast<int>(sizeof(T)), ending);
   const transfer::Box box = transfer::wholeVolume(volume);
   const std::size_t plane = static_cast<std::size_t>(box.size(0)) * box.size(1);
@@ -104,7 +104,7 @@ void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const 
   }
   std::fclose(file);
   if (got != box.count())
-    failRun(1, stdout, "image file %s holds %zu of the %zu voxels its volume needs\n", path.c_str(),
+    Tessary::refuseInput(stdout, "image file %s holds %zu of the %zu voxels its volume needs\n", path.c_str(),
             got, box.count());
 }
 
@@ -184,13 +184,13 @@ void FileIO_3D::read_bin_header_info(std::string path, floatArray3D& volume) {
   std::FILE* file = openImageForReading(path);
   std::int32_t lead[6];
   if (std::fread(lead, sizeof(std::int32_t), 6, file) != 6)
-    failRun(1, stdout, "image file %s is shorter than its lead\n", path.c_str());
+    Tessary::refuseInput(stdout, "image file %s is shorter than its lead\n", path.c_str());
   std::fclose(file);
   std::printf("x0 = %" PRId32 " y0 = %" PRId32 " z0 = %" PRId32 "\n", lead[0], lead[1], lead[2]);
   std::printf("xf = %" PRId32 " yf = %" PRId32 " zf = %" PRId32 "\n", lead[3], lead[4], lead[5]);
   if (lead[3] != volume.upper[0] + 1 || lead[4] != volume.upper[1] + 1 ||
       lead[5] != volume.upper[2] + 1)
-    failRun(1, stdout, "Grid Dimensions mismatch!!!\n");
+    Tessary::refuseInput(stdout, "Grid Dimensions mismatch!!!\n");
   ReadPlan afterLead;
   afterLead.lead = static_cast<long long>(sizeof lead);
   readVoxels<double>(path, volume, false, "READ: double: ", kDataReading, afterLead);
@@ -292,7 +292,7 @@ std::string formatNumber(double v) {
 long long dataOffset(const dsr& h, const std::string& headerFile) {
   const float offset = h.dime.vox_offset;
   if (!std::isfinite(offset) || offset < 0.0f || offset > 1e15f)
-    failRun(1, stdout, "%s\n",
+    Tessary::refuseInput(stdout, "%s\n",
             fileCause(headerFile,
                       "vox_offset " + formatNumber(offset) + " is not a byte of the image file")
                 .c_str());
@@ -310,7 +310,7 @@ ReadPlan scalingOf(const dsr& h, const std::string& headerFile) {
   const double inter = nifti ? h.dime.funused2 : 0.0;
   if (!std::isfinite(slope) || slope == 0.0) return plan;
   if (!std::isfinite(inter))
-    failRun(1, stdout, "%s\n",
+    Tessary::refuseInput(stdout, "%s\n",
             fileCause(headerFile, "scl_slope " + formatNumber(slope) + " with scl_inter " +
                                       formatNumber(inter) + ", which is not a number")
                 .c_str());
@@ -331,7 +331,7 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
     std::printf("img: %s\n", imageFile);
     std::printf("hdr: %s\n", headerFile.c_str());
     std::fflush(stdout);
-    std::fprintf(stderr, "source header file: %s\n", openCause(headerFile, err).c_str());
+    Tessary::tellInputProblem(stderr, "source header file: %s\n", openCause(headerFile, err).c_str());
     endRun(1);
   }
   dsr h;
@@ -346,7 +346,7 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   const VoxelType type = voxelType(h);
   if (type == VoxelType::NotRead || type == VoxelType::Unsupported) {
     const char* what = typeNotRead(h.dime.datatype);
-    failRun(1, stdout, "%s\n",
+    Tessary::refuseInput(stdout, "%s\n",
             fileCause(imageFile, "datatype " + std::to_string(h.dime.datatype) + " (" +
                                      (what != nullptr ? what : "not a type of the format") +
                                      ") is not read")
@@ -357,9 +357,9 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   const long long voxels = static_cast<long long>(grid->m) * grid->n * grid->p;
   const long long needed = plan.lead + voxels * bytesPerVoxel(type);
   const long long size = fileSize(imageFile);
-  if (size == 0) failRun(1, stdout, "%s\n", fileIs(imageFile, "empty").c_str());
+  if (size == 0) Tessary::refuseInput(stdout, "%s\n", fileIs(imageFile, "empty").c_str());
   if (size >= 0 && size < needed)
-    failRun(1, stdout, "image file %s holds %lld bytes, fewer than the %lld its header needs\n",
+    Tessary::refuseInput(stdout, "image file %s holds %lld bytes, fewer than the %lld its header needs\n",
             imageFile, size, needed);
 
   floatArray3D volume;

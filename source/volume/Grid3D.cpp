@@ -25,7 +25,7 @@ void Grid3D::hdr2grid(const char* headerFile) {
   if (file == nullptr) {
     const int err = errno;
     std::fflush(stdout);
-    std::fprintf(stderr, "header file: %s\n", openCause(headerFile, err).c_str());
+    Tessary::tellInputProblem(stderr, "header file: %s\n", openCause(headerFile, err).c_str());
     endRun(1);
   }
   dsr h;

@@ -25,7 +25,7 @@ namespace {
 
 std::FILE* createTextFile(const char* path) {
   std::FILE* file = openOutput(path, "w");
-  if (file == nullptr) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  if (file == nullptr) Tessary::refuseInput(stdout, "ERROR: Can't open file %s\n", path);
   return file;
 }
 
@@ -36,14 +36,14 @@ void closeTextFile(std::FILE* file, const char* path) {
 // The next white-space separated number of the stream, or the run ends.
 double nextNumber(std::istream& in, const char* path) {
   std::string word;
-  if (!(in >> word)) failRun(1, stdout, "transform file %s holds too few numbers\n", path);
+  if (!(in >> word)) Tessary::refuseInput(stdout, "transform file %s holds too few numbers\n", path);
   char* end = nullptr;
   const double value = std::strtod(word.c_str(), &end);
   if (end == word.c_str() || *end != '\0')
-    failRun(1, stdout, "transform file %s: \"%s\" is not a number\n", path,
+    Tessary::refuseInput(stdout, "transform file %s: \"%s\" is not a number\n", path,
             clippedText(word).c_str());
   if (!std::isfinite(value))
-    failRun(1, stdout, "transform file %s: \"%s\" is not a finite number\n", path,
+    Tessary::refuseInput(stdout, "transform file %s: \"%s\" is not a finite number\n", path,
             clippedText(word).c_str());
   return value;
 }
@@ -52,13 +52,13 @@ double nextNumber(std::istream& in, const char* path) {
 // run; a file the input check refused was named with its reason already.
 [[noreturn]] void cannotOpen(const char* path, int why) {
   if (inputFileProblem(path) != nullptr) endRun(1);
-  failRun(1, stdout, "ERROR: Can't open file %s\n", openCause(path, why).c_str());
+  Tessary::refuseInput(stdout, "ERROR: Can't open file %s\n", openCause(path, why).c_str());
 }
 
 // "<path> is empty" and the end of the run: a 0-byte file, the usual product
 // of a failed earlier step, holds no transform.
 [[noreturn]] void emptyFile(const char* path) {
-  failRun(1, stdout, "%s\n", fileIs(path, "empty").c_str());
+  Tessary::refuseInput(stdout, "%s\n", fileIs(path, "empty").c_str());
 }
 
 bool beginsWith(const std::string& line, const char* word) {
@@ -85,14 +85,14 @@ Matrix4x4 readMatrixFile(const char* path, int bufferLine) {
       if (got == FieldReader::Read) continue;
       std::fclose(file);
       if (got == FieldReader::NotNumber)
-        failRun(1, stdout, "matrix file %s:%ld: '%s' is not a number\n", path, fields.line(),
+        Tessary::refuseInput(stdout, "matrix file %s:%ld: '%s' is not a number\n", path, fields.line(),
                 fieldText(fields.field()).c_str());
-      failRun(1, stdout, "matrix file %s holds fewer than 16 numbers\n", path);
+      Tessary::refuseInput(stdout, "matrix file %s holds fewer than 16 numbers\n", path);
     }
     if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) ||
         !std::isfinite(v[3])) {
       std::fclose(file);
-      failRun(1, stdout, "matrix file %s holds a number that is not finite\n", path);
+      Tessary::refuseInput(stdout, "matrix file %s holds a number that is not finite\n", path);
     }
     row = Vector4(v[0], v[1], v[2], v[3]);
     row.output();
@@ -113,7 +113,7 @@ void writeMatrixFile(const char* path, const Matrix4x4& M) {
 Matrix4x4 invertTransform(const Matrix4x4& M, const char* source) {
   Matrix4x4 inverse;
   if (!Matrix4x4::invert(M, inverse))
-    failRun(1, stdout, "the transform of %s is singular\n", source);
+    Tessary::refuseInput(stdout, "the transform of %s is singular\n", source);
   return inverse;
 }
 
@@ -135,20 +135,20 @@ LandmarkWarp readLandmarkWarp(const char* path) {
   std::string line;
   for (int i = 0; i < 4; ++i)
     if (!std::getline(in, line))
-      failRun(1, stdout, "landmark-warp file %s ends before its type line\n", path);
+      Tessary::refuseInput(stdout, "landmark-warp file %s ends before its type line\n", path);
   LandmarkWarp warp;
   if (beginsWith(line, "EuclideanTransform")) {
     warp.similarity = false;
   } else if (beginsWith(line, "GeneralizedProcrustesWarp")) {
     warp.similarity = true;
   } else {
-    failRun(1, stdout, "%s\n",
+    Tessary::refuseInput(stdout, "%s\n",
             fileCause(path, "only Rigid or Gen Procrustes transforms are supported").c_str());
   }
   if (warp.similarity) {
     warp.scale = nextNumber(in, path);
     if (warp.scale == 0.0 || !std::isfinite(warp.scale))
-      failRun(1, stdout, "landmark-warp file %s has scale %g\n", path, warp.scale);
+      Tessary::refuseInput(stdout, "landmark-warp file %s has scale %g\n", path, warp.scale);
   }
   for (double& v : warp.t) v = nextNumber(in, path);
   for (double& v : warp.R) v = nextNumber(in, path);
@@ -182,7 +182,7 @@ double landmarkMeanScale(const std::vector<std::string>& paths) {
     const double scale = transformScale(readLandmarkWarp(paths[i].c_str()).matrix());
     std::printf("scale %i = %lf\n", static_cast<int>(i), scale);
     if (!(scale > 0.0) || !std::isfinite(scale))
-      failRun(1, stdout, "the scale of %s is not positive\n", paths[i].c_str());
+      Tessary::refuseInput(stdout, "the scale of %s is not positive\n", paths[i].c_str());
     logSum += std::log(scale);
   }
   return paths.empty() ? 1.0 : std::exp(logSum / static_cast<double>(paths.size()));

@@ -40,16 +40,8 @@ using gyrant::CommandSpec;
 using gyrant::OptionDecl;
 using gyrant::Param;
 
-// TO EMPTY AT INTEGRATION: words whose forms change in the declarations of
-// another branch (the rotations' two forms, the colour words' cutoffs as one
-// pair, the weighted averages' four lists and sphere). Their usage and README
-// lines are already written to the new forms; until those declarations land,
-// only their options are held to the declaration.
-const std::set<std::string> kFormsDeclaredElsewhere = {
-    "-rotate",           "-inverserotate",     "-color_attribute",
-    "-color_attribute2", "-color_hot",         "-color_hot2",
-    "-color_hot_cold",   "-average_NMIweight", "-average_NMIweight2",
-    "-average_NMI_sp",   "-average_NMI_sp2"};
+// Words whose forms a declaration does not yet give; none today.
+const std::set<std::string> kFormsDeclaredElsewhere = {};
 
 // ---------------------------------------------------------------------------
 // Forms as sequences of units.

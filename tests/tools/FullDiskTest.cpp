@@ -98,7 +98,7 @@ TEST(FullDisk, StandardOutputThatCannotBeWrittenFailsTheRun) {
   const std::vector<Case> cases = {
       {TABULO_BIN, {"-mean", "-float", "a.raw", "a.raw", "mean.raw"}, 1},
       {VELLUM_BIN, {"in.byu", "out.byu"}, 0},  // prints nothing: nothing lost
-      {VELLUM_BIN, {"in.byu"}, 255},           // its usage line lost: the status stays
+      {VELLUM_BIN, {"in.byu"}, 1},             // its usage line lost: the status stays
   };
   for (const Case& c : cases) {
     std::vector<std::string> all = {"-c", "exec \"$0\" \"$@\" >/dev/full", c.program};

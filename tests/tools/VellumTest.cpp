@@ -152,12 +152,12 @@ TEST(Vellum, ReversesAFileInPlace) {
   EXPECT_DOUBLE_EQ(sixVolume(parseByu(toolrun::readText(dir.file("a.byu")))), -8.0);
 }
 
-TEST(Vellum, WrongArgumentCountPrintsUsageWithStatus255) {
+TEST(Vellum, WrongArgumentCountPrintsUsageWithStatus1) {
   ScratchDir dir;
   const std::vector<std::vector<std::string>> calls = {{}, {"a.byu"}, {"a.byu", "b.byu", "c.byu"}};
   for (const auto& args : calls) {
     const Outcome o = toolrun::run(vellum, args, dir);
-    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "Usage: " + vellum + " infile.byu outfile.byu\n");
     EXPECT_EQ(o.err, "");
   }

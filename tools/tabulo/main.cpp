@@ -50,19 +50,19 @@ long long countValues(const char* path) {
   struct stat info;
   if (!f || fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
     if (f) std::fclose(f);
-    std::printf("error opening %s\n", path);
+    std::printf("%serror opening %s\n", Tessary::inputRefusalLead(), path);
     return -1;
   }
   std::fclose(f);
   // An empty file is the usual product of a failed earlier step, not data.
   if (info.st_size == 0) {
-    std::printf("%s\n", Tessary::fileIs(path, "empty").c_str());
+    std::printf("%s%s\n", Tessary::inputRefusalLead(), Tessary::fileIs(path, "empty").c_str());
     return -1;
   }
   // A trailing partial value is a cut or foreign file, not data to drop.
   if (info.st_size % 4 != 0) {
-    std::printf("error reading %s: %lld bytes, not a whole number of 4-byte values\n", path,
-                static_cast<long long>(info.st_size));
+    std::printf("%serror reading %s: %lld bytes, not a whole number of 4-byte values\n",
+                Tessary::inputRefusalLead(), path, static_cast<long long>(info.st_size));
     return -1;
   }
   return static_cast<long long>(info.st_size) / 4;
@@ -74,7 +74,7 @@ long long countValues(const char* path) {
 bool readValues(const char* path, bool integers, const char* first, std::vector<float>& values) {
   std::FILE* f = Tessary::openInputFile(path);
   if (!f) {
-    std::printf("error opening %s\n", path);
+    std::printf("%serror opening %s\n", Tessary::inputRefusalLead(), path);
     return false;
   }
   const std::size_t count = values.size();
@@ -83,23 +83,25 @@ bool readValues(const char* path, bool integers, const char* first, std::vector<
   struct stat info;
   if (fstat(fileno(f), &info) != 0) {
     std::fclose(f);
-    std::printf("error opening %s\n", path);
+    std::printf("%serror opening %s\n", Tessary::inputRefusalLead(), path);
     return false;
   }
   const long long bytes = static_cast<long long>(info.st_size);
   if (bytes == 0) {
     std::fclose(f);
-    std::printf("%s\n", Tessary::fileIs(path, "empty").c_str());
+    std::printf("%s%s\n", Tessary::inputRefusalLead(), Tessary::fileIs(path, "empty").c_str());
     return false;
   }
   if (bytes % 4 != 0) {
     std::fclose(f);
-    std::printf("error reading %s: %lld bytes, not a whole number of 4-byte values\n", path, bytes);
+    std::printf("%serror reading %s: %lld bytes, not a whole number of 4-byte values\n",
+                Tessary::inputRefusalLead(), path, bytes);
     return false;
   }
   if (static_cast<unsigned long long>(bytes / 4) != count) {
     std::fclose(f);
-    std::printf("error reading %s: %s than %s (%lld values, not %zu)\n", path,
+    std::printf("%serror reading %s: %s than %s (%lld values, not %zu)\n",
+                Tessary::inputRefusalLead(), path,
                 static_cast<unsigned long long>(bytes / 4) < count ? "shorter" : "longer", first,
                 bytes / 4, count);
     return false;
@@ -117,7 +119,7 @@ bool readValues(const char* path, bool integers, const char* first, std::vector<
   }
   std::fclose(f);
   if (got < count) {
-    std::printf("error reading %s: shorter than %s\n", path, first);
+    std::printf("%serror reading %s: shorter than %s\n", Tessary::inputRefusalLead(), path, first);
     return false;
   }
   return true;
@@ -145,6 +147,8 @@ int run(int argc, char** argv, const char* program) {
     print_help(program);
     return 1;
   }
+  // Every refusal of an input names the run it belongs to.
+  Tessary::setRunName(std::string("tabulo ") + argv[1]);
   const int t = op == Operation::tthresh ? 1 : 0;
   // The type word, at least one data file and the output must all be there
   // before anything is opened.

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "ByuText.h"
+#include "core/FileMessages.h"
 #include "core/OutputFile.h"
 
 namespace {
 
 int fail(const std::string& message) {
+  std::fputs(Tessary::inputRefusalLead(), stderr);
   std::fputs(message.c_str(), stderr);
   return 1;
 }
@@ -19,7 +21,7 @@ int fail(const std::string& message) {
 int reverseSurface(const char* inPath, const char* outPath) {
   ByuScanner in;
   if (!in.load(inPath)) {
-    std::fprintf(stderr, "Could not open file %s\n", inPath);
+    std::fprintf(stderr, "%sCould not open file %s\n", Tessary::inputRefusalLead(), inPath);
     return 1;
   }
   int parts = 0, vertices = 0, polygons = 0, edges = 0;
@@ -75,8 +77,10 @@ int finish(const char* program, int status) {
 int run(int argc, char** argv, const char* program) {
   if (argc != 3) {
     std::printf("Usage: %s infile.byu outfile.byu\n", program);
-    return 255;
+    return 1;
   }
+  // Every refusal of an input names the run it belongs to.
+  Tessary::setRunName("vellum");
   try {
     return reverseSurface(argv[1], argv[2]);
   } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../FormatText.h"
+#include "core/RunEnd.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 #include "mesh/io/MeshReading.h"
@@ -65,7 +66,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
              headerCount(numbers[1], nV) && headerCount(numbers[2], nF);
   }
   if (!header) {
-    std::fprintf(stderr,
+    Tessary::tellInputProblem(stderr,
                  "%s: not a BYU file: the first line must give the vertex and face counts\n",
                  source);
     return false;
@@ -91,7 +92,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
       // Other writers put two vertices (six numbers) on a line; read as one
       // vertex a line, such a file would give other vertices and faces.
       if (tokens.size() > 3 && allNumbers(tokens)) {
-        std::fprintf(stderr, "%s line %ld holds %zu numbers: this reader takes one vertex a line\n",
+        Tessary::tellInputProblem(stderr, "%s line %ld holds %zu numbers: this reader takes one vertex a line\n",
                      source, lines.number(), tokens.size());
         refused = true;
         continue;

@@ -9,6 +9,7 @@
 
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
+#include "core/RunEnd.h"
 #include "core/MessageText.h"
 #include "core/WholeFile.h"
 #include "mesh/MeshBuilder.h"
@@ -46,7 +47,7 @@ bool readMeshFile(const char* path, std::string& contents, const char* banner) {
 }
 
 void reportUnopenedMesh(const char* path, int err) {
-  std::fprintf(stderr, "Error is opening file %s\n", openCause(path, err).c_str());
+  Tessary::tellInputProblem(stderr, "Error is opening file %s\n", openCause(path, err).c_str());
 }
 
 bool holdsText(std::string_view line) {
@@ -55,7 +56,7 @@ bool holdsText(std::string_view line) {
 
 bool refuseEmptyText(const char* source, std::string_view text) {
   if (holdsText(text.substr(byteOrderMarkLength(text)))) return true;
-  std::fprintf(stderr, "%s\n", fileIs(source, "empty").c_str());
+  Tessary::tellInputProblem(stderr, "%s\n", fileIs(source, "empty").c_str());
   return false;
 }
 
@@ -101,7 +102,7 @@ bool sameFaceBuilt(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c) {
 }
 
 void refuseLine(const char* source, long line, const char* what) {
-  std::fprintf(stderr, "%s:%ld: %s; file refused\n", source, line, what);
+  Tessary::tellInputProblem(stderr, "%s:%ld: %s; file refused\n", source, line, what);
 }
 
 std::string fieldNotANumber(size_t field, std::string_view text, bool whole) {
@@ -149,14 +150,14 @@ void reportUnusedVertices(const char* source, int dropped) {
 }
 
 void refuseCornerOutside(const char* source, long line, long long vertexCount) {
-  std::fprintf(stderr,
+  Tessary::tellInputProblem(stderr,
                "%s:%ld: a face with a corner outside the %lld vertices read; file refused\n",
                source, line, vertexCount);
 }
 
 bool finitePosition(const char* source, long line, const double* xyz) {
   if (std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2])) return true;
-  std::fprintf(stderr, "mesh file %s holds a number that is not finite (line %ld)\n", source, line);
+  Tessary::tellInputProblem(stderr, "mesh file %s holds a number that is not finite (line %ld)\n", source, line);
   return false;
 }
 
@@ -165,10 +166,10 @@ void reportForeignFile(const char* source, long unrecognised) {
   // are no mesh lines of any format.
   const size_t length = std::strlen(source);
   if (length >= 4 && std::strcmp(source + length - 4, ".ucf") == 0) {
-    std::fprintf(stderr, "%s\n", fileCause(source, "a UCF curve file, not a mesh").c_str());
+    Tessary::tellInputProblem(stderr, "%s\n", fileCause(source, "a UCF curve file, not a mesh").c_str());
     return;
   }
-  std::fprintf(stderr,
+  Tessary::tellInputProblem(stderr,
                "%s: not a mesh file of this format: no vertex, and %ld lines this reader does "
                "not recognise\n",
                source, unrecognised);
@@ -192,7 +193,7 @@ Face* buildTriple(MeshBuilder& builder, const std::vector<Vertex*>& made, const 
 }
 
 void reportShortFile(const char* source, long long got, long long announced, const char* what) {
-  std::fprintf(stderr, "%s: the file ends after %lld of %lld %s; file refused\n", source, got,
+  Tessary::tellInputProblem(stderr, "%s: the file ends after %lld of %lld %s; file refused\n", source, got,
                announced, what);
 }
 

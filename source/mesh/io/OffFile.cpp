@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/RunEnd.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 #include "mesh/io/MeshReading.h"
@@ -59,7 +60,7 @@ bool Solid::readOFF(const char* path) {
     }
   }
   if (!counted) {
-    std::fprintf(stderr, "%s: no valid vertex and face counts in the header\n", path);
+    Tessary::tellInputProblem(stderr, "%s: no valid vertex and face counts in the header\n", path);
     return false;
   }
   std::printf("%i verts, %i faces\n", nV, nF);
