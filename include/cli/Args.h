@@ -85,8 +85,9 @@ class Args {
   // option word, or part of lists left to the body.
   bool claimed(int i) const;
   // Ends the run at the first argument the scan gave no place: an unknown
-  // option where the word reads options, or one more than it reads.
-  void refuseUnread(const Signature& s, int shift) const;
+  // option where the word reads options (from argv[optionsAt] on), or one
+  // more than it reads.
+  void refuseUnread(const Signature& s, int optionsAt) const;
   // Whether `text` is one of the option words the word declares (its
   // trailing ones only, unless `leadingToo`).
   bool isOptionWord(const Signature& s, const char* text, bool leadingToo = true) const;

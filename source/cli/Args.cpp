@@ -212,12 +212,12 @@ void Args::scan() {
   if (!s.countForms.empty() && s.optionsFrom == 0) refuseFormlessCount(s, argc_ - 2 - shift);
 
   // With options after a list, the positional arguments end at the first
-  // argument from the options' place on that is an option of the word or
-  // looks like one (a negative number does not).
+  // argument from the options' place on that begins with "-" (as the bodies
+  // of those words end them).
   int end = argc_;
   if (hasList && s.optionsFrom > 0) {
     for (int j = std::max(s.optionsFrom + shift, 2 + shift + before); j < argc_; ++j) {
-      if (looksLikeOption(argv_[j]) || isOptionWord(s, argv_[j])) {
+      if (argv_[j][0] == '-') {
         end = j;
         break;
       }
@@ -261,6 +261,8 @@ void Args::scan() {
       }
       const bool place = !optionalsOver && at < tailStart;
       if (p.withPrevious && previousPlaced && !place) {
+        // A first of the pair that is no number is told as such first.
+        checkNumber(at - 1, positional[k - 1]);
         missing(std::string("gyrant ") + command_->word + ": argument " + std::to_string(at - 1) +
                 " (" + p.name + ") is missing: give both " + positional[k - 1].name + " and " +
                 p.name + ", or neither\n");
@@ -286,11 +288,13 @@ void Args::scan() {
   positionalEnd_ = std::min(placedEnd, argc_);
   refuseOptionInPlace(s, shift, positional);
 
+  // Where the options begin: their declared place, or sooner where the
+  // optional arguments before them are left out.
+  const int from = optionsStart >= 0 ? std::min(optionsStart, s.optionsFrom + shift)
+                                     : s.optionsFrom + shift;
   if (s.optionsFrom > 0) {
     // As the bodies' loops go: each option in turn is compared with the
     // argument at hand, which after a taken value is that value.
-    const int from = optionsStart >= 0 ? std::min(optionsStart, s.optionsFrom + shift)
-                                       : s.optionsFrom + shift;
     for (int j = from; j < argc_; ++j) {
       for (const OptionDecl& o : s.options) {
         if (j >= argc_ || std::strcmp(argv_[j], o.word) != 0) continue;
@@ -300,7 +304,7 @@ void Args::scan() {
     }
   }
 
-  refuseUnread(s, shift);
+  refuseUnread(s, from);
 
   for (int j = 2; j < argc_; ++j) {
     const Param* p = declared_[static_cast<std::size_t>(j)];
@@ -396,12 +400,12 @@ bool Args::claimed(int i) const {
   return std::find(optionsFound_.begin(), optionsFound_.end(), i) != optionsFound_.end();
 }
 
-void Args::refuseUnread(const Signature& s, int shift) const {
+void Args::refuseUnread(const Signature& s, int optionsAt) const {
   for (int j = 2; j < argc_; ++j) {
     if (claimed(j)) continue;
     const char* text = argv_[j];
     const bool optionLike = looksLikeOption(text);
-    const bool inOptions = s.optionsFrom > 0 && j >= s.optionsFrom + shift;
+    const bool inOptions = s.optionsFrom > 0 && j >= optionsAt;
     // A word that reads past its declaration is told only of unknown
     // options, where it reads options.
     if (s.readsAnyMore && !(optionLike && inOptions)) continue;

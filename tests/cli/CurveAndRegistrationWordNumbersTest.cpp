@@ -245,12 +245,10 @@ TEST(CurveAndRegistrationWordNumbers, AMissingArgumentEndsTheRunBeforeAnyProgres
 }
 
 // The colouring words read their cutoffs only as pairs, and -color_hot_cold
-// counts its options out of the line first: a lone lower cutoff, or an option
-// standing where a cutoff could, is no number and no fault.
+// takes its options where its optional cutoffs may stand: an option there is
+// no number and no fault. A lone cutoff is refused (WordLineTruthsTest).
 TEST(CurveAndRegistrationWordNumbers, WordsWhereABodyReadsNoNumberAreLeftToIt) {
   const std::vector<std::vector<std::string>> runs = {
-      {"-color_attribute", "cube.m", "d.raw", "out.m", "low"},
-      {"-color_hot", "cube.m", "d.raw", "out.m", "low"},
       {"-color_hot_cold", "cube.m", "d.raw", "out.m", "-full_range", "-blend_mask"},
       {"-color_hot_cold", "cube.m", "d.raw", "out.m", "-backgrnd_rgb", "0.2", "0.3", "0.4"},
       {"-color_hot_cold", "cube.m", "d.raw", "out.m", "-2", "2", "-full_range"},

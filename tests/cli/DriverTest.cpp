@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/CommandTable.h"
 #include "cli/RunProgram.h"
 
 namespace {
@@ -22,7 +24,8 @@ const char* const kHelp =
     "Conjugate gradient spherical conformal mapping: %s -cgconformal input_mesh output_mesh\n"
     "Mesh Simplification: %s -simplify input_mesh target_face_count output_mesh\n"
     "Mesh subdivision process: %s -subdivision input_mesh output_mesh (smoothing_iterations)\n"
-    "Spherical Conformal Coordinate: %s -ctopos input_mesh output_mesh\n";
+    "Spherical Conformal Coordinate: %s -ctopos input_mesh output_mesh\n"
+    "%s knows 258 words; the README's \"Every word\" lists them all\n";
 
 std::string withProgram(const char* text, const std::string& program) {
   std::string out;
@@ -57,6 +60,7 @@ TEST(Help, EveryWordItNamesIsKnownAndTakesTheArgumentsItNames) {
   TempDir work;
   std::istringstream lines(withProgram(kHelp, "gyrant"));
   for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("gyrant knows ", 0) == 0) continue;  // the closing count
     const std::size_t at = line.find(": gyrant -");
     ASSERT_NE(at, std::string::npos) << line;
     const std::string call = line.substr(at + 9);  // "-word names..."
@@ -72,6 +76,23 @@ TEST(Help, EveryWordItNamesIsKnownAndTakesTheArgumentsItNames) {
     }
   }
   EXPECT_TRUE(work.entries().empty());
+}
+
+TEST(Help, CountsEveryWordAndPointsToTheReadmeListOfThem) {
+  TempDir work;
+  const RunResult r = run({"gyrant"}, work);
+  const std::string count = std::to_string(gyrant::commandTable().size());
+  EXPECT_NE(r.err.find("\ngyrant knows " + count + " words; the README's \"Every word\" lists them all\n"),
+            std::string::npos)
+      << r.err;
+  // The section it points to is there (ReadmeWordListTest holds its lines
+  // against the words).
+  std::ifstream readme(std::string(TEST_DATA_DIR) + "/../../README.md");
+  std::stringstream text;
+  text << readme.rdbuf();
+  const std::string all = text.str();
+  const std::size_t section = all.find("\n## Every word\n");
+  EXPECT_NE(section, std::string::npos);
 }
 
 TEST(UnknownWord, IsReportedInOneLineThatSaysWhereTheWordsAreWithStatusOne) {

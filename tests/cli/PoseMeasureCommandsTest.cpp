@@ -208,9 +208,15 @@ TEST(Rotate, TurnsPositionsAndConformalItemsAndInverseRotateUndoesIt) {
   // The angles may also stand on the command line.
   ASSERT_EQ(gyrant(dir, {"-rotate", "cube.m", "0.3", "0.2", "0.1", "line.m"}).status, 0);
   EXPECT_EQ(readText(dir, "line.m"), readText(dir, "turned.m"));
-  // With five arguments the third is the angle file and the last the output.
-  ASSERT_EQ(gyrant(dir, {"-rotate", "cube.m", "angles.txt", "ignored", "five.m"}).status, 0);
-  EXPECT_EQ(readText(dir, "five.m"), readText(dir, "turned.m"));
+  // A count that fits neither form is refused before the mesh is read: with
+  // the input typed again last, it would have been written over.
+  const std::string cube = readText(dir, "cube.m");
+  const RunResult slip = gyrant(dir, {"-rotate", "cube.m", "angles.txt", "five.m", "cube.m"});
+  EXPECT_EQ(slip.status, 1);
+  EXPECT_NE(slip.err.find("gyrant -rotate: 4 arguments fit no form of -rotate"), std::string::npos)
+      << slip.err;
+  EXPECT_EQ(readText(dir, "cube.m"), cube);
+  EXPECT_FALSE(exists(dir, "five.m"));
 
   ASSERT_EQ(gyrant(dir, {"-inverserotate", "turned.m", "angles.txt", "back.m"}).status, 0);
   auto back = vertexPoints(dir, "back.m");

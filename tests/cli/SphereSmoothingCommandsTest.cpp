@@ -164,13 +164,13 @@ TEST(AverageNmiWeight, VoteGivesTheBestSubjectAndSoftWeightsGiveTheMean) {
 
 TEST(AverageNmiWeight, SphereWordsSmoothOnTheSphereOrNotAtSigmaZero) {
   NmiFixture f;
-  RunResult r = f.run("-average_NMI_sp", {"-sigma", "0", "sphere.m"});
+  RunResult r = f.run("-average_NMI_sp", {"sphere.m", "-sigma", "0"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(contains(r.out, "sphere used\n")) << r.out;
   EXPECT_EQ(readFloats(f.dir, "NMI1.raw"), std::vector<float>(8, 1.0f));
   f.expectWeightedMean();
 
-  r = f.run("-average_NMI_sp2", {"-sigma", "0.01", "sphere.m"});
+  r = f.run("-average_NMI_sp2", {"sphere.m", "-sigma", "0.01"});
   ASSERT_EQ(r.status, 0) << r.out;
   f.expectWeightedMean();
 
@@ -178,14 +178,15 @@ TEST(AverageNmiWeight, SphereWordsSmoothOnTheSphereOrNotAtSigmaZero) {
   r = gyrant(f.dir, {"-average_NMI_sp", "t1.img", "sphere.m"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  // Enough words, but options leave no whole subject.
-  r = gyrant(f.dir, {"-average_NMI_sp", "t1.img", "t2.img", "-sigma", "0", "avg.m", "sphere.m"});
+  // Enough files, but not four per subject.
+  r = gyrant(f.dir, {"-average_NMI_sp", "t1.img", "t2.img", "t3.img", "t4.img", "t5.img", "avg.m",
+                     "sphere.m", "-sigma", "0"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.out, "needs four files per subject, the output and the sphere\n"))
       << r.out;
   // An option's number is checked before anything is printed.
   for (const char* word : {"-average_NMI_sp", "-average_NMI_sp2"}) {
-    r = f.run(word, {"-steps", "3.5", "sphere.m"});
+    r = f.run(word, {"sphere.m", "-steps", "3.5"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(contains(r.err, "gyrant " + std::string(word) + ": argument ")) << r.err;
