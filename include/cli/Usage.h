@@ -19,8 +19,9 @@ struct UsagePiece {
 using UsageText = std::vector<UsagePiece>;
 
 // A formatted piece: the first "%s" stands for the program path, a second
-// "%s" for the command word as typed, "%w" for the command word as typed
-// where no program path comes before it, "%i" for the argument count.
+// "%s" for the command word as typed, "%i" for the argument count. A line
+// that shows a form begins "usage: %s" and the word, so that, copied, it
+// runs.
 inline UsagePiece fmt(const char* text) { return {UsagePiece::Form::Formatted, text}; }
 
 // A plain line, printed as it stands with a newline added.

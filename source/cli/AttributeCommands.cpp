@@ -189,18 +189,19 @@ int runResetPolesList(CommandContext& context) {
 GroupWords attributeWords() {
   // Usage texts shared by the words of a family.
   const UsageText getScalarAttributeUsage = {
-      fmt("%s -get_scalar_attribute [mesh].m  ['key'(string)] [output attribute].raw (default "
+      fmt("usage: %s -get_scalar_attribute [mesh].m  ['key'(string)] [output attribute].raw (default "
           "val)\n"),
-      fmt("%s -get_scalar_attribute2 [mesh].m  ['key'(string)] [output attribute].txt "
+      fmt("usage: %s -get_scalar_attribute2 [mesh].m  ['key'(string)] [output attribute].txt "
           "(default val)\n")};
 
   const UsageText setScalarAttributeUsage = {
-      fmt("%s -set_scalar_attribute [mesh].m [attribute].raw ['key'(string)] [output].m\n"),
-      fmt("%s -set_scalar_attribute2/-set_pvals [mesh].m [attribute].txt ['key'(string)] "
-          "[output].m\n")};
+      fmt("usage: %s -set_scalar_attribute [mesh].m [attribute].raw ['key'(string)] [output].m\n"),
+      fmt("usage: %s -set_scalar_attribute2 [mesh].m [attribute].txt ['key'(string)] "
+          "[output].m\n"),
+      fmt("usage: %s -set_pvals [mesh].m [attribute].txt ['key'(string)] [output].m\n")};
   // The text words' line names the word typed.
   const UsageText setScalarAttributeTextUsage = {setScalarAttributeUsage.front(),
-                                                 fmt("%s %s [mesh].m [attribute].txt "
+                                                 fmt("usage: %s %s [mesh].m [attribute].txt "
                                                      "['key'(string)] [output].m\n")};
 
   GroupWords w(CommandGroup::Attribute);
@@ -217,7 +218,7 @@ GroupWords attributeWords() {
   w.unchecked(69, "-combine_raw", runCombineRaw)
       .args({integer("count"), input("first raw"), input("second raw"), output("output raw")});
   w.checked(108, "-get_vector_attribute", 6,
-            {fmt("%s -get_vector_attribute [mesh].m  ['key'(string)] [output 1].raw "
+            {fmt("usage: %s -get_vector_attribute [mesh].m  ['key'(string)] [output 1].raw "
                  "[output 2].raw [output 3].raw\n")},
             runGetVectorAttribute)
       .args({input("mesh"), word("key"), output("x output raw"), output("y output raw"),
@@ -239,7 +240,7 @@ GroupWords attributeWords() {
       .args({input("mesh"), input("input text with header line"), word("key"),
              output("output mesh")});
   w.checked(199, "-trim_attribute", 5,
-            {fmt("usage:%s -trim_attribute [input].raw [min] [max] [output].raw\n")},
+            {fmt("usage: %s -trim_attribute [input].raw [min] [max] [output].raw\n")},
             runTrimAttribute)
       .args({input("input raw"), real("minimum").asFloat(), real("maximum").asFloat(),
              output("output raw")});

@@ -231,7 +231,7 @@ GroupWords averagingWords() {
   GroupWords w(CommandGroup::Averaging);
   w.checked(41, "-curve_stats", 5,
             {fmt("usage: %s -curve_stats [referece curve].ucf [curve 1].ucf ... "
-                 "[curve 2].ucf [stats].ucf\n")},
+                 "[curve n].ucf [stats].ucf\n")},
             runCurveStats)
       .args({input("reference curve set"), list(input("compared curve set"), 2),
              output("output curve file")});

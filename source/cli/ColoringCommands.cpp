@@ -242,7 +242,8 @@ int runColorDisplacement(CommandContext& context) {
 GroupWords coloringWords() {
   // Usage texts shared by the words of a family.
   const UsageText colorAttributeUsage = {
-      fmt("%w [reference mesh].m [input data].raw [output mesh].m (min_cutoff max_cutoff)\n")};
+      fmt("usage: %s %s [reference mesh].m [input data].raw [output mesh].m "
+          "(min_cutoff max_cutoff)\n")};
 
   // The cutoffs are read only as a pair: a lone one is refused.
   const std::vector<Param> cutoffArgs = {input("mesh"), input("data raw"), output("output mesh"),
@@ -251,7 +252,7 @@ GroupWords coloringWords() {
 
   GroupWords w(CommandGroup::Coloring);
   w.checked(14, "-color_solid", 6,
-            {fmt("%s -color_solid [reference mesh].m [red green black] "
+            {fmt("usage: %s -color_solid [reference mesh].m [red green blue] "
                  "[output mesh].m\n")},
             runColorSolid)
       .args({input("mesh"), real("red").asFloat(), real("green").asFloat(), real("blue").asFloat(),
@@ -261,12 +262,12 @@ GroupWords coloringWords() {
       .family("-color_attribute")
       .args(cutoffArgs);
   w.checked(17, "-color_hot2", 2,
-            {line("-color_hot2 [reference mesh].m [input data].raw [output mesh].m "
-                  "(min_cutoff max_cutoff)")},
+            {fmt("usage: %s -color_hot2 [reference mesh].m [input data].raw [output mesh].m "
+                 "(min_cutoff max_cutoff)\n")},
             runColorHot2)
       .args(cutoffArgs);
   w.checked(18, "-color_hot_cold", 4,
-            {fmt("%s -color_hot_cold [reference mesh].m [input data].raw [output mesh].m\n"),
+            {fmt("usage: %s -color_hot_cold [reference mesh].m [input data].raw [output mesh].m\n"),
              line("(min_cutoff max_cutoff)   (min_epsilon  max_epsilon) (other options)"),
              line("\nother options:"),
              line("-backgrnd_rgb [red(float) green(float) blue(float)] - custom background oolor "
@@ -288,8 +289,8 @@ GroupWords coloringWords() {
                    option("-mask_rgb", {real("red").asFloat(), real("green").asFloat(),
                                         real("blue").asFloat()})});
   w.checked(19, "-color_hot", 2,
-            {line("-color_hot [reference mesh].m [input data].raw [output mesh].m "
-                  "(min_cutoff max_cutoff)")},
+            {fmt("usage: %s -color_hot [reference mesh].m [input data].raw [output mesh].m "
+                 "(min_cutoff max_cutoff)\n")},
             runColorHot)
       .args(cutoffArgs);
   w.checked(38, "-color_labels_random", 4,

@@ -385,7 +385,7 @@ GroupWords connectivityWords() {
       .args(ccApproximateKernelArgs);
   w.checked(255, "-CC_test_kernel_multiply", 4,
             {fmt("usage: %s -CC_test_kernel_multiply [input kernel].raw [vector].raw "
-                 "[vector out].raw")},
+                 "[vector out].raw\n")},
             runTestKernelMultiply)
       .args({input("binary kernel file"), input("vector raw file"), output("output raw file")});
   return w;

@@ -331,12 +331,17 @@ int runUcfInterpLevels(CommandContext& context) {
 
 GroupWords curveFileWords() {
   // Usage texts shared by the words of a family.
-  const UsageText storeDispUcf3Line = {
-      fmt("%s -store_disp_ucf3 [input ucf].ucf [input standard ucf].ucf [disp_x].raw [disp_y].raw "
-          "[disp_z].raw\n")};
+  const UsageText storeDispUcf3Line = {fmt(
+      "usage: %s -store_disp_ucf3 [input ucf].ucf [input standard ucf].ucf [disp_x].raw [disp_y].raw "
+      "[disp_z].raw\n")};
 
   const UsageText storeDispUcfUsage = {
-      fmt("%s %s [input ucf].ucf [input standard ucf].ucf [displacement].raw "
+      fmt("usage: %s %s [input ucf].ucf [input standard ucf].ucf [displacement].raw "
+          "(4D ucf).ucf\n"),
+      storeDispUcf3Line.front()};
+  // The third variant does not read the family's first form; it shows it under the first word.
+  const UsageText storeDispUcf3Usage = {
+      fmt("usage: %s -store_disp_ucf [input ucf].ucf [input standard ucf].ucf [displacement].raw "
           "(4D ucf).ucf\n"),
       storeDispUcf3Line.front()};
 
@@ -364,7 +369,7 @@ GroupWords curveFileWords() {
       .args(storeDispUcfArgs);
   // The family's check comes first; then the third variant needs two more
   // arguments and names only itself.
-  w.checked(73, "-store_disp_ucf3", 4, storeDispUcfUsage, runStoreDispUcf)
+  w.checked(73, "-store_disp_ucf3", 4, storeDispUcf3Usage, runStoreDispUcf)
       .family("-store_disp_ucf")
       .thenChecked(6, storeDispUcf3Line)
       .args({input("input curve file"), input("standard curve file"), output("x raw file"),

@@ -140,16 +140,18 @@ int runAdjustGof(CommandContext& context) {
 }  // namespace
 
 GroupWords curveRegistrationWords() {
-  // Usage texts shared by the words of a family.
+  // Usage texts: each word names what it reads.
   const UsageText adjustGofUsage = {
-      fmt("usage: %s %s [map].raw [input GOF].raw [output GOF].raw\n")};
+      fmt("usage: %s -adjust_GOF [map].raw [input GOF].raw [output GOF].raw\n")};
+  const UsageText adjustThkUsage = {
+      fmt("usage: %s -adjust_THK [map].raw [input profile].raw [output profile].raw\n")};
 
   GroupWords w(CommandGroup::CurveRegistration);
   // Inputs and outputs come in pairs after the three numbers: two lists of
   // one length.
   w.checked(193, "-curve_reg", 8,
             {fmt("usage: %s -curve_reg [steps] [step_size (0,1)] [elastic weight] "
-                 "[input_1].raw ... [input_n].raw [output_1].raw ... [output_n].raw")},
+                 "[input_1].raw ... [input_n].raw [output_1].raw ... [output_n].raw\n")},
             runCurveReg)
       .oddCountOnly()
       .args({integer("steps").atLeast(0), real("step size").above(0),
@@ -159,7 +161,7 @@ GroupWords curveRegistrationWords() {
   w.checked(194, "-curve_reg_list", 7,
             {fmt("usage: %s -curve_reg_list [steps] [step_size (0,1)] "
                  "[elastic weight] [list_file].txt [output_1].raw ... "
-                 "[output_n].raw")},
+                 "[output_n].raw\n")},
             runCurveReg)
       .family("-curve_reg")
       .args({integer("steps").atLeast(0), real("step size").above(0),
@@ -169,7 +171,7 @@ GroupWords curveRegistrationWords() {
   w.checked(195, "-adjust_GOF", 4, adjustGofUsage, runAdjustGof)
       .args({input("offset map raw file"), input("GOF input raw file"),
              output("GOF output raw file")});
-  w.checked(196, "-adjust_THK", 4, adjustGofUsage, runAdjustGof)
+  w.checked(196, "-adjust_THK", 4, adjustThkUsage, runAdjustGof)
       .family("-adjust_GOF")
       .args({input("offset map raw file"), input("profile input raw file"),
              output("profile output raw file")});

@@ -151,7 +151,7 @@ GroupWords decussationWords() {
       fmt("usage: %s %s [mesh input 1]  [mesh input 2] "
           "['curve input 1'.ucf] ['curve input 2'.ucf]\n"),
       line("['GOF_output 1'.raw] ['GOF_output 2'.raw] ['thickness_output 1'.raw] "
-           "['thickness_output 1'.raw]")};
+           "['thickness_output 2'.raw]")};
 
   const UsageText curveReparamUsage = {
       fmt("usage: %s %s [bandwidth (2^n)] [mesh input] ['curve input'.ucf] "

@@ -178,11 +178,11 @@ GroupWords demonsWords() {
       line("\t\t\t [toler] [warped sphere].m [warp field].m (options)"),
       line("\t\t\t options:\n -demon_iters (int)\n -prev_warp (mesh.m)\n -diffeo"),
       line(" -lap_wt (double)\n -sigma_x (double)\n -sigma_v (double)\n -symm"),
-      line(" -norm_step\n -sigma_x (double)"),
+      line(" -norm_step\n -smooth_grad (double)\n -transverse_only"),
       line(" -tar_atts (att1.raw ... att_n.raw) -tmp_atts (att1.raw ... att_n.raw) "),
       line(" -att_wts (weight1 ... weight_n)"),
-      line(" -tar_att_list [list].txt\n -tmp_att_list [list].txt\n -tmp_wts_list [list].raw"),
-      line(" -tmp_weight_mask [mask].raw\n tar_weight_mask [mask].raw")};
+      line(" -tar_atts_list [list].txt\n -tmp_atts_list [list].txt\n -tmp_wts_list [list].raw"),
+      line(" -tmp_weight_mask [mask].raw\n -tar_weight_mask [mask].raw")};
 
   const std::vector<Param> demonsVsh2Args = {integer("bw"),
                                              real("sigma u"),

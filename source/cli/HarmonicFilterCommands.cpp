@@ -342,7 +342,7 @@ int runFST(CommandContext& context) {
 GroupWords harmonicFilterWords() {
   // Usage texts shared by the words of a family.
   const UsageText gausssmoothAttributeUsage = {
-      fmt("%w   [spherical harmonic bandwidth]   [spherical param-n].m  "),
+      fmt("usage: %s %s   [spherical harmonic bandwidth]   [spherical param-n].m  "),
       line("[input data].raw   [standard deviation of Gaussian kernel]   [output].raw")};
 
   const UsageText radialsmoothingUsage = {fmt("usage: %s %s [bw] [input].m [output].m"), fmt("\n")};
@@ -381,14 +381,14 @@ GroupWords harmonicFilterWords() {
       .family("-gausssmooth_attribute")
       .args(gausssmoothAttributeArgs);
   w.checked(22, "-gausssmooth_attribute2", 2,
-            {fmt("-gausssmooth_attribute2   [spherical harmonic bandwidth]  "),
+            {fmt("usage: %s -gausssmooth_attribute2   [spherical harmonic bandwidth]  "),
              line("[REGULARLY SAMPLED input data].raw   "
                   "[standard deviation of Gaussian kernel]   [output].raw")},
             runGausssmoothAttribute2)
       .args({integer("bw"), input("regular-sphere float32 array"), real("sigma"),
              output("output array")});
   w.checked(23, "-gausssmooth_attribute_list", 2,
-            {fmt("-gausssmooth_attribute_list   [spherical harmonic bandwidth]  "),
+            {fmt("usage: %s -gausssmooth_attribute_list   [spherical harmonic bandwidth]  "),
              line("[REGULARLY SAMPLED input data].txt   "
                   "[standard deviation of Gaussian kernel]   [output list].txt")},
             runGausssmoothAttributeList)

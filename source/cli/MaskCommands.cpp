@@ -110,14 +110,19 @@ int runKeepBiggestPieceMask(CommandContext& context) {
 
 GroupWords maskWords() {
   // Usage texts shared by the words of a family.
-  // Each form's line names the word typed; the other form's line stays.
+  // Each form's line names the word typed; the other forms' lines stay, one
+  // word to a line.
   const UsageText maskUsage = {
       fmt("usage: %s %s [input mesh].m [edge ratio] [output mask].img "
           "(gaussian sigma) (level set)\n"),
-      fmt("usage: %s -mask2/-signed_dist2 [input mesh].m [analyze header].hdr [output mask].img "
+      fmt("usage: %s -mask2 [input mesh].m [analyze header].hdr [output mask].img "
+          "(gaussian sigma) (level set)\n"),
+      fmt("usage: %s -signed_dist2 [input mesh].m [analyze header].hdr [output mask].img "
           "(gaussian sigma) (level set)\n")};
   const UsageText mask2Usage = {
-      fmt("usage: %s -mask/-signed_dist [input mesh].m [edge ratio] [output mask].img "
+      fmt("usage: %s -mask [input mesh].m [edge ratio] [output mask].img "
+          "(gaussian sigma) (level set)\n"),
+      fmt("usage: %s -signed_dist [input mesh].m [edge ratio] [output mask].img "
           "(gaussian sigma) (level set)\n"),
       fmt("usage: %s %s [input mesh].m [analyze header].hdr [output mask].img "
           "(gaussian sigma) (level set)\n")};

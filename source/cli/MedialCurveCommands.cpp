@@ -183,21 +183,20 @@ GroupWords medialCurveWords() {
       fmt("usage: %s -medial_curve_lim_res [mesh input] [orient flag] [initial point num] \n"),
       line("['curve output'.ucf]")};
 
-  // Each pair's line names the word typed; the other pair's line stays.
+  // Each word's form on its own line, so that each runs as printed.
   const UsageText medialCurve2Usage = {
-      fmt("usage: %s %s [mesh input] [orient flag] "
-          "[initial point num] \n"),
+      fmt("usage: %s -medial_curve2 [mesh input] [orient flag] [initial point num] \n"),
       line("[initial face number] ['curve output'.ucf]"),
-      fmt("usage: %s -medial_curve_lim_res2/-medial_curve_lim_res_best2 [mesh input] "
-          "[orient flag]  \n"),
-      line("[initial point num] [initial face number] ['curve output'.ucf]")};
-  const UsageText medialCurveLimRes2Usage = {
-      fmt("usage: %s -medial_curve2/-medial_curve_best2 [mesh input] [orient flag] "
-          "[initial point num] \n"),
+      fmt("usage: %s -medial_curve_best2 [mesh input] [orient flag] [initial point num] \n"),
       line("[initial face number] ['curve output'.ucf]"),
-      fmt("usage: %s %s [mesh input] "
-          "[orient flag]  \n"),
-      line("[initial point num] [initial face number] ['curve output'.ucf]")};
+      fmt("usage: %s -medial_curve_lim_res2 [mesh input] [orient flag]  \n"),
+      line("[initial point num] [initial face number] ['curve output'.ucf]"),
+      fmt("usage: %s -medial_curve_lim_res_best2 [mesh input] [orient flag]  \n"),
+      line("[initial point num] [initial face number] ['curve output'.ucf]"),
+      line("options:\n -alpha1 (double)\n -alpha2 (double)\n -delta1 (double)\n -delta2 (double)"),
+      line(" -sep1\n -sep2\n -steps1 (int)\n -steps2 (int)\n -best1\n -best2"),
+      line(" -init_fcn [initial function].raw\n -max_bd_pts (int)\n -proj_ends [ends file]"),
+      line(" -end_prior (double)\n -adaptive_end_prior (double)")};
 
   // What the words of a family read.
   const std::vector<Param> medialCurveArgs = {input("mesh file"), integer("orientation flag"),
@@ -240,7 +239,7 @@ GroupWords medialCurveWords() {
   w.checked(184, "-medial_curve2", 6, medialCurve2Usage, runMedialCurve2)
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
-  w.checked(185, "-medial_curve_lim_res2", 6, medialCurveLimRes2Usage, runMedialCurve2)
+  w.checked(185, "-medial_curve_lim_res2", 6, medialCurve2Usage, runMedialCurve2)
       .family("-medial_curve2")
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
@@ -248,7 +247,7 @@ GroupWords medialCurveWords() {
       .family("-medial_curve2")
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
-  w.checked(187, "-medial_curve_lim_res_best2", 6, medialCurveLimRes2Usage, runMedialCurve2)
+  w.checked(187, "-medial_curve_lim_res_best2", 6, medialCurve2Usage, runMedialCurve2)
       .family("-medial_curve2")
       .args(medialCurve2Args)
       .options(7, twoStageOptions);

@@ -468,7 +468,7 @@ int runReadtest(CommandContext& context) {
 
 GroupWords meshEditWords() {
   // Usage texts shared by the words of a family.
-  const UsageText closeBoundariesUsage = {fmt("%s %s [input].(m,off,ply) [output].m\n")};
+  const UsageText closeBoundariesUsage = {fmt("usage: %s %s [input].(m,off,ply) [output].m\n")};
 
   GroupWords w(CommandGroup::MeshEdit);
   w.checked(1, "-reset_orig_from_subdivision", 4,
@@ -514,14 +514,15 @@ GroupWords meshEditWords() {
                    option("-angle_wt", {real("angle weight").atLeast(0)}), flag("-inv")});
   w.unchecked(258, "-anchors", runAnchors).args({input("input mesh"), output("output mesh")});
   w.checked(57, "-subdivision", 3,
-            {fmt("%s -subdivision [input].(m,off,ply) [output].m (iterations)\n")}, runSubdivision)
+            {fmt("usage: %s -subdivision [input].(m,off,ply) [output].m (iterations)\n")},
+            runSubdivision)
       .args({input("input mesh"), output("output mesh"),
              optional(integer("smoothing iterations").atLeast(0))});
   w.checked(93, "-combine_meshes", 4,
             {fmt("usage: %s %s [input1].m ... [input_n].m [composed mesh].m\n")}, runCombineMeshes)
       .args({list(input("input mesh"), 2), output("output mesh")});
   w.checked(96, "-close_spherical_shape", 4,
-            {fmt("%s -close_spherical_shape bw [input].(m,off,ply) [output].m\n")},
+            {fmt("usage: %s -close_spherical_shape bw [input].(m,off,ply) [output].m\n")},
             runCloseSphericalShape)
       .args({integer("bandwidth"), input("input mesh"), output("output mesh")});
   w.checked(97, "-close_boundaries", 3, closeBoundariesUsage, runCloseBoundaries)

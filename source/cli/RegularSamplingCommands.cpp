@@ -299,7 +299,7 @@ int runFastSampling(CommandContext& context) {
 
 GroupWords regularSamplingWords() {
   // Usage texts shared by the words of a family.
-  const UsageText regularsamplingUsage = {fmt("usage: %s %s [bandwidth] [input].m [output].m")};
+  const UsageText regularsamplingUsage = {fmt("usage: %s %s [bandwidth] [input].m [output].m\n")};
 
   const UsageText fastsamplingUsage = {
       fmt("usage: %s -fastsampling input_sphere regular_sphere input_original output_sampled "
@@ -339,7 +339,7 @@ GroupWords regularSamplingWords() {
       .args({integer("bw"), input("spherical map"), input("surface"), output("output mesh")})
       .options(6, {flag("-set_fill")});
   w.checked(10, "-regularsample2", 5,
-            {fmt("%s -regularsample2 [bandwidth] [irr. spherical mesh].m  "
+            {fmt("usage: %s -regularsample2 [bandwidth] [irr. spherical mesh].m  "
                  "[original mesh].m  [sampled].m\n")},
             runRegularSample2)
       .args({integer("bw"), input("irregular spherical mesh"), input("sampled surface"),

@@ -191,12 +191,13 @@ int runVolSurfInterp(CommandContext& context) {
 
 GroupWords shapeWarpWords() {
   GroupWords w(CommandGroup::ShapeWarp);
-  w.checked(116, "-align_ROIs", 11,
-            {fmt("usage: %s -align_ROIs [label volume].img [shape 1].m ... "
-                 "[shape N].m\n"),
-             line("[id 1](int) ... [id N](int) [output transform].txt"),
-             line("\n minimum of 4 labels must be used")},
-            runAlignRois)
+  w.checked(
+       116, "-align_ROIs", 11,
+       {fmt("usage: %s -align_ROIs [label volume].img [shape 1].m ... "
+            "[shape N].m\n"),
+        line("[id 1](int) ... [id N](int) [output transform].txt"),
+        line("\n minimum of 4 labels must be used"), line("options:\n -flip_out [flip file].txt")},
+       runAlignRois)
       .args({input("label volume"), list(input("shape")), list(integer("id")),
              output("output transform")})
       .options(12, {option("-flip_out", {output("flip file")})});

@@ -223,7 +223,7 @@ GroupWords sphereInterpolationWords() {
 
   GroupWords w(CommandGroup::SphereInterpolation);
   w.checked(11, "-attribute_interp", 5,
-            {fmt("%s -attribute_interp [bandwidth] [regular input data].raw  "
+            {fmt("usage: %s -attribute_interp [bandwidth] [regular input data].raw  "
                  "[spherical parameterization].m  [irregular output data].raw\n")},
             runAttributeInterp)
       .args({integer("bw"), input("regular-grid float32 array"),

@@ -512,7 +512,7 @@ GroupWords sphereWarpWords() {
             {fmt("usage: %s %s [metric_1].raw ... [metric_n].raw [mean].raw\n")}, runAverageMetric)
       .args({list(input("metric tensor file"), 2), output("output file")});
   w.checked(217, "-random_sphere_warp", 6,
-            {fmt("usage:%s -random_sphere_warp [bw] [input sphere].m [sigma] [scale] "
+            {fmt("usage: %s -random_sphere_warp [bw] [input sphere].m [sigma] [scale] "
                  "[output sphere].m (warp).m\n")},
             runRandomSphereWarp)
       .args({integer("bw"), input("input sphere"), real("sigma").atLeast(0),
@@ -526,7 +526,7 @@ GroupWords sphereWarpWords() {
       .args({integer("bw"), input("input field"), output("output field")});
   w.checked(221, "-test_resampling_matrix", 5,
             {fmt("usage: %s %s [bw] [spherical field].m [reg attribute].raw "
-                 "[new reg attribute].raw")},
+                 "[new reg attribute].raw\n")},
             runTestResamplingMatrix)
       .args({integer("bw"), input("field mesh"), input("regular-grid raw array"),
              output("output raw array")});

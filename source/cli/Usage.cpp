@@ -14,9 +14,6 @@ void appendFormatted(std::string& out, const char* text, int argc, char const* c
       }
       ++nextString;
       ++p;
-    } else if (p[0] == '%' && p[1] == 'w') {
-      if (argc > 1 && argv[1] != nullptr) out += argv[1];
-      ++p;
     } else if (p[0] == '%' && p[1] == 'i') {
       out += std::to_string(argc);
       ++p;

@@ -210,14 +210,16 @@ int runRadialAttribute(CommandContext& context) {
 GroupWords vertexMeasureWords() {
   // Usage texts shared by the words of a family.
   const UsageText storeAttDispUsage = {
-      fmt("%w [input mesh].m [input standard mesh].m [displacement].raw\n")};
+      fmt("usage: %s %s [input mesh].m [input standard mesh].m [displacement].raw\n")};
 
   const UsageText storeAttCurvUsage = {
-      line("-store_att_curv [input mesh].m [mean curvature].raw [Gaussian curvature].raw"),
-      line("-store_att_curv2 [input mesh].m [minimum curvature].raw [maximum curvature].raw"),
-      line("-store_att_curv3 [input mesh].m [minimum absolute principal].raw "
-           "[maximum absolute principal].raw"),
-      line("-store_att_curv4 [input mesh].m [curvedness].raw [shape index].raw")};
+      fmt("usage: %s -store_att_curv [input mesh].m [mean curvature].raw "
+          "[Gaussian curvature].raw\n"),
+      fmt("usage: %s -store_att_curv2 [input mesh].m [minimum curvature].raw "
+          "[maximum curvature].raw\n"),
+      fmt("usage: %s -store_att_curv3 [input mesh].m [minimum absolute principal].raw "
+          "[maximum absolute principal].raw\n"),
+      fmt("usage: %s -store_att_curv4 [input mesh].m [curvedness].raw [shape index].raw\n")};
 
   const std::vector<Param> storeAttDispArgs = {input("mesh"), input("standard mesh"),
                                                output("output raw")};
@@ -226,11 +228,12 @@ GroupWords vertexMeasureWords() {
 
   GroupWords w(CommandGroup::VertexMeasure);
   w.checked(74, "-store_att_rad", 3,
-            {line("-store_att_rad [input mesh].m [distance to mass center].raw")}, runStoreAttRad)
+            {fmt("usage: %s -store_att_rad [input mesh].m [distance to mass center].raw\n")},
+            runStoreAttRad)
       .args({input("mesh"), output("output raw")});
   w.checked(75, "-store_att_disp_xyz", 6,
-            {line("-store_att_disp_xyz [input mesh].m [input standard mesh].m "
-                  "[disp_x].raw [disp_y].raw [disp_z].raw")},
+            {fmt("usage: %s -store_att_disp_xyz [input mesh].m [input standard mesh].m "
+                 "[disp_x].raw [disp_y].raw [disp_z].raw\n")},
             runStoreAttDispXyz)
       .args({input("mesh"), input("standard mesh"), output("x raw"), output("y raw"),
              output("z raw")});
@@ -242,7 +245,7 @@ GroupWords vertexMeasureWords() {
       .family("-store_att_disp")
       .args(storeAttDispArgs);
   w.checked(79, "-store_att_area", 3,
-            {fmt("%s -store_att_area [input mesh].m [vertex area].raw\n")}, runStoreAttArea)
+            {fmt("usage: %s -store_att_area [input mesh].m [vertex area].raw\n")}, runStoreAttArea)
       .args({input("mesh"), output("output raw")});
   w.checked(80, "-store_att_curv", 4, storeAttCurvUsage, runStoreAttCurv).args(storeAttCurvArgs);
   w.checked(81, "-store_att_curv2", 4, storeAttCurvUsage, runStoreAttCurv)

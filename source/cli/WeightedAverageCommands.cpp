@@ -123,8 +123,7 @@ GroupWords weightedAverageWords() {
       fmt("usage: %s %s [def target image 1].img ... "
           "[def target image N].img\n"),
       line("[template 1].img ... [template N].img [input 1].m ... [input N].m"),
-      line("[deformed input 1].m ... [deformed input N].m [weighted average].m (sphere.m) "
-           "(options)"),
+      line("[deformed input 1].m ... [deformed input N].m [weighted average].m (options)"),
       line("\n-average_NMIweight -- smooth voting"),
       line("-average_NMIweight2 -- soft averaging"),
       line("-average_NMI_sp(2) -- use spherical smoothing"),

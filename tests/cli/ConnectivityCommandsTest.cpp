@@ -172,7 +172,7 @@ TEST(ConnectivityCommands, KernelVectorProductFilesTheDiagonalOnce) {
   EXPECT_EQ(few.status, 1);
   EXPECT_EQ(
       few.out,
-      "usage: gyrant -CC_test_kernel_multiply [input kernel].raw [vector].raw [vector out].raw");
+      "usage: gyrant -CC_test_kernel_multiply [input kernel].raw [vector].raw [vector out].raw\n");
 }
 
 // Kernel lines as (first, second) pairs.

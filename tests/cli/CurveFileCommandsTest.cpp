@@ -92,7 +92,7 @@ TEST(StoreDispUcf, ThirdVariantWithFourArgumentsPrintsOnlyItsOwnLine) {
   const RunResult r = gyrant(dir, {"-store_disp_ucf3", "in.ucf", "std.ucf", "x.raw", "y.raw"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "gyrant -store_disp_ucf3 [input ucf].ucf [input standard ucf].ucf [disp_x].raw "
+            "usage: gyrant -store_disp_ucf3 [input ucf].ucf [input standard ucf].ucf [disp_x].raw "
             "[disp_y].raw [disp_z].raw\n");
   EXPECT_EQ(entries(dir).size(), 2u);
 }

@@ -147,7 +147,7 @@ TEST(MedialDecussation, NormalisingWordsNormaliseBothThicknessMapsAndUsageIsTwoL
   EXPECT_EQ(r.out,
             "usage: gyrant -medial_decussation [mesh input 1]  [mesh input 2] "
             "['curve input 1'.ucf] ['curve input 2'.ucf]\n['GOF_output 1'.raw] "
-            "['GOF_output 2'.raw] ['thickness_output 1'.raw] ['thickness_output 1'.raw]\n");
+            "['GOF_output 2'.raw] ['thickness_output 1'.raw] ['thickness_output 2'.raw]\n");
 }
 
 // A capsule of radius 3 along z from 0 to 20 (poles at -3 and 23) and its

@@ -132,7 +132,7 @@ TEST(Usage, NamesTheProgramPathAsInvokedAndTheWordAsTyped) {
        std::vector<std::string>{"-regularsampling_no_attributes", "-cylindersampling"}) {
     const RunResult r = run({"/x/y/gyrant", word, "8"}, work);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "usage: /x/y/gyrant " + word + " [bandwidth] [input].m [output].m");
+    EXPECT_EQ(r.out, "usage: /x/y/gyrant " + word + " [bandwidth] [input].m [output].m\n");
     EXPECT_EQ(r.err, "gyrant " + word + ": argument 2 (input surface) is missing\n");
   }
 }

@@ -253,12 +253,14 @@ TEST(MaskCommands, RefusesWhatItCannotUse) {
   expectRefusedWithLastLine(writeInputs, {"-mask2", "box.m", "none.hdr", "out.img"}, "");
 }
 
-TEST(MaskCommands, TooFewArgumentsPrintBothUsageLines) {
+TEST(MaskCommands, TooFewArgumentsPrintALineForEachForm) {
   TempDir dir;
   const RunResult r = gyrant(dir, {"-signed_dist2", "box.m", "ref.hdr"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "usage: gyrant -mask/-signed_dist [input mesh].m [edge ratio] [output mask].img "
+            "usage: gyrant -mask [input mesh].m [edge ratio] [output mask].img "
+            "(gaussian sigma) (level set)\n"
+            "usage: gyrant -signed_dist [input mesh].m [edge ratio] [output mask].img "
             "(gaussian sigma) (level set)\n"
             "usage: gyrant -signed_dist2 [input mesh].m [analyze header].hdr [output "
             "mask].img (gaussian sigma) (level set)\n");

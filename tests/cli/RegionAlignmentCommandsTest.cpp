@@ -180,7 +180,8 @@ TEST(AlignRois, TooFewArgumentsPrintTheUsage) {
   EXPECT_EQ(r.out,
             "usage: gyrant -align_ROIs [label volume].img [shape 1].m ... [shape N].m\n"
             "[id 1](int) ... [id N](int) [output transform].txt\n"
-            "\n minimum of 4 labels must be used\n");
+            "\n minimum of 4 labels must be used\n"
+            "options:\n -flip_out [flip file].txt\n");
 }
 
 // ---- -signed_distance_flow ----
