@@ -25,7 +25,7 @@ const double kPi = 3.14159265358979323846;
 // every face has area T = 2 sqrt 3, every vertex the mixed area T, Gaussian
 // curvature pi / T and mean curvature 1 / sqrt 3 (below sqrt K, so both
 // principal curvatures equal the mean).
-const char* const kRegularTetra =
+const char* const kRegularTetraMesh =
     "Vertex 1 1 1 1\n"
     "Vertex 2 1 -1 -1\n"
     "Vertex 3 -1 1 -1\n"
@@ -104,10 +104,10 @@ TEST(CurvatureMaps, RegularTetrahedronByHand) {
     double first, second;
   };
   const std::vector<Case> cases = {
-      {"-store_att_curv", kRegularTetra, H, K},
-      {"-store_att_curv2", kRegularTetra, H, H},
-      {"-store_att_curv3", kRegularTetra, H, H},
-      {"-store_att_curv4", kRegularTetra, H, 1.0},
+      {"-store_att_curv", kRegularTetraMesh, H, K},
+      {"-store_att_curv2", kRegularTetraMesh, H, H},
+      {"-store_att_curv3", kRegularTetraMesh, H, H},
+      {"-store_att_curv4", kRegularTetraMesh, H, 1.0},
       // Inward faces: the mean curvature changes sign, the Gaussian does not.
       {"-store_att_curv", kInwardTetra, -H, K},
       {"-store_att_curv2", kInwardTetra, -H, -H},
@@ -115,7 +115,7 @@ TEST(CurvatureMaps, RegularTetrahedronByHand) {
       {"-store_att_curv4", kInwardTetra, H, -1.0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.word) + (c.mesh == kRegularTetra ? " outward" : " inward"));
+    SCOPED_TRACE(std::string(c.word) + (c.mesh == kRegularTetraMesh ? " outward" : " inward"));
     TempDir dir;
     writeText(dir, "tetra.m", c.mesh);
     const Maps maps = runCurvature(dir, c.word, "tetra.m");
@@ -127,7 +127,7 @@ TEST(CurvatureMaps, RegularTetrahedronByHand) {
     }
   }
   TempDir dir;
-  writeText(dir, "tetra.m", kRegularTetra);
+  writeText(dir, "tetra.m", kRegularTetraMesh);
   for (float area : runArea(dir, "tetra.m")) EXPECT_NEAR(area, T, 1e-6);
 }
 
@@ -238,7 +238,7 @@ TEST(CurvatureMaps, FailuresEndWithStatusOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     TempDir dir;
-    writeText(dir, "tetra.m", kRegularTetra);
+    writeText(dir, "tetra.m", kRegularTetraMesh);
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.signal, 0);

@@ -50,6 +50,7 @@ std::vector<std::string> lineWith(std::vector<std::string> line, int at, const s
 }
 
 TEST(CurveAndRegistrationWordNumbers, CurvesAndCrossCorrelationRefuseANumberThatDoesNotParseWhole) {
+  const gyrant_test::MessageSweep sweep;
   const std::vector<std::string> medialCurve = {"-medial_curve", "-medial_curve_lim_res"};
   const std::vector<std::string> medialCurve2 = {"-medial_curve2", "-medial_curve_lim_res2",
                                                  "-medial_curve_best2",
@@ -116,6 +117,7 @@ TEST(CurveAndRegistrationWordNumbers, CurvesAndCrossCorrelationRefuseANumberThat
 }
 
 TEST(CurveAndRegistrationWordNumbers, ColouringAndSamplingRefuseANumberThatDoesNotParseWhole) {
+  const gyrant_test::MessageSweep sweep;
   const std::vector<std::string> cutoffs = {"-color_attribute", "-color_attribute2", "-color_hot2",
                                             "-color_hot"};
   const std::vector<std::string> sampling = {"-regularsampling", "-regularsampling_no_attributes",
@@ -153,6 +155,7 @@ TEST(CurveAndRegistrationWordNumbers, ColouringAndSamplingRefuseANumberThatDoesN
 }
 
 TEST(CurveAndRegistrationWordNumbers, AveragesAndDemonsRefuseANumberThatDoesNotParseWhole) {
+  const gyrant_test::MessageSweep sweep;
   const std::vector<std::string> nmi = {"-average_NMIweight", "-average_NMIweight2"};
   const std::vector<std::string> reparam = {"-curve_reparam", "-curve_reparam_no_smth"};
   const std::vector<std::string> demons = {"-Demons_VSH", "-Demons_spatial", "-Demons_VSH_verb",
@@ -195,6 +198,7 @@ TEST(CurveAndRegistrationWordNumbers, AveragesAndDemonsRefuseANumberThatDoesNotP
 }
 
 TEST(CurveAndRegistrationWordNumbers, WarpsRefuseANumberThatDoesNotParseWhole) {
+  const gyrant_test::MessageSweep sweep;
   const std::vector<std::string> landmark = {"-landmark_sphere_warp", "-landmark_sphere_warp2",
                                              "-landmark_sphere_warp3", "-landmark_sphere_warp4"};
   const std::vector<std::string> landmarkLine = {"W",      "16",     "cube.m", "cube.m",

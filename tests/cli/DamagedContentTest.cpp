@@ -37,7 +37,7 @@ std::string air(std::array<double, 16> e, AirImage standard,
   return airRecord(e, standard, reslice);
 }
 
-void writeInputs(const TempDir& dir) {
+void writeContentInputs(const TempDir& dir) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   writeText(dir, "cube.m", cubeText());
@@ -229,7 +229,7 @@ const std::vector<Case>& refusals() {
 
 TEST(DamagedContent, IsRefusedNamingTheFileBeforeAnythingIsWritten) {
   TempDir dir;
-  writeInputs(dir);
+  writeContentInputs(dir);
   std::vector<std::string> before = entries(dir);
   std::sort(before.begin(), before.end());
   for (const Case& c : refusals()) {

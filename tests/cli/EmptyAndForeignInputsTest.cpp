@@ -177,6 +177,7 @@ void writeInputs(const TempDir& dir) {
 // Runs every line of the class with the probe; returns how many words it
 // reached.
 int expectRefused(const Probe& probe, bool firstOnly) {
+  const gyrant_test::MessageSweep sweep;
   TempDir dir;
   writeInputs(dir);
   std::vector<std::string> before = entries(dir);

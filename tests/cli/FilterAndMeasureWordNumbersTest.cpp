@@ -28,6 +28,7 @@ std::string refusalLine(const Refusal& c) {
 }
 
 TEST(FilterAndMeasureWordNumbers, ANumberThatDoesNotParseIsRefusedBeforeAnyWork) {
+  const gyrant_test::MessageSweep sweep;
   // The 13 files -CC_match reads and writes before its options.
   const std::vector<std::string> match = {"-CC_match", "r.m",    "l.m",    "r1.txt", "l1.txt",
                                           "r2.txt",    "l2.txt", "a.raw",  "b.raw",  "o1.txt",

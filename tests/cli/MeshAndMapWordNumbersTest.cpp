@@ -99,6 +99,7 @@ const std::vector<Case>& refusedNumbers() {
 }
 
 TEST(MeshAndMapWordNumbers, ANumberThatDoesNotParseWholeIsRefusedBeforeAnyWork) {
+  const gyrant_test::MessageSweep sweep;
   for (const Case& c : refusedNumbers()) {
     expectRefusedBeforeAnyWork(
         writeCube, c.args, "gyrant " + c.args.front() + ": " + c.message + " is not a number\n");

@@ -121,7 +121,31 @@ void recordRun(const char* recordPath, const std::vector<std::string>& argv,
   close(fd);
 }
 
+// The sweep in progress, if any, and how many programs it has started.
+int sweepsOpen = 0;
+int sweepStarts = 0;
+
+// The message build's copy of `program`, a program of this build, or
+// `program` itself when there is no such copy or no sweep wants one.
+std::string programToStart(const std::string& program) {
+  if (sweepsOpen == 0 || sweepStarts++ == 0) return program;
+#if defined(GYRANT_MESSAGE_PROGRAMS) && defined(GYRANT_BUILD_DIR)
+  const std::string own = GYRANT_BUILD_DIR;
+  const std::string messages = GYRANT_MESSAGE_PROGRAMS;
+  if (messages.empty() || program.compare(0, own.size() + 1, own + "/") != 0) return program;
+  const std::string copy = messages + program.substr(own.size());
+  if (access(copy.c_str(), X_OK) == 0) return copy;
+#endif
+  return program;
+}
+
 }  // namespace
+
+MessageSweep::MessageSweep() {
+  if (sweepsOpen++ == 0) sweepStarts = 0;
+}
+
+MessageSweep::~MessageSweep() { --sweepsOpen; }
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& argv,
                      const std::string& workDir, double timeoutSeconds) {
@@ -147,7 +171,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   args.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+  const std::string started = programToStart(program);
+  const int spawned = posix_spawn(&pid, started.c_str(), &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     throw std::runtime_error("cannot start " + program);

@@ -36,6 +36,21 @@ class TempDir {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& argv,
                      const std::string& workDir, double timeoutSeconds = 0);
 
+// A sweep that starts a program once per word to check what it prints (not
+// how it treats memory) may run the programs of a faster build of the same
+// sources: GYRANT_MESSAGE_PROGRAMS, the Release build that scripts/test
+// gives the sanitizer build. While a MessageSweep lives, every start but its
+// first runs that build's copy of the program; the first keeps this build's
+// own, so each sweep still runs once under this build's checks. Without a
+// message build every start runs this build's program.
+class MessageSweep {
+ public:
+  MessageSweep();
+  ~MessageSweep();
+  MessageSweep(const MessageSweep&) = delete;
+  MessageSweep& operator=(const MessageSweep&) = delete;
+};
+
 }  // namespace gyrant_test
 
 #endif

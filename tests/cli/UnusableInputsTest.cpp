@@ -135,6 +135,7 @@ void PrintTo(const Probe& probe, std::ostream* out) { *out << probe.kind; }
 class UnusableInputs : public testing::TestWithParam<Probe> {};
 
 TEST_P(UnusableInputs, EveryReaderWordEndsAtOnceWithStatusOneAndNoOutput) {
+  const gyrant_test::MessageSweep sweep;
   const Probe& probe = GetParam();
   TempDir dir;
   writeInputs(dir);

@@ -96,6 +96,7 @@ std::vector<const gyrant::CommandSpec*> allWords() {
 // Every word alone prints a usage whose line, copied, runs the word typed,
 // with no line before it that says nothing of the call.
 TEST(WordLineMistakes, EveryWordAloneNamesItselfInItsUsage) {
+  const gyrant_test::MessageSweep sweep;
   TempDir work;
   for (const gyrant::CommandSpec* command : allWords()) {
     const RunResult r = run({command->word}, work);
@@ -131,6 +132,7 @@ std::vector<std::string> placeholders(const std::string& word, int n) {
 // One argument more than the most a word reads is refused before any work,
 // naming an argument and the word; words that read lists are exempt.
 TEST(WordLineMistakes, EveryWordRefusesAnArgumentMoreThanItReads) {
+  const gyrant_test::MessageSweep sweep;
   TempDir work;
   int tried = 0;
   for (const gyrant::CommandSpec* command : allWords()) {
@@ -159,6 +161,7 @@ TEST(WordLineMistakes, EveryWordRefusesAnArgumentMoreThanItReads) {
 // A word that reads options refuses one it does not know, placed where its
 // options go; a value missing after a known option names that option.
 TEST(WordLineMistakes, EveryWordWithOptionsRefusesAnUnknownOne) {
+  const gyrant_test::MessageSweep sweep;
   TempDir work;
   int tried = 0;
   for (const gyrant::CommandSpec* command : allWords()) {
@@ -218,6 +221,7 @@ TEST(WordLineMistakes, EveryWordWithOptionsRefusesAnUnknownOne) {
 // A line begun but one argument short names the argument it lacks, besides
 // the usage.
 TEST(WordLineMistakes, EveryWordOneArgumentShortNamesWhatIsMissing) {
+  const gyrant_test::MessageSweep sweep;
   TempDir work;
   int tried = 0;
   for (const gyrant::CommandSpec* command : allWords()) {

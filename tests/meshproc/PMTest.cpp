@@ -406,7 +406,7 @@ TEST(PMCost, PositionsOutsideTheUnitBallFallBackToTheMidpoint) {
 namespace {
 
 // A flat n x n grid in the plane z = 0 with spacing h, diagonals (i,j)-(i+1,j+1).
-void buildGrid(Solid& mesh, int n, double h) {
+void buildFlatGrid(Solid& mesh, int n, double h) {
   std::vector<Point> points;
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) points.emplace_back(i * h, j * h, 0.0);
@@ -424,7 +424,7 @@ void buildGrid(Solid& mesh, int n, double h) {
 
 TEST(PMCost, FlatInteriorEdgeHasSingularQuadricAndNoError) {
   Solid mesh;
-  buildGrid(mesh, 5, 0.1);
+  buildFlatGrid(mesh, 5, 0.1);
   StdoutCapture quiet;
   PM pm(&mesh);
   quiet.text();
@@ -445,7 +445,7 @@ TEST(PMCost, ShapeTermDividesTheFacesBeforeAndAfterByTheirArea) {
   // term is zero, so the cost is m_angle_wt times (after - before), both
   // sums computed here from the geometry.
   Solid mesh;
-  buildGrid(mesh, 5, 0.1);
+  buildFlatGrid(mesh, 5, 0.1);
   StdoutCapture quiet;
   PM pm(&mesh);
   quiet.text();
@@ -572,7 +572,7 @@ TEST(PMCost, SweepAroundAVertexGivesTheSingleEdgeCostsBitForBit) {
 
 TEST(PMCost, BoundaryPlanesHoldABoundaryEdgeOnItsLine) {
   Solid mesh;
-  buildGrid(mesh, 5, 0.1);
+  buildFlatGrid(mesh, 5, 0.1);
   StdoutCapture quiet;
   PM pm(&mesh);
   quiet.text();

@@ -19,11 +19,11 @@ using namespace registrationTest;
 
 namespace {
 
-const int kBw = 8;
-const int kGrid = 4 * kBw * kBw;
+const int kMapBw = 8;
+const int kGrid = 4 * kMapBw * kMapBw;
 const int kN = kGrid + 2;
 
-std::vector<float> mapOnGrid(double turn) { return turnedMapOnGrid(kBw, turn); }
+std::vector<float> mapOnGrid(double turn) { return turnedMapOnGrid(kMapBw, turn); }
 
 // The fidelity or regulariser printed by each progress line, in order.
 std::vector<double> printed(const std::string& text, const char* label) {
@@ -51,7 +51,7 @@ struct DemonsRun {
 
 DemonsRun registerMaps(const SingleMapDemonsSettings& settings, SingleMapDemonsInput& input) {
   testing::internal::CaptureStdout();
-  SingleMapDemons demons(kBw);
+  SingleMapDemons demons(kMapBw);
   Solid arrows;
   demons.run(settings, input, arrows);
   DemonsRun r;
@@ -106,7 +106,7 @@ TEST(SingleMapIteration, NoIterationLeavesTheClosedSphereAndAZeroField) {
   EXPECT_EQ(r.out.find("in loop"), std::string::npos);
   ASSERT_EQ(r.warped.size(), static_cast<std::size_t>(kN));
   ASSERT_EQ(r.field.size(), r.warped.size());
-  const std::vector<Point> grid = positions(*closedRegular(kBw));
+  const std::vector<Point> grid = positions(*closedRegular(kMapBw));
   for (int i = 0; i < kN; ++i) expectNear(r.warped[i], grid[i], 1e-5);
   for (const Point& u : r.field) expectNear(u, Point(0, 0, 0), 1e-12);
   EXPECT_EQ(r.arrowVertices, 0);
@@ -156,7 +156,7 @@ TEST(SingleMapIteration, TheSpatialRegulariserIsReportedWithoutChangingTheField)
 }
 
 TEST(SingleMapIteration, APreviousWarpIsTheStartingField) {
-  auto prev = closedRegular(kBw);
+  auto prev = closedRegular(kMapBw);
   for (Vertex* v : vertices(*prev)) v->point = Point(-v->point.y, v->point.x, 0.0) * 0.05;
   SingleMapDemonsSettings s = turnedCopySettings(0);
   s.vsh = false;
@@ -176,7 +176,7 @@ TEST(SingleMapIteration, AFieldOutgrowingTheBallRestoresThePreviousOneAndEnds) {
   const DemonsRun r = registerMaps(s, in);
   EXPECT_NE(r.out.find("field mag exceeds 1 at index "), std::string::npos) << r.out;
   EXPECT_LT(printed(r.out, "fid").size(), 4u);
-  const std::vector<Point> grid = positions(*closedRegular(kBw));
+  const std::vector<Point> grid = positions(*closedRegular(kMapBw));
   for (int i = 0; i < kN; ++i) {
     const Point& u = r.field[i];
     ASSERT_LE(u * u, 1.0);
@@ -262,7 +262,7 @@ TEST(SingleMapIteration, MetricNormalizationWeighsTheAreaRatioGradient) {
   ASSERT_EQ(mid.field.size(), static_cast<std::size_t>(kN));
   double largest = 0.0, worst = 0.0;
   for (int i = 0; i < kGrid; ++i) {
-    const Point p = Solid::point_on_sphere(i, kBw);
+    const Point p = Solid::point_on_sphere(i, kMapBw);
     if (std::fabs(p.z) > 0.9) continue;  // the regular sphere's pole fans fit poorly
     // w = k^2 sqrt(a^2 (1 - z^2) + z^2) on the unit sphere, and its gradient there.
     const double w0 = std::sqrt(a * a * (1 - p.z * p.z) + p.z * p.z);
