@@ -268,7 +268,8 @@ void requireRawCount(std::FILE* file, const char* path, std::size_t count) {
   // What cannot be measured is read as far as it goes; the read finds a short file.
   if (bytes < 0) return;
   const unsigned long long held = static_cast<unsigned long long>(bytes) / 4;
-  if (held < count) Tessary::refuseInput(stdout, "array file %s holds fewer than %zu values\n", path, count);
+  if (held < count)
+    Tessary::refuseInput(stdout, "array file %s holds fewer than %zu values\n", path, count);
   std::vector<unsigned long long> accepted = {count};
   if (isOpenGridCount(count)) accepted.push_back(count + 2);
   const std::string problem =

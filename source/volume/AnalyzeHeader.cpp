@@ -208,7 +208,8 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
   if (const char* how = compressionOfBytes(bytes, got))
     Tessary::refuseInput(stdout, "%s\n", compressedText(path, how).c_str());
   if (got != static_cast<std::size_t>(kAnalyzeHeaderSize))
-    Tessary::refuseInput(stdout, "header file %s is shorter than %d bytes\n", path, kAnalyzeHeaderSize);
+    Tessary::refuseInput(stdout, "header file %s is shorter than %d bytes\n", path,
+                         kAnalyzeHeaderSize);
   // The record's own size, in either byte order, says what the bytes are
   // before any other field is believed. NIfTI-2 keeps its sizes as 64-bit
   // numbers at other places.
@@ -217,13 +218,13 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
   std::int32_t swappedSize = size;
   reverseBytes(swappedSize);
   if (size == 540 || swappedSize == 540)
-    Tessary::refuseInput(stdout, "%s\n",
-            fileCause(path, "a NIfTI-2 header (540 bytes), which is not read").c_str());
+    Tessary::refuseInput(
+        stdout, "%s\n", fileCause(path, "a NIfTI-2 header (540 bytes), which is not read").c_str());
   if (size != kAnalyzeHeaderSize && swappedSize != kAnalyzeHeaderSize)
     Tessary::refuseInput(stdout, "%s\n",
-            fileCause(path, "sizeof_hdr is " + std::to_string(size) +
-                                ", not 348: not an Analyze or NIfTI-1 header")
-                .c_str());
+                         fileCause(path, "sizeof_hdr is " + std::to_string(size) +
+                                             ", not 348: not an Analyze or NIfTI-1 header")
+                             .c_str());
   h = decodeHeader(bytes);
   // The size tells the byte order as dim[0] does in a sound header; where
   // the two differ dim[0] is no count of dimensions and is refused below.
@@ -231,9 +232,9 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
   if (swapped) swap_hdr(&h);
   if (h.dime.dim[0] < 0 || h.dime.dim[0] > 7)
     Tessary::refuseInput(stdout, "%s\n",
-            fileCause(path, "dim[0] is " + std::to_string(h.dime.dim[0]) +
-                                ", not a count of dimensions (0 to 7)")
-                .c_str());
+                         fileCause(path, "dim[0] is " + std::to_string(h.dime.dim[0]) +
+                                             ", not a count of dimensions (0 to 7)")
+                             .c_str());
   const std::int16_t* dim = h.dime.dim;
   if (dim[1] < 1 || dim[2] < 1 || dim[3] < 1)
     Tessary::refuseInput(stdout,
@@ -258,10 +259,11 @@ void refuseCompressedInPlaceOf(const std::string& path) {
   for (const auto& k : kinds) {
     const std::string packed = path + k.suffix;
     if (::stat(packed.c_str(), &info) == 0)
-      Tessary::refuseInput(stdout, "%s\n",
-              fileCause(path, "not there, but " + printableText(packed) + " is, compressed (" +
-                                  k.how + "): decompress it first")
-                  .c_str());
+      Tessary::refuseInput(
+          stdout, "%s\n",
+          fileCause(path, "not there, but " + printableText(packed) + " is, compressed (" + k.how +
+                              "): decompress it first")
+              .c_str());
   }
 }
 
@@ -333,8 +335,9 @@ ImageFiles imageFilesOf(const std::string& given) {
   const std::string e = extensionOf(given);
   if (e == ".nii") return {given, given};
   if (e != ".img" && e != ".hdr")
-    Tessary::refuseInput(stdout, "%s\n",
-            fileIs(given, "not an Analyze image (an image is given as its .img or .hdr)").c_str());
+    Tessary::refuseInput(
+        stdout, "%s\n",
+        fileIs(given, "not an Analyze image (an image is given as its .img or .hdr)").c_str());
   const bool isHeader = e == ".hdr";
   return {isHeader ? given : partnerOf(given, "hdr"), isHeader ? partnerOf(given, "img") : given};
 }

@@ -357,12 +357,13 @@ ReadPlan scalingOf(const dsr& h, const std::string& headerFile) {
   const double inter = h.dime.funused2;
   if (!std::isfinite(slope) || slope == 0.0) return plan;
   if (!std::isfinite(inter))
-    Tessary::refuseInput(stdout, "%s\n",
-            fileCause(headerFile, std::string(nifti ? "scl_slope " : "funused1 (scale) ") +
-                                      formatNumber(slope) +
-                                      (nifti ? " with scl_inter " : " with funused2 (intercept) ") +
-                                      formatNumber(inter) + ", which is not a number")
-                .c_str());
+    Tessary::refuseInput(
+        stdout, "%s\n",
+        fileCause(headerFile, std::string(nifti ? "scl_slope " : "funused1 (scale) ") +
+                                  formatNumber(slope) +
+                                  (nifti ? " with scl_inter " : " with funused2 (intercept) ") +
+                                  formatNumber(inter) + ", which is not a number")
+            .c_str());
   if (slope == 1.0 && inter == 0.0) return plan;
   plan.scaled = true;
   plan.slope = slope;
@@ -404,17 +405,19 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   // checked before anything is made.
   for (int a = 4; a <= h.dime.dim[0]; ++a)
     if (h.dime.dim[a] > 1)
-      Tessary::refuseInput(stdout, "%s\n",
-              fileCause(headerFile, "a " + std::to_string(h.dime.dim[0]) + "-D image (" +
-                                        sizesText(h) + "), where a 3-D image is read")
-                  .c_str());
+      Tessary::refuseInput(
+          stdout, "%s\n",
+          fileCause(headerFile, "a " + std::to_string(h.dime.dim[0]) + "-D image (" + sizesText(h) +
+                                    "), where a 3-D image is read")
+              .c_str());
   const int bits = bitsOfCode(h.dime.datatype);
   if (bits != 0 && h.dime.bitpix != 0 && h.dime.bitpix != bits)
-    Tessary::refuseInput(stdout, "%s\n",
-            fileCause(headerFile, "datatype " + std::to_string(h.dime.datatype) + " needs bitpix " +
-                                      std::to_string(bits) + ", the header says " +
-                                      std::to_string(h.dime.bitpix))
-                .c_str());
+    Tessary::refuseInput(
+        stdout, "%s\n",
+        fileCause(headerFile, "datatype " + std::to_string(h.dime.datatype) + " needs bitpix " +
+                                  std::to_string(bits) + ", the header says " +
+                                  std::to_string(h.dime.bitpix))
+            .c_str());
   const VoxelType type = voxelType(h);
   if (type == VoxelType::NotRead || type == VoxelType::Unsupported) {
     const char* what = typeNotRead(h.dime.datatype);
@@ -433,8 +436,9 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   const long long size = fileSize(imageFile);
   if (size == 0) Tessary::refuseInput(stdout, "%s\n", fileIs(imageFile, "empty").c_str());
   if (size >= 0 && size < needed)
-    Tessary::refuseInput(stdout, "image file %s holds %lld bytes, fewer than the %lld its header needs\n",
-            imageFile, size, needed);
+    Tessary::refuseInput(stdout,
+                         "image file %s holds %lld bytes, fewer than the %lld its header needs\n",
+                         imageFile, size, needed);
   if (stored != nullptr) {
     stored->integer = type != VoxelType::Float && type != VoxelType::Double;
     stored->scaled = plan.scaled;

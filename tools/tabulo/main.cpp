@@ -125,8 +125,8 @@ bool readValues(const char* path, bool integers, const char* first, std::vector<
           ": the first file holds twice the bytes, as a file of 64-bit floats does (raw "
           "files hold 32-bit floats)";
     std::printf("%serror reading %s: %s than %s (%lld values, not %zu)%s\n",
-                Tessary::inputRefusalLead(), path,
-                held / 4 < count ? "shorter" : "longer", first, bytes / 4, count, doubled);
+                Tessary::inputRefusalLead(), path, held / 4 < count ? "shorter" : "longer", first,
+                bytes / 4, count, doubled);
     return false;
   }
   std::size_t got = 0;
