@@ -253,7 +253,8 @@ using InputWriter = void (*)(const TempDir&);
 
 // The command, run where `writeInputs` has put its inputs, ends with status
 // 1 and exactly `err` on standard error before any work: nothing on standard
-// output, nothing written.
+// output, nothing written. A refusal of an input begins with the program and
+// the word ("gyrant -average: "); `err` may leave that out.
 inline void expectRefusedBeforeAnyWork(InputWriter writeInputs,
                                        const std::vector<std::string>& args,
                                        const std::string& err) {
@@ -264,7 +265,7 @@ inline void expectRefusedBeforeAnyWork(InputWriter writeInputs,
   const RunResult r = gyrant(dir, args);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(r.err, err.rfind("gyrant ", 0) == 0 ? err : "gyrant " + args.front() + ": " + err);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(entries(dir), before);
 }
