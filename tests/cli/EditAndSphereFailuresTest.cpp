@@ -141,7 +141,7 @@ TEST(EditAndSphereCommands, AFileThatIsNotBYUIsReportedByTheReader) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "notbyu.byu: not a BYU file: the first line must give the vertex and face counts\n");
+            "gyrant -byu2mesh: notbyu.byu: not a BYU file: the first line must give the vertex and face counts\n");
   EXPECT_EQ(entries(dir), before);
 }
 
