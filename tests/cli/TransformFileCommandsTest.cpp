@@ -414,8 +414,9 @@ TEST(LmwLogScale, RefusesAReflectionAndAMissingFile) {
 
   r = gyrant(dir, {"-lmw_log_scale", "missing.lmw", "scale.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "gyrant -lmw_log_scale: ERROR: Can't open file missing.lmw: No such file or directory\n");
+  EXPECT_EQ(
+      r.out,
+      "gyrant -lmw_log_scale: ERROR: Can't open file missing.lmw: No such file or directory\n");
   EXPECT_FALSE(exists(dir, "scale.txt"));
 }
 
