@@ -127,9 +127,9 @@ int runRotateAttribute(CommandContext& context) {
   for (double* angle : {&alpha, &beta, &gamma}) {
     const Tessary::FieldReader::Result got = fields.number(*angle);
     if (got == Tessary::FieldReader::NotNumber)
-      failRun(1, stdout, "%s", fields.notNumberMessage(args.str(4)).c_str());
+      Tessary::refuseInput(stdout, "%s", fields.notNumberMessage(args.str(4)).c_str());
     if (got != Tessary::FieldReader::Read)
-      failRun(1, stdout, "%s: expected three Euler angles\n", args.str(4));
+      Tessary::refuseInput(stdout, "%s: expected three Euler angles\n", args.str(4));
   }
   OpenFile out = openFile(outPath, "wb");
 

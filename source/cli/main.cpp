@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
                    program, argv[1], program);
       return 1;
     }
+    // Every refusal of an input names the run it belongs to.
+    Tessary::setRunName(std::string("gyrant ") + argv[1]);
     const int status = gyrant::runCommand(*command, context);
     // The run's meshes go with the process: taking a large mesh apart
     // element by element would cost a good part of reading it. A result

@@ -203,16 +203,16 @@ TEST(AttributeSmoothingFailures, EndWithStatusOneAndWriteNothing) {
   const std::vector<Case> cases = {
       {{"-laplacian_smooth_attribute", "missing.m", "in.raw", "out.raw"},
        "",
-       "Error is opening file missing.m: No such file or directory\n"},
+       "gyrant -laplacian_smooth_attribute: Error is opening file missing.m: No such file or directory\n"},
       {{"-laplacian_smooth_attribute", "tetra.m", "none.raw", "out.raw"},
-       "can't open file none.raw: No such file or directory\n",
+       "gyrant -laplacian_smooth_attribute: can't open file none.raw: No such file or directory\n",
        ""},
       {{"-laplacian_smooth_attribute", "tetra.m", "short.raw", "out.raw"},
-       "array file short.raw holds fewer than 4 values\n",
+       "gyrant -laplacian_smooth_attribute: array file short.raw holds fewer than 4 values\n",
        ""},
       {{"-laplacian_matrix", "missing.m", "out.raw"},
        "",
-       "Error is opening file missing.m: No such file or directory\n"},
+       "gyrant -laplacian_matrix: Error is opening file missing.m: No such file or directory\n"},
       // Nothing is read or printed before both arguments are known.
       {{"-laplacian_matrix", "tetra.m"}, "", "usage: gyrant -laplacian_matrix mesh output_raw\n"},
   };

@@ -253,7 +253,9 @@ using InputWriter = void (*)(const TempDir&);
 
 // The command, run where `writeInputs` has put its inputs, ends with status
 // 1 and exactly `err` on standard error before any work: nothing on standard
-// output, nothing written.
+// output, nothing written. A refusal of an input begins with the program and
+// the word ("gyrant -average: "); `err` may leave that out. A usage, which
+// is not about an input, is compared as it stands.
 inline void expectRefusedBeforeAnyWork(InputWriter writeInputs,
                                        const std::vector<std::string>& args,
                                        const std::string& err) {
@@ -264,7 +266,8 @@ inline void expectRefusedBeforeAnyWork(InputWriter writeInputs,
   const RunResult r = gyrant(dir, args);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.err, err);
+  const bool asItStands = err.rfind("gyrant ", 0) == 0 || err.rfind("usage: ", 0) == 0;
+  EXPECT_EQ(r.err, asItStands ? err : "gyrant " + args.front() + ": " + err);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(entries(dir), before);
 }
@@ -290,7 +293,7 @@ inline void expectEmptyMeshRefused(InputWriter writeInputs, const std::vector<st
   const RunResult r = gyrant(dir, args);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.err, name + " is empty\n");
+  EXPECT_EQ(r.err, "gyrant " + args.front() + ": " + name + " is empty\n");
   EXPECT_EQ(entries(dir), before);
 }
 

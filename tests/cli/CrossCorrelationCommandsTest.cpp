@@ -217,7 +217,8 @@ TEST(Crosscor, MissingOrUnreadableInputsAreRefused) {
   r = gyrant(dir, {"-crosscor", "8", "fixed.m", "missing.m", "out.m"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "crosscor...\n");
-  EXPECT_EQ(r.err, "Error is opening file missing.m: No such file or directory\n");
+  EXPECT_EQ(r.err,
+            "gyrant -crosscor: Error is opening file missing.m: No such file or directory\n");
   EXPECT_FALSE(exists(dir, "out.m"));
 }
 

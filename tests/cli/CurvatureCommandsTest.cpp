@@ -218,13 +218,13 @@ TEST(CurvatureMaps, FailuresEndWithStatusOne) {
   const std::vector<Case> cases = {
       {{"-store_att_area", "missing.m", "a.raw"},
        "",
-       "Error is opening file missing.m: No such file or directory\n"},
+       "gyrant -store_att_area: Error is opening file missing.m: No such file or directory\n"},
       {{"-store_att_curv", "missing.m", "a.raw", "b.raw"},
        "",
-       "Error is opening file missing.m: No such file or directory\n"},
+       "gyrant -store_att_curv: Error is opening file missing.m: No such file or directory\n"},
       {{"-store_att_curv4", "missing.m", "a.raw", "b.raw"},
        "",
-       "Error is opening file missing.m: No such file or directory\n"},
+       "gyrant -store_att_curv4: Error is opening file missing.m: No such file or directory\n"},
       // an output refused before any work
       {{"-store_att_area", "tetra.m", "no/a.raw"},
        "",

@@ -194,7 +194,7 @@ TEST(Air2Field, RefusesASingularTransformAndMissingOrEmptyRecords) {
        "the transform of in.air is singular\n", ""},
       {airRecord(kIdentity, {"std.img", {0, 3, 3}, {1, 1, 1}}, standard),
        "air file in.air: the standard image has no voxels\n", ""},
-      {"", "", "in.air: No such file or directory\n"},
+      {"", "", "gyrant -air2field: in.air: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.outEnd);

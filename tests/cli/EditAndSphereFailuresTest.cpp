@@ -140,8 +140,9 @@ TEST(EditAndSphereCommands, AFileThatIsNotBYUIsReportedByTheReader) {
   const RunResult r = gyrant(dir, {"-byu2mesh", "notbyu.byu", "out.m"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "notbyu.byu: not a BYU file: the first line must give the vertex and face counts\n");
+  EXPECT_EQ(
+      r.err,
+      "gyrant -byu2mesh: notbyu.byu: not a BYU file: the first line must give the vertex and face counts\n");
   EXPECT_EQ(entries(dir), before);
 }
 

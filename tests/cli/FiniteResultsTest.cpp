@@ -167,7 +167,7 @@ TEST(FiniteResults, FacesOfNoAreaAreNamedWhereAWordNeedsTheirAngleOrArea) {
   const std::string distortion = ": their corner angles and edge length ratios are not defined\n";
   struct Case {
     std::vector<std::string> args;
-    std::string told;  // the last line of the refusal
+    std::string told;  // the last line of the refusal, after the run's name
     std::vector<std::string> outputs;
   };
   const std::vector<std::string> raws = {"c.raw", "e.raw", "a.raw", "l.raw"};
@@ -189,7 +189,9 @@ TEST(FiniteResults, FacesOfNoAreaAreNamedWhereAWordNeedsTheirAngleOrArea) {
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
     const std::string text = r.out + r.err;
-    EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), c.told) << text;
+    EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1),
+              "gyrant " + c.args[0] + ": " + c.told)
+        << text;
     EXPECT_EQ(text.find("inf"), std::string::npos) << text;
     for (const std::string& out : c.outputs) EXPECT_FALSE(exists(dir, out)) << out;
 

@@ -182,11 +182,11 @@ TEST(ForeignImageWords, AMissingHeaderIsNamedAsDerivedFromTheNameGiven) {
     std::string err;
   } cases[] = {
       {{"-mask2", "box.m", "only.img", "o.img"},
-       "header file: only.hdr: No such file or directory\n"},
+       "gyrant -mask2: header file: only.hdr: No such file or directory\n"},
       {{"-vol_surf_interp", "pts.m", "only.img", "v.raw"},
-       "source header file: only.hdr: No such file or directory\n"},
+       "gyrant -vol_surf_interp: source header file: only.hdr: No such file or directory\n"},
       {{"-xfm2field", "id.txt", "only.img", "fx.img", "fy.img", "fz.img"},
-       "source header file: only.hdr: No such file or directory\n"},
+       "gyrant -xfm2field: source header file: only.hdr: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

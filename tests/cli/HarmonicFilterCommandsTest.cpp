@@ -379,7 +379,8 @@ TEST(FST, AnInputThatCannotBeReadIsNamed) {
     const RunResult r = gyrant(dir, {word, "8", "missing.m", "out.m"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "FST\n");
-    EXPECT_EQ(r.err, "Error is opening file missing.m: No such file or directory\n");
+    EXPECT_EQ(r.err, std::string("gyrant ") + word +
+                         ": Error is opening file missing.m: No such file or directory\n");
     EXPECT_FALSE(exists(dir, "out.m"));
   }
 }

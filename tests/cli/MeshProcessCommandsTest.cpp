@@ -424,20 +424,20 @@ TEST(MeshProcessFailures, EndWithStatusOneAndWriteNothing) {
   const std::vector<FailureCase> cases = {
       {{"-simplify", "missing.m", "10", "out.m"},
        "",
-       "Error is opening file missing.m: No such file or directory\n"},
+       "gyrant -simplify: Error is opening file missing.m: No such file or directory\n"},
       {{"-subdivision", "missing.m", "out.m"},
        "",
-       "Error is opening file missing.m: No such file or directory\n"},
+       "gyrant -subdivision: Error is opening file missing.m: No such file or directory\n"},
       {{"-mesh2obj", "missing.m", "out.obj"},
        "",
-       "Error is opening file missing.m: No such file or directory\n"},
+       "gyrant -mesh2obj: Error is opening file missing.m: No such file or directory\n"},
       {{"-obj2mesh", "missing.obj", "out.m"}, "ERROR: Can't open file missing.obj\n", ""},
       // Nothing is read or printed before both arguments are known.
       {{"-mesh2obj", "tetra.m"}, "", "usage: gyrant -mesh2obj input_mesh output_polygon_obj\n"},
       {{"-obj2mesh", "bad.obj"}, "", "usage: gyrant -obj2mesh input_polygon_obj output_mesh\n"},
       {{"-anchors", "missing.m", "out.m"},
        "",
-       "Error is opening file missing.m: No such file or directory\n"},
+       "gyrant -anchors: Error is opening file missing.m: No such file or directory\n"},
       {{"-anchors", "tetra.m"}, "", "usage: gyrant -anchors input_mesh output_mesh\n"},
   };
   for (const FailureCase& c : cases) {

@@ -228,12 +228,13 @@ TEST(Rotate, UnopenableOrShortAngleFileEndsTheRunWithoutOutput) {
   writeText(dir, "cube.m", cubeText());
   const RunResult missing = gyrant(dir, {"-rotate", "cube.m", "none.txt", "out.m"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "error opening angle file none.txt: No such file or directory\n");
+  EXPECT_EQ(missing.err,
+            "gyrant -rotate: error opening angle file none.txt: No such file or directory\n");
 
   writeText(dir, "short.txt", "0.1 0.2\n");
   const RunResult shortFile = gyrant(dir, {"-inverserotate", "cube.m", "short.txt", "out.m"});
   EXPECT_EQ(shortFile.status, 1);
-  EXPECT_EQ(shortFile.out, "short.txt holds fewer than three angles\n");
+  EXPECT_EQ(shortFile.out, "gyrant -inverserotate: short.txt holds fewer than three angles\n");
   EXPECT_FALSE(exists(dir, "out.m"));
 }
 
@@ -344,7 +345,7 @@ TEST(MeshStats, UnreadableOrFacelessMeshEndsTheRun) {
   TempDir dir;
   RunResult r = gyrant(dir, {"-meshstats", "none.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error is opening file none.m: No such file or directory\n");
+  EXPECT_EQ(r.err, "gyrant -meshstats: Error is opening file none.m: No such file or directory\n");
   writeText(dir, "empty.m", "# QELVA 1.0\n");
   r = gyrant(dir, {"-meshstats", "empty.m"});
   EXPECT_EQ(r.status, 1);

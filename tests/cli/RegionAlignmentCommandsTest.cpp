@@ -159,7 +159,8 @@ TEST(AlignRois, RefusesWhatItCannotUse) {
     writeScene(dir, false);
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error is opening file missing.m: No such file or directory\n");
+    EXPECT_EQ(r.err,
+              "gyrant -align_ROIs: Error is opening file missing.m: No such file or directory\n");
     EXPECT_FALSE(exists(dir, "T.txt"));
   }
   // The labels image is read first: its lines may come before the refusal.

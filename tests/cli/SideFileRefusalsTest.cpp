@@ -65,13 +65,16 @@ void expectRefusal(const TempDir& dir, const std::vector<std::string>& args, con
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.signal, 0);
   const std::string got = lastLine(want.stream == Stream::Out ? r.out : r.err);
+  // A refusal of an input begins with the program and the word.
+  const std::string line =
+      want.line.rfind("gyrant ", 0) == 0 ? want.line : "gyrant " + args.front() + ": " + want.line;
   const std::string dots = "...";
-  if (want.line.size() > dots.size() &&
-      want.line.compare(want.line.size() - dots.size(), dots.size(), dots) == 0) {
-    const std::string head = want.line.substr(0, want.line.size() - dots.size());
+  if (line.size() > dots.size() &&
+      line.compare(line.size() - dots.size(), dots.size(), dots) == 0) {
+    const std::string head = line.substr(0, line.size() - dots.size());
     EXPECT_EQ(got.substr(0, head.size()), head) << r.out << r.err;
   } else {
-    EXPECT_EQ(got, want.line) << r.out << r.err;
+    EXPECT_EQ(got, line) << r.out << r.err;
   }
   EXPECT_EQ(entries(dir), before);
 }

@@ -206,7 +206,7 @@ TEST(SphereMapCommand, FailuresEndTheRunAndWriteNothing) {
   const std::vector<Case> cases = {
       {"matrix file missing",
        {"-spheremap", "in.m", "out.m", "nothere.txt"},
-       "ERROR: Can't open file nothere.txt: No such file or directory\n"},
+       "gyrant -spheremap: ERROR: Can't open file nothere.txt: No such file or directory\n"},
       {"transform to infinity",
        {"-spheremap", "in.m", "out.m", "flat.txt"},
        "the transform of flat.txt sends vertex 1 to infinity\n"},

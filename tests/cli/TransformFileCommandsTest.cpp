@@ -119,9 +119,13 @@ TEST(AirRecordCopies, RefuseMissingShortAndUncreatableFiles) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"-air_l2s", "missing.air", "out.air"}, "", "missing.air: No such file or directory\n"},
+      {{"-air_l2s", "missing.air", "out.air"},
+       "",
+       "gyrant -air_l2s: missing.air: No such file or directory\n"},
       {{"-air_s2l", "short.air", "out.air"}, "air file short.air is shorter than 720 bytes\n", ""},
-      {{"-air_scale", "missing.air", "out.txt"}, "", "missing.air: No such file or directory\n"},
+      {{"-air_scale", "missing.air", "out.txt"},
+       "",
+       "gyrant -air_scale: missing.air: No such file or directory\n"},
       {{"-air2matrix", "short.air", "out.txt"},
        "air file short.air is shorter than 720 bytes\n",
        ""},
@@ -355,7 +359,7 @@ TEST(Lmw2Air, RefusesOtherTransformTypesAndShortFiles) {
       writeText(dir, "in.lmw", c.lmw);
       const RunResult r = gyrant(dir, {word, "in.lmw", "out.air"});
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, c.message + "\n");
+      EXPECT_EQ(r.out, std::string("gyrant ") + word + ": " + c.message + "\n");
       EXPECT_FALSE(exists(dir, "out.air"));
     }
   }
@@ -404,12 +408,15 @@ TEST(LmwLogScale, RefusesAReflectionAndAMissingFile) {
   writeText(dir, "w.lmw", lmwText("GeneralizedProcrustesWarp", "2 1 2 3 -1 0 0 0 1 0 0 0 1"));
   RunResult r = gyrant(dir, {"-lmw_log_scale", "w.lmw", "scale.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "scale 0 = -0.500000\nthe scale of w.lmw is not positive\n");
+  EXPECT_EQ(r.out,
+            "scale 0 = -0.500000\ngyrant -lmw_log_scale: the scale of w.lmw is not positive\n");
   EXPECT_FALSE(exists(dir, "scale.txt"));
 
   r = gyrant(dir, {"-lmw_log_scale", "missing.lmw", "scale.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "ERROR: Can't open file missing.lmw: No such file or directory\n");
+  EXPECT_EQ(
+      r.out,
+      "gyrant -lmw_log_scale: ERROR: Can't open file missing.lmw: No such file or directory\n");
   EXPECT_FALSE(exists(dir, "scale.txt"));
 }
 

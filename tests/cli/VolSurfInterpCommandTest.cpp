@@ -84,7 +84,7 @@ TEST(VolSurfInterp, RefusesMissingInputsAndOutputs) {
        "the folder no/such does not exist\n"},
       {{"-vol_surf_interp", "missing.m", "image.img", "out.raw"},
        "",
-       "Error is opening file missing.m: No such file or directory\n"},
+       "gyrant -vol_surf_interp: Error is opening file missing.m: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.args));

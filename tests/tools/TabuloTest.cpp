@@ -184,15 +184,15 @@ TEST(Tabulo, OneFileForADeviationAndEmptyFilesAreRefusedBeforeAnyWork) {
        "tabulo -tthresh" + one},
       {"first file empty",
        {"-mean", "-float", "empty.raw", "a.raw", "b.raw"},
-       "empty.raw is empty\n",
+       "tabulo -mean: empty.raw is empty\n",
        ""},
       {"both files empty",
        {"-std", "-float", "empty.raw", "empty.raw", "b.raw"},
-       "empty.raw is empty\n",
+       "tabulo -std: empty.raw is empty\n",
        ""},
       {"later file empty",
        {"-tstat", "-float", "a.raw", "empty.raw", "b.raw"},
-       "array size = 2\nN = 2\nempty.raw is empty\n",
+       "array size = 2\nN = 2\ntabulo -tstat: empty.raw is empty\n",
        ""},
   };
   for (const Case& c : cases) {
@@ -262,37 +262,37 @@ TEST(Tabulo, UnusableFilesAreNamedAndTheOutputIsLeftAlone) {
   const Case cases[] = {
       {"first data file missing",
        {"-mean", "-float", "none.raw", "a.raw", "old.raw"},
-       "error opening none.raw\n"},
+       "tabulo -mean: error opening none.raw\n"},
       {"later data file missing",
        {"-std", "-float", "a.raw", "none.raw", "old.raw"},
-       "array size = 2\nN = 2\nerror opening none.raw\n"},
+       "array size = 2\nN = 2\ntabulo -std: error opening none.raw\n"},
       {"first data file a folder",
        {"-mean", "-float", "sub", "a.raw", "old.raw"},
-       "error opening sub\n"},
+       "tabulo -mean: error opening sub\n"},
       // Twice the bytes of the other file: most likely 64-bit floats.
       {"later data file shorter",
        {"-mean", "-float", "a.raw", "short.raw", "old.raw"},
-       "array size = 2\nN = 2\nerror reading short.raw: shorter than a.raw (1 values, not 2): "
+       "array size = 2\nN = 2\ntabulo -mean: error reading short.raw: shorter than a.raw (1 values, not 2): "
        "the first file holds twice the bytes, as a file of 64-bit floats does (raw files hold "
        "32-bit floats)\n"},
       {"integer file shorter",
        {"-tstat", "-int", "a.raw", "short.raw", "old.raw"},
-       "array size = 2\nN = 2\nerror reading short.raw: shorter than a.raw (1 values, not 2)\n"},
+       "array size = 2\nN = 2\ntabulo -tstat: error reading short.raw: shorter than a.raw (1 values, not 2)\n"},
       // Counts that differ are refused in either order, and a partial value
       // is not dropped.
       {"later data file longer",
        {"-mean", "-float", "short.raw", "a.raw", "old.raw"},
-       "array size = 1\nN = 2\nerror reading a.raw: longer than short.raw (2 values, not 1): a "
+       "array size = 1\nN = 2\ntabulo -mean: error reading a.raw: longer than short.raw (2 values, not 1): a "
        "file of 64-bit floats holds twice the values needed (raw files hold 32-bit floats)\n"},
       {"later data file longer, integers",
        {"-mean", "-int", "short.raw", "a.raw", "old.raw"},
-       "array size = 1\nN = 2\nerror reading a.raw: longer than short.raw (2 values, not 1)\n"},
+       "array size = 1\nN = 2\ntabulo -mean: error reading a.raw: longer than short.raw (2 values, not 1)\n"},
       {"first data file with a partial value",
        {"-mean", "-float", "partial.raw", "a.raw", "old.raw"},
-       "error reading partial.raw: 6 bytes, not a whole number of 4-byte values\n"},
+       "tabulo -mean: error reading partial.raw: 6 bytes, not a whole number of 4-byte values\n"},
       {"later data file with a partial value",
        {"-std", "-int", "a.raw", "partial9.raw", "old.raw"},
-       "array size = 2\nN = 2\nerror reading partial9.raw: 9 bytes, not a whole number of 4-byte "
+       "array size = 2\nN = 2\ntabulo -std: error reading partial9.raw: 9 bytes, not a whole number of 4-byte "
        "values\n"},
   };
   for (const Case& c : cases) {

@@ -167,7 +167,7 @@ TEST(Vellum, UnusableInputIsReportedAndNoOutputIsWritten) {
   struct Case {
     const char* name;
     std::string input;
-    std::string message;
+    std::string message;  // after the program's name
   };
   const Case cases[] = {
       {"fewer vertices than announced", "1 4 0 0\n1 0\n0 0 0\n1 0 0\n0 1 0\n",
@@ -212,7 +212,7 @@ TEST(Vellum, UnusableInputIsReportedAndNoOutputIsWritten) {
     const Outcome o = toolrun::run(vellum, {"in.byu", "out.byu"}, dir);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, c.message);
+    EXPECT_EQ(o.err, "vellum: " + c.message);
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.byu")));
     EXPECT_EQ(toolrun::readText(dir.file("in.byu")), c.input);
   }
@@ -243,7 +243,7 @@ TEST(Vellum, FilesThatCannotBeOpenedAreNamed) {
   ScratchDir dir;
   Outcome o = toolrun::run(vellum, {"missing.byu", "out.byu"}, dir);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Could not open file missing.byu\n");
+  EXPECT_EQ(o.err, "vellum: Could not open file missing.byu\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.byu")));
 
   toolrun::writeText(dir.file("in.byu"), octahedron);

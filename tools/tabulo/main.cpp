@@ -170,6 +170,8 @@ int run(int argc, char** argv, const char* program) {
     print_help(program);
     return 1;
   }
+  // Every refusal of an input names the run it belongs to.
+  Tessary::setRunName(std::string("tabulo ") + argv[1]);
   const int t = op == Operation::tthresh ? 1 : 0;
   // The type word, at least one data file and the output must all be there
   // before anything is opened.

@@ -79,6 +79,8 @@ int run(int argc, char** argv, const char* program) {
     std::printf("Usage: %s infile.byu outfile.byu\n", program);
     return 1;
   }
+  // Every refusal of an input names the run it belongs to.
+  Tessary::setRunName("vellum");
   try {
     return reverseSurface(argv[1], argv[2]);
   } catch (const std::exception& e) {

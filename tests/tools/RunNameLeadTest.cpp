@@ -1,0 +1,80 @@
+// A refusal of an input begins with the program and the word typed, so that
+// in a script of many runs the line says which run failed; the reader's own
+// text, naming the file, follows.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/ToolRun.h"
+
+using toolrun::Outcome;
+using toolrun::ScratchDir;
+
+namespace {
+
+const std::string gyrant = GYRANT_BIN;
+const std::string tabulo = TABULO_BIN;
+const std::string vellum = VELLUM_BIN;
+
+const char* const kTetra =
+    "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nVertex 4 0 0 1\n"
+    "Face 1 1 3 2\nFace 2 1 2 4\nFace 3 1 4 3\nFace 4 2 3 4\n";
+
+// A curve that announces three points and holds two.
+const char* const kShortCurve =
+    "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n"
+    "<levels>\n1\n<level number=>\n0\n<point_num=>\n3\n<contour_data=>\n0 0 0\n1 0 0\n";
+
+std::string lastLine(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::size_t nl = text.rfind('\n');
+  return nl == std::string::npos ? text : text.substr(nl + 1);
+}
+
+TEST(RunNameLead, EveryProgramNamesTheRunBeforeTheRefusedFile) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    std::string lead;     // what the refusal begins with
+    std::string refused;  // the reader's text about the file, after the lead
+  };
+  const std::vector<Case> cases = {
+      {gyrant,
+       {"-printvolume", "nosuch.m"},
+       "gyrant -printvolume: ",
+       "Error is opening file nosuch.m: No such file or directory"},
+      {gyrant,
+       {"-laplacian_smooth_attribute", "tetra.m", "empty.raw", "out.raw"},
+       "gyrant -laplacian_smooth_attribute: ",
+       "empty.raw is empty"},
+      {gyrant,
+       {"-transform_ucf", "short.ucf", "m.txt", "out.ucf"},
+       "gyrant -transform_ucf: ",
+       "invalid ucf file short.ucf: bad point count 3"},
+      {tabulo,
+       {"-mean", "-float", "empty.raw", "empty.raw", "out.raw"},
+       "tabulo -mean: ",
+       "empty.raw is empty"},
+      {vellum, {"nosuch.byu", "out.byu"}, "vellum: ", "Could not open file nosuch.byu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lead + c.refused);
+    ScratchDir dir;
+    toolrun::writeText(dir.file("tetra.m"), kTetra);
+    toolrun::writeText(dir.file("empty.raw"), "");
+    toolrun::writeText(dir.file("short.ucf"), kShortCurve);
+    toolrun::writeText(dir.file("m.txt"), "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+    const Outcome o = toolrun::run(c.program, c.args, dir);
+    EXPECT_EQ(o.status, 1);
+    // Readers print on either stream; the refusal is the run's last line.
+    const std::string line = lastLine(o.err.empty() ? o.out : o.err);
+    EXPECT_EQ(line, c.lead + c.refused) << o.out << o.err;
+    for (const char* output : {"out.raw", "out.ucf", "out.byu"})
+      EXPECT_FALSE(std::filesystem::exists(dir.file(output))) << output;
+  }
+}
+
+}  // namespace
