@@ -195,7 +195,7 @@ int runColorPvals(CommandContext& context) {
     double p = 0.0;
     const Tessary::FieldReader::Result got = fields.number(p);
     if (got == Tessary::FieldReader::NotNumber)
-      failRun(1, stdout, "%s", fields.notNumberMessage(args.str(3)).c_str());
+      Tessary::refuseInput(stdout, "%s", fields.notNumberMessage(args.str(3)).c_str());
     // A file without its header line is one value short: say which line is skipped.
     if (got != Tessary::FieldReader::Read)
       failRun(1, stdout,

@@ -173,9 +173,9 @@ int runTestPatchSelect(CommandContext& context) {
       got = Tessary::FieldReader::NotNumber;
     if (got == Tessary::FieldReader::Read) got = fields.number(patch.radiusFraction);
     if (got == Tessary::FieldReader::NotNumber)
-      failRun(1, stdout, "%s", fields.notNumberMessage(listPath).c_str());
+      Tessary::refuseInput(stdout, "%s", fields.notNumberMessage(listPath).c_str());
     if (got != Tessary::FieldReader::Read)
-      failRun(1, stdout, "%s: expected a vertex id and a radius\n", listPath);
+      Tessary::refuseInput(stdout, "%s: expected a vertex id and a radius\n", listPath);
     patch.id = static_cast<int>(id);
     if (patch.id < 1 || patch.id > n)
       failRun(1, stdout, "%s: landmark vertex %d is not on the regular sphere of bandwidth %d\n",
@@ -183,7 +183,7 @@ int runTestPatchSelect(CommandContext& context) {
     patches.push_back(patch);
   }
   if (std::ferror(list.get()))
-    failRun(1, stdout, "%s: expected a vertex id and a radius\n", listPath);
+    Tessary::refuseInput(stdout, "%s: expected a vertex id and a radius\n", listPath);
   list.close();
 
   settings.warpSphere = args.count() > 7;

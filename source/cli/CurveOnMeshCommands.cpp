@@ -81,7 +81,7 @@ int runUcf2Landmarks(CommandContext& context) {
     const Tessary::FieldReader::Result got = fields.number(radius);
     if (got == Tessary::FieldReader::NotNumber) {
       out.close();
-      failRun(1, stdout, "%s", fields.notNumberMessage(args.str(4)).c_str());
+      Tessary::refuseInput(stdout, "%s", fields.notNumberMessage(args.str(4)).c_str());
     }
     if (got != Tessary::FieldReader::Read) {
       out.close();

@@ -75,14 +75,14 @@ int runMarkVerts(CommandContext& context) {
       got = Tessary::FieldReader::NotNumber;
     if (got == Tessary::FieldReader::Read) got = fields.number(unused);
     if (got == Tessary::FieldReader::NotNumber)
-      failRun(1, stdout, "%s", fields.notNumberMessage(args.str(3)).c_str());
+      Tessary::refuseInput(stdout, "%s", fields.notNumberMessage(args.str(3)).c_str());
     if (got != Tessary::FieldReader::Read)
-      failRun(1, stdout, "%s: expected a vertex id and a number\n", args.str(3));
+      Tessary::refuseInput(stdout, "%s: expected a vertex id and a number\n", args.str(3));
     Tessary::Trait::updateTraitString(vertexWithId(mesh, static_cast<int>(id), args.str(2))->string,
                                       "rgb", "1.0 1.0 1.0");
   }
   if (std::ferror(list.get()))
-    failRun(1, stdout, "%s: expected a vertex id and a number\n", args.str(3));
+    Tessary::refuseInput(stdout, "%s: expected a vertex id and a number\n", args.str(3));
   list.close();
   writeMesh(mesh, args.str(4));
   return 0;

@@ -49,8 +49,8 @@ unsigned long long fileBytes(const char* path) {
   const bool sized = fstat(fileno(file), &st) == 0;
   const std::string format = Tessary::rawFormatProblem(file, path);
   std::fclose(file);
-  if (!sized) failRun(1, stdout, "can't read %s\n", path);
-  if (st.st_size > 0 && !format.empty()) failRun(1, stdout, "%s\n", format.c_str());
+  if (!sized) Tessary::refuseInput(stdout, "can't read %s\n", path);
+  if (st.st_size > 0 && !format.empty()) Tessary::refuseInput(stdout, "%s\n", format.c_str());
   return static_cast<unsigned long long>(st.st_size);
 }
 
@@ -68,7 +68,7 @@ void requireClosedGridArray(const char* path, int bw, int perVertex) {
   // The open grid's values (4 bw^2 a vertex) miss the two poles.
   if (bytes / 4 == perVertex * grid)
     problem += ": sample onto the closed sphere (`-close_spherical_shape`)";
-  failRun(1, stdout, "%s\n", problem.c_str());
+  Tessary::refuseInput(stdout, "%s\n", problem.c_str());
 }
 
 std::size_t requireOpenGridArray(const char* path, int bw) {
@@ -81,7 +81,7 @@ std::size_t requireOpenGridArray(const char* path, int bw) {
                       groupedDigits(static_cast<long long>(grid)) + " (or " +
                           groupedDigits(static_cast<long long>(grid + 2)) +
                           " with the poles) needed at bandwidth " + std::to_string(bw));
-  if (!problem.empty()) failRun(1, stdout, "%s\n", problem.c_str());
+  if (!problem.empty()) Tessary::refuseInput(stdout, "%s\n", problem.c_str());
   return static_cast<std::size_t>(bytes / 4);
 }
 

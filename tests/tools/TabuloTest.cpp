@@ -430,7 +430,12 @@ TEST(Tabulo, NumpyFilesAreNamedNotReadAsValues) {
     for (const char* op : {"-mean", "-tstat"}) {
       const Outcome o = toolrun::run(tabulo, {op, "-float", c.data[0], c.data[1], "o.raw"}, dir);
       EXPECT_EQ(o.status, 1) << op;
-      EXPECT_EQ(o.out, c.out) << op;
+      // The refusal, the last line, begins with the run's name.
+      std::string expected = c.out;
+      const std::size_t lineStart = expected.rfind('\n', expected.size() - 2);
+      expected.insert(lineStart == std::string::npos ? 0 : lineStart + 1,
+                      std::string("tabulo ") + op + ": ");
+      EXPECT_EQ(o.out, expected) << op;
       EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw"))) << op;
     }
   }

@@ -56,7 +56,7 @@ std::optional<bool> readForeignMesh(Solid& mesh, const char* path) {
   const std::string extension = extensionOf(path);
   for (const UnreadFormat& format : kUnreadFormats) {
     if (extension != format.extension) continue;
-    std::fprintf(stderr, "%s\n",
+    std::fprintf(stderr, "%s%s\n", inputRefusalLead(),
                  fileCause(path, std::string(format.name) +
                                      " is not read: meshes are .m, .ply, .off, .obj, .byu")
                      .c_str());
