@@ -89,19 +89,27 @@ void failRun(int status, std::FILE* stream, const char* format, ...) {
   endRun(status);
 }
 
-void tellInputProblem(std::FILE* stream, const char* format, ...) {
+namespace {
+
+// The run's name, then the message.
+void printInputProblem(std::FILE* stream, const char* format, std::va_list args) {
   std::fputs(inputRefusalLead(), stream);
+  std::vfprintf(stream, format, args);
+}
+
+}  // namespace
+
+void tellInputProblem(std::FILE* stream, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  std::vfprintf(stream, format, args);
+  printInputProblem(stream, format, args);
   va_end(args);
 }
 
 void refuseInput(std::FILE* stream, const char* format, ...) {
-  std::fputs(inputRefusalLead(), stream);
   std::va_list args;
   va_start(args, format);
-  std::vfprintf(stream, format, args);
+  printInputProblem(stream, format, args);
   va_end(args);
   endRun(1);
 }
