@@ -20,22 +20,17 @@ using Tessary::Solid;
 // ---- -average_NMIweight, -average_NMIweight2, -average_NMI_sp, -average_NMI_sp2 ----
 namespace {
 
-// The arguments of the line that are not subjects' files nor the output:
-// every place an option stands counts its words, and the sphere words' sphere.
-int nmiExtraArguments(const Args& args, bool sphereWord) {
-  int extra = 0;
-  for (const char* option : {"-sigma", "-steps", "-threshold_from_best"})
-    extra += 2 * static_cast<int>(args.optionPlaces(option).size());
-  extra += static_cast<int>(args.optionPlaces("-use_single_best").size());
-  if (sphereWord) extra += 1;
-  return extra;
+// The subjects' files, four per subject, stand before the output and, for
+// the sphere words, the sphere; the options follow them.
+int nmiSubjectFiles(const Args& args, bool sphereWord) {
+  return args.positionalEnd() - 2 - (sphereWord ? 2 : 1);
 }
 
 // The side files NMI1.raw ... NMIn.raw, one per subject.
 SideFileNames nmiSideFiles(bool sphereWord) {
   return [sphereWord](const Args& args) {
     std::vector<std::string> names;
-    const int n = (args.count() - 3 - nmiExtraArguments(args, sphereWord)) / 4;
+    const int n = nmiSubjectFiles(args, sphereWord) / 4;
     for (int s = 1; s <= n; ++s) names.push_back("NMI" + std::to_string(s) + ".raw");
     return names;
   };
@@ -67,9 +62,7 @@ int runAverageNmiWeight(CommandContext& context) {
     settings.thresholdFromBest = true;
   }
   if (args.given("-use_single_best")) settings.singleBest = true;
-  // Four files per subject, then the output and, for the sphere words, the
-  // sphere; the options follow them.
-  const int files = args.positionalEnd() - 2 - (sphereWord ? 2 : 1);
+  const int files = nmiSubjectFiles(args, sphereWord);
   if (files < 4 || files % 4 != 0)
     Tessary::failRun(1, stdout, "%s needs four files per subject, the output%s\n", args.str(1),
                      sphereWord ? " and the sphere" : "");
