@@ -111,8 +111,9 @@ int runSetScalarAttribute(CommandContext& context) {
           ended = true;
           value = 1.0f;
         } else if (found != Tessary::FieldReader::Read) {
-          failRun(1, stdout, "%s: value %zu is not a number (line %ld: '%s')\n", inputPath, i + 1,
-                  fields.line(), Tessary::fieldText(fields.field()).c_str());
+          Tessary::refuseInput(stdout, "%s: value %zu is not a number (line %ld: '%s')\n",
+                               inputPath, i + 1, fields.line(),
+                               Tessary::fieldText(fields.field()).c_str());
         }
       }
       values[i] = value;
@@ -149,7 +150,7 @@ int runTrimAttribute(CommandContext& context) {
   OpenFile in = openFile(args.str(2), "rb");
   const std::size_t count = rawValueCount(in);
   if (count > static_cast<std::size_t>(INT_MAX))
-    failRun(1, stdout, "array file %s is too large\n", in.path());
+    Tessary::refuseInput(stdout, "array file %s is too large\n", in.path());
   // Read whole before the output is created: it may be the input itself.
   std::vector<float> values = readFloats(in, count);
   OpenFile out = openFile(args.str(5), "wb");

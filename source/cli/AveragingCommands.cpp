@@ -46,7 +46,8 @@ int runAverage(CommandContext& context) {
     readInput(mesh, context, k);
     // Checked before anything of this input is added.
     if (static_cast<std::size_t>(mesh.numVertices()) > V)
-      failRun(1, stdout, "input meshes have variable number of vertices, %s\n", args.str(k));
+      Tessary::refuseInput(stdout, "input meshes have variable number of vertices, %s\n",
+                           args.str(k));
     std::size_t i = 0;
     for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
       const Vertex* v = it.value();
@@ -54,7 +55,8 @@ int runAverage(CommandContext& context) {
         const std::string value = Tessary::Trait::getTraitValue(v->string, "center");
         double c[4];
         if (std::sscanf(value.c_str(), "%lf %lf %lf %lf", &c[0], &c[1], &c[2], &c[3]) != 4)
-          failRun(1, stdout, "the center item of %s does not hold four numbers\n", args.str(k));
+          Tessary::refuseInput(stdout, "the center item of %s does not hold four numbers\n",
+                               args.str(k));
         for (int a = 0; a < 4; ++a) centre[a] += c[a];
         ++centres;
       }
@@ -92,14 +94,15 @@ int runAverageColor(CommandContext& context) {
     Solid mesh;
     readInput(mesh, context, k);
     if (static_cast<std::size_t>(mesh.numVertices()) > V)
-      failRun(1, stdout, "colour mesh %s has more vertices than %s\n", args.str(k), args.str(2));
+      Tessary::refuseInput(stdout, "colour mesh %s has more vertices than %s\n", args.str(k),
+                           args.str(2));
     std::size_t i = 0;
     for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
       const Vertex* v = it.value();
       const std::string value = Tessary::Trait::getTraitValue(v->string, "rgb");
       float r, g, b;
       if (value.empty() || std::sscanf(value.c_str(), "%g %g %g", &r, &g, &b) != 3)
-        failRun(1, stdout, "vertex %d of %s has no rgb value\n", v->id, args.str(k));
+        Tessary::refuseInput(stdout, "vertex %d of %s has no rgb value\n", v->id, args.str(k));
       red[i] += r;
       green[i] += g;
       blue[i] += b;
@@ -132,10 +135,11 @@ int runAverageUcf(CommandContext& context) {
     ucfmesh set;
     set.readAsWritten(args.str(k));
     if (set.total_points > N)
-      failRun(1, stdout, "input curves have variable number of points, %s\n", args.str(k));
+      Tessary::refuseInput(stdout, "input curves have variable number of points, %s\n",
+                           args.str(k));
     if (set.total_points != N)
-      failRun(1, stdout, "curve set %i has only %i points, first entry: %i points\n", k,
-              set.total_points, N);
+      Tessary::refuseInput(stdout, "curve set %i has only %i points, first entry: %i points\n", k,
+                           set.total_points, N);
     // Points are averaged by their place in the set: the sets must match
     // level by level, not only in their totals.
     requireSameShape(set, args.str(k), average, args.str(2));

@@ -165,7 +165,7 @@ int runColorLabelsRandom(CommandContext& context) {
   for (std::size_t i = 0; i < raw.size(); ++i) {
     // Truncation toward zero must land in the int range.
     if (!(raw[i] > -2147483649.0f && raw[i] < 2147483648.0f))
-      failRun(1, stdout, "%s: label %zu is not an integer in range\n", labelsPath, i + 1);
+      Tessary::refuseInput(stdout, "%s: label %zu is not an integer in range\n", labelsPath, i + 1);
     labels[i] = static_cast<int>(raw[i]);
   }
   long long lmin = 0;
@@ -198,10 +198,11 @@ int runColorPvals(CommandContext& context) {
       Tessary::refuseInput(stdout, "%s", fields.notNumberMessage(args.str(3)).c_str());
     // A file without its header line is one value short: say which line is skipped.
     if (got != Tessary::FieldReader::Read)
-      failRun(1, stdout,
-              "number of atlas verts is greater than entries in the p-value file: %s has %d "
-              "vertices, %s %d values after its first line, which is a header and not read\n",
-              args.str(2), mesh.numVertices(), args.str(3), read);
+      Tessary::refuseInput(
+          stdout,
+          "number of atlas verts is greater than entries in the p-value file: %s has %d "
+          "vertices, %s %d values after its first line, which is a header and not read\n",
+          args.str(2), mesh.numVertices(), args.str(3), read);
     replaceColour(it.value(), twoSegmentRamp(p, S));
   }
   writeMesh(mesh, args.str(4));

@@ -150,10 +150,12 @@ int runTestPatchSelect(CommandContext& context) {
   const char* listPath = args.str(5);
   const char* matchPath = args.str(6);
   std::FILE* targetStream = Tessary::openInputFile(args.str(3));
-  if (targetStream == nullptr) failRun(1, stdout, "file %s can't be opened\n", args.str(3));
+  if (targetStream == nullptr)
+    Tessary::refuseInput(stdout, "file %s can't be opened\n", args.str(3));
   OpenFile targetFile(targetStream, args.str(3));
   std::FILE* templateStream = Tessary::openInputFile(args.str(4));
-  if (templateStream == nullptr) failRun(1, stdout, "file %s can't be opened\n", args.str(4));
+  if (templateStream == nullptr)
+    Tessary::refuseInput(stdout, "file %s can't be opened\n", args.str(4));
   OpenFile templateFile(templateStream, args.str(4));
   requireClosedGridArray(args.str(3), settings.bw);
   requireClosedGridArray(args.str(4), settings.bw);
@@ -178,8 +180,9 @@ int runTestPatchSelect(CommandContext& context) {
       Tessary::refuseInput(stdout, "%s: expected a vertex id and a radius\n", listPath);
     patch.id = static_cast<int>(id);
     if (patch.id < 1 || patch.id > n)
-      failRun(1, stdout, "%s: landmark vertex %d is not on the regular sphere of bandwidth %d\n",
-              listPath, patch.id, settings.bw);
+      Tessary::refuseInput(stdout,
+                           "%s: landmark vertex %d is not on the regular sphere of bandwidth %d\n",
+                           listPath, patch.id, settings.bw);
     patches.push_back(patch);
   }
   if (std::ferror(list.get()))

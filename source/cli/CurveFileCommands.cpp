@@ -88,7 +88,8 @@ int runUcfSetAttribute(CommandContext& context) {
     const int bw = args.integer(5);
     requireContour(set, 0, 0, args.str(2));
     const int m = set.point_num[0][0];
-    if (m < 1) failRun(1, stdout, "the first contour of %s holds no points\n", args.str(2));
+    if (m < 1)
+      Tessary::refuseInput(stdout, "the first contour of %s holds no points\n", args.str(2));
     const float factor = static_cast<float>(static_cast<double>(2.0f * static_cast<float>(bw)) /
                                             static_cast<double>(static_cast<float>(m)));
     // Every contour grows by the factor; each point takes an attribute too.
@@ -140,8 +141,9 @@ int runGeneralUcf2Mesh(CommandContext& context) {
   // Every vertex takes a point of the first contour.
   requireContour(set, 0, 0, args.str(2));
   if (set.point_num[0][0] < mesh.numVertices())
-    failRun(1, stdout, "the first contour of %s has %i points for the %i vertices of %s\n",
-            args.str(2), set.point_num[0][0], mesh.numVertices(), args.str(3));
+    Tessary::refuseInput(stdout,
+                         "the first contour of %s has %i points for the %i vertices of %s\n",
+                         args.str(2), set.point_num[0][0], mesh.numVertices(), args.str(3));
   if (withAttribute) set.print_att(args.str(5));
   int j = 0;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++j)

@@ -59,7 +59,7 @@ void fillLine(ucfmesh& curve, int n, const std::vector<Point>& points) {
 // mesh without vertices has none to give and ends the run.
 const Vertex* nearestVertex(const NearestVertexIndex& index, const Point& p, const char* meshPath) {
   const Vertex* v = index.nearest(p);
-  if (v == nullptr) failRun(1, stdout, "mesh %s has no vertices\n", meshPath);
+  if (v == nullptr) Tessary::refuseInput(stdout, "mesh %s has no vertices\n", meshPath);
   return v;
 }
 
@@ -85,8 +85,8 @@ int runUcf2Landmarks(CommandContext& context) {
     }
     if (got != Tessary::FieldReader::Read) {
       out.close();
-      failRun(1, stdout, "list of radii %s is too short for UCF file %s\n", args.str(4),
-              args.str(3));
+      Tessary::refuseInput(stdout, "list of radii %s is too short for UCF file %s\n", args.str(4),
+                           args.str(3));
     }
     const int id = nearestVertex(index, p, args.str(2))->id;
     std::fprintf(out.get(), "%i %f\n", id, radius);
@@ -160,10 +160,10 @@ int runAnchors2Curve(CommandContext& context) {
   const double grid = 4.0 * bw * bw;
   const int n = mesh.numVertices();
   if (n <= grid)
-    failRun(1, stdout,
-            "mesh %s has %i vertices, no more than the %.0f of the regular grid of "
-            "bandwidth %i: it holds no anchors\n",
-            args.str(3), n, grid, bw);
+    Tessary::refuseInput(stdout,
+                         "mesh %s has %i vertices, no more than the %.0f of the regular grid of "
+                         "bandwidth %i: it holds no anchors\n",
+                         args.str(3), n, grid, bw);
   const int first = static_cast<int>(grid);
   ucfmesh curve;
   curve.initialize_line(n - first, Point(), Point());
@@ -185,7 +185,7 @@ int runProjectLandmarks(CommandContext& context) {
   Solid& standard = context.readMesh(8, 3);
   const Solid& target = context.readMesh(1, 4);
   if (landmarks.total_points > 0 && standard.numVertices() == 0)
-    failRun(1, stdout, "mesh %s has no vertices\n", args.str(3));
+    Tessary::refuseInput(stdout, "mesh %s has no vertices\n", args.str(3));
   const NearestVertexIndex index(standard);
   for (int l = 0; l < landmarks.levels; ++l)
     for (int c = 0; c < landmarks.contour_num[l]; ++c)
@@ -225,7 +225,8 @@ int runSeedRandomLandmarks(CommandContext& context) {
   const int n = args.count() > 4 ? std::max(8, args.integer(4)) : 8;
   Tessary::requireMemory(Tessary::kCurveBytesPerPoint * n, "landmark count " + std::to_string(n));
   Solid& mesh = context.readMesh(1, 2);
-  if (mesh.numVertices() == 0) failRun(1, stdout, "mesh %s has no vertices\n", args.str(2));
+  if (mesh.numVertices() == 0)
+    Tessary::refuseInput(stdout, "mesh %s has no vertices\n", args.str(2));
   Tessary::DiscreteCurvature curvature(&mesh);
   ucfmesh landmarks;
   landmarks.initialize_line(n, Point(), Point());

@@ -12,7 +12,8 @@ using Tessary::ucfmesh;
 
 void requireContour(const ucfmesh& set, int level, int contour, const char* path) {
   if (level < 0 || level >= set.levels || contour < 0 || contour >= set.contour_num[level])
-    failRun(1, stdout, "curve file %s has no contour %i in level %i\n", path, contour, level);
+    Tessary::refuseInput(stdout, "curve file %s has no contour %i in level %i\n", path, contour,
+                         level);
 }
 
 void requireCovers(const ucfmesh& other, const char* otherPath, const ucfmesh& shape,
@@ -22,8 +23,9 @@ void requireCovers(const ucfmesh& other, const char* otherPath, const ucfmesh& s
       const int n = shape.point_num[l][c];
       if (n <= 0) continue;
       if (l >= other.levels || c >= other.contour_num[l] || other.point_num[l][c] < n)
-        failRun(1, stdout, "curve file %s has fewer points than %s in contour %i of level %i\n",
-                otherPath, shapePath, c, l);
+        Tessary::refuseInput(stdout,
+                             "curve file %s has fewer points than %s in contour %i of level %i\n",
+                             otherPath, shapePath, c, l);
     }
 }
 
@@ -44,11 +46,12 @@ void requireSameShape(const ucfmesh& other, const char* otherPath, const ucfmesh
     for (int c = 0; same && c < contoursOf(shape); ++c)
       same = other.point_num[l][c] == shape.point_num[l][c];
     if (!same)
-      failRun(1, stdout,
-              "curve file %s differs from %s at level %i: %lld points in %i contours where %s "
-              "has %lld in %i\n",
-              otherPath, shapePath, l, pointsOf(other), contoursOf(other), shapePath,
-              pointsOf(shape), contoursOf(shape));
+      Tessary::refuseInput(
+          stdout,
+          "curve file %s differs from %s at level %i: %lld points in %i contours where %s "
+          "has %lld in %i\n",
+          otherPath, shapePath, l, pointsOf(other), contoursOf(other), shapePath, pointsOf(shape),
+          contoursOf(shape));
   }
 }
 

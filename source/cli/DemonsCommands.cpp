@@ -51,11 +51,11 @@ std::vector<DemonsChannel> readChannels(const std::vector<std::string>& tarNames
     std::FILE* tmp = Tessary::openInputFile(tmpNames[j].c_str());
     if (tar == nullptr) {
       if (tmp != nullptr) std::fclose(tmp);
-      failRun(1, stdout, "file %s does not exist\n", tarNames[j].c_str());
+      Tessary::refuseInput(stdout, "file %s does not exist\n", tarNames[j].c_str());
     }
     if (tmp == nullptr) {
       std::fclose(tar);
-      failRun(1, stdout, "file %s does not exist\n", tmpNames[j].c_str());
+      Tessary::refuseInput(stdout, "file %s does not exist\n", tmpNames[j].c_str());
     }
     std::fclose(tar);
     std::fclose(tmp);

@@ -62,17 +62,18 @@ void restoreComponent(FieldComponent& c, const Grid3D& grid) {
       for (long j = 0; j < grid.n; ++j)
         for (long i = 0; i < grid.m; ++i)
           if (!std::isfinite(c.values(i, j, k)))
-            failRun(1, stdout,
-                    "field image %s: voxel %ld %ld %ld holds %g: a displacement is a "
-                    "finite length\n",
-                    c.name, i, j, k, static_cast<double>(c.values(i, j, k)));
+            Tessary::refuseInput(stdout,
+                                 "field image %s: voxel %ld %ld %ld holds %g: a displacement is a "
+                                 "finite length\n",
+                                 c.name, i, j, k, static_cast<double>(c.values(i, j, k)));
     return;
   }
   if (c.glmax < c.glmin)
-    failRun(1, stdout,
-            "field image %s: glmax %g is below glmin %g: the header's range of stored values is "
-            "no range\n",
-            c.name, static_cast<double>(c.glmax), static_cast<double>(c.glmin));
+    Tessary::refuseInput(
+        stdout,
+        "field image %s: glmax %g is below glmin %g: the header's range of stored values is "
+        "no range\n",
+        c.name, static_cast<double>(c.glmax), static_cast<double>(c.glmin));
   const bool ranged = c.glmax != 0.0f || c.glmin != 0.0f;
   const float range = c.glmax - c.glmin;
   const double above = static_cast<double>(c.glmax) + static_cast<double>(range) / 10.0;
@@ -104,11 +105,11 @@ int runApplyField(CommandContext& context) {
   FieldComponent uz = readComponent(args.str(5), grid);
   // One grid stands for all three components.
   if (!sameGeometry(gridX, grid) || !sameGeometry(gridY, grid))
-    failRun(1, stdout, "field images %s, %s and %s differ in size or voxel size\n", args.str(3),
-            args.str(4), args.str(5));
+    Tessary::refuseInput(stdout, "field images %s, %s and %s differ in size or voxel size\n",
+                         args.str(3), args.str(4), args.str(5));
   if (!sameStart(gridX, grid) || !sameStart(gridY, grid))
-    failRun(1, stdout, "field images %s, %s and %s start at different places\n", args.str(3),
-            args.str(4), args.str(5));
+    Tessary::refuseInput(stdout, "field images %s, %s and %s start at different places\n",
+                         args.str(3), args.str(4), args.str(5));
   restoreComponent(ux, grid);
   restoreComponent(uy, grid);
   restoreComponent(uz, grid);

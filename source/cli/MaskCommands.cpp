@@ -40,7 +40,7 @@ int runMask(CommandContext& context) {
   const char* meshPath = args.str(2);
   Solid& mesh = context.readMesh(1, 2);
   // A mesh without faces has no inside to measure.
-  if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", meshPath);
+  if (mesh.numFaces() == 0) Tessary::refuseInput(stdout, "%s holds no faces\n", meshPath);
   requireClosedSurface(mesh, meshPath);
 
   Grid3D grid;
@@ -51,8 +51,8 @@ int runMask(CommandContext& context) {
   } else {
     ratio = args.real(3);
     if (!Tessary::fittedGridUsable(mesh, ratio))
-      failRun(1, stdout, "cannot fit a voxel grid to %s with edge ratio %s\n", meshPath,
-              args.str(3));
+      Tessary::refuseInput(stdout, "cannot fit a voxel grid to %s with edge ratio %s\n", meshPath,
+                           args.str(3));
     Volume fitted(&mesh, ratio);
     grid = fitted.grid;
     // So that the image's header can record where it lies.

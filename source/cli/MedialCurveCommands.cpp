@@ -75,7 +75,7 @@ int runPolyCurve(CommandContext& context) {
   // A straight line needs two terms per coordinate.
   if (terms < 2) Tessary::failRun(1, stdout, "number of polynomial terms must be at least 2\n");
   if (curvePoints(curve) < 2)
-    Tessary::failRun(1, stdout, "curve file %s holds fewer than two points\n", args.str(2));
+    Tessary::refuseInput(stdout, "curve file %s holds fewer than two points\n", args.str(2));
   // Every point's powers, one per term.
   Tessary::requireMemory(8.0 * curvePoints(curve) * terms,
                          "number of polynomial terms " + std::to_string(terms));

@@ -70,7 +70,8 @@ int runResetOrigFromSubdivision(CommandContext& context) {
 int runAddTexture(CommandContext& context) {
   Args& args = context.args;
   Solid& mesh = context.readMesh(1, 2);
-  if (!mesh.add_texture(args.str(3))) failRun(1, stdout, "can't open file %s\n", args.str(3));
+  if (!mesh.add_texture(args.str(3)))
+    Tessary::refuseInput(stdout, "can't open file %s\n", args.str(3));
   writeMesh(mesh, args.str(4));
   return 0;
 }
@@ -399,7 +400,8 @@ int runAnchors(CommandContext& context) {
   } catch (const std::exception& error) {
     // A line that runs round the surface onto its own path, or a mesh with
     // no edge across an anchor's height.
-    failRun(1, stdout, "%s: the anchor lines cannot be cut: %s\n", args.str(2), error.what());
+    Tessary::refuseInput(stdout, "%s: the anchor lines cannot be cut: %s\n", args.str(2),
+                         error.what());
   }
   // Where no edge crosses an anchor's height (a surface on a grid aligned
   // with the axes) nothing is cut: the count says so.

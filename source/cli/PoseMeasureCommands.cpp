@@ -41,7 +41,8 @@ void writeOneValue(const char* path, double value) {
 
 // A scale factor that would turn a mesh into NaN or infinity is refused.
 void requireFiniteScale(double scale, const char* path, const char* what, double target) {
-  if (!std::isfinite(scale)) failRun(1, stdout, "cannot scale %s to %s %g\n", path, what, target);
+  if (!std::isfinite(scale))
+    Tessary::refuseInput(stdout, "cannot scale %s to %s %g\n", path, what, target);
 }
 
 int runMassCenterTranslation(CommandContext& context) {
@@ -100,7 +101,7 @@ int runStoreVolDiff(CommandContext& context) {
   const float va = static_cast<float>(first.volume());
   const float vb = static_cast<float>(second.volume());
   // The relative difference has no value against an empty volume.
-  if (va == 0.0f) failRun(1, stdout, "%s encloses no volume\n", args.str(2));
+  if (va == 0.0f) Tessary::refuseInput(stdout, "%s encloses no volume\n", args.str(2));
   const float d = vb - va;
   const float ratio = d / va;
   OpenFile out = openFile(args.str(4), "w");
@@ -221,7 +222,8 @@ int runShapeDistance(CommandContext& context) {
       a1 += f->area();
       const Tessary::Face* g = second.idFace(f->id);
       if (g == nullptr)
-        failRun(1, stdout, "face %d of %s has no partner in %s\n", f->id, firstPath, secondPath);
+        Tessary::refuseInput(stdout, "face %d of %s has no partner in %s\n", f->id, firstPath,
+                             secondPath);
       a2 += g->area();
     });
     const double weight = a1 * a2;
@@ -230,7 +232,8 @@ int runShapeDistance(CommandContext& context) {
   }
   // Without any area the weighted mean is 0/0.
   if (!(weights > 0.0))
-    failRun(1, stdout, "no area to weigh the distance between %s and %s\n", firstPath, secondPath);
+    Tessary::refuseInput(stdout, "no area to weigh the distance between %s and %s\n", firstPath,
+                         secondPath);
   writeOneValue(args.str(4), sum / weights);
   return 0;
 }
@@ -247,7 +250,7 @@ int runMeshStats(CommandContext& context) {
   Solid mesh;
   if (!Tessary::readMStreamFile(mesh, path)) Tessary::endRun(1);
   // Ranges over no elements have no value.
-  if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", path);
+  if (mesh.numFaces() == 0) Tessary::refuseInput(stdout, "%s holds no faces\n", path);
 
   double minArea = 0.0, maxArea = 0.0;
   bool firstFace = true;
@@ -392,21 +395,22 @@ int runVolume(CommandContext& context) {
   const double ratio = args.real(3);
   // Without faces, or with a boundary, there is nothing enclosed; without a
   // usable step no grid.
-  if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", path);
+  if (mesh.numFaces() == 0) Tessary::refuseInput(stdout, "%s holds no faces\n", path);
   requireClosedSurface(mesh, path);
   requireAgreeingFaces(mesh, path);
   if (!Tessary::fittedGridUsable(mesh, ratio))
-    failRun(1, stdout, "cannot fit a voxel grid to %s with edge ratio %s\n", path, args.str(3));
+    Tessary::refuseInput(stdout, "cannot fit a voxel grid to %s with edge ratio %s\n", path,
+                         args.str(3));
   // A grid too coarse for the mesh reads a volume far too small, or 0.
   const Tessary::FittedVoxels voxels = Tessary::fittedVoxels(mesh, ratio);
   if (!voxels.measures())
-    failRun(1, stdout,
-            "cannot measure the volume of %s with edge ratio %s: its voxels of %g (mean edge "
-            "%g / ratio) leave fewer than %g across its smallest extent, %g; a ratio of %.3g or "
-            "more measures it\n",
-            path, args.str(3), voxels.step, mesh.average_edge_length(),
-            Tessary::kFewestVoxelsAcross, voxels.smallestExtent,
-            voxels.leastRatio(mesh.average_edge_length()));
+    Tessary::refuseInput(
+        stdout,
+        "cannot measure the volume of %s with edge ratio %s: its voxels of %g (mean edge "
+        "%g / ratio) leave fewer than %g across its smallest extent, %g; a ratio of %.3g or "
+        "more measures it\n",
+        path, args.str(3), voxels.step, mesh.average_edge_length(), Tessary::kFewestVoxelsAcross,
+        voxels.smallestExtent, voxels.leastRatio(mesh.average_edge_length()));
   Tessary::Volume volume(&mesh, ratio);
   std::printf("about to start findVolume\n");
   writeOneValue(args.str(4), volume.findVolume());

@@ -135,7 +135,7 @@ int runRegularSampling(CommandContext& context) {
     }
     const double h = zMax - zMin;
     // The colatitude is the height over the extent; a flat surface has none.
-    if (!(h > 0.0)) failRun(1, stdout, "%s has no extent in z\n", path);
+    if (!(h > 0.0)) Tessary::refuseInput(stdout, "%s has no extent in z\n", path);
     const double zTop = zMax + 0.03 * h;
     for (AVL::TreeIterator<Vertex> it(map.vertices); !it.end(); ++it) {
       Point& p = it.value()->point;
@@ -198,8 +198,9 @@ int runRegularSample2(CommandContext& context) {
     }
     const Face* f = sampled.idFace(faceId);
     if (f == nullptr)
-      failRun(1, stdout, "%s has no face %d of the closed regular sphere of bandwidth %d\n",
-              sampledPath, faceId, bw);
+      Tessary::refuseInput(stdout,
+                           "%s has no face %d of the closed regular sphere of bandwidth %d\n",
+                           sampledPath, faceId, bw);
     const Tessary::vertexPlaneTrait* t = Tessary::findTrait<Tessary::vertexPlaneTrait>(v);
     const Point w(t->m_barycentric[0], t->m_barycentric[1], t->m_barycentric[2]);
     output.idVertex(v->id)->point = f->set_barrycentric_coords(w);
@@ -247,8 +248,8 @@ int runFastSampling(CommandContext& context) {
   // Values are read at the map's corners by their rank, so the map and the
   // surface must number the same vertices.
   if (map.numVertices() != surface.numVertices() && (listMode || count > 0))
-    failRun(1, stdout, "%s has %d vertices and %s %d\n", args.str(2), map.numVertices(),
-            args.str(4), surface.numVertices());
+    Tessary::refuseInput(stdout, "%s has %d vertices and %s %d\n", args.str(2), map.numVertices(),
+                         args.str(4), surface.numVertices());
   std::vector<std::vector<float>> inputs;
   if (listMode) {
     // Every listed array must hold a value per surface vertex.
@@ -266,8 +267,8 @@ int runFastSampling(CommandContext& context) {
       std::printf("input atributes name: %s\n", inputNames[static_cast<std::size_t>(j)].c_str());
       std::FILE* probe = Tessary::openInputFile(inputNames[static_cast<std::size_t>(j)].c_str());
       if (probe == nullptr)
-        failRun(1, stdout, "file %s does not exist\n",
-                inputNames[static_cast<std::size_t>(j)].c_str());
+        Tessary::refuseInput(stdout, "file %s does not exist\n",
+                             inputNames[static_cast<std::size_t>(j)].c_str());
       std::fclose(probe);
       inputs.push_back(readRawFile(inputNames[static_cast<std::size_t>(j)].c_str(), surfaceCount));
     }

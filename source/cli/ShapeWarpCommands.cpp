@@ -53,10 +53,10 @@ int runRandomShapeWarp(CommandContext& context) {
   const double edge = mesh.average_edge_length();
   // The warp grid is made from the mesh's extent and edges.
   if (!(extent > 0.0) || !(edge > 0.0))
-    Tessary::failRun(1, stdout, "%s has no extent to warp\n", args.str(2));
+    Tessary::refuseInput(stdout, "%s has no extent to warp\n", args.str(2));
   if (withSphere && sphere.numVertices() != nV)
-    Tessary::failRun(1, stdout, "%s has %d vertices, not %d\n", args.str(8), sphere.numVertices(),
-                     nV);
+    Tessary::refuseInput(stdout, "%s has %d vertices, not %d\n", args.str(8), sphere.numVertices(),
+                         nV);
   std::puts("shape dimensions done");
   std::printf("av edge %lf, extent: %lf\n", edge, extent);
   settings.extent = extent;
@@ -115,7 +115,7 @@ int runAlignRois(CommandContext& context) {
     if (!meshes[static_cast<std::size_t>(k)].read(path)) Tessary::endRun(1);
     // A shape without faces has no centre to align.
     if (meshes[static_cast<std::size_t>(k)].numFaces() == 0)
-      Tessary::failRun(1, stdout, "%s holds no faces\n", path);
+      Tessary::refuseInput(stdout, "%s holds no faces\n", path);
     ids[static_cast<std::size_t>(k) + 1] = args.integer(N + 3 + k);
   }
   OpenFile out = openAlignOutput(args.str(end - 1));
@@ -148,10 +148,10 @@ int runSignedDistanceFlow(CommandContext& context) {
   const double gridRatio = args.real(4);
   // The flow samples the target's signed distance: it needs an inside and a
   // grid.
-  if (target.numFaces() == 0) Tessary::failRun(1, stdout, "%s holds no faces\n", targetPath);
+  if (target.numFaces() == 0) Tessary::refuseInput(stdout, "%s holds no faces\n", targetPath);
   if (!Tessary::fittedGridUsable(target, gridRatio, &shape))
-    Tessary::failRun(1, stdout, "cannot fit a voxel grid to %s with edge ratio %s\n", targetPath,
-                     args.str(4));
+    Tessary::refuseInput(stdout, "cannot fit a voxel grid to %s with edge ratio %s\n", targetPath,
+                         args.str(4));
   Tessary::SDflow flow;
   flow.m_target = &target;
   flow.m_template = &shape;

@@ -107,7 +107,7 @@ int runDemonsVsh(CommandContext& context) {
   input.target = readRawFile(args.str(4), N);
   input.templ = readRawFile(args.str(5), N);
   if (input.prevWarp != nullptr && !Tessary::warpFitsGrid(*input.prevWarp, bw))
-    failRun(1, stdout, "warp %s doesn't match bandwidth %i\n", prevWarpPath, bw);
+    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", prevWarpPath, bw);
 
   // The verbose words send every line after the setup to a fixed file, an
   // output like the others: a failed run leaves none and prints its lines.

@@ -28,7 +28,8 @@ namespace {
 Grid3D meshGrid(Solid& mesh, double ratio, const char* meshPath) {
   const double step = mesh.average_edge_length() / ratio;
   if (!(step > 0.0) || !std::isfinite(step))
-    failRun(1, stdout, "mesh %s gives no voxel grid at volume ratio %g\n", meshPath, ratio);
+    Tessary::refuseInput(stdout, "mesh %s gives no voxel grid at volume ratio %g\n", meshPath,
+                         ratio);
   // The volume's own voxels are never filled: only its grid is kept.
   const Tessary::Volume volume(&mesh, ratio);
   return volume.grid;

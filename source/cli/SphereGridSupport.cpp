@@ -62,9 +62,9 @@ void requireRegularSphereMesh(const Tessary::Solid& mesh, const char* path, int 
     expected = Tessary::groupedDigits(open) + " (" + Tessary::groupedDigits(closed) + " closed)";
   else
     expected = Tessary::groupedDigits(form == RegularSphereForm::Open ? open : closed);
-  Tessary::failRun(1, stdout, "%s has %s %s: %s on %s of bandwidth %d, which has %s\n", path,
-                   Tessary::groupedDigits(has).c_str(), what, user.c_str(), sphere, bw,
-                   expected.c_str());
+  Tessary::refuseInput(stdout, "%s has %s %s: %s on %s of bandwidth %d, which has %s\n", path,
+                       Tessary::groupedDigits(has).c_str(), what, user.c_str(), sphere, bw,
+                       expected.c_str());
 }
 
 std::string wordWorks(const Args& args) { return std::string(args.str(1)) + " works"; }
@@ -72,12 +72,12 @@ std::string wordWorks(const Args& args) { return std::string(args.str(1)) + " wo
 Tessary::Vertex* vertexWithId(const Tessary::Solid& mesh, int id, const char* path, int bw) {
   Tessary::Vertex* v = mesh.idVertex(id);
   if (v == nullptr && bw > 0) {
-    Tessary::failRun(1, stdout,
-                     "%s has no vertex %d: it is not resampled on the regular sphere of "
-                     "bandwidth %d\n",
-                     path, id, bw);
+    Tessary::refuseInput(stdout,
+                         "%s has no vertex %d: it is not resampled on the regular sphere of "
+                         "bandwidth %d\n",
+                         path, id, bw);
   }
-  if (v == nullptr) Tessary::failRun(1, stdout, "%s has no vertex %d\n", path, id);
+  if (v == nullptr) Tessary::refuseInput(stdout, "%s has no vertex %d\n", path, id);
   return v;
 }
 

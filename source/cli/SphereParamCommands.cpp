@@ -87,10 +87,11 @@ class Silenced {
 void requireClosedGenus0(Solid& mesh, const char* path) {
   const Tessary::SurfaceTopology t = Tessary::surfaceTopology(mesh);
   if (!t.closedGenus0())
-    failRun(1, stdout,
-            "%s: not a closed genus-0 surface (V - E + F = %ld, %ld boundary edges, %ld "
-            "components)\n",
-            path, t.euler(), t.boundaryEdges, t.components);
+    Tessary::refuseInput(
+        stdout,
+        "%s: not a closed genus-0 surface (V - E + F = %ld, %ld boundary edges, %ld "
+        "components)\n",
+        path, t.euler(), t.boundaryEdges, t.components);
 }
 
 // A map that turns faces over, or whose image covers less than half the
@@ -98,9 +99,11 @@ void requireClosedGenus0(Solid& mesh, const char* path) {
 // The map is judged as its file holds it (writeReadyMap).
 void refuseUnsoundMap(const char* path, long turned, long faces, double area) {
   if (turned > 0)
-    failRun(1, stdout, "%s: the spherical map turns %ld of %ld faces over\n", path, turned, faces);
+    Tessary::refuseInput(stdout, "%s: the spherical map turns %ld of %ld faces over\n", path,
+                         turned, faces);
   if (!(area >= 6.283185307179586))
-    failRun(1, stdout, "%s: collapsed spherical map: area %g is below 2 pi\n", path, area);
+    Tessary::refuseInput(stdout, "%s: collapsed spherical map: area %g is below 2 pi\n", path,
+                         area);
 }
 
 int runConformal(CommandContext& context) {
@@ -205,8 +208,8 @@ int runSphereMap(CommandContext& context) {
     const Tessary::Matrix4x4 M = Tessary::readMatrixFile(matrixFile, 3808);
     for (AVL::TreeIterator<Vertex> it(input.vertices); !it.end(); ++it) {
       if (!transformPoint(M, it.value()->point))
-        failRun(1, stdout, "the transform of %s sends vertex %d to infinity\n", matrixFile,
-                it.value()->id);
+        Tessary::refuseInput(stdout, "the transform of %s sends vertex %d to infinity\n",
+                             matrixFile, it.value()->id);
     }
   }
   map.mesh = &input;
@@ -262,7 +265,7 @@ int runPostoc(CommandContext& context) {
   for (AVL::TreeIterator<Vertex> it(surface.vertices); !it.end(); ++it) {
     Vertex* v = it.value();
     Vertex* s = sphere.idVertex(v->id);
-    if (!s) failRun(1, stdout, "vertex not found\n");
+    if (!s) Tessary::refuseInput(stdout, "vertex not found\n");
     const Point p = s->point / s->point.norm();
     v->string = formatString("conformal=(%lf %lf %lf)", p.x, p.y, p.z);
   }
@@ -280,10 +283,11 @@ int runCtopos(CommandContext& context) {
   readMeshStream(mesh, args.str(2));
   const int missing = Tessary::conformalToPositions(mesh);
   if (missing != 0)
-    failRun(1, stdout,
-            "%s: vertex %d has no 'conformal' value (three numbers), so the file holds no "
-            "spherical map (-cgconformal writes one)\n",
-            args.str(2), missing);
+    Tessary::refuseInput(
+        stdout,
+        "%s: vertex %d has no 'conformal' value (three numbers), so the file holds no "
+        "spherical map (-cgconformal writes one)\n",
+        args.str(2), missing);
   writeMesh(mesh, args.str(3));
   return 0;
 }

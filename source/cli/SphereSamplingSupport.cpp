@@ -19,22 +19,22 @@ using Tessary::failRun;
 
 void checkGridEntries(int count, int bw, const char* path) {
   if (count > gridEntries(bw))
-    failRun(1, stdout, "%s holds %d vertices, more than the %d entries of bandwidth %d\n", path,
-            count, gridEntries(bw), bw);
+    Tessary::refuseInput(stdout, "%s holds %d vertices, more than the %d entries of bandwidth %d\n",
+                         path, count, gridEntries(bw), bw);
 }
 
 void requireSphereMap(Tessary::Solid& map, const char* path, SphereMapUse use) {
   const Tessary::SphereMapCheck check = Tessary::readAsUnitSphereMap(map, use);
-  if (!check.accepted()) failRun(1, stdout, "%s", check.refusal(path).c_str());
+  if (!check.accepted()) Tessary::refuseInput(stdout, "%s", check.refusal(path).c_str());
 }
 
 void requireOutwardSurface(Tessary::Solid& surface, const char* path) {
   if (Tessary::signedVolume(surface) < 0.0)
-    failRun(1, stdout, "%s", Tessary::facingInwardRefusal(path).c_str());
+    Tessary::refuseInput(stdout, "%s", Tessary::facingInwardRefusal(path).c_str());
 }
 
 void refuseUnlocated(int count, const char* path) {
-  if (count > 0) failRun(1, stdout, "%s", Tessary::unlocatedRefusal(path, count).c_str());
+  if (count > 0) Tessary::refuseInput(stdout, "%s", Tessary::unlocatedRefusal(path, count).c_str());
 }
 
 namespace {

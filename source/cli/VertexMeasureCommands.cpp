@@ -105,8 +105,8 @@ int runDisplacementTable(CommandContext& context) {
     // Row k pairs the k-th vertex of the shape with the k-th of the standard,
     // so the shape must hold exactly the standard's vertex ids.
     if (shape.numVertices() != standard.numVertices())
-      failRun(1, stdout, "%s has %d vertices, the standard %s has %d\n", shapePath,
-              shape.numVertices(), standardPath, standard.numVertices());
+      Tessary::refuseInput(stdout, "%s has %d vertices, the standard %s has %d\n", shapePath,
+                           shape.numVertices(), standardPath, standard.numVertices());
     lines[0] += shapePath;
     if (a != last) lines[0] += ",";
     std::size_t row = 1;
@@ -188,15 +188,16 @@ int runRadialAttribute(CommandContext& context) {
   const char* path = args.str(2);
   Solid& mesh = context.readMesh(1, 2);
   // Without faces there is no inside to find a deepest point in.
-  if (mesh.numFaces() == 0) failRun(1, stdout, "%s holds no faces\n", path);
+  if (mesh.numFaces() == 0) Tessary::refuseInput(stdout, "%s holds no faces\n", path);
   requireClosedSurface(mesh, path);
   if (!Tessary::fittedGridUsable(mesh, kRadialRatio))
-    failRun(1, stdout, "cannot fit a voxel grid to %s with edge ratio %g\n", path, kRadialRatio);
+    Tessary::refuseInput(stdout, "cannot fit a voxel grid to %s with edge ratio %g\n", path,
+                         kRadialRatio);
   OpenFile out = openFile(args.str(3), "wb");
   std::vector<float> values = perVertexArray(mesh);
   Tessary::Volume volume(&mesh, kRadialRatio);
   const Point c = volume.findMaxSD(false);
-  if (!volume.found_inside) failRun(1, stdout, "found no point inside %s\n", path);
+  if (!volume.found_inside) Tessary::refuseInput(stdout, "found no point inside %s\n", path);
   std::size_t i = 0;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i)
     values[i] = static_cast<float>((it.value()->point - c).norm());

@@ -333,7 +333,12 @@ void CC::match_eigennetworks(float** set1, float** set2, const float* lambdas1,
 namespace {
 
 std::FILE* openOrEnd(const char* path, const char* mode) {
-  std::FILE* f = mode[0] == 'r' ? openInputFile(path, mode) : openOutput(path, mode);
+  if (mode[0] == 'r') {
+    std::FILE* f = openInputFile(path, mode);
+    if (!f) refuseInput(stdout, "cannot open %s\n", path);
+    return f;
+  }
+  std::FILE* f = openOutput(path, mode);
   if (!f) failRun(1, stdout, "cannot open %s\n", path);
   return f;
 }
@@ -378,9 +383,12 @@ void CC::write_matched_networks(const char* r1, const char* l1, const char* r2, 
   for (int j = 0; j < n; ++j) {
     const int i = m_match1[j];
     if (i < 0) continue;
-    if (j >= static_cast<int>(L1.size())) failRun(1, stdout, "list %s is too short\n", l1);
-    if (i >= static_cast<int>(R2.size())) failRun(1, stdout, "list %s is too short\n", r2);
-    if (i >= static_cast<int>(L2.size())) failRun(1, stdout, "list %s is too short\n", l2);
+    if (j >= static_cast<int>(L1.size()))
+      Tessary::refuseInput(stdout, "list %s is too short\n", l1);
+    if (i >= static_cast<int>(R2.size()))
+      Tessary::refuseInput(stdout, "list %s is too short\n", r2);
+    if (i >= static_cast<int>(L2.size()))
+      Tessary::refuseInput(stdout, "list %s is too short\n", l2);
     std::fputs(R1[j].c_str(), outs[0]);
     std::fputs(L1[j].c_str(), outs[1]);
     std::fputs(R2[i].c_str(), outs[2]);

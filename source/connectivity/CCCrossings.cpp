@@ -169,7 +169,7 @@ void CC::compute_fiber_crossings() {
       if (mesh >= 0) {
         const Point d = A - B;
         const double len = d.norm();
-        if (!(len > 0)) failRun(1, stdout, "duplicate end points in fiber file\n");
+        if (!(len > 0)) Tessary::refuseInput(stdout, "duplicate end points in fiber file\n");
         const Point u = d / len;
         const double dx = m_sd_grid[mesh]->dx;
         const double step = 5 * dx, reach = near ? 2 * dx : 400 * dx;

@@ -102,14 +102,16 @@ void ucfmesh::requireEvenLevels(const char* path) const {
   if (l < 0) return;
   const int ring = contour_num[0] > 0 ? point_num[0][0] : 0;
   if (contour_num[l] != 1)
-    failRun(1, stdout,
-            "curve file %s is not a set of rings of equal length: level %i holds %i contours "
-            "where one is needed\n",
-            path, l, contour_num[l]);
-  failRun(1, stdout,
-          "curve file %s is not a set of rings of equal length: level %i holds %i points where "
-          "level 0 holds %i\n",
-          path, l, count, ring);
+    Tessary::refuseInput(
+        stdout,
+        "curve file %s is not a set of rings of equal length: level %i holds %i contours "
+        "where one is needed\n",
+        path, l, contour_num[l]);
+  Tessary::refuseInput(
+      stdout,
+      "curve file %s is not a set of rings of equal length: level %i holds %i points where "
+      "level 0 holds %i\n",
+      path, l, count, ring);
 }
 
 void ucfmesh::checkContour(int level, int contour, const char* who) const {

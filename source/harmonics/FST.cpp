@@ -63,10 +63,11 @@ FST::FST(Solid* mesh, int bandwidth, bool vfMode, bool xyzMode) {
     Vertex* v = it.value();
     while (!from.end() && from.value()->id < v->id) ++from;
     if (from.end() || from.value()->id != v->id)
-      failRun(1, stdout,
-              "FST: the mesh has no vertex %d: it is not resampled on the regular sphere of "
-              "bandwidth %d\n",
-              v->id, bw);
+      Tessary::refuseInput(
+          stdout,
+          "FST: the mesh has no vertex %d: it is not resampled on the regular sphere of "
+          "bandwidth %d\n",
+          v->id, bw);
     v->point = from.value()->point;
   }
 

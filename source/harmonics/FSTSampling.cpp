@@ -78,7 +78,7 @@ void FST::alloc_data() {
     }
   }
   if (walked != n_samples && walked != n_samples + 2LL * bw)
-    failRun(1, stderr, "Data size does not match bandwidth\n");
+    Tessary::refuseInput(stderr, "Data size does not match bandwidth\n");
 }
 
 void FST::find_center_mass() {

@@ -39,11 +39,11 @@ RadialMesh readRadialMesh(Solid* mesh, int bw, const char* message) {
   r.mask.assign(n, 0.0);
   AVL::TreeIterator<Vertex> it(mesh->vertices);
   if (it.end() || it.value()->string.find("center") == std::string::npos)
-    failRun(1, stdout, "%s\n", message);
+    Tessary::refuseInput(stdout, "%s\n", message);
   const std::string value = Trait::getTraitValue(it.value()->string, "center");
   if (std::sscanf(value.c_str(), "%lf %lf %lf %lf", &r.centre.x, &r.centre.y, &r.centre.z, &r.r0) !=
       4)
-    failRun(1, stdout, "%s\n", message);
+    Tessary::refuseInput(stdout, "%s\n", message);
   for (; !it.end(); ++it) {
     const Vertex* v = it.value();
     const int s = slotOf(v->id, bw);

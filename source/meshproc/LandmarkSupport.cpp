@@ -25,7 +25,7 @@ bool readFloats(const Vertex* v, const char* key, double* out, int count) {
 
 Vertex* vertexFromFile(Solid* mesh, int id, const char* path) {
   Vertex* v = mesh->idVertex(id);
-  if (v == nullptr) failRun(1, stdout, "%s has no vertex %d\n", path, id);
+  if (v == nullptr) Tessary::refuseInput(stdout, "%s has no vertex %d\n", path, id);
   return v;
 }
 
@@ -41,13 +41,14 @@ NumberFile::NumberFile(const char* path) : path_(path) {
 std::string NumberFile::field() {
   std::string text;
   if (!(in_ >> text))
-    failRun(1, stdout, "can't read %s: it ends before the numbers it gives\n", path_.c_str());
+    Tessary::refuseInput(stdout, "can't read %s: it ends before the numbers it gives\n",
+                         path_.c_str());
   return text;
 }
 
 void NumberFile::notNumber(const std::string& text, const char* what) {
-  failRun(1, stdout, "can't read %s: '%s' is not %s\n", path_.c_str(),
-          printableText(text, 40).c_str(), what);
+  Tessary::refuseInput(stdout, "can't read %s: '%s' is not %s\n", path_.c_str(),
+                       printableText(text, 40).c_str(), what);
 }
 
 // Each number is a whole field: "7,8" or "3x" is refused, never read in part.
@@ -76,7 +77,8 @@ bool NumberFile::atEnd() {
 
 std::vector<std::pair<int, int>> NumberFile::pairList() {
   const int count = integer();
-  if (count < 0) failRun(1, stdout, "can't read %s: a count of %d\n", path_.c_str(), count);
+  if (count < 0)
+    Tessary::refuseInput(stdout, "can't read %s: a count of %d\n", path_.c_str(), count);
   std::vector<std::pair<int, int>> pairs;
   for (int i = 0; i < count; ++i) {
     const int a = integer();
@@ -108,8 +110,8 @@ void splitMidpoints(Solid* mesh, const std::vector<std::pair<int, int>>& pairs) 
 
 void readMesh(Solid& mesh, const char* path) {
   std::ifstream in;
-  if (!openInputStream(in, path)) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
-  if (!mesh.read(in, path)) failRun(1, stdout, "can't read %s\n", path);
+  if (!openInputStream(in, path)) Tessary::refuseInput(stdout, "ERROR: Can't open file %s\n", path);
+  if (!mesh.read(in, path)) Tessary::refuseInput(stdout, "can't read %s\n", path);
 }
 
 }  // namespace landmarks

@@ -149,7 +149,7 @@ void Mesh2Obj::writeObject(const char* path) {
 
 void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
   std::FILE* in = openInputFile(inPath);
-  if (!in) failRun(1, stdout, "ERROR: Can't open file %s\n", inPath);
+  if (!in) Tessary::refuseInput(stdout, "ERROR: Can't open file %s\n", inPath);
   if (std::setvbuf(in, nullptr, _IOFBF, kBuffer) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 234);
   std::string text;
@@ -160,7 +160,7 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
 
   // The whole object is parsed before the output is created, so a malformed
   // file leaves no empty mesh behind.
-  auto invalid = [&]() { systemFailure("invalid obj file\n"); };
+  auto invalid = [&]() { refuseInput(stderr, "invalid obj file\n"); };
 
   ObjectReader reader(text);
   if (!reader.findHeader()) invalid();
@@ -178,7 +178,7 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
   for (double& x : points) {
     if (!reader.number(x)) invalid();
     if (!std::isfinite(x))
-      failRun(1, stderr, "object file %s holds a number that is not finite\n", inPath);
+      Tessary::refuseInput(stderr, "object file %s holds a number that is not finite\n", inPath);
   }
   for (double& x : normals)
     if (!reader.number(x)) invalid();

@@ -27,12 +27,14 @@ SP_LM_warp::SP_LM_warp(int bw_, Solid* src, Solid* tar, ucfmesh* srcCurves, ucfm
   levels = src_curves->levels;
   n_points = src_curves->total_points;
   if (tar_curves->levels != src_curves->levels)
-    failRun(1, stdout,
-            "Error in SP_LM_warp: target and source curve sets have different numbers of curves\n");
+    Tessary::refuseInput(
+        stdout,
+        "Error in SP_LM_warp: target and source curve sets have different numbers of curves\n");
   if (tar_curves->total_points != src_curves->total_points) {
-    std::printf(
-        "Error in SP_LM_warp: target and source curve sets have different numbers of points\n");
-    failRun(1, stdout, "tar: %i, src: %i\n", tar_curves->total_points, src_curves->total_points);
+    refuseInput(stdout,
+                "Error in SP_LM_warp: target and source curve sets have different numbers of "
+                "points\ntar: %i, src: %i\n",
+                tar_curves->total_points, src_curves->total_points);
   }
   // Points are paired by their place: every contour must match.
   for (int L = 0; L < levels; ++L) {
@@ -41,10 +43,11 @@ SP_LM_warp::SP_LM_warp(int bw_, Solid* src, Solid* tar, ucfmesh* srcCurves, ucfm
     for (int c = 0; same && c < contours; ++c)
       same = tar_curves->point_num[L][c] == src_curves->point_num[L][c];
     if (!same)
-      failRun(1, stdout,
-              "Error in SP_LM_warp: level %i of the target curve set holds other contours than "
-              "the source's\n",
-              L);
+      Tessary::refuseInput(
+          stdout,
+          "Error in SP_LM_warp: level %i of the target curve set holds other contours than "
+          "the source's\n",
+          L);
   }
   buildSpheres(bw);
 }

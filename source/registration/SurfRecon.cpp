@@ -451,7 +451,7 @@ void SurfRecon::normalHessianDiagonal(std::vector<double>& diag) {
 
 void SurfRecon::Process(Solid* surface) {
   if (surface->numVertices() != sphere->numVertices() || surface->numFaces() != sphere->numFaces())
-    failRun(1, stdout, "init & spherical param have different number of verts/faces\n");
+    Tessary::refuseInput(stdout, "init & spherical param have different number of verts/faces\n");
   surface->reset_id2s();
   sphere->reset_id2s();
   surface->UpdateNormals();

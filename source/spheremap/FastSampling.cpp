@@ -156,8 +156,10 @@ void appendItem(std::string& s, const std::string& item) {
 }
 
 [[noreturn]] void mismatch(const char* what, int id) {
-  std::printf("input original mesh does not match input spherical mesh\n");
-  failRun(1, stdout, "bad %s id %i does not exist in original mesh\n", what, id);
+  refuseInput(stdout,
+              "input original mesh does not match input spherical mesh\nbad %s id %i does not "
+              "exist in original mesh\n",
+              what, id);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ std::FILE* openImageForReading(const std::string& path) {
   if (!checkInputFile(path.c_str())) endRun(1);
   std::FILE* file = openInputFile(path.c_str());
   if (file == nullptr) {
-    std::printf("Error reading %s!!!\n", openCause(path, errno).c_str());
+    tellInputProblem(stdout, "Error reading %s!!!\n", openCause(path, errno).c_str());
     endRun(255);
   }
   return file;

@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kStreamBuffer = 65536;
 
 [[noreturn]] void readFailure(const std::string& path) {
-  std::printf("Error reading %s!!!\n", path.c_str());
+  tellInputProblem(stdout, "Error reading %s!!!\n", path.c_str());
   endRun(255);
 }
 
@@ -44,11 +44,12 @@ class TextInput {
   T next() {
     std::string word;
     if (!(in_ >> word))
-      failRun(1, stdout, "text volume file %s holds fewer numbers than expected\n", path_.c_str());
+      Tessary::refuseInput(stdout, "text volume file %s holds fewer numbers than expected\n",
+                           path_.c_str());
     T value{};
     if (!parse(word, value))
-      failRun(1, stdout, "text volume file %s: '%s' is not a number\n", path_.c_str(),
-              fieldText(word).c_str());
+      Tessary::refuseInput(stdout, "text volume file %s: '%s' is not a number\n", path_.c_str(),
+                           fieldText(word).c_str());
     return value;
   }
 
@@ -111,8 +112,8 @@ void writeArray(const DoubleArray1D& array, const std::string& path) {
 void checkSizes(const floatArray3D& volume, long s0, long s1, long s2, const std::string& path) {
   if (s0 < 0 || s1 < 0 || s2 < 0 || s0 > volume.extent[0] || s1 > volume.extent[1] ||
       s2 > volume.extent[2])
-    failRun(1, stdout, "text volume file %s has sizes %ld %ld %ld beyond the volume's\n",
-            path.c_str(), s0, s1, s2);
+    Tessary::refuseInput(stdout, "text volume file %s has sizes %ld %ld %ld beyond the volume's\n",
+                         path.c_str(), s0, s1, s2);
 }
 
 void readValues(TextInput& in, floatArray3D& volume, long s0, long s1, long s2) {

@@ -222,7 +222,7 @@ int run(int argc, char** argv, const char* program) {
   const long long size = countValues(data[0]);
   if (size < 0) return 1;
   if (size > INT_MAX) {
-    std::printf("error opening %s: too large\n", data[0]);
+    std::printf("%serror opening %s: too large\n", Tessary::inputRefusalLead(), data[0]);
     return 1;
   }
   const int count = static_cast<int>(size);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ByuText.h"
+#include "core/FileMessages.h"
 #include "core/OutputFile.h"
 
 std::vector<point> vert;
@@ -22,23 +23,29 @@ namespace {
   std::exit(1);
 }
 
+// A refusal of the input begins with the run's name.
+[[noreturn]] void refuseInput(const std::string& message) {
+  std::fputs(Tessary::inputRefusalLead(), stderr);
+  endRun(message);
+}
+
 }  // namespace
 
 void readbyu(const char* name, std::vector<point>& vert) {
   ByuScanner in;
   if (!in.load(name)) {
-    std::fprintf(stderr, "Could not open file %s\n", name);
+    std::fprintf(stderr, "%sCould not open file %s\n", Tessary::inputRefusalLead(), name);
     std::exit(1);
   }
   std::string message = in.readHeader(dim, numpoints, numfaces, numedges);
-  if (!message.empty()) endRun(message);
+  if (!message.empty()) refuseInput(message);
   std::fprintf(stderr, "reading %s: numpoints = %d numfaces = %d ", name, numpoints, numfaces);
   std::fflush(stderr);
 
   vert.clear();
   for (int i = 0; i < numpoints; ++i) {
     point p;
-    if (!in.readVertex(p.x, p.y, p.z)) endRun(in.shortOfVertices());
+    if (!in.readVertex(p.x, p.y, p.z)) refuseInput(in.shortOfVertices());
     vert.push_back(p);
   }
   n.assign(vert.size(), point{0.0, 0.0, 0.0});
@@ -49,11 +56,11 @@ void readbyu(const char* name, std::vector<point>& vert) {
   for (int j = 0; j < numfaces; ++j) {
     int k1, k2, k3;
     message = in.readTriangle(numpoints, j + 1, k1, k2, k3);
-    if (!message.empty()) endRun(message);
+    if (!message.empty()) refuseInput(message);
     face.push_back(triangle{k1 - 1, k2 - 1, -k3 - 1});
   }
   message = in.readEnd();
-  if (!message.empty()) endRun(message);
+  if (!message.empty()) refuseInput(message);
   std::fprintf(stderr, ". done\n");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/FileMessages.h"
+#include "core/RunEnd.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 #include "mesh/io/MeshReading.h"
@@ -83,11 +84,11 @@ bool Solid::readOBJ(const char* path) {
     while (head.next(first) && firstToken(first).empty()) {
     }
     if (firstToken(first) == "P") {
-      std::fprintf(stderr, "%s\n",
-                   fileIs(path,
-                          "a polygon object (a P header line), not a Wavefront OBJ: -obj2mesh "
-                          "reads it")
-                       .c_str());
+      tellInputProblem(stderr, "%s\n",
+                       fileIs(path,
+                              "a polygon object (a P header line), not a Wavefront OBJ: -obj2mesh "
+                              "reads it")
+                           .c_str());
       return false;
     }
     reportForeignFile(path, unrecognised);
