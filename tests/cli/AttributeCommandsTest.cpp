@@ -162,7 +162,9 @@ TEST(SetScalarAttribute, AWordThatIsNotANumberEndsTheRun) {
   writeText(dir, "bad.txt", "1 2 x 4\n");
   const RunResult r = gyrant(dir, {"-set_scalar_attribute2", "mesh.m", "bad.txt", "s", "out.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "line read\nbad.txt: value 3 is not a number (line 1: 'x')\n");
+  EXPECT_EQ(
+      r.out,
+      "line read\ngyrant -set_scalar_attribute2: bad.txt: value 3 is not a number (line 1: 'x')\n");
   EXPECT_FALSE(exists(dir, "out.m"));
 }
 

@@ -312,7 +312,7 @@ TEST(LaplacianSmoothAttributeAnchors, ConstantMapGivesZerosAndMissingInputIsName
   r = gyrant(dir, {"-laplacian_smooth_attribute_anchors", "tetra.m", "none.raw", "anchors.ucf",
                    "out2.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "error opening none.raw\n");
+  EXPECT_EQ(r.out, "gyrant -laplacian_smooth_attribute_anchors: error opening none.raw\n");
   EXPECT_FALSE(exists(dir, "out2.raw"));
 }
 

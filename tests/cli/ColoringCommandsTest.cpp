@@ -259,7 +259,7 @@ TEST(ColorLabelsRandom, ALabelOutsideTheIntegersEndsTheRun) {
   writeFloats(dir, "labels.raw", {1, 3e9f, 0, 0});
   const RunResult r = gyrant(dir, {"-color_labels_random", "in.m", "labels.raw", "out.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "labels.raw: label 2 is not an integer in range\n");
+  EXPECT_EQ(r.out, "gyrant -color_labels_random: labels.raw: label 2 is not an integer in range\n");
   EXPECT_FALSE(exists(dir, "out.m"));
 }
 
@@ -337,7 +337,7 @@ TEST(ColorDisplacement, ColoursTheStandardByDisplacementOverTheLargest) {
   writeText(dir, "tetra.m", kTetra);
   r = gyrant(dir, {"-color_displacement", "tetra.m", "std.m", "bad.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "vertex 5 of std.m has no partner in tetra.m\n");
+  EXPECT_EQ(r.out, "gyrant -color_displacement: vertex 5 of std.m has no partner in tetra.m\n");
   EXPECT_FALSE(exists(dir, "bad.m"));
 }
 

@@ -405,9 +405,9 @@ TEST(FST, RefusesASphereOfAnotherBandwidth) {
       writeSphere(dir, "in.m", c.meshBw, c.closed, doubled);
       const RunResult r = gyrant(dir, {word, c.bw, "in.m", "out"});
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "FST\nin.m has " + c.has + " vertices: " + word +
-                           " works on the regular sphere of bandwidth " + c.bw + ", which has " +
-                           c.expected + "\n");
+      EXPECT_EQ(r.out, "FST\ngyrant " + std::string(word) + ": in.m has " + c.has +
+                           " vertices: " + word + " works on the regular sphere of bandwidth " +
+                           c.bw + ", which has " + c.expected + "\n");
       EXPECT_FALSE(exists(dir, "out"));
     }
 }

@@ -209,11 +209,12 @@ TEST(SphereMapCommand, FailuresEndTheRunAndWriteNothing) {
        "gyrant -spheremap: ERROR: Can't open file nothere.txt: No such file or directory\n"},
       {"transform to infinity",
        {"-spheremap", "in.m", "out.m", "flat.txt"},
-       "the transform of flat.txt sends vertex 1 to infinity\n"},
+       "gyrant -spheremap: the transform of flat.txt sends vertex 1 to infinity\n"},
       // A torus has no map onto the sphere: refused before any work.
       {"torus",
        {"-spheremap", "torus.m", "out.m"},
-       "torus.m: not a closed genus-0 surface (V - E + F = 0, 0 boundary edges, 1 components)\n"},
+       "gyrant -spheremap: torus.m: not a closed genus-0 surface (V - E + F = 0, 0 boundary "
+       "edges, 1 components)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -337,7 +338,7 @@ TEST(Postoc, ReplacesEveryVertexStringByTheNormalisedSpherePoint) {
   writeText(dir, "short.m", "Vertex 1 2 0 0\nVertex 2 0 -3 0\nVertex 3 0 0 0.5\nFace 1 1 3 2\n");
   r = gyrant(dir, {"-postoc", "surface.m", "short.m", "none.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "vertex not found\n");
+  EXPECT_EQ(r.out, "gyrant -postoc: vertex not found\n");
   EXPECT_FALSE(exists(dir, "none.m"));
 }
 

@@ -100,7 +100,8 @@ TEST(StoreAttDisp, AVertexWithoutPartnerInTheStandardEndsTheRun) {
   for (const char* word : {"-store_att_disp", "-store_att_disp3"}) {
     const RunResult r = gyrant(dir, {word, "cube.m", "tetra.m", "out.raw"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "vertex 5 of cube.m has no partner in tetra.m\n");
+    EXPECT_EQ(r.out,
+              "gyrant " + std::string(word) + ": vertex 5 of cube.m has no partner in tetra.m\n");
   }
   const RunResult r =
       gyrant(dir, {"-store_att_disp_xyz", "cube.m", "tetra.m", "x.raw", "y.raw", "z.raw"});
@@ -138,8 +139,10 @@ TEST(DisplacementTable, AShapeThatDoesNotPairWithTheStandardLeavesNoTable) {
   const RunResult r =
       gyrant(dir, {"-displacement_table", "std.m", "table.csv", "cube.m", "tetra.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "on shape = 5\non shape = 6\ntetra.m has 4 vertices, the standard std.m has 8\n");
+  EXPECT_EQ(
+      r.out,
+      "on shape = 5\non shape = 6\ngyrant -displacement_table: tetra.m has 4 vertices, the standard "
+      "std.m has 8\n");
   EXPECT_FALSE(exists(dir, "table.csv"));
 }
 
