@@ -12,6 +12,7 @@
 
 #include "core/Contract.h"
 #include "core/OutputFile.h"
+#include "core/RunEnd.h"
 #include "core/WholeFile.h"
 
 namespace Tessary {
@@ -322,8 +323,8 @@ void BitMap::read(const char* filename) {
   // palette. An offset inside the headers or past the end is damage.
   if (static_cast<std::uint64_t>(m_offset) < dataStart ||
       static_cast<std::uint64_t>(m_offset) > file.size()) {
-    std::fprintf(stderr, "%s: the pixel data offset %d lies outside the file's pixel data\n",
-                 filename, m_offset);
+    tellInputProblem(stderr, "%s: the pixel data offset %d lies outside the file's pixel data\n",
+                     filename, m_offset);
     const int offset = m_offset;
     failRead();
     m_offset = offset;
@@ -338,8 +339,8 @@ void BitMap::read(const char* filename) {
   const std::uint64_t encodable =
       std::max<std::uint64_t>(kSmallRlePixels, kRlePixelsPerByte * (file.size() - dataStart));
   if (pixelBytes > kMaxPixelBytes || (compressed && w * hgt > encodable)) {
-    std::fprintf(stderr,
-                 "%s: the image declares %d x %d pixels, more than its %zu bytes can hold or "
+    tellInputProblem(stderr,
+                     "%s: the image declares %d x %d pixels, more than its %zu bytes can hold or "
                  "than the limit of %llu bytes decoded\n",
                  filename, width, height, file.size(),
                  static_cast<unsigned long long>(kMaxPixelBytes));
