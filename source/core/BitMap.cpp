@@ -341,9 +341,9 @@ void BitMap::read(const char* filename) {
   if (pixelBytes > kMaxPixelBytes || (compressed && w * hgt > encodable)) {
     tellInputProblem(stderr,
                      "%s: the image declares %d x %d pixels, more than its %zu bytes can hold or "
-                 "than the limit of %llu bytes decoded\n",
-                 filename, width, height, file.size(),
-                 static_cast<unsigned long long>(kMaxPixelBytes));
+                     "than the limit of %llu bytes decoded\n",
+                     filename, width, height, file.size(),
+                     static_cast<unsigned long long>(kMaxPixelBytes));
     failRead();
     return;
   }
