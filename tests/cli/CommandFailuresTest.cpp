@@ -30,6 +30,7 @@ void writeInputs(const TempDir& dir) {
 }
 
 TEST(UnreadableMesh, IsReportedByTheReaderAndNothingIsWritten) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   const std::vector<std::vector<std::string>> cases = {
       {"-mass_center_translation", "missing.m", "m.txt"},
       {"-mass_center_inv_trans", "missing.m", "m.txt"},
@@ -80,6 +81,7 @@ struct InputCase {
 };
 
 TEST(MissingOrShortInput, NamesTheFileAndWritesNothing) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   const std::vector<InputCase> cases = {
       {{"-set_scalar_attribute", "cube.m", "short.raw", "k", "out.m"},
        "array file short.raw holds fewer than 8 values"},
@@ -126,6 +128,7 @@ TEST(MissingOrShortInput, NamesTheFileAndWritesNothing) {
 }
 
 TEST(UncreatableOutput, NamesTheFile) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   const std::vector<std::vector<std::string>> cases = {
       {"-mass_center_translation", "cube.m", "no/m.txt"},
       {"-store_volume", "cube.m", "no/v.txt"},

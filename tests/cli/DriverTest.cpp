@@ -97,6 +97,7 @@ TEST(Help, CountsEveryWordAndPointsToTheReadmeListOfThem) {
 }
 
 TEST(UnknownWord, IsReportedInOneLineThatSaysWhereTheWordsAreWithStatusOne) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   TempDir work;
   // Words are matched exactly: no other case, prefix or extension. The
   // usual ways of asking for help are no words either.

@@ -34,6 +34,7 @@ void writeInputs(const TempDir& dir) {
 }
 
 TEST(EditAndSphereCommands, AnUnreadableMeshIsReportedAndNothingIsWritten) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   const std::vector<std::vector<std::string>> cases = {
       {"-reset_orig_from_subdivision", "missing.m", "cube.m", "out.m"},
       {"-reset_orig_from_subdivision", "cube.m", "missing.m", "out.m"},
@@ -72,6 +73,7 @@ struct InputCase {
 };
 
 TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritten) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   const std::vector<InputCase> cases = {
       {{"-add_texture", "cube.m", "none.bmp", "out.m"}, "can't open file none.bmp"},
       {{"-add_texture", "cube.m", "cube.m", "out.m"}, "can't open file cube.m"},
@@ -161,6 +163,7 @@ TEST(EditAndSphereCommands, AGofOptionWithoutItsFileGetsTheUsageText) {
 }
 
 TEST(EditAndSphereCommands, AnOutputThatCannotBeCreatedIsNamed) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   const std::vector<std::vector<std::string>> cases = {
       {"-reset_orig_from_subdivision", "tetra.m", "cube.m", "no/out.m"},
       {"-keep_biggest_piece", "cube.m", "no/out.m"},
@@ -223,6 +226,7 @@ void writeArrayVariants(const TempDir& dir) {
 // needed values as 64-bit floats (numpy's default) and an empty file; each
 // is refused naming the file and both counts, and nothing is written.
 TEST(EditAndSphereCommands, PerVertexArraysOfAnyOtherLengthAreRefusedNamingBothCounts) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   struct Case {
     std::vector<std::string> args;  // "X" is the array under test
     long needed;

@@ -99,6 +99,7 @@ TEST(ImageOutputs, EveryImageWriterWritesThePairItsNameSays) {
 // Names that say no Analyze pair are refused by every image writer before
 // any work, naming the argument and why; nothing is written.
 TEST(ImageOutputs, NamesThatSayNoAnalyzePairAreRefusedBeforeAnyWork) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   struct Name {
     std::string given;
     std::string why;

@@ -15,6 +15,7 @@ namespace {
 using namespace clitest;
 
 TEST(NumberArguments, AnArgumentThatIsNotWhollyANumberIsRefusedAndNothingIsWritten) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -48,6 +49,7 @@ TEST(NumberArguments, AnArgumentThatIsNotWhollyANumberIsRefusedAndNothingIsWritt
 }
 
 TEST(NumberArguments, ANumberOutsideItsRangeIsRefusedBeforeAnyWork) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   struct Case {
     std::vector<std::string> args;
     std::string message;

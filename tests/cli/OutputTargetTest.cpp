@@ -51,6 +51,7 @@ const std::string longNameText(300, 'n');
 const char* const kLongName = longNameText.c_str();
 
 TEST(OutputTargets, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyWork) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   struct Target {
     const char* path;
     std::string why;

@@ -369,6 +369,7 @@ TEST(SphereMapInputs, PointsInNoFaceAreRefusedNamingTheLikelyCauses) {
 // the regular sphere before any work: a short one used to be told after
 // the set-up lines of the registration, without what it lacks.
 TEST(SphereMapInputs, ShortGridArraysAreRefusedBeforeAnyWorkNamingTheStepThatGivesThem) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   const std::string closeStep = ": sample onto the closed sphere (`-close_spherical_shape`)\n";
   struct Case {
     std::vector<std::string> args;
@@ -426,6 +427,7 @@ TEST(SphereMapInputs, ShortGridArraysAreRefusedBeforeAnyWorkNamingTheStepThatGiv
 // numpy writes them by default) and an empty file; each is refused before
 // any work naming the file and both counts, and nothing is written.
 TEST(SphereMapInputs, GridArraysOfAnyOtherLengthAreRefusedNamingBothCounts) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
   struct Case {
     std::vector<std::string> args;  // "X" is the array under test
     long needed;                    // values the word reads
