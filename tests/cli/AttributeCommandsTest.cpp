@@ -9,6 +9,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace attributeCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -271,3 +273,5 @@ TEST(ResetPolesList, BandwidthOutOfRangeIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace attributeCommandsTest

@@ -11,6 +11,8 @@
 #include "cli/CommandTable.h"
 #include "cli/RunProgram.h"
 
+namespace driverTest {
+
 namespace {
 
 using gyrant_test::runProgram;
@@ -147,3 +149,5 @@ TEST(Usage, ExtraArgumentsDoNotTripTheCountCheck) {
 }
 
 }  // namespace
+
+}  // namespace driverTest

@@ -13,6 +13,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace editAndSphereFailuresTest {
+
 namespace {
 
 using namespace clitest;
@@ -278,3 +280,5 @@ TEST(EditAndSphereCommands, AMeshGivenInAnArraysPlaceIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace editAndSphereFailuresTest

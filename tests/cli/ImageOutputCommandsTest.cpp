@@ -15,6 +15,8 @@
 
 #include "cli/VolumeCommandFixtures.h"
 
+namespace imageOutputCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -151,3 +153,5 @@ TEST(ImageOutputs, AFailedWriteLeavesNoImageOfTheRun) {
 }
 
 }  // namespace
+
+}  // namespace imageOutputCommandsTest

@@ -15,6 +15,8 @@
 #include "cli/CommandFixtures.h"
 #include "meshproc/PM.h"
 
+namespace meshProcessCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -487,3 +489,5 @@ TEST(MeshProcessFailures, AnOutputThatCannotBeCreatedIsNamed) {
 }
 
 }  // namespace
+
+}  // namespace meshProcessCommandsTest

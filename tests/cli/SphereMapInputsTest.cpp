@@ -21,6 +21,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace sphereMapInputsTest {
+
 namespace {
 
 using namespace clitest;
@@ -543,3 +545,5 @@ TEST(SphereMapInputs, OpenGridWordsTakeAnArrayWithItsPolesAsWithout) {
 }
 
 }  // namespace
+
+}  // namespace sphereMapInputsTest

@@ -10,6 +10,8 @@
 
 #include "tools/ToolRun.h"
 
+namespace runNameLeadTest {
+
 using toolrun::Outcome;
 using toolrun::ScratchDir;
 
@@ -78,3 +80,5 @@ TEST(RunNameLead, EveryProgramNamesTheRunBeforeTheRefusedFile) {
 }
 
 }  // namespace
+
+}  // namespace runNameLeadTest
