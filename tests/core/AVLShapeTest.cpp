@@ -43,9 +43,11 @@ namespace AVL {
 template <>
 struct Order<avlShapeTest::IdItem> : IdOrder<avlShapeTest::IdItem, &avlShapeTest::IdItem::id> {};
 template <>
-struct Order<avlShapeTest::PairItem> : LexOrder<avlShapeTest::PairItem, &avlShapeTest::PairItem::key> {};
+struct Order<avlShapeTest::PairItem>
+    : LexOrder<avlShapeTest::PairItem, &avlShapeTest::PairItem::key> {};
 template <>
-struct Order<avlShapeTest::RealItem> : LexOrder<avlShapeTest::RealItem, &avlShapeTest::RealItem::v> {};
+struct Order<avlShapeTest::RealItem>
+    : LexOrder<avlShapeTest::RealItem, &avlShapeTest::RealItem::v> {};
 }  // namespace AVL
 
 namespace avlShapeTest {
