@@ -13,6 +13,8 @@
 #include "cli/Dispatch.h"
 #include "cli/Usage.h"
 
+namespace argsTest {
+
 namespace {
 
 using gyrant::Args;
@@ -213,3 +215,5 @@ TEST(RunCommand, ChecksTheCountBeforeTheBodyAndReportsAnUnbuiltBody) {
 }
 
 }  // namespace
+
+}  // namespace argsTest

@@ -14,6 +14,8 @@
 #include "cli/CommandTable.h"
 #include "cli/GroupWords.h"
 
+namespace argumentScanTest {
+
 namespace {
 
 using namespace gyrant;
@@ -289,3 +291,5 @@ TEST(ArgumentDecl, UsageNamesFollowTheDeclaration) {
 }
 
 }  // namespace
+
+}  // namespace argumentScanTest

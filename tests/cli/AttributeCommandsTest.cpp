@@ -9,6 +9,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace attributeCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -273,3 +275,5 @@ TEST(ResetPolesList, BandwidthOutOfRangeIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace attributeCommandsTest

@@ -13,6 +13,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace attributeSmoothingCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -317,3 +319,5 @@ TEST(LaplacianSmoothAttributeAnchors, ConstantMapGivesZerosAndMissingInputIsName
 }
 
 }  // namespace
+
+}  // namespace attributeSmoothingCommandsTest

@@ -10,6 +10,8 @@
 
 #include "cli/CurveFixtures.h"
 
+namespace averagingCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -164,3 +166,5 @@ TEST(PrintCommonLms, PairsOfPositionsWithoutFilledVertices) {
 }
 
 }  // namespace
+
+}  // namespace averagingCommandsTest

@@ -10,6 +10,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace coloringCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -342,3 +344,5 @@ TEST(ColorDisplacement, ColoursTheStandardByDisplacementOverTheLargest) {
 }
 
 }  // namespace
+
+}  // namespace coloringCommandsTest

@@ -12,6 +12,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace commandFailuresTest {
+
 namespace {
 
 using namespace clitest;
@@ -176,3 +178,5 @@ TEST(UncreatableOutput, NamesTheFile) {
 }
 
 }  // namespace
+
+}  // namespace commandFailuresTest

@@ -9,6 +9,8 @@
 
 #include "cli/GroupWords.h"
 
+namespace commandTableTest {
+
 namespace {
 
 using gyrant::CommandGroup;
@@ -122,3 +124,5 @@ TEST(CommandTable, EveryWordDeclaresWhatItReads) {
 }
 
 }  // namespace
+
+}  // namespace commandTableTest

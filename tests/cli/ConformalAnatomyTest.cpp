@@ -19,6 +19,8 @@
 #include "spheremap/MapChecks.h"
 #include "support/Conformality.h"
 
+namespace conformalAnatomyTest {
+
 namespace {
 
 using namespace clitest;
@@ -94,3 +96,5 @@ TEST(CgConformal, ALongBentBrainStructureGetsAConformalMapWithoutATurnedFace) {
     EXPECT_LT(measured.distortion, c.maxDistortion);
   }
 }
+
+}  // namespace conformalAnatomyTest

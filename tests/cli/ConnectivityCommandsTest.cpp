@@ -15,6 +15,8 @@
 #include "connectivity/CC.h"
 #include "mesh/Solid.h"
 
+namespace connectivityCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -549,3 +551,5 @@ TEST(ConnectivityCommands, MatchThresholdsComeFromTheLastOptions) {
 }
 
 }  // namespace
+
+}  // namespace connectivityCommandsTest

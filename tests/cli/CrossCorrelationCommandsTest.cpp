@@ -12,6 +12,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace crossCorrelationCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -291,3 +293,5 @@ TEST(TestPatchSelect, BadInputsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace crossCorrelationCommandsTest

@@ -14,6 +14,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace curvatureCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -251,3 +253,5 @@ TEST(CurvatureMaps, FailuresEndWithStatusOne) {
 }
 
 }  // namespace
+
+}  // namespace curvatureCommandsTest

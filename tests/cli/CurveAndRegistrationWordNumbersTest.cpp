@@ -11,6 +11,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace curveAndRegistrationWordNumbersTest {
+
 namespace {
 
 using namespace clitest;
@@ -280,3 +282,5 @@ TEST(CurveAndRegistrationWordNumbers, WordsWhereABodyReadsNoNumberAreLeftToIt) {
 }
 
 }  // namespace
+
+}  // namespace curveAndRegistrationWordNumbersTest

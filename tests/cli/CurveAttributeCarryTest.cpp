@@ -13,6 +13,8 @@
 #include "cli/VolumeCommandFixtures.h"
 #include "support/SmallMeshes.h"
 
+namespace curveAttributeCarryTest {
+
 namespace {
 
 using namespace clitest;
@@ -210,3 +212,5 @@ TEST(CurveRings, RingsOfEqualLengthStillMakeTheirMesh) {
 }
 
 }  // namespace
+
+}  // namespace curveAttributeCarryTest

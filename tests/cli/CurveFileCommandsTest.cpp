@@ -9,6 +9,8 @@
 
 #include "cli/CurveFixtures.h"
 
+namespace curveFileCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -414,3 +416,5 @@ TEST(UcfInterpLevels, ContoursBetweenLevelsLieBetweenThem) {
 }
 
 }  // namespace
+
+}  // namespace curveFileCommandsTest

@@ -9,6 +9,8 @@
 #include "cli/CurveFixtures.h"
 #include "curves/TubeMeshes.h"
 
+namespace curveFunctionCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -367,3 +369,5 @@ TEST(StretchCompressCommand, RefusesIdsThatAreNotOneToN) {
 }
 
 }  // namespace
+
+}  // namespace curveFunctionCommandsTest

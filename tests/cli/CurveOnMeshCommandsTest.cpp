@@ -18,6 +18,8 @@
 #include "meshproc/DiscreteCurvature.h"
 #include "support/SmallMeshes.h"
 
+namespace curveOnMeshCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -438,3 +440,5 @@ TEST(SegmentByCurve, ABandwidthTheSegmentationRefusesWritesNoMask) {
 }
 
 }  // namespace
+
+}  // namespace curveOnMeshCommandsTest

@@ -15,6 +15,8 @@
 #include "cli/VolumeCommandFixtures.h"
 #include "mesh/Trait.h"
 
+namespace curvePoseCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -188,3 +190,5 @@ TEST(Readtest, RewritesTheMeshInPlaceOrThroughTheCurvesFaceFilter) {
 }
 
 }  // namespace
+
+}  // namespace curvePoseCommandsTest

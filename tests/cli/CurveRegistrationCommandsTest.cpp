@@ -9,6 +9,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace curveRegistrationCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -175,3 +177,5 @@ TEST(AdjustGofAndThk, OffsetMapsMoveParametersAndProfiles) {
 }
 
 }  // namespace
+
+}  // namespace curveRegistrationCommandsTest

@@ -22,6 +22,8 @@
 #include "cli/VolumeCommandFixtures.h"
 #include "support/Sanitizers.h"
 
+namespace damagedContentTest {
+
 namespace {
 
 using namespace clitest;
@@ -268,3 +270,5 @@ TEST(DamagedContent, RunningOutOfMemoryNamesTheCommandAndTheInput) {
 }
 
 }  // namespace
+
+}  // namespace damagedContentTest

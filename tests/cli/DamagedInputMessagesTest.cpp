@@ -13,6 +13,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace damagedInputMessagesTest {
+
 namespace {
 
 using namespace clitest;
@@ -98,3 +100,5 @@ TEST(FileText, MalformedObjectFileHasAPlainMessage) {
 }
 
 }  // namespace
+
+}  // namespace damagedInputMessagesTest

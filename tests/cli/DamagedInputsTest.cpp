@@ -14,6 +14,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace damagedInputsTest {
+
 namespace {
 
 using namespace clitest;
@@ -218,3 +220,5 @@ TEST(DamagedInputs, RandomBytesAreRefusedByEveryMeshReader) {
 }
 
 }  // namespace
+
+}  // namespace damagedInputsTest

@@ -34,6 +34,8 @@
 #include "cli/Dispatch.h"
 #include "cli/RunProgram.h"
 
+namespace declaredWordLinesTest {
+
 namespace {
 
 using gyrant::CommandSpec;
@@ -712,3 +714,5 @@ TEST(DeclaredWordLines, AFormCopiedFromTheUsageRunsAsPrinted) {
 }
 
 }  // namespace
+
+}  // namespace declaredWordLinesTest

@@ -13,6 +13,8 @@
 #include "curves/TubeMeshes.h"
 #include "curves/ucfmesh.h"
 
+namespace decussationCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -214,3 +216,5 @@ TEST(CurveReparam, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace decussationCommandsTest

@@ -9,6 +9,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace demonsCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -184,3 +186,5 @@ TEST(Demons2, EachOptionReachesTheRegistration) {
 }
 
 }  // namespace
+
+}  // namespace demonsCommandsTest

@@ -17,6 +17,8 @@
 #include "cli/SphereFixtures.h"
 #include "spheremap/BrumeRoutines.h"
 
+namespace demonsOutcomeTest {
+
 namespace {
 
 using namespace clitest;
@@ -195,3 +197,5 @@ TEST(DemonsOutcome, BothOutputsAndTheLastEnergyToldAreTheKeptState) {
 }
 
 }  // namespace
+
+}  // namespace demonsOutcomeTest

@@ -10,6 +10,8 @@
 
 #include "cli/VolumeCommandFixtures.h"
 
+namespace displacementFieldCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -211,3 +213,5 @@ TEST(Air2Field, RefusesASingularTransformAndMissingOrEmptyRecords) {
 }
 
 }  // namespace
+
+}  // namespace displacementFieldCommandsTest

@@ -11,6 +11,8 @@
 #include "cli/CommandTable.h"
 #include "cli/RunProgram.h"
 
+namespace driverTest {
+
 namespace {
 
 using gyrant_test::runProgram;
@@ -148,3 +150,5 @@ TEST(Usage, ExtraArgumentsDoNotTripTheCountCheck) {
 }
 
 }  // namespace
+
+}  // namespace driverTest

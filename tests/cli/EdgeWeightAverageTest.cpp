@@ -12,6 +12,8 @@
 #include "cli/CommandFixtures.h"
 #include "cli/VolumeCommandFixtures.h"
 
+namespace edgeWeightAverageTest {
+
 namespace {
 
 using namespace clitest;
@@ -86,3 +88,5 @@ TEST(AverageEdgeWeight, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace edgeWeightAverageTest

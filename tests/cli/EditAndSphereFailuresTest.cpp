@@ -13,6 +13,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace editAndSphereFailuresTest {
+
 namespace {
 
 using namespace clitest;
@@ -282,3 +284,5 @@ TEST(EditAndSphereCommands, AMeshGivenInAnArraysPlaceIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace editAndSphereFailuresTest

@@ -17,6 +17,8 @@
 #include "cli/CommandTable.h"
 #include "cli/UcfTextFixtures.h"
 
+namespace emptyAndForeignInputsTest {
+
 namespace {
 
 using namespace clitest;
@@ -277,3 +279,5 @@ TEST(RegularCurveSetToMesh, RefusesASetOfFewerThanTwoLevels) {
 }
 
 }  // namespace
+
+}  // namespace emptyAndForeignInputsTest

@@ -16,6 +16,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace faceOrientationCommandsTest {
+
 using namespace clitest;
 
 namespace {
@@ -218,3 +220,5 @@ TEST(VolumeMeasures, MeasureAMeshWhoseFacesAgree) {
 }
 
 }  // namespace
+
+}  // namespace faceOrientationCommandsTest

@@ -14,6 +14,8 @@
 #include "cli/VolumeCommandFixtures.h"
 #include "volume/TransformFiles.h"
 
+namespace fieldApplicationCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -321,3 +323,5 @@ TEST(ApplyField, AVertexOnTheFieldsLastVoxelIsMovedWhateverTheRoundingOfItsPosit
   expectNear(moved.at(2), Point(0.45, 1.125, 0.4875), 1e-5);
   expectNear(moved.at(3), Point(0.45, 0.525, 1.0875), 1e-5);
 }
+
+}  // namespace fieldApplicationCommandsTest

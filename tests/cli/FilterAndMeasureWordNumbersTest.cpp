@@ -11,6 +11,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace filterAndMeasureWordNumbersTest {
+
 namespace {
 
 using namespace clitest;
@@ -134,3 +136,5 @@ TEST(FilterAndMeasureWordNumbers, TextsTheBodiesNeverReadAsNumbersAreLeftAlone) 
 }
 
 }  // namespace
+
+}  // namespace filterAndMeasureWordNumbersTest

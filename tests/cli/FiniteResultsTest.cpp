@@ -17,6 +17,8 @@
 #include "cli/SphereFixtures.h"
 #include "support/SmallMeshes.h"
 
+namespace finiteResultsTest {
+
 namespace {
 
 using namespace clitest;
@@ -212,3 +214,5 @@ TEST(FiniteResults, FacesOfNoAreaAreNamedWhereAWordNeedsTheirAngleOrArea) {
 }
 
 }  // namespace
+
+}  // namespace finiteResultsTest

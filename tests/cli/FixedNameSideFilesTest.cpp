@@ -14,6 +14,8 @@
 #include "cli/CommandFixtures.h"
 #include "cli/UcfTextFixtures.h"
 
+namespace fixedNameSideFilesTest {
+
 namespace {
 
 using namespace clitest;
@@ -95,3 +97,5 @@ TEST(FixedNameSideFiles, ASideFileThatIsNoInputIsWritten) {
 }
 
 }  // namespace
+
+}  // namespace fixedNameSideFilesTest

@@ -16,6 +16,8 @@
 #include "cli/UcfTextFixtures.h"
 #include "cli/VolumeCommandFixtures.h"
 
+namespace foreignImageCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -237,3 +239,5 @@ TEST(ForeignImageWords, ImagesOfMoreDimensionsAndCompressedImagesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace foreignImageCommandsTest

@@ -12,6 +12,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace gridArrayReadersTest {
+
 namespace {
 
 using namespace clitest;
@@ -166,3 +168,5 @@ TEST(GridArrayReaders, AnyOtherLengthIsStillRefused) {
 }
 
 }  // namespace
+
+}  // namespace gridArrayReadersTest

@@ -12,6 +12,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace harmonicFilterCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -413,3 +415,5 @@ TEST(FST, RefusesASphereOfAnotherBandwidth) {
 }
 
 }  // namespace
+
+}  // namespace harmonicFilterCommandsTest

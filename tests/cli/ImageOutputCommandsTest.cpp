@@ -15,6 +15,8 @@
 
 #include "cli/VolumeCommandFixtures.h"
 
+namespace imageOutputCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -152,3 +154,5 @@ TEST(ImageOutputs, AFailedWriteLeavesNoImageOfTheRun) {
 }
 
 }  // namespace
+
+}  // namespace imageOutputCommandsTest

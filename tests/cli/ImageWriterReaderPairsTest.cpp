@@ -26,6 +26,8 @@
 #include "cli/VolumeCommandFixtures.h"
 #include "volume/AnalyzeHeader.h"
 
+namespace imageWriterReaderPairsTest {
+
 namespace {
 
 using namespace clitest;
@@ -293,3 +295,5 @@ INSTANTIATE_TEST_SUITE_P(AllImageWriters, ImageWriterReaderPairs,
                          ::testing::Range<std::size_t>(0, writers().size()), writerName);
 
 }  // namespace
+
+}  // namespace imageWriterReaderPairsTest

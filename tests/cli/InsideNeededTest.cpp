@@ -13,6 +13,8 @@
 #include "cli/UcfTextFixtures.h"
 #include "cli/VolumeCommandFixtures.h"
 
+namespace insideNeededTest {
+
 namespace {
 
 using namespace clitest;
@@ -100,3 +102,5 @@ TEST(InsideNeeded, OpenSurfacesAreRefusedWhereAnInsideIsNeeded) {
 }
 
 }  // namespace
+
+}  // namespace insideNeededTest

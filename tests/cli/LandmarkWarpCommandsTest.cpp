@@ -11,6 +11,8 @@
 #include "cli/SphereFixtures.h"
 #include "cli/UcfTextFixtures.h"
 
+namespace landmarkWarpCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -168,3 +170,5 @@ TEST(LandmarkSphereWarp, RefusesCurvesOfDifferentSizesAndAnUnwritableRotationFil
 }
 
 }  // namespace
+
+}  // namespace landmarkWarpCommandsTest

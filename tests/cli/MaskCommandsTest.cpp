@@ -15,6 +15,8 @@
 #include "cli/VolumeCommandFixtures.h"
 #include "support/SmallMeshes.h"
 
+namespace maskCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -309,3 +311,5 @@ TEST(KeepBiggestPieceMask, RefusesAnImageWithoutHeader) {
 }
 
 }  // namespace
+
+}  // namespace maskCommandsTest

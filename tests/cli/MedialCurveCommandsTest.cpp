@@ -9,6 +9,8 @@
 #include "curves/TubeMeshes.h"
 #include "curves/ucfmesh.h"
 
+namespace medialCurveCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -262,3 +264,5 @@ TEST(ColorMedialWeight, MarksOnePointAndColoursTheRing) {
 }
 
 }  // namespace
+
+}  // namespace medialCurveCommandsTest

@@ -11,6 +11,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace meshAndMapWordNumbersTest {
+
 namespace {
 
 using namespace clitest;
@@ -126,3 +128,5 @@ TEST(MeshAndMapWordNumbers, RotateNamesARefusedAngleAndStillReadsAnAngleFile) {
 }
 
 }  // namespace
+
+}  // namespace meshAndMapWordNumbersTest

@@ -12,6 +12,8 @@
 #include "cli/SphereFixtures.h"
 #include "core/BitMap.h"
 
+namespace meshEditCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -441,3 +443,5 @@ TEST(FixNormals, AMeshWithoutAreaIsNotPerturbed) {
 }
 
 }  // namespace
+
+}  // namespace meshEditCommandsTest

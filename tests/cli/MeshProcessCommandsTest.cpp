@@ -15,6 +15,8 @@
 #include "cli/CommandFixtures.h"
 #include "meshproc/PM.h"
 
+namespace meshProcessCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -489,3 +491,5 @@ TEST(MeshProcessFailures, AnOutputThatCannotBeCreatedIsNamed) {
 }
 
 }  // namespace
+
+}  // namespace meshProcessCommandsTest

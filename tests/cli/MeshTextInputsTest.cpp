@@ -12,6 +12,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace meshTextInputsTest {
+
 namespace {
 
 using namespace clitest;
@@ -118,3 +120,5 @@ TEST(MeshTextInputs, DroppedVerticesAreCountedOnStandardError) {
 }
 
 }  // namespace
+
+}  // namespace meshTextInputsTest

@@ -10,6 +10,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace numberArgumentsTest {
+
 namespace {
 
 using namespace clitest;
@@ -141,3 +143,5 @@ TEST(NumberArguments, WholeNumbersInEveryFormAreRead) {
 }
 
 }  // namespace
+
+}  // namespace numberArgumentsTest

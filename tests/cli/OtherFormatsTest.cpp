@@ -14,6 +14,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace otherFormatsTest {
+
 namespace {
 
 using namespace clitest;
@@ -171,3 +173,5 @@ TEST(OtherFormats, AFormatNotReadIsNamed) {
 }
 
 }  // namespace
+
+}  // namespace otherFormatsTest

@@ -18,6 +18,8 @@
 #include "cli/UcfTextFixtures.h"
 #include "core/MemoryBudget.h"
 
+namespace outputAtomicityTest {
+
 namespace {
 
 using namespace clitest;
@@ -354,3 +356,5 @@ TEST(MemoryBudget, CountsBeyondTheMachineAreRefusedAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace outputAtomicityTest

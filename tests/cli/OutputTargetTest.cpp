@@ -13,6 +13,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace outputTargetTest {
+
 namespace {
 
 using namespace clitest;
@@ -139,3 +141,5 @@ TEST(OutputTargets, TargetsThatAreNoRegularFilesAreWrittenThrough) {
 }
 
 }  // namespace
+
+}  // namespace outputTargetTest

@@ -10,6 +10,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace poseMeasureCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -353,3 +355,5 @@ TEST(MeshStats, UnreadableOrFacelessMeshEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace poseMeasureCommandsTest

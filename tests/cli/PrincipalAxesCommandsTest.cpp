@@ -14,6 +14,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace principalAxesCommandsTest {
+
 using namespace clitest;
 using Tessary::Point;
 
@@ -70,3 +72,5 @@ TEST(AlignPrincipal, AnAlignedMeshComesBackUnchangedWhateverItsFirstPose) {
 }
 
 }  // namespace
+
+}  // namespace principalAxesCommandsTest

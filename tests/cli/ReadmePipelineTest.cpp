@@ -16,6 +16,8 @@
 #include "cli/CommandFixtures.h"
 #include "cli/SphereFixtures.h"
 
+namespace readmePipelineTest {
+
 namespace {
 
 using namespace clitest;
@@ -114,3 +116,5 @@ TEST(ReadmePipeline, RunsOnTheSampleAndEachStepWritesWhatTheReadmeSays) {
 }
 
 }  // namespace
+
+}  // namespace readmePipelineTest

@@ -13,6 +13,8 @@
 
 #include "cli/CommandTable.h"
 
+namespace readmeWordListTest {
+
 namespace {
 
 const std::string kReadme = std::string(TEST_DATA_DIR) + "/../../README.md";
@@ -131,3 +133,5 @@ TEST(ReadmeWordList, ReaderCountsWordsAndFlagsLinesItCannotRead) {
 }
 
 }  // namespace
+
+}  // namespace readmeWordListTest

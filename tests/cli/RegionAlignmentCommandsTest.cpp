@@ -13,6 +13,8 @@
 #include "cli/VolumeCommandFixtures.h"
 #include "support/SmallMeshes.h"
 
+namespace regionAlignmentCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -256,3 +258,5 @@ TEST(SignedDistanceFlow, RefusesWhatItCannotUse) {
 }
 
 }  // namespace
+
+}  // namespace regionAlignmentCommandsTest

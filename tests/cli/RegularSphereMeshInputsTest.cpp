@@ -12,6 +12,8 @@
 #include "cli/SphereFixtures.h"
 #include "cli/UcfTextFixtures.h"
 
+namespace regularSphereMeshInputsTest {
+
 namespace {
 
 using namespace clitest;
@@ -125,3 +127,5 @@ TEST(RegularSphereMeshInputs, ConnectivityHemispheresAreTheRegularSphereOfBandwi
 }
 
 }  // namespace
+
+}  // namespace regularSphereMeshInputsTest

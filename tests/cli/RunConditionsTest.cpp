@@ -23,6 +23,8 @@
 
 extern char** environ;
 
+namespace runConditionsTest {
+
 namespace {
 
 using namespace clitest;
@@ -211,3 +213,5 @@ TEST(RunConditions, OutputsArePutInPlaceUnderTheFolderLock) {
 }
 
 }  // namespace
+
+}  // namespace runConditionsTest

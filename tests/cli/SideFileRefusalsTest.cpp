@@ -11,6 +11,8 @@
 #include "cli/UcfTextFixtures.h"
 #include "cli/VolumeCommandFixtures.h"
 
+namespace sideFileRefusalsTest {
+
 namespace {
 
 using namespace clitest;
@@ -225,3 +227,5 @@ TEST(ReadtestInPlace, RewritesOnlyAnMInput) {
 }
 
 }  // namespace
+
+}  // namespace sideFileRefusalsTest

@@ -21,6 +21,8 @@
 
 extern char** environ;
 
+namespace signalEndTest {
+
 namespace {
 
 using namespace clitest;
@@ -149,3 +151,5 @@ TEST(SignalEnd, FileSizeLimitRemovesTheTemporaryFile) {
 }
 
 }  // namespace
+
+}  // namespace signalEndTest

@@ -12,6 +12,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace singleMapDemonsCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -191,3 +193,5 @@ TEST(SingleMapDemons, RefusesBadInputsWithoutWritingOutputs) {
 }
 
 }  // namespace
+
+}  // namespace singleMapDemonsCommandsTest

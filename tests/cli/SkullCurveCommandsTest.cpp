@@ -17,6 +17,8 @@
 #include "support/SmallMeshes.h"
 #include "volume/Volume.h"
 
+namespace skullCurveCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -198,3 +200,5 @@ TEST(SkullCurveMatch2, AMeshThatLaysNoGridIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace skullCurveCommandsTest

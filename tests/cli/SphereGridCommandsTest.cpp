@@ -14,6 +14,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace sphereGridCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -349,3 +351,5 @@ TEST(BundledSample, IsAnOpenGridSurfaceOfBandwidthEightThatClosesWithItsPoles) {
 }
 
 }  // namespace
+
+}  // namespace sphereGridCommandsTest

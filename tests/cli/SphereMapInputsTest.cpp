@@ -21,6 +21,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace sphereMapInputsTest {
+
 namespace {
 
 using namespace clitest;
@@ -545,3 +547,5 @@ TEST(SphereMapInputs, OpenGridWordsTakeAnArrayWithItsPolesAsWithout) {
 }
 
 }  // namespace
+
+}  // namespace sphereMapInputsTest

@@ -16,6 +16,8 @@
 #include "cli/SphereFixtures.h"
 #include "spheremap/MapChecks.h"
 
+namespace sphereMapSoundnessTest {
+
 namespace {
 
 using namespace clitest;
@@ -309,3 +311,5 @@ TEST(RegularSample, AGridPointInNoFaceOfTheSphereEndsTheRunAndNothingIsWritten) 
   EXPECT_EQ(lineCount(r.out, "gyrant -regularsample: map.m: 16 points lie in no face"), 1) << r.out;
   EXPECT_FALSE(exists(dir, "out.m"));
 }
+
+}  // namespace sphereMapSoundnessTest

@@ -9,6 +9,8 @@
 #include "cli/CommandFixtures.h"
 #include "cli/SphereFixtures.h"
 
+namespace sphereParamCommandsTest {
+
 using namespace clitest;
 using Tessary::Point;
 
@@ -454,3 +456,5 @@ TEST(Ctopos, RefusesNamingTheFirstVertexWithoutAMapAndWritesNothing) {
     }
   }
 }
+
+}  // namespace sphereParamCommandsTest

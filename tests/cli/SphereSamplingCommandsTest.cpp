@@ -13,6 +13,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace sphereSamplingCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -325,3 +327,5 @@ TEST(RotationInterp, AFieldOfTheGridItselfKeepsDirectionsAndAnOversizedFieldIsRe
 }
 
 }  // namespace
+
+}  // namespace sphereSamplingCommandsTest

@@ -11,6 +11,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace sphereSignalCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -157,3 +159,5 @@ TEST(VSHIllustrate, BelowBandwidthEightEveryVertexMayGetItsArrow) {
 }
 
 }  // namespace
+
+}  // namespace sphereSignalCommandsTest

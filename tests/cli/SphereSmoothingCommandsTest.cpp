@@ -15,6 +15,8 @@
 #include "cli/SphereFixtures.h"
 #include "cli/VolumeCommandFixtures.h"
 
+namespace sphereSmoothingCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -275,3 +277,5 @@ TEST(RandomShapeWarp, SmoothsTheNoiseOnASphereAndRefusesAMismatchedOne) {
 }
 
 }  // namespace
+
+}  // namespace sphereSmoothingCommandsTest

@@ -11,6 +11,8 @@
 
 #include "cli/SphereFixtures.h"
 
+namespace sphereWarpCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -433,3 +435,5 @@ TEST(InvertSphereWarpArcsin, AZeroFieldStaysZeroAndASmallTurnIsUndoneToFirstOrde
 }
 
 }  // namespace
+
+}  // namespace sphereWarpCommandsTest

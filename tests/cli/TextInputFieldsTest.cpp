@@ -11,6 +11,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace textInputFieldsTest {
+
 namespace {
 
 using namespace clitest;
@@ -87,3 +89,5 @@ TEST(TextInputFields, LineEndsOfAnySystemAndAByteOrderMarkReadAsThePlainFile) {
 }
 
 }  // namespace
+
+}  // namespace textInputFieldsTest

@@ -13,6 +13,8 @@
 
 #include "cli/VolumeCommandFixtures.h"
 
+namespace transformFileCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -439,3 +441,5 @@ TEST(Air2Matrix, WritesTheInverseTransformOrRefusesASingularOne) {
 }
 
 }  // namespace
+
+}  // namespace transformFileCommandsTest

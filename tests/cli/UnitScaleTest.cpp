@@ -14,6 +14,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace unitScaleTest {
+
 namespace {
 
 using namespace clitest;
@@ -156,3 +158,5 @@ TEST(UnitScale, RandomLandmarksLandOnTheSameVertices) {
     for (std::size_t i = 0; i < got.size(); ++i) expectNear(got[i], mm[i] * s, 1e-6 + 1e-6 * s);
   }
 }
+
+}  // namespace unitScaleTest

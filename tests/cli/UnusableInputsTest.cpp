@@ -21,6 +21,8 @@
 #include "cli/UcfTextFixtures.h"
 #include "cli/VolumeCommandFixtures.h"
 
+namespace unusableInputsTest {
+
 namespace {
 
 using namespace clitest;
@@ -213,3 +215,5 @@ INSTANTIATE_TEST_SUITE_P(Probes, UnusableInputs,
                          });
 
 }  // namespace
+
+}  // namespace unusableInputsTest

@@ -25,6 +25,8 @@
 #include "cli/Dispatch.h"
 #include "cli/RunProgram.h"
 
+namespace usageTextTest {
+
 namespace {
 
 using gyrant_test::runProgram;
@@ -386,3 +388,5 @@ std::string caseName(const ::testing::TestParamInfo<std::string>& info) {
 INSTANTIATE_TEST_SUITE_P(AllWords, WordTooFewArguments, ::testing::ValuesIn(allWords()), caseName);
 
 }  // namespace
+
+}  // namespace usageTextTest

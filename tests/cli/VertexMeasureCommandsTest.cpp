@@ -10,6 +10,8 @@
 
 #include "cli/CommandFixtures.h"
 
+namespace vertexMeasureCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -147,3 +149,5 @@ TEST(DisplacementTable, AShapeThatDoesNotPairWithTheStandardLeavesNoTable) {
 }
 
 }  // namespace
+
+}  // namespace vertexMeasureCommandsTest

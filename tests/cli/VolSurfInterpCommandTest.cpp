@@ -8,6 +8,8 @@
 
 #include "cli/VolumeCommandFixtures.h"
 
+namespace volSurfInterpCommandTest {
+
 namespace {
 
 using namespace clitest;
@@ -128,3 +130,5 @@ TEST(VolSurfInterp, AVertexOnTheLastVoxelReadsItsValueWhateverTheRoundingOfItsPo
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << i;
 }
+
+}  // namespace volSurfInterpCommandTest

@@ -15,6 +15,8 @@
 #include "support/SmallMeshes.h"
 #include "volume/Volume.h"
 
+namespace volumeMeasureCommandsTest {
+
 namespace {
 
 using namespace clitest;
@@ -251,3 +253,5 @@ TEST(RadialAttribute, RefusesWhatItCannotUse) {
 }
 
 }  // namespace
+
+}  // namespace volumeMeasureCommandsTest

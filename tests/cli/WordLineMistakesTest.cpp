@@ -15,6 +15,8 @@
 #include "cli/Dispatch.h"
 #include "cli/RunProgram.h"
 
+namespace wordLineMistakesTest {
+
 namespace {
 
 using gyrant_test::runProgram;
@@ -280,3 +282,5 @@ TEST(WordLineMistakes, TheReportedLinesAreToldWhatIsWrong) {
 }
 
 }  // namespace
+
+}  // namespace wordLineMistakesTest

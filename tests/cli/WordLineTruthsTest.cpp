@@ -16,6 +16,8 @@
 #include "cli/CommandTable.h"
 #include "cli/Dispatch.h"
 
+namespace wordLineTruthsTest {
+
 namespace {
 
 using namespace gyrant;
@@ -195,3 +197,5 @@ TEST(WordLineTruthsDeathTest, LinesThatFitNoTruthAreRefusedBeforeAnyWork) {
 }
 
 }  // namespace
+
+}  // namespace wordLineTruthsTest

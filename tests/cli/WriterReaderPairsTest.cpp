@@ -26,6 +26,8 @@
 #include "cli/VolumeCommandFixtures.h"
 #include "support/SmallMeshes.h"
 
+namespace writerReaderPairsTest {
+
 namespace {
 
 using namespace clitest;
@@ -785,3 +787,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WriterReaderPairs,
                          });
 
 }  // namespace
+
+}  // namespace writerReaderPairsTest

@@ -14,6 +14,8 @@
 #include "volume/Grid3D.h"
 #include "volume/Volume.h"
 
+namespace fibreCrossingsTest {
+
 using Tessary::CC;
 using Tessary::Point;
 
@@ -230,3 +232,5 @@ TEST(FibreCrossings, ProcessVolumeGivesTheMeshesOwnSignedDistances) {
 
   expectEndsOnTheirOwnSurfaces(s);
 }
+
+}  // namespace fibreCrossingsTest

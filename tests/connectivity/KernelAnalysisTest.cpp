@@ -12,6 +12,8 @@
 #include "connectivity/CC.h"
 #include "mesh/Solid.h"
 
+namespace kernelAnalysisTest {
+
 using Tessary::CC;
 
 namespace {
@@ -415,3 +417,5 @@ TEST(ClusteringCoefficients, TriangleSumsAddTheirTermsInTheWalkOrderBitForBit) {
     EXPECT_GT(nonZero, 5) << "seed " << cs.seed;
   }
 }
+
+}  // namespace kernelAnalysisTest

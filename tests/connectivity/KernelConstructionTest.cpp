@@ -12,6 +12,8 @@
 #include "curves/ucfmesh.h"
 #include "mesh/Solid.h"
 
+namespace kernelConstructionTest {
+
 using Tessary::CC;
 using Tessary::Point;
 
@@ -294,3 +296,5 @@ TEST(AutoKernel, EveryPointGetsTheSameTurnedBlobMirroredOnBothHemispheres) {
     if ((k.first > CC::kHemi) != (k.second > CC::kHemi)) ++across;
   EXPECT_EQ(across, 0);
 }
+
+}  // namespace kernelConstructionTest

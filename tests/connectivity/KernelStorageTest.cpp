@@ -8,6 +8,8 @@
 #include "connectivity/CC.h"
 #include "support/Snapshots.h"
 
+namespace kernelStorageTest {
+
 using Tessary::CC;
 
 namespace {
@@ -315,3 +317,5 @@ TEST(KernelStorage, AClearedKernelReadsAsANewOneWould) {
   fresh.print_kernel(b.c_str());
   EXPECT_EQ(conn::readFile(a), conn::readFile(b));
 }
+
+}  // namespace kernelStorageTest

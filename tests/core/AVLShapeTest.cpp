@@ -17,6 +17,8 @@
 
 #include "core/AVL.h"
 
+namespace avlShapeTest {
+
 namespace {
 
 // Equal ids go left (as vertices and faces do).
@@ -35,14 +37,20 @@ struct RealItem {
 
 }  // namespace
 
+}  // namespace avlShapeTest
+
 namespace AVL {
 template <>
-struct Order<IdItem> : IdOrder<IdItem, &IdItem::id> {};
+struct Order<avlShapeTest::IdItem> : IdOrder<avlShapeTest::IdItem, &avlShapeTest::IdItem::id> {};
 template <>
-struct Order<PairItem> : LexOrder<PairItem, &PairItem::key> {};
+struct Order<avlShapeTest::PairItem>
+    : LexOrder<avlShapeTest::PairItem, &avlShapeTest::PairItem::key> {};
 template <>
-struct Order<RealItem> : LexOrder<RealItem, &RealItem::v> {};
+struct Order<avlShapeTest::RealItem>
+    : LexOrder<avlShapeTest::RealItem, &avlShapeTest::RealItem::v> {};
 }  // namespace AVL
+
+namespace avlShapeTest {
 
 namespace {
 
@@ -546,3 +554,5 @@ TEST(AVLShapeTest, LiveNodesNeverOverlap) {
 }
 
 }  // namespace
+
+}  // namespace avlShapeTest

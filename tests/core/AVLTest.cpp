@@ -9,6 +9,8 @@
 #include "core/EdgeKey.h"
 #include "core/int_alias.h"
 
+namespace avlTest {
+
 using Tessary::EdgeKey;
 using Tessary::int_alias;
 
@@ -23,10 +25,14 @@ struct Item {
 
 }  // namespace
 
+}  // namespace avlTest
+
 namespace AVL {
 template <>
-struct Order<Item> : IdOrder<Item, &Item::key> {};
+struct Order<avlTest::Item> : IdOrder<avlTest::Item, &avlTest::Item::key> {};
 }  // namespace AVL
+
+namespace avlTest {
 
 namespace {
 
@@ -356,3 +362,5 @@ TEST(AVLTest, MovedTreeKeepsNodes) {
 }
 
 }  // namespace
+
+}  // namespace avlTest

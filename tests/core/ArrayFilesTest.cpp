@@ -10,6 +10,8 @@
 
 #include "core/ArrayFiles.h"
 
+namespace arrayFilesTest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -376,3 +378,7 @@ TEST_F(ArrayFilesTest, ANumpyFileIsRefusedNamingIt) {
 }
 
 }  // namespace
+
+#undef EXPECT_RUN_ENDS
+
+}  // namespace arrayFilesTest

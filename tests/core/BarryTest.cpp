@@ -6,6 +6,8 @@
 
 #include "core/Barry.h"
 
+namespace barryTest {
+
 using Tessary::Barry;
 using Tessary::Point;
 
@@ -77,3 +79,5 @@ TEST(BarryTest, DegenerateTriangleThrows) {
 }
 
 }  // namespace
+
+}  // namespace barryTest

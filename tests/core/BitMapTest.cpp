@@ -13,6 +13,8 @@
 #include "core/BitMap.h"
 #include "support/TempFiles.h"
 
+namespace bitMapTest {
+
 namespace {
 
 using support::tempPath;
@@ -643,3 +645,5 @@ TEST(BitMapDeathTest, ContractsEndTheRun) {
 }
 
 }  // namespace
+
+}  // namespace bitMapTest

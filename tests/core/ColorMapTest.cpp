@@ -6,6 +6,8 @@
 
 #include "core/ColorMap.h"
 
+namespace colorMapTest {
+
 namespace {
 
 using Tessary::Point;
@@ -106,3 +108,5 @@ TEST(ColorMapTest, RoundToInt) {
 }
 
 }  // namespace
+
+}  // namespace colorMapTest

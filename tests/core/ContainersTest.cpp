@@ -16,6 +16,8 @@
 #include "core/Map.h"
 #include "core/PQueue.h"
 
+namespace containersTest {
+
 using namespace Tessary;
 
 namespace {
@@ -511,3 +513,5 @@ TEST(DListTest, ManyElementsRandomRemoval) {
 }
 
 }  // namespace
+
+}  // namespace containersTest

@@ -8,6 +8,8 @@
 #include "core/BitMap.h"
 #include "core/Chain.h"
 
+namespace contourTest {
+
 namespace {
 
 using Tessary::BitMap;
@@ -276,3 +278,5 @@ TEST(ContourDeathTest, InOrOutOfAContourPixel) {
 }
 
 }  // namespace
+
+}  // namespace contourTest

@@ -3,6 +3,8 @@
 #include "core/Contract.h"
 #include "core/RunEnd.h"
 
+namespace contractTest {
+
 namespace {
 
 int checkedIndex(int i) {
@@ -21,3 +23,5 @@ TEST(RunEndDeathTest, FailRunPrintsAndExitsWithStatus) {
 }
 
 }  // namespace
+
+}  // namespace contractTest

@@ -2,6 +2,8 @@
 
 #include "core/DenseArrays.h"
 
+namespace denseArraysTest {
+
 namespace {
 
 using Tessary::DoubleArray1D;
@@ -145,3 +147,5 @@ TEST(DenseArraysDeathTest, NegativeExtentIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace denseArraysTest

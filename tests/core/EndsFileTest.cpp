@@ -11,6 +11,8 @@
 #include "core/Vector4.h"
 #include "support/TempFiles.h"
 
+namespace endsFileTest {
+
 namespace {
 
 using support::readFile;
@@ -66,3 +68,7 @@ TEST(EndsFileDeathTest, FailuresNameTheFile) {
 }
 
 }  // namespace
+
+#undef EXPECT_RUN_ENDS
+
+}  // namespace endsFileTest

@@ -14,6 +14,8 @@
 #include "core/MemoryBudget.h"
 #include "support/TempFiles.h"
 
+namespace inputFileTest {
+
 namespace {
 
 using namespace Tessary;
@@ -56,3 +58,5 @@ TEST(InputFile, SizeIsRefusedOnlyBeyondTheMachinesMemory) {
 }
 
 }  // namespace
+
+}  // namespace inputFileTest

@@ -7,6 +7,8 @@
 #include "core/Matrix4x4.h"
 #include "support/Snapshots.h"
 
+namespace matrix4x4Test {
+
 namespace {
 
 using Tessary::Matrix4x4;
@@ -199,3 +201,5 @@ TEST(Matrix4x4Test, RotationJacobian) {
 }
 
 }  // namespace
+
+}  // namespace matrix4x4Test

@@ -8,6 +8,8 @@
 
 #include "core/Matrix.h"
 
+namespace matrixTest {
+
 namespace {
 
 using Tessary::Matrix;
@@ -386,3 +388,5 @@ TEST(MatrixTest, NullVectors) {
 }
 
 }  // namespace
+
+}  // namespace matrixTest

@@ -24,6 +24,8 @@ TEST(MessageText, GroupedDigitsPutACommaBeforeEachGroupOfThree) {
 #include "core/FileMessages.h"
 #include "support/TempFiles.h"
 
+namespace messageTextTest {
+
 TEST(FileMessages, NameTheFileAsGivenThenTheCause) {
   EXPECT_EQ(Tessary::fileCause("subject.air", "No such file or directory"),
             "subject.air: No such file or directory");
@@ -49,3 +51,5 @@ TEST(FileMessages, AFileOfNoByteIsEmptyAndAMissingOneIsNot) {
   EXPECT_TRUE(Tessary::fileIsEmpty(f));
   std::fclose(f);
 }
+
+}  // namespace messageTextTest

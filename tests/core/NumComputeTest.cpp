@@ -6,6 +6,8 @@
 
 #include "core/Num_compute.h"
 
+namespace numComputeTest {
+
 namespace {
 
 using Tessary::Num_compute;
@@ -209,3 +211,5 @@ TEST(NumComputeTest, LeastSquares) {
 }
 
 }  // namespace
+
+}  // namespace numComputeTest

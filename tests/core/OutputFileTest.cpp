@@ -21,6 +21,8 @@
 #include "core/OutputFile.h"
 #include "support/TempFiles.h"
 
+namespace outputFileTest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -740,3 +742,5 @@ TEST_F(OutputFileTest, PrintingLostBeforeARedirectionIsLost) {
 }
 
 }  // namespace
+
+}  // namespace outputFileTest

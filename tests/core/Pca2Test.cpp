@@ -9,6 +9,8 @@
 #include "core/pca2.h"
 #include "support/Snapshots.h"
 
+namespace pca2Test {
+
 namespace {
 
 // A 1-based n x m matrix that frees itself.
@@ -279,3 +281,5 @@ TEST(Pca2Test, CorrelationAnalysisProjectsOntoOrthogonalAxes) {
 }
 
 }  // namespace
+
+}  // namespace pca2Test

@@ -9,6 +9,8 @@
 
 #include "core/Point.h"
 
+namespace pointTest {
+
 using Tessary::Point;
 
 namespace {
@@ -332,3 +334,5 @@ TEST(PointDeathTest, SymConjDerivRejectsBadComponent) {
 }
 
 }  // namespace
+
+}  // namespace pointTest

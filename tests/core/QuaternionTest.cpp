@@ -5,6 +5,8 @@
 
 #include "core/Quaternion.h"
 
+namespace quaternionTest {
+
 namespace {
 
 using Tessary::Matrix;
@@ -127,3 +129,5 @@ TEST(QuaternionTest, RotationMatrixRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace quaternionTest

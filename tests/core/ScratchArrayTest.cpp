@@ -6,6 +6,8 @@
 
 #include "core/ScratchArray.h"
 
+namespace scratchArrayTest {
+
 namespace {
 
 using Tessary::ScratchArray;
@@ -97,3 +99,5 @@ TEST(ScratchArrayTest, ReleasedPagesAreKeptOnlyWhileAsked) {
 }
 
 }  // namespace
+
+}  // namespace scratchArrayTest

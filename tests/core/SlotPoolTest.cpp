@@ -11,6 +11,8 @@
 
 #include "core/SlotPool.h"
 
+namespace slotPoolTest {
+
 namespace {
 
 using Tessary::kSkipBytes;
@@ -301,3 +303,5 @@ TEST(SlotPool, RunsWithASlotOutStayAndOtherThreadsSlotsStayListed) {
 }
 
 }  // namespace
+
+}  // namespace slotPoolTest

@@ -8,6 +8,8 @@
 
 #include "core/TextFields.h"
 
+namespace textFieldsTest {
+
 using namespace Tessary;
 
 namespace {
@@ -115,3 +117,5 @@ TEST(TextFields, FieldReaderNamesTheLineOfAFieldThatIsNotANumber) {
 }
 
 }  // namespace
+
+}  // namespace textFieldsTest

@@ -7,6 +7,8 @@
 #include "core/Vector4.h"
 #include "support/Snapshots.h"
 
+namespace vector4Test {
+
 namespace {
 
 using Tessary::Point;
@@ -209,3 +211,5 @@ TEST(Vector4Test, AnalyticLogDerivativeMatchesFiniteDifferences) {
 }
 
 }  // namespace
+
+}  // namespace vector4Test

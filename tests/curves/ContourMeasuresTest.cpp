@@ -9,6 +9,8 @@
 #include "CurveFixtures.h"
 #include "curves/ucfmesh.h"
 
+namespace contourMeasuresTest {
+
 namespace {
 
 using namespace curvetest;
@@ -111,3 +113,5 @@ TEST(ContourMeasures, TransformScalesAndShiftsEveryPointButNotTheHeader) {
 }
 
 }  // namespace
+
+}  // namespace contourMeasuresTest

@@ -12,6 +12,8 @@
 #include "curves/ucfmesh.h"
 #include "support/Snapshots.h"
 
+namespace contourResamplingTest {
+
 namespace {
 
 using namespace curvetest;
@@ -279,3 +281,5 @@ TEST(ContourResampling, InterpolationBetweenLevels) {
 }
 
 }  // namespace
+
+}  // namespace contourResamplingTest

@@ -9,6 +9,8 @@
 #include "CurveFixtures.h"
 #include "curves/CurveFunctions.h"
 
+namespace curveFunctionsTest {
+
 namespace {
 
 using curvetest::capturingStdout;
@@ -131,3 +133,5 @@ TEST(CurveFunctions, InverseUndoesASmoothMap) {
 }
 
 }  // namespace
+
+}  // namespace curveFunctionsTest

@@ -11,6 +11,8 @@
 #include "core/Matrix.h"
 #include "curves/CurveRegLevels.h"
 
+namespace curveRegLevelsTest {
+
 namespace {
 
 using curvetest::capturingStdout;
@@ -105,3 +107,5 @@ TEST(CurveRegLevels, ExtremesStartAtZeroAndTen) {
 }
 
 }  // namespace
+
+}  // namespace curveRegLevelsTest

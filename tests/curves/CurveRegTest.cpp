@@ -14,6 +14,8 @@
 #include "curves/CurveFunctions.h"
 #include "curves/CurveReg.h"
 
+namespace curveRegTest {
+
 namespace {
 
 using curvetest::capturingStdout;
@@ -161,3 +163,5 @@ TEST(CurveReg, RefusesTooLittleData) {
 }
 
 }  // namespace
+
+}  // namespace curveRegTest

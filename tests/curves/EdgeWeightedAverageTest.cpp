@@ -18,6 +18,8 @@
 #include "volume/FileIO_3D.h"
 #include "volume/INIT_img3D.h"
 
+namespace edgeWeightedAverageTest {
+
 namespace {
 
 using Tessary::EdgeWeightedAverageSettings;
@@ -126,3 +128,5 @@ TEST(EdgeWeightedAverage, LinesLeavingTheGridWeighNothing) {
 }
 
 }  // namespace
+
+}  // namespace edgeWeightedAverageTest

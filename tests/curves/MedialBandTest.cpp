@@ -15,6 +15,8 @@
 #include "curves/TubeMeshes.h"
 #include "meshproc/CurvatureTraits.h"
 
+namespace medialBandTest {
+
 namespace {
 
 using curvetest::capturingStdout;
@@ -352,3 +354,5 @@ TEST(MedialBand, BoxTreeHoldsEveryFaceALineCrosses) {
 }
 
 }  // namespace
+
+}  // namespace medialBandTest

@@ -17,6 +17,8 @@
 #include "support/SmallMeshes.h"
 #include "support/Snapshots.h"
 
+namespace medialCurveRunsTest {
+
 namespace {
 
 using curvetest::capturingStdout;
@@ -391,3 +393,5 @@ TEST(ReparameterizeAlongCurve, MoreLevelsThanVerticesKeepTheWholeProfile) {
 }
 
 }  // namespace
+
+}  // namespace medialCurveRunsTest

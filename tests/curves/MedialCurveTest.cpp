@@ -10,6 +10,8 @@
 #include "meshproc/CurvatureTraits.h"
 #include "support/SmallMeshes.h"
 
+namespace medialCurveTest {
+
 namespace {
 
 using curvetest::capturingStdout;
@@ -784,3 +786,5 @@ TEST(MedialCurveEvolution, FixEndsOnAStretchedRegularSphere) {
 }
 
 }  // namespace
+
+}  // namespace medialCurveTest

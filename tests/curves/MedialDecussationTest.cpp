@@ -10,6 +10,8 @@
 #include "curves/TubeMeshes.h"
 #include "mesh/Elements.h"
 
+namespace medialDecussationTest {
+
 namespace {
 
 using curvetest::capturingStdout;
@@ -215,3 +217,5 @@ TEST(Reparameterize, RefusesABandwidthTheTransformDoesNotTake) {
 }
 
 }  // namespace
+
+}  // namespace medialDecussationTest

@@ -9,6 +9,8 @@
 #include "curves/MedialCurve.h"
 #include "curves/TubeMeshes.h"
 
+namespace medialMapsTest {
+
 namespace {
 
 using curvetest::capturingStdout;
@@ -426,3 +428,5 @@ TEST(MedialCurveFromMap, LevelsWithoutALoopTakeTheirNeighboursPoints) {
 }
 
 }  // namespace
+
+}  // namespace medialMapsTest

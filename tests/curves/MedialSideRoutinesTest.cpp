@@ -12,6 +12,8 @@
 #include "curves/MedialCurve.h"
 #include "support/SmallMeshes.h"
 
+namespace medialSideRoutinesTest {
+
 namespace {
 
 using curvetest::expectNear;
@@ -152,3 +154,5 @@ TEST(MedialCurveAnchors, TheEndsBecomeVerticesSplittingTheirFaces) {
   for (AVL::TreeIterator<Tessary::Vertex> it(cube.vertices); !it.end(); ++it)
     EXPECT_EQ(it.value()->id2, ++rank);
 }
+
+}  // namespace medialSideRoutinesTest

@@ -12,6 +12,8 @@
 #include "core/Matrix.h"
 #include "curves/PolyCurve.h"
 
+namespace polyCurveTest {
+
 namespace {
 
 using namespace curvetest;
@@ -215,3 +217,5 @@ TEST(PolyCurve, BendingGradientIsHalfTheEnergyDerivative) {
 }
 
 }  // namespace
+
+}  // namespace polyCurveTest

@@ -14,6 +14,8 @@
 #include "support/SmallMeshes.h"
 #include "volume/Volume.h"
 
+namespace skullCurveMatchTest {
+
 namespace {
 
 using curvetest::capturingStdout;
@@ -241,3 +243,5 @@ TEST(SkullCurveCorrelation, ASearchWiderThanTheGridStaysInsideIt) {
 }
 
 }  // namespace
+
+}  // namespace skullCurveMatchTest

@@ -16,6 +16,8 @@
 #include "curves/ucfmesh.h"
 #include "support/Snapshots.h"
 
+namespace ucfFileTest {
+
 namespace {
 
 using namespace curvetest;
@@ -472,3 +474,5 @@ TEST_F(UcfFileDeathTest, WritersThatCannotCreateTheirFileEndTheRun) {
 }
 
 }  // namespace
+
+}  // namespace ucfFileTest

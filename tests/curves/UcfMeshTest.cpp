@@ -15,6 +15,8 @@
 #include "curves/ucfmesh.h"
 #include "mesh/Solid.h"
 
+namespace ucfMeshTest {
+
 namespace {
 
 using namespace curvetest;
@@ -346,3 +348,5 @@ TEST(UcfMesh, AttributeValuesStayWithTheirPointsThroughTheBuilders) {
 }
 
 }  // namespace
+
+}  // namespace ucfMeshTest

@@ -13,6 +13,8 @@
 #include "volume/Grid3D.h"
 #include "volume/INIT_img3D.h"
 
+namespace volumeMeasuresTest {
+
 namespace {
 
 using namespace curvetest;
@@ -198,3 +200,5 @@ TEST_F(CurveVolumeMeasuresDeathTest, AVolumeSmallerThanItsGridEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace volumeMeasuresTest

@@ -18,6 +18,8 @@
 #include "harmonics/SemiNaiveTransform.h"
 #include "mesh/Solid.h"
 
+namespace coefficientRotationTest {
+
 namespace {
 
 using fixtures::bumpy;
@@ -300,3 +302,5 @@ TEST(CoefficientRotation, ShapesTurnTheirParameterisationAndAreWritten) {
 }
 
 }  // namespace
+
+}  // namespace coefficientRotationTest

@@ -15,6 +15,8 @@
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
 
+namespace correlationEngineTest {
+
 namespace {
 
 using fixtures::bumpy;
@@ -264,3 +266,5 @@ TEST(CorrelationEngine, AutoCorrelationIsTheMatchWithItsOwnTurnsAboutThePole) {
 }
 
 }  // namespace
+
+}  // namespace correlationEngineTest

@@ -17,6 +17,8 @@
 #include "mesh/Solid.h"
 #include "support/Snapshots.h"
 
+namespace fSTMeshTest {
+
 namespace {
 
 using fixtures::Grid;
@@ -546,3 +548,5 @@ TEST(FSTMesh, SpectrumFiles) {
 }
 
 }  // namespace
+
+}  // namespace fSTMeshTest

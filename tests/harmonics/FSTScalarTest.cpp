@@ -12,6 +12,8 @@
 #include "harmonics/SemiNaiveTransform.h"
 #include "support/Snapshots.h"
 
+namespace fSTScalarTest {
+
 namespace {
 
 using fixtures::Grid;
@@ -346,3 +348,5 @@ TEST(FSTScalarDeathTest, UnsupportedBandwidthsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace fSTScalarTest

@@ -16,6 +16,8 @@
 #include "mesh/Solid.h"
 #include "support/Snapshots.h"
 
+namespace fSTVectorFieldTest {
+
 namespace {
 
 using fixtures::kPi;
@@ -289,3 +291,5 @@ TEST(FSTVectorFieldDeathTest, UnsupportedBandwidthIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace fSTVectorFieldTest

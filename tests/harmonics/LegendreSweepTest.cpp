@@ -11,6 +11,8 @@
 
 #include "harmonics/LegendreSweep.h"
 
+namespace legendreSweepTest {
+
 namespace {
 
 using Tessary::kRingChunk;
@@ -238,3 +240,5 @@ TEST(LegendreSweepTest, RegroupingFollowsItsFormulas) {
 }
 
 }  // namespace
+
+}  // namespace legendreSweepTest

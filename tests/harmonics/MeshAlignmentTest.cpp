@@ -15,6 +15,8 @@
 #include "harmonics/FST.h"
 #include "mesh/Solid.h"
 
+namespace meshAlignmentTest {
+
 namespace {
 
 using fixtures::kPi;
@@ -194,3 +196,5 @@ TEST(MeshAlignment, BruteForceWritesEveryOneOf4096Rotations) {
 }
 
 }  // namespace
+
+}  // namespace meshAlignmentTest

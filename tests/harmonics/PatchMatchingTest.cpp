@@ -15,6 +15,8 @@
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 
+namespace patchMatchingTest {
+
 namespace {
 
 using fixtures::bumpy;
@@ -179,3 +181,5 @@ TEST(PatchMatching, LandmarkCountsOutsideTheSearchAreHandled) {
 }
 
 }  // namespace
+
+}  // namespace patchMatchingTest

@@ -14,6 +14,8 @@
 #include "mesh/Solid.h"
 #include "support/Snapshots.h"
 
+namespace radialImagesTest {
+
 namespace {
 
 using Tessary::CrossCor;
@@ -121,3 +123,5 @@ TEST(RadialImagesDeathTest, MissingCentreOrOutputEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace radialImagesTest

@@ -13,6 +13,8 @@
 #include "harmonics/LegendreSweep.h"
 #include "harmonics/SemiNaiveTransform.h"
 
+namespace semiNaiveTransformTest {
+
 namespace {
 
 const double kPi = 3.141592653589793;
@@ -378,3 +380,5 @@ TEST(Transform, UnsupportedBandwidthsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace semiNaiveTransformTest

@@ -11,6 +11,8 @@
 #include "harmonics/SphereGridSignals.h"
 #include "support/Snapshots.h"
 
+namespace sphereGridSignalsTest {
+
 namespace {
 
 using fixtures::Grid;
@@ -157,3 +159,5 @@ TEST(SpherePatternsDeathTest, SideFileThatCannotBeCreated) {
 }
 
 }  // namespace
+
+}  // namespace sphereGridSignalsTest

@@ -13,6 +13,8 @@
 #include "HarmonicsFixtures.h"
 #include "harmonics/CrossCor.h"
 
+namespace wignerTableTest {
+
 namespace {
 
 using fixtures::kPi;
@@ -209,3 +211,5 @@ TEST(WignerTable, CellAnglesFoldBetaIntoZeroToPi) {
 }
 
 }  // namespace
+
+}  // namespace wignerTableTest

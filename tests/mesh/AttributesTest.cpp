@@ -13,6 +13,8 @@
 #include "core/BitMap.h"
 #include "mesh/Solid.h"
 
+namespace attributesTest {
+
 using namespace Tessary;
 using geomtest::buildMesh;
 using geomtest::expectNear;
@@ -346,3 +348,5 @@ TEST(SolidMoves, ArcsinWarpRefusesAMeshNotNumberedOneToN) {
 }
 
 }  // namespace
+
+}  // namespace attributesTest

@@ -11,6 +11,8 @@
 #include "mesh/DSolid.h"
 #include "mesh/MeshCheck.h"
 
+namespace dSolidTest {
+
 using namespace Tessary;
 using meshtest::build;
 using meshtest::expectSound;
@@ -186,3 +188,5 @@ TEST(DSolid, RandomFlipsOnATorusKeepTheMeshSoundAndNeverReuseAnId) {
 }
 
 }  // namespace
+
+}  // namespace dSolidTest

@@ -7,6 +7,8 @@
 #include "MeshFixtures.h"
 #include "mesh/Solid.h"
 
+namespace edgeCollapseTest {
+
 using namespace Tessary;
 using meshtest::build;
 using meshtest::corners;
@@ -153,3 +155,5 @@ TEST(EdgeCollapse, RandomApprovedCollapsesKeepTheMeshSound) {
 }
 
 }  // namespace
+
+}  // namespace edgeCollapseTest

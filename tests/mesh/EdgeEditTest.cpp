@@ -12,6 +12,8 @@
 #include "mesh/Solid.h"
 #include "mesh/VertexIterators.h"
 
+namespace edgeEditTest {
+
 using namespace Tessary;
 using meshtest::build;
 using meshtest::corners;
@@ -275,3 +277,5 @@ TEST(ReverseVertexOrder, KeepsStringsAndNavigation) {
 }
 
 }  // namespace
+
+}  // namespace edgeEditTest

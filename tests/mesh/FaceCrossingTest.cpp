@@ -6,6 +6,8 @@
 #include "GeometryFixtures.h"
 #include "mesh/Solid.h"
 
+namespace faceCrossingTest {
+
 using namespace Tessary;
 using geomtest::buildMesh;
 using geomtest::expectNear;
@@ -312,3 +314,5 @@ TEST_F(UnitTriangleCrossing, SegmentWithAnEndThatIsNotANumberNeverCrosses) {
 }
 
 }  // namespace
+
+}  // namespace faceCrossingTest

@@ -8,6 +8,8 @@
 #include "mesh/FacesOfNoArea.h"
 #include "mesh/Solid.h"
 
+namespace faceGeometryTest {
+
 using namespace Tessary;
 using geomtest::buildMesh;
 using geomtest::expectNear;
@@ -265,3 +267,5 @@ TEST(FaceGeometry, FacesOfNoAreaAreTheSameInAnyUnit) {
 }
 
 }  // namespace
+
+}  // namespace faceGeometryTest

@@ -14,6 +14,8 @@
 #include "mesh/MeshCheck.h"
 #include "mesh/Solid.h"
 
+namespace faceOrientationTest {
+
 using namespace Tessary;
 
 namespace {
@@ -205,3 +207,5 @@ TEST(FaceOrientation, AOneSidedStripCannotAgree) {
 }
 
 }  // namespace
+
+}  // namespace faceOrientationTest

@@ -6,6 +6,8 @@
 #include "FormatFixtures.h"
 #include "mesh/Solid.h"
 
+namespace filteredMTest {
+
 using namespace Tessary;
 using formattest::FaceRow;
 using formattest::faceTable;
@@ -121,3 +123,5 @@ TEST(FilteredMFile, TestSelectionKeepsTheNeighbourhoodOfThePoint) {
 }
 
 }  // namespace
+
+}  // namespace filteredMTest

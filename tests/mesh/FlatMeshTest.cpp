@@ -10,6 +10,8 @@
 #include "mesh/VertexIterators.h"
 #include "support/SmallMeshes.h"
 
+namespace flatMeshTest {
+
 using Tessary::Face;
 using Tessary::FlatMesh;
 using Tessary::HalfEdge;
@@ -263,3 +265,5 @@ TEST(FlatMesh, OfAnEmptyMeshIsEmpty) {
   EXPECT_EQ(flat.edgeFirst, std::vector<int>{0});
   EXPECT_EQ(flat.faceFirst, std::vector<int>{0});
 }
+
+}  // namespace flatMeshTest

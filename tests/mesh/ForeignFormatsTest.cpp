@@ -11,6 +11,8 @@
 #include "mesh/Solid.h"
 #include "support/Snapshots.h"
 
+namespace foreignFormatsTest {
+
 using namespace Tessary;
 using formattest::FaceRow;
 using formattest::faceTable;
@@ -522,3 +524,5 @@ TEST(ForeignFormats, UnopenableFilesAreReported) {
 }
 
 }  // namespace
+
+}  // namespace foreignFormatsTest

@@ -7,6 +7,8 @@
 #include "MeshFixtures.h"
 #include "mesh/Solid.h"
 
+namespace holeClosingTest {
+
 using namespace Tessary;
 using meshtest::build;
 using meshtest::capturedStdout;
@@ -219,3 +221,5 @@ TEST(KeepLargestConnectedPiece, PinchVertexSurvives) {
 }
 
 }  // namespace
+
+}  // namespace holeClosingTest

@@ -15,6 +15,8 @@
 #include "support/Snapshots.h"
 #include "support/TempFiles.h"
 
+namespace hotColdColoursTest {
+
 namespace {
 
 using Tessary::HotColdSettings;
@@ -165,3 +167,5 @@ TEST(HotColdColoursDeathTest, AMaskThatCannotBeReadEndsTheRunNamingIt) {
 }
 
 }  // namespace
+
+}  // namespace hotColdColoursTest

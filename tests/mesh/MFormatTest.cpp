@@ -10,6 +10,8 @@
 
 #include "MeshFixtures.h"
 
+namespace mFormatTest {
+
 using namespace Tessary;
 using meshtest::readFile;
 using meshtest::tempPath;
@@ -523,3 +525,5 @@ TEST(MFormat, LongTextsAndALateCornerText) {
 }
 
 }  // namespace
+
+}  // namespace mFormatTest

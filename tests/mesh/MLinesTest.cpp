@@ -14,6 +14,8 @@
 #include "mesh/Solid.h"
 #include "mesh/io/MLines.h"
 
+namespace mLinesTest {
+
 using namespace Tessary;
 
 namespace {
@@ -488,3 +490,5 @@ TEST(MLines, PlainAndFilteredFileReadersAgree) {
 }
 
 }  // namespace
+
+}  // namespace mLinesTest

@@ -9,6 +9,8 @@
 #include "mesh/Solid.h"
 #include "support/Snapshots.h"
 
+namespace malformedForeignTest {
+
 using namespace Tessary;
 using formattest::readText;
 
@@ -441,3 +443,5 @@ TEST(MalformedForeign, TruncatedFilesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace malformedForeignTest

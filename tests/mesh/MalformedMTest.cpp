@@ -7,6 +7,8 @@
 #include "MeshFixtures.h"
 #include "mesh/VertexIterators.h"
 
+namespace malformedMTest {
+
 using namespace Tessary;
 
 namespace {
@@ -300,3 +302,5 @@ TEST(MalformedM, BinaryGarbage) {
 }
 
 }  // namespace
+
+}  // namespace malformedMTest

@@ -7,6 +7,8 @@
 #include "MeshFixtures.h"
 #include "mesh/MeshBuilder.h"
 
+namespace meshBuilderTest {
+
 using namespace Tessary;
 
 namespace {
@@ -222,3 +224,5 @@ TEST(MeshBuilder, CopyKeepsCornersOfRepeatedIds) {
 }
 
 }  // namespace
+
+}  // namespace meshBuilderTest

@@ -4,6 +4,8 @@
 #include "mesh/Solid.h"
 #include "support/Snapshots.h"
 
+namespace meshLocationTest {
+
 using namespace Tessary;
 using geomtest::buildMesh;
 using geomtest::expectNear;
@@ -123,3 +125,5 @@ TEST_F(MeshLocation, InvalidLocationsEndTheRun) {
 }
 
 }  // namespace
+
+}  // namespace meshLocationTest

@@ -12,6 +12,8 @@
 #include "SphereHull.h"
 #include "mesh/Solid.h"
 
+namespace metricDistortionTest {
+
 using namespace Tessary;
 using meshtest::build;
 
@@ -194,3 +196,5 @@ TEST(MetricDistortion, MeshesThatDoNotCorrespondAreReportedBeforeAnythingIsWritt
 }
 
 }  // namespace
+
+}  // namespace metricDistortionTest

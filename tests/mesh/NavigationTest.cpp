@@ -6,6 +6,8 @@
 #include "MeshFixtures.h"
 #include "mesh/VertexIterators.h"
 
+namespace navigationTest {
+
 using namespace Tessary;
 using meshtest::build;
 
@@ -259,3 +261,5 @@ TEST(Navigation, EveryVertexOfATorusSeesSixNeighbours) {
 }
 
 }  // namespace
+
+}  // namespace navigationTest

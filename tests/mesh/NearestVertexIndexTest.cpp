@@ -15,6 +15,8 @@
 #include "mesh/NearestVertexIndex.h"
 #include "mesh/Solid.h"
 
+namespace nearestVertexIndexTest {
+
 using namespace Tessary;
 
 namespace {
@@ -260,3 +262,5 @@ TEST(NearestVertexIndexDeathTest, IndexOfAnotherMeshIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace nearestVertexIndexTest

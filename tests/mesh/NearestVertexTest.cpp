@@ -13,6 +13,8 @@
 #include "mesh/Solid.h"
 #include "mesh/VertexIterators.h"
 
+namespace nearestVertexTest {
+
 using namespace Tessary;
 using meshtest::build;
 
@@ -234,3 +236,5 @@ TEST(Hausdorff, MeshesThatDoNotCorrespondAreReportedBeforeAnythingChanges) {
 }
 
 }  // namespace
+
+}  // namespace nearestVertexTest

@@ -15,6 +15,8 @@
 #include "mesh/Solid.h"
 #include "mesh/io/NonManifoldFilter.h"
 
+namespace nonManifoldFilterTest {
+
 using namespace Tessary;
 
 namespace {
@@ -393,3 +395,5 @@ TEST(NonManifoldFilter, LargeTorusKeepsEverything) {
 }
 
 }  // namespace
+
+}  // namespace nonManifoldFilterTest

@@ -8,6 +8,8 @@
 #include "mesh/FaceNormalTrait.h"
 #include "mesh/Solid.h"
 
+namespace normalsTest {
+
 using namespace Tessary;
 using geomtest::buildMesh;
 using geomtest::expectNear;
@@ -171,3 +173,5 @@ TEST(Normals, NormalItemIsRefreshedOnlyWhereItExists) {
 }
 
 }  // namespace
+
+}  // namespace normalsTest

@@ -10,6 +10,8 @@
 #include "mesh/Elements.h"
 #include "mesh/Solid.h"
 
+namespace pointProjectionTest {
+
 using namespace Tessary;
 using meshtest::buildGrid;
 using meshtest::expectSound;
@@ -222,3 +224,5 @@ TEST(ProjectPoint, EmptyMeshIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace pointProjectionTest

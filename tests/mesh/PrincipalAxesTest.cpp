@@ -8,6 +8,8 @@
 
 #include "mesh/Solid.h"
 
+namespace principalAxesTest {
+
 using namespace Tessary;
 
 namespace {
@@ -162,3 +164,5 @@ TEST(PrincipalAxes, TheAlignedPoseDoesNotDependOnTheInputPose) {
 }
 
 }  // namespace
+
+}  // namespace principalAxesTest

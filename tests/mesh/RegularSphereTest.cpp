@@ -10,6 +10,8 @@
 #include "mesh/Solid.h"
 #include "mesh/VertexIterators.h"
 
+namespace regularSphereTest {
+
 using namespace Tessary;
 using meshtest::capturedStdout;
 using meshtest::corners;
@@ -251,3 +253,5 @@ TEST(RegularSphere, CloseBoundariesOnTheOpenSphere) {
 }
 
 }  // namespace
+
+}  // namespace regularSphereTest

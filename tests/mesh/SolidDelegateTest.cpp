@@ -14,6 +14,8 @@
 #include "mesh/SolidDelegate.h"
 #include "mesh/VertexIterators.h"
 
+namespace solidDelegateTest {
+
 using namespace Tessary;
 using meshtest::build;
 using meshtest::expectSound;
@@ -322,3 +324,5 @@ TEST(SolidDelegate, RemoveVertexAndRemoveEdgeUnlinkWithoutFreeing) {
 }
 
 }  // namespace
+
+}  // namespace solidDelegateTest

@@ -8,6 +8,8 @@
 #include "GeometryFixtures.h"
 #include "mesh/Solid.h"
 
+namespace solidMeasuresTest {
+
 using namespace Tessary;
 using geomtest::buildMesh;
 using geomtest::expectNear;
@@ -205,3 +207,5 @@ TEST(SolidMeasures, AlignMainAxesLeavesAFacelessMeshAlone) {
 }
 
 }  // namespace
+
+}  // namespace solidMeasuresTest

@@ -6,6 +6,8 @@
 #include "MeshFixtures.h"
 #include "mesh/Solid.h"
 
+namespace solidTest {
+
 using namespace Tessary;
 using meshtest::build;
 
@@ -384,3 +386,5 @@ TEST(MeshCheck, ReportsBrokenLinks) {
 }
 
 }  // namespace
+
+}  // namespace solidTest

@@ -10,6 +10,8 @@
 #include "MeshFixtures.h"
 #include "mesh/Solid.h"
 
+namespace sphereGlyphsTest {
+
 using namespace Tessary;
 using meshtest::expectSound;
 
@@ -157,3 +159,5 @@ TEST(SphereGlyphs, AppendsMatchLabellingTheWholeMeshEachTime) {
 }
 
 }  // namespace
+
+}  // namespace sphereGlyphsTest

@@ -7,6 +7,8 @@
 #include "MeshFixtures.h"
 #include "mesh/Solid.h"
 
+namespace sphereSegmentationTest {
+
 using namespace Tessary;
 using meshtest::capturedStdout;
 
@@ -175,3 +177,5 @@ TEST(SegmentRegularByCurve, BandwidthBelowTwoIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace sphereSegmentationTest

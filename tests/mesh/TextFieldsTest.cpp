@@ -14,6 +14,8 @@
 #include "FormatFixtures.h"
 #include "mesh/Solid.h"
 
+namespace textFieldsTest {
+
 using namespace Tessary;
 using formattest::faceTable;
 using formattest::readText;
@@ -380,3 +382,5 @@ TEST(TextFields, UnusedVerticesAreDroppedAndCounted) {
 }
 
 }  // namespace
+
+}  // namespace textFieldsTest

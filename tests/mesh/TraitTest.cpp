@@ -7,6 +7,8 @@
 #include "mesh/Parser.h"
 #include "mesh/Trait.h"
 
+namespace traitTest {
+
 using namespace Tessary;
 
 namespace {
@@ -204,3 +206,5 @@ TEST(Parser, Tokens) {
 }
 
 }  // namespace
+
+}  // namespace traitTest

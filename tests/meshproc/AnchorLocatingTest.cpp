@@ -13,6 +13,8 @@
 #include "meshproc/AnchorLocating.h"
 #include "meshproc/sharplandmark.h"
 
+namespace anchorLocatingTest {
+
 using namespace Tessary;
 using namespace meshproctest;
 
@@ -338,3 +340,5 @@ TEST(AnchorLocating, ProcessOnAClosedSurfaceKeepsAValidMesh) {
     EXPECT_NE(nullptr, it.value()->halfedge(1));  // still closed
   EXPECT_EQ(2, mesh.numVertices() - mesh.numEdges() + mesh.numFaces());
 }
+
+}  // namespace anchorLocatingTest

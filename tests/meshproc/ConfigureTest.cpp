@@ -7,6 +7,8 @@
 #include "mesh/MeshCheck.h"
 #include "meshproc/Configure.h"
 
+namespace configureTest {
+
 using namespace Tessary;
 using namespace meshproctest;
 
@@ -178,3 +180,5 @@ TEST(Configure, SplitOfAMissingEdgeThrows) {
   EXPECT_THROW(split.boundaryVertexSplit(&record), TopologyException);
   EXPECT_EQ(nullptr, mesh.idVertex(20));
 }
+
+}  // namespace configureTest

@@ -7,6 +7,8 @@
 #include "meshproc/DiscreteCurvature.h"
 #include "meshproc/GimDistance.h"
 
+namespace curvatureTest {
+
 using namespace Tessary;
 using namespace meshproctest;
 
@@ -257,3 +259,5 @@ TEST(Curvature, CylinderSeparatesThePrincipalCurvatures) {
   }
   quiet.text();
 }
+
+}  // namespace curvatureTest

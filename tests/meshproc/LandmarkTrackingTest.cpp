@@ -8,6 +8,8 @@
 #include "LandmarkFixtures.h"
 #include "meshproc/landmarktracking.h"
 
+namespace landmarkTrackingTest {
+
 using namespace Tessary;
 using namespace meshproctest;
 
@@ -233,3 +235,5 @@ TEST(LandmarkTracking, ReadersFillTheirFields) {
   EXPECT_EQ(0.0, none.pd.norm());
   EXPECT_EQ(0.0, none.uv[0]);
 }
+
+}  // namespace landmarkTrackingTest

@@ -6,6 +6,8 @@
 #include "MeshprocFixtures.h"
 #include "meshproc/Mesh2Obj.h"
 
+namespace mesh2ObjTest {
+
 using namespace Tessary;
 using namespace meshproctest;
 
@@ -136,3 +138,5 @@ TEST(Mesh2ObjDeathTest, MalformedFilesAndPathsEndTheRun) {
         ::testing::ExitedWithCode(1), "");
   }
 }
+
+}  // namespace mesh2ObjTest

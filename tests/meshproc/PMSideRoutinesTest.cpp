@@ -15,6 +15,8 @@
 #include "MeshprocFixtures.h"
 #include "meshproc/PM.h"
 
+namespace pMSideRoutinesTest {
+
 using namespace Tessary;
 using namespace meshproctest;
 
@@ -146,3 +148,5 @@ TEST(PMCheckHeap, ListsEveryHeapEntryWithItsSlotAndCost) {
   EXPECT_EQ(text.substr(text.size() - 12), "End of Heap\n");
   delete pm;
 }
+
+}  // namespace pMSideRoutinesTest

@@ -15,6 +15,8 @@
 #include "meshproc/Configure.h"
 #include "meshproc/PM.h"
 
+namespace pMTest {
+
 using namespace Tessary;
 using namespace meshproctest;
 
@@ -1041,3 +1043,5 @@ TEST(PMTakeOver, RepeatedIdsAreCopiedAndTheMeshKept) {
   EXPECT_EQ(6, taken.numVertices());
   EXPECT_EQ(state(copied), state(adopted));
 }
+
+}  // namespace pMTest

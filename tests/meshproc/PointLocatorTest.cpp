@@ -6,6 +6,8 @@
 #include "LandmarkFixtures.h"
 #include "meshproc/pointlocator_2d.h"
 
+namespace pointLocatorTest {
+
 using namespace Tessary;
 using namespace meshproctest;
 
@@ -180,3 +182,5 @@ TEST(PointLocator, AddVertexChangesNothingWithinOneFaceOrWhenThePathLeavesTheMes
     EXPECT_EQ(6, mesh.numFaces());
   }
 }
+
+}  // namespace pointLocatorTest

@@ -12,6 +12,8 @@
 #include "mesh/VertexIterators.h"
 #include "meshproc/Subdivision.h"
 
+namespace subdivisionTest {
+
 using namespace Tessary;
 using namespace meshproctest;
 
@@ -343,3 +345,5 @@ TEST(SubdivisionCreateFace, FourFacesOfGivenIdsCloseATetrahedron) {
   // The enclosed volume is the tetrahedron's 1/6.
   EXPECT_NEAR(std::fabs(mesh.volume()), 1.0 / 6.0, 1e-12);
 }
+
+}  // namespace subdivisionTest

@@ -7,6 +7,8 @@
 #include "meshproc/Process_Tracking.h"
 #include "meshproc/Tracking.h"
 
+namespace trackingDriversTest {
+
 using namespace Tessary;
 using namespace meshproctest;
 
@@ -231,3 +233,5 @@ TEST(Tracking, DirectionToRatioUsesTheLastFace) {
   EXPECT_EQ(-1, i2);
   EXPECT_EQ(99, r);
 }
+
+}  // namespace trackingDriversTest

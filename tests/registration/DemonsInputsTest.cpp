@@ -9,6 +9,8 @@
 
 #include "registration/SingleMapDemons.h"
 
+namespace demonsInputsTest {
+
 using namespace Tessary;
 
 namespace {
@@ -65,3 +67,5 @@ TEST(SingleMapDemonsSettings, MetricCostBringsTheSymmetricEulerianFormulation) {
 }
 
 }  // namespace
+
+}  // namespace demonsInputsTest

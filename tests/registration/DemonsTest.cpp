@@ -8,6 +8,8 @@
 #include "RegistrationFixtures.h"
 #include "registration/spdemons.h"
 
+namespace demonsTest {
+
 using namespace Tessary;
 using namespace registrationTest;
 
@@ -253,3 +255,5 @@ TEST(DemonsOptions, APreviousWarpThatUndoesTheTurnLeavesAlmostNoMismatch) {
   for (size_t k = 0; k < given.size(); ++k)
     ASSERT_LT((field[k] - given[k]->point).norm(), 1e-12) << k;
 }
+
+}  // namespace demonsTest

@@ -16,6 +16,8 @@
 #include "support/Snapshots.h"
 #include "support/TempFiles.h"
 
+namespace landmarkSphereWarpTest {
+
 namespace {
 
 using Tessary::LandmarkSphereWarpSettings;
@@ -127,3 +129,5 @@ TEST(LandmarkSphereWarpDeathTest, CurveSetsOfDifferentSizesEndTheRun) {
 }
 
 }  // namespace
+
+}  // namespace landmarkSphereWarpTest

@@ -8,6 +8,8 @@
 #include "registration/SP_LM_warp.h"
 #include "support/Snapshots.h"
 
+namespace landmarkWarpTest {
+
 using namespace Tessary;
 using namespace registrationTest;
 
@@ -75,3 +77,5 @@ TEST(LandmarkWarp, CurveSetsOfDifferentSizesAreRefused) {
                        "Error in SP_LM_warp: target and source curve sets have different "
                        "numbers of points\ntar: 5, src: 4\n");
 }
+
+}  // namespace landmarkWarpTest

@@ -9,6 +9,8 @@
 #include "registration/PolySurf.h"
 #include "spheremap/BrumeRoutines.h"
 
+namespace metricTest {
+
 using namespace Tessary;
 using namespace registrationTest;
 using Tessary::Face;
@@ -277,3 +279,5 @@ TEST(FundForm, LocalSlopesOfAScaledSphereAndOfACylinderFollowTheirClosedForms) {
   const Point slope = onScaled.local_I(face, v->point, onVertex.north, n / n.norm());
   EXPECT_LT((slope - onVertex.north * k).norm(), 0.01 * k);
 }
+
+}  // namespace metricTest

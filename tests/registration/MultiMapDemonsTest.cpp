@@ -10,6 +10,8 @@
 #include "registration/MultiMapDemons.h"
 #include "spheremap/RegularAttribute.h"
 
+namespace multiMapDemonsTest {
+
 using namespace Tessary;
 using namespace registrationTest;
 
@@ -101,3 +103,5 @@ TEST(MultiMapDemons, ANegativeWeightRegistersTheNegatedTemplate) {
     EXPECT_EQ(fields[0][i].z, fields[1][i].z);
   }
 }
+
+}  // namespace multiMapDemonsTest

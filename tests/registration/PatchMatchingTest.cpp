@@ -9,6 +9,8 @@
 
 #include "registration/PatchMatching.h"
 
+namespace patchMatchingTest {
+
 namespace {
 
 using Tessary::PatchLandmark;
@@ -82,3 +84,5 @@ TEST(PatchMatching, MoreThanNineteenLandmarksAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace patchMatchingTest

@@ -8,6 +8,8 @@
 #include "registration/SurfRecon.h"
 #include "support/Snapshots.h"
 
+namespace resamplingAndReconstructionTest {
+
 using namespace Tessary;
 using namespace registrationTest;
 
@@ -306,3 +308,5 @@ TEST(SurfRecon, TargetCurvatureOneEndsFarBelowTheBestUniformSphere) {
     EXPECT_LT(r.recon->evaluate_cost(r.surface.get(), scratch.data()), 0.15 * bestRound) << start;
   }
 }
+
+}  // namespace resamplingAndReconstructionTest

@@ -14,6 +14,8 @@
 #include "RegistrationFixtures.h"
 #include "registration/SingleMapDemons.h"
 
+namespace singleMapDemonsTest {
+
 using namespace Tessary;
 using namespace registrationTest;
 
@@ -330,3 +332,5 @@ TEST(SingleMapIteration, IdenticalSurfacesAndMapsGiveNoMetricForce) {
     EXPECT_LT(largestNorm(r.reached), 2e-3);
   }
 }
+
+}  // namespace singleMapDemonsTest

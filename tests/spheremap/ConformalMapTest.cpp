@@ -17,6 +17,8 @@
 #include "spheremap/SphereMap.h"
 #include "support/Conformality.h"
 
+namespace conformalMapTest {
+
 using namespace spheremapTest;
 using AVL::TreeIterator;
 using meshtest::Conformality;
@@ -397,3 +399,5 @@ TEST(CM_CG0, ResidualIsTheTangentialDescentOfTheEnergyWithTheFixedVertexPulling)
   EXPECT_GT(neighbours, 0);
   EXPECT_EQ(pulled, neighbours);
 }
+
+}  // namespace conformalMapTest

@@ -12,6 +12,8 @@
 #include "spheremap/FastSampling.h"
 #include "support/Snapshots.h"
 
+namespace fastSamplingTest {
+
 using spheremapTest::centralWeights;
 using Tessary::BrumeRoutines;
 using Tessary::Face;
@@ -412,3 +414,5 @@ TEST(FastSampling, WindowRoutines) {
   EXPECT_GT(located.regular_found_count, 0);
   EXPECT_TRUE(record(grid.idVertex(1492)).m_found);
 }
+
+}  // namespace fastSamplingTest

@@ -13,6 +13,8 @@
 #include "spheremap/MapFixtures.h"
 #include "support/TempFiles.h"
 
+namespace foldRepairTest {
+
 using namespace spheremapTest;
 using AVL::TreeIterator;
 using Tessary::Vertex;
@@ -289,3 +291,5 @@ TEST(FoldRepair, UnturningSliversGivesBackTheEnergyTheFoldCost) {
     EXPECT_LT(harmonicEnergy(flat, w, x) - lowest, 0.1 * (pushed - lowest));
   }
 }
+
+}  // namespace foldRepairTest

@@ -15,6 +15,8 @@
 #include "support/SmallMeshes.h"
 #include "support/TempFiles.h"
 
+namespace harmonicToolsTest {
+
 using namespace spheremapTest;
 using Tessary::HarmonicOptimizer;
 using Tessary::OPTIMIZERFaceTrait;
@@ -491,3 +493,5 @@ TEST(HarmonicTools, ExportsAndParameterGradient) {
             "Vertex 2 's grad info are: G = 1 ; (gradG1, gradG2) = (1 1)\n"
             "Vertex 3 's grad info are: G = 1 ; (gradG1, gradG2) = (1 1)\n");
 }
+
+}  // namespace harmonicToolsTest

@@ -9,6 +9,8 @@
 #include "spheremap/MapChecks.h"
 #include "spheremap/MapFixtures.h"
 
+namespace mapChecksTest {
+
 using namespace spheremapTest;
 using AVL::TreeIterator;
 using Tessary::Vertex;
@@ -215,3 +217,5 @@ TEST(MapChecks, SphereMapRuleRescalesOtherRadiiAndRefusesInwardOrOffSphereMeshes
     }
   }
 }
+
+}  // namespace mapChecksTest

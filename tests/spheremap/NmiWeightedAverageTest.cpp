@@ -17,6 +17,8 @@
 #include "support/TempFiles.h"
 #include "volume/FileIO_3D.h"
 
+namespace nmiWeightedAverageTest {
+
 namespace {
 
 using Tessary::NmiWeightedAverageSettings;
@@ -156,3 +158,5 @@ TEST(NmiWeightedAverage, AThresholdFromTheBestZeroesFarSubjects) {
 }
 
 }  // namespace
+
+}  // namespace nmiWeightedAverageTest

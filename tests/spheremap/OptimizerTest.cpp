@@ -9,6 +9,8 @@
 #include "spheremap/Optimizer.h"
 #include "spheremap/OptimizerTraits.h"
 
+namespace optimizerTest {
+
 using namespace spheremapTest;
 using AVL::TreeIterator;
 using Tessary::Edge;
@@ -116,3 +118,5 @@ TEST(Optimizer, ProcessMapsAnEllipsoidAndLeavesItsPositions) {
   EXPECT_EQ(mesh->idVertex(7)->point.x, vt(*mesh, 7).conformal.x);
   driver.RemTrait();
 }
+
+}  // namespace optimizerTest

@@ -13,6 +13,8 @@
 #include "spheremap/QuerySampling.h"
 #include "support/Snapshots.h"
 
+namespace querySamplingTest {
+
 namespace {
 
 using namespace spheremapTest;
@@ -114,3 +116,5 @@ TEST(QuerySampling, NoArraysGiveNoOutputs) {
 }
 
 }  // namespace
+
+}  // namespace querySamplingTest

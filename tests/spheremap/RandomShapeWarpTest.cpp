@@ -11,6 +11,8 @@
 #include "spheremap/RandomShapeWarp.h"
 #include "support/SmallMeshes.h"
 
+namespace randomShapeWarpTest {
+
 namespace {
 
 using Tessary::Point;
@@ -140,3 +142,5 @@ TEST(RandomShapeWarp, SurfaceNoiseMovesAlongTheNormalsWithinItsMagnitude) {
 }
 
 }  // namespace
+
+}  // namespace randomShapeWarpTest

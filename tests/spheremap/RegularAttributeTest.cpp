@@ -4,6 +4,8 @@
 
 #include "spheremap/RegularAttribute.h"
 
+namespace regularAttributeTest {
+
 using Tessary::Point;
 
 TEST(ResetPoleVals, SetsThePolesToTheMeansOfTheNearestRings) {
@@ -46,3 +48,5 @@ TEST(TrimAttribute, ClampsIntoTheIntervalAndTouchesOnlyNValues) {
   trim_attribute(b.data(), 2.0, 1.0, 3);
   EXPECT_EQ(b, (std::vector<float>{1.0f, 1.0f, 1.0f}));
 }
+
+}  // namespace regularAttributeTest

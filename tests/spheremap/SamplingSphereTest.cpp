@@ -11,6 +11,8 @@
 #include "support/SmallMeshes.h"
 #include "support/TempFiles.h"
 
+namespace samplingSphereTest {
+
 using Tessary::Point;
 using Tessary::Sampling_sphere;
 using Tessary::Solid;
@@ -130,3 +132,5 @@ TEST(SamplingSphere, AResultFileThatCannotBeCreatedIsAnError) {
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(exists(dir));
 }
+
+}  // namespace samplingSphereTest

@@ -17,6 +17,8 @@
 #include "support/Snapshots.h"
 #include "support/TempFiles.h"
 
+namespace sphereDescentTest {
+
 namespace {
 
 using namespace spheremapTest;
@@ -128,3 +130,5 @@ TEST(SphereDescentDeathTest, AnInitSphereWithoutAVertexEndsTheRunNamingBoth) {
 }
 
 }  // namespace
+
+}  // namespace sphereDescentTest

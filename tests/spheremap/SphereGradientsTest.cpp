@@ -8,6 +8,8 @@
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/RegularAttribute.h"
 
+namespace sphereGradientsTest {
+
 using Tessary::BrumeRoutines;
 using Tessary::Point;
 using Tessary::Solid;
@@ -204,3 +206,5 @@ TEST(ComputeSphereJac, OfALinearFieldApproximatesTwiceItsDerivative) {
   const double trace = J[i][0][0] + J[i][1][1] + J[i][2][2];
   EXPECT_NEAR(trace, 12.0, 1e-4);
 }
+
+}  // namespace sphereGradientsTest

@@ -7,6 +7,8 @@
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/RegularAttribute.h"
 
+namespace sphereInterpolationTest {
+
 using Tessary::BrumeRoutines;
 using Tessary::Point;
 using Tessary::Solid;
@@ -171,3 +173,5 @@ TEST(RescaleAttribute, MapsOntoTheUnitIntervalAndSendsConstantsToOne) {
   BrumeRoutines::rescale_attribute(c.data(), 2);
   EXPECT_EQ(c, (std::vector<float>{1.0f, 1.0f}));
 }
+
+}  // namespace sphereInterpolationTest

@@ -17,6 +17,8 @@
 #include "spheremap/MapFixtures.h"
 #include "spheremap/SphereMap.h"
 
+namespace sphereMapTest {
+
 using namespace spheremapTest;
 using AVL::TreeIterator;
 using Tessary::BrumeRoutines;
@@ -449,3 +451,5 @@ TEST(SphereMapWholeMesh, TheSymmetricIcosphereStaysAndTheFirstEnergyRiseEndsTheD
             "ff = 0.000000\narea = 0.000000\ndirichlet = 0.000000\n");
   delete pm;
 }
+
+}  // namespace sphereMapTest

@@ -17,6 +17,8 @@
 #include "spheremap/ConformalTraits.h"
 #include "support/TempFiles.h"
 
+namespace sphereSamplingTest {
+
 using Tessary::BrumeRoutines;
 using Tessary::CM_CG0VertexTrait;
 using Tessary::Point;
@@ -214,3 +216,5 @@ TEST(RotateSignal, MatchesTheTurnedFunctionSampledAfreshAndTurnsBack) {
     EXPECT_LT(worst, 1e-5) << a[0] << " " << a[1] << " " << a[2];
   }
 }
+
+}  // namespace sphereSamplingTest

@@ -11,6 +11,8 @@
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/TriangleEnergy.h"
 
+namespace triangleEnergyTest {
+
 using Tessary::BrumeRoutines;
 using Tessary::Point;
 
@@ -249,3 +251,5 @@ TEST(TriangleEnergy, WantedBlocksAreBitForBitThoseOfTheFullEvaluation) {
     }
   }
 }
+
+}  // namespace triangleEnergyTest

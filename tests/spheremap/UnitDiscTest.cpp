@@ -10,6 +10,8 @@
 #include "spheremap/unitdisc.h"
 #include "support/TempFiles.h"
 
+namespace unitDiscTest {
+
 using namespace spheremapTest;
 using Tessary::unitdisc;
 using Tessary::unitdiscVertexTrait;
@@ -123,3 +125,5 @@ TEST(UnitDisc, DestructionRemovesOnlyItsOwnTrait) {
     for (Tessary::Trait* t = it.value()->trait(); t; t = t->next)
       EXPECT_EQ(dynamic_cast<unitdiscVertexTrait*>(t), nullptr);
 }
+
+}  // namespace unitDiscTest

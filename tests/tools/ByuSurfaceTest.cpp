@@ -8,6 +8,8 @@
 #include "../../tools/vellum/ByuText.cpp"
 #include "tools/ToolRun.h"
 
+namespace byuSurfaceTest {
+
 using toolrun::ScratchDir;
 
 namespace {
@@ -154,3 +156,5 @@ TEST(ByuSurfaceDeathTest, UnusableFilesEndTheRun) {
   EXPECT_EXIT(writesurface(unwritable.c_str(), v), testing::ExitedWithCode(1),
               "Could not open file .*out.byu to write to");
 }
+
+}  // namespace byuSurfaceTest

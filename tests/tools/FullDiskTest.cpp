@@ -13,6 +13,8 @@
 
 #include "tools/ToolRun.h"
 
+namespace fullDiskTest {
+
 using toolrun::Outcome;
 using toolrun::ScratchDir;
 
@@ -150,3 +152,5 @@ TEST(FullDisk, FileSizeLimitIsAFailedWriteNotTheEndOfTheRun) {
 }
 
 }  // namespace
+
+}  // namespace fullDiskTest

@@ -7,6 +7,8 @@
 
 #include "tools/ToolRun.h"
 
+namespace nonRegularInputTest {
+
 namespace {
 
 TEST(NonRegularInput, IsRefusedNamingTheFile) {
@@ -32,3 +34,5 @@ TEST(NonRegularInput, IsRefusedNamingTheFile) {
 }
 
 }  // namespace
+
+}  // namespace nonRegularInputTest

@@ -11,6 +11,8 @@
 
 #include "tools/ToolRun.h"
 
+namespace runNameLeadTest {
+
 using toolrun::Outcome;
 using toolrun::ScratchDir;
 
@@ -142,3 +144,5 @@ TEST(RunNameLead, RefusalsOfWhatAFileHoldsNameTheRun) {
 }
 
 }  // namespace
+
+}  // namespace runNameLeadTest

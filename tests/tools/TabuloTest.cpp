@@ -11,6 +11,8 @@
 #include "support/Sanitizers.h"
 #include "tools/ToolRun.h"
 
+namespace tabuloTest {
+
 using toolrun::Outcome;
 using toolrun::ScratchDir;
 
@@ -440,3 +442,5 @@ TEST(Tabulo, NumpyFilesAreNamedNotReadAsValues) {
     }
   }
 }
+
+}  // namespace tabuloTest

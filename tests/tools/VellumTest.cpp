@@ -6,6 +6,8 @@
 
 #include "tools/ToolRun.h"
 
+namespace vellumTest {
+
 using toolrun::Outcome;
 using toolrun::ScratchDir;
 
@@ -251,3 +253,5 @@ TEST(Vellum, FilesThatCannotBeOpenedAreNamed) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "Could not open file no/such/dir/out.byu: No such file or directory\n");
 }
+
+}  // namespace vellumTest

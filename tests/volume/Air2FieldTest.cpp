@@ -8,6 +8,8 @@
 #include "VolumeFixtures.h"
 #include "volume/Air2Field.h"
 
+namespace air2FieldTest {
+
 using namespace Tessary;
 using volfix::putAt;
 using volfix::valueAt;
@@ -175,3 +177,5 @@ TEST(Air2Field, FileFailuresEndTheRun) {
   EXPECT_EXIT_SAYING(air.writeAir(lost.c_str()), 1, "ERROR: Can't open file " + lost + "\n");
   EXPECT_EXIT_SAYING(air.writeAir728(lost.c_str()), 1, "ERROR: Can't open file " + lost + "\n");
 }
+
+}  // namespace air2FieldTest

@@ -7,6 +7,8 @@
 #include "core/Vector4.h"
 #include "volume/alignROIs.h"
 
+namespace alignPointSetsTest {
+
 using namespace Tessary;
 
 TEST(AlignPointSets, EqualSetsAlignAtTheIdentity) {
@@ -30,3 +32,5 @@ TEST(AlignPointSets, EqualSetsAlignAtTheIdentity) {
     EXPECT_LT((turned - p).norm() / p.norm(), 0.25) << r;
   }
 }
+
+}  // namespace alignPointSetsTest

@@ -18,6 +18,8 @@
 #include "volume/Grid3D.h"
 #include "volume/alignROIs.h"
 
+namespace alignROIsTest {
+
 using namespace Tessary;
 
 namespace {
@@ -182,3 +184,5 @@ TEST(AlignROIs, ASingleRegionStaysFinite) {
     for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(aligner.m_transform[r][c]));
   EXPECT_FLOAT_EQ(std::fabs(aligner.m_transform[0][0]), 1.0f);
 }
+
+}  // namespace alignROIsTest

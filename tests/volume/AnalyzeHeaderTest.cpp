@@ -12,6 +12,8 @@
 #include "volume/FileIO_3D.h"
 #include "volume/INIT_img3D.h"
 
+namespace analyzeHeaderTest {
+
 using namespace Tessary;
 using volfix::putAt;
 using volfix::valueAt;
@@ -445,3 +447,5 @@ TEST(AnalyzeHeader, GridsMovedOntoWholeVoxelsStillCoverTheirBoxAndWriteTheirPlac
     expectSamePlace(back, g, std::to_string(c.min[0]));
   }
 }
+
+}  // namespace analyzeHeaderTest

@@ -15,6 +15,8 @@
 #include "volume/INIT_img3D.h"
 #include "volume/VoxelOperations.h"
 
+namespace analyzeImageTest {
+
 using namespace Tessary;
 using volfix::putAt;
 using volfix::valueAt;
@@ -612,3 +614,5 @@ TEST(AnalyzeImage, SignedWriterThatCannotWriteSaysSoAfterItsLines) {
   EXPECT_EXIT(FileIO_3D::write_bin_ssi(v, "/dev/full", dir / "f.hdr", 256, &g),
               ::testing::ExitedWithCode(1), "can't write /dev/full: No space left on device\n");
 }
+
+}  // namespace analyzeImageTest

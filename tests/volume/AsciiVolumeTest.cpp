@@ -4,6 +4,8 @@
 #include "VolumeFixtures.h"
 #include "volume/FileIO_3D.h"
 
+namespace asciiVolumeTest {
+
 using namespace Tessary;
 
 namespace {
@@ -121,3 +123,5 @@ TEST(AsciiVolume, FieldsAreReadWholeWhateverTheLineEnds) {
         "text volume file " + (dir / "bad.dat") + ": '" + c.field + "' is not a number\n");
   }
 }
+
+}  // namespace asciiVolumeTest

@@ -8,6 +8,8 @@
 #include "VolumeFixtures.h"
 #include "volume/Convolution3D.h"
 
+namespace convolutionTest {
+
 using namespace Tessary;
 
 namespace {
@@ -234,3 +236,5 @@ TEST(Convolution, OneCallSmoothingScalesConstantsAndTotalsByTheKernelSum) {
   }
   EXPECT_NEAR(after, before * kernelSum, 1e-3);
 }
+
+}  // namespace convolutionTest

@@ -10,6 +10,8 @@
 #include "volume/Volume.h"
 #include "volume/sdflow.h"
 
+namespace fieldFlowTest {
+
 using Tessary::FieldInversion;
 using Tessary::floatArray3D;
 using Tessary::Grid3D;
@@ -187,3 +189,5 @@ TEST(SignedDistanceFlow, TemplateInsideTheTargetMovesOutward) {
   EXPECT_GT(mean, 3.5);
   EXPECT_LT(mean, 6.5);
 }
+
+}  // namespace fieldFlowTest

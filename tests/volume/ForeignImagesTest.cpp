@@ -16,6 +16,8 @@
 #include "volume/FileIO_3D.h"
 #include "volume/INIT_img3D.h"
 
+namespace foreignImagesTest {
+
 using namespace Tessary;
 
 namespace {
@@ -359,3 +361,5 @@ TEST(ImageOutputNames, ThePairANameSaysOrWhyItIsNone) {
   EXPECT_EXIT_SAYING(imageOutputFilesOf("out.nii.gz"), 1,
                      "cannot write out.nii.gz: a compressed image (gzip) is not written");
 }
+
+}  // namespace foreignImagesTest

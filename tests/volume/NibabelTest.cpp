@@ -11,6 +11,8 @@
 #include "volume/FileIO_3D.h"
 #include "volume/INIT_img3D.h"
 
+namespace nibabelTest {
+
 using namespace Tessary;
 
 namespace {
@@ -154,3 +156,7 @@ for order, tag in (('<', 'le'), ('>', 'be')):
           }
     }
 }
+
+#undef REQUIRE_NIBABEL
+
+}  // namespace nibabelTest

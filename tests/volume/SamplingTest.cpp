@@ -9,6 +9,8 @@
 #include "VolumeFixtures.h"
 #include "volume/INIT_img3D.h"
 
+namespace samplingTest {
+
 using namespace Tessary;
 
 namespace {
@@ -164,3 +166,5 @@ TEST(Sampling, InterpolateFillsTheTargetInsideItsMargins) {
       }
     }
 }
+
+}  // namespace samplingTest

@@ -12,6 +12,8 @@
 #include "volume/FileIO_3D.h"
 #include "volume/INIT_img3D.h"
 
+namespace sideRoutinesTest {
+
 using Tessary::FileIO_3D;
 using Tessary::floatArray3D;
 using Tessary::Grid3D;
@@ -124,3 +126,5 @@ TEST(MasterInitialize, TheFinerStepOfTheTwoImagesIsChosen) {
   EXPECT_FLOAT_EQ(maxT, 255.0f);
   EXPECT_FLOAT_EQ(maxS, 255.0f);
 }
+
+}  // namespace sideRoutinesTest

@@ -7,6 +7,8 @@
 #include "ClosedShapes.h"
 #include "volume/Volume.h"
 
+namespace signedDistanceTest {
+
 using Tessary::Grid3D;
 using Tessary::Point;
 using Tessary::Solid;
@@ -341,3 +343,5 @@ TEST(SignedDistanceTouchingPlanes, SignIsInsideAndDeepestPointIsDeep) {
     EXPECT_GE(boxDepth(c, best), deepest - g.dx) << best.x << " " << best.y << " " << best.z;
   }
 }
+
+}  // namespace signedDistanceTest

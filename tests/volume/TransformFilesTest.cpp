@@ -8,6 +8,8 @@
 #include "volume/Air2Field.h"
 #include "volume/TransformFiles.h"
 
+namespace transformFilesTest {
+
 using namespace Tessary;
 
 namespace {
@@ -203,3 +205,5 @@ TEST(TransformFiles, SamplingAtVerticesGivesZeroOutside) {
   EXPECT_EQ(s[2], 0.0f);
   EXPECT_EQ(s[3], 0.0f);
 }
+
+}  // namespace transformFilesTest

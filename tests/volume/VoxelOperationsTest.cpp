@@ -10,6 +10,8 @@
 #include "VolumeFixtures.h"
 #include "volume/VoxelOperations.h"
 
+namespace voxelOperationsTest {
+
 using namespace Tessary;
 
 TEST(VoxelOperations, GradientOfARampIsItsSlopeInsideAndOnTheFaces) {
@@ -201,3 +203,5 @@ TEST(VoxelOperations, RangesMatchTheScanInSignedZerosAndNaNs) {
     EXPECT_TRUE(sameBits(e.absMin, absLo) && sameBits(e.absMax, absHi)) << c.name;
   }
 }
+
+}  // namespace voxelOperationsTest

@@ -10,6 +10,8 @@
 #include "support/Snapshots.h"
 #include "volume/WeightedMeshAverage.h"
 
+namespace weightedMeshAverageTest {
+
 namespace {
 
 using Tessary::Point;
@@ -72,3 +74,5 @@ TEST(WeightedMeshAverage, SummedPositionsDividedByTotalsOrTheStartPosition) {
 }
 
 }  // namespace
+
+}  // namespace weightedMeshAverageTest
