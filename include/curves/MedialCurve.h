@@ -172,12 +172,15 @@ class MedialCurve {
   // skipped: ..." naming `index` and returns false (loop then undefined).
   bool trace_level_loop(const Ribbon& ribbon, int index, const float* map, double level,
                         int minPoints, std::vector<Point>& loop) const;
-  // Profile of 2n levels of a GOF map of m_surface: the perimeter-weighted
-  // mean distance from each level loop to the curve, or (cross_area) the
-  // area between loop and curve; range[j] x/y the least/largest distance.
-  // Entries 0 and 2n - 1 of profile are 0; range's are not written, nor are
-  // those of a skipped loop (its profile value is 0). Resamples the curve to
-  // 2n points; rescales the map to [0, 1] and nudges it (make_ribbons).
+  // Profile of 2n levels j / (2n) of a GOF map of m_surface: the
+  // perimeter-weighted mean distance from each level loop to the curve, or
+  // (cross_area) the area between loop and curve; range[j] x/y the
+  // least/largest distance. Level 0 is the loop the levels close in on from
+  // above: the rim of the region where the rescaled map is 0 (within 1e-4);
+  // a rim of one vertex measures that vertex's distance, and no area. A
+  // skipped loop's profile value is 0 and its range is not written.
+  // Resamples the curve to 2n points; rescales the map to [0, 1] and nudges
+  // it (make_ribbons).
   void average_thickness(int n, float* gof, float* profile, Point* range, bool cross_area);
   // Replaces the curve by the perimeter-weighted centroids of the 2n level
   // loops at levels (i + 0.5) / (2n) of `map` (one value per vertex of

@@ -241,14 +241,16 @@ void MedialCurve::normalize_thickness(float* gof, float* thickness) {
   for (int k = 1; k <= kLevels - 2; ++k) M += P[k];
   M /= static_cast<float>(kLevels - 2);
 
+  // Profile entry k lies at GOF k / 256; the first two and the last two of
+  // the 256 steps between 0 and 1 are the ends, whose thickness the curve's
+  // resolution leaves unmeasured.
   const int V = m_surface->numVertices();
   for (int j = 0; j < V; ++j) {
-    const float e = 255.0f * gof[j];
-    const bool inRange = std::isfinite(e) && e >= 0.0f && e <= 255.0f;
+    const float e = 256.0f * gof[j];
+    const bool inRange = std::isfinite(e) && e >= 0.0f && e <= 256.0f;
     const int lo = inRange ? static_cast<int>(std::floor(e)) : 0;
     const int hi = inRange ? static_cast<int>(std::ceil(e)) : 0;
-    // Vertices in the first two and last two bins have no profile to read.
-    const bool end = !inRange || lo < 2 || hi > 253;
+    const bool end = !inRange || lo < 2 || hi > 254;
     float T = 0.0f, mn = 0.0f, mx = 0.0f;
     if (!end) {
       const float delta = static_cast<float>(hi) - e;
@@ -260,9 +262,10 @@ void MedialCurve::normalize_thickness(float* gof, float* thickness) {
       if (end) {
         thickness[j] = 1.0f;
       } else {
-        // A profile of zeros (no loop traced) gives 0, not a division by 0.
-        const float scale = T + 0.01f * M;
-        thickness[j] = scale != 0.0f ? thickness[j] / scale : 0.0f;
+        // A hundredth of the mean thickness bounds the divisor where a loop
+        // went untraced (0) or pinches; a profile of zeros gives 0.
+        const float scale = std::max(T, 0.01f * M);
+        thickness[j] = scale > 0.0f ? thickness[j] / scale : 0.0f;
       }
     }
     if (m_normalize_thickness2) {

@@ -48,6 +48,53 @@ void resampleTo(ucfmesh& curve, int m) {
   curve.resample(target);
 }
 
+// The loop the level loops of a map rescaled to [0, 1] close in on as the
+// level falls to 0: the rim of the end region, the vertices at 0 (within
+// 1e-4, the size of a nudge, for the rounding of a flat end moved or scaled)
+// that have a neighbour outside it, in the order a walk through the faces
+// along the rim meets them (a vertex once per edge that leaves the region).
+// Traced from the first such edge in edge-tree order, into the face of the
+// halfedge from its first vertex to its second, and closed on that edge
+// again; the closing point repeats the first. A map without such an edge, or
+// a rim that meets the boundary or does not close, prints "level loop 0
+// skipped: ..." and returns false.
+bool traceEndLoop(const Solid& surface, const float* map, std::vector<Point>& loop) {
+  auto inside = [map](const Vertex* v) { return map[v->id2 - 1] <= 1e-4f; };
+  auto leaves = [&](const HalfEdge* h) { return inside(h->source()) != inside(h->target()); };
+  auto rim = [&](const HalfEdge* h) {
+    return inside(h->source()) ? h->source()->point : h->target()->point;
+  };
+  auto skip = [](const char* why) {
+    std::printf("level loop 0 skipped: %s\n", why);
+    return false;
+  };
+  loop.clear();
+  const Edge* startEdge = nullptr;
+  HalfEdge* h = nullptr;
+  for (AVL::TreeIterator<Edge> it(surface.edges); !it.end() && startEdge == nullptr; ++it) {
+    const Edge* e = it.value();
+    for (int slot = 0; slot < 2; ++slot) {
+      HalfEdge* c = e->halfedge(slot);
+      if (c == nullptr || !leaves(c)) continue;
+      startEdge = e;
+      if (c->source()->id == e->vertex(0)) h = c;
+    }
+  }
+  if (startEdge == nullptr) return skip("no edge of its ribbon crosses the level");
+  if (h == nullptr) return skip("it starts on a boundary edge");
+  loop.push_back(rim(h));
+  const int bound = surface.numFaces();
+  for (int step = 0; step < bound; ++step) {
+    HalfEdge* next = h->next();
+    HalfEdge* crossed = leaves(next) ? next : next->next();
+    loop.push_back(rim(crossed));
+    if (crossed->edge() == startEdge) return true;
+    h = crossed->twin();
+    if (h == nullptr) return skip("it meets the surface boundary");
+  }
+  return skip("it does not close");
+}
+
 std::size_t largestRibbon(const std::vector<MedialCurve::Ribbon>& ribbons, int& index) {
   std::size_t largest = 0;
   index = 0;
@@ -160,10 +207,12 @@ void MedialCurve::average_thickness(int n, float* gof, float* profile, Point* ra
     throw std::out_of_range("MedialCurve::average_thickness: the curve has no points");
   const int levels = 2 * n;
   resampleTo(m_medial, levels);
-  profile[0] = 0.0f;
-  profile[levels - 1] = 0.0f;
   const int V = m_surface->numVertices();
   rescaleMap(gof, V);
+  // Level 0 is the rim of the region at the map's least value, found on the
+  // map before the nudges lift that region off it.
+  std::vector<Point> endLoop;
+  const bool endTraced = traceEndLoop(*m_surface, gof, endLoop);
 
   std::printf("ribbon alloc = %i\n", 6 * V);
   std::fflush(stdout);
@@ -178,9 +227,15 @@ void MedialCurve::average_thickness(int n, float* gof, float* profile, Point* ra
   loop.reserve(largest + 1);
   std::vector<double> rho;
   std::vector<Point> foot;
-  for (int j = 1; j <= levels - 2; ++j) {
+  for (int j = 0; j < levels; ++j) {
     const double L = static_cast<double>(j) / levels;
-    if (!trace_level_loop(ribbons[j], j, gof, L, 4, loop)) {
+    if (j == 0) {
+      loop.swap(endLoop);
+      if (!endTraced) {
+        profile[j] = 0.0f;
+        continue;
+      }
+    } else if (!trace_level_loop(ribbons[j], j, gof, L, 4, loop)) {
       profile[j] = 0.0f;
       continue;
     }
@@ -204,15 +259,16 @@ void MedialCurve::average_thickness(int n, float* gof, float* profile, Point* ra
     }
     if (!cross_area) {
       float sum = 0.0f;
-      double weight = 0.0;
+      double weight = 0.0, plain = 0.0;
       for (int k = 0; k < m; ++k) {
         const double w =
             (loop[(k + 1) % m] - loop[k]).norm() + (loop[(k + m - 1) % m] - loop[k]).norm();
         sum = static_cast<float>(sum + w * rho[k]);
         weight += w;
+        plain += rho[k];
       }
-      // A loop of no length (0/0) has no mean.
-      profile[j] = weight > 0.0 ? static_cast<float>(sum / weight) : 0.0f;
+      // A loop of no length is one point (a rim of one vertex): its distance.
+      profile[j] = weight > 0.0 ? static_cast<float>(sum / weight) : static_cast<float>(plain / m);
     } else {
       float area = 0.0f;
       for (int k = 0; k + 1 < m; ++k) {

@@ -118,12 +118,17 @@ TEST(CurveFunctionCommand, NormalisedThickness) {
     const std::vector<float> gof = readFloats(dir, "g.raw"), thk = readFloats(dir, "t.raw");
     ASSERT_EQ(thk.size(), pts.size());
     for (std::size_t i = 0; i < pts.size(); ++i) {
-      const double e = 255.0 * gof[i];
-      const bool end = std::floor(e) < 2 || std::ceil(e) > 253;
+      // Profile entry k lies at GOF k / 256; the first and last two steps
+      // are the ends.
+      const double e = 256.0 * gof[i];
+      const bool end = std::floor(e) < 2 || std::ceil(e) > 254;
       if (end) {
         EXPECT_EQ(thk[i], first ? 1.0f : 0.5f) << i;
       } else if (first && pts[i].z > 1 && pts[i].z < 19) {
-        EXPECT_NEAR(thk[i], 1.0 / 1.01, 0.01) << i;
+        // Wall vertices at distance r over loops on the 24-gon's sides,
+        // between r cos(pi/24) and r from the axis.
+        EXPECT_GE(thk[i], 1.0f - 1e-5f) << i;
+        EXPECT_LE(thk[i], 1.0 / std::cos(kPi / 24) + 1e-5) << i;
       } else if (!first) {
         EXPECT_GE(thk[i], 0.0f) << i;
         EXPECT_LE(thk[i], 1.0f) << i;
@@ -271,8 +276,14 @@ TEST(CurveProfileCommand, AverageThicknessAndCrossAreaOfTheTube) {
     ASSERT_EQ(profile.size(), 16u);
     const std::vector<double> printed = printedValues(r.out, "");
     ASSERT_EQ(printed.size(), 16u);
+    // GOF 0 is the bottom pole, on the curve's first point; GOF 15/16 rings
+    // the top cap at z = 23.125, within the sphere's section there and
+    // outside it shrunk by the coarse cap's faces.
     EXPECT_EQ(profile[0], 0.0f);
-    EXPECT_EQ(profile[15], 0.0f);
+    const double section = std::sqrt(kR * kR - 3.125 * 3.125);
+    const double last = c.expected == kR ? profile[15] : std::sqrt(profile[15] / kPi);
+    EXPECT_LE(last, section * (1 + 1e-5));
+    EXPECT_GE(last, 0.9 * section);
     for (int j = 0; j < 16; ++j) {
       EXPECT_NEAR(printed[j], profile[j], 1e-6);
       const double z = j / 16.0 * 30 - 5;
@@ -281,6 +292,57 @@ TEST(CurveProfileCommand, AverageThicknessAndCrossAreaOfTheTube) {
         EXPECT_NEAR(profile[j], c.expected, 0.02 * c.expected) << j;
       }
     }
+  }
+}
+
+// A tube whose radius grows from 2 at z = 0 to 4 at z = 20, flat at both
+// ends, and its axis: the profile's 2bw samples lie at GOF j / (2bw), on the
+// 48-gon rings of radius r = 2 + 2 j / (2bw), the first on the bottom cap's
+// rim. Each mean distance lies between r cos(pi/48) and r; each area between
+// pi r^2 cos^4(pi/48) and pi r^2.
+void writeTaperedTube(const TempDir& dir, double r0, double r1) {
+  Tessary::Solid tube;
+  // 40 rings: no level falls on a ring.
+  curvetest::buildTaperedTube(tube, r0, r1, 20.0, 48, 40);
+  tube.write(pathIn(dir, "cone.m").c_str());
+  writeText(dir, "axis.ucf", curveText(segment(21, Point(0, 0, 0), Point(0, 0, 20))));
+}
+
+TEST(CurveProfileCommand, EverySampleOfATaperedTubeFromItsFirstEnd) {
+  const double cosine = std::cos(kPi / 48);
+  for (const char* word : {"-curve_av_thick", "-curve_cross_area"})
+    for (const char* bw : {"2", "4"}) {
+      SCOPED_TRACE(std::string(word) + " " + bw);
+      const bool area = std::string(word) == "-curve_cross_area";
+      TempDir dir;
+      writeTaperedTube(dir, 2.0, 4.0);
+      const RunResult r = gyrant(dir, {word, bw, "cone.m", "axis.ucf", "pr.raw"});
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      const std::vector<float> profile = readFloats(dir, "pr.raw");
+      const int levels = 2 * std::stoi(bw);
+      ASSERT_EQ(profile.size(), static_cast<std::size_t>(levels));
+      for (int j = 0; j < levels; ++j) {
+        const double radius = 2.0 + 2.0 * j / levels;
+        if (area) {
+          EXPECT_GE(profile[j], kPi * radius * radius * std::pow(cosine, 4) * (1 - 1e-5)) << j;
+          EXPECT_LE(profile[j], kPi * radius * radius * (1 + 1e-5)) << j;
+        } else {
+          EXPECT_GE(profile[j], radius * cosine * (1 - 1e-5)) << j;
+          EXPECT_LE(profile[j], radius * (1 + 1e-5)) << j;
+        }
+      }
+    }
+  // A tube of even radius 3: the smoothed profile stays 3 to the end, with no
+  // missing end sample to pull it down.
+  TempDir dir;
+  writeTaperedTube(dir, 3.0, 3.0);
+  const RunResult r = gyrant(dir, {"-curve_av_thick", "8", "cone.m", "axis.ucf", "pr.raw", "0.05"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<float> smooth = readFloats(dir, "pr.raw");
+  ASSERT_EQ(smooth.size(), 16u);
+  for (int j = 0; j < 16; ++j) {
+    EXPECT_GE(smooth[j], 3 * cosine * (1 - 1e-5)) << j;
+    EXPECT_LE(smooth[j], 3 * (1 + 1e-5)) << j;
   }
 }
 

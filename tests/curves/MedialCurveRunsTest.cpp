@@ -349,10 +349,12 @@ TEST(ReparameterizeAlongCurve, TheMeanThicknessProfileFollowsTheWall) {
   s.optimizePhi = false;
   const Reparam r = reparameterize(s, true);
   EXPECT_EQ((std::vector<std::string>{"writeProfile", "writeGof"}), r.calls);
-  // 2 bw levels: the wall is a 16-gon of radius 3, the ends close.
+  // 2 bw levels: the wall is a 16-gon of radius 3. Level 0 is the pinned
+  // pole, on the curve's first point; level 7/8 a ring of the far cap.
   ASSERT_EQ(r.profile.size(), 8u);
   EXPECT_EQ(r.profile.front(), 0.0f);
-  EXPECT_EQ(r.profile.back(), 0.0f);
+  EXPECT_GT(r.profile.back(), 0.5f);
+  EXPECT_LT(r.profile.back(), 3.0f);
   for (int j = 2; j <= 5; ++j) {
     EXPECT_GT(r.profile[j], 2.5f) << j;
     EXPECT_LT(r.profile[j], 3.2f) << j;
@@ -388,7 +390,7 @@ TEST(ReparameterizeAlongCurve, MoreLevelsThanVerticesKeepTheWholeProfile) {
   const Reparam r = reparameterize(s, true, 6, 3, 1);
   ASSERT_EQ(r.profile.size(), 64u);
   EXPECT_EQ(r.profile.front(), 0.0f);
-  EXPECT_EQ(r.profile.back(), 0.0f);
+  EXPECT_GT(r.profile.back(), 0.0f);
   EXPECT_GT(*std::max_element(r.profile.begin(), r.profile.end()), 1.0f);
 }
 

@@ -310,10 +310,18 @@ TEST(MedialProfiles, AverageThicknessAndCrossAreaOfACapsule) {
               0u);
     EXPECT_EQ(out.find("skipped"), std::string::npos);
     EXPECT_EQ(mc.curvePointCount(), 2 * n);
+    // Level 0 is the bottom pole, on the curve's first point.
     EXPECT_EQ(profile[0], 0.0f);
-    EXPECT_EQ(profile[2 * n - 1], 0.0f);
-    EXPECT_EQ(range[0].x, -7.0);
-    EXPECT_EQ(range[2 * n - 1].y, -7.0);
+    EXPECT_EQ(range[0].x, 0.0);
+    EXPECT_EQ(range[0].y, 0.0);
+    // The last level, at z = 30 (2n - 1) / (2n) - 5, rings the top cap: its
+    // points lie on the cap's faces, within the sphere's section there and
+    // outside the section shrunk by the faces' sag (about 1 percent).
+    const double zTop = (2.0 * n - 1) / (2 * n) * 30 - 5;
+    const double section = std::sqrt(Capsule::r * Capsule::r - (zTop - 20) * (zTop - 20));
+    const double last = cross ? std::sqrt(profile[2 * n - 1] / kPi) : profile[2 * n - 1];
+    EXPECT_LE(last, section * (1 + 1e-5));
+    EXPECT_GE(last, 0.97 * section);
     // The caller's map: rescaled to [0, 1], the poles nudged off their levels.
     EXPECT_EQ(gof.front(), static_cast<float>(0.0f + 0.0001));
     EXPECT_EQ(gof.back(), static_cast<float>(1.0f + 0.0001));
@@ -345,14 +353,18 @@ TEST(MedialProfiles, ThicknessNormalisations) {
     EXPECT_EQ(mc.curvePointCount(), 256);
     const std::vector<Point> pts = positions(cap.mesh);
     for (int i = 0; i < cap.V(); ++i) {
-      const float e = 255.0f * gof[i];
-      const bool end = std::floor(e) < 2 || std::ceil(e) > 253;
+      // Profile entry k lies at GOF k / 256; the first and last two steps
+      // are the ends.
+      const float e = 256.0f * gof[i];
+      const bool end = std::floor(e) < 2 || std::ceil(e) > 254;
       if (which == 1) {
         if (end) {
           EXPECT_EQ(thk[i], 1.0f) << i;
         } else if (pts[i].z > 1 && pts[i].z < 19) {
-          // Wall vertices at distance r over a profile of about r.
-          EXPECT_NEAR(thk[i], 1.0 / 1.01, 0.01) << i;
+          // Wall vertices at distance r over a profile of loops on the
+          // 48-gon's sides, between r cos(pi/48) and r.
+          EXPECT_GE(thk[i], 1.0f - 1e-5f) << i;
+          EXPECT_LE(thk[i], 1.0 / std::cos(kPi / 48) + 1e-5) << i;
         }
       } else {
         if (end) {
@@ -370,6 +382,107 @@ TEST(MedialProfiles, ThicknessNormalisations) {
   mc.m_normalize_thickness = true;
   std::vector<float> gof(other.V()), thk(other.V());
   EXPECT_THROW(mc.surf_function2(gof.data(), thk.data(), &other.mesh), std::invalid_argument);
+}
+
+TEST(MedialProfiles, NormalisedThicknessIsTheSameAtBothEndsAndWhenReversed) {
+  // The capsule is its own mirror image in the plane z = 10 (vertex i's
+  // mirror is vertex V + 1 - i when the rings are listed in the same turn)
+  // and its axis runs pole to pole: a vertex and its mirror have one
+  // normalised thickness, near the caps too, and reversing the curve swaps
+  // nothing.
+  Capsule cap;
+  const std::vector<Point> pts = positions(cap.mesh);
+  auto mirrorOf = [&](int i) {
+    const Point want(pts[i].x, pts[i].y, Capsule::length - pts[i].z);
+    for (int k = 0; k < cap.V(); ++k)
+      if ((pts[k] - want).norm() < 1e-9) return k;
+    return -1;
+  };
+  std::vector<float> maps[2];
+  for (int reversed = 0; reversed < 2; ++reversed) {
+    MedialCurve mc(&cap.mesh, &cap.mesh);
+    std::vector<Point> axis = cap.axis(31);
+    if (reversed) std::reverse(axis.begin(), axis.end());
+    setCurve(mc, axis);
+    mc.m_normalize_thickness = true;
+    std::vector<float> gof(cap.V()), thk(cap.V());
+    capturingStdout(tempPath("out"), [&] { mc.surf_function2(gof.data(), thk.data()); });
+    maps[reversed] = thk;
+  }
+  int caps = 0;
+  for (int i = 0; i < cap.V(); ++i) {
+    const int m = mirrorOf(i);
+    ASSERT_GE(m, 0) << i;
+    EXPECT_NEAR(maps[0][i], maps[0][m], 1e-4) << i << " " << pts[i].z;
+    EXPECT_NEAR(maps[0][i], maps[1][i], 1e-4) << i << " " << pts[i].z;
+    // Every ratio is near 1, on the caps as on the wall (whose faces cut
+    // inside the sphere by up to 2 percent near the poles).
+    EXPECT_NEAR(maps[0][i], 1.0, 0.02) << i << " " << pts[i].z;
+    if (pts[i].z < -2 || pts[i].z > 22) ++caps;
+  }
+  EXPECT_GT(caps, 0);
+}
+
+// A tube whose radius grows linearly from 2 at z = 0 to 4 at z = 20, flat at
+// both ends, round a straight axis: the GOF of a wall point is z / 20, the
+// flat caps' is 0 and 1. The loop at GOF L runs round the 48-gon rings of
+// radius r(L) = 2 + 2L, the first (L = 0) round the bottom cap's rim: its
+// perimeter-weighted distance lies between r cos(pi/48) and r, its area
+// between pi r^2 cos^4(pi/48) (a polygon of corners at r cos(pi/48) at most
+// 2 pi/48 apart) and pi r^2.
+TEST(MedialProfiles, EveryLevelOfATaperedTubeFromItsFirstEnd) {
+  struct Pose {
+    const char* name;
+    bool reversed;
+    double scale;  // mm to metres and a turn and shift besides, or 1
+  };
+  const Pose poses[] = {{"as built", false, 1.0},
+                        {"curve reversed", true, 1.0},
+                        {"turned, moved, in metres", false, 1e-3}};
+  const double c = std::cos(0.7), s = std::sin(0.7);
+  for (const Pose& pose : poses)
+    for (int n : {2, 4})
+      for (bool cross : {false, true}) {
+        SCOPED_TRACE(std::string(pose.name) + " n " + std::to_string(n) +
+                     (cross ? " cross area" : " thickness"));
+        Solid tube;
+        // 40 rings: no level falls on a ring.
+        curvetest::buildTaperedTube(tube, 2.0, 4.0, 20.0, 48, 40);
+        std::vector<Point> axis = line(21, Point(0, 0, 0), Point(0, 0, 20));
+        if (pose.reversed) std::reverse(axis.begin(), axis.end());
+        auto place = [&](const Point& p) {
+          if (pose.scale == 1.0) return p;
+          const Point turned(c * p.x - s * p.z, p.y, s * p.x + c * p.z);
+          return (turned + Point(40, -25, 7)) * pose.scale;
+        };
+        for (AVL::TreeIterator<Tessary::Vertex> it(tube.vertices); !it.end(); ++it)
+          it.value()->point = place(it.value()->point);
+        for (Point& p : axis) p = place(p);
+        MedialCurve mc(&tube, &tube);
+        setCurve(mc, axis);
+        std::vector<float> gof(tube.numVertices()), thk(tube.numVertices());
+        mc.surf_function2(gof.data(), thk.data(), &tube);
+        std::vector<float> profile(2 * n, -1.0f);
+        std::vector<Point> range(2 * n);
+        const std::string out = capturingStdout(tempPath("out"), [&] {
+          mc.average_thickness(n, gof.data(), profile.data(), range.data(), cross);
+        });
+        EXPECT_EQ(out.find("skipped"), std::string::npos) << out;
+        const double cosine = std::cos(kPi / 48);
+        for (int j = 0; j < 2 * n; ++j) {
+          const double L = static_cast<double>(j) / (2 * n);
+          const double r = (pose.reversed ? 4.0 - 2 * L : 2.0 + 2 * L) * pose.scale;
+          if (cross) {
+            EXPECT_GE(profile[j], kPi * r * r * std::pow(cosine, 4) * (1 - 1e-5)) << j;
+            EXPECT_LE(profile[j], kPi * r * r * (1 + 1e-5)) << j;
+          } else {
+            EXPECT_GE(profile[j], r * cosine * (1 - 1e-5)) << j;
+            EXPECT_LE(profile[j], r * (1 + 1e-5)) << j;
+            EXPECT_GE(range[j].x, r * cosine * (1 - 1e-5)) << j;
+            EXPECT_LE(range[j].y, r * (1 + 1e-5)) << j;
+          }
+        }
+      }
 }
 
 // ---- Curve from a surface map ----

@@ -12,31 +12,14 @@
 
 namespace curvetest {
 
-// A closed tube along z: `rings` rings of `around` vertices from z = 0 to
-// z = length at radius r, closed at each end by a hemisphere of `capRings`
-// further rings and a pole (capRings = 0: a flat cap around a centre
-// vertex). Vertex ids run from the bottom pole (1) ring by ring to the top
-// pole; faces outward; id2 numbered 1..N.
-inline void buildCapsule(Tessary::Solid& mesh, double r, double length, int around, int rings,
-                         int capRings) {
+// A closed tube through rings of `around` vertices round the z axis, ring i
+// of radius rs[i] at height zs[i], closed by a pole vertex at bottomZ and
+// one at topZ. Vertex ids run from the bottom pole (1) ring by ring to the
+// top pole; faces outward; id2 numbered 1..N.
+inline void buildRingTube(Tessary::Solid& mesh, const std::vector<double>& zs,
+                          const std::vector<double>& rs, double bottomZ, double topZ, int around) {
   const double pi = 3.14159265358979323846;
-  std::vector<double> zs, rs;
-  for (int k = 1; k < capRings; ++k) {
-    const double a = 0.5 * pi * k / capRings;
-    zs.push_back(-r * std::cos(a));
-    rs.push_back(r * std::sin(a));
-  }
-  for (int i = 0; i < rings; ++i) {
-    zs.push_back(length * i / (rings - 1));
-    rs.push_back(r);
-  }
-  for (int k = capRings - 1; k >= 1; --k) {
-    const double a = 0.5 * pi * k / capRings;
-    zs.push_back(length + r * std::cos(a));
-    rs.push_back(r * std::sin(a));
-  }
   const int R = static_cast<int>(zs.size());
-  const double bottomZ = capRings > 0 ? -r : 0.0, topZ = capRings > 0 ? length + r : length;
   mesh.createVertex(1)->point = Tessary::Point(0, 0, bottomZ);
   auto id = [&](int ring, int j) { return 2 + ring * around + (j % around); };
   for (int i = 0; i < R; ++i)
@@ -61,6 +44,45 @@ inline void buildCapsule(Tessary::Solid& mesh, double r, double length, int arou
   for (int j = 0; j < around; ++j) face(top, id(R - 1, j), id(R - 1, j + 1));
   mesh.labelBoundaryEdges();
   mesh.reset_id2s();
+}
+
+// A closed tube along z: `rings` rings of `around` vertices from z = 0 to
+// z = length at radius r, closed at each end by a hemisphere of `capRings`
+// further rings and a pole (capRings = 0: a flat cap around a centre
+// vertex).
+inline void buildCapsule(Tessary::Solid& mesh, double r, double length, int around, int rings,
+                         int capRings) {
+  const double pi = 3.14159265358979323846;
+  std::vector<double> zs, rs;
+  for (int k = 1; k < capRings; ++k) {
+    const double a = 0.5 * pi * k / capRings;
+    zs.push_back(-r * std::cos(a));
+    rs.push_back(r * std::sin(a));
+  }
+  for (int i = 0; i < rings; ++i) {
+    zs.push_back(length * i / (rings - 1));
+    rs.push_back(r);
+  }
+  for (int k = capRings - 1; k >= 1; --k) {
+    const double a = 0.5 * pi * k / capRings;
+    zs.push_back(length + r * std::cos(a));
+    rs.push_back(r * std::sin(a));
+  }
+  const double bottomZ = capRings > 0 ? -r : 0.0, topZ = capRings > 0 ? length + r : length;
+  buildRingTube(mesh, zs, rs, bottomZ, topZ, around);
+}
+
+// A tube along z whose radius grows linearly from r0 at z = 0 to r1 at
+// z = length, over `rings` rings, each end closed flat round a centre vertex.
+inline void buildTaperedTube(Tessary::Solid& mesh, double r0, double r1, double length, int around,
+                             int rings) {
+  std::vector<double> zs, rs;
+  for (int i = 0; i < rings; ++i) {
+    const double u = static_cast<double>(i) / (rings - 1);
+    zs.push_back(length * u);
+    rs.push_back(r0 + (r1 - r0) * u);
+  }
+  buildRingTube(mesh, zs, rs, 0.0, length, around);
 }
 
 // What a medial curve of the capsule buildCapsule(mesh, 5, 20, ...) must be:
