@@ -207,7 +207,9 @@ class MedialCurve {
   // The surface resampled onto the regular sphere of bandwidth bw (no poles)
   // along the level loops of `gof` (one value per surface vertex, spanning
   // [0, 1]; nudged in place), with n angle-optimisation iterations, turned
-  // about the grid's axis to the widest cross-section direction. A bandwidth
+  // about the grid's axis to the widest cross-section direction by sliding
+  // each ring's vertices along its loop, so that every vertex stays on the
+  // surface. A bandwidth
   // the transform does not take throws std::invalid_argument; a surface on
   // which no level loop closes throws std::domain_error.
   std::unique_ptr<Solid> reparameterize(int bw, float* gof, int n);

@@ -62,6 +62,62 @@ std::vector<float> arcFractions(const std::vector<Point>& loop) {
   return a;
 }
 
+// The arc fraction (as arcFractions gives) of the point of the polyline
+// nearest to p.
+double arcFractionOf(const std::vector<Point>& loop, const std::vector<float>& arc,
+                     const Point& p) {
+  double best = 1e300, at = 0.0;
+  for (std::size_t j = 0; j + 1 < loop.size(); ++j) {
+    const Point d = loop[j + 1] - loop[j];
+    const double dd = d * d;
+    const double t = dd > 0.0 ? std::clamp(((p - loop[j]) * d) / dd, 0.0, 1.0) : 0.0;
+    const double dist = (loop[j] + d * t - p).norm();
+    if (dist < best) {
+      best = dist;
+      at = arc[j] + t * (arc[j + 1] - arc[j]);
+    }
+  }
+  return at;
+}
+
+// The point of the polyline at arc fraction f in [0, 1].
+Point pointAtArcFraction(const std::vector<Point>& loop, const std::vector<float>& arc, double f) {
+  if (loop.size() < 2) return loop.empty() ? Point() : loop[0];
+  std::size_t j = static_cast<std::size_t>(
+      std::upper_bound(arc.begin(), arc.end(), static_cast<float>(f)) - arc.begin());
+  j = std::clamp<std::size_t>(j, 1, loop.size() - 1) - 1;
+  const double span = static_cast<double>(arc[j + 1]) - arc[j];
+  const double t = span > 0.0 ? std::clamp((f - arc[j]) / span, 0.0, 1.0) : 0.0;
+  return loop[j] + (loop[j + 1] - loop[j]) * t;
+}
+
+// Turns a ring's `columns` vertices by `shift` columns round its loop: column
+// k moves to where column k - shift lay, which between two columns is the
+// point of the loop at the arc fraction interpolated between theirs, so that
+// every vertex stays on the loop.
+void turnRing(std::vector<Vertex*>::iterator ring, int columns, const std::vector<Point>& loop,
+              double shift) {
+  const std::vector<float> arc = arcFractions(loop);
+  std::vector<double> s(static_cast<std::size_t>(columns));
+  for (int k = 0; k < columns; ++k) s[k] = arcFractionOf(loop, arc, ring[k]->point);
+  std::vector<Point> turned(static_cast<std::size_t>(columns));
+  for (int k = 0; k < columns; ++k) {
+    const double from = k - shift;
+    const double whole = std::floor(from);
+    const double u = from - whole;
+    const int k0 =
+        static_cast<int>(((static_cast<long long>(whole) % columns) + columns) % columns);
+    const int k1 = (k0 + 1) % columns;
+    // Forward round the loop from column k0 to column k1.
+    double ahead = s[k1] - s[k0];
+    if (ahead < 0.0) ahead += 1.0;
+    double f = s[k0] + u * ahead;
+    if (f >= 1.0) f -= 1.0;
+    turned[k] = pointAtArcFraction(loop, arc, f);
+  }
+  for (int k = 0; k < columns; ++k) ring[k]->point = turned[k];
+}
+
 }  // namespace
 
 std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
@@ -357,12 +413,19 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
   correlator.Rotate_On_Sphere(&shape, alpha, 0.0, 0.0, false);
   std::printf("done with rotate on sphere\n");
   shape.reprint_mesh2("rotated.m", bw, false);
+  // The transform gives the vertex strings; the positions are turned along
+  // each ring's own loop instead, since the band-limited back-transform
+  // pulls the rings off the surface where the tube's coordinates change
+  // fastest over the sphere, at its ends.
   for (Vertex* v : grid) {
     const Vertex* r = shape.sphere->idVertex(v->id);
-    if (r == nullptr) continue;
-    v->point = r->point;
-    v->string = r->string;
+    if (r != nullptr) v->string = r->string;
   }
+  // A turn by alpha about the grid's polar axis moves column k to the angle
+  // of column k + alpha (2 bw) / (2 pi).
+  const double shift = alpha * rings / kTwoPi;
+  for (int i = 0; i < rings; ++i)
+    turnRing(grid.begin() + static_cast<std::ptrdiff_t>(i) * rings, rings, loops[i], shift);
   return result;
 }
 

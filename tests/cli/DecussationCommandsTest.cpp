@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,13 @@ TEST(MedialDecussation, MapsOfBothSurfacesRetimed) {
   }
 }
 
+// Every vertex of `points` lies on a face of `mesh` (within 1e-4).
+void expectOnSurface(const std::map<int, Point>& points, const Tessary::Solid& mesh, int rings) {
+  for (const auto& [id, p] : points)
+    EXPECT_LT(curvetest::distanceToSurface(p, mesh), 1e-4)
+        << "vertex " << id << " of ring " << (id - 1) / rings;
+}
+
 void writeCapsule(const TempDir& dir) {
   Tessary::Solid tube;
   curvetest::buildCapsule(tube, 3.0, 20.0, 16, 11, 3);
@@ -178,6 +186,10 @@ TEST(CurveReparam, ResamplesTheTubeOntoTheGrid) {
     EXPECT_EQ(gof.back(), 1.0f);
     const auto points = vertexPoints(dir, "grid.m");
     ASSERT_EQ(points.size(), 64u);
+    // Every ring is a loop of the GOF drawn on the surface, the end rings too.
+    Tessary::Solid tube;
+    curvetest::buildCapsule(tube, 3.0, 20.0, 16, 11, 3);
+    expectOnSurface(points, tube, 8);
     const std::vector<float> thick = readFloats(dir, "thick.raw");
     ASSERT_EQ(thick.size(), 64u);
     // Rings 2 .. 5 lie on the straight part: thickness and distance from the
@@ -187,6 +199,30 @@ TEST(CurveReparam, ResamplesTheTubeOntoTheGrid) {
       EXPECT_NEAR(std::hypot(p.x, p.y), 3.0, 0.3) << id;
       EXPECT_NEAR(thick[id - 1], 3.0, 0.3) << id;
     }
+  }
+}
+
+// The capsule of radius 3 with its curve along the wall only (z = 0..20): every
+// surface point lies 3 from the curve (a cap's points from the curve's end),
+// less where the 24-gon's faces cut inside the circle, at most
+// 3 (1 - cos(pi/24)) on the wall and about 0.08 on the 4-ring caps.
+TEST(CurveReparam, EndRingsLieOnTheSurfaceAndKeepTheTubesThickness) {
+  Tessary::Solid tube;
+  curvetest::buildCapsule(tube, 3.0, 20.0, 24, 21, 4);
+  TempDir dir;
+  tube.write(pathIn(dir, "tube.m").c_str());
+  writeCurve(dir, "axis.ucf", {0, 0, 0}, {0, 0, 20}, 21);
+  const RunResult r = gyrant(dir, {"-curve_reparam_no_smth", "8", "tube.m", "axis.ucf", "grid.m",
+                                   "thick.raw", "-do_not_optimize_phi"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto points = vertexPoints(dir, "grid.m");
+  const std::vector<float> thick = readFloats(dir, "thick.raw");
+  ASSERT_EQ(points.size(), 256u);
+  ASSERT_EQ(thick.size(), 256u);
+  expectOnSurface(points, tube, 16);
+  for (std::size_t i = 0; i < thick.size(); ++i) {
+    EXPECT_GE(thick[i], 2.9f) << i;
+    EXPECT_LE(thick[i], 3.0f + 1e-4f) << i;
   }
 }
 

@@ -136,15 +136,19 @@ TEST(Decussation, MapsOfTwoSurfacesRetimedAtTheCrossing) {
   }
 }
 
-// Distance from p to the capsule of radius r around the z axis from 0 to L.
-double capsuleDistance(const Point& p, double r, double L) {
-  const double z = std::min(L, std::max(0.0, p.z));
-  return std::fabs(std::hypot(p.x, p.y, p.z - z) - r);
-}
-
-TEST(Reparameterize, RingsRunCounterClockwiseOnTheSurface) {
+// A capsule of radius 3 (wall z = 0..20) stretched to an elliptic section of
+// semi-axes 4 and 2, its long axis turned 0.7 from x, round its pole-to-pole
+// axis. Every ring of the grid is a loop of the GOF drawn on the surface, and
+// the final turn puts column 0 (and column bw, opposite) on the section's
+// long axis, the widest direction.
+TEST(Reparameterize, RingsRunCounterClockwiseOnTheSurfaceFromTheLongAxis) {
   Solid tube;
   curvetest::buildCapsule(tube, 3.0, 20.0, 24, 21, 4);
+  const Point longAxis(std::cos(0.7), std::sin(0.7), 0), shortAxis(-longAxis.y, longAxis.x, 0);
+  for (AVL::TreeIterator<Tessary::Vertex> it(tube.vertices); !it.end(); ++it) {
+    Point& p = it.value()->point;
+    p = longAxis * (p.x * 4 / 3) + shortAxis * (p.y * 2 / 3) + Point(0, 0, p.z);
+  }
   MedialCurve mc(&tube, &tube);
   setCurve(mc, line({0, 0, -3}, {0, 0, 23}, 27));
   std::vector<float> gof(tube.numVertices()), thick(gof.size());
@@ -171,12 +175,15 @@ TEST(Reparameterize, RingsRunCounterClockwiseOnTheSurface) {
     for (int k = 0; k < rings; ++k)
       turn += ((ring[k] - centre) ^ (ring[(k + 1) % rings] - centre)).z;
     EXPECT_GT(turn, 0.0);
-    // The band-limited back-transform of the final turn bends the rings
-    // next to the grid's poles; the others stay on the surface, ring i at
-    // GOF (i + 0.5) / 8 of the axis from z = -3 to 23.
-    if (i == 0 || i == rings - 1) continue;
-    for (const Point& p : ring) EXPECT_LT(capsuleDistance(p, 3.0, 20.0), 0.3);
+    for (const Point& p : ring) EXPECT_LT(curvetest::distanceToSurface(p, tube), 1e-4);
+    // Ring i at GOF (i + 0.5) / 8 of the axis from z = -3 to 23.
     EXPECT_NEAR(centre.z, -3.0 + 26.0 * (i + 0.5) / rings, 0.3);
+    if (centre.z < 1 || centre.z > 19) continue;
+    // On the wall: columns 0 and bw at the ends of the long axis (4 from
+    // the axis), columns bw/2 and 3bw/2 near the short one's.
+    for (int k : {0, bw}) EXPECT_GT(std::fabs((ring[k] - centre) * longAxis), 3.9) << k;
+    for (int k : {bw / 2, 3 * bw / 2})
+      EXPECT_LT(std::fabs((ring[k] - centre) * longAxis), 1.0) << k;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -83,6 +84,36 @@ inline void buildTaperedTube(Tessary::Solid& mesh, double r0, double r1, double 
     rs.push_back(r0 + (r1 - r0) * u);
   }
   buildRingTube(mesh, zs, rs, 0.0, length, around);
+}
+
+// The distance from p to the triangle a, b, c: to its plane when p projects
+// inside it, else to the nearest of its edges.
+inline double distanceToTriangle(const Tessary::Point& p, const Tessary::Point& a,
+                                 const Tessary::Point& b, const Tessary::Point& c) {
+  auto toSegment = [&](const Tessary::Point& u, const Tessary::Point& v) {
+    const Tessary::Point d = v - u;
+    const double t = std::min(1.0, std::max(0.0, ((p - u) * d) / (d * d)));
+    return (u + d * t - p).norm();
+  };
+  const Tessary::Point n = (b - a) ^ (c - a);
+  const double height = ((p - a) * n) / n.norm();
+  const Tessary::Point q = p - n * (height / n.norm());
+  const bool inside = (((b - a) ^ (q - a)) * n) >= 0 && (((c - b) ^ (q - b)) * n) >= 0 &&
+                      (((a - c) ^ (q - c)) * n) >= 0;
+  if (inside) return std::fabs(height);
+  return std::min(toSegment(a, b), std::min(toSegment(b, c), toSegment(c, a)));
+}
+
+// The distance from p to the nearest face of a triangle mesh.
+inline double distanceToSurface(const Tessary::Point& p, const Tessary::Solid& mesh) {
+  double nearest = 1e300;
+  for (AVL::TreeIterator<Tessary::Face> it(mesh.faces); !it.end(); ++it) {
+    const Tessary::HalfEdge* h = it.value()->halfedge();
+    nearest =
+        std::min(nearest, distanceToTriangle(p, h->target()->point, h->next()->target()->point,
+                                             h->next()->next()->target()->point));
+  }
+  return nearest;
 }
 
 // What a medial curve of the capsule buildCapsule(mesh, 5, 20, ...) must be:
