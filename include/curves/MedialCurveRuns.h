@@ -91,8 +91,10 @@ std::vector<float> projectVolumeFromCurve(Solid& mesh, const char* curvePath,
                                           const char* volumeName);
 
 // The polynomial of `terms` coefficients per coordinate (at least 2) fitted
-// to `curve` (at least two points, replaced by its resampling to ten times
-// the points), as 1000 points at uniform parameters.
+// to each contour of `curve` (every contour at least two points; the set is
+// replaced by its resampling to ten times the points), as 1000 points at
+// uniform parameters, in the contour's level and place. The header is the
+// one a single fit gives.
 ucfmesh fitPolyCurve(ucfmesh& curve, int terms);
 
 // The direction weights of the medial-curve evolution about one curve point.

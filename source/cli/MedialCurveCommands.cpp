@@ -22,10 +22,6 @@ namespace {
 
 using Tessary::ucfmesh;
 
-int curvePoints(const ucfmesh& set) {
-  return set.levels > 0 && set.contour_num[0] > 0 ? set.point_num[0][0] : 0;
-}
-
 // The evolution needs a curve it can smooth: four points at least.
 void requirePointCount(int n) {
   if (n < 4) Tessary::failRun(1, stdout, "initial point num must be at least 4 (got %d)\n", n);
@@ -74,10 +70,21 @@ int runPolyCurve(CommandContext& context) {
   const int terms = static_cast<int>(args.real(3));
   // A straight line needs two terms per coordinate.
   if (terms < 2) Tessary::failRun(1, stdout, "number of polynomial terms must be at least 2\n");
-  if (curvePoints(curve) < 2)
+  if (curve.total_points < 2)
     Tessary::refuseInput(stdout, "curve file %s holds fewer than two points\n", args.str(2));
+  // Each contour is fitted on its own: each needs a line's two points.
+  int longest = 0;
+  for (int l = 0; l < curve.levels; ++l)
+    for (int c = 0; c < curve.contour_num[l]; ++c) {
+      const int n = curve.point_num[l][c];
+      if (n < 2)
+        Tessary::refuseInput(
+            stderr, "curve file %s: contour %d of level %d holds %d point%s, fewer than two\n",
+            args.str(2), c, l, n, n == 1 ? "" : "s");
+      longest = std::max(longest, n);
+    }
   // Every point's powers, one per term.
-  Tessary::requireMemory(8.0 * curvePoints(curve) * terms,
+  Tessary::requireMemory(8.0 * longest * terms,
                          "number of polynomial terms " + std::to_string(terms));
   ucfmesh fitted = Tessary::fitPolyCurve(curve, terms);
   fitted.print("poly2.ucf");

@@ -156,13 +156,36 @@ std::vector<float> projectVolumeFromCurve(Solid& mesh, const char* curvePath,
 
 ucfmesh fitPolyCurve(ucfmesh& curve, int terms) {
   curve.resample(10.0f);
-  PolyCurve poly;
-  poly.m_curve = &curve;
-  poly.m_t0 = 0.0;
-  poly.m_nterms = terms;
-  poly.initialize();
-  poly.m_ATA->cg(5000, 1e-30, poly.m_coeffs.data(), poly.m_ATb.data());
-  return poly.approx_curve(1000, poly.m_t0, poly.m_t0 + 1.0);
+  ucfmesh result;
+  for (int l = 0; l < curve.levels; ++l)
+    for (int c = 0; c < curve.contour_num[l]; ++c) {
+      ucfmesh one;
+      one.add_contour(0, curve.point_num[l][c], curve.x_data[l][c].data(),
+                      curve.y_data[l][c].data(), curve.z_data[l][c].data());
+      PolyCurve poly;
+      poly.m_curve = &one;
+      poly.m_t0 = 0.0;
+      poly.m_nterms = terms;
+      poly.initialize();
+      poly.m_ATA->cg(5000, 1e-30, poly.m_coeffs.data(), poly.m_ATb.data());
+      const ucfmesh fitted = poly.approx_curve(1000, poly.m_t0, poly.m_t0 + 1.0);
+      if (result.total_points == 0) {
+        result.max_x = fitted.max_x;
+        result.max_y = fitted.max_y;
+        result.max_z = fitted.max_z;
+        result.min_x = fitted.min_x;
+        result.min_y = fitted.min_y;
+        result.min_z = fitted.min_z;
+        result.xrange = fitted.xrange;
+        result.yrange = fitted.yrange;
+        result.zrange = fitted.zrange;
+        result.width = fitted.width;
+        result.height = fitted.height;
+      }
+      result.add_contour(l, fitted.point_num[0][0], fitted.x_data[0][0].data(),
+                         fitted.y_data[0][0].data(), fitted.z_data[0][0].data());
+    }
+  return result;
 }
 
 MedialWeightMap medialWeightMap(Solid& mesh, const char* curvePath, int k) {

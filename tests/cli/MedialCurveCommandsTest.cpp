@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/CommandFixtures.h"
+#include "cli/CurveFixtures.h"
 #include "cli/VolumeCommandFixtures.h"
 #include "curves/TubeMeshes.h"
 #include "curves/ucfmesh.h"
@@ -221,6 +222,49 @@ TEST(PolyCurve, FitsALineAtUniformArcLength) {
   const RunResult one = gyrant(bad, {"-poly_curve", "p.ucf", "1"});
   EXPECT_EQ(one.status, 1);
   EXPECT_FALSE(exists(bad, "poly2.ucf"));
+}
+
+TEST(PolyCurve, FitsEveryContourInItsPlace) {
+  // Three straight contours, two on level 0 and one on level 1, unevenly
+  // spaced and of different lengths: each fit is its own line at uniform
+  // arc length, from its first point to its last.
+  auto uneven = [](Point a, Point b, int n) {
+    Contour c;
+    for (int i = 0; i < n; ++i) {
+      const double t = static_cast<double>(i * i) / ((n - 1) * (n - 1));
+      c.push_back(a + (b - a) * t);
+    }
+    return c;
+  };
+  const std::vector<Level> levels = {
+      {uneven({1, 2, 1}, {4, 6, 1}, 13), uneven({0, 0, 5}, {0, -3, 9}, 6)},
+      {uneven({-2, 1, 0}, {8, 1, 0}, 4)}};
+  TempDir dir;
+  writeText(dir, "two.ucf", ucfText(levels));
+  const RunResult r = gyrant(dir, {"-poly_curve", "two.ucf", "3"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const Curves fit = readCurves(dir, "poly2.ucf");
+  ASSERT_EQ(fit.levels.size(), 2u);
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    ASSERT_EQ(fit.levels[l].size(), levels[l].size()) << l;
+    for (std::size_t c = 0; c < levels[l].size(); ++c) {
+      SCOPED_TRACE("level " + std::to_string(l) + " contour " + std::to_string(c));
+      const Point a = levels[l][c].front(), b = levels[l][c].back();
+      const Contour& got = fit.levels[l][c];
+      ASSERT_EQ(got.size(), 1000u);
+      for (std::size_t i = 0; i < got.size(); ++i)
+        expectNear(got[i], a + (b - a) * (i / 999.0), 1e-3);
+    }
+  }
+  // A contour too short to fit is named, and nothing is written.
+  TempDir shortOne;
+  writeText(shortOne, "two.ucf", ucfText({{levels[0][0], {Point(1, 1, 1)}}}));
+  const RunResult refused = gyrant(shortOne, {"-poly_curve", "two.ucf", "3"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "gyrant -poly_curve: curve file two.ucf: contour 1 of level 0 holds 1 point, fewer "
+            "than two\n");
+  EXPECT_FALSE(exists(shortOne, "poly2.ucf"));
 }
 
 TEST(ColorMedialWeight, MarksOnePointAndColoursTheRing) {
