@@ -101,8 +101,8 @@ TEST(Tabulo, StatisticsAgainstHandValues) {
        {1.5f},
        0,
        "array size = 1\nN = 2\n"},
-      // 2^24 + 1 becomes 2^24 as a float.
-      {"integers converted to float",
+      // The mean 2^24 + 1 is written as the float nearest it, 2^24.
+      {"integer mean rounded once",
        {"-mean", "-int"},
        {},
        {{-4, 16777217}, {2, 16777217}},
@@ -158,6 +158,78 @@ TEST(Tabulo, StatisticsAgainstHandValues) {
             << "element " << j;
       else
         EXPECT_EQ(got[j], c.expected[j]) << "element " << j;
+    }
+  }
+}
+
+TEST(Tabulo, TiesWithTheThresholdAndTheWholeIntegerRange) {
+  // a = 3k and b = k: mean 2k, deviation k sqrt(2), t = 2k sqrt(2) / (k sqrt(2))
+  // = 2 exactly, for every k; with a and b negated, t = -2. The rule is
+  // t >= h for h > 0 and t <= h for h < 0: every element is 1.
+  std::vector<std::int32_t> a, b, na, nb;
+  std::vector<float> fa, fb;
+  for (int k = 1; k <= 1000; ++k) {
+    a.push_back(3 * k);
+    b.push_back(k);
+    na.push_back(-3 * k);
+    nb.push_back(-k);
+    fa.push_back(3.0f * k);
+    fb.push_back(static_cast<float>(k));
+  }
+  struct Tie {
+    const char* name;
+    const char* threshold;
+    const char* type;
+  };
+  for (const Tie& tie : {Tie{"integers", "2", "-int"}, Tie{"negated integers", "-2", "-int"},
+                         Tie{"floats", "2", "-float"}}) {
+    SCOPED_TRACE(tie.name);
+    ScratchDir dir;
+    const bool negated = std::string(tie.threshold) == "-2";
+    if (std::string(tie.type) == "-int") {
+      writeRaw(dir.file("a.raw"), negated ? na : a);
+      writeRaw(dir.file("b.raw"), negated ? nb : b);
+    } else {
+      writeRaw(dir.file("a.raw"), fa);
+      writeRaw(dir.file("b.raw"), fb);
+    }
+    const Outcome o = toolrun::run(
+        tabulo, {"-tthresh", tie.threshold, tie.type, "a.raw", "b.raw", "out.raw"}, dir);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<float> mask = readFloats(dir.file("out.raw"));
+    ASSERT_EQ(mask.size(), 1000u);
+    EXPECT_EQ(std::count(mask.begin(), mask.end(), 1.0f), 1000);
+  }
+
+  // Three integers 2 apart, beyond the 24 bits a float holds exactly and at
+  // both ends of the 32-bit range: mean the middle one (written as the float
+  // nearest it), deviation 2, t = mean sqrt(3) / 2.
+  const std::vector<std::int64_t> middles = {16777219, 2147483645, -2147483646};
+  std::vector<std::int32_t> x0, x1, x2;
+  for (std::int64_t m : middles) {
+    x0.push_back(static_cast<std::int32_t>(m - 2));
+    x1.push_back(static_cast<std::int32_t>(m));
+    x2.push_back(static_cast<std::int32_t>(m + 2));
+  }
+  ScratchDir dir;
+  writeRaw(dir.file("x0.raw"), x0);
+  writeRaw(dir.file("x1.raw"), x1);
+  writeRaw(dir.file("x2.raw"), x2);
+  for (const char* op : {"-mean", "-std", "-tstat"}) {
+    SCOPED_TRACE(op);
+    const Outcome o =
+        toolrun::run(tabulo, {op, "-int", "x0.raw", "x2.raw", "x1.raw", "out.raw"}, dir);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<float> got = readFloats(dir.file("out.raw"));
+    ASSERT_EQ(got.size(), middles.size());
+    for (std::size_t j = 0; j < middles.size(); ++j) {
+      const double m = static_cast<double>(middles[j]);
+      if (std::string(op) == "-mean")
+        EXPECT_EQ(got[j], static_cast<float>(m)) << j;
+      else if (std::string(op) == "-std")
+        EXPECT_EQ(got[j], 2.0f) << j;
+      else
+        EXPECT_NEAR(got[j], m * std::sqrt(3.0) / 2, 1e-6 * std::fabs(m)) << j;
     }
   }
 }

@@ -74,10 +74,19 @@ long long countValues(const char* path) {
   return static_cast<long long>(info.st_size) / 4;
 }
 
-// Reads the first values.size() values of `path` as floats, converting from
-// 32-bit integers when asked. Prints the message and returns false when the
-// file cannot be opened or holds fewer values.
-bool readValues(const char* path, bool integers, const char* first, std::vector<float>& values) {
+// The values of one data file: 32-bit floats, or 32-bit integers kept as
+// they are (a float holds only 24 bits of them).
+struct Values {
+  std::vector<float> floats;
+  std::vector<std::int32_t> ints;
+  std::size_t size() const { return ints.empty() ? floats.size() : ints.size(); }
+  double operator[](std::size_t j) const { return ints.empty() ? floats[j] : ints[j]; }
+};
+
+// Reads the first values.size() values of `path`, as 32-bit integers when
+// asked. Prints the message and returns false when the file cannot be opened
+// or holds fewer values.
+bool readValues(const char* path, bool integers, const char* first, Values& values) {
   std::FILE* f = Tessary::openInputFile(path);
   if (!f) {
     std::printf("%serror opening %s\n", Tessary::inputRefusalLead(), path);
@@ -133,12 +142,10 @@ bool readValues(const char* path, bool integers, const char* first, std::vector<
   if (count == 0) {
     // nothing to read
   } else if (integers) {
-    std::vector<std::int32_t> raw(count);
-    got = std::fread(raw.data(), sizeof(std::int32_t), count, f);
-    for (std::size_t j = 0; j < got; ++j) values[j] = static_cast<float>(raw[j]);
+    got = std::fread(values.ints.data(), sizeof(std::int32_t), count, f);
   } else {
     static_assert(sizeof(float) == 4, "raw files hold 32-bit floats");
-    got = std::fread(values.data(), sizeof(float), count, f);
+    got = std::fread(values.floats.data(), sizeof(float), count, f);
   }
   std::fclose(f);
   if (got < count) {
@@ -227,11 +234,11 @@ int run(int argc, char** argv, const char* program) {
   }
   const int count = static_cast<int>(size);
   const int N = nFiles;
-  // Every file is held, with the mean and whatever the operation adds (and
-  // one file's integers while they are converted): refused at once when the
+  // Every file is held, with the mean and whatever the operation adds (the
+  // variance and the integers' mean in doubles): refused at once when the
   // machine cannot hold that.
-  const int arrays = N + 1 + (op != Operation::mean) + (op == Operation::tstat) +
-                     2 * (op == Operation::tthresh) + (integers ? 1 : 0);
+  const int arrays = N + 1 + 3 * (op != Operation::mean) + (op == Operation::tstat) +
+                     2 * (op == Operation::tthresh) + 2 * integers;
   const std::string shortfall = Tessary::memoryShortfall(
       4.0 * count * arrays, "tabulo " + std::string(argv[1]) + ": " + std::to_string(N) +
                                 " files of " + std::to_string(count) + " values");
@@ -242,25 +249,63 @@ int run(int argc, char** argv, const char* program) {
   std::printf("array size = %i\n", count);
   std::printf("N = %i\n", N);
 
-  std::vector<std::vector<float>> x(static_cast<std::size_t>(N), std::vector<float>(count));
-  for (int k = 0; k < N; ++k)
+  std::vector<Values> x(static_cast<std::size_t>(N));
+  for (int k = 0; k < N; ++k) {
+    if (integers)
+      x[k].ints.resize(count);
+    else
+      x[k].floats.resize(count);
     if (!readValues(data[k], integers, data[0], x[k])) return 1;
+  }
 
+  // Integers are summed exactly and their deviations taken in double
+  // precision; each result is rounded to a float once, when written. Floats
+  // keep single-precision sums and differences.
   std::vector<float> mean(count, 0.0f);
-  for (int k = 0; k < N; ++k)
-    for (int j = 0; j < count; ++j) mean[j] += x[k][j];
-  for (int j = 0; j < count; ++j) mean[j] /= N;
+  std::vector<double> exactMean;
+  if (integers) {
+    exactMean.assign(count, 0.0);
+    for (int j = 0; j < count; ++j) {
+      long long sum = 0;
+      for (int k = 0; k < N; ++k) sum += x[k].ints[j];
+      exactMean[j] = static_cast<double>(sum) / N;
+      mean[j] = static_cast<float>(exactMean[j]);
+    }
+  } else {
+    for (int k = 0; k < N; ++k)
+      for (int j = 0; j < count; ++j) mean[j] += x[k].floats[j];
+    for (int j = 0; j < count; ++j) mean[j] /= N;
+  }
+  auto meanOf = [&](int j) { return integers ? exactMean[j] : static_cast<double>(mean[j]); };
 
+  // The variance, before its root: the threshold test compares squares, so
+  // that a t equal to the threshold is not lost to the rounding of a root.
   std::vector<float> stdev, tval, mask;
+  std::vector<double> variance;
   if (op != Operation::mean) {
     stdev.assign(count, 0.0f);
+    variance.assign(count, 0.0);
     // N > 1: a deviation of fewer files was refused above.
-    for (int k = 0; k < N; ++k)
-      for (int j = 0; j < count; ++j) {
-        const float d = mean[j] - x[k][j];
-        stdev[j] = static_cast<float>(static_cast<double>(stdev[j]) + static_cast<double>(d) * d);
+    for (int j = 0; j < count; ++j) {
+      double sum = 0.0;
+      if (integers) {
+        for (int k = 0; k < N; ++k) {
+          const double d = exactMean[j] - x[k].ints[j];
+          sum += d * d;
+        }
+        variance[j] = sum / (N - 1);
+        stdev[j] = static_cast<float>(std::sqrt(variance[j]));
+      } else {
+        float s = 0.0f;
+        for (int k = 0; k < N; ++k) {
+          const float d = mean[j] - x[k].floats[j];
+          s = static_cast<float>(static_cast<double>(s) + static_cast<double>(d) * d);
+        }
+        const float v = s / static_cast<float>(N - 1);
+        variance[j] = v;
+        stdev[j] = std::sqrt(v);
       }
-    for (int j = 0; j < count; ++j) stdev[j] = std::sqrt(stdev[j] / static_cast<float>(N - 1));
+    }
   }
   if (op == Operation::tstat || op == Operation::tthresh) {
     std::printf("in std");
@@ -268,17 +313,21 @@ int run(int argc, char** argv, const char* program) {
     const double rootN = std::sqrt(static_cast<double>(N));
     for (int j = 0; j < count; ++j) {
       if (stdev[j] == 0.0f) std::printf("std[%i] = 0\n", j);
+      const double root = integers ? std::sqrt(variance[j]) : static_cast<double>(stdev[j]);
       // t stays 0 where it would be 0/0: a zero mean over identical values.
-      if (!(stdev[j] == 0.0f && mean[j] == 0.0f))
-        tval[j] = static_cast<float>(static_cast<double>(mean[j]) * rootN /
-                                     static_cast<double>(stdev[j]));
+      if (!(root == 0.0 && meanOf(j) == 0.0))
+        tval[j] = static_cast<float>(meanOf(j) * rootN / root);
     }
   }
   if (op == Operation::tthresh) {
     mask.assign(count, 0.0f);
+    const double h2 = threshold * threshold;
     for (int j = 0; j < count; ++j) {
-      const double tj = tval[j];
-      if ((threshold < 0 && tj <= threshold) || (threshold > 0 && tj >= threshold)) mask[j] = 1.0f;
+      // t >= h > 0 when the mean is positive and N mean^2 >= h^2 variance;
+      // t <= h < 0 likewise with a negative mean. 0/0 (t not a number) fails.
+      const double m = meanOf(j);
+      const bool side = (threshold > 0 && m > 0) || (threshold < 0 && m < 0);
+      if (side && N * m * m >= h2 * variance[j]) mask[j] = 1.0f;
     }
   }
 
