@@ -139,6 +139,9 @@ void CC::nodal_triangles(std::vector<double>& triangles, std::vector<double>& we
       std::printf("on entry %i\n", static_cast<int>(n));
       std::fflush(stdout);
     }
+    // The graph is the neighbour lists': entries made by accumulation are
+    // not in them.
+    if (m_filing[order[n]] == kNotFiled) continue;
     const EdgeKey& k = m_kernel[order[n]];
     const int a = k.first, b = k.second;
     // Each edge once: a diagonal entry is no edge, a repeated pair one.
