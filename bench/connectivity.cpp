@@ -11,8 +11,7 @@
 //   bench_connectivity cluster DIR
 //       reads DIR/kernel.bin, binary and weighted clustering coefficients
 //       (compute_nodal_measures, scale 1); the binary ones of both
-//       hemispheres go to DIR/ours_cluster.raw (right then left), the
-//       vertex sines to DIR/sines.raw (doubles)
+//       hemispheres go to DIR/ours_cluster.raw (right then left)
 //   bench_connectivity product DIR REPS
 //       reads DIR/kernel.bin, a seeded vector of 32,768 values to DIR/x.raw,
 //       REPS kernel-vector products; the last to DIR/ours_product.raw
@@ -144,13 +143,6 @@ int cluster(const std::string& dir) {
                             1.0);
   sw.report("clustering");
   writeRaw(dir + "/ours_cluster.raw", binR, binL);
-  // The vertex sines the coefficients weigh triangles by, for the peer's check.
-  std::vector<double> sines(CC::kHemi);
-  for (int i = 0; i < CC::kHemi; ++i) sines[i] = CC::vertex_sine(i);
-  std::FILE* f = std::fopen((dir + "/sines.raw").c_str(), "wb");
-  if (!f) return 1;
-  std::fwrite(sines.data(), sizeof(double), sines.size(), f);
-  std::fclose(f);
   return 0;
 }
 

@@ -133,8 +133,23 @@ class CC {
   void auto_kernel();
 
   // ---- Kernel analysis ----
+  // Per grid vertex of each hemisphere, scale times the row of the matrix
+  // against the other ends' sines: sum over j of K_ij sin(theta_j), a
+  // diagonal entry once (the product K x with x the sines).
   void compute_connectedness(float* right, float* left, double scale);
+  // The kernel as a graph: an edge joins two different ids that the kernel
+  // pairs (a diagonal entry is none; a repeated pair is one edge, of the
+  // summed weight), its normalised weight |w| / (the largest |w| of all
+  // edges). Per grid vertex: the sum over the triangles at it of the
+  // geometric mean of their three normalised weights. The scale of the
+  // weights cancels: `scale` is only printed.
   void compute_nodal_triangle_mean(float* right, float* left, double scale);
+  // Per grid vertex with d >= 2 neighbours in that graph: binary = the
+  // triangles at it over the d(d - 1)/2 pairs of neighbours (the local
+  // clustering coefficient); weighted = the triangle mean above over the
+  // same count (the geometric-mean weighted coefficient). Both in [0, 1],
+  // 1 on a complete graph of equal weights; 0 when d < 2. The strengths are
+  // compute_connectedness(scale).
   void compute_nodal_measures(float* bin_right, float* bin_left, float* w_right, float* w_left,
                               float* conn_right, float* conn_left, double scale);
   // Returns (relative error, weighted relative error, 0).
@@ -166,6 +181,10 @@ class CC {
   int appendEntry(EdgeKey key, float w, unsigned char filing);
   void reserveWeights(long long needed);
   void buildNodeLists();
+  // Per id (index = id): triangles at it, their summed geometric-mean
+  // weights, and its neighbour count; prints the triangle pass's progress.
+  void nodal_triangles(std::vector<double>& triangles, std::vector<double>& weighted,
+                       std::vector<int>& degree, double scale);
   // Copies the weights into neighbour-list order (after buildNodeLists).
   void syncNodeWeights();
   // Brings the pair index up to the entries made so far: the file readers

@@ -3,9 +3,10 @@
 
 // The warp of the regular sphere that carries the landmarks of one surface's
 // curves onto the corresponding landmarks of another's (SP_LM_warp), from
-// curve files read here: the first curve file of each side is taken as it is,
-// every later one is appended to it as a further contour, optionally smoothed
-// and resampled first so that the two sides correspond point by point.
+// curve files read here: the first curve file of each side is taken whole,
+// the first curve of every later one is appended to it as a further level;
+// every pair is optionally smoothed and resampled first so that the two
+// sides correspond point by point.
 
 #include <memory>
 #include <string>
@@ -20,8 +21,10 @@ struct LandmarkSphereWarpSettings {
   int bw = 0;
   // The curve files of the two sides, one entry per curve, the same count.
   std::vector<std::string> sourceCurves, targetCurves;
-  // Later curves are smoothed (50 passes of 0.1, ends fixed) and resampled:
-  // the source's by `resampleRatio`, the target's to the source's count.
+  // Every pair of curves is smoothed (50 passes of 0.1, ends fixed) and
+  // resampled: the source's by `resampleRatio`, the target's to the
+  // source's count. A source curve that would keep fewer than its two ends
+  // is refused, naming its file.
   bool resampleCurves = false;
   double resampleRatio = 0.3;
   // The field is smoothed (sigma > 0) and applied here, not by the warp as

@@ -55,18 +55,17 @@ Point twoSegmentRamp(double x, double S) {
   return Point(1 - t, t, 0);
 }
 
-// Dark red through red and orange to white over [0, S] in quarters; grey
-// below, white above. The last quarter runs from orange to white so that the
-// ramp meets the colour above the range.
+// Dark red through red, orange and yellow to white over [0, S] in quarters;
+// grey below, white above. Green rises without a break over the middle
+// quarters and blue over the last, so that every value of the range has a
+// colour of its own and the ramp meets the colour above it.
 Point fourSegmentRamp(double x, double S) {
   const double q = S / 4;
   if (x > S) return Point(1, 1, 1);
   if (x < 0) return Point(0.4, 0.4, 0.4);
   if (x < q) return Point(0.5 + 0.5 * x / q, 0.25 - x / S, 0);
-  if (x < 2 * q) return Point(1, 0.5 * (x - q) / q, 0);
-  if (x < 3 * q) return Point(1, 0.5 * (x - 2 * q) / q, 0);
-  const double t = (x - 3 * q) / q;
-  return Point(1, 0.5 + 0.5 * t, t);
+  if (x < 3 * q) return Point(1, 0.5 * (x - q) / q, 0);
+  return Point(1, 1, (x - 3 * q) / q);
 }
 
 int runColorSolid(CommandContext& context) {

@@ -106,8 +106,8 @@ void writeGridArray(std::vector<float>& values, const char* path) {
 
 int runCC(CommandContext& context) {
   Args& args = context.args;
-  // Only the exact word -CC_bin reads and writes binary kernels.
-  const bool binary = commandIs(context, "-CC_bin");
+  // The "_bin" words read and write binary kernels.
+  const bool binary = commandIs(context, "-CC_bin") || commandIs(context, "-CC_bin_nl_only");
   const bool nlOnly = commandIs(context, "-CC_nl_only") || commandIs(context, "-CC_bin_nl_only");
   Solid& right = context.readMesh(1, 2);
   requireHemisphere(right, args.str(2));

@@ -18,7 +18,7 @@ namespace {
 int runLandmarkSphereWarp(CommandContext& context) {
   Args& args = context.args;
   const int argc = args.count();
-  // The words without a digit and "3" smooth and resample the later curves;
+  // The words without a digit and "3" smooth and resample every pair of curves;
   // "3" and "4" smooth and apply the field themselves.
   const bool resampleCurves =
       commandIs(context, "-landmark_sphere_warp") || commandIs(context, "-landmark_sphere_warp3");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,152 +37,172 @@ void CC::compute_connectedness(float* right, float* left, double scale) {
   std::printf("in compute connectedness\n");
   std::fill(right, right + kHemi, 0.0f);
   std::fill(left, left + kHemi, 0.0f);
+  // Row sums of the symmetric matrix against the sines: a diagonal entry is
+  // one term of its row, as in the kernel-vector product.
   for (int e : walk_order()) {
     const EdgeKey& k = m_kernel[e];
     const double w = m_weights[k.value];
     const double sa = sineOfId(k.first), sb = sineOfId(k.second);
     addTo(hemiValue(right, left, k.first), w * sb * scale);
-    addTo(hemiValue(right, left, k.second), w * sa * scale);
+    if (k.second != k.first) addTo(hemiValue(right, left, k.second), w * sa * scale);
   }
   std::printf("thru compute connectedness\n");
 }
 
 namespace {
 
-double cubeRootOf(float w) { return std::pow(std::fabs(static_cast<double>(w)), 1.0 / 3.0); }
-
-// Every id's distinct neighbours other than itself, ascending, each with the
-// cube root of |weight| of its first filing (the one lookups meet), held as
-// runs of consecutive ids: a kernel smoothed over the sphere joins each id to
-// whole stretches of rings, so runs are long.
-struct DistinctNeighbours {
+// The kernel as a graph: every id's distinct neighbours other than itself,
+// ascending, each with the cube root of the pair's normalised weight: the
+// magnitude of the pair's summed weight (its matrix entry) over the largest
+// such magnitude of the kernel, at most 1. Held as runs of consecutive ids:
+// a kernel smoothed over the sphere joins each id to whole stretches of
+// rings, so runs are long.
+struct KernelGraph {
   std::vector<int> start;  // id k's runs at [start[k], start[k + 1])
   std::vector<int> low;    // first id of the run
   std::vector<int> size;   // ids in the run
   std::vector<int> first;  // index in `root` of the run's first id
   std::vector<double> root;
-  std::vector<unsigned char> repeated;  // per id: a neighbour filed more than once
+  std::vector<int> degree;  // per id: distinct neighbours other than itself
 };
 
-DistinctNeighbours distinctNeighbours(const std::vector<int>& nodeStart,
-                                      const std::vector<int>& other,
-                                      const std::vector<float>& weight) {
-  DistinctNeighbours d;
-  d.start.assign(CC::kIds + 2, 0);
-  d.repeated.assign(CC::kIds + 2, 0);
-  d.root.reserve(other.size());
+// Cube root of |w| / largest, 1 for a weight at or above the largest (an
+// infinite one too), 0 for 0 and NaN.
+double normalisedRoot(double w, double largest) {
+  const double m = std::fabs(w);
+  if (!(m > 0.0)) return 0.0;
+  if (!(m < largest)) return 1.0;
+  return std::cbrt(m / largest);
+}
+
+KernelGraph kernelGraph(const std::vector<int>& nodeStart, const std::vector<int>& other,
+                        const std::vector<float>& weight) {
+  KernelGraph g;
+  g.start.assign(CC::kIds + 2, 0);
+  g.degree.assign(CC::kIds + 2, 0);
+  std::vector<double> summed;
+  summed.reserve(other.size());
   for (int id = 1; id <= CC::kIds; ++id) {
-    d.start[id] = static_cast<int>(d.low.size());
+    g.start[id] = static_cast<int>(g.low.size());
     int previous = 0;
     for (int r = nodeStart[id]; r < nodeStart[id + 1]; ++r) {
       const int h = other[r];
       if (h == id) continue;
+      // Equal pairs are adjacent in the list: one matrix entry.
       if (h == previous) {
-        d.repeated[id] = 1;
+        summed.back() += weight[r];
         continue;
       }
-      if (d.start[id] < static_cast<int>(d.low.size()) && h == previous + 1) {
-        ++d.size.back();
+      if (g.start[id] < static_cast<int>(g.low.size()) && h == previous + 1) {
+        ++g.size.back();
       } else {
-        d.low.push_back(h);
-        d.size.push_back(1);
-        d.first.push_back(static_cast<int>(d.root.size()));
+        g.low.push_back(h);
+        g.size.push_back(1);
+        g.first.push_back(static_cast<int>(summed.size()));
       }
       previous = h;
-      d.root.push_back(cubeRootOf(weight[r]));
+      summed.push_back(weight[r]);
+      ++g.degree[id];
     }
   }
-  d.start[CC::kIds + 1] = static_cast<int>(d.low.size());
-  return d;
+  g.start[CC::kIds + 1] = static_cast<int>(g.low.size());
+  double largest = 0.0;
+  for (double w : summed)
+    if (std::isfinite(w)) largest = std::max(largest, std::fabs(w));
+  for (double& w : summed) w = normalisedRoot(w, largest);
+  g.root = std::move(summed);
+  return g;
 }
 
 }  // namespace
 
-void CC::compute_nodal_triangle_mean(float* right, float* left, double scale) {
+void CC::nodal_triangles(std::vector<double>& triangles, std::vector<double>& weighted,
+                         std::vector<int>& degree, double scale) {
   std::printf("in compute nodal triangle mean\n");
   std::printf("normalizer = %lf\n", scale);
-  std::fill(right, right + kHemi, 0.0f);
-  std::fill(left, left + kHemi, 0.0f);
   buildNodeLists();
   syncNodeWeights();
   std::printf("node tree[0] size: %i\n", m_node_start[2] - m_node_start[1]);
 
-  // Leaving each id out of its own list leaves out h = a and h = b below;
-  // keeping only first filings makes each (b, h) meet the entry lookups find.
-  const DistinctNeighbours nb = distinctNeighbours(m_node_start, m_node_other, m_node_weight);
-  const int* other = m_node_other.data();
-
-  // One slot per id (right hemisphere, then left), copied out at the end.
-  std::vector<float> sums(kIds + 1, 0.0f);
-  // For the current first id a, per id h: the root of the first filing of
-  // (a, h), 0 when h is not a's neighbour (or is a itself), and the slot of
-  // that filing in a's list (-1 when none), for lists that file a pair twice.
+  KernelGraph g = kernelGraph(m_node_start, m_node_other, m_node_weight);
+  // Counts in 32 bits: at most d(d - 1)/2 < 2^31 triangles at a vertex.
+  std::vector<std::int32_t> counts(kIds + 1, 0);
+  weighted.assign(kIds + 1, 0.0);
+  // For the current first id a, per id h: the root of (a, h) and 1, or 0
+  // and 0 when h is not a's neighbour (a itself included).
   std::vector<double> rootOfA(kIds + 1, 0.0);
-  std::vector<int> firstOfA(kIds + 1, -1);
-  int markedA = 0;
+  std::vector<std::int32_t> ofA(kIds + 1, 0);
+  int markedA = 0, lastA = 0, lastB = 0;
   const std::vector<int>& order = walk_order();
   for (std::size_t n = 0; n < order.size(); ++n) {
     if (n % 100000 == 0) {
       std::printf("on entry %i\n", static_cast<int>(n));
       std::fflush(stdout);
     }
+    // The graph is the neighbour lists': entries made by accumulation are
+    // not in them.
+    if (m_filing[order[n]] == kNotFiled) continue;
     const EdgeKey& k = m_kernel[order[n]];
     const int a = k.first, b = k.second;
-    if (a == b) continue;
+    // Each edge once: a diagonal entry is no edge, a repeated pair one.
+    if (a == b || (a == lastA && b == lastB)) continue;
+    lastA = a;
+    lastB = b;
     if (a != markedA) {
-      if (markedA > 0) {
-        for (int r = m_node_start[markedA]; r < m_node_start[markedA + 1]; ++r)
-          firstOfA[other[r]] = -1;
-        for (int t = nb.start[markedA]; t < nb.start[markedA + 1]; ++t)
-          std::fill_n(rootOfA.begin() + nb.low[t], nb.size[t], 0.0);
+      if (markedA > 0)
+        for (int t = g.start[markedA]; t < g.start[markedA + 1]; ++t) {
+          std::fill_n(rootOfA.begin() + g.low[t], g.size[t], 0.0);
+          std::fill_n(ofA.begin() + g.low[t], g.size[t], 0);
+        }
+      for (int t = g.start[a]; t < g.start[a + 1]; ++t) {
+        std::copy_n(g.root.begin() + g.first[t], g.size[t], rootOfA.begin() + g.low[t]);
+        std::fill_n(ofA.begin() + g.low[t], g.size[t], 1);
       }
-      for (int r = m_node_start[a + 1] - 1; r >= m_node_start[a]; --r) firstOfA[other[r]] = r;
-      for (int t = nb.start[a]; t < nb.start[a + 1]; ++t)
-        std::copy_n(nb.root.begin() + nb.first[t], nb.size[t], rootOfA.begin() + nb.low[t]);
       markedA = a;
     }
-    const double c = cubeRootOf(m_weights[k.value]) * sineOfId(a) * sineOfId(b) * (scale * 0.5);
-    // Each common neighbour h of a and b takes c times the roots of every
-    // filing of (a, h) in a's list, in list order, and of the first filing
-    // of (b, h). The order among different h is free: each has its own sum.
-    if (!nb.repeated[a] && m_node_weights_finite && c >= 0.0 && std::isfinite(c)) {
-      // All finite and no term below 0: a neighbour of b that is not one of
-      // a's adds c * 0 * root = +-0, which leaves its sum (never -0) as it
-      // was, so a run of b's is one pass over three arrays, with no test.
-      for (int t = nb.start[b]; t < nb.start[b + 1]; ++t) {
-        float* __restrict sum = sums.data() + nb.low[t];
-        const double* __restrict ra = rootOfA.data() + nb.low[t];
-        const double* __restrict rb = nb.root.data() + nb.first[t];
-        for (int i = 0, n = nb.size[t]; i < n; ++i)
-          sum[i] = static_cast<float>(static_cast<double>(sum[i]) + c * ra[i] * rb[i]);
-      }
-    } else {
-      const int rEnd = m_node_start[a + 1];
-      for (int t = nb.start[b]; t < nb.start[b + 1]; ++t)
-        for (int i = 0; i < nb.size[t]; ++i) {
-          const int h = nb.low[t] + i;
-          for (int r = firstOfA[h]; r >= 0 && r < rEnd && other[r] == h && h != a; ++r)
-            addTo(sums[h], c * cubeRootOf(m_node_weight[r]) * nb.root[nb.first[t] + i]);
-        }
+    // Every triangle {a, b, h} with a < b is met here once, from its edge
+    // (a, b), and counts at h: each vertex's triangles are counted once. A
+    // neighbour of b that is not one of a's adds 0 (all terms are finite
+    // and in [0, 1]), so a run of b's is one pass with no test.
+    const double c = rootOfA[b];
+    for (int t = g.start[b]; t < g.start[b + 1]; ++t) {
+      double* __restrict sum = weighted.data() + g.low[t];
+      std::int32_t* __restrict count = counts.data() + g.low[t];
+      const double* __restrict ra = rootOfA.data() + g.low[t];
+      const std::int32_t* __restrict ia = ofA.data() + g.low[t];
+      const double* __restrict rb = g.root.data() + g.first[t];
+      const int m = g.size[t];
+      for (int i = 0; i < m; ++i) sum[i] += c * ra[i] * rb[i];
+      for (int i = 0; i < m; ++i) count[i] += ia[i];
     }
   }
-  std::copy(sums.begin() + 1, sums.begin() + 1 + kHemi, right);
-  std::copy(sums.begin() + 1 + kHemi, sums.end(), left);
+  triangles.assign(counts.begin(), counts.end());
+  degree = std::move(g.degree);
+}
+
+void CC::compute_nodal_triangle_mean(float* right, float* left, double scale) {
+  std::vector<double> triangles, weighted;
+  std::vector<int> degree;
+  nodal_triangles(triangles, weighted, degree, scale);
+  for (int id = 1; id <= kIds; ++id) hemiValue(right, left, id) = static_cast<float>(weighted[id]);
 }
 
 void CC::compute_nodal_measures(float* bin_right, float* bin_left, float* w_right, float* w_left,
                                 float* conn_right, float* conn_left, double scale) {
   std::printf("in nodal measures\n");
-  std::vector<float> tR(kHemi), tL(kHemi);
-  compute_nodal_triangle_mean(tR.data(), tL.data(), scale);
+  std::vector<double> triangles, weighted;
+  std::vector<int> degree;
+  nodal_triangles(triangles, weighted, degree, scale);
   compute_connectedness(conn_right, conn_left, scale);
-  for (int i = 0; i < kHemi; ++i) {
-    const double kR = node_count(i + 1), kL = node_count(i + 1 + kHemi);
-    const float sR = conn_right[i] * conn_right[i], sL = conn_left[i] * conn_left[i];
-    w_right[i] = sR > 0 ? static_cast<float>(2.0 * tR[i] / sR) : 0.0f;
-    w_left[i] = sL > 0 ? static_cast<float>(2.0 * tL[i] / sL) : 0.0f;
-    bin_right[i] = kR > 2 ? static_cast<float>(2.0 * tR[i] / (kR * (kR - 1))) : 0.0f;
-    bin_left[i] = kL > 2 ? static_cast<float>(2.0 * tL[i] / (kL * (kL - 1))) : 0.0f;
+  for (int id = 1; id <= kIds; ++id) {
+    // Of the d(d - 1)/2 pairs of neighbours: the share joined, and the mean
+    // geometric weight of the triangles they close.
+    const double d = degree[id];
+    const double pairs = d * (d - 1) / 2;
+    hemiValue(bin_right, bin_left, id) =
+        pairs > 0 ? static_cast<float>(std::min(1.0, triangles[id] / pairs)) : 0.0f;
+    hemiValue(w_right, w_left, id) =
+        pairs > 0 ? static_cast<float>(std::min(1.0, weighted[id] / pairs)) : 0.0f;
   }
 }
 

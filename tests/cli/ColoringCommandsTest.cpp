@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "cli/CommandFixtures.h"
+#include "cli/SphereFixtures.h"
 
 namespace coloringCommandsTest {
 
@@ -95,17 +99,19 @@ TEST(ColorRamps, EachValueGetsTheColourOfItsPlaceOnTheRamp) {
        "-color_hot",
        {0, 1, 2, 4},
        {},
-       {{0.5, 0.25, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 1}}},
+       {{0.5, 0.25, 0}, {1, 0, 0}, {1, 0.5, 0}, {1, 1, 1}}},
       {"hot, below and above the cutoffs",
        "-color_hot",
        {-1, 5, 1.999f, 3.5f},
        {"0", "4"},
-       {{0.4, 0.4, 0.4}, {1, 1, 1}, {1, 0.5 * 0.999f, 0}, {1, 0.75, 0.5}}},
-      {"hot, the last quarter runs to white",
+       {{0.4, 0.4, 0.4}, {1, 1, 1}, {1, 0.5 * 0.999f, 0}, {1, 1, 0.5}}},
+      // Green goes on rising through the third quarter (to yellow), then
+      // blue through the last (to white).
+      {"hot, the third quarter continues the second, the last runs to white",
        "-color_hot",
-       {3, 3.5f, 4, 1.5f},
+       {2.5f, 3.5f, 4, 1.5f},
        {"0", "4"},
-       {{1, 0.5, 0}, {1, 0.75, 0.5}, {1, 1, 1}, {1, 0.25, 0}}},
+       {{1, 0.75, 0}, {1, 1, 0.5}, {1, 1, 1}, {1, 0.25, 0}}},
   };
   for (const RampCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,6 +124,56 @@ TEST(ColorRamps, EachValueGetsTheColourOfItsPlaceOnTheRamp) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "count = 4\n");
     EXPECT_EQ(stringsOf(dir, "out.m"), colours(c.colours));
+  }
+}
+
+// Every ramp gives each value of its range a colour of its own: along a
+// linear ramp of values in steps of 1/256 of the range (so that values a
+// quarter or a half of the range apart are among them), any two values'
+// colours lie apart by at least a tenth of the values' distance over the
+// range.
+TEST(ColorRamps, EveryValueOfTheRangeHasAColourOfItsOwn) {
+  struct Case {
+    const char* word;
+    double lo, hi;
+  };
+  const Case cases[] = {{"-color_hot", 0, 1},
+                        {"-color_hot2", 0, 1},
+                        {"-color_hot_cold", -1, 1},
+                        {"-color_attribute", 0, 1},
+                        {"-color_attribute2", 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    TempDir dir;
+    writeSphere(dir, "in.m", 8, true);  // 258 vertices
+    const int n = 258;
+    std::vector<float> values(n);
+    for (int i = 0; i < n; ++i)
+      values[i] = static_cast<float>(c.lo + (c.hi - c.lo) * std::min(i, 256) / 256);
+    writeFloats(dir, "data.raw", values);
+    const RunResult r =
+        gyrant(dir, {c.word, "in.m", "data.raw", "out.m", number(c.lo), number(c.hi)});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<Point> rgbs;
+    for (const auto& entry : vertexStrings(dir, "out.m")) {
+      Point p;
+      ASSERT_EQ(std::sscanf(entry.second.c_str(), "rgb=(%lf %lf %lf)", &p.x, &p.y, &p.z), 3)
+          << entry.second;
+      rgbs.push_back(p);
+    }
+    ASSERT_EQ(rgbs.size(), values.size());
+    int close = 0;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        const double apart = std::fabs(values[i] - values[j]) / (c.hi - c.lo);
+        const Point d = rgbs[i] - rgbs[j];
+        if (apart > 0 && std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}) < 0.1 * apart &&
+            close++ < 3)
+          ADD_FAILURE() << values[i] << " and " << values[j] << " get (" << rgbs[i].x << ", "
+                        << rgbs[i].y << ", " << rgbs[i].z << ") and (" << rgbs[j].x << ", "
+                        << rgbs[j].y << ", " << rgbs[j].z << ")";
+      }
+    EXPECT_EQ(close, 0);
   }
 }
 

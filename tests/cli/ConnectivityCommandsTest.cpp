@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,35 +112,142 @@ TEST(ConnectivityCommands, AFibreRatioOverNoFibresIsRefused) {
   }
 }
 
-// A complete graph on four right ids: every node has three neighbours and
-// sits on three triangles.
-TEST(ConnectivityCommands, ClusteringCoefficientsOfACompleteGraph) {
-  TempDir dir;
-  writeText(dir, "k.txt",
-            "1 2 1.000000\n1 3 1.000000\n1 4 1.000000\n2 3 1.000000\n2 4 1.000000\n3 4 1.000000\n");
-  const RunResult r =
-      gyrant(dir, {"-CC_clustering_coeff", "k.txt", "br.raw", "bl.raw", "wr.raw", "wl.raw"});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::vector<float> bR = readFloats(dir, "br.raw"), bL = readFloats(dir, "bl.raw"),
-                           wR = readFloats(dir, "wr.raw"), wL = readFloats(dir, "wl.raw");
-  for (const auto* v : {&bR, &bL, &wR, &wL}) expectPoles(*v);
-  for (int h = 1; h <= 4; ++h) {
-    // Half the sine products of the three edges opposite h.
-    double t = 0, strength = 0;
-    for (int a = 1; a <= 4; ++a) {
-      if (a != h) strength += sineOf(a);
-      for (int b = a + 1; b <= 4; ++b)
-        if (a != h && b != h) t += 0.5 * sineOf(a) * sineOf(b);
-    }
-    EXPECT_NEAR(bR[h - 1], 2 * t / (3 * 2), 1e-6 * t) << h;
-    EXPECT_NEAR(wR[h - 1], 2 * t / (strength * strength), 1e-5 * wR[h - 1]) << h;
-  }
-  EXPECT_EQ(bR[4], 0.0f);
-  for (int i = 0; i < kHemi; ++i) ASSERT_EQ(bL[i], 0.0f) << i;
+// The four outputs of the clustering words: binary first hemisphere, binary
+// second, weighted first, weighted second.
+struct Clustering {
+  std::vector<float> bR, bL, wR, wL;
+  float binary(int id) const { return id <= kHemi ? bR[id - 1] : bL[id - kHemi - 1]; }
+  float weighted(int id) const { return id <= kHemi ? wR[id - 1] : wL[id - kHemi - 1]; }
+};
 
+Clustering clustering(const TempDir& dir, const std::string& kernel, bool binary) {
+  const RunResult r = gyrant(dir, {binary ? "-CC_clustering_coeff_bin" : "-CC_clustering_coeff",
+                                   kernel, "br.raw", "bl.raw", "wr.raw", "wl.raw"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  Clustering c{readFloats(dir, "br.raw"), readFloats(dir, "bl.raw"), readFloats(dir, "wr.raw"),
+               readFloats(dir, "wl.raw")};
+  for (const auto* v : {&c.bR, &c.bL, &c.wR, &c.wL}) expectPoles(*v);
+  return c;
+}
+
+// A kernel's text lines as binary records.
+void writeAsBinary(const TempDir& dir, const std::string& name, const std::string& text) {
+  std::vector<std::vector<float>> entries;
+  for (const std::string& line : textLines(text)) {
+    int a = 0, b = 0;
+    float w = 0;
+    if (std::sscanf(line.c_str(), "%d %d %f", &a, &b, &w) == 3)
+      entries.push_back({static_cast<float>(a), static_cast<float>(b), w});
+  }
+  writeBinaryKernel(dir, name, entries);
+}
+
+// A complete graph of equal weights is 1 at every vertex, whatever the unit
+// of the weights and with the diagonal entries -CC writes; so is a triangle.
+TEST(ConnectivityCommands, ClusteringCoefficientsOfCompleteGraphsAreOne) {
+  struct Case {
+    const char* name;
+    std::string kernel;
+    std::vector<int> ids;
+  };
+  const std::vector<Case> cases = {
+      {"four ids",
+       "1 2 1.000000\n1 3 1.000000\n1 4 1.000000\n2 3 1.000000\n2 4 1.000000\n"
+       "3 4 1.000000\n",
+       {1, 2, 3, 4}},
+      {"four ids, weights halved, with their diagonal",
+       "1 1 3.000000\n1 2 0.500000\n1 3 0.500000\n1 4 0.500000\n2 2 3.000000\n"
+       "2 3 0.500000\n2 4 0.500000\n3 3 3.000000\n3 4 0.500000\n4 4 3.000000\n",
+       {1, 2, 3, 4}},
+      {"a triangle in the second hemisphere",
+       "16385 16386 2.0\n16385 16500 2.0\n16386 16500 2.0\n",
+       {16385, 16386, 16500}},
+  };
+  for (const Case& c : cases)
+    for (const bool binary : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (binary ? ", binary" : ", text"));
+      TempDir dir;
+      if (binary)
+        writeAsBinary(dir, "k", c.kernel);
+      else
+        writeText(dir, "k", c.kernel);
+      const Clustering got = clustering(dir, "k", binary);
+      double total = 0;
+      for (int i = 0; i < kHemi; ++i) total += got.bR[i] + got.bL[i] + got.wR[i] + got.wL[i];
+      for (int id : c.ids) {
+        EXPECT_FLOAT_EQ(got.binary(id), 1.0f) << id;
+        EXPECT_FLOAT_EQ(got.weighted(id), 1.0f) << id;
+      }
+      EXPECT_FLOAT_EQ(total, 2.0f * c.ids.size());
+    }
+  TempDir dir;
   const RunResult few = gyrant(dir, {"-CC_clustering_coeff_bin", "k.raw", "a.raw"});
   EXPECT_EQ(few.status, 1);
   EXPECT_FALSE(exists(dir, "a.raw"));
+}
+
+// An irregular weighted graph over both hemispheres (an edge in two entries,
+// two diagonal entries, a vertex of one neighbour) against the coefficients
+// networkx computes for it (tests/data/connectivity, made by
+// make_clustering.py).
+TEST(ConnectivityCommands, ClusteringCoefficientsMatchAnIndependentComputation) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/connectivity/";
+  std::ifstream kernelFile(data + "clustering_kernel.txt");
+  const std::string kernel{std::istreambuf_iterator<char>(kernelFile),
+                           std::istreambuf_iterator<char>()};
+  std::ifstream expected(data + "clustering_expected.txt");
+  struct Row {
+    int id;
+    double binary, weighted;
+  };
+  std::vector<Row> rows;
+  for (Row r{}; expected >> r.id >> r.binary >> r.weighted;) rows.push_back(r);
+  ASSERT_EQ(rows.size(), 9u);
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "text");
+    TempDir dir;
+    if (binary)
+      writeAsBinary(dir, "k", kernel);
+    else
+      writeText(dir, "k", kernel);
+    const Clustering got = clustering(dir, "k", binary);
+    for (const Row& r : rows) {
+      EXPECT_NEAR(got.binary(r.id), r.binary, 1e-6) << r.id;
+      EXPECT_NEAR(got.weighted(r.id), r.weighted, 1e-6) << r.id;
+    }
+  }
+}
+
+// The strength of a vertex is its row of the symmetric kernel against the
+// sines, a diagonal entry once: the kernel-vector product of the sines.
+TEST(ConnectivityCommands, ConnectednessIsTheProductWithTheSines) {
+  TempDir dir;
+  writeBinaryKernel(dir, "k.raw",
+                    {{8193, 8193, 1},
+                     {8193, 8194, 1},
+                     {3, 3, 0.5f},
+                     {3, 16390, 2},
+                     {700, 701, 4},
+                     {701, 700, 0.25f},
+                     {20000, 20000, 3},
+                     {16390, 20000, 1.5f}});
+  std::vector<float> sines(CC::kIds);
+  for (int i = 0; i < CC::kIds; ++i) sines[i] = static_cast<float>(sineOf(i + 1));
+  writeFloats(dir, "sines.raw", sines);
+  const RunResult product =
+      gyrant(dir, {"-CC_test_kernel_multiply", "k.raw", "sines.raw", "p.raw"});
+  ASSERT_EQ(product.status, 0) << product.out << product.err;
+  const RunResult strength =
+      gyrant(dir, {"-CC_compute_connectedness_bin", "k.raw", "r.raw", "l.raw"});
+  ASSERT_EQ(strength.status, 0) << strength.out << strength.err;
+  const std::vector<float> p = readFloats(dir, "p.raw"), R = readFloats(dir, "r.raw"),
+                           L = readFloats(dir, "l.raw");
+  EXPECT_NEAR(R[8192], sineOf(8193) + sineOf(8194), 1e-6);
+  EXPECT_NEAR(L[20000 - kHemi - 1], 3 * sineOf(20000) + 1.5 * sineOf(16390), 1e-6);
+  for (int i = 0; i < kHemi; ++i) {
+    ASSERT_NEAR(R[i], p[i], 1e-6) << "id " << i + 1;
+    ASSERT_NEAR(L[i], p[kHemi + i], 1e-6) << "id " << kHemi + i + 1;
+  }
 }
 
 TEST(ConnectivityCommands, KernelVectorProductFilesTheDiagonalOnce) {
@@ -217,11 +325,32 @@ TEST(ConnectivityCommands, LongRangeKernelFromFibres) {
   EXPECT_TRUE(std::is_sorted(longPairs.begin(), longPairs.end()));
   EXPECT_FALSE(exists(dir, "test_auto.raw"));
 
-  // Only -CC_bin writes binary kernels: -CC_bin_nl_only writes the same text.
+  // -CC_bin_nl_only writes the same entries as binary records, which the
+  // binary readers take back.
   const RunResult bin =
-      gyrant(dir, {"-CC_bin_nl_only", "right.m", "left.m", "fibres.ucf", "long2.txt"});
+      gyrant(dir, {"-CC_bin_nl_only", "right.m", "left.m", "fibres.ucf", "long.raw"});
   ASSERT_EQ(bin.status, 0) << bin.out << bin.err;
-  EXPECT_EQ(readText(dir, "long2.txt"), readText(dir, "long.txt"));
+  const std::vector<float> records = readFloats(dir, "long.raw");
+  ASSERT_EQ(records.size(), 3 * longPairs.size());
+  std::string asText;
+  for (std::size_t e = 0; e < longPairs.size(); ++e) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%i %i %f\n", static_cast<int>(records[3 * e]),
+                  static_cast<int>(records[3 * e + 1]), static_cast<double>(records[3 * e + 2]));
+    asText += line;
+  }
+  EXPECT_EQ(asText, readText(dir, "long.txt"));
+  const RunResult strengths =
+      gyrant(dir, {"-CC_compute_connectedness_bin", "long.raw", "r.raw", "l.raw"});
+  EXPECT_EQ(strengths.status, 0) << strengths.out << strengths.err;
+  // Its input kernel is binary too: a cut record is refused as one.
+  writeText(dir, "cut.raw", std::string(16, '\0'));
+  const RunResult cut =
+      gyrant(dir, {"-CC_bin_nl_only", "right.m", "left.m", "fibres.ucf", "o.raw", "cut.raw"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.out.find("kernel file cut.raw ends in a partial record of 4 bytes\n"),
+            std::string::npos)
+      << cut.out;
 
   // A fibre whose end points coincide cannot be extended.
   writeCurve(dir, "dup.ucf", {Point(-1.4, 0.1, 0), Point(-1.4, 0.1, 0), Point(0, 0.1, 0)});

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/SphereFixtures.h"
@@ -61,9 +63,10 @@ TEST(LandmarkSphereWarp, OnePairMovesItsVerticesOntoTheTargetsAndWritesBothField
     SCOPED_TRACE(word);
     Fixture f;
     writeInputs(f);
+    // A ratio of 1 keeps the two-point curves as they are.
     const RunResult r =
         gyrant(f.dir, {word, "4", "s.m", "t.m", "s.ucf", "t.ucf", "w.m", "-print_arclength_field",
-                       "len.m", "-print_arcsin_field", "sin.m"});
+                       "len.m", "-print_arcsin_field", "sin.m", "-res_ratio", "1"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("argc1 = 8\n"), std::string::npos);
     EXPECT_NE(r.out.find("N = 1\n"), std::string::npos);
@@ -88,9 +91,9 @@ TEST(LandmarkSphereWarp, WordsThatSmoothInsideAcceptTheFieldOptionsAndWriteNoFie
     SCOPED_TRACE(word);
     Fixture f;
     writeInputs(f);
-    const RunResult r =
-        gyrant(f.dir, {word, "4", "s.m", "t.m", "s.ucf", "t.ucf", "w.m", "-sigma", "0.01",
-                       "-print_arclength_field", "len.m", "-print_arcsin_field", "sin.m"});
+    const RunResult r = gyrant(f.dir, {word, "4", "s.m", "t.m", "s.ucf", "t.ucf", "w.m", "-sigma",
+                                       "0.01", "-print_arclength_field", "len.m",
+                                       "-print_arcsin_field", "sin.m", "-res_ratio", "1"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("warped\n"), std::string::npos);
     EXPECT_FALSE(exists(f.dir, "len.m"));
@@ -104,7 +107,7 @@ TEST(LandmarkSphereWarp, WordsThatSmoothInsideAcceptTheFieldOptionsAndWriteNoFie
   }
 }
 
-TEST(LandmarkSphereWarp, PreAlignmentWritesItsAnglesAndLaterPairsAreResampled) {
+TEST(LandmarkSphereWarp, PreAlignmentWritesItsAngles) {
   Fixture f;
   writeInputs(f);
   // A second pair of ten ring vertices each, turned like the first.
@@ -114,7 +117,7 @@ TEST(LandmarkSphereWarp, PreAlignmentWritesItsAnglesAndLaterPairsAreResampled) {
   writeCurve(f.dir, "t2.ucf", at(f.sphere, ring, 1));
   const RunResult r =
       gyrant(f.dir, {"-landmark_sphere_warp3", "4", "s.m", "t.m", "s.ucf", "s2.ucf", "t.ucf",
-                     "t2.ucf", "w.m", "-res_ratio", "0.5", "-rotaton_pre_alignment", "rot.txt"});
+                     "t2.ucf", "w.m", "-res_ratio", "1", "-rotaton_pre_alignment", "rot.txt"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("N = 2\n"), std::string::npos);
   EXPECT_NE(r.out.find("exiting rotation stage\n"), std::string::npos);
@@ -125,7 +128,85 @@ TEST(LandmarkSphereWarp, PreAlignmentWritesItsAnglesAndLaterPairsAreResampled) {
   EXPECT_TRUE(exists(f.dir, "w.m"));
 }
 
+// Points of a small circle of the unit sphere at polar angle 1.2, from
+// longitude `from` to `to`.
+std::vector<Point> arc(int n, double from, double to) {
+  std::vector<Point> points;
+  for (int i = 0; i < n; ++i) {
+    const double phi = from + (to - from) * i / (n - 1);
+    points.push_back(
+        Point(std::sin(1.2) * std::cos(phi), std::sin(1.2) * std::sin(phi), std::cos(1.2)));
+  }
+  return points;
+}
+
+// The words that smooth and resample their curves do so to every pair, the
+// first as the later ones: given pairs of unequal counts, they warp as the
+// words that take the curves as given do on the same curves smoothed
+// (-smooth_ucf) and resampled (-resample_ucf, -resample_ucf2) beforehand.
+TEST(LandmarkSphereWarp, EveryPairIsSmoothedAndResampledFirst) {
+  struct Case {
+    const char* word;
+    const char* asGiven;
+  };
+  for (const Case& c : {Case{"-landmark_sphere_warp", "-landmark_sphere_warp2"},
+                        Case{"-landmark_sphere_warp3", "-landmark_sphere_warp4"}}) {
+    SCOPED_TRACE(c.word);
+    Fixture f;
+    writeInputs(f);
+    // Two arcs of 20 and 10 points, each turned by 0.3 about z with 12 and 7.
+    writeCurve(f.dir, "a.ucf", arc(20, 0.2, 1.4));
+    writeCurve(f.dir, "ta.ucf", arc(12, 0.5, 1.7));
+    writeCurve(f.dir, "b.ucf", arc(10, 3.0, 4.0));
+    writeCurve(f.dir, "tb.ucf", arc(7, 3.3, 4.3));
+    const RunResult r =
+        gyrant(f.dir, {c.word, "4", "s.m", "t.m", "a.ucf", "b.ucf", "ta.ucf", "tb.ucf", "w.m"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    // 0.3 of 20 and of 10 points: 6 and 3.
+    for (const auto& [in, out, count] : {std::tuple{"a", "ra", "6"}, std::tuple{"b", "rb", "3"}}) {
+      const std::string name = in;
+      ASSERT_EQ(gyrant(f.dir, {"-smooth_ucf", name + ".ucf", "0.1", "50", name + "s.ucf"}).status,
+                0);
+      ASSERT_EQ(
+          gyrant(f.dir, {"-smooth_ucf", "t" + name + ".ucf", "0.1", "50", "t" + name + "s.ucf"})
+              .status,
+          0);
+      ASSERT_EQ(
+          gyrant(f.dir, {"-resample_ucf", name + "s.ucf", count, std::string(out) + ".ucf"}).status,
+          0);
+      ASSERT_EQ(gyrant(f.dir, {"-resample_ucf2", "t" + name + "s.ucf", std::string(out) + ".ucf",
+                               "t" + std::string(out) + ".ucf"})
+                    .status,
+                0);
+    }
+    const RunResult given = gyrant(
+        f.dir, {c.asGiven, "4", "s.m", "t.m", "ra.ucf", "rb.ucf", "tra.ucf", "trb.ucf", "g.m"});
+    ASSERT_EQ(given.status, 0) << given.out << given.err;
+    const auto warped = vertexPoints(f.dir, "w.m"), expected = vertexPoints(f.dir, "g.m");
+    ASSERT_EQ(warped.size(), expected.size());
+    double moved = 0;
+    for (const auto& [id, p] : warped) {
+      expectNear(p, expected.at(id), 1e-4);
+      moved = std::max(moved, angle(p, f.sphere.at(id)));
+    }
+    EXPECT_GT(moved, 0.05);
+  }
+}
+
 TEST(LandmarkSphereWarp, RefusesCurvesOfDifferentSizesAndAnUnwritableRotationFile) {
+  {
+    // Resampled by the default 0.3, a curve of two points would keep none.
+    Fixture f;
+    writeInputs(f);
+    const RunResult r =
+        gyrant(f.dir, {"-landmark_sphere_warp3", "4", "s.m", "t.m", "s.ucf", "t.ucf", "w.m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "gyrant -landmark_sphere_warp3: curve file s.ucf: a curve of 2 points resampled by "
+              "the ratio 0.3 keeps 0, fewer than its two ends (-res_ratio)\n");
+    EXPECT_FALSE(exists(f.dir, "w.m"));
+  }
   {
     Fixture f;
     writeInputs(f);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -109,10 +110,23 @@ TEST(ReadmePipeline, RunsOnTheSampleAndEachStepWritesWhatTheReadmeSays) {
   EXPECT_NEAR(beta, 0.0, 1e-9);
   EXPECT_NEAR(std::remainder(alpha + gamma + 1.0, 2 * M_PI), 0.0, 0.05);
 
-  // The registration lowers the mismatch of the two maps.
+  // The registration undoes the template's turn of 10 degrees about z: the
+  // warped grid is the grid turned back by about as much, and the mismatch
+  // of the two maps falls to a small part of what it was.
   const std::vector<double> fid = fidelities(r.out);
   ASSERT_GE(fid.size(), 2u) << r.out;
-  EXPECT_LT(fid.back(), 0.5 * fid.front());
+  EXPECT_LT(fid.back(), 0.02 * fid.front());
+  std::vector<double> turns;
+  for (const auto& [id, w] : vertexPoints(dir, "warped.m")) {
+    if (id > grid) continue;
+    const Point p = gridPoint(id - 1, bw);
+    if (std::fabs(p.z) > 0.7) continue;
+    turns.push_back(std::remainder(std::atan2(w.y, w.x) - std::atan2(p.y, p.x), 2 * M_PI));
+  }
+  ASSERT_FALSE(turns.empty());
+  std::sort(turns.begin(), turns.end());
+  const double median = turns[turns.size() / 2] * 180 / M_PI;
+  EXPECT_NEAR(median, -10.0, 1.0);
 }
 
 }  // namespace

@@ -219,7 +219,8 @@ void writeRotationFixtures(const TempDir& dir) {
                   return axis == 0 ? u.x : axis == 1 ? u.y : u.z;
                 }));
   // Landmark curves on the closed sphere of kCurveBw: each target point is
-  // the next vertex of its ring.
+  // the next vertex of its ring. The words that resample them are given a
+  // ratio of 1, which keeps their three points.
   writeSphere(dir, "lms.m", kCurveBw, true);
   const std::map<int, Point> sphere = vertexPoints(dir, "lms.m");
   Contour source, target;
@@ -622,7 +623,7 @@ std::vector<Kind> pairsTable() {
             given(correlated),
             0.1},
            {{"-landmark_sphere_warp", "4", "lms.m", "lms.m", "lm_s.ucf", "lm_t.ucf", "o.m",
-             "-rotaton_pre_alignment", "W"},
+             "-res_ratio", "1", "-rotaton_pre_alignment", "W"},
             given(landmarksTurn),
             1e-5},
            {{"-landmark_sphere_warp2", "4", "lms.m", "lms.m", "lm_s.ucf", "lm_t.ucf", "o.m",
@@ -630,7 +631,7 @@ std::vector<Kind> pairsTable() {
             given(landmarksTurn),
             1e-5},
            {{"-landmark_sphere_warp3", "4", "lms.m", "lms.m", "lm_s.ucf", "lm_t.ucf", "o.m",
-             "-rotaton_pre_alignment", "W"},
+             "-res_ratio", "1", "-rotaton_pre_alignment", "W"},
             given(landmarksTurn),
             1e-5},
            {{"-landmark_sphere_warp4", "4", "lms.m", "lms.m", "lm_s.ucf", "lm_t.ucf", "o.m",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -74,7 +75,7 @@ TEST(Connectedness, StrengthsWeighTheOtherEndBySine) {
 TEST(Connectedness, ScaleIsLinearAndHemispheresAreSeparate) {
   conn::Meshes m;
   CC cc(&m.right, &m.left);
-  // A link across the hemispheres and a diagonal entry, which adds twice.
+  // A link across the hemispheres and a diagonal entry, one term of its row.
   readText(cc, "3 16390 1.5\n16390 16390 0.5\n");
   std::vector<float> R(CC::kHemi), L(CC::kHemi), R2(CC::kHemi), L2(CC::kHemi);
   testing::internal::CaptureStdout();
@@ -83,63 +84,191 @@ TEST(Connectedness, ScaleIsLinearAndHemispheresAreSeparate) {
   testing::internal::GetCapturedStdout();
   const double s3 = sineOf(3), s6 = sineOf(16390);
   EXPECT_FLOAT_EQ(R[2], static_cast<float>(1.5 * s6));
-  EXPECT_FLOAT_EQ(L[5], static_cast<float>(1.5 * s3 + 2 * 0.5 * s6));
+  EXPECT_FLOAT_EQ(L[5], static_cast<float>(1.5 * s3 + 0.5 * s6));
   EXPECT_FLOAT_EQ(R2[2], 2 * R[2]);
   EXPECT_FLOAT_EQ(L2[5], 2 * L[5]);
 }
 
-TEST(ClusteringCoefficients, ATriangleGivesEachVertexOneTerm) {
-  conn::Meshes m;
-  CC cc(&m.right, &m.left);
-  readText(cc, "1 2 1\n1 3 1\n2 3 1\n");
-  Outputs o;
-  measures(cc, o, 1.0);
-  const double s = sineOf(1);  // ids 1..128 share ring 0
-  for (int v = 0; v < 3; ++v) {
-    EXPECT_EQ(cc.node_count(v + 1), 2);
-    EXPECT_EQ(o.binR[v], 0.0f) << v;  // k = 2: no binary coefficient
-    // t = s^2 / 2 from the opposite edge; strength 2 s.
-    EXPECT_FLOAT_EQ(o.wR[v], static_cast<float>(2 * (0.5 * s * s) / (4 * s * s))) << v;
-    EXPECT_FLOAT_EQ(o.cR[v], static_cast<float>(2 * s)) << v;
+// Small graphs whose coefficients are known by hand: a triangle and a
+// complete graph of four are 1 at every vertex whatever the unit of their
+// equal weights, a diagonal entry is no neighbour, a star closes no
+// triangle, and unequal weights enter as the triangle's geometric mean over
+// the largest weight.
+TEST(ClusteringCoefficients, SmallGraphsGiveTheirCoefficients) {
+  struct Case {
+    const char* name;
+    const char* kernel;
+    std::vector<int> ids;
+    double binary, weighted;
+  };
+  const double mean = std::cbrt(8.0 * 27 * 64) / 64;  // 24 / 64
+  const std::vector<Case> cases = {
+      {"triangle", "1 2 1\n1 3 1\n2 3 1\n", {1, 2, 3}, 1, 1},
+      {"triangle in another unit", "1 2 0.001\n1 3 0.001\n2 3 0.001\n", {1, 2, 3}, 1, 1},
+      {"complete graph of four", "1 2 1\n1 3 1\n1 4 1\n2 3 1\n2 4 1\n3 4 1\n", {1, 2, 3, 4}, 1, 1},
+      {"complete graph of four, halved and with its diagonal",
+       "1 1 7\n1 2 0.5\n1 3 0.5\n1 4 0.5\n2 2 0.5\n2 3 0.5\n2 4 0.5\n3 4 0.5\n4 4 9\n",
+       {1, 2, 3, 4},
+       1,
+       1},
+      {"complete graph across the hemispheres",
+       "5 16390 2\n5 20000 2\n16390 20000 2\n",
+       {5, 16390, 20000},
+       1,
+       1},
+      {"star", "1 2 1\n1 3 1\n1 4 1\n", {1, 2, 3, 4}, 0, 0},
+      {"triangle of weights 8, 27, 64", "1 2 8\n1 3 27\n2 3 64\n", {1, 2, 3}, 1, mean},
+      {"negative weights by magnitude", "1 2 -8\n1 3 27\n2 3 -64\n", {1, 2, 3}, 1, mean},
+      // Degenerate weights clamp instead of spreading NaN.
+      {"an infinite weight is as the largest", "1 2 inf\n1 3 1\n2 3 1\n", {1, 2, 3}, 1, 1},
+      {"a NaN weight weighs nothing", "1 2 nan\n1 3 1\n2 3 1\n", {1, 2, 3}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    conn::Meshes m;
+    CC cc(&m.right, &m.left);
+    readText(cc, c.kernel);
+    Outputs o;
+    measures(cc, o, 3.0);
+    for (int id : c.ids) {
+      const int i = (id - 1) % CC::kHemi;
+      const std::vector<float>& bin = id <= CC::kHemi ? o.binR : o.binL;
+      const std::vector<float>& w = id <= CC::kHemi ? o.wR : o.wL;
+      EXPECT_NEAR(bin[i], c.binary, 1e-6) << id;
+      EXPECT_NEAR(w[i], c.weighted, 1e-6) << id;
+    }
+    // Nothing outside the graph.
+    EXPECT_NEAR(sum(o.binR) + sum(o.binL), c.binary * c.ids.size(), 1e-5);
   }
-  EXPECT_EQ(sum(o.wR), 3 * std::fabs(o.wR[0]));
-  EXPECT_EQ(sum(o.binL) + sum(o.wL) + sum(o.cL), 0.0);
 }
 
-TEST(ClusteringCoefficients, ACompleteGraphOfFourDividesByKTimesKMinusOne) {
-  conn::Meshes m;
-  CC cc(&m.right, &m.left);
-  readText(cc, "1 2 1\n1 3 1\n1 4 1\n2 3 1\n2 4 1\n3 4 1\n");
-  Outputs o;
-  measures(cc, o, 1.0);
-  const double s = sineOf(1);
-  for (int v = 0; v < 4; ++v) {
-    // Three triangles per vertex, each s^2 / 2; k = 3 neighbours.
-    const double t = 3 * 0.5 * s * s;
-    EXPECT_FLOAT_EQ(o.binR[v], static_cast<float>(2 * t / (3 * 2))) << v;
-    EXPECT_FLOAT_EQ(o.wR[v], static_cast<float>(2 * t / (9 * s * s))) << v;
+namespace {
+
+// A kernel read as text or as binary records.
+void readKernelAs(CC& cc, const std::vector<std::array<double, 3>>& entries, bool binary) {
+  if (binary) {
+    std::vector<float> records;
+    for (const auto& e : entries)
+      records.insert(records.end(), {static_cast<float>(e[0]), static_cast<float>(e[1]),
+                                     static_cast<float>(e[2])});
+    const std::string path = conn::tempPath("kernel.bin");
+    conn::writeRecords(path, records);
+    testing::internal::CaptureStdout();
+    cc.read_kernel_bin(path.c_str());
+    testing::internal::GetCapturedStdout();
+  } else {
+    std::string text;
+    char line[80];
+    for (const auto& e : entries) {
+      std::snprintf(line, sizeof line, "%i %i %.9g\n", static_cast<int>(e[0]),
+                    static_cast<int>(e[1]), static_cast<double>(static_cast<float>(e[2])));
+      text += line;
+    }
+    readText(cc, text);
   }
 }
 
-TEST(ClusteringCoefficients, WeightsEnterAsCubeRootsAndDuplicatesRepeat) {
+}  // namespace
+
+TEST(ClusteringCoefficients, RandomKernelsMatchTheDefinitionOnTheirMatrix) {
+  // Random kernels over ids spread across several 64-id blocks and both
+  // hemispheres, with repeated pairs (in both id orders), diagonal entries,
+  // negative weights and ids left without entries, read as text and as
+  // binary records. The oracle is the definition on the symmetric matrix
+  // they make: A_ab = the sum of the entries of {a, b}, a != b; neighbours
+  // are the ids paired with a; w^ = |A| / max |A|; at h with d neighbours,
+  // binary = #{joined pairs of neighbours} / (d(d-1)/2) and weighted =
+  // sum over those pairs of (w^_ha w^_hb w^_ab)^(1/3) / (d(d-1)/2).
+  const std::vector<int> pool = {1,     2,     3,     5,     63,    64,    65,    66,
+                                 127,   128,   129,   700,   701,   16383, 16384, 16385,
+                                 16386, 16449, 20000, 20001, 32704, 32705, 32767, 32768};
+  const int n = static_cast<int>(pool.size());
+  struct Case {
+    unsigned seed;
+    int edgesPer1000, repeatsPer1000, diagonalsPer1000;
+    bool binary;
+  };
+  const Case cases[] = {{1, 600, 0, 0, false},     {2, 900, 0, 100, true},
+                        {3, 500, 150, 0, false},   {4, 800, 200, 200, true},
+                        {5, 700, 100, 100, false}, {6, 300, 50, 50, true}};
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.seed);
+    std::mt19937 rng(cs.seed);
+    auto draw = [&] { return static_cast<int>(rng() % 1000); };
+    std::vector<std::array<double, 3>> entries;
+    std::vector<std::vector<double>> A(n, std::vector<double>(n, 0.0));
+    std::vector<std::vector<bool>> joined(n, std::vector<bool>(n, false));
+    // Ids 2 and 16449 stay out of every entry.
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) {
+        const int a = pool[i], b = pool[j];
+        if (a == 2 || b == 2 || a == 16449 || b == 16449) continue;
+        const int chance = a == b ? cs.diagonalsPer1000 : cs.edgesPer1000;
+        for (int copy = 0; draw() < (copy == 0 ? chance : cs.repeatsPer1000); ++copy) {
+          const float w = static_cast<float>(draw() + 1) / 97.0f * (draw() < 250 ? -1.0f : 1.0f);
+          if (draw() < 500)
+            entries.push_back({double(a), double(b), w});
+          else
+            entries.push_back({double(b), double(a), w});
+          if (i != j) {
+            A[i][j] += w;
+            A[j][i] = A[i][j];
+            joined[i][j] = joined[j][i] = true;
+          }
+        }
+      }
+    std::shuffle(entries.begin(), entries.end(), rng);
+    double largest = 0;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) largest = std::max(largest, std::fabs(A[i][j]));
+    conn::Meshes m;
+    CC cc(&m.right, &m.left);
+    readKernelAs(cc, entries, cs.binary);
+    Outputs o;
+    measures(cc, o, 1.0);
+    int closed = 0;
+    for (int h = 0; h < n; ++h) {
+      std::vector<int> nb;
+      for (int a = 0; a < n; ++a)
+        if (joined[h][a]) nb.push_back(a);
+      const double d = static_cast<double>(nb.size());
+      double t = 0, wt = 0;
+      for (std::size_t x = 0; x < nb.size(); ++x)
+        for (std::size_t y = x + 1; y < nb.size(); ++y)
+          if (joined[nb[x]][nb[y]]) {
+            t += 1;
+            wt += std::cbrt(std::fabs(A[h][nb[x]] * A[h][nb[y]] * A[nb[x]][nb[y]])) / largest;
+          }
+      const double bin = d >= 2 ? t / (d * (d - 1) / 2) : 0;
+      const double wgt = d >= 2 ? wt / (d * (d - 1) / 2) : 0;
+      closed += t > 0;
+      const int id = pool[h], i = (id - 1) % CC::kHemi;
+      const bool right = id <= CC::kHemi;
+      EXPECT_NEAR((right ? o.binR : o.binL)[i], bin, 1e-6) << "id " << id;
+      EXPECT_NEAR((right ? o.wR : o.wL)[i], wgt, 1e-6) << "id " << id;
+    }
+    EXPECT_GT(closed, 5);
+  }
+}
+
+TEST(ClusteringCoefficients, TheWeightsUnitAndTheScaleCancel) {
+  // Kernel times 1000 and a scale of 7: the same coefficients.
+  const std::vector<std::array<double, 3>> entries = {
+      {1, 2, 2}, {1, 3, 0.5}, {2, 3, 1}, {1, 130, 4}, {2, 130, 0.25}, {3, 130, 3}, {3, 3, 9}};
+  std::vector<std::array<double, 3>> scaled = entries;
+  for (auto& e : scaled) e[2] *= 1000;
   conn::Meshes m;
-  CC cc(&m.right, &m.left);
-  // Triangle {1, 2, 3} with weights 8, 27, 64; the edge (1, 3) is filed twice
-  // (1 then 5): lookups use the earlier, walks visit both.
-  readText(cc, "1 2 8\n1 3 1\n2 3 27\n3 1 5\n");
-  std::vector<float> R(CC::kHemi), L(CC::kHemi);
-  testing::internal::CaptureStdout();
-  cc.compute_nodal_triangle_mean(R.data(), L.data(), 2.0);
-  testing::internal::GetCapturedStdout();
-  const double s2 = sineOf(1) * sineOf(1);
-  const double c5 = std::cbrt(5.0);
-  // Vertex 3, opposite edge (1, 2) of weight 8: neighbours of 1 reaching 3
-  // are the two (1, 3) filings, each paired with (2, 3).
-  EXPECT_NEAR(R[2], 2 * s2 * (1 * 3 + c5 * 3), 1e-5);
-  // Vertex 2: from each (1, 3) entry, walking 1's list to 2, paired with (3, 2).
-  EXPECT_NEAR(R[1], s2 * 1 * 2 * 3 + s2 * c5 * 2 * 3, 1e-5);
-  // Vertex 1: from (2, 3), walking 2's list to 1, paired with the first (3, 1).
-  EXPECT_NEAR(R[0], 3 * s2 * 2 * 1, 1e-5);
+  CC a(&m.right, &m.left), b(&m.right, &m.left);
+  readKernelAs(a, entries, false);
+  readKernelAs(b, scaled, true);
+  Outputs oa, ob;
+  measures(a, oa, 1.0);
+  measures(b, ob, 7.0);
+  for (int i : {0, 1, 2, 129}) {
+    EXPECT_GT(oa.binR[i], 0.0f) << i;
+    EXPECT_NEAR(ob.binR[i], oa.binR[i], 1e-7) << i;
+    EXPECT_NEAR(ob.wR[i], oa.wR[i], 1e-6 * oa.wR[i]) << i;
+  }
 }
 
 TEST(ApproximateKernel, ReconstructsFromNetworksAndReportsErrors) {
@@ -256,166 +385,6 @@ TEST(MatchEigennetworks, OppositeSignsMatchAsAnInversionWithANegativeWeight) {
   const float expected = -std::sqrt(4.0f * (4.0f * 4.0f / 6.0f));
   EXPECT_FLOAT_EQ(*reinterpret_cast<const float*>(weights.data()), expected);
   EXPECT_FLOAT_EQ(*reinterpret_cast<const float*>(lambdas.data()), 4.0f);
-}
-
-TEST(ClusteringCoefficients, TriangleSumsOfARandomKernelAreTheSumsOverItsTriangles) {
-  // A dense random graph on 12 ids spread over both hemispheres: every
-  // vertex h sums, over the pairs {a, b} of its neighbours that are joined,
-  // 0.5 sin(a) sin(b) (|w_ab w_ah w_bh|)^(1/3).
-  const int ids[12] = {1, 2, 5, 9, 130, 131, 700, 16384, 16385, 16390, 20000, 32768};
-  std::vector<std::vector<double>> w(12, std::vector<double>(12, 0.0));
-  std::string text;
-  unsigned seed = 12345;
-  auto next = [&] {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % 1000;
-  };
-  for (int i = 0; i < 12; ++i)
-    for (int j = i + 1; j < 12; ++j) {
-      if (next() < 350) continue;
-      w[i][j] = w[j][i] = (static_cast<double>(next()) + 1) / 250.0 * (next() < 200 ? -1 : 1);
-      text += std::to_string(ids[j]) + " " + std::to_string(ids[i]) + " " +
-              std::to_string(w[i][j]) + "\n";
-    }
-  conn::Meshes m;
-  CC cc(&m.right, &m.left);
-  readText(cc, text);
-  std::vector<float> R(CC::kHemi), L(CC::kHemi);
-  testing::internal::CaptureStdout();
-  cc.compute_nodal_triangle_mean(R.data(), L.data(), 1.0);
-  testing::internal::GetCapturedStdout();
-  for (int h = 0; h < 12; ++h) {
-    double t = 0;
-    for (int a = 0; a < 12; ++a)
-      for (int b = a + 1; b < 12; ++b)
-        if (a != h && b != h && w[a][b] != 0 && w[a][h] != 0 && w[b][h] != 0)
-          t += 0.5 * sineOf(ids[a]) * sineOf(ids[b]) *
-               std::cbrt(std::fabs(w[a][b] * w[a][h] * w[b][h]));
-    const float got = ids[h] <= CC::kHemi ? R[ids[h] - 1] : L[ids[h] - CC::kHemi - 1];
-    EXPECT_NEAR(got, t, 1e-5 * (1 + t)) << "id " << ids[h];
-  }
-}
-
-namespace {
-
-// The triangle sums as the kernel's walk defines them, on plain arrays: the
-// entries in ascending pairs (equal pairs as read), each id's list of the
-// entries touching it in that order (a diagonal entry once), and for each
-// entry (a, b), a != b, every h != a, b of a's list that has a first entry
-// (b, h) in b's list adds c |w_ah|^(1/3) |w_bh|^(1/3) to h in float.
-struct Entry {
-  int a, b;
-  float w;
-};
-
-std::vector<float> walkTriangleSums(std::vector<Entry> entries, double scale) {
-  for (Entry& e : entries)
-    if (e.a > e.b) std::swap(e.a, e.b);
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
-    return x.a != y.a ? x.a < y.a : x.b < y.b;
-  });
-  std::vector<std::vector<int>> lists(CC::kIds + 1);
-  for (int e = 0; e < static_cast<int>(entries.size()); ++e) {
-    lists[entries[e].a].push_back(e);
-    if (entries[e].b != entries[e].a) lists[entries[e].b].push_back(e);
-  }
-  auto otherOf = [&](int e, int id) { return entries[e].a == id ? entries[e].b : entries[e].a; };
-  auto root = [](float w) { return std::pow(std::fabs(static_cast<double>(w)), 1.0 / 3.0); };
-  std::vector<float> sums(CC::kIds + 1, 0.0f);
-  for (const Entry& e : entries) {
-    if (e.a == e.b) continue;
-    const double c = root(e.w) * sineOf(e.a) * sineOf(e.b) * (scale * 0.5);
-    for (int r : lists[e.a]) {
-      const int h = otherOf(r, e.a);
-      if (h == e.a || h == e.b) continue;
-      for (int s : lists[e.b])
-        if (otherOf(s, e.b) == h) {
-          sums[h] = static_cast<float>(static_cast<double>(sums[h]) +
-                                       c * root(entries[r].w) * root(entries[s].w));
-          break;
-        }
-    }
-  }
-  return sums;
-}
-
-}  // namespace
-
-TEST(ClusteringCoefficients, TriangleSumsAddTheirTermsInTheWalkOrderBitForBit) {
-  // Random kernels over ids spread across several 64-id blocks and both
-  // hemispheres, with repeated pairs (in both id orders), diagonal entries,
-  // negative weights and ids left without entries; each read as text and as
-  // binary records, at scales that keep every term >= 0 and at one that
-  // makes them negative, and with one infinite weight. Each sum must be the
-  // walk's float for float.
-  const std::vector<int> pool = {1,     2,     3,     5,     63,    64,    65,    66,
-                                 127,   128,   129,   700,   701,   16383, 16384, 16385,
-                                 16386, 16449, 20000, 20001, 32704, 32705, 32767, 32768};
-  struct Case {
-    unsigned seed;
-    int edgesPer1000, repeatsPer1000, diagonalsPer1000;
-    double scale;
-    bool binary, infinite;
-  };
-  const Case cases[] = {
-      {1, 600, 0, 0, 1.0, false, false},      {2, 900, 0, 100, 1.0, true, false},
-      {3, 500, 150, 0, 0.37, false, false},   {4, 800, 200, 200, 2.5, true, false},
-      {5, 700, 100, 100, -1.5, false, false}, {6, 300, 50, 50, 1.0, true, false},
-      {7, 700, 0, 0, 1.0, true, true},
-  };
-  for (const Case& cs : cases) {
-    std::mt19937 rng(cs.seed);
-    auto draw = [&] { return static_cast<int>(rng() % 1000); };
-    std::vector<Entry> entries;
-    // Ids 2 and 16449 stay out of every entry.
-    for (std::size_t i = 0; i < pool.size(); ++i)
-      for (std::size_t j = i; j < pool.size(); ++j) {
-        const int a = pool[i], b = pool[j];
-        if (a == 2 || b == 2 || a == 16449 || b == 16449) continue;
-        const int chance = a == b ? cs.diagonalsPer1000 : cs.edgesPer1000;
-        for (int copy = 0; draw() < (copy == 0 ? chance : cs.repeatsPer1000); ++copy) {
-          const float w = static_cast<float>(draw() + 1) / 97.0f * (draw() < 250 ? -1.0f : 1.0f);
-          if (draw() < 500)
-            entries.push_back({a, b, w});
-          else
-            entries.push_back({b, a, w});
-        }
-      }
-    std::shuffle(entries.begin(), entries.end(), rng);
-    if (cs.infinite) entries[0].w = INFINITY;
-    conn::Meshes m;
-    CC cc(&m.right, &m.left);
-    if (cs.binary) {
-      std::vector<float> records;
-      for (const Entry& e : entries) records.insert(records.end(), {float(e.a), float(e.b), e.w});
-      const std::string path = conn::tempPath("kernel.bin");
-      conn::writeRecords(path, records);
-      testing::internal::CaptureStdout();
-      cc.read_kernel_bin(path.c_str());
-      testing::internal::GetCapturedStdout();
-    } else {
-      std::string text;
-      char line[64];
-      for (const Entry& e : entries) {
-        std::snprintf(line, sizeof line, "%i %i %.9g\n", e.a, e.b, static_cast<double>(e.w));
-        text += line;
-      }
-      readText(cc, text);
-    }
-    std::vector<float> R(CC::kHemi), L(CC::kHemi);
-    testing::internal::CaptureStdout();
-    cc.compute_nodal_triangle_mean(R.data(), L.data(), cs.scale);
-    testing::internal::GetCapturedStdout();
-    const std::vector<float> expected = walkTriangleSums(entries, cs.scale);
-    int nonZero = 0;
-    for (int id = 1; id <= CC::kIds; ++id) {
-      const float got = id <= CC::kHemi ? R[id - 1] : L[id - CC::kHemi - 1];
-      nonZero += got != 0.0f;
-      EXPECT_EQ(std::memcmp(&got, &expected[id], sizeof got), 0)
-          << "seed " << cs.seed << " id " << id << ": " << got << " vs " << expected[id];
-    }
-    EXPECT_GT(nonZero, 5) << "seed " << cs.seed;
-  }
 }
 
 }  // namespace kernelAnalysisTest

@@ -100,10 +100,13 @@ TEST(LandmarkSphereWarp, OnePairMovesItsVerticesOntoTheTargetsInBothFieldConvent
   EXPECT_EQ(warp->tar_curves, nullptr);
 }
 
-TEST(LandmarkSphereWarp, ResampledLaterCurvesAndTheWarpsOwnSmoothingPullTowardTheTargets) {
+TEST(LandmarkSphereWarp, ResampledCurvesAndTheWarpsOwnSmoothingPullTowardTheTargets) {
   Fixture f;
-  // A second pair of six ring vertices each, turned like the first, then
-  // resampled to half its points on both sides.
+  // Every pair is resampled to half its points on both sides, its ends
+  // kept: a first pair of four ring vertices ending at the landmarks, and
+  // a second pair of six ring vertices each, both turned as above.
+  f.settings.sourceCurves = {writeCurve("s4.ucf", *f.source, {26, 27, 28, 29}, 0)};
+  f.settings.targetCurves = {writeCurve("t4.ucf", *f.source, {26, 27, 28, 29}, 1)};
   std::vector<int> ring;
   for (int k = 0; k < 6; ++k) ring.push_back(5 * 2 * kBw + 1 + k);
   f.settings.sourceCurves.push_back(writeCurve("s2.ucf", *f.source, ring, 0));
