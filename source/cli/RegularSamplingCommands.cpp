@@ -178,7 +178,7 @@ int runRegularSample2(CommandContext& context) {
   // sampled surface inside out.
   requireSphereMap(sphere, args.str(3), SphereMapUse::kFaces);
   Solid& sampled = context.readMesh(1, 4);
-  // Located faces of the closed regular sphere are read from it by id.
+  // The corners of the located grid faces are read from it by vertex id.
   requireRegularSphereMesh(sampled, sampledPath, bw, RegularSphereForm::Either, wordWorks(args));
   sampled.close_boundaries(false);
   Solid& output = context.mesh(3);
@@ -196,14 +196,16 @@ int runRegularSample2(CommandContext& context) {
       ++unlocated;
       continue;
     }
-    const Face* f = sampled.idFace(faceId);
-    if (f == nullptr)
-      Tessary::refuseInput(stdout,
-                           "%s has no face %d of the closed regular sphere of bandwidth %d\n",
-                           sampledPath, faceId, bw);
+    // The grid face's corners are taken from the sampled surface by vertex
+    // id, not its face by face id: a surface closed by another routine
+    // numbers and orders its pole fans otherwise.
+    const Face* f = grid.idFace(faceId);
     const Tessary::vertexPlaneTrait* t = Tessary::findTrait<Tessary::vertexPlaneTrait>(v);
-    const Point w(t->m_barycentric[0], t->m_barycentric[1], t->m_barycentric[2]);
-    output.idVertex(v->id)->point = f->set_barrycentric_coords(w);
+    Point p;
+    for (int c = 0; c < 3; ++c)
+      p += vertexWithId(sampled, f->cornerVertex(c)->id, sampledPath, bw)->point *
+           t->m_barycentric[c];
+    output.idVertex(v->id)->point = p;
   }
   // The closed regular sphere covers every direction: a vertex it does not
   // hold has no sampled position to take.
