@@ -16,6 +16,7 @@
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/FastSampling.h"
+#include "spheremap/GridResampling.h"
 #include "spheremap/QuerySampling.h"
 
 namespace gyrant {
@@ -49,16 +50,16 @@ int runSubsampleRegular(CommandContext& context) {
   const char* inputPath = args.str(4);
   const Solid& input = context.readMesh(1, 4);
   requireRegularSphereMesh(input, inputPath, bw1, RegularSphereForm::Either, wordWorks(args));
+  const int n1 = 4 * bw1 * bw1;
+  std::vector<Point> fine(static_cast<std::size_t>(n1));
+  for (int i = 0; i < n1; ++i) fine[i] = vertexWithId(input, i + 1, inputPath, bw1)->point;
+  // The coarser grid's rings lie between the finer grid's unless the ratio
+  // is odd: each of its points is interpolated where it lies.
+  const std::vector<Point> coarse = Tessary::resampleRegularGrid(fine, bw1, bw2);
   Solid& sphere = context.mesh(2);
   sphere.generate_regular_sphere(bw2, 0, 0);
-  const int k = bw1 / bw2;
-  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it) {
-    Vertex* v = it.value();
-    const int e = v->id - 1;
-    const int row = e / (2 * bw2);
-    const int column = e % (2 * bw2);
-    v->point = vertexWithId(input, 2 * bw1 * k * row + k * column + 1, inputPath, bw1)->point;
-  }
+  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
+    it.value()->point = coarse[static_cast<std::size_t>(it.value()->id - 1)];
   writeMesh(sphere, args.str(5));
   return 0;
 }
