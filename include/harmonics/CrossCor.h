@@ -23,7 +23,10 @@
 // back below 2 pi. Its value is Re <f, R g>: the match of the first signal
 // with the second turned by the cell's rotation. When 4 divides N the cell
 // (N/4, N/2, N/4) is the identity; searches start there and take a cell
-// only when it is strictly greater, so it wins every tie.
+// only when it is strictly greater, so it wins every tie. With beta_offset
+// set, beta cell j stands for 2 pi j / N - pi + beta_offset instead (the
+// identity is then off the grid); general_correlate, FindMax2 and
+// PatchMatch_N follow it.
 //
 // Degrees beyond the table are never read: rotations that would reach them
 // stop at the table's last degree and drop the degrees above it.
@@ -72,6 +75,11 @@ class CrossCor {
   double max_long = 1.5707963267948966;  // local bound on alpha + gamma (mod 2 pi)
   double max_beta = 0.9424777960769379;  // local bound on beta (0.3 pi)
   int grid_size = 32;
+  // Shift of the beta axis of the correlation grids (radians). The patch
+  // matches set pi / (4 bw): every ring colatitude pi (2j + 1) / (4 bw) of the
+  // grid is then a beta of a grid whose side is a multiple of 2 bw, so that a
+  // patch can be found at its own landmark.
+  double beta_offset = 0.0;
   double id_fraction = 0.25;  // polar cap of correlate_radial_images
   double alpha = 0.0, beta = 0.0, gamma = 0.0;
 

@@ -305,6 +305,9 @@ int runRadialMask(CommandContext& context) {
     fst.inverse_general(bw);
   }
   for (int i = 0; i < n; ++i) f[i] = static_cast<float>(d[transformIndex(i, bw)]);
+  // Pole values are made as for every grid array: the means of the rings
+  // next to them.
+  if (length > static_cast<std::size_t>(n)) reset_pole_vals(f.data(), bw);
   writeFloats(out, f.data(), f.size());
   out.close();
   return 0;

@@ -16,6 +16,7 @@
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "curves/ucfmesh.h"
+#include "harmonics/SphereGridOrder.h"
 #include "harmonics/SphereGridSignals.h"
 #include "mesh/io/MeshReading.h"
 #include "volume/AnalyzeHeader.h"
@@ -279,8 +280,11 @@ int runTestVertexMap(CommandContext& context) {
   args.require(4);
   Point p(args.real(2), args.real(3), args.real(4));
   // The bandwidth-16 grid; a point without a direction leaves the zeros.
-  std::vector<double> map(1024, 0.0);
-  VertexDistMap(p, 16, map.data());
+  // The map is made in the transform's row order and written in vertex
+  // order, value i at vertex i + 1 of the regular sphere.
+  std::vector<double> grid(1024, 0.0), map(1024);
+  VertexDistMap(p, 16, grid.data());
+  for (int i = 0; i < 1024; ++i) map[i] = grid[Tessary::transformIndex(i, 16)];
   const char* path = "testVertexMap.raw";
   OpenFile out = openFile(path, "wb");
   if (std::fwrite(map.data(), sizeof(double), map.size(), out.get()) != map.size())

@@ -16,6 +16,7 @@
 #include "meshproc/PMRecords.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/FastSampling.h"
+#include "spheremap/GridResampling.h"
 #include "spheremap/QuerySampling.h"
 
 namespace gyrant {
@@ -49,16 +50,16 @@ int runSubsampleRegular(CommandContext& context) {
   const char* inputPath = args.str(4);
   const Solid& input = context.readMesh(1, 4);
   requireRegularSphereMesh(input, inputPath, bw1, RegularSphereForm::Either, wordWorks(args));
+  const int n1 = 4 * bw1 * bw1;
+  std::vector<Point> fine(static_cast<std::size_t>(n1));
+  for (int i = 0; i < n1; ++i) fine[i] = vertexWithId(input, i + 1, inputPath, bw1)->point;
+  // The coarser grid's rings lie between the finer grid's unless the ratio
+  // is odd: each of its points is interpolated where it lies.
+  const std::vector<Point> coarse = Tessary::resampleRegularGrid(fine, bw1, bw2);
   Solid& sphere = context.mesh(2);
   sphere.generate_regular_sphere(bw2, 0, 0);
-  const int k = bw1 / bw2;
-  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it) {
-    Vertex* v = it.value();
-    const int e = v->id - 1;
-    const int row = e / (2 * bw2);
-    const int column = e % (2 * bw2);
-    v->point = vertexWithId(input, 2 * bw1 * k * row + k * column + 1, inputPath, bw1)->point;
-  }
+  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
+    it.value()->point = coarse[static_cast<std::size_t>(it.value()->id - 1)];
   writeMesh(sphere, args.str(5));
   return 0;
 }
@@ -178,7 +179,7 @@ int runRegularSample2(CommandContext& context) {
   // sampled surface inside out.
   requireSphereMap(sphere, args.str(3), SphereMapUse::kFaces);
   Solid& sampled = context.readMesh(1, 4);
-  // Located faces of the closed regular sphere are read from it by id.
+  // The corners of the located grid faces are read from it by vertex id.
   requireRegularSphereMesh(sampled, sampledPath, bw, RegularSphereForm::Either, wordWorks(args));
   sampled.close_boundaries(false);
   Solid& output = context.mesh(3);
@@ -196,14 +197,16 @@ int runRegularSample2(CommandContext& context) {
       ++unlocated;
       continue;
     }
-    const Face* f = sampled.idFace(faceId);
-    if (f == nullptr)
-      Tessary::refuseInput(stdout,
-                           "%s has no face %d of the closed regular sphere of bandwidth %d\n",
-                           sampledPath, faceId, bw);
+    // The grid face's corners are taken from the sampled surface by vertex
+    // id, not its face by face id: a surface closed by another routine
+    // numbers and orders its pole fans otherwise.
+    const Face* f = grid.idFace(faceId);
     const Tessary::vertexPlaneTrait* t = Tessary::findTrait<Tessary::vertexPlaneTrait>(v);
-    const Point w(t->m_barycentric[0], t->m_barycentric[1], t->m_barycentric[2]);
-    output.idVertex(v->id)->point = f->set_barrycentric_coords(w);
+    Point p;
+    for (int c = 0; c < 3; ++c)
+      p += vertexWithId(sampled, f->cornerVertex(c)->id, sampledPath, bw)->point *
+           t->m_barycentric[c];
+    output.idVertex(v->id)->point = p;
   }
   // The closed regular sphere covers every direction: a vertex it does not
   // hold has no sampled position to take.

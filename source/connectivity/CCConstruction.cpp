@@ -23,18 +23,20 @@ namespace {
 constexpr int kBw = CC::kBw;
 constexpr int kSamples = CC::kHemi;
 constexpr int kRing = 2 * kBw;
-const double kSpan = M_PI * (1.0 - 1.0 / (2.0 * kBw));
+// Profile sample t is ring t of the blob centred on ring 0: t ring steps of
+// pi / (2 bw) from its centre.
+const double kStep = M_PI / (2.0 * kBw);
 
 // Profile value at angle x, linear between samples; past the last sample the
 // last value holds (the profile has no sample beyond it).
 double profileAt(const double* P, double x) {
-  const int E = static_cast<int>(std::floor(2.0 * kBw * x / kSpan));
+  const int E = static_cast<int>(std::floor(x / kStep));
   double v;
   if (E >= kRing - 1) {
     v = P[kRing - 1];
   } else {
-    const double tE = E * kSpan / (2.0 * kBw);
-    const double tE1 = (E + 1) * kSpan / (2.0 * kBw);
+    const double tE = E * kStep;
+    const double tE1 = (E + 1) * kStep;
     v = ((tE1 - x) * P[E] + (x - tE) * P[E + 1]) / (tE1 - tE);
   }
   return v < 0 ? 0.0 : v;
@@ -42,8 +44,10 @@ double profileAt(const double* P, double x) {
 
 double cutoffAngle(const double* P, double h) {
   double theta = M_PI;
+  // Pairs t rings apart along a meridian lie at angle t kStep: rounding must
+  // not decide whether they are closer than the cutoff, and they are not.
   for (int t = 1; t < kRing; ++t)
-    if (P[t - 1] > h && P[t] <= h) theta = t * kSpan / (2.0 * kBw);
+    if (P[t - 1] > h && P[t] <= h) theta = t * kStep * (1.0 - 1e-9);
   return theta;
 }
 

@@ -46,6 +46,21 @@ void FourierGrid::inverse() {
   fftw_destroy_plan(plan);
 }
 
+void FourierGrid::shiftBeta(double delta) {
+  for (long h = 0; h < N; ++h) {
+    const long m = h <= N / 2 ? h : h - N;
+    const double c = std::cos(m * delta), s = std::sin(m * delta);
+    for (long p = 0; p < N; ++p) {
+      fftw_complex* row = cells + (p * N + h) * N;
+      for (long q = 0; q < N; ++q) {
+        const double re = row[q][0], im = row[q][1];
+        row[q][0] = re * c - im * s;
+        row[q][1] = re * s + im * c;
+      }
+    }
+  }
+}
+
 std::unique_ptr<DoubleArray3D> FourierGrid::realPart() const {
   auto out = std::make_unique<DoubleArray3D>(N, N, N);
   const std::size_t n = size();
@@ -161,6 +176,7 @@ std::unique_ptr<DoubleArray3D> CrossCor::general_correlate(FST* first, FST* seco
     const std::vector<corr::SetPair> pairs = {
         {first->re1.data(), first->im1.data(), second->re1.data(), second->im1.data()}};
     corr::accumulate(*this, L, N, pairs, weighted, grid);
+    if (beta_offset != 0.0) grid.shiftBeta(beta_offset);
     grid.inverse();
     result = grid.realPart();
   }
@@ -169,8 +185,8 @@ std::unique_ptr<DoubleArray3D> CrossCor::general_correlate(FST* first, FST* seco
   const DoubleArray3D& r = *result;
   const corr::Cell best = corr::searchMax(
       N, N / 4, N / 2, N / 4, [&r](int i, int j, int k) { return r(i, j, k); }, local, max_beta,
-      max_long);
-  const corr::Angles a = corr::cellAngles(best.i, best.j, best.k, N);
+      max_long, beta_offset);
+  const corr::Angles a = corr::cellAngles(best.i, best.j, best.k, N, beta_offset);
   alpha = a.alpha;
   beta = a.beta;
   gamma = a.gamma;
@@ -245,7 +261,7 @@ Vector4 CrossCor::FindMax2(const DoubleArray3D& grid) {
       N, N / 4, N / 2, N / 4, [&grid](int i, int j, int k) { return grid(i, j, k); }, false,
       max_beta, max_long);
   corr::printCellLines(best, N);
-  const corr::Angles a = corr::cellAngles(best.i, best.j, best.k, N);
+  const corr::Angles a = corr::cellAngles(best.i, best.j, best.k, N, beta_offset);
   if (a.flipped) std::printf("beta > PI\n");
   alpha = a.alpha;
   beta = a.beta;

@@ -26,11 +26,13 @@ struct Angles {
   bool flipped;  // the raw beta lay beyond pi
 };
 
-// The angles of cell (i, j, k) of an N grid (see CrossCor.h).
-inline Angles cellAngles(int i, int j, int k, int N) {
+// The angles of cell (i, j, k) of an N grid whose beta axis is shifted by
+// betaOffset (see CrossCor.h).
+inline Angles cellAngles(int i, int j, int k, int N, double betaOffset = 0.0) {
   Angles a;
   a.alpha = (2 * i) * kPi / N - kPi / 2;
   a.beta = (2 * j) * kPi / N - kPi;
+  if (betaOffset != 0.0) a.beta += betaOffset;
   a.gamma = (2 * k) * kPi / N - kPi / 2;
   if (a.alpha < 0) a.alpha += 2 * kPi;
   if (a.beta < 0) a.beta += 2 * kPi;
@@ -50,7 +52,7 @@ inline Angles cellAngles(int i, int j, int k, int N) {
 // instead of forming them (the values are those of cellAngles).
 class AngleTables {
  public:
-  explicit AngleTables(int N) : alpha_(2 * N), beta_(N), flip_(N) {
+  explicit AngleTables(int N, double betaOffset = 0.0) : alpha_(2 * N), beta_(N), flip_(N) {
     for (int t = 0; t < N; ++t) {
       // Alpha and gamma follow one rule: slot 2t plain, 2t + 1 flipped.
       double raw = (2 * t) * kPi / N - kPi / 2;
@@ -60,7 +62,7 @@ class AngleTables {
       if (flipped > 2 * kPi) flipped -= 2 * kPi;
       alpha_[2 * t] = plain;
       alpha_[2 * t + 1] = flipped;
-      const Angles b = cellAngles(0, t, 0, N);
+      const Angles b = cellAngles(0, t, 0, N, betaOffset);
       beta_[t] = b.beta;
       flip_[t] = b.flipped;
     }
@@ -106,6 +108,10 @@ class FourierGrid {
   std::size_t size() const { return static_cast<std::size_t>(N) * N * N; }
   // Unnormalised inverse DFT (exp(+2 pi i ...)) in place.
   void inverse();
+  // Multiplies every cell by exp(i h delta), h the signed order of its beta
+  // index (h, or h - N past N/2), so that the inverse DFT evaluates beta
+  // cell j at 2 pi j / N + delta.
+  void shiftBeta(double delta);
   // The real parts into a new N^3 grid.
   std::unique_ptr<DoubleArray3D> realPart() const;
 };
@@ -132,7 +138,7 @@ struct Cell {
 // with local set, only cells near the identity may replace it.
 template <class Score>
 Cell searchMax(int N, int i0, int j0, int k0, const Score& score, bool local, double maxBeta,
-               double maxLong) {
+               double maxLong, double betaOffset = 0.0) {
   Cell best{i0, j0, k0, score(i0, j0, k0)};
   if (!local) {
     for (int i = 0; i < N; ++i)
@@ -143,7 +149,7 @@ Cell searchMax(int N, int i0, int j0, int k0, const Score& score, bool local, do
         }
     return best;
   }
-  const AngleTables angles(N);
+  const AngleTables angles(N, betaOffset);
   for (int i = 0; i < N; ++i)
     for (int j = 0; j < N; ++j)
       for (int k = 0; k < N; ++k) {

@@ -140,7 +140,7 @@ void CrossCor::PatchMatch_N(FST* f, FST* f2, double* signal, double* theta, doub
     }
 
   // Cell angles and their sines and cosines, per axis.
-  const corr::AngleTables angles(N);
+  const corr::AngleTables angles(N, beta_offset);
   std::vector<double> cosA(2 * N), sinA(2 * N), cosB(N), sinB(N);
   std::vector<char> flipOf(N);
   for (int t = 0; t < N; ++t) {

@@ -43,6 +43,9 @@ PatchMatches matchPatches(const std::vector<float>& target, const std::vector<fl
   FST squareFst(dSquare.data(), bw, true);
   std::vector<Point> angles(static_cast<std::size_t>(count));
   CrossCor cc(bw, 2 * bw);
+  // Landmarks are grid vertices: their colatitudes must be betas of the
+  // correlation grid, or each match lands half a ring off its place.
+  cc.beta_offset = M_PI / (4.0 * bw);
   cc.PatchMatch_N(&templateFst, &squareFst, dTarget.data(), theta.data(), phi.data(), radius.data(),
                   0.0003, count, angles.data());
 

@@ -500,7 +500,11 @@ Solid* FastSampling::Process_regular(int bw, Point center, bool no_annotations, 
 
   double radiusSum = 0.0, weightSum = 0.0;
   if (!coordinate_mode) {
-    const double poleWeight = -std::sin(M_PI / (4.0 * bw));
+    // Each grid point weighs as sin of its colatitude pi (2j + 1) / (4 bw),
+    // the area it stands for; a pole, at colatitude 0 or pi, weighs nothing
+    // (the ring formula carried on to a ring 2 bw past the last would give it
+    // the weight -sin(pi / (4 bw)) of a colatitude beyond pi).
+    const double poleWeight = 0.0;
     for (size_t qi = 0; qi < queryFlat_->vertex.size(); ++qi) {
       if (!quiet && qi % 500 == 0) {
         std::printf("vertex counter = %i\n", static_cast<int>(qi));

@@ -375,7 +375,9 @@ TEST(ConnectivityCommands, LongRangeKernelFromFibres) {
 // grid's exact quadrature); the profile is F centred on ring 0, column 0,
 // read down column 0; its grid sum, times half the fibre count over 8 pi,
 // scales it. A pair of grid vertices closer than the cutoff (where the
-// profile falls to 3e-4) gets the profile interpolated at their angle.
+// profile falls to 3e-4; pairs that many rings apart on a meridian are not
+// closer) gets the profile interpolated at their angle, profile sample t
+// lying t ring steps of pi / 128 from the centre.
 class WithinHemisphereWeights {
  public:
   explicit WithinHemisphereWeights(int fibres) {
@@ -401,7 +403,7 @@ class WithinHemisphereWeights {
     multiplier_ = norm * fibres * 0.5 / (8 * M_PI);
     for (int t = 0; t < kRing; ++t) profile_[t] = blob(std::fabs(theta_[t] - theta_[0]));
     for (int t = 1; t < kRing; ++t)
-      if (profile_[t - 1] > 3e-4 && profile_[t] <= 3e-4) cutoff_ = t * kSpan / kRing;
+      if (profile_[t - 1] > 3e-4 && profile_[t] <= 3e-4) cutoff_ = t * kStep * (1 - 1e-9);
   }
 
   // The angle between the grid vertices of two kernel ids.
@@ -409,8 +411,8 @@ class WithinHemisphereWeights {
   bool linked(int a, int b) const { return angleOf(a, b) < cutoff_; }
   double weight(int a, int b) const {
     const double x = angleOf(a, b);
-    const int e = static_cast<int>(std::floor(kRing * x / kSpan));
-    const double te = e * kSpan / kRing, te1 = (e + 1) * kSpan / kRing;
+    const int e = static_cast<int>(std::floor(x / kStep));
+    const double te = e * kStep, te1 = (e + 1) * kStep;
     const double v = ((te1 - x) * profile_[e] + (x - te) * profile_[e + 1]) / (te1 - te);
     return std::max(v, 0.0) * multiplier_;
   }
@@ -427,7 +429,8 @@ class WithinHemisphereWeights {
 
  private:
   static constexpr int kBw = CC::kBw, kRing = 2 * CC::kBw;
-  static constexpr double kSpan = M_PI * (1 - 1.0 / kRing);
+  // Profile sample t lies t ring steps from the blob's centre.
+  static constexpr double kStep = M_PI / kRing;
   struct Polar {
     double theta, phi;
   };

@@ -227,37 +227,45 @@ TEST(Crosscor, MissingOrUnreadableInputsAreRefused) {
 // The map of signal(), clipped within +-0.5 already.
 std::vector<float> plainMap(int bw) { return turnedMap(bw, Rotation{0, 0, 0}); }
 
+// A map matched with itself finds each landmark where it is, with either
+// word, and the warp from the matches to the landmarks leaves the sphere as
+// it is.
 TEST(TestPatchSelect, APatchMatchedAgainstItsOwnSignalFindsItsCentre) {
-  const int bw = 8;
-  TempDir dir;
-  writeFloats(dir, "map.raw", plainMap(bw));
-  // Landmarks on the equator and in the southern half, radius 0.3 pi.
-  const std::vector<int> ids = {2 * bw * bw + 3, 3 * 2 * bw + 10};
-  std::string list;
-  for (int id : ids) list += std::to_string(id) + " 0.3\n";
-  writeText(dir, "lms.txt", list);
-  const RunResult r = gyrant(
-      dir, {"-test_patch_select", "8", "map.raw", "map.raw", "lms.txt", "matches.txt", "warped.m"});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  std::istringstream in(readText(dir, "matches.txt"));
-  std::string line;
-  std::size_t k = 0;
-  while (std::getline(in, line)) {
-    ASSERT_LT(k, ids.size());
-    Point q, p;
-    ASSERT_EQ(
-        std::sscanf(line.c_str(), "%lf %lf %lf\t%lf %lf %lf", &q.x, &q.y, &q.z, &p.x, &p.y, &p.z),
-        6);
-    expectNear(p, gridPoint(ids[k] - 1, bw), 1e-6);
-    // A cell of the 32-step grid is 0.2 rad.
-    EXPECT_LT((q - p).norm(), 0.3) << line;
-    ++k;
+  for (const char* word : {"-test_patch_select", "-N_patch_match"}) {
+    SCOPED_TRACE(word);
+    const int bw = 8;
+    TempDir dir;
+    writeFloats(dir, "map.raw", plainMap(bw));
+    // Landmarks on the equator and in the southern half, radius 0.3 pi.
+    const std::vector<int> ids = {2 * bw * bw + 3, 3 * 2 * bw + 10};
+    std::string list;
+    for (int id : ids) list += std::to_string(id) + " 0.3\n";
+    writeText(dir, "lms.txt", list);
+    const RunResult r =
+        gyrant(dir, {word, "8", "map.raw", "map.raw", "lms.txt", "matches.txt", "warped.m"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::istringstream in(readText(dir, "matches.txt"));
+    std::string line;
+    std::size_t k = 0;
+    while (std::getline(in, line)) {
+      ASSERT_LT(k, ids.size());
+      Point q, p;
+      ASSERT_EQ(
+          std::sscanf(line.c_str(), "%lf %lf %lf\t%lf %lf %lf", &q.x, &q.y, &q.z, &p.x, &p.y, &p.z),
+          6);
+      expectNear(p, gridPoint(ids[k] - 1, bw), 1e-6);
+      // Both points are written to six decimals.
+      expectNear(q, p, 2e-6);
+      ++k;
+    }
+    EXPECT_EQ(k, ids.size());
+    // The warped sphere: the closed regular sphere, coloured, unmoved.
+    auto warped = loadMesh(dir, "warped.m");
+    EXPECT_EQ(warped->numVertices(), 4 * bw * bw + 2);
+    EXPECT_NE(warped->idVertex(1)->string.str().find("rgb"), std::string::npos);
+    for (int i = 0; i < 4 * bw * bw; ++i)
+      expectNear(warped->idVertex(i + 1)->point, gridPoint(i, bw), 1e-5);
   }
-  EXPECT_EQ(k, ids.size());
-  // The warped sphere: the closed regular sphere, coloured.
-  auto warped = loadMesh(dir, "warped.m");
-  EXPECT_EQ(warped->numVertices(), 4 * bw * bw + 2);
-  EXPECT_NE(warped->idVertex(1)->string.str().find("rgb"), std::string::npos);
 }
 
 TEST(TestPatchSelect, BadInputsAreRefused) {

@@ -298,8 +298,10 @@ TEST(RadialMask, MarksFillVerticesWithZero) {
   expected[6] = 0.0f;
   expected[39] = 0.0f;
   EXPECT_EQ(readFloats(dir, "m1.raw"), expected);
-  expected.push_back(0.0f);
-  expected.push_back(0.0f);
+  // Each pole value is the mean of the ring next to it: vertex 7 is one of
+  // the eight of ring 0, vertex 40 lies on neither ring.
+  expected.push_back(0.875f);
+  expected.push_back(1.0f);
   EXPECT_EQ(readFloats(dir, "m2.raw"), expected);
 
   // Sigma 0 applies no kernel: a mesh without holes keeps its mask of ones
@@ -310,12 +312,27 @@ TEST(RadialMask, MarksFillVerticesWithZero) {
   const std::vector<float> whole = readFloats(dir, "m0.raw");
   ASSERT_EQ(whole.size(), static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) EXPECT_NEAR(whole[i], 1.0, 1e-6);
+  // Nothing marked: every value is 1, the poles' too.
+  ASSERT_EQ(gyrant(dir, {"-radial_mask2", "4", "whole.m", "w2.raw"}).status, 0);
+  EXPECT_EQ(readFloats(dir, "w2.raw"), std::vector<float>(n + 2, 1.0f));
 
   // A positive sigma spreads the holes: they rise, their neighbours fall.
   ASSERT_EQ(gyrant(dir, {"-radial_mask", "4", "in.m", "ms.raw", "0.05"}).status, 0);
   const std::vector<float> smoothed = readFloats(dir, "ms.raw");
   EXPECT_GT(smoothed[6], 0.05f);
   EXPECT_LT(smoothed[7], 0.999f);
+  // With a sigma too, the poles are the means of the smoothed rings.
+  ASSERT_EQ(gyrant(dir, {"-radial_mask2", "4", "in.m", "ms2.raw", "0.05"}).status, 0);
+  const std::vector<float> smoothed2 = readFloats(dir, "ms2.raw");
+  ASSERT_EQ(smoothed2.size(), static_cast<std::size_t>(n + 2));
+  double first = 0.0, last = 0.0;
+  for (int k = 0; k < 2 * bw; ++k) {
+    first += smoothed2[k];
+    last += smoothed2[n - 2 * bw + k];
+  }
+  EXPECT_NEAR(smoothed2[n], first / (2 * bw), 1e-6);
+  EXPECT_NEAR(smoothed2[n + 1], last / (2 * bw), 1e-6);
+  EXPECT_LT(smoothed2[n], 0.99f);
 }
 
 TEST(FST, ReconstructsTheShapeUpToTheCutoff) {

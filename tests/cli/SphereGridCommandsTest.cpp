@@ -44,27 +44,51 @@ TEST(RegularSphere, WritesTheOpenGridOfTheBandwidth) {
   }
 }
 
-// Grid sample i of bandwidth 4 pushed out to radius 1 + i / 100.
-Point numbered(int id, Point p) { return p * (1.0 + (id - 1) / 100.0); }
+// The ellipsoid with semi-axes 2, 1.2 and 0.8 met along the direction of p.
+Point onEllipsoid(Point p) {
+  const double a = p.x / 2.0, b = p.y / 1.2, c = p.z / 0.8;
+  return p * (1.0 / std::sqrt(a * a + b * b + c * c));
+}
 
-TEST(SubsampleRegular, TakesEveryKthRowAndColumnFromRowAndColumnZero) {
+// The coarser grid's ring j lies at colatitude pi (2j + 1) / (4 bw2), which
+// for an even ratio of bandwidths falls between two rings of the finer grid:
+// the subsampled surface must be the surface at the coarser grid's own
+// points, as sampling at that bandwidth directly gives. An odd ratio puts
+// every coarse point on a fine one, which is copied.
+TEST(SubsampleRegular, GivesTheSurfaceAtTheCoarserGridsOwnPoints) {
+  struct Case {
+    int bw1, bw2;
+    double tolerance;
+  };
+  for (const Case& c :
+       {Case{16, 8, 2e-3}, Case{16, 4, 2e-3}, Case{12, 4, 1e-5}, Case{8, 8, 1e-5}}) {
+    SCOPED_TRACE(std::to_string(c.bw1) + " to " + std::to_string(c.bw2));
+    TempDir dir;
+    writeSphere(dir, "fine.m", c.bw1, false, [](int, Point p) { return onEllipsoid(p); });
+    const RunResult r = gyrant(dir, {"-subsample_regular", std::to_string(c.bw1),
+                                     std::to_string(c.bw2), "fine.m", "coarse.m"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    auto coarse = loadMesh(dir, "coarse.m");
+    ASSERT_EQ(coarse->numVertices(), 4 * c.bw2 * c.bw2);
+    EXPECT_EQ(coarse->numFaces(), 4 * c.bw2 * (2 * c.bw2 - 1));
+    for (int i = 0; i < 4 * c.bw2 * c.bw2; ++i)
+      expectNear(coarse->idVertex(i + 1)->point, onEllipsoid(gridPoint(i, c.bw2)), c.tolerance);
+  }
+
+  // Odd ratio: coarse ring j is fine ring 3j + 1 and column k fine column
+  // 3k, taken as written.
   TempDir dir;
-  writeSphere(dir, "fine.m", 4, false, numbered);
-  const RunResult r = gyrant(dir, {"-subsample_regular", "4", "2", "fine.m", "coarse.m"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
+  writeSphere(dir, "fine.m", 12, false, [](int id, Point p) { return p * (1.0 + id / 1000.0); });
+  ASSERT_EQ(gyrant(dir, {"-subsample_regular", "12", "4", "fine.m", "coarse.m"}).status, 0);
   auto fine = loadMesh(dir, "fine.m");
   auto coarse = loadMesh(dir, "coarse.m");
-  EXPECT_EQ(coarse->numVertices(), 16);
-  EXPECT_EQ(coarse->numFaces(), 24);
-  for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 4; ++column) {
-      const int fineId = 8 * 2 * row + 2 * column + 1;
-      expectNear(coarse->idVertex(4 * row + column + 1)->point, fine->idVertex(fineId)->point, 0.0);
-    }
-  }
+  for (int j = 0; j < 8; ++j)
+    for (int k = 0; k < 8; ++k)
+      expectNear(coarse->idVertex(8 * j + k + 1)->point,
+                 fine->idVertex(24 * (3 * j + 1) + 3 * k + 1)->point, 0.0);
   // Equal bandwidths copy the mesh.
-  ASSERT_EQ(gyrant(dir, {"-subsample_regular", "4", "4", "fine.m", "same.m"}).status, 0);
+  ASSERT_EQ(gyrant(dir, {"-subsample_regular", "12", "12", "fine.m", "same.m"}).status, 0);
   EXPECT_EQ(readText(dir, "same.m"), readText(dir, "fine.m"));
 }
 

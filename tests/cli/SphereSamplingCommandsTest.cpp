@@ -176,6 +176,33 @@ TEST(RegularSample2, CarriesASampledSurfaceToEachVertexThroughItsGridFace) {
   }
 }
 
+// The grid's own points, poles included, take the sampled surface's own
+// samples whichever form each file has: a surface closed by
+// -close_spherical_shape numbers its pole fans otherwise than the grid
+// closed here, and its rims and poles were read from the wrong faces.
+TEST(RegularSample2, GivesEveryGridPointItsOwnSampleWithEitherForm) {
+  const int bw = 4, n = 4 * bw * bw;
+  for (bool gridClosed : {false, true})
+    for (bool sampledClosed : {false, true}) {
+      SCOPED_TRACE(std::string(gridClosed ? "closed" : "open") + " grid, " +
+                   (sampledClosed ? "closed" : "open") + " sampled surface");
+      TempDir dir;
+      writeSphere(dir, "grid.m", bw, gridClosed);
+      // A linear image of the grid: its pole vertices, the means of their
+      // rings, are the images of the grid's poles.
+      writeSphere(dir, "sampled.m", bw, sampledClosed, [](int, Point p) { return linearMap(p); });
+      const RunResult r = gyrant(dir, {"-regularsample2", "4", "grid.m", "sampled.m", "out.m"});
+      ASSERT_EQ(r.status, 0) << r.out;
+      auto grid = loadMesh(dir, "grid.m");
+      auto out = loadMesh(dir, "out.m");
+      ASSERT_EQ(out->numVertices(), gridClosed ? n + 2 : n);
+      for (AVL::TreeIterator<Tessary::Vertex> it(grid->vertices); !it.end(); ++it) {
+        SCOPED_TRACE(it.value()->id);
+        expectNear(out->idVertex(it.value()->id)->point, linearMap(it.value()->point), 1e-4);
+      }
+    }
+}
+
 // ---- -fastsampling ----
 
 // The unit closed sphere of bandwidth 4 as the map, the same scaled by 2 as

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -27,22 +28,32 @@ std::vector<double> readDoubles(const TempDir& dir, const std::string& name) {
   return values;
 }
 
-TEST(TestVertexMap, WritesPiMinusTheAngleToEveryGridDirection) {
-  TempDir dir;
-  const RunResult r = gyrant(dir, {"-testVertexMap", "0", "0", "2"});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "");
-  const std::vector<double> map = readDoubles(dir, "testVertexMap.raw");
-  ASSERT_EQ(map.size(), 1024u);
-  // Grid row j lies at colatitude pi (2j + 1) / 64 from +z.
-  for (int s = 0; s < 1024; ++s)
-    EXPECT_NEAR(map[s], M_PI - M_PI * (2 * (s / 32) + 1) / 64.0, 1e-12) << s;
+double angleBetween(Point a, Point b) {
+  const double c = (a.x * b.x + a.y * b.y + a.z * b.z) / (a.norm() * b.norm());
+  return std::acos(std::max(-1.0, std::min(1.0, c)));
+}
 
-  // A point on the x axis: the sample at longitude 0 of the equator rows.
-  ASSERT_EQ(gyrant(dir, {"-testVertexMap", "1", "0", "0"}).status, 0);
-  const std::vector<double> x = readDoubles(dir, "testVertexMap.raw");
-  EXPECT_NEAR(x[15 * 32], M_PI - M_PI / 64, 1e-12);
-  EXPECT_NEAR(x[15 * 32 + 16], M_PI / 64, 1e-12);
+// Value i belongs to vertex i + 1 of the regular sphere of bandwidth 16, as
+// every grid array does: a point off the equator tells the grid from its
+// mirror in z.
+TEST(TestVertexMap, WritesPiMinusTheAngleToEveryVertexOfTheGrid) {
+  for (const Point p : {Point(0, 0, 2), Point(0, 0, -1), Point(1, 0, 0), Point(0.3, -0.5, 0.8)}) {
+    SCOPED_TRACE(p.x);
+    SCOPED_TRACE(p.z);
+    TempDir dir;
+    const RunResult r = gyrant(
+        dir, {"-testVertexMap", std::to_string(p.x), std::to_string(p.y), std::to_string(p.z)});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::vector<double> map = readDoubles(dir, "testVertexMap.raw");
+    ASSERT_EQ(map.size(), 1024u);
+    for (int i = 0; i < 1024; ++i)
+      ASSERT_NEAR(map[i], M_PI - angleBetween(p, gridPoint(i, 16)), 1e-12) << i;
+  }
+  // Ring 0, the ring next to z = -1, is pi / 64 from (0, 0, -1).
+  TempDir dir;
+  ASSERT_EQ(gyrant(dir, {"-testVertexMap", "0", "0", "-1"}).status, 0);
+  EXPECT_NEAR(readDoubles(dir, "testVertexMap.raw")[0], M_PI - M_PI / 64, 1e-12);
 
   // The origin has no direction: zeros.
   ASSERT_EQ(gyrant(dir, {"-testVertexMap", "0", "0", "0"}).status, 0);
@@ -51,11 +62,6 @@ TEST(TestVertexMap, WritesPiMinusTheAngleToEveryGridDirection) {
 
 std::vector<float> constantMap(int bw, float value) {
   return std::vector<float>(4 * bw * bw + 2, value);
-}
-
-double angleBetween(Point a, Point b) {
-  const double c = (a.x * b.x + a.y * b.y + a.z * b.z) / (a.norm() * b.norm());
-  return std::acos(std::max(-1.0, std::min(1.0, c)));
 }
 
 TEST(ShowSphericalPatch, ColoursTheCapAroundTheCentre) {

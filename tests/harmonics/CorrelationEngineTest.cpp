@@ -66,6 +66,65 @@ TEST(CorrelationEngine, EveryCellIsTheInnerProductWithTheRotatedSignal) {
   }
 }
 
+// A shifted beta axis: cell j stands for beta 2 pi j / N - pi + offset, in
+// the values and in the angles the searches report. With the offset
+// pi / (4 bw) every ring colatitude of the grid is a beta of the grid, so a
+// turn by one is found exactly; the plain grid misses it by pi / (4 bw).
+TEST(CorrelationEngine, AShiftedBetaAxisMovesEveryCellAndItsAngles) {
+  const int bw = 8, N = 32;
+  const double offset = kPi / (4 * bw);
+  const Grid grid{bw};
+  auto cc = quietEngine(bw, N);
+  cc->beta_offset = offset;
+  std::vector<double> fs = grid.sample(bumpy);
+  std::vector<double> gs = grid.sample([](const Point& p) { return bumpy(Point(p.y, -p.z, p.x)); });
+  FST f(fs.data(), bw, true), g(gs.data(), bw, true);
+  std::unique_ptr<DoubleArray3D> c = cc->general_correlate(&f, &g, false);
+  const int cells[][3] = {{8, 16, 8}, {0, 0, 0}, {3, 21, 30}, {17, 5, 9}, {31, 31, 31}};
+  for (const auto& cell : cells) {
+    std::vector<double> copy(4 * bw * bw, 0.0);
+    FST turned(copy.data(), bw, true);
+    turned.re1 = g.re1;
+    turned.im1 = g.im1;
+    testing::internal::CaptureStdout();
+    cc->Rotate_Signal_On_Sphere(&turned, 2 * kPi * cell[0] / N - kPi / 2,
+                                2 * kPi * cell[1] / N - kPi + offset,
+                                2 * kPi * cell[2] / N - kPi / 2, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NEAR((*c)(cell[0], cell[1], cell[2]), innerProduct(f, turned),
+                1e-11 * std::fabs(innerProduct(f, f)))
+        << cell[0] << " " << cell[1] << " " << cell[2];
+  }
+
+  // g = f turned by R, beta the colatitude of ring 2 (5 pi / 32) or ring 5
+  // (11 pi / 32): the search finds R^-1 on the shifted grid only.
+  for (const double beta : {5 * kPi / 32, 11 * kPi / 32}) {
+    SCOPED_TRACE(beta);
+    const fixtures::Matrix3 R = fixtures::eulerMatrix(kPi / 2, beta, kPi);
+    const fixtures::Matrix3 Rinv = fixtures::transpose(R);
+    std::vector<double> turnedSamples =
+        grid.sample([&](const Point& u) { return bumpy(fixtures::apply(Rinv, u)); });
+    FST h(turnedSamples.data(), bw, true);
+    for (const double shift : {offset, 0.0}) {
+      cc->beta_offset = shift;
+      std::unique_ptr<DoubleArray3D> grid3 = cc->general_correlate(&f, &h, false);
+      const double d =
+          fixtures::rotationDistance(fixtures::eulerMatrix(cc->alpha, cc->beta, cc->gamma), Rinv);
+      testing::internal::CaptureStdout();
+      const Tessary::Vector4 best = cc->FindMax2(*grid3);
+      testing::internal::GetCapturedStdout();
+      const double dMax =
+          fixtures::rotationDistance(fixtures::eulerMatrix(best[0], best[1], best[2]), Rinv);
+      if (shift != 0.0) {
+        EXPECT_LT(d, 1e-9);
+        EXPECT_LT(dMax, 1e-6);
+      } else {
+        EXPECT_GT(d, offset / 2);
+      }
+    }
+  }
+}
+
 TEST(CorrelationEngine, SelfCorrelationPeaksAtTheIdentity) {
   const int bw = 16, N = 64;
   const Grid grid{bw};

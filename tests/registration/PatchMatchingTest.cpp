@@ -1,5 +1,5 @@
 // Patch matching of a regular-sphere map against itself: every patch must
-// find its own centre, to within the angular step of the correlation grid.
+// find its own centre.
 
 #include <gtest/gtest.h>
 
@@ -45,32 +45,44 @@ std::vector<float> signalMap(int bw) {
   return values;
 }
 
+// Landmarks are grid vertices, whose colatitudes pi (2j + 1) / (4 bw) lie
+// half a grid step off the betas 2 pi j / N - pi of a plain correlation
+// grid: each match landed pi / (4 bw) from its landmark, in colatitude. The
+// map matched with itself must find every landmark where it is, so that the
+// warp from the matches to the landmarks leaves the sphere as it is.
 TEST(PatchMatching, APatchMatchedAgainstItsOwnSignalFindsItsCentre) {
-  const int bw = 8;
-  const std::vector<float> map = signalMap(bw);
-  // Landmarks on the equator and in the southern half, radius 0.3 pi.
-  const std::vector<int> ids = {2 * bw * bw + 3, 3 * 2 * bw + 10};
-  std::vector<PatchLandmark> patches;
-  for (int id : ids) patches.push_back({id, 0.3});
-  PatchMatchSettings settings;
-  settings.bw = bw;
-  settings.warpSphere = true;
-  const Tessary::PatchMatches m = Tessary::matchPatches(map, map, patches, settings);
-  ASSERT_EQ(m.matched.size(), ids.size());
-  ASSERT_EQ(m.landmarks.size(), ids.size());
-  for (std::size_t k = 0; k < ids.size(); ++k) {
-    EXPECT_NEAR((m.landmarks[k] - gridPoint(ids[k] - 1, bw)).norm(), 0.0, 1e-6) << k;
-    EXPECT_NEAR(m.matched[k].norm(), 1.0, 1e-12);
-    // A cell of the 32-step grid is 0.2 rad.
-    EXPECT_LT((m.matched[k] - m.landmarks[k]).norm(), 0.3) << k;
-  }
-  // The warped sphere: the closed regular sphere, coloured.
-  ASSERT_NE(m.warp, nullptr);
-  EXPECT_EQ(m.warp->sphere.numVertices(), 4 * bw * bw + 2);
-  EXPECT_NE(m.warp->sphere.idVertex(1)->string.str().find("rgb"), std::string::npos);
+  for (const int bw : {8, 16}) {
+    SCOPED_TRACE(bw);
+    const std::vector<float> map = signalMap(bw);
+    // Landmarks on the equator, in the southern half and in the northern.
+    const std::vector<int> ids = {2 * bw * bw + 3, 3 * 2 * bw + 10, 4 * bw * bw - 5 * bw + 1};
+    std::vector<PatchLandmark> patches;
+    for (int id : ids) patches.push_back({id, 0.3});
+    PatchMatchSettings settings;
+    settings.bw = bw;
+    settings.warpSphere = true;
+    testing::internal::CaptureStdout();
+    const Tessary::PatchMatches m = Tessary::matchPatches(map, map, patches, settings);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(m.matched.size(), ids.size());
+    ASSERT_EQ(m.landmarks.size(), ids.size());
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      EXPECT_NEAR((m.landmarks[k] - gridPoint(ids[k] - 1, bw)).norm(), 0.0, 1e-6) << k;
+      EXPECT_NEAR(m.matched[k].norm(), 1.0, 1e-12);
+      // The angles are kept in single precision.
+      EXPECT_LT((m.matched[k] - m.landmarks[k]).norm(), 1e-6) << k;
+    }
+    // The warped sphere: the closed regular sphere, coloured, each grid
+    // vertex where it was.
+    ASSERT_NE(m.warp, nullptr);
+    EXPECT_EQ(m.warp->sphere.numVertices(), 4 * bw * bw + 2);
+    EXPECT_NE(m.warp->sphere.idVertex(1)->string.str().find("rgb"), std::string::npos);
+    for (int i = 0; i < 4 * bw * bw; ++i)
+      ASSERT_LT((m.warp->sphere.idVertex(i + 1)->point - gridPoint(i, bw)).norm(), 1e-5) << i;
 
-  settings.warpSphere = false;
-  EXPECT_EQ(Tessary::matchPatches(map, map, {}, settings).warp, nullptr);
+    settings.warpSphere = false;
+    EXPECT_EQ(Tessary::matchPatches(map, map, {}, settings).warp, nullptr);
+  }
 }
 
 TEST(PatchMatching, MoreThanNineteenLandmarksAreRefused) {

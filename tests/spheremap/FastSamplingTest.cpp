@@ -349,6 +349,45 @@ TEST(FastSamplingProcessRegular, MovesTheGridOntoTheSurfaceAndPlacesTheRestAtHal
   }
 }
 
+// The radius of the points in no face is half the area-weighted mean radius
+// of the located grid points: each weighs sin of its ring's colatitude
+// pi (2j + 1) / (4 bw), and the poles, at colatitude 0 and pi, nothing. A
+// surface stretched along z puts its poles far out, which a weight of its
+// own (it had -sin(pi / (4 bw))) would show.
+TEST(FastSamplingProcessRegular, UnfoundPointsTakeHalfTheAreaWeightedMeanRadius) {
+  const int bw = 8, n = 4 * bw * bw;
+  auto sphere = spheremapTest::icosphere(3);
+  auto surface = spheremapTest::icosphere(3);
+  for (AVL::TreeIterator<Vertex> it(surface->vertices); !it.end(); ++it) {
+    Point& p = it.value()->point;
+    p = Point(p.x, p.y, 3.0 * p.z);
+  }
+  auto regular = spheremapTest::regularSphere(bw, true);
+  FastSampling sampler(sphere.get(), regular.get(), surface.get());
+  sampler.quiet = true;
+  sampler.Process_regular(bw, Point(0, 0, 0), true, true);
+  double sum = 0.0, weights = 0.0;
+  int polesFound = 0;
+  std::vector<Vertex*> unfound;
+  for (AVL::TreeIterator<Vertex> it(regular->vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    if (!record(v).m_found) {
+      unfound.push_back(v);
+      continue;
+    }
+    if (v->id > n) {
+      ++polesFound;
+      continue;
+    }
+    const double w = std::sin(M_PI * (2 * ((v->id - 1) / (2 * bw)) + 1) / (4.0 * bw));
+    sum += v->point.norm() * w;
+    weights += w;
+  }
+  EXPECT_EQ(polesFound, 2);
+  ASSERT_FALSE(unfound.empty());
+  for (Vertex* v : unfound) EXPECT_NEAR(v->point.norm(), 0.5 * sum / weights, 1e-9) << v->id;
+}
+
 TEST(FastSamplingProcessRegular, ReportsItsCountsUnlessQuiet) {
   const int bw = 4;
   auto sphere = spheremapTest::icosphere(2);
