@@ -24,6 +24,8 @@ class FileIO_3D {
   // Raw readers: one value per voxel of the volume's existing index ranges,
   // read in one checked block. `swap` reverses the bytes of every value
   // (headers written in the other byte order). Each prints its type line.
+  // A file whose bytes are a compressed stream is refused naming the
+  // compression (refuseCompressedData in volume/AnalyzeHeader.h).
   static void read_bin_signed_short_int(std::string path, floatArray3D& volume, bool swap);
   static void read_bin_unsigned_short_int(std::string path, floatArray3D& volume, bool swap);
   static void read_bin_signed_char(std::string path, floatArray3D& volume);

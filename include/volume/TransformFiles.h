@@ -84,10 +84,14 @@ Grid3D airFieldGrid(const Grid3D& standard);
 void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz, const char* xName,
                             const char* yName, const char* zName, Grid3D& grid);
 
-// The trilinear value of the volume at each vertex, in ascending id order;
-// vertices outside the grid get 0, and are counted into *outside when given.
+// The trilinear value of the volume at each vertex, in ascending id order.
+// Vertices outside the grid get 0 and are counted into *outside when given;
+// a vertex inside whose cell has a voxel that is not finite (NaN or
+// infinite, as statistical maps mark what lies outside their mask) gets 0
+// too, counted into *notFinite when given.
 std::vector<float> sampleAtVertices(const Solid& mesh, const floatArray3D& volume,
-                                    const Grid3D& grid, long* outside = nullptr);
+                                    const Grid3D& grid, long* outside = nullptr,
+                                    long* notFinite = nullptr);
 
 }  // namespace Tessary
 

@@ -239,17 +239,30 @@ void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz
 }
 
 std::vector<float> sampleAtVertices(const Solid& mesh, const floatArray3D& volume,
-                                    const Grid3D& grid, long* outside) {
-  if (outside) *outside = 0;
+                                    const Grid3D& grid, long* outside, long* notFinite) {
+  long away = 0, unknown = 0;
   std::vector<float> values;
   values.reserve(static_cast<std::size_t>(mesh.numVertices()));
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
     const Point& p = it.value()->point;
     const float at[3] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+    if (!insideGrid(at, grid)) {
+      ++away;
+      values.push_back(0.0f);
+      continue;
+    }
+    // The blend of finite voxels is finite; an infinite one gives an
+    // infinite or NaN blend.
     const float v = INIT_img3D::interpolate_point(at, volume, &grid, false, false);
-    values.push_back(v <= kOutsideTest ? v : 0.0f);
-    if (outside && !(v <= kOutsideTest)) ++*outside;
+    if (std::isfinite(v)) {
+      values.push_back(v);
+    } else {
+      ++unknown;
+      values.push_back(0.0f);
+    }
   }
+  if (outside) *outside = away;
+  if (notFinite) *notFinite = unknown;
   return values;
 }
 
