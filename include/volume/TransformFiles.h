@@ -79,7 +79,8 @@ Grid3D unitLandmarkGrid();
 Grid3D airFieldGrid(const Grid3D& standard);
 
 // The three components as signed 16-bit Analyze pairs, each value in 1/256 of
-// the grid's smallest voxel size; each name gives its pair as
+// the grid's smallest voxel size, rounded to the nearest unit; each name
+// gives its pair as
 // imageOutputFilesOf does (a name that gives none ends the run first).
 void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz, const char* xName,
                             const char* yName, const char* zName, Grid3D& grid);

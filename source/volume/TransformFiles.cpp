@@ -233,9 +233,11 @@ void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz
   const ImageFiles x = imageOutputFilesOf(xName);
   const ImageFiles y = imageOutputFilesOf(yName);
   const ImageFiles z = imageOutputFilesOf(zName);
-  FileIO_3D::write_bin_ssi(ux, x.image, x.header, 256, &grid);
-  FileIO_3D::write_bin_ssi(uy, y.image, y.header, 256, &grid);
-  FileIO_3D::write_bin_ssi(uz, z.image, z.header, 256, &grid);
+  // Each component to the nearest unit: truncation would leave every
+  // displacement up to a unit short, all toward zero.
+  FileIO_3D::write_bin_ssi(ux, x.image, x.header, 256, &grid, true);
+  FileIO_3D::write_bin_ssi(uy, y.image, y.header, 256, &grid, true);
+  FileIO_3D::write_bin_ssi(uz, z.image, z.header, 256, &grid, true);
 }
 
 std::vector<float> sampleAtVertices(const Solid& mesh, const floatArray3D& volume,
