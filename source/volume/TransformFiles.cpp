@@ -135,7 +135,7 @@ LandmarkWarp readLandmarkWarp(const char* path) {
   if (pathIsEmptyFile(path)) emptyFile(path);
   std::string line;
   for (int i = 0; i < 4; ++i)
-    if (!std::getline(in, line))
+    if (!readTextLine(in, line))
       Tessary::refuseInput(stdout, "landmark-warp file %s ends before its type line\n", path);
   LandmarkWarp warp;
   if (beginsWith(line, "EuclideanTransform")) {
