@@ -134,7 +134,8 @@ void forEachFaceAround(Tessary::Vertex* v, Visit visit) {
 // printf-style formatting into a string of any length.
 std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The whole of a text file's first line, however long; false at the end of the file.
+// The whole of a text file's first line, however long, with its end (a line
+// feed, CR LF or a lone carriage return); false at the end of the file.
 bool skipLine(std::FILE* file);
 
 }  // namespace gyrant

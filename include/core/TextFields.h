@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,23 @@ inline std::vector<std::string_view> textLines(std::string_view text) {
     at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
   return lines;
+}
+
+// The next line of a stream, without its end (a line feed, CR LF or a lone
+// carriage return); false at the end of the stream, where no line is left.
+inline bool readTextLine(std::istream& in, std::string& line) {
+  line.clear();
+  bool any = false;
+  for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+    any = true;
+    if (c == '\n') return true;
+    if (c == '\r') {
+      if (in.peek() == '\n') in.get();
+      return true;
+    }
+    line += static_cast<char>(c);
+  }
+  return any;
 }
 
 // The names a list file gives, one a line: a line's end (whichever system

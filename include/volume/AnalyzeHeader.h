@@ -126,6 +126,12 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h);
 // (path.gz, .bz2, .zst), ends the run naming both (status 1).
 void refuseCompressedInPlaceOf(const std::string& path);
 
+// Where the image data in `file` (named `path`) begin with the header of a
+// gzip, bzip2 or zstd stream (a pair whose .img was compressed beside a
+// plain header), ends the run: "a.img is compressed (gzip): decompress it
+// first" on standard error, status 1. The stream's position is kept.
+void refuseCompressedData(std::FILE* file, const std::string& path);
+
 // True when the header carries NIfTI-1's magic, "ni1" (a header and image
 // pair) or "n+1" (one .nii file), at byte 344. Such a header is read as the
 // Analyze header it also is, except where NIfTI gave a field another

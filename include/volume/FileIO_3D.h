@@ -24,6 +24,8 @@ class FileIO_3D {
   // Raw readers: one value per voxel of the volume's existing index ranges,
   // read in one checked block. `swap` reverses the bytes of every value
   // (headers written in the other byte order). Each prints its type line.
+  // A file whose bytes are a compressed stream is refused naming the
+  // compression (refuseCompressedData in volume/AnalyzeHeader.h).
   static void read_bin_signed_short_int(std::string path, floatArray3D& volume, bool swap);
   static void read_bin_unsigned_short_int(std::string path, floatArray3D& volume, bool swap);
   static void read_bin_signed_char(std::string path, floatArray3D& volume);
@@ -42,11 +44,13 @@ class FileIO_3D {
   // volume/AnalyzeHeader.h) unless it is the world origin.
   //
   // Signed 16-bit: each voxel times scale / (smallest voxel size), truncated
-  // toward zero and saturated at the 16-bit range (one line counts the
+  // toward zero (with `nearest`, rounded to the nearest integer, halves to
+  // the even one) and saturated at the 16-bit range (one line counts the
   // clipped values). The caller's volume is not changed. A smallest voxel
   // size that is not positive is refused with a message and status 1.
   static void write_bin_ssi(floatArray3D& vol, const std::string& imageFile,
-                            const std::string& headerFile, long scale, Grid3D* grid);
+                            const std::string& headerFile, long scale, Grid3D* grid,
+                            bool nearest = false);
   // Unsigned 16-bit: scale times each voxel, truncated toward zero, low 16
   // bits (so -1 is stored as 65535); header glmax 65536, glmin 0.
   static void write_bin_usi(const floatArray3D& vol, const std::string& imageFile,

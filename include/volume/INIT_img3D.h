@@ -55,6 +55,16 @@ inline bool sampleCorners(float x, float origin, float step, long count, long& l
   return true;
 }
 
+// Whether a point lies on the grid's voxels, as interpolate_point places it
+// (sampleCorners along each axis): known without the image's values, which
+// may be as large as the outside value.
+inline bool insideGrid(const float* point, const Grid3D& grid) {
+  long lo, hi;
+  return sampleCorners(point[0], grid.xMin, grid.dx, grid.m, lo, hi) &&
+         sampleCorners(point[1], grid.yMin, grid.dy, grid.n, lo, hi) &&
+         sampleCorners(point[2], grid.zMin, grid.dz, grid.p, lo, hi);
+}
+
 // How an image held its values: as integers taken as they are (no scale
 // factor in the header, as this system writes its images), or as the
 // lengths or levels its writer meant (floats, or integers with a scale).
@@ -88,7 +98,8 @@ class INIT_img3D {
   // 4 x 3 x 2), where a 3-D image is read"), one whose datatype and bitpix
   // disagree ("datatype 16 needs bitpix 32, the header says 16"), a type
   // not read ("n.img: datatype 1024 (64-bit integer) is not read"), and an
-  // image file that is missing beside a compressed copy, empty, or shorter
+  // image file that is missing beside a compressed copy, empty, compressed
+  // itself (gzip, bzip2 or zstd data beside a plain header), or shorter
   // than its offset and voxels end the run with status 1; an image that
   // cannot be opened with status 255.
   static floatArray3D read_img(const std::string& headerFile, const char* imageFile, Grid3D* grid,

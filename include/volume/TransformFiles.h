@@ -79,15 +79,20 @@ Grid3D unitLandmarkGrid();
 Grid3D airFieldGrid(const Grid3D& standard);
 
 // The three components as signed 16-bit Analyze pairs, each value in 1/256 of
-// the grid's smallest voxel size; each name gives its pair as
+// the grid's smallest voxel size, rounded to the nearest unit; each name
+// gives its pair as
 // imageOutputFilesOf does (a name that gives none ends the run first).
 void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz, const char* xName,
                             const char* yName, const char* zName, Grid3D& grid);
 
-// The trilinear value of the volume at each vertex, in ascending id order;
-// vertices outside the grid get 0, and are counted into *outside when given.
+// The trilinear value of the volume at each vertex, in ascending id order.
+// Vertices outside the grid get 0 and are counted into *outside when given;
+// a vertex inside whose cell has a voxel that is not finite (NaN or
+// infinite, as statistical maps mark what lies outside their mask) gets 0
+// too, counted into *notFinite when given.
 std::vector<float> sampleAtVertices(const Solid& mesh, const floatArray3D& volume,
-                                    const Grid3D& grid, long* outside = nullptr);
+                                    const Grid3D& grid, long* outside = nullptr,
+                                    long* notFinite = nullptr);
 
 }  // namespace Tessary
 

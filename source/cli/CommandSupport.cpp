@@ -145,6 +145,11 @@ bool skipLine(std::FILE* file) {
   int c;
   while ((c = std::fgetc(file)) != EOF) {
     if (c == '\n') return true;
+    if (c == '\r') {
+      const int after = std::fgetc(file);
+      if (after != '\n' && after != EOF) std::ungetc(after, file);
+      return true;
+    }
   }
   return false;
 }

@@ -88,6 +88,24 @@ void restoreComponent(FieldComponent& c, const Grid3D& grid) {
       }
 }
 
+// Says on standard error how many of the `total` points of `path` the field
+// left where they were because they lie outside its grid, and how many the
+// search could not place within its bound.
+void tellPlacement(const Tessary::FieldInversion& field, int total, const char* path) {
+  if (field.outside_points > 0)
+    Tessary::tellInputProblem(stderr,
+                              "%ld of the %d points of %s lie outside the field's grid, where the "
+                              "field counts as 0: they stay where they are\n",
+                              field.outside_points, total, path);
+  if (field.unplaced_points > 0)
+    Tessary::tellInputProblem(
+        stderr,
+        "%ld of the %d points of %s could not be placed within 1/512 of the field's smallest "
+        "voxel size in 50 steps (the field folds there or carries them across its grid's edge): "
+        "each keeps the search's last estimate, which the field carries up to %g from the point\n",
+        field.unplaced_points, total, path, field.worst_residual);
+}
+
 int runApplyField(CommandContext& context) {
   Args& args = context.args;
   // Every argument is there before any file is read.
@@ -118,10 +136,13 @@ int runApplyField(CommandContext& context) {
   if (curves) {
     Tessary::ucfmesh set;
     set.read_ucf(args.str(2));
+    // The set's mesh holds spare vertices beyond its points: they move
+    // alike, but are no points of the file.
     if (inverse)
-      field.inverse_deform_mesh(&set);
+      field.inverse_deform_mesh(&set, set.total_points);
     else
-      field.deform_mesh(&set);
+      field.deform_mesh(&set, set.total_points);
+    tellPlacement(field, set.total_points, args.str(2));
     set.write_ucf(args.str(6));
     return 0;
   }
@@ -130,6 +151,7 @@ int runApplyField(CommandContext& context) {
     field.inverse_deform_mesh(&mesh);
   else
     field.deform_mesh(&mesh);
+  tellPlacement(field, mesh.numVertices(), args.str(2));
   writeMesh(mesh, args.str(6));
   return 0;
 }

@@ -175,13 +175,19 @@ int runVolSurfInterp(CommandContext& context) {
   Tessary::storeIntensityRange(volume);
   OpenFile out = openFile(args.str(4), "wb");
   std::printf("buffer set\n");
-  long outside = 0;
-  const std::vector<float> values = Tessary::sampleAtVertices(mesh, volume, grid, &outside);
+  long outside = 0, notFinite = 0;
+  const std::vector<float> values =
+      Tessary::sampleAtVertices(mesh, volume, grid, &outside, &notFinite);
   // Their zeros are not image values: a mesh and an image in different
   // coordinates would otherwise pass unnoticed.
   if (outside > 0)
     std::fprintf(stderr, "%ld of the %zu vertices of %s lie outside the image %s\n", outside,
                  values.size(), args.str(2), imageName);
+  if (notFinite > 0)
+    Tessary::tellInputProblem(stderr,
+                              "%ld of the %zu vertices of %s are sampled from voxels of %s that "
+                              "are not finite (NaN or infinite): they get 0\n",
+                              notFinite, values.size(), args.str(2), imageName);
   writeFloats(out, values.data(), values.size());
   out.close();
   return 0;

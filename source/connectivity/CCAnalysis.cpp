@@ -364,7 +364,8 @@ std::FILE* openOrEnd(const char* path, const char* mode) {
   return f;
 }
 
-// Every line of a list file, each with its newline when it has one.
+// Every line of a list file, each with its end when it has one (a line feed,
+// CR LF or a lone carriage return).
 std::vector<std::string> readLines(const char* path) {
   std::FILE* f = openOrEnd(path, "r");
   std::vector<std::string> lines;
@@ -372,7 +373,15 @@ std::vector<std::string> readLines(const char* path) {
   int c;
   while ((c = std::fgetc(f)) != EOF) {
     line.push_back(static_cast<char>(c));
-    if (c == '\n') {
+    if (c == '\r') {
+      const int after = std::fgetc(f);
+      if (after == '\n') {
+        line.push_back('\n');
+      } else if (after != EOF) {
+        std::ungetc(after, f);
+      }
+    }
+    if (c == '\n' || c == '\r') {
       lines.push_back(line);
       line.clear();
     }

@@ -198,7 +198,38 @@ std::string compressedText(const std::string& path, const char* how) {
   return fileIs(path, std::string("compressed (") + how + "): decompress it first");
 }
 
+// The compression whose whole stream header a file's first bytes hold, or
+// null. Stricter than compressionOfBytes: voxel data may begin with any
+// bytes, so a stream is named only where the fields after its magic hold
+// what every writer of the format puts there (gzip: the deflate method and
+// no reserved flag; bzip2: a block size digit and the magic of a block or of
+// the stream's end; zstd: a frame descriptor whose reserved bit is clear).
+const char* compressionOfStream(const unsigned char* b, std::size_t count) {
+  if (count >= 10 && b[0] == 0x1f && b[1] == 0x8b && b[2] == 0x08 && (b[3] & 0xe0) == 0)
+    return "gzip";
+  static const unsigned char kBlock[6] = {0x31, 0x41, 0x59, 0x26, 0x53, 0x59};
+  static const unsigned char kStreamEnd[6] = {0x17, 0x72, 0x45, 0x38, 0x50, 0x90};
+  if (count >= 10 && std::memcmp(b, "BZh", 3) == 0 && b[3] >= '1' && b[3] <= '9' &&
+      (std::memcmp(b + 4, kBlock, 6) == 0 || std::memcmp(b + 4, kStreamEnd, 6) == 0))
+    return "bzip2";
+  if (count >= 5 && b[0] == 0x28 && b[1] == 0xb5 && b[2] == 0x2f && b[3] == 0xfd &&
+      (b[4] & 0x08) == 0)
+    return "zstd";
+  return nullptr;
+}
+
 }  // namespace
+
+void refuseCompressedData(std::FILE* file, const std::string& path) {
+  unsigned char bytes[10];
+  const long at = std::ftell(file);
+  if (at < 0 || std::fseek(file, 0, SEEK_SET) != 0) return;
+  const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+  if (const char* how = compressionOfStream(bytes, got))
+    Tessary::refuseInput(stderr, "%s\n", compressedText(path, how).c_str());
+  std::clearerr(file);
+  std::fseek(file, at, SEEK_SET);
+}
 
 bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
   if (fileIsEmpty(file)) Tessary::refuseInput(stdout, "%s\n", fileIs(path, "empty").c_str());

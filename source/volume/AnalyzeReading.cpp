@@ -68,6 +68,7 @@ template <typename T>
 void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const char* label,
                 const char* ending, const ReadPlan& plan = ReadPlan()) {
   std::FILE* file = openImageForReading(path);
+  refuseCompressedData(file, path);
   if (plan.lead > 0 && std::fseek(file, static_cast<long>(plan.lead), SEEK_SET) != 0)
     Tessary::refuseInput(stdout, "image file %s is shorter than its lead\n", path.c_str());
   if (label != nullptr) typeLine(label, static_cast<int>(sizeof(T)), ending);
@@ -315,11 +316,13 @@ long long bytesPerVoxel(VoxelType t) {
   }
 }
 
-// Size of a file in bytes, or -1 when it cannot be opened.
-long long fileSize(const char* path) {
+// Size of an image file in bytes, or -1 when it cannot be opened; data
+// that are a compressed stream end the run.
+long long imageFileSize(const char* path) {
   if (!checkInputFile(path)) endRun(1);
   std::FILE* file = openInputFile(path);
   if (file == nullptr) return -1;
+  refuseCompressedData(file, path);
   long long size = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
   std::fclose(file);
@@ -433,7 +436,7 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   const long long voxels = static_cast<long long>(grid->m) * grid->n * grid->p;
   const long long needed = plan.lead + voxels * bytesPerVoxel(type);
   refuseCompressedInPlaceOf(imageFile);
-  const long long size = fileSize(imageFile);
+  const long long size = imageFileSize(imageFile);
   if (size == 0) Tessary::refuseInput(stdout, "%s\n", fileIs(imageFile, "empty").c_str());
   if (size >= 0 && size < needed)
     Tessary::refuseInput(stdout,

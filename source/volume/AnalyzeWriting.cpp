@@ -198,6 +198,17 @@ struct ScaleSaturateToInt16 {
   }
 };
 
+// Each value times `factor`, rounded to the nearest integer (halves to the
+// even one) and then held as SaturateToInt16 holds it.
+struct ScaleRoundSaturateToInt16 {
+  float factor;
+  long* clipped;
+  void operator()(const float* in, std::int16_t* out, long n) const {
+    const SaturateToInt16 saturate{clipped};
+    for (long i = 0; i < n; ++i) out[i] = saturate(std::nearbyint(in[i] * factor));
+  }
+};
+
 void reportClipped(long clipped, const std::string& path) {
   if (clipped > 0)
     std::printf("%ld voxel values beyond the signed 16-bit range were clipped in %s\n", clipped,
@@ -273,7 +284,8 @@ void writeSignedHeader(const std::string& headerFile, const Grid3D& g, float min
 // ---- the writers the commands use ----
 
 void FileIO_3D::write_bin_ssi(floatArray3D& vol, const std::string& imageFile,
-                              const std::string& headerFile, long scale, Grid3D* grid) {
+                              const std::string& headerFile, long scale, Grid3D* grid,
+                              bool nearest) {
   const float s = smallestStep(*grid);
   if (!(s > 0.0f) || !std::isfinite(s))
     failRun(1, stdout, "cannot write %s: the smallest voxel size %g is not positive\n",
@@ -292,8 +304,12 @@ void FileIO_3D::write_bin_ssi(floatArray3D& vol, const std::string& imageFile,
                            std::equal(box.hi, box.hi + 3, whole.hi) && box.count() > 0;
   ExtremeLanes seen;
   long clipped = 0;
-  const bool written = writeVoxelsOrAbandon<std::int16_t>(
-      file, vol, box, ScaleSaturateToInt16{factor, &clipped}, wholeVolume ? &seen : nullptr);
+  ExtremeLanes* const extremes = wholeVolume ? &seen : nullptr;
+  const bool written =
+      nearest ? writeVoxelsOrAbandon<std::int16_t>(
+                    file, vol, box, ScaleRoundSaturateToInt16{factor, &clipped}, extremes)
+              : writeVoxelsOrAbandon<std::int16_t>(
+                    file, vol, box, ScaleSaturateToInt16{factor, &clipped}, extremes);
   const VolumeExtremes unscaled =
       wholeVolume && written ? seen.finish(vol.data, whole.count()) : volumeExtremes(vol);
   const VolumeExtremes scaled = unscaled.scaled(factor);

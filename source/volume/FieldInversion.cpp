@@ -37,55 +37,90 @@ bool FieldInversion::sample(const float* q, float* u) const {
   return true;
 }
 
-Point FieldInversion::inverse_point(Point x) {
-  const float xf[3] = {static_cast<float>(x.x), static_cast<float>(x.y), static_cast<float>(x.z)};
-  // One unit of the stored field (1/256 of the smallest step), so that the
-  // last half step leaves at most half a unit; but no finer than the float
-  // coordinates can tell apart.
+double FieldInversion::placeBound(const Point& x) const {
+  // Half of one unit of the stored field (1/256 of the smallest step); but
+  // no finer than the float coordinates can tell apart.
   const double unit = std::min({static_cast<double>(out_grid.dx), static_cast<double>(out_grid.dy),
                                 static_cast<double>(out_grid.dz)}) /
                       256.0;
+  const float xf[3] = {static_cast<float>(x.x), static_cast<float>(x.y), static_cast<float>(x.z)};
   const double resolvable =
       8.0 * FLT_EPSILON * std::max({std::fabs(xf[0]), std::fabs(xf[1]), std::fabs(xf[2]), 1.0f});
-  const float tol = static_cast<float>(std::max(unit, resolvable));
+  return static_cast<float>(std::max(unit / 2.0, resolvable));
+}
+
+Point FieldInversion::inverse_point(Point x) {
+  const float xf[3] = {static_cast<float>(x.x), static_cast<float>(x.y), static_cast<float>(x.z)};
+  // The search aims at half the bound, so that the point as a mesh file
+  // prints it (six digits) is still within the bound; a point is unplaced
+  // only where it misses the bound itself.
+  const double bound = placeBound(x);
+  const double aim = bound / 2.0;
   float y[3] = {xf[0], xf[1], xf[2]};
-  float r[3] = {100.0f, 100.0f, 100.0f};
+  float r[3];
   auto length = [&]() {
     const float s = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
     return std::sqrt(static_cast<double>(s));
   };
+  // The residual is judged at the estimate returned, so that what is
+  // returned is within the bound however the field bends.
   int count = 0;
-  while (length() > tol) {
+  bool inside = true;
+  bool placed = false;
+  for (;;) {
     float u[3];
-    if (!sample(y, u)) u[0] = u[1] = u[2] = 0.0f;
+    inside = sample(y, u);
+    if (!inside) u[0] = u[1] = u[2] = 0.0f;
     ++count;
     for (int a = 0; a < 3; ++a) r[a] = (xf[a] - y[a]) + u[a];
-    for (int a = 0; a < 3; ++a)
-      y[a] = static_cast<float>(static_cast<double>(y[a]) + 0.5 * static_cast<double>(r[a]));
+    if (length() <= aim) {
+      placed = true;
+      break;
+    }
     if (count == 50) {
       std::printf("count = %i at %lf %lf %lf\n", count, static_cast<double>(xf[0] / out_grid.dx),
                   static_cast<double>(xf[1] / out_grid.dy),
                   static_cast<double>(xf[2] / out_grid.dz));
       std::printf("error = %f\n", length());
+      placed = length() <= bound;
       break;
     }
+    for (int a = 0; a < 3; ++a)
+      y[a] = static_cast<float>(static_cast<double>(y[a]) + 0.5 * static_cast<double>(r[a]));
   }
   steps += count;
   error_sum += static_cast<float>(length());
+  if (!placed) {
+    ++unplaced_points;
+    worst_residual = std::max(worst_residual, length());
+  } else if (!inside) {
+    ++outside_points;
+  }
   return Point(y[0], y[1], y[2]);
 }
 
-void FieldInversion::deform_mesh(Solid* mesh) {
-  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it)
+void FieldInversion::deform_mesh(Solid* mesh, long countedIds) {
+  for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
+    const long outside = outside_points, unplaced = unplaced_points;
+    const double worst = worst_residual;
     it.value()->point = inverse_point(it.value()->point);
+    if (it.value()->id > countedIds) {
+      outside_points = outside;
+      unplaced_points = unplaced;
+      worst_residual = worst;
+    }
+  }
 }
 
-void FieldInversion::inverse_deform_mesh(Solid* mesh) {
+void FieldInversion::inverse_deform_mesh(Solid* mesh, long countedIds) {
   for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it) {
     Point& p = it.value()->point;
     const float q[3] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
     float u[3];
-    if (!sample(q, u)) continue;
+    if (!sample(q, u)) {
+      if (it.value()->id <= countedIds) ++outside_points;
+      continue;
+    }
     p.x -= u[0];
     p.y -= u[1];
     p.z -= u[2];

@@ -135,7 +135,7 @@ LandmarkWarp readLandmarkWarp(const char* path) {
   if (pathIsEmptyFile(path)) emptyFile(path);
   std::string line;
   for (int i = 0; i < 4; ++i)
-    if (!std::getline(in, line))
+    if (!readTextLine(in, line))
       Tessary::refuseInput(stdout, "landmark-warp file %s ends before its type line\n", path);
   LandmarkWarp warp;
   if (beginsWith(line, "EuclideanTransform")) {
@@ -233,23 +233,38 @@ void writeDisplacementField(floatArray3D& ux, floatArray3D& uy, floatArray3D& uz
   const ImageFiles x = imageOutputFilesOf(xName);
   const ImageFiles y = imageOutputFilesOf(yName);
   const ImageFiles z = imageOutputFilesOf(zName);
-  FileIO_3D::write_bin_ssi(ux, x.image, x.header, 256, &grid);
-  FileIO_3D::write_bin_ssi(uy, y.image, y.header, 256, &grid);
-  FileIO_3D::write_bin_ssi(uz, z.image, z.header, 256, &grid);
+  // Each component to the nearest unit: truncation would leave every
+  // displacement up to a unit short, all toward zero.
+  FileIO_3D::write_bin_ssi(ux, x.image, x.header, 256, &grid, true);
+  FileIO_3D::write_bin_ssi(uy, y.image, y.header, 256, &grid, true);
+  FileIO_3D::write_bin_ssi(uz, z.image, z.header, 256, &grid, true);
 }
 
 std::vector<float> sampleAtVertices(const Solid& mesh, const floatArray3D& volume,
-                                    const Grid3D& grid, long* outside) {
-  if (outside) *outside = 0;
+                                    const Grid3D& grid, long* outside, long* notFinite) {
+  long away = 0, unknown = 0;
   std::vector<float> values;
   values.reserve(static_cast<std::size_t>(mesh.numVertices()));
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
     const Point& p = it.value()->point;
     const float at[3] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+    if (!insideGrid(at, grid)) {
+      ++away;
+      values.push_back(0.0f);
+      continue;
+    }
+    // The blend of finite voxels is finite; an infinite one gives an
+    // infinite or NaN blend.
     const float v = INIT_img3D::interpolate_point(at, volume, &grid, false, false);
-    values.push_back(v <= kOutsideTest ? v : 0.0f);
-    if (outside && !(v <= kOutsideTest)) ++*outside;
+    if (std::isfinite(v)) {
+      values.push_back(v);
+    } else {
+      ++unknown;
+      values.push_back(0.0f);
+    }
   }
+  if (outside) *outside = away;
+  if (notFinite) *notFinite = unknown;
   return values;
 }
 

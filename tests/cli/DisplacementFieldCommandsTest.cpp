@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -94,7 +96,7 @@ TEST(Xfm2Field, TheIdentityGivesZeroAndAScalingGrowsWithPosition) {
     const double step[3] = {0.5, 1.0, 2.0};
     expectField(readFields(dir), {3, 2, 4}, {0.5f, 1.0f, 2.0f}, [&](int a, int i, int j, int k) {
       const int index[3] = {i, j, k};
-      return static_cast<int>(c.rate[a] * index[a] * step[a] * 256 / 0.5);
+      return static_cast<int>(std::nearbyint(c.rate[a] * index[a] * step[a] * 256 / 0.5));
     });
   }
 }
@@ -182,6 +184,54 @@ TEST(Air2Field, AgreesWithXfm2FieldThroughXfm2Air) {
   EXPECT_EQ(fromMatrix[0](0, 0, 0), -341);
   EXPECT_EQ(fromMatrix[1](0, 0, 0), -512);
   EXPECT_EQ(fromMatrix[2](0, 0, 0), 85);
+}
+
+// A translation t that is no whole number of units (1/256 of the smallest
+// voxel size s) is stored as the nearest unit, by both words, and -apply_field
+// then carries a point by t to within half a unit.
+TEST(DisplacementFields, ATranslationIsStoredToTheNearestUnitAndReproducedToHalfOfOne) {
+  const Tessary::Point t(4, 2, 0.9);
+  struct Case {
+    const char* word;
+    float s;
+    std::array<int, 3> stored;  // nearbyint(256 t / s), each below a truncation's
+  } cases[] = {
+      {"-xfm2field", 7.65f, {134, 67, 30}},   // 133.86, 66.93, 30.12
+      {"-air2field", 1.5f, {683, 341, 154}},  // 682.67, 341.33, 153.6
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    TempDir dir;
+    writeImage(dir, "ref.img", {8, 8, 8}, {c.s, c.s, c.s}, [](long, long, long) { return 0.0; });
+    writeText(dir, "t.txt", matrixText({1, 0, 0, t.x, 0, 1, 0, t.y, 0, 0, 1, t.z, 0, 0, 0, 1}));
+    std::vector<std::string> args;
+    if (c.word == std::string("-xfm2field")) {
+      args = xfm2field("t.txt");
+    } else {
+      ASSERT_EQ(gyrant(dir, {"-xfm2air", "t.txt", "ref.img", "ref.img", "t.air"}).status, 0);
+      args = air2field("t.air");
+    }
+    const RunResult r = gyrant(dir, args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<ShortImage> fields = readFields(dir);
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_EQ(fields[a](0, 0, 0), c.stored[a]) << a;
+      EXPECT_EQ(fields[a](4, 3, 2), c.stored[a]) << a;
+      EXPECT_LE(std::fabs(c.stored[a] - 256.0 * t[a] / c.s), 0.5) << a;
+    }
+    const Tessary::Point at(1.2 * c.s, 1.1 * c.s, 1.3 * c.s);
+    writeText(dir, "cube.m", cubeText(0.5 * c.s, at));
+    const RunResult moved =
+        gyrant(dir, {"-apply_field", "cube.m", "fx.img", "fy.img", "fz.img", "moved.m"});
+    ASSERT_EQ(moved.status, 0) << moved.out << moved.err;
+    std::vector<Tessary::Point> got;
+    for (const auto& [id, p] : vertexPoints(dir, "moved.m")) got.push_back(p);
+    ASSERT_EQ(got.size(), cubeCorners().size());
+    for (std::size_t v = 0; v < got.size(); ++v)
+      for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(got[v][a], (cubeCorners()[v] * (0.5 * c.s) + at + t)[a], c.s / 512 + 1e-4)
+            << v << " " << a;
+  }
 }
 
 TEST(Air2Field, RefusesASingularTransformAndMissingOrEmptyRecords) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -302,6 +303,185 @@ TEST(ApplyField, FieldImagesThatBreakTheirRuleAreRefusedNamingIt) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
     EXPECT_EQ(entries(dir), before);
+  }
+}
+
+// |y - u(y) - x|, u interpolated trilinearly from the three stored images
+// (values in 1/256 of the smallest voxel size `unit`).
+double residual(const std::vector<ShortImage>& u, double unit, const Point& x, const Point& y) {
+  double d2 = 0;
+  for (int a = 0; a < 3; ++a) {
+    const ShortImage& f = u[a];
+    double at[3];
+    int lo[3];
+    for (int b = 0; b < 3; ++b) {
+      at[b] = y[b] / f.steps[b];
+      lo[b] = std::min(static_cast<int>(std::floor(at[b])), f.counts[b] - 2);
+    }
+    double value = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+      double w = 1;
+      int idx[3];
+      for (int b = 0; b < 3; ++b) {
+        const int high = (corner >> b) & 1;
+        idx[b] = lo[b] + high;
+        const double t = at[b] - lo[b];
+        w *= high ? t : 1 - t;
+      }
+      value += w * f(idx[0], idx[1], idx[2]);
+    }
+    const double e = y[a] - value * unit / 256 - x[a];
+    d2 += e * e;
+  }
+  return std::sqrt(d2);
+}
+
+// A turn of 20 degrees about z and 10 about x, about the middle of a grid of
+// 1.5 x 1 x 2 voxels, as -xfm2field stores it. Every point the forward
+// words report is one the field carries back onto its start to within
+// 1/512 of the smallest voxel size, with the field as stored.
+TEST(ApplyField, EveryPointOfATurnIsPlacedWithinTheBound) {
+  TempDir dir;
+  const int counts[3] = {24, 36, 18};
+  const double steps[3] = {1.5, 1.0, 2.0};
+  writeImage(dir, "ref.img", {counts[0], counts[1], counts[2]}, {1.5f, 1.0f, 2.0f},
+             [](long, long, long) { return 0.0; });
+  const double a = 20 * M_PI / 180, b = 10 * M_PI / 180;
+  const double Rz[3][3] = {
+      {std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
+  const double Rx[3][3] = {
+      {1, 0, 0}, {0, std::cos(b), -std::sin(b)}, {0, std::sin(b), std::cos(b)}};
+  double R[3][3] = {};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) R[i][j] += Rz[i][k] * Rx[k][j];
+  Point centre;
+  for (int i = 0; i < 3; ++i) centre[i] = (counts[i] - 1) * steps[i] / 2;
+  std::array<double, 16> m = {};
+  for (int i = 0; i < 3; ++i) {
+    double t = centre[i];
+    for (int j = 0; j < 3; ++j) {
+      m[4 * i + j] = R[i][j];
+      t -= R[i][j] * centre[j];
+    }
+    m[4 * i + 3] = t;
+  }
+  m[15] = 1;
+  writeText(dir, "turn.txt", matrixText(m));
+  ASSERT_EQ(gyrant(dir, {"-xfm2field", "turn.txt", "ref.img", "ux.img", "uy.img", "uz.img"}).status,
+            0);
+  const std::vector<ShortImage> u = {readShortImage(dir, "ux.img"), readShortImage(dir, "uy.img"),
+                                     readShortImage(dir, "uz.img")};
+  // A lattice of 120 points about the middle, whose turned places lie in
+  // the grid.
+  std::vector<Point> points;
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 5; ++j)
+      for (int k = 0; k < 4; ++k)
+        points.push_back(centre + Point((i - 2.4) * 1.9, (j - 2.1) * 2.3, (k - 1.6) * 2.9));
+  std::vector<Corners> faces;
+  for (int f = 0; f < 40; ++f) faces.push_back({f + 1, 3 * f + 1, 3 * f + 2, 3 * f + 3});
+  writeText(dir, "lattice.m", meshText(points, faces));
+  writeText(dir, "lattice.ucf", curveText(points));
+  for (const bool curve : {false, true}) {
+    SCOPED_TRACE(curve);
+    const RunResult r =
+        curve ? gyrant(dir,
+                       {"-apply_field_ucf", "lattice.ucf", "ux.img", "uy.img", "uz.img", "o.ucf"})
+              : gyrant(dir, {"-apply_field", "lattice.m", "ux.img", "uy.img", "uz.img", "o.m"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<Point> moved;
+    if (curve) {
+      moved = readCurves(dir, "o.ucf").points();
+    } else {
+      for (const auto& [id, p] : vertexPoints(dir, "o.m")) moved.push_back(p);
+    }
+    ASSERT_EQ(moved.size(), points.size());
+    for (std::size_t v = 0; v < points.size(); ++v) {
+      EXPECT_LE(residual(u, 1.0, points[v], moved[v]), 1.0 / 512 + 1e-6) << v;
+      // The turn itself, to the field's own precision.
+      Point turned;
+      for (int i = 0; i < 3; ++i) {
+        turned[i] = m[4 * i + 3];
+        for (int j = 0; j < 3; ++j) turned[i] += R[i][j] * points[v][j];
+      }
+      EXPECT_LT((moved[v] - turned).norm(), 0.01) << v;
+    }
+  }
+}
+
+// One rule outside the field's grid, for all four words: the field counts
+// as 0 there, so a point there stays, and the run says how many did; a
+// point whose image the forward search cannot find (a constant shift that
+// carries it out of the grid) is counted as not placed.
+TEST(ApplyField, PointsOutsideTheGridStayAndPointsNotPlacedAreCounted) {
+  // u = (4, 0, 0) over 12^3 voxels of 1: the grid spans 0..11.
+  const Point u(4, 0, 0);
+  const std::vector<Point> points = {{2, 5, 5}, {9, 5, 5}, {14, 5, 5}};
+  struct Case {
+    const char* word;
+    bool curve;
+    std::vector<Point> want;  // where the points go; nothing for one not placed
+    const char* outside;
+    bool unplaced;
+  };
+  const std::vector<Case> cases = {
+      // y = x + u: 6 lies inside; 13 lies outside, where u is 0, and no y
+      // carries 9 onto itself; 14 is outside and stays.
+      {"-apply_field", false, {{6, 5, 5}, {}, {14, 5, 5}}, "1 of the 3 points of in.m", true},
+      {"-apply_field_ucf", true, {{6, 5, 5}, {}, {14, 5, 5}}, "1 of the 3 points of in.ucf", true},
+      {"-apply_inverse_field",
+       false,
+       {{-2, 5, 5}, {5, 5, 5}, {14, 5, 5}},
+       "1 of the 3 points of in.m",
+       false},
+      {"-apply_inverse_field_ucf",
+       true,
+       {{-2, 5, 5}, {5, 5, 5}, {14, 5, 5}},
+       "1 of the 3 points of in.ucf",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    TempDir dir;
+    writeConstantField(dir, u);
+    writeText(dir, "in.m", meshText(points, {{1, 1, 2, 3}}));
+    writeText(dir, "in.ucf", curveText(points));
+    const std::string input = c.curve ? "in.ucf" : "in.m";
+    const std::string output = c.curve ? "o.ucf" : "o.m";
+    const RunResult r = gyrant(dir, {c.word, input, "ux.img", "uy.img", "uz.img", output});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string outside = std::string("gyrant ") + c.word + ": " + c.outside +
+                                " lie outside the field's grid, where the field counts as 0: they "
+                                "stay where they are\n";
+    ASSERT_GE(r.err.size(), outside.size()) << r.err;
+    EXPECT_EQ(r.err.substr(0, outside.size()), outside);
+    const std::string rest = r.err.substr(outside.size());
+    if (c.unplaced) {
+      const std::string unplaced =
+          std::string("gyrant ") + c.word + ": 1 of the 3 points of " + input +
+          " could not be placed within 1/512 of the field's smallest voxel size in 50 steps (the "
+          "field folds there or carries them across its grid's edge): each keeps the search's "
+          "last estimate, which the field carries up to ";
+      EXPECT_EQ(rest.substr(0, unplaced.size()), unplaced);
+      EXPECT_EQ(rest.back(), '\n');
+    } else {
+      EXPECT_EQ(rest, "");
+    }
+    std::vector<Point> got;
+    if (c.curve) {
+      got = readCurves(dir, output).points();
+    } else {
+      for (const auto& [id, p] : vertexPoints(dir, output)) got.push_back(p);
+    }
+    ASSERT_EQ(got.size(), points.size());
+    for (std::size_t v = 0; v < points.size(); ++v) {
+      if (c.unplaced && v == 1) continue;
+      expectNear(got[v], c.want[v], 1.0 / 512 + 1e-5);
+    }
+    // The point outside stays exactly where it was.
+    EXPECT_EQ(got[2].x, 14.0);
   }
 }
 

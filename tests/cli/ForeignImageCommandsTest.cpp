@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,81 @@ TEST(ForeignImageWords, AMeshWhereAnImageBelongsIsRefusedNamingIt) {
     expectRefusedWithLastLine(
         writeMeshesAndNotImages, args,
         "shape8.m is not an Analyze image (an image is given as its .img or .hdr)");
+  }
+}
+
+// A statistical map (nibabel's float .nii: 2i + 3j - k inside a mask of
+// voxels 1..3 x 1..2 x 0..2, NaN outside it). A vertex inside the grid is
+// never called outside: one whose cell has a NaN voxel gets 0 and is counted
+// as such; a vertex on a voxel of the mask, or in a cell wholly inside it,
+// gets the map's value (trilinear of an affine map: the map itself).
+TEST(ForeignImageWords, VolSurfInterpCountsVerticesBesideNanVoxelsApartFromThoseOutside) {
+  TempDir dir;
+  copyImage(dir, "n1_float32_nan_outside_mask.nii");
+  // Voxel (i, j, k) lies at (1.5 i, 2 j, 0.5 k).
+  struct Vertex {
+    Tessary::Point at;
+    float want;
+  } vertices[] = {
+      {{3.0, 2.0, 0.5}, 6.0f},    // voxel (2, 1, 1)
+      {{2.25, 3.0, 0.25}, 7.0f},  // the cell (1..2, 1..2, 0..1), all inside the mask
+      {{4.5, 4.0, 0.0}, 12.0f},   // voxel (3, 2, 0), on the mask's edge
+      {{0.75, 3.0, 0.25}, 0.0f},  // a cell reaching voxels i = 0, NaN
+      {{0.0, 0.0, 0.0}, 0.0f},    // voxel (0, 0, 0), NaN
+      {{10.0, 0.0, 0.0}, 0.0f},   // beyond the grid
+  };
+  std::vector<Tessary::Point> points;
+  for (const Vertex& v : vertices) points.push_back(v.at);
+  writeText(dir, "stat.m", meshText(points, {{1, 1, 2, 3}, {2, 4, 5, 6}}));
+  const RunResult r =
+      gyrant(dir, {"-vol_surf_interp", "stat.m", "n1_float32_nan_outside_mask.nii", "v.raw"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err,
+            "1 of the 6 vertices of stat.m lie outside the image n1_float32_nan_outside_mask.nii\n"
+            "gyrant -vol_surf_interp: 2 of the 6 vertices of stat.m are sampled from voxels of "
+            "n1_float32_nan_outside_mask.nii that are not finite (NaN or infinite): they get 0\n");
+  const std::vector<float> got = readFloats(dir, "v.raw");
+  ASSERT_EQ(got.size(), std::size(vertices));
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_FLOAT_EQ(got[i], vertices[i].want) << i;
+}
+
+// A pair whose .img was compressed in place beside its plain header (gzip or
+// bzip2 of nibabel's noise, as long as the voxels the header asks for) is
+// refused by every word that reads an image's voxels, naming the image file
+// and the compression on standard error, before anything is written.
+TEST(ForeignImageWords, CompressedImageDataBesideAPlainHeaderAreRefusedByEveryReader) {
+  const std::vector<std::vector<std::string>> calls = {
+      {"-vol_surf_interp", "pts.m", "@.img", "v.raw"},
+      {"-vol_surf_interp", "pts.m", "@.hdr", "v.raw"},
+      {"-xfm2field", "id.txt", "@.hdr", "fx.img", "fy.img", "fz.img"},
+      {"-apply_field", "pts.m", "@.img", "@.img", "@.img", "o.m"},
+      {"-apply_inverse_field_ucf", "c.ucf", "@.img", "@.img", "@.img", "o.ucf"},
+      {"-project_volume_from_curve", "pts.m", "c.ucf", "@.img", "o.raw"},
+      {"-keep_biggest_piece_mask", "@.img", "1", "o.img"},
+      {"-xfm2air", "id.txt", "@.img", "@.img", "o.air"},
+      {"-average_edge_weight", "@.img", "pts.m", "pts.m", "o.m"},
+      {"-align_ROIs", "@.img", "pts.m", "pts.m", "pts.m", "pts.m", "1", "2", "3", "4", "o.txt"},
+  };
+  for (const char* how : {"gzip", "bzip2"}) {
+    const std::string base = std::string(how == std::string("gzip") ? "gz" : "bz") + "data_float32";
+    for (const auto& call : calls) {
+      std::vector<std::string> args = call;
+      for (std::string& a : args)
+        if (a[0] == '@') a = base + a.substr(1);
+      SCOPED_TRACE(join(args));
+      TempDir dir;
+      writeMeshesAndNotImages(dir);
+      copyImage(dir, base + ".hdr");
+      copyImage(dir, base + ".img");
+      const std::vector<std::string> before = entries(dir);
+      const RunResult r = gyrant(dir, args);
+      EXPECT_EQ(r.status, 1);
+      const std::string said = "gyrant " + args[0] + ": " + base + ".img is compressed (" + how +
+                               "): decompress it first\n";
+      ASSERT_GE(r.err.size(), said.size()) << r.out << r.err;
+      EXPECT_EQ(r.err.substr(r.err.size() - said.size()), said);
+      EXPECT_EQ(entries(dir), before);
+    }
   }
 }
 

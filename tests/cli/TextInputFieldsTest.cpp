@@ -62,11 +62,21 @@ TEST(TextInputFields, LineEndsOfAnySystemAndAByteOrderMarkReadAsThePlainFile) {
   struct Case {
     std::vector<std::string> args;
     std::string plain;
+    std::string output = "out.m";
   };
+  // A p-value list: a header line, then one value a vertex.
+  const std::string pvalues =
+      "p-values of 8 vertices\n0.01\n0.2\n0.03\n0.5\n0.04\n0.6\n0.07\n0.8\n";
   const std::vector<Case> cases = {
       {{"-rotate", "cube.m", "in.txt", "out.m"}, "0.1\n0.2\n0.3\n"},
       {{"-transform", "cube.m", "in.txt", "out.m"}, "0 -1 0 1\n1 0 0 2\n0 0 1 3\n0 0 0 1\n"},
       {{"-mark_verts", "cube.m", "in.txt", "out.m"}, "1 0.5\n3 0.5\n"},
+      {{"-set_pvals", "cube.m", "in.txt", "p", "out.m"}, pvalues},
+      {{"-color_pvals", "cube.m", "in.txt", "out.m"}, pvalues},
+      // Three lines ignored, the type on the fourth.
+      {{"-lmw2air", "in.txt", "out.air"},
+       "warp\nof landmarks\n\nEuclideanTransform 3D\n1 2 3\n0 -1 0\n1 0 0\n0 0 1\n",
+       "out.air"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -74,7 +84,7 @@ TEST(TextInputFields, LineEndsOfAnySystemAndAByteOrderMarkReadAsThePlainFile) {
     writeCube(dir);
     writeText(dir, "in.txt", c.plain);
     ASSERT_EQ(gyrant(dir, c.args).status, 0);
-    const std::string expected = readText(dir, "out.m");
+    const std::string expected = readText(dir, c.output);
     std::string cr = c.plain, crlf;
     for (char& ch : cr)
       if (ch == '\n') ch = '\r';
@@ -83,7 +93,7 @@ TEST(TextInputFields, LineEndsOfAnySystemAndAByteOrderMarkReadAsThePlainFile) {
       writeText(dir, "in.txt", text);
       const RunResult r = gyrant(dir, c.args);
       EXPECT_EQ(r.status, 0) << r.out << r.err;
-      EXPECT_EQ(readText(dir, "out.m"), expected);
+      EXPECT_EQ(readText(dir, c.output), expected);
     }
   }
 }

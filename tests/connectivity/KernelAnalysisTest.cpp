@@ -387,4 +387,40 @@ TEST(MatchEigennetworks, OppositeSignsMatchAsAnInversionWithANegativeWeight) {
   EXPECT_FLOAT_EQ(*reinterpret_cast<const float*>(lambdas.data()), 4.0f);
 }
 
+// The network lists are copied line by line in the matched order, each line
+// with its own end, whichever system ended it.
+TEST(MatchEigennetworks, MatchedListsKeepTheLinesOfAnySystem) {
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(end == "\r" ? "CR" : end == "\n" ? "LF" : "CR LF");
+    conn::Meshes m;
+    CC cc(&m.right, &m.left);
+    // Network 0 of set 1 matches network 1 of set 2, and 1 matches 0.
+    cc.m_match1 = {1, 0};
+    cc.m_flip1 = {false, true};
+    cc.m_lambda1 = {4, 1};
+    cc.m_lambda2 = {9, 1};
+    const std::string r1 = conn::tempPath("r1"), l1 = conn::tempPath("l1"),
+                      r2 = conn::tempPath("r2"), l2 = conn::tempPath("l2"),
+                      o[4] = {conn::tempPath("o1"), conn::tempPath("o2"), conn::tempPath("o3"),
+                              conn::tempPath("o4")},
+                      w = conn::tempPath("w");
+    conn::writeFile(r1, "a_r" + end + "c_r" + end);
+    conn::writeFile(l1, "a_l" + end + "c_l" + end);
+    conn::writeFile(r2, "b_r" + end + "d_r" + end);
+    conn::writeFile(l2, "b_l" + end + "d_l" + end);
+    cc.write_matched_networks(r1.c_str(), l1.c_str(), r2.c_str(), l2.c_str(), o[0].c_str(),
+                              o[1].c_str(), o[2].c_str(), o[3].c_str(), w.c_str());
+    EXPECT_EQ(conn::readFile(o[0]), "a_r" + end + "c_r" + end);
+    EXPECT_EQ(conn::readFile(o[1]), "a_l" + end + "c_l" + end);
+    EXPECT_EQ(conn::readFile(o[2]), "d_r" + end + "b_r" + end);
+    EXPECT_EQ(conn::readFile(o[3]), "d_l" + end + "b_l" + end);
+    // sqrt(4 x 1) and -sqrt(1 x 9).
+    const std::string weights = conn::readFile(w);
+    ASSERT_EQ(weights.size(), 8u);
+    float got[2];
+    std::memcpy(got, weights.data(), sizeof got);
+    EXPECT_FLOAT_EQ(got[0], 2.0f);
+    EXPECT_FLOAT_EQ(got[1], -3.0f);
+  }
+}
 }  // namespace kernelAnalysisTest

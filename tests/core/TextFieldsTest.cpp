@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,17 @@ TEST(TextFields, LinesEndAsAnySystemEndsThem) {
                       "a\nb"),
             (Lines{"a", "b"}));
   EXPECT_EQ(textLines(""), Lines{});
+
+  // A stream read a line at a time gives the same lines.
+  for (const char* text :
+       {"a\nb\n", "a\r\nb\r\n", "a\rb\r", "a\n\nb", "a\r\rb", "a\r\n\rb\n\r", "", "one line"}) {
+    SCOPED_TRACE(text);
+    std::istringstream in(text);
+    std::vector<std::string> read;
+    for (std::string line; readTextLine(in, line);) read.push_back(line);
+    const Lines whole = textLines(text);
+    EXPECT_EQ(read, std::vector<std::string>(whole.begin(), whole.end()));
+  }
 
   using Names = std::vector<std::string>;
   EXPECT_EQ(listedNames("a.raw\r\nb.raw\r\n\r\n"), (Names{"a.raw", "b.raw"}));

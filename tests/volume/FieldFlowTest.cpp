@@ -145,6 +145,46 @@ TEST(FieldInversion, ZeroFieldOutsidePointsAndFolds) {
   EXPECT_THROW(FieldInversion(tiny, zero.uy, zero.uz, g, g), std::invalid_argument);
 }
 
+// The field is affine, so trilinear sampling gives it exactly: each point
+// found is checked against u itself. Every point placed lies within the
+// bound; one carried off the grid's edge is counted as not placed, one
+// outside the grid as outside.
+TEST(FieldInversion, EveryPointPlacedIsWithinTheBoundAndTheOthersAreCounted) {
+  Grid3D g = fieldGrid();
+  const Point t(0.6, -0.4, 0.3);
+  const double a = 0.3;
+  Field f(g, t, a);
+  auto u = [&](const Point& y) { return Point(t.x + a * y.y, t.y - a * y.x, t.z + a * y.x); };
+  FieldInversion inv(f.ux, f.uy, f.uz, g, g);
+  int placed = 0;
+  for (double x = -3; x <= 3; x += 0.75)
+    for (double y = -2.5; y <= 2.5; y += 0.625)
+      for (double z = -2; z <= 2; z += 0.8) {
+        const Point p(x, y, z);
+        const Point q = inv.inverse_point(p);
+        EXPECT_LE((q - u(q) - p).norm(), inv.placeBound(p)) << x << " " << y << " " << z;
+        EXPECT_NEAR(inv.placeBound(p), 1.0 / 512, 1e-9);
+        ++placed;
+      }
+  EXPECT_GT(placed, 400);
+  EXPECT_EQ(inv.unplaced_points, 0);
+  EXPECT_EQ(inv.outside_points, 0);
+
+  // A constant shift of 4 along x over x in [-8, 7]: 6 is carried from 10,
+  // beyond the grid, where u is 0; 20 lies outside and stays.
+  Field shift(g, Point(4, 0, 0), 0.0);
+  FieldInversion moving(shift.ux, shift.uy, shift.uz, g, g);
+  testing::internal::CaptureStdout();
+  moving.inverse_point(Point(6, 0, 0));
+  const Point stays = moving.inverse_point(Point(20, 0, 0));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("count = 50 at 6.000000 0.000000 0.000000\nerror = ", 0), 0u) << out;
+  EXPECT_EQ(moving.unplaced_points, 1);
+  EXPECT_GT(moving.worst_residual, 1.0);
+  EXPECT_EQ(moving.outside_points, 1);
+  EXPECT_EQ(stays.x, 20.0);
+}
+
 TEST(SignedDistanceFlow, ZeroIterationsLeaveTheTemplate) {
   Solid target, templ;
   shapes::fill(target, shapes::box(Point(-4, -2, -1), Point(5, 3, 1.5), 3));

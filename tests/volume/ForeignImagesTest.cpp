@@ -4,8 +4,10 @@
 // nibabel itself reads NAME, x fastest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,6 +31,16 @@ std::vector<double> expectedVoxels(const std::string& base) {
   std::vector<double> v;
   for (double x; in >> x;) v.push_back(x);
   return v;
+}
+
+// `text` as a death test's pattern that matches it and nothing else.
+std::string literally(const std::string& text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (std::strchr(".[]{}()\\*+?^$|", c) != nullptr) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
 }
 
 }  // namespace
@@ -289,6 +301,57 @@ TEST(ForeignImages, HeadersThatAreNoSoundThreeDimensionalImageAreRefusedNamingWh
     Grid3D g;
     EXPECT_EXIT(g.hdr2grid((dir / (std::string(base) + ".hdr")).c_str()),
                 ::testing::ExitedWithCode(1), "");
+  }
+}
+
+// The image file of a pair compressed in place beside its plain header
+// (tests/data/images: nibabel's pair, its .img then packed by gzip or bzip2)
+// is refused naming the compression, by the pair's reader and by the raw
+// readers alike, instead of reading the stream's bytes as voxels; voxels
+// that merely begin with a stream's first bytes are voxels.
+TEST(ForeignImages, ImageDataThatAreACompressedStreamAreRefusedNamingTheCompression) {
+  struct Case {
+    std::string given;
+    std::string image;
+    std::string how;
+  } cases[] = {
+      {kImages + "gzdata_float32.img", kImages + "gzdata_float32.img", "gzip"},
+      {kImages + "gzdata_float32.hdr", kImages + "gzdata_float32.img", "gzip"},
+      {kImages + "bzdata_float32.img", kImages + "bzdata_float32.img", "bzip2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    // Noise does not compress: the stream is no shorter than the voxels.
+    ASSERT_GE(volfix::fileBytes(c.image).size(), 5u * 4u * 3u * 4u);
+    const std::string said =
+        literally(c.image + " is compressed (" + c.how + "): decompress it first\n");
+    Grid3D g;
+    EXPECT_EXIT(INIT_img3D::readImageNamed(c.given, &g, false), ::testing::ExitedWithCode(1), said);
+    floatArray3D v(5, 4, 3);
+    EXPECT_EXIT(FileIO_3D::read_bin_float(c.image, v), ::testing::ExitedWithCode(1), said);
+  }
+
+  // 16-bit voxels whose bytes begin as a gzip stream does, but with another
+  // method (1) or a reserved flag (0xe0): they are read as they are.
+  volfix::TempFolder dir;
+  const std::vector<unsigned char> header = volfix::fileBytes(kImages + "ni1_int16_le.hdr");
+  for (const unsigned char third : {0x01, 0x08}) {
+    SCOPED_TRACE(static_cast<int>(third));
+    std::vector<unsigned char> image(5 * 4 * 3 * 2, 0);
+    const unsigned char lead[4] = {0x1f, 0x8b, third,
+                                   static_cast<unsigned char>(third == 0x08 ? 0xe0 : 0)};
+    std::copy(lead, lead + 4, image.begin());
+    volfix::writeBytes(dir / "lookalike.hdr", header);
+    volfix::writeBytes(dir / "lookalike.img", image);
+    Grid3D g;
+    floatArray3D r;
+    volfix::printed([&] { r = INIT_img3D::readImageNamed(dir / "lookalike.img", &g, false); });
+    std::int16_t first, second;
+    std::memcpy(&first, lead, 2);
+    std::memcpy(&second, lead + 2, 2);
+    EXPECT_EQ(r(0, 0, 0), first);
+    EXPECT_EQ(r(1, 0, 0), second);
+    EXPECT_EQ(r(2, 0, 0), 0.0f);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 #include "VolumeFixtures.h"
 #include "volume/Air2Field.h"
@@ -204,6 +206,43 @@ TEST(TransformFiles, SamplingAtVerticesGivesZeroOutside) {
   EXPECT_FLOAT_EQ(s[1], 9.5f);
   EXPECT_EQ(s[2], 0.0f);
   EXPECT_EQ(s[3], 0.0f);
+}
+
+// A vertex inside the grid is never counted outside, whatever its voxels
+// hold: one whose cell has a voxel that is NaN or infinite gets 0 and is
+// counted apart, and a finite value beyond the outside value's test is a
+// value.
+TEST(TransformFiles, SamplingAtVerticesCountsOutsideAndNotFiniteApart) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  floatArray3D v =
+      volfix::volumeOf(3, 3, 3, [](long i, long j, long k) { return 1 + i + 2 * j + 4 * k; });
+  v(0, 0, 0) = nan;
+  v(2, 2, 2) = inf;
+  v(1, 1, 0) = 1e30f;
+  struct Case {
+    Point at;
+    float want;
+  } cases[] = {
+      {Point(1, 1, 0), 1e30f},       // a finite value beyond kOutsideTest
+      {Point(1, 0, 0), 2.0f},        // a voxel beside the NaN: its own value
+      {Point(1.5, 0, 1), 6.5f},      // a cell clear of both
+      {Point(0.5, 0, 0), 0.0f},      // a cell with the NaN
+      {Point(2, 2, 2), 0.0f},        // the infinite voxel
+      {Point(1.5, 1.5, 1.5), 0.0f},  // a cell with the infinite voxel
+      {Point(-0.1, 0, 0), 0.0f},     // outside
+      {Point(1, 2.5, 1), 0.0f},      // outside
+  };
+  Solid mesh;
+  int id = 0;
+  for (const Case& c : cases) mesh.createVertex(++id)->point = c.at;
+  long outside = -1, notFinite = -1;
+  const std::vector<float> s =
+      sampleAtVertices(mesh, v, volfix::grid(3, 3, 3), &outside, &notFinite);
+  ASSERT_EQ(s.size(), std::size(cases));
+  for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(s[i], cases[i].want) << i;
+  EXPECT_EQ(outside, 2);
+  EXPECT_EQ(notFinite, 3);
 }
 
 }  // namespace transformFilesTest

@@ -159,3 +159,30 @@ for axis, value in zip('xyz', (3.0, -2.0, 1.5)):
 # The SPM images' side files (.mat, their affine) are not read.
 for name in glob.glob('*.mat'):
     os.remove(name)
+
+# Analyze pairs whose image file was compressed in place (as `gzip -c
+# x.img > x.img`, `bzip2 -c` would leave it) beside the plain header
+# nibabel wrote: the data are a compressed stream, the header sound. Noise
+# does not compress, so each stream is at least as long as the voxels its
+# header asks for.
+import bz2
+import gzip
+
+noise = np.random.default_rng(5).normal(size=shape).astype(np.float32)
+for name, pack in (('gzdata_float32', lambda b: gzip.compress(b, mtime=0)),
+                   ('bzdata_float32', bz2.compress)):
+    img = nib.AnalyzeImage(noise, np.diag(zooms + (1.0,)))
+    save(img, name + '.img', read=False)
+    with open(name + '.img', 'rb') as f:
+        data = f.read()
+    with open(name + '.img', 'wb') as f:
+        f.write(pack(data))
+
+# A statistical map as such maps are written: float32 values inside a mask
+# (voxels 1..3 x 1..2 x 0..2, where the value is 2i + 3j - k) and NaN
+# outside it.
+stat = np.full(shape, np.nan, dtype=np.float32)
+mask = (i >= 1) & (i <= 3) & (j >= 1) & (j <= 2)
+stat[mask] = (2.0 * i + 3.0 * j - k)[mask]
+save(nib.Nifti1Image(stat, np.diag(zooms + (1.0,))), 'n1_float32_nan_outside_mask.nii',
+     read=False)
