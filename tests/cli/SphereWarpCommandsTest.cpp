@@ -83,19 +83,20 @@ TEST(ApplySphereWarpArcsin2, RefusesAFieldLargerThanTheGrid) {
 }
 
 TEST(AverageMetric, MeanOfProportionalTensorsIsTheirGeometricMean) {
+  // T and kT give sqrt(k) T, however anisotropic T is.
   TempDir dir;
-  writeFloats(dir, "a.raw", {1, 0, 1, 2, 0.5, 3});
-  writeFloats(dir, "b.raw", {4, 0, 4, 2, 0.5, 3});
+  writeFloats(dir, "a.raw", {1, 0, 1, 2, 0.5, 3, 1, 0.9, 1, 1, 0.9, 1, 1, -0.99, 1});
+  writeFloats(dir, "b.raw", {4, 0, 4, 2, 0.5, 3, 4, 3.6, 4, 16, 14.4, 16, 9, -8.91, 9});
   const RunResult r = gyrant(dir, {"-average_metric", "a.raw", "b.raw", "m.raw"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("N = 2\n"), std::string::npos);
   EXPECT_NE(r.out.find("done reading\n"), std::string::npos);
   EXPECT_NE(r.out.find("thru means\n"), std::string::npos);
   const std::vector<float> m = readFloats(dir, "m.raw");
-  ASSERT_EQ(m.size(), 6u);
-  const std::vector<float> want = {2, 0, 2, 2, 0.5, 3};
-  // The descent stops at its own tolerance.
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(m[i], want[i], 1e-3) << i;
+  const std::vector<float> want = {2, 0, 2, 2, 0.5, 3, 2, 1.8, 2, 4, 3.6, 4, 3, -2.97, 3};
+  ASSERT_EQ(m.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_NEAR(m[i], want[i], 1e-5 * std::fabs(want[i - i % 3])) << i;
 }
 
 TEST(AverageMetric, RefusesMissingUnevenAndUnequalInputs) {
