@@ -86,6 +86,14 @@ class Volume {
   void set_ribbons_loc(Grid3D& g, int level, int axis);
   // `g` must be the volume's own grid (the row lookup uses it).
   void Signed_distance(floatArray3D& vol, Grid3D& g);
+  // Between Signed_distance and SDrelease: keeps the sign of every voxel of
+  // `vol` and makes its magnitude the distance in 3-D to the nearest face,
+  // exact within a voxel diagonal of the surface and, farther out, the
+  // distance to the face nearest the closest voxel of that band. The in-slice
+  // distance overstates it wherever the surface runs near the slice's plane
+  // (at a sphere's poles a voxel near the surface is far from the slice's
+  // small circle).
+  void Signed_distance_3D(floatArray3D& vol, Grid3D& g);
   void SDrelease();
 
   // The voxel of largest signed distance (divided by the distance to the
