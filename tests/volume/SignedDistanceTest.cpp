@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ClosedShapes.h"
+#include "volume/DeepestPoint.h"
 #include "volume/Volume.h"
 
 namespace signedDistanceTest {
@@ -405,6 +406,33 @@ TEST(SignedDistanceTouchingPlanes, SignIsInsideAndDeepestPointIsDeep) {
     EXPECT_GT(boxDepth(c, best), 0) << best.x << " " << best.y << " " << best.z;
     EXPECT_GE(boxDepth(c, best), deepest - g.dx) << best.x << " " << best.y << " " << best.z;
   }
+}
+
+TEST(DeepestPoint, RefinesAStartToTheDepthOfTheLargestInsideBall) {
+  // A box 10 x 6 x 4 is 2 deep at most (on a whole rectangle of points); a
+  // turned prolate ellipsoid is deepest at its centre only, its depth falling
+  // slowly along its axis, the ridge the refinement must follow from far out.
+  Solid box;
+  shapes::fill(box, shapes::box(Point(-5, -3, -2), Point(5, 3, 2), 4));
+  const Point bestBox = Tessary::refineDeepestPoint(box, Point(-4.5, 2.5, 1.5), 3.0);
+  const double boxDepth = std::min(
+      {bestBox.x + 5, 5 - bestBox.x, bestBox.y + 3, 3 - bestBox.y, bestBox.z + 2, 2 - bestBox.z});
+  EXPECT_NEAR(boxDepth, 2.0, 1e-4);
+
+  const Point centre(3, -4, 5);
+  const Point axis = Point(2, -1, 2) / 3.0;
+  Solid ellipsoid;
+  shapes::Triangles t = shapes::sphere(Point(0, 0, 0), 1, 4);
+  for (Point& q : t.points) {
+    q = Point(45 * q.x, 15 * q.y, 15 * q.z);
+    // The x axis turned onto `axis` (a half turn about their bisector).
+    const Point h = (Point(1, 0, 0) + axis) / (Point(1, 0, 0) + axis).norm();
+    q = centre + h * (2 * (h * q)) - q;
+  }
+  shapes::fill(ellipsoid, t);
+  const Point start = centre + axis * 28.8;
+  const Point best = Tessary::refineDeepestPoint(ellipsoid, start, 25.0);
+  EXPECT_LT((best - centre).norm(), 0.9) << best.x << " " << best.y << " " << best.z;
 }
 
 }  // namespace signedDistanceTest
