@@ -107,8 +107,8 @@ FittedVoxels fittedVoxels(const Solid& mesh, double ratio) {
   return v;
 }
 
-double FittedVoxels::leastRatio(double meanEdge) const {
-  const double least = kFewestVoxelsAcross * meanEdge / smallestExtent;
+double FittedVoxels::ratioLaying(double meanEdge, double across) const {
+  const double least = across * meanEdge / smallestExtent;
   if (!(least > 0) || !std::isfinite(least)) return least;
   // Rounded up, so that the ratio printed is one that measures; one more
   // unit in the last digit covers the single-precision step.

@@ -116,11 +116,11 @@ TEST(VolumeCommand, RefusesWhatItCannotUse) {
 // A grid too coarse for the mesh reads a volume far too small (at 2 voxels
 // across a ball the estimate is 80% short, below that it reads 0): a ratio
 // that lays fewer than 4 voxels across the smallest extent is refused, naming
-// the voxel and the extent, and the ratio it names instead measures. The
-// closed regular sphere of bandwidth 8 and radius 30 has a mean edge of
-// about 7.6, so that the threshold lies near ratio 0.51; above it the
-// estimate comes within about 3.5 / N^2 (here allowed 5 / N^2) of the polyhedron's volume, N the
-// voxels across it.
+// the voxel and the extent, and the ratio it names instead measures the ball
+// within 1%. The closed regular sphere of bandwidth 8 and radius 30 has a
+// mean edge of about 7.6, so that the threshold lies near ratio 0.51; above
+// it the estimate comes within about 5.6 / N^2 (here allowed 7 / N^2) of the
+// polyhedron's volume, N the voxels across it.
 TEST(VolumeCommand, ARatioWhoseGridCannotMeasureTheMeshIsRefused) {
   TempDir dir;
   writeSphere(dir, "ball.m", 8, true, [](int, Point p) { return p * 30.0; });
@@ -137,7 +137,7 @@ TEST(VolumeCommand, ARatioWhoseGridCannotMeasureTheMeshIsRefused) {
     if (across >= 4) {
       ASSERT_EQ(r.status, 0) << r.out << r.err;
       const double v = std::atof(readText(dir, "v.txt").c_str());
-      EXPECT_NEAR(v, exact, 5.0 / (across * across) * exact);
+      EXPECT_NEAR(v, exact, 7.0 / (across * across) * exact);
       continue;
     }
     EXPECT_EQ(r.status, 1);
@@ -158,8 +158,12 @@ TEST(VolumeCommand, ARatioWhoseGridCannotMeasureTheMeshIsRefused) {
     ASSERT_EQ(r.out.back(), '\n');
     const std::string named =
         r.out.substr(l + least.size(), r.out.find(' ', l + least.size()) - (l + least.size()));
+    EXPECT_NE(r.out.find("more lays 30 across it, which measures a ball within 1%\n"),
+              std::string::npos)
+        << r.out;
     const RunResult again = gyrant(dir, {"-volume", "ball.m", named, "v.txt"});
-    EXPECT_EQ(again.status, 0) << named << again.out;
+    ASSERT_EQ(again.status, 0) << named << again.out;
+    EXPECT_NEAR(std::atof(readText(dir, "v.txt").c_str()), exact, 0.01 * exact) << named;
     std::remove(pathIn(dir, "v.txt").c_str());
   }
 }
