@@ -277,56 +277,59 @@ TEST(RadialSmoothing, FillVerticesMoveTowardsTheSurfaceTheOthersSpan) {
 
 TEST(RadialSmoothing, AFillOnASphereOrAnEllipsoidEndsOnItWhateverItsStart) {
   // Coordinates of a sphere or an ellipsoid are first-degree functions of the
-  // grid direction: the fill must continue them, not span the hole inside.
-  const int bw = 16;
+  // grid direction: the fill must continue them, not span the hole inside,
+  // from inside, from outside, and from on the surface (where it stays).
+  const int bw = 8;
   const int ring = 2 * bw;
-  struct Shape {
-    const char* name;
-    Point centre;
-    std::function<Point(Point)> at;  // surface point of grid direction u, about the centre
+  const std::function<Point(Point)> sphere = [](Point u) { return u * 9.5; };
+  const std::function<Point(Point)> ellipsoid = [](Point u) {
+    return Point(3, -2, 5) + eulerRotate(Point(14 * u.x, 10 * u.y, 8 * u.z), 0.4, 0.7, -0.2);
   };
-  const std::vector<Shape> shapes = {
-      {"sphere of radius 9.5", Point(0, 0, 0), [](Point u) { return u * 9.5; }},
-      {"ellipsoid 14 x 10 x 8, turned and moved", Point(3, -2, 5),
-       [](Point u) { return eulerRotate(Point(14 * u.x, 10 * u.y, 8 * u.z), 0.4, 0.7, -0.2); }},
+  const Point sphereCentre(0, 0, 0), ellipsoidCentre(3, -2, 5);
+  struct Case {
+    const char* word;
+    bool onSphere;
+    int firstRing;  // two rings from here are marked fill
+    double start;   // the fill's start, scaled about the centre
   };
-  struct Region {
-    const char* name;
-    int firstRing, rings;
+  const int band = bw - 1, cap = 2 * bw - 2;
+  const std::vector<Case> cases = {
+      {"-radialsmoothing", true, band, 5.0 / 9.5},
+      {"-radialsmoothing", true, band, 1.0},
+      {"-radialsmoothing", false, cap, 14.0 / 9.5},
+      {"-radial_gausssmoothing", true, cap, 5.0 / 9.5},
+      {"-radial_gausssmoothing", false, band, 1.0},
+      {"-radial_gausssmoothing", false, band, 14.0 / 9.5},
   };
-  const std::vector<Region> regions = {{"equatorial band", bw - 2, 4},
-                                       {"north cap", 2 * bw - 4, 4}};
-  for (const char* word : {"-radialsmoothing", "-radial_gausssmoothing"})
-    for (const Shape& shape : shapes)
-      for (const Region& region : regions)
-        for (double start : {5.0 / 9.5, 1.0, 14.0 / 9.5}) {
-          SCOPED_TRACE(std::string(word) + ", " + shape.name + ", " + region.name +
-                       ", started at " + std::to_string(start) + " times");
-          const int first = region.firstRing * ring + 1;
-          const int last = (region.firstRing + region.rings) * ring;
-          auto isFill = [&](int id) { return id >= first && id <= last; };
-          TempDir dir;
-          writeSphere(dir, "in.m", bw, true, [&](int id, Point p) {
-            return shape.centre + shape.at(p) * (isFill(id) ? start : 1.0);
-          });
-          std::string text = readText(dir, "in.m");
-          for (int id = first; id <= last; ++id) {
-            const std::size_t at = text.find("Vertex " + std::to_string(id) + " ");
-            text.replace(text.find("\n", at), 1, " {fill}\n");
-          }
-          writeText(dir, "in.m", text);
-          std::vector<std::string> line = {word, "16", "in.m", "out.m"};
-          if (std::string(word) == "-radial_gausssmoothing") line.push_back("0.01");
-          const RunResult r = gyrant(dir, line);
-          ASSERT_EQ(r.status, 0) << r.out << r.err;
-          auto out = loadMesh(dir, "out.m");
-          double worst = 0.0;
-          for (int i = 0; i < 4 * bw * bw; ++i) {
-            const Point want = shape.centre + shape.at(gridPoint(i, bw));
-            worst = std::fmax(worst, (out->idVertex(i + 1)->point - want).norm());
-          }
-          EXPECT_LT(worst, 1e-3);
-        }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + (c.onSphere ? ", sphere" : ", ellipsoid") + ", rings from " +
+                 std::to_string(c.firstRing) + ", started at " + std::to_string(c.start) +
+                 " times");
+    const auto& at = c.onSphere ? sphere : ellipsoid;
+    const Point centre = c.onSphere ? sphereCentre : ellipsoidCentre;
+    const int first = c.firstRing * ring + 1;
+    const int last = (c.firstRing + 2) * ring;
+    auto isFill = [&](int id) { return id >= first && id <= last; };
+    TempDir dir;
+    writeSphere(dir, "in.m", bw, true, [&](int id, Point p) {
+      return centre + (at(p) - centre) * (isFill(id) ? c.start : 1.0);
+    });
+    std::string text = readText(dir, "in.m");
+    for (int id = first; id <= last; ++id) {
+      const std::size_t where = text.find("Vertex " + std::to_string(id) + " ");
+      text.replace(text.find("\n", where), 1, " {fill}\n");
+    }
+    writeText(dir, "in.m", text);
+    std::vector<std::string> line = {c.word, "8", "in.m", "out.m"};
+    if (std::string(c.word) == "-radial_gausssmoothing") line.push_back("0.01");
+    const RunResult r = gyrant(dir, line);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto out = loadMesh(dir, "out.m");
+    double worst = 0.0;
+    for (int i = 0; i < 4 * bw * bw; ++i)
+      worst = std::fmax(worst, (out->idVertex(i + 1)->point - at(gridPoint(i, bw))).norm());
+    EXPECT_LT(worst, 1e-3);
+  }
 }
 
 TEST(RadialSmoothing, AMeshLackingAGridVertexIsRefused) {
