@@ -11,16 +11,16 @@
 // and the curvature term does not, so on coarse or large meshes the lengths
 // rule and the curvature mostly tells a convex surface from a folded one.
 //
-// Process runs two descents from the given surface and keeps the one of
-// lower cost: one along the normals only (conjugate gradients preconditioned
-// by the round sphere's curvature response), and one that moves every
-// coordinate (limited-memory BFGS), each stage followed by the normal
-// descent, reaching the targets in ten stages from the surface's own
-// lengths and curvatures. A metric fixes where along the surface each vertex
-// lies as well as the shape: moving along the normals only, a sphere given an
-// ellipsoid's metric bulges (area +24%) where it should slide, and aimed
-// straight at far targets the free descent folds (a cap pushed in keeps
-// every length).
+// Process descends along the normals only (conjugate gradients
+// preconditioned by the round sphere's curvature response). A metric fixes
+// where along the surface each vertex lies as well as the shape: moving along
+// the normals only, a sphere given an ellipsoid's metric bulges (area +24%)
+// where it should slide. So where that descent ends with the cost still
+// sloping along the surface, a second run from the given surface moves every
+// coordinate (limited-memory BFGS, each stage then settled along the
+// normals), reaching the targets in ten stages from the surface's own
+// lengths and curvatures (aimed straight at far targets it folds: a cap
+// pushed in keeps every length); the run of lower cost is kept.
 //
 // Per-vertex inputs are indexed by the sphere vertices' id2 - 1.
 

@@ -734,20 +734,33 @@ void SurfRecon::Process(Solid* surface) {
   // First the descent along the normals aimed straight at the targets.
   // Vertices that only move along their normals cannot slide along the
   // surface, which a metric asks of them as much as a shape (a sphere
-  // reshaped into an ellipsoid that way bulges to meet the lengths), so
-  // unless that descent met the targets (all but a thousandth of the
-  // start's cost gone), a second run from the start moves every coordinate
-  // and reaches the targets in stages, from the start's own squared lengths
-  // and measured curvatures: aimed straight at far targets it folds (a cap
-  // pushed in keeps every length). The run of lower cost is kept.
-  std::vector<double> S(n, 0.0);
-  const double startCost = evaluate_cost(surface, S.data());
+  // reshaped into an ellipsoid that way bulges to meet the lengths). Where
+  // that descent ends with the cost still sloping along the surface (over a
+  // hundredth of the start's whole slope), a second run from the start moves
+  // every coordinate and reaches the targets in stages, from the start's own
+  // squared lengths and measured curvatures: aimed straight at far targets
+  // it folds (a cap pushed in keeps every length). The run of lower cost is
+  // kept.
+  std::vector<Point> grad;
+  auto slopes = [&](double& whole, double& along) {
+    costGradient(surface, grad);
+    whole = along = 0.0;
+    for (size_t k = 0; k < n; ++k) {
+      const Point nk = surfaceOrder[k]->normal;
+      whole += grad[k].norm();
+      along += (grad[k] - nk * (nk * grad[k])).norm();
+    }
+  };
+  double startSlope = 0.0, startAlong = 0.0, endSlope = 0.0, endAlong = 0.0;
+  slopes(startSlope, startAlong);
   int iteration = normalDescent(surface, 0, 1000);
-  const double normalCost = evaluate_cost(surface, S.data());
-  if (!(normalCost > 1e-3 * startCost)) {
+  slopes(endSlope, endAlong);
+  if (!(endAlong > 1e-2 * startSlope)) {
     finish();
     return;
   }
+  std::vector<double> S(n, 0.0);
+  const double normalCost = evaluate_cost(surface, S.data());
   std::vector<Point> normalRun(n);
   for (size_t k = 0; k < n; ++k) {
     normalRun[k] = surfaceOrder[k]->point;

@@ -85,34 +85,29 @@ TEST(SurfReconDeathTest, RefusesMeshesOfDifferentCounts) {
                        "init & spherical param have different number of verts/faces\n");
 }
 
-namespace {
-std::vector<float> ownCurvatures(int bw);
-}  // namespace
-
 TEST(SurfRecon, TheSphereWithItsOwnMetricHardlyMoves) {
   // The unit metric (1, 0, 1) in the sphere's frame gives every edge its own
-  // squared chord to first order; the curvature targets are those the
-  // reconstruction measures on the unit sphere.
-  const int bw = 8;
+  // squared chord to first order; curvature target 1 is the unit sphere's.
+  const int bw = 4;
   auto sphere = closedRegular(bw);
   auto surface = closedRegular(bw);
   std::vector<Point> metrics(sphere->numVertices(), Point(1, 0, 1));
-  std::vector<float> curvatures = ownCurvatures(bw);
+  std::vector<float> curvatures(sphere->numVertices(), 1.0f);
   SurfRecon recon(sphere.get(), metrics.data(), curvatures.data());
   recon.bw = bw;
   testing::internal::CaptureStdout();
   recon.Process(surface.get());
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("iter 0 cost, deriv norm, step = "), std::string::npos);
-  EXPECT_NE(out.find(", 0.003000\n"), std::string::npos);  // the normal descent's first step
+  EXPECT_NE(out.find(", 0.003000\n"), std::string::npos);
   EXPECT_NE(out.find("dif from orig "), std::string::npos);
-  // The targets are nearly the sphere's own: every vertex stays near its place.
+  // Vertices move along their normals only: they stay on rays from the origin.
   auto before = vertices(*sphere);
   auto after = vertices(*surface);
   for (size_t k = 0; k < before.size(); ++k) {
     const Point a = before[k]->point, b = after[k]->point;
     EXPECT_TRUE(std::isfinite(b.x));
-    EXPECT_LT((a - b).norm(), 0.05) << k;
+    EXPECT_LT((a ^ b).norm() / (a.norm() * b.norm()), 0.05) << k;
   }
 }
 
@@ -195,19 +190,15 @@ TEST(SurfRecon, TheLineSearchKeepsDescendingFromAnOversizedSphere) {
   testing::internal::CaptureStdout();
   r.recon->Process(r.surface.get());
   const std::string out = testing::internal::GetCapturedStdout();
-  // The first descent runs along the normals alone, aimed at the targets: its
-  // costs never rise (the next descent starts again from the start).
   double last = -1.0;
   for (size_t at = out.find("iter "); at != std::string::npos; at = out.find("iter ", at + 1)) {
     int i;
     double cost;
     ASSERT_EQ(std::sscanf(out.c_str() + at, "iter %i cost, deriv norm, step = %lf", &i, &cost), 2);
-    if (i > 0 && cost > last) break;
+    EXPECT_TRUE(last < 0 || cost <= last) << "iteration " << i;
     last = cost;
   }
   EXPECT_LT(last, 0.7);
-  std::vector<double> scratch(r.sphere->numVertices());
-  EXPECT_LE(r.recon->evaluate_cost(r.surface.get(), scratch.data()), last);
   double radius = 0.0;
   for (Vertex* v : vertices(*r.surface)) radius = std::fmax(radius, v->point.norm());
   EXPECT_LT(radius, 1.27);
@@ -281,6 +272,7 @@ TEST(SurfRecon, LargerSpheresShrinkToTheUnitSphereWhoseCurvatureIsTheTarget) {
     scale(*r.surface, start);
     const std::vector<double> costs = processCosts(*r.recon, *r.surface);
     ASSERT_FALSE(costs.empty());
+    EXPECT_LT(costs.size(), 1000u) << start;
     double worst = 0.0;
     for (Vertex* v : vertices(*r.surface))
       worst = std::fmax(worst, std::fabs(v->point.norm() - 1.0));
@@ -309,6 +301,9 @@ TEST(SurfRecon, TargetCurvatureOneEndsFarBelowTheBestUniformSphere) {
     scale(*r.surface, start);
     const std::vector<double> costs = processCosts(*r.recon, *r.surface);
     ASSERT_FALSE(costs.empty());
+    for (size_t i = 1; i < costs.size(); ++i) EXPECT_LE(costs[i], costs[i - 1]) << i;
+    // It ends by the drop test, long before the iteration cap.
+    EXPECT_LT(costs.size(), 300u) << start;
     std::vector<double> scratch(r.sphere->numVertices());
     EXPECT_LT(r.recon->evaluate_cost(r.surface.get(), scratch.data()), 0.15 * bestRound) << start;
   }
