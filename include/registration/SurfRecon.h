@@ -3,14 +3,24 @@
 
 // Reshapes a closed mesh so that, through its spherical parameterisation (the
 // closed regular sphere of bandwidth bw, same vertex ids and edges), it takes
-// on prescribed metric tensors and mean curvatures. Vertices move along their
-// normals by a line-searched descent on an edge-length term (squared lengths
-// against those the metric gives the sphere's edges) and a cotangent
-// mean-curvature term, the length term's normal part smoothed by a
-// spherical-harmonic heat kernel. That direction is printed each iteration;
-// the vertices follow conjugate gradients on the cost's own gradient along
-// the normals, preconditioned by the round sphere's curvature response, with
-// the same line search and stopping tests.
+// on prescribed metric tensors and mean curvatures. The cost, per sphere
+// vertex weighted by its metric area A: the squared differences between the
+// surface's squared edge lengths and those the metric gives the sphere's
+// edges, plus (H - target)^2 with H a cotangent mean-curvature estimate. In
+// mesh units the length term grows as the fourth power of the edge length
+// and the curvature term does not, so on coarse or large meshes the lengths
+// rule and the curvature mostly tells a convex surface from a folded one.
+//
+// Process descends along the normals only (conjugate gradients
+// preconditioned by the round sphere's curvature response). A metric fixes
+// where along the surface each vertex lies as well as the shape: moving along
+// the normals only, a sphere given an ellipsoid's metric bulges (area +24%)
+// where it should slide. So where that descent ends with the cost still
+// sloping along the surface, a second run from the given surface moves every
+// coordinate (limited-memory BFGS, each stage then settled along the
+// normals), reaching the targets in ten stages from the surface's own
+// lengths and curvatures (aimed straight at far targets it folds: a cap
+// pushed in keeps every length); the run of lower cost is kept.
 //
 // Per-vertex inputs are indexed by the sphere vertices' id2 - 1.
 
@@ -70,6 +80,16 @@ class SurfRecon {
   // Gauss-Newton diagonal of the cost for motions along the current
   // normals, by id2 - 1.
   void normalHessianDiagonal(std::vector<double>& diag);
+  // Descents from the surface as it stands, printing one progress line an
+  // iteration numbered from `first`; each returns its iteration count. All
+  // coordinates by limited-memory BFGS, until the cost drops by less than
+  // `settled` of itself over 100 iterations; along the normals by
+  // preconditioned conjugate gradients, until it drops by less than 1e-10.
+  int fullDescent(Solid* surface, int first, int maxIterations, double settled);
+  int normalDescent(Solid* surface, int first, int maxIterations);
+  // The mean curvature the cost measures at sphere vertex k (sphere order)
+  // on the surface as it stands.
+  double measuredCurvature(size_t k) const;
 
   Solid* tablesFor_ = nullptr;
   // The sphere's vertices (by id2 - 1) and the surface's, with its

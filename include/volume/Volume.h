@@ -86,6 +86,14 @@ class Volume {
   void set_ribbons_loc(Grid3D& g, int level, int axis);
   // `g` must be the volume's own grid (the row lookup uses it).
   void Signed_distance(floatArray3D& vol, Grid3D& g);
+  // Between Signed_distance and SDrelease: keeps the sign of every voxel of
+  // `vol` and makes its magnitude the distance in 3-D to the nearest face,
+  // exact within a voxel diagonal of the surface and, farther out, the
+  // distance to the face nearest the closest voxel of that band. The in-slice
+  // distance overstates it wherever the surface runs near the slice's plane
+  // (at a sphere's poles a voxel near the surface is far from the slice's
+  // small circle).
+  void Signed_distance_3D(floatArray3D& vol, Grid3D& g);
   void SDrelease();
 
   // The voxel of largest signed distance (divided by the distance to the
@@ -145,12 +153,14 @@ class Volume {
 // can address. A mesh without edges has no step.
 bool fittedGridUsable(const Solid& mesh, double ratio, const Solid* mesh2 = nullptr);
 
-// findVolume's sub-cube estimate errs by about 3.5 / N^2 of a ball's volume
-// when N voxels lie across it (a ball, least surface for its volume, is the
-// kindest shape); below 2 no node need fall inside and the volume reads 0.
-// A grid with fewer voxels than this across the mesh's smallest extent does
-// not measure it.
+// findVolume's sub-cube estimate reads about 5.6 / N^2 of a ball's volume
+// low when N voxels lie across it (23% at 4, 5% at 10, 0.9% at 25, 0.6% at
+// 30; a ball, least surface for its volume, is the kindest shape); below 2 no
+// node need fall inside and the volume reads 0. A grid with fewer than
+// kFewestVoxelsAcross voxels across the mesh's smallest extent does not
+// measure it; kVoxelsAcrossWithinOnePercent measure a ball within 1%.
 constexpr double kFewestVoxelsAcross = 4.0;
+constexpr double kVoxelsAcrossWithinOnePercent = 30.0;
 
 // The voxel side Volume(mesh, ratio) lays (mean edge length / ratio, in
 // single precision as the grid holds it) and the smallest extent of the
@@ -160,8 +170,9 @@ struct FittedVoxels {
   double smallestExtent = 0;
   // Whether kFewestVoxelsAcross voxels fit across the smallest extent.
   bool measures() const { return step * kFewestVoxelsAcross <= smallestExtent; }
-  // The least ratio, rounded up to three significant digits, that would.
-  double leastRatio(double meanEdge) const;
+  // The least ratio, rounded up to three significant digits, that lays
+  // `across` voxels across the smallest extent.
+  double ratioLaying(double meanEdge, double across) const;
 };
 FittedVoxels fittedVoxels(const Solid& mesh, double ratio);
 

@@ -19,6 +19,7 @@
 #include "core/TextFields.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
+#include "harmonics/GridFill.h"
 #include "mesh/io/MeshReading.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/RegularAttribute.h"
@@ -239,39 +240,18 @@ int runRadialSmoothing(CommandContext& context) {
   const int n = gridSamples(bw);
   const std::vector<Vertex*> grid = gridVertices(mesh, bw, args.str(3));
 
-  std::vector<double> x(n), y(n), z(n), mask(n);
-  std::vector<Point> measured(n);
+  std::vector<double> x(n), y(n), z(n), held(n);
   for (int i = 0; i < n; ++i) {
     const int t = transformIndex(i, bw);
     const Vertex& v = *grid[i];
-    mask[t] = isFill(v) ? 0.0 : 1.0;
+    held[t] = isFill(v) ? 0.0 : 1.0;
     x[t] = v.point.x;
     y[t] = v.point.y;
     z[t] = v.point.z;
-    measured[t] = v.point;
   }
-  FST fx(x.data(), bw, true), fy(y.data(), bw, true), fz(z.data(), bw, true);
-  FST* const coordinates[3] = {&fx, &fy, &fz};
-  for (int k = 1; k < 100; ++k) {
-    if (k % 10 == 0) std::printf("on iter %i\n", k);
-    const float step = static_cast<float>(1.0 + 9.0 * k / 100.0);
-    for (FST* f : coordinates) {
-      f->Process_FST();
-      if (gauss)
-        f->convolve_gaussian2(sigma / step);
-      else
-        f->convolve_gaussian(100.0);
-      f->inverse_general(bw);
-    }
-    // Measured vertices hold their place; only the fill vertices move.
-    for (int t = 0; t < n; ++t) {
-      if (mask[t] > 0.5) {
-        x[t] = measured[t].x;
-        y[t] = measured[t].y;
-        z[t] = measured[t].z;
-      }
-    }
-  }
+  Tessary::fill_grid_samples(
+      x.data(), y.data(), z.data(), held.data(), bw,
+      gauss ? Tessary::GridFillKernel::ShrinkingHeat : Tessary::GridFillKernel::Exponential, sigma);
   for (int i = 0; i < n; ++i) {
     const int t = transformIndex(i, bw);
     grid[i]->point = Point(x[t], y[t], z[t]);

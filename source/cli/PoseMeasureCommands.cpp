@@ -412,9 +412,11 @@ int runVolume(CommandContext& context) {
         stdout,
         "cannot measure the volume of %s with edge ratio %s: its voxels of %g (mean edge "
         "%g / ratio) leave fewer than %g across its smallest extent, %g; a ratio of %.3g or "
-        "more measures it\n",
+        "more lays %g across it, which measures a ball within 1%%\n",
         path, args.str(3), voxels.step, mesh.average_edge_length(), Tessary::kFewestVoxelsAcross,
-        voxels.smallestExtent, voxels.leastRatio(mesh.average_edge_length()));
+        voxels.smallestExtent,
+        voxels.ratioLaying(mesh.average_edge_length(), Tessary::kVoxelsAcrossWithinOnePercent),
+        Tessary::kVoxelsAcrossWithinOnePercent);
   Tessary::Volume volume(&mesh, ratio);
   std::printf("about to start findVolume\n");
   writeOneValue(args.str(4), volume.findVolume());

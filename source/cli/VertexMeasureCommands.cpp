@@ -10,6 +10,7 @@
 #include "cli/CommandSupport.h"
 #include "core/RunEnd.h"
 #include "meshproc/DiscreteCurvature.h"
+#include "volume/DeepestPoint.h"
 #include "volume/Volume.h"
 
 namespace gyrant {
@@ -196,8 +197,10 @@ int runRadialAttribute(CommandContext& context) {
   OpenFile out = openFile(args.str(3), "wb");
   std::vector<float> values = perVertexArray(mesh);
   Tessary::Volume volume(&mesh, kRadialRatio);
-  const Point c = volume.findMaxSD(false);
+  const Point voxel = volume.findMaxSD(false);
   if (!volume.found_inside) Tessary::refuseInput(stdout, "found no point inside %s\n", path);
+  // The best voxel is deepest only to within a voxel, a few edges here.
+  const Point c = Tessary::refineDeepestPoint(mesh, voxel, volume.grid.dx);
   std::size_t i = 0;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i)
     values[i] = static_cast<float>((it.value()->point - c).norm());

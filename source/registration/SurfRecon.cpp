@@ -131,6 +131,64 @@ class NormalPreconditioner {
   std::unique_ptr<FST> transform_;
 };
 
+// Limited-memory BFGS: the last few steps s and gradient changes y give an
+// estimate H of the inverse Hessian; direction() returns H g.
+class LbfgsMemory {
+ public:
+  static constexpr size_t kPairs = 10;
+
+  void clear() { pairs_.clear(); }
+  bool empty() const { return pairs_.empty(); }
+
+  // Kept only when s . y > 0 (the cost curves upwards along s).
+  void add(std::vector<double> s, std::vector<double> y) {
+    const double sy = dot(s, y);
+    if (!(sy > 0.0)) return;
+    if (pairs_.size() == kPairs) pairs_.erase(pairs_.begin());
+    pairs_.push_back({std::move(s), std::move(y), 1.0 / sy});
+  }
+
+  // `start` applies the starting estimate H0 (symmetric, positive
+  // definite), scaled by the last pair.
+  template <class Start>
+  void direction(const std::vector<double>& g, std::vector<double>& d, Start&& start) const {
+    std::vector<double> q = g;
+    std::vector<double> alpha(pairs_.size());
+    for (size_t j = pairs_.size(); j-- > 0;) {
+      alpha[j] = pairs_[j].rho * dot(pairs_[j].s, q);
+      axpy(-alpha[j], pairs_[j].y, q);
+    }
+    start(q, d);
+    if (!pairs_.empty()) {
+      const Pair& last = pairs_.back();
+      std::vector<double> Hy;
+      start(last.y, Hy);
+      const double scale = 1.0 / (last.rho * dot(last.y, Hy));
+      for (double& v : d) v *= scale;
+    }
+    for (size_t j = 0; j < pairs_.size(); ++j) {
+      const double beta = pairs_[j].rho * dot(pairs_[j].y, d);
+      axpy(alpha[j] - beta, pairs_[j].s, d);
+    }
+  }
+
+  static double dot(const std::vector<double>& a, const std::vector<double>& b) {
+    double sum = 0.0;
+    for (size_t k = 0; k < a.size(); ++k) sum += a[k] * b[k];
+    return sum;
+  }
+
+ private:
+  static void axpy(double a, const std::vector<double>& x, std::vector<double>& y) {
+    for (size_t k = 0; k < y.size(); ++k) y[k] += a * x[k];
+  }
+  struct Pair {
+    std::vector<double> s, y;
+    double rho;
+  };
+  std::vector<Pair> pairs_;
+};
+
 }  // namespace
 
 SurfRecon::SurfRecon(Solid* sphere_, Point* metrics_, float* curvatures_)
@@ -449,20 +507,12 @@ void SurfRecon::normalHessianDiagonal(std::vector<double>& diag) {
   }
 }
 
-void SurfRecon::Process(Solid* surface) {
-  if (surface->numVertices() != sphere->numVertices() || surface->numFaces() != sphere->numFaces())
-    Tessary::refuseInput(stdout, "init & spherical param have different number of verts/faces\n");
-  surface->reset_id2s();
-  sphere->reset_id2s();
-  surface->UpdateNormals();
-  initialize(surface);
-
+int SurfRecon::normalDescent(Solid* surface, int first, int maxIterations) {
   const size_t n = static_cast<size_t>(surface->numVertices());
-  std::vector<Point> D(n), P0(n), X(n);
   std::vector<double> N(n, 0.0), S(n, 0.0);
   FST smoother(N.data(), bw, true);
   const std::vector<Vertex*>& surfaceOrder = surfaceFlat_->vertex;
-  for (size_t k = 0; k < n; ++k) P0[k] = surfaceOrder[k]->point;
+  std::vector<Point> D(n), X(n);
 
   // The step: preconditioned conjugate gradients (Polak-Ribiere+) on the
   // cost's true gradient along the normals. D, whose norm is printed, is not
@@ -482,7 +532,8 @@ void SurfRecon::Process(Solid* surface) {
   };
 
   double step = 0.003, c = 0.5;
-  for (int i = 1;; ++i) {
+  int i = 1;
+  for (;; ++i) {
     double E = 0.0;
     for (size_t k = 0; k < sphereFlat_->vertex.size(); ++k) {
       Vertex* v = sphereFlat_->vertex[k];
@@ -502,7 +553,7 @@ void SurfRecon::Process(Solid* surface) {
       D[slot] += surfaceVertices_[k]->normal * (areas_[k]->area * N[slot]);
       norm += D[slot].norm();
     }
-    std::printf("iter %i cost, deriv norm, step = %lf, %lf, %lf\n", i - 1, E, norm, step);
+    std::printf("iter %i cost, deriv norm, step = %lf, %lf, %lf\n", first + i - 1, E, norm, step);
 
     costGradient(surface, grad);
     normalHessianDiagonal(diag);
@@ -564,14 +615,195 @@ void SurfRecon::Process(Solid* surface) {
         break;
       }
     }
-    if (i > 1 && ((E - Enew) / E < 1e-10 || i > 999)) break;
+    if (i > 1 && ((E - Enew) / E < 1e-10 || i >= maxIterations)) break;
   }
-  double dif = 0.0;
+  return i;
+}
+
+double SurfRecon::measuredCurvature(size_t k) const {
+  const Point pv = surfaceVertices_[k]->point;
+  Point Lap;
+  for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s)
+    Lap += (pv - spokes_[static_cast<size_t>(s)].neighbour->point) *
+           spokes_[static_cast<size_t>(s)].cotSum;
+  const double A = areas_[k]->area;
+  const double fourA = A <= 1e-10 ? 4e-10 : 4.0 * A;
+  return (surfaceVertices_[k]->normal * Lap) / fourA;
+}
+
+int SurfRecon::fullDescent(Solid* surface, int first, int maxIterations, double settled) {
+  const size_t n = static_cast<size_t>(surface->numVertices());
+  const std::vector<Vertex*>& surfaceOrder = surfaceFlat_->vertex;
+  std::vector<double> S(n, 0.0), x(3 * n), xNew(3 * n), g(3 * n), gNew(3 * n), d(3 * n);
+  std::vector<Point> grad;
+  auto place = [&](const std::vector<double>& at) {
+    for (size_t k = 0; k < n; ++k)
+      surfaceOrder[k]->point = Point(at[3 * k], at[3 * k + 1], at[3 * k + 2]);
+    surface->UpdateNormals();
+  };
+  auto gradientAt = [&](std::vector<double>& out) {
+    costGradient(surface, grad);
+    for (size_t k = 0; k < n; ++k)
+      for (int a = 0; a < 3; ++a) out[3 * k + static_cast<size_t>(a)] = grad[k][a];
+  };
+  auto identity = [](const std::vector<double>& q, std::vector<double>& out) { out = q; };
+  double meanEdge = surface->average_edge_length();
+  if (!(meanEdge > 0.0) || !std::isfinite(meanEdge)) meanEdge = 1.0;
+
+  for (size_t k = 0; k < n; ++k)
+    for (int a = 0; a < 3; ++a) x[3 * k + static_cast<size_t>(a)] = surfaceOrder[k]->point[a];
+  double E = evaluate_cost(surface, S.data());
+  gradientAt(g);
+  LbfgsMemory memory;
+  double hundredAgo = E;
+  int i = 1;
+  for (; i <= maxIterations; ++i) {
+    double norm = 0.0;
+    for (size_t k = 0; k < n; ++k) norm += grad[k].norm();
+    memory.direction(g, d, identity);
+    double slope = LbfgsMemory::dot(d, g);
+    double step = 1.0;
+    if (memory.empty() || !(slope > 0.0)) {
+      memory.clear();
+      d = g;
+      slope = LbfgsMemory::dot(d, g);
+      // A first step moving no vertex by more than a tenth of an edge.
+      double largest = 0.0;
+      for (size_t k = 0; k < n; ++k) largest = std::fmax(largest, grad[k].norm());
+      step = largest > 0.0 ? 0.1 * meanEdge / largest : 0.0;
+    }
+    std::printf("iter %i cost, deriv norm, step = %lf, %lf, %lf\n", first + i - 1, E, norm, step);
+    if (!(slope > 0.0) || !(step > 0.0)) break;
+    double Enew = E;
+    bool accepted = false;
+    for (int halving = 0; halving < 40; ++halving, step *= 0.5) {
+      for (size_t k = 0; k < 3 * n; ++k) xNew[k] = x[k] - step * d[k];
+      place(xNew);
+      Enew = evaluate_cost(surface, S.data());
+      accepted = Enew <= E - 1e-4 * step * slope;
+      if (accepted) break;
+    }
+    if (!accepted) {
+      place(x);
+      // Even the steepest descent finds no drop: settled.
+      if (memory.empty()) break;
+      memory.clear();
+      continue;
+    }
+    gradientAt(gNew);
+    std::vector<double> sDiff(3 * n), yDiff(3 * n);
+    for (size_t k = 0; k < 3 * n; ++k) {
+      sDiff[k] = xNew[k] - x[k];
+      yDiff[k] = gNew[k] - g[k];
+    }
+    memory.add(std::move(sDiff), std::move(yDiff));
+    x.swap(xNew);
+    g.swap(gNew);
+    E = Enew;
+    if (!(E > 0.0)) break;
+    if (i % 100 == 0) {
+      if (hundredAgo - E < settled * E) break;
+      hundredAgo = E;
+    }
+  }
+  place(x);
+  return std::min(i, maxIterations);
+}
+
+void SurfRecon::Process(Solid* surface) {
+  if (surface->numVertices() != sphere->numVertices() || surface->numFaces() != sphere->numFaces())
+    Tessary::refuseInput(stdout, "init & spherical param have different number of verts/faces\n");
+  surface->reset_id2s();
+  sphere->reset_id2s();
+  surface->UpdateNormals();
+  initialize(surface);
+
+  const size_t n = static_cast<size_t>(surface->numVertices());
+  const std::vector<Vertex*>& surfaceOrder = surfaceFlat_->vertex;
+  std::vector<Point> P0(n);
+  for (size_t k = 0; k < n; ++k) P0[k] = surfaceOrder[k]->point;
+  auto finish = [&]() {
+    double dif = 0.0;
+    for (size_t k = 0; k < n; ++k) {
+      const Point diff = surfaceOrder[k]->point - P0[k];
+      dif += diff * diff;
+    }
+    std::printf("dif from orig %lf\n", dif);
+  };
+
+  // First the descent along the normals aimed straight at the targets.
+  // Vertices that only move along their normals cannot slide along the
+  // surface, which a metric asks of them as much as a shape (a sphere
+  // reshaped into an ellipsoid that way bulges to meet the lengths). Where
+  // that descent ends with the cost still sloping along the surface (over a
+  // hundredth of the start's whole slope), a second run from the start moves
+  // every coordinate and reaches the targets in stages, from the start's own
+  // squared lengths and measured curvatures: aimed straight at far targets
+  // it folds (a cap pushed in keeps every length). The run of lower cost is
+  // kept.
+  std::vector<Point> grad;
+  auto slopes = [&](double& whole, double& along) {
+    costGradient(surface, grad);
+    whole = along = 0.0;
+    for (size_t k = 0; k < n; ++k) {
+      const Point nk = surfaceOrder[k]->normal;
+      whole += grad[k].norm();
+      along += (grad[k] - nk * (nk * grad[k])).norm();
+    }
+  };
+  double startSlope = 0.0, startAlong = 0.0, endSlope = 0.0, endAlong = 0.0;
+  slopes(startSlope, startAlong);
+  int iteration = normalDescent(surface, 0, 1000);
+  slopes(endSlope, endAlong);
+  if (!(endAlong > 1e-2 * startSlope)) {
+    finish();
+    return;
+  }
+  std::vector<double> S(n, 0.0);
+  const double normalCost = evaluate_cost(surface, S.data());
+  std::vector<Point> normalRun(n);
   for (size_t k = 0; k < n; ++k) {
-    const Point d = surfaceOrder[k]->point - P0[k];
-    dif += d * d;
+    normalRun[k] = surfaceOrder[k]->point;
+    surfaceOrder[k]->point = P0[k];
   }
-  std::printf("dif from orig %lf\n", dif);
+  surface->UpdateNormals();
+
+  const size_t sphereCount = sphereFlat_->vertex.size();
+  std::vector<double> startLength(spokes_.size()), finalLength(spokes_.size());
+  for (size_t k = 0; k < sphereCount; ++k)
+    for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+      const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+      const Point d = surfaceVertices_[k]->point - spoke.neighbour->point;
+      startLength[static_cast<size_t>(s)] = d * d;
+      finalLength[static_cast<size_t>(s)] = spoke.target;
+    }
+  float* const given = curvatures;
+  std::vector<float> startCurvature(sphereCount), stageCurvature(sphereCount);
+  for (size_t k = 0; k < sphereCount; ++k) {
+    const size_t slot = static_cast<size_t>(sphereFlat_->vertex[k]->id2 - 1);
+    startCurvature[slot] = static_cast<float>(measuredCurvature(k));
+  }
+  curvatures = stageCurvature.data();
+  // Each stage moves every coordinate, then settles the stiff curvature term
+  // along the normals; the stages before the last only lead the way.
+  const int kStages = 10;
+  for (int stage = 1; stage <= kStages; ++stage) {
+    const double t = static_cast<double>(stage) / kStages;
+    const bool last = stage == kStages;
+    for (size_t s = 0; s < spokes_.size(); ++s)
+      spokes_[s].target = last ? finalLength[s] : (1 - t) * startLength[s] + t * finalLength[s];
+    for (size_t k = 0; k < sphereCount; ++k)
+      stageCurvature[k] =
+          last ? given[k] : static_cast<float>((1 - t) * startCurvature[k] + t * given[k]);
+    iteration += fullDescent(surface, iteration, last ? 1000 : 300, last ? 1e-6 : 1e-4);
+    iteration += normalDescent(surface, iteration, last ? 1000 : 100);
+  }
+  curvatures = given;
+  if (!(evaluate_cost(surface, S.data()) < normalCost)) {
+    for (size_t k = 0; k < n; ++k) surfaceOrder[k]->point = normalRun[k];
+    surface->UpdateNormals();
+  }
+  finish();
 }
 
 }  // namespace Tessary

@@ -107,8 +107,8 @@ FittedVoxels fittedVoxels(const Solid& mesh, double ratio) {
   return v;
 }
 
-double FittedVoxels::leastRatio(double meanEdge) const {
-  const double least = kFewestVoxelsAcross * meanEdge / smallestExtent;
+double FittedVoxels::ratioLaying(double meanEdge, double across) const {
+  const double least = across * meanEdge / smallestExtent;
   if (!(least > 0) || !std::isfinite(least)) return least;
   // Rounded up, so that the ratio printed is one that measures; one more
   // unit in the last digit covers the single-precision step.
@@ -644,7 +644,7 @@ double pointTriangle2(const Point& p, const Point& a, const Point& b, const Poin
 // of f[q] + step2 (p - q)^2 (lower envelope of parabolas); f holds HUGE_VAL
 // where there is no source.
 void distanceLine(const double* f, double* out, long count, double step2, std::vector<long>& v,
-                  std::vector<double>& z) {
+                  std::vector<double>& z, long* from = nullptr) {
   v.assign(static_cast<std::size_t>(count), 0);
   z.assign(static_cast<std::size_t>(count) + 1, 0);
   long top = -1;
@@ -666,6 +666,7 @@ void distanceLine(const double* f, double* out, long count, double step2, std::v
   }
   if (top < 0) {
     std::fill(out, out + count, HUGE_VAL);
+    if (from != nullptr) std::fill(from, from + count, -1L);
     return;
   }
   long e = 0;
@@ -673,10 +674,144 @@ void distanceLine(const double* f, double* out, long count, double step2, std::v
     while (z[e + 1] < static_cast<double>(q)) ++e;
     const double d = static_cast<double>(q - v[e]);
     out[q] = f[v[e]] + step2 * d * d;
+    if (from != nullptr) from[q] = v[e];
   }
 }
 
 }  // namespace
+
+void Volume::Signed_distance_3D(floatArray3D& vol, Grid3D& g) {
+  const long m = g.m, n = g.n, p = g.p;
+  const std::size_t faceCount = corners.size() / 3;
+  if (m <= 0 || n <= 0 || p <= 0 || faceCount == 0) return;
+  const std::size_t total =
+      static_cast<std::size_t>(m) * static_cast<std::size_t>(n) * static_cast<std::size_t>(p);
+  auto index = [&](long i, long j, long k) {
+    return static_cast<std::size_t>((k * n + j) * m + i);
+  };
+  auto pointOf = [&](long i, long j, long k) {
+    return Point(g.xMin + static_cast<float>(i) * g.dx, g.yMin + static_cast<float>(j) * g.dy,
+                 g.zMin + static_cast<float>(k) * g.dz);
+  };
+  auto faceDistance2 = [&](const Point& q, long f) {
+    const Point* c = &corners[3 * static_cast<std::size_t>(f)];
+    return pointTriangle2(q, c[0], c[1], c[2]);
+  };
+  // The band: every voxel within a voxel diagonal of a face takes its exact
+  // distance to the nearest face (that face's box, so widened, holds it).
+  const double margin =
+      std::sqrt(static_cast<double>(g.dx) * g.dx + static_cast<double>(g.dy) * g.dy +
+                static_cast<double>(g.dz) * g.dz);
+  std::vector<double> d2(total, HUGE_VAL);
+  std::vector<long> nearest(total, -1);
+  auto range = [&](double lo, double hi, float origin, float step, long count, long& a, long& b) {
+    a = std::max(0L, static_cast<long>(std::ceil((lo - margin - origin) / step)));
+    b = std::min(count - 1, static_cast<long>(std::floor((hi + margin - origin) / step)));
+  };
+  for (std::size_t f = 0; f < faceCount; ++f) {
+    const Point* c = &corners[3 * f];
+    long lo[3], hi[3];
+    const float origins[3] = {g.xMin, g.yMin, g.zMin};
+    const float steps[3] = {g.dx, g.dy, g.dz};
+    const long counts[3] = {m, n, p};
+    bool empty = false;
+    for (int a = 0; a < 3; ++a) {
+      const double low = std::min({c[0][a], c[1][a], c[2][a]});
+      const double high = std::max({c[0][a], c[1][a], c[2][a]});
+      if (!std::isfinite(low) || !std::isfinite(high)) empty = true;
+      if (empty) break;
+      range(low, high, origins[a], steps[a], counts[a], lo[a], hi[a]);
+      if (lo[a] > hi[a]) empty = true;
+    }
+    if (empty) continue;
+    for (long k = lo[2]; k <= hi[2]; ++k)
+      for (long j = lo[1]; j <= hi[1]; ++j)
+        for (long i = lo[0]; i <= hi[0]; ++i) {
+          const std::size_t at = index(i, j, k);
+          const double e = faceDistance2(pointOf(i, j, k), static_cast<long>(f));
+          if (e < d2[at]) {
+            d2[at] = e;
+            nearest[at] = static_cast<long>(f);
+          }
+        }
+  }
+  // A voxel farther than the margin from the faces whose boxes hold it may be
+  // nearer to another face: only those within it are sure.
+  for (std::size_t at = 0; at < total; ++at)
+    if (d2[at] > margin * margin) {
+      d2[at] = HUGE_VAL;
+      nearest[at] = -1;
+    }
+  // Beyond the band: the nearest face of the band voxel q minimising
+  // d(q)^2 + |p - q|^2 (a feature transform, the distance transform carrying
+  // its sources along), then the better face of any neighbour's.
+  std::vector<double> squared(d2), line, out;
+  std::vector<long> feature(nearest), from, carried;
+  std::vector<long> v;
+  std::vector<double> z;
+  const long sizes[3] = {m, n, p};
+  const double steps[3] = {g.dx, g.dy, g.dz};
+  const std::size_t strides[3] = {1, static_cast<std::size_t>(m),
+                                  static_cast<std::size_t>(m) * static_cast<std::size_t>(n)};
+  for (int axis = 0; axis < 3; ++axis) {
+    const long count = sizes[axis];
+    line.resize(static_cast<std::size_t>(count));
+    out.resize(static_cast<std::size_t>(count));
+    from.resize(static_cast<std::size_t>(count));
+    carried.resize(static_cast<std::size_t>(count));
+    for (std::size_t start = 0; start < total; ++start) {
+      if ((start / strides[axis]) % static_cast<std::size_t>(count) != 0) continue;
+      for (long q = 0; q < count; ++q) {
+        line[q] = squared[start + q * strides[axis]];
+        carried[q] = feature[start + q * strides[axis]];
+      }
+      distanceLine(line.data(), out.data(), count, steps[axis] * steps[axis], v, z, from.data());
+      for (long q = 0; q < count; ++q) {
+        squared[start + q * strides[axis]] = out[q];
+        feature[start + q * strides[axis]] = from[q] >= 0 ? carried[from[q]] : -1;
+      }
+    }
+  }
+  for (long k = 0; k < p; ++k)
+    for (long j = 0; j < n; ++j)
+      for (long i = 0; i < m; ++i) {
+        const std::size_t at = index(i, j, k);
+        if (nearest[at] < 0 && feature[at] >= 0)
+          d2[at] = faceDistance2(pointOf(i, j, k), feature[at]);
+      }
+  // One sweep each way through the grid: each voxel beyond the band tries the
+  // faces of its 26 neighbours.
+  for (int sweep = 0; sweep < 2; ++sweep)
+    for (std::size_t step = 0; step < total; ++step) {
+      const std::size_t at = sweep == 0 ? step : total - 1 - step;
+      if (nearest[at] >= 0) continue;
+      const long i = static_cast<long>(at % static_cast<std::size_t>(m));
+      const long j =
+          static_cast<long>((at / static_cast<std::size_t>(m)) % static_cast<std::size_t>(n));
+      const long k =
+          static_cast<long>(at / (static_cast<std::size_t>(m) * static_cast<std::size_t>(n)));
+      const Point q = pointOf(i, j, k);
+      for (long c = std::max(0L, k - 1); c <= std::min(p - 1, k + 1); ++c)
+        for (long b = std::max(0L, j - 1); b <= std::min(n - 1, j + 1); ++b)
+          for (long a = std::max(0L, i - 1); a <= std::min(m - 1, i + 1); ++a) {
+            const long f = feature[index(a, b, c)];
+            if (f < 0 || f == feature[at]) continue;
+            const double e = faceDistance2(q, f);
+            if (e < d2[at]) {
+              d2[at] = e;
+              feature[at] = f;
+            }
+          }
+    }
+  for (long k = 0; k < p; ++k)
+    for (long j = 0; j < n; ++j)
+      for (long i = 0; i < m; ++i) {
+        const double e = d2[index(i, j, k)];
+        if (!(e < HUGE_VAL)) continue;
+        const float d = static_cast<float>(std::sqrt(e));
+        vol(i, j, k) = vol(i, j, k) > 0 ? d : -d;
+      }
+}
 
 Point Volume::findMaxSD(bool weighted) {
   // A surface thinner than a few voxel steps may leave every voxel of the

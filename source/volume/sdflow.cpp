@@ -27,6 +27,9 @@ void SDflow::process(double grid_ratio, int iters, double step_size, double reg_
   sd.grid.print();
   sd.SDalloc(sd.grid);
   sd.Signed_distance(sd.SD, sd.grid);
+  // The pull is the distance along its gradient: it needs the distance in
+  // 3-D, not within the slice.
+  sd.Signed_distance_3D(sd.SD, sd.grid);
   sd.SDrelease();
   const Grid3D& grid = sd.grid;
   floatArray3D gx(grid.m, grid.n, grid.p), gy(grid.m, grid.n, grid.p), gz(grid.m, grid.n, grid.p);

@@ -59,8 +59,10 @@ TEST(FiniteResults, AnArgumentThatWouldOverflowTheResultIsRefusedAndNothingWritt
       {{"-smooth_ucf2", "c.ucf", "3.4e38", "3", "o.ucf"},
        "the smoothed curve is not finite at level 0, contour 0, point ",
        {"o.ucf"}},
-      // A step near the double limit overflows the flow's moves.
-      {{"-signed_distance_flow", "target.m", "template.m", "10", "2", "1e308", "1", "0.1", "o.m"},
+      // A step at the double limit overflows the flow's moves (the template's
+      // vertices lie 0.5 to 2 from the box).
+      {{"-signed_distance_flow", "target.m", "template.m", "10", "2", "1.79e308", "1", "0.1",
+        "o.m"},
        "the flow is not finite at vertex ",
        {"o.m"}},
       // The arrows are float lengths.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,63 @@ TEST(RadialSmoothing, FillVerticesMoveTowardsTheSurfaceTheOthersSpan) {
       else
         expectNear(got, gridPoint(i, bw), 2e-5);
     }
+  }
+}
+
+TEST(RadialSmoothing, AFillOnASphereOrAnEllipsoidEndsOnItWhateverItsStart) {
+  // Coordinates of a sphere or an ellipsoid are first-degree functions of the
+  // grid direction: the fill must continue them, not span the hole inside,
+  // from inside, from outside, and from on the surface (where it stays).
+  const int bw = 8;
+  const int ring = 2 * bw;
+  const std::function<Point(Point)> sphere = [](Point u) { return u * 9.5; };
+  const std::function<Point(Point)> ellipsoid = [](Point u) {
+    return Point(3, -2, 5) + eulerRotate(Point(14 * u.x, 10 * u.y, 8 * u.z), 0.4, 0.7, -0.2);
+  };
+  const Point sphereCentre(0, 0, 0), ellipsoidCentre(3, -2, 5);
+  struct Case {
+    const char* word;
+    bool onSphere;
+    int firstRing;  // two rings from here are marked fill
+    double start;   // the fill's start, scaled about the centre
+  };
+  const int band = bw - 1, cap = 2 * bw - 2;
+  const std::vector<Case> cases = {
+      {"-radialsmoothing", true, band, 5.0 / 9.5},
+      {"-radialsmoothing", true, band, 1.0},
+      {"-radialsmoothing", false, cap, 14.0 / 9.5},
+      {"-radial_gausssmoothing", true, cap, 5.0 / 9.5},
+      {"-radial_gausssmoothing", false, band, 1.0},
+      {"-radial_gausssmoothing", false, band, 14.0 / 9.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + (c.onSphere ? ", sphere" : ", ellipsoid") + ", rings from " +
+                 std::to_string(c.firstRing) + ", started at " + std::to_string(c.start) +
+                 " times");
+    const auto& at = c.onSphere ? sphere : ellipsoid;
+    const Point centre = c.onSphere ? sphereCentre : ellipsoidCentre;
+    const int first = c.firstRing * ring + 1;
+    const int last = (c.firstRing + 2) * ring;
+    auto isFill = [&](int id) { return id >= first && id <= last; };
+    TempDir dir;
+    writeSphere(dir, "in.m", bw, true, [&](int id, Point p) {
+      return centre + (at(p) - centre) * (isFill(id) ? c.start : 1.0);
+    });
+    std::string text = readText(dir, "in.m");
+    for (int id = first; id <= last; ++id) {
+      const std::size_t where = text.find("Vertex " + std::to_string(id) + " ");
+      text.replace(text.find("\n", where), 1, " {fill}\n");
+    }
+    writeText(dir, "in.m", text);
+    std::vector<std::string> line = {c.word, "8", "in.m", "out.m"};
+    if (std::string(c.word) == "-radial_gausssmoothing") line.push_back("0.01");
+    const RunResult r = gyrant(dir, line);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto out = loadMesh(dir, "out.m");
+    double worst = 0.0;
+    for (int i = 0; i < 4 * bw * bw; ++i)
+      worst = std::fmax(worst, (out->idVertex(i + 1)->point - at(gridPoint(i, bw))).norm());
+    EXPECT_LT(worst, 1e-3);
   }
 }
 

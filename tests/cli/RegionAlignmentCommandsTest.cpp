@@ -234,11 +234,13 @@ TEST(SignedDistanceFlow, TheTemplateGrowsTowardsTheTarget) {
   ASSERT_EQ(energy.size(), 6u) << r.out;
   for (std::size_t s = 1; s < energy.size(); ++s) EXPECT_LT(energy[s], energy[s - 1]) << s;
   // The sphere of radius 1.5 about the origin widens towards the box's
-  // sides (the flow turns both meshes about the origin, which keeps norms).
+  // sides (the flow turns both meshes about the origin, which keeps norms):
+  // each step covers a fifth of the distance left, the pulls averaged with
+  // the neighbours' (towards other sides near the box's edges).
   double before = 0, after = 0;
   for (const auto& [id, p] : vertexPoints(dir, "template.m")) before += p.norm();
   for (const auto& [id, p] : vertexPoints(dir, "out.m")) after += p.norm();
-  EXPECT_GT(after, 1.2 * before);
+  EXPECT_GT(after, 1.15 * before);
 }
 
 TEST(SignedDistanceFlow, RefusesWhatItCannotUse) {

@@ -83,19 +83,20 @@ TEST(ApplySphereWarpArcsin2, RefusesAFieldLargerThanTheGrid) {
 }
 
 TEST(AverageMetric, MeanOfProportionalTensorsIsTheirGeometricMean) {
+  // T and kT give sqrt(k) T, however anisotropic T is.
   TempDir dir;
-  writeFloats(dir, "a.raw", {1, 0, 1, 2, 0.5, 3});
-  writeFloats(dir, "b.raw", {4, 0, 4, 2, 0.5, 3});
+  writeFloats(dir, "a.raw", {1, 0, 1, 2, 0.5, 3, 1, 0.9, 1, 1, 0.9, 1, 1, -0.99, 1});
+  writeFloats(dir, "b.raw", {4, 0, 4, 2, 0.5, 3, 4, 3.6, 4, 16, 14.4, 16, 9, -8.91, 9});
   const RunResult r = gyrant(dir, {"-average_metric", "a.raw", "b.raw", "m.raw"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("N = 2\n"), std::string::npos);
   EXPECT_NE(r.out.find("done reading\n"), std::string::npos);
   EXPECT_NE(r.out.find("thru means\n"), std::string::npos);
   const std::vector<float> m = readFloats(dir, "m.raw");
-  ASSERT_EQ(m.size(), 6u);
-  const std::vector<float> want = {2, 0, 2, 2, 0.5, 3};
-  // The descent stops at its own tolerance.
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(m[i], want[i], 1e-3) << i;
+  const std::vector<float> want = {2, 0, 2, 2, 0.5, 3, 2, 1.8, 2, 4, 3.6, 4, 3, -2.97, 3};
+  ASSERT_EQ(m.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_NEAR(m[i], want[i], 1e-5 * std::fabs(want[i - i % 3])) << i;
 }
 
 TEST(AverageMetric, RefusesMissingUnevenAndUnequalInputs) {
@@ -339,6 +340,62 @@ TEST(SurfRecon, ReshapesTheInitialSurfaceAndRefusesACountMismatch) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("short.raw"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "o3.m"));
+}
+
+TEST(SurfRecon, TheMetricOfAnEllipsoidTurnsTheSphereIntoIt) {
+  // The ellipsoid 14 x 10 x 8 as the map u -> A u of the unit sphere: its
+  // metric in the frame of each sample (e1 towards growing longitude, e2 =
+  // u x e1; (1, 0, 0) and (0, 1, 0) at the poles) is (|A e1|^2, A e1 . A e2,
+  // |A e2|^2), its mean curvature the ellipsoid's. From the sphere of radius
+  // 10 the output must be the ellipsoid up to a rigid motion: every distance
+  // between two grid vertices as on the ellipsoid, within the grid's
+  // accuracy (edges are about 4 long). Moving along the normals only, the
+  // sphere bulged instead (distances off by up to 11, the area 23% large).
+  const int bw = 8;
+  const int ring = 4 * bw * bw;
+  const Point axes(14, 10, 8);
+  auto A = [&](Point u) { return Point(axes.x * u.x, axes.y * u.y, axes.z * u.z); };
+  std::vector<float> metric, curvature;
+  auto add = [&](Point u, Point e1, Point e2) {
+    const Point a = A(e1), b = A(e2), x = A(u);
+    metric.insert(metric.end(), {static_cast<float>(a * a), static_cast<float>(a * b),
+                                 static_cast<float>(b * b)});
+    const double a2 = axes.x * axes.x, b2 = axes.y * axes.y, c2 = axes.z * axes.z;
+    const double q = x.x * x.x / (a2 * a2) + x.y * x.y / (b2 * b2) + x.z * x.z / (c2 * c2);
+    curvature.push_back(
+        static_cast<float>((a2 + b2 + c2 - x * x) / (2 * a2 * b2 * c2 * q * std::sqrt(q))));
+  };
+  for (int i = 0; i < ring; ++i) {
+    const Point u = gridPoint(i, bw);
+    const double phi = std::atan2(u.y, u.x);
+    const Point e1(-std::sin(phi), std::cos(phi), 0);
+    add(u, e1, u ^ e1);
+  }
+  add(Point(0, 0, -1), Point(1, 0, 0), Point(0, 1, 0));
+  add(Point(0, 0, 1), Point(1, 0, 0), Point(0, 1, 0));
+  TempDir dir;
+  writeSphere(dir, "s.m", bw, true, [](int, Point p) { return p * (10.0 / p.norm()); });
+  writeFloats(dir, "metric.raw", metric);
+  writeFloats(dir, "curv.raw", curvature);
+  const RunResult r = gyrant(dir, {"-surf_recon", "8", "s.m", "metric.raw", "curv.raw", "o.m"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto out = vertexPoints(dir, "o.m");
+  std::vector<Point> got(ring), want(ring);
+  for (int i = 0; i < ring; ++i) {
+    got[i] = out.at(i + 1);
+    want[i] = A(gridPoint(i, bw));
+  }
+  double worst = 0;
+  std::vector<double> errors;
+  for (int i = 0; i < ring; ++i)
+    for (int j = i + 1; j < ring; ++j) {
+      const double e = std::fabs((got[i] - got[j]).norm() - (want[i] - want[j]).norm());
+      worst = std::max(worst, e);
+      errors.push_back(e);
+    }
+  std::nth_element(errors.begin(), errors.begin() + errors.size() / 2, errors.end());
+  EXPECT_LT(worst, 1.0);
+  EXPECT_LT(errors[errors.size() / 2], 0.2);
 }
 
 TEST(RandomSphereWarp, AnUnsupportedBandwidthIsRefusedAndASupportedOneKeepsTheSphere) {

@@ -35,6 +35,34 @@ void writeInputs(const TempDir& dir) {
   writeText(dir, "bare.m", kBareMesh);
 }
 
+// The point x the values d_v = |p_v - x| are measured from:
+// |p_v - x|^2 - |p_0 - x|^2 = d_v^2 - d_0^2 is linear in x; least squares
+// over the vertices, by the normal equations (Cramer).
+Point pointAtDistances(const std::vector<Point>& p, const std::vector<float>& d) {
+  double A[3][3] = {}, b[3] = {};
+  for (std::size_t v = 1; v < p.size(); ++v) {
+    const Point row = (p[v] - p[0]) * 2.0;
+    const double rhs = p[v] * p[v] - p[0] * p[0] - double(d[v]) * d[v] + double(d[0]) * d[0];
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) A[i][j] += row[i] * row[j];
+      b[i] += row[i] * rhs;
+    }
+  }
+  auto det = [](const double M[3][3]) {
+    return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
+           M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+           M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+  };
+  Point x;
+  for (int k = 0; k < 3; ++k) {
+    double Ak[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) Ak[i][j] = j == k ? b[i] : A[i][j];
+    x[k] = det(Ak) / det(A);
+  }
+  return x;
+}
+
 TEST(VolumeCommand, MeasuresTheEnclosedVolume) {
   struct Case {
     const char* mesh;
@@ -88,11 +116,11 @@ TEST(VolumeCommand, RefusesWhatItCannotUse) {
 // A grid too coarse for the mesh reads a volume far too small (at 2 voxels
 // across a ball the estimate is 80% short, below that it reads 0): a ratio
 // that lays fewer than 4 voxels across the smallest extent is refused, naming
-// the voxel and the extent, and the ratio it names instead measures. The
-// closed regular sphere of bandwidth 8 and radius 30 has a mean edge of
-// about 7.6, so that the threshold lies near ratio 0.51; above it the
-// estimate comes within about 3.5 / N^2 (here allowed 5 / N^2) of the polyhedron's volume, N the
-// voxels across it.
+// the voxel and the extent, and the ratio it names instead measures the ball
+// within 1%. The closed regular sphere of bandwidth 8 and radius 30 has a
+// mean edge of about 7.6, so that the threshold lies near ratio 0.51; above
+// it the estimate comes within about 5.6 / N^2 (here allowed 7 / N^2) of the
+// polyhedron's volume, N the voxels across it.
 TEST(VolumeCommand, ARatioWhoseGridCannotMeasureTheMeshIsRefused) {
   TempDir dir;
   writeSphere(dir, "ball.m", 8, true, [](int, Point p) { return p * 30.0; });
@@ -109,7 +137,7 @@ TEST(VolumeCommand, ARatioWhoseGridCannotMeasureTheMeshIsRefused) {
     if (across >= 4) {
       ASSERT_EQ(r.status, 0) << r.out << r.err;
       const double v = std::atof(readText(dir, "v.txt").c_str());
-      EXPECT_NEAR(v, exact, 5.0 / (across * across) * exact);
+      EXPECT_NEAR(v, exact, 7.0 / (across * across) * exact);
       continue;
     }
     EXPECT_EQ(r.status, 1);
@@ -130,46 +158,55 @@ TEST(VolumeCommand, ARatioWhoseGridCannotMeasureTheMeshIsRefused) {
     ASSERT_EQ(r.out.back(), '\n');
     const std::string named =
         r.out.substr(l + least.size(), r.out.find(' ', l + least.size()) - (l + least.size()));
+    EXPECT_NE(r.out.find("more lays 30 across it, which measures a ball within 1%\n"),
+              std::string::npos)
+        << r.out;
     const RunResult again = gyrant(dir, {"-volume", "ball.m", named, "v.txt"});
-    EXPECT_EQ(again.status, 0) << named << again.out;
+    ASSERT_EQ(again.status, 0) << named << again.out;
+    EXPECT_NEAR(std::atof(readText(dir, "v.txt").c_str()), exact, 0.01 * exact) << named;
     std::remove(pathIn(dir, "v.txt").c_str());
   }
 }
 
-TEST(RadialAttribute, DistancesToOneDeepVoxelPoint) {
-  TempDir dir;
-  writeInputs(dir);
-  const RunResult r = gyrant(dir, {"-radial_attribute", "sphere.m", "radial.raw"});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::vector<float> values = readFloats(dir, "radial.raw");
-  auto mesh = loadMesh(dir, "sphere.m");
-  ASSERT_EQ(values.size(), static_cast<std::size_t>(mesh->numVertices()));
-  std::vector<Point> points;
-  for (AVL::TreeIterator<Tessary::Vertex> it(mesh->vertices); !it.end(); ++it)
-    points.push_back(it.value()->point);
-
-  // The point is a node of the grid Volume(mesh, 0.3) fits, near the centre:
-  // exactly one such node gives every value.
-  testing::internal::CaptureStdout();
-  Tessary::Volume fitted(mesh.get(), 0.3);
-  testing::internal::GetCapturedStdout();
-  const Tessary::Grid3D& g = fitted.grid;
-  const Point centre(1.5, -2, 3);
-  int matches = 0;
-  for (long i = 0; i < g.m; ++i)
-    for (long j = 0; j < g.n; ++j)
-      for (long k = 0; k < g.p; ++k) {
-        const Point node(g.xMin + static_cast<float>(i) * g.dx,
-                         g.yMin + static_cast<float>(j) * g.dy,
-                         g.zMin + static_cast<float>(k) * g.dz);
-        bool all = true;
-        for (std::size_t v = 0; v < points.size() && all; ++v)
-          all = std::fabs(values[v] - (points[v] - node).norm()) < 1e-4;
-        if (!all) continue;
-        ++matches;
-        EXPECT_LT((node - centre).norm(), 1.5 * g.dx);
-      }
-  EXPECT_EQ(matches, 1);
+// The voxel of this word's grid spans a few edges (25 mm on the closed
+// regular sphere of bandwidth 8 and radius 30.2); the deepest point is found
+// far finer than that. A sphere and an ellipsoid, turned and moved, are
+// deepest at their centres (their meshes keep the mirror symmetries), which
+// the values must be measured from: an elongated ellipsoid is hardly less
+// deep along its axis, where a search along the grid's axes stalls.
+TEST(RadialAttribute, ValuesAreDistancesToTheCentreOfASphereOrAnEllipsoid) {
+  struct Case {
+    const char* name;
+    int bw;
+    Point axes;
+  };
+  const Point centre(3, 4, 5);
+  for (const Case& c : {Case{"sphere of radius 30.2", 8, Point(30.2, 30.2, 30.2)},
+                        Case{"sphere of radius 30.2, 1026 vertices", 16, Point(30.2, 30.2, 30.2)},
+                        Case{"ellipsoid 90 x 30 x 30", 8, Point(45, 15, 15)}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeSphere(dir, "e.m", c.bw, true, [&](int, Point p) {
+      p = p / p.norm();
+      return centre +
+             eulerRotate(Point(p.x * c.axes.x, p.y * c.axes.y, p.z * c.axes.z), 0.3, 1.1, -0.7);
+    });
+    const RunResult r = gyrant(dir, {"-radial_attribute", "e.m", "radial.raw"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<float> d = readFloats(dir, "radial.raw");
+    auto mesh = loadMesh(dir, "e.m");
+    std::vector<Point> p;
+    for (AVL::TreeIterator<Tessary::Vertex> it(mesh->vertices); !it.end(); ++it)
+      p.push_back(it.value()->point);
+    ASSERT_EQ(d.size(), p.size());
+    // Every value within 1% of the sphere's radius; the point within 1% of the
+    // ellipsoid's length.
+    double worst = 0;
+    for (std::size_t v = 0; v < p.size(); ++v)
+      worst = std::max(worst, std::fabs(d[v] - (p[v] - centre).norm()));
+    EXPECT_LT(worst, 0.01 * c.axes.z);
+    EXPECT_LT((pointAtDistances(p, d) - centre).norm(), 0.02 * c.axes.x);
+  }
 }
 
 // A closed surface however small against the grid fitted to it (the closed
@@ -199,29 +236,7 @@ TEST(RadialAttribute, ASurfaceThatNoFittedGridNodeFallsInIsMeasuredFromInside) {
       p.push_back(it.value()->point);
     ASSERT_EQ(d.size(), p.size());
 
-    // The point x: |p_v - x|^2 - |p_0 - x|^2 = d_v^2 - d_0^2 is linear in x;
-    // least squares over the vertices, by the normal equations (Cramer).
-    double A[3][3] = {}, b[3] = {};
-    for (std::size_t v = 1; v < p.size(); ++v) {
-      const Point row = (p[v] - p[0]) * 2.0;
-      const double rhs = p[v] * p[v] - p[0] * p[0] - double(d[v]) * d[v] + double(d[0]) * d[0];
-      for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) A[i][j] += row[i] * row[j];
-        b[i] += row[i] * rhs;
-      }
-    }
-    auto det = [](const double M[3][3]) {
-      return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
-             M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
-             M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
-    };
-    Point x;
-    for (int k = 0; k < 3; ++k) {
-      double Ak[3][3];
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) Ak[i][j] = j == k ? b[i] : A[i][j];
-      x[k] = det(Ak) / det(A);
-    }
+    const Point x = pointAtDistances(p, d);
 
     // The surface is convex: a point is inside when it lies on the inner
     // side of every face's plane, and its depth is its least distance to one.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "RegistrationFixtures.h"
 #include "registration/FundForm.h"
@@ -87,23 +89,85 @@ TEST(FundForm, UnitSphereHasTheIdentityFormAndScalingByKMultipliesItByKSquared) 
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(scaled[i][c], k * k * unit[i][c], 1e-8);
 }
 
-TEST(MetricMean, GeometricMeanOfTwoScaledIdentities) {
-  std::vector<Point> m = {Point(1, 0, 1), Point(4, 0, 4)};
+namespace {
+
+// [[E F][F G]] = Q diag(l1, l2) Q^T, Q turning by `angle`.
+Point tensorOf(double l1, double l2, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  return Point(l1 * c * c + l2 * s * s, (l1 - l2) * c * s, l1 * s * s + l2 * c * c);
+}
+
+// The closed form of the mean of two: A^1/2 (A^-1/2 B A^-1/2)^1/2 A^1/2.
+Point geometricMean(const Point& A, const Point& B) {
+  const Point rootA = A.SymRoot();
+  const Point invRootA = A.SymInverse().SymRoot();
+  return (B | invRootA).SymRoot() | rootA;
+}
+
+double relativeError(const Point& got, const Point& want) {
+  return std::sqrt((got - want).SymNorm2() / want.SymNorm2());
+}
+
+}  // namespace
+
+TEST(MetricMean, MeanOfTwoIsTheirClosedFormGeometricMean) {
+  std::vector<std::pair<Point, Point>> pairs = {
+      {Point(1, 0, 1), Point(4, 0, 4)},
+      {Point(1, 0.9, 1), Point(4, 3.6, 4)},
+      {Point(1, 0.9, 1), Point(16, 14.4, 16)},
+      {Point(2, 0.5, 3), Point(2, 0.5, 3)},
+      {tensorOf(10, 0.1, 0.3), tensorOf(10, 0.1, 1.8)},
+      {tensorOf(50, 0.02, 0.0), tensorOf(0.5, 0.3, 0.7)},
+  };
+  unsigned seed = 7;
+  auto uniform = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) & 0xffffu) / 65535.0;
+  };
+  for (int k = 0; k < 200; ++k)
+    pairs.push_back(
+        {tensorOf(std::exp(6 * uniform() - 3), std::exp(6 * uniform() - 3), 4 * uniform()),
+         tensorOf(std::exp(6 * uniform() - 3), std::exp(6 * uniform() - 3), 4 * uniform())});
+  std::vector<Point> m(2);
   MetricMean mean(m.data(), 2);
+  for (const auto& [A, B] : pairs) {
+    m[0] = A;  // refilled in place: the object keeps the pointer
+    m[1] = B;
+    const Point want = geometricMean(A, B);
+    const Point X = mean.find_mean(100, 1e-6);
+    EXPECT_LT(relativeError(X, want), 1e-5)
+        << A.x << " " << A.y << " " << A.z << " / " << B.x << " " << B.y << " " << B.z;
+    // The mean of two does not depend on their order.
+    std::swap(m[0], m[1]);
+    EXPECT_LT(relativeError(mean.find_mean(100, 1e-6), want), 1e-5);
+  }
+  // No iterations: the arithmetic mean the descent starts from.
+  m[0] = Point(1, 0, 1);
+  m[1] = Point(4, 0, 4);
   const Point arithmetic = mean.find_mean(0, 1e-6);
   EXPECT_DOUBLE_EQ(arithmetic.x, 2.5);
   EXPECT_DOUBLE_EQ(arithmetic.z, 2.5);
-  const Point X = mean.find_mean(100, 1e-6);
-  EXPECT_NEAR(X.x, 2.0, 1e-3);
-  EXPECT_NEAR(X.y, 0.0, 1e-6);
-  EXPECT_NEAR(X.z, 2.0, 1e-3);
-  // The object serves the next vertex from the refilled array.
-  m = {Point(2, 0.5, 3), Point(2, 0.5, 3)};
-  mean.metrics = m.data();
-  const Point same = mean.find_mean(100, 1e-6);
-  EXPECT_NEAR(same.x, 2.0, 1e-5);
-  EXPECT_NEAR(same.y, 0.5, 1e-5);
-  EXPECT_NEAR(same.z, 3.0, 1e-5);
+}
+
+TEST(MetricMean, MeanOfSeveralKeepsTheMeanLogDeterminantAndFollowsACongruence) {
+  // det X = (prod det Mi)^(1/n) at the mean (the trace of its stationarity
+  // condition), and mean(P Mi P) = P mean(Mi) P for any symmetric invertible P.
+  const std::vector<std::vector<Point>> sets = {
+      {tensorOf(3, 1, 0.2), tensorOf(5, 0.2, 1.2), tensorOf(1, 1, 0), tensorOf(0.05, 2, 2.5)},
+      {tensorOf(40, 0.03, 0.1), tensorOf(0.02, 30, 0.4), tensorOf(7, 7, 0)},
+  };
+  const Point P = tensorOf(3, 0.4, 0.9);
+  for (const auto& set : sets) {
+    std::vector<Point> m = set;
+    const int n = static_cast<int>(m.size());
+    MetricMean mean(m.data(), n);
+    const Point X = mean.find_mean(100, 1e-9);
+    double logDet = 0.0;
+    for (const Point& M : set) logDet += std::log(M.SymDet()) / n;
+    EXPECT_NEAR(std::log(X.SymDet()), logDet, 1e-7);
+    for (std::size_t i = 0; i < set.size(); ++i) m[i] = set[i] | P;
+    EXPECT_LT(relativeError(mean.find_mean(100, 1e-9), X | P), 1e-7);
+  }
 }
 
 TEST(MetricTensorMismatch, IdenticalSurfacesUnderNoWarpCostNothing) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -228,6 +229,43 @@ TEST(SignedDistanceFlow, TemplateInsideTheTargetMovesOutward) {
   mean /= after.size();
   EXPECT_GT(mean, 3.5);
   EXPECT_LT(mean, 6.5);
+}
+
+TEST(SignedDistanceFlow, ASphereFlowsOntoALargerOneWhateverTheirTurn) {
+  // The pull is the 3-D distance along its gradient: every vertex, the poles
+  // of the slicing included, ends on the target within a small part of a
+  // voxel (0.75 here), and a turn of both meshes changes nothing.
+  struct Case {
+    const char* name;
+    double angle;
+    Point axis;
+  };
+  for (const Case& c :
+       {Case{"as made", 0.0, Point(1, 0, 0)},
+        Case{"turned 90 degrees about x", M_PI / 2, Point(1, 0, 0)},
+        Case{"turned about a slanted axis", 0.7, Point(1, 2, 3) / std::sqrt(14.0)}}) {
+    SCOPED_TRACE(c.name);
+    Solid target, templ;
+    shapes::fill(target, shapes::sphere(Point(0, 0, 0), 10, 3));
+    shapes::fill(templ, shapes::sphere(Point(0, 0, 0), 8, 3));
+    for (Solid* mesh : {&target, &templ})
+      for (AVL::TreeIterator<Tessary::Vertex> it(mesh->vertices); !it.end(); ++it)
+        it.value()->point = it.value()->point.rotate(c.angle, c.axis);
+    SDflow flow;
+    flow.m_target = &target;
+    flow.m_template = &templ;
+    testing::internal::CaptureStdout();
+    flow.process(2.0, 50, 0.5, 0.0, 0.0);
+    testing::internal::GetCapturedStdout();
+    // The target's vertices lie at 10, its faces down to 10 cos(0.1).
+    double lowest = HUGE_VAL, highest = 0;
+    for (const Point& p : positions(templ)) {
+      lowest = std::min(lowest, p.norm());
+      highest = std::max(highest, p.norm());
+    }
+    EXPECT_GT(lowest, 9.9);
+    EXPECT_LT(highest, 10.01);
+  }
 }
 
 }  // namespace fieldFlowTest

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ClosedShapes.h"
+#include "volume/DeepestPoint.h"
 #include "volume/Volume.h"
 
 namespace signedDistanceTest {
@@ -149,6 +152,67 @@ TEST(SignedDistance, SphereIsPositiveInsideAndDeepestAtItsCentre) {
   float best = 0;
   for (long s = 0; s < v.grid.m * v.grid.n * v.grid.p; ++s) best = std::max(best, v.SD.data[s]);
   EXPECT_NEAR(best, R, 1.0);
+}
+
+TEST(SignedDistance, ThreeDimensionalDistanceOfASphereAndABoxIsTheirClosedForm) {
+  // Every voxel, near the poles and in the slices that miss the shape too:
+  // a sphere's distance is R - |q - c| (up to the polyhedron's sag), a box's
+  // the distance to its nearest side inside and to the box outside.
+  const Point centre(1.25, 2.5, -3.75);
+  const double R = 10;
+  Solid sphere;
+  shapes::fill(sphere, shapes::sphere(centre, R, 3));
+  const double sag = R * (1 - std::cos(0.1));  // a level-3 face spans under 0.2 rad
+  const Point lo(0.3, 0.45, 0.15), hi(8.7, 6.2, 5.6);
+  Solid box;
+  shapes::fill(box, shapes::box(lo, hi, 3));
+  auto boxDistance = [&](const Point& q) {
+    const double inside =
+        std::min({q.x - lo.x, hi.x - q.x, q.y - lo.y, hi.y - q.y, q.z - lo.z, hi.z - q.z});
+    if (inside > 0) return inside;
+    const Point out(std::max({lo.x - q.x, 0.0, q.x - hi.x}),
+                    std::max({lo.y - q.y, 0.0, q.y - hi.y}),
+                    std::max({lo.z - q.z, 0.0, q.z - hi.z}));
+    return -out.norm();
+  };
+  struct Case {
+    const char* name;
+    Solid* mesh;
+    double step;
+    std::function<double(const Point&)> want;
+    double tolerance;
+  };
+  const std::vector<Case> cases = {
+      {"sphere", &sphere, 0.8, [&](const Point& q) { return R - (q - centre).norm(); }, sag},
+      {"box", &box, 0.5, boxDistance, 1e-5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStdout();
+    Volume v(c.mesh, c.mesh->average_edge_length() / c.step);
+    v.SDalloc(v.grid);
+    v.Signed_distance(v.SD, v.grid);
+    v.Signed_distance_3D(v.SD, v.grid);
+    v.SDrelease();
+    testing::internal::GetCapturedStdout();
+    const Grid3D& g = v.grid;
+    double worst = 0;
+    for (long i = 0; i < g.m; ++i)
+      for (long j = 0; j < g.n; ++j)
+        for (long k = 0; k < g.p; ++k) {
+          const Point q(g.xMin + static_cast<float>(i) * g.dx,
+                        g.yMin + static_cast<float>(j) * g.dy,
+                        g.zMin + static_cast<float>(k) * g.dz);
+          const double want = c.want(q);
+          const double got = v.SD(i, j, k);
+          worst = std::max(worst, std::fabs(got - want));
+          // A voxel on the surface may take either sign.
+          if (std::fabs(want) > c.tolerance) {
+            EXPECT_EQ(got > 0, want > 0) << i << " " << j << " " << k;
+          }
+        }
+    EXPECT_LT(worst, c.tolerance + 1e-5);
+  }
 }
 
 TEST(SignedDistance, SliceCrossingsDropNearDuplicatesAndAreFlagged) {
@@ -342,6 +406,33 @@ TEST(SignedDistanceTouchingPlanes, SignIsInsideAndDeepestPointIsDeep) {
     EXPECT_GT(boxDepth(c, best), 0) << best.x << " " << best.y << " " << best.z;
     EXPECT_GE(boxDepth(c, best), deepest - g.dx) << best.x << " " << best.y << " " << best.z;
   }
+}
+
+TEST(DeepestPoint, RefinesAStartToTheDepthOfTheLargestInsideBall) {
+  // A box 10 x 6 x 4 is 2 deep at most (on a whole rectangle of points); a
+  // turned prolate ellipsoid is deepest at its centre only, its depth falling
+  // slowly along its axis, the ridge the refinement must follow from far out.
+  Solid box;
+  shapes::fill(box, shapes::box(Point(-5, -3, -2), Point(5, 3, 2), 4));
+  const Point bestBox = Tessary::refineDeepestPoint(box, Point(-4.5, 2.5, 1.5), 3.0);
+  const double boxDepth = std::min(
+      {bestBox.x + 5, 5 - bestBox.x, bestBox.y + 3, 3 - bestBox.y, bestBox.z + 2, 2 - bestBox.z});
+  EXPECT_NEAR(boxDepth, 2.0, 1e-4);
+
+  const Point centre(3, -4, 5);
+  const Point axis = Point(2, -1, 2) / 3.0;
+  Solid ellipsoid;
+  shapes::Triangles t = shapes::sphere(Point(0, 0, 0), 1, 4);
+  for (Point& q : t.points) {
+    q = Point(45 * q.x, 15 * q.y, 15 * q.z);
+    // The x axis turned onto `axis` (a half turn about their bisector).
+    const Point h = (Point(1, 0, 0) + axis) / (Point(1, 0, 0) + axis).norm();
+    q = centre + h * (2 * (h * q)) - q;
+  }
+  shapes::fill(ellipsoid, t);
+  const Point start = centre + axis * 28.8;
+  const Point best = Tessary::refineDeepestPoint(ellipsoid, start, 25.0);
+  EXPECT_LT((best - centre).norm(), 0.9) << best.x << " " << best.y << " " << best.z;
 }
 
 }  // namespace signedDistanceTest
