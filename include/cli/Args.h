@@ -23,6 +23,8 @@ namespace gyrant {
 struct CommandSpec;
 struct Param;
 struct Signature;
+enum class ArgKind;
+enum class FileKind;
 
 // "gyrant WORD: argument N (name) is missing\n" for a command line that
 // stops short of a required argument, or "" for the word alone (which asks
@@ -97,8 +99,25 @@ class Args {
   // Ends the run when a line's count of positional arguments fits none of
   // the word's fixed forms.
   void refuseFormlessCount(const Signature& s, int positionals) const;
-  // Ends the run when two outputs of the line name one file.
+  // Ends the run when two outputs of the line name one file (an image name
+  // standing for both files of its pair).
   void refuseSharedOutputs() const;
+  // Ends the run when an output is the same file as an input of another
+  // kind (FileKinds.h): a slip would cost the input.
+  void refuseInputsReplacedByOutputs() const;
+  // Ends the run when an output's name carries the extension of a kind or
+  // format other than the one written there.
+  void refuseOutputsNamedAsOtherKinds() const;
+  // The declaration of argument i when it is a file of `kind` (an input or
+  // an output) whose place the line does not give again later.
+  const Param* fileAt(int i, ArgKind kind) const;
+  // The kind of file argument i holds, as its name makes a mesh-or-curve
+  // kind; an output of that kind is what the line's input of it is.
+  FileKind fileKindAt(int i) const;
+  // The files argument i stands for: both files of an image, else its path.
+  std::vector<std::string> filesOf(int i) const;
+  // Whether arguments a and b stand for a file in common.
+  bool shareAFile(int a, int b) const;
   // Argument i is the value of an option given again later on the line,
   // whose last place sets it.
   bool overridden(int i) const;
