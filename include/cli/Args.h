@@ -40,9 +40,20 @@ class Args {
 
   // Checks the command line against the command's declaration before its
   // body runs (see ArgumentDecl.h): a missing argument ends the run as
-  // above, and so does a number that does not parse whole. Afterwards each
-  // declared position knows its name and kind.
+  // above, and so does a number that does not parse whole, a line whose
+  // outputs would cost a file (fileSlip), an output that cannot be written
+  // and a side file that is one of the inputs. Afterwards each declared
+  // position knows its name and kind.
   void scan();
+  // The part of scan() that places the arguments and checks the numbers.
+  void place();
+  // The line (with its newline) that refuses a placed command line whose
+  // outputs would cost a file, or "" when they would not: an output that is
+  // the same file as an input of another kind (same path, another spelling
+  // of it or a link; an image name standing for both files of its pair);
+  // two outputs naming one file; an output whose name carries the extension
+  // of a kind or format other than the one written there (FileKinds.h).
+  std::string fileSlip() const;
 
   // The declaration behind argument i, or null where none is.
   const Param* declared(int i) const;
@@ -99,15 +110,15 @@ class Args {
   // Ends the run when a line's count of positional arguments fits none of
   // the word's fixed forms.
   void refuseFormlessCount(const Signature& s, int positionals) const;
-  // Ends the run when two outputs of the line name one file (an image name
-  // standing for both files of its pair).
-  void refuseSharedOutputs() const;
-  // Ends the run when an output is the same file as an input of another
-  // kind (FileKinds.h): a slip would cost the input.
-  void refuseInputsReplacedByOutputs() const;
-  // Ends the run when an output's name carries the extension of a kind or
-  // format other than the one written there.
-  void refuseOutputsNamedAsOtherKinds() const;
+  // The three parts of fileSlip(), each "" when the line is clear of it:
+  // two outputs that name one file; an output that is the same file as an
+  // input of another kind; an output named as another kind or format.
+  std::string sharedOutput() const;
+  std::string inputReplacedByOutput() const;
+  std::string outputNamedAsOtherKind() const;
+  // "gyrant WORD: argument A (name) 'a' and argument B (name) 'b' name the
+  // same file", for arguments a < b.
+  std::string sameFileLine(int a, int b) const;
   // The declaration of argument i when it is a file of `kind` (an input or
   // an output) whose place the line does not give again later.
   const Param* fileAt(int i, ArgKind kind) const;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -99,6 +100,22 @@ bool sameFile(const std::string& a, const std::string& b) {
   return same;
 }
 
+// `path` with the letters after its last dot in lower case.
+std::string lowerCaseExtension(std::string path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  for (std::size_t k = dot; k < path.size(); ++k)
+    path[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[k])));
+  return path;
+}
+
+// "the mesh" for "a mesh", "the AIR record" for "an AIR record".
+std::string theOne(const char* kindName) {
+  const char* space = std::strchr(kindName, ' ');
+  return std::string("the") + (space != nullptr ? space : kindName);
+}
+
 bool isOneOf(const char* text, const std::vector<std::string>& words) {
   for (const std::string& w : words) {
     if (w == text) return true;
@@ -141,6 +158,33 @@ const Param* Args::declared(int i) const {
 }
 
 void Args::scan() {
+  place();
+  if (!scanned_) return;
+  const std::string slip = fileSlip();
+  if (!slip.empty()) Tessary::failRun(1, stderr, "%s", slip.c_str());
+  // Outputs last: a line with a mistyped number is told that first.
+  for (int j = 2; j < argc_; ++j) {
+    const Param* p = declared_[static_cast<std::size_t>(j)];
+    if (p == nullptr || p->kind != ArgKind::OutputFile) continue;
+    std::string why;
+    if (p->file == FileKind::Image) {
+      // Both files of the pair the name gives.
+      Tessary::ImageFiles files;
+      why = Tessary::imageOutputProblem(argv_[j], &files);
+      if (why.empty()) why = Tessary::outputProblem(files.header);
+      if (why.empty()) why = Tessary::outputProblem(files.image);
+    } else {
+      why = Tessary::outputProblem(argv_[j]);
+    }
+    if (!why.empty()) {
+      Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' cannot be written: %s\n",
+                       command_->word, j - 1, p->name, argv_[j], why.c_str());
+    }
+  }
+  refuseInputsReplacedBySideFiles(command_->signature);
+}
+
+void Args::place() {
   declared_.assign(static_cast<std::size_t>(argc_ > 0 ? argc_ : 0), nullptr);
   leftToBody_.assign(declared_.size(), false);
   optionOf_.assign(declared_.size(), -1);
@@ -328,29 +372,14 @@ void Args::scan() {
     const Param* p = declared_[static_cast<std::size_t>(j)];
     if (p != nullptr) checkNumber(j, *p);
   }
-  refuseInputsReplacedByOutputs();
-  refuseSharedOutputs();
-  refuseOutputsNamedAsOtherKinds();
-  // Outputs last: a line with a mistyped number is told that first.
-  for (int j = 2; j < argc_; ++j) {
-    const Param* p = declared_[static_cast<std::size_t>(j)];
-    if (p == nullptr || p->kind != ArgKind::OutputFile) continue;
-    std::string why;
-    if (p->file == FileKind::Image) {
-      // Both files of the pair the name gives.
-      Tessary::ImageFiles files;
-      why = Tessary::imageOutputProblem(argv_[j], &files);
-      if (why.empty()) why = Tessary::outputProblem(files.header);
-      if (why.empty()) why = Tessary::outputProblem(files.image);
-    } else {
-      why = Tessary::outputProblem(argv_[j]);
-    }
-    if (!why.empty()) {
-      Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' cannot be written: %s\n",
-                       command_->word, j - 1, p->name, argv_[j], why.c_str());
-    }
-  }
-  refuseInputsReplacedBySideFiles(s);
+}
+
+std::string Args::fileSlip() const {
+  if (!scanned_) return "";
+  std::string slip = inputReplacedByOutput();
+  if (slip.empty()) slip = sharedOutput();
+  if (slip.empty()) slip = outputNamedAsOtherKind();
+  return slip;
 }
 
 void Args::refuseInputsReplacedBySideFiles(const Signature& s) const {
@@ -456,13 +485,19 @@ std::vector<std::string> Args::filesOf(int i) const {
 }
 
 bool Args::shareAFile(int a, int b) const {
-  for (const std::string& x : filesOf(a))
-    for (const std::string& y : filesOf(b))
+  // Two image names that differ only in the case of their extensions are
+  // one pair where the file system ignores case, and a slip where not.
+  const bool images = declared(a)->file == FileKind::Image && declared(b)->file == FileKind::Image;
+  for (std::string x : filesOf(a)) {
+    for (std::string y : filesOf(b)) {
       if (sameFile(x, y)) return true;
+      if (images && sameFile(lowerCaseExtension(x), lowerCaseExtension(y))) return true;
+    }
+  }
   return false;
 }
 
-void Args::refuseInputsReplacedByOutputs() const {
+std::string Args::inputReplacedByOutput() const {
   for (int o = 2; o < argc_; ++o) {
     const Param* out = fileAt(o, ArgKind::OutputFile);
     if (out == nullptr) continue;
@@ -472,17 +507,14 @@ void Args::refuseInputsReplacedByOutputs() const {
       if (in == nullptr || i == o) continue;
       const FileKind read = fileKindAt(i);
       if (sameFileKind(read, written) || !shareAFile(i, o)) continue;
-      const int a = std::min(i, o), b = std::max(i, o);
-      Tessary::failRun(1, stderr,
-                       "gyrant %s: argument %d (%s) '%s' and argument %d (%s) '%s' name the same "
-                       "file; %s written there would replace %s read\n",
-                       command_->word, a - 1, declared(a)->name, argv_[a], b - 1, declared(b)->name,
-                       argv_[b], fileKindName(written), fileKindName(read));
+      return sameFileLine(std::min(i, o), std::max(i, o)) + "; " + fileKindName(written) +
+             " written there would replace " + theOne(fileKindName(read)) + " read\n";
     }
   }
+  return "";
 }
 
-void Args::refuseOutputsNamedAsOtherKinds() const {
+std::string Args::outputNamedAsOtherKind() const {
   for (int o = 2; o < argc_; ++o) {
     const Param* out = fileAt(o, ArgKind::OutputFile);
     // An image's names are imageOutputProblem's to check.
@@ -490,27 +522,29 @@ void Args::refuseOutputsNamedAsOtherKinds() const {
     const std::string extension = knownExtension(argv_[o]);
     const FileKind written = fileKindAt(o);
     if (extension.empty() || writtenUnder(written, extension)) continue;
-    Tessary::failRun(1, stderr,
-                     "gyrant %s: argument %d (%s) '%s' ends in .%s, which names %s, but %s writes "
-                     "%s there\n",
-                     command_->word, o - 1, out->name, argv_[o], extension.c_str(),
-                     extensionMeaning(extension), command_->word, writtenAs(written));
+    return "gyrant " + std::string(command_->word) + ": argument " + std::to_string(o - 1) + " (" +
+           out->name + ") '" + argv_[o] + "' ends in ." + extension + ", which names " +
+           extensionMeaning(extension) + ", but " + command_->word + " writes " +
+           writtenAs(written) + " there\n";
   }
+  return "";
 }
 
-void Args::refuseSharedOutputs() const {
+std::string Args::sharedOutput() const {
   for (int a = 2; a < argc_; ++a) {
-    const Param* p = fileAt(a, ArgKind::OutputFile);
-    if (p == nullptr) continue;
+    if (fileAt(a, ArgKind::OutputFile) == nullptr) continue;
     for (int b = a + 1; b < argc_; ++b) {
-      const Param* q = fileAt(b, ArgKind::OutputFile);
-      if (q == nullptr || !shareAFile(a, b)) continue;
-      Tessary::failRun(1, stderr,
-                       "gyrant %s: argument %d (%s) '%s' and argument %d (%s) '%s' name the same "
-                       "file; one result would be lost\n",
-                       command_->word, a - 1, p->name, argv_[a], b - 1, q->name, argv_[b]);
+      if (fileAt(b, ArgKind::OutputFile) == nullptr || !shareAFile(a, b)) continue;
+      return sameFileLine(a, b) + "; one result would be lost\n";
     }
   }
+  return "";
+}
+
+std::string Args::sameFileLine(int a, int b) const {
+  return "gyrant " + std::string(command_->word) + ": argument " + std::to_string(a - 1) + " (" +
+         declared(a)->name + ") '" + argv_[a] + "' and argument " + std::to_string(b - 1) + " (" +
+         declared(b)->name + ") '" + argv_[b] + "' name the same file";
 }
 
 bool Args::overridden(int i) const {
