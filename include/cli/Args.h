@@ -57,6 +57,10 @@ class Args {
 
   // The declaration behind argument i, or null where none is.
   const Param* declared(int i) const;
+  // The kind of file argument i holds (FileKind::None for no file): a
+  // mesh-or-curve argument's as its name makes it, an output of that kind
+  // being what the line's input of it is.
+  FileKind fileKindAt(int i) const;
 
   // Where the scan found the declared option `word`, in command-line order
   // (its values follow it); empty when it is not given.
@@ -122,9 +126,6 @@ class Args {
   // The declaration of argument i when it is a file of `kind` (an input or
   // an output) whose place the line does not give again later.
   const Param* fileAt(int i, ArgKind kind) const;
-  // The kind of file argument i holds, as its name makes a mesh-or-curve
-  // kind; an output of that kind is what the line's input of it is.
-  FileKind fileKindAt(int i) const;
   // The files argument i stands for: both files of an image, else its path.
   std::vector<std::string> filesOf(int i) const;
   // Whether arguments a and b stand for a file in common.
