@@ -17,6 +17,8 @@
 // compares them with the out-of-place run.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -549,6 +551,54 @@ TEST(OutputKindSlips, AnUpdateInPlaceGivesWhatTheOutOfPlaceRunGives) {
     EXPECT_FALSE(written[0].front().empty());
     EXPECT_EQ(written[0], written[1]);
   }
+}
+
+// The same file reached through a link or another spelling of its folder is
+// the input; another name of a file with several names is not (the output
+// replaces only the name it is given). Image outputs that name one pair are
+// refused before any work, whatever the case of their extensions.
+TEST(OutputKindSlips, LinksSpellingsAndImagePairsAreTheFilesTheyReach) {
+  TempDir dir;
+  clitest::writeText(dir, "s.m", clitest::kTetra);
+  ASSERT_EQ(::mkdir(clitest::pathIn(dir, "sub").c_str(), 0777), 0);
+  ASSERT_EQ(::symlink("s.m", clitest::pathIn(dir, "l.raw").c_str()), 0);
+  ASSERT_EQ(::link(clitest::pathIn(dir, "s.m").c_str(), clitest::pathIn(dir, "h.txt").c_str()), 0);
+  clitest::writeText(dir, "t.txt", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+  clitest::writeImage(dir, "ref.img", {3, 3, 3}, {1.0f, 1.0f, 1.0f},
+                      [](long i, long, long) { return static_cast<double>(i); });
+  const auto before = folderState(dir);
+  struct Case {
+    std::vector<std::string> line;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {{"-radial_attribute", "s.m", "l.raw"},
+       "gyrant -radial_attribute: argument 1 (mesh) 's.m' and argument 2 (output raw) 'l.raw' name "
+       "the same file; a per-vertex array written there would replace the mesh read\n"},
+      {{"-store_volume", "s.m", "sub/../s.m"},
+       "gyrant -store_volume: argument 1 (mesh) 's.m' and argument 2 (output text file) "
+       "'sub/../s.m' name the same file; a text of results written there would replace the mesh "
+       "read\n"},
+      {{"-xfm2field", "t.txt", "ref.img", "fx", "fx.img", "fz"},
+       "gyrant -xfm2field: argument 3 (field x) 'fx' and argument 4 (field y) 'fx.img' name the "
+       "same file; one result would be lost\n"},
+      {{"-xfm2field", "t.txt", "ref.img", "fx.HDR", "fy", "fx.img"},
+       "gyrant -xfm2field: argument 3 (field x) 'fx.HDR' and argument 5 (field z) 'fx.img' name "
+       "the same file; one result would be lost\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(clitest::join(c.line));
+    const RunResult r = clitest::gyrant(dir, c.line);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.refusal);
+    EXPECT_EQ(folderState(dir), before);
+  }
+  // Through a hard link the output is a name of its own: the mesh stays.
+  const RunResult r = clitest::gyrant(dir, {"-store_volume", "s.m", "h.txt"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(clitest::readText(dir, "s.m"), clitest::kTetra);
+  EXPECT_NE(clitest::readText(dir, "h.txt"), clitest::kTetra);
 }
 
 }  // namespace
