@@ -405,7 +405,7 @@ GroupWords connectivityWords() {
             runTestKernelMultiply)
       .args({input(FileKind::Kernel, "binary kernel file"),
              input(FileKind::GridArray, "vector raw file"),
-             output(FileKind::VertexArray, "output raw file")});
+             output(FileKind::GridArray, "output raw file")});
   return w;
 }
 

@@ -134,7 +134,7 @@ GroupWords weightedAverageWords() {
   // Four lists of one length, then the output (and the sphere).
   const std::vector<Param> nmiArgs = {
       list(input(FileKind::Image, "def target image"), 1),
-      list(input(FileKind::Mesh, "template"), 1), list(input(FileKind::Mesh, "input"), 1),
+      list(input(FileKind::Image, "template"), 1), list(input(FileKind::Mesh, "input"), 1),
       list(input(FileKind::Mesh, "deformed input"), 1), output(FileKind::Mesh, "weighted average")};
   std::vector<Param> nmiSphereArgs = nmiArgs;
   nmiSphereArgs.push_back(input(FileKind::Mesh, "sphere mesh"));

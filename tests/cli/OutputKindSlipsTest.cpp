@@ -512,6 +512,8 @@ TEST(OutputKindSlips, AnUpdateInPlaceGivesWhatTheOutOfPlaceRunGives) {
       {{"-keep_biggest_piece_mask", "lab.hdr", "1", "OUT"}, "lab.hdr"},
       {{"-invert_sphere_warp_arcsin", "4", "f.m", "OUT"}, "f.m"},
   };
+  TempDir inputs;
+  writeUpdateInputs(inputs);
   for (const Update& u : updates) {
     SCOPED_TRACE(clitest::join(u.line));
     const auto at = std::find(u.line.begin(), u.line.end(), "OUT") - u.line.begin();
@@ -538,7 +540,8 @@ TEST(OutputKindSlips, AnUpdateInPlaceGivesWhatTheOutOfPlaceRunGives) {
     std::vector<std::vector<std::string>> written;
     for (const std::string& output : {outName, u.input}) {
       TempDir dir;
-      writeUpdateInputs(dir);
+      for (const std::string& name : clitest::entries(inputs))
+        clitest::writeText(dir, name, clitest::readText(inputs, name));
       std::vector<std::string> args = u.line;
       args[static_cast<std::size_t>(at)] = output;
       const RunResult r = clitest::gyrant(dir, args);
