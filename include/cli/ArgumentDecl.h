@@ -18,11 +18,11 @@
 // Before the body runs, the dispatch checks the command line against the
 // declaration (ArgumentScan.h): every declared position that must be there
 // is there, every number parses whole and lies in the range its word gives
-// it (a count of at least 1, a sigma above 0), and every output can be
+// it (a count of at least 1, a sigma above 0), every output can be
 // created, and no output costs a file: none is the same file as an input
-// of another kind (the kind each file argument declares; FileKinds.h), or
-// named as a kind or format the word does not write there. A declaration
-// refuses what the body would refuse anyway or what
+// of another kind (the kind each file argument declares; FileKinds.h) or as
+// another output, nor named as a kind or format the word does not write
+// there. A declaration refuses what the body would refuse anyway or what
 // has no meaning for the word (a negative sigma, a float value past the
 // float range); it moves the refusal before any work and names the argument
 // in the message.

@@ -268,6 +268,15 @@ TEST(ArgumentDecl, DeclarationsThatCannotBeReadOneWayAreRefused) {
       {input(FileKind::Mesh, nullptr)},
       {Param{ArgKind::InputFile, "a", Param::Count::One, 0, {"x"}}},
       {input(FileKind::Mesh, "a"), optionalWithPrevious(input(FileKind::Mesh, "b"))},
+      // A file of no kind, a number of one, and an output that is what an
+      // input of the line is, on a line without that input.
+      {input(FileKind::None, "a")},
+      {[] {
+        Param p = integer("count");
+        p.file = FileKind::Mesh;
+        return p;
+      }()},
+      {input(FileKind::Mesh, "a"), output(FileKind::MeshOrCurveSet, "b")},
   };
   for (const std::vector<Param>& positional : bad) {
     GroupWords w(CommandGroup::Mask);

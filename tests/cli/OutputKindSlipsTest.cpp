@@ -604,6 +604,31 @@ TEST(OutputKindSlips, LinksSpellingsAndImagePairsAreTheFilesTheyReach) {
   EXPECT_NE(clitest::readText(dir, "h.txt"), clitest::kTetra);
 }
 
+// The extension is the last name's own, in either case; a folder's dots,
+// a hidden file's leading dot and a longer ending are no extension.
+TEST(OutputKindSlips, AnExtensionIsWhatEndsTheLastName) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"out.m", "m"},
+      {"out.M", "m"},
+      {"a/b.HDR", "hdr"},
+      {"x.Raw", "raw"},
+      {"x.nii.gz", "nii.gz"},
+      {"x.NII.GZ", "nii.gz"},
+      {"out.m.txt", ""},
+      {"dir.ucf/out", ""},
+      {".m", ""},
+      {"dir/.raw", ""},
+      {"x.", ""},
+      {"x.gz", ""},
+      {"x.mm", ""},
+      {"x.txt", ""},
+      {"./x.ucf", "ucf"},
+      {"../a.b/c.air", "air"},
+  };
+  for (const auto& [path, extension] : cases)
+    EXPECT_EQ(gyrant::knownExtension(path), extension) << path;
+}
+
 }  // namespace
 
 }  // namespace outputKindSlipsTest
