@@ -488,8 +488,8 @@ bool Args::shareAFile(int a, int b) const {
   // Two image names that differ only in the case of their extensions are
   // one pair where the file system ignores case, and a slip where not.
   const bool images = declared(a)->file == FileKind::Image && declared(b)->file == FileKind::Image;
-  for (std::string x : filesOf(a)) {
-    for (std::string y : filesOf(b)) {
+  for (const std::string& x : filesOf(a)) {
+    for (const std::string& y : filesOf(b)) {
       if (sameFile(x, y)) return true;
       if (images && sameFile(lowerCaseExtension(x), lowerCaseExtension(y))) return true;
     }
