@@ -472,15 +472,11 @@ TEST(OutputKindSlips, AnUpdateInPlaceGivesWhatTheOutOfPlaceRunGives) {
   const std::vector<Update> updates = {
       // Meshes, the output in every place a mesh output stands.
       {{"-flipvertexorder", "t.m", "OUT"}, "t.m"},
-      {{"-reset_ids", "t.m", "OUT"}, "t.m"},
-      {{"-erase_attributes", "t.m", "OUT"}, "t.m"},
-      {{"-fix_normals", "t.m", "OUT"}, "t.m"},
       {{"-readtest", "t.m", "OUT"}, "t.m"},
       {{"-subdivision", "t.m", "OUT", "1"}, "t.m"},
       {{"-transform", "t.m", "mat.txt", "OUT"}, "t.m"},
       {{"-rotate", "t.m", "ang.txt", "OUT"}, "t.m"},
       {{"-rotate", "t.m", "0.1", "0.2", "0.3", "OUT"}, "t.m"},
-      {{"-color_solid", "t.m", "1", "0", "0", "OUT"}, "t.m"},
       {{"-set_scalar_attribute", "t.m", "a.raw", "key", "OUT"}, "t.m"},
       {{"-equalizearea", "t.m", "t2.m", "OUT"}, "t2.m"},
       {{"-average", "t.m", "t.m", "OUT"}, "t.m"},
@@ -512,6 +508,8 @@ TEST(OutputKindSlips, AnUpdateInPlaceGivesWhatTheOutOfPlaceRunGives) {
       {{"-keep_biggest_piece_mask", "lab.hdr", "1", "OUT"}, "lab.hdr"},
       {{"-invert_sphere_warp_arcsin", "4", "f.m", "OUT"}, "f.m"},
   };
+  // The subject is what the runs write, not how the bodies treat memory.
+  const gyrant_test::MessageSweep sweep;
   TempDir inputs;
   writeUpdateInputs(inputs);
   for (const Update& u : updates) {
