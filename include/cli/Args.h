@@ -23,6 +23,8 @@ namespace gyrant {
 struct CommandSpec;
 struct Param;
 struct Signature;
+enum class ArgKind;
+enum class FileKind;
 
 // "gyrant WORD: argument N (name) is missing\n" for a command line that
 // stops short of a required argument, or "" for the word alone (which asks
@@ -38,12 +40,27 @@ class Args {
 
   // Checks the command line against the command's declaration before its
   // body runs (see ArgumentDecl.h): a missing argument ends the run as
-  // above, and so does a number that does not parse whole. Afterwards each
-  // declared position knows its name and kind.
+  // above, and so does a number that does not parse whole, a line whose
+  // outputs would cost a file (fileSlip), an output that cannot be written
+  // and a side file that is one of the inputs. Afterwards each declared
+  // position knows its name and kind.
   void scan();
+  // The part of scan() that places the arguments and checks the numbers.
+  void place();
+  // The line (with its newline) that refuses a placed command line whose
+  // outputs would cost a file, or "" when they would not: an output that is
+  // the same file as an input of another kind (same path, another spelling
+  // of it or a link; an image name standing for both files of its pair);
+  // two outputs naming one file; an output whose name carries the extension
+  // of a kind or format other than the one written there (FileKinds.h).
+  std::string fileSlip() const;
 
   // The declaration behind argument i, or null where none is.
   const Param* declared(int i) const;
+  // The kind of file argument i holds (FileKind::None for no file): a
+  // mesh-or-curve argument's as its name makes it, an output of that kind
+  // being what the line's input of it is.
+  FileKind fileKindAt(int i) const;
 
   // Where the scan found the declared option `word`, in command-line order
   // (its values follow it); empty when it is not given.
@@ -97,8 +114,22 @@ class Args {
   // Ends the run when a line's count of positional arguments fits none of
   // the word's fixed forms.
   void refuseFormlessCount(const Signature& s, int positionals) const;
-  // Ends the run when two outputs of the line name one file.
-  void refuseSharedOutputs() const;
+  // The three parts of fileSlip(), each "" when the line is clear of it:
+  // two outputs that name one file; an output that is the same file as an
+  // input of another kind; an output named as another kind or format.
+  std::string sharedOutput() const;
+  std::string inputReplacedByOutput() const;
+  std::string outputNamedAsOtherKind() const;
+  // "gyrant WORD: argument A (name) 'a' and argument B (name) 'b' name the
+  // same file", for arguments a < b.
+  std::string sameFileLine(int a, int b) const;
+  // The declaration of argument i when it is a file of `kind` (an input or
+  // an output) whose place the line does not give again later.
+  const Param* fileAt(int i, ArgKind kind) const;
+  // The files argument i stands for: both files of an image, else its path.
+  std::vector<std::string> filesOf(int i) const;
+  // Whether arguments a and b stand for a file in common.
+  bool shareAFile(int a, int b) const;
   // Argument i is the value of an option given again later on the line,
   // whose last place sets it.
   bool overridden(int i) const;

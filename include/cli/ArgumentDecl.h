@@ -10,16 +10,19 @@
 // What a command word reads, declared on its row of the word table:
 //
 //   w.checked(56, "-simplify", 4, simplifyUsage, runSimplify)
-//       .args({input("input mesh"), integer("target face count").atLeast(0),
-//              output("output mesh")})
+//       .args({input(FileKind::Mesh, "input mesh"), integer("target face count").atLeast(0),
+//              output(FileKind::Mesh, "output mesh")})
 //       .options(5, {option("-angle_wt", {real("angle weight")}),
 //                    option("-theta", {real("max angle")}), flag("-inv")});
 //
 // Before the body runs, the dispatch checks the command line against the
 // declaration (ArgumentScan.h): every declared position that must be there
 // is there, every number parses whole and lies in the range its word gives
-// it (a count of at least 1, a sigma above 0), and every output can be
-// created. A declaration refuses what the body would refuse anyway or what
+// it (a count of at least 1, a sigma above 0), every output can be
+// created, and no output costs a file: none is the same file as an input
+// of another kind (the kind each file argument declares; FileKinds.h) or as
+// another output, nor named as a kind or format the word does not write
+// there. A declaration refuses what the body would refuse anyway or what
 // has no meaning for the word (a negative sigma, a float value past the
 // float range); it moves the refusal before any work and names the argument
 // in the message.
@@ -60,6 +63,46 @@ class Args;
 // own, whatever its arguments, for the command line at hand.
 using SideFileNames = std::function<std::vector<std::string>(const Args&)>;
 
+// What a file holds, declared with each file argument. Outputs of a kind
+// are written as FileKinds.h tells; an input of one kind is never replaced by
+// an output of another.
+enum class FileKind {
+  None,  // not a file
+  // Surfaces and curves.
+  Mesh,            // a surface, read in any mesh format, written as .m text
+  ByuMesh,         // a surface written as BYU (a mesh for the rule above)
+  PolygonObject,   // a polygon object file (not Wavefront OBJ)
+  CurveSet,        // .ucf curves
+  MeshOrCurveSet,  // a curve set where the name ends in "ucf", else a mesh;
+                   // an output is what the line's input of this kind is
+  WarpField,       // a sphere warp field, kept as the vertex positions of a mesh
+  // Images.
+  Image,     // an Analyze pair (an input may be a NIfTI-1 .nii)
+  BmpImage,  // a BMP picture
+  // Raw float32 arrays.
+  VertexArray,    // one value per vertex of a mesh (or point of a curve set)
+  GridArray,      // one value per sample of the regular sphere
+  Profile,        // values along a curve (thickness, cross-section area, ...)
+  OffsetMap,      // a curve registration's offsets
+  MetricTensors,  // three values per sample of the closed regular sphere
+  SparseMatrix,   // a sparse matrix stored as raw values
+  Eigenvalues,    // a kernel's eigenvalues, one per network
+  Weights,        // weights, one per channel or network
+  Kernel,         // a connectivity kernel, as text or binary
+  // Text, and transform records.
+  Matrix,        // a 4x4 matrix
+  EulerAngles,   // three Euler angles
+  AirRecord,     // an AIR transform record
+  LandmarkWarp,  // a landmark-warp (.lmw) transform
+  FileList,      // file names, one a line
+  NumberList,    // numbers, one a line (values, radii, p-values)
+  VertexList,    // vertex ids
+  LandmarkList,  // vertex ids with radii
+  PointList,     // point coordinates
+  EndsFile,      // the ends of a medial curve
+  Report,        // measures and other results, as text
+};
+
 enum class ArgKind {
   InputFile,
   OutputFile,
@@ -90,9 +133,10 @@ struct Param {
   double low = -DBL_MAX;
   bool aboveLow = false;
   double high = DBL_MAX;
-  // An output image: the argument names an Analyze pair (imageOutputProblem
-  // in volume/AnalyzeHeader.h), both of whose files are checked.
-  bool image = false;
+  // What a file argument holds. An output image (FileKind::Image) names an
+  // Analyze pair (imageOutputProblem in volume/AnalyzeHeader.h), both of
+  // whose files are checked.
+  FileKind file = FileKind::None;
 
   Param atLeast(double v) const {
     Param p = *this;
@@ -146,11 +190,14 @@ struct Signature {
   SideFileNames sideFiles;
 };
 
-inline Param input(const char* name) { return {ArgKind::InputFile, name}; }
-inline Param output(const char* name) { return {ArgKind::OutputFile, name}; }
-inline Param outputImage(const char* name) {
-  Param p = output(name);
-  p.image = true;
+inline Param input(FileKind file, const char* name) {
+  Param p{ArgKind::InputFile, name};
+  p.file = file;
+  return p;
+}
+inline Param output(FileKind file, const char* name) {
+  Param p{ArgKind::OutputFile, name};
+  p.file = file;
   return p;
 }
 inline Param word(const char* name) { return {ArgKind::Word, name}; }
@@ -184,7 +231,8 @@ inline OptionDecl option(const char* word, std::vector<Param> values) {
 }
 
 // Throws std::logic_error naming `word` when the declaration cannot be read
-// one way only: lists apart, a list and an optional argument, an optional
+// one way only, or a file argument has no kind (or a kind without a file):
+// lists apart, a list and an optional argument, an optional
 // argument among those counted from the end, options after those, an option
 // without a word, an option's value that is optional, or a list before its
 // last value.

@@ -6,9 +6,15 @@
 // been written, flushed and synced, so a failure at any point leaves a file
 // that existed before untouched and no partial file behind. Where the file
 // system allows it the temporary file has no name (O_TMPFILE) until it is
-// linked into place, so that even a run killed outright leaves nothing
-// behind; elsewhere it is a hidden file beside the target
-// (".name.XXXXXX") renamed over it.
+// linked into place, so that a run killed outright leaves nothing behind;
+// elsewhere it is a hidden file beside the target (".name.XXXXXX", the name
+// cut to 200 bytes) renamed over it. A file with no name cannot be linked
+// over an existing one: one that replaces a file gets the hidden name for
+// the moment between the link and the rename (the catchable signals blocked),
+// and a run killed outright (SIGKILL, a crash) in that moment leaves it,
+// whole, beside the old target. So does a run killed outright while a
+// hidden file waits for its commit: where O_TMPFILE is not had, and for the
+// held files past those kept open (256, or a quarter of the open-file limit).
 //
 // While outputs are held (the programs hold them for the length of one
 // command), a committed file waits unlinked (or under its hidden name) until

@@ -153,6 +153,9 @@ struct ImageFiles {
   std::string image;
 };
 ImageFiles imageFilesOf(const std::string& given);
+// The files imageFilesOf finds for `given`, without refusing anything:
+// false (and `files` untouched) for a name it refuses.
+bool imageFilesNamed(const std::string& given, ImageFiles* files);
 
 // The pair an output image name gives: a name ending in .img or .hdr (in any
 // case) names the pair, the partner's extension in the same case; a name

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "cli/ArgumentDecl.h"
 #include "cli/CommandTable.h"
+#include "cli/FileKinds.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "volume/AnalyzeHeader.h"
@@ -63,10 +65,23 @@ bool looksLikeOption(const char* text) {
   return text[0] == '-' && text[1] != '\0' && !parseReal(text, &number);
 }
 
-// Whether two output names are one file: the same text, or the same name in
-// the same folder however the folder is written.
-bool sameFile(const char* a, const char* b) {
-  if (std::strcmp(a, b) == 0) return true;
+// Whether two names are one file: the same text, the same file reached
+// (through links, or the folder written another way), or, for a file not
+// there yet, the same name in the same folder however it is written. Two
+// names of one file with several names are two files here: an output
+// replaces only the name it is given.
+bool sameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  char* realA = ::realpath(a.c_str(), nullptr);
+  char* realB = realA != nullptr ? ::realpath(b.c_str(), nullptr) : nullptr;
+  if (realA != nullptr && realB != nullptr) {
+    const bool same = std::strcmp(realA, realB) == 0;
+    std::free(realA);
+    std::free(realB);
+    return same;
+  }
+  std::free(realA);
+  std::free(realB);
   const auto split = [](const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return std::make_pair(std::string("."), path);
@@ -76,12 +91,29 @@ bool sameFile(const char* a, const char* b) {
   const auto [folderA, nameA] = split(a);
   const auto [folderB, nameB] = split(b);
   if (nameA != nameB || nameA.empty()) return false;
-  char* realA = ::realpath(folderA.c_str(), nullptr);
-  char* realB = ::realpath(folderB.c_str(), nullptr);
-  const bool same = realA != nullptr && realB != nullptr && std::strcmp(realA, realB) == 0;
-  std::free(realA);
-  std::free(realB);
+  char* folderRealA = ::realpath(folderA.c_str(), nullptr);
+  char* folderRealB = ::realpath(folderB.c_str(), nullptr);
+  const bool same = folderRealA != nullptr && folderRealB != nullptr &&
+                    std::strcmp(folderRealA, folderRealB) == 0;
+  std::free(folderRealA);
+  std::free(folderRealB);
   return same;
+}
+
+// `path` with the letters after its last dot in lower case.
+std::string lowerCaseExtension(std::string path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  for (std::size_t k = dot; k < path.size(); ++k)
+    path[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[k])));
+  return path;
+}
+
+// "the mesh" for "a mesh", "the AIR record" for "an AIR record".
+std::string theOne(const char* kindName) {
+  const char* space = std::strchr(kindName, ' ');
+  return std::string("the") + (space != nullptr ? space : kindName);
 }
 
 bool isOneOf(const char* text, const std::vector<std::string>& words) {
@@ -126,6 +158,33 @@ const Param* Args::declared(int i) const {
 }
 
 void Args::scan() {
+  place();
+  if (!scanned_) return;
+  const std::string slip = fileSlip();
+  if (!slip.empty()) Tessary::failRun(1, stderr, "%s", slip.c_str());
+  // Outputs last: a line with a mistyped number is told that first.
+  for (int j = 2; j < argc_; ++j) {
+    const Param* p = declared_[static_cast<std::size_t>(j)];
+    if (p == nullptr || p->kind != ArgKind::OutputFile) continue;
+    std::string why;
+    if (p->file == FileKind::Image) {
+      // Both files of the pair the name gives.
+      Tessary::ImageFiles files;
+      why = Tessary::imageOutputProblem(argv_[j], &files);
+      if (why.empty()) why = Tessary::outputProblem(files.header);
+      if (why.empty()) why = Tessary::outputProblem(files.image);
+    } else {
+      why = Tessary::outputProblem(argv_[j]);
+    }
+    if (!why.empty()) {
+      Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' cannot be written: %s\n",
+                       command_->word, j - 1, p->name, argv_[j], why.c_str());
+    }
+  }
+  refuseInputsReplacedBySideFiles(command_->signature);
+}
+
+void Args::place() {
   declared_.assign(static_cast<std::size_t>(argc_ > 0 ? argc_ : 0), nullptr);
   leftToBody_.assign(declared_.size(), false);
   optionOf_.assign(declared_.size(), -1);
@@ -313,27 +372,14 @@ void Args::scan() {
     const Param* p = declared_[static_cast<std::size_t>(j)];
     if (p != nullptr) checkNumber(j, *p);
   }
-  refuseSharedOutputs();
-  // Outputs last: a line with a mistyped number is told that first.
-  for (int j = 2; j < argc_; ++j) {
-    const Param* p = declared_[static_cast<std::size_t>(j)];
-    if (p == nullptr || p->kind != ArgKind::OutputFile) continue;
-    std::string why;
-    if (p->image) {
-      // Both files of the pair the name gives.
-      Tessary::ImageFiles files;
-      why = Tessary::imageOutputProblem(argv_[j], &files);
-      if (why.empty()) why = Tessary::outputProblem(files.header);
-      if (why.empty()) why = Tessary::outputProblem(files.image);
-    } else {
-      why = Tessary::outputProblem(argv_[j]);
-    }
-    if (!why.empty()) {
-      Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' cannot be written: %s\n",
-                       command_->word, j - 1, p->name, argv_[j], why.c_str());
-    }
-  }
-  refuseInputsReplacedBySideFiles(s);
+}
+
+std::string Args::fileSlip() const {
+  if (!scanned_) return "";
+  std::string slip = inputReplacedByOutput();
+  if (slip.empty()) slip = sharedOutput();
+  if (slip.empty()) slip = outputNamedAsOtherKind();
+  return slip;
 }
 
 void Args::refuseInputsReplacedBySideFiles(const Signature& s) const {
@@ -407,20 +453,98 @@ void Args::refuseOptionInPlace(const Signature& s, int shift,
   }
 }
 
-void Args::refuseSharedOutputs() const {
-  for (int a = 2; a < argc_; ++a) {
-    const Param* p = declared_[static_cast<std::size_t>(a)];
-    if (p == nullptr || p->kind != ArgKind::OutputFile || overridden(a)) continue;
-    for (int b = a + 1; b < argc_; ++b) {
-      const Param* q = declared_[static_cast<std::size_t>(b)];
-      if (q == nullptr || q->kind != ArgKind::OutputFile || overridden(b)) continue;
-      if (!sameFile(argv_[a], argv_[b])) continue;
-      Tessary::failRun(1, stderr,
-                       "gyrant %s: argument %d (%s) '%s' and argument %d (%s) '%s' name the same "
-                       "file; one result would be lost\n",
-                       command_->word, a - 1, p->name, argv_[a], b - 1, q->name, argv_[b]);
+const Param* Args::fileAt(int i, ArgKind kind) const {
+  const Param* p = declared(i);
+  return p != nullptr && p->kind == kind && !overridden(i) ? p : nullptr;
+}
+
+FileKind Args::fileKindAt(int i) const {
+  const Param* p = declared(i);
+  if (p == nullptr) return FileKind::None;
+  if (p->file != FileKind::MeshOrCurveSet || p->kind == ArgKind::InputFile)
+    return kindOfPath(p->file, argv_[i]);
+  // An output is what the line's mesh or curve set is.
+  for (int j = 2; j < argc_; ++j) {
+    const Param* q = declared(j);
+    if (q != nullptr && q->kind == ArgKind::InputFile && q->file == FileKind::MeshOrCurveSet)
+      return kindOfPath(q->file, argv_[j]);
+  }
+  return FileKind::Mesh;
+}
+
+std::vector<std::string> Args::filesOf(int i) const {
+  const Param* p = declared(i);
+  if (p != nullptr && p->file == FileKind::Image) {
+    Tessary::ImageFiles files;
+    const bool named = p->kind == ArgKind::InputFile
+                           ? Tessary::imageFilesNamed(argv_[i], &files)
+                           : Tessary::imageOutputProblem(argv_[i], &files).empty();
+    if (named) return {files.header, files.image};
+  }
+  return {argv_[i]};
+}
+
+bool Args::shareAFile(int a, int b) const {
+  // Two image names that differ only in the case of their extensions are
+  // one pair where the file system ignores case, and a slip where not.
+  const bool images = declared(a)->file == FileKind::Image && declared(b)->file == FileKind::Image;
+  for (const std::string& x : filesOf(a)) {
+    for (const std::string& y : filesOf(b)) {
+      if (sameFile(x, y)) return true;
+      if (images && sameFile(lowerCaseExtension(x), lowerCaseExtension(y))) return true;
     }
   }
+  return false;
+}
+
+std::string Args::inputReplacedByOutput() const {
+  for (int o = 2; o < argc_; ++o) {
+    const Param* out = fileAt(o, ArgKind::OutputFile);
+    if (out == nullptr) continue;
+    const FileKind written = fileKindAt(o);
+    for (int i = 2; i < argc_; ++i) {
+      const Param* in = fileAt(i, ArgKind::InputFile);
+      if (in == nullptr || i == o) continue;
+      const FileKind read = fileKindAt(i);
+      if (sameFileKind(read, written) || !shareAFile(i, o)) continue;
+      return sameFileLine(std::min(i, o), std::max(i, o)) + "; " + fileKindName(written) +
+             " written there would replace " + theOne(fileKindName(read)) + " read\n";
+    }
+  }
+  return "";
+}
+
+std::string Args::outputNamedAsOtherKind() const {
+  for (int o = 2; o < argc_; ++o) {
+    const Param* out = fileAt(o, ArgKind::OutputFile);
+    // An image's names are imageOutputProblem's to check.
+    if (out == nullptr || out->file == FileKind::Image) continue;
+    const std::string extension = knownExtension(argv_[o]);
+    const FileKind written = fileKindAt(o);
+    if (extension.empty() || writtenUnder(written, extension)) continue;
+    return "gyrant " + std::string(command_->word) + ": argument " + std::to_string(o - 1) + " (" +
+           out->name + ") '" + argv_[o] + "' ends in ." + extension + ", which names " +
+           extensionMeaning(extension) + ", but " + command_->word + " writes " +
+           writtenAs(written) + " there\n";
+  }
+  return "";
+}
+
+std::string Args::sharedOutput() const {
+  for (int a = 2; a < argc_; ++a) {
+    if (fileAt(a, ArgKind::OutputFile) == nullptr) continue;
+    for (int b = a + 1; b < argc_; ++b) {
+      if (fileAt(b, ArgKind::OutputFile) == nullptr || !shareAFile(a, b)) continue;
+      return sameFileLine(a, b) + "; one result would be lost\n";
+    }
+  }
+  return "";
+}
+
+std::string Args::sameFileLine(int a, int b) const {
+  return "gyrant " + std::string(command_->word) + ": argument " + std::to_string(a - 1) + " (" +
+         declared(a)->name + ") '" + argv_[a] + "' and argument " + std::to_string(b - 1) + " (" +
+         declared(b)->name + ") '" + argv_[b] + "' name the same file";
 }
 
 bool Args::overridden(int i) const {

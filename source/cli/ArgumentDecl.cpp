@@ -24,6 +24,11 @@ void checkValue(const char* word, const Param& p) {
   if (p.ranged() && !(p.low < p.high || (p.low == p.high && !p.aboveLow))) {
     refuse(word, std::string("an empty range for '") + p.name + "'");
   }
+  const bool file = p.kind == ArgKind::InputFile || p.kind == ArgKind::OutputFile;
+  if (file != (p.file != FileKind::None)) {
+    refuse(word, std::string(file ? "a file without its kind: '" : "a kind of file for '") +
+                     p.name + "'");
+  }
 }
 
 void checkOptions(const char* word, const std::vector<OptionDecl>& options) {
@@ -66,8 +71,19 @@ void appendOptions(std::string& out, const std::vector<OptionDecl>& options) {
 
 namespace {
 
+// An output that is what the line's mesh or curve set is needs that input.
+void checkEitherKind(const char* word, const std::vector<Param>& positional) {
+  bool input = false, output = false;
+  for (const Param& p : positional) {
+    if (p.file != FileKind::MeshOrCurveSet) continue;
+    (p.kind == ArgKind::InputFile ? input : output) = true;
+  }
+  if (output && !input) refuse(word, "a mesh or curve set written without one read");
+}
+
 void validatePositional(const char* word, const Signature& s,
                         const std::vector<Param>& positional) {
+  checkEitherKind(word, positional);
   bool list = false, optional = false, plainAfterOptional = false;
   for (std::size_t k = 0; k < positional.size(); ++k) {
     const Param& p = positional[k];

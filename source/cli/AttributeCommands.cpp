@@ -210,43 +210,54 @@ GroupWords attributeWords() {
             {fmt("usage: %s -attribute_mask [input mesh].m 'attriubute key' "
                  "[mask output].raw\n")},
             runAttributeMask)
-      .args({input("mesh"), word("key"), output("output raw")});
+      .args({input(FileKind::Mesh, "mesh"), word("key"),
+             output(FileKind::VertexArray, "output raw")});
   w.checked(45, "-set_fill_if_no_attribute", 4,
             {fmt("usage: %s -set_fill_if_no_attribute [input mesh].m 'attriubute key' "
                  "[mesh output].m\n")},
             runSetFillIfNoAttribute)
-      .args({input("mesh"), word("key"), output("output mesh")});
+      .args({input(FileKind::Mesh, "mesh"), word("key"), output(FileKind::Mesh, "output mesh")});
   w.unchecked(69, "-combine_raw", runCombineRaw)
-      .args({integer("count"), input("first raw"), input("second raw"), output("output raw")});
+      .args({integer("count"), input(FileKind::VertexArray, "first raw"),
+             input(FileKind::VertexArray, "second raw"),
+             output(FileKind::VertexArray, "output raw")});
   w.checked(108, "-get_vector_attribute", 6,
             {fmt("usage: %s -get_vector_attribute [mesh].m  ['key'(string)] [output 1].raw "
                  "[output 2].raw [output 3].raw\n")},
             runGetVectorAttribute)
-      .args({input("mesh"), word("key"), output("x output raw"), output("y output raw"),
-             output("z output raw")});
+      .args({input(FileKind::Mesh, "mesh"), word("key"),
+             output(FileKind::VertexArray, "x output raw"),
+             output(FileKind::VertexArray, "y output raw"),
+             output(FileKind::VertexArray, "z output raw")});
   w.checked(109, "-get_scalar_attribute", 4, getScalarAttributeUsage, runGetScalarAttribute)
-      .args({input("mesh"), word("key"), output("output raw"),
+      .args({input(FileKind::Mesh, "mesh"), word("key"),
+             output(FileKind::VertexArray, "output raw"),
              optional(real("default value").asFloat())});
   w.checked(110, "-get_scalar_attribute2", 4, getScalarAttributeUsage, runGetScalarAttribute)
       .family("-get_scalar_attribute")
-      .args({input("mesh"), word("key"), output("output text"),
+      .args({input(FileKind::Mesh, "mesh"), word("key"),
+             output(FileKind::NumberList, "output text"),
              optional(real("default value").asFloat())});
   w.checked(111, "-set_scalar_attribute", 5, setScalarAttributeUsage, runSetScalarAttribute)
-      .args({input("mesh"), input("input raw"), word("key"), output("output mesh")});
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::VertexArray, "input raw"), word("key"),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(112, "-set_scalar_attribute2", 5, setScalarAttributeTextUsage, runSetScalarAttribute)
       .family("-set_scalar_attribute")
-      .args({input("mesh"), input("input text"), word("key"), output("output mesh")});
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::NumberList, "input text"), word("key"),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(113, "-set_pvals", 5, setScalarAttributeTextUsage, runSetScalarAttribute)
       .family("-set_scalar_attribute")
-      .args({input("mesh"), input("input text with header line"), word("key"),
-             output("output mesh")});
+      .args({input(FileKind::Mesh, "mesh"),
+             input(FileKind::NumberList, "input text with header line"), word("key"),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(199, "-trim_attribute", 5,
             {fmt("usage: %s -trim_attribute [input].raw [min] [max] [output].raw\n")},
             runTrimAttribute)
-      .args({input("input raw"), real("minimum").asFloat(), real("maximum").asFloat(),
-             output("output raw")});
+      .args({input(FileKind::VertexArray, "input raw"), real("minimum").asFloat(),
+             real("maximum").asFloat(), output(FileKind::VertexArray, "output raw")});
   w.unchecked(252, "-reset_poles_list", runResetPolesList)
-      .args({integer("bandwidth"), input("input list file"), output("output list file")});
+      .args({integer("bandwidth"), input(FileKind::FileList, "input list file"),
+             output(FileKind::FileList, "output list file")});
   return w;
 }
 

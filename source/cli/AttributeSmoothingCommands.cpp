@@ -134,15 +134,17 @@ GroupWords attributeSmoothingWords() {
             {fmt("usage: %s -laplacian_smooth_attribute [input mesh].m "
                  "[input attribute].raw [output].raw (steps)\n")},
             runLaplacianSmoothAttribute)
-      .args({input("mesh"), input("input raw"), output("output raw"), optional(integer("steps"))});
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::VertexArray, "input raw"),
+             output(FileKind::VertexArray, "output raw"), optional(integer("steps"))});
   w.checked(59, "-laplacian_smooth_attribute_anchors", 5,
             {fmt("usage: %s -laplacian_smooth_attribute_anchors [input mesh].m "
                  "[input attribute].raw [anchors curve].ucf [output].raw (steps)\n")},
             runLaplacianSmoothAttributeAnchors)
-      .args({input("mesh"), input("input raw"), input("anchors curve"), output("output raw"),
-             optional(integer("steps"))});
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::VertexArray, "input raw"),
+             input(FileKind::CurveSet, "anchors curve"),
+             output(FileKind::VertexArray, "output raw"), optional(integer("steps"))});
   w.unchecked(141, "-laplacian_matrix", runLaplacianMatrix)
-      .args({input("mesh"), output("output raw")});
+      .args({input(FileKind::Mesh, "mesh"), output(FileKind::SparseMatrix, "output raw")});
   return w;
 }
 

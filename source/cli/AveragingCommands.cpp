@@ -237,24 +237,29 @@ GroupWords averagingWords() {
             {fmt("usage: %s -curve_stats [referece curve].ucf [curve 1].ucf ... "
                  "[curve n].ucf [stats].ucf\n")},
             runCurveStats)
-      .args({input("reference curve set"), list(input("compared curve set"), 2),
-             output("output curve file")});
+      .args({input(FileKind::CurveSet, "reference curve set"),
+             list(input(FileKind::CurveSet, "compared curve set"), 2),
+             output(FileKind::CurveSet, "output curve file")});
   w.checked(67, "-averagecolor", 5,
             {fmt("usage: %s -averagecolor [average shape].m [color mesh 1].m ... "
                  "[color mesh N].m [output].m\n")},
             runAverageColor)
-      .args({input("average shape"), list(input("coloured mesh"), 2), output("output mesh")});
+      .args({input(FileKind::Mesh, "average shape"),
+             list(input(FileKind::Mesh, "coloured mesh"), 2),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(94, "-average", 4, {fmt("usage: %s %s [input1].m ... [input_n].m [average].m\n")},
             runAverage)
-      .args({list(input("input mesh"), 2), output("output mesh")});
+      .args({list(input(FileKind::Mesh, "input mesh"), 2), output(FileKind::Mesh, "output mesh")});
   w.checked(95, "-average_ucf", 4,
             {fmt("usage: %s -average_ucf [input1].ucf ... [input_n].ucf "
                  "[average].ucf\n")},
             runAverageUcf)
-      .args({list(input("input curve set"), 2), output("output curve file")});
+      .args({list(input(FileKind::CurveSet, "input curve set"), 2),
+             output(FileKind::CurveSet, "output curve file")});
   w.unchecked(103, "-print_common_lms", runPrintCommonLms)
-      .args({input("first mesh"), input("second mesh"), output("first output point list"),
-             output("second output point list")});
+      .args({input(FileKind::Mesh, "first mesh"), input(FileKind::Mesh, "second mesh"),
+             output(FileKind::PointList, "first output point list"),
+             output(FileKind::PointList, "second output point list")});
   return w;
 }
 

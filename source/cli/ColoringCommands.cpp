@@ -246,17 +246,18 @@ GroupWords coloringWords() {
           "(min_cutoff max_cutoff)\n")};
 
   // The cutoffs are read only as a pair: a lone one is refused.
-  const std::vector<Param> cutoffArgs = {input("mesh"), input("data raw"), output("output mesh"),
-                                         optional(real("lower cutoff")),
-                                         optionalWithPrevious(real("upper cutoff"))};
+  const std::vector<Param> cutoffArgs = {
+      input(FileKind::Mesh, "mesh"), input(FileKind::VertexArray, "data raw"),
+      output(FileKind::Mesh, "output mesh"), optional(real("lower cutoff")),
+      optionalWithPrevious(real("upper cutoff"))};
 
   GroupWords w(CommandGroup::Coloring);
   w.checked(14, "-color_solid", 6,
             {fmt("usage: %s -color_solid [reference mesh].m [red green blue] "
                  "[output mesh].m\n")},
             runColorSolid)
-      .args({input("mesh"), real("red").asFloat(), real("green").asFloat(), real("blue").asFloat(),
-             output("output mesh")});
+      .args({input(FileKind::Mesh, "mesh"), real("red").asFloat(), real("green").asFloat(),
+             real("blue").asFloat(), output(FileKind::Mesh, "output mesh")});
   w.checked(15, "-color_attribute", 2, colorAttributeUsage, runColorAttribute).args(cutoffArgs);
   w.checked(16, "-color_attribute2", 2, colorAttributeUsage, runColorAttribute)
       .family("-color_attribute")
@@ -279,13 +280,14 @@ GroupWords coloringWords() {
                   "(default = 1.0 0.1 0.6)"),
              line("-full_range - uses full range of color for range defined by user")},
             runColorHotCold)
-      .args({input("mesh"), input("data raw"), output("output mesh"),
-             optional(real("lower cutoff")), optionalWithPrevious(real("upper cutoff")),
-             optional(real("negative threshold")),
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::VertexArray, "data raw"),
+             output(FileKind::Mesh, "output mesh"), optional(real("lower cutoff")),
+             optionalWithPrevious(real("upper cutoff")), optional(real("negative threshold")),
              optionalWithPrevious(real("positive threshold"))})
       .options(5, {option("-backgrnd_rgb",
                           {real("red").asFloat(), real("green").asFloat(), real("blue").asFloat()}),
-                   option("-mask", {input("mask file")}), flag("-full_range"), flag("-blend_mask"),
+                   option("-mask", {input(FileKind::VertexArray, "mask file")}),
+                   flag("-full_range"), flag("-blend_mask"),
                    option("-mask_rgb", {real("red").asFloat(), real("green").asFloat(),
                                         real("blue").asFloat()})});
   w.checked(19, "-color_hot", 2,
@@ -296,15 +298,17 @@ GroupWords coloringWords() {
   w.checked(38, "-color_labels_random", 4,
             {fmt("usage: %s -color_labels_random [mesh].m [lables].raw [output].m\n")},
             runColorLabelsRandom)
-      .args({input("mesh"), input("labels raw"), output("output mesh")});
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::VertexArray, "labels raw"),
+             output(FileKind::Mesh, "output mesh")});
   w.unchecked(68, "-color_displacement", runColorDisplacement)
-      .args({input("standard mesh"), input("displaced mesh"), output("output mesh")});
+      .args({input(FileKind::Mesh, "standard mesh"), input(FileKind::Mesh, "displaced mesh"),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(85, "-color_pvals", 4,
             {fmt("usage: %s -color_pvals [mesh].m [pvals].txt [output mesh].m "
                  "(max pval)\n")},
             runColorPvals)
-      .args({input("mesh"), input("p-value list"), output("output mesh"),
-             optional(real("largest p-value").above(0))});
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::NumberList, "p-value list"),
+             output(FileKind::Mesh, "output mesh"), optional(real("largest p-value").above(0))});
   return w;
 }
 

@@ -302,28 +302,34 @@ GroupWords connectivityWords() {
 
   // What the words of a family without a usage text read.
   // The fibre files come as a pair: the bodies read both or neither.
-  const std::vector<Param> clusteringCoeffArgs = {input("kernel file"),
-                                                  output("output raw file 1"),
-                                                  output("output raw file 2"),
-                                                  output("output raw file 3"),
-                                                  output("output raw file 4"),
-                                                  optional(input("fibre file 1")),
-                                                  optionalWithPrevious(input("fibre file 2"))};
+  const std::vector<Param> clusteringCoeffArgs = {
+      input(FileKind::Kernel, "kernel file"),
+      output(FileKind::GridArray, "output raw file 1"),
+      output(FileKind::GridArray, "output raw file 2"),
+      output(FileKind::GridArray, "output raw file 3"),
+      output(FileKind::GridArray, "output raw file 4"),
+      optional(input(FileKind::CurveSet, "fibre file 1")),
+      optionalWithPrevious(input(FileKind::CurveSet, "fibre file 2"))};
   const std::vector<Param> connectednessArgs = {
-      input("kernel file"), output("output raw file 1"), output("output raw file 2"),
-      optional(input("fibre file 1")), optionalWithPrevious(input("fibre file 2"))};
+      input(FileKind::Kernel, "kernel file"), output(FileKind::GridArray, "output raw file 1"),
+      output(FileKind::GridArray, "output raw file 2"),
+      optional(input(FileKind::CurveSet, "fibre file 1")),
+      optionalWithPrevious(input(FileKind::CurveSet, "fibre file 2"))};
 
-  const std::vector<Param> ccArgs = {
-      input("first hemisphere mesh"), input("second hemisphere mesh"), input("fibre file"),
-      output("output kernel file"), optional(input("input kernel file"))};
-  const std::vector<Param> ccApproximateKernelArgs = {input("kernel file"),
-                                                      input("first hemisphere network list"),
-                                                      input("second hemisphere network list"),
-                                                      input("eigenvalue file"),
-                                                      output("output kernel file"),
-                                                      output("output error text file"),
-                                                      optional(input("fibre file 1")),
-                                                      optional(input("fibre file 2"))};
+  const std::vector<Param> ccArgs = {input(FileKind::Mesh, "first hemisphere mesh"),
+                                     input(FileKind::Mesh, "second hemisphere mesh"),
+                                     input(FileKind::CurveSet, "fibre file"),
+                                     output(FileKind::Kernel, "output kernel file"),
+                                     optional(input(FileKind::Kernel, "input kernel file"))};
+  const std::vector<Param> ccApproximateKernelArgs = {
+      input(FileKind::Kernel, "kernel file"),
+      input(FileKind::FileList, "first hemisphere network list"),
+      input(FileKind::FileList, "second hemisphere network list"),
+      input(FileKind::Eigenvalues, "eigenvalue file"),
+      output(FileKind::Kernel, "output kernel file"),
+      output(FileKind::Report, "output error text file"),
+      optional(input(FileKind::CurveSet, "fibre file 1")),
+      optional(input(FileKind::CurveSet, "fibre file 2"))};
 
   GroupWords w(CommandGroup::Connectivity);
   // The within-hemisphere part writes test_auto.raw: always for the plain
@@ -361,18 +367,25 @@ GroupWords connectivityWords() {
         line("-lambda1_match (file.raw) - original matched lambdas from first kernel"),
         line("-lambda2_match (file.raw) - original matched lambdas from second kernel")},
        runMatch)
-      .args({input("first hemisphere mesh"), input("second hemisphere mesh"),
-             input("first network list of the first hemisphere"),
-             input("first network list of the second hemisphere"),
-             input("second network list of the first hemisphere"),
-             input("second network list of the second hemisphere"), input("first eigenvalue file"),
-             input("second eigenvalue file"), output("output list first-1"),
-             output("output list second-1"), output("output list first-2"),
-             output("output list second-2"), output("output weight raw file")})
+      .args({input(FileKind::Mesh, "first hemisphere mesh"),
+             input(FileKind::Mesh, "second hemisphere mesh"),
+             input(FileKind::FileList, "first network list of the first hemisphere"),
+             input(FileKind::FileList, "first network list of the second hemisphere"),
+             input(FileKind::FileList, "second network list of the first hemisphere"),
+             input(FileKind::FileList, "second network list of the second hemisphere"),
+             input(FileKind::Eigenvalues, "first eigenvalue file"),
+             input(FileKind::Eigenvalues, "second eigenvalue file"),
+             output(FileKind::FileList, "output list first-1"),
+             output(FileKind::FileList, "output list second-1"),
+             output(FileKind::FileList, "output list first-2"),
+             output(FileKind::FileList, "output list second-2"),
+             output(FileKind::Weights, "output weight raw file")})
       .options(15, {option("-max_L2_diff", {real("largest L2 difference")}),
                     option("-min_lambda_ratio", {real("smallest eigenvalue ratio")}),
-                    option("-lambda1_match", {output("first matched eigenvalue file")}),
-                    option("-lambda2_match", {output("second matched eigenvalue file")})});
+                    option("-lambda1_match",
+                           {output(FileKind::Eigenvalues, "first matched eigenvalue file")}),
+                    option("-lambda2_match",
+                           {output(FileKind::Eigenvalues, "second matched eigenvalue file")})});
   w.unchecked(248, "-CC_clustering_coeff", runClusteringCoeff).args(clusteringCoeffArgs);
   w.unchecked(249, "-CC_clustering_coeff_bin", runClusteringCoeff)
       .family("-CC_clustering_coeff")
@@ -390,7 +403,9 @@ GroupWords connectivityWords() {
             {fmt("usage: %s -CC_test_kernel_multiply [input kernel].raw [vector].raw "
                  "[vector out].raw\n")},
             runTestKernelMultiply)
-      .args({input("binary kernel file"), input("vector raw file"), output("output raw file")});
+      .args({input(FileKind::Kernel, "binary kernel file"),
+             input(FileKind::GridArray, "vector raw file"),
+             output(FileKind::GridArray, "output raw file")});
   return w;
 }
 

@@ -211,19 +211,24 @@ GroupWords crossCorrelationWords() {
 
   // What the words of a family read.
   const std::vector<Param> crosscorGenArgs = {
-      integer("bw"),         input("target map"),
-      input("template map"), input("input regular-sphere mesh"),
-      output("output mesh"), optional(output("euler angle output file"))};
+      integer("bw"),
+      input(FileKind::GridArray, "target map"),
+      input(FileKind::GridArray, "template map"),
+      input(FileKind::Mesh, "input regular-sphere mesh"),
+      output(FileKind::Mesh, "output mesh"),
+      optional(output(FileKind::EulerAngles, "euler angle output file"))};
   const std::vector<OptionDecl> cutoffOption = {option("-cutoff", {integer("cutoff")})};
-  const std::vector<Param> crosscorArgs = {integer("bw"), input("first mesh"), input("second mesh"),
-                                           output("output mesh"),
-                                           optional(output("euler angle output file"))};
-  const std::vector<Param> patchSelectArgs = {integer("bw"),
-                                              input("target map"),
-                                              input("template map"),
-                                              input("landmark list"),
-                                              output("match output file"),
-                                              optional(output("warped sphere output mesh"))};
+  const std::vector<Param> crosscorArgs = {
+      integer("bw"), input(FileKind::Mesh, "first mesh"), input(FileKind::Mesh, "second mesh"),
+      output(FileKind::Mesh, "output mesh"),
+      optional(output(FileKind::EulerAngles, "euler angle output file"))};
+  const std::vector<Param> patchSelectArgs = {
+      integer("bw"),
+      input(FileKind::GridArray, "target map"),
+      input(FileKind::GridArray, "template map"),
+      input(FileKind::LandmarkList, "landmark list"),
+      output(FileKind::Report, "match output file"),
+      optional(output(FileKind::Mesh, "warped sphere output mesh"))};
 
   GroupWords w(CommandGroup::CrossCorrelation);
   w.checked(60, "-crosscor_gen", 6, crosscorGenUsage, runCrosscorGen).args(crosscorGenArgs);

@@ -357,12 +357,14 @@ GroupWords curveFileWords() {
       line("-smooth_ucf = ends fixed, -smooth_ucf2 = ends allowed to move")};
 
   const std::vector<Param> storeDispUcfArgs = {
-      input("input curve file"), input("standard curve file"), output("output raw file"),
-      optional(output("output curve file with attributes"))};
+      input(FileKind::CurveSet, "input curve file"),
+      input(FileKind::CurveSet, "standard curve file"),
+      output(FileKind::VertexArray, "output raw file"),
+      optional(output(FileKind::CurveSet, "output curve file with attributes"))};
 
-  const std::vector<Param> smoothUcfArgs = {input("curve file"), real("step size").above(0),
-                                            integer("number of steps").atLeast(0),
-                                            output("output curve file")};
+  const std::vector<Param> smoothUcfArgs = {
+      input(FileKind::CurveSet, "curve file"), real("step size").above(0),
+      integer("number of steps").atLeast(0), output(FileKind::CurveSet, "output curve file")};
 
   GroupWords w(CommandGroup::CurveFile);
   w.checked(71, "-store_disp_ucf", 4, storeDispUcfUsage, runStoreDispUcf).args(storeDispUcfArgs);
@@ -374,77 +376,91 @@ GroupWords curveFileWords() {
   w.checked(73, "-store_disp_ucf3", 4, storeDispUcf3Usage, runStoreDispUcf)
       .family("-store_disp_ucf")
       .thenChecked(6, storeDispUcf3Line)
-      .args({input("input curve file"), input("standard curve file"), output("x raw file"),
-             output("y raw file"), output("z raw file")});
+      .args({input(FileKind::CurveSet, "input curve file"),
+             input(FileKind::CurveSet, "standard curve file"),
+             output(FileKind::VertexArray, "x raw file"),
+             output(FileKind::VertexArray, "y raw file"),
+             output(FileKind::VertexArray, "z raw file")});
   w.checked(134, "-ucf_set_attribute", 4,
             {fmt("usage: %s -ucf_set_attribute [ucf file].ucf [attribute file].raw "
                  "[output].ucf (bandwidth)\n")},
             runUcfSetAttribute)
-      .args({input("curve file"), input("attribute raw file"), output("output curve file"),
+      .args({input(FileKind::CurveSet, "curve file"),
+             input(FileKind::VertexArray, "attribute raw file"),
+             output(FileKind::CurveSet, "output curve file"),
              optional(integer("bandwidth").atLeast(1))});
   w.checked(135, "-regular2ucf", 4,
             {fmt("usage: %s -regular2ucf [bandwidth] [mesh].m [ucf output].ucf "
                  "(attribute file).raw\n")},
             runRegular2Ucf)
-      .args({integer("bandwidth").atLeast(1), input("regular-sphere mesh file"),
-             output("output curve file"), optional(input("attribute raw file"))});
+      .args({integer("bandwidth").atLeast(1), input(FileKind::Mesh, "regular-sphere mesh file"),
+             output(FileKind::CurveSet, "output curve file"),
+             optional(input(FileKind::GridArray, "attribute raw file"))});
   w.checked(136, "-regular_ucf2mesh", 3,
             {fmt("usage: %s -regular_ucf2mesh [input ucf].ucf [output mesh].m "
                  "(scalar attribute output).raw\n")},
             runRegularUcf2Mesh)
-      .args({input("curve file"), output("output mesh file"),
-             optional(output("output attribute raw file"))});
+      .args({input(FileKind::CurveSet, "curve file"), output(FileKind::Mesh, "output mesh file"),
+             optional(output(FileKind::VertexArray, "output attribute raw file"))});
   w.checked(137, "-general_ucf2mesh", 4,
             {fmt("usage: %s -general_ucf2mesh [input ucf].ucf [input mesh].m "
                  "[output mesh].m (scalar attribute output).raw\n")},
             runGeneralUcf2Mesh)
-      .args({input("curve file"), input("mesh file"), output("output mesh file"),
-             optional(output("output attribute raw file"))});
+      .args({input(FileKind::CurveSet, "curve file"), input(FileKind::Mesh, "mesh file"),
+             output(FileKind::Mesh, "output mesh file"),
+             optional(output(FileKind::VertexArray, "output attribute raw file"))});
   w.checked(138, "-ucf2raw", 3,
             {fmt("usage: %s -ucf2raw [input ucf].ucf [scalar attribute output].raw\n")}, runUcf2Raw)
-      .args({input("curve file with attributes"), output("output raw file")});
+      .args({input(FileKind::CurveSet, "curve file with attributes"),
+             output(FileKind::VertexArray, "output raw file")});
   w.checked(139, "-general2ucf", 3, general2ucfUsage, runGeneral2Ucf)
-      .args(
-          {input("mesh file"), output("output curve file"), optional(input("attribute raw file"))});
+      .args({input(FileKind::Mesh, "mesh file"), output(FileKind::CurveSet, "output curve file"),
+             optional(input(FileKind::VertexArray, "attribute raw file"))});
   w.checked(140, "-general2ucf2", 5, general2ucfUsage, runGeneral2Ucf)
       .family("-general2ucf")
-      .args({input("mesh file"), output("output curve file"), integer("first vertex"),
-             integer("last vertex")});
+      .args({input(FileKind::Mesh, "mesh file"), output(FileKind::CurveSet, "output curve file"),
+             integer("first vertex"), integer("last vertex")});
   w.checked(231, "-combine_curves", 4,
             {fmt("usage: %s -combine_curves [curve_1].ucf ... [curve_n].ucf "
                  "[output].ucf\n")},
             runCombineCurves)
-      .args({list(input("curve file"), 2), output("output curve file")});
+      .args({list(input(FileKind::CurveSet, "curve file"), 2),
+             output(FileKind::CurveSet, "output curve file")});
   w.checked(232, "-select_individual_curve", 5,
             {fmt("usage: %s -select_individual_curve input.ucf [level (int)] "
                  "[curve (int)] output.ucf\n")},
             runSelectIndividualCurve)
-      .args({input("curve file"), integer("level index").atLeast(0),
-             integer("contour index").atLeast(0), output("output curve file")});
+      .args({input(FileKind::CurveSet, "curve file"), integer("level index").atLeast(0),
+             integer("contour index").atLeast(0), output(FileKind::CurveSet, "output curve file")});
   w.checked(233, "-resample_ucf", 4,
             {fmt("usage: %s -resample_ucf [curve].ucf [desired number of points] "
                  "[output curve].ucf\n")},
             runResampleUcf)
-      .args({input("curve file"), integer("desired number of points").atLeast(1),
-             output("output curve file")});
+      .args({input(FileKind::CurveSet, "curve file"),
+             integer("desired number of points").atLeast(1),
+             output(FileKind::CurveSet, "output curve file")});
   w.checked(234, "-resample_ucf2", 4,
             {fmt("usage: %s %s [curve].ucf [target curve].ucf "
                  "[output curve].ucf\n")},
             runResampleUcf2)
-      .args({input("curve file"), input("target curve file"), output("output curve file")});
+      .args({input(FileKind::CurveSet, "curve file"),
+             input(FileKind::CurveSet, "target curve file"),
+             output(FileKind::CurveSet, "output curve file")});
   w.checked(235, "-smooth_ucf", 5, smoothUcfUsage, runSmoothUcf).args(smoothUcfArgs);
   w.checked(236, "-smooth_ucf2", 5, smoothUcfUsage, runSmoothUcf)
       .family("-smooth_ucf")
       .args(smoothUcfArgs);
   w.checked(237, "-reverse_ucf", 3,
             {fmt("usage: %s -reverse_ucf [input ucf].ucf [output ucf].ucf\n")}, runReverseUcf)
-      .args({input("input curve file"), output("output curve file")});
+      .args({input(FileKind::CurveSet, "input curve file"),
+             output(FileKind::CurveSet, "output curve file")});
   w.checked(238, "-ucf_interp_levels", 5,
             {fmt("usage: %s -ucf_interp_levels [input ucf].ucf [interp ratio (int)] "
                  "[smoothing steps (int)] [output ucf].ucf\n")},
             runUcfInterpLevels)
-      .args({input("input curve file"), integer("interpolation ratio").atLeast(1),
-             integer("smoothing steps").atLeast(0), output("output curve file")});
+      .args({input(FileKind::CurveSet, "input curve file"),
+             integer("interpolation ratio").atLeast(1), integer("smoothing steps").atLeast(0),
+             output(FileKind::CurveSet, "output curve file")});
   return w;
 }
 

@@ -232,24 +232,29 @@ GroupWords curveFunctionWords() {
           "[input GOF].raw [output thickness].raw (sigma for smoothing)\n")};
 
   const std::vector<Param> curveFunctionArgs = {
-      input("mesh file"), input("curve file"), output("GOF output raw file"),
-      output("thickness output raw file"), optional(output("end projection output"))};
+      input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
+      output(FileKind::VertexArray, "GOF output raw file"),
+      output(FileKind::VertexArray, "thickness output raw file"),
+      optional(output(FileKind::EndsFile, "end projection output"))};
   // The smoothing sigma, when given, follows the output.
   const std::vector<Param> curveAvThickArgs = {
-      integer("bw"), input("mesh file"), input("curve file"), output("profile output raw file"),
+      integer("bw"), input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
+      output(FileKind::Profile, "profile output raw file"), optional(real("smoothing sigma"))};
+  const std::vector<Param> curveAvThick2Args = {
+      integer("bw"),
+      input(FileKind::Mesh, "mesh file"),
+      input(FileKind::CurveSet, "curve file"),
+      input(FileKind::VertexArray, "GOF input raw file"),
+      output(FileKind::Profile, "profile output raw file"),
       optional(real("smoothing sigma"))};
-  const std::vector<Param> curveAvThick2Args = {integer("bw"),
-                                                input("mesh file"),
-                                                input("curve file"),
-                                                input("GOF input raw file"),
-                                                output("profile output raw file"),
-                                                optional(real("smoothing sigma"))};
 
   GroupWords w(CommandGroup::CurveFunction);
   w.unchecked(171, "-curve_function_reg_av", runCurveFunctionRegAv)
-      .args({integer("bw"), input("resampled tube mesh file"), input("curve file"),
-             output("gof output raw file"), output("thickness output raw file"),
-             output("profile output raw file")});
+      .args({integer("bw"), input(FileKind::Mesh, "resampled tube mesh file"),
+             input(FileKind::CurveSet, "curve file"),
+             output(FileKind::VertexArray, "gof output raw file"),
+             output(FileKind::VertexArray, "thickness output raw file"),
+             output(FileKind::Profile, "profile output raw file")});
   w.checked(172, "-curve_function", 5, curveFunctionUsage, runCurveFunction)
       .args(curveFunctionArgs);
   w.checked(173, "-curve_function_smooth", 5, curveFunctionUsage, runCurveFunction)
@@ -274,8 +279,8 @@ GroupWords curveFunctionWords() {
   w.checked(256, "-stretch_compress", 5,
             {fmt("usage: %s %s [mesh].m [curve].ucf [mesh out].m [magnitude]\n")},
             runStretchCompress)
-      .args(
-          {input("mesh file"), input("curve file"), output("output mesh file"), real("magnitude")});
+      .args({input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
+             output(FileKind::Mesh, "output mesh file"), real("magnitude")});
   return w;
 }
 

@@ -309,19 +309,21 @@ GroupWords curveOnMeshWords() {
   const UsageText segmentByCurveUsage = {
       fmt("usage: %s %s [bandwidth] [mesh].(m,ply,off) [curve].ucf [mask].raw\n")};
 
-  const std::vector<Param> projectCurveArgs = {input("mesh file"), input("curve file"),
-                                               output("output mesh file"),
-                                               optional(real("resample ratio").above(0))};
-  const std::vector<Param> segmentByCurveArgs = {integer("bw"), input("mesh file"),
-                                                 input("curve file"), output("output label mask")};
+  const std::vector<Param> projectCurveArgs = {
+      input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
+      output(FileKind::Mesh, "output mesh file"), optional(real("resample ratio").above(0))};
+  const std::vector<Param> segmentByCurveArgs = {integer("bw"), input(FileKind::Mesh, "mesh file"),
+                                                 input(FileKind::CurveSet, "curve file"),
+                                                 output(FileKind::GridArray, "output label mask")};
 
   GroupWords w(CommandGroup::CurveOnMesh);
   w.checked(31, "-ucf2landmarks", 4,
             {fmt("usage: %s -ucf2landmarks [mesh].m [ucf].ucf [patch radii].txt "
                  "[output].txt\n")},
             runUcf2Landmarks)
-      .args({input("mesh file"), input("curve file"), input("radius list"),
-             output("output landmark list")});
+      .args({input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
+             input(FileKind::NumberList, "radius list"),
+             output(FileKind::LandmarkList, "output landmark list")});
   w.checked(32, "-project_curve", 4, projectCurveUsage, runProjectCurve).args(projectCurveArgs);
   w.checked(33, "-project_curve2", 4, projectCurveUsage, runProjectCurve)
       .family("-project_curve")
@@ -330,19 +332,21 @@ GroupWords curveOnMeshWords() {
             {fmt("usage: %s -anchors2curve [bw] [mesh w/anchors].m "
                  "[curve w anchors].ucf\n")},
             runAnchors2Curve)
-      .args(
-          {integer("bw").atLeast(1), input("mesh file with anchors"), output("output curve file")});
+      .args({integer("bw").atLeast(1), input(FileKind::Mesh, "mesh file with anchors"),
+             output(FileKind::CurveSet, "output curve file")});
   w.checked(37, "-project_landmarks", 5,
             {fmt("usage: %s -project_landmarks [standard landmarks].ucf "
                  "[standard mesh].m [new mesh].m [output].ucf\n")},
             runProjectLandmarks)
-      .args({input("standard landmark curve file"), input("standard mesh file"),
-             input("new mesh file"), output("output curve file")});
+      .args({input(FileKind::CurveSet, "standard landmark curve file"),
+             input(FileKind::Mesh, "standard mesh file"), input(FileKind::Mesh, "new mesh file"),
+             output(FileKind::CurveSet, "output curve file")});
   w.checked(40, "-seed_random_landmarks", 3,
             {fmt("usage: %s -seed_random_landmarks [mesh].m [landmarks].ucf "
                  "(landmark number, min = 8)\n")},
             runSeedRandomLandmarks)
-      .args({input("mesh file"), output("output landmark curve file"),
+      .args({input(FileKind::Mesh, "mesh file"),
+             output(FileKind::CurveSet, "output landmark curve file"),
              optional(integer("landmark count"))});
   w.checked(42, "-segment_by_curve", 5, segmentByCurveUsage, runSegmentByCurve)
       .args(segmentByCurveArgs);
@@ -353,7 +357,8 @@ GroupWords curveOnMeshWords() {
             {fmt("usage: %s -closest_verts_to_curve [mesh].m [ucf].ucf "
                  "[index output].txt\n")},
             runClosestVertsToCurve)
-      .args({input("mesh file"), input("curve file"), output("output vertex index list")});
+      .args({input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
+             output(FileKind::VertexList, "output vertex index list")});
   return w;
 }
 

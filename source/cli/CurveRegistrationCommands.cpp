@@ -155,8 +155,8 @@ GroupWords curveRegistrationWords() {
             runCurveReg)
       .oddCountOnly()
       .args({integer("steps").atLeast(0), real("step size").above(0),
-             real("elastic weight").atLeast(0), list(input("input function")),
-             list(output("output offset map"))})
+             real("elastic weight").atLeast(0), list(input(FileKind::Profile, "input function")),
+             list(output(FileKind::OffsetMap, "output offset map"))})
       .sideFiles({"mapped.txt"});
   w.checked(194, "-curve_reg_list", 7,
             {fmt("usage: %s -curve_reg_list [steps] [step_size (0,1)] "
@@ -165,16 +165,18 @@ GroupWords curveRegistrationWords() {
             runCurveReg)
       .family("-curve_reg")
       .args({integer("steps").atLeast(0), real("step size").above(0),
-             real("elastic weight").atLeast(0), input("list file"),
-             list(output("output offset map"), 2)})
+             real("elastic weight").atLeast(0), input(FileKind::FileList, "list file"),
+             list(output(FileKind::OffsetMap, "output offset map"), 2)})
       .sideFiles({"mapped.txt"});
   w.checked(195, "-adjust_GOF", 4, adjustGofUsage, runAdjustGof)
-      .args({input("offset map raw file"), input("GOF input raw file"),
-             output("GOF output raw file")});
+      .args({input(FileKind::OffsetMap, "offset map raw file"),
+             input(FileKind::VertexArray, "GOF input raw file"),
+             output(FileKind::VertexArray, "GOF output raw file")});
   w.checked(196, "-adjust_THK", 4, adjustThkUsage, runAdjustGof)
       .family("-adjust_GOF")
-      .args({input("offset map raw file"), input("profile input raw file"),
-             output("profile output raw file")});
+      .args({input(FileKind::OffsetMap, "offset map raw file"),
+             input(FileKind::Profile, "profile input raw file"),
+             output(FileKind::Profile, "profile output raw file")});
   return w;
 }
 

@@ -165,18 +165,24 @@ GroupWords decussationWords() {
 
   // What the words of a family read.
   const std::vector<Param> medialDecussationArgs = {
-      input("mesh file 1"),         input("mesh file 2"),        input("curve file 1"),
-      input("curve file 2"),        output("GOF output 1"),      output("GOF output 2"),
-      output("thickness output 1"), output("thickness output 2")};
-  const std::vector<Param> curveReparamArgs = {integer("bandwidth"), input("mesh file"),
-                                               input("curve file"), output("resampled mesh output"),
-                                               output("thickness output raw file")};
+      input(FileKind::Mesh, "mesh file 1"),
+      input(FileKind::Mesh, "mesh file 2"),
+      input(FileKind::CurveSet, "curve file 1"),
+      input(FileKind::CurveSet, "curve file 2"),
+      output(FileKind::VertexArray, "GOF output 1"),
+      output(FileKind::VertexArray, "GOF output 2"),
+      output(FileKind::VertexArray, "thickness output 1"),
+      output(FileKind::VertexArray, "thickness output 2")};
+  const std::vector<Param> curveReparamArgs = {
+      integer("bandwidth"), input(FileKind::Mesh, "mesh file"),
+      input(FileKind::CurveSet, "curve file"), output(FileKind::Mesh, "resampled mesh output"),
+      output(FileKind::VertexArray, "thickness output raw file")};
   const std::vector<OptionDecl> curveReparamOptions = {
-      option("-GOF", {input("GOF file")}),
-      option("-GOF_out", {output("GOF output file")}),
-      option("-cross_curve", {input("cross curve file")}),
+      option("-GOF", {input(FileKind::VertexArray, "GOF file")}),
+      option("-GOF_out", {output(FileKind::VertexArray, "GOF output file")}),
+      option("-cross_curve", {input(FileKind::CurveSet, "cross curve file")}),
       option("-smoothing_steps", {integer("number of scalar smoothing passes").atLeast(0)}),
-      option("-average_thick", {output("profile output file")}),
+      option("-average_thick", {output(FileKind::Profile, "profile output file")}),
       flag("-do_not_optimize_phi"),
       option("-optimize_phi_iterations", {integer("iteration count").atLeast(0)}),
       flag("-cross_area")};
@@ -186,8 +192,10 @@ GroupWords decussationWords() {
             {fmt("usage: %s -medial_decussation_reparam_gof  [mesh]  ['curve'.ucf] "
                  "['cross_curve'.ucf] ['GOF'.raw] ['GOF_out'.raw]\n")},
             runMedialDecussationReparamGof)
-      .args({input("mesh file"), input("curve file"), input("cross curve file"),
-             input("GOF input raw file"), output("GOF output raw file")});
+      .args({input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
+             input(FileKind::CurveSet, "cross curve file"),
+             input(FileKind::VertexArray, "GOF input raw file"),
+             output(FileKind::VertexArray, "GOF output raw file")});
   w.checked(177, "-medial_decussation", 9, medialDecussationUsage, runMedialDecussation)
       .args(medialDecussationArgs);
   w.checked(178, "-medial_decussation_normalize", 9, medialDecussationUsage, runMedialDecussation)

@@ -186,16 +186,16 @@ GroupWords demonsWords() {
 
   const std::vector<Param> demonsVsh2Args = {integer("bw"),
                                              real("sigma u"),
-                                             input("target map"),
-                                             input("template map"),
+                                             input(FileKind::GridArray, "target map"),
+                                             input(FileKind::GridArray, "template map"),
                                              real("step size").above(0),
                                              integer("iterations"),
                                              real("tolerance"),
-                                             output("warped sphere"),
-                                             output("warp field")};
+                                             output(FileKind::Mesh, "warped sphere"),
+                                             output(FileKind::WarpField, "warp field")};
   const std::vector<OptionDecl> demonsVsh2Options = {
       option("-demon_iters", {integer("smoothing passes")}),
-      option("-prev_warp", {input("previous warp")}),
+      option("-prev_warp", {input(FileKind::WarpField, "previous warp")}),
       flag("-diffeo"),
       option("-lap_wt", {real("regulariser weight")}),
       option("-sigma_x", {real("sigma x").above(0)}),
@@ -204,14 +204,14 @@ GroupWords demonsWords() {
       flag("-symm"),
       flag("-norm_step"),
       flag("-transverse_only"),
-      option("-tar_atts", {list(input("target map"))}),
-      option("-tmp_atts", {list(input("template map"))}),
+      option("-tar_atts", {list(input(FileKind::GridArray, "target map"))}),
+      option("-tmp_atts", {list(input(FileKind::GridArray, "template map"))}),
       option("-att_wts", {list(real("channel weight"))}),
-      option("-tar_atts_list", {input("target list")}),
-      option("-tmp_atts_list", {input("template list")}),
-      option("-tmp_wts_list", {input("weight file")}),
-      option("-tmp_weight_mask", {input("template weight mask")}),
-      option("-tar_weight_mask", {input("target weight mask")})};
+      option("-tar_atts_list", {input(FileKind::FileList, "target list")}),
+      option("-tmp_atts_list", {input(FileKind::FileList, "template list")}),
+      option("-tmp_wts_list", {input(FileKind::Weights, "weight file")}),
+      option("-tmp_weight_mask", {input(FileKind::GridArray, "template weight mask")}),
+      option("-tar_weight_mask", {input(FileKind::GridArray, "target weight mask")})};
 
   GroupWords w(CommandGroup::Demons);
   w.checked(204, "-Demons_VSH2", 10, demonsVsh2Usage, runDemonsVsh2)

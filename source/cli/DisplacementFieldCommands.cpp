@@ -82,11 +82,12 @@ GroupWords displacementFieldWords() {
             {fmt("usage: %s -air2field [input].air [field_x].img [field_y].img "
                  "[field_z].img\n")},
             runAir2Field)
-      .args({input("input air file"), outputImage("field x"), outputImage("field y"),
-             outputImage("field z")});
+      .args({input(FileKind::AirRecord, "input air file"), output(FileKind::Image, "field x"),
+             output(FileKind::Image, "field y"), output(FileKind::Image, "field z")});
   w.unchecked(125, "-xfm2field", runXfm2Field)
-      .args({input("transform"), input("reference image"), outputImage("field x"),
-             outputImage("field y"), outputImage("field z")});
+      .args({input(FileKind::Matrix, "transform"), input(FileKind::Image, "reference image"),
+             output(FileKind::Image, "field x"), output(FileKind::Image, "field y"),
+             output(FileKind::Image, "field z")});
   return w;
 }
 

@@ -160,12 +160,14 @@ int runApplyField(CommandContext& context) {
 
 GroupWords fieldApplicationWords() {
   // What the words of a family read.
-  const std::vector<Param> applyFieldArgs = {input("input mesh file"), input("x component image"),
-                                             input("y component image"), input("z component image"),
-                                             output("output mesh file")};
+  const std::vector<Param> applyFieldArgs = {
+      input(FileKind::Mesh, "input mesh file"), input(FileKind::Image, "x component image"),
+      input(FileKind::Image, "y component image"), input(FileKind::Image, "z component image"),
+      output(FileKind::Mesh, "output mesh file")};
   const std::vector<Param> applyFieldUcfArgs = {
-      input("input curve file"), input("x component image"), input("y component image"),
-      input("z component image"), output("output curve file")};
+      input(FileKind::CurveSet, "input curve file"), input(FileKind::Image, "x component image"),
+      input(FileKind::Image, "y component image"), input(FileKind::Image, "z component image"),
+      output(FileKind::CurveSet, "output curve file")};
 
   GroupWords w(CommandGroup::FieldApplication);
   w.unchecked(130, "-apply_field", runApplyField).args(applyFieldArgs);

@@ -109,16 +109,16 @@ GroupWords landmarkWarpWords() {
   // The curve files come as two lists of one length; the warped sphere
   // stands before the options.
   const std::vector<Param> landmarkWarpArgs = {integer("bw"),
-                                               input("source mesh"),
-                                               input("target mesh"),
-                                               list(input("source curve file")),
-                                               list(input("target curve file")),
-                                               output("warped sphere")};
+                                               input(FileKind::Mesh, "source mesh"),
+                                               input(FileKind::Mesh, "target mesh"),
+                                               list(input(FileKind::CurveSet, "source curve file")),
+                                               list(input(FileKind::CurveSet, "target curve file")),
+                                               output(FileKind::Mesh, "warped sphere")};
   const std::vector<OptionDecl> landmarkWarpOptions = {
       option("-sigma", {real("sigma")}), option("-res_ratio", {real("resampling ratio").above(0)}),
-      option("-print_arcsin_field", {output("arcsin field file")}),
-      option("-print_arclength_field", {output("arclength field file")}),
-      option("-rotaton_pre_alignment", {output("rotation angles file")})};
+      option("-print_arcsin_field", {output(FileKind::WarpField, "arcsin field file")}),
+      option("-print_arclength_field", {output(FileKind::WarpField, "arclength field file")}),
+      option("-rotaton_pre_alignment", {output(FileKind::EulerAngles, "rotation angles file")})};
 
   GroupWords w(CommandGroup::LandmarkWarp);
   w.checked(227, "-landmark_sphere_warp", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)

@@ -258,23 +258,27 @@ GroupWords markingWords() {
   w.checked(39, "-mark_curve_points", 4,
             {fmt("usage: %s -mark_curve_points [curve].ucf [radius] [output].m\n")},
             runMarkCurvePoints)
-      .args({input("curve"), real("radius").atLeast(0), output("output mesh")});
+      .args({input(FileKind::CurveSet, "curve"), real("radius").atLeast(0),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(70, "-regular_disp_arrows", 8,
             {fmt("usage: %s -regular_disp_arrows [bw] [standard].m [mesh].m [mag] "
                  "[scale] [freq] [arrows].m\n")},
             runRegularDispArrows)
-      .args({integer("bw"), input("standard mesh"), input("displaced mesh"), real("magnification"),
-             real("scale"), integer("spacing"), output("output mesh")});
+      .args({integer("bw"), input(FileKind::Mesh, "standard mesh"),
+             input(FileKind::Mesh, "displaced mesh"), real("magnification"), real("scale"),
+             integer("spacing"), output(FileKind::Mesh, "output mesh")});
   w.checked(200, "-show_spherical_patch", 6,
             {fmt("usage: %s -show_spherical_patch [bw] [input].raw [center index] "
                  "[radius/PI]"),
              line(" [output].m (max abs value cutoff)")},
             runShowSphericalPatch)
-      .args({integer("bw"), input("input regular attribute"), integer("centre vertex id"),
-             real("radius in units of pi").between(0, 1), output("output mesh"),
+      .args({integer("bw"), input(FileKind::GridArray, "input regular attribute"),
+             integer("centre vertex id"), real("radius in units of pi").between(0, 1),
+             output(FileKind::Mesh, "output mesh"),
              optional(real("largest absolute value").above(0))});
   w.unchecked(201, "-mark_verts", runMarkVerts)
-      .args({input("mesh"), input("vertex list"), output("output mesh")});
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::VertexList, "vertex list"),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(202, "-make_circle_C", 11,
             {fmt("usage: %s %s\n"),
              line("bw\nrad_circle\nrad_C1\nrad_C2\nmouth_angle\nalpha\nbeta\ngamma\n"
@@ -283,17 +287,19 @@ GroupWords markingWords() {
       .args({integer("bw"), real("circle radius").between(0, 1),
              real("inner radius of the C").between(0, 1),
              real("outer radius of the C").between(0, 1), real("mouth angle").between(0, 2),
-             real("alpha"), real("beta"), real("gamma"), output("circle output raw"),
-             output("C output raw")})
+             real("alpha"), real("beta"), real("gamma"),
+             output(FileKind::GridArray, "circle output raw"),
+             output(FileKind::GridArray, "C output raw")})
       .sideFiles({"test.txt"});
   w.unchecked(206, "-VSH_illustrate", runVSHIllustrate)
       .args({integer("bw"), real("spike value").asFloat(), real("smoothing").atLeast(0),
-             real("arrow length factor").asFloat(), output("first output mesh"),
-             output("second output mesh"), output("third output mesh")});
+             real("arrow length factor").asFloat(), output(FileKind::Mesh, "first output mesh"),
+             output(FileKind::Mesh, "second output mesh"),
+             output(FileKind::Mesh, "third output mesh")});
   w.checked(219, "-print_spherical_field", 7,
             {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")}, runPrintSphericalField)
       .args({integer("bw"), real("red").asFloat(), real("green").asFloat(), real("blue").asFloat(),
-             input("field mesh"), output("output mesh")});
+             input(FileKind::WarpField, "field mesh"), output(FileKind::Mesh, "output mesh")});
   return w;
 }
 

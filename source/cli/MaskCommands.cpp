@@ -130,12 +130,14 @@ GroupWords maskWords() {
   GroupWords w(CommandGroup::Mask);
   // The words on a fitted grid read the edge ratio; those on a header's grid
   // read the header in its place.
-  const std::vector<Param> fittedArgs = {
-      input("input mesh"), real("edge ratio"), outputImage("output mask"),
-      optional(real("gaussian sigma")), optional(real("level set"))};
+  const std::vector<Param> fittedArgs = {input(FileKind::Mesh, "input mesh"), real("edge ratio"),
+                                         output(FileKind::Image, "output mask"),
+                                         optional(real("gaussian sigma")),
+                                         optional(real("level set"))};
   const std::vector<Param> headerArgs = {
-      input("input mesh"), input("analyze header"), outputImage("output mask"),
-      optional(real("gaussian sigma")), optional(real("level set"))};
+      input(FileKind::Mesh, "input mesh"), input(FileKind::Image, "analyze header"),
+      output(FileKind::Image, "output mask"), optional(real("gaussian sigma")),
+      optional(real("level set"))};
 
   w.checked(156, "-mask", 4, maskUsage, runMask).args(fittedArgs);
   w.checked(157, "-signed_dist", 4, maskUsage, runMask).family("-mask").args(fittedArgs);
@@ -145,7 +147,8 @@ GroupWords maskWords() {
             {fmt("usage: %s -keep_biggest_piece_mask [input].img [label_id (int) ] "
                  "[output].img\n")},
             runKeepBiggestPieceMask)
-      .args({input("input image"), real("label id"), outputImage("output image")});
+      .args({input(FileKind::Image, "input image"), real("label id"),
+             output(FileKind::Image, "output image")});
   return w;
 }
 

@@ -206,12 +206,13 @@ GroupWords medialCurveWords() {
       line(" -end_prior (double)\n -adaptive_end_prior (double)")};
 
   // What the words of a family read.
-  const std::vector<Param> medialCurveArgs = {input("mesh file"), integer("orientation flag"),
-                                              integer("initial point count"),
-                                              output("output curve file")};
+  const std::vector<Param> medialCurveArgs = {
+      input(FileKind::Mesh, "mesh file"), integer("orientation flag"),
+      integer("initial point count"), output(FileKind::CurveSet, "output curve file")};
   const std::vector<Param> medialCurve2Args = {
-      input("mesh file"), integer("orientation flag"), integer("initial point count"),
-      integer("face count of the simplified mesh").atLeast(0), output("output curve file")};
+      input(FileKind::Mesh, "mesh file"), integer("orientation flag"),
+      integer("initial point count"), integer("face count of the simplified mesh").atLeast(0),
+      output(FileKind::CurveSet, "output curve file")};
   const std::vector<OptionDecl> twoStageOptions = {
       option("-alpha1", {real("smoothing weight of the first stage").atLeast(0)}),
       option("-alpha2", {real("smoothing weight of the second stage").atLeast(0)}),
@@ -223,9 +224,9 @@ GroupWords medialCurveWords() {
       option("-steps2", {integer("iteration count of the second stage")}),
       flag("-best1"),
       flag("-best2"),
-      option("-init_fcn", {input("init function file")}),
+      option("-init_fcn", {input(FileKind::VertexArray, "init function file")}),
       option("-max_bd_pts", {integer("max boundary points").atLeast(1)}),
-      option("-proj_ends", {input("ends file")}),
+      option("-proj_ends", {input(FileKind::EndsFile, "ends file")}),
       option("-end_prior", {real("end weight")}),
       option("-adaptive_end_prior", {real("end weight")})};
 
@@ -238,10 +239,12 @@ GroupWords medialCurveWords() {
             {fmt("usage: %s -project_volume_from_curve [mesh input] "
                  "['curve input'.ucf] [volume].img ['projection out'.raw]\n")},
             runProjectVolumeFromCurve)
-      .args({input("mesh file"), input("curve file"), input("volume image"),
-             output("output raw file")});
+      .args({input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
+             input(FileKind::Image, "volume image"),
+             output(FileKind::VertexArray, "output raw file")});
   w.unchecked(183, "-poly_curve", runPolyCurve)
-      .args({input("curve file"), real("number of polynomial terms").between(2, INT_MAX)})
+      .args({input(FileKind::CurveSet, "curve file"),
+             real("number of polynomial terms").between(2, INT_MAX)})
       .sideFiles({"poly2.ucf"});
   w.checked(184, "-medial_curve2", 6, medialCurve2Usage, runMedialCurve2)
       .args(medialCurve2Args)
@@ -259,8 +262,9 @@ GroupWords medialCurveWords() {
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
   w.unchecked(188, "-color_medial_weight", runColorMedialWeight)
-      .args({input("mesh file"), input("curve file"), integer("curve point index").atLeast(0),
-             output("output mesh file"), real("arrow width").atLeast(0)})
+      .args({input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
+             integer("curve point index").atLeast(0), output(FileKind::Mesh, "output mesh file"),
+             real("arrow width").atLeast(0)})
       .sideFiles({"sm_der.m", "curve.ucf"});
   return w;
 }

@@ -477,33 +477,41 @@ GroupWords meshEditWords() {
             {fmt("usage: %s -reset_orig_from_subdivision [original].m [4X mesh].m "
                  "[output].m\n")},
             runResetOrigFromSubdivision)
-      .args({input("coarse mesh"), input("subdivided mesh"), output("output mesh")});
+      .args({input(FileKind::Mesh, "coarse mesh"), input(FileKind::Mesh, "subdivided mesh"),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(2, "-add_texture", 4,
             {fmt("usage: %s -add_texture [mesh].m [texture].bmp [output].m\n")}, runAddTexture)
-      .args({input("mesh"), input("BMP image"), output("output mesh")});
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::BmpImage, "BMP image"),
+             output(FileKind::Mesh, "output mesh")});
   w.unchecked(3, "-keep_biggest_piece", runKeepBiggestPiece)
-      .args({input("input mesh"), output("output mesh")});
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   w.checked(4, "-enforce_manifold_topology", 3,
             {fmt("usage: %s -enforce_manifold_topology [input].m [manifold output].m\n")},
             runEnforceManifoldTopology)
-      .args({input("input mesh"), output("output mesh")});
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   w.unchecked(5, "-readtest", runReadtest)
-      .args({input("input mesh"), optional(input("curve file")), output("output mesh")})
+      .args({input(FileKind::Mesh, "input mesh"), optional(input(FileKind::CurveSet, "curve file")),
+             output(FileKind::Mesh, "output mesh")})
       .fewest(1);
   w.unchecked(7, "-erase_attributes", runEraseAttributes)
-      .args({input("input mesh"), output("output mesh")});
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   w.checked(25, "-set_filler_verts", 5,
             {fmt("usage: %s -set_filler_verts [mesh].(m,ply,off) [mask1].raw ... "
                  "[mask_n].raw [thresh] [output mesh].m\n")},
             runSetFillerVerts)
-      .args({input("mesh"), list(input("mask file"), 1), real("threshold"), output("output mesh")});
+      .args({input(FileKind::Mesh, "mesh"), list(input(FileKind::VertexArray, "mask file"), 1),
+             real("threshold"), output(FileKind::Mesh, "output mesh")});
   w.unchecked(50, "-mesh2obj", runMesh2Obj)
-      .args({input("input mesh"), output("output polygon obj")});
+      .args({input(FileKind::Mesh, "input mesh"),
+             output(FileKind::PolygonObject, "output polygon obj")});
   w.unchecked(51, "-obj2mesh", runMesh2Obj)
       .family("-mesh2obj")
-      .args({input("input polygon obj"), output("output mesh")});
-  w.unchecked(52, "-byu2mesh", runByu2Mesh).args({input("input byu file"), output("output mesh")});
-  w.unchecked(53, "-mesh2byu", runMesh2Byu).args({input("input mesh"), output("output byu file")});
+      .args({input(FileKind::PolygonObject, "input polygon obj"),
+             output(FileKind::Mesh, "output mesh")});
+  w.unchecked(52, "-byu2mesh", runByu2Mesh)
+      .args({input(FileKind::ByuMesh, "input byu file"), output(FileKind::Mesh, "output mesh")});
+  w.unchecked(53, "-mesh2byu", runMesh2Byu)
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::ByuMesh, "output byu file")});
   w.checked(56, "-simplify", 4,
             {fmt("usage: %s -simplify [input mesh].m [output number of faces] [output mesh].m "
                  "(options)\n"),
@@ -511,43 +519,48 @@ GroupWords meshEditWords() {
              line("-theta - [double] max allowed angle in face norm at collapse (default=pi/2)"),
              line("-inv - [flag, no args] hard inversion check (default = off)")},
             runSimplify)
-      .args({input("input mesh"), integer("target face count").atLeast(0), output("output mesh")})
+      .args({input(FileKind::Mesh, "input mesh"), integer("target face count").atLeast(0),
+             output(FileKind::Mesh, "output mesh")})
       .options(5, {option("-theta", {real("max angle")}),
                    option("-angle_wt", {real("angle weight").atLeast(0)}), flag("-inv")});
-  w.unchecked(258, "-anchors", runAnchors).args({input("input mesh"), output("output mesh")});
+  w.unchecked(258, "-anchors", runAnchors)
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   w.checked(57, "-subdivision", 3,
             {fmt("usage: %s -subdivision [input].(m,off,ply) [output].m (iterations)\n")},
             runSubdivision)
-      .args({input("input mesh"), output("output mesh"),
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh"),
              optional(integer("smoothing iterations").atLeast(0))});
   w.checked(93, "-combine_meshes", 4,
             {fmt("usage: %s %s [input1].m ... [input_n].m [composed mesh].m\n")}, runCombineMeshes)
-      .args({list(input("input mesh"), 2), output("output mesh")});
+      .args({list(input(FileKind::Mesh, "input mesh"), 2), output(FileKind::Mesh, "output mesh")});
   w.checked(96, "-close_spherical_shape", 4,
             {fmt("usage: %s -close_spherical_shape bw [input].(m,off,ply) [output].m\n")},
             runCloseSphericalShape)
-      .args({integer("bandwidth"), input("input mesh"), output("output mesh")});
+      .args({integer("bandwidth"), input(FileKind::Mesh, "input mesh"),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(97, "-close_boundaries", 3, closeBoundariesUsage, runCloseBoundaries)
-      .args({input("input mesh"), output("output mesh")});
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   w.checked(98, "-close_boundaries_fill", 3, closeBoundariesUsage, runCloseBoundaries)
       .family("-close_boundaries")
-      .args({input("input mesh"), output("output mesh")});
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   w.checked(106, "-sculpt_out_filler", 5,
             {fmt("usage: %s -sculpt_out_filler [mesh].m [mask].raw [thresh] "
                  "[output mesh].m\n")},
             runSculptOutFiller)
-      .args({input("mesh"), input("mask file"), real("threshold"), output("output mesh")});
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::VertexArray, "mask file"),
+             real("threshold"), output(FileKind::Mesh, "output mesh")});
   w.checked(107, "-sculpt_out_filler2", 5,
             {fmt("usage: %s -sculpt_out_filler2 [mesh].m [mask].raw [thresh] "
                  "[output].m\n")},
             runSculptOutFiller2)
-      .args({input("mesh"), input("mask file"), real("threshold"), output("output mesh")});
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::VertexArray, "mask file"),
+             real("threshold"), output(FileKind::Mesh, "output mesh")});
   w.unchecked(161, "-flipvertexorder", runFlipVertexOrder)
-      .args({input("input mesh"), output("output mesh")});
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   w.checked(165, "-reset_ids", 3, {fmt("usage: %s -reset_ids [input].m [output].m\n")}, runResetIds)
-      .args({input("input mesh"), output("output mesh")});
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   w.unchecked(166, "-fix_normals", runFixNormals)
-      .args({input("input mesh"), output("output mesh")});
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   return w;
 }
 

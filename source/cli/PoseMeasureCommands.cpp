@@ -9,6 +9,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/FileKinds.h"
 #include "cli/OrientationSupport.h"
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
@@ -346,18 +347,13 @@ int runTransform(CommandContext& context) {
   return 0;
 }
 
-// A name ending in "ucf" is a curve file; any other (a short one included)
-// is left to the mesh reader.
-bool isCurveFile(const char* path) {
-  const std::size_t n = std::strlen(path);
-  return n >= 3 && std::strcmp(path + n - 3, "ucf") == 0;
-}
-
+// A name ending in "ucf" is a curve file (namesCurveSet); any other is left
+// to the mesh reader.
 int runReflect(CommandContext& context) {
   Args& args = context.args;
   const char* input = args.str(2);
   const char* output = args.str(3);
-  const bool curve = isCurveFile(input);
+  const bool curve = namesCurveSet(input);
   Tessary::ucfmesh curves;
   if (curve)
     curves.read_ucf(input);
@@ -444,53 +440,63 @@ GroupWords poseMeasureWords() {
   // The two forms the usage shows: an angle file, or the three angles; any
   // other count is refused before the mesh is read, so that a slip never
   // writes over an input.
-  const std::vector<Param> rotateArgs = {input("mesh"), input("Euler angles file"),
-                                         output("output mesh")};
-  const std::vector<Param> rotateAngleArgs = {input("mesh"), real("alpha"), real("beta"),
-                                              real("gamma"), output("output mesh")};
+  const std::vector<Param> rotateArgs = {input(FileKind::Mesh, "mesh"),
+                                         input(FileKind::EulerAngles, "Euler angles file"),
+                                         output(FileKind::Mesh, "output mesh")};
+  const std::vector<Param> rotateAngleArgs = {input(FileKind::Mesh, "mesh"), real("alpha"),
+                                              real("beta"), real("gamma"),
+                                              output(FileKind::Mesh, "output mesh")};
 
-  const std::vector<Param> reflectArgs = {input("mesh or curve file"), output("output"),
-                                          optional(input("Analyze header"))};
+  const std::vector<Param> reflectArgs = {input(FileKind::MeshOrCurveSet, "mesh or curve file"),
+                                          output(FileKind::MeshOrCurveSet, "output"),
+                                          optional(input(FileKind::Image, "Analyze header"))};
 
   GroupWords w(CommandGroup::PoseMeasure);
   w.unchecked(117, "-testVertexMap", runTestVertexMap)
       .args({real("x"), real("y"), real("z")})
       .sideFiles({"testVertexMap.raw"});
   w.unchecked(118, "-mass_center_translation", runMassCenterTranslation)
-      .args({input("mesh"), output("output matrix file")});
+      .args({input(FileKind::Mesh, "mesh"), output(FileKind::Matrix, "output matrix file")});
   w.unchecked(119, "-mass_center_inv_trans", runMassCenterTranslation)
       .family("-mass_center_translation")
-      .args({input("mesh"), output("output matrix file")});
+      .args({input(FileKind::Mesh, "mesh"), output(FileKind::Matrix, "output matrix file")});
   w.checked(120, "-transform", 4, transformUsage, runTransform)
-      .args({input("mesh"), input("matrix text file"), output("output mesh")})
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::Matrix, "matrix text file"),
+             output(FileKind::Mesh, "output mesh")})
       .options(5, {flag("-inv")});
   w.checked(121, "-transform_ucf", 4, transformUsage, runTransform)
       .family("-transform")
-      .args({input("curve file"), input("matrix text file"), output("output curve file")})
+      .args({input(FileKind::CurveSet, "curve file"), input(FileKind::Matrix, "matrix text file"),
+             output(FileKind::CurveSet, "output curve file")})
       .options(5, {flag("-inv")});
-  w.unchecked(142, "-printvolume", runPrintVolume).args({input("mesh")});
-  w.unchecked(143, "-printarea", runPrintArea).args({input("mesh")});
+  w.unchecked(142, "-printvolume", runPrintVolume).args({input(FileKind::Mesh, "mesh")});
+  w.unchecked(143, "-printarea", runPrintArea).args({input(FileKind::Mesh, "mesh")});
   w.unchecked(144, "-store_volume", runStoreVolume)
-      .args({input("mesh"), output("output text file")});
-  w.unchecked(145, "-store_area", runStoreArea).args({input("mesh"), output("output text file")});
+      .args({input(FileKind::Mesh, "mesh"), output(FileKind::Report, "output text file")});
+  w.unchecked(145, "-store_area", runStoreArea)
+      .args({input(FileKind::Mesh, "mesh"), output(FileKind::Report, "output text file")});
   w.unchecked(146, "-store_vol_diff", runStoreVolDiff)
-      .args({input("first mesh"), input("second mesh"), output("output text file")});
+      .args({input(FileKind::Mesh, "first mesh"), input(FileKind::Mesh, "second mesh"),
+             output(FileKind::Report, "output text file")});
   w.checked(147, "-equalizearea", 4,
             {fmt("usage: %s -equalizearea [standard input].m [input to resize].m "
                  "[output].m (tranform).txt\n")},
             runEqualizeArea)
-      .args({input("standard mesh"), input("mesh to resize"), output("output mesh"),
-             optional(output("output matrix text file"))});
+      .args({input(FileKind::Mesh, "standard mesh"), input(FileKind::Mesh, "mesh to resize"),
+             output(FileKind::Mesh, "output mesh"),
+             optional(output(FileKind::Matrix, "output matrix text file"))});
   w.checked(148, "-equalizearea_num", 4,
             {fmt("usage: %s -equalizearea_num [desired_area (float)] "
                  "[input to resize].m [output].m\n")},
             runEqualizeAreaNum)
-      .args({real("desired area"), input("mesh to resize"), output("output mesh")});
+      .args({real("desired area"), input(FileKind::Mesh, "mesh to resize"),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(149, "-equalizevolume", 4,
             {fmt("usage: %s -equalizevolume [standard input].m [input to resize].m "
                  "[output].m\n")},
             runEqualizeVolume)
-      .args({input("standard mesh"), input("mesh to resize"), output("output mesh")});
+      .args({input(FileKind::Mesh, "standard mesh"), input(FileKind::Mesh, "mesh to resize"),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(150, "-rotate", 4, rotateUsage, runRotate)
       .args(rotateArgs)
       .argsWhenCountAbove(6, rotateAngleArgs);
@@ -499,18 +505,20 @@ GroupWords poseMeasureWords() {
       .args(rotateArgs)
       .argsWhenCountAbove(6, rotateAngleArgs);
   w.unchecked(152, "-shapedistance", runShapeDistance)
-      .args({input("first mesh"), input("second mesh"), output("output text file")});
+      .args({input(FileKind::Mesh, "first mesh"), input(FileKind::Mesh, "second mesh"),
+             output(FileKind::Report, "output text file")});
   w.checked(153, "-align_principal", 3,
             {fmt("usage: %s -align_principal [input mesh].(m,ply,off) "
                  "[output mesh].m\n")},
             runAlignPrincipal)
-      .args({input("input mesh"), output("output mesh")});
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   w.unchecked(155, "-volume", runVolume)
-      .args({input("mesh"), real("edge ratio"), output("output text file")});
+      .args({input(FileKind::Mesh, "mesh"), real("edge ratio"),
+             output(FileKind::Report, "output text file")});
   w.checked(162, "-reflect_x", 3, reflectUsage, runReflect).args(reflectArgs);
   w.checked(163, "-reflect_y", 3, reflectUsage, runReflect).family("-reflect_x").args(reflectArgs);
   w.checked(164, "-reflect_z", 3, reflectUsage, runReflect).family("-reflect_x").args(reflectArgs);
-  w.unchecked(167, "-meshstats", runMeshStats).args({input("mesh")});
+  w.unchecked(167, "-meshstats", runMeshStats).args({input(FileKind::Mesh, "mesh")});
   return w;
 }
 

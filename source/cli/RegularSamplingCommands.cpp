@@ -317,37 +317,40 @@ GroupWords regularSamplingWords() {
       line("\t\t -nearest - interpolates scalar attributes using nearest neighbor")};
 
   // What the words of a family read.
-  const std::vector<Param> regularsamplingArgs = {integer("bw"), input("input surface"),
-                                                  output("output mesh")};
+  const std::vector<Param> regularsamplingArgs = {
+      integer("bw"), input(FileKind::Mesh, "input surface"), output(FileKind::Mesh, "output mesh")};
   const std::vector<OptionDecl> fastsamplingOptions = {
-      option("-tar_atts", {list(output("output attribute file"))}),
-      option("-tmp_atts", {list(input("input attribute file"))}),
-      option("-tar_atts_list", {output("output list")}),
-      option("-tmp_atts_list", {input("input list")}),
+      option("-tar_atts", {list(output(FileKind::VertexArray, "output attribute file"))}),
+      option("-tmp_atts", {list(input(FileKind::VertexArray, "input attribute file"))}),
+      option("-tar_atts_list", {output(FileKind::FileList, "output list")}),
+      option("-tmp_atts_list", {input(FileKind::FileList, "input list")}),
       flag("-set_fill"),
       flag("-nearest")};
 
   GroupWords w(CommandGroup::RegularSampling);
-  w.unchecked(6, "-regularsphere", runRegularSphere).args({integer("bw"), output("output mesh")});
+  w.unchecked(6, "-regularsphere", runRegularSphere)
+      .args({integer("bw"), output(FileKind::Mesh, "output mesh")});
   w.checked(8, "-subsample_regular", 5,
             {fmt("usage: %s -subsample_regular [bw1] [bw2] [input mesh] "
                  "[subsampled output]\n")},
             runSubsampleRegular)
-      .args({integer("bw1"), integer("bw2"), input("sampled surface"), output("output mesh")});
+      .args({integer("bw1"), integer("bw2"), input(FileKind::Mesh, "sampled surface"),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(9, "-regularsample", 5,
             {fmt("usage: %s -regularsample bw input_sphere original_input "
                  "regular_output\n"),
              line("options: "),
              line("-set_fill: sets 'fill' field for each vertex falling into 'fill' face")},
             runRegularSample)
-      .args({integer("bw"), input("spherical map"), input("surface"), output("output mesh")})
+      .args({integer("bw"), input(FileKind::Mesh, "spherical map"),
+             input(FileKind::Mesh, "surface"), output(FileKind::Mesh, "output mesh")})
       .options(6, {flag("-set_fill")});
   w.checked(10, "-regularsample2", 5,
             {fmt("usage: %s -regularsample2 [bandwidth] [irr. spherical mesh].m  "
                  "[original mesh].m  [sampled].m\n")},
             runRegularSample2)
-      .args({integer("bw"), input("irregular spherical mesh"), input("sampled surface"),
-             output("output mesh")});
+      .args({integer("bw"), input(FileKind::Mesh, "irregular spherical mesh"),
+             input(FileKind::Mesh, "sampled surface"), output(FileKind::Mesh, "output mesh")});
   w.checked(26, "-regularsampling", 4, regularsamplingUsage, runRegularSampling)
       .args(regularsamplingArgs);
   w.checked(27, "-regularsampling_no_attributes", 4, regularsamplingUsage, runRegularSampling)
@@ -357,7 +360,8 @@ GroupWords regularSamplingWords() {
       .family("-regularsampling")
       .args(regularsamplingArgs);
   w.checked(46, "-fastsampling", 5, fastsamplingUsage, runFastSampling)
-      .args({input("spherical map"), input("query mesh"), input("surface"), output("output mesh")})
+      .args({input(FileKind::Mesh, "spherical map"), input(FileKind::Mesh, "query mesh"),
+             input(FileKind::Mesh, "surface"), output(FileKind::Mesh, "output mesh")})
       .options(6, fastsamplingOptions);
   return w;
 }

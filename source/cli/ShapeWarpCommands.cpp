@@ -204,26 +204,27 @@ GroupWords shapeWarpWords() {
         line("[id 1](int) ... [id N](int) [output transform].txt"),
         line("\n minimum of 4 labels must be used"), line("options:\n -flip_out [flip file].txt")},
        runAlignRois)
-      .args({input("label volume"), list(input("shape")), list(integer("id")),
-             output("output transform")})
-      .options(12, {option("-flip_out", {output("flip file")})});
+      .args({input(FileKind::Image, "label volume"), list(input(FileKind::Mesh, "shape")),
+             list(integer("id")), output(FileKind::Matrix, "output transform")})
+      .options(12, {option("-flip_out", {output(FileKind::Report, "flip file")})});
   w.unchecked(122, "-vol_surf_interp", runVolSurfInterp)
-      .args({input("mesh"), input("image"), output("output raw")});
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::Image, "image"),
+             output(FileKind::VertexArray, "output raw")});
   w.checked(154, "-signed_distance_flow", 9,
             {fmt("usage: %s -signed_distance_flow [target] [template] [grid_ratio] "
                  "[iters] [step_size] [reg_wt] [lap wt] [output].m\n")},
             runSignedDistanceFlow)
-      .args({input("target"), input("template"), real("grid ratio"), integer("iters").atLeast(0),
-             real("step size").above(0), real("reg wt").atLeast(0), real("lap wt").atLeast(0),
-             output("output mesh")});
+      .args({input(FileKind::Mesh, "target"), input(FileKind::Mesh, "template"), real("grid ratio"),
+             integer("iters").atLeast(0), real("step size").above(0), real("reg wt").atLeast(0),
+             real("lap wt").atLeast(0), output(FileKind::Mesh, "output mesh")});
   w.checked(226, "-random_shape_warp", 7,
             {fmt("usage: %s -random_shape_warp [mesh].m [spatial warp magnitude] "
                  "[spatial sigma]\n"),
              line("\t\t[surface noise mag] [surface sigma] [output].m (sphere).m")},
             runRandomShapeWarp)
-      .args({input("mesh"), real("spatial warp magnitude").asFloat(), real("spatial sigma"),
-             real("surface noise mag").asFloat(), real("surface sigma"), output("output mesh"),
-             optional(input("sphere"))});
+      .args({input(FileKind::Mesh, "mesh"), real("spatial warp magnitude").asFloat(),
+             real("spatial sigma"), real("surface noise mag").asFloat(), real("surface sigma"),
+             output(FileKind::Mesh, "output mesh"), optional(input(FileKind::Mesh, "sphere"))});
   return w;
 }
 

@@ -150,16 +150,16 @@ GroupWords singleMapDemonsWords() {
   // What the words of the family read.
   const std::vector<Param> demonsVshArgs = {integer("bw"),
                                             real("sigma"),
-                                            input("target map"),
-                                            input("template map"),
+                                            input(FileKind::GridArray, "target map"),
+                                            input(FileKind::GridArray, "template map"),
                                             real("stepsize").above(0),
                                             integer("iters"),
                                             real("toler"),
-                                            output("warped sphere"),
-                                            output("warp field")};
+                                            output(FileKind::Mesh, "warped sphere"),
+                                            output(FileKind::WarpField, "warp field")};
   const std::vector<OptionDecl> demonsVshOptions = {
       option("-demon_iters", {integer("demon smoothing passes")}),
-      option("-prev_warp", {input("previous warp")}),
+      option("-prev_warp", {input(FileKind::WarpField, "previous warp")}),
       option("-sigma_v", {real("sigma_v")}),
       flag("-symm"),
       flag("-eulerian"),
@@ -167,8 +167,9 @@ GroupWords singleMapDemonsWords() {
       flag("-out_eul"),
       option("-max_dp", {real("max_dp").above(0)}),
       option("-metric_cost",
-             {input("target surface"), input("template surface"), input("target sphere"),
-              input("template sphere"), real("scalar mismatch weight")}),
+             {input(FileKind::Mesh, "target surface"), input(FileKind::Mesh, "template surface"),
+              input(FileKind::Mesh, "target sphere"), input(FileKind::Mesh, "template sphere"),
+              real("scalar mismatch weight")}),
       flag("-metric_normalize")};
 
   GroupWords w(CommandGroup::SingleMapDemons);

@@ -82,14 +82,16 @@ GroupWords skullCurveWords() {
             {fmt("usage: %s -skull_curve_match [skull shape].m [curve].ucf "
                  "[output].ucf\n")},
             runSkullCurveMatch)
-      .args({input("skull mesh file"), input("curve file"), output("output curve file")})
+      .args({input(FileKind::Mesh, "skull mesh file"), input(FileKind::CurveSet, "curve file"),
+             output(FileKind::CurveSet, "output curve file")})
       .sideFiles({Tessary::SkullCurveMatchSettings().placedCurvePath});
   w.checked(30, "-skull_curve_match2", 5,
             {fmt("usage: %s %s [skull shape].m [curve].ucf [vol ratio] "
                  "[output curve].ucf (transform).txt\n")},
             runSkullCurveMatch2)
-      .args({input("skull mesh file"), input("curve file"), real("volume ratio"),
-             output("output curve file"), optional(output("output transform file"))});
+      .args({input(FileKind::Mesh, "skull mesh file"), input(FileKind::CurveSet, "curve file"),
+             real("volume ratio"), output(FileKind::CurveSet, "output curve file"),
+             optional(output(FileKind::Matrix, "output transform file"))});
   return w;
 }
 

@@ -219,22 +219,23 @@ int runRotationInterp(CommandContext& context) {
 }  // namespace
 
 GroupWords sphereInterpolationWords() {
-  const std::vector<Param> anchorsArgs = {integer("bw"), input("anchored mesh"),
-                                          output("output mesh")};
+  const std::vector<Param> anchorsArgs = {integer("bw"), input(FileKind::Mesh, "anchored mesh"),
+                                          output(FileKind::Mesh, "output mesh")};
 
   GroupWords w(CommandGroup::SphereInterpolation);
   w.checked(11, "-attribute_interp", 5,
             {fmt("usage: %s -attribute_interp [bandwidth] [regular input data].raw  "
                  "[spherical parameterization].m  [irregular output data].raw\n")},
             runAttributeInterp)
-      .args({integer("bw"), input("regular-grid float32 array"),
-             input("spherical parameterisation"), output("output float32 array")});
+      .args({integer("bw"), input(FileKind::GridArray, "regular-grid float32 array"),
+             input(FileKind::Mesh, "spherical parameterisation"),
+             output(FileKind::VertexArray, "output float32 array")});
   w.checked(13, "-rotation_interp", 5,
             {fmt("usage: %s -rotation_interp [bandwidth] [regular rotation field].m  "
                  "[spherical input].m [spherical output].m\n")},
             runRotationInterp)
-      .args({integer("bw"), input("regular field mesh"), input("spherical input mesh"),
-             output("output mesh")});
+      .args({integer("bw"), input(FileKind::WarpField, "regular field mesh"),
+             input(FileKind::Mesh, "spherical input mesh"), output(FileKind::Mesh, "output mesh")});
   w.checked(34, "-add_spherical_anchors", 4,
             {fmt("usage: %s -add_spherical_anchors bw [skull mesh w/ancohrs].m "
                  "[sphere w/anchors].m\n")},
@@ -251,9 +252,11 @@ GroupWords sphereInterpolationWords() {
              line("options:\n\n -gof_in [GOF].raw - input file to set theta-coord\n "
                   "-reproject_resliced - project regular file first")},
             runProjectToRegularSphere)
-      .args(
-          {integer("bw"), input("surface"), input("regularly sampled copy"), output("output mesh")})
-      .options(6, {flag("-reproject_resliced"), option("-gof_in", {input("GOF file")})});
+      .args({integer("bw"), input(FileKind::Mesh, "surface"),
+             input(FileKind::Mesh, "regularly sampled copy"),
+             output(FileKind::Mesh, "output mesh")})
+      .options(6, {flag("-reproject_resliced"),
+                   option("-gof_in", {input(FileKind::VertexArray, "GOF file")})});
   return w;
 }
 

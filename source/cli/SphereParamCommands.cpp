@@ -297,10 +297,11 @@ int runCtopos(CommandContext& context) {
 GroupWords sphereParamWords() {
   GroupWords w(CommandGroup::SphereParam);
   w.unchecked(47, "-conformal", runConformal)
-      .args({input("input mesh"), output("output mesh"), real("energy threshold"),
-             real("tuette step length").above(0), real("harmonic step length").above(0)});
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh"),
+             real("energy threshold"), real("tuette step length").above(0),
+             real("harmonic step length").above(0)});
   w.unchecked(48, "-cgconformal", runCgConformal)
-      .args({input("input mesh"), output("output mesh")});
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   w.checked(49, "-spheremaptest", 2,
             {fmt("usage: %s -spheremaptest [input mesh].m [output sphere].m "
                  "(dirichlet wt) (max step ratio)\n"),
@@ -308,17 +309,20 @@ GroupWords sphereParamWords() {
              line("-init [sphere mesh].m \n-smart_init \n-max_iters (int) "),
              line("-second_round (2nd dirichlet wt) (2nd max step ratio) ")},
             runSphereMapTest)
-      .args({input("input mesh"), output("output sphere"),
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output sphere"),
              optional(real("Dirichlet weight").atLeast(0)), optional(real("step ratio").above(0))})
-      .options(6, {option("-init", {input("sphere mesh")}), flag("-smart_init"),
+      .options(6, {option("-init", {input(FileKind::Mesh, "sphere mesh")}), flag("-smart_init"),
                    option("-max_iters", {integer("iteration limit")}),
                    option("-second_round", {real("second Dirichlet weight").atLeast(0),
                                             real("second step ratio").above(0)})});
   w.unchecked(54, "-spheremap", runSphereMap)
-      .args({input("input mesh"), output("output mesh"), optional(input("matrix file"))});
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh"),
+             optional(input(FileKind::Matrix, "matrix file"))});
   w.unchecked(55, "-postoc", runPostoc)
-      .args({input("surface mesh"), input("sphere mesh"), output("output mesh")});
-  w.unchecked(257, "-ctopos", runCtopos).args({input("input mesh"), output("output mesh")});
+      .args({input(FileKind::Mesh, "surface mesh"), input(FileKind::Mesh, "sphere mesh"),
+             output(FileKind::Mesh, "output mesh")});
+  w.unchecked(257, "-ctopos", runCtopos)
+      .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   return w;
 }
 

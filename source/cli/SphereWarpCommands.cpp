@@ -480,60 +480,74 @@ GroupWords sphereWarpWords() {
       fmt("usage: %s %s  [input sphere].m [input warp].m [ouput sphere].m\n")};
 
   const std::vector<Param> applySphereWarpArcsin2Args = {
-      integer("bw"), input("input sphere"), input("field on the closed regular sphere"),
-      output("output sphere")};
+      integer("bw"), input(FileKind::Mesh, "input sphere"),
+      input(FileKind::WarpField, "field on the closed regular sphere"),
+      output(FileKind::Mesh, "output sphere")};
 
   const std::vector<Param> applySphereWarpArcsinArgs = {
-      input("input sphere"), input("field with the sphere's vertices"), output("output sphere")};
+      input(FileKind::Mesh, "input sphere"),
+      input(FileKind::WarpField, "field with the sphere's vertices"),
+      output(FileKind::Mesh, "output sphere")};
 
   GroupWords w(CommandGroup::SphereWarp);
   w.unchecked(207, "-testFundForm", runTestFundForm)
-      .args({input("surface"), input("spherical map"), input("sample mesh")});
+      .args({input(FileKind::Mesh, "surface"), input(FileKind::Mesh, "spherical map"),
+             input(FileKind::Mesh, "sample mesh")});
   w.unchecked(208, "-testMetricMismatch", runTestMetricMismatch)
-      .args({integer("bw"), input("target surface"), input("target sphere"),
-             input("template surface"), input("template sphere")});
+      .args({integer("bw"), input(FileKind::Mesh, "target surface"),
+             input(FileKind::Mesh, "target sphere"), input(FileKind::Mesh, "template surface"),
+             input(FileKind::Mesh, "template sphere")});
   w.checked(213, "-store_metric_distortion", 7,
             {fmt("usage: %s %s [mesh1].m [mesh2].m"),
              line(" [corner distort].raw [edge length distort].raw "
                   "[(absolute) vert angle].raw [vert distance].raw")},
             runStoreMetricDistortion)
-      .args({input("mesh 1"), input("mesh 2"), output("corner distortion raw"),
-             output("edge-length distortion raw"), output("absolute vertex angle raw"),
-             output("vertex distance raw")});
+      .args({input(FileKind::Mesh, "mesh 1"), input(FileKind::Mesh, "mesh 2"),
+             output(FileKind::VertexArray, "corner distortion raw"),
+             output(FileKind::VertexArray, "edge-length distortion raw"),
+             output(FileKind::VertexArray, "absolute vertex angle raw"),
+             output(FileKind::VertexArray, "vertex distance raw")});
   w.checked(214, "-sample_metric_tensors", 5,
             {fmt("usage: %s %s [bw] [orig].m [sphere].m  "
                  "[sampled metric tensors].raw\n")},
             runSampleMetricTensors)
-      .args(
-          {integer("bw"), input("surface"), input("spherical map"), output("metric tensor file")});
+      .args({integer("bw"), input(FileKind::Mesh, "surface"),
+             input(FileKind::Mesh, "spherical map"),
+             output(FileKind::MetricTensors, "metric tensor file")});
   w.checked(215, "-surf_recon", 6,
             {fmt("usage: %s %s [bw] [initialization].m [sampled metric].raw "
                  "[sampled curvature].raw [output].m\n")},
             runSurfRecon)
-      .args({integer("bw"), input("initial surface"), input("metric tensor file"),
-             input("curvature file"), output("output mesh")});
+      .args({integer("bw"), input(FileKind::Mesh, "initial surface"),
+             input(FileKind::MetricTensors, "metric tensor file"),
+             input(FileKind::GridArray, "curvature file"), output(FileKind::Mesh, "output mesh")});
   w.checked(216, "-average_metric", 4,
             {fmt("usage: %s %s [metric_1].raw ... [metric_n].raw [mean].raw\n")}, runAverageMetric)
-      .args({list(input("metric tensor file"), 2), output("output file")});
+      .args({list(input(FileKind::MetricTensors, "metric tensor file"), 2),
+             output(FileKind::MetricTensors, "output file")});
   w.checked(217, "-random_sphere_warp", 6,
             {fmt("usage: %s -random_sphere_warp [bw] [input sphere].m [sigma] [scale] "
                  "[output sphere].m (warp).m\n")},
             runRandomSphereWarp)
-      .args({integer("bw"), input("input sphere"), real("sigma").atLeast(0),
-             real("scale").asFloat(), output("output sphere"), optional(output("output field"))});
+      .args({integer("bw"), input(FileKind::Mesh, "input sphere"), real("sigma").atLeast(0),
+             real("scale").asFloat(), output(FileKind::Mesh, "output sphere"),
+             optional(output(FileKind::WarpField, "output field"))});
   w.checked(218, "-compare_sphere_warps", 5,
             {fmt("usage: %s %s [bw] [target warp].m [warp].m [output].txt\n")},
             runCompareSphereWarps)
-      .args({integer("bw"), input("target field"), input("field"), output("output text file")});
+      .args({integer("bw"), input(FileKind::WarpField, "target field"),
+             input(FileKind::WarpField, "field"), output(FileKind::Report, "output text file")});
   w.checked(220, "-invert_sphere_warp_arcsin", 4,
             {fmt("usage: %s %s [bw] [input warp].m [ouput warp].m\n")}, runInvertSphereWarpArcsin)
-      .args({integer("bw"), input("input field"), output("output field")});
+      .args({integer("bw"), input(FileKind::WarpField, "input field"),
+             output(FileKind::WarpField, "output field")});
   w.checked(221, "-test_resampling_matrix", 5,
             {fmt("usage: %s %s [bw] [spherical field].m [reg attribute].raw "
                  "[new reg attribute].raw\n")},
             runTestResamplingMatrix)
-      .args({integer("bw"), input("field mesh"), input("regular-grid raw array"),
-             output("output raw array")});
+      .args({integer("bw"), input(FileKind::WarpField, "field mesh"),
+             input(FileKind::GridArray, "regular-grid raw array"),
+             output(FileKind::GridArray, "output raw array")});
   w.checked(222, "-apply_sphere_warp_arcsin2", 5, applySphereWarpArcsin2Usage,
             runApplySphereWarpArcsin2)
       .args(applySphereWarpArcsin2Args);

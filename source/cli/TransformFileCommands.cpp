@@ -126,27 +126,35 @@ GroupWords transformFileWords() {
       line("translates rigid and procrustes transforms into .air files")};
 
   GroupWords w(CommandGroup::TransformFile);
-  const std::vector<Param> xfm2airArgs = {input("matrix text file"), input("source image"),
-                                          input("reference image"), output("output air file")};
-  const std::vector<Param> lmw2airArgs = {input("landmark-warp file"), output("output air file")};
+  const std::vector<Param> xfm2airArgs = {
+      input(FileKind::Matrix, "matrix text file"), input(FileKind::Image, "source image"),
+      input(FileKind::Image, "reference image"), output(FileKind::AirRecord, "output air file")};
+  const std::vector<Param> lmw2airArgs = {input(FileKind::LandmarkWarp, "landmark-warp file"),
+                                          output(FileKind::AirRecord, "output air file")};
 
   w.checked(123, "-air_scale", 3, {fmt("usage: %s -air_scale [input].air [output].txt\n")},
             runAirScale)
-      .args({input("air file"), output("output text file")});
-  w.unchecked(126, "-air_l2s", runAirL2S).args({input("air file"), output("output air file")});
-  w.unchecked(127, "-air_s2l", runAirS2L).args({input("air file"), output("output air file")});
+      .args({input(FileKind::AirRecord, "air file"), output(FileKind::Report, "output text file")});
+  w.unchecked(126, "-air_l2s", runAirL2S)
+      .args(
+          {input(FileKind::AirRecord, "air file"), output(FileKind::AirRecord, "output air file")});
+  w.unchecked(127, "-air_s2l", runAirS2L)
+      .args(
+          {input(FileKind::AirRecord, "air file"), output(FileKind::AirRecord, "output air file")});
   w.checked(128, "-xfm2air", 5, xfm2airUsage, runXfm2Air).args(xfm2airArgs);
   w.checked(129, "-xfm2air728", 5, xfm2airUsage, runXfm2Air).family("-xfm2air").args(xfm2airArgs);
   w.checked(239, "-lmw_log_scale", 3,
             {fmt("usage: %s -lmw_log_scale [input 1].lmw ... [input n].lmw "
                  "[output].txt\n")},
             runLmwLogScale)
-      .args({list(input("landmark-warp file"), 1), output("output text file")});
+      .args({list(input(FileKind::LandmarkWarp, "landmark-warp file"), 1),
+             output(FileKind::Matrix, "output text file")});
   w.checked(240, "-lmw2air", 3, lmw2airUsage, runLmw2Air).args(lmw2airArgs);
   w.checked(241, "-lmw2air728", 3, lmw2airUsage, runLmw2Air).family("-lmw2air").args(lmw2airArgs);
   w.checked(242, "-air2matrix", 3,
             {fmt("usage: %s -air2matrix [air file].air [transform matrix].txt\n")}, runAir2Matrix)
-      .args({input("air file"), output("output matrix text file")});
+      .args({input(FileKind::AirRecord, "air file"),
+             output(FileKind::Matrix, "output matrix text file")});
   return w;
 }
 

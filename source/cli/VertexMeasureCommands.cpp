@@ -225,22 +225,25 @@ GroupWords vertexMeasureWords() {
           "[maximum absolute principal].raw\n"),
       fmt("usage: %s -store_att_curv4 [input mesh].m [curvedness].raw [shape index].raw\n")};
 
-  const std::vector<Param> storeAttDispArgs = {input("mesh"), input("standard mesh"),
-                                               output("output raw")};
-  const std::vector<Param> storeAttCurvArgs = {input("mesh"), output("first raw"),
-                                               output("second raw")};
+  const std::vector<Param> storeAttDispArgs = {input(FileKind::Mesh, "mesh"),
+                                               input(FileKind::Mesh, "standard mesh"),
+                                               output(FileKind::VertexArray, "output raw")};
+  const std::vector<Param> storeAttCurvArgs = {input(FileKind::Mesh, "mesh"),
+                                               output(FileKind::VertexArray, "first raw"),
+                                               output(FileKind::VertexArray, "second raw")};
 
   GroupWords w(CommandGroup::VertexMeasure);
   w.checked(74, "-store_att_rad", 3,
             {fmt("usage: %s -store_att_rad [input mesh].m [distance to mass center].raw\n")},
             runStoreAttRad)
-      .args({input("mesh"), output("output raw")});
+      .args({input(FileKind::Mesh, "mesh"), output(FileKind::VertexArray, "output raw")});
   w.checked(75, "-store_att_disp_xyz", 6,
             {fmt("usage: %s -store_att_disp_xyz [input mesh].m [input standard mesh].m "
                  "[disp_x].raw [disp_y].raw [disp_z].raw\n")},
             runStoreAttDispXyz)
-      .args({input("mesh"), input("standard mesh"), output("x raw"), output("y raw"),
-             output("z raw")});
+      .args({input(FileKind::Mesh, "mesh"), input(FileKind::Mesh, "standard mesh"),
+             output(FileKind::VertexArray, "x raw"), output(FileKind::VertexArray, "y raw"),
+             output(FileKind::VertexArray, "z raw")});
   w.checked(76, "-store_att_disp", 4, storeAttDispUsage, runStoreAttDisp).args(storeAttDispArgs);
   w.checked(77, "-store_att_disp2", 4, storeAttDispUsage, runStoreAttDisp)
       .family("-store_att_disp")
@@ -250,7 +253,7 @@ GroupWords vertexMeasureWords() {
       .args(storeAttDispArgs);
   w.checked(79, "-store_att_area", 3,
             {fmt("usage: %s -store_att_area [input mesh].m [vertex area].raw\n")}, runStoreAttArea)
-      .args({input("mesh"), output("output raw")});
+      .args({input(FileKind::Mesh, "mesh"), output(FileKind::VertexArray, "output raw")});
   w.checked(80, "-store_att_curv", 4, storeAttCurvUsage, runStoreAttCurv).args(storeAttCurvArgs);
   w.checked(81, "-store_att_curv2", 4, storeAttCurvUsage, runStoreAttCurv)
       .family("-store_att_curv")
@@ -262,9 +265,10 @@ GroupWords vertexMeasureWords() {
       .family("-store_att_curv")
       .args(storeAttCurvArgs);
   w.unchecked(84, "-radial_attribute", runRadialAttribute)
-      .args({input("mesh"), output("output raw")});
+      .args({input(FileKind::Mesh, "mesh"), output(FileKind::VertexArray, "output raw")});
   w.unchecked(86, "-displacement_table", runDisplacementTable)
-      .args({input("standard mesh"), output("output text"), list(input("shape mesh"))});
+      .args({input(FileKind::Mesh, "standard mesh"), output(FileKind::Report, "output text"),
+             list(input(FileKind::Mesh, "shape mesh"))});
   return w;
 }
 

@@ -128,14 +128,16 @@ GroupWords weightedAverageWords() {
            "(option -threshold_from_best)")};
 
   // What the words of a family read.
-  const std::vector<Param> edgeWeightArgs = {input("target image"), list(input("input mesh"), 2),
-                                             output("output mesh")};
+  const std::vector<Param> edgeWeightArgs = {input(FileKind::Image, "target image"),
+                                             list(input(FileKind::Mesh, "input mesh"), 2),
+                                             output(FileKind::Mesh, "output mesh")};
   // Four lists of one length, then the output (and the sphere).
-  const std::vector<Param> nmiArgs = {list(input("def target image"), 1),
-                                      list(input("template"), 1), list(input("input"), 1),
-                                      list(input("deformed input"), 1), output("weighted average")};
+  const std::vector<Param> nmiArgs = {
+      list(input(FileKind::Image, "def target image"), 1),
+      list(input(FileKind::Image, "template"), 1), list(input(FileKind::Mesh, "input"), 1),
+      list(input(FileKind::Mesh, "deformed input"), 1), output(FileKind::Mesh, "weighted average")};
   std::vector<Param> nmiSphereArgs = nmiArgs;
-  nmiSphereArgs.push_back(input("sphere mesh"));
+  nmiSphereArgs.push_back(input(FileKind::Mesh, "sphere mesh"));
   const std::vector<OptionDecl> nmiOptions = {
       option("-sigma", {real("sigma")}), option("-steps", {integer("steps").atLeast(0)}),
       option("-threshold_from_best", {real("threshold")}), flag("-use_single_best")};

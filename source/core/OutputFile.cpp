@@ -443,7 +443,9 @@ bool linkHidden(int fd, const std::string& target, std::string& hidden) {
 
 // Puts the unnamed file `fd` in the place of `target`. A new target is
 // linked at once; an existing one is replaced by a rename from a hidden name
-// that exists only between the two calls, with the cleaned signals blocked.
+// that exists only between the two calls, with the cleaned signals blocked
+// (a link never replaces a name, and a rename needs one to move: a run killed
+// outright in between leaves the hidden name, as the header says).
 bool placeUnnamed(int fd, const std::string& target) {
   SignalsBlocked blocked;
   if (::linkat(AT_FDCWD, descriptorPath(fd).c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) ==

@@ -373,6 +373,19 @@ ImageFiles imageFilesOf(const std::string& given) {
   return {isHeader ? given : partnerOf(given, "hdr"), isHeader ? partnerOf(given, "img") : given};
 }
 
+bool imageFilesNamed(const std::string& given, ImageFiles* files) {
+  if (compressionOfName(given) != nullptr) return false;
+  const std::string e = extensionOf(given);
+  if (e == ".nii") {
+    *files = {given, given};
+    return true;
+  }
+  if (e != ".img" && e != ".hdr") return false;
+  const bool isHeader = e == ".hdr";
+  *files = {isHeader ? given : partnerOf(given, "hdr"), isHeader ? partnerOf(given, "img") : given};
+  return true;
+}
+
 std::string imageOutputProblem(const std::string& given, ImageFiles* files) {
   const std::size_t slash = given.rfind('/');
   const std::string leaf = slash == std::string::npos ? given : given.substr(slash + 1);

@@ -47,41 +47,49 @@ std::string layout(const CommandSpec& command, std::vector<std::string> words) {
 
 TEST(ArgumentScan, PlacesEachDeclaredArgument) {
   const CommandSpec plain = declaredWord([](GroupWords& w) {
-    w.args({input("mesh"), integer("count"), output("out")});
+    w.args({input(FileKind::Mesh, "mesh"), integer("count"), output(FileKind::Mesh, "out")});
   });
   const CommandSpec optionalTail = declaredWord([](GroupWords& w) {
-    w.args({input("mesh"), output("out"), optional(integer("steps")), optional(real("rate"))});
+    w.args({input(FileKind::Mesh, "mesh"), output(FileKind::Mesh, "out"),
+            optional(integer("steps")), optional(real("rate"))});
   });
   const CommandSpec optionalMiddle = declaredWord([](GroupWords& w) {
-    w.args({input("mesh"), optional(input("curve")), output("out")});
+    w.args({input(FileKind::Mesh, "mesh"), optional(input(FileKind::CurveSet, "curve")),
+            output(FileKind::Mesh, "out")});
   });
   const CommandSpec listed = declaredWord([](GroupWords& w) {
-    w.args({input("mesh"), list(input("mask"), 1), real("threshold"), output("out")});
+    w.args({input(FileKind::Mesh, "mesh"), list(input(FileKind::VertexArray, "mask"), 1),
+            real("threshold"), output(FileKind::Mesh, "out")});
   });
   const CommandSpec options = declaredWord([](GroupWords& w) {
-    w.args({input("mesh"), output("out")})
+    w.args({input(FileKind::Mesh, "mesh"), output(FileKind::Mesh, "out")})
         .options(4, {option("-theta", {real("max angle")}), flag("-inv"),
                      option("-pair", {integer("first"), word("second")}),
                      option("-wts", {list(real("weight"))})});
   });
   const CommandSpec leading = declaredWord([](GroupWords& w) {
     w.leadingOptions({option("-cutoff", {integer("cutoff")})})
-        .args({integer("bw"), input("mesh"), optional(output("angles"))})
+        .args({integer("bw"), input(FileKind::Mesh, "mesh"),
+               optional(output(FileKind::EulerAngles, "angles"))})
         .options(5, {flag("-v")});
   });
   // Two lists of one length, ended by the first option word.
   const CommandSpec pairs = declaredWord([](GroupWords& w) {
-    w.args({input("image"), list(input("shape")), list(integer("id")), output("out")})
-        .options(6, {option("-flip_out", {output("flip")})});
+    w.args({input(FileKind::Image, "image"), list(input(FileKind::Mesh, "shape")),
+            list(integer("id")), output(FileKind::Mesh, "out")})
+        .options(6, {option("-flip_out", {output(FileKind::Report, "flip")})});
   });
   // One argument read and written, as -readtest does when given one.
   const CommandSpec fewer = declaredWord([](GroupWords& w) {
-    w.args({input("mesh"), optional(input("curve")), output("out")}).fewest(1);
+    w.args({input(FileKind::Mesh, "mesh"), optional(input(FileKind::CurveSet, "curve")),
+            output(FileKind::Mesh, "out")})
+        .fewest(1);
   });
   const CommandSpec forms = declaredWord([](GroupWords& w) {
-    w.args({input("mesh"), input("angle file"), list(word("-")), output("out")})
-        .argsWhenCountAbove(6, {input("mesh"), real("alpha"), real("beta"), real("gamma"),
-                                list(word("-")), output("out")});
+    w.args({input(FileKind::Mesh, "mesh"), input(FileKind::EulerAngles, "angle file"),
+            list(word("-")), output(FileKind::Mesh, "out")})
+        .argsWhenCountAbove(6, {input(FileKind::Mesh, "mesh"), real("alpha"), real("beta"),
+                                real("gamma"), list(word("-")), output(FileKind::Mesh, "out")});
   });
   struct Case {
     const CommandSpec* command;
@@ -133,7 +141,7 @@ TEST(ArgumentScan, PlacesEachDeclaredArgument) {
 TEST(ArgumentScan, TellsWhereEachOptionStands) {
   const CommandSpec command = declaredWord([](GroupWords& w) {
     w.leadingOptions({option("-cutoff", {integer("cutoff")})})
-        .args({input("mesh")})
+        .args({input(FileKind::Mesh, "mesh")})
         .options(3, {option("-theta", {real("max angle")}), flag("-inv")});
   });
   // Trailing options from argv[3], argv[5] once the leading option shifts them.
@@ -152,22 +160,25 @@ TEST(ArgumentScan, TellsWhereEachOptionStands) {
 
 TEST(ArgumentScanDeathTest, RefusesBeforeTheBodyAndNamesTheArgument) {
   const CommandSpec listed = declaredWord([](GroupWords& w) {
-    w.args({input("mesh"), list(input("mask"), 1), real("threshold"), output("out")})
+    w.args({input(FileKind::Mesh, "mesh"), list(input(FileKind::VertexArray, "mask"), 1),
+            real("threshold"), output(FileKind::Mesh, "out")})
         .reads("mesh mask_1 ... mask_n threshold out");
   });
   const CommandSpec options = declaredWord([](GroupWords& w) {
-    w.args({input("mesh"), integerOrWord("level", {"all"})})
+    w.args({input(FileKind::Mesh, "mesh"), integerOrWord("level", {"all"})})
         .options(4, {option("-theta", {real("max angle")})});
   });
   const CommandSpec leading = declaredWord([](GroupWords& w) {
-    w.leadingOptions({option("-cutoff", {integer("cutoff")})}).args({integer("bw"), input("mesh")});
+    w.leadingOptions({option("-cutoff", {integer("cutoff")})})
+        .args({integer("bw"), input(FileKind::Mesh, "mesh")});
   });
   const CommandSpec plain = declaredWord([](GroupWords& w) {
-    w.args({input("mesh"), integer("count"), output("out")});
+    w.args({input(FileKind::Mesh, "mesh"), integer("count"), output(FileKind::Mesh, "out")});
   });
   const CommandSpec pairs = declaredWord([](GroupWords& w) {
-    w.args({input("image"), list(input("shape")), list(integer("id")), output("out")})
-        .options(6, {option("-flip_out", {output("flip")}),
+    w.args({input(FileKind::Image, "image"), list(input(FileKind::Mesh, "shape")),
+            list(integer("id")), output(FileKind::Mesh, "out")})
+        .options(6, {option("-flip_out", {output(FileKind::Report, "flip")}),
                      option("-pair", {integer("first"), word("second")}),
                      option("-wts", {list(real("weight"))})});
   });
@@ -250,12 +261,22 @@ TEST(ArgumentScanDeathTest, RefusesBeforeTheBodyAndNamesTheArgument) {
 
 TEST(ArgumentDecl, DeclarationsThatCannotBeReadOneWayAreRefused) {
   const std::vector<std::vector<Param>> bad = {
-      {list(input("a")), input("x"), list(input("b"))},
-      {list(input("a")), optional(input("b"))},
-      {optional(input("a")), output("b"), optional(integer("c"))},
-      {input(nullptr)},
+      {list(input(FileKind::Mesh, "a")), input(FileKind::Mesh, "x"),
+       list(input(FileKind::Mesh, "b"))},
+      {list(input(FileKind::Mesh, "a")), optional(input(FileKind::Mesh, "b"))},
+      {optional(input(FileKind::Mesh, "a")), output(FileKind::Mesh, "b"), optional(integer("c"))},
+      {input(FileKind::Mesh, nullptr)},
       {Param{ArgKind::InputFile, "a", Param::Count::One, 0, {"x"}}},
-      {input("a"), optionalWithPrevious(input("b"))},
+      {input(FileKind::Mesh, "a"), optionalWithPrevious(input(FileKind::Mesh, "b"))},
+      // A file of no kind, a number of one, and an output that is what an
+      // input of the line is, on a line without that input.
+      {input(FileKind::None, "a")},
+      {[] {
+        Param p = integer("count");
+        p.file = FileKind::Mesh;
+        return p;
+      }()},
+      {input(FileKind::Mesh, "a"), output(FileKind::MeshOrCurveSet, "b")},
   };
   for (const std::vector<Param>& positional : bad) {
     GroupWords w(CommandGroup::Mask);
@@ -263,27 +284,32 @@ TEST(ArgumentDecl, DeclarationsThatCannotBeReadOneWayAreRefused) {
     EXPECT_THROW(assembleCommandTable({w}), std::logic_error);
   }
   GroupWords w(CommandGroup::Mask);
-  w.unchecked(1, "-w", body).args({optional(input("a")), output("b")}).options(3, {flag("-v")});
+  w.unchecked(1, "-w", body)
+      .args({optional(input(FileKind::Mesh, "a")), output(FileKind::Mesh, "b")})
+      .options(3, {flag("-v")});
   EXPECT_THROW(assembleCommandTable({w}), std::logic_error);
 }
 
 TEST(ArgumentDecl, UsageNamesFollowTheDeclaration) {
   Signature s;
   s.leading = {option("-cutoff", {integer("cutoff")})};
-  s.positional = {integer("bw"), input("first mesh"), optional(output("euler angle file"))};
+  s.positional = {integer("bw"), input(FileKind::Mesh, "first mesh"),
+                  optional(output(FileKind::EulerAngles, "euler angle file"))};
   EXPECT_EQ(usageNames(s), "[-cutoff cutoff] bw first_mesh (euler_angle_file)");
   s = Signature{};
-  s.positional = {input("standard mesh"), output("output text"), list(input("shape mesh"))};
+  s.positional = {input(FileKind::Mesh, "standard mesh"), output(FileKind::Report, "output text"),
+                  list(input(FileKind::Mesh, "shape mesh"))};
   s.optionsFrom = 2;
   EXPECT_EQ(usageNames(s), "standard_mesh output_text shape_mesh_1 ... shape_mesh_n");
   s = Signature{};
-  s.positional = {input("kernel"), optional(input("fibre 1")),
-                  optionalWithPrevious(input("fibre 2")), optional(output("log"))};
+  s.positional = {input(FileKind::Kernel, "kernel"), optional(input(FileKind::CurveSet, "fibre 1")),
+                  optionalWithPrevious(input(FileKind::CurveSet, "fibre 2")),
+                  optional(output(FileKind::Report, "log"))};
   EXPECT_EQ(usageNames(s), "kernel (fibre_1 fibre_2) (log)");
   // A line given by hand must be the one the declaration makes, unless the
   // word declares only its options.
   GroupWords w(CommandGroup::Mask);
-  w.unchecked(1, "-w", body).args({input("mesh")}).reads("mesh_file");
+  w.unchecked(1, "-w", body).args({input(FileKind::Mesh, "mesh")}).reads("mesh_file");
   EXPECT_THROW(assembleCommandTable({w}), std::logic_error);
   GroupWords v(CommandGroup::Mask);
   v.unchecked(1, "-v", body).options(2, {flag("-x")}).reads("file_1 ... file_n [-x]");

@@ -142,14 +142,19 @@ TEST(ProjectCurve, InsertsEveryPointAndTheClosedVariantLeavesOutTheClosingPoint)
   }
 }
 
-TEST(ProjectCurve, AnOutputNamedLikeAnotherFormatIsReadBackAsTheMeshTextItHolds) {
+// The mesh is written as .m text, which a reader of the name would take for
+// a PLY file: such a name is refused before any work.
+TEST(ProjectCurve, AnOutputNamedLikeAnotherFormatIsRefused) {
   TempDir dir;
   writeText(dir, "cube.m", cubeText());
   writeCurve(dir, "curve.ucf", kBottomPoints);
-  ASSERT_EQ(gyrant(dir, {"-project_curve", "cube.m", "curve.ucf", "out.m"}).status, 0);
   const RunResult r = gyrant(dir, {"-project_curve", "cube.m", "curve.ucf", "out.ply"});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(readText(dir, "out.ply"), readText(dir, "out.m"));
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "gyrant -project_curve: argument 3 (output mesh file) 'out.ply' ends in .ply, which "
+            "names a PLY mesh, but -project_curve writes a mesh as .m text there\n");
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"cube.m", "curve.ucf"}));
 }
 
 // The regular octahedron: vertices 1..6 in the file, so that with bw = 1

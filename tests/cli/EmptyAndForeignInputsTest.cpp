@@ -55,7 +55,7 @@ std::string numberFor(const Param& p) {
 }
 
 std::string outputFor(const Param& p, int k) {
-  if (p.image) return "out" + std::to_string(k) + ".img";
+  if (p.file == gyrant::FileKind::Image) return "out" + std::to_string(k) + ".img";
   const InputClass c = classOf(p);
   const char* ext = c == InputClass::Mesh ? ".m" : c == InputClass::Curve ? ".ucf" : ".out";
   return "out" + std::to_string(k) + ext;
@@ -253,7 +253,7 @@ TEST(RegularCurveSetToMesh, RefusesASetOfFewerThanTwoLevels) {
       {header + "<levels>\n0\n<end>\n", "one.ucf has 0 levels: a mesh needs at least two\n"},
   };
   for (const Case& c : cases) {
-    for (const char* attribute : {"", "o.ucf"}) {
+    for (const char* attribute : {"", "o.raw"}) {
       TempDir dir;
       writeText(dir, "one.ucf", c.text);
       std::vector<std::string> args = {"-regular_ucf2mesh", "one.ucf", "o.m"};

@@ -453,12 +453,13 @@ TEST(FSTInv, WritesTheDegreeEnergiesOfTheCoordinates) {
 TEST(FST, AnInputThatCannotBeReadIsNamed) {
   for (const char* word : {"-FST", "-FSTInv"}) {
     TempDir dir;
-    const RunResult r = gyrant(dir, {word, "8", "missing.m", "out.m"});
+    const std::string out = std::string(word) == "-FST" ? "out.m" : "out.txt";
+    const RunResult r = gyrant(dir, {word, "8", "missing.m", out});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "FST\n");
     EXPECT_EQ(r.err, std::string("gyrant ") + word +
                          ": Error is opening file missing.m: No such file or directory\n");
-    EXPECT_FALSE(exists(dir, "out.m"));
+    EXPECT_FALSE(exists(dir, out));
   }
 }
 

@@ -133,10 +133,11 @@ TEST(RunConditions, FileSizeLimitIsAFailedWriteNamingTheOutput) {
   writeSphere(dir, "s.m", 16);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-subdivision", "s.m", "big.m"},
-        std::vector<std::string>{"-mesh2byu", "s.m", "big.m"},
+        std::vector<std::string>{"-mesh2byu", "s.m", "big.byu"},
         std::vector<std::string>{"-regularsphere", "16", "big.m"}}) {
     SCOPED_TRACE(join(args));
-    writeText(dir, "big.m", "a previous result that must survive\n");
+    const std::string& output = args.back();
+    writeText(dir, output, "a previous result that must survive\n");
     const std::map<std::string, std::string> before = folderState(dir);
     std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f 8; exec \"$0\" \"$@\"",
                                      GYRANT_BIN};
@@ -144,7 +145,7 @@ TEST(RunConditions, FileSizeLimitIsAFailedWriteNamingTheOutput) {
     const RunResult r = gyrant_test::runProgram("/bin/sh", argv, dir.path());
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("big.m: File too large\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(output + ": File too large\n"), std::string::npos) << r.err;
     EXPECT_EQ(folderState(dir), before);
   }
 }

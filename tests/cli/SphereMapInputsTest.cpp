@@ -465,7 +465,7 @@ TEST(SphereMapInputs, GridArraysOfAnyOtherLengthAreRefusedNamingBothCounts) {
       {{"-crosscor_gen", "4", "closed.raw", "X", "unit.m", "o.m"}, 66, closed},
       {{"-crosscorloc_gen", "4", "X", "closed.raw", "unit.m", "o.m"}, 66, closed},
       {{"-test_patch_select", "4", "X", "closed.raw", "list.txt", "m.txt"}, 66, closed},
-      {{"-show_spherical_patch", "4", "X", "1", "0.5", "o.raw"}, 66, closed},
+      {{"-show_spherical_patch", "4", "X", "1", "0.5", "o.m"}, 66, closed},
       {{"-rotate_attribute", "4", "X", "angles.txt", "o.raw"}, 64, open},
       {{"-gausssmooth_attribute2", "4", "X", "0.1", "o.raw"}, 64, open},
       {{"-attribute_interp", "4", "X", "unit.m", "o.raw"}, 64, open},

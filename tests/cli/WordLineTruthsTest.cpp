@@ -62,7 +62,7 @@ TEST(WordLineTruths, DocumentedLinesAreReadAsTheUsageShows) {
       "def target image|def target image|template|template|input|input|deformed input|"
       "deformed input|weighted average";
   const std::vector<std::string> demons = {"-Demons_VSH2", "8", "0.1",  "t.m", "p.m",
-                                           "0.5",          "3", "0.01", "w.m", "f.raw"};
+                                           "0.5",          "3", "0.01", "w.m", "f.m"};
   auto demonsWith = [&demons](std::vector<std::string> tail) {
     std::vector<std::string> line = demons;
     line.insert(line.end(), tail.begin(), tail.end());
@@ -113,8 +113,8 @@ TEST(WordLineTruths, DocumentedLinesAreReadAsTheUsageShows) {
 }
 
 TEST(WordLineTruths, ListValuesAreFoundWhereTheScanPutThem) {
-  Argv a({"/bin/gyrant", "-Demons_VSH2", "8", "0.1", "t.m", "p.m", "0.5", "3", "0.01", "w.m",
-          "f.raw", "-att_wts", "1", "-0.5", "-diffeo", "-att_wts", "2"});
+  Argv a({"/bin/gyrant", "-Demons_VSH2", "8", "0.1", "t.m", "p.m", "0.5", "3", "0.01", "w.m", "f.m",
+          "-att_wts", "1", "-0.5", "-diffeo", "-att_wts", "2"});
   Args args(a.argc(), a.argv());
   args.setCommand(*findCommand("-Demons_VSH2"));
   args.scan();

@@ -1,0 +1,145 @@
+#include "cli/FileKinds.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace gyrant {
+
+namespace {
+
+struct Extension {
+  const char* letters;
+  const char* meaning;
+};
+
+constexpr Extension kExtensions[] = {
+    {"m", "a .m mesh"},
+    {"byu", "a BYU mesh"},
+    {"ply", "a PLY mesh"},
+    {"off", "an OFF mesh"},
+    {"obj", "an OBJ mesh or polygon object"},
+    {"ucf", "a curve set"},
+    {"raw", "a raw array"},
+    {"hdr", "an Analyze image"},
+    {"img", "an Analyze image"},
+    {"nii", "a NIfTI image"},
+    {"nii.gz", "a compressed NIfTI image"},
+    {"air", "an AIR record"},
+    {"lmw", "a landmark-warp file"},
+    {"bmp", "a BMP image"},
+    {"npy", "a NumPy array"},
+};
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool endsWith(const std::string& text, const char* end) {
+  const std::size_t n = std::strlen(end);
+  return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+}  // namespace
+
+const char* fileKindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::None: return "no file";
+    case FileKind::Mesh: return "a mesh";
+    case FileKind::ByuMesh: return "a BYU mesh";
+    case FileKind::PolygonObject: return "a polygon object";
+    case FileKind::CurveSet: return "a curve set";
+    case FileKind::MeshOrCurveSet: return "a mesh or curve set";
+    case FileKind::WarpField: return "a sphere warp field";
+    case FileKind::Image: return "an image";
+    case FileKind::BmpImage: return "a BMP image";
+    case FileKind::VertexArray: return "a per-vertex array";
+    case FileKind::GridArray: return "a regular-sphere array";
+    case FileKind::Profile: return "a profile along a curve";
+    case FileKind::OffsetMap: return "an offset map";
+    case FileKind::MetricTensors: return "a metric tensor array";
+    case FileKind::SparseMatrix: return "a sparse matrix";
+    case FileKind::Eigenvalues: return "an eigenvalue array";
+    case FileKind::Weights: return "a weight array";
+    case FileKind::Kernel: return "a connectivity kernel";
+    case FileKind::Matrix: return "a matrix";
+    case FileKind::EulerAngles: return "an Euler angle file";
+    case FileKind::AirRecord: return "an AIR record";
+    case FileKind::LandmarkWarp: return "a landmark-warp file";
+    case FileKind::FileList: return "a list of files";
+    case FileKind::NumberList: return "a list of numbers";
+    case FileKind::VertexList: return "a list of vertex ids";
+    case FileKind::LandmarkList: return "a landmark list";
+    case FileKind::PointList: return "a list of points";
+    case FileKind::EndsFile: return "an ends file";
+    case FileKind::Report: return "a text of results";
+  }
+  return "?";
+}
+
+const char* writtenAs(FileKind kind) {
+  switch (kind) {
+    case FileKind::Mesh: return "a mesh as .m text";
+    case FileKind::WarpField: return "a sphere warp field as .m text";
+    case FileKind::Kernel: return "a connectivity kernel (text or raw)";
+    default: return fileKindName(kind);
+  }
+}
+
+bool sameFileKind(FileKind read, FileKind written) {
+  const auto surface = [](FileKind k) { return k == FileKind::ByuMesh ? FileKind::Mesh : k; };
+  return surface(read) == surface(written);
+}
+
+bool namesCurveSet(const std::string& path) { return endsWith(path, "ucf"); }
+
+FileKind kindOfPath(FileKind declared, const std::string& path) {
+  if (declared != FileKind::MeshOrCurveSet) return declared;
+  return namesCurveSet(path) ? FileKind::CurveSet : FileKind::Mesh;
+}
+
+std::string knownExtension(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string leaf = lowerCase(slash == std::string::npos ? path : path.substr(slash + 1));
+  if (endsWith(leaf, ".nii.gz") && leaf.size() > 7) return "nii.gz";
+  const std::size_t dot = leaf.rfind('.');
+  // A leading dot marks a hidden file, not an extension.
+  if (dot == std::string::npos || dot == 0) return "";
+  const std::string letters = leaf.substr(dot + 1);
+  for (const Extension& e : kExtensions)
+    if (letters == e.letters) return letters;
+  return "";
+}
+
+const char* extensionMeaning(const std::string& extension) {
+  for (const Extension& e : kExtensions)
+    if (extension == e.letters) return e.meaning;
+  return "";
+}
+
+bool writtenUnder(FileKind kind, const std::string& e) {
+  switch (kind) {
+    case FileKind::Mesh:
+    case FileKind::WarpField: return e == "m" || e == "byu";
+    case FileKind::ByuMesh: return e == "byu";
+    case FileKind::PolygonObject: return e == "obj";
+    case FileKind::CurveSet: return e == "ucf";
+    case FileKind::Image: return e == "hdr" || e == "img";
+    case FileKind::BmpImage: return e == "bmp";
+    case FileKind::VertexArray:
+    case FileKind::GridArray:
+    case FileKind::Profile:
+    case FileKind::OffsetMap:
+    case FileKind::MetricTensors:
+    case FileKind::SparseMatrix:
+    case FileKind::Eigenvalues:
+    case FileKind::Weights:
+    case FileKind::Kernel: return e == "raw";
+    case FileKind::AirRecord: return e == "air";
+    case FileKind::LandmarkWarp: return e == "lmw";
+    default: return false;
+  }
+}
+
+}  // namespace gyrant

@@ -1,0 +1,632 @@
+// A slip never costs a file. Every file argument of every word declares the
+// kind of file it is; from the declarations alone, command lines are made for
+// every word (each optional argument given, each option that takes a file
+// given once, each list of the length the word's count checks need), and the
+// usual slips are tried on every output of them:
+//   - the output given the path of an input of another kind (as typed, and
+//     spelled through "./"): refused, naming both arguments;
+//   - the output given a name whose extension is of another kind or format:
+//     refused, naming the extension and what the word writes there;
+//   - two image outputs naming one Analyze pair (`f`, `f.img`, `f.HDR`):
+//     refused, naming both;
+//   - the output given the path of an input of its own kind: not refused.
+// The scan's decision is taken in process for every case; each word then
+// runs once as a program on one of its refused lines, its inputs real files:
+// status 1, the refusal on standard error, every input byte for byte as it
+// was and nothing made. A second test runs same-kind updates in place and
+// compares them with the out-of-place run.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli/Args.h"
+#include "cli/ArgumentDecl.h"
+#include "cli/ArgvFixture.h"
+#include "cli/CommandFixtures.h"
+#include "cli/CommandTable.h"
+#include "cli/FileKinds.h"
+#include "cli/SphereFixtures.h"
+#include "cli/UcfTextFixtures.h"
+#include "cli/VolumeCommandFixtures.h"
+
+namespace outputKindSlipsTest {
+
+namespace {
+
+using clitest::TempDir;
+using gyrant::ArgKind;
+using gyrant::CommandSpec;
+using gyrant::FileKind;
+using gyrant::Param;
+using gyrant_test::RunResult;
+
+bool isArray(FileKind k) {
+  switch (k) {
+    case FileKind::VertexArray:
+    case FileKind::GridArray:
+    case FileKind::Profile:
+    case FileKind::OffsetMap:
+    case FileKind::MetricTensors:
+    case FileKind::SparseMatrix:
+    case FileKind::Eigenvalues:
+    case FileKind::Weights:
+    case FileKind::Kernel: return true;
+    default: return false;
+  }
+}
+
+// The extension a made-up line gives a file of `kind`: one of its own, or
+// .txt for the text kinds, which have none.
+std::string extensionFor(FileKind kind) {
+  switch (kind) {
+    case FileKind::Mesh:
+    case FileKind::WarpField: return "m";
+    case FileKind::ByuMesh: return "byu";
+    case FileKind::PolygonObject: return "obj";
+    case FileKind::CurveSet: return "ucf";
+    case FileKind::Image: return "hdr";
+    case FileKind::BmpImage: return "bmp";
+    case FileKind::AirRecord: return "air";
+    case FileKind::LandmarkWarp: return "lmw";
+    default: return isArray(kind) ? "raw" : "txt";
+  }
+}
+
+// The extensions every reader or writer of this program knows.
+const std::vector<std::string> kKnownExtensions = {"m",      "byu", "ply", "off", "obj",
+                                                   "ucf",    "raw", "hdr", "img", "nii",
+                                                   "nii.gz", "air", "lmw", "bmp", "npy"};
+
+// Whether an output of `kind` may be named with `extension`: a mesh as .m
+// text, which the readers read back under .m or .byu; every other kind only
+// under its own, the text kinds under none of them.
+bool namedAsWritten(FileKind kind, const std::string& extension) {
+  if (kind == FileKind::Mesh || kind == FileKind::WarpField)
+    return extension == "m" || extension == "byu";
+  if (kind == FileKind::Image) return extension == "hdr" || extension == "img";
+  if (isArray(kind)) return extension == "raw";
+  return extension == extensionFor(kind);
+}
+
+bool sameKind(FileKind a, FileKind b) {
+  const auto surface = [](FileKind k) { return k == FileKind::ByuMesh ? FileKind::Mesh : k; };
+  return surface(a) == surface(b);
+}
+
+// A number the declaration admits.
+std::string numberFor(const Param& p) {
+  const std::string name = p.name;
+  if (name.find("bw") != std::string::npos || name.find("bandwidth") != std::string::npos)
+    return "4";
+  double v = 1.0;
+  if (p.low > -1e300) v = std::max(v, p.aboveLow ? p.low + 1.0 : p.low);
+  if (p.high < 1e300) v = std::min(v, p.high);
+  if (p.kind == ArgKind::Integer || p.kind == ArgKind::IntegerOrWord)
+    return std::to_string(static_cast<long long>(std::ceil(v)));
+  return clitest::number(v);
+}
+
+struct FileSlot {
+  int at;  // argv index
+  const Param* param;
+  FileKind kind;  // a mesh-or-curve argument as the line makes it
+};
+
+// A command line made from a word's declaration.
+struct Line {
+  const CommandSpec* command = nullptr;
+  std::vector<std::string> argv;  // "gyrant", the word, its arguments
+  std::vector<FileSlot> files;
+  int optionsAt = 0;  // where the options begin: after the positional arguments
+};
+
+// The line of `form` with lists of `copies` entries; `curves` makes the
+// mesh-or-curve arguments curve sets.
+Line lineOf(const CommandSpec& c, const std::vector<Param>& form, int copies, bool curves) {
+  Line line;
+  line.command = &c;
+  line.argv = {"gyrant", c.word};
+  const auto add = [&line, curves](const Param& p) {
+    const int at = static_cast<int>(line.argv.size());
+    if (p.kind != ArgKind::InputFile && p.kind != ArgKind::OutputFile) {
+      line.argv.push_back(p.kind == ArgKind::Word ? "key" : numberFor(p));
+      return;
+    }
+    FileKind kind = p.file;
+    if (kind == FileKind::MeshOrCurveSet) kind = curves ? FileKind::CurveSet : FileKind::Mesh;
+    line.argv.push_back((p.kind == ArgKind::InputFile ? "i" : "o") + std::to_string(at) + "." +
+                        extensionFor(kind));
+    line.files.push_back({at, &p, kind});
+  };
+  for (const Param& p : form) {
+    const int n = p.count == Param::Count::List ? copies : 1;
+    for (int k = 0; k < n; ++k) add(p);
+  }
+  line.optionsAt = static_cast<int>(line.argv.size());
+  // Each option that takes a file, once.
+  for (const gyrant::OptionDecl& o : c.signature.options) {
+    const bool takesAFile = std::any_of(o.values.begin(), o.values.end(),
+                                        [](const Param& v) { return v.file != FileKind::None; });
+    if (!takesAFile) continue;
+    line.argv.push_back(o.word);
+    for (const Param& v : o.values) add(v);
+  }
+  return line;
+}
+
+bool passesCountChecks(const CommandSpec& c, int argc) {
+  for (const gyrant::CountCheck& check : c.checks)
+    if (argc <= check.threshold || (check.oddCountOnly && argc % 2 == 0)) return false;
+  return true;
+}
+
+// Whether `argc` picks `form` among the word's argument-count forms.
+bool picksForm(const CommandSpec& c, const std::vector<Param>* form, int argc) {
+  const std::vector<Param>* picked = &c.signature.positional;
+  int above = -1;
+  for (const auto& f : c.signature.countForms) {
+    if (argc > f.first && f.first > above) {
+      picked = &f.second;
+      above = f.first;
+    }
+  }
+  return picked == form;
+}
+
+// Every line the word's declaration gives: each form, lists as short as
+// its checks allow, and for a word that takes a mesh or a curve set, both.
+std::vector<Line> linesOf(const CommandSpec& c) {
+  std::vector<const std::vector<Param>*> forms = {&c.signature.positional};
+  for (const auto& f : c.signature.countForms) forms.push_back(&f.second);
+  bool either = false;
+  for (const std::vector<Param>* form : forms)
+    for (const Param& p : *form) either = either || p.file == FileKind::MeshOrCurveSet;
+  std::vector<Line> lines;
+  for (const std::vector<Param>* form : forms) {
+    int copies = 1;
+    for (const Param& p : *form)
+      if (p.count == Param::Count::List) copies = std::max(copies, p.minimum);
+    for (; copies <= 8; ++copies) {
+      const Line line = lineOf(c, *form, copies, false);
+      const int argc = static_cast<int>(line.argv.size());
+      // The options are looked for from their place on.
+      const bool optionsPlaced = line.optionsAt >= c.signature.optionsFrom;
+      if (!passesCountChecks(c, argc) || !picksForm(c, form, argc) || !optionsPlaced) continue;
+      lines.push_back(line);
+      if (either) lines.push_back(lineOf(c, *form, copies, true));
+      break;
+    }
+  }
+  return lines;
+}
+
+// The argument vector with argv[at] replaced.
+std::vector<std::string> with(const Line& line, int at, const std::string& text) {
+  std::vector<std::string> argv = line.argv;
+  argv[static_cast<std::size_t>(at)] = text;
+  return argv;
+}
+
+// What the scan tells the line `argv` of `command`; every declared file
+// argument of `line` must stand where the line put it.
+std::string slipOf(const Line& line, const std::vector<std::string>& argv) {
+  Argv a(argv);
+  gyrant::Args args(a.argc(), a.argv());
+  args.setCommand(*line.command);
+  args.place();
+  for (const FileSlot& f : line.files)
+    EXPECT_EQ(args.declared(f.at), f.param) << line.command->word << " argument " << f.at - 1;
+  return args.fileSlip();
+}
+
+std::string withoutArticle(const char* kindName) {
+  const std::string name = kindName;
+  return name.substr(name.find(' ') + 1);
+}
+
+std::string sameFileLine(const Line& line, const std::vector<std::string>& argv, int a, int b) {
+  const auto named = [&](int i) {
+    const FileSlot& f = *std::find_if(line.files.begin(), line.files.end(),
+                                      [i](const FileSlot& s) { return s.at == i; });
+    return "argument " + std::to_string(i - 1) + " (" + f.param->name + ") '" +
+           argv[static_cast<std::size_t>(i)] + "'";
+  };
+  return "gyrant " + std::string(line.command->word) + ": " + named(std::min(a, b)) + " and " +
+         named(std::max(a, b)) + " name the same file";
+}
+
+std::string replacedLine(const Line& line, const std::vector<std::string>& argv,
+                         const FileSlot& out, const FileSlot& in) {
+  return sameFileLine(line, argv, out.at, in.at) + "; " + gyrant::fileKindName(out.kind) +
+         " written there would replace the " + withoutArticle(gyrant::fileKindName(in.kind)) +
+         " read\n";
+}
+
+std::string misnamedLine(const Line& line, const FileSlot& out, const std::string& name,
+                         const std::string& extension) {
+  const std::string word = line.command->word;
+  return "gyrant " + word + ": argument " + std::to_string(out.at - 1) + " (" + out.param->name +
+         ") '" + name + "' ends in ." + extension + ", which names " +
+         gyrant::extensionMeaning(extension) + ", but " + word + " writes " +
+         gyrant::writtenAs(out.kind) + " there\n";
+}
+
+// A refused line to run as a program: its arguments and the refusal.
+struct Refused {
+  std::vector<std::string> argv;
+  std::string refusal;  // the whole of standard error, or a part of it
+  bool whole = true;
+};
+
+// Real files for the inputs of a line: a closed mesh, a curve set, an image,
+// a few floats or a line of text, each file's bytes its own.
+void writeInputs(const TempDir& dir, const Line& line) {
+  for (const FileSlot& f : line.files) {
+    if (f.param->kind != ArgKind::InputFile) continue;
+    const std::string& name = line.argv[static_cast<std::size_t>(f.at)];
+    switch (f.kind) {
+      case FileKind::Mesh:
+      case FileKind::WarpField:
+        clitest::writeText(dir, name, std::string(clitest::kTetra) + "# " + name + "\n");
+        break;
+      case FileKind::CurveSet:
+        clitest::writeCurve(dir, name, {{0, 0, 0}, {1, 0, 0}, {1, 1, static_cast<double>(f.at)}});
+        break;
+      case FileKind::Image:
+        clitest::writeImage(dir, name.substr(0, name.size() - 3) + "img", {3, 3, 3},
+                            {1.0f, 1.0f, 1.0f},
+                            [&f](long i, long, long) { return static_cast<double>(i + f.at); });
+        break;
+      default:
+        if (isArray(f.kind))
+          clitest::writeFloats(dir, name, std::vector<float>(4, static_cast<float>(f.at)));
+        else
+          clitest::writeText(dir, name, "1 0 0 " + std::to_string(f.at) + "\n");
+    }
+  }
+}
+
+// Every file of the folder and its bytes.
+std::vector<std::pair<std::string, std::string>> folderState(const TempDir& dir) {
+  std::vector<std::pair<std::string, std::string>> state;
+  for (const std::string& name : clitest::entries(dir))
+    state.emplace_back(name, clitest::readText(dir, name));
+  return state;
+}
+
+TEST(OutputKindSlips, EveryWordRefusesAnOutputThatWouldCostAFile) {
+  int replaced = 0, misnamed = 0, pairs = 0, inPlace = 0;
+  std::size_t writers = 0;
+  std::vector<std::pair<Line, Refused>> programRuns;
+  for (const CommandSpec& c : gyrant::commandTable()) {
+    const std::vector<Line> lines = linesOf(c);
+    ASSERT_FALSE(lines.empty()) << c.word << ": no line fits its declaration";
+    bool hasRun = false;
+    const bool writes =
+        std::any_of(lines.front().files.begin(), lines.front().files.end(),
+                    [](const FileSlot& f) { return f.param->kind == ArgKind::OutputFile; });
+    writers += writes ? 1 : 0;
+    for (const Line& line : lines) {
+      SCOPED_TRACE(clitest::join(line.argv));
+      ASSERT_EQ(slipOf(line, line.argv), "");
+      for (const FileSlot& out : line.files) {
+        if (out.param->kind != ArgKind::OutputFile) continue;
+        for (const FileSlot& in : line.files) {
+          if (in.param->kind != ArgKind::InputFile) continue;
+          const std::string& path = line.argv[static_cast<std::size_t>(in.at)];
+          if (sameKind(in.kind, out.kind)) {
+            // An update in place: let through, unless the name the input
+            // has is not one the output may have.
+            const std::string extension = gyrant::knownExtension(path);
+            const std::vector<std::string> argv = with(line, out.at, path);
+            const bool named = extension.empty() || namedAsWritten(out.kind, extension);
+            EXPECT_EQ(slipOf(line, argv),
+                      named ? std::string() : misnamedLine(line, out, path, extension));
+            ++inPlace;
+            continue;
+          }
+          for (const std::string& spelling : {path, "./" + path}) {
+            const std::vector<std::string> argv = with(line, out.at, spelling);
+            const std::string refusal = replacedLine(line, argv, out, in);
+            EXPECT_EQ(slipOf(line, argv), refusal);
+            if (!hasRun) programRuns.push_back({line, {argv, refusal}});
+            hasRun = true;
+            ++replaced;
+          }
+        }
+        // An image's other names are refused as names that cannot be
+        // written (ImageOutputCommandsTest).
+        if (out.kind == FileKind::Image) continue;
+        for (const std::string& extension : kKnownExtensions) {
+          if (namedAsWritten(out.kind, extension)) continue;
+          const std::string name = "x" + std::to_string(out.at) + "." + extension;
+          const std::vector<std::string> argv = with(line, out.at, name);
+          const std::string refusal = misnamedLine(line, out, name, extension);
+          EXPECT_EQ(slipOf(line, argv), refusal);
+          if (!hasRun) programRuns.push_back({line, {argv, refusal}});
+          hasRun = true;
+          ++misnamed;
+        }
+      }
+      // Two image outputs named as one pair, however the name is written.
+      for (const FileSlot& a : line.files) {
+        for (const FileSlot& b : line.files) {
+          if (a.at >= b.at || a.kind != FileKind::Image || b.kind != FileKind::Image ||
+              a.param->kind != ArgKind::OutputFile || b.param->kind != ArgKind::OutputFile)
+            continue;
+          for (const char* other : {"f.img", "f.hdr", "f.HDR", "./f.IMG"}) {
+            std::vector<std::string> argv = with(line, a.at, "f");
+            argv[static_cast<std::size_t>(b.at)] = other;
+            EXPECT_EQ(slipOf(line, argv),
+                      sameFileLine(line, argv, a.at, b.at) + "; one result would be lost\n")
+                << other;
+            ++pairs;
+          }
+        }
+      }
+      // A word whose only outputs are images: one named as a mesh.
+      for (const FileSlot& out : line.files) {
+        if (hasRun || out.param->kind != ArgKind::OutputFile) continue;
+        const std::vector<std::string> argv = with(line, out.at, "x.m");
+        programRuns.push_back(
+            {line,
+             {argv, "(" + std::string(out.param->name) + ") 'x.m' cannot be written: ", false}});
+        hasRun = true;
+      }
+    }
+  }
+  // Every kind of slip was tried, many times.
+  EXPECT_GT(replaced, 1000);
+  EXPECT_GT(misnamed, 2000);
+  EXPECT_GT(pairs, 20);
+  EXPECT_GT(inPlace, 200);
+
+  // As a program: refused before any work, its inputs as they were.
+  const gyrant_test::MessageSweep sweep;
+  for (const auto& [line, run] : programRuns) {
+    SCOPED_TRACE(clitest::join(run.argv));
+    TempDir dir;
+    writeInputs(dir, line);
+    const auto before = folderState(dir);
+    const RunResult r = gyrant_test::runProgram(GYRANT_BIN, run.argv, dir.path(), 30);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    if (run.whole)
+      EXPECT_EQ(r.err, run.refusal);
+    else
+      EXPECT_NE(r.err.find(run.refusal), std::string::npos) << r.err;
+    EXPECT_EQ(folderState(dir), before);
+  }
+  // One run for each word that writes a file.
+  EXPECT_EQ(programRuns.size(), writers);
+}
+
+// The inputs of the in-place runs below, small enough that each run takes
+// milliseconds.
+void writeUpdateInputs(const TempDir& dir) {
+  clitest::writeText(dir, "t.m", clitest::kTetra);
+  clitest::writeText(dir, "t2.m", clitest::cubeText());
+  // .m text under a BYU name (as the words write it), and a BYU file.
+  clitest::writeText(dir, "t.byu", clitest::kTetra);
+  clitest::writeText(dir, "b.byu",
+                     "1 4 4 12\n1 4\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 3 -2\n1 2 -4\n1 4 -3\n"
+                     "2 3 -4\n");
+  clitest::writeCurve(dir, "c.ucf", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 1, 0.5}, {3, 2, 1}});
+  clitest::writeCurve(dir, "c2.ucf", {{0, 1, 0}, {1, 1, 0}, {1, 2, 0}, {2, 2, 0.5}, {3, 3, 1}});
+  clitest::writeText(dir, "mat.txt", "1 0 0 0\n0 1 0 0\n0 0 1 0\n1 2 3 1\n");
+  clitest::writeText(dir, "ang.txt", "0.1 0.2 0.3\n");
+  clitest::writeFloats(dir, "a.raw", {0.5f, 1.5f, -2.0f, 3.0f});
+  clitest::writeFloats(dir, "b.raw", {1.0f, 2.0f, 3.0f, 4.0f});
+  // Grid values of bandwidth 4, a GOF, an offset map and a profile.
+  std::vector<float> grid(64), gof(8), offsets(8, 0.0f), profile(8);
+  for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = static_cast<float>(i % 7);
+  for (std::size_t i = 0; i < gof.size(); ++i) {
+    gof[i] = static_cast<float>(i) / 7.0f;
+    offsets[i] = 0.01f * static_cast<float>(i % 3);
+    profile[i] = 1.0f + 0.1f * static_cast<float>(i);
+  }
+  clitest::writeFloats(dir, "g.raw", grid);
+  clitest::writeFloats(dir, "gof.raw", gof);
+  clitest::writeFloats(dir, "off.raw", offsets);
+  clitest::writeFloats(dir, "prof.raw", profile);
+  clitest::writeText(dir, "list.txt", "g.raw\n");
+  // Metric tensors (E, F, G) on the closed grid of bandwidth 4.
+  std::vector<float> metric1, metric2;
+  for (int i = 0; i < 66; ++i) {
+    metric1.insert(metric1.end(), {1.0f, 0.0f, 1.0f});
+    metric2.insert(metric2.end(), {2.0f, 0.1f, 1.5f});
+  }
+  clitest::writeFloats(dir, "met1.raw", metric1);
+  clitest::writeFloats(dir, "met2.raw", metric2);
+  // A turn about z as a warp field of the closed sphere of bandwidth 4.
+  clitest::writeSphere(dir, "f.m", 4, true, [](int, Tessary::Point p) {
+    return Tessary::Point(-0.1 * p.y, 0.1 * p.x, 0.0);
+  });
+  clitest::writeText(
+      dir, "a.air",
+      clitest::airRecord({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 3, 4, 1},
+                         {"std.img", {3, 3, 3}, {1, 1, 1}}, {"res.img", {3, 3, 3}, {1, 1, 1}}));
+  // Labels 1 in two pieces, the larger in the corner.
+  clitest::writeImage(dir, "lab.img", {4, 4, 4}, {1.0f, 1.0f, 1.0f}, [](long i, long j, long k) {
+    return (i < 2 && j < 2 && k < 2) || (i == 3 && j == 3 && k == 3) ? 1.0 : 0.0;
+  });
+}
+
+// The files an output name stands for: both of an image's.
+std::vector<std::string> filesNamed(const std::string& name) {
+  if (gyrant::knownExtension(name) != "hdr") return {name};
+  const std::string stem = name.substr(0, name.size() - 3);
+  return {stem + "hdr", stem + "img"};
+}
+
+TEST(OutputKindSlips, AnUpdateInPlaceGivesWhatTheOutOfPlaceRunGives) {
+  struct Update {
+    std::vector<std::string> line;  // OUT stands for the output
+    std::string input;              // the input the output replaces
+  };
+  const std::vector<Update> updates = {
+      // Meshes, the output in every place a mesh output stands.
+      {{"-flipvertexorder", "t.m", "OUT"}, "t.m"},
+      {{"-readtest", "t.m", "OUT"}, "t.m"},
+      {{"-subdivision", "t.m", "OUT", "1"}, "t.m"},
+      {{"-transform", "t.m", "mat.txt", "OUT"}, "t.m"},
+      {{"-rotate", "t.m", "ang.txt", "OUT"}, "t.m"},
+      {{"-rotate", "t.m", "0.1", "0.2", "0.3", "OUT"}, "t.m"},
+      {{"-set_scalar_attribute", "t.m", "a.raw", "key", "OUT"}, "t.m"},
+      {{"-equalizearea", "t.m", "t2.m", "OUT"}, "t2.m"},
+      {{"-average", "t.m", "t.m", "OUT"}, "t.m"},
+      {{"-reflect_x", "t.m", "OUT"}, "t.m"},
+      // A mesh as BYU over .m text under a BYU name, and the reverse.
+      {{"-mesh2byu", "t.byu", "OUT"}, "t.byu"},
+      {{"-byu2mesh", "b.byu", "OUT"}, "b.byu"},
+      // Curve sets.
+      {{"-reflect_x", "c.ucf", "OUT"}, "c.ucf"},
+      {{"-reverse_ucf", "c.ucf", "OUT"}, "c.ucf"},
+      {{"-transform_ucf", "c.ucf", "mat.txt", "OUT"}, "c.ucf"},
+      {{"-resample_ucf", "c.ucf", "8", "OUT"}, "c.ucf"},
+      {{"-smooth_ucf", "c.ucf", "0.1", "2", "OUT"}, "c.ucf"},
+      {{"-combine_curves", "c.ucf", "c2.ucf", "OUT"}, "c2.ucf"},
+      {{"-average_ucf", "c.ucf", "c2.ucf", "OUT"}, "c.ucf"},
+      // Arrays of each kind.
+      {{"-trim_attribute", "a.raw", "0", "1", "OUT"}, "a.raw"},
+      {{"-combine_raw", "4", "a.raw", "b.raw", "OUT"}, "b.raw"},
+      {{"-laplacian_smooth_attribute", "t.m", "a.raw", "OUT", "3"}, "a.raw"},
+      {{"-adjust_GOF", "off.raw", "gof.raw", "OUT"}, "gof.raw"},
+      {{"-adjust_THK", "off.raw", "prof.raw", "OUT"}, "prof.raw"},
+      {{"-gausssmooth_attribute2", "4", "g.raw", "0.1", "OUT"}, "g.raw"},
+      {{"-rotate_attribute", "4", "g.raw", "ang.txt", "OUT"}, "g.raw"},
+      {{"-average_metric", "met1.raw", "met2.raw", "OUT"}, "met2.raw"},
+      // A list, an AIR record, an image and a warp field.
+      {{"-reset_poles_list", "4", "list.txt", "OUT"}, "list.txt"},
+      {{"-air_l2s", "a.air", "OUT"}, "a.air"},
+      {{"-air_s2l", "a.air", "OUT"}, "a.air"},
+      {{"-keep_biggest_piece_mask", "lab.hdr", "1", "OUT"}, "lab.hdr"},
+      {{"-invert_sphere_warp_arcsin", "4", "f.m", "OUT"}, "f.m"},
+  };
+  // The subject is what the runs write, not how the bodies treat memory.
+  const gyrant_test::MessageSweep sweep;
+  TempDir inputs;
+  writeUpdateInputs(inputs);
+  for (const Update& u : updates) {
+    SCOPED_TRACE(clitest::join(u.line));
+    const auto at = std::find(u.line.begin(), u.line.end(), "OUT") - u.line.begin();
+    // The output and the input it replaces are of one kind.
+    {
+      std::vector<std::string> argv = u.line;
+      argv[static_cast<std::size_t>(at)] = u.input;
+      argv.insert(argv.begin(), "gyrant");
+      Argv a(argv);
+      gyrant::Args args(a.argc(), a.argv());
+      args.setCommand(
+          *std::find_if(gyrant::commandTable().begin(), gyrant::commandTable().end(),
+                        [&u](const CommandSpec& c) { return u.line.front() == c.word; }));
+      args.place();
+      const int input =
+          static_cast<int>(std::find(argv.begin() + 2, argv.end(), u.input) - argv.begin());
+      ASSERT_NE(args.declared(input), nullptr);
+      ASSERT_NE(args.declared(static_cast<int>(at) + 1), nullptr);
+      EXPECT_EQ(args.declared(input)->kind, ArgKind::InputFile);
+      EXPECT_EQ(args.declared(static_cast<int>(at) + 1)->kind, ArgKind::OutputFile);
+      EXPECT_TRUE(sameKind(args.fileKindAt(input), args.fileKindAt(static_cast<int>(at) + 1)));
+    }
+    const std::string outName = "out." + gyrant::knownExtension(u.input);
+    std::vector<std::vector<std::string>> written;
+    for (const std::string& output : {outName, u.input}) {
+      TempDir dir;
+      for (const std::string& name : clitest::entries(inputs))
+        clitest::writeText(dir, name, clitest::readText(inputs, name));
+      std::vector<std::string> args = u.line;
+      args[static_cast<std::size_t>(at)] = output;
+      const RunResult r = clitest::gyrant(dir, args);
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      std::vector<std::string> files;
+      for (const std::string& name : filesNamed(output))
+        files.push_back(clitest::readText(dir, name));
+      written.push_back(files);
+    }
+    EXPECT_FALSE(written[0].front().empty());
+    EXPECT_EQ(written[0], written[1]);
+  }
+}
+
+// The same file reached through a link or another spelling of its folder is
+// the input; another name of a file with several names is not (the output
+// replaces only the name it is given). Image outputs that name one pair are
+// refused before any work, whatever the case of their extensions.
+TEST(OutputKindSlips, LinksSpellingsAndImagePairsAreTheFilesTheyReach) {
+  TempDir dir;
+  clitest::writeText(dir, "s.m", clitest::kTetra);
+  ASSERT_EQ(::mkdir(clitest::pathIn(dir, "sub").c_str(), 0777), 0);
+  ASSERT_EQ(::symlink("s.m", clitest::pathIn(dir, "l.raw").c_str()), 0);
+  ASSERT_EQ(::link(clitest::pathIn(dir, "s.m").c_str(), clitest::pathIn(dir, "h.txt").c_str()), 0);
+  clitest::writeText(dir, "t.txt", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+  clitest::writeImage(dir, "ref.img", {3, 3, 3}, {1.0f, 1.0f, 1.0f},
+                      [](long i, long, long) { return static_cast<double>(i); });
+  const auto before = folderState(dir);
+  struct Case {
+    std::vector<std::string> line;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {{"-radial_attribute", "s.m", "l.raw"},
+       "gyrant -radial_attribute: argument 1 (mesh) 's.m' and argument 2 (output raw) 'l.raw' name "
+       "the same file; a per-vertex array written there would replace the mesh read\n"},
+      {{"-store_volume", "s.m", "sub/../s.m"},
+       "gyrant -store_volume: argument 1 (mesh) 's.m' and argument 2 (output text file) "
+       "'sub/../s.m' name the same file; a text of results written there would replace the mesh "
+       "read\n"},
+      {{"-xfm2field", "t.txt", "ref.img", "fx", "fx.img", "fz"},
+       "gyrant -xfm2field: argument 3 (field x) 'fx' and argument 4 (field y) 'fx.img' name the "
+       "same file; one result would be lost\n"},
+      {{"-xfm2field", "t.txt", "ref.img", "fx.HDR", "fy", "fx.img"},
+       "gyrant -xfm2field: argument 3 (field x) 'fx.HDR' and argument 5 (field z) 'fx.img' name "
+       "the same file; one result would be lost\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(clitest::join(c.line));
+    const RunResult r = clitest::gyrant(dir, c.line);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.refusal);
+    EXPECT_EQ(folderState(dir), before);
+  }
+  // Through a hard link the output is a name of its own: the mesh stays.
+  const RunResult r = clitest::gyrant(dir, {"-store_volume", "s.m", "h.txt"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(clitest::readText(dir, "s.m"), clitest::kTetra);
+  EXPECT_NE(clitest::readText(dir, "h.txt"), clitest::kTetra);
+}
+
+// The extension is the last name's own, in either case; a folder's dots,
+// a hidden file's leading dot and a longer ending are no extension.
+TEST(OutputKindSlips, AnExtensionIsWhatEndsTheLastName) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"out.m", "m"},
+      {"out.M", "m"},
+      {"a/b.HDR", "hdr"},
+      {"x.Raw", "raw"},
+      {"x.nii.gz", "nii.gz"},
+      {"x.NII.GZ", "nii.gz"},
+      {"out.m.txt", ""},
+      {"dir.ucf/out", ""},
+      {".m", ""},
+      {"dir/.raw", ""},
+      {"x.", ""},
+      {"x.gz", ""},
+      {"x.mm", ""},
+      {"x.txt", ""},
+      {"./x.ucf", "ucf"},
+      {"../a.b/c.air", "air"},
+  };
+  for (const auto& [path, extension] : cases)
+    EXPECT_EQ(gyrant::knownExtension(path), extension) << path;
+}
+
+}  // namespace
+
+}  // namespace outputKindSlipsTest
