@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -461,6 +464,157 @@ TEST(RandomSphereWarp, TheFieldLiesOnTheGivenSphereAndAppliesToIt) {
     const auto again = vertexPoints(dir, "aw.m");
     ASSERT_EQ(again.size(), warped.size());
     for (const auto& [id, p] : warped) expectNear(again.at(id), p, 1e-5);
+  }
+}
+
+// Warps with nothing special at the poles, for comparing the poles of an
+// inverse with the rest of the grid. The tangent part of a cubic map with
+// seeded coefficients, scaled so that its longest vector on the grid of
+// bandwidth bw is `scale`: smooth, of low degree, and moving both poles.
+std::function<Point(Point)> cubicField(unsigned seed, double scale, int bw) {
+  // The engine's own output (the same on every library), spread over [-1, 1].
+  std::mt19937 rng(seed);
+  std::vector<double> c(3 * (1 + 3 + 9 + 27));
+  for (double& x : c) x = 2.0 * (static_cast<double>(rng()) / 4294967295.0) - 1.0;
+  auto raw = [c](Point p) {
+    p = p / p.norm();
+    const double u[3] = {p.x, p.y, p.z};
+    double w[3];
+    for (int i = 0; i < 3; ++i) {
+      const double* a = &c[static_cast<std::size_t>(40 * i)];
+      double sum = a[0];
+      for (int j = 0; j < 3; ++j) {
+        sum += a[1 + j] * u[j];
+        for (int k = 0; k < 3; ++k) {
+          sum += a[4 + 3 * j + k] * u[j] * u[k];
+          for (int l = 0; l < 3; ++l) sum += a[13 + 9 * j + 3 * k + l] * u[j] * u[k] * u[l];
+        }
+      }
+      w[i] = sum;
+    }
+    const Point v(w[0], w[1], w[2]);
+    return v - p * (v * p);
+  };
+  double longest = 0.0;
+  for (int i = 0; i < 4 * bw * bw; ++i) longest = std::max(longest, raw(gridPoint(i, bw)).norm());
+  for (double z : {-1.0, 1.0}) longest = std::max(longest, raw(Point(0, 0, z)).norm());
+  const double k = scale / longest;
+  return [raw, k](Point p) { return raw(p) * k; };
+}
+
+// The tangent field of the turn by `angle` about `axis`: in the arcsin
+// convention it moves every point exactly where the turn does.
+std::function<Point(Point)> turnField(Point axis, double angle) {
+  return [axis, angle](Point p) {
+    p = p / p.norm();
+    const Point q = p.rotate(angle, axis);
+    return q - p * (q * p);
+  };
+}
+
+// The arcsin vector at direction q of the inverse of `field`: the point x
+// that the field moves to q, found by repeated correction, as a tangent
+// vector at q (x = sqrt(1 - |v|^2) q + v).
+Point inverseAt(const std::function<Point(Point)>& field, Point q) {
+  q = q / q.norm();
+  Point x = q;
+  for (int it = 0; it < 200; ++it) {
+    x = x + (q - moved(x, field(x), 1.0));
+    x = x / x.norm();
+  }
+  return x - q * (x * q);
+}
+
+// The angle between the directions of a and b. The pole vertices of the
+// closed grid lie at the centre of the ring next to them, cos(pi / (4 bw))
+// from the origin, so a measure of positions rather than directions would
+// read pi / (4 bw) there whatever the warp.
+double directionAngle(const Point& a, const Point& b) {
+  return std::acos(std::clamp((a * b) / (a.norm() * b.norm()), -1.0, 1.0));
+}
+
+struct WarpCase {
+  std::string name;
+  int bw;
+  std::function<Point(Point)> field;
+};
+
+std::vector<WarpCase> warpCases() {
+  return {{"cubic, seed 1, 0.05", 8, cubicField(1, 0.05, 8)},
+          {"cubic, seed 2, 0.15", 8, cubicField(2, 0.15, 8)},
+          {"cubic, seed 3, 0.1", 16, cubicField(3, 0.1, 16)},
+          {"cubic, seed 4, 0.15", 16, cubicField(4, 0.15, 16)},
+          {"turn of 5 degrees about a tilted axis", 8,
+           turnField(Point(1.0, 2.0, 0.5) / std::sqrt(5.25), 5.0 * M_PI / 180.0)}};
+}
+
+// Each pole's error against the largest over the rest of the grid.
+void expectPolesWithinTheGrid(const std::map<int, double>& error, int bw) {
+  const int grid = 4 * bw * bw;
+  double worst = 0.0;
+  for (const auto& [id, e] : error)
+    if (id <= grid) worst = std::max(worst, e);
+  for (int pole : {grid + 1, grid + 2}) {
+    ASSERT_EQ(error.count(pole), 1u) << pole;
+    EXPECT_LE(error.at(pole), worst) << "pole " << pole;
+  }
+}
+
+// The inverse's vector at every grid point and at both poles, against the
+// inverse solved point by point: the poles come out as close as the grid.
+TEST(InvertSphereWarpArcsin, TheInverseIsAsCloseAtThePolesAsOnTheGrid) {
+  for (const WarpCase& c : warpCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeSphere(dir, "g.m", c.bw, true);
+    writeSphere(dir, "f.m", c.bw, true, [&](int, Point p) { return c.field(p); });
+    const RunResult r =
+        gyrant(dir, {"-invert_sphere_warp_arcsin", std::to_string(c.bw), "f.m", "fi.m"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto grid = vertexPoints(dir, "g.m");
+    const auto inverse = vertexPoints(dir, "fi.m");
+    ASSERT_EQ(inverse.size(), grid.size());
+    std::map<int, double> error;
+    double largest = 0.0;
+    for (const auto& [id, g] : grid) {
+      const Point want = inverseAt(c.field, g);
+      error[id] = (inverse.at(id) - want).norm();
+      largest = std::max(largest, want.norm());
+    }
+    // A tenth of the warp at most, anywhere: the grid's own accuracy.
+    for (const auto& [id, e] : error) EXPECT_LT(e, 0.1 * largest) << id;
+    expectPolesWithinTheGrid(error, c.bw);
+  }
+}
+
+// Warping the closed grid and then the inverse brings every vertex back,
+// the two poles as near as the rest.
+TEST(InvertSphereWarpArcsin, WarpThenInverseBringsThePolesBackAsNearAsTheGrid) {
+  for (const WarpCase& c : warpCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string bw = std::to_string(c.bw);
+    writeSphere(dir, "g.m", c.bw, true);
+    writeSphere(dir, "f.m", c.bw, true, [&](int, Point p) { return c.field(p); });
+    RunResult r = gyrant(dir, {"-invert_sphere_warp_arcsin", bw, "f.m", "fi.m"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    r = gyrant(dir, {"-apply_sphere_warp_arcsin", "g.m", "f.m", "w.m"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    r = gyrant(dir, {"-apply_sphere_warp_arcsin2", bw, "w.m", "fi.m", "back.m"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto grid = vertexPoints(dir, "g.m");
+    const auto warped = vertexPoints(dir, "w.m");
+    const auto back = vertexPoints(dir, "back.m");
+    ASSERT_EQ(back.size(), grid.size());
+    std::map<int, double> error;
+    double moved = 0.0;
+    for (const auto& [id, g] : grid) {
+      error[id] = directionAngle(back.at(id), g);
+      moved = std::max(moved, directionAngle(warped.at(id), g));
+    }
+    // A tenth of the largest move at most (a fifth at bandwidth 8), anywhere.
+    for (const auto& [id, e] : error) EXPECT_LT(e, (c.bw < 16 ? 0.2 : 0.1) * moved) << id;
+    expectPolesWithinTheGrid(error, c.bw);
   }
 }
 
