@@ -87,10 +87,10 @@ Match runMatch(Solid& mesh, const Rows& input, const Tessary::SkullCurveMatchSet
   makeCurve(curve, input);
   Tessary::SkullCurveMatchSettings s = given;
   const std::string placedPath = tempPath("initial.ucf");
-  s.placedCurvePath = placedPath.c_str();
+  s.startCurvePath = placedPath.c_str();
   Match m;
   m.printed = capturingStdout(tempPath("match.out"),
-                              [&] { Tessary::skullCurveMatch(mesh, grid, curve, s); });
+                              [&] { Tessary::skullCurveMatch(mesh, curve, s); });
   ucfmesh placed;
   curvetest::readQuietly(placed, placedPath, false);
   m.placed = contourRows(placed, 0, 0);
