@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,30 @@ void buildSkull(Solid& mesh, bool inward) {
 // along y, at x = +-30 and z = +-15, are its most curved.
 const Point kBoxHalf(30, 20, 15);
 void buildBox(Solid& mesh) { support::buildGriddedBox(mesh, kBoxHalf * 2.0, {20, 10, 15}); }
+
+// The box and a copy of it moved by `offset`, as one mesh.
+void buildTwoBoxes(Solid& mesh, const Point& offset) {
+  Solid one;
+  buildBox(one);
+  std::vector<Point> points;
+  std::map<int, int> rank;
+  for (AVL::TreeIterator<Tessary::Vertex> it(one.vertices); !it.end(); ++it) {
+    points.push_back(it.value()->point);
+    rank[it.value()->id] = static_cast<int>(points.size());
+  }
+  const int count = static_cast<int>(points.size());
+  std::vector<support::Triangle> faces;
+  for (AVL::TreeIterator<Tessary::Face> it(one.faces); !it.end(); ++it) {
+    const Tessary::Face* f = it.value();
+    faces.push_back({rank[f->cornerVertex(0)->id], rank[f->cornerVertex(1)->id],
+                     rank[f->cornerVertex(2)->id]});
+  }
+  for (int i = 0; i < count; ++i) points.push_back(points[static_cast<std::size_t>(i)] + offset);
+  const std::size_t faceCount = faces.size();
+  for (std::size_t f = 0; f < faceCount; ++f)
+    faces.push_back({faces[f][0] + count, faces[f][1] + count, faces[f][2] + count});
+  support::buildMesh(mesh, points, faces);
+}
 
 // Distance from p to the surface of the box.
 double boxDistance(const Point& p) {
@@ -347,6 +372,33 @@ TEST(SkullCurveCorrelation, ShiftsACurveOnAFaceEitherWayOntoTheNearestMostCurved
       EXPECT_NEAR(p.z, c.edge.z, tolerance);
       EXPECT_LE(boxDistance(p), tolerance);
     }
+  }
+}
+
+TEST(SkullCurveCorrelation, ACopyOfTheSurfaceFarAwayChangesNothing) {
+  // The copy lies beyond the upper end of every axis, so the grid keeps its
+  // origin and step and the box its voxels; only a correlation that carries
+  // one side of the grid round onto the other could tell the two apart.
+  Solid one, two;
+  buildBox(one);
+  buildTwoBoxes(two, Point(100, 100, 100));
+  struct Case {
+    const char* name;
+    Point at;
+  };
+  for (const Case& c : {Case{"on an edge", {-30, 0, 15}}, Case{"on the top", {-25, 0, 15}},
+                        Case{"on a side", {-30, 0, -10}}}) {
+    SCOPED_TRACE(c.name);
+    Rows curve;
+    for (int i = 0; i < 8; ++i) curve.push_back(c.at + Point(0, -10 + 20 * i / 7.0, 0));
+    const Correlation alone = runCorrelation(one, curve, 1.0);
+    const Correlation withCopy = runCorrelation(two, curve, 1.0);
+    ASSERT_EQ(alone.grid.dx, withCopy.grid.dx);
+    ASSERT_EQ(alone.grid.xMin, withCopy.grid.xMin);
+    const Printed a = printedShift(alone.printed), b = printedShift(withCopy.printed);
+    EXPECT_GT(a.value, 0.0);
+    EXPECT_NEAR(a.value, b.value, 1e-4 * a.value);
+    EXPECT_EQ(std::vector<int>({a.i, a.j, a.k}), std::vector<int>({b.i, b.j, b.k}));
   }
 }
 
