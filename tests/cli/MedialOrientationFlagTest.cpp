@@ -41,8 +41,8 @@ TEST(MedialCurveOrientationFlag, OneTwoThreeChooseTheAxisAndAnyOtherValueLeavesI
     const char* flag;
     int axis;
   };
-  for (const Case& c : {Case{"1", 0}, Case{"2", 1}, Case{"3", 2}, Case{"0", 1}, Case{"7", 1},
-                        Case{"-1", 1}}) {
+  for (const Case& c :
+       {Case{"1", 0}, Case{"2", 1}, Case{"3", 2}, Case{"0", 1}, Case{"7", 1}, Case{"-1", 1}}) {
     SCOPED_TRACE(c.flag);
     TempDir dir;
     writeTiltedTube(dir);

@@ -143,8 +143,8 @@ TEST(SkullCurveMatchWords, RingsOfAnEllipsoidStayOnItWhereverTheyStart) {
       const std::vector<Point> out = curvePoints(dir, "o.ucf");
       ASSERT_FALSE(out.empty());
       for (const Point& p : out) {
-        const double g = std::sqrt(std::pow(p.x / 40, 2) + std::pow(p.y / 20, 2) +
-                                   std::pow(p.z / 15, 2));
+        const double g =
+            std::sqrt(std::pow(p.x / 40, 2) + std::pow(p.y / 20, 2) + std::pow(p.z / 15, 2));
         EXPECT_LE(std::fabs(g - 1), 0.06) << p.x << " " << p.y << " " << p.z;
       }
     }

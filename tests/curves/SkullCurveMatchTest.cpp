@@ -59,8 +59,8 @@ void buildTwoBoxes(Solid& mesh, const Point& offset) {
   std::vector<support::Triangle> faces;
   for (AVL::TreeIterator<Tessary::Face> it(one.faces); !it.end(); ++it) {
     const Tessary::Face* f = it.value();
-    faces.push_back({rank[f->cornerVertex(0)->id], rank[f->cornerVertex(1)->id],
-                     rank[f->cornerVertex(2)->id]});
+    faces.push_back(
+        {rank[f->cornerVertex(0)->id], rank[f->cornerVertex(1)->id], rank[f->cornerVertex(2)->id]});
   }
   for (int i = 0; i < count; ++i) points.push_back(points[static_cast<std::size_t>(i)] + offset);
   const std::size_t faceCount = faces.size();
@@ -93,8 +93,8 @@ void buildEllipsoid(Solid& mesh) {
 // g = 1 - e and 1 + e lie at least e c from the surface, so a point within d
 // of it has |g - 1| at most d / c.
 double ellipsoidExcess(const Point& p) {
-  const double g =
-      std::sqrt(std::pow(p.x / kAxes.x, 2) + std::pow(p.y / kAxes.y, 2) + std::pow(p.z / kAxes.z, 2));
+  const double g = std::sqrt(std::pow(p.x / kAxes.x, 2) + std::pow(p.y / kAxes.y, 2) +
+                             std::pow(p.z / kAxes.z, 2));
   return std::fabs(g - 1.0);
 }
 
@@ -195,10 +195,10 @@ Printed printedShift(const std::string& text) {
   const std::size_t at = text.find("max_c = ");
   EXPECT_NE(at, std::string::npos) << text;
   if (at == std::string::npos) return p;
-  EXPECT_EQ(std::sscanf(text.c_str() + at,
-                        "max_c = %lf, at %d %d %d\nreal translation: %lf %lf %lf", &p.value,
-                        &p.i, &p.j, &p.k, &p.tx, &p.ty, &p.tz),
-            7);
+  EXPECT_EQ(
+      std::sscanf(text.c_str() + at, "max_c = %lf, at %d %d %d\nreal translation: %lf %lf %lf",
+                  &p.value, &p.i, &p.j, &p.k, &p.tx, &p.ty, &p.tz),
+      7);
   return p;
 }
 
