@@ -5,9 +5,8 @@
 // translation alone, towards the surface's parts of high mean curvature
 // (max(H, 0) of DiscreteCurvature::Compute_Mean).
 //
-// Both fits start from the same placement on the voxel grid that
-// Volume(mesh, ratio) lays over the surface: the curve's largest x on the
-// grid's upper x bound, its smallest z on the grid's lower z bound. Both
+// Both fits start from where the curve lies, so that a curve drawn on or
+// near the surface ends on it, at the strongly curved parts nearby. Both
 // print their progress lines on standard output; the curve routines they
 // call print theirs.
 
@@ -19,13 +18,13 @@
 namespace Tessary {
 
 struct SkullCurveMatchSettings {
-  // The placed curve is written here before the first step.
-  const char* placedCurvePath = "initial.ucf";
+  // The resampled curve is written here before the first step.
+  const char* startCurvePath = "initial.ucf";
   // Points per input point after resampling.
   float resampleFactor = 3.0f;
   // A face is a candidate for a point when one of its corners lies nearer
-  // than the radius; each point keeps at most mostNeighbours, chosen once at
-  // the placed position.
+  // than the radius; each point keeps at most mostNeighbours, chosen once
+  // where the curve starts.
   double neighbourRadius = 4.0;
   int mostNeighbours = 100;
   int steps = 100;
@@ -40,32 +39,34 @@ struct SkullCurveMatchSettings {
 // curvature of the candidate faces its normal segments cross, at most
 // `longestMove` long. Prints "neighbors %i = %i\n" per point, then per step
 // "cost = %lf\t" and the mean pull.
-void skullCurveMatch(Solid& mesh, const Grid3D& grid, ucfmesh& curve,
-                     const SkullCurveMatchSettings& settings);
+void skullCurveMatch(Solid& mesh, ucfmesh& curve, const SkullCurveMatchSettings& settings);
 
 struct SkullCurveCorrelationSettings {
   // Standard deviation, in voxels, of the Gaussian both rasters are smoothed by.
   float smoothingSigma = 2.0f;
-  // Search box of the shift: up to searchReach units towards lower x and
-  // towards higher z, within sideReach units in y (in steps of the x step,
-  // never more than an axis's voxels).
+  // Search box of the shift: up to searchReach units either way in x and in
+  // z, up to sideReach units either way in y (whole voxels of the x step),
+  // and never so far that the curve's raster would leave the grid.
   double searchReach = 15.0;
   double sideReach = 1.0;
+  // A point lies on the surface within this part of the x step; a shift that
+  // takes such a point off the surface is passed over.
+  double surfaceTolerance = 0.25;
 };
 
 struct SkullCurveShift {
-  // The placed curve at its input sampling, moved by the shift found.
+  // The curve at its input sampling, moved by the shift found.
   ucfmesh curve;
-  // Placement plus shift: the whole translation of the input curve.
+  // The shift found: the whole translation of the input curve.
   Point total;
 };
 
 // The translation, within the search box, that maximises the circular
 // cross-correlation of the smoothed mean-curvature volume with the smoothed
-// raster of the placed curve (resampled to about two points per step),
-// computed with 3-D Fourier transforms on `grid`; the first maximum in
-// visiting order wins, and no positive value keeps the shift at 0. `curve`
-// is left placed and resampled. Prints "working grid:" with the grid,
+// raster of the curve (resampled to about two points per step), computed
+// with 3-D Fourier transforms on `grid`; shifts are visited by ascending x,
+// then y, then z shift, the first maximum wins, and no positive value keeps
+// the shift at 0. `curve` is left resampled, where it lay. Prints "working grid:" with the grid,
 // "cross-cor done", "max_c = %lf, at %i %i %i\n" and
 // "real translation: %lf %lf %lf\n".
 SkullCurveShift skullCurveCorrelation(Solid& mesh, const Grid3D& grid, ucfmesh& curve,

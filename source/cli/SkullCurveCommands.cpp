@@ -38,10 +38,12 @@ Grid3D meshGrid(Solid& mesh, double ratio, const char* meshPath) {
 int runSkullCurveMatch(CommandContext& context) {
   Args& args = context.args;
   Solid& mesh = context.readMesh(1, 2);
-  const Grid3D grid = meshGrid(mesh, 1.0, args.str(2));
+  // The attraction needs no grid; it is laid as ever for its progress lines
+  // and its refusal of a mesh without edges.
+  meshGrid(mesh, 1.0, args.str(2));
   ucfmesh curve;
   curve.readAsWritten(args.str(3));
-  Tessary::skullCurveMatch(mesh, grid, curve, Tessary::SkullCurveMatchSettings());
+  Tessary::skullCurveMatch(mesh, curve, Tessary::SkullCurveMatchSettings());
   curve.print(args.str(4));
   return 0;
 }
@@ -84,7 +86,7 @@ GroupWords skullCurveWords() {
             runSkullCurveMatch)
       .args({input(FileKind::Mesh, "skull mesh file"), input(FileKind::CurveSet, "curve file"),
              output(FileKind::CurveSet, "output curve file")})
-      .sideFiles({Tessary::SkullCurveMatchSettings().placedCurvePath});
+      .sideFiles({Tessary::SkullCurveMatchSettings().startCurvePath});
   w.checked(30, "-skull_curve_match2", 5,
             {fmt("usage: %s %s [skull shape].m [curve].ucf [vol ratio] "
                  "[output curve].ucf (transform).txt\n")},

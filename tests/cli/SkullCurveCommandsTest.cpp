@@ -1,8 +1,7 @@
 // End-to-end tests of the skull curve matching commands. Both only translate
-// the curve: what they write is the input curve moved by one vector, which
-// the tests recover and check against the initial placement (largest x on
-// the grid's upper x bound, smallest z on its lower z bound) and the limits
-// of each command's search.
+// the curve, from where it lies: what they write is the input curve moved by
+// one vector, which the tests recover and check against the limits of each
+// command's search; a curve drawn on the surface ends on it.
 
 #include <gtest/gtest.h>
 
@@ -41,16 +40,6 @@ Tessary::Grid3D gridOf(const TempDir& dir, const std::string& name, double ratio
   return volume.grid;
 }
 
-// The shift of the initial placement of `curve` on `grid`.
-Point placement(const std::vector<Point>& curve, const Tessary::Grid3D& grid) {
-  double xMax = curve.front().x, zMin = curve.front().z;
-  for (const Point& p : curve) {
-    xMax = std::max(xMax, static_cast<double>(static_cast<float>(p.x)));
-    zMin = std::min(zMin, static_cast<double>(static_cast<float>(p.z)));
-  }
-  return {grid.xMax - xMax, 0.0, grid.zMin - zMin};
-}
-
 // The single vector that moves `from` onto `to` point by point.
 Point translation(const std::vector<Point>& from, const std::vector<Point>& to) {
   EXPECT_EQ(from.size(), to.size());
@@ -70,13 +59,18 @@ TEST(SkullCurveMatch, CurvedFacesPullTheCurveByTranslationAtMostAStepAtATime) {
   writeCurve(dir, "curve.ucf", kSphereCurve);
   const RunResult r = gyrant(dir, {"-skull_curve_match", "skull.m", "curve.ucf", "out.ucf"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  // The placed curve is written before the first step, resampled to three
-  // times the points, its largest x on the grid's upper x bound.
+  // The curve is written before the first step, resampled to three times the
+  // points where it lies: the same first point, every point on the input's
+  // line.
   const std::vector<Point> initial = curvePoints(dir, "initial.ucf");
   ASSERT_EQ(initial.size(), 3 * kSphereCurve.size());
-  double xMax = initial[0].x;
-  for (const Point& p : initial) xMax = std::max(xMax, p.x);
-  EXPECT_NEAR(xMax, gridOf(dir, "skull.m", 1.0).xMax, 1e-4);
+  expectNear(initial.front(), kSphereCurve.front(), 1e-5);
+  for (const Point& p : initial) {
+    EXPECT_NEAR(p.x, -p.z, 1e-4);
+    EXPECT_NEAR(p.y, 0.0, 1e-6);
+    EXPECT_LE(p.z, 6 + 1e-4);
+    EXPECT_GE(p.z, -1e-4);
+  }
   EXPECT_EQ(countLinesStarting(r.out, "cost = "), 100);
   EXPECT_LT(countLinesStarting(r.out, "cost = 0.000000\t"), 100);
   const Point moved = translation(curvePoints(dir, "initial.ucf"), curvePoints(dir, "out.ucf"));
@@ -84,7 +78,80 @@ TEST(SkullCurveMatch, CurvedFacesPullTheCurveByTranslationAtMostAStepAtATime) {
   EXPECT_LE(moved.norm(), 100 * 0.3 + 1e-3);
 }
 
-TEST(SkullCurveMatch2, WritesThePlacedCurveMovedByTheFoundShiftAndItsMatrix) {
+// The box 60 x 40 x 30 about the origin in steps of 3, 4 and 2, whose edges
+// along y (at x = +-30, z = +-15) are the most curved, and a curve on half
+// of the one at x = -30, z = 15.
+void writeBoxWithEdgeCurve(const TempDir& dir) {
+  Tessary::Solid box;
+  support::buildGriddedBox(box, Point(60, 40, 30), {20, 10, 15});
+  writeMeshFile(dir, "box.m", box);
+  std::vector<Point> edge;
+  for (int i = 0; i < 8; ++i) edge.emplace_back(-30, -10 + 20 * i / 7.0, 15);
+  writeCurve(dir, "edge.ucf", edge);
+}
+
+TEST(SkullCurveMatchWords, ACurveOnTheMostCurvedEdgeOfABoxStaysOnIt) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"-skull_curve_match", "box.m", "edge.ucf", "o.ucf"},
+      {"-skull_curve_match2", "box.m", "edge.ucf", "1", "o.ucf"},
+      {"-skull_curve_match2", "box.m", "edge.ucf", "2", "o.ucf"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0] + " " + args[3]);
+    TempDir dir;
+    writeBoxWithEdgeCurve(dir);
+    const RunResult r = gyrant(dir, args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<Point> out = curvePoints(dir, "o.ucf");
+    ASSERT_FALSE(out.empty());
+    for (const Point& p : out) {
+      EXPECT_NEAR(p.x, -30, 1e-4);
+      EXPECT_NEAR(p.z, 15, 1e-4);
+      EXPECT_LE(std::fabs(p.y), 20 + 1e-4);
+    }
+  }
+}
+
+// The ellipsoid of semi-axes 40, 20, 15 about the origin, its vertices on it.
+void writeEllipsoid(const TempDir& dir) {
+  support::SphereData d = support::sphereData(4);
+  for (Point& p : d.points) p = Point(40 * p.x, 20 * p.y, 15 * p.z);
+  Tessary::Solid mesh;
+  support::buildMesh(mesh, d.points, d.tris);
+  writeMeshFile(dir, "ell.m", mesh);
+}
+
+TEST(SkullCurveMatchWords, RingsOfAnEllipsoidStayOnItWhereverTheyStart) {
+  // |g - 1|, g = sqrt((x/40)^2 + (y/20)^2 + (z/15)^2), is at most d / 15 for
+  // a point within d of the ellipsoid; both words keep a point of the
+  // surface within a quarter of the grid step (here about 0.8) of it.
+  for (double f : {-0.6, 0.0, 0.6}) {
+    SCOPED_TRACE(f);
+    TempDir dir;
+    writeEllipsoid(dir);
+    std::vector<Point> ring;
+    for (int i = 0; i < 24; ++i) {
+      const double t = 2 * M_PI * i / 24, r = std::sqrt(1 - f * f);
+      ring.emplace_back(40 * f, 20 * r * std::cos(t), 15 * r * std::sin(t));
+    }
+    writeCurve(dir, "ring.ucf", ring);
+    for (const char* word : {"-skull_curve_match", "-skull_curve_match2"}) {
+      SCOPED_TRACE(word);
+      std::vector<std::string> args = {word, "ell.m", "ring.ucf", "o.ucf"};
+      if (args[0] == "-skull_curve_match2") args.insert(args.begin() + 3, "1");
+      const RunResult r = gyrant(dir, args);
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      const std::vector<Point> out = curvePoints(dir, "o.ucf");
+      ASSERT_FALSE(out.empty());
+      for (const Point& p : out) {
+        const double g =
+            std::sqrt(std::pow(p.x / 40, 2) + std::pow(p.y / 20, 2) + std::pow(p.z / 15, 2));
+        EXPECT_LE(std::fabs(g - 1), 0.06) << p.x << " " << p.y << " " << p.z;
+      }
+    }
+  }
+}
+
+TEST(SkullCurveMatch2, WritesTheCurveMovedByTheFoundShiftAndItsMatrix) {
   TempDir dir;
   writeSphereMesh(dir, "skull.m", false);
   writeCurve(dir, "curve.ucf", kSphereCurve);
@@ -98,11 +165,9 @@ TEST(SkullCurveMatch2, WritesThePlacedCurveMovedByTheFoundShiftAndItsMatrix) {
   const std::vector<Point> out = curvePoints(dir, "out.ucf");
   const Point total = translation(kSphereCurve, out);
 
-  // That vector is the placement plus the printed translation, whose
-  // components are whole steps of the shift found: x towards lower x, z
-  // towards higher z.
+  // That vector is the printed translation, whose components are whole
+  // steps of the shift found, either way, within the search box.
   const Tessary::Grid3D grid = gridOf(dir, "skull.m", 1.0);
-  const Point s = placement(kSphereCurve, grid);
   int i = 0, j = 0, k = 0;
   double value = 0, tx = 0, ty = 0, tz = 0;
   const std::size_t at = r.out.find("max_c = ");
@@ -112,11 +177,12 @@ TEST(SkullCurveMatch2, WritesThePlacedCurveMovedByTheFoundShiftAndItsMatrix) {
                   &value, &i, &j, &k, &tx, &ty, &tz),
       7);
   EXPECT_GT(value, 0.0);
-  EXPECT_LE(i, 0);
-  EXPECT_GE(k, 0);
+  EXPECT_LE(std::abs(i), static_cast<int>(15 / grid.dx));
+  EXPECT_LE(std::abs(k), static_cast<int>(15 / grid.dx));
   EXPECT_NEAR(tx, static_cast<float>(i) * grid.dx, 1e-5);
+  EXPECT_NEAR(ty, static_cast<float>(j) * grid.dy, 1e-5);
   EXPECT_NEAR(tz, static_cast<float>(k) * grid.dz, 1e-5);
-  expectNear(total, s + Point(tx, ty, tz), 1e-3);
+  expectNear(total, Point(tx, ty, tz), 1e-3);
 
   // Four rows of "%g " entries: the translation by the same vector.
   const std::string matrix = readText(dir, "t.txt");
@@ -129,7 +195,7 @@ TEST(SkullCurveMatch2, WritesThePlacedCurveMovedByTheFoundShiftAndItsMatrix) {
   EXPECT_EQ(countLinesStarting(matrix, ""), 4);
 }
 
-TEST(SkullCurveMatch2, WithoutPositiveCurvatureTheShiftIsZero) {
+TEST(SkullCurveMatch2, WithoutPositiveCurvatureTheCurveStaysWhereItLies) {
   TempDir dir;
   writeSphereMesh(dir, "skull.m", true);
   writeCurve(dir, "curve.ucf", kSphereCurve);
@@ -139,8 +205,9 @@ TEST(SkullCurveMatch2, WithoutPositiveCurvatureTheShiftIsZero) {
                        "real translation: 0.000000 0.000000 0.000000\n"),
             std::string::npos)
       << r.out;
-  const Point s = placement(kSphereCurve, gridOf(dir, "skull.m", 1.0));
-  expectNear(translation(kSphereCurve, curvePoints(dir, "out.ucf")), s, 1e-4);
+  const std::vector<Point> out = curvePoints(dir, "out.ucf");
+  ASSERT_EQ(out.size(), kSphereCurve.size());
+  for (std::size_t i = 0; i < out.size(); ++i) expectNear(out[i], kSphereCurve[i], 1e-6);
   // No transform file without its argument.
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"curve.ucf", "out.ucf", "skull.m"}));
 }
@@ -169,8 +236,8 @@ TEST(SkullCurveMatch2, VerticesOnTheGridsUpperBoundsAndASearchWiderThanTheGrid) 
   double value = 0;
   ASSERT_EQ(std::sscanf(r.out.c_str() + at, "max_c = %lf, at %d %d %d", &value, &i, &j, &k), 4);
   EXPECT_GT(i, -6);
-  EXPECT_LE(i, 0);
-  EXPECT_GE(k, 0);
+  EXPECT_LT(i, 6);
+  EXPECT_GT(k, -6);
   EXPECT_LT(k, 6);
   EXPECT_EQ(curvePoints(dir, "out.ucf").size(), 3u);
 }

@@ -1,16 +1,20 @@
 // Fitting a curve to a surface by translation: the curve only ever moves as
-// a whole, from the placement on the surface's voxel grid, by at most a
-// step's length per step, and not at all without positively curved faces.
+// a whole, from where it lies, by at most a step's length per step, and not
+// at all without positively curved faces; a curve drawn on the surface ends
+// on it, on the most curved parts nearby. The surfaces are a box and an
+// ellipsoid, whose distances are known in closed form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CurveFixtures.h"
 #include "curves/SkullCurveMatch.h"
+#include "meshproc/DiscreteCurvature.h"
 #include "support/SmallMeshes.h"
 #include "volume/Volume.h"
 
@@ -36,21 +40,88 @@ void buildSkull(Solid& mesh, bool inward) {
   if (inward) mesh.reverse_vertex_order();
 }
 
+// The box 60 x 40 x 30 about the origin in steps of 3, 4 and 2: its edges
+// along y, at x = +-30 and z = +-15, are its most curved.
+const Point kBoxHalf(30, 20, 15);
+void buildBox(Solid& mesh) { support::buildGriddedBox(mesh, kBoxHalf * 2.0, {20, 10, 15}); }
+
+// The box and a copy of it moved by `offset`, as one mesh.
+void buildTwoBoxes(Solid& mesh, const Point& offset) {
+  Solid one;
+  buildBox(one);
+  std::vector<Point> points;
+  std::map<int, int> rank;
+  for (AVL::TreeIterator<Tessary::Vertex> it(one.vertices); !it.end(); ++it) {
+    points.push_back(it.value()->point);
+    rank[it.value()->id] = static_cast<int>(points.size());
+  }
+  const int count = static_cast<int>(points.size());
+  std::vector<support::Triangle> faces;
+  for (AVL::TreeIterator<Tessary::Face> it(one.faces); !it.end(); ++it) {
+    const Tessary::Face* f = it.value();
+    faces.push_back(
+        {rank[f->cornerVertex(0)->id], rank[f->cornerVertex(1)->id], rank[f->cornerVertex(2)->id]});
+  }
+  for (int i = 0; i < count; ++i) points.push_back(points[static_cast<std::size_t>(i)] + offset);
+  const std::size_t faceCount = faces.size();
+  for (std::size_t f = 0; f < faceCount; ++f)
+    faces.push_back({faces[f][0] + count, faces[f][1] + count, faces[f][2] + count});
+  support::buildMesh(mesh, points, faces);
+}
+
+// Distance from p to the surface of the box.
+double boxDistance(const Point& p) {
+  double outside = 0.0, inside = -1e300;
+  for (int a = 0; a < 3; ++a) {
+    const double d = std::fabs(p[a]) - kBoxHalf[a];
+    outside += d > 0.0 ? d * d : 0.0;
+    inside = std::max(inside, d);
+  }
+  return outside > 0.0 ? std::sqrt(outside) : -inside;
+}
+
+// The ellipsoid of semi-axes 40, 20 and 15 about the origin, its vertices on
+// it (a subdivided octahedron, 2048 triangles).
+const Point kAxes(40, 20, 15);
+void buildEllipsoid(Solid& mesh) {
+  support::SphereData d = support::sphereData(4);
+  for (Point& p : d.points) p = Point(p.x * kAxes.x, p.y * kAxes.y, p.z * kAxes.z);
+  support::buildMesh(mesh, d.points, d.tris);
+}
+
+// |g(p) - 1| with g(p) = sqrt((x/a)^2 + (y/b)^2 + (z/c)^2): the ellipsoids
+// g = 1 - e and 1 + e lie at least e c from the surface, so a point within d
+// of it has |g - 1| at most d / c.
+double ellipsoidExcess(const Point& p) {
+  const double g = std::sqrt(std::pow(p.x / kAxes.x, 2) + std::pow(p.y / kAxes.y, 2) +
+                             std::pow(p.z / kAxes.z, 2));
+  return std::fabs(g - 1.0);
+}
+
+// A ring of the ellipsoid at x = f a, and an arc of its equator about the
+// angle f pi/2 from +y towards +x.
+Rows ellipsoidRing(double f, int count) {
+  Rows ring;
+  const double r = std::sqrt(1.0 - f * f);
+  for (int i = 0; i < count; ++i) {
+    const double t = 2.0 * M_PI * i / count;
+    ring.emplace_back(f * kAxes.x, r * kAxes.y * std::cos(t), r * kAxes.z * std::sin(t));
+  }
+  return ring;
+}
+Rows equatorArc(double f, int count) {
+  Rows arc;
+  for (int i = 0; i < count; ++i) {
+    const double t = f * M_PI / 2 + (i / (count - 1.0) - 0.5);
+    arc.emplace_back(kAxes.x * std::sin(t), kAxes.y * std::cos(t), 0.0);
+  }
+  return arc;
+}
+
 Grid3D gridOf(Solid& mesh, double ratio) {
   Grid3D grid;
   capturingStdout(tempPath("grid.out"), [&] { grid = Tessary::Volume(&mesh, ratio).grid; });
   return grid;
-}
-
-// The shift that puts the curve's largest x on the grid's upper x bound and
-// its smallest z on the grid's lower z bound.
-Point placement(const Rows& curve, const Grid3D& grid) {
-  double xMax = curve.front().x, zMin = curve.front().z;
-  for (const Point& p : curve) {
-    xMax = std::max(xMax, static_cast<double>(static_cast<float>(p.x)));
-    zMin = std::min(zMin, static_cast<double>(static_cast<float>(p.z)));
-  }
-  return {grid.xMax - xMax, 0.0, grid.zMin - zMin};
 }
 
 // The single vector that moves `from` onto `to` point by point.
@@ -73,32 +144,65 @@ int linesStarting(const std::string& text, const std::string& start) {
   return n;
 }
 
-// A straight curve from inside the placed sphere out across its surface.
+// A straight curve from inside the sphere out across its surface.
 const Rows kSphereCurve = {{-6, 0, 6}, {-4.5, 0, 4.5}, {-3, 0, 3}, {-1.5, 0, 1.5}, {0, 0, 0}};
 
 struct Match {
-  Rows placed, moved;
+  Rows start, moved;
   std::string printed;
 };
 
 Match runMatch(Solid& mesh, const Rows& input, const Tessary::SkullCurveMatchSettings& given) {
-  const Grid3D grid = gridOf(mesh, 1.0);
   ucfmesh curve;
   makeCurve(curve, input);
   Tessary::SkullCurveMatchSettings s = given;
-  const std::string placedPath = tempPath("initial.ucf");
-  s.placedCurvePath = placedPath.c_str();
+  const std::string startPath = tempPath("initial.ucf");
+  s.startCurvePath = startPath.c_str();
   Match m;
-  m.printed = capturingStdout(tempPath("match.out"),
-                              [&] { Tessary::skullCurveMatch(mesh, grid, curve, s); });
-  ucfmesh placed;
-  curvetest::readQuietly(placed, placedPath, false);
-  m.placed = contourRows(placed, 0, 0);
+  m.printed =
+      capturingStdout(tempPath("match.out"), [&] { Tessary::skullCurveMatch(mesh, curve, s); });
+  ucfmesh start;
+  curvetest::readQuietly(start, startPath, false);
+  m.start = contourRows(start, 0, 0);
   m.moved = contourRows(curve, 0, 0);
   return m;
 }
 
-TEST(SkullCurveMatch, WithoutCurvedFacesNearbyTheCurveStaysWherePlaced) {
+struct Correlation {
+  std::optional<Tessary::SkullCurveShift> found;
+  std::string printed;
+  Grid3D grid;
+};
+
+Correlation runCorrelation(Solid& mesh, const Rows& input, double ratio) {
+  Correlation c;
+  c.grid = gridOf(mesh, ratio);
+  ucfmesh curve;
+  makeCurve(curve, input);
+  c.printed = capturingStdout(tempPath("cor.out"), [&] {
+    c.found.emplace(Tessary::skullCurveCorrelation(mesh, c.grid, curve, {}));
+  });
+  return c;
+}
+
+// The printed shift (in voxels) and translation of a correlation.
+struct Printed {
+  double value = 0, tx = 0, ty = 0, tz = 0;
+  int i = 0, j = 0, k = 0;
+};
+Printed printedShift(const std::string& text) {
+  Printed p;
+  const std::size_t at = text.find("max_c = ");
+  EXPECT_NE(at, std::string::npos) << text;
+  if (at == std::string::npos) return p;
+  EXPECT_EQ(
+      std::sscanf(text.c_str() + at, "max_c = %lf, at %d %d %d\nreal translation: %lf %lf %lf",
+                  &p.value, &p.i, &p.j, &p.k, &p.tx, &p.ty, &p.tz),
+      7);
+  return p;
+}
+
+TEST(SkullCurveMatch, WithoutCurvedFacesNearbyTheCurveStaysWhereItLies) {
   struct Case {
     const char* name;
     void (*build)(Solid&);
@@ -116,21 +220,25 @@ TEST(SkullCurveMatch, WithoutCurvedFacesNearbyTheCurveStaysWherePlaced) {
     Solid mesh;
     c.build(mesh);
     const Match m = runMatch(mesh, c.curve, {});
-    // Resampled to three times the points and placed on the grid's bounds.
-    ASSERT_EQ(m.placed.size(), 3 * c.curve.size());
-    const Grid3D grid = gridOf(mesh, 1.0);
-    double xMax = m.placed[0].x, zMin = m.placed[0].z;
-    for (const Point& p : m.placed) {
-      xMax = std::max(xMax, p.x);
-      zMin = std::min(zMin, p.z);
+    // Resampled to three times the points, where the input lies: its first
+    // point kept and every point on the input's polyline (closed).
+    ASSERT_EQ(m.start.size(), 3 * c.curve.size());
+    expectNear(m.start.front(), c.curve.front(), 1e-5);
+    for (const Point& p : m.start) {
+      double nearest = 1e300;
+      for (std::size_t i = 0; i < c.curve.size(); ++i) {
+        const Point& a = c.curve[i];
+        const Point& b = c.curve[(i + 1) % c.curve.size()];
+        const double t = std::clamp(((p - a) * (b - a)) / ((b - a) * (b - a)), 0.0, 1.0);
+        nearest = std::min(nearest, (p - (a + (b - a) * t)).norm());
+      }
+      EXPECT_LT(nearest, 1e-4);
     }
-    EXPECT_NEAR(xMax, grid.xMax, 1e-4);
-    EXPECT_NEAR(zMin, grid.zMin, 1e-4);
-    ASSERT_EQ(m.moved.size(), m.placed.size());
-    for (std::size_t i = 0; i < m.moved.size(); ++i) expectNear(m.moved[i], m.placed[i], 1e-5);
+    ASSERT_EQ(m.moved.size(), m.start.size());
+    for (std::size_t i = 0; i < m.moved.size(); ++i) expectNear(m.moved[i], m.start[i], 1e-5);
     EXPECT_EQ(linesStarting(m.printed, "cost = 0.000000\tPoint: 0 0 0"), 100);
     EXPECT_EQ(linesStarting(m.printed, "cost = "), 100);
-    EXPECT_EQ(linesStarting(m.printed, "neighbors "), static_cast<int>(m.placed.size()));
+    EXPECT_EQ(linesStarting(m.printed, "neighbors "), static_cast<int>(m.start.size()));
   }
   // The far curve has no neighbour faces at all.
   Solid cube;
@@ -156,59 +264,167 @@ TEST(SkullCurveMatch, CurvedFacesPullTheCurveByTranslationAtMostAStepAtATime) {
     const Match m = runMatch(mesh, kSphereCurve, s);
     EXPECT_EQ(linesStarting(m.printed, "cost = "), c.steps);
     EXPECT_LT(linesStarting(m.printed, "cost = 0.000000\t"), c.steps);
-    const Point moved = translation(m.placed, m.moved);
+    const Point moved = translation(m.start, m.moved);
     EXPECT_GT(moved.norm(), 0.0);
     EXPECT_LE(moved.norm(), c.steps * c.longestMove + 1e-3);
   }
 }
 
-struct Correlation {
-  std::optional<Tessary::SkullCurveShift> found;
-  std::string printed;
-};
-
-Correlation runCorrelation(Solid& mesh, const Rows& input, double ratio) {
-  const Grid3D grid = gridOf(mesh, ratio);
-  ucfmesh curve;
-  makeCurve(curve, input);
-  Correlation c;
-  c.printed = capturingStdout(tempPath("cor.out"), [&] {
-    c.found.emplace(Tessary::skullCurveCorrelation(mesh, grid, curve, {}));
-  });
-  return c;
+TEST(SkullCurveFit, ACurveOnTheMostCurvedEdgeOfABoxStaysOnIt) {
+  Solid box;
+  buildBox(box);
+  // The fixture: of the vertices on the box's edges (not its corners), those
+  // on the edges along y are the most curved.
+  {
+    double alongY = 0.0, other = 0.0;
+    capturingStdout(tempPath("h.out"), [&] {
+      Tessary::DiscreteCurvature curvature(&box);
+      curvature.Compute_Mean();
+    });
+    for (AVL::TreeIterator<Tessary::Vertex> it(box.vertices); !it.end(); ++it) {
+      const Point& p = it.value()->point;
+      bool on[3];
+      for (int a = 0; a < 3; ++a) on[a] = std::fabs(std::fabs(p[a]) - kBoxHalf[a]) < 1e-9;
+      if (on[0] + on[1] + on[2] != 2) continue;
+      const double h = Tessary::trait<Tessary::CurvatureMatrixVertexTrait>(it.value()).mean;
+      (on[1] ? other : alongY) = std::max(on[1] ? other : alongY, h);
+    }
+    ASSERT_GT(alongY, 1.1 * other);
+  }
+  // Half the edge at x = -30, z = 15.
+  Rows edge;
+  for (int i = 0; i < 8; ++i) edge.emplace_back(-30, -10 + 20 * i / 7.0, 15);
+  auto expectOnTheEdge = [](const Rows& curve) {
+    ASSERT_FALSE(curve.empty());
+    for (const Point& p : curve) {
+      EXPECT_NEAR(p.x, -30, 1e-4);
+      EXPECT_NEAR(p.z, 15, 1e-4);
+      EXPECT_LE(std::fabs(p.y), 20 + 1e-4);
+    }
+  };
+  {
+    SCOPED_TRACE("attraction");
+    const Match m = runMatch(box, edge, {});
+    expectOnTheEdge(m.start);
+    expectOnTheEdge(m.moved);
+  }
+  for (double ratio : {1.0, 2.0}) {
+    SCOPED_TRACE(ratio);
+    const Correlation c = runCorrelation(box, edge, ratio);
+    expectOnTheEdge(contourRows(c.found->curve, 0, 0));
+  }
 }
 
-TEST(SkullCurveCorrelation, MovesThePlacedCurveByWholeStepsTowardsLowerXAndHigherZ) {
+TEST(SkullCurveFit, CurvesOnAnEllipsoidStayOnItWhereverTheyStart) {
+  Solid ellipsoid;
+  buildEllipsoid(ellipsoid);
+  const Grid3D grid = gridOf(ellipsoid, 1.0);
+  // The correlation keeps a point of the surface within a quarter step of
+  // it; the attraction holds it closer, about the faces' own sag.
+  const double correlationExcess = (0.25 * grid.dx + 0.05) / kAxes.z;
+  const double attractionExcess = 0.25 / kAxes.z;
+  struct Case {
+    const char* name;
+    Rows curve;
+  };
+  const std::vector<Case> cases = {
+      {"ring at -0.75 a", ellipsoidRing(-0.75, 24)}, {"ring at -0.4 a", ellipsoidRing(-0.4, 24)},
+      {"ring at 0", ellipsoidRing(0.0, 24)},         {"ring at 0.4 a", ellipsoidRing(0.4, 24)},
+      {"ring at 0.75 a", ellipsoidRing(0.75, 24)},   {"arc near +y", equatorArc(0.2, 12)},
+      {"arc near +x", equatorArc(0.6, 12)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Match m = runMatch(ellipsoid, c.curve, {});
+    for (const Point& p : m.moved) EXPECT_LE(ellipsoidExcess(p), attractionExcess) << p.x;
+    const Correlation cor = runCorrelation(ellipsoid, c.curve, 1.0);
+    const Rows out = contourRows(cor.found->curve, 0, 0);
+    const Point t = translation(c.curve, out);
+    for (const Point& p : out) EXPECT_LE(ellipsoidExcess(p), correlationExcess) << p.x;
+    // Near where it started, not at one place for every start.
+    EXPECT_LE(std::fabs(t.x), 15.0 + 1e-3);
+    EXPECT_LE(std::fabs(t.z), 15.0 + 1e-3);
+  }
+}
+
+TEST(SkullCurveCorrelation, ShiftsACurveOnAFaceEitherWayOntoTheNearestMostCurvedEdge) {
+  // Curves along y on a side of the box, 5 from one of its edges along y,
+  // each side of the box: the shift goes up or down x or z as needed.
+  Solid box;
+  buildBox(box);
+  struct Case {
+    const char* name;
+    Point at, edge;
+  };
+  const std::vector<Case> cases = {{"top, towards +x", {25, 0, 15}, {30, 0, 15}},
+                                   {"top, towards -x", {-25, 0, 15}, {-30, 0, 15}},
+                                   {"side, towards +z", {30, 0, 10}, {30, 0, 15}},
+                                   {"side, towards -z", {-30, 0, -10}, {-30, 0, -15}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows curve;
+    for (int i = 0; i < 8; ++i) curve.push_back(c.at + Point(0, -10 + 20 * i / 7.0, 0));
+    const Correlation cor = runCorrelation(box, curve, 2.0);
+    const double tolerance = 0.25 * cor.grid.dx + 1e-4;
+    const Rows out = contourRows(cor.found->curve, 0, 0);
+    ASSERT_EQ(out.size(), curve.size());
+    for (const Point& p : out) {
+      EXPECT_NEAR(p.x, c.edge.x, tolerance);
+      EXPECT_NEAR(p.z, c.edge.z, tolerance);
+      EXPECT_LE(boxDistance(p), tolerance);
+    }
+  }
+}
+
+TEST(SkullCurveCorrelation, ACopyOfTheSurfaceFarAwayChangesNothing) {
+  // The copy lies beyond the upper end of every axis, so the grid keeps its
+  // origin and step and the box its voxels; only a correlation that carries
+  // one side of the grid round onto the other could tell the two apart.
+  Solid one, two;
+  buildBox(one);
+  buildTwoBoxes(two, Point(100, 100, 100));
+  struct Case {
+    const char* name;
+    Point at;
+  };
+  for (const Case& c : {Case{"on an edge", {-30, 0, 15}}, Case{"on the top", {-25, 0, 15}},
+                        Case{"on a side", {-30, 0, -10}}}) {
+    SCOPED_TRACE(c.name);
+    Rows curve;
+    for (int i = 0; i < 8; ++i) curve.push_back(c.at + Point(0, -10 + 20 * i / 7.0, 0));
+    const Correlation alone = runCorrelation(one, curve, 1.0);
+    const Correlation withCopy = runCorrelation(two, curve, 1.0);
+    ASSERT_EQ(alone.grid.dx, withCopy.grid.dx);
+    ASSERT_EQ(alone.grid.xMin, withCopy.grid.xMin);
+    const Printed a = printedShift(alone.printed), b = printedShift(withCopy.printed);
+    EXPECT_GT(a.value, 0.0);
+    EXPECT_NEAR(a.value, b.value, 1e-4 * a.value);
+    EXPECT_EQ(std::vector<int>({a.i, a.j, a.k}), std::vector<int>({b.i, b.j, b.k}));
+  }
+}
+
+TEST(SkullCurveCorrelation, MovesTheCurveByWholeStepsWithinTheSearchBox) {
   Solid mesh;
   buildSkull(mesh, false);
   const Correlation c = runCorrelation(mesh, kSphereCurve, 1.0);
   EXPECT_NE(c.printed.find("working grid:\n"), std::string::npos);
   EXPECT_NE(c.printed.find("cross-cor done\n"), std::string::npos);
-  // The curve at its input sampling, moved by one vector: the reported total.
+  // The curve at its input sampling, moved by one vector: the reported total,
+  // the printed translation, whose components are whole steps of the shift.
   const Rows out = contourRows(c.found->curve, 0, 0);
-  expectNear(translation(kSphereCurve, out), c.found->total, 1e-3);
-
-  // That vector is the placement plus the printed translation, whose
-  // components are whole steps of the shift found.
-  const Grid3D grid = gridOf(mesh, 1.0);
-  const Point s = placement(kSphereCurve, grid);
-  int i = 0, j = 0, k = 0;
-  double value = 0, tx = 0, ty = 0, tz = 0;
-  const std::size_t at = c.printed.find("max_c = ");
-  ASSERT_NE(at, std::string::npos);
-  ASSERT_EQ(
-      std::sscanf(c.printed.c_str() + at, "max_c = %lf, at %d %d %d\nreal translation: %lf %lf %lf",
-                  &value, &i, &j, &k, &tx, &ty, &tz),
-      7);
-  EXPECT_GT(value, 0.0);
-  EXPECT_LE(i, 0);
-  EXPECT_GE(k, 0);
-  EXPECT_NEAR(tx, static_cast<float>(i) * grid.dx, 1e-5);
-  EXPECT_NEAR(tz, static_cast<float>(k) * grid.dz, 1e-5);
-  expectNear(c.found->total, s + Point(tx, ty, tz), 1e-3);
+  const Point total = translation(kSphereCurve, out);
+  expectNear(total, c.found->total, 1e-3);
+  const Printed p = printedShift(c.printed);
+  EXPECT_GT(p.value, 0.0);
+  EXPECT_NEAR(p.tx, static_cast<float>(p.i) * c.grid.dx, 1e-5);
+  EXPECT_NEAR(p.ty, static_cast<float>(p.j) * c.grid.dy, 1e-5);
+  EXPECT_NEAR(p.tz, static_cast<float>(p.k) * c.grid.dz, 1e-5);
+  expectNear(total, Point(p.tx, p.ty, p.tz), 1e-3);
+  EXPECT_LE(std::abs(p.i), static_cast<int>(15.0 / c.grid.dx));
+  EXPECT_LE(std::abs(p.j), static_cast<int>(1.0 / c.grid.dx));
+  EXPECT_LE(std::abs(p.k), static_cast<int>(15.0 / c.grid.dx));
 }
 
-TEST(SkullCurveCorrelation, WithoutPositiveCurvatureTheShiftIsZero) {
+TEST(SkullCurveCorrelation, WithoutPositiveCurvatureTheCurveStaysWhereItLies) {
   Solid mesh;
   buildSkull(mesh, true);
   const Correlation c = runCorrelation(mesh, kSphereCurve, 1.0);
@@ -216,30 +432,38 @@ TEST(SkullCurveCorrelation, WithoutPositiveCurvatureTheShiftIsZero) {
                            "real translation: 0.000000 0.000000 0.000000\n"),
             std::string::npos)
       << c.printed;
-  const Point s = placement(kSphereCurve, gridOf(mesh, 1.0));
-  expectNear(c.found->total, s, 1e-4);
-  expectNear(translation(kSphereCurve, contourRows(c.found->curve, 0, 0)), s, 1e-4);
+  expectNear(c.found->total, Point(0, 0, 0), 0.0);
+  const Rows out = contourRows(c.found->curve, 0, 0);
+  ASSERT_EQ(out.size(), kSphereCurve.size());
+  for (std::size_t i = 0; i < out.size(); ++i) expectNear(out[i], kSphereCurve[i], 1e-6);
 }
 
-TEST(SkullCurveCorrelation, ASearchWiderThanTheGridStaysInsideIt) {
+TEST(SkullCurveCorrelation, ASearchWiderThanTheGridKeepsTheCurveInsideIt) {
   // The cube of side 2 at a step of exactly 1/2: the search reach of 15
-  // units spans 30 steps on a grid of 6.
+  // units spans 30 steps on a grid of 6, and a shift round the grid would
+  // look like a short one the other way.
   Solid cube;
   support::buildCube(cube, Point(0, 0, 0));
   const double ratio = 2.0 * cube.average_edge_length();
   const Grid3D grid = gridOf(cube, ratio);
   ASSERT_EQ(grid.dx, 0.5f);
-  const Correlation c = runCorrelation(cube, {{-0.6, 0, 0}, {0, 0, 0.6}, {0.6, 0, 0}}, ratio);
-  int i = 0, j = 0, k = 0;
-  double value = 0;
-  const std::size_t at = c.printed.find("max_c = ");
-  ASSERT_NE(at, std::string::npos);
-  ASSERT_EQ(std::sscanf(c.printed.c_str() + at, "max_c = %lf, at %d %d %d", &value, &i, &j, &k), 4);
-  EXPECT_GT(i, -grid.m);
-  EXPECT_LE(i, 0);
-  EXPECT_GE(k, 0);
-  EXPECT_LT(k, grid.p);
-  EXPECT_EQ(contourRows(c.found->curve, 0, 0).size(), 3u);
+  const Rows curve = {{-0.6, 0, 0}, {0, 0, 0.6}, {0.6, 0, 0}};
+  const Correlation c = runCorrelation(cube, curve, ratio);
+  const Printed p = printedShift(c.printed);
+  EXPECT_GT(p.i, -grid.m);
+  EXPECT_LT(p.i, grid.m);
+  EXPECT_GT(p.k, -grid.p);
+  EXPECT_LT(p.k, grid.p);
+  const Rows out = contourRows(c.found->curve, 0, 0);
+  ASSERT_EQ(out.size(), 3u);
+  for (const Point& q : out) {
+    EXPECT_GE(q.x, grid.xMin);
+    EXPECT_LT(q.x, grid.xMax);
+    EXPECT_GE(q.y, grid.yMin);
+    EXPECT_LT(q.y, grid.yMax);
+    EXPECT_GE(q.z, grid.zMin);
+    EXPECT_LT(q.z, grid.zMax);
+  }
 }
 
 }  // namespace

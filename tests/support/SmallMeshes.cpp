@@ -136,6 +136,41 @@ void buildBox(Solid& mesh, Point size, Point centre, bool inward) {
   buildMesh(mesh, points, faces);
 }
 
+void buildGriddedBox(Solid& mesh, Point size, std::array<int, 3> segments) {
+  std::vector<Point> points;
+  std::map<std::array<int, 3>, int> ids;
+  // Grid corners by their whole-number steps along each axis.
+  auto corner = [&](std::array<int, 3> at) {
+    const auto found = ids.find(at);
+    if (found != ids.end()) return found->second;
+    Point p;
+    for (int a = 0; a < 3; ++a) p[a] = size[a] * (static_cast<double>(at[a]) / segments[a] - 0.5);
+    points.push_back(p);
+    return ids[at] = static_cast<int>(points.size());
+  };
+  std::vector<Triangle> faces;
+  for (int axis = 0; axis < 3; ++axis) {
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    for (int side : {0, segments[axis]})
+      for (int a = 0; a < segments[u]; ++a)
+        for (int b = 0; b < segments[v]; ++b) {
+          int quad[4];
+          const int steps[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+          for (int c = 0; c < 4; ++c) {
+            std::array<int, 3> at;
+            at[axis] = side;
+            at[u] = a + steps[c][0];
+            at[v] = b + steps[c][1];
+            quad[c] = corner(at);
+          }
+          faces.push_back({quad[0], quad[1], quad[2]});
+          faces.push_back({quad[0], quad[2], quad[3]});
+        }
+  }
+  orientAbout(points, faces, Point(0, 0, 0), false);
+  buildMesh(mesh, points, faces);
+}
+
 void buildCube(Solid& mesh, Point centre, bool inward) {
   std::vector<Point> points;
   for (int k = 0; k < 2; ++k)

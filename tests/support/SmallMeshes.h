@@ -69,6 +69,12 @@ void orientAbout(const std::vector<Point>& points, std::vector<Triangle>& faces,
 // mirror symmetries). Outward faces unless `inward`.
 void buildBox(Solid& mesh, Point size, Point centre, bool inward = false);
 
+// A closed box with the given side lengths centred at the origin, each side a
+// grid of equal rectangles (`segments` along x, y and z) split into two
+// triangles each; steps that differ between axes give the box's edges
+// different discrete mean curvatures. Outward faces.
+void buildGriddedBox(Solid& mesh, Point size, std::array<int, 3> segments);
+
 // The cube of side 2 split into twelve triangles (two per side).
 void buildCube(Solid& mesh, Point centre, bool inward = false);
 
