@@ -78,6 +78,9 @@ class MedialCurve {
   bool m_normalize_thickness = false;
   bool m_normalize_thickness2 = false;
   bool m_optimize_phi = true;
+  // The evolution leaves both curve ends where they are (no projection onto
+  // the surface after an update or in the line search).
+  bool m_hold_ends = false;
 
   MedialCurve(Solid* surface, Solid* surface2);
   ~MedialCurve() = default;
@@ -97,6 +100,13 @@ class MedialCurve {
 
   // ---- Initial axis ----
   void initialize(int npoints, float ratio);
+  // After initialize: replaces the curve by one of `npoints` points that
+  // runs between the two ends of the longest path inside the shape and
+  // keeps as deep inside as it can, smoothed and oriented as initialize
+  // orients, its ends projected onto the surface. It depends on the shape
+  // alone, not on how the shape lies in the grid. False (the curve left as
+  // it was) when the grid holds fewer than two voxels inside the surface.
+  bool deepest_axis(int npoints);
   void project_end_points(int n);
 
   // ---- Smoothing, energies, visibility ----
@@ -220,6 +230,9 @@ class MedialCurve {
   void setCurvePoint(int i, const Point& p);
 
  private:
+  // Reverses the curve so that it runs the way the orientation flags ask;
+  // with none set, sets the flag of the axis its ends differ most along.
+  void orient();
   int allocVertices_ = 0;
 
   // Flat copies of the surface for the hot loops. The evolution takes them

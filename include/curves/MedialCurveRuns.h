@@ -32,6 +32,8 @@ class MedialCurve;
 void readMedialCurve(MedialCurve& curve, const char* path, float factor, int fewest);
 
 struct OneStageMedialSettings {
+  // The mesh's file, named when the shape gives no medial curve.
+  const char* meshName = nullptr;
   int orientFlag = 0;
   // Points of the start curve (at least 4).
   int pointCount = 0;
@@ -46,6 +48,8 @@ struct OneStageMedialSettings {
 ucfmesh oneStageMedialCurve(Solid& mesh, const OneStageMedialSettings& settings);
 
 struct TwoStageMedialSettings {
+  // The mesh's file, named when the shape gives no medial curve.
+  const char* meshName = nullptr;
   int orientFlag = 0;
   // Points of the start curve (at least 4).
   int pointCount = 0;

@@ -35,6 +35,7 @@ int runMedialCurve(CommandContext& context) {
   requireClosedSurface(mesh, args.str(2));
   mesh.reset_id2s();
   Tessary::OneStageMedialSettings settings;
+  settings.meshName = args.str(2);
   settings.orientFlag = args.integer(3);
   settings.pointCount = args.integer(4);
   settings.limitedResolution = commandIs(context, "-medial_curve_lim_res");
@@ -137,6 +138,7 @@ int runMedialCurve2(CommandContext& context) {
   Tessary::Solid& mesh = context.readMesh(1, 2);
   requireClosedSurface(mesh, args.str(2));
   mesh.reset_id2s();
+  settings.meshName = args.str(2);
   settings.orientFlag = args.integer(3);
   settings.pointCount = args.integer(4);
   settings.faceCount = args.integer(5);

@@ -255,6 +255,10 @@ void MedialCurve::initialize(int npoints, float ratio) {
   m_derivs.initialize_line(curvePointCount(), Point(), Point());
 
   // 10. Orientation.
+  orient();
+}
+
+void MedialCurve::orient() {
   const int n = curvePointCount();
   if (n < 1) return;
   if (!m_orient_x && !m_orient_y && !m_orient_z) {

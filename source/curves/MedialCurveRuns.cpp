@@ -25,6 +25,21 @@ void takeCurve(MedialCurve& to, const MedialCurve& from, int n) {
   to.m_derivs.initialize_line(n, Point(), Point());
 }
 
+// Replaces the start curve that initialize laid along a grid axis by the
+// deepest path between the shape's two far ends, and holds its ends there:
+// the curve then runs from end to end whatever the shape's pose in the grid
+// or its unit of length, and a wide or bent end cannot draw the curve back
+// into the shape.
+void startFromDeepestAxis(MedialCurve& c, int orientFlag, int pointCount, const char* meshName) {
+  c.set_orient_flag(orientFlag);
+  if (!c.deepest_axis(pointCount))
+    refuseInput(stderr,
+                "mesh file %s encloses no room for a medial curve: its distance grid has fewer "
+                "than two voxels inside the surface\n",
+                meshName != nullptr ? meshName : "(unnamed)");
+  c.m_hold_ends = true;
+}
+
 }  // namespace
 
 void readMedialCurve(MedialCurve& curve, const char* path, float factor, int fewest) {
@@ -39,6 +54,7 @@ ucfmesh oneStageMedialCurve(Solid& mesh, const OneStageMedialSettings& settings)
   MedialCurve curve(&mesh, &mesh);
   curve.set_orient_flag(settings.orientFlag);
   curve.initialize(settings.pointCount, 30.0f);
+  startFromDeepestAxis(curve, settings.orientFlag, settings.pointCount, settings.meshName);
   std::printf("initialized\n");
   std::fflush(stdout);
   curve.m_max_bd_pts = 40;
@@ -80,6 +96,8 @@ ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
     if (s.limitedResolution) c.m_lim_res = true;
   };
   auto setEnds = [&](MedialCurve& c) {
+    // Ends the user places or pulls move as the evolution puts them.
+    if (s.fixedEnds || s.endPrior || s.adaptiveEndPrior) c.m_hold_ends = false;
     if (s.fixedEnds) c.set_ends(s.end1, s.end2);
     if (s.endPrior) {
       c.set_end_priors(firstPoint(c), lastPoint(c), s.endWeight);
@@ -97,6 +115,7 @@ ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
   coarse.m_sep = s.sep1;
   if (s.initMap == nullptr) {
     coarse.initialize(s.pointCount, 100.0f);
+    startFromDeepestAxis(coarse, s.orientFlag, s.pointCount, s.meshName);
   } else {
     const int m = mapCurve.curvePointCount();
     coarse.initialize(m, 100.0f);
@@ -121,6 +140,7 @@ ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
   fine.project_end_points(n);
   fine.m_medial.resample(0.33333334f);
   setStage(fine, s.delta2, s.sep2, s.best2);
+  fine.m_hold_ends = coarse.m_hold_ends;
   setEnds(fine);
   fine.compute_medial_curve(12.0f, static_cast<float>(s.alpha2), s.steps2);
   std::printf("in main before print\n");

@@ -804,7 +804,7 @@ void MedialCurve::compute_medial_curve(float w, float sw, int iters) {
       } else {
         std::printf("about to update\n");
         update_curve(U, 0, -0.3f, static_cast<float>(m_delta), sw, static_cast<float>(sm),
-                     m_lim_res && n > m_max_bd_pts);
+                     m_hold_ends || (m_lim_res && n > m_max_bd_pts));
         std::printf("done update\n");
         if (j < static_cast<int>(slots.size()))
           for (int i = 0; i < n; ++i) slots[j][i] = closest_on_curve(slots[j - 1][i], false, false);
@@ -905,7 +905,7 @@ void MedialCurve::line_search(Point* dir, double sw, double cw, int steps) {
   std::printf("in line search\n");
   std::fflush(stdout);
   const int n = curvePointCount();
-  project_end_points(n);
+  if (!m_hold_ends) project_end_points(n);
   m_medial.resample(1.0f);
   const double E0 = compute_total_energy(cw, sw);
   std::vector<Point> X(static_cast<std::size_t>(n));
@@ -959,7 +959,7 @@ void MedialCurve::line_search(Point* dir, double sw, double cw, int steps) {
 
   auto place = [&](auto profile, double s) {
     for (int i = 1; i <= n - 2; ++i) setCurvePoint(i, X[i] + dir[i] * (profile(i) * s));
-    project_end_points(n);
+    if (!m_hold_ends) project_end_points(n);
   };
   auto search = [&](auto profile, double start, double end, const char* message) {
     double bestE = E0, bestStep = 0.0;

@@ -177,6 +177,26 @@ TEST(MedialCurveCommand, TwoStageRefusals) {
       "no.txt could not be read: No such file or directory");
 }
 
+// A closed surface without room inside (one triangle's two sides) gives no
+// curve from end to end: both families refuse it, naming the file, and
+// write nothing.
+TEST(MedialCurveCommand, RefusesASurfaceWithNothingInside) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-medial_curve", "flat.m", "0", "20", "axis.ucf"},
+        std::vector<std::string>{"-medial_curve2", "flat.m", "0", "20", "1000", "axis.ucf"}}) {
+    SCOPED_TRACE(args[0]);
+    TempDir dir;
+    writeText(dir, "flat.m",
+              "Vertex 1 0 0 0\nVertex 2 10 0 0\nVertex 3 0 10 0\nFace 1 1 2 3\nFace 2 1 3 2\n");
+    const RunResult r = gyrant(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gyrant " + args[0] +
+                         ": mesh file flat.m encloses no room for a medial curve: its distance "
+                         "grid has fewer than two voxels inside the surface\n");
+    EXPECT_FALSE(exists(dir, "axis.ucf"));
+  }
+}
+
 TEST(ProjectVolumeFromCurve, LargestValueAlongEachChord) {
   TempDir dir;
   // The cube [1, 3]^3 round the curve x = y = 2; the volume holds its x index

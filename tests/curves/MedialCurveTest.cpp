@@ -168,6 +168,49 @@ TEST(MedialCurveModel, AllocSizesAndRelease) {
 
 // ---- Initial axis ----
 
+// The deepest path of a capsule, however the capsule is turned, runs along
+// its axis from pole to pole: its ends on the poles and every point on the
+// axis, to a voxel of the grid (the straight slice axis of initialize does
+// not: it follows whichever grid axis is longest).
+TEST(MedialCurveDeepestAxis, RunsFromPoleToPoleWhateverThePose) {
+  struct Turn {
+    double a, b;  // about x, then about z
+  };
+  for (const Turn& turn : {Turn{0.0, 0.0}, Turn{0.7, 0.4}, Turn{1.2, -2.1}, Turn{0.785, 0.785}}) {
+    SCOPED_TRACE(std::to_string(turn.a) + " " + std::to_string(turn.b));
+    auto place = [&](const Point& p) {
+      const Point q(p.x, std::cos(turn.a) * p.y - std::sin(turn.a) * p.z,
+                    std::sin(turn.a) * p.y + std::cos(turn.a) * p.z);
+      return Point(std::cos(turn.b) * q.x - std::sin(turn.b) * q.y,
+                   std::sin(turn.b) * q.x + std::cos(turn.b) * q.y, q.z);
+    };
+    Solid tube;
+    curvetest::buildCapsule(tube, 5.0, 20.0, 24, 21, 4);
+    for (AVL::TreeIterator<Tessary::Vertex> it(tube.vertices); !it.end(); ++it)
+      it.value()->point = place(it.value()->point);
+    const Point pole0 = place(Point(0, 0, -5)), pole1 = place(Point(0, 0, 25));
+    MedialCurve mc(&tube, &tube);
+    bool made = false;
+    capturingStdout(tempPath("init"), [&] {
+      mc.initialize(20, 30.0f);
+      mc.set_orient_flag(0);
+      made = mc.deepest_axis(20);
+    });
+    ASSERT_TRUE(made);
+    const std::vector<Point> c = curveOf(mc);
+    ASSERT_GE(c.size(), 19u);
+    const double voxel = mc.m_max_step;
+    const double ends = std::min(std::max((c.front() - pole0).norm(), (c.back() - pole1).norm()),
+                                 std::max((c.front() - pole1).norm(), (c.back() - pole0).norm()));
+    EXPECT_LE(ends, voxel);
+    const Point axis = (pole1 - pole0) / (pole1 - pole0).norm();
+    for (const Point& p : c) {
+      const Point d = p - pole0;
+      EXPECT_LE((d - axis * (d * axis)).norm(), voxel);
+    }
+  }
+}
+
 TEST(MedialCurveInitialize, BoxAlongZRunsFromLowestToHighestVertex) {
   Solid box;
   support::buildBox(box, Point(2, 2, 4), Point(0, 0, 2));

@@ -1,0 +1,246 @@
+// The medial-curve words on real, bent anatomy (a caudate and a
+// hippocampus made from an atlas label, tests/data/medial): the curve runs
+// from one end of the structure to the other without turning back, and the
+// same shape moved rigidly or given in metres gives the same curve, moved or
+// scaled with it, to the resolution of the mesh.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/CommandFixtures.h"
+#include "curves/ucfmesh.h"
+
+namespace medialCurveAnatomyTest {
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+// A rigid motion or a change of unit: x -> s R x + t.
+struct Pose {
+  const char* name;
+  double s;
+  double R[3][3];
+  Point t;
+  Point apply(const Point& p) const {
+    return Point(s * (R[0][0] * p.x + R[0][1] * p.y + R[0][2] * p.z),
+                 s * (R[1][0] * p.x + R[1][1] * p.y + R[1][2] * p.z),
+                 s * (R[2][0] * p.x + R[2][1] * p.y + R[2][2] * p.z)) +
+           t;
+  }
+  Point undo(const Point& q) const {
+    const Point p = q - t;
+    return Point(R[0][0] * p.x + R[1][0] * p.y + R[2][0] * p.z,
+                 R[0][1] * p.x + R[1][1] * p.y + R[2][1] * p.z,
+                 R[0][2] * p.x + R[1][2] * p.y + R[2][2] * p.z) /
+           s;
+  }
+};
+
+// The rotation by angles a, b, c about x, then y, then z.
+Pose rotation(const char* name, double a, double b, double c, Point t) {
+  const double Rx[3][3] = {
+      {1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}};
+  const double Ry[3][3] = {
+      {std::cos(b), 0, std::sin(b)}, {0, 1, 0}, {-std::sin(b), 0, std::cos(b)}};
+  const double Rz[3][3] = {
+      {std::cos(c), -std::sin(c), 0}, {std::sin(c), std::cos(c), 0}, {0, 0, 1}};
+  double RyRx[3][3];
+  Pose pose{name, 1.0, {}, t};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      RyRx[i][j] = 0;
+      for (int k = 0; k < 3; ++k) RyRx[i][j] += Ry[i][k] * Rx[k][j];
+    }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) pose.R[i][j] += Rz[i][k] * RyRx[k][j];
+  return pose;
+}
+
+const Pose kAsIs{"as made", 1.0, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, Point()};
+const Pose kMetres{"in metres", 1e-3, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, Point()};
+
+struct Shape {
+  std::vector<Point> vertices;
+  std::vector<int> faceCorners;  // three per face, indices into vertices
+  std::string text;              // the file, posed
+};
+
+// The fixture file as read, its vertices put in `pose` (17 digits).
+Shape posedShape(const std::string& file, const Pose& pose) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/medial/" + file);
+  Shape shape;
+  std::vector<int> ids;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string kind;
+    fields >> kind;
+    if (kind == "Vertex") {
+      int id;
+      Point p;
+      fields >> id >> p.x >> p.y >> p.z;
+      ids.push_back(id);
+      shape.vertices.push_back(p);
+      const Point q = pose.apply(p);
+      shape.text += "Vertex " + std::to_string(id) + " " + number(q.x) + " " + number(q.y) + " " +
+                    number(q.z) + "\n";
+    } else {
+      if (kind == "Face") {
+        int id, a, b, c;
+        fields >> id >> a >> b >> c;
+        for (int v : {a, b, c})
+          shape.faceCorners.push_back(
+              static_cast<int>(std::find(ids.begin(), ids.end(), v) - ids.begin()));
+      }
+      shape.text += line + "\n";
+    }
+  }
+  return shape;
+}
+
+double meanEdgeLength(const Shape& s) {
+  double sum = 0.0;
+  for (std::size_t f = 0; f + 2 < s.faceCorners.size(); f += 3)
+    for (int e = 0; e < 3; ++e)
+      sum += (s.vertices[s.faceCorners[f + e]] - s.vertices[s.faceCorners[f + (e + 1) % 3]]).norm();
+  return sum / static_cast<double>(s.faceCorners.size());
+}
+
+// The largest distance between two vertices.
+double diameter(const Shape& s) {
+  double most = 0.0;
+  for (std::size_t i = 0; i < s.vertices.size(); ++i)
+    for (std::size_t j = i + 1; j < s.vertices.size(); ++j)
+      most = std::max(most, (s.vertices[i] - s.vertices[j]).norm());
+  return most;
+}
+
+std::vector<Point> readCurve(const TempDir& dir, const std::string& name) {
+  Tessary::ucfmesh c;
+  c.Read_contours(pathIn(dir, name).c_str(), false);
+  std::vector<Point> pts;
+  if (c.levels > 0 && c.contour_num[0] > 0)
+    for (int i = 0; i < c.point_num[0][0]; ++i) pts.push_back(c.point(0, 0, i));
+  return pts;
+}
+
+// The curve of `args` (the mesh file and the output file named by their
+// places), run on `file` in `pose` and brought back to the shape's frame.
+std::vector<Point> curveOf(const std::string& file, const Pose& pose,
+                           const std::vector<std::string>& args) {
+  TempDir dir;
+  writeText(dir, "shape.m", posedShape(file, pose).text);
+  const RunResult r = gyrant(dir, args);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<Point> curve = readCurve(dir, "axis.ucf");
+  for (Point& p : curve) p = pose.undo(p);
+  return curve;
+}
+
+double distanceToPolyline(const Point& p, const std::vector<Point>& c) {
+  double best = HUGE_VAL;
+  for (std::size_t i = 0; i + 1 < c.size(); ++i) {
+    const Point s = c[i + 1] - c[i];
+    const double ss = s * s;
+    const double u = ss > 0 ? std::clamp(((p - c[i]) * s) / ss, 0.0, 1.0) : 0.0;
+    best = std::min(best, (p - (c[i] + s * u)).norm());
+  }
+  return best;
+}
+
+// The curve runs from one end of the shape to the other: its ends on the
+// surface and far apart, and it never comes back near a place it has left.
+void expectEndToEnd(const std::vector<Point>& curve, const Shape& shape) {
+  ASSERT_GE(curve.size(), 4u);
+  const double edge = meanEdgeLength(shape);
+  const double extent = diameter(shape);
+  EXPECT_GE((curve.front() - curve.back()).norm(), 0.7 * extent)
+      << "ends " << (curve.front() - curve.back()).norm() << " apart on a shape of " << extent;
+  for (const Point& end : {curve.front(), curve.back()}) {
+    double nearest = HUGE_VAL;
+    for (const Point& v : shape.vertices) nearest = std::min(nearest, (end - v).norm());
+    EXPECT_LE(nearest, 2.0 * edge) << "an end lies " << nearest << " from the surface";
+  }
+  std::vector<double> arc(curve.size(), 0.0);
+  for (std::size_t i = 1; i < curve.size(); ++i)
+    arc[i] = arc[i - 1] + (curve[i] - curve[i - 1]).norm();
+  int returns = 0;
+  for (std::size_t i = 0; i < curve.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (arc[i] - arc[j] > 4.0 * edge && (curve[i] - curve[j]).norm() < edge) ++returns;
+  EXPECT_EQ(returns, 0) << "the curve comes back near points it has left";
+}
+
+// Two curves of one shape agree to the resolution of its mesh: each point of
+// one lies near the other, and their ends match (either way round: without
+// an orientation flag the direction follows the axes).
+void expectSameCurve(const std::vector<Point>& a, const std::vector<Point>& b, double tolerance) {
+  ASSERT_GE(a.size(), 2u);
+  ASSERT_GE(b.size(), 2u);
+  double apart = 0.0;
+  for (const Point& p : a) apart = std::max(apart, distanceToPolyline(p, b));
+  for (const Point& p : b) apart = std::max(apart, distanceToPolyline(p, a));
+  EXPECT_LE(apart, tolerance) << "the curves lie up to " << apart << " apart";
+  const double same = std::max((a.front() - b.front()).norm(), (a.back() - b.back()).norm());
+  const double reversed = std::max((a.front() - b.back()).norm(), (a.back() - b.front()).norm());
+  EXPECT_LE(std::min(same, reversed), tolerance) << "ends moved by " << std::min(same, reversed);
+}
+
+const std::vector<std::string> kOneStage = {"-medial_curve", "shape.m", "0", "20", "axis.ucf"};
+const std::vector<std::string> kTwoStage = {"-medial_curve2", "shape.m", "0", "20",
+                                            "1000",           "axis.ucf"};
+const std::vector<std::string> kTwoStageBest = {
+    "-medial_curve_best2", "shape.m", "0", "20", "1000", "axis.ucf"};
+
+TEST(MedialCurveAnatomy, RunsFromEndToEndWithoutTurningBack) {
+  struct Case {
+    const char* file;
+    const Pose& pose;
+    const std::vector<std::string>& args;
+  };
+  const Pose moved = rotation("moved", 0.5, -0.7, 0.9, Point(12, -7, 30));
+  const std::vector<Case> cases = {
+      {"caudate_L.m", kAsIs, kTwoStage},
+      {"caudate_L.m", kMetres, kTwoStage},
+      {"caudate_L.m", kMetres, kTwoStageBest},
+      {"hippocampus_L.m", moved, kOneStage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.pose.name + " " + c.args[0]);
+    expectEndToEnd(curveOf(c.file, c.pose, c.args), posedShape(c.file, kAsIs));
+  }
+}
+
+TEST(MedialCurveAnatomy, MovesAndScalesWithTheShape) {
+  struct Case {
+    const char* file;
+    const std::vector<std::string>& args;
+    std::vector<Pose> poses;
+  };
+  const Pose moved = rotation("moved", 0.5, -0.7, 0.9, Point(12, -7, 30));
+  const Pose turned = rotation("turned", -1.1, 0.4, 2.3, Point(-40, 5, 8));
+  const std::vector<Case> cases = {{"hippocampus_L.m", kOneStage, {kMetres, moved}},
+                                   {"caudate_L.m", kOneStage, {turned}},
+                                   {"caudate_L.m", kTwoStage, {kMetres, moved}}};
+  for (const Case& c : cases) {
+    const double tolerance = 1.5 * meanEdgeLength(posedShape(c.file, kAsIs));
+    const std::vector<Point> reference = curveOf(c.file, kAsIs, c.args);
+    for (const Pose& pose : c.poses) {
+      SCOPED_TRACE(std::string(c.file) + " " + pose.name + " " + c.args[0]);
+      expectSameCurve(reference, curveOf(c.file, pose, c.args), tolerance);
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace medialCurveAnatomyTest
