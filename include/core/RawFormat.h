@@ -113,8 +113,10 @@ inline const char* textKindOf(std::string_view text, bool complete) {
     if (firstLine) {
       firstLine = false;
       if (line == "ply" || beginsWith(line, "ply ")) return "a PLY mesh";
-      if (line.size() >= 3 && line.find("OFF") != std::string_view::npos &&
-          line.find_first_of(" \t") == std::string_view::npos && line.size() <= 6)
+      // "OFF", its variants ("COFF", "NOFF", "STOFF", ...), counts after it.
+      const std::string_view keyword = line.substr(0, line.find_first_of(" \t"));
+      if (keyword.size() >= 3 && keyword.size() <= 6 &&
+          keyword.substr(keyword.size() - 3) == "OFF")
         return "an OFF mesh";
       if (beginsWith(line, "$MeshFormat")) return "a Gmsh mesh";
       if (beginsWith(line, "MeshVersionFormatted")) return "a Medit mesh";

@@ -49,16 +49,9 @@ std::unique_ptr<CC> kernelOnSphere(CommandContext& context, int bw) {
 // A kernel file the words can use: a binary one of whole 12-byte records, and
 // at least one entry. An empty or cut file is one whose writing failed; read
 // as it stands it would give all-zero results.
+// (The binary reader refuses a file of another format or of a partial
+// record itself.)
 void readKernel(CC& cc, const char* path, bool binary) {
-  if (binary) {
-    OpenFile file = openFile(path, "rb");
-    if (fseeko(file.get(), 0, SEEK_END) != 0) Tessary::refuseInput(stdout, "can't read %s\n", path);
-    const off_t bytes = ftello(file.get());
-    if (bytes < 0) Tessary::refuseInput(stdout, "can't read %s\n", path);
-    if (bytes % 12 != 0)
-      Tessary::refuseInput(stdout, "kernel file %s ends in a partial record of %d bytes\n", path,
-                           static_cast<int>(bytes % 12));
-  }
   const int before = cc.entry_count();
   if (binary)
     cc.read_kernel_bin(path);

@@ -275,6 +275,9 @@ void CC::read_kernel_bin(const char* path) {
       bytes.data(), std::min<std::size_t>(bytes.size(), 4096), bytes.size() <= 4096, path,
       kBinaryKernelText);
   if (!format.empty()) Tessary::refuseInput(stderr, "%s\n", format.c_str());
+  if (bytes.size() % 12 != 0)
+    Tessary::refuseInput(stdout, "kernel file %s ends in a partial record of %d bytes\n", path,
+                         static_cast<int>(bytes.size() % 12));
   const long long n = static_cast<long long>(bytes.size() / 12);
   if (n + m_total_entries > INT_MAX)
     Tessary::refuseInput(stdout, "kernel file %s is too large\n", path);
