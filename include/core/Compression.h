@@ -26,10 +26,11 @@ struct CompressionKind {
   const char* name;
 };
 inline constexpr CompressionKind kCompressionKinds[] = {
-    {".gz", "gzip"},         {".tgz", "gzip"}, {".bz2", "bzip2"}, {".xz", "xz"},
-    {".zst", "zstd"},        {".lz4", "lz4"},  {".zip", "zip"},   {".lzma", "lzma"},
-    {".Z", "Unix compress"},
+    {".gz", "gzip"}, {".tgz", "gzip"}, {".bz2", "bzip2"}, {".xz", "xz"},           {".zst", "zstd"},
+    {".lz4", "lz4"}, {".zip", "zip"},  {".lzma", "lzma"}, {".Z", "Unix compress"},
 };
+
+inline constexpr unsigned char kXzMagic[6] = {0xfd, '7', 'z', 'X', 'Z', 0x00};
 
 // The compression whose magic bytes the first bytes show, or null. For the
 // start of a file that can only be text or a header of its own (a mesh, an
@@ -40,7 +41,7 @@ inline const char* compressionOfBytes(const unsigned char* b, std::size_t count)
   };
   if (starts("\x1f\x8b", 2)) return "gzip";
   if (starts("BZh", 3)) return "bzip2";
-  if (starts("\xfd" "7zXZ\0", 6)) return "xz";
+  if (count >= 6 && std::memcmp(b, kXzMagic, 6) == 0) return "xz";
   if (starts("\x28\xb5\x2f\xfd", 4)) return "zstd";
   if (starts("\x04\x22\x4d\x18", 4)) return "lz4";
   if (starts("PK\x03\x04", 4) || starts("PK\x05\x06", 4)) return "zip";
@@ -65,7 +66,7 @@ inline const char* compressionOfStream(const unsigned char* b, std::size_t count
   if (count >= 10 && std::memcmp(b, "BZh", 3) == 0 && b[3] >= '1' && b[3] <= '9' &&
       (std::memcmp(b + 4, kBlock, 6) == 0 || std::memcmp(b + 4, kStreamEnd, 6) == 0))
     return "bzip2";
-  if (count >= 12 && std::memcmp(b, "\xfd" "7zXZ\0", 6) == 0 && b[6] == 0 &&
+  if (count >= 12 && std::memcmp(b, kXzMagic, 6) == 0 && b[6] == 0 &&
       (b[7] == 0x00 || b[7] == 0x01 || b[7] == 0x04 || b[7] == 0x0a))
     return "xz";
   if (count >= 5 && b[0] == 0x28 && b[1] == 0xb5 && b[2] == 0x2f && b[3] == 0xfd &&

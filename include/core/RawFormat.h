@@ -115,8 +115,7 @@ inline const char* textKindOf(std::string_view text, bool complete) {
       if (line == "ply" || beginsWith(line, "ply ")) return "a PLY mesh";
       // "OFF", its variants ("COFF", "NOFF", "STOFF", ...), counts after it.
       const std::string_view keyword = line.substr(0, line.find_first_of(" \t"));
-      if (keyword.size() >= 3 && keyword.size() <= 6 &&
-          keyword.substr(keyword.size() - 3) == "OFF")
+      if (keyword.size() >= 3 && keyword.size() <= 6 && keyword.substr(keyword.size() - 3) == "OFF")
         return "an OFF mesh";
       if (beginsWith(line, "$MeshFormat")) return "a Gmsh mesh";
       if (beginsWith(line, "MeshVersionFormatted")) return "a Medit mesh";

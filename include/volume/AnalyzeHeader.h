@@ -128,9 +128,10 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h);
 void refuseCompressedInPlaceOf(const std::string& path);
 
 // Where the image data in `file` (named `path`) begin with the header of a
-// compressed stream (compressionOfStream in core/Compression.h: a pair whose .img was compressed beside a
-// plain header), ends the run: "a.img is compressed (gzip): decompress it
-// first" on standard error, status 1. The stream's position is kept.
+// compressed stream (compressionOfStream in core/Compression.h: a pair whose
+// .img was compressed beside a plain header), ends the run: "a.img is
+// compressed (gzip): decompress it first" on standard error, status 1. The
+// stream's position is kept.
 void refuseCompressedData(std::FILE* file, const std::string& path);
 
 // True when the header carries NIfTI-1's magic, "ni1" (a header and image

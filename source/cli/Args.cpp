@@ -715,7 +715,7 @@ namespace {
 
 // "two" for 2: the small counts a list needs, in words.
 std::string countWord(int n) {
-  static const char* const kWords[] = {"zero", "one", "two", "three", "four",
+  static const char* const kWords[] = {"zero", "one", "two",   "three", "four",
                                        "five", "six", "seven", "eight", "nine"};
   return n >= 0 && n < 10 ? kWords[n] : std::to_string(n);
 }

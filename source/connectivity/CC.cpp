@@ -271,9 +271,9 @@ void CC::read_kernel_bin(const char* path) {
     Tessary::refuseInput(stdout, "cannot open kernel file %s\n", path);
   // A file of another format (an array of values, text, an image) would be
   // read as records: its first bytes say so.
-  const std::string format = Tessary::rawBytesProblem(
-      bytes.data(), std::min<std::size_t>(bytes.size(), 4096), bytes.size() <= 4096, path,
-      kBinaryKernelText);
+  const std::string format =
+      Tessary::rawBytesProblem(bytes.data(), std::min<std::size_t>(bytes.size(), 4096),
+                               bytes.size() <= 4096, path, kBinaryKernelText);
   if (!format.empty()) Tessary::refuseInput(stderr, "%s\n", format.c_str());
   if (bytes.size() % 12 != 0)
     Tessary::refuseInput(stdout, "kernel file %s ends in a partial record of %d bytes\n", path,
@@ -306,12 +306,12 @@ void CC::read_kernel_bin(const char* path) {
     // kind (a raw array of measures) read as records.
     for (int at = 0; at < 2; ++at)
       if (rec[at] != std::trunc(rec[at]))
-        Tessary::refuseInput(stderr, "%s\n",
-                             Tessary::fileCause(path, "record " + std::to_string(k) + " holds id " +
-                                                          shortNumber(rec[at]) +
-                                                          ", not a whole number: not " +
-                                                          kBinaryKernelText)
-                                 .c_str());
+        Tessary::refuseInput(
+            stderr, "%s\n",
+            Tessary::fileCause(path, "record " + std::to_string(k) + " holds id " +
+                                         shortNumber(rec[at]) + ", not a whole number: not " +
+                                         kBinaryKernelText)
+                .c_str());
     newEntry(static_cast<int>(rec[0]), static_cast<int>(rec[1]), rec[2], kFiledOnce);
   }
   std::printf("read first\n");

@@ -126,7 +126,8 @@ TEST(OtherFormats, AFileOfAnotherFormatIsRefusedNamingItWhereverAnArrayIsRead) {
        "image.hdr is an Analyze image header" + raw},
       {{"-trim_attribute", "cube.m", "0", "1", "out.raw"}, "cube.m is a mesh in .m text" + raw},
       {{"-adjust_GOF", "cube.m", "values8.raw", "out.raw"}, "cube.m is a mesh in .m text" + raw},
-      {{"-set_scalar_attribute", "cube.m", "x.ucf", "k", "out.m"}, "x.ucf is a UCF curve set" + raw},
+      {{"-set_scalar_attribute", "cube.m", "x.ucf", "k", "out.m"},
+       "x.ucf is a UCF curve set" + raw},
       {{"-combine_raw", "8", "values8.raw", "numbers.txt", "out.raw"},
        "numbers.txt is a text file of numbers" + raw},
       {{"-gausssmooth_attribute2", "4", "g.raw", "0.1", "out.raw"},
@@ -316,8 +317,9 @@ TEST(OtherFormats, FacesDroppedByTheFilterAreToldAndAFacelessResultRefused) {
   copyFile(dir, kForeign + "three.ply", "three.ply");
   const RunResult one = gyrant(dir, {"-printarea", "one.ply"});
   EXPECT_EQ(one.status, 1);
-  EXPECT_TRUE(contains(one.err, "one.ply: 1 of 1 faces dropped: it shares no edge with another "
-                                "face\n"))
+  EXPECT_TRUE(contains(one.err,
+                       "one.ply: 1 of 1 faces dropped: it shares no edge with another "
+                       "face\n"))
       << one.err;
   EXPECT_TRUE(contains(one.err + one.out, "one.ply: none of its 1 faces is left; file refused\n"))
       << one.err;
@@ -325,8 +327,9 @@ TEST(OtherFormats, FacesDroppedByTheFilterAreToldAndAFacelessResultRefused) {
 
   const RunResult three = gyrant(dir, {"-printarea", "three.ply"});
   ASSERT_EQ(three.status, 0) << three.err;
-  EXPECT_TRUE(contains(three.err, "three.ply: 1 of 3 faces dropped: it shares no edge with "
-                                  "another face\nthree.ply: 2 vertices dropped: no face uses them\n"))
+  EXPECT_TRUE(contains(three.err,
+                       "three.ply: 1 of 3 faces dropped: it shares no edge with "
+                       "another face\nthree.ply: 2 vertices dropped: no face uses them\n"))
       << three.err;
   EXPECT_TRUE(contains(three.out, "area = 1.000000\n")) << three.out;
 }

@@ -56,9 +56,7 @@ Bytes floats(const std::vector<float>& values) {
   return b;
 }
 
-std::string kindOf(const Bytes& b) {
-  return Tessary::foreignFormatOf(b.data(), b.size(), true);
-}
+std::string kindOf(const Bytes& b) { return Tessary::foreignFormatOf(b.data(), b.size(), true); }
 
 }  // namespace
 
@@ -91,7 +89,10 @@ TEST(RawFormat, FormatsOfOtherToolsAreNamed) {
       {"np.savetxt", bytesOf("-1.000000000000000000e+00\n-5.000000000000000000e-01\n"),
        "a text file of numbers"},
       {"CSV of numbers, CR LF", bytesOf("1,2,3\r\n4,5,6\r\n"), "a text file of numbers"},
-      {"a UTF-8 byte-order mark first", bytesOf("\xef\xbb\xbf" "1 2\n"), "a text file of numbers"},
+      {"a UTF-8 byte-order mark first",
+       bytesOf("\xef\xbb\xbf"
+               "1 2\n"),
+       "a text file of numbers"},
       {"a text kernel", bytesOf("1 2 0.500000\n2 3 0.250000\n"), "a text file of numbers"},
       {"other text", bytesOf("subject 1 thickness\n0.5\n"), "a text file"},
   };
@@ -169,7 +170,10 @@ TEST(Compression, StreamsAndNamesAreTold) {
   const std::vector<Case> cases = {
       {{0x1f, 0x8b, 0x08, 0x00, 0, 0, 0, 0, 0, 3}, 2, "gzip"},
       {bytesOf(std::string("BZh9\x31\x41\x59\x26\x53\x59", 10)), 3, "bzip2"},
-      {bytesOf(std::string("\xfd" "7zXZ\0\0\x04\xe6\xd6\xb4\x46\x02", 12)), 6, "xz"},
+      {bytesOf(std::string("\xfd"
+                           "7zXZ\0\0\x04\xe6\xd6\xb4\x46\x02",
+                           12)),
+       6, "xz"},
       {{0x28, 0xb5, 0x2f, 0xfd, 0x24, 0x10}, 4, "zstd"},
       {{0x04, 0x22, 0x4d, 0x18, 0x64, 0x40, 0xa7}, 4, "lz4"},
       {zip, 4, "zip"},
@@ -192,10 +196,12 @@ TEST(Compression, StreamsAndNamesAreTold) {
     const char* how;
   };
   const std::vector<Name> names = {
-      {"x.nii.gz", "gzip"}, {"N.nii.Z", "Unix compress"}, {"N.img.xz", "xz"},
-      {"a/b.PLY.GZ", "gzip"}, {"s.m.bz2", "bzip2"},     {"v.raw.zst", "zstd"},
-      {"m.zip", "zip"},       {"x.nii", nullptr},       {"dir.gz/x.m", nullptr},
-      {".gz", nullptr},       {"gz", nullptr},
+      {"x.nii.gz", "gzip"},    {"N.nii.Z", "Unix compress"},
+      {"N.img.xz", "xz"},      {"a/b.PLY.GZ", "gzip"},
+      {"s.m.bz2", "bzip2"},    {"v.raw.zst", "zstd"},
+      {"m.zip", "zip"},        {"x.nii", nullptr},
+      {"dir.gz/x.m", nullptr}, {".gz", nullptr},
+      {"gz", nullptr},
   };
   for (const Name& n : names) {
     SCOPED_TRACE(n.path);

@@ -542,9 +542,10 @@ TEST(Tabulo, FilesOfOtherFormatsAreNamedNotReadAsValues) {
           std::vector<std::string>{"-tstat", "-float", "values8.raw", c.file, "o.raw"}}) {
       const Outcome o = toolrun::run(tabulo, line, dir);
       EXPECT_EQ(o.status, 1) << line[1];
-      EXPECT_NE((o.out + o.err).find("tabulo " + line[0] + ": " + c.file + " is " + c.what +
-                                     ", not a raw array"),
-                std::string::npos)
+      EXPECT_NE(
+          (o.out + o.err)
+              .find("tabulo " + line[0] + ": " + c.file + " is " + c.what + ", not a raw array"),
+          std::string::npos)
           << o.out << o.err;
       EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
     }

@@ -57,11 +57,8 @@ constexpr UnreadSignature kUnreadSignatures[] = {
     {"solid ", "STL"},
 };
 
-void refuseUnread(const char* path, const char* name) {
-  tellInputProblem(stderr, "%s\n",
-                   fileCause(path, std::string(name) +
-                                       " is not read: meshes are .m, .ply, .off, .obj, .byu")
-                       .c_str());
+std::string unreadText(const char* path, const char* name) {
+  return fileCause(path, std::string(name) + " is not read: meshes are .m, .ply, .off, .obj, .byu");
 }
 
 // Why the file's first bytes are no mesh this reader reads, or "": a
@@ -84,9 +81,7 @@ std::string foreignStartOf(const char* path) {
   if ((text.compare(first, 5, "<?xml") == 0 || text.compare(first, 5, "<Xdmf") == 0) &&
       text.find("<Xdmf") != std::string_view::npos)
     name = "XDMF";
-  if (name == nullptr) return std::string();
-  return fileCause(path,
-                   std::string(name) + " is not read: meshes are .m, .ply, .off, .obj, .byu");
+  return name == nullptr ? std::string() : unreadText(path, name);
 }
 
 // A BYU file starts with its counts; .m text (which every word writes,
@@ -108,7 +103,7 @@ std::optional<bool> readForeignMesh(Solid& mesh, const char* path) {
   const std::string extension = extensionOf(path);
   for (const UnreadFormat& format : kUnreadFormats) {
     if (extension != format.extension) continue;
-    refuseUnread(path, format.name);
+    tellInputProblem(stderr, "%s\n", unreadText(path, format.name).c_str());
     return false;
   }
   const std::string start = foreignStartOf(path);
