@@ -100,10 +100,6 @@ class CC {
   void clear_kernel();
 
   void read_kernel(const char* path);
-  // Records of (id, id, weight) as 32-bit floats. A file of another format
-  // (text, an image, a mesh, a compressed stream: core/RawFormat.h), a
-  // partial last record, an id outside 1..kIds or one that is not a whole
-  // number (an array of measures read as records) ends the run, status 1.
   void read_kernel_bin(const char* path);
   void print_kernel(const char* path);
   void print_kernel_bin(const char* path);

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,7 +12,6 @@
 #include <string>
 
 #include "core/OutputFile.h"
-#include "core/RawFormat.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "core/WholeFile.h"
@@ -208,15 +206,6 @@ int CC::node_count(int id) {
 
 namespace {
 
-constexpr const char* kBinaryKernelText =
-    "a binary kernel (12-byte records: two ids and a weight, as 32-bit floats)";
-
-std::string shortNumber(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-  return text;
-}
-
 bool blankLine(const char* s, const char* end) {
   for (; s < end; ++s)
     if (!std::isspace(static_cast<unsigned char>(*s))) return false;
@@ -269,15 +258,6 @@ void CC::read_kernel_bin(const char* path) {
   std::vector<unsigned char> bytes;
   if (!readWholeFile(path, bytes))
     Tessary::refuseInput(stdout, "cannot open kernel file %s\n", path);
-  // A file of another format (an array of values, text, an image) would be
-  // read as records: its first bytes say so.
-  const std::string format =
-      Tessary::rawBytesProblem(bytes.data(), std::min<std::size_t>(bytes.size(), 4096),
-                               bytes.size() <= 4096, path, kBinaryKernelText);
-  if (!format.empty()) Tessary::refuseInput(stderr, "%s\n", format.c_str());
-  if (bytes.size() % 12 != 0)
-    Tessary::refuseInput(stdout, "kernel file %s ends in a partial record of %d bytes\n", path,
-                         static_cast<int>(bytes.size() % 12));
   const long long n = static_cast<long long>(bytes.size() / 12);
   if (n + m_total_entries > INT_MAX)
     Tessary::refuseInput(stdout, "kernel file %s is too large\n", path);
@@ -302,16 +282,6 @@ void CC::read_kernel_bin(const char* path) {
     // Ids are truncated toward zero; anything outside 1..8 bw^2 (NaN too) is refused.
     if (!(rec[0] >= 1.0f && rec[0] < kIds + 1.0f && rec[1] >= 1.0f && rec[1] < kIds + 1.0f))
       Tessary::refuseInput(stdout, "kernel id outside 1..%i in record %lld of %s\n", kIds, k, path);
-    // The writer stores whole ids; values that are not are data of another
-    // kind (a raw array of measures) read as records.
-    for (int at = 0; at < 2; ++at)
-      if (rec[at] != std::trunc(rec[at]))
-        Tessary::refuseInput(
-            stderr, "%s\n",
-            Tessary::fileCause(path, "record " + std::to_string(k) + " holds id " +
-                                         shortNumber(rec[at]) + ", not a whole number: not " +
-                                         kBinaryKernelText)
-                .c_str());
     newEntry(static_cast<int>(rec[0]), static_cast<int>(rec[1]), rec[2], kFiledOnce);
   }
   std::printf("read first\n");
