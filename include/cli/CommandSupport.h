@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ArrayFiles.h"
 #include "core/OutputFile.h"
 #include "mesh/Solid.h"
 
@@ -67,7 +68,8 @@ std::size_t rawValueCount(OpenFile& file);
 // holding any other number of values (or none) ends the run before reading,
 // as requireRawCount in core/ArrayFiles.h says ("array file %s holds fewer
 // than %zu values\n" for a short one), status 1.
-std::vector<float> readFloats(OpenFile& file, std::size_t count);
+std::vector<float> readFloats(OpenFile& file, std::size_t count,
+                              RawCount origin = RawCount::Derived);
 
 // The `count` floats of the raw file at `path`, which holds exactly those.
 std::vector<float> readRawFile(const char* path, std::size_t count);

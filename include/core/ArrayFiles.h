@@ -44,16 +44,26 @@ long long rawBytesLeft(std::FILE* file);
 // values after those, so a reader needing such a count takes them too.
 bool isOpenGridCount(unsigned long long count);
 
+// Where a reader's count comes from. A count taken from a mesh, a curve set
+// or a bandwidth may be an open grid's (isOpenGridCount), whose arrays are
+// also kept with the closed grid's two pole values after them; a count typed
+// on the command line or measured from another file is the count the files
+// hold, exactly.
+enum class RawCount { Derived, Exact };
+
 // A reader that knows how many values it takes refuses, before reading, a
 // file holding any other number (a longer one is as wrong as a short one:
-// a float64 file, a text file given in a raw's place). Where `count` is an
-// open grid count (isOpenGridCount), a file of `count` + 2 values (the
-// closed grid's array) is taken too, and its first `count` values are
-// read. Ends the run with status 1 on standard output unless the open
-// file, from its current position, holds such a count: "%s is empty\n",
-// the .npy refusal (core/RawFormat.h), "array file %s holds fewer than %zu
-// values\n", or "array file " and rawCountProblem's line.
-void requireRawCount(std::FILE* file, const char* path, std::size_t count);
+// a float64 file, a text file given in a raw's place). Where `count` is
+// Derived and an open grid count, a file of `count` + 2 values (the closed
+// grid's array) is taken too, and its first `count` values are read. Ends
+// the run with status 1 on standard output unless the open file, from its
+// current position, holds such a count: "%s is empty\n", the refusal of a
+// file of another format (rawFormatProblem in core/RawFormat.h: a .npy,
+// NIfTI or Analyze file, a mesh, a curve set, text, a compressed stream),
+// "array file %s holds fewer than %zu values\n", or "array file " and
+// rawCountProblem's line.
+void requireRawCount(std::FILE* file, const char* path, std::size_t count,
+                     RawCount origin = RawCount::Derived);
 
 // Creates `path` (whole or not at all) holding the values as raw floats
 // ("can't open file %s\n", "can't write %s\n").
@@ -73,7 +83,8 @@ float* read_array(const char* path, int& n);
 std::vector<std::string> checkedListNames(const char* listPath, std::string_view text);
 
 // One array of `count` values per entry of the list; n receives the number
-// of entries. With `count` 0 the first listed file's size decides it.
+// of entries. With `count` 0 the first listed file's size decides it, and
+// every other file holds exactly as many.
 float** read_array_list(const char* listPath, int& n, int count);
 // The two lists in step: entry i holds `count` values of list 1's i-th file,
 // then `count` of list 2's. n receives the number of entries of list 1.

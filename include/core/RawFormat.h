@@ -2,40 +2,191 @@
 #define GYRANT_CORE_RAWFORMAT_H
 
 // The check every raw array reader shares of a file another tool wrote in a
-// format of its own. Header only: the stand-alone programs use it too.
+// format of its own. A raw array has no header, so any bytes are values to
+// it: an image, a mesh or a text file given in its place would be read as
+// numbers. Their first bytes say what they are, and no array of measured
+// values starts with them (a header's size field read as a float is a
+// denormal; text bytes alone make no float data). Header only: the
+// stand-alone programs use it too.
 
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "core/Compression.h"
 #include "core/FileMessages.h"
 
 namespace Tessary {
 
-// Why the open file, from its current position, is not a raw array though
-// it holds values, or "" when nothing says so: a NumPy .npy file (magic
-// bytes "\x93NUMPY") holds a header of its own before them, which a raw
-// reader would take for values. The stream's position is left as it was.
-//   "x.npy is a NumPy .npy file, not a raw array (headerless 32-bit floats:
+// What a raw array is, for the messages.
+inline constexpr const char* kRawArrayText =
+    "a raw array (headerless 32-bit floats: numpy writes one with a.astype('<f4').tofile(path))";
+
+namespace rawformat {
+
+// The bytes looked at: enough for every header named and a few lines of text.
+constexpr std::size_t kHeadBytes = 4096;
+
+inline std::uint32_t word32(const unsigned char* b, bool swapped) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b[swapped ? 3 - i : i]) << (8 * i);
+  return v;
+}
+
+inline std::uint16_t word16(const unsigned char* b, bool swapped) {
+  return static_cast<std::uint16_t>(swapped ? (b[0] << 8) | b[1] : b[0] | (b[1] << 8));
+}
+
+// The image header the bytes begin with: NIfTI-1 and Analyze keep a 348-byte
+// record whose first field is its size, NIfTI-2 a 540-byte one; either
+// byte order. An Analyze header is believed only with a count of dimensions
+// (dim[0]) of 1 to 7 in the same order.
+inline const char* imageHeaderOf(const unsigned char* b, std::size_t count) {
+  if (count < 8) return nullptr;
+  for (const bool swapped : {false, true}) {
+    // Little-endian words are read as such on every machine; "swapped" is
+    // the other order.
+    const std::uint32_t size = word32(b, swapped);
+    if (size == 540 && (std::memcmp(b + 4, "n+2\0", 4) == 0 || std::memcmp(b + 4, "ni2\0", 4) == 0))
+      return b[5] == '+' ? "a NIfTI-2 image" : "a NIfTI-2 header";
+    if (size != 348 || count < 348) continue;
+    if (std::memcmp(b + 344, "n+1\0", 4) == 0) return "a NIfTI-1 image";
+    if (std::memcmp(b + 344, "ni1\0", 4) == 0) return "a NIfTI-1 header";
+    const std::uint16_t dims = word16(b + 40, swapped);
+    if (dims >= 1 && dims <= 7) return "an Analyze image header";
+  }
+  return nullptr;
+}
+
+inline bool isTextByte(unsigned char c) {
+  return (c >= 0x20 && c < 0x7f) || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+inline bool beginsWith(std::string_view line, std::string_view prefix) {
+  return line.substr(0, prefix.size()) == prefix;
+}
+
+// Whether every blank-separated field of the line (commas too, as in CSV
+// text) is wholly a number.
+inline bool numbersOnly(std::string_view line) {
+  std::string field;
+  std::size_t i = 0;
+  bool any = false;
+  while (i < line.size()) {
+    while (i < line.size() && std::strchr(" \t\v\f,;", line[i]) != nullptr) ++i;
+    if (i == line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && std::strchr(" \t\v\f,;", line[i]) == nullptr) ++i;
+    field.assign(line.substr(start, i - start));
+    char* end = nullptr;
+    std::strtod(field.c_str(), &end);
+    if (end != field.c_str() + field.size()) return false;
+    any = true;
+  }
+  return any;
+}
+
+// What a text's lines say it is: a mesh, a curve set or another format some
+// tool writes as text, or "a text file of numbers", or "a text file".
+// `complete` says the text is the whole file (else its last line may be cut).
+inline const char* textKindOf(std::string_view text, bool complete) {
+  bool numbers = true;
+  bool firstLine = true;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    const bool cut = end == std::string_view::npos;
+    if (cut) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t first = line.find_first_not_of(" \t\v\f");
+    if (first == std::string_view::npos) continue;
+    line.remove_prefix(first);
+    if (firstLine) {
+      firstLine = false;
+      if (line == "ply" || beginsWith(line, "ply ")) return "a PLY mesh";
+      // "OFF", its variants ("COFF", "NOFF", "STOFF", ...), counts after it.
+      const std::string_view keyword = line.substr(0, line.find_first_of(" \t"));
+      if (keyword.size() >= 3 && keyword.size() <= 6 && keyword.substr(keyword.size() - 3) == "OFF")
+        return "an OFF mesh";
+      if (beginsWith(line, "$MeshFormat")) return "a Gmsh mesh";
+      if (beginsWith(line, "MeshVersionFormatted")) return "a Medit mesh";
+    }
+    if (beginsWith(line, "Vertex ") || beginsWith(line, "Face ")) return "a mesh in .m text";
+    if (beginsWith(line, "<width=>") || beginsWith(line, "<levels>") ||
+        beginsWith(line, "<point_num=>") || beginsWith(line, "<contour_data=>"))
+      return "a UCF curve set";
+    if (beginsWith(line, "<Xdmf") || line.find("<Xdmf") != std::string_view::npos)
+      return "an XDMF file";
+    if (beginsWith(line, "v ") || beginsWith(line, "vn ") || beginsWith(line, "vt ") ||
+        beginsWith(line, "f "))
+      return "an OBJ mesh";
+    if (line[0] == '#') continue;
+    if (numbers && !(cut && !complete) && !numbersOnly(line)) numbers = false;
+  }
+  return numbers ? "a text file of numbers" : "a text file";
+}
+
+}  // namespace rawformat
+
+// What the first `count` bytes of a file (`whole`: all of it) show it to be
+// when they begin a format of its own: "a NumPy .npy file", "a NIfTI-1
+// image", "an Analyze image header", "a PLY mesh", "a mesh in .m text", "a
+// UCF curve set", "a text file of numbers", ...; "" when nothing says so.
+// Compressed streams are told by compressionOfStream (core/Compression.h).
+inline std::string foreignFormatOf(const unsigned char* b, std::size_t count, bool whole) {
+  if (count >= 6 && std::memcmp(b, "\x93NUMPY", 6) == 0) return "a NumPy .npy file";
+  if (const char* header = rawformat::imageHeaderOf(b, count)) return header;
+  // Text: printable ASCII and line ends only (after a byte-order mark), with
+  // at least one blank or line end. A float array's bytes are that only by
+  // design.
+  std::size_t start = count >= 3 && std::memcmp(b, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
+  bool separated = false;
+  for (std::size_t i = start; i < count; ++i) {
+    if (!rawformat::isTextByte(b[i])) return std::string();
+    separated = separated || b[i] == ' ' || b[i] == '\t' || b[i] == '\n' || b[i] == '\r';
+  }
+  if (!separated || start == count) return std::string();
+  return rawformat::textKindOf(
+      std::string_view(reinterpret_cast<const char*>(b) + start, count - start), whole);
+}
+
+// Why a file whose first bytes are these (`whole`: all of it) is not what a
+// raw reader reads, or "" when nothing says so. `expected` names what the
+// reader takes (kRawArrayText, or a binary kernel's records):
+//   "x.raw.gz is compressed (gzip): decompress it first"
+//   "x.nii is a NIfTI-1 image, not a raw array (headerless 32-bit floats:
 //    numpy writes one with a.astype('<f4').tofile(path))"
-inline std::string rawFormatProblem(std::FILE* file, std::string_view path) {
-  static const char kNpyMagic[] = "\x93NUMPY";
+inline std::string rawBytesProblem(const unsigned char* b, std::size_t count, bool whole,
+                                   std::string_view path,
+                                   std::string_view expected = kRawArrayText) {
+  if (const char* how = compressionOfStream(b, count)) return compressedText(path, how);
+  const std::string what = foreignFormatOf(b, count, whole);
+  if (what.empty()) return what;
+  return fileIs(path, what + ", not " + std::string(expected));
+}
+
+// rawBytesProblem for the open file, from its current position; the
+// stream's position is left as it was.
+inline std::string rawFormatProblem(std::FILE* file, std::string_view path,
+                                    std::string_view expected = kRawArrayText) {
   struct stat info;
   if (file == nullptr || ::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return {};
   const off_t at = ::ftello(file);
-  if (at < 0) return {};
-  char head[sizeof kNpyMagic - 1];
-  if (::pread(::fileno(file), head, sizeof head, at) != static_cast<ssize_t>(sizeof head))
-    return {};
-  if (std::memcmp(head, kNpyMagic, sizeof head) != 0) return {};
-  return fileIs(path,
-                "a NumPy .npy file, not a raw array (headerless 32-bit floats: numpy writes one "
-                "with a.astype('<f4').tofile(path))");
+  if (at < 0 || at >= info.st_size) return {};
+  unsigned char head[rawformat::kHeadBytes];
+  const ssize_t got = ::pread(::fileno(file), head, sizeof head, at);
+  if (got <= 0) return {};
+  const bool whole = static_cast<off_t>(got) == info.st_size - at;
+  return rawBytesProblem(head, static_cast<std::size_t>(got), whole, path, expected);
 }
 
 }  // namespace Tessary

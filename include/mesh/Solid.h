@@ -12,6 +12,7 @@
 namespace Tessary {
 
 class NearestVertexIndex;
+struct FilteredFaces;
 
 // The half-edge triangle mesh. Vertices, edges and faces live in three
 // height-balanced trees (vertices and faces by id, edges by their two vertex
@@ -229,7 +230,9 @@ class Solid {
   // ---- Non-manifold face filter (io/NonManifoldFilter.cpp; works on the arrays only) ----
   // positions[nV]; faces[nF] hold 1-based corner numbers, some of which the
   // filter swaps to turn a face round; keep[nF] receives the faces to build.
-  static void label_non_manifold_faces(Point* positions, Point* faces, bool* keep, int nV, int nF);
+  // `dropped`, when given, receives the faces left out, by cause.
+  static void label_non_manifold_faces(Point* positions, Point* faces, bool* keep, int nV, int nF,
+                                       FilteredFaces* dropped = nullptr);
   // Keeps the faces of the vertex nearest to points[0] and those up to three
   // steps away from them across shared edges.
   static void label_non_manifold_faces_test(Point* positions, Point* faces, bool* keep, int nV,

@@ -123,13 +123,15 @@ std::string header(const std::string& name);
 bool readHeaderRecord(std::FILE* file, const char* path, dsr& h);
 
 // Where `path` does not exist but a compressed copy beside it does
-// (path.gz, .bz2, .zst), ends the run naming both (status 1).
+// (path.gz, .bz2, .xz, .Z, ...: core/Compression.h), ends the run naming
+// both (status 1).
 void refuseCompressedInPlaceOf(const std::string& path);
 
 // Where the image data in `file` (named `path`) begin with the header of a
-// gzip, bzip2 or zstd stream (a pair whose .img was compressed beside a
-// plain header), ends the run: "a.img is compressed (gzip): decompress it
-// first" on standard error, status 1. The stream's position is kept.
+// compressed stream (compressionOfStream in core/Compression.h: a pair whose
+// .img was compressed beside a plain header), ends the run: "a.img is
+// compressed (gzip): decompress it first" on standard error, status 1. The
+// stream's position is kept.
 void refuseCompressedData(std::FILE* file, const std::string& path);
 
 // True when the header carries NIfTI-1's magic, "ni1" (a header and image
@@ -144,7 +146,7 @@ bool isNiftiHeader(const dsr& h);
 // extension has the case of the one given (X.HDR pairs with X.IMG; where
 // no such file is there but the partner in lower or upper case is, that
 // one); for a single-file NIfTI image (.nii), the file itself twice, its
-// voxels starting at its vox_offset. A compressed name (.gz, .bz2, .zst)
+// voxels starting at its vox_offset. A compressed name (.gz, .bz2, .xz, .Z, ...)
 // ends the run: "x.nii.gz is compressed (gzip): decompress it first"; any
 // other name (a mesh given where an image belongs): "<name> is not an
 // Analyze image (an image is given as its .img or .hdr)"; status 1.

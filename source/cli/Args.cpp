@@ -711,6 +711,27 @@ void Args::outOfRange(int i, const Param& param) const {
                    i - 1, param.name, argv_[i], rangeText(param).c_str());
 }
 
+namespace {
+
+// "two" for 2: the small counts a list needs, in words.
+std::string countWord(int n) {
+  static const char* const kWords[] = {"zero", "one", "two",   "three", "four",
+                                       "five", "six", "seven", "eight", "nine"};
+  return n >= 0 && n < 10 ? kWords[n] : std::to_string(n);
+}
+
+// An argument's name for several of them: "compared curve sets", "input meshes".
+std::string pluralName(const std::string& name) {
+  const auto endsWith = [&name](const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return name.size() >= n && name.compare(name.size() - n, n, tail) == 0;
+  };
+  if (endsWith("sh") || endsWith("ch") || endsWith("s") || endsWith("x")) return name + "es";
+  return name + "s";
+}
+
+}  // namespace
+
 std::string missingArgumentLine(const CommandSpec& command, int argc, char const* const* argv) {
   const Signature& s = command.signature;
   if (!s.declared || argc <= 2) return "";
@@ -738,6 +759,25 @@ std::string missingArgumentLine(const CommandSpec& command, int argc, char const
   const int k = argc - at;
   if (k < 0 || static_cast<std::size_t>(k) >= required.size()) return "";
   if (s.fewest >= 0 && k >= s.fewest) return "";
+  // A line with every argument but the list's fewest lacks list members, not
+  // what is counted from the end: one list, with at least one member given.
+  const Param* list = nullptr;
+  int single = 0;
+  bool plain = true;
+  for (const Param& p : *form) {
+    if (p.count == Param::Count::List) {
+      plain = plain && list == nullptr;
+      list = &p;
+    } else {
+      plain = plain && p.count == Param::Count::One;
+      ++single;
+    }
+  }
+  if (plain && list != nullptr && k > single) {
+    const int given = k - single;
+    return std::string("gyrant ") + command.word + ": at least " + countWord(list->minimum) + " " +
+           pluralName(list->name) + " are needed, " + std::to_string(given) + " given\n";
+  }
   return std::string("gyrant ") + command.word + ": argument " + std::to_string(argc - 1) + " (" +
          required[static_cast<std::size_t>(k)]->name + ") is missing\n";
 }

@@ -134,9 +134,10 @@ int runCombineRaw(CommandContext& context) {
   const std::size_t count = static_cast<std::size_t>(n);
   OpenFile first = openFile(args.str(3), "rb");
   OpenFile second = openFile(args.str(4), "rb");
-  // Both inputs hold the count given, as every array read by its count does.
-  std::vector<float> a = readFloats(first, count);
-  std::vector<float> b = readFloats(second, count);
+  // Both inputs hold the count typed, exactly: it is no grid's, whose arrays
+  // may carry their pole values after it.
+  std::vector<float> a = readFloats(first, count, RawCount::Exact);
+  std::vector<float> b = readFloats(second, count, RawCount::Exact);
   std::vector<float> difference(count);
   for (std::size_t i = 0; i < count; ++i) difference[i] = b[i] - a[i];
   writeRawFile(args.str(5), difference);

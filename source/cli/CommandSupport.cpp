@@ -68,8 +68,8 @@ std::size_t rawValueCount(OpenFile& file) {
   return static_cast<std::size_t>(size / 4);
 }
 
-std::vector<float> readFloats(OpenFile& file, std::size_t count) {
-  requireRawCount(file.get(), file.path(), count);
+std::vector<float> readFloats(OpenFile& file, std::size_t count, RawCount origin) {
+  requireRawCount(file.get(), file.path(), count, origin);
   std::vector<float> values(count, 0.0f);
   if (count == 0) return values;
   const std::size_t got = std::fread(values.data(), sizeof(float), count, file.get());

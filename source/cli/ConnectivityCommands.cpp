@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "core/ArrayFiles.h"
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
+#include "core/RawFormat.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "curves/ucfmesh.h"
@@ -49,9 +51,39 @@ std::unique_ptr<CC> kernelOnSphere(CommandContext& context, int bw) {
 // A kernel file the words can use: a binary one of whole 12-byte records, and
 // at least one entry. An empty or cut file is one whose writing failed; read
 // as it stands it would give all-zero results.
+constexpr const char* kBinaryKernelText =
+    "a binary kernel (12-byte records: two ids and a weight, as 32-bit floats)";
+
+// The records a binary kernel's ids are checked in before it is read.
+constexpr std::size_t kCheckedRecords = 1024;
+
+// A file of another format given as a binary kernel would be read as
+// records: text (a text kernel, a list), an image, a mesh, a compressed
+// stream by its first bytes; an array of values by its first records, whose
+// ids the writer stores as whole numbers.
+void requireBinaryKernel(OpenFile& file, const char* path) {
+  const std::string format = Tessary::rawFormatProblem(file.get(), path, kBinaryKernelText);
+  if (!format.empty()) Tessary::refuseInput(stderr, "%s\n", format.c_str());
+  std::vector<float> records(3 * kCheckedRecords);
+  const std::size_t got = std::fread(records.data(), sizeof(float), records.size(), file.get()) / 3;
+  for (std::size_t k = 0; k < got; ++k)
+    for (std::size_t at = 0; at < 2; ++at) {
+      const float id = records[3 * k + at];
+      if (!std::isfinite(id) || id == std::trunc(id)) continue;
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "%g", static_cast<double>(id));
+      Tessary::refuseInput(
+          stderr, "%s\n",
+          Tessary::fileCause(path, "record " + std::to_string(k) + " holds id " + shown +
+                                       ", not a whole number: not " + kBinaryKernelText)
+              .c_str());
+    }
+}
+
 void readKernel(CC& cc, const char* path, bool binary) {
   if (binary) {
     OpenFile file = openFile(path, "rb");
+    requireBinaryKernel(file, path);
     if (fseeko(file.get(), 0, SEEK_END) != 0) Tessary::refuseInput(stdout, "can't read %s\n", path);
     const off_t bytes = ftello(file.get());
     if (bytes < 0) Tessary::refuseInput(stdout, "can't read %s\n", path);

@@ -250,7 +250,8 @@ int runAlignPrincipal(CommandContext& context) {
 int runMeshStats(CommandContext& context) {
   const char* path = context.args.str(2);
   Solid mesh;
-  if (!Tessary::readMStreamFile(mesh, path)) Tessary::endRun(1);
+  // Read as every mesh word reads its mesh: any format the readers know.
+  context.readMeshInto(mesh, 2);
   // Ranges over no elements have no value.
   if (mesh.numFaces() == 0) Tessary::refuseInput(stdout, "%s holds no faces\n", path);
 

@@ -153,11 +153,15 @@ float* read_array(const char* path, int& n) {
 float** read_array_list(const char* listPath, int& n, int count) {
   GYRANT_CHECK(count >= 0);
   const std::vector<std::string> entries = readList(listPath);
+  RawCount origin = RawCount::Derived;
   float** arrays = new float*[entries.size()];
   for (std::size_t i = 0; i < entries.size(); ++i) {
     File f = openRaw(entries[i]);
-    if (i == 0 && count == 0) count = valueCount(f.get(), entries[i]);
-    requireRawCount(f.get(), entries[i].c_str(), static_cast<std::size_t>(count));
+    if (i == 0 && count == 0) {
+      count = valueCount(f.get(), entries[i]);
+      origin = RawCount::Exact;
+    }
+    requireRawCount(f.get(), entries[i].c_str(), static_cast<std::size_t>(count), origin);
     arrays[i] = new float[count];
     readValues(f.get(), entries[i], arrays[i], count);
   }
@@ -174,13 +178,17 @@ float** read_array_double_list(const char* listPath1, const char* listPath2, int
   const std::vector<std::string> entries2 = readList(in2, listPath2);
   if (entries2.size() < entries1.size())
     Tessary::refuseInput(stdout, "%s names fewer files than %s\n", listPath2, listPath1);
+  RawCount origin = RawCount::Derived;
   float** arrays = new float*[entries1.size()];
   for (std::size_t i = 0; i < entries1.size(); ++i) {
     File f1 = openRaw(entries1[i]);
     File f2 = openRaw(entries2[i]);
-    if (i == 0 && count == 0) count = valueCount(f1.get(), entries1[i]);
-    requireRawCount(f1.get(), entries1[i].c_str(), static_cast<std::size_t>(count));
-    requireRawCount(f2.get(), entries2[i].c_str(), static_cast<std::size_t>(count));
+    if (i == 0 && count == 0) {
+      count = valueCount(f1.get(), entries1[i]);
+      origin = RawCount::Exact;
+    }
+    requireRawCount(f1.get(), entries1[i].c_str(), static_cast<std::size_t>(count), origin);
+    requireRawCount(f2.get(), entries2[i].c_str(), static_cast<std::size_t>(count), origin);
     arrays[i] = new float[2 * static_cast<std::size_t>(count)];
     readValues(f1.get(), entries1[i], arrays[i], count);
     readValues(f2.get(), entries2[i], arrays[i] + count, count);
@@ -259,7 +267,7 @@ bool isOpenGridCount(unsigned long long count) {
   return bw * bw == square;
 }
 
-void requireRawCount(std::FILE* file, const char* path, std::size_t count) {
+void requireRawCount(std::FILE* file, const char* path, std::size_t count, RawCount origin) {
   if (Tessary::fileIsEmpty(file))
     Tessary::refuseInput(stdout, "%s\n", Tessary::fileIs(path, "empty").c_str());
   const std::string format = Tessary::rawFormatProblem(file, path);
@@ -271,7 +279,7 @@ void requireRawCount(std::FILE* file, const char* path, std::size_t count) {
   if (held < count)
     Tessary::refuseInput(stdout, "array file %s holds fewer than %zu values\n", path, count);
   std::vector<unsigned long long> accepted = {count};
-  if (isOpenGridCount(count)) accepted.push_back(count + 2);
+  if (origin == RawCount::Derived && isOpenGridCount(count)) accepted.push_back(count + 2);
   const std::string problem =
       rawCountProblem(path, static_cast<unsigned long long>(bytes), accepted,
                       Tessary::groupedDigits(static_cast<long long>(count)) + " needed");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/InputFile.h"
+#include "core/RawFormat.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 #include "mesh/FlatMesh.h"
@@ -71,6 +72,11 @@ std::vector<const char*> namesAfter(char** argv, int argc, int i) {
 void readRawFloats(const char* path, float* data, size_t count) {
   std::FILE* in = openInputFile(path);
   if (!in) throw std::runtime_error(std::string("cannot open ") + path);
+  const std::string format = rawFormatProblem(in, path);
+  if (!format.empty()) {
+    std::fclose(in);
+    throw std::runtime_error(format);
+  }
   const size_t got = std::fread(data, sizeof(float), count, in);
   std::fclose(in);
   if (got != count)

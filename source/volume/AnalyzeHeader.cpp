@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/Compression.h"
 #include "core/FileMessages.h"
 #include "core/RunEnd.h"
 
@@ -183,45 +184,8 @@ std::string header(const std::string& name) {
   return s + "hdr";
 }
 
-namespace {
-
-// The compression a file's first bytes show, or null.
-const char* compressionOfBytes(const unsigned char* bytes, std::size_t count) {
-  if (count >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b) return "gzip";
-  if (count >= 3 && std::memcmp(bytes, "BZh", 3) == 0) return "bzip2";
-  if (count >= 4 && bytes[0] == 0x28 && bytes[1] == 0xb5 && bytes[2] == 0x2f && bytes[3] == 0xfd)
-    return "zstd";
-  return nullptr;
-}
-
-std::string compressedText(const std::string& path, const char* how) {
-  return fileIs(path, std::string("compressed (") + how + "): decompress it first");
-}
-
-// The compression whose whole stream header a file's first bytes hold, or
-// null. Stricter than compressionOfBytes: voxel data may begin with any
-// bytes, so a stream is named only where the fields after its magic hold
-// what every writer of the format puts there (gzip: the deflate method and
-// no reserved flag; bzip2: a block size digit and the magic of a block or of
-// the stream's end; zstd: a frame descriptor whose reserved bit is clear).
-const char* compressionOfStream(const unsigned char* b, std::size_t count) {
-  if (count >= 10 && b[0] == 0x1f && b[1] == 0x8b && b[2] == 0x08 && (b[3] & 0xe0) == 0)
-    return "gzip";
-  static const unsigned char kBlock[6] = {0x31, 0x41, 0x59, 0x26, 0x53, 0x59};
-  static const unsigned char kStreamEnd[6] = {0x17, 0x72, 0x45, 0x38, 0x50, 0x90};
-  if (count >= 10 && std::memcmp(b, "BZh", 3) == 0 && b[3] >= '1' && b[3] <= '9' &&
-      (std::memcmp(b + 4, kBlock, 6) == 0 || std::memcmp(b + 4, kStreamEnd, 6) == 0))
-    return "bzip2";
-  if (count >= 5 && b[0] == 0x28 && b[1] == 0xb5 && b[2] == 0x2f && b[3] == 0xfd &&
-      (b[4] & 0x08) == 0)
-    return "zstd";
-  return nullptr;
-}
-
-}  // namespace
-
 void refuseCompressedData(std::FILE* file, const std::string& path) {
-  unsigned char bytes[10];
+  unsigned char bytes[32];
   const long at = std::ftell(file);
   if (at < 0 || std::fseek(file, 0, SEEK_SET) != 0) return;
   const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
@@ -281,18 +245,14 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
 }
 
 void refuseCompressedInPlaceOf(const std::string& path) {
-  static const struct {
-    const char* suffix;
-    const char* how;
-  } kinds[] = {{".gz", "gzip"}, {".bz2", "bzip2"}, {".zst", "zstd"}};
   struct stat info;
   if (::stat(path.c_str(), &info) == 0) return;
-  for (const auto& k : kinds) {
-    const std::string packed = path + k.suffix;
+  for (const CompressionKind& k : kCompressionKinds) {
+    const std::string packed = path + k.extension;
     if (::stat(packed.c_str(), &info) == 0)
       Tessary::refuseInput(
           stdout, "%s\n",
-          fileCause(path, "not there, but " + printableText(packed) + " is, compressed (" + k.how +
+          fileCause(path, "not there, but " + printableText(packed) + " is, compressed (" + k.name +
                               "): decompress it first")
               .c_str());
   }
@@ -315,15 +275,6 @@ std::string lowerCase(std::string text) {
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The compression a name's last extension says, or null.
-const char* compressionOfName(const std::string& name) {
-  const std::string lower = lowerCase(name);
-  if (endsWith(lower, ".gz")) return "gzip";
-  if (endsWith(lower, ".bz2")) return "bzip2";
-  if (endsWith(lower, ".zst")) return "zstd";
-  return nullptr;
 }
 
 // The name's last four characters, in lower case.

@@ -142,6 +142,39 @@ TEST(CurveStats, MeanAndSampleDeviationOfTheDistancesPerPoint) {
       "curve file small.ucf has fewer points than ref.ucf in contour 0 of level 1");
 }
 
+// A line that holds everything but the second set of a word that compares
+// or averages several says that, not that its output is missing: the one
+// set given is not taken for the output.
+TEST(CurveStats, ALineWithOneComparedSetSaysTwoAreNeeded) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string lacking;
+  };
+  const std::vector<Case> cases = {
+      {{"-curve_stats", "ref.ucf", "one.ucf", "out.ucf"},
+       "gyrant -curve_stats: at least two compared curve sets are needed, 1 given\n"},
+      {{"-averagecolor", "shape.m", "one.m", "out.m"},
+       "gyrant -averagecolor: at least two coloured meshes are needed, 1 given\n"},
+      {{"-average_ucf", "one.ucf", "out.ucf"},
+       "gyrant -average_ucf: at least two input curve sets are needed, 1 given\n"},
+      // With nothing after the reference, the compared set is what is missing.
+      {{"-curve_stats", "ref.ucf", "out.ucf"},
+       "gyrant -curve_stats: argument 3 (compared curve set) is missing\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    writeText(dir, "ref.ucf", ucfText(kSet));
+    writeText(dir, "one.ucf", ucfText(kSet));
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.rfind("usage: ", 0) == 0) << r.out;
+    EXPECT_EQ(r.err, c.lacking);
+    EXPECT_FALSE(exists(dir, "out.ucf"));
+    EXPECT_FALSE(exists(dir, "out.m"));
+  }
+}
+
 TEST(PrintCommonLms, PairsOfPositionsWithoutFilledVertices) {
   TempDir dir;
   std::vector<std::string> strings(8, "");

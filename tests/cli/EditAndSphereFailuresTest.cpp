@@ -269,17 +269,15 @@ TEST(EditAndSphereCommands, PerVertexArraysOfAnyOtherLengthAreRefusedNamingBothC
   }
 }
 
-// A text mesh given where its data belong is refused by its length too.
+// A text mesh given where its data belong is refused, named as what it is.
 TEST(EditAndSphereCommands, AMeshGivenInAnArraysPlaceIsRefused) {
   TempDir dir;
   writeInputs(dir);
   const std::vector<std::string> before = entries(dir);
   const RunResult r = gyrant(dir, {"-color_attribute", "cube.m", "cube.m", "out.m"});
   EXPECT_EQ(r.status, 1);
-  const std::string held = std::to_string(readText(dir, "cube.m").size() / 4);
-  EXPECT_NE(r.out.find("array file cube.m holds " + held + " values, 8 needed\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_NE((r.out + r.err).find("cube.m is a mesh in .m text, not a raw array"), std::string::npos)
+      << r.out << r.err;
   EXPECT_EQ(entries(dir), before);
 }
 

@@ -82,7 +82,6 @@ TEST(GridArrayReaders, TheClosedGridsArrayIsReadAsItsOpenGridValues) {
       {{"-sculpt_out_filler", "O.m", "X", "1.7", "OUT.m"}, {"OUT.m"}},
       {{"-sculpt_out_filler2", "O.m", "X", "1.7", "OUT.m"}, {"OUT.m"}},
       {{"-project_to_regular_sphere", "4", "O.m", "O.m", "OUT.m", "-gof_in", "X"}, {"OUT.m"}},
-      {{"-combine_raw", "64", "open.raw", "X", "OUT.raw"}, {"OUT.raw"}},
       {{"-gausssmooth_attribute2", "4", "X", "0.1", "OUT.raw"}, {"OUT.raw"}},
       {{"-rotate_attribute", "4", "X", "angles.txt", "OUT.raw"}, {"OUT.raw"}},
       {{"-gausssmooth_attribute_list", "4", "LIST", "0.1", "OUT.txt"}, {"X_Gsmooth0.1.raw"}},
@@ -165,6 +164,41 @@ TEST(GridArrayReaders, AnyOtherLengthIsStillRefused) {
           line, length.message);
     }
   }
+}
+
+// A count typed on the line is no grid's: the files hold exactly that many
+// values, as a grid's array with its poles does not.
+TEST(GridArrayReaders, ACountTypedOrMeasuredIsHeldExactly) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-combine_raw", "64", "n64.raw", "n66.raw", "out.raw"},
+       "array file n66.raw holds 66 values, 64 needed"},
+      {{"-combine_raw", "100", "n100.raw", "n102.raw", "out.raw"},
+       "array file n102.raw holds 102 values, 100 needed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    for (const int values : {64, 66, 100, 102}) {
+      std::vector<float> v(static_cast<std::size_t>(values));
+      for (int i = 0; i < values; ++i) v[static_cast<std::size_t>(i)] = 0.5f * i;
+      writeFloats(dir, "n" + std::to_string(values) + ".raw", v);
+    }
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(exists(dir, "out.raw"));
+  }
+  // With the count it needs, -combine_raw takes them.
+  TempDir dir;
+  writeFloats(dir, "a.raw", std::vector<float>(100, 1.0f));
+  writeFloats(dir, "b.raw", std::vector<float>(100, 3.5f));
+  const RunResult r = gyrant(dir, {"-combine_raw", "100", "a.raw", "b.raw", "d.raw"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(readFloats(dir, "d.raw"), std::vector<float>(100, 2.5f));
 }
 
 }  // namespace

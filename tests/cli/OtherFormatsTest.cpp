@@ -26,11 +26,31 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-void copyArray(const TempDir& dir, const std::string& from, const std::string& to) {
-  std::ifstream in(kArrays + from, std::ios::binary);
+const std::string kForeign = std::string(TEST_DATA_DIR) + "/foreign/";
+
+void copyFile(const TempDir& dir, const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
+  ASSERT_FALSE(bytes.str().empty()) << from;
   writeText(dir, to, bytes.str());
+}
+
+void copyArray(const TempDir& dir, const std::string& from, const std::string& to) {
+  copyFile(dir, kArrays + from, to);
+}
+
+// The run failed naming what the file is, on either stream, and left no file
+// behind.
+void expectNamedRefusal(const TempDir& dir, const std::vector<std::string>& args,
+                        const std::string& message) {
+  SCOPED_TRACE(join(args));
+  const std::vector<std::string> before = entries(dir);
+  const RunResult r = gyrant(dir, args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out + r.err, "gyrant " + args[0] + ": " + message + "\n"))
+      << r.out << r.err;
+  EXPECT_EQ(entries(dir), before);
 }
 
 // One reader of each way an array is read: by a mesh's count, by a count on
@@ -67,6 +87,60 @@ TEST(OtherFormats, ANumpyFileIsRefusedNamingItWhereverAnArrayIsRead) {
         },
         c.args, c.named + because);
   }
+}
+
+// Files of other tools (tests/data/foreign, made by make_foreign.py) given
+// where a raw array belongs are named by what their first bytes are, by each
+// kind of array reader: by its own size, by a mesh's count, by a count on
+// the line, by the grid's count, through a list, and the binary kernels.
+TEST(OtherFormats, AFileOfAnotherFormatIsRefusedNamingItWhereverAnArrayIsRead) {
+  const std::string raw =
+      ", not a raw array (headerless 32-bit floats: numpy writes one with "
+      "a.astype('<f4').tofile(path))";
+  const std::string kernel =
+      ", not a binary kernel (12-byte records: two ids and a weight, as 32-bit floats)";
+  TempDir dir;
+  writeCube(dir);
+  writeSphere(dir, "O.m", 4);
+  for (const char* file : {"image.nii", "image.hdr", "numbers.txt", "three.ply"})
+    copyFile(dir, kForeign + file, file);
+  copyFile(dir, kForeign + "square.ply.gz", "g.raw");
+  copyArray(dir, "values8.raw", "values8.raw");
+  writeText(dir, "x.ucf",
+            "<width=>\n0\n<height=>\n0\n<xrange=>\n0 1\n<yrange=>\n0 1\n<zrange=>\n0 1\n"
+            "<levels>\n1\n<level number=>\n0\n<point_num=>\n2\n<contour_data=>\n0 0 0\n1 0 0\n"
+            "<end of level>\n<end>\n");
+  writeText(dir, "list.txt", "three.ply\n");
+  writeText(dir, "k.txt", "1 2 0.500000\n2 3 0.250000\n");
+  // Values of a measure, 1.5 to 9: in the ids' range, but not whole.
+  std::vector<float> measures;
+  for (int i = 0; i < 12; ++i) measures.push_back(1.5f + 0.75f * i);
+  writeFloats(dir, "d.raw", measures);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-trim_attribute", "image.nii", "0", "1", "out.raw"}, "image.nii is a NIfTI-1 image" + raw},
+      {{"-trim_attribute", "image.hdr", "0", "1", "out.raw"},
+       "image.hdr is an Analyze image header" + raw},
+      {{"-trim_attribute", "cube.m", "0", "1", "out.raw"}, "cube.m is a mesh in .m text" + raw},
+      {{"-adjust_GOF", "cube.m", "values8.raw", "out.raw"}, "cube.m is a mesh in .m text" + raw},
+      {{"-set_scalar_attribute", "cube.m", "x.ucf", "k", "out.m"},
+       "x.ucf is a UCF curve set" + raw},
+      {{"-combine_raw", "8", "values8.raw", "numbers.txt", "out.raw"},
+       "numbers.txt is a text file of numbers" + raw},
+      {{"-gausssmooth_attribute2", "4", "g.raw", "0.1", "out.raw"},
+       "g.raw is compressed (gzip): decompress it first"},
+      {{"-gausssmooth_attribute_list", "4", "list.txt", "0.1", "out.txt"},
+       "three.ply is a PLY mesh" + raw},
+      {{"-CC_clustering_coeff_bin", "k.txt", "a.raw", "b.raw", "c.raw", "e.raw"},
+       "k.txt is a text file of numbers" + kernel},
+      {{"-CC_clustering_coeff_bin", "d.raw", "a.raw", "b.raw", "c.raw", "e.raw"},
+       "d.raw: record 0 holds id 1.5, not a whole number: not a binary kernel (12-byte records: "
+       "two ids and a weight, as 32-bit floats)"},
+  };
+  for (const Case& c : cases) expectNamedRefusal(dir, c.args, c.message);
 }
 
 // The same surface in each format read by path, under a lower-case and an
@@ -170,6 +244,94 @@ TEST(OtherFormats, AFormatNotReadIsNamed) {
       EXPECT_FALSE(exists(dir, "out.byu"));
     }
   }
+}
+
+// -meshstats reads a mesh as the other mesh words do: the same surface in
+// any format read gives the same figures.
+TEST(OtherFormats, MeshstatsReadsEveryMeshFormat) {
+  TempDir dir;
+  writeCube(dir);
+  ASSERT_EQ(gyrant(dir, {"-mesh2byu", "cube.m", "h.byu"}).status, 0);
+  copyFile(dir, kForeign + "three.ply", "three.ply");
+  const RunResult m = gyrant(dir, {"-meshstats", "cube.m"});
+  ASSERT_EQ(m.status, 0) << m.err;
+  const std::string figures = m.out.substr(m.out.find("triangle area range"));
+  const RunResult byu = gyrant(dir, {"-meshstats", "h.byu"});
+  EXPECT_EQ(byu.status, 0) << byu.err;
+  EXPECT_TRUE(contains(byu.out, figures)) << byu.out;
+  const RunResult ply = gyrant(dir, {"-meshstats", "three.ply"});
+  EXPECT_EQ(ply.status, 0) << ply.err;
+  EXPECT_TRUE(contains(ply.out, "triangle area range: 0.5, 0.5\naverage triangle area 0.5\n"))
+      << ply.out;
+}
+
+// Compressed meshes and images are named by their names' last extension or,
+// under another name, by their bytes; Gmsh, Medit and XDMF files by their
+// extensions or their first lines.
+TEST(OtherFormats, CompressedFilesAndOtherMeshFormatsAreNamedAtTheEdges) {
+  const std::string formats = " is not read: meshes are .m, .ply, .off, .obj, .byu";
+  TempDir dir;
+  for (const char* file : {"square.ply.gz", "square.msh", "square.mesh", "square.xdmf",
+                           "image.nii.xz", "image.img.Z", "image.hdr"})
+    copyFile(dir, kForeign + file, file);
+  copyFile(dir, kForeign + "square.ply.gz", "packed.ply");
+  copyFile(dir, kForeign + "square.msh", "gmsh.m");
+  copyFile(dir, kForeign + "square.mesh", "medit.off");
+  copyFile(dir, kForeign + "square.xdmf", "xdmf.obj");
+  copyFile(dir, kForeign + "image.hdr", "pair.hdr");
+  copyFile(dir, kForeign + "image.img.Z", "pair.img.Z");
+  writeCube(dir);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-printarea", "square.ply.gz"}, "square.ply.gz is compressed (gzip): decompress it first"},
+      {{"-printarea", "packed.ply"}, "packed.ply is compressed (gzip): decompress it first"},
+      {{"-mesh2byu", "square.ply.gz", "out.byu"},
+       "square.ply.gz is compressed (gzip): decompress it first"},
+      {{"-printarea", "square.msh"}, "square.msh: Gmsh" + formats},
+      {{"-printarea", "square.mesh"}, "square.mesh: Medit" + formats},
+      {{"-printarea", "square.xdmf"}, "square.xdmf: XDMF" + formats},
+      {{"-printarea", "gmsh.m"}, "gmsh.m: Gmsh" + formats},
+      {{"-printarea", "medit.off"}, "medit.off: Medit" + formats},
+      {{"-printarea", "xdmf.obj"}, "xdmf.obj: XDMF" + formats},
+      {{"-meshstats", "square.ply.gz"}, "square.ply.gz is compressed (gzip): decompress it first"},
+      {{"-vol_surf_interp", "cube.m", "image.nii.xz", "v.raw"},
+       "image.nii.xz is compressed (xz): decompress it first"},
+      {{"-vol_surf_interp", "cube.m", "image.img.Z", "v.raw"},
+       "image.img.Z is compressed (Unix compress): decompress it first"},
+      {{"-vol_surf_interp", "cube.m", "pair.hdr", "v.raw"},
+       "pair.img: not there, but pair.img.Z is, compressed (Unix compress): decompress it first"},
+  };
+  for (const Case& c : cases) expectNamedRefusal(dir, c.args, c.message);
+}
+
+// A single triangle, and three of which one meets the others at a corner
+// only (meshio's PLY files): each face the reader's filter drops is said
+// with its cause, as the vertices no face uses are; a file of which no face
+// is left is refused, as an empty one is.
+TEST(OtherFormats, FacesDroppedByTheFilterAreToldAndAFacelessResultRefused) {
+  TempDir dir;
+  copyFile(dir, kForeign + "one.ply", "one.ply");
+  copyFile(dir, kForeign + "three.ply", "three.ply");
+  const RunResult one = gyrant(dir, {"-printarea", "one.ply"});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_TRUE(contains(one.err,
+                       "one.ply: 1 of 1 faces dropped: it shares no edge with another "
+                       "face\n"))
+      << one.err;
+  EXPECT_TRUE(contains(one.err + one.out, "one.ply: none of its 1 faces is left; file refused\n"))
+      << one.err;
+  EXPECT_FALSE(contains(one.out, "area = "));
+
+  const RunResult three = gyrant(dir, {"-printarea", "three.ply"});
+  ASSERT_EQ(three.status, 0) << three.err;
+  EXPECT_TRUE(contains(three.err,
+                       "three.ply: 1 of 3 faces dropped: it shares no edge with "
+                       "another face\nthree.ply: 2 vertices dropped: no face uses them\n"))
+      << three.err;
+  EXPECT_TRUE(contains(three.out, "area = 1.000000\n")) << three.out;
 }
 
 }  // namespace

@@ -221,31 +221,48 @@ TEST(WordLineMistakes, EveryWordWithOptionsRefusesAnUnknownOne) {
 }
 
 // A line begun but one argument short names the argument it lacks, besides
-// the usage.
+// the usage; a line of a word with one list, short of one of the list's
+// fewest members only, says how many the list needs (the arguments after
+// the list are counted from the end, and are there).
 TEST(WordLineMistakes, EveryWordOneArgumentShortNamesWhatIsMissing) {
   const gyrant_test::MessageSweep sweep;
   TempDir work;
-  int tried = 0;
+  int tried = 0, listsShort = 0;
   for (const gyrant::CommandSpec* command : allWords()) {
     const gyrant::Signature& s = command->signature;
     if (!s.leading.empty() || !s.countForms.empty() || s.fewest >= 0) continue;
     std::vector<const gyrant::Param*> required;
+    int lists = 0, others = 0;
+    const gyrant::Param* list = nullptr;
     for (const gyrant::Param& p : s.positional) {
       if (p.count == gyrant::Param::Count::One) required.push_back(&p);
       for (int k = 0; p.count == gyrant::Param::Count::List && k < p.minimum; ++k)
         required.push_back(&p);
+      if (p.count == gyrant::Param::Count::List) {
+        ++lists;
+        list = &p;
+      } else if (p.count != gyrant::Param::Count::One) {
+        ++others;
+      }
     }
     if (required.size() < 2) continue;
     const int given = static_cast<int>(required.size()) - 1;
     const RunResult r = run(placeholders(command->word, given), work);
     EXPECT_EQ(r.status, 1) << command->word;
-    const std::string told = "gyrant " + std::string(command->word) + ": argument " +
-                             std::to_string(given + 1) + " (" + required.back()->name +
-                             ") is missing\n";
+    std::string told = "gyrant " + std::string(command->word) + ": argument " +
+                       std::to_string(given + 1) + " (" + required.back()->name + ") is missing\n";
+    if (lists == 1 && others == 0 && list->minimum >= 2) {
+      told = "gyrant " + std::string(command->word) + ": at least ";
+      EXPECT_NE(r.err.find(" are needed, " + std::to_string(list->minimum - 1) + " given\n"),
+                std::string::npos)
+          << command->word << ": " << r.err;
+      ++listsShort;
+    }
     EXPECT_NE(r.err.find(told), std::string::npos) << command->word << ": " << r.err;
     ++tried;
   }
   EXPECT_GT(tried, 150);
+  EXPECT_GE(listsShort, 5);
   EXPECT_TRUE(work.entries().empty());
 }
 

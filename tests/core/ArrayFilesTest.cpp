@@ -349,6 +349,55 @@ TEST_F(ArrayFilesTest, AnOpenGridCountTakesTheClosedGridsArrayAndNothingElse) {
   }
 }
 
+// A count that the first listed file sets, and a count a caller knows to be
+// typed rather than a grid's, are held exactly: the closed grid's array is
+// taken only for an open grid's count that comes from a mesh or a bandwidth.
+TEST_F(ArrayFilesTest, ACountSetByAFileOrTypedIsHeldExactly) {
+  const std::string open = writeFloats("open.raw", std::vector<float>(64, 1.5f));
+  const std::string closed = writeFloats("closed.raw", std::vector<float>(66, 2.5f));
+  int n = -1;
+  const std::string list = writeText("list.txt", open + "\n" + closed + "\n");
+  EXPECT_RUN_ENDS(read_array_list(list.c_str(), n, 0),
+                  "array file " + closed + " holds 66 values, 64 needed\n");
+  EXPECT_RUN_ENDS(read_array_double_list(list.c_str(), list.c_str(), n, 0),
+                  "array file " + closed + " holds 66 values, 64 needed\n");
+  // The same list with the grid's count is read.
+  float** arrays = read_array_list(list.c_str(), n, 64);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(values(arrays[1], 64), std::vector<float>(64, 2.5f));
+  for (int k = 0; k < n; ++k) delete[] arrays[k];
+  delete[] arrays;
+  std::FILE* file = std::fopen(closed.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_RUN_ENDS(requireRawCount(file, closed.c_str(), 64, RawCount::Exact),
+                  "array file " + closed + " holds 66 values, 64 needed\n");
+  requireRawCount(file, closed.c_str(), 64, RawCount::Derived);
+  std::fclose(file);
+}
+
+// Files of other tools are refused by what their first bytes are, whatever
+// their names, by the readers that read by count and the one that reads a
+// file whole.
+TEST_F(ArrayFilesTest, AFileOfAnotherFormatIsRefusedNamingIt) {
+  std::string analyze(348, '\0');
+  analyze[0] = '\x5c';
+  analyze[1] = '\x01';
+  analyze[40] = '\x03';
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {analyze, "an Analyze image header"},
+      {"Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nFace 1 1 2 3\n", "a mesh in .m text"},
+      {"1.0 2.0\n3.0 4.0\n", "a text file of numbers"},
+  };
+  for (const auto& [bytes, what] : files) {
+    SCOPED_TRACE(what);
+    const std::string file = writeText("data.raw", bytes);
+    const std::string message = file + " is " + what + ", not a raw array ";
+    int n = 0;
+    EXPECT_RUN_ENDS(readRawValues(file.c_str(), bytes.size() / 4), message);
+    EXPECT_RUN_ENDS(read_array(file.c_str(), n), message);
+  }
+}
+
 // A NumPy .npy file holds a header before its values, which a raw reader
 // would read as values: every reader refuses it by its magic bytes,
 // whatever its name and length.

@@ -220,7 +220,8 @@ TEST(PlyFile, FixtureTable) {
     const char* name;
     std::string text;
     std::vector<FaceRow> faces;
-    int dropped = 0;  // vertices no face uses
+    int dropped = 0;       // vertices no face uses
+    std::string filtered;  // the line of the faces the filter dropped, after the path
   };
   const std::vector<Case> cases = {
       {"P = 1: the list length is skipped",
@@ -262,17 +263,19 @@ TEST(PlyFile, FixtureTable) {
                                            "3 0 1 2\n3 1 0 3\n3 0 1 4\n",
        // each has two boundary edges: the first in the list goes
        {{2, 2, 1, 4}, {3, 1, 2, 5}},
-       1},
+       1,
+       ": 1 of 3 faces dropped: an edge of it has more than two faces\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Solid mesh;
     const formattest::ReadResult r = readText(mesh, "mesh.ply", c.text, formattest::readAny);
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.err, c.dropped == 0
-                         ? ""
-                         : support::tempPath("mesh.ply") + ": " + std::to_string(c.dropped) +
-                               " vertices dropped: no face uses them\n");
+    const std::string path = support::tempPath("mesh.ply");
+    EXPECT_EQ(r.err, (c.filtered.empty() ? "" : path + c.filtered) +
+                         (c.dropped == 0 ? ""
+                                         : path + ": " + std::to_string(c.dropped) +
+                                               " vertices dropped: no face uses them\n"));
     EXPECT_EQ(faceTable(mesh), c.faces);
     meshtest::expectSound(mesh);
     formattest::expectNumbered(mesh);

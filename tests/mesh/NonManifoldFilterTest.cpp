@@ -29,14 +29,15 @@ struct Filtered {
   std::string out;  // standard output of the filter
 };
 
-Filtered runFilter(std::vector<Point> positions, const std::vector<Tri>& faces) {
+Filtered runFilter(std::vector<Point> positions, const std::vector<Tri>& faces,
+                   FilteredFaces* dropped = nullptr) {
   std::vector<Point> triples;
   for (const Tri& t : faces) triples.emplace_back(t[0], t[1], t[2]);
   std::unique_ptr<bool[]> keep(new bool[faces.size() + 1]);
   testing::internal::CaptureStdout();
   Solid::label_non_manifold_faces(positions.data(), triples.data(), keep.get(),
                                   static_cast<int>(positions.size()),
-                                  static_cast<int>(faces.size()));
+                                  static_cast<int>(faces.size()), dropped);
   Filtered r;
   r.out = testing::internal::GetCapturedStdout();
   for (size_t f = 0; f < faces.size(); ++f) {
@@ -109,47 +110,71 @@ void expectOneFanPerVertex(const Filtered& r) {
   }
 }
 
+// The counts of dropped faces by cause that `causes` spells, one character
+// per face: '.' kept, 'u' unusable corners, 'r' a repeated face, 's' a stray,
+// 'p' a folded pair, 'e' an over-full edge, 'f' a second fan, 'o' orientation.
+std::array<int, kFaceDropKinds> causeCounts(const std::string& causes) {
+  const std::string letters = ".urspefo";
+  std::array<int, kFaceDropKinds> counts{};
+  for (char c : causes) ++counts[letters.find(c)];
+  counts[0] = 0;
+  return counts;
+}
+
 TEST(NonManifoldFilter, CaseTable) {
   struct Case {
     const char* name;
     int vertices;
     std::vector<Tri> faces;
-    std::string keep;  // expected keep flags, one character per face
+    std::string keep;    // expected keep flags, one character per face
+    std::string causes;  // why each dropped face went (causeCounts)
   };
   const std::vector<Case> cases = {
-      {"closed octahedron", 6, kOctahedron, "11111111"},
+      {"closed octahedron", 6, kOctahedron, "11111111", "........"},
       {"three copies of a face in a closed mesh: the last copy stays", 6,
-       concat(kOctahedron, {{1, 2, 3}, {1, 2, 3}}), "0111111101"},
+       concat(kOctahedron, {{1, 2, 3}, {1, 2, 3}}), "0111111101", "r.......r."},
       {"copies turned or rotated count as copies", 6, concat(kOctahedron, {{3, 2, 1}, {2, 3, 1}}),
-       "0111111101"},
-      {"three copies alone: the last is then a stray", 3, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, "000"},
-      {"folded pair on its own", 3, {{1, 2, 3}, {1, 3, 2}}, "00"},
+       "0111111101", "r.......r."},
+      {"three copies alone: the last is then a stray",
+       3,
+       {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
+       "000",
+       "rrs"},
+      {"folded pair on its own", 3, {{1, 2, 3}, {1, 3, 2}}, "00", "pp"},
       {"folded pair beside a closed mesh", 9, concat(kOctahedron, {{7, 8, 9}, {9, 8, 7}}),
-       "1111111100"},
-      {"lone triangle", 9, concat(kOctahedron, {{7, 8, 9}}), "111111110"},
+       "1111111100", "........pp"},
+      {"lone triangle", 9, concat(kOctahedron, {{7, 8, 9}}), "111111110", "........s"},
       {"fin with two boundary edges on a closed mesh's edge", 7, concat(kOctahedron, {{1, 2, 7}}),
-       "111111110"},
-      {"fin first in the list", 7, concat({{2, 1, 7}}, kOctahedron), "011111111"},
+       "111111110", "........e"},
+      {"fin first in the list", 7, concat({{2, 1, 7}}, kOctahedron), "011111111", "e........"},
       {"two fans at a vertex: the one holding the lower face stays",
        7,
        {{1, 2, 3}, {1, 3, 4}, {1, 5, 6}, {1, 6, 7}},
-       "1100"},
+       "1100",
+       "..ff"},
       {"two fans listed the other way round",
        7,
        {{1, 5, 6}, {1, 2, 3}, {1, 6, 7}, {1, 3, 4}},
-       "1010"},
+       "1010",
+       ".f.f"},
       {"a fan of three beats a fan of two wherever it lies",
        8,
        {{1, 2, 3}, {1, 3, 4}, {1, 5, 6}, {1, 6, 7}, {1, 7, 8}},
-       "00111"},
-      {"single triangles meeting at a vertex are strays", 5, {{1, 2, 3}, {1, 4, 5}}, "00"},
+       "00111",
+       "ff..."},
+      {"single triangles meeting at a vertex are strays", 5, {{1, 2, 3}, {1, 4, 5}}, "00", "ss"},
       {"repeated corner and out-of-range corners are never kept", 6,
-       concat(kOctahedron, {{1, 1, 2}, {1, 2, 7}, {0, 1, 2}, {-3, 1, 2}}), "111111110000"},
+       concat(kOctahedron, {{1, 1, 2}, {1, 2, 7}, {0, 1, 2}, {-3, 1, 2}}), "111111110000",
+       "........uuuu"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Filtered r = runFilter(genericPositions(c.vertices), c.faces);
+    FilteredFaces dropped;
+    const Filtered r = runFilter(genericPositions(c.vertices), c.faces, &dropped);
     EXPECT_EQ(r.keep, flags(c.keep));
+    EXPECT_EQ(dropped.faces, static_cast<int>(c.faces.size()));
+    EXPECT_EQ(dropped.count, causeCounts(c.causes));
+    EXPECT_EQ(dropped.kept(), static_cast<int>(std::count(c.keep.begin(), c.keep.end(), '1')));
     expectBuildable(r);
     expectOneFanPerVertex(r);
     for (size_t f = 0; f < c.faces.size(); ++f) {
@@ -244,12 +269,33 @@ TEST(NonManifoldFilter, MoebiusStrip) {
     faces.push_back({t0, b0, b1});
     faces.push_back({t0, b1, t1});
   }
-  const Filtered r = runFilter(p, faces);
+  FilteredFaces dropped;
+  const Filtered r = runFilter(p, faces, &dropped);
   // Breadth-first from face 0 the two fronts meet across rung (7, 8), where
   // faces 5 and 6 run the same way; dropping them cuts the band open.
   EXPECT_EQ(r.out, "Point: 5 8 7\nPoint: 10 8 7\n");
   EXPECT_EQ(r.keep, flags("111110011111"));
+  EXPECT_EQ(dropped.count, causeCounts("oo"));
   expectBuildable(r);
+}
+
+// Each cause that left faces out is one line naming the file, in the words
+// for one face or several; nothing is said of a file that loses none.
+TEST(NonManifoldFilter, DroppedFacesAreToldByCause) {
+  FilteredFaces dropped;
+  runFilter(genericPositions(9), concat(kOctahedron, {{7, 8, 9}}), &dropped);
+  dropped.count[static_cast<std::size_t>(FaceDrop::Fan)] = 2;
+  testing::internal::CaptureStderr();
+  dropped.report("three.ply");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "three.ply: 1 of 9 faces dropped: it shares no edge with another face\n"
+            "three.ply: 2 of 9 faces dropped: each meets the other faces at a vertex only at "
+            "that vertex, not along an edge\n");
+  FilteredFaces none;
+  runFilter(genericPositions(6), kOctahedron, &none);
+  testing::internal::CaptureStderr();
+  none.report("octahedron.ply");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(NonManifoldFilter, EmptyAndFaceless) {

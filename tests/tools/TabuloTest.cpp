@@ -515,4 +515,41 @@ TEST(Tabulo, NumpyFilesAreNamedNotReadAsValues) {
   }
 }
 
+// A NIfTI image, an Analyze header, text written by np.savetxt and a mesh
+// are named by what they are, as data files first or later, integers or
+// floats; none is read as values.
+TEST(Tabulo, FilesOfOtherFormatsAreNamedNotReadAsValues) {
+  const std::string foreign = std::string(TEST_DATA_DIR) + "/foreign/";
+  const std::string raw = std::string(TEST_DATA_DIR) + "/arrays/values8.raw";
+  struct Case {
+    std::string file;
+    std::string what;
+  };
+  const Case cases[] = {
+      {"image.nii", "a NIfTI-1 image"},
+      {"image.hdr", "an Analyze image header"},
+      {"numbers.txt", "a text file of numbers"},
+      {"three.ply", "a PLY mesh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ScratchDir dir;
+    toolrun::writeText(dir.file(c.file), toolrun::readText(foreign + c.file));
+    toolrun::writeText(dir.file("values8.raw"), toolrun::readText(raw));
+    for (const std::vector<std::string>& line :
+         {std::vector<std::string>{"-mean", "-float", c.file, c.file, "o.raw"},
+          std::vector<std::string>{"-mean", "-int", c.file, "o.raw"},
+          std::vector<std::string>{"-tstat", "-float", "values8.raw", c.file, "o.raw"}}) {
+      const Outcome o = toolrun::run(tabulo, line, dir);
+      EXPECT_EQ(o.status, 1) << line[1];
+      EXPECT_NE(
+          (o.out + o.err)
+              .find("tabulo " + line[0] + ": " + c.file + " is " + c.what + ", not a raw array"),
+          std::string::npos)
+          << o.out << o.err;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
+    }
+  }
+}
+
 }  // namespace tabuloTest

@@ -16,6 +16,7 @@
 namespace Tessary {
 
 class Face;
+struct FilteredFaces;
 class MeshBuilder;
 class Solid;
 class Vertex;
@@ -95,6 +96,12 @@ bool wholeInteger(const std::vector<std::string_view>& tokens, size_t i, const c
 constexpr const char* kTooFewCorners =
     "a face line with fewer than three corners, or a corner that is not a number";
 void refuseCornerOutside(const char* source, long line, long long vertexCount);
+
+// What a filtered reader (PLY, OBJ, .m through the filter) says of the faces
+// label_non_manifold_faces left out (FilteredFaces::report). When it left
+// none of them, the file is no mesh: "<source>: none of its <n> faces is
+// left; file refused" on standard error, and false.
+bool reportFilteredFaces(const char* source, const FilteredFaces& dropped);
 
 // Readers drop the vertices that no face uses (stored files, and the
 // per-vertex arrays beside them, count on it); "<source>: <n> vertices

@@ -11,9 +11,13 @@ class Solid;
 
 // A path whose last three characters are "ply", "off" or "obj", in either
 // case, read into `mesh` by that format's reader, with the reader's result;
-// a "byu" path holding a BYU file (it starts with a number) likewise. A path
-// naming a surface format that is not read (.stl, .vtk, .vtp, .gii, ...) is
-// refused on standard error, false:
+// a "byu" path holding a BYU file (it starts with a number) likewise. A
+// compressed file (by its name's last extension or its first bytes) and a
+// surface format that is not read (by the extension: .stl, .vtk, .gii, .msh,
+// .mesh, .xdmf, ...; or by the file's start: Gmsh's "$MeshFormat", Medit's
+// "MeshVersionFormatted", an XDMF document) are refused on standard error,
+// false:
+//   "x.ply.gz is compressed (gzip): decompress it first"
 //   "x.stl: STL is not read: meshes are .m, .ply, .off, .obj, .byu"
 // Nothing for any other path (the caller reads it as .m).
 std::optional<bool> readForeignMesh(Solid& mesh, const char* path);

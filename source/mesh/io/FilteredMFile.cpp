@@ -14,6 +14,7 @@
 #include "mesh/Solid.h"
 #include "mesh/io/MLines.h"
 #include "mesh/io/MeshReading.h"
+#include "mesh/io/NonManifoldFilter.h"
 #include "mesh/io/ReaderChoice.h"
 #include "mesh/io/TextScan.h"
 
@@ -130,10 +131,13 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
   const int nV = static_cast<int>(positions.size());
   const int nF = static_cast<int>(triples.size());
   std::unique_ptr<bool[]> keep(new bool[static_cast<size_t>(nF) + 1]);
-  if (n < 1 || !points)
-    label_non_manifold_faces(positions.data(), triples.data(), keep.get(), nV, nF);
-  else
+  if (n < 1 || !points) {
+    FilteredFaces filtered;
+    label_non_manifold_faces(positions.data(), triples.data(), keep.get(), nV, nF, &filtered);
+    if (!reportFilteredFaces(path, filtered)) return false;
+  } else {
     label_non_manifold_faces_test(positions.data(), triples.data(), keep.get(), nV, nF, points, n);
+  }
 
   MeshBuilder builder(*this);
   std::vector<Vertex*> made(static_cast<size_t>(nV));

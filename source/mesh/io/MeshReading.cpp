@@ -14,6 +14,7 @@
 #include "core/WholeFile.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
+#include "mesh/io/NonManifoldFilter.h"
 #include "mesh/io/TextScan.h"
 
 namespace Tessary {
@@ -141,6 +142,14 @@ bool wholeInteger(const std::vector<std::string_view>& tokens, size_t i, const c
                   long line, long long& value) {
   if (parseIndex(tokens[i], value)) return true;
   refuseLine(source, line, fieldNotANumber(i + 1, tokens[i], true).c_str());
+  return false;
+}
+
+bool reportFilteredFaces(const char* source, const FilteredFaces& dropped) {
+  dropped.report(source);
+  if (dropped.faces == 0 || dropped.kept() > 0) return true;
+  Tessary::tellInputProblem(stderr, "%s: none of its %d faces is left; file refused\n", source,
+                            dropped.faces);
   return false;
 }
 

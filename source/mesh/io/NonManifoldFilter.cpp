@@ -204,7 +204,11 @@ class FaceFilter {
   void run() {
     const int nF = t_.numFaces();
     const int nE = t_.numEdges();
-    for (int f = 0; f < nF; ++f) keep_[f] = t_.usable(f);
+    cause_.assign(static_cast<size_t>(nF), FaceDrop::Kept);
+    for (int f = 0; f < nF; ++f) {
+      keep_[f] = t_.usable(f);
+      if (!keep_[f]) cause_[f] = FaceDrop::Unusable;
+    }
     live_.resize(static_cast<size_t>(nE));
     for (int e = 0; e < nE; ++e) live_[e] = t_.edgeFaceCount(e);
     boundaryCount_.assign(static_cast<size_t>(nF), 0);
@@ -224,10 +228,19 @@ class FaceFilter {
     if (dropConflicts()) keepOneFanPerVertex();
   }
 
+  // Why each face was left out (FaceDrop::Kept for a kept one).
+  const std::vector<FaceDrop>& causes() const { return cause_; }
+
  private:
-  // Drops f and lowers the live count of each of its edges.
-  void drop(int f) {
+  // Leaves f out for `why`, without touching any live count.
+  void leaveOut(int f, FaceDrop why) {
     keep_[f] = false;
+    cause_[f] = why;
+  }
+
+  // Drops f and lowers the live count of each of its edges.
+  void drop(int f, FaceDrop why) {
+    leaveOut(f, why);
     for (int s = 0; s < 3; ++s) --live_[t_.faceEdge(f, s)];
   }
 
@@ -264,7 +277,7 @@ class FaceFilter {
         if (keyed[i].first == keyed[i + 1].first) hasLaterCopy[keyed[i].second] = 1;
       for (int p = 0; p < k; ++p) {
         if (!hasLaterCopy[p] || !keep_[list[p]]) continue;
-        drop(list[p]);
+        drop(list[p], FaceDrop::Repeated);
         if ((e % 10000 == 0 || p % 10000 == 0) && shown.show())
           std::printf("duplicate %i %i\n", e, p);
       }
@@ -278,7 +291,7 @@ class FaceFilter {
       int b = 0;
       for (int s = 0; s < 3; ++s) b += live_[t_.faceEdge(f, s)] <= 1 ? 1 : 0;
       boundaryCount_[f] = b;
-      if (b == 3) drop(f);
+      if (b == 3) drop(f, FaceDrop::Stray);
     }
   }
 
@@ -314,8 +327,8 @@ class FaceFilter {
       for (int m = run[s].first; m < run[s].second; ++m) {
         const int f = static_cast<int>(static_cast<uint32_t>(order[m].second));
         if (f == s || !keep_[f]) continue;
-        drop(s);
-        drop(f);
+        drop(s, FaceDrop::Folded);
+        drop(f, FaceDrop::Folded);
         break;
       }
     }
@@ -377,7 +390,7 @@ class FaceFilter {
           const int c = t_.corner(f, i);
           if (c != t_.edgeSmaller(e) && c != t_.edgeLarger(e)) third = c;
         }
-        if (fanCount_[third] > 1) drop(f);
+        if (fanCount_[third] > 1) drop(f, FaceDrop::Overfull);
       }
     }
   }
@@ -405,7 +418,7 @@ class FaceFilter {
       for (const int* p = t_.edgeFacesBegin(e); p != t_.edgeFacesEnd(e); ++p) {
         const int g = *p;
         if (!keep_[g] || counter(g) <= threshold) continue;
-        drop(g);
+        drop(g, FaceDrop::Overfull);
         for (int s = 0; s < 3; ++s) ++lowered[t_.faceEdge(g, s)];
       }
     }
@@ -421,7 +434,7 @@ class FaceFilter {
       for (int f : list) {
         if (live_[e] <= 2) break;
         if (!keep_[f] || boundaryCount_[f] <= threshold) continue;
-        keep_[f] = false;
+        leaveOut(f, FaceDrop::Overfull);
         --live_[e];
       }
     }
@@ -458,7 +471,7 @@ class FaceFilter {
         }
       }
       for (int f : list)
-        if (f != best[0] && f != best[1]) keep_[f] = false;
+        if (f != best[0] && f != best[1]) leaveOut(f, FaceDrop::Overfull);
     }
   }
 
@@ -490,7 +503,7 @@ class FaceFilter {
         for (size_t i = 0; i < fanFaces_.size(); ++i) {
           if (fanOf_[i] == largest) continue;
           const int f = fanFaces_[i];
-          keep_[f] = false;
+          leaveOut(f, FaceDrop::Fan);
           for (int c = 0; c < 3; ++c) {
             const int w = t_.corner(f, c);
             if (w > v) {
@@ -572,8 +585,8 @@ class FaceFilter {
           if (g == u || !keep_[g] || !disagree(u, g, e)) continue;
           faces_[u].print();
           faces_[g].print();
-          keep_[u] = false;
-          keep_[g] = false;
+          leaveOut(u, FaceDrop::Orientation);
+          leaveOut(g, FaceDrop::Orientation);
           dropped = true;
         }
       }
@@ -585,6 +598,7 @@ class FaceFilter {
   Point* faces_;
   bool* keep_;
   FaceTables t_;
+  std::vector<FaceDrop> cause_;
   std::vector<int> live_;
   std::vector<int> boundaryCount_;
   std::vector<int> fanCount_;
@@ -596,10 +610,49 @@ class FaceFilter {
 
 }  // namespace
 
-void Solid::label_non_manifold_faces(Point* positions, Point* faces, bool* keep, int nV, int nF) {
+void Solid::label_non_manifold_faces(Point* positions, Point* faces, bool* keep, int nV, int nF,
+                                     FilteredFaces* dropped) {
+  if (dropped != nullptr) *dropped = FilteredFaces();
   if (nF <= 0) return;
   if (nV < 0) nV = 0;
-  FaceFilter(positions, faces, keep, nV, nF).run();
+  FaceFilter filter(positions, faces, keep, nV, nF);
+  filter.run();
+  if (dropped == nullptr) return;
+  dropped->faces = nF;
+  for (const FaceDrop why : filter.causes())
+    if (why != FaceDrop::Kept) ++dropped->count[static_cast<size_t>(why)];
+}
+
+int FilteredFaces::kept() const {
+  int left = faces;
+  for (const int n : count) left -= n;
+  return left;
+}
+
+void FilteredFaces::report(const char* source) const {
+  // Each cause as the faces it left out say it, one face or several.
+  static const char* const kWhy[][2] = {
+      {"", ""},
+      {"it names no vertex of the file or repeats a corner",
+       "they name no vertex of the file or repeat a corner"},
+      {"it repeats a later face on an edge of more than two faces",
+       "they repeat later faces on edges of more than two faces"},
+      {"it shares no edge with another face", "they share no edge with another face"},
+      {"it lies on the same three vertices as another face",
+       "they lie on the same three vertices as other faces"},
+      {"an edge of it has more than two faces", "an edge of each has more than two faces"},
+      {"it meets the other faces at a vertex only at that vertex, not along an edge",
+       "each meets the other faces at a vertex only at that vertex, not along an edge"},
+      {"its orientation disagrees with a neighbour's and cannot be turned to agree",
+       "their orientations disagree with their neighbours' and cannot be turned to agree"},
+  };
+  static_assert(sizeof kWhy / sizeof kWhy[0] == kFaceDropKinds, "a text for every cause");
+  for (size_t why = 1; why < count.size(); ++why) {
+    const int n = count[why];
+    if (n > 0)
+      std::fprintf(stderr, "%s: %d of %d faces dropped: %s\n", source, n, faces,
+                   kWhy[why][n == 1 ? 0 : 1]);
+  }
 }
 
 void Solid::label_non_manifold_faces_test(Point* positions, Point* faces, bool* keep, int nV,

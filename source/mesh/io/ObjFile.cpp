@@ -13,6 +13,7 @@
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 #include "mesh/io/MeshReading.h"
+#include "mesh/io/NonManifoldFilter.h"
 #include "mesh/io/TextScan.h"
 
 namespace Tessary {
@@ -175,7 +176,9 @@ bool Solid::readOBJ(const char* path) {
   const int nF = static_cast<int>(triples.size());
   const std::vector<Point> asRead(triples);
   std::unique_ptr<bool[]> keep(new bool[static_cast<size_t>(nF) + 1]);
-  label_non_manifold_faces(positions.data(), triples.data(), keep.get(), nv, nF);
+  FilteredFaces filtered;
+  label_non_manifold_faces(positions.data(), triples.data(), keep.get(), nv, nF, &filtered);
+  if (!reportFilteredFaces(path, filtered)) return false;
 
   MeshBuilder builder(*this);
   std::vector<Vertex*> made(static_cast<size_t>(nv));

@@ -12,6 +12,7 @@
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 #include "mesh/io/MeshReading.h"
+#include "mesh/io/NonManifoldFilter.h"
 #include "mesh/io/TextScan.h"
 
 namespace Tessary {
@@ -247,7 +248,9 @@ bool Solid::readPLY_NM(const char* path) {
   const int nV = static_cast<int>(ply.positions.size());
   const int nF = static_cast<int>(ply.faces.size());
   std::unique_ptr<bool[]> keep(new bool[static_cast<size_t>(nF) + 1]);
-  label_non_manifold_faces(ply.positions.data(), ply.faces.data(), keep.get(), nV, nF);
+  FilteredFaces dropped;
+  label_non_manifold_faces(ply.positions.data(), ply.faces.data(), keep.get(), nV, nF, &dropped);
+  if (!reportFilteredFaces(path, dropped)) return false;
 
   MeshBuilder builder(*this);
   std::vector<Vertex*> made(static_cast<size_t>(nV));

@@ -6,7 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "core/Compression.h"
 #include "core/FileMessages.h"
+#include "core/InputFile.h"
+#include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "mesh/Solid.h"
 #include "mesh/io/MeshReading.h"
@@ -39,8 +42,47 @@ constexpr UnreadFormat kUnreadFormats[] = {
     {"vtu", "VTK (.vtu)"}, {"gii", "GIfTI"}, {"wrl", "VRML"},
     {"x3d", "X3D"},        {"mz3", "MZ3"},   {"dae", "COLLADA"},
     {"3ds", "3DS"},        {"fbx", "FBX"},   {"gltf", "glTF"},
-    {"glb", "glTF"},
+    {"glb", "glTF"},       {"msh", "Gmsh"},  {"mesh", "Medit"},
+    {"xdmf", "XDMF"},      {"xmf", "XDMF"},
 };
+
+// Formats known by their first bytes, whatever the file's name.
+struct UnreadSignature {
+  const char* start;
+  const char* name;
+};
+constexpr UnreadSignature kUnreadSignatures[] = {
+    {"$MeshFormat", "Gmsh"},
+    {"MeshVersionFormatted", "Medit"},
+    {"solid ", "STL"},
+};
+
+std::string unreadText(const char* path, const char* name) {
+  return fileCause(path, std::string(name) + " is not read: meshes are .m, .ply, .off, .obj, .byu");
+}
+
+// Why the file's first bytes are no mesh this reader reads, or "": a
+// compressed file, or a format of another tool known by its start (an XDMF
+// file by its root element among its first lines). Nothing is said of a
+// file that cannot be opened: its reader says it.
+std::string foreignStartOf(const char* path) {
+  std::FILE* file = openInputFile(path, "rb");
+  if (file == nullptr) return std::string();
+  unsigned char head[512];
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  if (const char* how = compressionOfBytes(head, got)) return compressedText(path, how);
+  const std::string_view text(reinterpret_cast<const char*>(head), got);
+  const std::size_t first = text.find_first_not_of(" \t\r\n", byteOrderMarkLength(text));
+  if (first == std::string_view::npos) return std::string();
+  const char* name = nullptr;
+  for (const UnreadSignature& s : kUnreadSignatures)
+    if (text.compare(first, std::strlen(s.start), s.start) == 0) name = s.name;
+  if ((text.compare(first, 5, "<?xml") == 0 || text.compare(first, 5, "<Xdmf") == 0) &&
+      text.find("<Xdmf") != std::string_view::npos)
+    name = "XDMF";
+  return name == nullptr ? std::string() : unreadText(path, name);
+}
 
 // A BYU file starts with its counts; .m text (which every word writes,
 // whatever the output's name) with a keyword or a comment.
@@ -53,13 +95,20 @@ bool startsWithANumber(const std::string& text) {
 }  // namespace
 
 std::optional<bool> readForeignMesh(Solid& mesh, const char* path) {
+  // A compressed name is told before the extension under it is looked at.
+  if (const char* how = compressionOfName(path)) {
+    tellInputProblem(stderr, "%s\n", compressedText(path, how).c_str());
+    return false;
+  }
   const std::string extension = extensionOf(path);
   for (const UnreadFormat& format : kUnreadFormats) {
     if (extension != format.extension) continue;
-    std::fprintf(stderr, "%s%s\n", inputRefusalLead(),
-                 fileCause(path, std::string(format.name) +
-                                     " is not read: meshes are .m, .ply, .off, .obj, .byu")
-                     .c_str());
+    tellInputProblem(stderr, "%s\n", unreadText(path, format.name).c_str());
+    return false;
+  }
+  const std::string start = foreignStartOf(path);
+  if (!start.empty()) {
+    tellInputProblem(stderr, "%s\n", start.c_str());
     return false;
   }
   const size_t length = std::strlen(path);
