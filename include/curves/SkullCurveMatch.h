@@ -61,14 +61,16 @@ struct SkullCurveShift {
   Point total;
 };
 
-// The translation, within the search box, that maximises the circular
+// The translation, within the search box, that maximises the
 // cross-correlation of the smoothed mean-curvature volume with the smoothed
 // raster of the curve (resampled to about two points per step), computed
-// with 3-D Fourier transforms on `grid`; shifts are visited by ascending x,
-// then y, then z shift, the first maximum wins, and no positive value keeps
-// the shift at 0. `curve` is left resampled, where it lay. Prints "working grid:" with the grid,
-// "cross-cor done", "max_c = %lf, at %i %i %i\n" and
-// "real translation: %lf %lf %lf\n".
+// with 3-D Fourier transforms on `grid` lengthened so that nothing wraps
+// round it. Shifts are visited by ascending x, then y, then z shift; the
+// first maximum wins among the shifts that keep on the surface (within
+// surfaceTolerance) every point of the curve that lies on it, and no
+// positive value keeps the shift at 0. `curve` is left resampled, where it
+// lay. Prints "working grid:" with the grid, "cross-cor done",
+// "max_c = %lf, at %i %i %i\n" and "real translation: %lf %lf %lf\n".
 SkullCurveShift skullCurveCorrelation(Solid& mesh, const Grid3D& grid, ucfmesh& curve,
                                       const SkullCurveCorrelationSettings& settings);
 

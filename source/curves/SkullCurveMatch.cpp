@@ -110,12 +110,14 @@ double squaredDistanceToTriangle(const Point& p, const Point& a, const Point& b,
 }
 
 // Answers whether points lie within a distance of a surface, from its
-// triangles sorted into cubic cells no smaller than that distance, so that
-// only the 27 cells around a point need be looked at.
+// triangles sorted into cubic cells of the given side or of that distance,
+// whichever is larger, so that only the 27 cells around a point need be
+// looked at.
 class SurfaceNearness {
  public:
-  SurfaceNearness(const Solid& mesh, double distance) : distance_(distance) {
-    cell_ = distance > 0.0 ? distance : 1.0;
+  SurfaceNearness(const Solid& mesh, double distance, double cell) : distance_(distance) {
+    cell_ = std::max(distance, cell);
+    if (!(cell_ > 0.0) || !std::isfinite(cell_)) cell_ = 1.0;
     for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
       const Face* f = it.value();
       Triangle t{f->cornerPoint(0), f->cornerPoint(1), f->cornerPoint(2)};
@@ -361,7 +363,8 @@ SkullCurveShift skullCurveCorrelation(Solid& mesh, const Grid3D& grid, ucfmesh& 
       }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.value > b.value; });
-  const SurfaceNearness surface(mesh, s.surfaceTolerance * static_cast<double>(grid.dx));
+  const SurfaceNearness surface(mesh, s.surfaceTolerance * static_cast<double>(grid.dx),
+                                static_cast<double>(grid.dx));
   std::vector<Point> onSurface;
   for (int i = 0; i < n; ++i) {
     const Point p = moved.point(0, 0, i);
@@ -369,12 +372,18 @@ SkullCurveShift skullCurveCorrelation(Solid& mesh, const Grid3D& grid, ucfmesh& 
   }
   double best = 0.0;
   long bi = 0, bj = 0, bk = 0;
+  std::size_t firstLook = 0;
   for (const Candidate& c : candidates) {
     const Point t(static_cast<float>(c.i) * grid.dx, static_cast<float>(c.j) * grid.dy,
                   static_cast<float>(c.k) * grid.dz);
+    // The point that left the surface last is looked at first: the shifts
+    // near in value are mostly near in place.
     bool stays = true;
-    for (std::size_t q = 0; q < onSurface.size() && stays; ++q)
-      stays = surface.near(onSurface[q] + t);
+    for (std::size_t q = 0; q < onSurface.size() && stays; ++q) {
+      const std::size_t at = (q + firstLook) % onSurface.size();
+      stays = surface.near(onSurface[at] + t);
+      if (!stays) firstLook = at;
+    }
     if (!stays) continue;
     best = c.value;
     bi = c.i;
