@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -316,6 +317,14 @@ int runUcfInterpLevels(CommandContext& context) {
   ucfmesh set, interpolated;
   set.readAsWritten(args.str(2));
   const int ratio = args.integer(3);
+  // Each level is interpolated by its first contour.
+  if (set.levels < 1) Tessary::refuseInput(stderr, "curve file %s holds no level\n", args.str(2));
+  for (int l = 0; l < set.levels; ++l)
+    if (set.contour_num[l] < 1)
+      Tessary::refuseInput(stderr,
+                           "curve file %s: level %d holds no contour, and the levels are "
+                           "interpolated by their first contours\n",
+                           args.str(2), l);
   // Between two levels, ratio - 1 contours of three times the larger first contour.
   double points = 0;
   for (int l = 0; l + 1 < set.levels; ++l) {
@@ -324,7 +333,13 @@ int runUcfInterpLevels(CommandContext& context) {
   }
   Tessary::requireMemory(Tessary::kCurveBytesPerPoint * (ratio - 1.0) * points,
                          "interpolation ratio " + std::to_string(ratio));
-  set.interp_between_levels(interpolated, ratio, args.integer(4));
+  try {
+    set.interp_between_levels(interpolated, ratio, args.integer(4));
+  } catch (const std::domain_error& error) {
+    // A contour its level's long axis does not cross twice has no two ends
+    // to resample between.
+    Tessary::refuseInput(stderr, "curve file %s: %s\n", args.str(2), error.what());
+  }
   interpolated.print(args.str(5));
   return 0;
 }

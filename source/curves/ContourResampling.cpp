@@ -291,8 +291,8 @@ void ucfmesh::resample_level_by_long_axis(Point axis, int n, int level, int cont
     }
   }
   if (iPos < 0 || iNeg < 0)
-    throw std::domain_error("resample_level_by_long_axis: the axis does not cross contour " +
-                            std::to_string(contour) + " of level " + std::to_string(level) +
+    throw std::domain_error("the long axis does not cross contour " + std::to_string(contour) +
+                            " of level " + std::to_string(level) +
                             " on both sides of its centroid");
 
   const auto crossing = [&](int i, double s) {

@@ -61,7 +61,10 @@ TEST(RunNameLead, EveryProgramNamesTheRunBeforeTheRefusedFile) {
        {"-mean", "-float", "empty.raw", "empty.raw", "out.raw"},
        "tabulo -mean: ",
        "empty.raw is empty"},
-      {vellum, {"nosuch.byu", "out.byu"}, "vellum: ", "Could not open file nosuch.byu"},
+      {vellum,
+       {"nosuch.byu", "out.byu"},
+       "vellum: ",
+       "Could not open file nosuch.byu: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lead + c.refused);
