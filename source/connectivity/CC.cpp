@@ -234,7 +234,7 @@ bool parseKernelLine(const std::string& line, long& i, long& j, float& w) {
 void CC::read_kernel(const char* path) {
   std::string text;
   if (!readWholeFile(path, text))
-    Tessary::refuseInput(stderr, "cannot open kernel file %s\n",
+    Tessary::refuseInput(stdout, "cannot open kernel file %s\n",
                          Tessary::openCause(path, errno).c_str());
   // Lines end as any system ends them; a byte-order mark is not data.
   int lineNo = 0;
@@ -259,7 +259,7 @@ void CC::read_kernel(const char* path) {
 void CC::read_kernel_bin(const char* path) {
   std::vector<unsigned char> bytes;
   if (!readWholeFile(path, bytes))
-    Tessary::refuseInput(stderr, "cannot open kernel file %s\n",
+    Tessary::refuseInput(stdout, "cannot open kernel file %s\n",
                          Tessary::openCause(path, errno).c_str());
   const long long n = static_cast<long long>(bytes.size() / 12);
   if (n + m_total_entries > INT_MAX)

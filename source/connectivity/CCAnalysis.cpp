@@ -357,11 +357,11 @@ namespace {
 std::FILE* openOrEnd(const char* path, const char* mode) {
   if (mode[0] == 'r') {
     std::FILE* f = openInputFile(path, mode);
-    if (!f) refuseInput(stderr, "cannot open %s\n", openCause(path, errno).c_str());
+    if (!f) refuseInput(stdout, "cannot open %s\n", openCause(path, errno).c_str());
     return f;
   }
   std::FILE* f = openOutput(path, mode);
-  if (!f) failRun(1, stderr, "cannot open %s\n", openCause(path, errno).c_str());
+  if (!f) failRun(1, stdout, "cannot open %s\n", openCause(path, errno).c_str());
   return f;
 }
 
