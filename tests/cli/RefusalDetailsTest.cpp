@@ -86,8 +86,8 @@ TEST(RefusalDetails, NameTheFileBothCountsOrTheReasonAndEndTheLine) {
     EXPECT_EQ(r.signal, 0);
     // One line, the run's lead first, the cause after it, ended.
     const std::string lead = "gyrant " + c.args[0] + ": ";
-    ASSERT_GE(r.err.size(), c.message.size()) << r.err << r.out;
-    EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << r.err << r.out;
+    const std::size_t from = r.err.size() > c.message.size() ? r.err.size() - c.message.size() : 0;
+    EXPECT_EQ(r.err.substr(from), c.message) << r.err << r.out;
     EXPECT_NE(r.err.find(lead + c.message), std::string::npos) << r.err;
     EXPECT_FALSE(exists(dir, c.args.back()));
   }
