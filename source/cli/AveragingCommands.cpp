@@ -94,8 +94,9 @@ int runAverageColor(CommandContext& context) {
     Solid mesh;
     readInput(mesh, context, k);
     if (static_cast<std::size_t>(mesh.numVertices()) > V)
-      Tessary::refuseInput(stdout, "colour mesh %s has more vertices than %s\n", args.str(k),
-                           args.str(2));
+      Tessary::refuseInput(stderr,
+                           "colour mesh %s has more vertices than %s: %d, where %s has %zu\n",
+                           args.str(k), args.str(2), mesh.numVertices(), args.str(2), V);
     std::size_t i = 0;
     for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
       const Vertex* v = it.value();

@@ -277,6 +277,18 @@ int runResampleUcf2(CommandContext& context) {
   ucfmesh set, target;
   set.readAsWritten(args.str(2));
   target.Read_contours(args.str(3), false);
+  // Contours are resampled to the target's counts, level by level.
+  if (set.levels != target.levels)
+    Tessary::refuseInput(stderr,
+                         "error in resample: target ucf and resampled ucf have unequal level "
+                         "numbers: %s has %d, %s %d\n",
+                         args.str(3), target.levels, args.str(2), set.levels);
+  for (int l = 0; l < set.levels; ++l)
+    if (set.contour_num[l] != target.contour_num[l])
+      Tessary::refuseInput(stderr,
+                           "error in resample: target ucf and resampled ucf have unequal curve "
+                           "nmber at level %i: %s has %d, %s %d\n",
+                           l, args.str(3), target.contour_num[l], args.str(2), set.contour_num[l]);
   set.resample(target);
   set.print(args.str(4));
   return 0;

@@ -332,7 +332,11 @@ int runTestMetricMismatch(CommandContext& context) {
   try {
     MetricTensorMismatch mismatch(&target, &templ, &targetSphere, &templSphere, field.data(), bw);
   } catch (const std::out_of_range&) {
-    Tessary::refuseInput(stdout, "the surfaces do not have the vertices of their spheres\n");
+    Tessary::refuseInput(stderr,
+                         "the surfaces do not have the vertices of their spheres: %s (%d "
+                         "vertices) against %s (%d), %s (%d) against %s (%d)\n",
+                         args.str(3), target.numVertices(), args.str(4), targetSphere.numVertices(),
+                         args.str(5), templ.numVertices(), args.str(6), templSphere.numVertices());
   }
   return 0;
 }
@@ -357,6 +361,14 @@ int runSurfRecon(CommandContext& context) {
   std::vector<Point> metrics(n);
   for (std::size_t k = 0; k < n; ++k)
     metrics[k] = Point(metric[3 * k], metric[3 * k + 1], metric[3 * k + 2]);
+  // The surface is moved vertex by vertex and face by face of the sphere.
+  if (surface.numVertices() != sphere.numVertices() || surface.numFaces() != sphere.numFaces())
+    Tessary::refuseInput(stderr,
+                         "init & spherical param have different number of verts/faces: %s has %d "
+                         "vertices and %d faces, the closed regular sphere of bandwidth %d %d "
+                         "and %d\n",
+                         args.str(3), surface.numVertices(), surface.numFaces(), bw,
+                         sphere.numVertices(), sphere.numFaces());
   SurfRecon recon(&sphere, metrics.data(), curvature.data());
   recon.bw = bw;
   recon.Process(&surface);

@@ -213,15 +213,17 @@ void ucfmesh::resample(const ucfmesh& target) {
   size_t offset = 0;
   total_points = 0;
   if (levels != target.levels)
-    Tessary::refuseInput(
-        stdout, "error in resample: target ucf and resampled ucf have unequal level numbers\n");
+    Tessary::refuseInput(stdout,
+                         "error in resample: target ucf and resampled ucf have unequal level "
+                         "numbers: %d in the target, %d resampled\n",
+                         target.levels, levels);
   for (int l = 0; l < levels; ++l) {
     if (contour_num[l] != target.contour_num[l])
       Tessary::refuseInput(
           stdout,
           "error in resample: target ucf and resampled ucf have unequal curve nmber at level "
-          "%i\n",
-          l);
+          "%i: %d in the target, %d resampled\n",
+          l, target.contour_num[l], contour_num[l]);
     for (int c = 0; c < contour_num[l]; ++c) {
       Coords r = resampleContour(viewOf(*this, l, c), target.point_num[l][c], nullptr, nullptr,
                                  carry ? values.data() + offset : nullptr, &newValues);

@@ -74,8 +74,9 @@ TEST(AverageColor, MeanColoursOnTheShapesPositions) {
               cubeText(1.0, Point(0, 0, 0), std::vector<std::string>(8, "rgb=(1 1 1)")));
     writeText(d, "plain.m", cubeText());
   };
-  expectRefusedWithLastLine(inputs, {"-averagecolor", "tetra.m", "cube.m", "cube.m", "o.m"},
-                            "colour mesh cube.m has more vertices than tetra.m");
+  expectRefusedWithLastErrorLine(inputs, {"-averagecolor", "tetra.m", "cube.m", "cube.m", "o.m"},
+                                 "colour mesh cube.m has more vertices than tetra.m: 8, where "
+                                 "tetra.m has 4");
   expectRefusedWithLastLine(inputs, {"-averagecolor", "cube.m", "cube.m", "plain.m", "o.m"},
                             "vertex 1 of plain.m has no rgb value");
 }

@@ -465,7 +465,7 @@ TEST(MeshProcessFailures, AMalformedObjectFileIsRefusedByItsReader) {
   const RunResult r = gyrant(dir, {"-obj2mesh", "bad.obj", "out.m"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("gyrant -obj2mesh: invalid obj file\n", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("gyrant -obj2mesh: invalid obj file bad.obj\n", 0), 0u) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/out.m")) << "no empty mesh is left behind";
 }
 

@@ -333,9 +333,11 @@ TEST(SurfRecon, ReshapesTheInitialSurfaceAndRefusesACountMismatch) {
 
   r = gyrant(dir, {"-surf_recon", "4", "small.m", "metric.raw", "curv.raw", "o2.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("init & spherical param have different number of verts/faces\n"),
+  EXPECT_NE(r.err.find("gyrant -surf_recon: init & spherical param have different number of "
+                       "verts/faces: small.m has 18 vertices and 32 faces, the closed regular "
+                       "sphere of bandwidth 4 66 and 128\n"),
             std::string::npos)
-      << r.out;
+      << r.err;
   EXPECT_FALSE(exists(dir, "o2.m"));
 
   writeFloats(dir, "short.raw", std::vector<float>(5, 1.0f));

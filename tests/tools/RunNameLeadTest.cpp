@@ -124,7 +124,7 @@ TEST(RunNameLead, RefusalsOfWhatAFileHoldsNameTheRun) {
        false,
        "gyrant -test_patch_select: landmarks.txt: landmark vertex 999 is not on the regular "
        "sphere of bandwidth 4"},
-      {{"-obj2mesh", "bad.obj", "out.m"}, true, "gyrant -obj2mesh: invalid obj file"},
+      {{"-obj2mesh", "bad.obj", "out.m"}, true, "gyrant -obj2mesh: invalid obj file bad.obj"},
   };
   ScratchDir dir;
   toolrun::writeText(dir.file("open.m"), kOpenTetra);
