@@ -102,7 +102,7 @@ int runAlignRois(CommandContext& context) {
     Tessary::refuseInput(stderr,
                          "number of labels must match number of input mesh files: %d mesh files "
                          "and labels after %s, an odd count\n",
-                         end - 3, args.str(2));
+                         end - 4, args.str(2));
   const int N = (end - 4) / 2;
   std::printf("%i Labels to be used\n", N);
 
