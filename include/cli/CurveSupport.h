@@ -5,6 +5,8 @@
 // or by a fixed contour. Each failure prints one line on standard output
 // naming the file and ends the run with status 1.
 
+#include <string>
+
 #include "curves/ucfmesh.h"
 
 namespace gyrant {
@@ -17,6 +19,13 @@ void requireContour(const Tessary::ucfmesh& set, int level, int contour, const c
 // point of `shape` has its partner in `other`.
 void requireCovers(const Tessary::ucfmesh& other, const char* otherPath,
                    const Tessary::ucfmesh& shape, const char* shapePath);
+
+// The first level at which `other` and `shape` (read from `shapePath`)
+// differ in contours or points per contour, with both counts: "at level %i:
+// %lld points in %i contours where <shapePath> has %lld in %i"; empty when
+// they have the same shape.
+std::string firstLevelDifference(const Tessary::ucfmesh& other, const Tessary::ucfmesh& shape,
+                                 const char* shapePath);
 
 // `other` has exactly the levels, contours per level and points per contour
 // of `shape`, or the first level that differs is named with both counts.

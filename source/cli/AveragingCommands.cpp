@@ -94,8 +94,9 @@ int runAverageColor(CommandContext& context) {
     Solid mesh;
     readInput(mesh, context, k);
     if (static_cast<std::size_t>(mesh.numVertices()) > V)
-      Tessary::refuseInput(stdout, "colour mesh %s has more vertices than %s\n", args.str(k),
-                           args.str(2));
+      Tessary::refuseInput(stderr,
+                           "colour mesh %s has more vertices than %s: %d, where %s has %zu\n",
+                           args.str(k), args.str(2), mesh.numVertices(), args.str(2), V);
     std::size_t i = 0;
     for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
       const Vertex* v = it.value();
@@ -134,12 +135,18 @@ int runAverageUcf(CommandContext& context) {
   for (int k = 2; k < output; ++k) {
     ucfmesh set;
     set.readAsWritten(args.str(k));
+    // Totals that differ are told with the first level where they part.
     if (set.total_points > N)
-      Tessary::refuseInput(stdout, "input curves have variable number of points, %s\n",
-                           args.str(k));
+      Tessary::refuseInput(
+          stderr,
+          "input curves have variable number of points, %s: %i points, first entry %s: %i; %s\n",
+          args.str(k), set.total_points, args.str(2), N,
+          firstLevelDifference(set, average, args.str(2)).c_str());
     if (set.total_points != N)
-      Tessary::refuseInput(stdout, "curve set %i has only %i points, first entry: %i points\n", k,
-                           set.total_points, N);
+      Tessary::refuseInput(stderr,
+                           "curve set %i has only %i points, first entry: %i points; %s %s\n", k,
+                           set.total_points, N, args.str(k),
+                           firstLevelDifference(set, average, args.str(2)).c_str());
     // Points are averaged by their place in the set: the sets must match
     // level by level, not only in their totals.
     requireSameShape(set, args.str(k), average, args.str(2));

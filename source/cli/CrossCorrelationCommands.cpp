@@ -1,7 +1,9 @@
 #include "cli/CrossCorrelationCommands.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -151,11 +153,13 @@ int runTestPatchSelect(CommandContext& context) {
   const char* matchPath = args.str(6);
   std::FILE* targetStream = Tessary::openInputFile(args.str(3));
   if (targetStream == nullptr)
-    Tessary::refuseInput(stdout, "file %s can't be opened\n", args.str(3));
+    Tessary::refuseInput(stderr, "file %s can't be opened: %s\n", args.str(3),
+                         std::strerror(errno));
   OpenFile targetFile(targetStream, args.str(3));
   std::FILE* templateStream = Tessary::openInputFile(args.str(4));
   if (templateStream == nullptr)
-    Tessary::refuseInput(stdout, "file %s can't be opened\n", args.str(4));
+    Tessary::refuseInput(stderr, "file %s can't be opened: %s\n", args.str(4),
+                         std::strerror(errno));
   OpenFile templateFile(templateStream, args.str(4));
   requireClosedGridArray(args.str(3), settings.bw);
   requireClosedGridArray(args.str(4), settings.bw);

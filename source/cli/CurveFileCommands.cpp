@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -276,6 +277,18 @@ int runResampleUcf2(CommandContext& context) {
   ucfmesh set, target;
   set.readAsWritten(args.str(2));
   target.Read_contours(args.str(3), false);
+  // Contours are resampled to the target's counts, level by level.
+  if (set.levels != target.levels)
+    Tessary::refuseInput(stderr,
+                         "error in resample: target ucf and resampled ucf have unequal level "
+                         "numbers: %s has %d, %s %d\n",
+                         args.str(3), target.levels, args.str(2), set.levels);
+  for (int l = 0; l < set.levels; ++l)
+    if (set.contour_num[l] != target.contour_num[l])
+      Tessary::refuseInput(stderr,
+                           "error in resample: target ucf and resampled ucf have unequal curve "
+                           "nmber at level %i: %s has %d, %s %d\n",
+                           l, args.str(3), target.contour_num[l], args.str(2), set.contour_num[l]);
   set.resample(target);
   set.print(args.str(4));
   return 0;
@@ -316,6 +329,14 @@ int runUcfInterpLevels(CommandContext& context) {
   ucfmesh set, interpolated;
   set.readAsWritten(args.str(2));
   const int ratio = args.integer(3);
+  // Each level is interpolated by its first contour.
+  if (set.levels < 1) Tessary::refuseInput(stderr, "curve file %s holds no level\n", args.str(2));
+  for (int l = 0; l < set.levels; ++l)
+    if (set.contour_num[l] < 1)
+      Tessary::refuseInput(stderr,
+                           "curve file %s: level %d holds no contour, and the levels are "
+                           "interpolated by their first contours\n",
+                           args.str(2), l);
   // Between two levels, ratio - 1 contours of three times the larger first contour.
   double points = 0;
   for (int l = 0; l + 1 < set.levels; ++l) {
@@ -324,7 +345,13 @@ int runUcfInterpLevels(CommandContext& context) {
   }
   Tessary::requireMemory(Tessary::kCurveBytesPerPoint * (ratio - 1.0) * points,
                          "interpolation ratio " + std::to_string(ratio));
-  set.interp_between_levels(interpolated, ratio, args.integer(4));
+  try {
+    set.interp_between_levels(interpolated, ratio, args.integer(4));
+  } catch (const std::domain_error& error) {
+    // A contour its level's long axis does not cross twice has no two ends
+    // to resample between.
+    Tessary::refuseInput(stderr, "curve file %s: %s\n", args.str(2), error.what());
+  }
   interpolated.print(args.str(5));
   return 0;
 }

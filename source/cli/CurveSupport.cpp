@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
+#include "cli/CommandSupport.h"
 #include "core/RunEnd.h"
 
 namespace gyrant {
@@ -29,8 +31,8 @@ void requireCovers(const ucfmesh& other, const char* otherPath, const ucfmesh& s
     }
 }
 
-void requireSameShape(const ucfmesh& other, const char* otherPath, const ucfmesh& shape,
-                      const char* shapePath) {
+std::string firstLevelDifference(const ucfmesh& other, const ucfmesh& shape,
+                                 const char* shapePath) {
   const int levels = std::max(other.levels, shape.levels);
   for (int l = 0; l < levels; ++l) {
     const auto pointsOf = [l](const ucfmesh& set) {
@@ -46,13 +48,19 @@ void requireSameShape(const ucfmesh& other, const char* otherPath, const ucfmesh
     for (int c = 0; same && c < contoursOf(shape); ++c)
       same = other.point_num[l][c] == shape.point_num[l][c];
     if (!same)
-      Tessary::refuseInput(
-          stdout,
-          "curve file %s differs from %s at level %i: %lld points in %i contours where %s "
-          "has %lld in %i\n",
-          otherPath, shapePath, l, pointsOf(other), contoursOf(other), shapePath, pointsOf(shape),
-          contoursOf(shape));
+      return formatString("at level %i: %lld points in %i contours where %s has %lld in %i", l,
+                          pointsOf(other), contoursOf(other), shapePath, pointsOf(shape),
+                          contoursOf(shape));
   }
+  return std::string();
+}
+
+void requireSameShape(const ucfmesh& other, const char* otherPath, const ucfmesh& shape,
+                      const char* shapePath) {
+  const std::string difference = firstLevelDifference(other, shape, shapePath);
+  if (!difference.empty())
+    Tessary::refuseInput(stdout, "curve file %s differs from %s %s\n", otherPath, shapePath,
+                         difference.c_str());
 }
 
 void noteAttributesNotCarried(const ucfmesh& set, const char* input, const char* output) {

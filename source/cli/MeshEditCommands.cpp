@@ -70,8 +70,15 @@ int runResetOrigFromSubdivision(CommandContext& context) {
 int runAddTexture(CommandContext& context) {
   Args& args = context.args;
   Solid& mesh = context.readMesh(1, 2);
-  if (!mesh.add_texture(args.str(3)))
-    Tessary::refuseInput(stdout, "can't open file %s\n", args.str(3));
+  if (!mesh.add_texture(args.str(3))) {
+    // A file that opens but is refused is no image this reader takes.
+    std::FILE* image = Tessary::openInputFile(args.str(3));
+    if (image == nullptr)
+      Tessary::refuseInput(stderr, "can't open file %s\n",
+                           Tessary::openCause(args.str(3), errno).c_str());
+    std::fclose(image);
+    Tessary::refuseInput(stderr, "can't open file %s: not a BMP image\n", args.str(3));
+  }
   writeMesh(mesh, args.str(4));
   return 0;
 }

@@ -99,7 +99,10 @@ int runAlignRois(CommandContext& context) {
   }
   if (end < 0) end = argc;
   if ((end - 4) % 2 != 0)
-    Tessary::failRun(1, stdout, "number of labels must match number of input mesh files\n");
+    Tessary::refuseInput(stderr,
+                         "number of labels must match number of input mesh files: %d mesh files "
+                         "and labels after %s, an odd count\n",
+                         end - 4, args.str(2));
   const int N = (end - 4) / 2;
   std::printf("%i Labels to be used\n", N);
 

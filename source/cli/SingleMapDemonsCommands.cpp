@@ -107,7 +107,10 @@ int runDemonsVsh(CommandContext& context) {
   input.target = readRawFile(args.str(4), N);
   input.templ = readRawFile(args.str(5), N);
   if (input.prevWarp != nullptr && !Tessary::warpFitsGrid(*input.prevWarp, bw))
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", prevWarpPath, bw);
+    Tessary::refuseInput(stdout,
+                         "warp %s doesn't match bandwidth %i: it has %d vertices, where bandwidth "
+                         "%d needs ids 1 to %d, with or without the two poles\n",
+                         prevWarpPath, bw, input.prevWarp->numVertices(), bw, 4 * bw * bw);
 
   // The verbose words send every line after the setup to a fixed file, an
   // output like the others: a failed run leaves none and prints its lines.

@@ -265,7 +265,9 @@ int runPostoc(CommandContext& context) {
   for (AVL::TreeIterator<Vertex> it(surface.vertices); !it.end(); ++it) {
     Vertex* v = it.value();
     Vertex* s = sphere.idVertex(v->id);
-    if (!s) Tessary::refuseInput(stdout, "vertex not found\n");
+    if (!s)
+      Tessary::refuseInput(stderr, "vertex not found: %s has no vertex %d, which %s has\n",
+                           args.str(3), v->id, args.str(2));
     const Point p = s->point / s->point.norm();
     v->string = formatString("conformal=(%lf %lf %lf)", p.x, p.y, p.z);
   }

@@ -41,6 +41,29 @@ using Tessary::Vertex;
 
 namespace {
 
+// A warp field sampled on the regular grid of bandwidth bw has 4 bw^2
+// vertices, or 4 bw^2 + 2 with its poles. Any other count, or a bandwidth
+// outside 1 .. kLargestBandwidth, refuses the field read from `path` with
+// both counts: "warp <path> doesn't match bandwidth <bw>: it has ..." or,
+// with `which` ("target", "new"), "<which> warp doesn't match bandwidth:
+// <path> has ...".
+void requireWarpOfBandwidth(const Solid& field, const char* path, int bw,
+                            const char* which = nullptr) {
+  const bool inRange = bw >= 1 && bw <= kLargestBandwidth;
+  const int grid = inRange ? 4 * bw * bw : 0;
+  if (inRange && (field.numVertices() == grid || field.numVertices() == grid + 2)) return;
+  const std::string counts =
+      inRange ? formatString("has %d vertices, where bandwidth %d needs %d or %d",
+                             field.numVertices(), bw, grid, grid + 2)
+              : formatString("has %d vertices, and bandwidth %d is outside 1 to %d",
+                             field.numVertices(), bw, kLargestBandwidth);
+  if (which != nullptr)
+    Tessary::refuseInput(stderr, "%s warp doesn't match bandwidth: %s %s\n", which, path,
+                         counts.c_str());
+  Tessary::refuseInput(stderr, "warp %s doesn't match bandwidth %d: it %s\n", path, bw,
+                       counts.c_str());
+}
+
 // Visits the vertices in id order with their rank, counted from 1.
 template <typename Visit>
 void forEachRanked(Solid& mesh, Visit visit) {
@@ -55,14 +78,10 @@ int runApplySphereWarpArcsin2(CommandContext& context) {
   Solid& sphere = context.readMesh(1, 3);
   requireSphereMap(sphere, args.str(3), SphereMapUse::kDirections);
   Solid& field = context.readMesh(8, 4);
-  // Checked before 4 bw^2 is formed, which a larger bandwidth would overflow.
-  if (bw < 1 || bw > kLargestBandwidth)
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", args.str(4), bw);
+  // A field that does not fit the grid would be written past its arrays.
+  requireWarpOfBandwidth(field, args.str(4), bw);
   const int grid = 4 * bw * bw;
   const int n = grid + 2;
-  // A field that does not fit the grid would be written past its arrays.
-  if (bw < 1 || field.numVertices() > n || field.numVertices() < grid)
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", args.str(4), bw);
   std::vector<float> X(static_cast<std::size_t>(n), 0.0f), Y(X), Z(X);
   forEachRanked(field, [&](const Vertex& v, int rank) {
     X[rank - 1] = static_cast<float>(v.point.x);
@@ -190,13 +209,9 @@ int runCompareSphereWarps(CommandContext& context) {
   const int bw = args.integer(2);
   Solid& T = context.readMesh(8, 3);
   Solid& W = context.readMesh(1, 4);
-  if (bw < 1 || bw > kLargestBandwidth)
-    Tessary::refuseInput(stdout, "target warp doesn't match bandwidth");
+  requireWarpOfBandwidth(T, args.str(3), bw, "target");
+  requireWarpOfBandwidth(W, args.str(4), bw, "new");
   const int grid = 4 * bw * bw;
-  if (T.numVertices() != grid && T.numVertices() != grid + 2)
-    Tessary::refuseInput(stdout, "target warp doesn't match bandwidth");
-  if (W.numVertices() != grid && W.numVertices() != grid + 2)
-    Tessary::refuseInput(stdout, "new warp doesn't match bandwidth");
   const double cell = 0.5 * (M_PI / bw) * (M_PI / bw);
   double Sd = 0, St = 0, Sw = 0, Stw = 0, Sr = 0;
   // The poles weigh nothing (sin theta = 0), so a field with them and one
@@ -232,12 +247,8 @@ int runTestResamplingMatrix(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
   Solid& fieldMesh = context.readMesh(1, 3);
-  if (bw < 1 || bw > kLargestBandwidth)
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
-  const int grid = 4 * bw * bw;
-  const int n = grid + 2;
-  if (bw < 1 || fieldMesh.numVertices() > n || fieldMesh.numVertices() < grid)
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
+  requireWarpOfBandwidth(fieldMesh, args.str(3), bw);
+  const int n = 4 * bw * bw + 2;
   requireClosedGridArray(args.str(4), bw);
   std::vector<float> input = readRawFile(args.str(4), static_cast<std::size_t>(n));
   ::reset_pole_vals(input.data(), bw);
@@ -321,7 +332,11 @@ int runTestMetricMismatch(CommandContext& context) {
   try {
     MetricTensorMismatch mismatch(&target, &templ, &targetSphere, &templSphere, field.data(), bw);
   } catch (const std::out_of_range&) {
-    Tessary::refuseInput(stdout, "the surfaces do not have the vertices of their spheres\n");
+    Tessary::refuseInput(stderr,
+                         "the surfaces do not have the vertices of their spheres: %s (%d "
+                         "vertices) against %s (%d), %s (%d) against %s (%d)\n",
+                         args.str(3), target.numVertices(), args.str(4), targetSphere.numVertices(),
+                         args.str(5), templ.numVertices(), args.str(6), templSphere.numVertices());
   }
   return 0;
 }
@@ -346,6 +361,14 @@ int runSurfRecon(CommandContext& context) {
   std::vector<Point> metrics(n);
   for (std::size_t k = 0; k < n; ++k)
     metrics[k] = Point(metric[3 * k], metric[3 * k + 1], metric[3 * k + 2]);
+  // The surface is moved vertex by vertex and face by face of the sphere.
+  if (surface.numVertices() != sphere.numVertices() || surface.numFaces() != sphere.numFaces())
+    Tessary::refuseInput(stderr,
+                         "init & spherical param have different number of verts/faces: %s has %d "
+                         "vertices and %d faces, the closed regular sphere of bandwidth %d %d "
+                         "and %d\n",
+                         args.str(3), surface.numVertices(), surface.numFaces(), bw,
+                         sphere.numVertices(), sphere.numFaces());
   SurfRecon recon(&sphere, metrics.data(), curvature.data());
   recon.bw = bw;
   recon.Process(&surface);
@@ -414,14 +437,10 @@ int runRandomSphereWarp(CommandContext& context) {
 int runInvertSphereWarpArcsin(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
-  if (bw < 1 || bw > kLargestBandwidth)
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
-  const int grid = 4 * bw * bw;
-  const std::size_t n = static_cast<std::size_t>(grid) + 2;
   Solid& warp = context.readMesh(1, 3);
   // A field that does not fit the grid would be written past its arrays.
-  if (bw < 1 || warp.numVertices() > grid + 2 || warp.numVertices() < grid)
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
+  requireWarpOfBandwidth(warp, args.str(3), bw);
+  const std::size_t n = 4 * static_cast<std::size_t>(bw) * bw + 2;
   Solid& regular = context.mesh(8);
   Solid& warped = context.mesh(5);
   for (Solid* s : {&regular, &warped}) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/FileMessages.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
@@ -233,7 +234,8 @@ bool parseKernelLine(const std::string& line, long& i, long& j, float& w) {
 void CC::read_kernel(const char* path) {
   std::string text;
   if (!readWholeFile(path, text))
-    Tessary::refuseInput(stdout, "cannot open kernel file %s\n", path);
+    Tessary::refuseInput(stdout, "cannot open kernel file %s\n",
+                         Tessary::openCause(path, errno).c_str());
   // Lines end as any system ends them; a byte-order mark is not data.
   int lineNo = 0;
   std::string line;
@@ -257,7 +259,8 @@ void CC::read_kernel(const char* path) {
 void CC::read_kernel_bin(const char* path) {
   std::vector<unsigned char> bytes;
   if (!readWholeFile(path, bytes))
-    Tessary::refuseInput(stdout, "cannot open kernel file %s\n", path);
+    Tessary::refuseInput(stdout, "cannot open kernel file %s\n",
+                         Tessary::openCause(path, errno).c_str());
   const long long n = static_cast<long long>(bytes.size() / 12);
   if (n + m_total_entries > INT_MAX)
     Tessary::refuseInput(stdout, "kernel file %s is too large\n", path);

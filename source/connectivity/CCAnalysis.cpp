@@ -2,6 +2,7 @@
 // reconstruction, and matching of two sets of eigen-networks.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -356,11 +357,11 @@ namespace {
 std::FILE* openOrEnd(const char* path, const char* mode) {
   if (mode[0] == 'r') {
     std::FILE* f = openInputFile(path, mode);
-    if (!f) refuseInput(stdout, "cannot open %s\n", path);
+    if (!f) refuseInput(stdout, "cannot open %s\n", openCause(path, errno).c_str());
     return f;
   }
   std::FILE* f = openOutput(path, mode);
-  if (!f) failRun(1, stdout, "cannot open %s\n", path);
+  if (!f) failRun(1, stdout, "cannot open %s\n", openCause(path, errno).c_str());
   return f;
 }
 

@@ -169,7 +169,11 @@ void CC::compute_fiber_crossings() {
       if (mesh >= 0) {
         const Point d = A - B;
         const double len = d.norm();
-        if (!(len > 0)) Tessary::refuseInput(stdout, "duplicate end points in fiber file\n");
+        if (!(len > 0))
+          Tessary::refuseInput(stdout,
+                               "duplicate end points in fiber file: fibre %d (level %d) repeats "
+                               "its %s point\n",
+                               f + 1, f, e == 0 ? "first" : "last");
         const Point u = d / len;
         const double dx = m_sd_grid[mesh]->dx;
         const double step = 5 * dx, reach = near ? 2 * dx : 400 * dx;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "core/InputFile.h"
@@ -29,7 +30,9 @@ bool readInto(const char* path, Bytes& contents) {
     if (n < sizeof chunk) break;
   }
   const bool ok = !std::ferror(file);
+  const int why = errno;
   std::fclose(file);
+  errno = why;
   return ok;
 }
 

@@ -213,15 +213,17 @@ void ucfmesh::resample(const ucfmesh& target) {
   size_t offset = 0;
   total_points = 0;
   if (levels != target.levels)
-    Tessary::refuseInput(
-        stdout, "error in resample: target ucf and resampled ucf have unequal level numbers\n");
+    Tessary::refuseInput(stdout,
+                         "error in resample: target ucf and resampled ucf have unequal level "
+                         "numbers: %d in the target, %d resampled\n",
+                         target.levels, levels);
   for (int l = 0; l < levels; ++l) {
     if (contour_num[l] != target.contour_num[l])
       Tessary::refuseInput(
           stdout,
           "error in resample: target ucf and resampled ucf have unequal curve nmber at level "
-          "%i\n",
-          l);
+          "%i: %d in the target, %d resampled\n",
+          l, target.contour_num[l], contour_num[l]);
     for (int c = 0; c < contour_num[l]; ++c) {
       Coords r = resampleContour(viewOf(*this, l, c), target.point_num[l][c], nullptr, nullptr,
                                  carry ? values.data() + offset : nullptr, &newValues);
@@ -291,8 +293,8 @@ void ucfmesh::resample_level_by_long_axis(Point axis, int n, int level, int cont
     }
   }
   if (iPos < 0 || iNeg < 0)
-    throw std::domain_error("resample_level_by_long_axis: the axis does not cross contour " +
-                            std::to_string(contour) + " of level " + std::to_string(level) +
+    throw std::domain_error("the long axis does not cross contour " + std::to_string(contour) +
+                            " of level " + std::to_string(level) +
                             " on both sides of its centroid");
 
   const auto crossing = [&](int i, double s) {

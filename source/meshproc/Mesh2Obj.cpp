@@ -149,7 +149,8 @@ void Mesh2Obj::writeObject(const char* path) {
 
 void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
   std::FILE* in = openInputFile(inPath);
-  if (!in) Tessary::refuseInput(stdout, "ERROR: Can't open file %s\n", inPath);
+  if (!in)
+    Tessary::refuseInput(stdout, "ERROR: Can't open file %s\n", openCause(inPath, errno).c_str());
   if (std::setvbuf(in, nullptr, _IOFBF, kBuffer) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 234);
   std::string text;
@@ -160,7 +161,7 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
 
   // The whole object is parsed before the output is created, so a malformed
   // file leaves no empty mesh behind.
-  auto invalid = [&]() { refuseInput(stderr, "invalid obj file\n"); };
+  auto invalid = [&]() { refuseInput(stderr, "invalid obj file %s\n", inPath); };
 
   ObjectReader reader(text);
   if (!reader.findHeader()) invalid();

@@ -712,7 +712,11 @@ int SurfRecon::fullDescent(Solid* surface, int first, int maxIterations, double 
 
 void SurfRecon::Process(Solid* surface) {
   if (surface->numVertices() != sphere->numVertices() || surface->numFaces() != sphere->numFaces())
-    Tessary::refuseInput(stdout, "init & spherical param have different number of verts/faces\n");
+    Tessary::refuseInput(stdout,
+                         "init & spherical param have different number of verts/faces: %d "
+                         "vertices and %d faces, the parameterisation %d and %d\n",
+                         surface->numVertices(), surface->numFaces(), sphere->numVertices(),
+                         sphere->numFaces());
   surface->reset_id2s();
   sphere->reset_id2s();
   surface->UpdateNormals();

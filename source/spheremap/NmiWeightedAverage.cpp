@@ -79,7 +79,10 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
     floatArray3D templ = readImage(templatePath, imageGrid);
     for (int a = 0; a < 3; ++a)
       if (target.extent[a] != templ.extent[a])
-        Tessary::refuseInput(stdout, "%s and %s differ in size\n", targetPath, templatePath);
+        Tessary::refuseInput(stdout,
+                             "%s and %s differ in size: %ld x %ld x %ld and %ld x %ld x %ld\n",
+                             targetPath, templatePath, target.extent[0], target.extent[1],
+                             target.extent[2], templ.extent[0], templ.extent[1], templ.extent[2]);
     std::printf("original mesh: %s\ndeformed mesh: %s\n", originalPath, deformed(s));
     auto original = readCorrespondingMesh(originalPath, nV);
     auto moved = readCorrespondingMesh(deformed(s), nV);

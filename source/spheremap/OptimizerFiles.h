@@ -5,6 +5,7 @@
 // source/spheremap): 64 KiB stream buffers, and a file that cannot be
 // opened, created or written throws std::runtime_error naming it.
 
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -38,7 +39,8 @@ class BufferedIn {
  public:
   explicit BufferedIn(const char* path) : buffer_(new char[65536]) {
     in.rdbuf()->pubsetbuf(buffer_.get(), 65536);
-    if (!openInputStream(in, path)) throw std::runtime_error(std::string("cannot open ") + path);
+    if (!openInputStream(in, path))
+      throw std::runtime_error("cannot open " + openCause(path, errno));
   }
   std::ifstream in;
 

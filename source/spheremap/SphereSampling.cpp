@@ -1,6 +1,7 @@
 // Per-vertex data of a spherical mesh carried onto the located regular grid,
 // heat-kernel smoothing there, and the attribute lists of a command line.
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +72,7 @@ std::vector<const char*> namesAfter(char** argv, int argc, int i) {
 // `count` raw floats of the file into data.
 void readRawFloats(const char* path, float* data, size_t count) {
   std::FILE* in = openInputFile(path);
-  if (!in) throw std::runtime_error(std::string("cannot open ") + path);
+  if (!in) throw std::runtime_error("cannot open " + openCause(path, errno));
   const std::string format = rawFormatProblem(in, path);
   if (!format.empty()) {
     std::fclose(in);

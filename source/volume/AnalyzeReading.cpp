@@ -191,7 +191,11 @@ void FileIO_3D::read_bin_header_info(std::string path, floatArray3D& volume) {
   std::printf("xf = %" PRId32 " yf = %" PRId32 " zf = %" PRId32 "\n", lead[3], lead[4], lead[5]);
   if (lead[3] != volume.upper[0] + 1 || lead[4] != volume.upper[1] + 1 ||
       lead[5] != volume.upper[2] + 1)
-    Tessary::refuseInput(stdout, "Grid Dimensions mismatch!!!\n");
+    Tessary::refuseInput(stdout,
+                         "Grid Dimensions mismatch!!! %s holds a grid of %" PRId32 " x %" PRId32
+                         " x %" PRId32 ", the volume is %ld x %ld x %ld\n",
+                         path.c_str(), lead[3], lead[4], lead[5], volume.upper[0] + 1,
+                         volume.upper[1] + 1, volume.upper[2] + 1);
   ReadPlan afterLead;
   afterLead.lead = static_cast<long long>(sizeof lead);
   readVoxels<double>(path, volume, false, "READ: double: ", kDataReading, afterLead);

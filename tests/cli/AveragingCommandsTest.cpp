@@ -74,8 +74,9 @@ TEST(AverageColor, MeanColoursOnTheShapesPositions) {
               cubeText(1.0, Point(0, 0, 0), std::vector<std::string>(8, "rgb=(1 1 1)")));
     writeText(d, "plain.m", cubeText());
   };
-  expectRefusedWithLastLine(inputs, {"-averagecolor", "tetra.m", "cube.m", "cube.m", "o.m"},
-                            "colour mesh cube.m has more vertices than tetra.m");
+  expectRefusedWithLastErrorLine(inputs, {"-averagecolor", "tetra.m", "cube.m", "cube.m", "o.m"},
+                                 "colour mesh cube.m has more vertices than tetra.m: 8, where "
+                                 "tetra.m has 4");
   expectRefusedWithLastLine(inputs, {"-averagecolor", "cube.m", "cube.m", "plain.m", "o.m"},
                             "vertex 1 of plain.m has no rgb value");
 }
@@ -112,10 +113,14 @@ TEST(AverageUcf, MeanPointsInTheFirstSetsShape) {
     more.push_back({{{1, 1, 1}}});
     writeText(d, "more.ucf", ucfText(more));
   };
-  expectRefusedWithLastLine(inputs, {"-average_ucf", "a.ucf", "fewer.ucf", "o.ucf"},
-                            "curve set 3 has only 4 points, first entry: 6 points");
-  expectRefusedWithLastLine(inputs, {"-average_ucf", "a.ucf", "a.ucf", "more.ucf", "o.ucf"},
-                            "input curves have variable number of points, more.ucf");
+  expectRefusedWithLastErrorLine(inputs, {"-average_ucf", "a.ucf", "fewer.ucf", "o.ucf"},
+                                 "curve set 3 has only 4 points, first entry: 6 points; "
+                                 "fewer.ucf at level 1: 1 points in 1 contours where a.ucf has 3 "
+                                 "in 2");
+  expectRefusedWithLastErrorLine(inputs, {"-average_ucf", "a.ucf", "a.ucf", "more.ucf", "o.ucf"},
+                                 "input curves have variable number of points, more.ucf: 7 "
+                                 "points, first entry a.ucf: 6; at level 2: 1 points in 1 "
+                                 "contours where a.ucf has 0 in 0");
 }
 
 TEST(CurveStats, MeanAndSampleDeviationOfTheDistancesPerPoint) {

@@ -277,12 +277,12 @@ TEST(TestPatchSelect, BadInputsAreRefused) {
     for (int id = 1; id <= 20; ++id) many += std::to_string(id * 10) + " 0.1\n";
     writeText(dir, "many.txt", many);
   };
-  expectRefusedWithLastLine(inputs,
-                            {"-test_patch_select", "8", "none.raw", "map.raw", "far.txt", "m.txt"},
-                            "file none.raw can't be opened");
-  expectRefusedWithLastLine(inputs,
-                            {"-test_patch_select", "8", "map.raw", "none.raw", "far.txt", "m.txt"},
-                            "file none.raw can't be opened");
+  expectRefusedWithLastErrorLine(
+      inputs, {"-test_patch_select", "8", "none.raw", "map.raw", "far.txt", "m.txt"},
+      "file none.raw can't be opened: No such file or directory");
+  expectRefusedWithLastErrorLine(
+      inputs, {"-test_patch_select", "8", "map.raw", "none.raw", "far.txt", "m.txt"},
+      "file none.raw can't be opened: No such file or directory");
   expectRefusedWithLastLine(
       inputs, {"-test_patch_select", "8", "map.raw", "map.raw", "far.txt", "m.txt"},
       "far.txt: landmark vertex 300 is not on the regular sphere of bandwidth 8");

@@ -358,13 +358,14 @@ TEST(ResampleUcf, WantedCountOrTheTargetsCountsAtUniformArcLength) {
                      segment(c.points, Point(0, 0, 0), Point(4, 0, 0)), 1e-5);
   }
   // A target of another shape.
-  expectRefusedWithLastLine(
+  expectRefusedWithLastErrorLine(
       [](const TempDir& dir) {
         writeText(dir, "in.ucf", curveText(lineOfFive()));
         writeText(dir, "target.ucf", ucfText(kInput));
       },
       {"-resample_ucf2", "in.ucf", "target.ucf", "o.ucf"},
-      "error in resample: target ucf and resampled ucf have unequal level numbers");
+      "error in resample: target ucf and resampled ucf have unequal level numbers: target.ucf "
+      "has 2, in.ucf 1");
 }
 
 TEST(SmoothUcf, EndsStayWithTheFirstWordAndMoveWithTheSecond) {

@@ -95,7 +95,7 @@ TEST(FileText, MalformedObjectFileHasAPlainMessage) {
   writeText(dir, "bad.obj", "P 0.3 0.7\n");
   const RunResult r = gyrant(dir, {"-obj2mesh", "bad.obj", "out.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "gyrant -obj2mesh: invalid obj file\n");
+  EXPECT_EQ(r.err, "gyrant -obj2mesh: invalid obj file bad.obj\n");
   EXPECT_FALSE(exists(dir, "out.m"));
 }
 

@@ -77,8 +77,6 @@ struct InputCase {
 TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritten) {
   const gyrant_test::MessageSweep sweep;  // the subject is the message
   const std::vector<InputCase> cases = {
-      {{"-add_texture", "cube.m", "none.bmp", "out.m"}, "can't open file none.bmp"},
-      {{"-add_texture", "cube.m", "cube.m", "out.m"}, "can't open file cube.m"},
       {{"-set_filler_verts", "cube.m", "short.raw", "0.5", "out.m"},
        "array file short.raw holds fewer than 8 values"},
       {{"-set_filler_verts", "cube.m", "data.raw", "none.raw", "0.5", "out.m"},
@@ -135,6 +133,11 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
        "bandwidth 1 is out of range"},
   };
   for (const InputCase& c : cases) expectRefusedWithLastLine(writeInputs, c.args, c.message);
+  // The texture image: the system's reason, or what the file is not.
+  expectRefusedWithLastErrorLine(writeInputs, {"-add_texture", "cube.m", "none.bmp", "out.m"},
+                                 "can't open file none.bmp: No such file or directory");
+  expectRefusedWithLastErrorLine(writeInputs, {"-add_texture", "cube.m", "cube.m", "out.m"},
+                                 "can't open file cube.m: not a BMP image");
 }
 
 TEST(EditAndSphereCommands, AFileThatIsNotBYUIsReportedByTheReader) {

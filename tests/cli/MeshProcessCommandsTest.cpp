@@ -434,7 +434,7 @@ TEST(MeshProcessFailures, EndWithStatusOneAndWriteNothing) {
        "",
        "gyrant -mesh2obj: Error is opening file missing.m: No such file or directory\n"},
       {{"-obj2mesh", "missing.obj", "out.m"},
-       "gyrant -obj2mesh: ERROR: Can't open file missing.obj\n",
+       "gyrant -obj2mesh: ERROR: Can't open file missing.obj: No such file or directory\n",
        ""},
       // Nothing is read or printed before both arguments are known.
       {{"-mesh2obj", "tetra.m"}, "", "usage: gyrant -mesh2obj input_mesh output_polygon_obj\n"},
@@ -465,7 +465,7 @@ TEST(MeshProcessFailures, AMalformedObjectFileIsRefusedByItsReader) {
   const RunResult r = gyrant(dir, {"-obj2mesh", "bad.obj", "out.m"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("gyrant -obj2mesh: invalid obj file\n", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("gyrant -obj2mesh: invalid obj file bad.obj\n", 0), 0u) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/out.m")) << "no empty mesh is left behind";
 }
 

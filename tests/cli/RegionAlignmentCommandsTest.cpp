@@ -133,10 +133,11 @@ TEST(AlignRois, ANegativeWordAfterTheListEndsIt) {
 
 TEST(AlignRois, RefusesWhatItCannotUse) {
   // Five shapes and four ids.
-  expectRefusedWithLastLine(writePlainScene,
-                            {"-align_ROIs", "labels.img", "b1.m", "b2.m", "b3.m", "b4.m", "b1.m",
-                             "3", "5", "8", "11", "T.txt"},
-                            "number of labels must match number of input mesh files");
+  expectRefusedWithLastErrorLine(writePlainScene,
+                                 {"-align_ROIs", "labels.img", "b1.m", "b2.m", "b3.m", "b4.m",
+                                  "b1.m", "3", "5", "8", "11", "T.txt"},
+                                 "number of labels must match number of input mesh files: 9 mesh "
+                                 "files and labels after labels.img, an odd count");
   expectOutputRefusedBeforeAnyWork(writePlainScene, alignArgs({"no/such/T.txt"}), "no/such/T.txt");
   {
     // An id that is not a number is refused before anything is read.

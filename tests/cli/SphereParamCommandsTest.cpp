@@ -340,7 +340,8 @@ TEST(Postoc, ReplacesEveryVertexStringByTheNormalisedSpherePoint) {
   writeText(dir, "short.m", "Vertex 1 2 0 0\nVertex 2 0 -3 0\nVertex 3 0 0 0.5\nFace 1 1 3 2\n");
   r = gyrant(dir, {"-postoc", "surface.m", "short.m", "none.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "gyrant -postoc: vertex not found\n");
+  EXPECT_EQ(r.err,
+            "gyrant -postoc: vertex not found: short.m has no vertex 4, which surface.m has\n");
   EXPECT_FALSE(exists(dir, "none.m"));
 }
 

@@ -81,7 +81,7 @@ TEST(ApplySphereWarpArcsin2, RefusesAFieldLargerThanTheGrid) {
   writeSphere(dir, "f.m", kBw, true);
   const RunResult r = gyrant(dir, {"-apply_sphere_warp_arcsin2", "2", "s.m", "f.m", "o.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("f.m"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("f.m"), std::string::npos) << r.err;
   EXPECT_FALSE(exists(dir, "o.m"));
 }
 
@@ -237,10 +237,13 @@ TEST(CompareSphereWarps, RefusesFieldsOfAnotherBandwidth) {
   writeSphere(dir, "g.m", 2, true);
   RunResult r = gyrant(dir, {"-compare_sphere_warps", "4", "g.m", "f.m", "c.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("target warp doesn't match bandwidth"), std::string::npos);
+  EXPECT_NE(r.err.find("target warp doesn't match bandwidth: g.m has 18 vertices"),
+            std::string::npos)
+      << r.err;
   r = gyrant(dir, {"-compare_sphere_warps", "4", "f.m", "g.m", "c.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("new warp doesn't match bandwidth"), std::string::npos);
+  EXPECT_NE(r.err.find("new warp doesn't match bandwidth: g.m has 18 vertices"), std::string::npos)
+      << r.err;
   EXPECT_FALSE(exists(dir, "c.txt"));
 }
 
@@ -272,7 +275,7 @@ TEST(TestResamplingMatrix, RefusesAFieldOfAnotherBandwidthAndAShortArray) {
   writeFloats(dir, "short.raw", std::vector<float>(10, 1.0f));
   RunResult r = gyrant(dir, {"-test_resampling_matrix", "2", "f.m", "short.raw", "o.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("f.m"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("f.m"), std::string::npos) << r.err;
   r = gyrant(dir, {"-test_resampling_matrix", "4", "f.m", "short.raw", "o.raw"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("short.raw"), std::string::npos) << r.out;
@@ -333,9 +336,11 @@ TEST(SurfRecon, ReshapesTheInitialSurfaceAndRefusesACountMismatch) {
 
   r = gyrant(dir, {"-surf_recon", "4", "small.m", "metric.raw", "curv.raw", "o2.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("init & spherical param have different number of verts/faces\n"),
+  EXPECT_NE(r.err.find("gyrant -surf_recon: init & spherical param have different number of "
+                       "verts/faces: small.m has 18 vertices and 32 faces, the closed regular "
+                       "sphere of bandwidth 4 66 and 128\n"),
             std::string::npos)
-      << r.out;
+      << r.err;
   EXPECT_FALSE(exists(dir, "o2.m"));
 
   writeFloats(dir, "short.raw", std::vector<float>(5, 1.0f));
@@ -641,7 +646,7 @@ TEST(InvertSphereWarpArcsin, AZeroFieldStaysZeroAndASmallTurnIsUndoneToFirstOrde
 
   r = gyrant(dir, {"-invert_sphere_warp_arcsin", "4", "f.m", "x.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("f.m"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("f.m"), std::string::npos) << r.err;
   EXPECT_FALSE(exists(dir, "x.m"));
 }
 

@@ -81,7 +81,7 @@ TEST(KernelTextFile, UnusableInputEndsTheRun) {
   EXPECT_EXIT_PRINTING(CC(&m.right, &m.left).read_kernel(zero.c_str()), 1,
                        "kernel id outside 1..32768 on line 1 of " + zero + "\n");
   EXPECT_EXIT_PRINTING(CC(&m.right, &m.left).read_kernel(missing.c_str()), 1,
-                       "cannot open kernel file " + missing + "\n");
+                       "cannot open kernel file " + missing + ": No such file or directory\n");
 }
 
 TEST(KernelBinaryFile, EmptyFilePrintsItsProgressAndHoldsNothing) {
@@ -126,7 +126,7 @@ TEST(KernelBinaryFile, BadIdsAndMissingFilesEndTheRun) {
   EXPECT_EXIT(CC(&m.right, &m.left).read_kernel_bin(big.c_str()), testing::ExitedWithCode(1), "");
   EXPECT_EXIT(CC(&m.right, &m.left).read_kernel_bin(nan.c_str()), testing::ExitedWithCode(1), "");
   EXPECT_EXIT_PRINTING(CC(&m.right, &m.left).read_kernel_bin(missing.c_str()), 1,
-                       "cannot open kernel file " + missing + "\n");
+                       "cannot open kernel file " + missing + ": No such file or directory\n");
 }
 
 // A kernel without entries is written as an empty file in either format;

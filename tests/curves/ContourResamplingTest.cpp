@@ -142,11 +142,12 @@ TEST_F(ContourResamplingDeathTest, TargetOfAnotherShapeEndsTheRun) {
   addContour(target, 1, {{0, 0, 0}, {1, 0, 0}});
   EXPECT_EXIT_PRINTING(set.resample(target), 1,
                        "error in resample: target ucf and resampled ucf have unequal curve nmber "
-                       "at level 1\n");
+                       "at level 1: 2 in the target, 1 resampled\n");
   addContour(target, 3, {{0, 0, 0}});
   EXPECT_EXIT_PRINTING(
       set.resample(target), 1,
-      "error in resample: target ucf and resampled ucf have unequal level numbers\n");
+      "error in resample: target ucf and resampled ucf have unequal level numbers: 4 in the "
+      "target, 3 resampled\n");
 }
 
 TEST(ContourResampling, LongAxisCutOfASquare) {

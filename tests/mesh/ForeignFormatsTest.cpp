@@ -126,6 +126,28 @@ TEST(ByuFile, ReadsPolygonsEndedByANegativeIndex) {
             (std::vector<FaceRow>{{1, 1, 2, 3}, {2, 1, 3, 4}, {3, 1, 4, 5}, {4, 2, 5, 3}}));
 }
 
+// The faces of every part follow the vertices as one list; the part table
+// before the vertices is read whole, however its writer laid it out.
+TEST(ByuFile, ReadsTheFacesOfEveryPart) {
+  const std::string body =
+      "0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
+      "1 3 -2\n1 2 -4\n1 4 -3\n2 3 -4\n";
+  for (const char* table : {"1 2\n3 4\n", "1 2 3 4\n", "1\n\n2 3\n4\n"}) {
+    SCOPED_TRACE(table);
+    std::istringstream in("2 4 4 12\n" + std::string(table) + body);
+    Solid mesh;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(mesh.readBYU(in, "parts.byu"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::vector<Point> points = vertexPoints(mesh);
+    ASSERT_EQ(points.size(), 4u);
+    expectPoint(points[1], 1, 0, 0);
+    expectPoint(points[3], 0, 0, 1);
+    EXPECT_EQ(faceTable(mesh),
+              (std::vector<FaceRow>{{1, 1, 3, 2}, {2, 1, 2, 4}, {3, 1, 4, 3}, {4, 2, 3, 4}}));
+  }
+}
+
 // ---------------------------------------------------------------- OFF
 
 TEST(OffFile, FixtureTable) {

@@ -190,6 +190,18 @@ TEST(MalformedByu, Table) {
        {":4: a vertex line with fewer than three coordinates; file refused"},
        0,
        0},
+      // The part table of two or more parts is read whole before the vertices.
+      {"part table of two parts holding a coordinate",
+       "2 4 1 3\n1 1\n0.5 0 0\n1 0 0\n1 1 0\n0 1 0\n1 2 -3\n",
+       {"bad.byu:3: field 1 '0.5' is not a whole number in the part table of the 2 parts its "
+        "header declares; file refused\n"},
+       0,
+       0},
+      {"file ending inside the part table",
+       "3 4 1 3\n1 1 2 2\n",
+       {"bad.byu: the file ends inside the part table of the 3 parts its header declares\n"},
+       0,
+       0},
       {"a face running a side the same way as its neighbour",
        "1 4 2 6\n1 2\n" + kSquare + "1 2 -3\n1 4 -3\n",
        {"1 faces dropped: a side that runs the same way"},

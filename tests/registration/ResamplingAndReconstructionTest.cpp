@@ -82,7 +82,8 @@ TEST(SurfReconDeathTest, RefusesMeshesOfDifferentCounts) {
   recon.bw = bw;
   // Nothing is printed before the message.
   EXPECT_EXIT_PRINTING(recon.Process(surface.get()), 1,
-                       "init & spherical param have different number of verts/faces\n");
+                       "init & spherical param have different number of verts/faces: 42 "
+                       "vertices and 80 faces, the parameterisation 66 and 128\n");
 }
 
 TEST(SurfRecon, TheSphereWithItsOwnMetricHardlyMoves) {

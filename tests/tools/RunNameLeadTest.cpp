@@ -61,7 +61,10 @@ TEST(RunNameLead, EveryProgramNamesTheRunBeforeTheRefusedFile) {
        {"-mean", "-float", "empty.raw", "empty.raw", "out.raw"},
        "tabulo -mean: ",
        "empty.raw is empty"},
-      {vellum, {"nosuch.byu", "out.byu"}, "vellum: ", "Could not open file nosuch.byu"},
+      {vellum,
+       {"nosuch.byu", "out.byu"},
+       "vellum: ",
+       "Could not open file nosuch.byu: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lead + c.refused);
@@ -121,7 +124,7 @@ TEST(RunNameLead, RefusalsOfWhatAFileHoldsNameTheRun) {
        false,
        "gyrant -test_patch_select: landmarks.txt: landmark vertex 999 is not on the regular "
        "sphere of bandwidth 4"},
-      {{"-obj2mesh", "bad.obj", "out.m"}, true, "gyrant -obj2mesh: invalid obj file"},
+      {{"-obj2mesh", "bad.obj", "out.m"}, true, "gyrant -obj2mesh: invalid obj file bad.obj"},
   };
   ScratchDir dir;
   toolrun::writeText(dir.file("open.m"), kOpenTetra);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <sstream>
 
 #include "tools/ToolRun.h"
@@ -125,6 +126,39 @@ TEST(Vellum, ReversesEveryTriangleAndKeepsTheRest) {
   }
 }
 
+// The polygons of every part follow the vertices as one list; the part
+// table in front of them is read whole, on as many lines as its writer
+// used, and written back as read.
+TEST(Vellum, ReadsEveryPartOfASurfaceOfSeveralParts) {
+  const std::string vertices = "0 0 0\n1 0 0\n0 1 0\n0 0 1\n";
+  std::string written;
+  for (const char* v : {"0 0 0", "1 0 0", "0 1 0", "0 0 1"}) {
+    std::istringstream in(v);
+    double x, y, z;
+    in >> x >> y >> z;
+    char line[128];
+    std::snprintf(line, sizeof line, "%4.15f %4.15f %4.15f\n", x, y, z);
+    written += line;
+  }
+  const std::string polygons = "1 3 -2\n1 2 -4\n1 4 -3\n2 3 -4\n";
+  const std::string reversed = "2 3 -1\n4 2 -1\n3 4 -1\n4 3 -2\n";
+  const std::string expected = "2 4 4 12\n1 2 3 4\n" + written + reversed;
+  for (const char* table : {"1 2\n3 4\n", "1 2 3 4\n", "  1\n2\n 3 4   \n"}) {
+    SCOPED_TRACE(table);
+    ScratchDir dir;
+    toolrun::writeText(dir.file("in.byu"), "2 4 4 12\n" + std::string(table) + vertices + polygons);
+    const Outcome o = toolrun::run(vellum, {"in.byu", "out.byu"}, dir);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(toolrun::readText(dir.file("out.byu")), expected);
+    // Reversed twice, the surface is the input again.
+    ASSERT_EQ(toolrun::run(vellum, {"out.byu", "back.byu"}, dir).status, 0);
+    const Surface back = parseByu(toolrun::readText(dir.file("back.byu")));
+    const Surface in = parseByu("1 4 4 12\n1 4\n" + vertices + polygons);
+    EXPECT_EQ(back.triangles, in.triangles);
+  }
+}
+
 TEST(Vellum, ReversingTwiceGivesTheInputBackAndFlipsTheVolume) {
   ScratchDir dir;
   toolrun::writeText(dir.file("a.byu"), octahedron);
@@ -179,7 +213,17 @@ TEST(Vellum, UnusableInputIsReportedAndNoOutputIsWritten) {
       {"triangle cut short", "1 3 1 3\n1 1\n0 0 0\n1 0 0\n0 1 0\n1 2\n",
        "in.byu holds fewer triangles than its header announces\n"},
       {"vertex value not a number", "1 3 1 3\n1 1\n0 0 0\n1 x 0\n0 1 0\n1 2 -3\n",
-       "in.byu holds fewer vertices than its header announces\n"},
+       "in.byu:4: 'x' is not a number\n"},
+      // A real where a vertex number belongs is a number, but not one of a
+      // vertex.
+      {"corner written as a real", "1 3 1 3\n1 1\n0 0 0\n1 0 0\n0 1 0\n1 2 -3.000000\n",
+       "in.byu:6: '-3.000000' is not an integer\n"},
+      {"part table of two parts holding a coordinate",
+       "2 3 1 3\n1 1\n0.5 0 0\n1 0 0\n0 1 0\n1 2 -3\n",
+       "in.byu:3: '0.5' is not an integer in the part table of the 2 parts its header "
+       "declares\n"},
+      {"file ending inside the part table", "3 3 1 3\n1 1 2 2\n",
+       "in.byu: the file ends inside the part table of the 3 parts its header declares\n"},
       {"empty file", "", "Could not read the header of in.byu\n"},
       {"header cut short", "1 3 1\n", "Could not read the header of in.byu\n"},
       {"count beyond int", "1 99999999999 1 3\n1 1\n", "Could not read the header of in.byu\n"},
@@ -245,7 +289,7 @@ TEST(Vellum, FilesThatCannotBeOpenedAreNamed) {
   ScratchDir dir;
   Outcome o = toolrun::run(vellum, {"missing.byu", "out.byu"}, dir);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "vellum: Could not open file missing.byu\n");
+  EXPECT_EQ(o.err, "vellum: Could not open file missing.byu: No such file or directory\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.byu")));
 
   toolrun::writeText(dir.file("in.byu"), octahedron);

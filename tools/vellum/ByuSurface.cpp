@@ -1,8 +1,10 @@
 #include "ByuSurface.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -34,7 +36,8 @@ namespace {
 void readbyu(const char* name, std::vector<point>& vert) {
   ByuScanner in;
   if (!in.load(name)) {
-    std::fprintf(stderr, "%sCould not open file %s\n", Tessary::inputRefusalLead(), name);
+    std::fprintf(stderr, "%sCould not open file %s: %s\n", Tessary::inputRefusalLead(), name,
+                 std::strerror(in.loadError()));
     std::exit(1);
   }
   std::string message = in.readHeader(dim, numpoints, numfaces, numedges);
@@ -71,7 +74,7 @@ void writesurface(const char* name, const std::vector<point>& vert) {
   Tessary::OutputFile output;
   std::FILE* f = output.open(name, "w") ? output.get() : nullptr;
   if (!f) {
-    std::fprintf(stderr, "Could not open file %s to write to\n", name);
+    std::fprintf(stderr, "Could not open file %s to write to: %s\n", name, std::strerror(errno));
     std::exit(1);
   }
   std::fprintf(stderr, "writing to %s at %p ", name, static_cast<const void*>(vert.data()));
@@ -83,7 +86,8 @@ void writesurface(const char* name, const std::vector<point>& vert) {
   std::fprintf(stderr, ".");
   for (int j = 0; j < numfaces; ++j)
     std::fprintf(f, "%d %d %d\n", face[j].a + 1, face[j].b + 1, -face[j].c - 1);
-  if (!output.commit()) endRun(std::string("Could not write file ") + name + "\n");
+  if (!output.commit())
+    endRun(std::string("Could not write file ") + name + ": " + std::strerror(errno) + "\n");
   std::fprintf(stderr, ". done\n");
 }
 

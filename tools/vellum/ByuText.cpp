@@ -14,12 +14,17 @@ bool ByuScanner::load(const char* path) {
   path_ = path;
   text_.clear();
   pos_ = 0;
+  loadError_ = 0;
   std::FILE* f = Tessary::openInputFile(path);
-  if (!f) return false;
+  if (!f) {
+    loadError_ = errno;
+    return false;
+  }
   char buffer[65536];
   std::size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text_.append(buffer, got);
   const bool ok = !std::ferror(f);
+  if (!ok) loadError_ = errno;
   std::fclose(f);
   // A byte-order mark some editors put first is not part of the header.
   pos_ = Tessary::byteOrderMarkLength(text_);
@@ -38,19 +43,39 @@ long ByuScanner::lineAt(std::size_t at) const {
 
 // A number must end where its field ends: "1,5" or "0.5x" is not read as its
 // leading digits.
+// A field where a whole number belongs that reads whole as a real (such as
+// "-20.000000") is a number, but not an integer: the message says which.
 bool ByuScanner::wholeField(const char* start, const char* end) {
   if (end != text_.c_str() + text_.size() && !std::isspace(static_cast<unsigned char>(*end))) {
     const char* from = start;
     while (std::isspace(static_cast<unsigned char>(*from))) ++from;
     const char* to = from;
     while (*to && !std::isspace(static_cast<unsigned char>(*to))) ++to;
+    char* realEnd = nullptr;
+    std::strtod(from, &realEnd);
+    const bool real = realEnd == to;
     problem_ = path_ + ":" +
                std::to_string(lineAt(static_cast<std::size_t>(from - text_.c_str()))) + ": '" +
                Tessary::fieldText(std::string_view(from, static_cast<std::size_t>(to - from))) +
-               "' is not a number\n";
+               (real ? "' is not an integer\n" : "' is not a number\n");
     return false;
   }
   return true;
+}
+
+// No number at `start`: the end of the file (nothing said, the caller
+// knows what it lacks), or a field that is not a number, which is named.
+bool ByuScanner::noNumberAt(const char* start) {
+  const char* from = start;
+  while (std::isspace(static_cast<unsigned char>(*from))) ++from;
+  if (from == text_.c_str() + text_.size()) return false;
+  const char* to = from;
+  while (*to && !std::isspace(static_cast<unsigned char>(*to))) ++to;
+  problem_ = path_ + ":" + std::to_string(lineAt(static_cast<std::size_t>(from - text_.c_str()))) +
+             ": '" +
+             Tessary::fieldText(std::string_view(from, static_cast<std::size_t>(to - from))) +
+             "' is not a number\n";
+  return false;
 }
 
 // Integers and reals are taken the way "%d" and "%lf" take them: leading
@@ -61,7 +86,8 @@ bool ByuScanner::readInt(int& value) {
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(start, &end, 10);
-  if (end == start || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+  if (end == start) return noNumberAt(start);
+  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
   if (!wholeField(start, end)) return false;
   value = static_cast<int>(v);
   pos_ += static_cast<std::size_t>(end - start);
@@ -72,7 +98,7 @@ bool ByuScanner::readReal(double& value) {
   const char* start = text_.c_str() + pos_;
   char* end = nullptr;
   const double v = std::strtod(start, &end);
-  if (end == start) return false;
+  if (end == start) return noNumberAt(start);
   if (!wholeField(start, end)) return false;
   value = v;
   pos_ += static_cast<std::size_t>(end - start);
@@ -84,8 +110,34 @@ std::string ByuScanner::readHeader(int& parts, int& vertices, int& polygons, int
     return "Could not read the header of " + path_ + "\n";
   if (vertices < 0 || polygons < 0)
     return "Negative vertex or polygon count in the header of " + path_ + "\n";
-  // The blanks after the header, the part line up to its end.
-  while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  partTable_.clear();
+  if (parts > 1) {
+    // Each part's first and last polygon; a writer may give them on one line
+    // or on several. Skipped as one line, a table of several lines would be
+    // read as vertices.
+    if (static_cast<std::size_t>(parts) > (text_.size() - pos_) / 4 + 1)
+      return path_ + ": its header declares " + std::to_string(parts) +
+             " parts, more than the file could hold\n";
+    const std::string declared =
+        "the part table of the " + std::to_string(parts) + " parts its header declares";
+    for (long long k = 0; k < 2LL * parts; ++k) {
+      int number = 0;
+      if (readInt(number)) {
+        partTable_.push_back(number);
+        continue;
+      }
+      if (!problem_.empty())
+        return problem_.substr(0, problem_.size() - 1) + " in " + declared + "\n";
+      while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+      if (pos_ == text_.size()) return path_ + ": the file ends inside " + declared + "\n";
+      return path_ + ":" + std::to_string(lineAt(pos_)) + ": a polygon number out of range in " +
+             declared + "\n";
+    }
+  } else {
+    // The blanks after the header, then the part line.
+    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  }
+  // The rest of the part table's last line.
   const std::size_t eol = text_.find_first_of("\r\n", pos_);
   pos_ = eol == std::string::npos ? text_.size() : eol + 1;
   return std::string();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-// Reading of a BYU surface of triangles from its text. The whole file is read
+// Reading of a BYU surface of triangles from its text (of one part or more:
+// the polygons of every part follow the vertices as one list). The whole file is read
 // first so that nothing is written when the file turns out short, and so that a
 // surface can be written back over its own file.
 //
@@ -10,13 +12,23 @@
 // bound the loops, they never size a buffer before the data are there.
 class ByuScanner {
  public:
-  // Reads the whole file; false when it cannot be opened or read.
+  // Reads the whole file; false when it cannot be opened or read, and then
+  // loadError() is the system's reason (an errno value).
   bool load(const char* path);
+  int loadError() const { return loadError_; }
 
-  // The header: four integers (parts, vertices, polygons, edges), then the rest
-  // of the part line, skipped to its end whatever its length. Returns an empty
-  // string, or the message to print.
+  // The header: four integers (parts, vertices, polygons, edges), then the
+  // part table. One part's line is skipped to its end whatever its length;
+  // the table of two or more parts (a first and a last polygon number per
+  // part, on as many lines as its writer used) is read whole, then the rest
+  // of its last line skipped. Returns an empty string, or the message to
+  // print.
   std::string readHeader(int& parts, int& vertices, int& polygons, int& edges);
+
+  // The part table read by readHeader when the header declares two or more
+  // parts: first and last polygon number of each part, in order; empty for
+  // one part.
+  const std::vector<int>& partTable() const { return partTable_; }
 
   // One vertex: three reals. False when the file holds no further vertex.
   bool readVertex(double& x, double& y, double& z);
@@ -40,10 +52,13 @@ class ByuScanner {
   bool readInt(int& value);
   bool readReal(double& value);
   bool wholeField(const char* start, const char* end);
+  bool noNumberAt(const char* start);
   long lineAt(std::size_t at) const;
 
   std::string path_;
   std::string text_;
   std::size_t pos_ = 0;
   std::string problem_;
+  std::vector<int> partTable_;
+  int loadError_ = 0;
 };

@@ -21,7 +21,8 @@ int fail(const std::string& message) {
 int reverseSurface(const char* inPath, const char* outPath) {
   ByuScanner in;
   if (!in.load(inPath)) {
-    std::fprintf(stderr, "%sCould not open file %s\n", Tessary::inputRefusalLead(), inPath);
+    std::fprintf(stderr, "%sCould not open file %s: %s\n", Tessary::inputRefusalLead(), inPath,
+                 std::strerror(in.loadError()));
     return 1;
   }
   int parts = 0, vertices = 0, polygons = 0, edges = 0;
@@ -53,7 +54,15 @@ int reverseSurface(const char* inPath, const char* outPath) {
     return 1;
   }
   std::fprintf(out, "%d %d %d %d\n", parts, vertices, polygons, edges);
-  std::fprintf(out, "%d %d\n", parts, polygons);
+  // One part's line is written anew from the counts; a table of several
+  // parts is written as read, on one line.
+  if (in.partTable().empty()) {
+    std::fprintf(out, "%d %d\n", parts, polygons);
+  } else {
+    const std::vector<int>& table = in.partTable();
+    for (std::size_t k = 0; k < table.size(); ++k)
+      std::fprintf(out, k + 1 < table.size() ? "%d " : "%d\n", table[k]);
+  }
   for (std::size_t i = 0; i < coords.size(); i += 3)
     std::fprintf(out, "%4.15f %4.15f %4.15f\n", coords[i], coords[i + 1], coords[i + 2]);
   // The end mark moves with the corners: (k1, k2, -k3) becomes (k3, k2, -k1).

@@ -71,7 +71,34 @@ bool Solid::readBYU(std::istream& in, const char* source) {
         source);
     return false;
   }
-  lines.next(line);  // line 2: the part's face range
+  // The part table: one part's line (its face range) is passed over; the
+  // table of two or more parts (a first and a last face number per part) is
+  // read whole, on as many lines as its writer used. The faces of every part
+  // follow the vertices as one list.
+  int parts = 1;
+  if (!headerCount(numbers[0], parts) || parts <= 1) {
+    lines.next(line);
+  } else {
+    const std::string declared =
+        "the part table of the " + std::to_string(parts) + " parts its header declares";
+    long long read = 0;
+    while (read < 2LL * parts) {
+      if (!lines.next(line)) {
+        Tessary::tellInputProblem(stderr, "%s: the file ends inside %s\n", source,
+                                  declared.c_str());
+        return false;
+      }
+      splitBlanks(line, tokens);
+      for (size_t i = 0; i < tokens.size() && read < 2LL * parts; ++i, ++read) {
+        double x;
+        if (!parseNumber(tokens[i], x) || x != std::floor(x)) {
+          const std::string what = fieldNotANumber(i + 1, tokens[i], true) + " in " + declared;
+          refuseLine(source, lines.number(), what.c_str());
+          return false;
+        }
+      }
+    }
+  }
 
   MeshBuilder builder(*this);
   std::vector<Vertex*> made;
