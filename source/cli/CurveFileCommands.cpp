@@ -18,7 +18,7 @@
 
 namespace gyrant {
 
-using Tessary::failRun;
+using Tessary::refuseInput;
 using Tessary::Point;
 using Tessary::Solid;
 using Tessary::ucfmesh;
@@ -29,7 +29,7 @@ namespace {
 // A raw file created for writing, or "error opening file %s\n" and status 1.
 OpenFile createDisplacementFile(const char* path) {
   Tessary::OutputFile file;
-  if (!file.open(path, "wb")) failRun(1, stdout, "error opening file %s\n", path);
+  if (!file.open(path, "wb")) refuseInput(stderr, "error opening file %s\n", path);
   return OpenFile(std::move(file), path);
 }
 
@@ -89,7 +89,7 @@ int runUcfSetAttribute(CommandContext& context) {
     requireContour(set, 0, 0, args.str(2));
     const int m = set.point_num[0][0];
     if (m < 1)
-      Tessary::refuseInput(stdout, "the first contour of %s holds no points\n", args.str(2));
+      Tessary::refuseInput(stderr, "the first contour of %s holds no points\n", args.str(2));
     const float factor = static_cast<float>(static_cast<double>(2.0f * static_cast<float>(bw)) /
                                             static_cast<double>(static_cast<float>(m)));
     // Every contour grows by the factor; each point takes an attribute too.
@@ -141,7 +141,7 @@ int runGeneralUcf2Mesh(CommandContext& context) {
   // Every vertex takes a point of the first contour.
   requireContour(set, 0, 0, args.str(2));
   if (set.point_num[0][0] < mesh.numVertices())
-    Tessary::refuseInput(stdout,
+    Tessary::refuseInput(stderr,
                          "the first contour of %s has %i points for the %i vertices of %s\n",
                          args.str(2), set.point_num[0][0], mesh.numVertices(), args.str(3));
   if (withAttribute) set.print_att(args.str(5));
@@ -174,7 +174,7 @@ int runGeneral2Ucf(CommandContext& context) {
   if (range) {
     first = args.integer(4);
     last = args.integer(5);
-    if (first > last) failRun(1, stdout, "vert_1 must be less than or equal to vert_n\n");
+    if (first > last) refuseInput(stderr, "vert_1 must be less than or equal to vert_n\n");
   }
   // Points of the range without a vertex stay at the origin: the range, not
   // the mesh, sets the memory (a point and its curve entry each).
@@ -185,7 +185,7 @@ int runGeneral2Ucf(CommandContext& context) {
         "first vertex " + std::to_string(first) + " and last vertex " + std::to_string(last));
     // A curve counts its points in an int.
     if (count > INT_MAX)
-      failRun(1, stdout, "first vertex %i and last vertex %i span more than %i points\n", first,
+      refuseInput(stderr, "first vertex %i and last vertex %i span more than %i points\n", first,
               last, INT_MAX);
   }
   std::vector<Point> points(static_cast<std::size_t>(count));
@@ -294,7 +294,7 @@ int runSmoothUcf(CommandContext& context) {
       for (int k = 0; k < set.point_num[l][c]; ++k)
         if (!std::isfinite(set.x_data[l][c][k]) || !std::isfinite(set.y_data[l][c][k]) ||
             !std::isfinite(set.z_data[l][c][k]))
-          failRun(1, stdout,
+          refuseInput(stderr,
                   "the smoothed curve is not finite at level %i, contour %i, point %i: step size "
                   "%s is too large\n",
                   l, c, k, args.str(3));
@@ -316,6 +316,11 @@ int runUcfInterpLevels(CommandContext& context) {
   ucfmesh set, interpolated;
   set.readAsWritten(args.str(2));
   const int ratio = args.integer(3);
+  // Each level's first contour is what is interpolated between.
+  if (set.levels < 1) refuseInput(stderr, "%s holds no level to interpolate\n", args.str(2));
+  for (int l = 0; l < set.levels; ++l)
+    if (set.contour_num[l] < 1)
+      refuseInput(stderr, "%s: level %d holds no contour to interpolate\n", args.str(2), l);
   // Between two levels, ratio - 1 contours of three times the larger first contour.
   double points = 0;
   for (int l = 0; l + 1 < set.levels; ++l) {

@@ -7,12 +7,12 @@
 
 namespace gyrant {
 
-using Tessary::failRun;
+using Tessary::refuseInput;
 using Tessary::ucfmesh;
 
 void requireContour(const ucfmesh& set, int level, int contour, const char* path) {
   if (level < 0 || level >= set.levels || contour < 0 || contour >= set.contour_num[level])
-    Tessary::refuseInput(stdout, "curve file %s has no contour %i in level %i\n", path, contour,
+    Tessary::refuseInput(stderr, "curve file %s has no contour %i in level %i\n", path, contour,
                          level);
 }
 
@@ -23,7 +23,7 @@ void requireCovers(const ucfmesh& other, const char* otherPath, const ucfmesh& s
       const int n = shape.point_num[l][c];
       if (n <= 0) continue;
       if (l >= other.levels || c >= other.contour_num[l] || other.point_num[l][c] < n)
-        Tessary::refuseInput(stdout,
+        Tessary::refuseInput(stderr,
                              "curve file %s has fewer points than %s in contour %i of level %i\n",
                              otherPath, shapePath, c, l);
     }
@@ -47,7 +47,7 @@ void requireSameShape(const ucfmesh& other, const char* otherPath, const ucfmesh
       same = other.point_num[l][c] == shape.point_num[l][c];
     if (!same)
       Tessary::refuseInput(
-          stdout,
+          stderr,
           "curve file %s differs from %s at level %i: %lld points in %i contours where %s "
           "has %lld in %i\n",
           otherPath, shapePath, l, pointsOf(other), contoursOf(other), shapePath, pointsOf(shape),

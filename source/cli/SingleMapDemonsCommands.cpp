@@ -8,6 +8,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/SphereGridSupport.h"
 #include "cli/SphereSamplingSupport.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
@@ -16,7 +17,7 @@
 
 namespace gyrant {
 
-using Tessary::failRun;
+using Tessary::refuseInput;
 using Tessary::MetricCostMeshes;
 using Tessary::SingleMapDemonsInput;
 using Tessary::SingleMapDemonsSettings;
@@ -87,13 +88,9 @@ int runDemonsVsh(CommandContext& context) {
   const bool verbose =
       commandIs(context, "-Demons_VSH_verb") || commandIs(context, "-Demons_spatial_verb");
   SingleMapDemonsSettings set = wordSettings(context, verbose);
-  const int bw = args.integer(2);
-  // The transforms work on a few bandwidths only; refuse others before any allocation.
-  if (!Tessary::supportedBandwidth(bw))
-    failRun(1, stdout,
-            "unsupported bandwidth %i: the spherical-harmonic transform takes 4, 8, 16, 32, 64, "
-            "128, 256, 512 or 1024\n",
-            bw);
+  // The transforms work on a few bandwidths only; others are refused before
+  // any allocation.
+  const int bw = transformBandwidthArgument(args, 2);
   // The maps are values of the closed regular sphere: a short file is
   // refused before the transforms are set up.
   requireClosedGridArray(args.str(4), bw);
@@ -107,25 +104,23 @@ int runDemonsVsh(CommandContext& context) {
   input.target = readRawFile(args.str(4), N);
   input.templ = readRawFile(args.str(5), N);
   if (input.prevWarp != nullptr && !Tessary::warpFitsGrid(*input.prevWarp, bw))
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", prevWarpPath, bw);
+    Tessary::refuseInput(stderr, "warp %s doesn't match bandwidth %i\n", prevWarpPath, bw);
 
   // The verbose words send every line after the setup to a fixed file, an
   // output like the others: a failed run leaves none and prints its lines.
   auto redirect = [&] {
     if (!verbose) return;
     if (!Tessary::redirectStandardOutput("vsh_test.txt"))
-      failRun(1, stderr, "can't open vsh_test.txt\n");
+      refuseInput(stderr, "can't open vsh_test.txt\n");
   };
   Solid& arrows = context.mesh(2);
   // Built once every input has passed its checks: building the grid spheres
   // prints their set-up lines.
   Tessary::SingleMapDemons demons(bw);
   demons.run(set, input, arrows, redirect);
-  // A run that kept no step, or a folded warp, is no registration. The
-  // verbose words' standard output is their log file: they tell it on
-  // standard error.
+  // A run that kept no step, or a folded warp, is no registration.
   const std::string why = demons.failure();
-  if (!why.empty()) failRun(1, verbose ? stderr : stdout, "%s", why.c_str());
+  if (!why.empty()) refuseInput(stderr, "%s", why.c_str());
 
   if (verbose) writeMesh(arrows, "output_svf.m");
   writeMesh(demons.warped(), args.str(9));

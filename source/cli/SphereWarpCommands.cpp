@@ -28,7 +28,7 @@
 namespace gyrant {
 
 using Tessary::BrumeRoutines;
-using Tessary::failRun;
+using Tessary::refuseInput;
 using Tessary::FastSampling;
 using Tessary::Field2Matrix;
 using Tessary::FundForm;
@@ -57,12 +57,12 @@ int runApplySphereWarpArcsin2(CommandContext& context) {
   Solid& field = context.readMesh(8, 4);
   // Checked before 4 bw^2 is formed, which a larger bandwidth would overflow.
   if (bw < 1 || bw > kLargestBandwidth)
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", args.str(4), bw);
+    Tessary::refuseInput(stderr, "warp %s doesn't match bandwidth %i\n", args.str(4), bw);
   const int grid = 4 * bw * bw;
   const int n = grid + 2;
   // A field that does not fit the grid would be written past its arrays.
   if (bw < 1 || field.numVertices() > n || field.numVertices() < grid)
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", args.str(4), bw);
+    Tessary::refuseInput(stderr, "warp %s doesn't match bandwidth %i\n", args.str(4), bw);
   std::vector<float> X(static_cast<std::size_t>(n), 0.0f), Y(X), Z(X);
   forEachRanked(field, [&](const Vertex& v, int rank) {
     X[rank - 1] = static_cast<float>(v.point.x);
@@ -96,7 +96,7 @@ int runApplySphereWarpArcsin(CommandContext& context) {
   requireSphereMap(sphere, args.str(2), SphereMapUse::kDirections);
   Solid& field = context.readMesh(8, 3);
   if (sphere.numVertices() != field.numVertices())
-    Tessary::refuseInput(stdout,
+    Tessary::refuseInput(stderr,
                          "sphere and warp have different number of verts: %s has %d, %s %d\n",
                          args.str(2), sphere.numVertices(), args.str(3), field.numVertices());
   std::vector<Point> D(static_cast<std::size_t>(field.numVertices()));
@@ -110,7 +110,7 @@ int runApplySphereWarpArcsin(CommandContext& context) {
 // "file %s does not exist\n".
 std::vector<float> readMetricFile(const char* path, std::size_t& count) {
   std::FILE* raw = Tessary::openInputFile(path);
-  if (raw == nullptr) Tessary::refuseInput(stdout, "file %s does not exist\n", path);
+  if (raw == nullptr) Tessary::refuseInput(stderr, "file %s does not exist\n", path);
   OpenFile file(raw, path);
   count = rawValueCount(file);
   return readFloats(file, count);
@@ -124,7 +124,7 @@ int runAverageMetric(CommandContext& context) {
   readMetricFile(args.str(2), L);
   if (L % 3 != 0)
     Tessary::refuseInput(
-        stdout, "metrics must be stored as triplets: %s holds %zu values, not a multiple of 3\n",
+        stderr, "metrics must be stored as triplets: %s holds %zu values, not a multiple of 3\n",
         args.str(2), L);
   const std::size_t V = L / 3;
   std::vector<std::vector<float>> files;
@@ -132,7 +132,7 @@ int runAverageMetric(CommandContext& context) {
     std::size_t count = 0;
     files.push_back(readMetricFile(args.str(2 + k), count));
     if (count != L)
-      Tessary::refuseInput(stdout,
+      Tessary::refuseInput(stderr,
                            "array %s has different length than first input: %zu values, %s %zu\n",
                            args.str(2 + k), count, args.str(2), L);
   }
@@ -171,7 +171,7 @@ int runStoreMetricDistortion(CommandContext& context) {
   try {
     first.MetricDistortion(second, C.data(), E.data(), A.data(), D.data());
   } catch (const std::out_of_range&) {
-    Tessary::refuseInput(stdout, "%s does not have the vertices and edges of %s\n", args.str(3),
+    Tessary::refuseInput(stderr, "%s does not have the vertices and edges of %s\n", args.str(3),
                          args.str(2));
   }
   writeFloats(corners, C.data(), C.size());
@@ -191,21 +191,21 @@ int runCompareSphereWarps(CommandContext& context) {
   Solid& T = context.readMesh(8, 3);
   Solid& W = context.readMesh(1, 4);
   if (bw < 1 || bw > kLargestBandwidth)
-    Tessary::refuseInput(stdout, "target warp doesn't match bandwidth");
+    Tessary::refuseInput(stderr, "target warp doesn't match bandwidth");
   const int grid = 4 * bw * bw;
   if (T.numVertices() != grid && T.numVertices() != grid + 2)
-    Tessary::refuseInput(stdout, "target warp doesn't match bandwidth");
+    Tessary::refuseInput(stderr, "target warp doesn't match bandwidth");
   if (W.numVertices() != grid && W.numVertices() != grid + 2)
-    Tessary::refuseInput(stdout, "new warp doesn't match bandwidth");
+    Tessary::refuseInput(stderr, "new warp doesn't match bandwidth");
   const double cell = 0.5 * (M_PI / bw) * (M_PI / bw);
   double Sd = 0, St = 0, Sw = 0, Stw = 0, Sr = 0;
   // The poles weigh nothing (sin theta = 0), so a field with them and one
   // without compare over the grid they share, the same in either order.
   for (int id = 1; id <= grid; ++id) {
     const Vertex* tv = T.idVertex(id);
-    if (tv == nullptr) Tessary::refuseInput(stdout, "%s has no vertex %i\n", args.str(3), id);
+    if (tv == nullptr) Tessary::refuseInput(stderr, "%s has no vertex %i\n", args.str(3), id);
     const Vertex* wv = W.idVertex(id);
-    if (wv == nullptr) Tessary::refuseInput(stdout, "%s has no vertex %i\n", args.str(4), id);
+    if (wv == nullptr) Tessary::refuseInput(stderr, "%s has no vertex %i\n", args.str(4), id);
     const Point t = tv->point;
     const Point w = wv->point;
     const double a = cell * std::sin(Solid::point_on_sphere(id - 1, bw).theta());
@@ -233,11 +233,11 @@ int runTestResamplingMatrix(CommandContext& context) {
   const int bw = args.integer(2);
   Solid& fieldMesh = context.readMesh(1, 3);
   if (bw < 1 || bw > kLargestBandwidth)
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
+    Tessary::refuseInput(stderr, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
   const int grid = 4 * bw * bw;
   const int n = grid + 2;
   if (bw < 1 || fieldMesh.numVertices() > n || fieldMesh.numVertices() < grid)
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
+    Tessary::refuseInput(stderr, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
   requireClosedGridArray(args.str(4), bw);
   std::vector<float> input = readRawFile(args.str(4), static_cast<std::size_t>(n));
   ::reset_pole_vals(input.data(), bw);
@@ -257,7 +257,7 @@ int runTestResamplingMatrix(CommandContext& context) {
 int runSampleMetricTensors(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
-  if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  if (bw < 1) args.refuseValue(2, "at least 1");
   requireBandwidthMemory(bw);
   const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
   Solid& surface = context.readMesh(1, 3);
@@ -274,7 +274,7 @@ int runSampleMetricTensors(CommandContext& context) {
   try {
     form.Compute_I();
   } catch (const std::out_of_range&) {
-    Tessary::refuseInput(stdout, "%s does not have the vertices of %s\n", args.str(3), args.str(4));
+    Tessary::refuseInput(stderr, "%s does not have the vertices of %s\n", args.str(3), args.str(4));
   }
   std::vector<float> values(3 * n, 0.0f);
   for (std::size_t k = 0; k < n && k < form.metric.size(); ++k) {
@@ -301,7 +301,7 @@ int runTestFundForm(CommandContext& context) {
   try {
     form.Compute_I();
   } catch (const std::out_of_range&) {
-    Tessary::refuseInput(stdout, "%s does not have the vertices of %s\n", args.str(2), args.str(3));
+    Tessary::refuseInput(stderr, "%s does not have the vertices of %s\n", args.str(2), args.str(3));
   }
   return 0;
 }
@@ -309,7 +309,7 @@ int runTestFundForm(CommandContext& context) {
 int runTestMetricMismatch(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
-  if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  if (bw < 1) args.refuseValue(2, "at least 1");
   requireBandwidthMemory(bw);
   Solid& target = context.readMesh(1, 3);
   Solid& targetSphere = context.readMesh(2, 4);
@@ -321,7 +321,7 @@ int runTestMetricMismatch(CommandContext& context) {
   try {
     MetricTensorMismatch mismatch(&target, &templ, &targetSphere, &templSphere, field.data(), bw);
   } catch (const std::out_of_range&) {
-    Tessary::refuseInput(stdout, "the surfaces do not have the vertices of their spheres\n");
+    Tessary::refuseInput(stderr, "the surfaces do not have the vertices of their spheres\n");
   }
   return 0;
 }
@@ -329,7 +329,7 @@ int runTestMetricMismatch(CommandContext& context) {
 int runSurfRecon(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
-  if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  if (bw < 1) args.refuseValue(2, "at least 1");
   requireBandwidthMemory(bw);
   const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
   Solid& surface = context.readMesh(2, 3);
@@ -356,7 +356,7 @@ int runSurfRecon(CommandContext& context) {
 int runRandomSphereWarp(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
-  if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  if (bw < 1) args.refuseValue(2, "at least 1");
   requireBandwidthMemory(bw);
   Solid& sphere = context.readMesh(1, 3);
   requireSphereMap(sphere, args.str(3), SphereMapUse::kDirections);
@@ -415,13 +415,13 @@ int runInvertSphereWarpArcsin(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
   if (bw < 1 || bw > kLargestBandwidth)
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
+    Tessary::refuseInput(stderr, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
   const int grid = 4 * bw * bw;
   const std::size_t n = static_cast<std::size_t>(grid) + 2;
   Solid& warp = context.readMesh(1, 3);
   // A field that does not fit the grid would be written past its arrays.
   if (bw < 1 || warp.numVertices() > grid + 2 || warp.numVertices() < grid)
-    Tessary::refuseInput(stdout, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
+    Tessary::refuseInput(stderr, "warp %s doesn't match bandwidth %i\n", args.str(3), bw);
   Solid& regular = context.mesh(8);
   Solid& warped = context.mesh(5);
   for (Solid* s : {&regular, &warped}) {

@@ -66,7 +66,7 @@ void CC::alloc_facegrids() {
 
 double CC::interpolate_min(int mesh, const Point& p, bool upper) const {
   if (mesh != 0 && mesh != 1)
-    failRun(1, stdout,
+    refuseInput(stderr,
             "invalid mesh index in CC::interpolate_min\ncurrently allowed values: 0,1\n");
   if (!m_sd_grid[mesh]) throw std::logic_error("no signed-distance volume for this mesh");
   const Grid3D& g = *m_sd_grid[mesh];
@@ -169,7 +169,7 @@ void CC::compute_fiber_crossings() {
       if (mesh >= 0) {
         const Point d = A - B;
         const double len = d.norm();
-        if (!(len > 0)) Tessary::refuseInput(stdout, "duplicate end points in fiber file\n");
+        if (!(len > 0)) Tessary::refuseInput(stderr, "duplicate end points in fiber file\n");
         const Point u = d / len;
         const double dx = m_sd_grid[mesh]->dx;
         const double step = 5 * dx, reach = near ? 2 * dx : 400 * dx;

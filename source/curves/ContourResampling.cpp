@@ -214,11 +214,11 @@ void ucfmesh::resample(const ucfmesh& target) {
   total_points = 0;
   if (levels != target.levels)
     Tessary::refuseInput(
-        stdout, "error in resample: target ucf and resampled ucf have unequal level numbers\n");
+        stderr, "error in resample: target ucf and resampled ucf have unequal level numbers\n");
   for (int l = 0; l < levels; ++l) {
     if (contour_num[l] != target.contour_num[l])
       Tessary::refuseInput(
-          stdout,
+          stderr,
           "error in resample: target ucf and resampled ucf have unequal curve nmber at level "
           "%i\n",
           l);
