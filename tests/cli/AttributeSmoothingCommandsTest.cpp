@@ -228,7 +228,7 @@ TEST(AttributeSmoothingFailures, EndWithStatusOneAndWriteNothing) {
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
     EXPECT_EQ(entries(dir), before);
   }
@@ -314,7 +314,7 @@ TEST(LaplacianSmoothAttributeAnchors, ConstantMapGivesZerosAndMissingInputIsName
   r = gyrant(dir, {"-laplacian_smooth_attribute_anchors", "tetra.m", "none.raw", "anchors.ucf",
                    "out2.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "gyrant -laplacian_smooth_attribute_anchors: error opening none.raw\n");
+  EXPECT_EQ(r.err, "gyrant -laplacian_smooth_attribute_anchors: error opening none.raw\n");
   EXPECT_FALSE(exists(dir, "out2.raw"));
 }
 

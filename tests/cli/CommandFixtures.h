@@ -336,8 +336,8 @@ inline void expectRefusedWithLastLine(InputWriter writeInputs, const std::vector
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.signal, 0);
   const std::string last = message.empty() ? "" : message + "\n";
-  ASSERT_GE(r.out.size(), last.size()) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
+  ASSERT_GE(r.err.size(), last.size()) << r.out;
+  EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last) << r.out;
   EXPECT_EQ(entries(dir), before);
 }
 

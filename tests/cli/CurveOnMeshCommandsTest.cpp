@@ -63,7 +63,7 @@ TEST(Ucf2Landmarks, ARadiusListTooShortWritesNothingAndEndsWithStatus1) {
   EXPECT_FALSE(exists(dir, "lm.txt"));
   const std::string tail =
       "6 3.000000\ngyrant -ucf2landmarks: list of radii radii.txt is too short for UCF file curve.ucf\n";
-  ASSERT_GE(r.out.size(), tail.size());
+  ASSERT_GE(r.err.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }
 
@@ -94,7 +94,7 @@ TEST(ClosestVertsToCurve, AMeshWithoutVerticesIsRefused) {
   writeCurve(dir, "curve.ucf", kCubeCurve);
   const RunResult r = gyrant(dir, {"-closest_verts_to_curve", "bare.m", "curve.ucf", "ids.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("mesh bare.m has no vertices\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("mesh bare.m has no vertices\n"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "ids.txt"));
 }
 

@@ -115,7 +115,7 @@ TEST(DemonsOutcome, AWarpThatTurnsFacesOverEndsWithStatus1) {
     writeMaps(dir);
     const RunResult r = gyrant(dir, demonsArgs(word, "0.1"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(std::regex_search(r.out, told)) << r.out;
+    EXPECT_TRUE(std::regex_search(r.err, told)) << r.out;
     EXPECT_FALSE(exists(dir, "w.m"));
     EXPECT_FALSE(exists(dir, "f.m"));
   }

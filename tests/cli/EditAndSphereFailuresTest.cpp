@@ -277,7 +277,7 @@ TEST(EditAndSphereCommands, AMeshGivenInAnArraysPlaceIsRefused) {
   const RunResult r = gyrant(dir, {"-color_attribute", "cube.m", "cube.m", "out.m"});
   EXPECT_EQ(r.status, 1);
   const std::string held = std::to_string(readText(dir, "cube.m").size() / 4);
-  EXPECT_NE(r.out.find("array file cube.m holds " + held + " values, 8 needed\n"),
+  EXPECT_NE(r.err.find("array file cube.m holds " + held + " values, 8 needed\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(entries(dir), before);

@@ -161,7 +161,7 @@ TEST(GausssmoothAttributeList, AnArrayWithoutItsPoleEntriesIsSmoothedAsWithThem)
   writeText(dir, "list2.txt", "a.raw\nc.raw\n");
   r = gyrant(dir, {"-gausssmooth_attribute_list", "8", "list2.txt", "0.5", "out2.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("array file c.raw holds fewer than 256 values\n"), std::string::npos)
+  EXPECT_NE(r.err.find("array file c.raw holds fewer than 256 values\n"), std::string::npos)
       << r.out;
   EXPECT_FALSE(exists(dir, "out2.txt"));
 }
@@ -483,7 +483,7 @@ TEST(FST, RefusesASphereOfAnotherBandwidth) {
       writeSphere(dir, "in.m", c.meshBw, c.closed, doubled);
       const RunResult r = gyrant(dir, {word, c.bw, "in.m", "out"});
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "FST\ngyrant " + std::string(word) + ": in.m has " + c.has +
+      EXPECT_EQ(r.err, "FST\ngyrant " + std::string(word) + ": in.m has " + c.has +
                            " vertices: " + word + " works on the regular sphere of bandwidth " +
                            c.bw + ", which has " + c.expected + "\n");
       EXPECT_FALSE(exists(dir, "out"));

@@ -453,7 +453,7 @@ TEST(MeshProcessFailures, EndWithStatusOneAndWriteNothing) {
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
     EXPECT_EQ(entries(dir), before);
   }

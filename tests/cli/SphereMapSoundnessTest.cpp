@@ -192,7 +192,7 @@ TEST(SphereMappers, ASurfaceThatIsNotOneClosedGenus0ComponentIsRefusedBeforeAnyW
       const RunResult r = gyrant(dir, args);
       EXPECT_EQ(r.status, 1);
       // Nothing else: no mapping began.
-      EXPECT_EQ(r.out, "gyrant " + args.front() + ": " + shape.second);
+      EXPECT_EQ(r.err, "gyrant " + args.front() + ": " + shape.second);
       EXPECT_EQ(entries(dir), before);
     }
   }
@@ -252,7 +252,7 @@ TEST(SphereMappers, AMapThatTurnsFacesOverIsRefusedAndNothingIsWritten) {
     int turned = 0, faces = 0;
     const std::string lead = "gyrant " + args.front() + ": ";
     const std::size_t line = last == std::string::npos ? 0 : last + 1;
-    ASSERT_EQ(r.out.compare(line, lead.size(), lead), 0) << r.out.substr(line);
+    ASSERT_EQ(r.err.compare(line, lead.size(), lead), 0) << r.out.substr(line);
     ASSERT_EQ(std::sscanf(r.out.c_str() + line + lead.size(),
                           "in.m: the spherical map turns %d of %d faces over\n", &turned, &faces),
               2)
@@ -308,7 +308,7 @@ TEST(RegularSample, AGridPointInNoFaceOfTheSphereEndsTheRunAndNothingIsWritten) 
   writeSphere(dir, "surface.m", 2, true, [](int, Point p) { return p * 2.0; });
   const RunResult r = gyrant(dir, {"-regularsample", "4", "map.m", "surface.m", "out.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(lineCount(r.out, "gyrant -regularsample: map.m: 16 points lie in no face"), 1) << r.out;
+  EXPECT_EQ(lineCount(r.err, "gyrant -regularsample: map.m: 16 points lie in no face"), 1) << r.out;
   EXPECT_FALSE(exists(dir, "out.m"));
 }
 

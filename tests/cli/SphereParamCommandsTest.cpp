@@ -340,7 +340,7 @@ TEST(Postoc, ReplacesEveryVertexStringByTheNormalisedSpherePoint) {
   writeText(dir, "short.m", "Vertex 1 2 0 0\nVertex 2 0 -3 0\nVertex 3 0 0 0.5\nFace 1 1 3 2\n");
   r = gyrant(dir, {"-postoc", "surface.m", "short.m", "none.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "gyrant -postoc: vertex not found\n");
+  EXPECT_EQ(r.err, "gyrant -postoc: vertex not found\n");
   EXPECT_FALSE(exists(dir, "none.m"));
 }
 
@@ -451,7 +451,7 @@ TEST(Ctopos, RefusesNamingTheFirstVertexWithoutAMapAndWritesNothing) {
                          {{1, 1, 3, 2}, {2, 1, 2, 4}, {3, 1, 4, 3}, {4, 2, 3, 4}}, strings));
       const RunResult r = gyrant(dir, {"-ctopos", "in.m", "out.m"});
       EXPECT_EQ(r.status, 1);
-      EXPECT_NE(r.out.find("in.m: vertex 3 has no 'conformal' value"), std::string::npos) << r.out;
+      EXPECT_NE(r.err.find("in.m: vertex 3 has no 'conformal' value"), std::string::npos) << r.out;
       EXPECT_FALSE(exists(dir, "out.m"));
     }
   }

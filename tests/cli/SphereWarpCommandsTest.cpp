@@ -48,7 +48,7 @@ TEST(ApplySphereWarpArcsin, RefusesAFieldWithOtherVertices) {
   const RunResult r = gyrant(dir, {"-apply_sphere_warp_arcsin", "s.m", "f.m", "o.m"});
   EXPECT_EQ(r.status, 1);
   // Both files and both counts (66 with the poles, 64 without), on a line of its own.
-  EXPECT_NE(r.out.find("sphere and warp have different number of verts: s.m has 66, f.m 64\n"),
+  EXPECT_NE(r.err.find("sphere and warp have different number of verts: s.m has 66, f.m 64\n"),
             std::string::npos)
       << r.out;
   EXPECT_FALSE(exists(dir, "o.m"));
@@ -78,7 +78,7 @@ TEST(ApplySphereWarpArcsin2, RefusesAFieldLargerThanTheGrid) {
   writeSphere(dir, "f.m", kBw, true);
   const RunResult r = gyrant(dir, {"-apply_sphere_warp_arcsin2", "2", "s.m", "f.m", "o.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("f.m"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("f.m"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "o.m"));
 }
 
@@ -123,7 +123,7 @@ TEST(AverageMetric, RefusesMissingUnevenAndUnequalInputs) {
     if (c.writeB) writeFloats(dir, "b.raw", c.b);
     const RunResult r = gyrant(dir, {"-average_metric", "a.raw", "b.raw", "m.raw"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.out;
     EXPECT_FALSE(exists(dir, "m.raw"));
   }
 }
@@ -157,7 +157,7 @@ TEST(StoreMetricDistortion, RefusesASecondMeshWithoutTheFirstOnesVertices) {
   const RunResult r =
       gyrant(dir, {"-store_metric_distortion", "a.m", "b.m", "c.raw", "e.raw", "va.raw", "vd.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("b.m"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("b.m"), std::string::npos) << r.out;
 }
 
 // The five numbers of a comparison line.
@@ -234,10 +234,10 @@ TEST(CompareSphereWarps, RefusesFieldsOfAnotherBandwidth) {
   writeSphere(dir, "g.m", 2, true);
   RunResult r = gyrant(dir, {"-compare_sphere_warps", "4", "g.m", "f.m", "c.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("target warp doesn't match bandwidth"), std::string::npos);
+  EXPECT_NE(r.err.find("target warp doesn't match bandwidth"), std::string::npos);
   r = gyrant(dir, {"-compare_sphere_warps", "4", "f.m", "g.m", "c.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("new warp doesn't match bandwidth"), std::string::npos);
+  EXPECT_NE(r.err.find("new warp doesn't match bandwidth"), std::string::npos);
   EXPECT_FALSE(exists(dir, "c.txt"));
 }
 
@@ -269,10 +269,10 @@ TEST(TestResamplingMatrix, RefusesAFieldOfAnotherBandwidthAndAShortArray) {
   writeFloats(dir, "short.raw", std::vector<float>(10, 1.0f));
   RunResult r = gyrant(dir, {"-test_resampling_matrix", "2", "f.m", "short.raw", "o.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("f.m"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("f.m"), std::string::npos) << r.out;
   r = gyrant(dir, {"-test_resampling_matrix", "4", "f.m", "short.raw", "o.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("short.raw"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("short.raw"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "o.raw"));
 }
 
@@ -330,7 +330,7 @@ TEST(SurfRecon, ReshapesTheInitialSurfaceAndRefusesACountMismatch) {
 
   r = gyrant(dir, {"-surf_recon", "4", "small.m", "metric.raw", "curv.raw", "o2.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("init & spherical param have different number of verts/faces\n"),
+  EXPECT_NE(r.err.find("init & spherical param have different number of verts/faces\n"),
             std::string::npos)
       << r.out;
   EXPECT_FALSE(exists(dir, "o2.m"));
@@ -338,7 +338,7 @@ TEST(SurfRecon, ReshapesTheInitialSurfaceAndRefusesACountMismatch) {
   writeFloats(dir, "short.raw", std::vector<float>(5, 1.0f));
   r = gyrant(dir, {"-surf_recon", "4", "s.m", "short.raw", "curv.raw", "o3.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("short.raw"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("short.raw"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "o3.m"));
 }
 
@@ -406,7 +406,7 @@ TEST(RandomSphereWarp, AnUnsupportedBandwidthIsRefusedAndASupportedOneKeepsTheSp
     const RunResult r =
         gyrant(dir, {"-random_sphere_warp", "2", "s.m", "0.01", "1.0", "o.m", "f.m"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("bandwidth 2 is not supported"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("bandwidth 2 is not supported"), std::string::npos) << r.out;
     EXPECT_FALSE(exists(dir, "o.m"));
   }
   {
@@ -487,7 +487,7 @@ TEST(InvertSphereWarpArcsin, AZeroFieldStaysZeroAndASmallTurnIsUndoneToFirstOrde
 
   r = gyrant(dir, {"-invert_sphere_warp_arcsin", "4", "f.m", "x.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("f.m"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("f.m"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "x.m"));
 }
 

@@ -149,7 +149,7 @@ TEST(AirRecordCopies, RefuseMissingShortAndUncreatableFiles) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
-    ASSERT_GE(r.out.size(), c.out.size());
+    ASSERT_GE(r.err.size(), c.err.size());
     EXPECT_EQ(r.out.substr(r.out.size() - c.out.size()), c.out) << r.out;
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(entries(dir), before);
@@ -266,8 +266,8 @@ TEST(Xfm2Air, RefusesASingularOrMissingMatrixAndWritesNothing) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, {c.word, "x.txt", "source.img", "reference.img", "out.air"});
     EXPECT_EQ(r.status, 1);
-    ASSERT_GE(r.out.size(), c.message.size() + 1);
-    EXPECT_EQ(r.out.substr(r.out.size() - c.message.size() - 1), c.message + "\n") << r.out;
+    ASSERT_GE(r.err.size(), c.message.size() + 1);
+    EXPECT_EQ(r.err.substr(r.err.size() - c.message.size() - 1), c.message + "\n") << r.out;
     EXPECT_EQ(entries(dir), before);
   }
 }
@@ -361,7 +361,7 @@ TEST(Lmw2Air, RefusesOtherTransformTypesAndShortFiles) {
       writeText(dir, "in.lmw", c.lmw);
       const RunResult r = gyrant(dir, {word, "in.lmw", "out.air"});
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, std::string("gyrant ") + word + ": " + c.message + "\n");
+      EXPECT_EQ(r.err, std::string("gyrant ") + word + ": " + c.message + "\n");
       EXPECT_FALSE(exists(dir, "out.air"));
     }
   }
@@ -410,7 +410,7 @@ TEST(LmwLogScale, RefusesAReflectionAndAMissingFile) {
   writeText(dir, "w.lmw", lmwText("GeneralizedProcrustesWarp", "2 1 2 3 -1 0 0 0 1 0 0 0 1"));
   RunResult r = gyrant(dir, {"-lmw_log_scale", "w.lmw", "scale.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
+  EXPECT_EQ(r.err,
             "scale 0 = -0.500000\ngyrant -lmw_log_scale: the scale of w.lmw is not positive\n");
   EXPECT_FALSE(exists(dir, "scale.txt"));
 
@@ -436,7 +436,7 @@ TEST(Air2Matrix, WritesTheInverseTransformOrRefusesASingularOne) {
       airRecord({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, kUnitStandard, kUnitReslice));
   r = gyrant(dir, {"-air2matrix", "flat.air", "flat.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("the transform of flat.air is singular\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("the transform of flat.air is singular\n"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "flat.txt"));
 }
 

@@ -102,7 +102,7 @@ TEST(StoreAttDisp, AVertexWithoutPartnerInTheStandardEndsTheRun) {
   for (const char* word : {"-store_att_disp", "-store_att_disp3"}) {
     const RunResult r = gyrant(dir, {word, "cube.m", "tetra.m", "out.raw"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out,
+    EXPECT_EQ(r.err,
               "gyrant " + std::string(word) + ": vertex 5 of cube.m has no partner in tetra.m\n");
   }
   const RunResult r =

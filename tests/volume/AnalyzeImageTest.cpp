@@ -370,7 +370,7 @@ TEST(AnalyzeImage, FailuresEndTheRunWithTheirStatus) {
                      "image file " + s + " holds 23 bytes, fewer than the 24 its header needs");
   EXPECT_EXIT_SAYING(INIT_img3D::read_img(dir / "x.hdr", x.c_str(), &g, false), 1,
                      x + ": datatype 128 (RGB, three 8-bit values) is not read\n");
-  EXPECT_EXIT_SAYING(INIT_img3D::read_img(dir / "s.hdr", none.c_str(), &g, false), 255,
+  EXPECT_EXIT_SAYING(INIT_img3D::read_img(dir / "s.hdr", none.c_str(), &g, false), 1,
                      "Error reading " + none + ": No such file or directory!!!\n");
   EXPECT_EXIT(INIT_img3D::read_img(dir / "none.hdr", s.c_str(), &g, false),
               ::testing::ExitedWithCode(1), "source header file:");
@@ -384,7 +384,7 @@ TEST(AnalyzeImage, FailuresEndTheRunWithTheirStatus) {
   Grid3D w = volfix::grid(2, 2, 2);
   floatArray3D v(2, 2, 2);
   const std::string lost = dir / "no/such/a.img";
-  EXPECT_EXIT_SAYING(FileIO_3D::write_bin_usi(v, lost, dir / "a.hdr", 1, &w), 255,
+  EXPECT_EXIT_SAYING(FileIO_3D::write_bin_usi(v, lost, dir / "a.hdr", 1, &w), 1,
                      "Error opening  " + lost + "!!!\n");
   const std::string lostHeader = dir / "no/such/a.hdr";
   EXPECT_EXIT_SAYING(FileIO_3D::write_bin_uc(v, dir / "a.img", lostHeader, &w), 1,
