@@ -207,11 +207,11 @@ TEST(AttributeSmoothingFailures, EndWithStatusOneAndWriteNothing) {
        "",
        "gyrant -laplacian_smooth_attribute: Error is opening file missing.m: No such file or directory\n"},
       {{"-laplacian_smooth_attribute", "tetra.m", "none.raw", "out.raw"},
-       "gyrant -laplacian_smooth_attribute: can't open file none.raw: No such file or directory\n",
-       ""},
+       "",
+       "gyrant -laplacian_smooth_attribute: can't open file none.raw: No such file or directory\n"},
       {{"-laplacian_smooth_attribute", "tetra.m", "short.raw", "out.raw"},
-       "gyrant -laplacian_smooth_attribute: array file short.raw holds fewer than 4 values\n",
-       ""},
+       "",
+       "gyrant -laplacian_smooth_attribute: array file short.raw holds fewer than 4 values\n"},
       {{"-laplacian_matrix", "missing.m", "out.raw"},
        "",
        "gyrant -laplacian_matrix: Error is opening file missing.m: No such file or directory\n"},
@@ -228,7 +228,7 @@ TEST(AttributeSmoothingFailures, EndWithStatusOneAndWriteNothing) {
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
     EXPECT_EQ(entries(dir), before);
   }

@@ -61,10 +61,11 @@ TEST(Ucf2Landmarks, ARadiusListTooShortWritesNothingAndEndsWithStatus1) {
   EXPECT_EQ(r.status, 1);
   // The lines before the failure are printed, but a failed run leaves no file.
   EXPECT_FALSE(exists(dir, "lm.txt"));
-  const std::string tail =
-      "6 3.000000\ngyrant -ucf2landmarks: list of radii radii.txt is too short for UCF file curve.ucf\n";
-  ASSERT_GE(r.err.size(), tail.size());
+  const std::string tail = "6 3.000000\n";
+  ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_EQ(r.err,
+            "gyrant -ucf2landmarks: list of radii radii.txt is too short for UCF file curve.ucf\n");
 }
 
 TEST(Ucf2Landmarks, WithoutTheLandmarkListItPrintsItsUsage) {

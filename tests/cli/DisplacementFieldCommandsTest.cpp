@@ -255,9 +255,7 @@ TEST(Air2Field, RefusesASingularTransformAndMissingOrEmptyRecords) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, air2field("in.air"));
     EXPECT_EQ(r.status, 1);
-    ASSERT_GE(r.out.size(), c.outEnd.size());
-    EXPECT_EQ(r.err.substr(r.err.size() - c.outEnd.size()), c.outEnd) << r.out;
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, c.outEnd.empty() ? c.err : "gyrant -air2field: " + c.outEnd);
     EXPECT_EQ(entries(dir), before);
   }
 }

@@ -349,8 +349,8 @@ TEST(MemoryBudget, CountsBeyondTheMachineAreRefusedAtOnce) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(c.what + " would need about "), std::string::npos) << r.out << r.err;
-    EXPECT_NE(r.err.find(" of memory; this machine has "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.what + " would need about "), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find(" of memory; this machine has "), std::string::npos) << r.err;
     EXPECT_EQ(entries(dir), before);
   }
 }

@@ -176,7 +176,9 @@ TEST(SingleMapDemons, RefusesBadInputsWithoutWritingOutputs) {
     args[1] = "6";
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("unsupported bandwidth 6"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("argument 1 (bw) '6' must be a power of two from 4 to 1024"),
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(exists(dir, "w.m"));
   }
   {

@@ -248,15 +248,13 @@ TEST(SphereMappers, AMapThatTurnsFacesOverIsRefusedAndNothingIsWritten) {
                 [](int, Point p) { return Point(50 * p.x, 60 * p.y, 40 * p.z); });
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 1);
-    const std::size_t last = r.out.rfind('\n', r.out.size() - 2);
     int turned = 0, faces = 0;
     const std::string lead = "gyrant " + args.front() + ": ";
-    const std::size_t line = last == std::string::npos ? 0 : last + 1;
-    ASSERT_EQ(r.err.compare(line, lead.size(), lead), 0) << r.out.substr(line);
-    ASSERT_EQ(std::sscanf(r.out.c_str() + line + lead.size(),
+    ASSERT_EQ(r.err.compare(0, lead.size(), lead), 0) << r.err;
+    ASSERT_EQ(std::sscanf(r.err.c_str() + lead.size(),
                           "in.m: the spherical map turns %d of %d faces over\n", &turned, &faces),
               2)
-        << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+        << r.err;
     EXPECT_GT(turned, 0);
     EXPECT_EQ(faces, 4 * 4 * (2 * 4 - 1) + 2 * 8);
     EXPECT_FALSE(exists(dir, "out.m"));

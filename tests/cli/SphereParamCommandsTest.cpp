@@ -248,10 +248,9 @@ TEST(SphereMapCommand, FailuresEndTheRunAndWriteNothing) {
     }
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
-    const std::size_t last = r.out.rfind('\n', r.out.size() - 2);
-    const std::string lastLine = r.out.substr(last == std::string::npos ? 0 : last + 1);
-    EXPECT_EQ(lastLine.rfind(c.lastLine, 0), 0u)
-        << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+    const std::size_t last = r.err.rfind('\n', r.err.size() - 2);
+    const std::string lastLine = r.err.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_EQ(lastLine.rfind(c.lastLine, 0), 0u) << r.err;
     EXPECT_FALSE(exists(dir, "out.m"));
   }
 }

@@ -348,7 +348,7 @@ TEST(RotationInterp, AFieldOfTheGridItselfKeepsDirectionsAndAnOversizedFieldIsRe
   const RunResult r = gyrant(dir, {"-rotation_interp", "2", "field.m", "ico.m", "out.m"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(
-      contains(r.out, "field.m holds 66 vertices, more than the 18 entries of bandwidth 2\n"))
+      contains(r.err, "field.m holds 66 vertices, more than the 18 entries of bandwidth 2\n"))
       << r.out;
   EXPECT_FALSE(exists(dir, "out.m"));
 }

@@ -117,7 +117,7 @@ TEST(AirRecordCopies, L2sKeepsThe720BytesAndS2lWritesThe728ByteLayout) {
 TEST(AirRecordCopies, RefuseMissingShortAndUncreatableFiles) {
   struct Case {
     std::vector<std::string> args;
-    std::string out;  // the end of standard output
+    std::string end;  // the end of standard error, after the run's name
     std::string err;
   };
   const std::vector<Case> cases = {
@@ -149,9 +149,11 @@ TEST(AirRecordCopies, RefuseMissingShortAndUncreatableFiles) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
-    ASSERT_GE(r.err.size(), c.err.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - c.out.size()), c.out) << r.out;
-    EXPECT_EQ(r.err, c.err);
+    if (c.end.empty()) {
+      EXPECT_EQ(r.err, c.err);
+    } else {
+      EXPECT_EQ(r.err, "gyrant " + c.args[0] + ": " + c.end);
+    }
     EXPECT_EQ(entries(dir), before);
   }
 }
@@ -410,14 +412,14 @@ TEST(LmwLogScale, RefusesAReflectionAndAMissingFile) {
   writeText(dir, "w.lmw", lmwText("GeneralizedProcrustesWarp", "2 1 2 3 -1 0 0 0 1 0 0 0 1"));
   RunResult r = gyrant(dir, {"-lmw_log_scale", "w.lmw", "scale.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "scale 0 = -0.500000\ngyrant -lmw_log_scale: the scale of w.lmw is not positive\n");
+  EXPECT_EQ(r.out, "scale 0 = -0.500000\n");
+  EXPECT_EQ(r.err, "gyrant -lmw_log_scale: the scale of w.lmw is not positive\n");
   EXPECT_FALSE(exists(dir, "scale.txt"));
 
   r = gyrant(dir, {"-lmw_log_scale", "missing.lmw", "scale.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(
-      r.out,
+      r.err,
       "gyrant -lmw_log_scale: ERROR: Can't open file missing.lmw: No such file or directory\n");
   EXPECT_FALSE(exists(dir, "scale.txt"));
 }

@@ -343,18 +343,22 @@ TEST_P(WordTooFewArguments, PrintsTheGoldenUsageTextOrItsOneLineMessage) {
   for (const Outcome& o : actual.outcomes) {
     EXPECT_EQ(o.status, 1);
     // The word alone asks for its usage; a line begun and cut short is also
-    // told which argument it lacks.
+    // told, on standard error, which argument it lacks or, where the
+    // declaration cannot say, how many it needs.
     for (int argc : o.argcs) {
-      const std::string lacking =
-          "gyrant " + std::string(command.word) + ": argument " + std::to_string(argc - 1) + " (";
-      if (argc == 2 || o.err.empty()) {
+      const std::string lead = "gyrant " + std::string(command.word) + ": ";
+      const std::string lacking = lead + "argument " + std::to_string(argc - 1) + " (";
+      const std::string counted = lead + std::to_string(argc - 2) + " argument";
+      if (argc == 2) {
         EXPECT_EQ(o.err, "") << "argc " << argc;
-      } else {
-        EXPECT_EQ(o.err.compare(0, lacking.size(), lacking), 0) << o.err;
+      } else if (o.err.compare(0, lacking.size(), lacking) == 0) {
         const std::string end = ") is missing\n";
         EXPECT_TRUE(o.err.size() > end.size() &&
                     o.err.compare(o.err.size() - end.size(), end.size(), end) == 0)
             << o.err;
+      } else {
+        EXPECT_EQ(o.err.compare(0, counted.size(), counted), 0) << "argc " << argc << ": " << o.err;
+        EXPECT_NE(o.err.find(" needed\n"), std::string::npos) << o.err;
       }
     }
   }

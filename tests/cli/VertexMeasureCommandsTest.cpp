@@ -141,10 +141,9 @@ TEST(DisplacementTable, AShapeThatDoesNotPairWithTheStandardLeavesNoTable) {
   const RunResult r =
       gyrant(dir, {"-displacement_table", "std.m", "table.csv", "cube.m", "tetra.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(
-      r.out,
-      "on shape = 5\non shape = 6\ngyrant -displacement_table: tetra.m has 4 vertices, the standard "
-      "std.m has 8\n");
+  EXPECT_EQ(r.out, "on shape = 5\non shape = 6\n");
+  EXPECT_EQ(r.err,
+            "gyrant -displacement_table: tetra.m has 4 vertices, the standard std.m has 8\n");
   EXPECT_FALSE(exists(dir, "table.csv"));
 }
 

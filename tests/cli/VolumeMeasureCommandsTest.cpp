@@ -145,9 +145,9 @@ TEST(VolumeCommand, ARatioWhoseGridCannotMeasureTheMeshIsRefused) {
     EXPECT_EQ(r.out.find("findVolume"), std::string::npos) << r.out;
     const std::string head = std::string("cannot measure the volume of ball.m with edge ratio ") +
                              ratio + ": its voxels of ";
-    const std::size_t at = r.out.find(head);
-    ASSERT_NE(at, std::string::npos) << r.out;
-    EXPECT_NEAR(std::atof(r.out.c_str() + at + head.size()), step, 1e-4 * step) << r.out;
+    const std::size_t at = r.err.find(head);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_NEAR(std::atof(r.err.c_str() + at + head.size()), step, 1e-4 * step) << r.err;
     const std::string extentText = "across its smallest extent, ";
     const std::size_t e = r.out.find(extentText);
     ASSERT_NE(e, std::string::npos) << r.out;

@@ -157,7 +157,7 @@ TEST(FibreCrossings, DuplicateEndPointsEndTheRunOnlyWhereAMeshIsChosen) {
     s.addFibre({Point(-1.3, 0, 0), Point(-1.3, 0, 0), Point(-1.2, 0, 0)});
     s.prepare();
     EXPECT_EXIT_PRINTING(s.cc->compute_fiber_crossings(), 1,
-                         "on level 0\nduplicate end points in fiber file\n");
+                         "duplicate end points in fiber file\n");
   }
   TwoBalls s;
   s.addFibre({Point(0, 5, 0), Point(0, 5, 0), Point(0, 5.1, 0)});

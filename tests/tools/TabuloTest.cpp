@@ -18,13 +18,19 @@ using toolrun::ScratchDir;
 
 namespace {
 
-// A refused run printed `printed`: its progress lines on standard output,
-// the refusal, the last line, on standard error.
+// A refused run printed the lines of `printed`: its progress lines on
+// standard output, the refusals (led by "tabulo ") on standard error.
 void expectRefusal(const Outcome& o, const std::string& printed) {
-  const std::size_t cut = printed.size() < 2 ? std::string::npos : printed.rfind('\n', printed.size() - 2);
-  const std::size_t at = cut == std::string::npos ? 0 : cut + 1;
-  EXPECT_EQ(o.out, printed.substr(0, at));
-  EXPECT_EQ(o.err, printed.substr(at));
+  std::string out, err;
+  std::size_t at = 0;
+  while (at < printed.size()) {
+    const std::size_t end = std::min(printed.find('\n', at), printed.size() - 1) + 1;
+    const std::string line = printed.substr(at, end - at);
+    (line.rfind("tabulo ", 0) == 0 ? err : out) += line;
+    at = end;
+  }
+  EXPECT_EQ(o.out, out);
+  EXPECT_EQ(o.err, err);
 }
 
 const std::string tabulo = TABULO_BIN;
@@ -350,7 +356,7 @@ TEST(Tabulo, UnusableFilesAreNamedAndTheOutputIsLeftAlone) {
        "array size = 2\nN = 2\ntabulo -std: error opening none.raw\n"},
       {"first data file a folder",
        {"-mean", "-float", "sub", "a.raw", "old.raw"},
-       "tabulo -mean: error opening sub\n"},
+       "tabulo -mean: sub: not a regular file\ntabulo -mean: error opening sub\n"},
       // Twice the bytes of the other file: most likely 64-bit floats.
       {"later data file shorter",
        {"-mean", "-float", "a.raw", "short.raw", "old.raw"},

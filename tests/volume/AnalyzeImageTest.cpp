@@ -385,7 +385,7 @@ TEST(AnalyzeImage, FailuresEndTheRunWithTheirStatus) {
   floatArray3D v(2, 2, 2);
   const std::string lost = dir / "no/such/a.img";
   EXPECT_EXIT_SAYING(FileIO_3D::write_bin_usi(v, lost, dir / "a.hdr", 1, &w), 1,
-                     "Error opening  " + lost + "!!!\n");
+                     "Error opening  " + lost + ": No such file or directory!!!\n");
   const std::string lostHeader = dir / "no/such/a.hdr";
   EXPECT_EXIT_SAYING(FileIO_3D::write_bin_uc(v, dir / "a.img", lostHeader, &w), 1,
                      "unable to create: " + lostHeader + "\n");
