@@ -212,9 +212,10 @@ int runProjectLandmarks(CommandContext& context) {
         const std::string lacking = missingElement(target, location);
         if (!lacking.empty()) {
           refuseInput(stderr,
-                      "%s has no %s, on which %s places point %d of level %d of %s: the new "
-                      "mesh must be numbered as the standard one\n",
-                      args.str(4), lacking.c_str(), args.str(3), i, l, args.str(2));
+                      "%s has no %s (point %d of level %d of %s lies on %s of %s): the new mesh "
+                      "must be numbered as the standard mesh\n",
+                      args.str(4), lacking.c_str(), i, l, args.str(2), lacking.c_str(),
+                      args.str(3));
         }
         landmarks.set_point(l, c, i, target.apply_coords(location, nullptr));
       }

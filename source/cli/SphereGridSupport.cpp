@@ -13,7 +13,7 @@ namespace gyrant {
 int bandwidthArgument(const Args& args, int i) {
   const int bw = args.integer(i);
   if (bw < 2 || bw > kLargestBandwidth)
-    args.refuseValue(i, "a bandwidth from 2 to " + std::to_string(kLargestBandwidth));
+    args.refuseValue(i, "between 2 and " + std::to_string(kLargestBandwidth));
   // Every bandwidth command builds the regular sphere of 4 bw^2 vertices.
   requireBandwidthMemory(bw);
   return bw;

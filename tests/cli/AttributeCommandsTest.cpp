@@ -269,7 +269,7 @@ TEST(ResetPolesList, BandwidthOutOfRangeIsRefused) {
     writeText(dir, "list.txt", "a.raw\n");
     const RunResult r = gyrant(dir, {"-reset_poles_list", bw, "list.txt", "out.txt"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "gyrant -reset_poles_list: argument 1 (bw) '" + std::string(bw) +
+    EXPECT_EQ(r.err, "gyrant -reset_poles_list: argument 1 (bandwidth) '" + std::string(bw) +
                          "' must be between 1 and 23170\n");
     EXPECT_FALSE(exists(dir, "out.txt"));
   }

@@ -324,8 +324,8 @@ inline void expectOutputRefusedBeforeAnyWork(InputWriter writeInputs,
   EXPECT_EQ(entries(dir), before);
 }
 
-// The command ends with status 1, `message` (when not empty) as the last line
-// on standard output, and writes nothing.
+// The command ends with status 1, `message` (when not empty) as the end of
+// the last line on standard error (after the run's name), and writes nothing.
 inline void expectRefusedWithLastLine(InputWriter writeInputs, const std::vector<std::string>& args,
                                       const std::string& message) {
   SCOPED_TRACE(join(args));

@@ -226,7 +226,9 @@ TEST(ProjectLandmarks, ANewMeshWithoutTheLocatedFaceEndsWithStatus1) {
         writeText(dir, "tetra.m", kTetra);
         writeCurve(dir, "lm.ucf", {{1, 0.2, 0.7}});
       },
-      {"-project_landmarks", "lm.ucf", "cube.m", "tetra.m", "out.ucf"}, "bad face 12");
+      {"-project_landmarks", "lm.ucf", "cube.m", "tetra.m", "out.ucf"},
+      "tetra.m has no face 12 (point 0 of level 0 of lm.ucf lies on face 12 of cube.m): the new "
+      "mesh must be numbered as the standard mesh");
 }
 
 // The closed cube [-2, 2]^3 on a unit grid: every unit square of a side split
@@ -442,7 +444,7 @@ TEST(SegmentByCurve, ABandwidthTheSegmentationRefusesWritesNoMask) {
         writeCurve(dir, "circle.ucf", polarCircle(16));
       },
       {"-segment_by_curve", "1", "sphere.m", "circle.ucf", "mask.raw"},
-      "segment_regular_by_curve: bandwidth 1 is below 2");
+      "argument 1 (bw) '1' must be between 2 and 16383");
 }
 
 }  // namespace

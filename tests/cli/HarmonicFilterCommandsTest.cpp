@@ -90,7 +90,7 @@ TEST(RotateAttribute, BadAnglesOrMissingFilesAreRefusedWithoutOutput) {
       "short.raw holds 100 values, 256 (or 258 with the poles) needed at bandwidth 8");
   // The transform takes powers of two from 4 to 1024 only.
   expectRefusedWithLastLine(inputs, {"-rotate_attribute", "6", "in.raw", "two.txt", "o.raw"},
-                            "argument 1 (bandwidth) '6' must be a power of two from 4 to 1024, a "
+                            "argument 1 (bw) '6' must be a power of two from 4 to 1024, a "
                             "bandwidth of the spherical-harmonic transform");
 }
 

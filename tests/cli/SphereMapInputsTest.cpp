@@ -416,7 +416,7 @@ TEST(SphereMapInputs, ShortGridArraysAreRefusedBeforeAnyWorkNamingTheStepThatGiv
     EXPECT_EQ(r.status, 1) << r.out;
     // The refusal is the last line and comes before any set-up line.
     ASSERT_GE(r.err.size(), c.message.size()) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - c.message.size()), c.message) << r.out;
+    EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << r.err;
     EXPECT_FALSE(contains(r.out, "boundary")) << r.out;
     EXPECT_EQ(entries(dir), before);
   }
@@ -506,7 +506,7 @@ TEST(SphereMapInputs, GridArraysOfAnyOtherLengthAreRefusedNamingBothCounts) {
       const RunResult r = gyrant(dir, args);
       EXPECT_EQ(r.status, 1) << r.out;
       ASSERT_GE(r.err.size(), message.size()) << r.out;
-      EXPECT_EQ(r.out.substr(r.out.size() - message.size()), message) << r.out;
+      EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message) << r.err;
       EXPECT_EQ(entries(dir), before);
     }
   }

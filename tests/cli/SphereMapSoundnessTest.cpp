@@ -248,10 +248,14 @@ TEST(SphereMappers, AMapThatTurnsFacesOverIsRefusedAndNothingIsWritten) {
                 [](int, Point p) { return Point(50 * p.x, 60 * p.y, 40 * p.z); });
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 1);
+    // The refusal is the last line on standard error (after the descent's
+    // energies, which -conformal prints there).
+    const std::size_t last = r.err.rfind('\n', r.err.size() - 2);
+    const std::size_t line = last == std::string::npos ? 0 : last + 1;
     int turned = 0, faces = 0;
     const std::string lead = "gyrant " + args.front() + ": ";
-    ASSERT_EQ(r.err.compare(0, lead.size(), lead), 0) << r.err;
-    ASSERT_EQ(std::sscanf(r.err.c_str() + lead.size(),
+    ASSERT_EQ(r.err.compare(line, lead.size(), lead), 0) << r.err.substr(line);
+    ASSERT_EQ(std::sscanf(r.err.c_str() + line + lead.size(),
                           "in.m: the spherical map turns %d of %d faces over\n", &turned, &faces),
               2)
         << r.err;
