@@ -49,7 +49,7 @@ bool isOpenGridCount(unsigned long long count);
 // a float64 file, a text file given in a raw's place). Where `count` is an
 // open grid count (isOpenGridCount), a file of `count` + 2 values (the
 // closed grid's array) is taken too, and its first `count` values are
-// read. Ends the run with status 1 on standard output unless the open
+// read. Ends the run with status 1 (on standard error) unless the open
 // file, from its current position, holds such a count: "%s is empty\n",
 // the .npy refusal (core/RawFormat.h), "array file %s holds fewer than %zu
 // values\n", or "array file " and rawCountProblem's line.
@@ -69,7 +69,7 @@ float* read_array(const char* path, int& n);
 // or a line that is not a file name ("list.txt line 1 is not a file name":
 // a byte no name is made of, or blank-separated fields that name no file, as
 // a mesh or a raw array given in a list's place holds) ends the run with
-// status 1, the message on standard output.
+// status 1, the message on standard error.
 std::vector<std::string> checkedListNames(const char* listPath, std::string_view text);
 
 // One array of `count` values per entry of the list; n receives the number

@@ -14,8 +14,8 @@
 
 namespace gyrant {
 
-using Tessary::refuseInput;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::ucfmesh;
 using Tessary::Vertex;

@@ -14,8 +14,8 @@
 
 namespace gyrant {
 
-using Tessary::refuseInput;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::replaceColour;
 using Tessary::Solid;
 using Tessary::Vertex;

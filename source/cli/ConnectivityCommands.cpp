@@ -26,8 +26,8 @@
 namespace gyrant {
 
 using Tessary::CC;
-using Tessary::refuseInput;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::ucfmesh;
 

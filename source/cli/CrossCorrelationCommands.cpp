@@ -22,9 +22,9 @@
 namespace gyrant {
 
 using Tessary::CrossCor;
-using Tessary::refuseInput;
 using Tessary::FST;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 
 namespace {

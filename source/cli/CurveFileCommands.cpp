@@ -18,8 +18,8 @@
 
 namespace gyrant {
 
-using Tessary::refuseInput;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::ucfmesh;
 using Tessary::Vertex;
@@ -186,7 +186,7 @@ int runGeneral2Ucf(CommandContext& context) {
     // A curve counts its points in an int.
     if (count > INT_MAX)
       refuseInput(stderr, "first vertex %i and last vertex %i span more than %i points\n", first,
-              last, INT_MAX);
+                  last, INT_MAX);
   }
   std::vector<Point> points(static_cast<std::size_t>(count));
   std::size_t next = 0;
@@ -294,10 +294,11 @@ int runSmoothUcf(CommandContext& context) {
       for (int k = 0; k < set.point_num[l][c]; ++k)
         if (!std::isfinite(set.x_data[l][c][k]) || !std::isfinite(set.y_data[l][c][k]) ||
             !std::isfinite(set.z_data[l][c][k]))
-          refuseInput(stderr,
-                  "the smoothed curve is not finite at level %i, contour %i, point %i: step size "
-                  "%s is too large\n",
-                  l, c, k, args.str(3));
+          refuseInput(
+              stderr,
+              "the smoothed curve is not finite at level %i, contour %i, point %i: step size "
+              "%s is too large\n",
+              l, c, k, args.str(3));
   set.print(args.str(5));
   return 0;
 }

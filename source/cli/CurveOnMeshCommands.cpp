@@ -26,9 +26,9 @@
 namespace gyrant {
 
 using Tessary::CurvatureMatrixVertexTrait;
-using Tessary::refuseInput;
 using Tessary::NearestVertexIndex;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::ucfmesh;
 using Tessary::Vertex;
@@ -184,13 +184,11 @@ std::string missingElement(const Solid& mesh, const Tessary::Vector4& location) 
   const int a = static_cast<int>(std::lround(location[1]));
   const int b = static_cast<int>(std::lround(location[2]));
   switch (static_cast<int>(std::lround(location[0]))) {
-    case 1:
-      return mesh.idVertex(a) != nullptr ? "" : "vertex " + std::to_string(a);
+    case 1: return mesh.idVertex(a) != nullptr ? "" : "vertex " + std::to_string(a);
     case 2:
       return mesh.idEdge(a, b) != nullptr ? ""
                                           : "edge " + std::to_string(a) + "-" + std::to_string(b);
-    default:
-      return mesh.idFace(a) != nullptr ? "" : "face " + std::to_string(a);
+    default: return mesh.idFace(a) != nullptr ? "" : "face " + std::to_string(a);
   }
 }
 

@@ -20,8 +20,8 @@
 
 namespace gyrant {
 
-using Tessary::refuseInput;
 using Tessary::Matrix;
+using Tessary::refuseInput;
 
 namespace {
 

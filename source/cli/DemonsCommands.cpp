@@ -19,9 +19,9 @@
 namespace gyrant {
 
 using Tessary::DemonsChannel;
-using Tessary::refuseInput;
 using Tessary::MultiMapDemonsInput;
 using Tessary::MultiMapDemonsSettings;
+using Tessary::refuseInput;
 
 namespace {
 

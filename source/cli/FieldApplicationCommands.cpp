@@ -16,9 +16,9 @@
 
 namespace gyrant {
 
-using Tessary::refuseInput;
 using Tessary::floatArray3D;
 using Tessary::Grid3D;
+using Tessary::refuseInput;
 
 namespace {
 

@@ -74,9 +74,9 @@ int runGausssmoothAttribute(CommandContext& context) {
 }  // namespace
 
 using Tessary::CrossCor;
-using Tessary::refuseInput;
 using Tessary::FST;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::Vertex;
 

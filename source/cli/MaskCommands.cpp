@@ -18,10 +18,10 @@
 
 namespace gyrant {
 
-using Tessary::refuseInput;
 using Tessary::FileIO_3D;
 using Tessary::floatArray3D;
 using Tessary::Grid3D;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::Volume;
 

@@ -31,8 +31,8 @@ namespace gyrant {
 using Tessary::Edge;
 using Tessary::endRun;
 using Tessary::Face;
-using Tessary::refuseInput;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::Vertex;
 

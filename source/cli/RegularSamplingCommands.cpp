@@ -22,9 +22,9 @@
 namespace gyrant {
 
 using Tessary::Face;
-using Tessary::refuseInput;
 using Tessary::FastSampling;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::Vertex;
 
@@ -78,6 +78,7 @@ int runRegularSample(CommandContext& context) {
   Solid& map = context.readMesh(1, 3);
   requireSphereMap(map, args.str(3), SphereMapUse::kFaces);
   Solid& surface = context.readMesh(2, 4);
+  requireMapIdsOn(map, args.str(3), surface, args.str(4));
   const Point center = surface.center_mass();
   Solid& grid = context.mesh(8);
   grid.generate_regular_sphere(bw, 0, 0);

@@ -17,8 +17,8 @@
 
 namespace gyrant {
 
-using Tessary::refuseInput;
 using Tessary::MetricCostMeshes;
+using Tessary::refuseInput;
 using Tessary::SingleMapDemonsInput;
 using Tessary::SingleMapDemonsSettings;
 using Tessary::Solid;

@@ -14,9 +14,9 @@
 
 namespace gyrant {
 
-using Tessary::refuseInput;
 using Tessary::Grid3D;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::ucfmesh;
 

@@ -27,8 +27,9 @@ void requireBandwidthMemory(int bw) {
 int transformBandwidthArgument(const Args& args, int i) {
   const int bw = args.integer(i);
   if (!Tessary::supportedBandwidth(bw))
-    args.refuseValue(i, "a power of two from 4 to 1024, a bandwidth of the spherical-harmonic "
-                        "transform");
+    args.refuseValue(i,
+                     "a power of two from 4 to 1024, a bandwidth of the spherical-harmonic "
+                     "transform");
   return bw;
 }
 

@@ -16,9 +16,9 @@
 
 namespace gyrant {
 
-using Tessary::refuseInput;
 using Tessary::NearestVertexIndex;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::Vector4;
 using Tessary::Vertex;

@@ -28,13 +28,13 @@
 namespace gyrant {
 
 using Tessary::BrumeRoutines;
-using Tessary::refuseInput;
 using Tessary::FastSampling;
 using Tessary::Field2Matrix;
 using Tessary::FundForm;
 using Tessary::MetricMean;
 using Tessary::MetricTensorMismatch;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::SurfRecon;
 using Tessary::Vertex;
@@ -135,6 +135,16 @@ int runAverageMetric(CommandContext& context) {
       Tessary::refuseInput(stderr,
                            "array %s has different length than first input: %zu values, %s %zu\n",
                            args.str(2 + k), count, args.str(2), L);
+    // The mean is taken among positive-definite tensors (g11, g12, g22).
+    const std::vector<float>& m = files.back();
+    for (std::size_t v = 0; v < V; ++v) {
+      const double g11 = m[3 * v], g12 = m[3 * v + 1], g22 = m[3 * v + 2];
+      if (!(g11 > 0.0 && g11 * g22 - g12 * g12 > 0.0 && std::isfinite(g11 * g22)))
+        Tessary::refuseInput(stderr,
+                             "%s: the metric tensor of sample %zu (%g %g %g) is not positive "
+                             "definite\n",
+                             args.str(2 + k), v, g11, g12, g22);
+    }
   }
   std::puts("done reading");
   std::vector<Point> samples(static_cast<std::size_t>(N));
@@ -294,6 +304,7 @@ int runTestFundForm(CommandContext& context) {
   Solid& sphere = context.readMesh(8, 3);
   requireSphereMap(sphere, args.str(3), SphereMapUse::kFaces);
   Solid& samples = context.readMesh(2, 4);
+  requireMapIdsOn(sphere, args.str(3), surface, args.str(2));
   FastSampling sampler(&sphere, &samples, &surface);
   sampler.coordinate_mode = true;
   sampler.Process();

@@ -15,8 +15,8 @@
 
 namespace gyrant {
 
-using Tessary::refuseInput;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::Vertex;
 

@@ -67,7 +67,7 @@ void CC::alloc_facegrids() {
 double CC::interpolate_min(int mesh, const Point& p, bool upper) const {
   if (mesh != 0 && mesh != 1)
     refuseInput(stderr,
-            "invalid mesh index in CC::interpolate_min\ncurrently allowed values: 0,1\n");
+                "invalid mesh index in CC::interpolate_min\ncurrently allowed values: 0,1\n");
   if (!m_sd_grid[mesh]) throw std::logic_error("no signed-distance volume for this mesh");
   const Grid3D& g = *m_sd_grid[mesh];
   const floatArray3D& v = *m_sd_values[mesh];

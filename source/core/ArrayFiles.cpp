@@ -22,10 +22,10 @@
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 
-using Tessary::refuseInput;
 using Tessary::inputFileProblem;
 using Tessary::openInputFile;
 using Tessary::openInputStream;
+using Tessary::refuseInput;
 
 namespace {
 

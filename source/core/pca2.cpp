@@ -20,8 +20,7 @@ bool isOption(char option, char letter) {
 [[noreturn]] void badOption(char option) {
   std::printf("Option: %c\n", option);
   Tessary::refuseInput(
-      stderr,
-      "For option, please type R, V, or S\n(upper or lower case).\nExiting to system.\n");
+      stderr, "For option, please type R, V, or S\n(upper or lower case).\nExiting to system.\n");
 }
 
 // Column means; an empty data set has mean 0 rather than 0/0.

@@ -23,7 +23,8 @@ Point Solid::apply_coords(Vector4 location, int* nearest) const {
     case 2: {
       const int a = round_to_int(location[1]);
       const int b = round_to_int(location[2]);
-      if (a == 0 || b == 0) refuseInput(stderr, "in Solid:: apply_coords edge id = 0, impossible\n");
+      if (a == 0 || b == 0)
+        refuseInput(stderr, "in Solid:: apply_coords edge id = 0, impossible\n");
       const Vertex* va = idVertex(a);
       const Vertex* vb = idVertex(b);
       if (!idEdge(a, b) || !va || !vb) refuseInput(stderr, "bad edge %i %i\n", a, b);

@@ -220,7 +220,8 @@ void SurfRecon::initialize(Solid* surface) {
       const Point a = qv->point - p;
       const Point b = p - ov->point;
       const Point c = qv->point - ov->point;
-      if (a * a < 1e-10 || b * b < 1e-10 || c * c < 1e-10) refuseInput(stderr, "zero edge length\n");
+      if (a * a < 1e-10 || b * b < 1e-10 || c * c < 1e-10)
+        refuseInput(stderr, "zero edge length\n");
       HalfEdge* e = surface->idHalfedge(v->id, qv->id);
       if (!e)
         throw std::out_of_range("SurfRecon: the surface has no edge " + std::to_string(v->id) +

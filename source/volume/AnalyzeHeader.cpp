@@ -483,15 +483,16 @@ void recordGridStart(dsr& h, const Grid3D& grid, long xPad, long yPad, long zPad
   }
   if (!fits)
     refuseInput(stderr,
-            "cannot write %s: its first voxel at %g %g %g is not a whole number of voxels from "
-            "the origin within the header's range\n",
-            path.c_str(), starts[0], starts[1], starts[2]);
+                "cannot write %s: its first voxel at %g %g %g is not a whole number of voxels from "
+                "the origin within the header's range\n",
+                path.c_str(), starts[0], starts[1], starts[2]);
   if (origin[0] == 1 && origin[1] == 1 && origin[2] == 1) return;
   if (origin[0] == 0 && origin[1] == 0 && origin[2] == 0)
-    refuseInput(stderr,
-            "cannot write %s: a first voxel one voxel from the origin along every axis cannot be "
-            "recorded in its header\n",
-            path.c_str());
+    refuseInput(
+        stderr,
+        "cannot write %s: a first voxel one voxel from the origin along every axis cannot be "
+        "recorded in its header\n",
+        path.c_str());
   for (int a = 0; a < 3; ++a) std::memcpy(h.hist.originator + 2 * a, &origin[a], sizeof origin[a]);
 }
 

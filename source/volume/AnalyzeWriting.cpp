@@ -30,7 +30,8 @@ using transfer::Box;
 
 std::FILE* openImageForWriting(const std::string& path) {
   std::FILE* file = openOutput(path, "wb");
-  if (file == nullptr) refuseInput(stderr, "Error opening  %s!!!\n", openCause(path, errno).c_str());
+  if (file == nullptr)
+    refuseInput(stderr, "Error opening  %s!!!\n", openCause(path, errno).c_str());
   return file;
 }
 
@@ -288,7 +289,7 @@ void FileIO_3D::write_bin_ssi(floatArray3D& vol, const std::string& imageFile,
   const float s = smallestStep(*grid);
   if (!(s > 0.0f) || !std::isfinite(s))
     refuseInput(stderr, "cannot write %s: the smallest voxel size %g is not positive\n",
-            imageFile.c_str(), s);
+                imageFile.c_str(), s);
   std::FILE* file = openImageForWriting(imageFile);
   const Box box = gridBox(*grid);
   GYRANT_CHECK(covers(vol, box));

@@ -198,7 +198,8 @@ TEST_F(ArgsDeathTest, MissingArgumentOfACommandWithNeitherIsOneLineNamingIt) {
   args.setCommand(bare);
   EXPECT_EXIT(args.str(2), ::testing::ExitedWithCode(1), "^gyrant -bare: too few arguments\n$");
   Args noCommand(a.argc(), a.argv());
-  EXPECT_EXIT(noCommand.str(2), ::testing::ExitedWithCode(1), "^gyrant -bare: too few arguments\n$");
+  EXPECT_EXIT(noCommand.str(2), ::testing::ExitedWithCode(1),
+              "^gyrant -bare: too few arguments\n$");
 }
 
 TEST(RunCommand, ChecksTheCountBeforeTheBodyAndReportsAnUnbuiltBody) {

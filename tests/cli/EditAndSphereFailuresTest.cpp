@@ -118,8 +118,7 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
        "argument 1 (bandwidth) '1' must be between 2 and 16383"},
       // Numbers out of range.
       {{"-regularsphere", "1", "s.m"}, "argument 1 (bw) '1' must be between 2 and 16383"},
-      {{"-regularsphere", "20000", "s.m"},
-       "argument 1 (bw) '20000' must be between 2 and 16383"},
+      {{"-regularsphere", "20000", "s.m"}, "argument 1 (bw) '20000' must be between 2 and 16383"},
       {{"-subsample_regular", "0", "2", "sphere2.m", "out.m"},
        "argument 1 (bw1) '0' must be between 2 and 16383"},
       {{"-subsample_regular", "2", "4", "sphere2.m", "out.m"},

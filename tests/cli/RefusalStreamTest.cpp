@@ -20,6 +20,7 @@
 
 #include "cli/CommandFixtures.h"
 #include "cli/CommandTable.h"
+#include "cli/SphereFixtures.h"
 #include "cli/UcfTextFixtures.h"
 
 namespace refusalStreamTest {
@@ -46,10 +47,8 @@ bool isArrayKind(FileKind k) {
     case FileKind::MetricTensors:
     case FileKind::SparseMatrix:
     case FileKind::Eigenvalues:
-    case FileKind::Weights:
-      return true;
-    default:
-      return false;
+    case FileKind::Weights: return true;
+    default: return false;
   }
 }
 
@@ -263,6 +262,70 @@ TEST(RefusalStream, EveryRefusalIsLedOnStandardErrorShare2) {
 }
 TEST(RefusalStream, EveryRefusalIsLedOnStandardErrorShare3) {
   EXPECT_GT(expectRefusalsRouted(3, 4), 0);
+}
+
+// What a computation or a routine deep in a word refuses is said in the
+// word's terms, after its lead: the argument by its place and name, or the
+// file whose content the word cannot use.
+TEST(RefusalCauses, AreToldInTheWordsTermsNamingTheArgumentOrTheFile) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // all of standard error
+  };
+  const std::string ucfHeader =
+      "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n";
+  const std::vector<Case> cases = {
+      {{"-FST", "6", "cube.m", "o.m"},
+       "gyrant -FST: argument 1 (bw) '6' must be a power of two from 4 to 1024, a bandwidth of "
+       "the spherical-harmonic transform\n"},
+      {{"-crosscor", "6", "cube.m", "cube.m", "o.m"},
+       "gyrant -crosscor: argument 1 (bw) '6' must be a power of two from 4 to 1024, a bandwidth "
+       "of the spherical-harmonic transform\n"},
+      {{"-regularsphere", "0", "o.m"},
+       "gyrant -regularsphere: argument 1 (bw) '0' must be between 2 and 16383\n"},
+      {{"-close_spherical_shape", "1", "cube.m", "o.m"},
+       "gyrant -close_spherical_shape: argument 1 (bandwidth) '1' must be between 2 and 16383\n"},
+      {{"-segment_by_curve", "0", "cube.m", "lines.ucf", "o.raw"},
+       "gyrant -segment_by_curve: argument 1 (bw) '0' must be between 2 and 16383\n"},
+      {{"-average_metric", "zero.raw", "zero.raw", "o.raw"},
+       "gyrant -average_metric: zero.raw: the metric tensor of sample 0 (0 0 0) is not positive "
+       "definite\n"},
+      {{"-ucf_interp_levels", "gap.ucf", "2", "0", "o.ucf"},
+       "gyrant -ucf_interp_levels: gap.ucf: level 1 holds no contour to interpolate\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    writeText(dir, "cube.m", cubeText());
+    writeCurve(dir, "lines.ucf", {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}});
+    writeFloats(dir, "zero.raw", {0, 0, 0});
+    writeText(dir, "gap.ucf",
+              ucfHeader +
+                  "<levels>\n2\n<level number=>\n0\n<point_num=>\n4\n<contour_data=>\n0 0 0\n1 "
+                  "0 0\n1 1 0\n0 1 0\n<end of level>\n<level number=>\n1\n<end of "
+                  "level>\n<end>\n");
+    const std::map<std::string, std::string> before = contents(dir);
+    const RunResult r = clitest::gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(contents(dir), before);
+  }
+}
+
+// A spherical map and the surface it samples share their ids: the run names
+// the element the surface lacks and both files.
+TEST(RefusalCauses, ASurfaceWithoutItsMapsIdsIsNamedWithTheMap) {
+  TempDir dir;
+  writeText(dir, "tetra.m", kTetra);
+  writeSphere(dir, "sphere.m", 2, true);
+  const RunResult r = clitest::gyrant(dir, {"-regularsample", "2", "sphere.m", "tetra.m", "o.m"});
+  EXPECT_EQ(r.status, 1);
+  const std::string tail =
+      ", a corner of its spherical map sphere.m: the two must share their vertex and face ids\n";
+  ASSERT_GT(r.err.size(), tail.size()) << r.err;
+  EXPECT_EQ(r.err.rfind("gyrant -regularsample: tetra.m has no vertex ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+  EXPECT_EQ(r.out.find("does not match"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -370,14 +370,15 @@ TEST(SphereParamCommands, ADescentThatCannotStartNamesTheMeshFile) {
   const std::vector<Case> cases = {
       {"point.m", icosahedronText(0.0, {1, 2, 3}), "point.m has 20 faces of no area (faces 1, "},
       {"long.m", meshText(stretched, icosahedronFaces()),
-       "-spheremaptest: mesh long.m: voxel grid of "}};
+       "gyrant -spheremaptest: mesh long.m: voxel grid of "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mesh);
     TempDir dir;
     writeText(dir, c.mesh, c.text);
     const RunResult r = gyrant(dir, {"-spheremaptest", c.mesh, "out.m"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE((r.out + r.err).find(c.told), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(r.out.find(c.told), std::string::npos) << r.out;
     EXPECT_FALSE(exists(dir, "out.m"));
   }
 }

@@ -463,8 +463,8 @@ TEST_F(UcfFileDeathTest, WritersThatCannotCreateTheirFileEndTheRun) {
   const std::string path = tempPath("no-such-dir/out.ucf");
   SampleSet sample;
   // The writer's own line, then the cause the end of the run adds.
-  const std::string said = "ERROR: Can't open file " + path + "\ncan't write " + path +
-                           ": No such file or directory\n";
+  const std::string said =
+      "ERROR: Can't open file " + path + "\ncan't write " + path + ": No such file or directory\n";
   EXPECT_EXIT_PRINTING(sample.set.print(path.c_str()), 1, said);
   sample.set.total_points = 5;
   EXPECT_EXIT_PRINTING(sample.set.print_att(path.c_str()), 1, said);

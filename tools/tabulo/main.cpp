@@ -58,7 +58,8 @@ long long countValues(const char* path) {
   std::fclose(f);
   // An empty file is the usual product of a failed earlier step, not data.
   if (info.st_size == 0) {
-    std::fprintf(stderr, "%s%s\n", Tessary::inputRefusalLead(), Tessary::fileIs(path, "empty").c_str());
+    std::fprintf(stderr, "%s%s\n", Tessary::inputRefusalLead(),
+                 Tessary::fileIs(path, "empty").c_str());
     return -1;
   }
   if (!format.empty()) {
@@ -68,7 +69,7 @@ long long countValues(const char* path) {
   // A trailing partial value is a cut or foreign file, not data to drop.
   if (info.st_size % 4 != 0) {
     std::fprintf(stderr, "%serror reading %s: %lld bytes, not a whole number of 4-byte values\n",
-                Tessary::inputRefusalLead(), path, static_cast<long long>(info.st_size));
+                 Tessary::inputRefusalLead(), path, static_cast<long long>(info.st_size));
     return -1;
   }
   return static_cast<long long>(info.st_size) / 4;
@@ -104,7 +105,8 @@ bool readValues(const char* path, bool integers, const char* first, Values& valu
   const long long bytes = static_cast<long long>(info.st_size);
   if (bytes == 0) {
     std::fclose(f);
-    std::fprintf(stderr, "%s%s\n", Tessary::inputRefusalLead(), Tessary::fileIs(path, "empty").c_str());
+    std::fprintf(stderr, "%s%s\n", Tessary::inputRefusalLead(),
+                 Tessary::fileIs(path, "empty").c_str());
     return false;
   }
   const std::string format = Tessary::rawFormatProblem(f, path);
@@ -116,7 +118,7 @@ bool readValues(const char* path, bool integers, const char* first, Values& valu
   if (bytes % 4 != 0) {
     std::fclose(f);
     std::fprintf(stderr, "%serror reading %s: %lld bytes, not a whole number of 4-byte values\n",
-                Tessary::inputRefusalLead(), path, bytes);
+                 Tessary::inputRefusalLead(), path, bytes);
     return false;
   }
   if (static_cast<unsigned long long>(bytes / 4) != count) {
@@ -134,8 +136,8 @@ bool readValues(const char* path, bool integers, const char* first, Values& valu
           ": the first file holds twice the bytes, as a file of 64-bit floats does (raw "
           "files hold 32-bit floats)";
     std::fprintf(stderr, "%serror reading %s: %s than %s (%lld values, not %zu)%s\n",
-                Tessary::inputRefusalLead(), path, held / 4 < count ? "shorter" : "longer", first,
-                bytes / 4, count, doubled);
+                 Tessary::inputRefusalLead(), path, held / 4 < count ? "shorter" : "longer", first,
+                 bytes / 4, count, doubled);
     return false;
   }
   std::size_t got = 0;
@@ -149,7 +151,8 @@ bool readValues(const char* path, bool integers, const char* first, Values& valu
   }
   std::fclose(f);
   if (got < count) {
-    std::fprintf(stderr, "%serror reading %s: shorter than %s\n", Tessary::inputRefusalLead(), path, first);
+    std::fprintf(stderr, "%serror reading %s: shorter than %s\n", Tessary::inputRefusalLead(), path,
+                 first);
     return false;
   }
   return true;
