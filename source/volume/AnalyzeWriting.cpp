@@ -567,10 +567,9 @@ void FileIO_3D::make_header_double(const floatArray3D& vol, const std::string& h
 }
 
 void FileIO_3D::writeImageSeg3D(const floatArray3D&, long) {
-  std::printf(
-      "Use  write_ascii( A, str ) or write_ascii( A, str, number ) with str = \"u_seg\" \n");
-  std::printf("Exiting...\n");
-  endRun(1);
+  refuseInput(stderr,
+              "Use  write_ascii( A, str ) or write_ascii( A, str, number ) with str = \"u_seg\" "
+              "\nExiting...\n");
 }
 
 }  // namespace Tessary

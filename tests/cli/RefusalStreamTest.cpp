@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "cli/CommandTable.h"
 #include "cli/SphereFixtures.h"
 #include "cli/UcfTextFixtures.h"
+#include "cli/VolumeCommandFixtures.h"
 
 namespace refusalStreamTest {
 
@@ -326,6 +328,33 @@ TEST(RefusalCauses, ASurfaceWithoutItsMapsIdsIsNamedWithTheMap) {
   EXPECT_EQ(r.err.rfind("gyrant -regularsample: tetra.m has no vertex ", 0), 0u) << r.err;
   EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
   EXPECT_EQ(r.out.find("does not match"), std::string::npos) << r.out;
+}
+
+// An image whose header is there but whose voxel file is not is an input
+// that cannot be opened: status 1, as for any other.
+TEST(RefusalCauses, AnImageWithoutItsVoxelFileEndsWithStatus1) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"-vol_surf_interp", "cube.m", "lone.hdr", "o.raw"},
+      {"-keep_biggest_piece_mask", "lone.hdr", "1", "o.hdr"},
+      {"-apply_field", "cube.m", "lone.hdr", "lone.hdr", "lone.hdr", "o.m"},
+  };
+  for (const std::vector<std::string>& args : lines) {
+    SCOPED_TRACE(join(args));
+    TempDir dir;
+    writeText(dir, "cube.m", cubeText());
+    writeImage(dir, "lone.img", {3, 3, 3}, {1.0f, 1.0f, 1.0f},
+               [](long, long, long) { return 1.0; });
+    ASSERT_EQ(std::remove(pathIn(dir, "lone.img").c_str()), 0);
+    const std::map<std::string, std::string> before = contents(dir);
+    const RunResult r = clitest::gyrant(dir, args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string said =
+        "gyrant " + args[0] + ": Error reading lone.img: No such file or directory!!!\n";
+    ASSERT_GE(r.err.size(), said.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - said.size()), said);
+    EXPECT_EQ(r.err.rfind("gyrant " + args[0] + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(contents(dir), before);
+  }
 }
 
 }  // namespace

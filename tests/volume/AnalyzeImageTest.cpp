@@ -606,10 +606,23 @@ TEST(AnalyzeImage, SignedWriterThatCannotWriteSaysSoAfterItsLines) {
     return x == 3 && y == 1 && z == 20 ? -9.5 : 0.25 + 0.01 * (x + y + z);
   });
   Grid3D g = volfix::grid(kM, kN, kP);
-  EXPECT_EXIT_SAYING(FileIO_3D::write_bin_ssi(v, "/dev/full", dir / "f.hdr", 256, &g), 1,
-                     "write_bin_ssi() : MAX = 9.5, MIN = 0.25, max = 0.97, min = -9.5\n"
-                     "normalized\n:MAX = 2432, MIN = 64, max = 248.32, min = -2432\n"
-                     "WRITE: signed short: 2 byte ( 16 bit ) data.\n");
+  // The lines on standard output, the failure on standard error.
+  const std::string out = volfix::childStdout();
+  std::remove(out.c_str());
+  EXPECT_EXIT(
+      {
+        if (!std::freopen(out.c_str(), "w", stdout)) std::abort();
+        FileIO_3D::write_bin_ssi(v, "/dev/full", dir / "f.hdr", 256, &g);
+        std::exit(99);
+      },
+      ::testing::ExitedWithCode(1), "can't write /dev/full: No space left on device");
+  const std::string said = volfix::fileText(out);
+  EXPECT_NE(said.find("write_bin_ssi() : MAX = 9.5, MIN = 0.25, max = 0.97, min = -9.5\n"
+                      "normalized\n:MAX = 2432, MIN = 64, max = 248.32, min = -2432\n"
+                      "WRITE: signed short: 2 byte ( 16 bit ) data.\n"),
+            std::string::npos)
+      << said;
+  std::remove(out.c_str());
   // The failure itself, with the system's reason, goes to standard error.
   EXPECT_EXIT(FileIO_3D::write_bin_ssi(v, "/dev/full", dir / "f.hdr", 256, &g),
               ::testing::ExitedWithCode(1), "can't write /dev/full: No space left on device\n");
