@@ -395,10 +395,10 @@ void Args::refuseInputsReplacedBySideFiles(const Signature& s) const {
       if (::stat(argv_[j], &argStat) != 0) continue;
       if (argStat.st_dev != sideStat.st_dev || argStat.st_ino != sideStat.st_ino) continue;
       if (side == argv_[j])
-        Tessary::failRun(1, stderr, "gyrant %s writes %s, which is its input\n", command_->word,
+        Tessary::failRun(1, stderr, "gyrant %s: it writes %s, which is its input\n", command_->word,
                          side.c_str());
-      Tessary::failRun(1, stderr, "gyrant %s writes %s, which is its input %s\n", command_->word,
-                       side.c_str(), argv_[j]);
+      Tessary::failRun(1, stderr, "gyrant %s: it writes %s, which is its input %s\n",
+                       command_->word, side.c_str(), argv_[j]);
     }
   }
 }
