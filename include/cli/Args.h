@@ -87,6 +87,11 @@ class Args {
 
   char** argv() const { return argv_; }
 
+  // Refuses argument i, a value the scan admitted that the word cannot take
+  // (a bandwidth the transform does not have): "gyrant -FST: argument 1
+  // (bandwidth) '6' must be a power of two from 4 to 1024", status 1.
+  [[noreturn]] void refuseValue(int i, const std::string& need) const;
+
  private:
   [[noreturn]] void missing() const;
   // The usage, then `lacking` (a line naming what the command line lacks,

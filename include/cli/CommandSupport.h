@@ -4,7 +4,7 @@
 // Small pieces the command bodies share: files opened with a check, raw float
 // arrays read and written whole, mesh output that reports its file, and the
 // pairing of vertices between two meshes. Every failure prints one line on
-// standard output naming the file and ends the run with status 1.
+// standard error naming the file and ends the run with status 1.
 
 #include <cstddef>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #define GYRANT_CLI_CURVESUPPORT_H
 
 // Checks the curve commands share before they index one curve set by another
-// or by a fixed contour. Each failure prints one line on standard output
+// or by a fixed contour. Each failure prints one line on standard error
 // naming the file and ends the run with status 1.
 
 #include <string>

@@ -17,8 +17,8 @@ class Args;
 // Largest bandwidth whose closed sphere numbers its vertices and faces in an int.
 constexpr int kLargestBandwidth = 16383;
 
-// atoi of argument i as a bandwidth; outside 2 .. kLargestBandwidth:
-// "bandwidth %d is out of range\n" and status 1; one whose regular sphere
+// atoi of argument i as a bandwidth; outside 2 .. kLargestBandwidth the
+// argument is refused (Args::refuseValue), status 1; one whose regular sphere
 // would not fit in the machine's memory is refused too (core/MemoryBudget.h).
 int bandwidthArgument(const Args& args, int i);
 
@@ -27,7 +27,7 @@ int bandwidthArgument(const Args& args, int i);
 void requireBandwidthMemory(int bw);
 
 // atoi of argument i as a bandwidth of the spherical-harmonic transform (4,
-// 8, ..., 1024); any other: the transform's refusal and status 1.
+// 8, ..., 1024); any other is refused as the argument it is, status 1.
 int transformBandwidthArgument(const Args& args, int i);
 
 using Tessary::gridSamples;

@@ -4,7 +4,7 @@
 // Raw array files (headerless 4-byte floats in machine byte order), list
 // files (one raw array file named per line) and ends files (two lines of
 // four numbers). Every failure prints one line naming the file on standard
-// output and ends the run with status 1. Arrays returned belong to the
+// error and ends the run with status 1. Arrays returned belong to the
 // caller (array new: the pointer array and each value array).
 
 #include <cstddef>
@@ -56,7 +56,7 @@ enum class RawCount { Derived, Exact };
 // a float64 file, a text file given in a raw's place). Where `count` is
 // Derived and an open grid count, a file of `count` + 2 values (the closed
 // grid's array) is taken too, and its first `count` values are read. Ends
-// the run with status 1 on standard output unless the open file, from its
+// the run with status 1 (on standard error) unless the open file, from its
 // current position, holds such a count: "%s is empty\n", the refusal of a
 // file of another format (rawFormatProblem in core/RawFormat.h: a .npy,
 // NIfTI or Analyze file, a mesh, a curve set, text, a compressed stream),
@@ -79,7 +79,7 @@ float* read_array(const char* path, int& n);
 // or a line that is not a file name ("list.txt line 1 is not a file name":
 // a byte no name is made of, or blank-separated fields that name no file, as
 // a mesh or a raw array given in a list's place holds) ends the run with
-// status 1, the message on standard output.
+// status 1, the message on standard error.
 std::vector<std::string> checkedListNames(const char* listPath, std::string_view text);
 
 // One array of `count` values per entry of the list; n receives the number

@@ -57,7 +57,7 @@ inline std::string memoryShortfall(double bytes, const std::string& what) {
 }
 
 // When `bytes` exceeds the physical memory: "%s would need about %s of
-// memory; this machine has %s\n" on standard output and status 1. `what`
+// memory; this machine has %s\n" on standard error and status 1. `what`
 // names the argument ("bandwidth 16383").
 void requireMemory(double bytes, const std::string& what);
 

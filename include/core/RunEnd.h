@@ -39,10 +39,13 @@ void reportOutputFailure();
 [[noreturn]] void failRun(int status, std::FILE* stream, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// A refusal of an input file: the run's name (Tessary::inputRefusalLead,
-// "gyrant -printvolume: "), then the printf-style message on `stream`; the
-// run ends with status 1. tellInputProblem prints the same line and goes on
-// (a reader that reports and returns false).
+// A refusal, of an input file or of anything else that ends the run: the
+// run's name (Tessary::inputRefusalLead, "gyrant -printvolume: "), then the
+// printf-style message on `stream` (standard error: standard output holds a
+// run's results, and a refusal there would pass for one); the run ends with
+// status 1. tellInputProblem prints the same line and goes on (a reader
+// that reports and returns false). What was printed on standard output
+// before goes out first, so that a terminal shows the two in order.
 [[noreturn]] void refuseInput(std::FILE* stream, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 void tellInputProblem(std::FILE* stream, const char* format, ...)

@@ -9,7 +9,7 @@ namespace Tessary {
 // Four floats: a homogeneous point (x, y, z, w), a row of Matrix4x4, a plain
 // 4-tuple (mesh location, collapse target), or a 2x2 matrix stored column by
 // column as (m00, m10, m01, m11). The 2x2 operations never change this vector;
-// their failures print one line on standard output and end the run with status 1.
+// their failures print one line on standard error and end the run with status 1.
 class Vector4 {
  public:
   // Zero, so that an unset vector never carries stale memory.

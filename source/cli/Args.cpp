@@ -395,10 +395,10 @@ void Args::refuseInputsReplacedBySideFiles(const Signature& s) const {
       if (::stat(argv_[j], &argStat) != 0) continue;
       if (argStat.st_dev != sideStat.st_dev || argStat.st_ino != sideStat.st_ino) continue;
       if (side == argv_[j])
-        Tessary::failRun(1, stderr, "gyrant %s writes %s, which is its input\n", command_->word,
+        Tessary::failRun(1, stderr, "gyrant %s: it writes %s, which is its input\n", command_->word,
                          side.c_str());
-      Tessary::failRun(1, stderr, "gyrant %s writes %s, which is its input %s\n", command_->word,
-                       side.c_str(), argv_[j]);
+      Tessary::failRun(1, stderr, "gyrant %s: it writes %s, which is its input %s\n",
+                       command_->word, side.c_str(), argv_[j]);
     }
   }
 }
@@ -706,6 +706,15 @@ void Args::notAnInt(int i) const {
                    rangeText(bound).c_str());
 }
 
+void Args::refuseValue(int i, const std::string& need) const {
+  const Param* p = declared(i);
+  if (p != nullptr && p->name != nullptr) {
+    Tessary::refuseInput(stderr, "argument %d (%s) '%s' must be %s\n", i - 1, p->name, argv_[i],
+                         need.c_str());
+  }
+  Tessary::refuseInput(stderr, "argument %d '%s' must be %s\n", i - 1, argv_[i], need.c_str());
+}
+
 void Args::outOfRange(int i, const Param& param) const {
   Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' must be %s\n", command_->word,
                    i - 1, param.name, argv_[i], rangeText(param).c_str());
@@ -801,7 +810,7 @@ void Args::missing(const std::string& lacking) const {
     Tessary::failRun(1, stderr, "%s", lacking.c_str());
   }
   const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
-  Tessary::failRun(1, stderr, "%s: too few arguments\n", word);
+  Tessary::failRun(1, stderr, "gyrant %s: too few arguments\n", word);
 }
 
 }  // namespace gyrant

@@ -16,8 +16,8 @@
 
 namespace gyrant {
 
-using Tessary::failRun;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::Vertex;
 
@@ -111,7 +111,7 @@ int runSetScalarAttribute(CommandContext& context) {
           ended = true;
           value = 1.0f;
         } else if (found != Tessary::FieldReader::Read) {
-          Tessary::refuseInput(stdout, "%s: value %zu is not a number (line %ld: '%s')\n",
+          Tessary::refuseInput(stderr, "%s: value %zu is not a number (line %ld: '%s')\n",
                                inputPath, i + 1, fields.line(),
                                Tessary::fieldText(fields.field()).c_str());
         }
@@ -130,7 +130,7 @@ int runCombineRaw(CommandContext& context) {
   Args& args = context.args;
   args.require(5);
   const int n = args.integer(2);
-  if (n < 0) failRun(1, stdout, "count %d is out of range\n", n);
+  if (n < 0) refuseInput(stderr, "count %d is out of range\n", n);
   const std::size_t count = static_cast<std::size_t>(n);
   OpenFile first = openFile(args.str(3), "rb");
   OpenFile second = openFile(args.str(4), "rb");
@@ -151,7 +151,7 @@ int runTrimAttribute(CommandContext& context) {
   OpenFile in = openFile(args.str(2), "rb");
   const std::size_t count = rawValueCount(in);
   if (count > static_cast<std::size_t>(INT_MAX))
-    Tessary::refuseInput(stdout, "array file %s is too large\n", in.path());
+    Tessary::refuseInput(stderr, "array file %s is too large\n", in.path());
   // Read whole before the output is created: it may be the input itself.
   std::vector<float> values = readFloats(in, count);
   OpenFile out = openFile(args.str(5), "wb");
@@ -168,7 +168,7 @@ int runResetPolesList(CommandContext& context) {
   args.require(4);
   const int bw = args.integer(2);
   // 4 bw^2 + 2 values must be countable in an int.
-  if (bw < 1 || bw > 23170) failRun(1, stdout, "bandwidth %d is out of range\n", bw);
+  if (bw < 1 || bw > 23170) args.refuseValue(2, "between 1 and 23170");
   const int grid = 4 * bw * bw;
   int entries = 0;
   // Every listed file must hold the grid values; its pole values are recomputed.

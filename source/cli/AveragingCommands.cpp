@@ -14,8 +14,8 @@
 
 namespace gyrant {
 
-using Tessary::failRun;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::ucfmesh;
 using Tessary::Vertex;
@@ -46,7 +46,7 @@ int runAverage(CommandContext& context) {
     readInput(mesh, context, k);
     // Checked before anything of this input is added.
     if (static_cast<std::size_t>(mesh.numVertices()) > V)
-      Tessary::refuseInput(stdout, "input meshes have variable number of vertices, %s\n",
+      Tessary::refuseInput(stderr, "input meshes have variable number of vertices, %s\n",
                            args.str(k));
     std::size_t i = 0;
     for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
@@ -55,7 +55,7 @@ int runAverage(CommandContext& context) {
         const std::string value = Tessary::Trait::getTraitValue(v->string, "center");
         double c[4];
         if (std::sscanf(value.c_str(), "%lf %lf %lf %lf", &c[0], &c[1], &c[2], &c[3]) != 4)
-          Tessary::refuseInput(stdout, "the center item of %s does not hold four numbers\n",
+          Tessary::refuseInput(stderr, "the center item of %s does not hold four numbers\n",
                                args.str(k));
         for (int a = 0; a < 4; ++a) centre[a] += c[a];
         ++centres;
@@ -103,7 +103,7 @@ int runAverageColor(CommandContext& context) {
       const std::string value = Tessary::Trait::getTraitValue(v->string, "rgb");
       float r, g, b;
       if (value.empty() || std::sscanf(value.c_str(), "%g %g %g", &r, &g, &b) != 3)
-        Tessary::refuseInput(stdout, "vertex %d of %s has no rgb value\n", v->id, args.str(k));
+        Tessary::refuseInput(stderr, "vertex %d of %s has no rgb value\n", v->id, args.str(k));
       red[i] += r;
       green[i] += g;
       blue[i] += b;

@@ -24,9 +24,9 @@
 namespace gyrant {
 
 using Tessary::CrossCor;
-using Tessary::failRun;
 using Tessary::FST;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 
 namespace {
@@ -179,18 +179,18 @@ int runTestPatchSelect(CommandContext& context) {
       got = Tessary::FieldReader::NotNumber;
     if (got == Tessary::FieldReader::Read) got = fields.number(patch.radiusFraction);
     if (got == Tessary::FieldReader::NotNumber)
-      Tessary::refuseInput(stdout, "%s", fields.notNumberMessage(listPath).c_str());
+      Tessary::refuseInput(stderr, "%s", fields.notNumberMessage(listPath).c_str());
     if (got != Tessary::FieldReader::Read)
-      Tessary::refuseInput(stdout, "%s: expected a vertex id and a radius\n", listPath);
+      Tessary::refuseInput(stderr, "%s: expected a vertex id and a radius\n", listPath);
     patch.id = static_cast<int>(id);
     if (patch.id < 1 || patch.id > n)
-      Tessary::refuseInput(stdout,
+      Tessary::refuseInput(stderr,
                            "%s: landmark vertex %d is not on the regular sphere of bandwidth %d\n",
                            listPath, patch.id, settings.bw);
     patches.push_back(patch);
   }
   if (std::ferror(list.get()))
-    Tessary::refuseInput(stdout, "%s: expected a vertex id and a radius\n", listPath);
+    Tessary::refuseInput(stderr, "%s: expected a vertex id and a radius\n", listPath);
   list.close();
 
   settings.warpSphere = args.count() > 7;

@@ -19,8 +19,8 @@
 
 namespace gyrant {
 
-using Tessary::failRun;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::ucfmesh;
 using Tessary::Vertex;
@@ -30,7 +30,7 @@ namespace {
 // A raw file created for writing, or "error opening file %s\n" and status 1.
 OpenFile createDisplacementFile(const char* path) {
   Tessary::OutputFile file;
-  if (!file.open(path, "wb")) failRun(1, stdout, "error opening file %s\n", path);
+  if (!file.open(path, "wb")) refuseInput(stderr, "error opening file %s\n", path);
   return OpenFile(std::move(file), path);
 }
 
@@ -90,7 +90,7 @@ int runUcfSetAttribute(CommandContext& context) {
     requireContour(set, 0, 0, args.str(2));
     const int m = set.point_num[0][0];
     if (m < 1)
-      Tessary::refuseInput(stdout, "the first contour of %s holds no points\n", args.str(2));
+      Tessary::refuseInput(stderr, "the first contour of %s holds no points\n", args.str(2));
     const float factor = static_cast<float>(static_cast<double>(2.0f * static_cast<float>(bw)) /
                                             static_cast<double>(static_cast<float>(m)));
     // Every contour grows by the factor; each point takes an attribute too.
@@ -142,7 +142,7 @@ int runGeneralUcf2Mesh(CommandContext& context) {
   // Every vertex takes a point of the first contour.
   requireContour(set, 0, 0, args.str(2));
   if (set.point_num[0][0] < mesh.numVertices())
-    Tessary::refuseInput(stdout,
+    Tessary::refuseInput(stderr,
                          "the first contour of %s has %i points for the %i vertices of %s\n",
                          args.str(2), set.point_num[0][0], mesh.numVertices(), args.str(3));
   if (withAttribute) set.print_att(args.str(5));
@@ -175,7 +175,7 @@ int runGeneral2Ucf(CommandContext& context) {
   if (range) {
     first = args.integer(4);
     last = args.integer(5);
-    if (first > last) failRun(1, stdout, "vert_1 must be less than or equal to vert_n\n");
+    if (first > last) refuseInput(stderr, "vert_1 must be less than or equal to vert_n\n");
   }
   // Points of the range without a vertex stay at the origin: the range, not
   // the mesh, sets the memory (a point and its curve entry each).
@@ -186,8 +186,8 @@ int runGeneral2Ucf(CommandContext& context) {
         "first vertex " + std::to_string(first) + " and last vertex " + std::to_string(last));
     // A curve counts its points in an int.
     if (count > INT_MAX)
-      failRun(1, stdout, "first vertex %i and last vertex %i span more than %i points\n", first,
-              last, INT_MAX);
+      refuseInput(stderr, "first vertex %i and last vertex %i span more than %i points\n", first,
+                  last, INT_MAX);
   }
   std::vector<Point> points(static_cast<std::size_t>(count));
   std::size_t next = 0;
@@ -307,10 +307,11 @@ int runSmoothUcf(CommandContext& context) {
       for (int k = 0; k < set.point_num[l][c]; ++k)
         if (!std::isfinite(set.x_data[l][c][k]) || !std::isfinite(set.y_data[l][c][k]) ||
             !std::isfinite(set.z_data[l][c][k]))
-          failRun(1, stdout,
-                  "the smoothed curve is not finite at level %i, contour %i, point %i: step size "
-                  "%s is too large\n",
-                  l, c, k, args.str(3));
+          refuseInput(
+              stderr,
+              "the smoothed curve is not finite at level %i, contour %i, point %i: step size "
+              "%s is too large\n",
+              l, c, k, args.str(3));
   set.print(args.str(5));
   return 0;
 }

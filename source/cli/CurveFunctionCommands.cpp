@@ -27,7 +27,7 @@ using Tessary::Vertex;
 void readMedialCurve(MedialCurve& curve, const char* path) {
   curve.m_medial.Read_contours(path, false);
   if (curve.curvePointCount() < 1)
-    Tessary::refuseInput(stdout, "curve file %s holds no points\n", path);
+    Tessary::refuseInput(stderr, "curve file %s holds no points\n", path);
   curve.m_medial.resample(1.0f);
 }
 
@@ -36,7 +36,7 @@ void requireIdsOneToN(const Solid& mesh, const char* path) {
   int k = 0;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
     if (it.value()->id != ++k)
-      Tessary::refuseInput(stdout, "vertex ids of %s do not run from 1 to %d\n", path,
+      Tessary::refuseInput(stderr, "vertex ids of %s do not run from 1 to %d\n", path,
                            mesh.numVertices());
 }
 
@@ -47,8 +47,7 @@ constexpr int kLargestBandwidth = 23170;
 int readBandwidth(Args& args, int i) {
   const int bw = args.integer(i);
   if (bw < 1 || bw > kLargestBandwidth)
-    Tessary::failRun(1, stdout, "bandwidth must be between 1 and %d (got %s)\n", kLargestBandwidth,
-                     args.str(i));
+    args.refuseValue(i, "between 1 and " + std::to_string(kLargestBandwidth));
   return bw;
 }
 
@@ -101,7 +100,7 @@ int runCurveFunctionRegAv(CommandContext& context) {
   requireIdsOneToN(mesh, args.str(3));
   if (mesh.numVertices() < filled)
     Tessary::refuseInput(
-        stdout, "mesh %s holds %d vertices, fewer than the %d rings of %d of bandwidth %d\n",
+        stderr, "mesh %s holds %d vertices, fewer than the %d rings of %d of bandwidth %d\n",
         args.str(3), mesh.numVertices(), ring, ring, bw);
   requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Either, wordWorks(args));
   OpenFile gofOut = openFile(args.str(5), "wb");

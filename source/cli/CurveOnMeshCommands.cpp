@@ -26,9 +26,9 @@
 namespace gyrant {
 
 using Tessary::CurvatureMatrixVertexTrait;
-using Tessary::failRun;
 using Tessary::NearestVertexIndex;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::ucfmesh;
 using Tessary::Vertex;
@@ -59,7 +59,7 @@ void fillLine(ucfmesh& curve, int n, const std::vector<Point>& points) {
 // mesh without vertices has none to give and ends the run.
 const Vertex* nearestVertex(const NearestVertexIndex& index, const Point& p, const char* meshPath) {
   const Vertex* v = index.nearest(p);
-  if (v == nullptr) Tessary::refuseInput(stdout, "mesh %s has no vertices\n", meshPath);
+  if (v == nullptr) Tessary::refuseInput(stderr, "mesh %s has no vertices\n", meshPath);
   return v;
 }
 
@@ -81,11 +81,11 @@ int runUcf2Landmarks(CommandContext& context) {
     const Tessary::FieldReader::Result got = fields.number(radius);
     if (got == Tessary::FieldReader::NotNumber) {
       out.close();
-      Tessary::refuseInput(stdout, "%s", fields.notNumberMessage(args.str(4)).c_str());
+      Tessary::refuseInput(stderr, "%s", fields.notNumberMessage(args.str(4)).c_str());
     }
     if (got != Tessary::FieldReader::Read) {
       out.close();
-      Tessary::refuseInput(stdout, "list of radii %s is too short for UCF file %s\n", args.str(4),
+      Tessary::refuseInput(stderr, "list of radii %s is too short for UCF file %s\n", args.str(4),
                            args.str(3));
     }
     const int id = nearestVertex(index, p, args.str(2))->id;
@@ -113,7 +113,7 @@ void readWrittenMesh(Solid& mesh, const char* output) {
   }
   std::ifstream in;
   if (!Tessary::openInputStream(in, held.c_str(), std::ios::binary) || !mesh.read(in, output))
-    failRun(1, stdout, "can't open file %s\n", output);
+    refuseInput(stderr, "can't open file %s\n", output);
 }
 
 int runProjectCurve(CommandContext& context) {
@@ -145,7 +145,7 @@ int runProjectCurve(CommandContext& context) {
     // Each point goes into the mesh as written after the previous one.
     Solid step;
     readWrittenMesh(step, output);
-    if (step.numVertices() == 0) failRun(1, stdout, "mesh %s has no vertices\n", output);
+    if (step.numVertices() == 0) refuseInput(stderr, "mesh %s has no vertices\n", output);
     step.project_point(inserted[static_cast<std::size_t>(i)], true);
     writeMesh(step, output);
   }
@@ -160,7 +160,7 @@ int runAnchors2Curve(CommandContext& context) {
   const double grid = 4.0 * bw * bw;
   const int n = mesh.numVertices();
   if (n <= grid)
-    Tessary::refuseInput(stdout,
+    Tessary::refuseInput(stderr,
                          "mesh %s has %i vertices, no more than the %.0f of the regular grid of "
                          "bandwidth %i: it holds no anchors\n",
                          args.str(3), n, grid, bw);
@@ -178,6 +178,20 @@ int runAnchors2Curve(CommandContext& context) {
   return 0;
 }
 
+// The vertex, edge or face of `mesh` that a location on another mesh names
+// by its ids ("vertex 257", "edge 3-4", "face 12"), or "" when `mesh` has it.
+std::string missingElement(const Solid& mesh, const Tessary::Vector4& location) {
+  const int a = static_cast<int>(std::lround(location[1]));
+  const int b = static_cast<int>(std::lround(location[2]));
+  switch (static_cast<int>(std::lround(location[0]))) {
+    case 1: return mesh.idVertex(a) != nullptr ? "" : "vertex " + std::to_string(a);
+    case 2:
+      return mesh.idEdge(a, b) != nullptr ? ""
+                                          : "edge " + std::to_string(a) + "-" + std::to_string(b);
+    default: return mesh.idFace(a) != nullptr ? "" : "face " + std::to_string(a);
+  }
+}
+
 int runProjectLandmarks(CommandContext& context) {
   Args& args = context.args;
   ucfmesh landmarks;
@@ -185,13 +199,22 @@ int runProjectLandmarks(CommandContext& context) {
   Solid& standard = context.readMesh(8, 3);
   const Solid& target = context.readMesh(1, 4);
   if (landmarks.total_points > 0 && standard.numVertices() == 0)
-    Tessary::refuseInput(stdout, "mesh %s has no vertices\n", args.str(3));
+    Tessary::refuseInput(stderr, "mesh %s has no vertices\n", args.str(3));
   const NearestVertexIndex index(standard);
   for (int l = 0; l < landmarks.levels; ++l)
     for (int c = 0; c < landmarks.contour_num[l]; ++c)
       for (int i = 0; i < landmarks.point_num[l][c]; ++i) {
         const Tessary::Vector4 location =
             standard.project_point(landmarks.point(l, c, i), false, index);
+        // The location is carried over by its ids: the new mesh must have them.
+        const std::string lacking = missingElement(target, location);
+        if (!lacking.empty()) {
+          refuseInput(stderr,
+                      "%s has no %s (point %d of level %d of %s lies on %s of %s): the new mesh "
+                      "must be numbered as the standard mesh\n",
+                      args.str(4), lacking.c_str(), i, l, args.str(2), lacking.c_str(),
+                      args.str(3));
+        }
         landmarks.set_point(l, c, i, target.apply_coords(location, nullptr));
       }
   landmarks.print(args.str(5));
@@ -226,7 +249,7 @@ int runSeedRandomLandmarks(CommandContext& context) {
   Tessary::requireMemory(Tessary::kCurveBytesPerPoint * n, "landmark count " + std::to_string(n));
   Solid& mesh = context.readMesh(1, 2);
   if (mesh.numVertices() == 0)
-    Tessary::refuseInput(stdout, "mesh %s has no vertices\n", args.str(2));
+    Tessary::refuseInput(stderr, "mesh %s has no vertices\n", args.str(2));
   Tessary::DiscreteCurvature curvature(&mesh);
   ucfmesh landmarks;
   landmarks.initialize_line(n, Point(), Point());
@@ -258,30 +281,22 @@ int runSeedRandomLandmarks(CommandContext& context) {
   return 0;
 }
 
-// Bandwidths segment_regular_by_curve works with.
-constexpr int kSmallestSegmentBandwidth = 2;
-constexpr int kLargestSegmentBandwidth = 16383;
-
 int runSegmentByCurve(CommandContext& context) {
   Args& args = context.args;
-  const int bw = args.integer(2);
+  // The segmentation works on the regular spheres of bandwidths 2 .. 16383.
+  const int bw = bandwidthArgument(args, 2);
   Solid& mesh = context.readMesh(1, 3);
-  const bool inRange = bw >= kSmallestSegmentBandwidth && bw <= kLargestSegmentBandwidth;
   // Curve points located on the mesh are carried to the regular sphere by
-  // element id. A bandwidth out of range is the segmentation's to refuse.
-  if (inRange)
-    requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Either, wordWorks(args));
+  // element id.
+  requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Either, wordWorks(args));
   ucfmesh curve;
   curve.Read_contours(args.str(4), false);
   const char* output = args.str(5);
-  // A bandwidth the segmentation refuses leaves no labels to write: its
-  // message, then status 1 and no mask.
-  std::vector<float> labels(inRange ? static_cast<std::size_t>(4LL * bw * bw + 2) : 2, 0.0f);
+  std::vector<float> labels(static_cast<std::size_t>(4LL * bw * bw + 2), 0.0f);
   curve.smoothing_iters(50, 0.1, Tessary::CurveEnds::Fixed);
   std::vector<Point> points = curvePoints(curve);
   mesh.segment_regular_by_curve(bw, points.data(), static_cast<int>(points.size()), labels.data(),
                                 commandIs(context, "-segment_by_curve2"));
-  if (!inRange) Tessary::endRun(1);
   writeRawFile(output, labels);
   return 0;
 }

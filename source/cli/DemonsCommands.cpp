@@ -19,9 +19,9 @@
 namespace gyrant {
 
 using Tessary::DemonsChannel;
-using Tessary::failRun;
 using Tessary::MultiMapDemonsInput;
 using Tessary::MultiMapDemonsSettings;
+using Tessary::refuseInput;
 
 namespace {
 
@@ -51,11 +51,11 @@ std::vector<DemonsChannel> readChannels(const std::vector<std::string>& tarNames
     std::FILE* tmp = Tessary::openInputFile(tmpNames[j].c_str());
     if (tar == nullptr) {
       if (tmp != nullptr) std::fclose(tmp);
-      Tessary::refuseInput(stdout, "file %s does not exist\n", tarNames[j].c_str());
+      Tessary::refuseInput(stderr, "file %s does not exist\n", tarNames[j].c_str());
     }
     if (tmp == nullptr) {
       std::fclose(tar);
-      Tessary::refuseInput(stdout, "file %s does not exist\n", tmpNames[j].c_str());
+      Tessary::refuseInput(stderr, "file %s does not exist\n", tmpNames[j].c_str());
     }
     std::fclose(tar);
     std::fclose(tmp);
@@ -81,19 +81,13 @@ std::vector<DemonsChannel> readChannels(const std::vector<std::string>& tarNames
 int runDemonsVsh2(CommandContext& context) {
   Args& args = context.args;
   MultiMapDemonsSettings set;
-  set.bw = args.integer(2);
+  set.bw = transformBandwidthArgument(args, 2);
   set.sigmaU = args.real(3);
   set.stepsize = args.real(6);
   set.iters = args.integer(7);
   set.toler = args.real(8);
   set.spatial = commandIs(context, "-Demons_spatial2");
   const int bw = set.bw;
-  // The transforms work on a few bandwidths only; refuse others before any allocation.
-  if (!Tessary::supportedBandwidth(bw))
-    failRun(1, stdout,
-            "unsupported bandwidth %i: the spherical-harmonic transform takes 4, 8, 16, 32, 64, "
-            "128, 256, 512 or 1024\n",
-            bw);
   const std::size_t N = static_cast<std::size_t>(4 * bw * bw + 2);
 
   MultiMapDemonsInput input;
@@ -163,7 +157,7 @@ int runDemonsVsh2(CommandContext& context) {
   const Tessary::DemonsSteps steps = Tessary::multiMapDemons(set, input, warped, field);
   // A run that kept no step, or a folded warp, is no registration.
   const std::string why = Tessary::demonsFailure(steps, warped);
-  if (!why.empty()) failRun(1, stdout, "%s", why.c_str());
+  if (!why.empty()) refuseInput(stderr, "%s", why.c_str());
   writeMesh(warped, args.str(9));
   writeMesh(field, args.str(10));
   return 0;

@@ -54,6 +54,26 @@ bool countFails(const CountCheck& check, int argc) {
   return argc <= check.threshold || (check.oddCountOnly && argc % 2 == 0);
 }
 
+// What a line of arguments that fails a count check lacks, for standard
+// error: the missing argument where the declaration names it, else the
+// count. Empty for the word alone, which asks for its usage.
+std::string countRefusal(const CommandSpec& command, const CountCheck& check, int argc,
+                         char const* const* argv) {
+  if (argc <= 2) return "";
+  if (argc <= check.threshold) {
+    const std::string lacking = missingArgumentLine(command, argc, argv);
+    if (!lacking.empty()) return lacking;
+  }
+  const int given = argc - 2;
+  std::string line = std::string("gyrant ") + command.word + ": " + std::to_string(given) +
+                     (given == 1 ? " argument" : " arguments") + " given, ";
+  if (argc <= check.threshold)
+    line += "at least " + std::to_string(check.threshold - 1) + " needed\n";
+  else
+    line += "an odd number needed\n";
+  return line;
+}
+
 }  // namespace
 
 int runCommand(const CommandSpec& command, CommandContext& context) {
@@ -63,10 +83,8 @@ int runCommand(const CommandSpec& command, CommandContext& context) {
     if (countFails(check, args.count())) {
       const std::string text = formatUsage(check.usage, args.count(), args.argv());
       std::fwrite(text.data(), 1, text.size(), stdout);
-      if (args.count() <= check.threshold) {
-        const std::string lacking = missingArgumentLine(command, args.count(), args.argv());
-        std::fputs(lacking.c_str(), stderr);
-      }
+      std::fflush(stdout);
+      std::fputs(countRefusal(command, check, args.count(), args.argv()).c_str(), stderr);
       return 1;
     }
   }
@@ -79,12 +97,11 @@ int runCommand(const CommandSpec& command, CommandContext& context) {
   } catch (const Tessary::GridError& error) {
     // Raised deep in a computation that needed a voxel grid over a mesh; the
     // mesh is named by the file it was read from when it is a working mesh.
-    std::fflush(stdout);
     const char* path = context.meshPath(error.mesh);
     if (path != nullptr)
-      std::fprintf(stderr, "%s: mesh %s: %s\n", command.word, path, error.what());
+      Tessary::tellInputProblem(stderr, "mesh %s: %s\n", path, error.what());
     else
-      std::fprintf(stderr, "%s: %s\n", command.word, error.what());
+      Tessary::tellInputProblem(stderr, "%s\n", error.what());
     return Tessary::finishOutputs(1);
   }
 }

@@ -16,9 +16,9 @@
 
 namespace gyrant {
 
-using Tessary::failRun;
 using Tessary::floatArray3D;
 using Tessary::Grid3D;
+using Tessary::refuseInput;
 
 namespace {
 
@@ -62,7 +62,7 @@ void restoreComponent(FieldComponent& c, const Grid3D& grid) {
       for (long j = 0; j < grid.n; ++j)
         for (long i = 0; i < grid.m; ++i)
           if (!std::isfinite(c.values(i, j, k)))
-            Tessary::refuseInput(stdout,
+            Tessary::refuseInput(stderr,
                                  "field image %s: voxel %ld %ld %ld holds %g: a displacement is a "
                                  "finite length\n",
                                  c.name, i, j, k, static_cast<double>(c.values(i, j, k)));
@@ -70,7 +70,7 @@ void restoreComponent(FieldComponent& c, const Grid3D& grid) {
   }
   if (c.glmax < c.glmin)
     Tessary::refuseInput(
-        stdout,
+        stderr,
         "field image %s: glmax %g is below glmin %g: the header's range of stored values is "
         "no range\n",
         c.name, static_cast<double>(c.glmax), static_cast<double>(c.glmin));
@@ -123,10 +123,10 @@ int runApplyField(CommandContext& context) {
   FieldComponent uz = readComponent(args.str(5), grid);
   // One grid stands for all three components.
   if (!sameGeometry(gridX, grid) || !sameGeometry(gridY, grid))
-    Tessary::refuseInput(stdout, "field images %s, %s and %s differ in size or voxel size\n",
+    Tessary::refuseInput(stderr, "field images %s, %s and %s differ in size or voxel size\n",
                          args.str(3), args.str(4), args.str(5));
   if (!sameStart(gridX, grid) || !sameStart(gridY, grid))
-    Tessary::refuseInput(stdout, "field images %s, %s and %s start at different places\n",
+    Tessary::refuseInput(stderr, "field images %s, %s and %s start at different places\n",
                          args.str(3), args.str(4), args.str(5));
   restoreComponent(ux, grid);
   restoreComponent(uy, grid);

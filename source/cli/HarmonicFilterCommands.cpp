@@ -74,9 +74,9 @@ int runGausssmoothAttribute(CommandContext& context) {
 }  // namespace
 
 using Tessary::CrossCor;
-using Tessary::failRun;
 using Tessary::FST;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::Vertex;
 
@@ -118,7 +118,7 @@ int runRotateAttribute(CommandContext& context) {
   OpenFile input = openFile(args.str(3), "rb");
   OpenFile anglesFile = openFile(args.str(4), "r");
   if (Tessary::fileIsEmpty(anglesFile.get()))
-    Tessary::refuseInput(stdout, "%s\n", Tessary::fileIs(args.str(4), "empty").c_str());
+    Tessary::refuseInput(stderr, "%s\n", Tessary::fileIs(args.str(4), "empty").c_str());
   std::vector<float> a = readFloats(input, requireOpenGridArray(args.str(3), bw));
   // Pole values given are recomputed below, as the grid's are.
   a.resize(static_cast<std::size_t>(n));
@@ -128,9 +128,9 @@ int runRotateAttribute(CommandContext& context) {
   for (double* angle : {&alpha, &beta, &gamma}) {
     const Tessary::FieldReader::Result got = fields.number(*angle);
     if (got == Tessary::FieldReader::NotNumber)
-      Tessary::refuseInput(stdout, "%s", fields.notNumberMessage(args.str(4)).c_str());
+      Tessary::refuseInput(stderr, "%s", fields.notNumberMessage(args.str(4)).c_str());
     if (got != Tessary::FieldReader::Read)
-      Tessary::refuseInput(stdout, "%s: expected three Euler angles\n", args.str(4));
+      Tessary::refuseInput(stderr, "%s: expected three Euler angles\n", args.str(4));
   }
   OpenFile out = openFile(outPath, "wb");
 

@@ -24,7 +24,7 @@ using Tessary::ucfmesh;
 
 // The evolution needs a curve it can smooth: four points at least.
 void requirePointCount(int n) {
-  if (n < 4) Tessary::failRun(1, stdout, "initial point num must be at least 4 (got %d)\n", n);
+  if (n < 4) Tessary::refuseInput(stderr, "initial point num must be at least 4 (got %d)\n", n);
 }
 
 int runMedialCurve(CommandContext& context) {
@@ -70,9 +70,9 @@ int runPolyCurve(CommandContext& context) {
   noteAttributesNotCarried(curve, args.str(2), "poly2.ucf");
   const int terms = static_cast<int>(args.real(3));
   // A straight line needs two terms per coordinate.
-  if (terms < 2) Tessary::failRun(1, stdout, "number of polynomial terms must be at least 2\n");
+  if (terms < 2) Tessary::refuseInput(stderr, "number of polynomial terms must be at least 2\n");
   if (curve.total_points < 2)
-    Tessary::refuseInput(stdout, "curve file %s holds fewer than two points\n", args.str(2));
+    Tessary::refuseInput(stderr, "curve file %s holds fewer than two points\n", args.str(2));
   // Each contour is fitted on its own: each needs a line's two points.
   int longest = 0;
   for (int l = 0; l < curve.levels; ++l)

@@ -31,8 +31,8 @@ namespace gyrant {
 using Tessary::Edge;
 using Tessary::endRun;
 using Tessary::Face;
-using Tessary::failRun;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::Vertex;
 
@@ -133,7 +133,7 @@ int runByu2Mesh(CommandContext& context) {
   args.require(3);
   std::ifstream in;
   if (!Tessary::openInputStream(in, path, std::ios::binary))
-    Tessary::refuseInput(stdout, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
+    Tessary::refuseInput(stderr, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
   Solid& mesh = context.mesh(1);
   if (!mesh.readBYU(in, path)) endRun(1);
   writeMesh(mesh, args.str(3));
@@ -148,7 +148,7 @@ int runMesh2Byu(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   const char* path = args.str(3);
   Tessary::OutputStream out(path, true);
-  if (!out) failRun(1, stdout, "can't open file %s\n", path);
+  if (!out) refuseInput(stderr, "can't open file %s\n", path);
   mesh.writeBYU(out);
   if (!out.commit()) Tessary::outputFailed(path);
   return 0;
@@ -172,15 +172,16 @@ int runCombineMeshes(CommandContext& context) {
 
 int runCloseSphericalShape(CommandContext& context) {
   Args& args = context.args;
-  const int bw = args.integer(2);
+  const int bw = bandwidthArgument(args, 2);
   Solid& mesh = context.readMesh(1, 3);
-  // A bandwidth the routine cannot build is its own to refuse.
-  if (bw >= 2 && bw <= kLargestBandwidth)
-    requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Open, wordWorks(args));
-  const int before = mesh.numVertices();
+  requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Open, wordWorks(args));
+  // The poles join the first and the last ring, found by their ids.
+  const int n = 2 * bw;
+  for (int k = 1; k <= n; ++k) {
+    vertexWithId(mesh, k, args.str(3), bw);
+    vertexWithId(mesh, n * (n - 1) + k, args.str(3), bw);
+  }
   mesh.close_std_shape(bw, 0, 0);
-  // Nothing added: the routine has said why (bandwidth, missing ring vertex).
-  if (mesh.numVertices() == before) endRun(1);
   writeMesh(mesh, args.str(4));
   return 0;
 }
@@ -276,7 +277,7 @@ int runFixNormals(CommandContext& context) {
   const Tessary::FaceOrientationPlan plan = Tessary::planOutwardOrientation(mesh);
   if (plan.disagreeingFaces > 0)
     Tessary::refuseInput(
-        stdout, "%s\n",
+        stderr, "%s\n",
         Tessary::fileCause(args.str(2), std::to_string(plan.disagreeingFaces) +
                                             " faces disagree with a neighbour whichever way "
                                             "they are turned: the surface is one-sided")
@@ -407,7 +408,7 @@ int runAnchors(CommandContext& context) {
   } catch (const std::exception& error) {
     // A line that runs round the surface onto its own path, or a mesh with
     // no edge across an anchor's height.
-    Tessary::refuseInput(stdout, "%s: the anchor lines cannot be cut: %s\n", args.str(2),
+    Tessary::refuseInput(stderr, "%s: the anchor lines cannot be cut: %s\n", args.str(2),
                          error.what());
   }
   // Where no edge crosses an anchor's height (a surface on a grid aligned

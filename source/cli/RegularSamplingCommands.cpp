@@ -22,9 +22,9 @@
 namespace gyrant {
 
 using Tessary::Face;
-using Tessary::failRun;
 using Tessary::FastSampling;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::Vertex;
 
@@ -46,7 +46,7 @@ int runSubsampleRegular(CommandContext& context) {
   const int bw1 = bandwidthArgument(args, 2);
   const int bw2 = bandwidthArgument(args, 3);
   // A smaller grid cannot give every sample of a larger one.
-  if (bw2 > bw1) failRun(1, stdout, "bandwidth %d is larger than %d\n", bw2, bw1);
+  if (bw2 > bw1) args.refuseValue(3, "at most bw1, " + std::to_string(bw1));
   const char* inputPath = args.str(4);
   const Solid& input = context.readMesh(1, 4);
   requireRegularSphereMesh(input, inputPath, bw1, RegularSphereForm::Either, wordWorks(args));
@@ -78,6 +78,7 @@ int runRegularSample(CommandContext& context) {
   Solid& map = context.readMesh(1, 3);
   requireSphereMap(map, args.str(3), SphereMapUse::kFaces);
   Solid& surface = context.readMesh(2, 4);
+  requireMapIdsOn(map, args.str(3), surface, args.str(4));
   const Point center = surface.center_mass();
   Solid& grid = context.mesh(8);
   grid.generate_regular_sphere(bw, 0, 0);
@@ -136,7 +137,7 @@ int runRegularSampling(CommandContext& context) {
     }
     const double h = zMax - zMin;
     // The colatitude is the height over the extent; a flat surface has none.
-    if (!(h > 0.0)) Tessary::refuseInput(stdout, "%s has no extent in z\n", path);
+    if (!(h > 0.0)) Tessary::refuseInput(stderr, "%s has no extent in z\n", path);
     const double zTop = zMax + 0.03 * h;
     for (AVL::TreeIterator<Vertex> it(map.vertices); !it.end(); ++it) {
       Point& p = it.value()->point;
@@ -243,7 +244,7 @@ int runFastSampling(CommandContext& context) {
   const bool fill = args.given("-set_fill");
   const bool nearest = args.given("-nearest");
   if (listMode && (inputList.empty() || outputList.empty()))
-    failRun(1, stdout, "list mode needs both -tmp_atts_list and -tar_atts_list\n");
+    refuseInput(stderr, "list mode needs both -tmp_atts_list and -tar_atts_list\n");
 
   int count = listMode ? 0 : static_cast<int>(std::min(inputNames.size(), outputNames.size()));
   std::printf("N_atts = %i\n", count);
@@ -251,7 +252,7 @@ int runFastSampling(CommandContext& context) {
   // Values are read at the map's corners by their rank, so the map and the
   // surface must number the same vertices.
   if (map.numVertices() != surface.numVertices() && (listMode || count > 0))
-    Tessary::refuseInput(stdout, "%s has %d vertices and %s %d\n", args.str(2), map.numVertices(),
+    Tessary::refuseInput(stderr, "%s has %d vertices and %s %d\n", args.str(2), map.numVertices(),
                          args.str(4), surface.numVertices());
   std::vector<std::vector<float>> inputs;
   if (listMode) {
@@ -270,7 +271,7 @@ int runFastSampling(CommandContext& context) {
       std::printf("input atributes name: %s\n", inputNames[static_cast<std::size_t>(j)].c_str());
       std::FILE* probe = Tessary::openInputFile(inputNames[static_cast<std::size_t>(j)].c_str());
       if (probe == nullptr)
-        Tessary::refuseInput(stdout, "file %s does not exist\n",
+        Tessary::refuseInput(stderr, "file %s does not exist\n",
                              inputNames[static_cast<std::size_t>(j)].c_str());
       std::fclose(probe);
       inputs.push_back(readRawFile(inputNames[static_cast<std::size_t>(j)].c_str(), surfaceCount));

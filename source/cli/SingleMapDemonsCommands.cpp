@@ -8,6 +8,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/SphereGridSupport.h"
 #include "cli/SphereSamplingSupport.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
@@ -16,8 +17,8 @@
 
 namespace gyrant {
 
-using Tessary::failRun;
 using Tessary::MetricCostMeshes;
+using Tessary::refuseInput;
 using Tessary::SingleMapDemonsInput;
 using Tessary::SingleMapDemonsSettings;
 using Tessary::Solid;
@@ -87,13 +88,9 @@ int runDemonsVsh(CommandContext& context) {
   const bool verbose =
       commandIs(context, "-Demons_VSH_verb") || commandIs(context, "-Demons_spatial_verb");
   SingleMapDemonsSettings set = wordSettings(context, verbose);
-  const int bw = args.integer(2);
-  // The transforms work on a few bandwidths only; refuse others before any allocation.
-  if (!Tessary::supportedBandwidth(bw))
-    failRun(1, stdout,
-            "unsupported bandwidth %i: the spherical-harmonic transform takes 4, 8, 16, 32, 64, "
-            "128, 256, 512 or 1024\n",
-            bw);
+  // The transforms work on a few bandwidths only; others are refused before
+  // any allocation.
+  const int bw = transformBandwidthArgument(args, 2);
   // The maps are values of the closed regular sphere: a short file is
   // refused before the transforms are set up.
   requireClosedGridArray(args.str(4), bw);
@@ -107,7 +104,7 @@ int runDemonsVsh(CommandContext& context) {
   input.target = readRawFile(args.str(4), N);
   input.templ = readRawFile(args.str(5), N);
   if (input.prevWarp != nullptr && !Tessary::warpFitsGrid(*input.prevWarp, bw))
-    Tessary::refuseInput(stdout,
+    Tessary::refuseInput(stderr,
                          "warp %s doesn't match bandwidth %i: it has %d vertices, where bandwidth "
                          "%d needs ids 1 to %d, with or without the two poles\n",
                          prevWarpPath, bw, input.prevWarp->numVertices(), bw, 4 * bw * bw);
@@ -117,18 +114,16 @@ int runDemonsVsh(CommandContext& context) {
   auto redirect = [&] {
     if (!verbose) return;
     if (!Tessary::redirectStandardOutput("vsh_test.txt"))
-      failRun(1, stderr, "can't open vsh_test.txt\n");
+      refuseInput(stderr, "can't open vsh_test.txt\n");
   };
   Solid& arrows = context.mesh(2);
   // Built once every input has passed its checks: building the grid spheres
   // prints their set-up lines.
   Tessary::SingleMapDemons demons(bw);
   demons.run(set, input, arrows, redirect);
-  // A run that kept no step, or a folded warp, is no registration. The
-  // verbose words' standard output is their log file: they tell it on
-  // standard error.
+  // A run that kept no step, or a folded warp, is no registration.
   const std::string why = demons.failure();
-  if (!why.empty()) failRun(1, verbose ? stderr : stdout, "%s", why.c_str());
+  if (!why.empty()) refuseInput(stderr, "%s", why.c_str());
 
   if (verbose) writeMesh(arrows, "output_svf.m");
   writeMesh(demons.warped(), args.str(9));

@@ -13,7 +13,7 @@ namespace gyrant {
 int bandwidthArgument(const Args& args, int i) {
   const int bw = args.integer(i);
   if (bw < 2 || bw > kLargestBandwidth)
-    Tessary::failRun(1, stdout, "bandwidth %d is out of range\n", bw);
+    args.refuseValue(i, "between 2 and " + std::to_string(kLargestBandwidth));
   // Every bandwidth command builds the regular sphere of 4 bw^2 vertices.
   requireBandwidthMemory(bw);
   return bw;
@@ -27,7 +27,9 @@ void requireBandwidthMemory(int bw) {
 int transformBandwidthArgument(const Args& args, int i) {
   const int bw = args.integer(i);
   if (!Tessary::supportedBandwidth(bw))
-    Tessary::failRun(1, stdout, "FST: bandwidth %d is not supported (4, 8, 16, ..., 1024)\n", bw);
+    args.refuseValue(i,
+                     "a power of two from 4 to 1024, a bandwidth of the spherical-harmonic "
+                     "transform");
   return bw;
 }
 
@@ -62,7 +64,7 @@ void requireRegularSphereMesh(const Tessary::Solid& mesh, const char* path, int 
     expected = Tessary::groupedDigits(open) + " (" + Tessary::groupedDigits(closed) + " closed)";
   else
     expected = Tessary::groupedDigits(form == RegularSphereForm::Open ? open : closed);
-  Tessary::refuseInput(stdout, "%s has %s %s: %s on %s of bandwidth %d, which has %s\n", path,
+  Tessary::refuseInput(stderr, "%s has %s %s: %s on %s of bandwidth %d, which has %s\n", path,
                        Tessary::groupedDigits(has).c_str(), what, user.c_str(), sphere, bw,
                        expected.c_str());
 }
@@ -72,12 +74,12 @@ std::string wordWorks(const Args& args) { return std::string(args.str(1)) + " wo
 Tessary::Vertex* vertexWithId(const Tessary::Solid& mesh, int id, const char* path, int bw) {
   Tessary::Vertex* v = mesh.idVertex(id);
   if (v == nullptr && bw > 0) {
-    Tessary::refuseInput(stdout,
+    Tessary::refuseInput(stderr,
                          "%s has no vertex %d: it is not resampled on the regular sphere of "
                          "bandwidth %d\n",
                          path, id, bw);
   }
-  if (v == nullptr) Tessary::refuseInput(stdout, "%s has no vertex %d\n", path, id);
+  if (v == nullptr) Tessary::refuseInput(stderr, "%s has no vertex %d\n", path, id);
   return v;
 }
 

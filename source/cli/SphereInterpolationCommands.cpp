@@ -16,9 +16,9 @@
 
 namespace gyrant {
 
-using Tessary::failRun;
 using Tessary::NearestVertexIndex;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::Vector4;
 using Tessary::Vertex;
@@ -41,7 +41,7 @@ int runAddSphericalAnchors(CommandContext& context) {
   for (AVL::TreeIterator<Vertex> it(placed.vertices); !it.end(); ++it) {
     Vertex* v = it.value();
     if (v->id < 1)
-      Tessary::refuseInput(stdout, "%s: vertex id %d is neither a grid id nor an anchor\n", path,
+      Tessary::refuseInput(stderr, "%s: vertex id %d is neither a grid id nor an anchor\n", path,
                            v->id);
     if (v->id <= samples) {
       v->point = sphere.idVertex(v->id)->point;

@@ -30,8 +30,8 @@ namespace gyrant {
 
 using Tessary::endRun;
 using Tessary::Face;
-using Tessary::failRun;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::Vertex;
 
@@ -88,7 +88,7 @@ void requireClosedGenus0(Solid& mesh, const char* path) {
   const Tessary::SurfaceTopology t = Tessary::surfaceTopology(mesh);
   if (!t.closedGenus0())
     Tessary::refuseInput(
-        stdout,
+        stderr,
         "%s: not a closed genus-0 surface (V - E + F = %ld, %ld boundary edges, %ld "
         "components)\n",
         path, t.euler(), t.boundaryEdges, t.components);
@@ -99,10 +99,10 @@ void requireClosedGenus0(Solid& mesh, const char* path) {
 // The map is judged as its file holds it (writeReadyMap).
 void refuseUnsoundMap(const char* path, long turned, long faces, double area) {
   if (turned > 0)
-    Tessary::refuseInput(stdout, "%s: the spherical map turns %ld of %ld faces over\n", path,
+    Tessary::refuseInput(stderr, "%s: the spherical map turns %ld of %ld faces over\n", path,
                          turned, faces);
   if (!(area >= 6.283185307179586))
-    Tessary::refuseInput(stdout, "%s: collapsed spherical map: area %g is below 2 pi\n", path,
+    Tessary::refuseInput(stderr, "%s: collapsed spherical map: area %g is below 2 pi\n", path,
                          area);
 }
 
@@ -208,7 +208,7 @@ int runSphereMap(CommandContext& context) {
     const Tessary::Matrix4x4 M = Tessary::readMatrixFile(matrixFile, 3808);
     for (AVL::TreeIterator<Vertex> it(input.vertices); !it.end(); ++it) {
       if (!transformPoint(M, it.value()->point))
-        Tessary::refuseInput(stdout, "the transform of %s sends vertex %d to infinity\n",
+        Tessary::refuseInput(stderr, "the transform of %s sends vertex %d to infinity\n",
                              matrixFile, it.value()->id);
     }
   }
@@ -219,7 +219,7 @@ int runSphereMap(CommandContext& context) {
   map.roundAsWritten();
   // A stopped simplification or a collapsed map is no spherical map.
   const std::string failure = map.failure();
-  if (!failure.empty()) failRun(1, stdout, "%s", failure.c_str());
+  if (!failure.empty()) refuseInput(stderr, "%s", failure.c_str());
   writeMesh(*sphere, args.str(3));
   return 0;
 }
@@ -286,7 +286,7 @@ int runCtopos(CommandContext& context) {
   const int missing = Tessary::conformalToPositions(mesh);
   if (missing != 0)
     Tessary::refuseInput(
-        stdout,
+        stderr,
         "%s: vertex %d has no 'conformal' value (three numbers), so the file holds no "
         "spherical map (-cgconformal writes one)\n",
         args.str(2), missing);

@@ -28,13 +28,13 @@
 namespace gyrant {
 
 using Tessary::BrumeRoutines;
-using Tessary::failRun;
 using Tessary::FastSampling;
 using Tessary::Field2Matrix;
 using Tessary::FundForm;
 using Tessary::MetricMean;
 using Tessary::MetricTensorMismatch;
 using Tessary::Point;
+using Tessary::refuseInput;
 using Tessary::Solid;
 using Tessary::SurfRecon;
 using Tessary::Vertex;
@@ -115,7 +115,7 @@ int runApplySphereWarpArcsin(CommandContext& context) {
   requireSphereMap(sphere, args.str(2), SphereMapUse::kDirections);
   Solid& field = context.readMesh(8, 3);
   if (sphere.numVertices() != field.numVertices())
-    Tessary::refuseInput(stdout,
+    Tessary::refuseInput(stderr,
                          "sphere and warp have different number of verts: %s has %d, %s %d\n",
                          args.str(2), sphere.numVertices(), args.str(3), field.numVertices());
   std::vector<Point> D(static_cast<std::size_t>(field.numVertices()));
@@ -129,7 +129,7 @@ int runApplySphereWarpArcsin(CommandContext& context) {
 // "file %s does not exist\n".
 std::vector<float> readMetricFile(const char* path, std::size_t& count) {
   std::FILE* raw = Tessary::openInputFile(path);
-  if (raw == nullptr) Tessary::refuseInput(stdout, "file %s does not exist\n", path);
+  if (raw == nullptr) Tessary::refuseInput(stderr, "file %s does not exist\n", path);
   OpenFile file(raw, path);
   count = rawValueCount(file);
   return readFloats(file, count);
@@ -143,7 +143,7 @@ int runAverageMetric(CommandContext& context) {
   readMetricFile(args.str(2), L);
   if (L % 3 != 0)
     Tessary::refuseInput(
-        stdout, "metrics must be stored as triplets: %s holds %zu values, not a multiple of 3\n",
+        stderr, "metrics must be stored as triplets: %s holds %zu values, not a multiple of 3\n",
         args.str(2), L);
   const std::size_t V = L / 3;
   std::vector<std::vector<float>> files;
@@ -151,9 +151,19 @@ int runAverageMetric(CommandContext& context) {
     std::size_t count = 0;
     files.push_back(readMetricFile(args.str(2 + k), count));
     if (count != L)
-      Tessary::refuseInput(stdout,
+      Tessary::refuseInput(stderr,
                            "array %s has different length than first input: %zu values, %s %zu\n",
                            args.str(2 + k), count, args.str(2), L);
+    // The mean is taken among positive-definite tensors (g11, g12, g22).
+    const std::vector<float>& m = files.back();
+    for (std::size_t v = 0; v < V; ++v) {
+      const double g11 = m[3 * v], g12 = m[3 * v + 1], g22 = m[3 * v + 2];
+      if (!(g11 > 0.0 && g11 * g22 - g12 * g12 > 0.0 && std::isfinite(g11 * g22)))
+        Tessary::refuseInput(stderr,
+                             "%s: the metric tensor of sample %zu (%g %g %g) is not positive "
+                             "definite\n",
+                             args.str(2 + k), v, g11, g12, g22);
+    }
   }
   std::puts("done reading");
   std::vector<Point> samples(static_cast<std::size_t>(N));
@@ -190,7 +200,7 @@ int runStoreMetricDistortion(CommandContext& context) {
   try {
     first.MetricDistortion(second, C.data(), E.data(), A.data(), D.data());
   } catch (const std::out_of_range&) {
-    Tessary::refuseInput(stdout, "%s does not have the vertices and edges of %s\n", args.str(3),
+    Tessary::refuseInput(stderr, "%s does not have the vertices and edges of %s\n", args.str(3),
                          args.str(2));
   }
   writeFloats(corners, C.data(), C.size());
@@ -218,9 +228,9 @@ int runCompareSphereWarps(CommandContext& context) {
   // without compare over the grid they share, the same in either order.
   for (int id = 1; id <= grid; ++id) {
     const Vertex* tv = T.idVertex(id);
-    if (tv == nullptr) Tessary::refuseInput(stdout, "%s has no vertex %i\n", args.str(3), id);
+    if (tv == nullptr) Tessary::refuseInput(stderr, "%s has no vertex %i\n", args.str(3), id);
     const Vertex* wv = W.idVertex(id);
-    if (wv == nullptr) Tessary::refuseInput(stdout, "%s has no vertex %i\n", args.str(4), id);
+    if (wv == nullptr) Tessary::refuseInput(stderr, "%s has no vertex %i\n", args.str(4), id);
     const Point t = tv->point;
     const Point w = wv->point;
     const double a = cell * std::sin(Solid::point_on_sphere(id - 1, bw).theta());
@@ -268,7 +278,7 @@ int runTestResamplingMatrix(CommandContext& context) {
 int runSampleMetricTensors(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
-  if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  if (bw < 1) args.refuseValue(2, "at least 1");
   requireBandwidthMemory(bw);
   const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
   Solid& surface = context.readMesh(1, 3);
@@ -285,7 +295,7 @@ int runSampleMetricTensors(CommandContext& context) {
   try {
     form.Compute_I();
   } catch (const std::out_of_range&) {
-    Tessary::refuseInput(stdout, "%s does not have the vertices of %s\n", args.str(3), args.str(4));
+    Tessary::refuseInput(stderr, "%s does not have the vertices of %s\n", args.str(3), args.str(4));
   }
   std::vector<float> values(3 * n, 0.0f);
   for (std::size_t k = 0; k < n && k < form.metric.size(); ++k) {
@@ -305,6 +315,7 @@ int runTestFundForm(CommandContext& context) {
   Solid& sphere = context.readMesh(8, 3);
   requireSphereMap(sphere, args.str(3), SphereMapUse::kFaces);
   Solid& samples = context.readMesh(2, 4);
+  requireMapIdsOn(sphere, args.str(3), surface, args.str(2));
   FastSampling sampler(&sphere, &samples, &surface);
   sampler.coordinate_mode = true;
   sampler.Process();
@@ -312,7 +323,7 @@ int runTestFundForm(CommandContext& context) {
   try {
     form.Compute_I();
   } catch (const std::out_of_range&) {
-    Tessary::refuseInput(stdout, "%s does not have the vertices of %s\n", args.str(2), args.str(3));
+    Tessary::refuseInput(stderr, "%s does not have the vertices of %s\n", args.str(2), args.str(3));
   }
   return 0;
 }
@@ -320,7 +331,7 @@ int runTestFundForm(CommandContext& context) {
 int runTestMetricMismatch(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
-  if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  if (bw < 1) args.refuseValue(2, "at least 1");
   requireBandwidthMemory(bw);
   Solid& target = context.readMesh(1, 3);
   Solid& targetSphere = context.readMesh(2, 4);
@@ -344,7 +355,7 @@ int runTestMetricMismatch(CommandContext& context) {
 int runSurfRecon(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
-  if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  if (bw < 1) args.refuseValue(2, "at least 1");
   requireBandwidthMemory(bw);
   const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
   Solid& surface = context.readMesh(2, 3);
@@ -379,7 +390,7 @@ int runSurfRecon(CommandContext& context) {
 int runRandomSphereWarp(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
-  if (bw < 1) failRun(1, stdout, "bandwidth %i is not positive\n", bw);
+  if (bw < 1) args.refuseValue(2, "at least 1");
   requireBandwidthMemory(bw);
   Solid& sphere = context.readMesh(1, 3);
   requireSphereMap(sphere, args.str(3), SphereMapUse::kDirections);

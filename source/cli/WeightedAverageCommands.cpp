@@ -64,8 +64,8 @@ int runAverageNmiWeight(CommandContext& context) {
   if (args.given("-use_single_best")) settings.singleBest = true;
   const int files = nmiSubjectFiles(args, sphereWord);
   if (files < 4 || files % 4 != 0)
-    Tessary::failRun(1, stdout, "%s needs four files per subject, the output%s\n", args.str(1),
-                     sphereWord ? " and the sphere" : "");
+    Tessary::refuseInput(stderr, "%s needs four files per subject, the output%s\n", args.str(1),
+                         sphereWord ? " and the sphere" : "");
   const int n = files / 4;
   const int outputAt = 2 + files;
   if (sphereWord) settings.spherePath = args.str(outputAt + 1);

@@ -16,8 +16,10 @@
 int main(int argc, char** argv) {
   Tessary::startRun();
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "gyrant";
-  // Failures inside a command are reported under its word.
-  const char* reporter = argc > 1 ? argv[1] : program;
+  // Failures inside a command are reported under the run's name, as every
+  // refusal is ("gyrant -word: "); one before the word is known under the
+  // program's.
+  Tessary::setRunName("gyrant");
   try {
     gyrant::CommandContext context(argc, argv);
     if (argc < 2) {
@@ -41,25 +43,21 @@ int main(int argc, char** argv) {
     // printed but lost makes the run fail.
     std::exit(Tessary::finishStandardOutput(status));
   } catch (const Tessary::FException& error) {
-    std::fflush(stdout);
     if (error.file().empty())
-      std::fprintf(stderr, "%s: %s\n", reporter, error.what());
+      Tessary::tellInputProblem(stderr, "%s\n", error.what());
     else
-      std::fprintf(stderr, "%s: %s %s\n", reporter, error.what(), error.file().c_str());
+      Tessary::tellInputProblem(stderr, "%s %s\n", error.what(), error.file().c_str());
   } catch (const std::bad_alloc&) {
     // The exception's own name says nothing a user can act on.
-    std::fflush(stdout);
     const std::string& input = Tessary::lastInputFile();
     if (input.empty())
-      std::fprintf(stderr, "%s: out of memory\n", reporter);
+      Tessary::tellInputProblem(stderr, "out of memory\n");
     else
-      std::fprintf(stderr, "%s: out of memory (input file %s)\n", reporter, input.c_str());
+      Tessary::tellInputProblem(stderr, "out of memory (input file %s)\n", input.c_str());
   } catch (const std::exception& error) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", reporter, error.what());
+    Tessary::tellInputProblem(stderr, "%s\n", error.what());
   } catch (...) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: unexpected error\n", reporter);
+    Tessary::tellInputProblem(stderr, "unexpected error\n");
   }
   Tessary::reportOutputFailure();
   return 1;

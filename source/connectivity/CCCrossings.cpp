@@ -66,8 +66,8 @@ void CC::alloc_facegrids() {
 
 double CC::interpolate_min(int mesh, const Point& p, bool upper) const {
   if (mesh != 0 && mesh != 1)
-    failRun(1, stdout,
-            "invalid mesh index in CC::interpolate_min\ncurrently allowed values: 0,1\n");
+    refuseInput(stderr,
+                "invalid mesh index in CC::interpolate_min\ncurrently allowed values: 0,1\n");
   if (!m_sd_grid[mesh]) throw std::logic_error("no signed-distance volume for this mesh");
   const Grid3D& g = *m_sd_grid[mesh];
   const floatArray3D& v = *m_sd_values[mesh];
@@ -170,7 +170,7 @@ void CC::compute_fiber_crossings() {
         const Point d = A - B;
         const double len = d.norm();
         if (!(len > 0))
-          Tessary::refuseInput(stdout,
+          Tessary::refuseInput(stderr,
                                "duplicate end points in fiber file: fibre %d (level %d) repeats "
                                "its %s point\n",
                                f + 1, f, e == 0 ? "first" : "last");

@@ -93,6 +93,7 @@ namespace {
 
 // The run's name, then the message.
 void printInputProblem(std::FILE* stream, const char* format, std::va_list args) {
+  if (stream != stdout) std::fflush(stdout);
   std::fputs(inputRefusalLead(), stream);
   std::vfprintf(stream, format, args);
 }

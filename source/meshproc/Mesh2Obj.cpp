@@ -21,7 +21,7 @@ constexpr std::size_t kBuffer = 65536;
 
 // Reports a fault of the input or of the call and ends the run. No system
 // reason is added: none applies, and errno would only say "Success".
-[[noreturn]] void systemFailure(const char* text) { failRun(1, stderr, "%s", text); }
+[[noreturn]] void systemFailure(const char* text) { refuseInput(stderr, "%s", text); }
 
 // Three numbers from a trait value ("%lf %lf %lf"); the numbers not found
 // keep the values given.
@@ -89,7 +89,7 @@ void Mesh2Obj::Convert(const char* key, const char* in, const char* out, Solid* 
 
 void Mesh2Obj::writeObject(const char* path) {
   OutputStream out(path);
-  if (!out) failRun(1, stdout, "ERROR: Can't open file %s\n", path);
+  if (!out) refuseInput(stderr, "ERROR: Can't open file %s\n", path);
 
   mesh->reset_id2s();
   out << "P 0.3 0.7 0.5 100 1 " << mesh->numVertices() << "\n";
@@ -144,13 +144,13 @@ void Mesh2Obj::writeObject(const char* path) {
     }
   }
   // A file cut short (disk full) must not pass for a finished one.
-  if (!out.commit()) failRun(1, stdout, "ERROR: Can't write file %s\n", path);
+  if (!out.commit()) refuseInput(stderr, "ERROR: Can't write file %s\n", path);
 }
 
 void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
   std::FILE* in = openInputFile(inPath);
   if (!in)
-    Tessary::refuseInput(stdout, "ERROR: Can't open file %s\n", openCause(inPath, errno).c_str());
+    Tessary::refuseInput(stderr, "ERROR: Can't open file %s\n", openCause(inPath, errno).c_str());
   if (std::setvbuf(in, nullptr, _IOFBF, kBuffer) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 234);
   std::string text;
@@ -200,7 +200,7 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
     if (!reader.integer(c) || c < 0 || c >= vertices) invalid();
 
   OutputFile output;
-  if (!output.open(outPath, "w")) failRun(1, stdout, "ERROR: Can't open file %s\n", outPath);
+  if (!output.open(outPath, "w")) refuseInput(stderr, "ERROR: Can't open file %s\n", outPath);
   std::FILE* out = output.get();
   if (std::setvbuf(out, nullptr, _IOFBF, kBuffer) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 238);
@@ -217,7 +217,7 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
     const long* c = &corners[static_cast<std::size_t>(j) * 3];
     std::fprintf(out, "Face %li %li %li %li\n", j + 1, c[0] + 1, c[1] + 1, c[2] + 1);
   }
-  if (!output.commit()) failRun(1, stdout, "ERROR: Can't write file %s\n", outPath);
+  if (!output.commit()) refuseInput(stderr, "ERROR: Can't write file %s\n", outPath);
 }
 
 }  // namespace Tessary

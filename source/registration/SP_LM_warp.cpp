@@ -28,10 +28,10 @@ SP_LM_warp::SP_LM_warp(int bw_, Solid* src, Solid* tar, ucfmesh* srcCurves, ucfm
   n_points = src_curves->total_points;
   if (tar_curves->levels != src_curves->levels)
     Tessary::refuseInput(
-        stdout,
+        stderr,
         "Error in SP_LM_warp: target and source curve sets have different numbers of curves\n");
   if (tar_curves->total_points != src_curves->total_points) {
-    refuseInput(stdout,
+    refuseInput(stderr,
                 "Error in SP_LM_warp: target and source curve sets have different numbers of "
                 "points\ntar: %i, src: %i\n",
                 tar_curves->total_points, src_curves->total_points);
@@ -44,7 +44,7 @@ SP_LM_warp::SP_LM_warp(int bw_, Solid* src, Solid* tar, ucfmesh* srcCurves, ucfm
       same = tar_curves->point_num[L][c] == src_curves->point_num[L][c];
     if (!same)
       Tessary::refuseInput(
-          stdout,
+          stderr,
           "Error in SP_LM_warp: level %i of the target curve set holds other contours than "
           "the source's\n",
           L);
@@ -200,7 +200,7 @@ void SP_LM_warp::convert_to_arcsin() {
   const FlatMesh fieldFlat(field, 0u);
   const std::vector<Vertex*>& fv = fieldFlat.vertex;
   for (Vertex* v : fv) {
-    if (v->point.norm() > 1.5707963267948966) failRun(1, stdout, "warp magnitude exceeds PI/2\n");
+    if (v->point.norm() > 1.5707963267948966) refuseInput(stderr, "warp magnitude exceeds PI/2\n");
   }
   for (Vertex* v : fv) {
     const double len = v->point.norm();

@@ -156,7 +156,7 @@ void appendItem(std::string& s, const std::string& item) {
 }
 
 [[noreturn]] void mismatch(const char* what, int id) {
-  refuseInput(stdout,
+  refuseInput(stderr,
               "input original mesh does not match input spherical mesh\nbad %s id %i does not "
               "exist in original mesh\n",
               what, id);

@@ -46,7 +46,7 @@ void sphereDescent(Solid& mesh, const SphereDescentSettings& settings) {
     // Only its positions are taken, onto the mesh's own faces.
     const SphereMapCheck check = readAsUnitSphereMap(init, SphereMapUse::kDirections);
     if (!check.accepted())
-      Tessary::refuseInput(stdout, "%s", check.refusal(settings.initPath).c_str());
+      Tessary::refuseInput(stderr, "%s", check.refusal(settings.initPath).c_str());
     for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
       it.value()->point =
           partnerVertex(init, *it.value(), settings.inputPath, settings.initPath)->point;

@@ -79,7 +79,7 @@ void sharedFields(unsigned char* record) {
 
 std::FILE* createRecordFile(const char* path) {
   std::FILE* file = openOutput(path, "wb");
-  if (file == nullptr) Tessary::refuseInput(stdout, "ERROR: Can't open file %s\n", path);
+  if (file == nullptr) Tessary::refuseInput(stderr, "ERROR: Can't open file %s\n", path);
   return file;
 }
 
@@ -96,7 +96,7 @@ void writeRecord(std::FILE* file, const char* path, const std::array<unsigned ch
 void refuseUnusableRecord(const unsigned char* record, const char* path) {
   for (int i = 0; i < 16; ++i)
     if (!std::isfinite(get<double>(record, kMatrix + 8 * i)))
-      Tessary::refuseInput(stdout, "air file %s: its matrix holds a number that is not finite\n",
+      Tessary::refuseInput(stderr, "air file %s: its matrix holds a number that is not finite\n",
                            path);
   for (int block : {kStandard, kReslice}) {
     float size[3];
@@ -104,7 +104,7 @@ void refuseUnusableRecord(const unsigned char* record, const char* path) {
       size[k] = static_cast<float>(get<double>(record, block + kSizes + 8 * k));
     for (float v : size)
       if (!(v > 0.0f) || !std::isfinite(v))
-        Tessary::refuseInput(stdout, "air file %s: the %s image has voxel sizes %g %g %g\n", path,
+        Tessary::refuseInput(stderr, "air file %s: the %s image has voxel sizes %g %g %g\n", path,
                              block == kStandard ? "standard" : "reslice", size[0], size[1],
                              size[2]);
   }
@@ -124,17 +124,17 @@ void Air2Field::readAir(const char* path) {
   }
   if (fileIsEmpty(file)) {
     std::fclose(file);
-    Tessary::refuseInput(stdout, "%s\n", fileIs(path, "empty").c_str());
+    Tessary::refuseInput(stderr, "%s\n", fileIs(path, "empty").c_str());
   }
   std::printf("air opened\n");
   const std::size_t got = std::fread(record.data(), 1, kRecordSize, file);
   std::fclose(file);
   if (got != static_cast<std::size_t>(kRecordSize))
-    Tessary::refuseInput(stdout, "air file %s is shorter than %d bytes\n", path, kRecordSize);
+    Tessary::refuseInput(stderr, "air file %s is shorter than %d bytes\n", path, kRecordSize);
   // A record's counts and numbers always hold bytes that are not text; a
   // mesh or matrix text given in its place would read as a nonsense grid.
   if (std::all_of(record.begin(), record.end(), isTextByte))
-    Tessary::refuseInput(stdout, "%s\n",
+    Tessary::refuseInput(stderr, "%s\n",
                          fileIs(path, "not an AIR record (its first 720 bytes are text)").c_str());
   std::printf("air read\n");
   refuseUnusableRecord(record.data(), path);

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "VoxelTransfer.h"
 #include "core/ColorMap.h"
 #include "core/Contract.h"
+#include "core/FileMessages.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "volume/AnalyzeHeader.h"
@@ -28,10 +30,8 @@ using transfer::Box;
 
 std::FILE* openImageForWriting(const std::string& path) {
   std::FILE* file = openOutput(path, "wb");
-  if (file == nullptr) {
-    std::printf("Error opening  %s!!!\n", path.c_str());
-    endRun(255);
-  }
+  if (file == nullptr)
+    refuseInput(stderr, "Error opening  %s!!!\n", openCause(path, errno).c_str());
   return file;
 }
 
@@ -90,7 +90,7 @@ void writeVoxels(std::FILE* file, const std::string& path, const floatArray3D& v
 
 std::FILE* createHeader(const std::string& path) {
   std::FILE* file = openOutput(path, "wb");
-  if (file == nullptr) failRun(1, stdout, "unable to create: %s\n", path.c_str());
+  if (file == nullptr) refuseInput(stderr, "unable to create: %s\n", path.c_str());
   return file;
 }
 
@@ -100,7 +100,7 @@ void writeHeader(std::FILE* file, const std::string& path, const dsr& h) {
   encodeHeader(h, bytes);
   const bool written = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
   if (!written) abandonOutput(file);
-  if (!written || !closeOutput(file)) failRun(1, stdout, "unable to create: %s\n", path.c_str());
+  if (!written || !closeOutput(file)) refuseInput(stderr, "unable to create: %s\n", path.c_str());
 }
 
 void writeHeaderFile(const std::string& path, const dsr& h) {
@@ -288,8 +288,8 @@ void FileIO_3D::write_bin_ssi(floatArray3D& vol, const std::string& imageFile,
                               bool nearest) {
   const float s = smallestStep(*grid);
   if (!(s > 0.0f) || !std::isfinite(s))
-    failRun(1, stdout, "cannot write %s: the smallest voxel size %g is not positive\n",
-            imageFile.c_str(), s);
+    refuseInput(stderr, "cannot write %s: the smallest voxel size %g is not positive\n",
+                imageFile.c_str(), s);
   std::FILE* file = openImageForWriting(imageFile);
   const Box box = gridBox(*grid);
   GYRANT_CHECK(covers(vol, box));
@@ -567,10 +567,9 @@ void FileIO_3D::make_header_double(const floatArray3D& vol, const std::string& h
 }
 
 void FileIO_3D::writeImageSeg3D(const floatArray3D&, long) {
-  std::printf(
-      "Use  write_ascii( A, str ) or write_ascii( A, str, number ) with str = \"u_seg\" \n");
-  std::printf("Exiting...\n");
-  endRun(1);
+  refuseInput(stderr,
+              "Use  write_ascii( A, str ) or write_ascii( A, str, number ) with str = \"u_seg\" "
+              "\nExiting...\n");
 }
 
 }  // namespace Tessary

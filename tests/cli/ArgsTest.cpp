@@ -196,9 +196,10 @@ TEST_F(ArgsDeathTest, MissingArgumentOfACommandWithNeitherIsOneLineNamingIt) {
   Argv a({"/bin/g", "-bare"});
   Args args(a.argc(), a.argv());
   args.setCommand(bare);
-  EXPECT_EXIT(args.str(2), ::testing::ExitedWithCode(1), "^-bare: too few arguments\n$");
+  EXPECT_EXIT(args.str(2), ::testing::ExitedWithCode(1), "^gyrant -bare: too few arguments\n$");
   Args noCommand(a.argc(), a.argv());
-  EXPECT_EXIT(noCommand.str(2), ::testing::ExitedWithCode(1), "^-bare: too few arguments\n$");
+  EXPECT_EXIT(noCommand.str(2), ::testing::ExitedWithCode(1),
+              "^gyrant -bare: too few arguments\n$");
 }
 
 TEST(RunCommand, ChecksTheCountBeforeTheBodyAndReportsAnUnbuiltBody) {

@@ -164,9 +164,9 @@ TEST(SetScalarAttribute, AWordThatIsNotANumberEndsTheRun) {
   writeText(dir, "bad.txt", "1 2 x 4\n");
   const RunResult r = gyrant(dir, {"-set_scalar_attribute2", "mesh.m", "bad.txt", "s", "out.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(
-      r.out,
-      "line read\ngyrant -set_scalar_attribute2: bad.txt: value 3 is not a number (line 1: 'x')\n");
+  EXPECT_EQ(r.out, "line read\n");
+  EXPECT_EQ(r.err,
+            "gyrant -set_scalar_attribute2: bad.txt: value 3 is not a number (line 1: 'x')\n");
   EXPECT_FALSE(exists(dir, "out.m"));
 }
 
@@ -201,13 +201,13 @@ TEST(CombineRaw, SecondMinusFirstOverTheCount) {
     SCOPED_TRACE(join(c.args));
     r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(c.message + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.message + "\n"), std::string::npos) << r.out;
     EXPECT_FALSE(exists(dir, "x.raw"));
   }
 
   r = gyrant(dir, {"-combine_raw", "-2", "a.raw", "b.raw", "neg.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "count -2 is out of range\n");
+  EXPECT_EQ(r.err, "gyrant -combine_raw: count -2 is out of range\n");
   EXPECT_FALSE(exists(dir, "neg.raw"));
 }
 
@@ -269,7 +269,8 @@ TEST(ResetPolesList, BandwidthOutOfRangeIsRefused) {
     writeText(dir, "list.txt", "a.raw\n");
     const RunResult r = gyrant(dir, {"-reset_poles_list", bw, "list.txt", "out.txt"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("is out of range"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "gyrant -reset_poles_list: argument 1 (bandwidth) '" + std::string(bw) +
+                         "' must be between 1 and 23170\n");
     EXPECT_FALSE(exists(dir, "out.txt"));
   }
 }

@@ -207,11 +207,11 @@ TEST(AttributeSmoothingFailures, EndWithStatusOneAndWriteNothing) {
        "",
        "gyrant -laplacian_smooth_attribute: Error is opening file missing.m: No such file or directory\n"},
       {{"-laplacian_smooth_attribute", "tetra.m", "none.raw", "out.raw"},
-       "gyrant -laplacian_smooth_attribute: can't open file none.raw: No such file or directory\n",
-       ""},
+       "",
+       "gyrant -laplacian_smooth_attribute: can't open file none.raw: No such file or directory\n"},
       {{"-laplacian_smooth_attribute", "tetra.m", "short.raw", "out.raw"},
-       "gyrant -laplacian_smooth_attribute: array file short.raw holds fewer than 4 values\n",
-       ""},
+       "",
+       "gyrant -laplacian_smooth_attribute: array file short.raw holds fewer than 4 values\n"},
       {{"-laplacian_matrix", "missing.m", "out.raw"},
        "",
        "gyrant -laplacian_matrix: Error is opening file missing.m: No such file or directory\n"},
@@ -314,7 +314,7 @@ TEST(LaplacianSmoothAttributeAnchors, ConstantMapGivesZerosAndMissingInputIsName
   r = gyrant(dir, {"-laplacian_smooth_attribute_anchors", "tetra.m", "none.raw", "anchors.ucf",
                    "out2.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "gyrant -laplacian_smooth_attribute_anchors: error opening none.raw\n");
+  EXPECT_EQ(r.err, "gyrant -laplacian_smooth_attribute_anchors: error opening none.raw\n");
   EXPECT_FALSE(exists(dir, "out2.raw"));
 }
 

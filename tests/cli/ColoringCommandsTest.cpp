@@ -278,7 +278,7 @@ TEST(ColorHotCold, UnopenableMaskOrMissingOptionValueEndsTheRun) {
   writeFloats(dir, "data.raw", kSigned);
   RunResult r = gyrant(dir, {"-color_hot_cold", "in.m", "data.raw", "out.m", "-mask", "no.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("can't open file no.raw: No such file or directory\n"), std::string::npos)
+  EXPECT_NE(r.err.find("can't open file no.raw: No such file or directory\n"), std::string::npos)
       << r.out;
   r = gyrant(dir, {"-color_hot_cold", "in.m", "data.raw", "out.m", "-mask_rgb", "1", "0"});
   EXPECT_EQ(r.status, 1);
@@ -317,7 +317,7 @@ TEST(ColorLabelsRandom, ALabelOutsideTheIntegersEndsTheRun) {
   writeFloats(dir, "labels.raw", {1, 3e9f, 0, 0});
   const RunResult r = gyrant(dir, {"-color_labels_random", "in.m", "labels.raw", "out.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "gyrant -color_labels_random: labels.raw: label 2 is not an integer in range\n");
+  EXPECT_EQ(r.err, "gyrant -color_labels_random: labels.raw: label 2 is not an integer in range\n");
   EXPECT_FALSE(exists(dir, "out.m"));
 }
 
@@ -360,7 +360,7 @@ TEST(ColorPvals, FewerPvaluesThanVerticesWritesNothing) {
     writeText(dir, "p.txt", c.text);
     const RunResult r = gyrant(dir, {"-color_pvals", "in.m", "p.txt", "out.m"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("number of atlas verts is greater than entries in the p-value file: "
+    EXPECT_NE(r.err.find("number of atlas verts is greater than entries in the p-value file: "
                          "in.m has 4 vertices, p.txt " +
                          std::to_string(c.values) +
                          " values after its first line, which is a header and not read\n"),
@@ -395,7 +395,7 @@ TEST(ColorDisplacement, ColoursTheStandardByDisplacementOverTheLargest) {
   writeText(dir, "tetra.m", kTetra);
   r = gyrant(dir, {"-color_displacement", "tetra.m", "std.m", "bad.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "gyrant -color_displacement: vertex 5 of std.m has no partner in tetra.m\n");
+  EXPECT_EQ(r.err, "gyrant -color_displacement: vertex 5 of std.m has no partner in tetra.m\n");
   EXPECT_FALSE(exists(dir, "bad.m"));
 }
 

@@ -324,8 +324,8 @@ inline void expectOutputRefusedBeforeAnyWork(InputWriter writeInputs,
   EXPECT_EQ(entries(dir), before);
 }
 
-// The command ends with status 1, `message` (when not empty) as the last line
-// on standard output, and writes nothing.
+// The command ends with status 1, `message` (when not empty) as the end of
+// the last line on standard error (after the run's name), and writes nothing.
 inline void expectRefusedWithLastLine(InputWriter writeInputs, const std::vector<std::string>& args,
                                       const std::string& message) {
   SCOPED_TRACE(join(args));
@@ -336,8 +336,8 @@ inline void expectRefusedWithLastLine(InputWriter writeInputs, const std::vector
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.signal, 0);
   const std::string last = message.empty() ? "" : message + "\n";
-  ASSERT_GE(r.out.size(), last.size()) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
+  ASSERT_GE(r.err.size(), last.size()) << r.out;
+  EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last) << r.out;
   EXPECT_EQ(entries(dir), before);
 }
 

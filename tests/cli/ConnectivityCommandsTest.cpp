@@ -107,7 +107,7 @@ TEST(ConnectivityCommands, AFibreRatioOverNoFibresIsRefused) {
     writeText(dir, "none.ucf", noFibres);
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("fibre file none.ucf holds no fibres\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("fibre file none.ucf holds no fibres\n"), std::string::npos) << r.out;
     EXPECT_FALSE(exists(dir, c.args[2]));
   }
 }
@@ -274,7 +274,7 @@ TEST(ConnectivityCommands, KernelVectorProductFilesTheDiagonalOnce) {
   writeFloats(dir, "short.raw", v);
   const RunResult s = gyrant(dir, {"-CC_test_kernel_multiply", "k.raw", "short.raw", "s.raw"});
   EXPECT_EQ(s.status, 1);
-  EXPECT_NE(s.out.find("vector file short.raw holds 16386 values, not 32768\n"), std::string::npos)
+  EXPECT_NE(s.err.find("vector file short.raw holds 16386 values, not 32768\n"), std::string::npos)
       << s.out;
   EXPECT_FALSE(exists(dir, "s.raw"));
 
@@ -348,7 +348,7 @@ TEST(ConnectivityCommands, LongRangeKernelFromFibres) {
   const RunResult cut =
       gyrant(dir, {"-CC_bin_nl_only", "right.m", "left.m", "fibres.ucf", "o.raw", "cut.raw"});
   EXPECT_EQ(cut.status, 1);
-  EXPECT_NE(cut.out.find("kernel file cut.raw ends in a partial record of 4 bytes\n"),
+  EXPECT_NE(cut.err.find("kernel file cut.raw ends in a partial record of 4 bytes\n"),
             std::string::npos)
       << cut.out;
 
@@ -356,7 +356,7 @@ TEST(ConnectivityCommands, LongRangeKernelFromFibres) {
   writeCurve(dir, "dup.ucf", {Point(-1.4, 0.1, 0), Point(-1.4, 0.1, 0), Point(0, 0.1, 0)});
   const RunResult dup = gyrant(dir, {"-CC_nl_only", "right.m", "left.m", "dup.ucf", "dup.txt"});
   EXPECT_EQ(dup.status, 1);
-  EXPECT_NE(dup.out.find("duplicate end points in fiber file"), std::string::npos) << dup.out;
+  EXPECT_NE(dup.err.find("duplicate end points in fiber file"), std::string::npos) << dup.out;
   EXPECT_FALSE(exists(dir, "dup.txt"));
 
   const RunResult few = gyrant(dir, {"-CC_bin", "right.m", "left.m", "fibres.ucf"});
@@ -603,7 +603,7 @@ TEST(ConnectivityCommands, ApproximateKernelFromOneNetwork) {
   const RunResult s = gyrant(dir, {"-CC_approximate_kernel", "k.txt", "S.txt", "n_L.txt",
                                    "lambda.raw", "o2.txt", "e2.txt"});
   EXPECT_EQ(s.status, 1);
-  EXPECT_NE(s.out.find("network file short.raw holds 100 values, fewer than 16384\n"),
+  EXPECT_NE(s.err.find("network file short.raw holds 100 values, fewer than 16384\n"),
             std::string::npos)
       << s.out;
   EXPECT_FALSE(exists(dir, "o2.txt"));

@@ -296,7 +296,8 @@ TEST(TestPatchSelect, BadInputsAreRefused) {
   const RunResult r =
       gyrant(dir, {"-test_patch_select", "8", "map.raw", "map.raw", "many.txt", "m.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "-test_patch_select: PatchMatch_N: at most 19 landmarks (3^n combinations)\n");
+  EXPECT_EQ(r.err,
+            "gyrant -test_patch_select: PatchMatch_N: at most 19 landmarks (3^n combinations)\n");
   EXPECT_FALSE(exists(dir, "m.txt"));
 }
 

@@ -214,7 +214,7 @@ TEST(CurveFunctionRegAv, Refusals) {
       "mesh rings.m holds 18 vertices, fewer than the 6 rings of 6 of bandwidth 3");
   expectRefusedWithLastLine(
       rings, {"-curve_function_reg_av", "0", "rings.m", "axis.ucf", "g.raw", "t.raw", "p.raw"},
-      "bandwidth must be between 1 and 23170 (got 0)");
+      "argument 1 (bw) '0' must be between 1 and 23170");
   // Ids that do not run 1..N would index past the arrays.
   expectRefusedWithLastLine(
       [](const TempDir& dir) { writeRings(dir, false, 99); },
@@ -382,7 +382,7 @@ TEST(CurveProfileCommand, Refusals) {
   expectRefusedWithLastLine(writeTube, {"-curve_cross_area2", "8", "tube.m", "axis.ucf", "g.raw"},
                             "");
   expectRefusedWithLastLine(writeTube, {"-curve_av_thick", "0", "tube.m", "axis.ucf", "p.raw"},
-                            "bandwidth must be between 1 and 23170 (got 0)");
+                            "argument 1 (bw) '0' must be between 1 and 23170");
   expectUnreadableMeshRefused(writeTube,
                               {"-curve_av_thick", "8", "missing.m", "axis.ucf", "p.raw"});
 }

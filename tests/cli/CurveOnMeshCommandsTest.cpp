@@ -61,10 +61,11 @@ TEST(Ucf2Landmarks, ARadiusListTooShortWritesNothingAndEndsWithStatus1) {
   EXPECT_EQ(r.status, 1);
   // The lines before the failure are printed, but a failed run leaves no file.
   EXPECT_FALSE(exists(dir, "lm.txt"));
-  const std::string tail =
-      "6 3.000000\ngyrant -ucf2landmarks: list of radii radii.txt is too short for UCF file curve.ucf\n";
+  const std::string tail = "6 3.000000\n";
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_EQ(r.err,
+            "gyrant -ucf2landmarks: list of radii radii.txt is too short for UCF file curve.ucf\n");
 }
 
 TEST(Ucf2Landmarks, WithoutTheLandmarkListItPrintsItsUsage) {
@@ -94,7 +95,7 @@ TEST(ClosestVertsToCurve, AMeshWithoutVerticesIsRefused) {
   writeCurve(dir, "curve.ucf", kCubeCurve);
   const RunResult r = gyrant(dir, {"-closest_verts_to_curve", "bare.m", "curve.ucf", "ids.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("mesh bare.m has no vertices\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("mesh bare.m has no vertices\n"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "ids.txt"));
 }
 
@@ -225,7 +226,9 @@ TEST(ProjectLandmarks, ANewMeshWithoutTheLocatedFaceEndsWithStatus1) {
         writeText(dir, "tetra.m", kTetra);
         writeCurve(dir, "lm.ucf", {{1, 0.2, 0.7}});
       },
-      {"-project_landmarks", "lm.ucf", "cube.m", "tetra.m", "out.ucf"}, "bad face 12");
+      {"-project_landmarks", "lm.ucf", "cube.m", "tetra.m", "out.ucf"},
+      "tetra.m has no face 12 (point 0 of level 0 of lm.ucf lies on face 12 of cube.m): the new "
+      "mesh must be numbered as the standard mesh");
 }
 
 // The closed cube [-2, 2]^3 on a unit grid: every unit square of a side split
@@ -441,7 +444,7 @@ TEST(SegmentByCurve, ABandwidthTheSegmentationRefusesWritesNoMask) {
         writeCurve(dir, "circle.ucf", polarCircle(16));
       },
       {"-segment_by_curve", "1", "sphere.m", "circle.ucf", "mask.raw"},
-      "segment_regular_by_curve: bandwidth 1 is below 2");
+      "argument 1 (bw) '1' must be between 2 and 16383");
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ TEST(DamagedContent, RunningOutOfMemoryNamesTheCommandAndTheInput) {
        GYRANT_BIN},
       dir.path());
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_EQ(r.err, "-air2field: out of memory (input file mid.air)\n");
+  EXPECT_EQ(r.err, "gyrant -air2field: out of memory (input file mid.air)\n");
   EXPECT_EQ(entries(dir), std::vector<std::string>{"mid.air"});
 #endif
 }

@@ -68,7 +68,7 @@ TEST(MedialDecussationReparamGof, Refusals) {
   RunResult r = gyrant(dir, {"-medial_decussation_reparam_gof", "tetra.m", "along_z.ucf",
                              "along_x.ucf", "short.raw", "out.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("short.raw"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("short.raw"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "out.raw"));
   r = gyrant(dir, {"-medial_decussation_reparam_gof", "tetra.m", "along_z.ucf", "along_x.ucf",
                    "short.raw"});

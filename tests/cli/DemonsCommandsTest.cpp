@@ -116,7 +116,7 @@ TEST(Demons2, RefusesAMissingChannelMap) {
   writeFloats(dir, "tar.raw", turnedMap(0.0));
   const RunResult r = gyrant(dir, demonsArgs("-Demons_spatial2", "1"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("file tmp.raw does not exist\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("file tmp.raw does not exist\n"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "w.m"));
   EXPECT_FALSE(exists(dir, "f.m"));
 }
@@ -139,7 +139,7 @@ TEST(Demons2, ReportsNegativeWeightsBeforeReadingTheMasks) {
   EXPECT_EQ(r.status, 1);
   const std::size_t note = r.out.find("negative weight 1\n");
   ASSERT_NE(note, std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("mask.raw", note), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("mask.raw"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("SPD initialized"), std::string::npos);
   EXPECT_FALSE(exists(dir, "w.m"));
   EXPECT_FALSE(exists(dir, "f.m"));

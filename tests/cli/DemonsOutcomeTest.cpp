@@ -65,10 +65,7 @@ TEST(DemonsOutcome, ARunThatKeepsNoStepEndsWithStatus1AndWritesNothing) {
       writeMaps(dir);
       const RunResult r = gyrant(dir, demonsArgs(word, "0.5"));
       EXPECT_EQ(r.status, 1);
-      // The verbose words' standard output is their log: they tell it on
-      // standard error.
-      const bool verbose = std::string(word).find("_verb") != std::string::npos;
-      EXPECT_NE((verbose ? r.err : r.out).find(kNoStep), std::string::npos) << r.out << r.err;
+      EXPECT_NE(r.err.find(kNoStep), std::string::npos) << r.out << r.err;
       EXPECT_FALSE(exists(dir, "w.m"));
       EXPECT_FALSE(exists(dir, "f.m"));
     }
@@ -115,7 +112,7 @@ TEST(DemonsOutcome, AWarpThatTurnsFacesOverEndsWithStatus1) {
     writeMaps(dir);
     const RunResult r = gyrant(dir, demonsArgs(word, "0.1"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(std::regex_search(r.out, told)) << r.out;
+    EXPECT_TRUE(std::regex_search(r.err, told)) << r.out;
     EXPECT_FALSE(exists(dir, "w.m"));
     EXPECT_FALSE(exists(dir, "f.m"));
   }

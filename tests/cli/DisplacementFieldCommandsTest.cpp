@@ -127,8 +127,8 @@ TEST(Xfm2Field, RefusesTooFewArgumentsSingularMatricesAndMissingFiles) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
-    ASSERT_GE(r.out.size(), c.outEnd.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - c.outEnd.size()), c.outEnd) << r.out;
+    ASSERT_GE(r.err.size(), c.outEnd.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - c.outEnd.size()), c.outEnd) << r.out;
     if (!c.err.empty()) {
       EXPECT_EQ(r.err, c.err);
     }
@@ -255,9 +255,7 @@ TEST(Air2Field, RefusesASingularTransformAndMissingOrEmptyRecords) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, air2field("in.air"));
     EXPECT_EQ(r.status, 1);
-    ASSERT_GE(r.out.size(), c.outEnd.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - c.outEnd.size()), c.outEnd) << r.out;
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, c.outEnd.empty() ? c.err : "gyrant -air2field: " + c.outEnd);
     EXPECT_EQ(entries(dir), before);
   }
 }

@@ -83,7 +83,7 @@ TEST(AverageEdgeWeight, Refusals) {
   // An input whose vertices do not match the result mesh's is named.
   r = gyrant(dir, {"-average_edge_weight2", "ramp.img", "c.m", "a.m", "mean.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("c.m has 8 vertices, not 4\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("c.m has 8 vertices, not 4\n"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "mean.m"));
 }
 

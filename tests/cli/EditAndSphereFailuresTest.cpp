@@ -108,29 +108,33 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
         "none.raw"},
        "can't open file none.raw: No such file or directory"},
       // A sphere of another bandwidth, or a bandwidth the routine cannot
-      // build (it names it); the mesh is not written unclosed.
+      // build; the mesh is not written unclosed.
       {{"-close_spherical_shape", "3", "sphere2.m", "out.m"},
        "sphere2.m has 16 vertices: -close_spherical_shape works on the open regular sphere of "
        "bandwidth 3, which has 36"},
       {{"-close_spherical_shape", "1", "sphere2.m", "out.m"},
-       "close_std_shape: bandwidth 1 is below 2"},
+       "argument 1 (bandwidth) '1' must be between 2 and 16383"},
       // Numbers out of range.
-      {{"-regularsphere", "1", "s.m"}, "bandwidth 1 is out of range"},
-      {{"-regularsphere", "20000", "s.m"}, "bandwidth 20000 is out of range"},
-      {{"-subsample_regular", "0", "2", "sphere2.m", "out.m"}, "bandwidth 0 is out of range"},
-      {{"-subsample_regular", "2", "4", "sphere2.m", "out.m"}, "bandwidth 4 is larger than 2"},
-      {{"-add_spherical_anchors", "1", "closed2.m", "out.m"}, "bandwidth 1 is out of range"},
-      {{"-remove_spherical_anchors", "-2", "closed2.m", "out.m"}, "bandwidth -2 is out of range"},
+      {{"-regularsphere", "1", "s.m"}, "argument 1 (bw) '1' must be between 2 and 16383"},
+      {{"-regularsphere", "20000", "s.m"}, "argument 1 (bw) '20000' must be between 2 and 16383"},
+      {{"-subsample_regular", "0", "2", "sphere2.m", "out.m"},
+       "argument 1 (bw1) '0' must be between 2 and 16383"},
+      {{"-subsample_regular", "2", "4", "sphere2.m", "out.m"},
+       "argument 2 (bw2) '4' must be at most bw1, 2"},
+      {{"-add_spherical_anchors", "1", "closed2.m", "out.m"},
+       "argument 1 (bw) '1' must be between 2 and 16383"},
+      {{"-remove_spherical_anchors", "-2", "closed2.m", "out.m"},
+       "argument 1 (bw) '-2' must be between 2 and 16383"},
       {{"-project_to_regular_sphere", "0", "sphere2.m", "sphere2.m", "out.m"},
-       "bandwidth 0 is out of range"},
+       "argument 1 (bw) '0' must be between 2 and 16383"},
       {{"-regular_disp_arrows", "1", "sphere2.m", "sphere2.m", "1", "1", "1", "a.m"},
-       "bandwidth 1 is out of range"},
+       "argument 1 (bw) '1' must be between 2 and 16383"},
       {{"-regular_disp_arrows", "2", "sphere2.m", "sphere2.m", "1", "1", "0", "a.m"},
        "arrow spacing 0 is below 1"},
       {{"-regular_disp_arrows", "2", "sphere2.m", "sphere2.m", "1", "0", "1", "a.m"},
        "arrow scale must not be 0"},
       {{"-print_spherical_field", "1", "1", "1", "1", "sphere2.m", "a.m"},
-       "bandwidth 1 is out of range"},
+       "argument 1 (bw) '1' must be between 2 and 16383"},
   };
   for (const InputCase& c : cases) expectRefusedWithLastLine(writeInputs, c.args, c.message);
   // The texture image: the system's reason, or what the file is not.
@@ -279,7 +283,7 @@ TEST(EditAndSphereCommands, AMeshGivenInAnArraysPlaceIsRefused) {
   const std::vector<std::string> before = entries(dir);
   const RunResult r = gyrant(dir, {"-color_attribute", "cube.m", "cube.m", "out.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE((r.out + r.err).find("cube.m is a mesh in .m text, not a raw array"), std::string::npos)
+  EXPECT_NE(r.err.find("cube.m is a mesh in .m text, not a raw array"), std::string::npos)
       << r.out << r.err;
   EXPECT_EQ(entries(dir), before);
 }

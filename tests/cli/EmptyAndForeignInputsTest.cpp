@@ -261,7 +261,7 @@ TEST(RegularCurveSetToMesh, RefusesASetOfFewerThanTwoLevels) {
       SCOPED_TRACE(join(args) + " on " + c.message);
       const RunResult r = clitest::gyrant(dir, args);
       EXPECT_EQ(r.status, 1) << r.out << r.err;
-      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.out;
       EXPECT_EQ(entries(dir), std::vector<std::string>{"one.ucf"});
     }
   }

@@ -178,9 +178,9 @@ TEST(FixNormals, RefusesAOneSidedSurface) {
   EXPECT_EQ(r.status, 1);
   const std::string tail =
       " faces disagree with a neighbour whichever way they are turned: the surface is one-sided\n";
-  EXPECT_EQ(r.out.rfind("gyrant -fix_normals: strip.m: ", 0), 0u) << r.out;
-  ASSERT_GE(r.out.size(), tail.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  EXPECT_EQ(r.err.rfind("gyrant -fix_normals: strip.m: ", 0), 0u) << r.out;
+  ASSERT_GE(r.err.size(), tail.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
   EXPECT_EQ(entries(dir), before);
 }
 

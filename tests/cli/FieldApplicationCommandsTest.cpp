@@ -155,7 +155,7 @@ TEST(ApplyField, RefusesComponentsOfDifferentGeometryAndMissingArguments) {
   writeText(dir, "cube.m", cubeText());
   const RunResult r = gyrant(dir, {"-apply_field", "cube.m", "ux.img", "uy.img", "uz.img", "o.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("field images ux.img, uy.img and uz.img differ in size or voxel size\n"),
+  EXPECT_NE(r.err.find("field images ux.img, uy.img and uz.img differ in size or voxel size\n"),
             std::string::npos);
   EXPECT_FALSE(exists(dir, "o.m"));
 
@@ -301,7 +301,7 @@ TEST(ApplyField, FieldImagesThatBreakTheirRuleAreRefusedNamingIt) {
     const RunResult r = gyrant(dir, {"-apply_field", "cube.m", "field_f32_x.hdr", "field_f32_y.hdr",
                                      "field_f32_z.hdr", "o.m"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.out;
     EXPECT_EQ(entries(dir), before);
   }
 }

@@ -62,8 +62,9 @@ TEST(FixedNameSideFiles, AnInputThatIsASideFileIsRefusedBeforeAnyWork) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, c.line);
     EXPECT_EQ(r.status, 1);
-    const std::string said = c.line[0] + " writes " + c.side + ", which is its input" +
-                             (c.typed == c.side ? "" : " " + c.typed) + "\n";
+    const std::string said = "gyrant " + c.line[0] + ": it writes " + c.side +
+                             ", which is its input" + (c.typed == c.side ? "" : " " + c.typed) +
+                             "\n";
     EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(readText(dir, c.side), kPrecious);

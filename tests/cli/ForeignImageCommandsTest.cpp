@@ -309,7 +309,7 @@ TEST(ForeignImageWords, ImagesOfMoreDimensionsAndCompressedImagesAreRefused) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, {"-vol_surf_interp", "pts.m", c.given, "v.raw"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.out;
     EXPECT_EQ(entries(dir), before);
   }
 }

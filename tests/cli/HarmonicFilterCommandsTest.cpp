@@ -90,7 +90,8 @@ TEST(RotateAttribute, BadAnglesOrMissingFilesAreRefusedWithoutOutput) {
       "short.raw holds 100 values, 256 (or 258 with the poles) needed at bandwidth 8");
   // The transform takes powers of two from 4 to 1024 only.
   expectRefusedWithLastLine(inputs, {"-rotate_attribute", "6", "in.raw", "two.txt", "o.raw"},
-                            "FST: bandwidth 6 is not supported (4, 8, 16, ..., 1024)");
+                            "argument 1 (bw) '6' must be a power of two from 4 to 1024, a "
+                            "bandwidth of the spherical-harmonic transform");
 }
 
 TEST(GausssmoothAttribute2, ScalesDegreeOneByTheHeatKernel) {
@@ -161,7 +162,7 @@ TEST(GausssmoothAttributeList, AnArrayWithoutItsPoleEntriesIsSmoothedAsWithThem)
   writeText(dir, "list2.txt", "a.raw\nc.raw\n");
   r = gyrant(dir, {"-gausssmooth_attribute_list", "8", "list2.txt", "0.5", "out2.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("array file c.raw holds fewer than 256 values\n"), std::string::npos)
+  EXPECT_NE(r.err.find("array file c.raw holds fewer than 256 values\n"), std::string::npos)
       << r.out;
   EXPECT_FALSE(exists(dir, "out2.txt"));
 }
@@ -483,7 +484,7 @@ TEST(FST, RefusesASphereOfAnotherBandwidth) {
       writeSphere(dir, "in.m", c.meshBw, c.closed, doubled);
       const RunResult r = gyrant(dir, {word, c.bw, "in.m", "out"});
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "FST\ngyrant " + std::string(word) + ": in.m has " + c.has +
+      EXPECT_EQ(r.err, "gyrant " + std::string(word) + ": in.m has " + c.has +
                            " vertices: " + word + " works on the regular sphere of bandwidth " +
                            c.bw + ", which has " + c.expected + "\n");
       EXPECT_FALSE(exists(dir, "out"));

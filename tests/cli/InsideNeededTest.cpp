@@ -85,7 +85,7 @@ TEST(InsideNeeded, OpenSurfacesAreRefusedWhereAnInsideIsNeeded) {
     const RunResult r = gyrant(dir, line);
     SCOPED_TRACE(line[0]);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("open.m: not a closed surface (3 boundary edges)\n"), std::string::npos)
+    EXPECT_NE(r.err.find("open.m: not a closed surface (3 boundary edges)\n"), std::string::npos)
         << r.out << r.err;
     EXPECT_FALSE(exists(dir, "o.img") || exists(dir, "o.raw") || exists(dir, "o.ucf") ||
                  exists(dir, "o.txt"));

@@ -214,7 +214,7 @@ TEST(LandmarkSphereWarp, RefusesCurvesOfDifferentSizesAndAnUnwritableRotationFil
     const RunResult r =
         gyrant(f.dir, {"-landmark_sphere_warp2", "4", "s.m", "t.m", "s.ucf", "t3.ucf", "w.m"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("tar: 3, src: 2\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("tar: 3, src: 2\n"), std::string::npos) << r.out;
     EXPECT_FALSE(exists(f.dir, "w.m"));
   }
   {
@@ -234,7 +234,7 @@ TEST(LandmarkSphereWarp, RefusesCurvesOfDifferentSizesAndAnUnwritableRotationFil
         gyrant(f.dir, {"-landmark_sphere_warp2", "4", "s.m", "t.m", "s.ucf", "t2.ucf", "w.m"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_NE(r.out.find("Error in SP_LM_warp: level 0 of the target curve set holds other "
+    EXPECT_NE(r.err.find("Error in SP_LM_warp: level 0 of the target curve set holds other "
                          "contours than the source's\n"),
               std::string::npos)
         << r.out;

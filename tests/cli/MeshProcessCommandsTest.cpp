@@ -434,8 +434,8 @@ TEST(MeshProcessFailures, EndWithStatusOneAndWriteNothing) {
        "",
        "gyrant -mesh2obj: Error is opening file missing.m: No such file or directory\n"},
       {{"-obj2mesh", "missing.obj", "out.m"},
-       "gyrant -obj2mesh: ERROR: Can't open file missing.obj: No such file or directory\n",
-       ""},
+       "",
+       "gyrant -obj2mesh: ERROR: Can't open file missing.obj: No such file or directory\n"},
       // Nothing is read or printed before both arguments are known.
       {{"-mesh2obj", "tetra.m"}, "", "usage: gyrant -mesh2obj input_mesh output_polygon_obj\n"},
       {{"-obj2mesh", "bad.obj"}, "", "usage: gyrant -obj2mesh input_polygon_obj output_mesh\n"},

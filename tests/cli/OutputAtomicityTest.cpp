@@ -99,7 +99,7 @@ TEST(AllOrNothing, FullDiskLeavesThePreviousOutputWhole) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrantOnFullDisk(dir, c.args);
     EXPECT_EQ(r.status, 1) << c.args[0] << r.out << r.err;
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args[0] << r.out;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << r.out;
     // The reason is the system's, on standard error (the file-size limit
     // stands for a full disk here).
     EXPECT_NE(r.err.find("can't write out: File too large\n"), std::string::npos)
@@ -349,8 +349,8 @@ TEST(MemoryBudget, CountsBeyondTheMachineAreRefusedAtOnce) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(c.what + " would need about "), std::string::npos) << r.out << r.err;
-    EXPECT_NE(r.out.find(" of memory; this machine has "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.what + " would need about "), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find(" of memory; this machine has "), std::string::npos) << r.err;
     EXPECT_EQ(entries(dir), before);
   }
 }

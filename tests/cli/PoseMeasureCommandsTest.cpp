@@ -114,7 +114,7 @@ TEST(StoreVolDiff, FirstMeshWithoutVolumeIsRefused) {
   writeText(dir, "cube.m", cubeText());
   const RunResult r = gyrant(dir, {"-store_vol_diff", "flat.m", "cube.m", "diff.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "gyrant -store_vol_diff: flat.m encloses no volume\n");
+  EXPECT_EQ(r.err, "gyrant -store_vol_diff: flat.m encloses no volume\n");
   EXPECT_FALSE(exists(dir, "diff.txt"));
 }
 
@@ -151,7 +151,7 @@ TEST(EqualizeAreaNum, ScalesToTheGivenAreaAndRefusesAnImpossibleOne) {
   // A negative area has no scale factor: nothing is written.
   const RunResult r = gyrant(dir, {"-equalizearea_num", "-6", "cube.m", "bad.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "gyrant -equalizearea_num: cannot scale cube.m to area -6\n");
+  EXPECT_EQ(r.err, "gyrant -equalizearea_num: cannot scale cube.m to area -6\n");
   EXPECT_FALSE(exists(dir, "bad.m"));
 }
 
@@ -173,7 +173,7 @@ TEST(EqualizeVolume, ScalesAboutTheCentreOfMassUnlikeEqualizeArea) {
   writeText(dir, "flat.m", "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nFace 1 1 2 3\n");
   const RunResult r = gyrant(dir, {"-equalizevolume", "big.m", "flat.m", "flat_out.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "gyrant -equalizevolume: cannot scale flat.m to volume 8\n");
+  EXPECT_EQ(r.err, "gyrant -equalizevolume: cannot scale flat.m to volume 8\n");
   EXPECT_FALSE(exists(dir, "flat_out.m"));
 }
 
@@ -236,7 +236,7 @@ TEST(Rotate, UnopenableOrShortAngleFileEndsTheRunWithoutOutput) {
   writeText(dir, "short.txt", "0.1 0.2\n");
   const RunResult shortFile = gyrant(dir, {"-inverserotate", "cube.m", "short.txt", "out.m"});
   EXPECT_EQ(shortFile.status, 1);
-  EXPECT_EQ(shortFile.out, "gyrant -inverserotate: short.txt holds fewer than three angles\n");
+  EXPECT_EQ(shortFile.err, "gyrant -inverserotate: short.txt holds fewer than three angles\n");
   EXPECT_FALSE(exists(dir, "out.m"));
 }
 
@@ -276,11 +276,11 @@ TEST(ShapeDistance, MissingPartnersAreReported) {
   writeText(dir, "renamed.m", renamed);
   RunResult r = gyrant(dir, {"-shapedistance", "cube.m", "renamed.m", "out.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "gyrant -shapedistance: vertex 1 of cube.m has no partner in renamed.m\n");
+  EXPECT_EQ(r.err, "gyrant -shapedistance: vertex 1 of cube.m has no partner in renamed.m\n");
   // The tetrahedron has vertex 1 but only faces 1 to 4.
   r = gyrant(dir, {"-shapedistance", "cube.m", "tetra.m", "out.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "gyrant -shapedistance: face 5 of cube.m has no partner in tetra.m\n");
+  EXPECT_EQ(r.err, "gyrant -shapedistance: face 5 of cube.m has no partner in tetra.m\n");
   EXPECT_FALSE(exists(dir, "out.txt"));
 }
 
@@ -351,7 +351,7 @@ TEST(MeshStats, UnreadableOrFacelessMeshEndsTheRun) {
   writeText(dir, "empty.m", "# QELVA 1.0\n");
   r = gyrant(dir, {"-meshstats", "empty.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "gyrant -meshstats: empty.m holds no faces\n");
+  EXPECT_EQ(r.err, "gyrant -meshstats: empty.m holds no faces\n");
 }
 
 }  // namespace

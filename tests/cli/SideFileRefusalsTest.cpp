@@ -28,13 +28,10 @@ void writeOtherInputs(const TempDir& dir) {
   writeFloats(dir, "a.raw", std::vector<float>(4 * 8 * 8, 1.0f));
 }
 
-enum class Stream { Out, Err };
-
-// How a word refuses its side file: the line it ends with, on which stream.
+// How a word refuses its side file: the line it ends with on standard error.
 // A line ending in "..." is matched up to those dots (a message another
 // reader forms, whose cause may follow).
 struct Refusal {
-  Stream stream;
   std::string line;
 };
 
@@ -66,7 +63,9 @@ void expectRefusal(const TempDir& dir, const std::vector<std::string>& args, con
   const RunResult r = gyrant(dir, args);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.signal, 0);
-  const std::string got = lastLine(want.stream == Stream::Out ? r.out : r.err);
+  const std::string got = lastLine(r.err);
+  // Standard output holds none of it.
+  EXPECT_EQ(r.out.find(args.front() + ": "), std::string::npos) << r.out;
   // A refusal of an input begins with the program and the word.
   const std::string line =
       want.line.rfind("gyrant ", 0) == 0 ? want.line : "gyrant " + args.front() + ": " + want.line;
@@ -108,9 +107,9 @@ void expectClassRefusals(const std::string& sideName, const std::vector<Word>& w
 }
 
 TEST(SideFileRefusals, AirRecords) {
-  const Refusal missing{Stream::Err, "subject.air: No such file or directory"};
-  const Refusal empty{Stream::Out, "subject.air is empty"};
-  const Refusal mesh{Stream::Out, "shape.m is not an AIR record (its first 720 bytes are text)"};
+  const Refusal missing{"subject.air: No such file or directory"};
+  const Refusal empty{"subject.air is empty"};
+  const Refusal mesh{"shape.m is not an AIR record (its first 720 bytes are text)"};
   expectClassRefusals("subject.air",
                       {
                           {{"-air_scale", "X", "out.txt"}, missing, empty, mesh},
@@ -122,9 +121,9 @@ TEST(SideFileRefusals, AirRecords) {
 }
 
 TEST(SideFileRefusals, MatrixTexts) {
-  const Refusal missing{Stream::Out, "ERROR: Can't open file m.txt: No such file or directory"};
-  const Refusal empty{Stream::Out, "m.txt is empty"};
-  const Refusal mesh{Stream::Out, "matrix file shape.m:1: 'Vertex' is not a number"};
+  const Refusal missing{"ERROR: Can't open file m.txt: No such file or directory"};
+  const Refusal empty{"m.txt is empty"};
+  const Refusal mesh{"matrix file shape.m:1: 'Vertex' is not a number"};
   expectClassRefusals(
       "m.txt",
       {
@@ -138,25 +137,24 @@ TEST(SideFileRefusals, MatrixTexts) {
 }
 
 TEST(SideFileRefusals, EulerAngleFiles) {
-  const Refusal missing{Stream::Err,
-                        "error opening angle file angles.txt: No such file or directory"};
-  const Refusal empty{Stream::Out, "angles.txt is empty"};
-  const Refusal mesh{Stream::Out, "shape.m:1: 'Vertex' is not a number"};
+  const Refusal missing{"error opening angle file angles.txt: No such file or directory"};
+  const Refusal empty{"angles.txt is empty"};
+  const Refusal mesh{"shape.m:1: 'Vertex' is not a number"};
   expectClassRefusals("angles.txt",
                       {
                           {{"-rotate", "cube.m", "X", "out.m"}, missing, empty, mesh},
                           {{"-inverserotate", "cube.m", "X", "out.m"}, missing, empty, mesh},
                           {{"-rotate_attribute", "8", "a.raw", "X", "out.raw"},
-                           {Stream::Out, "can't open file angles.txt..."},
+                           {"can't open file angles.txt..."},
                            empty,
                            mesh},
                       });
 }
 
 TEST(SideFileRefusals, EndsFiles) {
-  const Refusal missing{Stream::Out, "ends.txt could not be read: No such file or directory"};
-  const Refusal empty{Stream::Out, "ends.txt is empty"};
-  const Refusal mesh{Stream::Out, "shape.m:1: 'Vertex' is not a number"};
+  const Refusal missing{"ends.txt could not be read: No such file or directory"};
+  const Refusal empty{"ends.txt is empty"};
+  const Refusal mesh{"shape.m:1: 'Vertex' is not a number"};
   std::vector<Word> words;
   for (const char* word : {"-medial_curve2", "-medial_curve_lim_res2", "-medial_curve_best2",
                            "-medial_curve_lim_res_best2"})
@@ -166,9 +164,9 @@ TEST(SideFileRefusals, EndsFiles) {
 }
 
 TEST(SideFileRefusals, LandmarkWarpFiles) {
-  const Refusal missing{Stream::Out, "ERROR: Can't open file w.lmw: No such file or directory"};
-  const Refusal empty{Stream::Out, "w.lmw is empty"};
-  const Refusal mesh{Stream::Out, "shape.m: only Rigid or Gen Procrustes transforms are supported"};
+  const Refusal missing{"ERROR: Can't open file w.lmw: No such file or directory"};
+  const Refusal empty{"w.lmw is empty"};
+  const Refusal mesh{"shape.m: only Rigid or Gen Procrustes transforms are supported"};
   expectClassRefusals("w.lmw", {
                                    {{"-lmw2air", "X", "out.air"}, missing, empty, mesh},
                                    {{"-lmw2air728", "X", "out.air"}, missing, empty, mesh},

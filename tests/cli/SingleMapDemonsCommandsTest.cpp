@@ -166,7 +166,7 @@ TEST(SingleMapDemons, RefusesBadInputsWithoutWritingOutputs) {
     writeFloats(dir, "tmp.raw", std::vector<float>(10, 1.0f));
     const RunResult r = gyrant(dir, demonsArgs("-Demons_VSH", "2"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("tmp.raw"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("tmp.raw"), std::string::npos) << r.out;
     EXPECT_FALSE(exists(dir, "f.m"));
   }
   {
@@ -176,7 +176,9 @@ TEST(SingleMapDemons, RefusesBadInputsWithoutWritingOutputs) {
     args[1] = "6";
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("unsupported bandwidth 6"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("argument 1 (bw) '6' must be a power of two from 4 to 1024"),
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(exists(dir, "w.m"));
   }
   {
@@ -188,7 +190,7 @@ TEST(SingleMapDemons, RefusesBadInputsWithoutWritingOutputs) {
     args.push_back("prev.m");
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("warp prev.m doesn't match bandwidth 8"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("warp prev.m doesn't match bandwidth 8"), std::string::npos) << r.out;
   }
 }
 

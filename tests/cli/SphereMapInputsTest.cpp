@@ -157,7 +157,7 @@ void expectTheSphereMapRule(const std::vector<MapCase>& cases) {
     const RunResult in = run("inward");
     if (c.readsFaces) {
       EXPECT_EQ(in.status, 1) << in.out;
-      EXPECT_TRUE(contains(in.out,
+      EXPECT_TRUE(contains(in.err,
                            "inward.m faces inward: its faces enclose a negative volume "
                            "(`-flipvertexorder` reverses them)\n"))
           << in.out;
@@ -169,7 +169,7 @@ void expectTheSphereMapRule(const std::vector<MapCase>& cases) {
 
     const RunResult k = run("keyed");
     EXPECT_EQ(k.status, 1) << k.out;
-    EXPECT_TRUE(contains(k.out,
+    EXPECT_TRUE(contains(k.err,
                          "keyed.m is not on the unit sphere: its map is in the 'conformal' "
                          "key (`-ctopos`)\n"))
         << k.out;
@@ -224,7 +224,7 @@ TEST(SphereMapInputs, MapsGivenAsOptionsFollowTheSameRule) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(contains(r.out, inwardLine)) << r.out;
+    EXPECT_TRUE(contains(r.err, inwardLine)) << r.out;
     EXPECT_EQ(entries(dir), before);
   }
   // The starting map of the descent, at radius 100, starts it on the unit
@@ -257,7 +257,7 @@ TEST(SphereMapInputs, AMeshOnNoSphereAboutTheOriginIsRefusedWithItsRange) {
   std::snprintf(line, sizeof line,
                 "surf.m is not on the unit sphere: its vertices lie %g to %g from the origin\n",
                 nearest, farthest);
-  EXPECT_TRUE(contains(r.out, line)) << r.out;
+  EXPECT_TRUE(contains(r.err, line)) << r.out;
   EXPECT_FALSE(exists(dir, "o.m"));
 }
 
@@ -281,7 +281,7 @@ TEST(SphereMapInputs, SurfacesFacingInwardAreRefusedByTheWordsThatMapThem) {
     EXPECT_FALSE(contains(out.out, "lie in no face")) << out.out;
     const RunResult in = gyrant(dir, {word, "4", "inward.m", "i.m"});
     EXPECT_EQ(in.status, 1) << in.out;
-    EXPECT_TRUE(contains(in.out,
+    EXPECT_TRUE(contains(in.err,
                          "inward.m faces inward: its faces enclose a negative volume "
                          "(`-flipvertexorder` reverses them)\n"))
         << in.out;
@@ -357,8 +357,8 @@ TEST(SphereMapInputs, PointsInNoFaceAreRefusedNamingTheLikelyCauses) {
     writeText(dir, "holed.m", holedText(readText(dir, "surface.m")));
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(contains(r.out, c.named + ": ")) << r.out;
-    EXPECT_TRUE(contains(r.out,
+    EXPECT_TRUE(contains(r.err, c.named + ": ")) << r.out;
+    EXPECT_TRUE(contains(r.err,
                          " points lie in no face\nlikely causes: a surface or map with a "
                          "hole, a surface or map facing inward, a map not on the unit "
                          "sphere\n"))
@@ -415,8 +415,8 @@ TEST(SphereMapInputs, ShortGridArraysAreRefusedBeforeAnyWorkNamingTheStepThatGiv
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1) << r.out;
     // The refusal is the last line and comes before any set-up line.
-    ASSERT_GE(r.out.size(), c.message.size()) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - c.message.size()), c.message) << r.out;
+    ASSERT_GE(r.err.size(), c.message.size()) << r.out;
+    EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << r.err;
     EXPECT_FALSE(contains(r.out, "boundary")) << r.out;
     EXPECT_EQ(entries(dir), before);
   }
@@ -505,8 +505,8 @@ TEST(SphereMapInputs, GridArraysOfAnyOtherLengthAreRefusedNamingBothCounts) {
       const std::vector<std::string> before = entries(dir);
       const RunResult r = gyrant(dir, args);
       EXPECT_EQ(r.status, 1) << r.out;
-      ASSERT_GE(r.out.size(), message.size()) << r.out;
-      EXPECT_EQ(r.out.substr(r.out.size() - message.size()), message) << r.out;
+      ASSERT_GE(r.err.size(), message.size()) << r.out;
+      EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message) << r.err;
       EXPECT_EQ(entries(dir), before);
     }
   }

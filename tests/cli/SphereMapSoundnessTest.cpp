@@ -192,7 +192,7 @@ TEST(SphereMappers, ASurfaceThatIsNotOneClosedGenus0ComponentIsRefusedBeforeAnyW
       const RunResult r = gyrant(dir, args);
       EXPECT_EQ(r.status, 1);
       // Nothing else: no mapping began.
-      EXPECT_EQ(r.out, "gyrant " + args.front() + ": " + shape.second);
+      EXPECT_EQ(r.err, "gyrant " + args.front() + ": " + shape.second);
       EXPECT_EQ(entries(dir), before);
     }
   }
@@ -248,15 +248,17 @@ TEST(SphereMappers, AMapThatTurnsFacesOverIsRefusedAndNothingIsWritten) {
                 [](int, Point p) { return Point(50 * p.x, 60 * p.y, 40 * p.z); });
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 1);
-    const std::size_t last = r.out.rfind('\n', r.out.size() - 2);
+    // The refusal is the last line on standard error (after the descent's
+    // energies, which -conformal prints there).
+    const std::size_t last = r.err.rfind('\n', r.err.size() - 2);
+    const std::size_t line = last == std::string::npos ? 0 : last + 1;
     int turned = 0, faces = 0;
     const std::string lead = "gyrant " + args.front() + ": ";
-    const std::size_t line = last == std::string::npos ? 0 : last + 1;
-    ASSERT_EQ(r.out.compare(line, lead.size(), lead), 0) << r.out.substr(line);
-    ASSERT_EQ(std::sscanf(r.out.c_str() + line + lead.size(),
+    ASSERT_EQ(r.err.compare(line, lead.size(), lead), 0) << r.err.substr(line);
+    ASSERT_EQ(std::sscanf(r.err.c_str() + line + lead.size(),
                           "in.m: the spherical map turns %d of %d faces over\n", &turned, &faces),
               2)
-        << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+        << r.err;
     EXPECT_GT(turned, 0);
     EXPECT_EQ(faces, 4 * 4 * (2 * 4 - 1) + 2 * 8);
     EXPECT_FALSE(exists(dir, "out.m"));
@@ -308,7 +310,7 @@ TEST(RegularSample, AGridPointInNoFaceOfTheSphereEndsTheRunAndNothingIsWritten) 
   writeSphere(dir, "surface.m", 2, true, [](int, Point p) { return p * 2.0; });
   const RunResult r = gyrant(dir, {"-regularsample", "4", "map.m", "surface.m", "out.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(lineCount(r.out, "gyrant -regularsample: map.m: 16 points lie in no face"), 1) << r.out;
+  EXPECT_EQ(lineCount(r.err, "gyrant -regularsample: map.m: 16 points lie in no face"), 1) << r.out;
   EXPECT_FALSE(exists(dir, "out.m"));
 }
 

@@ -248,10 +248,9 @@ TEST(SphereMapCommand, FailuresEndTheRunAndWriteNothing) {
     }
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
-    const std::size_t last = r.out.rfind('\n', r.out.size() - 2);
-    const std::string lastLine = r.out.substr(last == std::string::npos ? 0 : last + 1);
-    EXPECT_EQ(lastLine.rfind(c.lastLine, 0), 0u)
-        << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+    const std::size_t last = r.err.rfind('\n', r.err.size() - 2);
+    const std::string lastLine = r.err.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_EQ(lastLine.rfind(c.lastLine, 0), 0u) << r.err;
     EXPECT_FALSE(exists(dir, "out.m"));
   }
 }
@@ -372,14 +371,15 @@ TEST(SphereParamCommands, ADescentThatCannotStartNamesTheMeshFile) {
   const std::vector<Case> cases = {
       {"point.m", icosahedronText(0.0, {1, 2, 3}), "point.m has 20 faces of no area (faces 1, "},
       {"long.m", meshText(stretched, icosahedronFaces()),
-       "-spheremaptest: mesh long.m: voxel grid of "}};
+       "gyrant -spheremaptest: mesh long.m: voxel grid of "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mesh);
     TempDir dir;
     writeText(dir, c.mesh, c.text);
     const RunResult r = gyrant(dir, {"-spheremaptest", c.mesh, "out.m"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE((r.out + r.err).find(c.told), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(r.out.find(c.told), std::string::npos) << r.out;
     EXPECT_FALSE(exists(dir, "out.m"));
   }
 }
@@ -452,7 +452,7 @@ TEST(Ctopos, RefusesNamingTheFirstVertexWithoutAMapAndWritesNothing) {
                          {{1, 1, 3, 2}, {2, 1, 2, 4}, {3, 1, 4, 3}, {4, 2, 3, 4}}, strings));
       const RunResult r = gyrant(dir, {"-ctopos", "in.m", "out.m"});
       EXPECT_EQ(r.status, 1);
-      EXPECT_NE(r.out.find("in.m: vertex 3 has no 'conformal' value"), std::string::npos) << r.out;
+      EXPECT_NE(r.err.find("in.m: vertex 3 has no 'conformal' value"), std::string::npos) << r.out;
       EXPECT_FALSE(exists(dir, "out.m"));
     }
   }

@@ -76,7 +76,7 @@ TEST(RegularSampling, PointsInNoFaceRefuseTheRun) {
     writeSphere(dir, "surface.m", 2, false, [](int, Point p) { return p * 2.0 + kShift; });
     const RunResult r = gyrant(dir, {word, "4", "surface.m", "out.m"});
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(contains(r.out, "surface.m: 16 points lie in no face\n")) << r.out;
+    EXPECT_TRUE(contains(r.err, "surface.m: 16 points lie in no face\n")) << r.out;
     EXPECT_FALSE(exists(dir, "out.m"));
   }
 }
@@ -107,7 +107,7 @@ TEST(RegularSampling, CylinderMapRunsAndRefusesAFlatSurface) {
   writeSphere(dir, "flat.m", 4, true, [](int, Point p) { return Point(p.x, p.y, 0.0); });
   const RunResult flat = gyrant(dir, {"-cylindersampling", "4", "flat.m", "flat_out.m"});
   EXPECT_EQ(flat.status, 1);
-  EXPECT_TRUE(contains(flat.out, "flat.m has no extent in z\n")) << flat.out;
+  EXPECT_TRUE(contains(flat.err, "flat.m has no extent in z\n")) << flat.out;
   EXPECT_FALSE(exists(dir, "flat_out.m"));
 }
 
@@ -282,7 +282,7 @@ TEST(FastSampling, QueryPointsInNoFaceRefuseTheRun) {
   writeSphere(dir, "query.m", 4, false);
   const RunResult r = gyrant(dir, {"-fastsampling", "open.m", "query.m", "open.m", "out.m"});
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_TRUE(contains(r.out, "open.m: 16 points lie in no face\n")) << r.out;
+  EXPECT_TRUE(contains(r.err, "open.m: 16 points lie in no face\n")) << r.out;
   EXPECT_FALSE(exists(dir, "out.m"));
 }
 
@@ -293,7 +293,7 @@ TEST(FastSampling, MissingAttributeFileEndsTheRun) {
   const RunResult r = gyrant(dir, {"-fastsampling", "map.m", "ico.m", "surface.m", "out.m",
                                    "-tmp_atts", "none.raw", "-tar_atts", "o.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out, "file none.raw does not exist\n")) << r.out;
+  EXPECT_TRUE(contains(r.err, "file none.raw does not exist\n")) << r.out;
   EXPECT_FALSE(exists(dir, "out.m"));
 }
 
@@ -321,7 +321,7 @@ TEST(AttributeInterp, ReadsGridValuesBackAtGridPointsAndConstantsEverywhere) {
   writeFloats(dir, "short.raw", std::vector<float>(63, 1.0f));
   r = gyrant(dir, {"-attribute_interp", "4", "short.raw", "grid.m", "s_out.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out, "short.raw")) << r.out;
+  EXPECT_TRUE(contains(r.err, "short.raw")) << r.out;
   EXPECT_FALSE(exists(dir, "s_out.raw"));
 }
 
@@ -348,7 +348,7 @@ TEST(RotationInterp, AFieldOfTheGridItselfKeepsDirectionsAndAnOversizedFieldIsRe
   const RunResult r = gyrant(dir, {"-rotation_interp", "2", "field.m", "ico.m", "out.m"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(
-      contains(r.out, "field.m holds 66 vertices, more than the 18 entries of bandwidth 2\n"))
+      contains(r.err, "field.m holds 66 vertices, more than the 18 entries of bandwidth 2\n"))
       << r.out;
   EXPECT_FALSE(exists(dir, "out.m"));
 }

@@ -74,7 +74,7 @@ TEST(GausssmoothAttribute, ShortDataAndUnsupportedBandwidthAreRefused) {
   writeFloats(dir, "short.raw", std::vector<float>(65, 1.0f));
   RunResult r = gyrant(dir, {"-gausssmooth_attribute", "4", "param.m", "short.raw", "0", "o.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out, "short.raw")) << r.out;
+  EXPECT_TRUE(contains(r.err, "short.raw")) << r.out;
   EXPECT_FALSE(exists(dir, "o.raw"));
   writeFloats(dir, "d.raw", std::vector<float>(66, 1.0f));
   r = gyrant(dir, {"-gausssmooth_attribute", "3", "param.m", "d.raw", "0", "o.raw"});
@@ -184,7 +184,7 @@ TEST(AverageNmiWeight, SphereWordsSmoothOnTheSphereOrNotAtSigmaZero) {
   r = gyrant(f.dir, {"-average_NMI_sp", "t1.img", "t2.img", "t3.img", "t4.img", "t5.img", "avg.m",
                      "sphere.m", "-sigma", "0"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out, "needs four files per subject, the output and the sphere\n"))
+  EXPECT_TRUE(contains(r.err, "needs four files per subject, the output and the sphere\n"))
       << r.out;
   // An option's number is checked before anything is printed.
   for (const char* word : {"-average_NMI_sp", "-average_NMI_sp2"}) {
@@ -225,7 +225,7 @@ TEST(AverageNmiWeight, AMeshOfAnotherVertexCountIsRefused) {
   writeText(f.dir, "o2.m", kTetra);
   const RunResult r = f.run("-average_NMIweight2", {});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out, "o2.m has 4 vertices, not 8\n")) << r.out;
+  EXPECT_TRUE(contains(r.err, "o2.m has 4 vertices, not 8\n")) << r.out;
   EXPECT_FALSE(exists(f.dir, "avg.m"));
 }
 
@@ -272,7 +272,7 @@ TEST(RandomShapeWarp, SmoothsTheNoiseOnASphereAndRefusesAMismatchedOne) {
   writeSphere(dir, "big.m", 2, true);
   r = gyrant(dir, {"-random_shape_warp", "tetra.m", "0", "0", "0.05", "0.01", "o2.m", "big.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out, "big.m has 18 vertices, not 4\n")) << r.out;
+  EXPECT_TRUE(contains(r.err, "big.m has 18 vertices, not 4\n")) << r.out;
   EXPECT_FALSE(exists(dir, "o2.m"));
 }
 

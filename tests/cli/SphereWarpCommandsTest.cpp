@@ -51,7 +51,7 @@ TEST(ApplySphereWarpArcsin, RefusesAFieldWithOtherVertices) {
   const RunResult r = gyrant(dir, {"-apply_sphere_warp_arcsin", "s.m", "f.m", "o.m"});
   EXPECT_EQ(r.status, 1);
   // Both files and both counts (66 with the poles, 64 without), on a line of its own.
-  EXPECT_NE(r.out.find("sphere and warp have different number of verts: s.m has 66, f.m 64\n"),
+  EXPECT_NE(r.err.find("sphere and warp have different number of verts: s.m has 66, f.m 64\n"),
             std::string::npos)
       << r.out;
   EXPECT_FALSE(exists(dir, "o.m"));
@@ -126,7 +126,7 @@ TEST(AverageMetric, RefusesMissingUnevenAndUnequalInputs) {
     if (c.writeB) writeFloats(dir, "b.raw", c.b);
     const RunResult r = gyrant(dir, {"-average_metric", "a.raw", "b.raw", "m.raw"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.out;
     EXPECT_FALSE(exists(dir, "m.raw"));
   }
 }
@@ -160,7 +160,7 @@ TEST(StoreMetricDistortion, RefusesASecondMeshWithoutTheFirstOnesVertices) {
   const RunResult r =
       gyrant(dir, {"-store_metric_distortion", "a.m", "b.m", "c.raw", "e.raw", "va.raw", "vd.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("b.m"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("b.m"), std::string::npos) << r.out;
 }
 
 // The five numbers of a comparison line.
@@ -278,7 +278,7 @@ TEST(TestResamplingMatrix, RefusesAFieldOfAnotherBandwidthAndAShortArray) {
   EXPECT_NE(r.err.find("f.m"), std::string::npos) << r.err;
   r = gyrant(dir, {"-test_resampling_matrix", "4", "f.m", "short.raw", "o.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("short.raw"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("short.raw"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "o.raw"));
 }
 
@@ -346,7 +346,7 @@ TEST(SurfRecon, ReshapesTheInitialSurfaceAndRefusesACountMismatch) {
   writeFloats(dir, "short.raw", std::vector<float>(5, 1.0f));
   r = gyrant(dir, {"-surf_recon", "4", "s.m", "short.raw", "curv.raw", "o3.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("short.raw"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("short.raw"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "o3.m"));
 }
 
@@ -414,7 +414,7 @@ TEST(RandomSphereWarp, AnUnsupportedBandwidthIsRefusedAndASupportedOneKeepsTheSp
     const RunResult r =
         gyrant(dir, {"-random_sphere_warp", "2", "s.m", "0.01", "1.0", "o.m", "f.m"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("bandwidth 2 is not supported"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("bandwidth 2 is not supported"), std::string::npos) << r.out;
     EXPECT_FALSE(exists(dir, "o.m"));
   }
   {

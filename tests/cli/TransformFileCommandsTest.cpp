@@ -117,7 +117,7 @@ TEST(AirRecordCopies, L2sKeepsThe720BytesAndS2lWritesThe728ByteLayout) {
 TEST(AirRecordCopies, RefuseMissingShortAndUncreatableFiles) {
   struct Case {
     std::vector<std::string> args;
-    std::string out;  // the end of standard output
+    std::string end;  // the end of standard error, after the run's name
     std::string err;
   };
   const std::vector<Case> cases = {
@@ -149,9 +149,11 @@ TEST(AirRecordCopies, RefuseMissingShortAndUncreatableFiles) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
-    ASSERT_GE(r.out.size(), c.out.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - c.out.size()), c.out) << r.out;
-    EXPECT_EQ(r.err, c.err);
+    if (c.end.empty()) {
+      EXPECT_EQ(r.err, c.err);
+    } else {
+      EXPECT_EQ(r.err, "gyrant " + c.args[0] + ": " + c.end);
+    }
     EXPECT_EQ(entries(dir), before);
   }
 }
@@ -266,8 +268,8 @@ TEST(Xfm2Air, RefusesASingularOrMissingMatrixAndWritesNothing) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, {c.word, "x.txt", "source.img", "reference.img", "out.air"});
     EXPECT_EQ(r.status, 1);
-    ASSERT_GE(r.out.size(), c.message.size() + 1);
-    EXPECT_EQ(r.out.substr(r.out.size() - c.message.size() - 1), c.message + "\n") << r.out;
+    ASSERT_GE(r.err.size(), c.message.size() + 1);
+    EXPECT_EQ(r.err.substr(r.err.size() - c.message.size() - 1), c.message + "\n") << r.out;
     EXPECT_EQ(entries(dir), before);
   }
 }
@@ -361,7 +363,7 @@ TEST(Lmw2Air, RefusesOtherTransformTypesAndShortFiles) {
       writeText(dir, "in.lmw", c.lmw);
       const RunResult r = gyrant(dir, {word, "in.lmw", "out.air"});
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, std::string("gyrant ") + word + ": " + c.message + "\n");
+      EXPECT_EQ(r.err, std::string("gyrant ") + word + ": " + c.message + "\n");
       EXPECT_FALSE(exists(dir, "out.air"));
     }
   }
@@ -410,14 +412,14 @@ TEST(LmwLogScale, RefusesAReflectionAndAMissingFile) {
   writeText(dir, "w.lmw", lmwText("GeneralizedProcrustesWarp", "2 1 2 3 -1 0 0 0 1 0 0 0 1"));
   RunResult r = gyrant(dir, {"-lmw_log_scale", "w.lmw", "scale.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "scale 0 = -0.500000\ngyrant -lmw_log_scale: the scale of w.lmw is not positive\n");
+  EXPECT_EQ(r.out, "scale 0 = -0.500000\n");
+  EXPECT_EQ(r.err, "gyrant -lmw_log_scale: the scale of w.lmw is not positive\n");
   EXPECT_FALSE(exists(dir, "scale.txt"));
 
   r = gyrant(dir, {"-lmw_log_scale", "missing.lmw", "scale.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(
-      r.out,
+      r.err,
       "gyrant -lmw_log_scale: ERROR: Can't open file missing.lmw: No such file or directory\n");
   EXPECT_FALSE(exists(dir, "scale.txt"));
 }
@@ -436,7 +438,7 @@ TEST(Air2Matrix, WritesTheInverseTransformOrRefusesASingularOne) {
       airRecord({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, kUnitStandard, kUnitReslice));
   r = gyrant(dir, {"-air2matrix", "flat.air", "flat.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("the transform of flat.air is singular\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("the transform of flat.air is singular\n"), std::string::npos) << r.out;
   EXPECT_FALSE(exists(dir, "flat.txt"));
 }
 

@@ -343,24 +343,28 @@ TEST_P(WordTooFewArguments, PrintsTheGoldenUsageTextOrItsOneLineMessage) {
   for (const Outcome& o : actual.outcomes) {
     EXPECT_EQ(o.status, 1);
     // The word alone asks for its usage; a line begun and cut short is also
-    // told which argument it lacks, or, holding all but a list's fewest
-    // members, how many the list needs.
+    // told, on standard error, which argument it lacks, or, holding all but
+    // a list's fewest members, how many the list needs, or, where the
+    // declaration cannot say, how many arguments it needs.
     for (int argc : o.argcs) {
       const std::string lead = "gyrant " + std::string(command.word) + ": ";
       const std::string lacking = lead + "argument " + std::to_string(argc - 1) + " (";
       const std::string fewMembers = lead + "at least ";
+      const std::string counted = lead + std::to_string(argc - 2) + " argument";
       const auto endsWith = [&o](const std::string& end) {
         return o.err.size() > end.size() &&
                o.err.compare(o.err.size() - end.size(), end.size(), end) == 0;
       };
-      if (argc == 2 || o.err.empty()) {
+      if (argc == 2) {
         EXPECT_EQ(o.err, "") << "argc " << argc;
       } else if (o.err.compare(0, fewMembers.size(), fewMembers) == 0) {
         EXPECT_NE(o.err.find(" are needed, "), std::string::npos) << o.err;
         EXPECT_TRUE(endsWith(" given\n")) << o.err;
-      } else {
-        EXPECT_EQ(o.err.compare(0, lacking.size(), lacking), 0) << o.err;
+      } else if (o.err.compare(0, lacking.size(), lacking) == 0) {
         EXPECT_TRUE(endsWith(") is missing\n")) << o.err;
+      } else {
+        EXPECT_EQ(o.err.compare(0, counted.size(), counted), 0) << "argc " << argc << ": " << o.err;
+        EXPECT_NE(o.err.find(" needed\n"), std::string::npos) << o.err;
       }
     }
   }

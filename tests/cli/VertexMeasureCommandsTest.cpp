@@ -102,7 +102,7 @@ TEST(StoreAttDisp, AVertexWithoutPartnerInTheStandardEndsTheRun) {
   for (const char* word : {"-store_att_disp", "-store_att_disp3"}) {
     const RunResult r = gyrant(dir, {word, "cube.m", "tetra.m", "out.raw"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out,
+    EXPECT_EQ(r.err,
               "gyrant " + std::string(word) + ": vertex 5 of cube.m has no partner in tetra.m\n");
   }
   const RunResult r =
@@ -141,10 +141,9 @@ TEST(DisplacementTable, AShapeThatDoesNotPairWithTheStandardLeavesNoTable) {
   const RunResult r =
       gyrant(dir, {"-displacement_table", "std.m", "table.csv", "cube.m", "tetra.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(
-      r.out,
-      "on shape = 5\non shape = 6\ngyrant -displacement_table: tetra.m has 4 vertices, the standard "
-      "std.m has 8\n");
+  EXPECT_EQ(r.out, "on shape = 5\non shape = 6\n");
+  EXPECT_EQ(r.err,
+            "gyrant -displacement_table: tetra.m has 4 vertices, the standard std.m has 8\n");
   EXPECT_FALSE(exists(dir, "table.csv"));
 }
 

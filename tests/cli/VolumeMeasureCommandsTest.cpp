@@ -145,22 +145,22 @@ TEST(VolumeCommand, ARatioWhoseGridCannotMeasureTheMeshIsRefused) {
     EXPECT_EQ(r.out.find("findVolume"), std::string::npos) << r.out;
     const std::string head = std::string("cannot measure the volume of ball.m with edge ratio ") +
                              ratio + ": its voxels of ";
-    const std::size_t at = r.out.find(head);
-    ASSERT_NE(at, std::string::npos) << r.out;
-    EXPECT_NEAR(std::atof(r.out.c_str() + at + head.size()), step, 1e-4 * step) << r.out;
+    const std::size_t at = r.err.find(head);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_NEAR(std::atof(r.err.c_str() + at + head.size()), step, 1e-4 * step) << r.err;
     const std::string extentText = "across its smallest extent, ";
-    const std::size_t e = r.out.find(extentText);
-    ASSERT_NE(e, std::string::npos) << r.out;
-    EXPECT_NEAR(std::atof(r.out.c_str() + e + extentText.size()), smallest, 1e-4 * smallest);
+    const std::size_t e = r.err.find(extentText);
+    ASSERT_NE(e, std::string::npos) << r.err;
+    EXPECT_NEAR(std::atof(r.err.c_str() + e + extentText.size()), smallest, 1e-4 * smallest);
     const std::string least = "a ratio of ";
-    const std::size_t l = r.out.find(least);
-    ASSERT_NE(l, std::string::npos) << r.out;
-    ASSERT_EQ(r.out.back(), '\n');
+    const std::size_t l = r.err.find(least);
+    ASSERT_NE(l, std::string::npos) << r.err;
+    ASSERT_EQ(r.err.back(), '\n');
     const std::string named =
-        r.out.substr(l + least.size(), r.out.find(' ', l + least.size()) - (l + least.size()));
-    EXPECT_NE(r.out.find("more lays 30 across it, which measures a ball within 1%\n"),
+        r.err.substr(l + least.size(), r.err.find(' ', l + least.size()) - (l + least.size()));
+    EXPECT_NE(r.err.find("more lays 30 across it, which measures a ball within 1%\n"),
               std::string::npos)
-        << r.out;
+        << r.err;
     const RunResult again = gyrant(dir, {"-volume", "ball.m", named, "v.txt"});
     ASSERT_EQ(again.status, 0) << named << again.out;
     EXPECT_NEAR(std::atof(readText(dir, "v.txt").c_str()), exact, 0.01 * exact) << named;

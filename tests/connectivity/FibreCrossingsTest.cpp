@@ -157,8 +157,8 @@ TEST(FibreCrossings, DuplicateEndPointsEndTheRunOnlyWhereAMeshIsChosen) {
     s.addFibre({Point(-1.3, 0, 0), Point(-1.3, 0, 0), Point(-1.2, 0, 0)});
     s.prepare();
     EXPECT_EXIT_PRINTING(s.cc->compute_fiber_crossings(), 1,
-                         "on level 0\nduplicate end points in fiber file: fibre 1 (level 0) "
-                         "repeats its first point\n");
+                         "duplicate end points in fiber file: fibre 1 (level 0) repeats its "
+                         "first point\n");
   }
   TwoBalls s;
   s.addFibre({Point(0, 5, 0), Point(0, 5, 0), Point(0, 5.1, 0)});

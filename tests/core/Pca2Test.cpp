@@ -61,13 +61,11 @@ TEST(Pca2DeathTest, UnknownOptionEndsTheRun) {
   Data data{{1, 0}, {0, 2}};
   Data out(2, 2);
   EXPECT_EXIT_PRINTING(pca2::pca_eigvecs(data.a, 2, 2, out.a, 'x'), 1,
-                       "No. of rows: 2, no. of columns: 2.\nOption: x\n"
                        "For option, please type R, V, or S\n(upper or lower case).\n"
                        "Exiting to system.\n");
   Data three{{1, 0, 0}, {0, 2, 0}, {0, 0, 3}};
   double extra[3] = {0, 0, 0};
   EXPECT_EXIT_PRINTING(pca2::pca3(three.a, 3, 3, extra, 'q'), 1,
-                       "No. of rows: 3, no. of columns: 3.\nOption: q\n"
                        "For option, please type R, V, or S\n(upper or lower case).\n"
                        "Exiting to system.\n");
 }

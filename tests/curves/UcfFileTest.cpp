@@ -322,11 +322,11 @@ TEST_F(UcfFileDeathTest, ReaderFailuresEndTheRunWithStatus1) {
       // A point that is not finite (written so, or beyond a float) was read
       // as data, and every measure of the curve came out NaN.
       {header + "<levels>\n1\n<point_num=>\n2\n<contour_data=>\n1 2 3\nnan 0 0\n<end of level>\n",
-       "total_points = 2\ncurve file " + path + " holds a number that is not finite (line 17)\n"},
+       "curve file " + path + " holds a number that is not finite (line 17)\n"},
       {header + "<levels>\n1\n<point_num=>\n2\n<contour_data=>\n1 -inf 3\n0 0 0\n<end of level>\n",
-       "total_points = 2\ncurve file " + path + " holds a number that is not finite (line 16)\n"},
+       "curve file " + path + " holds a number that is not finite (line 16)\n"},
       {header + "<levels>\n1\n<point_num=>\n1\n<contour_data=>\n1 2 1e39\n<end of level>\n",
-       "total_points = 1\ncurve file " + path + " holds a number that is not finite (line 16)\n"},
+       "curve file " + path + " holds a number that is not finite (line 16)\n"},
   };
   for (const Case& c : cases) {
     writeFile(path, c.text);
@@ -346,7 +346,7 @@ TEST_F(UcfFileDeathTest, PointLinesAndCountsThatDisagreeRefuseTheFile) {
   const std::string header =
       "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n";
   const std::string path = tempPath("points.ucf");
-  const std::string prefix = "total_points = 2\ninvalid ucf file " + path + ": line ";
+  const std::string prefix = "invalid ucf file " + path + ": line ";
   const auto contour = [&](const char* count, const std::string& points) {
     return header + "<levels>\n1\n<level number=>\n0.000000\n<point_num=>\n" + count +
            "\n<contour_data=>\n" + points + "<end of level>\n<end>\n";
@@ -462,15 +462,12 @@ TEST_F(UcfFileDeathTest, MissingHeaderKeysNameTheFileAndTheKeyOnStandardError) {
 TEST_F(UcfFileDeathTest, WritersThatCannotCreateTheirFileEndTheRun) {
   const std::string path = tempPath("no-such-dir/out.ucf");
   SampleSet sample;
-  const std::string head =
-      "starting print\n<width=>\n3\n<height=>\n4\n<xrange=>\n0.000000 1.000000\n"
-      "<yrange=>\n-2.000000 2.000000\n<zrange=>\n0.500000 0.250000\nprinting to file " +
-      path + "\n";
-  EXPECT_EXIT_PRINTING(sample.set.print(path.c_str()), 1,
-                       head + "ERROR: Can't open file " + path + "\n");
+  // The writer's own line, then the cause the end of the run adds.
+  const std::string said =
+      "ERROR: Can't open file " + path + "\ncan't write " + path + ": No such file or directory\n";
+  EXPECT_EXIT_PRINTING(sample.set.print(path.c_str()), 1, said);
   sample.set.total_points = 5;
-  EXPECT_EXIT_PRINTING(sample.set.print_att(path.c_str()), 1,
-                       "ERROR: Can't open file " + path + "\n");
+  EXPECT_EXIT_PRINTING(sample.set.print_att(path.c_str()), 1, said);
 }
 
 }  // namespace

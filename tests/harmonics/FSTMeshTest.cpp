@@ -513,12 +513,12 @@ TEST(FSTMeshDeathTest, FilesThatCannotBeCreated) {
   fst.compute_invariants();
   testing::internal::GetCapturedStdout();
   const std::string bad = testing::TempDir() + "no_such_dir/x.txt";
-  EXPECT_EXIT_PRINTING(fst.print_invariants(bad.c_str()), 1,
-                       "ERROR: Can't open file " + bad + "\n");
-  EXPECT_EXIT_PRINTING(fst.print_spectrum(bad.c_str(), "unused.txt"), 1,
-                       "ERROR: Can't open file " + bad + "\n");
-  EXPECT_EXIT_PRINTING(fst.reprint_mesh(bad.c_str(), bw), 1,
-                       "k = 23\nERROR: Can't open file " + bad + "\n");
+  // The writer's own line, then the cause the end of the run adds.
+  const std::string said =
+      "ERROR: Can't open file " + bad + "\ncan't write " + bad + ": No such file or directory\n";
+  EXPECT_EXIT_PRINTING(fst.print_invariants(bad.c_str()), 1, said);
+  EXPECT_EXIT_PRINTING(fst.print_spectrum(bad.c_str(), "unused.txt"), 1, said);
+  EXPECT_EXIT_PRINTING(fst.reprint_mesh(bad.c_str(), bw), 1, said);
 }
 
 TEST(FSTMesh, SpectrumFiles) {

@@ -118,8 +118,8 @@ TEST(RadialImagesDeathTest, MissingCentreOrOutputEndsTheRun) {
   auto tmpl = radialMesh(1.0, "0 0 0 1.5", 3, 0.5);
   EXPECT_EXIT_PRINTING(
       cc->correlate_radial_images(good.get(), tmpl.get(), "a.txt", "no/such/dir/b.txt", false), 1,
-      "done rotating template\nresize ratio: 2.000000\ndone resizing template\n"
-      "error opening no/such/dir/b.txt\n");
+      "error opening no/such/dir/b.txt\ncan't write no/such/dir/b.txt: No such file or "
+      "directory\n");
 }
 
 }  // namespace

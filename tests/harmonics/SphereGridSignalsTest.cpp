@@ -155,7 +155,8 @@ TEST(SpherePatterns, OutOfRangeAnglesStayInsideTheGrid) {
 TEST(SpherePatternsDeathTest, SideFileThatCannotBeCreated) {
   fixtures::InTempDir dir;
   ASSERT_EQ(mkdir("test.txt", 0755), 0);  // a folder in its place
-  EXPECT_EXIT_PRINTING(make_sphere_circle(4, 1.0), 1, "ERROR: Can't open file test.txt\n");
+  EXPECT_EXIT_PRINTING(make_sphere_circle(4, 1.0), 1,
+                       "ERROR: Can't open file test.txt\ncan't write test.txt: Is a directory\n");
 }
 
 }  // namespace

@@ -383,13 +383,13 @@ TEST(PlyFileDeathTest, RefusedHeadersEndTheRun) {
           Solid mesh;
           mesh.read(path.c_str());
         },
-        1, std::string("reading ascii ply file...\n") + c.message);
+        1, c.message);
     EXPECT_EXIT_PRINTING(
         {
           Solid mesh;
           mesh.readPLY(path.c_str());
         },
-        1, std::string("reading ascii ply file...\n") + c.message);
+        1, c.message);
   }
 }
 

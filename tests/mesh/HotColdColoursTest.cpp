@@ -161,9 +161,7 @@ TEST(HotColdColoursDeathTest, AMaskThatCannotBeReadEndsTheRunNamingIt) {
   Solid mesh;
   support::buildCube(mesh, Point(0, 0, 0));
   EXPECT_EXIT_PRINTING(Tessary::colorHotCold(mesh, kSigned, settings), 1,
-                       "min, max = -2.000000 4.000000\npos cutoff, neg cutoff:  0.400000 "
-                       "-0.200000\ncan't open file " +
-                           missing + ": No such file or directory\n");
+                       "can't open file " + missing + ": No such file or directory\n");
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ TEST(MalformedPlyDeathTest, GarbageEndsTheRunAndAnEmptyFileIsRefused) {
         Solid mesh;
         mesh.readPLY_NM(path.c_str());
       },
-      1, "reading ascii ply file...\nnot an ascii ply file: this reader can only read ascii\n");
+      1, "not an ascii ply file: this reader can only read ascii\n");
   for (const char* text : {"", " \n\t\r\n"}) {
     meshtest::writeFile(path, text);
     Solid mesh;

@@ -118,7 +118,7 @@ TEST(SphereDescentDeathTest, AnInitSphereWithoutAVertexEndsTheRunNamingBoth) {
   const std::string printed = support::stdoutFile();
   EXPECT_EXIT(
       {
-        if (!std::freopen(printed.c_str(), "w", stdout)) std::abort();
+        if (!std::freopen(printed.c_str(), "w", stderr)) std::abort();
         Tessary::sphereDescent(*mesh, settings);
       },
       ::testing::ExitedWithCode(1), "");

@@ -51,22 +51,23 @@ class StdoutCapture {
 // Everything `body` prints on standard output.
 std::string capturedStdout(const std::function<void()>& body);
 
-// Where a death test's child sends its standard output (see EXPECT_EXIT_PRINTING).
+// Where a death test's child sends what it prints (see EXPECT_EXIT_PRINTING).
 std::string stdoutFile();
 
 }  // namespace support
 
-// Routines that end the run print their message on standard output, which a
-// death test does not match; the child sends it to a file the parent reads.
+// Routines that end the run print their message on standard error, which a
+// death test matches only as a pattern; the child sends it to a file the
+// parent reads, so that it is compared exactly.
 // Expects `statement` to end the run with `status` after printing exactly
-// `expected` on standard output.
+// `expected` on standard error.
 #define EXPECT_EXIT_PRINTING(statement, status, expected)                      \
   do {                                                                         \
     const std::string capturedPath_ = ::support::stdoutFile();                 \
     std::remove(capturedPath_.c_str());                                        \
     EXPECT_EXIT(                                                               \
         {                                                                      \
-          if (!std::freopen(capturedPath_.c_str(), "w", stdout)) std::abort(); \
+          if (!std::freopen(capturedPath_.c_str(), "w", stderr)) std::abort(); \
           statement;                                                           \
         },                                                                     \
         ::testing::ExitedWithCode(status), "");                                \

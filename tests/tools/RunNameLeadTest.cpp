@@ -102,29 +102,24 @@ std::string floats(const std::vector<float>& values) {
 
 // Refusals of what a file holds, found after it was read (its topology, its
 // count of points, an id out of range), name the run as the readers do, on
-// the stream each has always used.
+// standard error.
 TEST(RunNameLead, RefusalsOfWhatAFileHoldsNameTheRun) {
   struct Case {
     std::vector<std::string> args;
-    bool onStderr;
     std::string refusal;  // the whole last line
   };
   const std::vector<Case> cases = {
       {{"-spheremap", "open.m", "out.m"},
-       false,
        "gyrant -spheremap: open.m: not a closed genus-0 surface (V - E + F = 1, 3 boundary edges, "
        "1 components)"},
       {{"-poly_curve", "one.ucf", "3"},
-       false,
        "gyrant -poly_curve: curve file one.ucf holds fewer than two points"},
       {{"-CC_test_kernel_multiply", "kernel.raw", "vector.raw", "out.raw"},
-       false,
        "gyrant -CC_test_kernel_multiply: kernel id outside 1..32768 in record 0 of kernel.raw"},
       {{"-test_patch_select", "4", "map.raw", "map.raw", "landmarks.txt", "out.txt"},
-       false,
        "gyrant -test_patch_select: landmarks.txt: landmark vertex 999 is not on the regular "
        "sphere of bandwidth 4"},
-      {{"-obj2mesh", "bad.obj", "out.m"}, true, "gyrant -obj2mesh: invalid obj file bad.obj"},
+      {{"-obj2mesh", "bad.obj", "out.m"}, "gyrant -obj2mesh: invalid obj file bad.obj"},
   };
   ScratchDir dir;
   toolrun::writeText(dir.file("open.m"), kOpenTetra);
@@ -140,7 +135,8 @@ TEST(RunNameLead, RefusalsOfWhatAFileHoldsNameTheRun) {
     SCOPED_TRACE(c.refusal);
     const Outcome o = toolrun::run(gyrant, c.args, dir);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(lastLine(c.onStderr ? o.err : o.out), c.refusal) << o.out << o.err;
+    EXPECT_EQ(lastLine(o.err), c.refusal) << o.out << o.err;
+    EXPECT_EQ(o.out.find(c.refusal), std::string::npos) << o.out;
     for (const char* output : {"out.m", "out.raw", "out.txt", "poly2.ucf"})
       EXPECT_FALSE(std::filesystem::exists(dir.file(output))) << output;
   }

@@ -18,6 +18,21 @@ using toolrun::ScratchDir;
 
 namespace {
 
+// A refused run printed the lines of `printed`: its progress lines on
+// standard output, the refusals (led by "tabulo ") on standard error.
+void expectRefusal(const Outcome& o, const std::string& printed) {
+  std::string out, err;
+  std::size_t at = 0;
+  while (at < printed.size()) {
+    const std::size_t end = std::min(printed.find('\n', at), printed.size() - 1) + 1;
+    const std::string line = printed.substr(at, end - at);
+    (line.rfind("tabulo ", 0) == 0 ? err : out) += line;
+    at = end;
+  }
+  EXPECT_EQ(o.out, out);
+  EXPECT_EQ(o.err, err);
+}
+
 const std::string tabulo = TABULO_BIN;
 
 template <typename T>
@@ -277,8 +292,7 @@ TEST(Tabulo, OneFileForADeviationAndEmptyFilesAreRefusedBeforeAnyWork) {
     toolrun::writeText(dir.file("empty.raw"), "");
     const Outcome o = toolrun::run(tabulo, c.args, dir);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, c.out);
-    EXPECT_EQ(o.err, c.err);
+    expectRefusal(o, c.out + c.err);
     EXPECT_EQ(readFloats(dir.file("a.raw")), (std::vector<float>{5, -2}));
     EXPECT_EQ(readFloats(dir.file("b.raw")), (std::vector<float>{1, 2}));
     EXPECT_EQ(toolrun::readText(dir.file("empty.raw")), "");
@@ -342,7 +356,7 @@ TEST(Tabulo, UnusableFilesAreNamedAndTheOutputIsLeftAlone) {
        "array size = 2\nN = 2\ntabulo -std: error opening none.raw\n"},
       {"first data file a folder",
        {"-mean", "-float", "sub", "a.raw", "old.raw"},
-       "tabulo -mean: error opening sub\n"},
+       "tabulo -mean: sub: not a regular file\ntabulo -mean: error opening sub\n"},
       // Twice the bytes of the other file: most likely 64-bit floats.
       {"later data file shorter",
        {"-mean", "-float", "a.raw", "short.raw", "old.raw"},
@@ -380,7 +394,7 @@ TEST(Tabulo, UnusableFilesAreNamedAndTheOutputIsLeftAlone) {
     std::filesystem::create_directory(dir.file("sub"));
     const Outcome o = toolrun::run(tabulo, c.args, dir);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, c.out);
+    expectRefusal(o, c.out);
     EXPECT_EQ(readFloats(dir.file("a.raw")), (std::vector<float>{1, 2}));
     EXPECT_EQ(readFloats(dir.file("short.raw")), (std::vector<float>{3}));
     EXPECT_EQ(readFloats(dir.file("old.raw")), (std::vector<float>{7, 8, 9}));
@@ -447,9 +461,9 @@ TEST(Tabulo, FilesBeyondTheMachinesMemoryAreRefusedAtOnce) {
   EXPECT_EQ(o.status, 1) << o.out << o.err;
   const std::string expected = "tabulo -tstat: " + std::to_string(n) + " files of " +
                                std::to_string(size / 4) + " values would need about ";
-  EXPECT_EQ(o.out.rfind(expected, 0), 0u) << o.out;
-  EXPECT_NE(o.out.find(" of memory; this machine has "), std::string::npos) << o.out;
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err.rfind(expected, 0), 0u) << o.err;
+  EXPECT_NE(o.err.find(" of memory; this machine has "), std::string::npos) << o.err;
+  EXPECT_EQ(o.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.raw")));
 }
 
@@ -509,7 +523,7 @@ TEST(Tabulo, NumpyFilesAreNamedNotReadAsValues) {
       const std::size_t lineStart = expected.rfind('\n', expected.size() - 2);
       expected.insert(lineStart == std::string::npos ? 0 : lineStart + 1,
                       std::string("tabulo ") + op + ": ");
-      EXPECT_EQ(o.out, expected) << op;
+      expectRefusal(o, expected);
       EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw"))) << op;
     }
   }

@@ -295,7 +295,7 @@ TEST(Vellum, FilesThatCannotBeOpenedAreNamed) {
   toolrun::writeText(dir.file("in.byu"), octahedron);
   o = toolrun::run(vellum, {"in.byu", "no/such/dir/out.byu"}, dir);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Could not open file no/such/dir/out.byu: No such file or directory\n");
+  EXPECT_EQ(o.err, "vellum: Could not open file no/such/dir/out.byu: No such file or directory\n");
 }
 
 }  // namespace vellumTest

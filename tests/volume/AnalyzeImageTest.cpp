@@ -370,7 +370,7 @@ TEST(AnalyzeImage, FailuresEndTheRunWithTheirStatus) {
                      "image file " + s + " holds 23 bytes, fewer than the 24 its header needs");
   EXPECT_EXIT_SAYING(INIT_img3D::read_img(dir / "x.hdr", x.c_str(), &g, false), 1,
                      x + ": datatype 128 (RGB, three 8-bit values) is not read\n");
-  EXPECT_EXIT_SAYING(INIT_img3D::read_img(dir / "s.hdr", none.c_str(), &g, false), 255,
+  EXPECT_EXIT_SAYING(INIT_img3D::read_img(dir / "s.hdr", none.c_str(), &g, false), 1,
                      "Error reading " + none + ": No such file or directory!!!\n");
   EXPECT_EXIT(INIT_img3D::read_img(dir / "none.hdr", s.c_str(), &g, false),
               ::testing::ExitedWithCode(1), "source header file:");
@@ -384,8 +384,8 @@ TEST(AnalyzeImage, FailuresEndTheRunWithTheirStatus) {
   Grid3D w = volfix::grid(2, 2, 2);
   floatArray3D v(2, 2, 2);
   const std::string lost = dir / "no/such/a.img";
-  EXPECT_EXIT_SAYING(FileIO_3D::write_bin_usi(v, lost, dir / "a.hdr", 1, &w), 255,
-                     "Error opening  " + lost + "!!!\n");
+  EXPECT_EXIT_SAYING(FileIO_3D::write_bin_usi(v, lost, dir / "a.hdr", 1, &w), 1,
+                     "Error opening  " + lost + ": No such file or directory!!!\n");
   const std::string lostHeader = dir / "no/such/a.hdr";
   EXPECT_EXIT_SAYING(FileIO_3D::write_bin_uc(v, dir / "a.img", lostHeader, &w), 1,
                      "unable to create: " + lostHeader + "\n");
@@ -606,10 +606,23 @@ TEST(AnalyzeImage, SignedWriterThatCannotWriteSaysSoAfterItsLines) {
     return x == 3 && y == 1 && z == 20 ? -9.5 : 0.25 + 0.01 * (x + y + z);
   });
   Grid3D g = volfix::grid(kM, kN, kP);
-  EXPECT_EXIT_SAYING(FileIO_3D::write_bin_ssi(v, "/dev/full", dir / "f.hdr", 256, &g), 1,
-                     "write_bin_ssi() : MAX = 9.5, MIN = 0.25, max = 0.97, min = -9.5\n"
-                     "normalized\n:MAX = 2432, MIN = 64, max = 248.32, min = -2432\n"
-                     "WRITE: signed short: 2 byte ( 16 bit ) data.\n");
+  // The lines on standard output, the failure on standard error.
+  const std::string out = volfix::childStdout();
+  std::remove(out.c_str());
+  EXPECT_EXIT(
+      {
+        if (!std::freopen(out.c_str(), "w", stdout)) std::abort();
+        FileIO_3D::write_bin_ssi(v, "/dev/full", dir / "f.hdr", 256, &g);
+        std::exit(99);
+      },
+      ::testing::ExitedWithCode(1), "can't write /dev/full: No space left on device");
+  const std::string said = volfix::fileText(out);
+  EXPECT_NE(said.find("write_bin_ssi() : MAX = 9.5, MIN = 0.25, max = 0.97, min = -9.5\n"
+                      "normalized\n:MAX = 2432, MIN = 64, max = 248.32, min = -2432\n"
+                      "WRITE: signed short: 2 byte ( 16 bit ) data.\n"),
+            std::string::npos)
+      << said;
+  std::remove(out.c_str());
   // The failure itself, with the system's reason, goes to standard error.
   EXPECT_EXIT(FileIO_3D::write_bin_ssi(v, "/dev/full", dir / "f.hdr", 256, &g),
               ::testing::ExitedWithCode(1), "can't write /dev/full: No space left on device\n");

@@ -85,8 +85,10 @@ TEST(AsciiVolume, FailuresAreReported) {
   EXPECT_EQ(volfix::printed([&] { FileIO_3D::write_ascii(v, lost); }),
             "The file " + lost + ".dat could not be  opened\n");
   floatArray3D small(1, 1, 1);
-  EXPECT_EXIT_SAYING(FileIO_3D::readDAT3D(small, lost), 255, "Error reading " + lost + "!!!\n");
-  EXPECT_EXIT_SAYING(FileIO_3D::writeDAT3D(v, lost), 255, "Error opening  " + lost + "!!!\n");
+  EXPECT_EXIT_SAYING(FileIO_3D::readDAT3D(small, lost), 1,
+                     "Error reading " + lost + ": No such file or directory!!!\n");
+  EXPECT_EXIT_SAYING(FileIO_3D::writeDAT3D(v, lost), 1,
+                     "Error opening  " + lost + ": No such file or directory!!!\n");
   volfix::writeText(dir / "s.dat", "2 3 4\n1 2 3\n");
   EXPECT_EXIT_SAYING(FileIO_3D::readDAT3D(small, dir / "s.dat"), 1, "beyond the volume's");
   floatArray3D fits(2, 3, 4);

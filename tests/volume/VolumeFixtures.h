@@ -112,14 +112,14 @@ inline std::string childStdout() {
 }  // namespace volfix
 
 // Expects `statement` to end the run with `status` with `text` somewhere in
-// what it printed on standard output.
+// what it printed on standard error (where a refusal goes).
 #define EXPECT_EXIT_SAYING(statement, status, text)                         \
   do {                                                                      \
     const std::string out_ = volfix::childStdout();                         \
     std::remove(out_.c_str());                                              \
     EXPECT_EXIT(                                                            \
         {                                                                   \
-          if (!std::freopen(out_.c_str(), "w", stdout)) std::abort();       \
+          if (!std::freopen(out_.c_str(), "w", stderr)) std::abort();       \
           statement;                                                        \
           std::exit(99);                                                    \
         },                                                                  \

@@ -51,24 +51,25 @@ long long countValues(const char* path) {
   struct stat info;
   if (!f || fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
     if (f) std::fclose(f);
-    std::printf("%serror opening %s\n", Tessary::inputRefusalLead(), path);
+    std::fprintf(stderr, "%serror opening %s\n", Tessary::inputRefusalLead(), path);
     return -1;
   }
   const std::string format = Tessary::rawFormatProblem(f, path);
   std::fclose(f);
   // An empty file is the usual product of a failed earlier step, not data.
   if (info.st_size == 0) {
-    std::printf("%s%s\n", Tessary::inputRefusalLead(), Tessary::fileIs(path, "empty").c_str());
+    std::fprintf(stderr, "%s%s\n", Tessary::inputRefusalLead(),
+                 Tessary::fileIs(path, "empty").c_str());
     return -1;
   }
   if (!format.empty()) {
-    std::printf("%s%s\n", Tessary::inputRefusalLead(), format.c_str());
+    std::fprintf(stderr, "%s%s\n", Tessary::inputRefusalLead(), format.c_str());
     return -1;
   }
   // A trailing partial value is a cut or foreign file, not data to drop.
   if (info.st_size % 4 != 0) {
-    std::printf("%serror reading %s: %lld bytes, not a whole number of 4-byte values\n",
-                Tessary::inputRefusalLead(), path, static_cast<long long>(info.st_size));
+    std::fprintf(stderr, "%serror reading %s: %lld bytes, not a whole number of 4-byte values\n",
+                 Tessary::inputRefusalLead(), path, static_cast<long long>(info.st_size));
     return -1;
   }
   return static_cast<long long>(info.st_size) / 4;
@@ -89,7 +90,7 @@ struct Values {
 bool readValues(const char* path, bool integers, const char* first, Values& values) {
   std::FILE* f = Tessary::openInputFile(path);
   if (!f) {
-    std::printf("%serror opening %s\n", Tessary::inputRefusalLead(), path);
+    std::fprintf(stderr, "%serror opening %s\n", Tessary::inputRefusalLead(), path);
     return false;
   }
   const std::size_t count = values.size();
@@ -98,25 +99,26 @@ bool readValues(const char* path, bool integers, const char* first, Values& valu
   struct stat info;
   if (fstat(fileno(f), &info) != 0) {
     std::fclose(f);
-    std::printf("%serror opening %s\n", Tessary::inputRefusalLead(), path);
+    std::fprintf(stderr, "%serror opening %s\n", Tessary::inputRefusalLead(), path);
     return false;
   }
   const long long bytes = static_cast<long long>(info.st_size);
   if (bytes == 0) {
     std::fclose(f);
-    std::printf("%s%s\n", Tessary::inputRefusalLead(), Tessary::fileIs(path, "empty").c_str());
+    std::fprintf(stderr, "%s%s\n", Tessary::inputRefusalLead(),
+                 Tessary::fileIs(path, "empty").c_str());
     return false;
   }
   const std::string format = Tessary::rawFormatProblem(f, path);
   if (!format.empty()) {
     std::fclose(f);
-    std::printf("%s%s\n", Tessary::inputRefusalLead(), format.c_str());
+    std::fprintf(stderr, "%s%s\n", Tessary::inputRefusalLead(), format.c_str());
     return false;
   }
   if (bytes % 4 != 0) {
     std::fclose(f);
-    std::printf("%serror reading %s: %lld bytes, not a whole number of 4-byte values\n",
-                Tessary::inputRefusalLead(), path, bytes);
+    std::fprintf(stderr, "%serror reading %s: %lld bytes, not a whole number of 4-byte values\n",
+                 Tessary::inputRefusalLead(), path, bytes);
     return false;
   }
   if (static_cast<unsigned long long>(bytes / 4) != count) {
@@ -133,9 +135,9 @@ bool readValues(const char* path, bool integers, const char* first, Values& valu
       doubled =
           ": the first file holds twice the bytes, as a file of 64-bit floats does (raw "
           "files hold 32-bit floats)";
-    std::printf("%serror reading %s: %s than %s (%lld values, not %zu)%s\n",
-                Tessary::inputRefusalLead(), path, held / 4 < count ? "shorter" : "longer", first,
-                bytes / 4, count, doubled);
+    std::fprintf(stderr, "%serror reading %s: %s than %s (%lld values, not %zu)%s\n",
+                 Tessary::inputRefusalLead(), path, held / 4 < count ? "shorter" : "longer", first,
+                 bytes / 4, count, doubled);
     return false;
   }
   std::size_t got = 0;
@@ -149,7 +151,8 @@ bool readValues(const char* path, bool integers, const char* first, Values& valu
   }
   std::fclose(f);
   if (got < count) {
-    std::printf("%serror reading %s: shorter than %s\n", Tessary::inputRefusalLead(), path, first);
+    std::fprintf(stderr, "%serror reading %s: shorter than %s\n", Tessary::inputRefusalLead(), path,
+                 first);
     return false;
   }
   return true;
@@ -229,7 +232,7 @@ int run(int argc, char** argv, const char* program) {
   const long long size = countValues(data[0]);
   if (size < 0) return 1;
   if (size > INT_MAX) {
-    std::printf("%serror opening %s: too large\n", Tessary::inputRefusalLead(), data[0]);
+    std::fprintf(stderr, "%serror opening %s: too large\n", Tessary::inputRefusalLead(), data[0]);
     return 1;
   }
   const int count = static_cast<int>(size);
@@ -243,7 +246,7 @@ int run(int argc, char** argv, const char* program) {
       4.0 * count * arrays, "tabulo " + std::string(argv[1]) + ": " + std::to_string(N) +
                                 " files of " + std::to_string(count) + " values");
   if (!shortfall.empty()) {
-    std::printf("%s\n", shortfall.c_str());
+    std::fprintf(stderr, "%s\n", shortfall.c_str());
     return 1;
   }
   std::printf("array size = %i\n", count);
@@ -340,7 +343,8 @@ int run(int argc, char** argv, const char* program) {
   Tessary::OutputFile output;
   std::FILE* out = output.open(outPath, "wb") ? output.get() : nullptr;
   if (!out) {
-    std::fprintf(stderr, "error creating %s: %s\n", outPath, std::strerror(errno));
+    std::fprintf(stderr, "%serror creating %s: %s\n", Tessary::inputRefusalLead(), outPath,
+                 std::strerror(errno));
     return 1;
   }
   if (std::setvbuf(out, nullptr, _IOFBF, 65536) != 0)
@@ -350,7 +354,8 @@ int run(int argc, char** argv, const char* program) {
   // A run whose printed lines were lost fails, and leaves its output as it was.
   if (standardOutputLost(program)) return 1;
   if (written != result.size() || !output.commit()) {
-    std::fprintf(stderr, "error writing %s: %s\n", outPath, std::strerror(errno));
+    std::fprintf(stderr, "%serror writing %s: %s\n", Tessary::inputRefusalLead(), outPath,
+                 std::strerror(errno));
     return 1;
   }
   return 0;
@@ -361,13 +366,18 @@ int run(int argc, char** argv, const char* program) {
 int main(int argc, char** argv) {
   Tessary::startRun();
   const char* program = argc > 0 ? argv[0] : "tabulo";
+  // A failure before the operation is known is reported under the program's
+  // name, one after under the run's ("tabulo -mean: ").
+  Tessary::setRunName("tabulo");
   int status = 1;
   try {
     status = run(argc, argv, program);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", program, e.what());
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s%s\n", Tessary::inputRefusalLead(), e.what());
   } catch (...) {
-    std::fprintf(stderr, "%s: unexpected failure\n", program);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%sunexpected failure\n", Tessary::inputRefusalLead());
   }
   if (standardOutputLost(program) && status == 0) status = 1;
   return status;

@@ -50,7 +50,8 @@ int reverseSurface(const char* inPath, const char* outPath) {
   Tessary::OutputFile output;
   std::FILE* out = output.open(outPath, "w") ? output.get() : nullptr;
   if (!out) {
-    std::fprintf(stderr, "Could not open file %s: %s\n", outPath, std::strerror(errno));
+    std::fprintf(stderr, "%sCould not open file %s: %s\n", Tessary::inputRefusalLead(), outPath,
+                 std::strerror(errno));
     return 1;
   }
   std::fprintf(out, "%d %d %d %d\n", parts, vertices, polygons, edges);
@@ -69,7 +70,8 @@ int reverseSurface(const char* inPath, const char* outPath) {
   for (std::size_t j = 0; j < corners.size(); j += 3)
     std::fprintf(out, "%d %d %d\n", -corners[j + 2], corners[j + 1], -corners[j]);
   if (!output.commit()) {
-    std::fprintf(stderr, "Could not write file %s: %s\n", outPath, std::strerror(errno));
+    std::fprintf(stderr, "%sCould not write file %s: %s\n", Tessary::inputRefusalLead(), outPath,
+                 std::strerror(errno));
     return 1;
   }
   return 0;
@@ -93,11 +95,10 @@ int run(int argc, char** argv, const char* program) {
   try {
     return reverseSurface(argv[1], argv[2]);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", program, e.what());
+    return fail(std::string(e.what()) + "\n");
   } catch (...) {
-    std::fprintf(stderr, "%s: unexpected failure\n", program);
+    return fail("unexpected failure\n");
   }
-  return 1;
 }
 
 }  // namespace
