@@ -293,7 +293,8 @@ TEST(RefusalCauses, AreToldInTheWordsTermsNamingTheArgumentOrTheFile) {
        "gyrant -average_metric: zero.raw: the metric tensor of sample 0 (0 0 0) is not positive "
        "definite\n"},
       {{"-ucf_interp_levels", "gap.ucf", "2", "0", "o.ucf"},
-       "gyrant -ucf_interp_levels: gap.ucf: level 1 holds no contour to interpolate\n"},
+       "gyrant -ucf_interp_levels: curve file gap.ucf: level 1 holds no contour, and the levels are "
+       "interpolated by their first contours\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.args));
