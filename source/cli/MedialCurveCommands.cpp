@@ -22,15 +22,9 @@ namespace {
 
 using Tessary::ucfmesh;
 
-// The evolution needs a curve it can smooth: four points at least.
-void requirePointCount(int n) {
-  if (n < 4) Tessary::refuseInput(stderr, "initial point num must be at least 4 (got %d)\n", n);
-}
-
 int runMedialCurve(CommandContext& context) {
   Args& args = context.args;
   args.require(5);
-  requirePointCount(args.integer(4));
   Tessary::Solid& mesh = context.readMesh(1, 2);
   requireClosedSurface(mesh, args.str(2));
   mesh.reset_id2s();
@@ -133,7 +127,6 @@ int runMedialCurve2(CommandContext& context) {
                   commandIs(context, "-medial_curve_lim_res_best2");
   settings.limitedResolution = commandIs(context, "-medial_curve_lim_res2") ||
                                commandIs(context, "-medial_curve_lim_res_best2");
-  requirePointCount(args.integer(4));
 
   Tessary::Solid& mesh = context.readMesh(1, 2);
   requireClosedSurface(mesh, args.str(2));
@@ -210,10 +203,12 @@ GroupWords medialCurveWords() {
   // What the words of a family read.
   const std::vector<Param> medialCurveArgs = {
       input(FileKind::Mesh, "mesh file"), integer("orientation flag"),
-      integer("initial point count"), output(FileKind::CurveSet, "output curve file")};
+      integer("initial point count").atLeast(4), output(FileKind::CurveSet, "output curve file")};
   const std::vector<Param> medialCurve2Args = {
       input(FileKind::Mesh, "mesh file"), integer("orientation flag"),
-      integer("initial point count"), integer("face count of the simplified mesh").atLeast(0),
+      // The evolution smooths a curve of four points or more.
+      integer("initial point count").atLeast(4),
+      integer("face count of the simplified mesh").atLeast(0),
       output(FileKind::CurveSet, "output curve file")};
   const std::vector<OptionDecl> twoStageOptions = {
       option("-alpha1", {real("smoothing weight of the first stage").atLeast(0)}),

@@ -43,6 +43,30 @@ void smoothAndResample(ucfmesh& source, ucfmesh& target, const std::string& sour
   target.resample(source);
 }
 
+// The files of one side, as a user typed them: "a.ucf" or "a.ucf + b.ucf".
+std::string sideFiles(const std::vector<std::string>& paths) {
+  std::string joined;
+  for (const std::string& path : paths) joined += (joined.empty() ? "" : " + ") + path;
+  return joined;
+}
+
+// The warp pairs the two sides' points by their place. Its own refusals
+// know no files; these say the same and name them.
+void requireCorrespondingCurves(const ucfmesh& source, const ucfmesh& target,
+                                const LandmarkSphereWarpSettings& settings) {
+  const std::string src = sideFiles(settings.sourceCurves), tar = sideFiles(settings.targetCurves);
+  if (target.levels != source.levels)
+    refuseInput(stderr,
+                "Error in SP_LM_warp: target and source curve sets have different numbers of "
+                "curves\ntar: %i (%s), src: %i (%s)\n",
+                target.levels, tar.c_str(), source.levels, src.c_str());
+  if (target.total_points != source.total_points)
+    refuseInput(stderr,
+                "Error in SP_LM_warp: target and source curve sets have different numbers of "
+                "points\ntar: %i (%s), src: %i (%s)\n",
+                target.total_points, tar.c_str(), source.total_points, src.c_str());
+}
+
 }  // namespace
 
 std::unique_ptr<SP_LM_warp> landmarkSphereWarp(const LandmarkSphereWarpSettings& settings,
@@ -75,6 +99,7 @@ std::unique_ptr<SP_LM_warp> landmarkSphereWarp(const LandmarkSphereWarpSettings&
                              B.y_data[0][0].data(), B.z_data[0][0].data());
   }
 
+  requireCorrespondingCurves(sourceCurves, targetCurves, settings);
   auto warp =
       std::make_unique<SP_LM_warp>(settings.bw, &source, &target, &sourceCurves, &targetCurves);
   warp->smooth_apply = !settings.fieldHere;

@@ -214,7 +214,9 @@ TEST(LandmarkSphereWarp, RefusesCurvesOfDifferentSizesAndAnUnwritableRotationFil
     const RunResult r =
         gyrant(f.dir, {"-landmark_sphere_warp2", "4", "s.m", "t.m", "s.ucf", "t3.ucf", "w.m"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("tar: 3, src: 2\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err,
+              "gyrant -landmark_sphere_warp2: Error in SP_LM_warp: target and source curve sets "
+              "have different numbers of points\ntar: 3 (t3.ucf), src: 2 (s.ucf)\n");
     EXPECT_FALSE(exists(f.dir, "w.m"));
   }
   {

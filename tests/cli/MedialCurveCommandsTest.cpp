@@ -59,8 +59,9 @@ TEST(MedialCurveCommand, TubeCenterline) {
 }
 
 TEST(MedialCurveCommand, RefusesTooFewPointsAndMissingMesh) {
-  expectRefusedWithLastLine(writeTube, {"-medial_curve", "tube.m", "3", "3", "axis.ucf"},
-                            "initial point num must be at least 4 (got 3)");
+  expectRefusedWithLastLine(
+      writeTube, {"-medial_curve", "tube.m", "3", "3", "axis.ucf"},
+      "gyrant -medial_curve: argument 3 (initial point count) '3' must be at least 4");
   expectUnreadableMeshRefused([](const TempDir&) {},
                               {"-medial_curve", "missing.m", "3", "40", "axis.ucf"});
 }
