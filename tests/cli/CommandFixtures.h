@@ -341,22 +341,11 @@ inline void expectRefusedWithLastLine(InputWriter writeInputs, const std::vector
   EXPECT_EQ(entries(dir), before);
 }
 
-// The same with the refusal as the last line on standard error, after the
-// run's lead ("gyrant -word: ").
+// The same with the run's lead ("gyrant -word: ") before the message.
 inline void expectRefusedWithLastErrorLine(InputWriter writeInputs,
                                            const std::vector<std::string>& args,
                                            const std::string& message) {
-  SCOPED_TRACE(join(args));
-  TempDir dir;
-  writeInputs(dir);
-  const std::vector<std::string> before = entries(dir);
-  const RunResult r = gyrant(dir, args);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.signal, 0);
-  const std::string last = "gyrant " + args.at(0) + ": " + message + "\n";
-  ASSERT_GE(r.err.size(), last.size()) << r.err;
-  EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last) << r.err;
-  EXPECT_EQ(entries(dir), before);
+  expectRefusedWithLastLine(writeInputs, args, "gyrant " + args.at(0) + ": " + message);
 }
 
 }  // namespace clitest
