@@ -10,62 +10,11 @@
 #include <vector>
 
 #include "curves/MedialCurve.h"
+#include "volume/DistanceLine.h"
 
 namespace Tessary {
 
 namespace {
-
-// Squared distances along one line of the grid to the nearest zero of f
-// (entries 0 or infinity), with the given spacing: the lower envelope of
-// parabolas, exact.
-void squaredDistanceAlong(std::vector<double>& f, double spacing) {
-  const std::size_t n = f.size();
-  std::vector<double> out(n), z(n + 1);
-  std::vector<std::size_t> v(n);
-  const double inf = std::numeric_limits<double>::infinity();
-  std::size_t k = 0;
-  bool any = false;
-  for (std::size_t q = 0; q < n; ++q) {
-    if (!std::isfinite(f[q])) continue;
-    const double x = q * spacing;
-    if (!any) {
-      v[0] = q;
-      z[0] = -inf;
-      z[1] = inf;
-      any = true;
-      continue;
-    }
-    double s;
-    for (;;) {
-      const double y = v[k] * spacing;
-      s = ((f[q] + x * x) - (f[v[k]] + y * y)) / (2.0 * (x - y));
-      if (s <= z[k] && k > 0) {
-        --k;
-        continue;
-      }
-      break;
-    }
-    if (s <= z[k]) {  // k == 0: the new parabola lies wholly below
-      v[0] = q;
-      z[0] = -inf;
-      z[1] = inf;
-      continue;
-    }
-    ++k;
-    v[k] = q;
-    z[k] = s;
-    z[k + 1] = inf;
-  }
-  if (!any) return;
-  k = 0;
-  for (std::size_t q = 0; q < n; ++q) {
-    const double x = q * spacing;
-    while (z[k + 1] < x) ++k;
-    const double y = v[k] * spacing;
-    out[q] = (x - y) * (x - y) + f[v[k]];
-  }
-  f.swap(out);
-}
 
 // The voxels inside the surface, their depth (the distance from the voxel's
 // centre to the nearest centre of a voxel outside, the same whatever way the
@@ -82,7 +31,8 @@ class InteriorGraph {
     const long size[3] = {m_, n_, p_};
     for (int axis = 0; axis < 3; ++axis) {
       const int u = axis == 0 ? 1 : 0, w = axis == 2 ? 1 : 2;
-      std::vector<double> line(static_cast<std::size_t>(size[axis]));
+      std::vector<double> line(static_cast<std::size_t>(size[axis])), out(line.size()), z;
+      std::vector<long> v;
       long at[3];
       for (long a = 0; a < size[u]; ++a)
         for (long b = 0; b < size[w]; ++b) {
@@ -92,7 +42,8 @@ class InteriorGraph {
             at[axis] = c;
             line[c] = depth_[index(at[0], at[1], at[2])];
           }
-          squaredDistanceAlong(line, d[axis]);
+          distanceLine(line.data(), out.data(), size[axis], d[axis] * d[axis], v, z);
+          line.swap(out);
           for (long c = 0; c < size[axis]; ++c) {
             at[axis] = c;
             depth_[index(at[0], at[1], at[2])] = line[c];
