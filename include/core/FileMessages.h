@@ -17,8 +17,8 @@
 // programs form their messages the same way without linking the repository.
 //
 //   std::FILE* f = Tessary::openInputFile(path);
-//   if (f == nullptr) refuseInput(stderr, "%s\n", Tessary::openCause(path, errno).c_str());
-//   if (fileIsEmpty(f)) refuseInput(stderr, "%s\n", Tessary::fileIs(path, "empty").c_str());
+//   if (f == nullptr) refuseInput("%s\n", Tessary::openCause(path, errno).c_str());
+//   if (fileIsEmpty(f)) refuseInput("%s\n", Tessary::fileIs(path, "empty").c_str());
 
 #include <sys/stat.h>
 

@@ -35,21 +35,20 @@ void reportOutputFailure();
 // exits with the resulting status.
 [[noreturn]] void endRun(int status);
 
-// Prints the printf-style message on `stream`, then ends the run with `status`.
-[[noreturn]] void failRun(int status, std::FILE* stream, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+// Prints the printf-style message on standard error, then ends the run with
+// `status`.
+[[noreturn]] void failRun(int status, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // A refusal, of an input file or of anything else that ends the run: the
 // run's name (Tessary::inputRefusalLead, "gyrant -printvolume: "), then the
-// printf-style message on `stream` (standard error: standard output holds a
-// run's results, and a refusal there would pass for one); the run ends with
+// printf-style message on standard error (standard output holds a run's
+// results, and a refusal there would pass for one); the run ends with
 // status 1. tellInputProblem prints the same line and goes on (a reader
 // that reports and returns false). What was printed on standard output
 // before goes out first, so that a terminal shows the two in order.
-[[noreturn]] void refuseInput(std::FILE* stream, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-void tellInputProblem(std::FILE* stream, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+[[noreturn]] void refuseInput(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void tellInputProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // In-process drivers of the readers (the fuzz targets) learn of an end of the
 // run through a hook instead of the process exiting: endRun calls it first.

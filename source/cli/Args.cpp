@@ -161,7 +161,7 @@ void Args::scan() {
   place();
   if (!scanned_) return;
   const std::string slip = fileSlip();
-  if (!slip.empty()) Tessary::failRun(1, stderr, "%s", slip.c_str());
+  if (!slip.empty()) Tessary::failRun(1, "%s", slip.c_str());
   // Outputs last: a line with a mistyped number is told that first.
   for (int j = 2; j < argc_; ++j) {
     const Param* p = declared_[static_cast<std::size_t>(j)];
@@ -177,7 +177,7 @@ void Args::scan() {
       why = Tessary::outputProblem(argv_[j]);
     }
     if (!why.empty()) {
-      Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' cannot be written: %s\n",
+      Tessary::failRun(1, "gyrant %s: argument %d (%s) '%s' cannot be written: %s\n",
                        command_->word, j - 1, p->name, argv_[j], why.c_str());
     }
   }
@@ -395,10 +395,10 @@ void Args::refuseInputsReplacedBySideFiles(const Signature& s) const {
       if (::stat(argv_[j], &argStat) != 0) continue;
       if (argStat.st_dev != sideStat.st_dev || argStat.st_ino != sideStat.st_ino) continue;
       if (side == argv_[j])
-        Tessary::failRun(1, stderr, "gyrant %s: it writes %s, which is its input\n", command_->word,
+        Tessary::failRun(1, "gyrant %s: it writes %s, which is its input\n", command_->word,
                          side.c_str());
-      Tessary::failRun(1, stderr, "gyrant %s: it writes %s, which is its input %s\n",
-                       command_->word, side.c_str(), argv_[j]);
+      Tessary::failRun(1, "gyrant %s: it writes %s, which is its input %s\n", command_->word,
+                       side.c_str(), argv_[j]);
     }
   }
 }
@@ -428,8 +428,8 @@ void Args::refuseFormlessCount(const Signature& s, int positionals) const {
     counts += std::string(counts.empty() ? "" : " or ") + std::to_string(f->size()) + " (" +
               usageNames(one) + ")";
   }
-  Tessary::failRun(1, stderr, "gyrant %s: %d arguments fit no form of %s, which reads %s\n",
-                   command_->word, positionals, command_->word, counts.c_str());
+  Tessary::failRun(1, "gyrant %s: %d arguments fit no form of %s, which reads %s\n", command_->word,
+                   positionals, command_->word, counts.c_str());
 }
 
 void Args::refuseOptionInPlace(const Signature& s, int shift,
@@ -446,8 +446,7 @@ void Args::refuseOptionInPlace(const Signature& s, int shift,
     const bool leading = !isOptionWord(s, text, false);
     // A leading option given twice is told as the argument it stands for.
     if (leading && lastOption(text) >= 0) continue;
-    Tessary::failRun(1, stderr,
-                     "gyrant %s: argument %d (%s) '%s' is an option of %s: %s comes %s %s\n",
+    Tessary::failRun(1, "gyrant %s: argument %d (%s) '%s' is an option of %s: %s comes %s %s\n",
                      command_->word, j - 1, p->name, text, command_->word, text,
                      leading ? "before" : "after", leading ? form.front().name : last->name);
   }
@@ -574,16 +573,15 @@ void Args::refuseUnread(const Signature& s, int optionsAt) const {
         for (const OptionDecl& o : *set) known += std::string(known.empty() ? "" : ", ") + o.word;
       }
       if (known.empty()) {
-        Tessary::failRun(1, stderr,
+        Tessary::failRun(1,
                          "gyrant %s: argument %d '%s' is not an option of %s, which takes none\n",
                          command_->word, j - 1, text, command_->word);
       }
-      Tessary::failRun(1, stderr,
-                       "gyrant %s: argument %d '%s' is not an option of %s (its options: %s)\n",
+      Tessary::failRun(1, "gyrant %s: argument %d '%s' is not an option of %s (its options: %s)\n",
                        command_->word, j - 1, text, command_->word, known.c_str());
     }
-    Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' is more than %s reads\n",
-                     command_->word, j - 1, text, command_->word);
+    Tessary::failRun(1, "gyrant %s: argument %d '%s' is more than %s reads\n", command_->word,
+                     j - 1, text, command_->word);
   }
 }
 
@@ -645,7 +643,7 @@ void Args::checkNumber(int i, const Param& param) const {
 void Args::checkClaimed(int i) const {
 #ifdef GYRANT_CHECK_DECLARATIONS
   if (!scanned_ || claimed(i) || command_->signature.readsAnyMore) return;
-  Tessary::failRun(70, stderr, "gyrant %s: argument %d is read but its word does not declare it\n",
+  Tessary::failRun(70, "gyrant %s: argument %d is read but its word does not declare it\n",
                    command_->word, i - 1);
 #else
   (void)i;
@@ -660,7 +658,7 @@ void Args::checkReadAs(int i, bool integer) const {
       p != nullptr && (integer ? (p->kind == ArgKind::Integer || p->kind == ArgKind::IntegerOrWord)
                                : (p->kind == ArgKind::Real || p->kind == ArgKind::RealOrWord));
   if (!fits) {
-    Tessary::failRun(70, stderr, "gyrant %s: argument %d is read as %s but declared as %s\n",
+    Tessary::failRun(70, "gyrant %s: argument %d is read as %s but declared as %s\n",
                      command_->word, i - 1, integer ? "an integer" : "a real",
                      p == nullptr ? "nothing" : kindName(p->kind));
   }
@@ -674,11 +672,10 @@ void Args::notANumber(int i) const {
   const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
   const Param* p = declared(i);
   if (p != nullptr && p->name != nullptr) {
-    Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' is not a number\n", word, i - 1,
-                     p->name, argv_[i]);
+    Tessary::failRun(1, "gyrant %s: argument %d (%s) '%s' is not a number\n", word, i - 1, p->name,
+                     argv_[i]);
   }
-  Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' is not a number\n", word, i - 1,
-                   argv_[i]);
+  Tessary::failRun(1, "gyrant %s: argument %d '%s' is not a number\n", word, i - 1, argv_[i]);
 }
 
 void Args::notAnInt(int i) const {
@@ -699,25 +696,25 @@ void Args::notAnInt(int i) const {
   }
   const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
   if (bound.name != nullptr) {
-    Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' must be %s\n", word, i - 1,
-                     bound.name, argv_[i], rangeText(bound).c_str());
+    Tessary::failRun(1, "gyrant %s: argument %d (%s) '%s' must be %s\n", word, i - 1, bound.name,
+                     argv_[i], rangeText(bound).c_str());
   }
-  Tessary::failRun(1, stderr, "gyrant %s: argument %d '%s' must be %s\n", word, i - 1, argv_[i],
+  Tessary::failRun(1, "gyrant %s: argument %d '%s' must be %s\n", word, i - 1, argv_[i],
                    rangeText(bound).c_str());
 }
 
 void Args::refuseValue(int i, const std::string& need) const {
   const Param* p = declared(i);
   if (p != nullptr && p->name != nullptr) {
-    Tessary::refuseInput(stderr, "argument %d (%s) '%s' must be %s\n", i - 1, p->name, argv_[i],
+    Tessary::refuseInput("argument %d (%s) '%s' must be %s\n", i - 1, p->name, argv_[i],
                          need.c_str());
   }
-  Tessary::refuseInput(stderr, "argument %d '%s' must be %s\n", i - 1, argv_[i], need.c_str());
+  Tessary::refuseInput("argument %d '%s' must be %s\n", i - 1, argv_[i], need.c_str());
 }
 
 void Args::outOfRange(int i, const Param& param) const {
-  Tessary::failRun(1, stderr, "gyrant %s: argument %d (%s) '%s' must be %s\n", command_->word,
-                   i - 1, param.name, argv_[i], rangeText(param).c_str());
+  Tessary::failRun(1, "gyrant %s: argument %d (%s) '%s' must be %s\n", command_->word, i - 1,
+                   param.name, argv_[i], rangeText(param).c_str());
 }
 
 namespace {
@@ -807,10 +804,10 @@ void Args::missing(const std::string& lacking) const {
     // The literal program name, not argv[0]: the line reads the same in
     // every pipeline's log.
     std::fprintf(stderr, "usage: gyrant %s %s\n", command_->word, command_->reads.c_str());
-    Tessary::failRun(1, stderr, "%s", lacking.c_str());
+    Tessary::failRun(1, "%s", lacking.c_str());
   }
   const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
-  Tessary::failRun(1, stderr, "gyrant %s: too few arguments\n", word);
+  Tessary::failRun(1, "gyrant %s: too few arguments\n", word);
 }
 
 }  // namespace gyrant

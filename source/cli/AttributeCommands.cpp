@@ -111,9 +111,8 @@ int runSetScalarAttribute(CommandContext& context) {
           ended = true;
           value = 1.0f;
         } else if (found != Tessary::FieldReader::Read) {
-          Tessary::refuseInput(stderr, "%s: value %zu is not a number (line %ld: '%s')\n",
-                               inputPath, i + 1, fields.line(),
-                               Tessary::fieldText(fields.field()).c_str());
+          Tessary::refuseInput("%s: value %zu is not a number (line %ld: '%s')\n", inputPath, i + 1,
+                               fields.line(), Tessary::fieldText(fields.field()).c_str());
         }
       }
       values[i] = value;
@@ -130,7 +129,7 @@ int runCombineRaw(CommandContext& context) {
   Args& args = context.args;
   args.require(5);
   const int n = args.integer(2);
-  if (n < 0) refuseInput(stderr, "count %d is out of range\n", n);
+  if (n < 0) refuseInput("count %d is out of range\n", n);
   const std::size_t count = static_cast<std::size_t>(n);
   OpenFile first = openFile(args.str(3), "rb");
   OpenFile second = openFile(args.str(4), "rb");
@@ -151,7 +150,7 @@ int runTrimAttribute(CommandContext& context) {
   OpenFile in = openFile(args.str(2), "rb");
   const std::size_t count = rawValueCount(in);
   if (count > static_cast<std::size_t>(INT_MAX))
-    Tessary::refuseInput(stderr, "array file %s is too large\n", in.path());
+    Tessary::refuseInput("array file %s is too large\n", in.path());
   // Read whole before the output is created: it may be the input itself.
   std::vector<float> values = readFloats(in, count);
   OpenFile out = openFile(args.str(5), "wb");

@@ -65,16 +65,16 @@ int runLaplacianSmoothAttributeAnchors(CommandContext& context) {
   Solid& mesh2 = context.readMesh(2, 2);
   Tessary::MedialCurve curve(&mesh, &mesh2);
   std::FILE* input = Tessary::openInputFile(args.str(3));
-  if (input == nullptr) Tessary::refuseInput(stderr, "error opening %s\n", args.str(3));
+  if (input == nullptr) Tessary::refuseInput("error opening %s\n", args.str(3));
   OpenFile in(input, args.str(3));
   OpenFile out = openFile(args.str(5), "wb");
   const int passes = args.count() != 6 ? args.integer(6) : 100;
   curve.m_medial.Read_contours(args.str(4), false);
   if (curve.curvePointCount() < 1)
-    Tessary::refuseInput(stderr, "curve file %s holds no points\n", args.str(4));
+    Tessary::refuseInput("curve file %s holds no points\n", args.str(4));
   curve.m_medial.resample(2.0f);
   const int nV = mesh.numVertices();
-  if (nV < 1) Tessary::refuseInput(stderr, "mesh %s has no vertices\n", args.str(2));
+  if (nV < 1) Tessary::refuseInput("mesh %s has no vertices\n", args.str(2));
   int anchors[2] = {1, 1};
   curve.closest_vert_to_ends(anchors);
   std::vector<float> values = readFloats(in, static_cast<std::size_t>(nV));

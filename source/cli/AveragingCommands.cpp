@@ -46,8 +46,7 @@ int runAverage(CommandContext& context) {
     readInput(mesh, context, k);
     // Checked before anything of this input is added.
     if (static_cast<std::size_t>(mesh.numVertices()) > V)
-      Tessary::refuseInput(stderr, "input meshes have variable number of vertices, %s\n",
-                           args.str(k));
+      Tessary::refuseInput("input meshes have variable number of vertices, %s\n", args.str(k));
     std::size_t i = 0;
     for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
       const Vertex* v = it.value();
@@ -55,8 +54,7 @@ int runAverage(CommandContext& context) {
         const std::string value = Tessary::Trait::getTraitValue(v->string, "center");
         double c[4];
         if (std::sscanf(value.c_str(), "%lf %lf %lf %lf", &c[0], &c[1], &c[2], &c[3]) != 4)
-          Tessary::refuseInput(stderr, "the center item of %s does not hold four numbers\n",
-                               args.str(k));
+          Tessary::refuseInput("the center item of %s does not hold four numbers\n", args.str(k));
         for (int a = 0; a < 4; ++a) centre[a] += c[a];
         ++centres;
       }
@@ -94,8 +92,7 @@ int runAverageColor(CommandContext& context) {
     Solid mesh;
     readInput(mesh, context, k);
     if (static_cast<std::size_t>(mesh.numVertices()) > V)
-      Tessary::refuseInput(stderr,
-                           "colour mesh %s has more vertices than %s: %d, where %s has %zu\n",
+      Tessary::refuseInput("colour mesh %s has more vertices than %s: %d, where %s has %zu\n",
                            args.str(k), args.str(2), mesh.numVertices(), args.str(2), V);
     std::size_t i = 0;
     for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
@@ -103,7 +100,7 @@ int runAverageColor(CommandContext& context) {
       const std::string value = Tessary::Trait::getTraitValue(v->string, "rgb");
       float r, g, b;
       if (value.empty() || std::sscanf(value.c_str(), "%g %g %g", &r, &g, &b) != 3)
-        Tessary::refuseInput(stderr, "vertex %d of %s has no rgb value\n", v->id, args.str(k));
+        Tessary::refuseInput("vertex %d of %s has no rgb value\n", v->id, args.str(k));
       red[i] += r;
       green[i] += g;
       blue[i] += b;
@@ -138,13 +135,11 @@ int runAverageUcf(CommandContext& context) {
     // Totals that differ are told with the first level where they part.
     if (set.total_points > N)
       Tessary::refuseInput(
-          stderr,
           "input curves have variable number of points, %s: %i points, first entry %s: %i; %s\n",
           args.str(k), set.total_points, args.str(2), N,
           firstLevelDifference(set, average, args.str(2)).c_str());
     if (set.total_points != N)
-      Tessary::refuseInput(stderr,
-                           "curve set %i has only %i points, first entry: %i points; %s %s\n", k,
+      Tessary::refuseInput("curve set %i has only %i points, first entry: %i points; %s %s\n", k,
                            set.total_points, N, args.str(k),
                            firstLevelDifference(set, average, args.str(2)).c_str());
     // Points are averaged by their place in the set: the sets must match

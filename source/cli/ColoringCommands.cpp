@@ -164,7 +164,7 @@ int runColorLabelsRandom(CommandContext& context) {
   for (std::size_t i = 0; i < raw.size(); ++i) {
     // Truncation toward zero must land in the int range.
     if (!(raw[i] > -2147483649.0f && raw[i] < 2147483648.0f))
-      Tessary::refuseInput(stderr, "%s: label %zu is not an integer in range\n", labelsPath, i + 1);
+      Tessary::refuseInput("%s: label %zu is not an integer in range\n", labelsPath, i + 1);
     labels[i] = static_cast<int>(raw[i]);
   }
   long long lmin = 0;
@@ -194,11 +194,10 @@ int runColorPvals(CommandContext& context) {
     double p = 0.0;
     const Tessary::FieldReader::Result got = fields.number(p);
     if (got == Tessary::FieldReader::NotNumber)
-      Tessary::refuseInput(stderr, "%s", fields.notNumberMessage(args.str(3)).c_str());
+      Tessary::refuseInput("%s", fields.notNumberMessage(args.str(3)).c_str());
     // A file without its header line is one value short: say which line is skipped.
     if (got != Tessary::FieldReader::Read)
       Tessary::refuseInput(
-          stderr,
           "number of atlas verts is greater than entries in the p-value file: %s has %d "
           "vertices, %s %d values after its first line, which is a header and not read\n",
           args.str(2), mesh.numVertices(), args.str(3), read);

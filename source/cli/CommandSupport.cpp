@@ -50,21 +50,20 @@ void OpenFile::close() {
 OpenFile openFile(const char* path, const char* mode) {
   if (mode[0] == 'w' || mode[0] == 'a') {
     Tessary::OutputFile output;
-    if (!output.open(path, mode)) refuseInput(stderr, "can't open file %s\n", path);
+    if (!output.open(path, mode)) refuseInput("can't open file %s\n", path);
     return OpenFile(std::move(output), path);
   }
   std::FILE* file = Tessary::openInputFile(path, mode);
   if (file == nullptr)
-    Tessary::refuseInput(stderr, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
+    Tessary::refuseInput("can't open file %s\n", Tessary::openCause(path, errno).c_str());
   return OpenFile(file, path);
 }
 
 std::size_t rawValueCount(OpenFile& file) {
-  if (fseeko(file.get(), 0, SEEK_END) != 0)
-    Tessary::refuseInput(stderr, "can't read %s\n", file.path());
+  if (fseeko(file.get(), 0, SEEK_END) != 0) Tessary::refuseInput("can't read %s\n", file.path());
   const off_t size = ftello(file.get());
   if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0)
-    Tessary::refuseInput(stderr, "can't read %s\n", file.path());
+    Tessary::refuseInput("can't read %s\n", file.path());
   return static_cast<std::size_t>(size / 4);
 }
 
@@ -74,7 +73,7 @@ std::vector<float> readFloats(OpenFile& file, std::size_t count, RawCount origin
   if (count == 0) return values;
   const std::size_t got = std::fread(values.data(), sizeof(float), count, file.get());
   if (got != count)
-    Tessary::refuseInput(stderr, "array file %s holds fewer than %zu values\n", file.path(), count);
+    Tessary::refuseInput("array file %s holds fewer than %zu values\n", file.path(), count);
   return values;
 }
 
@@ -103,7 +102,7 @@ void requireFiniteMesh(const Tessary::Solid& mesh, const char* what) {
   for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it) {
     const Tessary::Point& p = it.value()->point;
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-      refuseInput(stderr, "%s is not finite at vertex %d\n", what, it.value()->id);
+      refuseInput("%s is not finite at vertex %d\n", what, it.value()->id);
   }
 }
 
@@ -115,7 +114,7 @@ void refuseFacesOfNoArea(const Tessary::Solid& mesh, const char* path, const cha
   std::string list = ids.size() == 1 ? "face " : "faces ";
   for (std::size_t i = 0; i < shown; ++i) list += (i ? ", " : "") + std::to_string(ids[i]);
   if (shown < ids.size()) list += ", ...";
-  Tessary::refuseInput(stderr, "%s has %zu face%s of no area (%s): %s\n", path, ids.size(),
+  Tessary::refuseInput("%s has %zu face%s of no area (%s): %s\n", path, ids.size(),
                        ids.size() == 1 ? "" : "s", list.c_str(), why);
 }
 
@@ -157,14 +156,13 @@ bool skipLine(std::FILE* file) {
 void requireClosedSurface(Tessary::Solid& mesh, const char* path) {
   const Tessary::SurfaceTopology t = Tessary::surfaceTopology(mesh);
   if (t.boundaryEdges > 0)
-    Tessary::refuseInput(stderr, "%s: not a closed surface (%ld boundary edges)\n", path,
-                         t.boundaryEdges);
+    Tessary::refuseInput("%s: not a closed surface (%ld boundary edges)\n", path, t.boundaryEdges);
 }
 
 void noteOpenSurface(Tessary::Solid& mesh, const char* path) {
   const Tessary::SurfaceTopology t = Tessary::surfaceTopology(mesh);
   if (t.boundaryEdges > 0)
-    Tessary::tellInputProblem(stderr, "%s: not a closed surface (%ld boundary edges)\n", path,
+    Tessary::tellInputProblem("%s: not a closed surface (%ld boundary edges)\n", path,
                               t.boundaryEdges);
 }
 

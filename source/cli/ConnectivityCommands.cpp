@@ -63,7 +63,7 @@ constexpr std::size_t kCheckedRecords = 1024;
 // ids the writer stores as whole numbers.
 void requireBinaryKernel(OpenFile& file, const char* path) {
   const std::string format = Tessary::rawFormatProblem(file.get(), path, kBinaryKernelText);
-  if (!format.empty()) Tessary::refuseInput(stderr, "%s\n", format.c_str());
+  if (!format.empty()) Tessary::refuseInput("%s\n", format.c_str());
   std::vector<float> records(3 * kCheckedRecords);
   const std::size_t got = std::fread(records.data(), sizeof(float), records.size(), file.get()) / 3;
   for (std::size_t k = 0; k < got; ++k)
@@ -73,10 +73,9 @@ void requireBinaryKernel(OpenFile& file, const char* path) {
       char shown[32];
       std::snprintf(shown, sizeof shown, "%g", static_cast<double>(id));
       Tessary::refuseInput(
-          stderr, "%s\n",
-          Tessary::fileCause(path, "record " + std::to_string(k) + " holds id " + shown +
-                                       ", not a whole number: not " + kBinaryKernelText)
-              .c_str());
+          "%s\n", Tessary::fileCause(path, "record " + std::to_string(k) + " holds id " + shown +
+                                               ", not a whole number: not " + kBinaryKernelText)
+                      .c_str());
     }
 }
 
@@ -84,11 +83,11 @@ void readKernel(CC& cc, const char* path, bool binary) {
   if (binary) {
     OpenFile file = openFile(path, "rb");
     requireBinaryKernel(file, path);
-    if (fseeko(file.get(), 0, SEEK_END) != 0) Tessary::refuseInput(stderr, "can't read %s\n", path);
+    if (fseeko(file.get(), 0, SEEK_END) != 0) Tessary::refuseInput("can't read %s\n", path);
     const off_t bytes = ftello(file.get());
-    if (bytes < 0) Tessary::refuseInput(stderr, "can't read %s\n", path);
+    if (bytes < 0) Tessary::refuseInput("can't read %s\n", path);
     if (bytes % 12 != 0)
-      Tessary::refuseInput(stderr, "kernel file %s ends in a partial record of %d bytes\n", path,
+      Tessary::refuseInput("kernel file %s ends in a partial record of %d bytes\n", path,
                            static_cast<int>(bytes % 12));
   }
   const int before = cc.entry_count();
@@ -96,8 +95,7 @@ void readKernel(CC& cc, const char* path, bool binary) {
     cc.read_kernel_bin(path);
   else
     cc.read_kernel(path);
-  if (cc.entry_count() == before)
-    Tessary::refuseInput(stderr, "kernel file %s holds no entries\n", path);
+  if (cc.entry_count() == before) Tessary::refuseInput("kernel file %s holds no entries\n", path);
 }
 
 void writeKernel(CC& cc, const char* path, bool binary) {
@@ -126,7 +124,7 @@ int fibreCount(const char* path) {
 double fibreRatio(const char* first, const char* second) {
   const int a = fibreCount(first);
   const int b = fibreCount(second);
-  if (b <= 0) Tessary::refuseInput(stderr, "fibre file %s holds no fibres\n", second);
+  if (b <= 0) Tessary::refuseInput("fibre file %s holds no fibres\n", second);
   return static_cast<double>(a) / b;
 }
 
@@ -208,8 +206,7 @@ int runTestKernelMultiply(CommandContext& context) {
   const std::size_t n = rawValueCount(in);
   // The product covers every id of the kernel.
   if (n != static_cast<std::size_t>(CC::kIds))
-    Tessary::refuseInput(stderr, "vector file %s holds %zu values, not %i\n", args.str(3), n,
-                         CC::kIds);
+    Tessary::refuseInput("vector file %s holds %zu values, not %i\n", args.str(3), n, CC::kIds);
   std::vector<float> vec = readFloats(in, n);
   std::vector<float> out(n, 0.0f);
   std::printf("N = %i\n", static_cast<int>(n));
@@ -225,18 +222,18 @@ int runTestKernelMultiply(CommandContext& context) {
 void requireNetworkWidth(const char* listPath) {
   std::ifstream list;
   if (!Tessary::openInputStream(list, listPath))
-    Tessary::refuseInput(stderr, "can't open %s\n", Tessary::openCause(listPath, errno).c_str());
+    Tessary::refuseInput("can't open %s\n", Tessary::openCause(listPath, errno).c_str());
   const std::string text{std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>()};
-  if (list.bad()) Tessary::refuseInput(stderr, "can't read %s\n", listPath);
+  if (list.bad()) Tessary::refuseInput("can't read %s\n", listPath);
   const std::vector<std::string> names = checkedListNames(listPath, text);
   // Without a network there is nothing to approximate or measure.
-  if (names.empty()) Tessary::refuseInput(stderr, "network list %s names no files\n", listPath);
+  if (names.empty()) Tessary::refuseInput("network list %s names no files\n", listPath);
   const std::string& first = names.front();
   OpenFile file = openFile(first.c_str(), "rb");
   const std::size_t n = rawValueCount(file);
   if (n < static_cast<std::size_t>(CC::kHemi))
-    Tessary::refuseInput(stderr, "network file %s holds %zu values, fewer than %i\n", first.c_str(),
-                         n, CC::kHemi);
+    Tessary::refuseInput("network file %s holds %zu values, fewer than %i\n", first.c_str(), n,
+                         CC::kHemi);
 }
 
 // Networks (one per entry of the two lists) and their count.
@@ -271,14 +268,13 @@ int runApproximateKernel(CommandContext& context) {
   if (args.count() > 9) {
     f1 = fibreCount(args.str(8));
     f2 = fibreCount(args.str(9));
-    if (f2 <= 0) Tessary::refuseInput(stderr, "fibre file %s holds no fibres\n", args.str(9));
+    if (f2 <= 0) Tessary::refuseInput("fibre file %s holds no fibres\n", args.str(9));
   }
   std::unique_ptr<CC> cc = kernelOnSphere(context, kBw);
   readKernel(*cc, args.str(2), binary);
   Networks networks(args.str(3), args.str(4));
   const std::vector<float> lambdas = readValues(args.str(5));
-  if (lambdas.empty())
-    Tessary::refuseInput(stderr, "eigenvalue file %s holds no values\n", args.str(5));
+  if (lambdas.empty()) Tessary::refuseInput("eigenvalue file %s holds no values\n", args.str(5));
   const int n = std::min(networks.count, static_cast<int>(lambdas.size()));
   const Point errors = cc->approximate_kernel(networks.arrays, lambdas.data(), n, f1, f2);
   writeKernel(*cc, args.str(6), binary);

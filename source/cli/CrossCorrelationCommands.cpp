@@ -153,13 +153,11 @@ int runTestPatchSelect(CommandContext& context) {
   const char* matchPath = args.str(6);
   std::FILE* targetStream = Tessary::openInputFile(args.str(3));
   if (targetStream == nullptr)
-    Tessary::refuseInput(stderr, "file %s can't be opened: %s\n", args.str(3),
-                         std::strerror(errno));
+    Tessary::refuseInput("file %s can't be opened: %s\n", args.str(3), std::strerror(errno));
   OpenFile targetFile(targetStream, args.str(3));
   std::FILE* templateStream = Tessary::openInputFile(args.str(4));
   if (templateStream == nullptr)
-    Tessary::refuseInput(stderr, "file %s can't be opened: %s\n", args.str(4),
-                         std::strerror(errno));
+    Tessary::refuseInput("file %s can't be opened: %s\n", args.str(4), std::strerror(errno));
   OpenFile templateFile(templateStream, args.str(4));
   requireClosedGridArray(args.str(3), settings.bw);
   requireClosedGridArray(args.str(4), settings.bw);
@@ -179,18 +177,17 @@ int runTestPatchSelect(CommandContext& context) {
       got = Tessary::FieldReader::NotNumber;
     if (got == Tessary::FieldReader::Read) got = fields.number(patch.radiusFraction);
     if (got == Tessary::FieldReader::NotNumber)
-      Tessary::refuseInput(stderr, "%s", fields.notNumberMessage(listPath).c_str());
+      Tessary::refuseInput("%s", fields.notNumberMessage(listPath).c_str());
     if (got != Tessary::FieldReader::Read)
-      Tessary::refuseInput(stderr, "%s: expected a vertex id and a radius\n", listPath);
+      Tessary::refuseInput("%s: expected a vertex id and a radius\n", listPath);
     patch.id = static_cast<int>(id);
     if (patch.id < 1 || patch.id > n)
-      Tessary::refuseInput(stderr,
-                           "%s: landmark vertex %d is not on the regular sphere of bandwidth %d\n",
+      Tessary::refuseInput("%s: landmark vertex %d is not on the regular sphere of bandwidth %d\n",
                            listPath, patch.id, settings.bw);
     patches.push_back(patch);
   }
   if (std::ferror(list.get()))
-    Tessary::refuseInput(stderr, "%s: expected a vertex id and a radius\n", listPath);
+    Tessary::refuseInput("%s: expected a vertex id and a radius\n", listPath);
   list.close();
 
   settings.warpSphere = args.count() > 7;

@@ -30,7 +30,7 @@ namespace {
 // A raw file created for writing, or "error opening file %s\n" and status 1.
 OpenFile createDisplacementFile(const char* path) {
   Tessary::OutputFile file;
-  if (!file.open(path, "wb")) refuseInput(stderr, "error opening file %s\n", path);
+  if (!file.open(path, "wb")) refuseInput("error opening file %s\n", path);
   return OpenFile(std::move(file), path);
 }
 
@@ -89,8 +89,7 @@ int runUcfSetAttribute(CommandContext& context) {
     const int bw = args.integer(5);
     requireContour(set, 0, 0, args.str(2));
     const int m = set.point_num[0][0];
-    if (m < 1)
-      Tessary::refuseInput(stderr, "the first contour of %s holds no points\n", args.str(2));
+    if (m < 1) Tessary::refuseInput("the first contour of %s holds no points\n", args.str(2));
     const float factor = static_cast<float>(static_cast<double>(2.0f * static_cast<float>(bw)) /
                                             static_cast<double>(static_cast<float>(m)));
     // Every contour grows by the factor; each point takes an attribute too.
@@ -142,8 +141,7 @@ int runGeneralUcf2Mesh(CommandContext& context) {
   // Every vertex takes a point of the first contour.
   requireContour(set, 0, 0, args.str(2));
   if (set.point_num[0][0] < mesh.numVertices())
-    Tessary::refuseInput(stderr,
-                         "the first contour of %s has %i points for the %i vertices of %s\n",
+    Tessary::refuseInput("the first contour of %s has %i points for the %i vertices of %s\n",
                          args.str(2), set.point_num[0][0], mesh.numVertices(), args.str(3));
   if (withAttribute) set.print_att(args.str(5));
   int j = 0;
@@ -175,7 +173,7 @@ int runGeneral2Ucf(CommandContext& context) {
   if (range) {
     first = args.integer(4);
     last = args.integer(5);
-    if (first > last) refuseInput(stderr, "vert_1 must be less than or equal to vert_n\n");
+    if (first > last) refuseInput("vert_1 must be less than or equal to vert_n\n");
   }
   // Points of the range without a vertex stay at the origin: the range, not
   // the mesh, sets the memory (a point and its curve entry each).
@@ -186,8 +184,8 @@ int runGeneral2Ucf(CommandContext& context) {
         "first vertex " + std::to_string(first) + " and last vertex " + std::to_string(last));
     // A curve counts its points in an int.
     if (count > INT_MAX)
-      refuseInput(stderr, "first vertex %i and last vertex %i span more than %i points\n", first,
-                  last, INT_MAX);
+      refuseInput("first vertex %i and last vertex %i span more than %i points\n", first, last,
+                  INT_MAX);
   }
   std::vector<Point> points(static_cast<std::size_t>(count));
   std::size_t next = 0;
@@ -279,16 +277,16 @@ int runResampleUcf2(CommandContext& context) {
   target.Read_contours(args.str(3), false);
   // Contours are resampled to the target's counts, level by level.
   if (set.levels != target.levels)
-    Tessary::refuseInput(stderr,
-                         "error in resample: target ucf and resampled ucf have unequal level "
-                         "numbers: %s has %d, %s %d\n",
-                         args.str(3), target.levels, args.str(2), set.levels);
+    Tessary::refuseInput(
+        "error in resample: target ucf and resampled ucf have unequal level "
+        "numbers: %s has %d, %s %d\n",
+        args.str(3), target.levels, args.str(2), set.levels);
   for (int l = 0; l < set.levels; ++l)
     if (set.contour_num[l] != target.contour_num[l])
-      Tessary::refuseInput(stderr,
-                           "error in resample: target ucf and resampled ucf have unequal curve "
-                           "nmber at level %i: %s has %d, %s %d\n",
-                           l, args.str(3), target.contour_num[l], args.str(2), set.contour_num[l]);
+      Tessary::refuseInput(
+          "error in resample: target ucf and resampled ucf have unequal curve "
+          "nmber at level %i: %s has %d, %s %d\n",
+          l, args.str(3), target.contour_num[l], args.str(2), set.contour_num[l]);
   set.resample(target);
   set.print(args.str(4));
   return 0;
@@ -308,7 +306,6 @@ int runSmoothUcf(CommandContext& context) {
         if (!std::isfinite(set.x_data[l][c][k]) || !std::isfinite(set.y_data[l][c][k]) ||
             !std::isfinite(set.z_data[l][c][k]))
           refuseInput(
-              stderr,
               "the smoothed curve is not finite at level %i, contour %i, point %i: step size "
               "%s is too large\n",
               l, c, k, args.str(3));
@@ -331,13 +328,13 @@ int runUcfInterpLevels(CommandContext& context) {
   set.readAsWritten(args.str(2));
   const int ratio = args.integer(3);
   // Each level is interpolated by its first contour.
-  if (set.levels < 1) Tessary::refuseInput(stderr, "curve file %s holds no level\n", args.str(2));
+  if (set.levels < 1) Tessary::refuseInput("curve file %s holds no level\n", args.str(2));
   for (int l = 0; l < set.levels; ++l)
     if (set.contour_num[l] < 1)
-      Tessary::refuseInput(stderr,
-                           "curve file %s: level %d holds no contour, and the levels are "
-                           "interpolated by their first contours\n",
-                           args.str(2), l);
+      Tessary::refuseInput(
+          "curve file %s: level %d holds no contour, and the levels are "
+          "interpolated by their first contours\n",
+          args.str(2), l);
   // Between two levels, ratio - 1 contours of three times the larger first contour.
   double points = 0;
   for (int l = 0; l + 1 < set.levels; ++l) {
@@ -351,7 +348,7 @@ int runUcfInterpLevels(CommandContext& context) {
   } catch (const std::domain_error& error) {
     // A contour its level's long axis does not cross twice has no two ends
     // to resample between.
-    Tessary::refuseInput(stderr, "curve file %s: %s\n", args.str(2), error.what());
+    Tessary::refuseInput("curve file %s: %s\n", args.str(2), error.what());
   }
   interpolated.print(args.str(5));
   return 0;

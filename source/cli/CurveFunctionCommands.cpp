@@ -26,8 +26,7 @@ using Tessary::Vertex;
 // The medial curve from `path`, respaced evenly along its length.
 void readMedialCurve(MedialCurve& curve, const char* path) {
   curve.m_medial.Read_contours(path, false);
-  if (curve.curvePointCount() < 1)
-    Tessary::refuseInput(stderr, "curve file %s holds no points\n", path);
+  if (curve.curvePointCount() < 1) Tessary::refuseInput("curve file %s holds no points\n", path);
   curve.m_medial.resample(1.0f);
 }
 
@@ -36,8 +35,7 @@ void requireIdsOneToN(const Solid& mesh, const char* path) {
   int k = 0;
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
     if (it.value()->id != ++k)
-      Tessary::refuseInput(stderr, "vertex ids of %s do not run from 1 to %d\n", path,
-                           mesh.numVertices());
+      Tessary::refuseInput("vertex ids of %s do not run from 1 to %d\n", path, mesh.numVertices());
 }
 
 // The largest bandwidth whose (2 bw)^2 ring vertices an int can count.
@@ -100,8 +98,8 @@ int runCurveFunctionRegAv(CommandContext& context) {
   requireIdsOneToN(mesh, args.str(3));
   if (mesh.numVertices() < filled)
     Tessary::refuseInput(
-        stderr, "mesh %s holds %d vertices, fewer than the %d rings of %d of bandwidth %d\n",
-        args.str(3), mesh.numVertices(), ring, ring, bw);
+        "mesh %s holds %d vertices, fewer than the %d rings of %d of bandwidth %d\n", args.str(3),
+        mesh.numVertices(), ring, ring, bw);
   requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Either, wordWorks(args));
   OpenFile gofOut = openFile(args.str(5), "wb");
   OpenFile thicknessOut = openFile(args.str(6), "wb");

@@ -59,7 +59,7 @@ void fillLine(ucfmesh& curve, int n, const std::vector<Point>& points) {
 // mesh without vertices has none to give and ends the run.
 const Vertex* nearestVertex(const NearestVertexIndex& index, const Point& p, const char* meshPath) {
   const Vertex* v = index.nearest(p);
-  if (v == nullptr) Tessary::refuseInput(stderr, "mesh %s has no vertices\n", meshPath);
+  if (v == nullptr) Tessary::refuseInput("mesh %s has no vertices\n", meshPath);
   return v;
 }
 
@@ -81,11 +81,11 @@ int runUcf2Landmarks(CommandContext& context) {
     const Tessary::FieldReader::Result got = fields.number(radius);
     if (got == Tessary::FieldReader::NotNumber) {
       out.close();
-      Tessary::refuseInput(stderr, "%s", fields.notNumberMessage(args.str(4)).c_str());
+      Tessary::refuseInput("%s", fields.notNumberMessage(args.str(4)).c_str());
     }
     if (got != Tessary::FieldReader::Read) {
       out.close();
-      Tessary::refuseInput(stderr, "list of radii %s is too short for UCF file %s\n", args.str(4),
+      Tessary::refuseInput("list of radii %s is too short for UCF file %s\n", args.str(4),
                            args.str(3));
     }
     const int id = nearestVertex(index, p, args.str(2))->id;
@@ -113,7 +113,7 @@ void readWrittenMesh(Solid& mesh, const char* output) {
   }
   std::ifstream in;
   if (!Tessary::openInputStream(in, held.c_str(), std::ios::binary) || !mesh.read(in, output))
-    refuseInput(stderr, "can't open file %s\n", output);
+    refuseInput("can't open file %s\n", output);
 }
 
 int runProjectCurve(CommandContext& context) {
@@ -145,7 +145,7 @@ int runProjectCurve(CommandContext& context) {
     // Each point goes into the mesh as written after the previous one.
     Solid step;
     readWrittenMesh(step, output);
-    if (step.numVertices() == 0) refuseInput(stderr, "mesh %s has no vertices\n", output);
+    if (step.numVertices() == 0) refuseInput("mesh %s has no vertices\n", output);
     step.project_point(inserted[static_cast<std::size_t>(i)], true);
     writeMesh(step, output);
   }
@@ -160,10 +160,10 @@ int runAnchors2Curve(CommandContext& context) {
   const double grid = 4.0 * bw * bw;
   const int n = mesh.numVertices();
   if (n <= grid)
-    Tessary::refuseInput(stderr,
-                         "mesh %s has %i vertices, no more than the %.0f of the regular grid of "
-                         "bandwidth %i: it holds no anchors\n",
-                         args.str(3), n, grid, bw);
+    Tessary::refuseInput(
+        "mesh %s has %i vertices, no more than the %.0f of the regular grid of "
+        "bandwidth %i: it holds no anchors\n",
+        args.str(3), n, grid, bw);
   const int first = static_cast<int>(grid);
   ucfmesh curve;
   curve.initialize_line(n - first, Point(), Point());
@@ -199,7 +199,7 @@ int runProjectLandmarks(CommandContext& context) {
   Solid& standard = context.readMesh(8, 3);
   const Solid& target = context.readMesh(1, 4);
   if (landmarks.total_points > 0 && standard.numVertices() == 0)
-    Tessary::refuseInput(stderr, "mesh %s has no vertices\n", args.str(3));
+    Tessary::refuseInput("mesh %s has no vertices\n", args.str(3));
   const NearestVertexIndex index(standard);
   for (int l = 0; l < landmarks.levels; ++l)
     for (int c = 0; c < landmarks.contour_num[l]; ++c)
@@ -209,11 +209,10 @@ int runProjectLandmarks(CommandContext& context) {
         // The location is carried over by its ids: the new mesh must have them.
         const std::string lacking = missingElement(target, location);
         if (!lacking.empty()) {
-          refuseInput(stderr,
-                      "%s has no %s (point %d of level %d of %s lies on %s of %s): the new mesh "
-                      "must be numbered as the standard mesh\n",
-                      args.str(4), lacking.c_str(), i, l, args.str(2), lacking.c_str(),
-                      args.str(3));
+          refuseInput(
+              "%s has no %s (point %d of level %d of %s lies on %s of %s): the new mesh "
+              "must be numbered as the standard mesh\n",
+              args.str(4), lacking.c_str(), i, l, args.str(2), lacking.c_str(), args.str(3));
         }
         landmarks.set_point(l, c, i, target.apply_coords(location, nullptr));
       }
@@ -248,8 +247,7 @@ int runSeedRandomLandmarks(CommandContext& context) {
   const int n = args.count() > 4 ? std::max(8, args.integer(4)) : 8;
   Tessary::requireMemory(Tessary::kCurveBytesPerPoint * n, "landmark count " + std::to_string(n));
   Solid& mesh = context.readMesh(1, 2);
-  if (mesh.numVertices() == 0)
-    Tessary::refuseInput(stderr, "mesh %s has no vertices\n", args.str(2));
+  if (mesh.numVertices() == 0) Tessary::refuseInput("mesh %s has no vertices\n", args.str(2));
   Tessary::DiscreteCurvature curvature(&mesh);
   ucfmesh landmarks;
   landmarks.initialize_line(n, Point(), Point());

@@ -30,10 +30,10 @@ namespace {
 std::vector<std::string> listedNames(const char* listPath) {
   std::ifstream list;
   if (!Tessary::openInputStream(list, listPath))
-    Tessary::refuseInput(stderr, "error opening list file %s\n",
+    Tessary::refuseInput("error opening list file %s\n",
                          Tessary::openCause(listPath, errno).c_str());
   const std::string text{std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>()};
-  if (list.bad()) Tessary::refuseInput(stderr, "can't read %s\n", listPath);
+  if (list.bad()) Tessary::refuseInput("can't read %s\n", listPath);
   return checkedListNames(listPath, text);
 }
 
@@ -44,7 +44,7 @@ Matrix readFunctions(const std::vector<std::string>& inputs, std::size_t P) {
   for (std::size_t j = 0; j < inputs.size(); ++j) {
     const char* name = inputs[j].c_str();
     std::FILE* file = Tessary::openInputFile(name);
-    if (file == nullptr) Tessary::refuseInput(stderr, "file %s can't be read\n", name);
+    if (file == nullptr) Tessary::refuseInput("file %s can't be read\n", name);
     OpenFile in(file, name);
     // Every function must hold all P samples of the first.
     const std::vector<float> values = readFloats(in, P);
@@ -60,10 +60,10 @@ std::size_t firstSampleCount(const std::vector<std::string>& inputs, const Args&
   const std::string firstName = inputs.empty() ? std::string() : inputs.front();
   OpenFile first = openFile(firstName.c_str(), "rb");
   if (N > args.count() - 6) {
-    refuseInput(stderr,
-                "number of inputs in list does not match number of outputs in commmand:\n"
-                "inputs = %i, outputs = %i\n",
-                N, args.count() - 6);
+    refuseInput(
+        "number of inputs in list does not match number of outputs in commmand:\n"
+        "inputs = %i, outputs = %i\n",
+        N, args.count() - 6);
   }
   return rawValueCount(first);
 }
@@ -92,7 +92,7 @@ int runCurveReg(CommandContext& context) {
   std::printf("points, N = %i %i\n", static_cast<int>(P), N);
   // The registration needs two functions and a sample inside each.
   if (N < 2 || P < 3)
-    Tessary::refuseInput(stderr, "curve registration needs at least 2 functions of 3 samples\n");
+    Tessary::refuseInput("curve registration needs at least 2 functions of 3 samples\n");
   const Matrix F = readFunctions(inputs, P);
 
   const Tessary::CurveRegResult result = Tessary::registerCurveFunctions(F, settings);
@@ -118,16 +118,16 @@ int runAdjustGof(CommandContext& context) {
   const std::size_t n = rawValueCount(inputFile);
   // An empty map or input has nothing to re-time: a 0-byte output would
   // pass for a result.
-  if (m == 0) Tessary::refuseInput(stderr, "map file %s holds no values\n", args.str(2));
-  if (n == 0) Tessary::refuseInput(stderr, "input file %s holds no values\n", args.str(3));
+  if (m == 0) Tessary::refuseInput("map file %s holds no values\n", args.str(2));
+  if (n == 0) Tessary::refuseInput("input file %s holds no values\n", args.str(3));
   std::vector<float> map = readFloats(mapFile, m);
   std::vector<float> input = readFloats(inputFile, n);
   std::vector<float> output(n, 0.0f);
   if (thickness) {
     if (n != m) {
-      refuseInput(stderr,
-                  "for -adjust_THK option, number of points must be the same in the map and the "
-                  "thickness file\n");
+      refuseInput(
+          "for -adjust_THK option, number of points must be the same in the map and the "
+          "thickness file\n");
     }
     reorder_array_fwd(input.data(), map.data(), output.data(), static_cast<int>(n));
   } else {

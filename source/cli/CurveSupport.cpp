@@ -14,8 +14,7 @@ using Tessary::ucfmesh;
 
 void requireContour(const ucfmesh& set, int level, int contour, const char* path) {
   if (level < 0 || level >= set.levels || contour < 0 || contour >= set.contour_num[level])
-    Tessary::refuseInput(stderr, "curve file %s has no contour %i in level %i\n", path, contour,
-                         level);
+    Tessary::refuseInput("curve file %s has no contour %i in level %i\n", path, contour, level);
 }
 
 void requireCovers(const ucfmesh& other, const char* otherPath, const ucfmesh& shape,
@@ -25,8 +24,7 @@ void requireCovers(const ucfmesh& other, const char* otherPath, const ucfmesh& s
       const int n = shape.point_num[l][c];
       if (n <= 0) continue;
       if (l >= other.levels || c >= other.contour_num[l] || other.point_num[l][c] < n)
-        Tessary::refuseInput(stderr,
-                             "curve file %s has fewer points than %s in contour %i of level %i\n",
+        Tessary::refuseInput("curve file %s has fewer points than %s in contour %i of level %i\n",
                              otherPath, shapePath, c, l);
     }
 }
@@ -59,7 +57,7 @@ void requireSameShape(const ucfmesh& other, const char* otherPath, const ucfmesh
                       const char* shapePath) {
   const std::string difference = firstLevelDifference(other, shape, shapePath);
   if (!difference.empty())
-    Tessary::refuseInput(stderr, "curve file %s differs from %s %s\n", otherPath, shapePath,
+    Tessary::refuseInput("curve file %s differs from %s %s\n", otherPath, shapePath,
                          difference.c_str());
 }
 

@@ -114,7 +114,7 @@ int runCurveReparam(CommandContext& context) {
   Solid& mesh2 = context.readMesh(2, 3);
   std::printf("mesh read\n");
   const int nV = mesh.numVertices();
-  if (nV < 1) Tessary::refuseInput(stderr, "mesh %s has no vertices\n", args.str(3));
+  if (nV < 1) Tessary::refuseInput("mesh %s has no vertices\n", args.str(3));
   OpenFile thkOut = openFile(args.str(6), "wb");
   settings.curvePath = args.str(4);
   // The files of the options are read and written where the run reaches
@@ -123,7 +123,7 @@ int runCurveReparam(CommandContext& context) {
     settings.readGof = [&]() {
       std::printf("reading %s\n", files.gofIn);
       std::FILE* probe = Tessary::openInputFile(files.gofIn);
-      if (probe == nullptr) Tessary::refuseInput(stderr, "error reading %s\n", files.gofIn);
+      if (probe == nullptr) Tessary::refuseInput("error reading %s\n", files.gofIn);
       OpenFile in(probe, files.gofIn);
       return readFloats(in, static_cast<std::size_t>(nV));
     };

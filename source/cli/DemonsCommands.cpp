@@ -51,11 +51,11 @@ std::vector<DemonsChannel> readChannels(const std::vector<std::string>& tarNames
     std::FILE* tmp = Tessary::openInputFile(tmpNames[j].c_str());
     if (tar == nullptr) {
       if (tmp != nullptr) std::fclose(tmp);
-      Tessary::refuseInput(stderr, "file %s does not exist\n", tarNames[j].c_str());
+      Tessary::refuseInput("file %s does not exist\n", tarNames[j].c_str());
     }
     if (tmp == nullptr) {
       std::fclose(tar);
-      Tessary::refuseInput(stderr, "file %s does not exist\n", tmpNames[j].c_str());
+      Tessary::refuseInput("file %s does not exist\n", tmpNames[j].c_str());
     }
     std::fclose(tar);
     std::fclose(tmp);
@@ -157,7 +157,7 @@ int runDemonsVsh2(CommandContext& context) {
   const Tessary::DemonsSteps steps = Tessary::multiMapDemons(set, input, warped, field);
   // A run that kept no step, or a folded warp, is no registration.
   const std::string why = Tessary::demonsFailure(steps, warped);
-  if (!why.empty()) refuseInput(stderr, "%s", why.c_str());
+  if (!why.empty()) refuseInput("%s", why.c_str());
   writeMesh(warped, args.str(9));
   writeMesh(field, args.str(10));
   return 0;

@@ -99,9 +99,9 @@ int runCommand(const CommandSpec& command, CommandContext& context) {
     // mesh is named by the file it was read from when it is a working mesh.
     const char* path = context.meshPath(error.mesh);
     if (path != nullptr)
-      Tessary::tellInputProblem(stderr, "mesh %s: %s\n", path, error.what());
+      Tessary::tellInputProblem("mesh %s: %s\n", path, error.what());
     else
-      Tessary::tellInputProblem(stderr, "%s\n", error.what());
+      Tessary::tellInputProblem("%s\n", error.what());
     return Tessary::finishOutputs(1);
   }
 }

@@ -43,7 +43,7 @@ int runAir2Field(CommandContext& context) {
   Tessary::invertTransform(air.transform, input);
   Grid3D grid = Tessary::airFieldGrid(air.standard_grid);
   if (grid.m < 1 || grid.n < 1 || grid.p < 1)
-    Tessary::refuseInput(stderr, "air file %s: the standard image has no voxels\n", input);
+    Tessary::refuseInput("air file %s: the standard image has no voxels\n", input);
   // The field's three float components.
   Tessary::requireMemory(12.0 * static_cast<double>(grid.m) * static_cast<double>(grid.n) *
                              static_cast<double>(grid.p),

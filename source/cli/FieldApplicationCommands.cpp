@@ -62,15 +62,14 @@ void restoreComponent(FieldComponent& c, const Grid3D& grid) {
       for (long j = 0; j < grid.n; ++j)
         for (long i = 0; i < grid.m; ++i)
           if (!std::isfinite(c.values(i, j, k)))
-            Tessary::refuseInput(stderr,
-                                 "field image %s: voxel %ld %ld %ld holds %g: a displacement is a "
-                                 "finite length\n",
-                                 c.name, i, j, k, static_cast<double>(c.values(i, j, k)));
+            Tessary::refuseInput(
+                "field image %s: voxel %ld %ld %ld holds %g: a displacement is a "
+                "finite length\n",
+                c.name, i, j, k, static_cast<double>(c.values(i, j, k)));
     return;
   }
   if (c.glmax < c.glmin)
     Tessary::refuseInput(
-        stderr,
         "field image %s: glmax %g is below glmin %g: the header's range of stored values is "
         "no range\n",
         c.name, static_cast<double>(c.glmax), static_cast<double>(c.glmin));
@@ -93,13 +92,12 @@ void restoreComponent(FieldComponent& c, const Grid3D& grid) {
 // search could not place within its bound.
 void tellPlacement(const Tessary::FieldInversion& field, int total, const char* path) {
   if (field.outside_points > 0)
-    Tessary::tellInputProblem(stderr,
-                              "%ld of the %d points of %s lie outside the field's grid, where the "
-                              "field counts as 0: they stay where they are\n",
-                              field.outside_points, total, path);
+    Tessary::tellInputProblem(
+        "%ld of the %d points of %s lie outside the field's grid, where the "
+        "field counts as 0: they stay where they are\n",
+        field.outside_points, total, path);
   if (field.unplaced_points > 0)
     Tessary::tellInputProblem(
-        stderr,
         "%ld of the %d points of %s could not be placed within 1/512 of the field's smallest "
         "voxel size in 50 steps (the field folds there or carries them across its grid's edge): "
         "each keeps the search's last estimate, which the field carries up to %g from the point\n",
@@ -123,11 +121,11 @@ int runApplyField(CommandContext& context) {
   FieldComponent uz = readComponent(args.str(5), grid);
   // One grid stands for all three components.
   if (!sameGeometry(gridX, grid) || !sameGeometry(gridY, grid))
-    Tessary::refuseInput(stderr, "field images %s, %s and %s differ in size or voxel size\n",
-                         args.str(3), args.str(4), args.str(5));
+    Tessary::refuseInput("field images %s, %s and %s differ in size or voxel size\n", args.str(3),
+                         args.str(4), args.str(5));
   if (!sameStart(gridX, grid) || !sameStart(gridY, grid))
-    Tessary::refuseInput(stderr, "field images %s, %s and %s start at different places\n",
-                         args.str(3), args.str(4), args.str(5));
+    Tessary::refuseInput("field images %s, %s and %s start at different places\n", args.str(3),
+                         args.str(4), args.str(5));
   restoreComponent(ux, grid);
   restoreComponent(uy, grid);
   restoreComponent(uz, grid);

@@ -118,7 +118,7 @@ int runRotateAttribute(CommandContext& context) {
   OpenFile input = openFile(args.str(3), "rb");
   OpenFile anglesFile = openFile(args.str(4), "r");
   if (Tessary::fileIsEmpty(anglesFile.get()))
-    Tessary::refuseInput(stderr, "%s\n", Tessary::fileIs(args.str(4), "empty").c_str());
+    Tessary::refuseInput("%s\n", Tessary::fileIs(args.str(4), "empty").c_str());
   std::vector<float> a = readFloats(input, requireOpenGridArray(args.str(3), bw));
   // Pole values given are recomputed below, as the grid's are.
   a.resize(static_cast<std::size_t>(n));
@@ -128,9 +128,9 @@ int runRotateAttribute(CommandContext& context) {
   for (double* angle : {&alpha, &beta, &gamma}) {
     const Tessary::FieldReader::Result got = fields.number(*angle);
     if (got == Tessary::FieldReader::NotNumber)
-      Tessary::refuseInput(stderr, "%s", fields.notNumberMessage(args.str(4)).c_str());
+      Tessary::refuseInput("%s", fields.notNumberMessage(args.str(4)).c_str());
     if (got != Tessary::FieldReader::Read)
-      Tessary::refuseInput(stderr, "%s: expected three Euler angles\n", args.str(4));
+      Tessary::refuseInput("%s: expected three Euler angles\n", args.str(4));
   }
   OpenFile out = openFile(outPath, "wb");
 

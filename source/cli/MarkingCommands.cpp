@@ -37,9 +37,9 @@ int runRegularDispArrows(CommandContext& context) {
   const double magnification = args.real(5);
   const double scale = args.real(6);
   const int spacing = args.integer(7);
-  if (spacing < 1) refuseInput(stderr, "arrow spacing %d is below 1\n", spacing);
+  if (spacing < 1) refuseInput("arrow spacing %d is below 1\n", spacing);
   // The scale divides every arrow and is its width.
-  if (scale == 0.0) refuseInput(stderr, "arrow scale must not be 0\n");
+  if (scale == 0.0) refuseInput("arrow scale must not be 0\n");
   Solid& arrows = context.mesh(2);
   for (int i = 0; i < gridSamples(bw); ++i) {
     if (!passesArrowThinning(i, bw, spacing)) continue;
@@ -75,14 +75,14 @@ int runMarkVerts(CommandContext& context) {
       got = Tessary::FieldReader::NotNumber;
     if (got == Tessary::FieldReader::Read) got = fields.number(unused);
     if (got == Tessary::FieldReader::NotNumber)
-      Tessary::refuseInput(stderr, "%s", fields.notNumberMessage(args.str(3)).c_str());
+      Tessary::refuseInput("%s", fields.notNumberMessage(args.str(3)).c_str());
     if (got != Tessary::FieldReader::Read)
-      Tessary::refuseInput(stderr, "%s: expected a vertex id and a number\n", args.str(3));
+      Tessary::refuseInput("%s: expected a vertex id and a number\n", args.str(3));
     Tessary::Trait::updateTraitString(vertexWithId(mesh, static_cast<int>(id), args.str(2))->string,
                                       "rgb", "1.0 1.0 1.0");
   }
   if (std::ferror(list.get()))
-    Tessary::refuseInput(stderr, "%s: expected a vertex id and a number\n", args.str(3));
+    Tessary::refuseInput("%s: expected a vertex id and a number\n", args.str(3));
   list.close();
   writeMesh(mesh, args.str(4));
   return 0;

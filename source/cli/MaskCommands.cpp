@@ -40,7 +40,7 @@ int runMask(CommandContext& context) {
   const char* meshPath = args.str(2);
   Solid& mesh = context.readMesh(1, 2);
   // A mesh without faces has no inside to measure.
-  if (mesh.numFaces() == 0) Tessary::refuseInput(stderr, "%s holds no faces\n", meshPath);
+  if (mesh.numFaces() == 0) Tessary::refuseInput("%s holds no faces\n", meshPath);
   requireClosedSurface(mesh, meshPath);
 
   Grid3D grid;
@@ -51,7 +51,7 @@ int runMask(CommandContext& context) {
   } else {
     ratio = args.real(3);
     if (!Tessary::fittedGridUsable(mesh, ratio))
-      Tessary::refuseInput(stderr, "cannot fit a voxel grid to %s with edge ratio %s\n", meshPath,
+      Tessary::refuseInput("cannot fit a voxel grid to %s with edge ratio %s\n", meshPath,
                            args.str(3));
     Volume fitted(&mesh, ratio);
     grid = fitted.grid;

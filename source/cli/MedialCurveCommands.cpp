@@ -64,9 +64,9 @@ int runPolyCurve(CommandContext& context) {
   noteAttributesNotCarried(curve, args.str(2), "poly2.ucf");
   const int terms = static_cast<int>(args.real(3));
   // A straight line needs two terms per coordinate.
-  if (terms < 2) Tessary::refuseInput(stderr, "number of polynomial terms must be at least 2\n");
+  if (terms < 2) Tessary::refuseInput("number of polynomial terms must be at least 2\n");
   if (curve.total_points < 2)
-    Tessary::refuseInput(stderr, "curve file %s holds fewer than two points\n", args.str(2));
+    Tessary::refuseInput("curve file %s holds fewer than two points\n", args.str(2));
   // Each contour is fitted on its own: each needs a line's two points.
   int longest = 0;
   for (int l = 0; l < curve.levels; ++l)
@@ -74,8 +74,8 @@ int runPolyCurve(CommandContext& context) {
       const int n = curve.point_num[l][c];
       if (n < 2)
         Tessary::refuseInput(
-            stderr, "curve file %s: contour %d of level %d holds %d point%s, fewer than two\n",
-            args.str(2), c, l, n, n == 1 ? "" : "s");
+            "curve file %s: contour %d of level %d holds %d point%s, fewer than two\n", args.str(2),
+            c, l, n, n == 1 ? "" : "s");
       longest = std::max(longest, n);
     }
   // Every point's powers, one per term.

@@ -74,10 +74,9 @@ int runAddTexture(CommandContext& context) {
     // A file that opens but is refused is no image this reader takes.
     std::FILE* image = Tessary::openInputFile(args.str(3));
     if (image == nullptr)
-      Tessary::refuseInput(stderr, "can't open file %s\n",
-                           Tessary::openCause(args.str(3), errno).c_str());
+      Tessary::refuseInput("can't open file %s\n", Tessary::openCause(args.str(3), errno).c_str());
     std::fclose(image);
-    Tessary::refuseInput(stderr, "can't open file %s: not a BMP image\n", args.str(3));
+    Tessary::refuseInput("can't open file %s: not a BMP image\n", args.str(3));
   }
   writeMesh(mesh, args.str(4));
   return 0;
@@ -133,7 +132,7 @@ int runByu2Mesh(CommandContext& context) {
   args.require(3);
   std::ifstream in;
   if (!Tessary::openInputStream(in, path, std::ios::binary))
-    Tessary::refuseInput(stderr, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
+    Tessary::refuseInput("can't open file %s\n", Tessary::openCause(path, errno).c_str());
   Solid& mesh = context.mesh(1);
   if (!mesh.readBYU(in, path)) endRun(1);
   writeMesh(mesh, args.str(3));
@@ -148,7 +147,7 @@ int runMesh2Byu(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   const char* path = args.str(3);
   Tessary::OutputStream out(path, true);
-  if (!out) refuseInput(stderr, "can't open file %s\n", path);
+  if (!out) refuseInput("can't open file %s\n", path);
   mesh.writeBYU(out);
   if (!out.commit()) Tessary::outputFailed(path);
   return 0;
@@ -277,7 +276,7 @@ int runFixNormals(CommandContext& context) {
   const Tessary::FaceOrientationPlan plan = Tessary::planOutwardOrientation(mesh);
   if (plan.disagreeingFaces > 0)
     Tessary::refuseInput(
-        stderr, "%s\n",
+        "%s\n",
         Tessary::fileCause(args.str(2), std::to_string(plan.disagreeingFaces) +
                                             " faces disagree with a neighbour whichever way "
                                             "they are turned: the surface is one-sided")
@@ -408,8 +407,7 @@ int runAnchors(CommandContext& context) {
   } catch (const std::exception& error) {
     // A line that runs round the surface onto its own path, or a mesh with
     // no edge across an anchor's height.
-    Tessary::refuseInput(stderr, "%s: the anchor lines cannot be cut: %s\n", args.str(2),
-                         error.what());
+    Tessary::refuseInput("%s: the anchor lines cannot be cut: %s\n", args.str(2), error.what());
   }
   // Where no edge crosses an anchor's height (a surface on a grid aligned
   // with the axes) nothing is cut: the count says so.

@@ -15,7 +15,7 @@ void requireAgreeingFaces(const Tessary::Solid& mesh, const char* path) {
   const std::string cause =
       std::to_string(opposite) + (opposite == 1 ? " edge joins" : " edges join") +
       " faces of opposite orientation: the volume is not defined (-fix_normals makes them agree)";
-  Tessary::refuseInput(stderr, "%s\n", Tessary::fileCause(path, cause).c_str());
+  Tessary::refuseInput("%s\n", Tessary::fileCause(path, cause).c_str());
 }
 
 }  // namespace gyrant

@@ -43,8 +43,7 @@ void writeOneValue(const char* path, double value) {
 
 // A scale factor that would turn a mesh into NaN or infinity is refused.
 void requireFiniteScale(double scale, const char* path, const char* what, double target) {
-  if (!std::isfinite(scale))
-    Tessary::refuseInput(stderr, "cannot scale %s to %s %g\n", path, what, target);
+  if (!std::isfinite(scale)) Tessary::refuseInput("cannot scale %s to %s %g\n", path, what, target);
 }
 
 int runMassCenterTranslation(CommandContext& context) {
@@ -103,7 +102,7 @@ int runStoreVolDiff(CommandContext& context) {
   const float va = static_cast<float>(first.volume());
   const float vb = static_cast<float>(second.volume());
   // The relative difference has no value against an empty volume.
-  if (va == 0.0f) Tessary::refuseInput(stderr, "%s encloses no volume\n", args.str(2));
+  if (va == 0.0f) Tessary::refuseInput("%s encloses no volume\n", args.str(2));
   const float d = vb - va;
   const float ratio = d / va;
   OpenFile out = openFile(args.str(4), "w");
@@ -179,12 +178,12 @@ int runRotate(CommandContext& context) {
       const int why = errno;
       // A file the input check refused was named with its reason already.
       if (Tessary::inputFileProblem(anglePath) != nullptr) Tessary::endRun(1);
-      Tessary::refuseInput(stderr, "error opening angle file %s\n",
+      Tessary::refuseInput("error opening angle file %s\n",
                            Tessary::openCause(anglePath, why).c_str());
     }
     if (Tessary::fileIsEmpty(file)) {
       std::fclose(file);
-      Tessary::refuseInput(stderr, "%s\n", Tessary::fileIs(anglePath, "empty").c_str());
+      Tessary::refuseInput("%s\n", Tessary::fileIs(anglePath, "empty").c_str());
     }
     Tessary::FieldReader fields(file);
     double* angles[3] = {&alpha, &beta, &gamma};
@@ -193,9 +192,9 @@ int runRotate(CommandContext& context) {
       got = fields.number(*angles[k]);
     std::fclose(file);
     if (got == Tessary::FieldReader::NotNumber)
-      Tessary::refuseInput(stderr, "%s", fields.notNumberMessage(args.str(3)).c_str());
+      Tessary::refuseInput("%s", fields.notNumberMessage(args.str(3)).c_str());
     if (got != Tessary::FieldReader::Read)
-      Tessary::refuseInput(stderr, "%s holds fewer than three angles\n", args.str(3));
+      Tessary::refuseInput("%s holds fewer than three angles\n", args.str(3));
   }
   if (commandIs(context, "-inverserotate"))
     mesh.EulerRotate(-gamma, -beta, -alpha, 3);
@@ -224,8 +223,7 @@ int runShapeDistance(CommandContext& context) {
       a1 += f->area();
       const Tessary::Face* g = second.idFace(f->id);
       if (g == nullptr)
-        Tessary::refuseInput(stderr, "face %d of %s has no partner in %s\n", f->id, firstPath,
-                             secondPath);
+        Tessary::refuseInput("face %d of %s has no partner in %s\n", f->id, firstPath, secondPath);
       a2 += g->area();
     });
     const double weight = a1 * a2;
@@ -234,7 +232,7 @@ int runShapeDistance(CommandContext& context) {
   }
   // Without any area the weighted mean is 0/0.
   if (!(weights > 0.0))
-    Tessary::refuseInput(stderr, "no area to weigh the distance between %s and %s\n", firstPath,
+    Tessary::refuseInput("no area to weigh the distance between %s and %s\n", firstPath,
                          secondPath);
   writeOneValue(args.str(4), sum / weights);
   return 0;
@@ -253,7 +251,7 @@ int runMeshStats(CommandContext& context) {
   // Read as every mesh word reads its mesh: any format the readers know.
   context.readMeshInto(mesh, 2);
   // Ranges over no elements have no value.
-  if (mesh.numFaces() == 0) Tessary::refuseInput(stderr, "%s holds no faces\n", path);
+  if (mesh.numFaces() == 0) Tessary::refuseInput("%s holds no faces\n", path);
 
   double minArea = 0.0, maxArea = 0.0;
   bool firstFace = true;
@@ -396,17 +394,15 @@ int runVolume(CommandContext& context) {
   const double ratio = args.real(3);
   // Without faces, or with a boundary, there is nothing enclosed; without a
   // usable step no grid.
-  if (mesh.numFaces() == 0) Tessary::refuseInput(stderr, "%s holds no faces\n", path);
+  if (mesh.numFaces() == 0) Tessary::refuseInput("%s holds no faces\n", path);
   requireClosedSurface(mesh, path);
   requireAgreeingFaces(mesh, path);
   if (!Tessary::fittedGridUsable(mesh, ratio))
-    Tessary::refuseInput(stderr, "cannot fit a voxel grid to %s with edge ratio %s\n", path,
-                         args.str(3));
+    Tessary::refuseInput("cannot fit a voxel grid to %s with edge ratio %s\n", path, args.str(3));
   // A grid too coarse for the mesh reads a volume far too small, or 0.
   const Tessary::FittedVoxels voxels = Tessary::fittedVoxels(mesh, ratio);
   if (!voxels.measures())
     Tessary::refuseInput(
-        stderr,
         "cannot measure the volume of %s with edge ratio %s: its voxels of %g (mean edge "
         "%g / ratio) leave fewer than %g across its smallest extent, %g; a ratio of %.3g or "
         "more lays %g across it, which measures a ball within 1%%\n",

@@ -137,7 +137,7 @@ int runRegularSampling(CommandContext& context) {
     }
     const double h = zMax - zMin;
     // The colatitude is the height over the extent; a flat surface has none.
-    if (!(h > 0.0)) Tessary::refuseInput(stderr, "%s has no extent in z\n", path);
+    if (!(h > 0.0)) Tessary::refuseInput("%s has no extent in z\n", path);
     const double zTop = zMax + 0.03 * h;
     for (AVL::TreeIterator<Vertex> it(map.vertices); !it.end(); ++it) {
       Point& p = it.value()->point;
@@ -244,7 +244,7 @@ int runFastSampling(CommandContext& context) {
   const bool fill = args.given("-set_fill");
   const bool nearest = args.given("-nearest");
   if (listMode && (inputList.empty() || outputList.empty()))
-    refuseInput(stderr, "list mode needs both -tmp_atts_list and -tar_atts_list\n");
+    refuseInput("list mode needs both -tmp_atts_list and -tar_atts_list\n");
 
   int count = listMode ? 0 : static_cast<int>(std::min(inputNames.size(), outputNames.size()));
   std::printf("N_atts = %i\n", count);
@@ -252,7 +252,7 @@ int runFastSampling(CommandContext& context) {
   // Values are read at the map's corners by their rank, so the map and the
   // surface must number the same vertices.
   if (map.numVertices() != surface.numVertices() && (listMode || count > 0))
-    Tessary::refuseInput(stderr, "%s has %d vertices and %s %d\n", args.str(2), map.numVertices(),
+    Tessary::refuseInput("%s has %d vertices and %s %d\n", args.str(2), map.numVertices(),
                          args.str(4), surface.numVertices());
   std::vector<std::vector<float>> inputs;
   if (listMode) {
@@ -271,7 +271,7 @@ int runFastSampling(CommandContext& context) {
       std::printf("input atributes name: %s\n", inputNames[static_cast<std::size_t>(j)].c_str());
       std::FILE* probe = Tessary::openInputFile(inputNames[static_cast<std::size_t>(j)].c_str());
       if (probe == nullptr)
-        Tessary::refuseInput(stderr, "file %s does not exist\n",
+        Tessary::refuseInput("file %s does not exist\n",
                              inputNames[static_cast<std::size_t>(j)].c_str());
       std::fclose(probe);
       inputs.push_back(readRawFile(inputNames[static_cast<std::size_t>(j)].c_str(), surfaceCount));

@@ -53,10 +53,9 @@ int runRandomShapeWarp(CommandContext& context) {
   const double edge = mesh.average_edge_length();
   // The warp grid is made from the mesh's extent and edges.
   if (!(extent > 0.0) || !(edge > 0.0))
-    Tessary::refuseInput(stderr, "%s has no extent to warp\n", args.str(2));
+    Tessary::refuseInput("%s has no extent to warp\n", args.str(2));
   if (withSphere && sphere.numVertices() != nV)
-    Tessary::refuseInput(stderr, "%s has %d vertices, not %d\n", args.str(8), sphere.numVertices(),
-                         nV);
+    Tessary::refuseInput("%s has %d vertices, not %d\n", args.str(8), sphere.numVertices(), nV);
   std::puts("shape dimensions done");
   std::printf("av edge %lf, extent: %lf\n", edge, extent);
   settings.extent = extent;
@@ -81,7 +80,7 @@ namespace {
 // fopen, or "error opening file %s\n" and status 1.
 OpenFile openAlignOutput(const char* path) {
   Tessary::OutputFile file;
-  if (!file.open(path, "w")) Tessary::refuseInput(stderr, "error opening file %s\n", path);
+  if (!file.open(path, "w")) Tessary::refuseInput("error opening file %s\n", path);
   return OpenFile(std::move(file), path);
 }
 
@@ -99,10 +98,10 @@ int runAlignRois(CommandContext& context) {
   }
   if (end < 0) end = argc;
   if ((end - 4) % 2 != 0)
-    Tessary::refuseInput(stderr,
-                         "number of labels must match number of input mesh files: %d mesh files "
-                         "and labels after %s, an odd count\n",
-                         end - 4, args.str(2));
+    Tessary::refuseInput(
+        "number of labels must match number of input mesh files: %d mesh files "
+        "and labels after %s, an odd count\n",
+        end - 4, args.str(2));
   const int N = (end - 4) / 2;
   std::printf("%i Labels to be used\n", N);
 
@@ -118,7 +117,7 @@ int runAlignRois(CommandContext& context) {
     if (!meshes[static_cast<std::size_t>(k)].read(path)) Tessary::endRun(1);
     // A shape without faces has no centre to align.
     if (meshes[static_cast<std::size_t>(k)].numFaces() == 0)
-      Tessary::refuseInput(stderr, "%s holds no faces\n", path);
+      Tessary::refuseInput("%s holds no faces\n", path);
     ids[static_cast<std::size_t>(k) + 1] = args.integer(N + 3 + k);
   }
   OpenFile out = openAlignOutput(args.str(end - 1));
@@ -151,9 +150,9 @@ int runSignedDistanceFlow(CommandContext& context) {
   const double gridRatio = args.real(4);
   // The flow samples the target's signed distance: it needs an inside and a
   // grid.
-  if (target.numFaces() == 0) Tessary::refuseInput(stderr, "%s holds no faces\n", targetPath);
+  if (target.numFaces() == 0) Tessary::refuseInput("%s holds no faces\n", targetPath);
   if (!Tessary::fittedGridUsable(target, gridRatio, &shape))
-    Tessary::refuseInput(stderr, "cannot fit a voxel grid to %s with edge ratio %s\n", targetPath,
+    Tessary::refuseInput("cannot fit a voxel grid to %s with edge ratio %s\n", targetPath,
                          args.str(4));
   Tessary::SDflow flow;
   flow.m_target = &target;
@@ -187,10 +186,10 @@ int runVolSurfInterp(CommandContext& context) {
     std::fprintf(stderr, "%ld of the %zu vertices of %s lie outside the image %s\n", outside,
                  values.size(), args.str(2), imageName);
   if (notFinite > 0)
-    Tessary::tellInputProblem(stderr,
-                              "%ld of the %zu vertices of %s are sampled from voxels of %s that "
-                              "are not finite (NaN or infinite): they get 0\n",
-                              notFinite, values.size(), args.str(2), imageName);
+    Tessary::tellInputProblem(
+        "%ld of the %zu vertices of %s are sampled from voxels of %s that "
+        "are not finite (NaN or infinite): they get 0\n",
+        notFinite, values.size(), args.str(2), imageName);
   writeFloats(out, values.data(), values.size());
   out.close();
   return 0;

@@ -104,17 +104,16 @@ int runDemonsVsh(CommandContext& context) {
   input.target = readRawFile(args.str(4), N);
   input.templ = readRawFile(args.str(5), N);
   if (input.prevWarp != nullptr && !Tessary::warpFitsGrid(*input.prevWarp, bw))
-    Tessary::refuseInput(stderr,
-                         "warp %s doesn't match bandwidth %i: it has %d vertices, where bandwidth "
-                         "%d needs ids 1 to %d, with or without the two poles\n",
-                         prevWarpPath, bw, input.prevWarp->numVertices(), bw, 4 * bw * bw);
+    Tessary::refuseInput(
+        "warp %s doesn't match bandwidth %i: it has %d vertices, where bandwidth "
+        "%d needs ids 1 to %d, with or without the two poles\n",
+        prevWarpPath, bw, input.prevWarp->numVertices(), bw, 4 * bw * bw);
 
   // The verbose words send every line after the setup to a fixed file, an
   // output like the others: a failed run leaves none and prints its lines.
   auto redirect = [&] {
     if (!verbose) return;
-    if (!Tessary::redirectStandardOutput("vsh_test.txt"))
-      refuseInput(stderr, "can't open vsh_test.txt\n");
+    if (!Tessary::redirectStandardOutput("vsh_test.txt")) refuseInput("can't open vsh_test.txt\n");
   };
   Solid& arrows = context.mesh(2);
   // Built once every input has passed its checks: building the grid spheres
@@ -123,7 +122,7 @@ int runDemonsVsh(CommandContext& context) {
   demons.run(set, input, arrows, redirect);
   // A run that kept no step, or a folded warp, is no registration.
   const std::string why = demons.failure();
-  if (!why.empty()) refuseInput(stderr, "%s", why.c_str());
+  if (!why.empty()) refuseInput("%s", why.c_str());
 
   if (verbose) writeMesh(arrows, "output_svf.m");
   writeMesh(demons.warped(), args.str(9));

@@ -28,8 +28,7 @@ namespace {
 Grid3D meshGrid(Solid& mesh, double ratio, const char* meshPath) {
   const double step = mesh.average_edge_length() / ratio;
   if (!(step > 0.0) || !std::isfinite(step))
-    Tessary::refuseInput(stderr, "mesh %s gives no voxel grid at volume ratio %g\n", meshPath,
-                         ratio);
+    Tessary::refuseInput("mesh %s gives no voxel grid at volume ratio %g\n", meshPath, ratio);
   // The volume's own voxels are never filled: only its grid is kept.
   const Tessary::Volume volume(&mesh, ratio);
   return volume.grid;
@@ -62,7 +61,7 @@ int runSkullCurveMatch2(CommandContext& context) {
   if (args.count() > 6) {
     const char* path = args.str(6);
     Tessary::OutputFile file;
-    if (!file.open(path, "w")) refuseInput(stderr, "error opening %s\n", path);
+    if (!file.open(path, "w")) refuseInput("error opening %s\n", path);
     OpenFile out(std::move(file), path);
     const Point& total = found.total;
     const double rows[4][4] = {

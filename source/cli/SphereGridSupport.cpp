@@ -64,7 +64,7 @@ void requireRegularSphereMesh(const Tessary::Solid& mesh, const char* path, int 
     expected = Tessary::groupedDigits(open) + " (" + Tessary::groupedDigits(closed) + " closed)";
   else
     expected = Tessary::groupedDigits(form == RegularSphereForm::Open ? open : closed);
-  Tessary::refuseInput(stderr, "%s has %s %s: %s on %s of bandwidth %d, which has %s\n", path,
+  Tessary::refuseInput("%s has %s %s: %s on %s of bandwidth %d, which has %s\n", path,
                        Tessary::groupedDigits(has).c_str(), what, user.c_str(), sphere, bw,
                        expected.c_str());
 }
@@ -74,12 +74,12 @@ std::string wordWorks(const Args& args) { return std::string(args.str(1)) + " wo
 Tessary::Vertex* vertexWithId(const Tessary::Solid& mesh, int id, const char* path, int bw) {
   Tessary::Vertex* v = mesh.idVertex(id);
   if (v == nullptr && bw > 0) {
-    Tessary::refuseInput(stderr,
-                         "%s has no vertex %d: it is not resampled on the regular sphere of "
-                         "bandwidth %d\n",
-                         path, id, bw);
+    Tessary::refuseInput(
+        "%s has no vertex %d: it is not resampled on the regular sphere of "
+        "bandwidth %d\n",
+        path, id, bw);
   }
-  if (v == nullptr) Tessary::refuseInput(stderr, "%s has no vertex %d\n", path, id);
+  if (v == nullptr) Tessary::refuseInput("%s has no vertex %d\n", path, id);
   return v;
 }
 

@@ -41,8 +41,7 @@ int runAddSphericalAnchors(CommandContext& context) {
   for (AVL::TreeIterator<Vertex> it(placed.vertices); !it.end(); ++it) {
     Vertex* v = it.value();
     if (v->id < 1)
-      Tessary::refuseInput(stderr, "%s: vertex id %d is neither a grid id nor an anchor\n", path,
-                           v->id);
+      Tessary::refuseInput("%s: vertex id %d is neither a grid id nor an anchor\n", path, v->id);
     if (v->id <= samples) {
       v->point = sphere.idVertex(v->id)->point;
       continue;

@@ -88,7 +88,6 @@ void requireClosedGenus0(Solid& mesh, const char* path) {
   const Tessary::SurfaceTopology t = Tessary::surfaceTopology(mesh);
   if (!t.closedGenus0())
     Tessary::refuseInput(
-        stderr,
         "%s: not a closed genus-0 surface (V - E + F = %ld, %ld boundary edges, %ld "
         "components)\n",
         path, t.euler(), t.boundaryEdges, t.components);
@@ -99,11 +98,10 @@ void requireClosedGenus0(Solid& mesh, const char* path) {
 // The map is judged as its file holds it (writeReadyMap).
 void refuseUnsoundMap(const char* path, long turned, long faces, double area) {
   if (turned > 0)
-    Tessary::refuseInput(stderr, "%s: the spherical map turns %ld of %ld faces over\n", path,
-                         turned, faces);
+    Tessary::refuseInput("%s: the spherical map turns %ld of %ld faces over\n", path, turned,
+                         faces);
   if (!(area >= 6.283185307179586))
-    Tessary::refuseInput(stderr, "%s: collapsed spherical map: area %g is below 2 pi\n", path,
-                         area);
+    Tessary::refuseInput("%s: collapsed spherical map: area %g is below 2 pi\n", path, area);
 }
 
 int runConformal(CommandContext& context) {
@@ -146,7 +144,7 @@ int runCgConformal(CommandContext& context) {
         read = Tessary::openInputStream(in, args.str(2), std::ios::binary) &&
                mesh.read(in, args.str(2));
       }
-      if (!read) Tessary::refuseInput(stderr, "Error is opening file %s\n", args.str(2));
+      if (!read) Tessary::refuseInput("Error is opening file %s\n", args.str(2));
     };
     const Solid* sphere = progressive.Process();
     start.reserve(static_cast<std::size_t>(sphere->numVertices()));
@@ -200,7 +198,7 @@ int runSphereMap(CommandContext& context) {
       Silenced quiet;
       read = mesh.read(args.str(2), false, 0, 0);
     }
-    if (!read) Tessary::refuseInput(stderr, "Error is opening file %s\n", args.str(2));
+    if (!read) Tessary::refuseInput("Error is opening file %s\n", args.str(2));
   };
   requireClosedGenus0(input, args.str(2));
   if (args.count() > 4) {
@@ -208,8 +206,8 @@ int runSphereMap(CommandContext& context) {
     const Tessary::Matrix4x4 M = Tessary::readMatrixFile(matrixFile, 3808);
     for (AVL::TreeIterator<Vertex> it(input.vertices); !it.end(); ++it) {
       if (!transformPoint(M, it.value()->point))
-        Tessary::refuseInput(stderr, "the transform of %s sends vertex %d to infinity\n",
-                             matrixFile, it.value()->id);
+        Tessary::refuseInput("the transform of %s sends vertex %d to infinity\n", matrixFile,
+                             it.value()->id);
     }
   }
   map.mesh = &input;
@@ -219,7 +217,7 @@ int runSphereMap(CommandContext& context) {
   map.roundAsWritten();
   // A stopped simplification or a collapsed map is no spherical map.
   const std::string failure = map.failure();
-  if (!failure.empty()) refuseInput(stderr, "%s", failure.c_str());
+  if (!failure.empty()) refuseInput("%s", failure.c_str());
   writeMesh(*sphere, args.str(3));
   return 0;
 }
@@ -266,8 +264,8 @@ int runPostoc(CommandContext& context) {
     Vertex* v = it.value();
     Vertex* s = sphere.idVertex(v->id);
     if (!s)
-      Tessary::refuseInput(stderr, "vertex not found: %s has no vertex %d, which %s has\n",
-                           args.str(3), v->id, args.str(2));
+      Tessary::refuseInput("vertex not found: %s has no vertex %d, which %s has\n", args.str(3),
+                           v->id, args.str(2));
     const Point p = s->point / s->point.norm();
     v->string = formatString("conformal=(%lf %lf %lf)", p.x, p.y, p.z);
   }
@@ -286,7 +284,6 @@ int runCtopos(CommandContext& context) {
   const int missing = Tessary::conformalToPositions(mesh);
   if (missing != 0)
     Tessary::refuseInput(
-        stderr,
         "%s: vertex %d has no 'conformal' value (three numbers), so the file holds no "
         "spherical map (-cgconformal writes one)\n",
         args.str(2), missing);

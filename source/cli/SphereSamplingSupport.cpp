@@ -22,40 +22,40 @@ void requireMapIdsOn(const Tessary::Solid& map, const char* mapPath, const Tessa
   for (AVL::TreeIterator<Tessary::Face> it(map.faces); !it.end(); ++it) {
     const Tessary::Face* f = it.value();
     if (surface.idFace(f->id) == nullptr)
-      refuseInput(stderr,
-                  "%s has no face %d, a face of its spherical map %s: the two must share their "
-                  "vertex and face ids\n",
-                  surfacePath, f->id, mapPath);
+      refuseInput(
+          "%s has no face %d, a face of its spherical map %s: the two must share their "
+          "vertex and face ids\n",
+          surfacePath, f->id, mapPath);
     if (f->halfedge() == nullptr) continue;
     for (int i = 0; i < 3; ++i) {
       const int id = f->cornerVertex(i)->id;
       if (surface.idVertex(id) == nullptr)
-        refuseInput(stderr,
-                    "%s has no vertex %d, a corner of its spherical map %s: the two must share "
-                    "their vertex and face ids\n",
-                    surfacePath, id, mapPath);
+        refuseInput(
+            "%s has no vertex %d, a corner of its spherical map %s: the two must share "
+            "their vertex and face ids\n",
+            surfacePath, id, mapPath);
     }
   }
 }
 
 void checkGridEntries(int count, int bw, const char* path) {
   if (count > gridEntries(bw))
-    Tessary::refuseInput(stderr, "%s holds %d vertices, more than the %d entries of bandwidth %d\n",
-                         path, count, gridEntries(bw), bw);
+    Tessary::refuseInput("%s holds %d vertices, more than the %d entries of bandwidth %d\n", path,
+                         count, gridEntries(bw), bw);
 }
 
 void requireSphereMap(Tessary::Solid& map, const char* path, SphereMapUse use) {
   const Tessary::SphereMapCheck check = Tessary::readAsUnitSphereMap(map, use);
-  if (!check.accepted()) Tessary::refuseInput(stderr, "%s", check.refusal(path).c_str());
+  if (!check.accepted()) Tessary::refuseInput("%s", check.refusal(path).c_str());
 }
 
 void requireOutwardSurface(Tessary::Solid& surface, const char* path) {
   if (Tessary::signedVolume(surface) < 0.0)
-    Tessary::refuseInput(stderr, "%s", Tessary::facingInwardRefusal(path).c_str());
+    Tessary::refuseInput("%s", Tessary::facingInwardRefusal(path).c_str());
 }
 
 void refuseUnlocated(int count, const char* path) {
-  if (count > 0) Tessary::refuseInput(stderr, "%s", Tessary::unlocatedRefusal(path, count).c_str());
+  if (count > 0) Tessary::refuseInput("%s", Tessary::unlocatedRefusal(path, count).c_str());
 }
 
 namespace {
@@ -65,13 +65,13 @@ namespace {
 unsigned long long fileBytes(const char* path) {
   std::FILE* file = Tessary::openInputFile(path, "rb");
   if (file == nullptr)
-    Tessary::refuseInput(stderr, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
+    Tessary::refuseInput("can't open file %s\n", Tessary::openCause(path, errno).c_str());
   struct stat st {};
   const bool sized = fstat(fileno(file), &st) == 0;
   const std::string format = Tessary::rawFormatProblem(file, path);
   std::fclose(file);
-  if (!sized) Tessary::refuseInput(stderr, "can't read %s\n", path);
-  if (st.st_size > 0 && !format.empty()) Tessary::refuseInput(stderr, "%s\n", format.c_str());
+  if (!sized) Tessary::refuseInput("can't read %s\n", path);
+  if (st.st_size > 0 && !format.empty()) Tessary::refuseInput("%s\n", format.c_str());
   return static_cast<unsigned long long>(st.st_size);
 }
 
@@ -89,7 +89,7 @@ void requireClosedGridArray(const char* path, int bw, int perVertex) {
   // The open grid's values (4 bw^2 a vertex) miss the two poles.
   if (bytes / 4 == perVertex * grid)
     problem += ": sample onto the closed sphere (`-close_spherical_shape`)";
-  Tessary::refuseInput(stderr, "%s\n", problem.c_str());
+  Tessary::refuseInput("%s\n", problem.c_str());
 }
 
 std::size_t requireOpenGridArray(const char* path, int bw) {
@@ -102,7 +102,7 @@ std::size_t requireOpenGridArray(const char* path, int bw) {
                       groupedDigits(static_cast<long long>(grid)) + " (or " +
                           groupedDigits(static_cast<long long>(grid + 2)) +
                           " with the poles) needed at bandwidth " + std::to_string(bw));
-  if (!problem.empty()) Tessary::refuseInput(stderr, "%s\n", problem.c_str());
+  if (!problem.empty()) Tessary::refuseInput("%s\n", problem.c_str());
   return static_cast<std::size_t>(bytes / 4);
 }
 

@@ -58,10 +58,8 @@ void requireWarpOfBandwidth(const Solid& field, const char* path, int bw,
               : formatString("has %d vertices, and bandwidth %d is outside 1 to %d",
                              field.numVertices(), bw, kLargestBandwidth);
   if (which != nullptr)
-    Tessary::refuseInput(stderr, "%s warp doesn't match bandwidth: %s %s\n", which, path,
-                         counts.c_str());
-  Tessary::refuseInput(stderr, "warp %s doesn't match bandwidth %d: it %s\n", path, bw,
-                       counts.c_str());
+    Tessary::refuseInput("%s warp doesn't match bandwidth: %s %s\n", which, path, counts.c_str());
+  Tessary::refuseInput("warp %s doesn't match bandwidth %d: it %s\n", path, bw, counts.c_str());
 }
 
 // Visits the vertices in id order with their rank, counted from 1.
@@ -115,8 +113,7 @@ int runApplySphereWarpArcsin(CommandContext& context) {
   requireSphereMap(sphere, args.str(2), SphereMapUse::kDirections);
   Solid& field = context.readMesh(8, 3);
   if (sphere.numVertices() != field.numVertices())
-    Tessary::refuseInput(stderr,
-                         "sphere and warp have different number of verts: %s has %d, %s %d\n",
+    Tessary::refuseInput("sphere and warp have different number of verts: %s has %d, %s %d\n",
                          args.str(2), sphere.numVertices(), args.str(3), field.numVertices());
   std::vector<Point> D(static_cast<std::size_t>(field.numVertices()));
   forEachRanked(field, [&](const Vertex& v, int rank) { D[rank - 1] = v.point * s; });
@@ -129,7 +126,7 @@ int runApplySphereWarpArcsin(CommandContext& context) {
 // "file %s does not exist\n".
 std::vector<float> readMetricFile(const char* path, std::size_t& count) {
   std::FILE* raw = Tessary::openInputFile(path);
-  if (raw == nullptr) Tessary::refuseInput(stderr, "file %s does not exist\n", path);
+  if (raw == nullptr) Tessary::refuseInput("file %s does not exist\n", path);
   OpenFile file(raw, path);
   count = rawValueCount(file);
   return readFloats(file, count);
@@ -143,7 +140,7 @@ int runAverageMetric(CommandContext& context) {
   readMetricFile(args.str(2), L);
   if (L % 3 != 0)
     Tessary::refuseInput(
-        stderr, "metrics must be stored as triplets: %s holds %zu values, not a multiple of 3\n",
+        "metrics must be stored as triplets: %s holds %zu values, not a multiple of 3\n",
         args.str(2), L);
   const std::size_t V = L / 3;
   std::vector<std::vector<float>> files;
@@ -151,18 +148,17 @@ int runAverageMetric(CommandContext& context) {
     std::size_t count = 0;
     files.push_back(readMetricFile(args.str(2 + k), count));
     if (count != L)
-      Tessary::refuseInput(stderr,
-                           "array %s has different length than first input: %zu values, %s %zu\n",
+      Tessary::refuseInput("array %s has different length than first input: %zu values, %s %zu\n",
                            args.str(2 + k), count, args.str(2), L);
     // The mean is taken among positive-definite tensors (g11, g12, g22).
     const std::vector<float>& m = files.back();
     for (std::size_t v = 0; v < V; ++v) {
       const double g11 = m[3 * v], g12 = m[3 * v + 1], g22 = m[3 * v + 2];
       if (!(g11 > 0.0 && g11 * g22 - g12 * g12 > 0.0 && std::isfinite(g11 * g22)))
-        Tessary::refuseInput(stderr,
-                             "%s: the metric tensor of sample %zu (%g %g %g) is not positive "
-                             "definite\n",
-                             args.str(2 + k), v, g11, g12, g22);
+        Tessary::refuseInput(
+            "%s: the metric tensor of sample %zu (%g %g %g) is not positive "
+            "definite\n",
+            args.str(2 + k), v, g11, g12, g22);
     }
   }
   std::puts("done reading");
@@ -200,7 +196,7 @@ int runStoreMetricDistortion(CommandContext& context) {
   try {
     first.MetricDistortion(second, C.data(), E.data(), A.data(), D.data());
   } catch (const std::out_of_range&) {
-    Tessary::refuseInput(stderr, "%s does not have the vertices and edges of %s\n", args.str(3),
+    Tessary::refuseInput("%s does not have the vertices and edges of %s\n", args.str(3),
                          args.str(2));
   }
   writeFloats(corners, C.data(), C.size());
@@ -228,9 +224,9 @@ int runCompareSphereWarps(CommandContext& context) {
   // without compare over the grid they share, the same in either order.
   for (int id = 1; id <= grid; ++id) {
     const Vertex* tv = T.idVertex(id);
-    if (tv == nullptr) Tessary::refuseInput(stderr, "%s has no vertex %i\n", args.str(3), id);
+    if (tv == nullptr) Tessary::refuseInput("%s has no vertex %i\n", args.str(3), id);
     const Vertex* wv = W.idVertex(id);
-    if (wv == nullptr) Tessary::refuseInput(stderr, "%s has no vertex %i\n", args.str(4), id);
+    if (wv == nullptr) Tessary::refuseInput("%s has no vertex %i\n", args.str(4), id);
     const Point t = tv->point;
     const Point w = wv->point;
     const double a = cell * std::sin(Solid::point_on_sphere(id - 1, bw).theta());
@@ -295,7 +291,7 @@ int runSampleMetricTensors(CommandContext& context) {
   try {
     form.Compute_I();
   } catch (const std::out_of_range&) {
-    Tessary::refuseInput(stderr, "%s does not have the vertices of %s\n", args.str(3), args.str(4));
+    Tessary::refuseInput("%s does not have the vertices of %s\n", args.str(3), args.str(4));
   }
   std::vector<float> values(3 * n, 0.0f);
   for (std::size_t k = 0; k < n && k < form.metric.size(); ++k) {
@@ -323,7 +319,7 @@ int runTestFundForm(CommandContext& context) {
   try {
     form.Compute_I();
   } catch (const std::out_of_range&) {
-    Tessary::refuseInput(stderr, "%s does not have the vertices of %s\n", args.str(2), args.str(3));
+    Tessary::refuseInput("%s does not have the vertices of %s\n", args.str(2), args.str(3));
   }
   return 0;
 }
@@ -343,11 +339,11 @@ int runTestMetricMismatch(CommandContext& context) {
   try {
     MetricTensorMismatch mismatch(&target, &templ, &targetSphere, &templSphere, field.data(), bw);
   } catch (const std::out_of_range&) {
-    Tessary::refuseInput(stderr,
-                         "the surfaces do not have the vertices of their spheres: %s (%d "
-                         "vertices) against %s (%d), %s (%d) against %s (%d)\n",
-                         args.str(3), target.numVertices(), args.str(4), targetSphere.numVertices(),
-                         args.str(5), templ.numVertices(), args.str(6), templSphere.numVertices());
+    Tessary::refuseInput(
+        "the surfaces do not have the vertices of their spheres: %s (%d "
+        "vertices) against %s (%d), %s (%d) against %s (%d)\n",
+        args.str(3), target.numVertices(), args.str(4), targetSphere.numVertices(), args.str(5),
+        templ.numVertices(), args.str(6), templSphere.numVertices());
   }
   return 0;
 }
@@ -374,12 +370,12 @@ int runSurfRecon(CommandContext& context) {
     metrics[k] = Point(metric[3 * k], metric[3 * k + 1], metric[3 * k + 2]);
   // The surface is moved vertex by vertex and face by face of the sphere.
   if (surface.numVertices() != sphere.numVertices() || surface.numFaces() != sphere.numFaces())
-    Tessary::refuseInput(stderr,
-                         "init & spherical param have different number of verts/faces: %s has %d "
-                         "vertices and %d faces, the closed regular sphere of bandwidth %d %d "
-                         "and %d\n",
-                         args.str(3), surface.numVertices(), surface.numFaces(), bw,
-                         sphere.numVertices(), sphere.numFaces());
+    Tessary::refuseInput(
+        "init & spherical param have different number of verts/faces: %s has %d "
+        "vertices and %d faces, the closed regular sphere of bandwidth %d %d "
+        "and %d\n",
+        args.str(3), surface.numVertices(), surface.numFaces(), bw, sphere.numVertices(),
+        sphere.numFaces());
   SurfRecon recon(&sphere, metrics.data(), curvature.data());
   recon.bw = bw;
   recon.Process(&surface);

@@ -106,7 +106,7 @@ int runDisplacementTable(CommandContext& context) {
     // Row k pairs the k-th vertex of the shape with the k-th of the standard,
     // so the shape must hold exactly the standard's vertex ids.
     if (shape.numVertices() != standard.numVertices())
-      Tessary::refuseInput(stderr, "%s has %d vertices, the standard %s has %d\n", shapePath,
+      Tessary::refuseInput("%s has %d vertices, the standard %s has %d\n", shapePath,
                            shape.numVertices(), standardPath, standard.numVertices());
     lines[0] += shapePath;
     if (a != last) lines[0] += ",";
@@ -189,16 +189,15 @@ int runRadialAttribute(CommandContext& context) {
   const char* path = args.str(2);
   Solid& mesh = context.readMesh(1, 2);
   // Without faces there is no inside to find a deepest point in.
-  if (mesh.numFaces() == 0) Tessary::refuseInput(stderr, "%s holds no faces\n", path);
+  if (mesh.numFaces() == 0) Tessary::refuseInput("%s holds no faces\n", path);
   requireClosedSurface(mesh, path);
   if (!Tessary::fittedGridUsable(mesh, kRadialRatio))
-    Tessary::refuseInput(stderr, "cannot fit a voxel grid to %s with edge ratio %g\n", path,
-                         kRadialRatio);
+    Tessary::refuseInput("cannot fit a voxel grid to %s with edge ratio %g\n", path, kRadialRatio);
   OpenFile out = openFile(args.str(3), "wb");
   std::vector<float> values = perVertexArray(mesh);
   Tessary::Volume volume(&mesh, kRadialRatio);
   const Point voxel = volume.findMaxSD(false);
-  if (!volume.found_inside) Tessary::refuseInput(stderr, "found no point inside %s\n", path);
+  if (!volume.found_inside) Tessary::refuseInput("found no point inside %s\n", path);
   // The best voxel is deepest only to within a voxel, a few edges here.
   const Point c = Tessary::refineDeepestPoint(mesh, voxel, volume.grid.dx);
   std::size_t i = 0;

@@ -64,7 +64,7 @@ int runAverageNmiWeight(CommandContext& context) {
   if (args.given("-use_single_best")) settings.singleBest = true;
   const int files = nmiSubjectFiles(args, sphereWord);
   if (files < 4 || files % 4 != 0)
-    Tessary::refuseInput(stderr, "%s needs four files per subject, the output%s\n", args.str(1),
+    Tessary::refuseInput("%s needs four files per subject, the output%s\n", args.str(1),
                          sphereWord ? " and the sphere" : "");
   const int n = files / 4;
   const int outputAt = 2 + files;

@@ -44,20 +44,20 @@ int main(int argc, char** argv) {
     std::exit(Tessary::finishStandardOutput(status));
   } catch (const Tessary::FException& error) {
     if (error.file().empty())
-      Tessary::tellInputProblem(stderr, "%s\n", error.what());
+      Tessary::tellInputProblem("%s\n", error.what());
     else
-      Tessary::tellInputProblem(stderr, "%s %s\n", error.what(), error.file().c_str());
+      Tessary::tellInputProblem("%s %s\n", error.what(), error.file().c_str());
   } catch (const std::bad_alloc&) {
     // The exception's own name says nothing a user can act on.
     const std::string& input = Tessary::lastInputFile();
     if (input.empty())
-      Tessary::tellInputProblem(stderr, "out of memory\n");
+      Tessary::tellInputProblem("out of memory\n");
     else
-      Tessary::tellInputProblem(stderr, "out of memory (input file %s)\n", input.c_str());
+      Tessary::tellInputProblem("out of memory (input file %s)\n", input.c_str());
   } catch (const std::exception& error) {
-    Tessary::tellInputProblem(stderr, "%s\n", error.what());
+    Tessary::tellInputProblem("%s\n", error.what());
   } catch (...) {
-    Tessary::tellInputProblem(stderr, "unexpected error\n");
+    Tessary::tellInputProblem("unexpected error\n");
   }
   Tessary::reportOutputFailure();
   return 1;

@@ -234,8 +234,7 @@ bool parseKernelLine(const std::string& line, long& i, long& j, float& w) {
 void CC::read_kernel(const char* path) {
   std::string text;
   if (!readWholeFile(path, text))
-    Tessary::refuseInput(stderr, "cannot open kernel file %s\n",
-                         Tessary::openCause(path, errno).c_str());
+    Tessary::refuseInput("cannot open kernel file %s\n", Tessary::openCause(path, errno).c_str());
   // Lines end as any system ends them; a byte-order mark is not data.
   int lineNo = 0;
   std::string line;
@@ -246,10 +245,9 @@ void CC::read_kernel(const char* path) {
     long i = 0, j = 0;
     float w = 0.0f;
     if (!parseKernelLine(line, i, j, w))
-      Tessary::refuseInput(stderr, "cannot read line %i of kernel file %s\n", lineNo, path);
+      Tessary::refuseInput("cannot read line %i of kernel file %s\n", lineNo, path);
     if (i < 1 || i > kIds || j < 1 || j > kIds)
-      Tessary::refuseInput(stderr, "kernel id outside 1..%i on line %i of %s\n", kIds, lineNo,
-                           path);
+      Tessary::refuseInput("kernel id outside 1..%i on line %i of %s\n", kIds, lineNo, path);
     // A diagonal entry is filed once, as the binary reader does, so that a
     // kernel gives one product whatever its file format.
     newEntry(static_cast<int>(i), static_cast<int>(j), w, kFiledOnce);
@@ -259,11 +257,9 @@ void CC::read_kernel(const char* path) {
 void CC::read_kernel_bin(const char* path) {
   std::vector<unsigned char> bytes;
   if (!readWholeFile(path, bytes))
-    Tessary::refuseInput(stderr, "cannot open kernel file %s\n",
-                         Tessary::openCause(path, errno).c_str());
+    Tessary::refuseInput("cannot open kernel file %s\n", Tessary::openCause(path, errno).c_str());
   const long long n = static_cast<long long>(bytes.size() / 12);
-  if (n + m_total_entries > INT_MAX)
-    Tessary::refuseInput(stderr, "kernel file %s is too large\n", path);
+  if (n + m_total_entries > INT_MAX) Tessary::refuseInput("kernel file %s is too large\n", path);
   std::printf("m_total_entries %i\n", static_cast<int>(n));
   std::printf("K_ALLOC_SIZE %i\n", m_alloc_size);
   if (m_alloc_size < m_total_entries + n) {
@@ -284,7 +280,7 @@ void CC::read_kernel_bin(const char* path) {
     std::memcpy(rec, bytes.data() + 12 * k, 12);
     // Ids are truncated toward zero; anything outside 1..8 bw^2 (NaN too) is refused.
     if (!(rec[0] >= 1.0f && rec[0] < kIds + 1.0f && rec[1] >= 1.0f && rec[1] < kIds + 1.0f))
-      Tessary::refuseInput(stderr, "kernel id outside 1..%i in record %lld of %s\n", kIds, k, path);
+      Tessary::refuseInput("kernel id outside 1..%i in record %lld of %s\n", kIds, k, path);
     newEntry(static_cast<int>(rec[0]), static_cast<int>(rec[1]), rec[2], kFiledOnce);
   }
   std::printf("read first\n");
@@ -292,17 +288,17 @@ void CC::read_kernel_bin(const char* path) {
 
 void CC::print_kernel(const char* path) {
   std::FILE* f = openOutput(path, "w");
-  if (!f) refuseInput(stderr, "cannot create kernel file %s\n", path);
+  if (!f) refuseInput("cannot create kernel file %s\n", path);
   for (int e : walk_order()) {
     const EdgeKey& k = m_kernel[e];
     std::fprintf(f, "%i %i %f\n", k.first, k.second, static_cast<double>(m_weights[k.value]));
   }
-  if (!closeOutput(f)) refuseInput(stderr, "cannot write kernel file %s\n", path);
+  if (!closeOutput(f)) refuseInput("cannot write kernel file %s\n", path);
 }
 
 void CC::print_kernel_bin(const char* path) {
   std::FILE* f = openOutput(path, "wb");
-  if (!f) refuseInput(stderr, "cannot create kernel file %s\n", path);
+  if (!f) refuseInput("cannot create kernel file %s\n", path);
   std::vector<float> buffer;
   buffer.reserve(3 * m_kernel.size());
   for (int e : walk_order()) {
@@ -314,7 +310,7 @@ void CC::print_kernel_bin(const char* path) {
   // An empty kernel has no buffer to hand to fwrite.
   const bool ok = buffer.empty() ||
                   std::fwrite(buffer.data(), sizeof(float), buffer.size(), f) == buffer.size();
-  if (!ok || !closeOutput(f)) refuseInput(stderr, "cannot write kernel file %s\n", path);
+  if (!ok || !closeOutput(f)) refuseInput("cannot write kernel file %s\n", path);
 }
 
 void CC::vector_kernel_product(const float* in, float* out) {

@@ -357,11 +357,11 @@ namespace {
 std::FILE* openOrEnd(const char* path, const char* mode) {
   if (mode[0] == 'r') {
     std::FILE* f = openInputFile(path, mode);
-    if (!f) refuseInput(stderr, "cannot open %s\n", openCause(path, errno).c_str());
+    if (!f) refuseInput("cannot open %s\n", openCause(path, errno).c_str());
     return f;
   }
   std::FILE* f = openOutput(path, mode);
-  if (!f) refuseInput(stderr, "cannot open %s\n", openCause(path, errno).c_str());
+  if (!f) refuseInput("cannot open %s\n", openCause(path, errno).c_str());
   return f;
 }
 
@@ -397,7 +397,7 @@ void writeFloatsOrEnd(const char* path, const std::vector<float>& values) {
   // An empty vector may have no storage to hand to fwrite.
   const bool ok = values.empty() ||
                   std::fwrite(values.data(), sizeof(float), values.size(), f) == values.size();
-  if (!ok || !closeOutput(f)) refuseInput(stderr, "cannot write %s\n", path);
+  if (!ok || !closeOutput(f)) refuseInput("cannot write %s\n", path);
 }
 
 }  // namespace
@@ -414,12 +414,9 @@ void CC::write_matched_networks(const char* r1, const char* l1, const char* r2, 
   for (int j = 0; j < n; ++j) {
     const int i = m_match1[j];
     if (i < 0) continue;
-    if (j >= static_cast<int>(L1.size()))
-      Tessary::refuseInput(stderr, "list %s is too short\n", l1);
-    if (i >= static_cast<int>(R2.size()))
-      Tessary::refuseInput(stderr, "list %s is too short\n", r2);
-    if (i >= static_cast<int>(L2.size()))
-      Tessary::refuseInput(stderr, "list %s is too short\n", l2);
+    if (j >= static_cast<int>(L1.size())) Tessary::refuseInput("list %s is too short\n", l1);
+    if (i >= static_cast<int>(R2.size())) Tessary::refuseInput("list %s is too short\n", r2);
+    if (i >= static_cast<int>(L2.size())) Tessary::refuseInput("list %s is too short\n", l2);
     std::fputs(R1[j].c_str(), outs[0]);
     std::fputs(L1[j].c_str(), outs[1]);
     std::fputs(R2[i].c_str(), outs[2]);
@@ -431,7 +428,7 @@ void CC::write_matched_networks(const char* r1, const char* l1, const char* r2, 
   }
   const char* outNames[4] = {out_r1, out_l1, out_r2, out_l2};
   for (int o = 0; o < 4; ++o)
-    if (!closeOutput(outs[o])) refuseInput(stderr, "cannot write %s\n", outNames[o]);
+    if (!closeOutput(outs[o])) refuseInput("cannot write %s\n", outNames[o]);
   if (m_save_lambda1 && m_lambda1_file) writeFloatsOrEnd(m_lambda1_file, lam1);
   if (m_save_lambda2 && m_lambda2_file) writeFloatsOrEnd(m_lambda2_file, lam2);
   writeFloatsOrEnd(weights, w);

@@ -141,9 +141,9 @@ std::vector<double> makeBlob() {
 
 void writeImage(const char* path, const float* values, std::size_t n) {
   std::FILE* f = openOutput(path, "wb");
-  if (!f) refuseInput(stderr, "cannot create %s\n", path);
+  if (!f) refuseInput("cannot create %s\n", path);
   const bool ok = n == 0 || std::fwrite(values, sizeof(float), n, f) == n;
-  if (!ok || !closeOutput(f)) refuseInput(stderr, "cannot write %s\n", path);
+  if (!ok || !closeOutput(f)) refuseInput("cannot write %s\n", path);
 }
 
 // Regular sphere of bandwidth 64, closed, on which fibre ends are centred.

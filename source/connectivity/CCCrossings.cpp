@@ -66,8 +66,7 @@ void CC::alloc_facegrids() {
 
 double CC::interpolate_min(int mesh, const Point& p, bool upper) const {
   if (mesh != 0 && mesh != 1)
-    refuseInput(stderr,
-                "invalid mesh index in CC::interpolate_min\ncurrently allowed values: 0,1\n");
+    refuseInput("invalid mesh index in CC::interpolate_min\ncurrently allowed values: 0,1\n");
   if (!m_sd_grid[mesh]) throw std::logic_error("no signed-distance volume for this mesh");
   const Grid3D& g = *m_sd_grid[mesh];
   const floatArray3D& v = *m_sd_values[mesh];
@@ -170,10 +169,10 @@ void CC::compute_fiber_crossings() {
         const Point d = A - B;
         const double len = d.norm();
         if (!(len > 0))
-          Tessary::refuseInput(stderr,
-                               "duplicate end points in fiber file: fibre %d (level %d) repeats "
-                               "its %s point\n",
-                               f + 1, f, e == 0 ? "first" : "last");
+          Tessary::refuseInput(
+              "duplicate end points in fiber file: fibre %d (level %d) repeats "
+              "its %s point\n",
+              f + 1, f, e == 0 ? "first" : "last");
         const Point u = d / len;
         const double dx = m_sd_grid[mesh]->dx;
         const double step = 5 * dx, reach = near ? 2 * dx : 400 * dx;

@@ -37,24 +37,21 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 File openRaw(const std::string& path) {
   File f(openInputFile(path.c_str()));
   if (!f)
-    Tessary::refuseInput(stderr, "can't open array file %s\n",
-                         Tessary::openCause(path, errno).c_str());
+    Tessary::refuseInput("can't open array file %s\n", Tessary::openCause(path, errno).c_str());
   if (Tessary::fileIsEmpty(f.get()))
-    Tessary::refuseInput(stderr, "%s\n", Tessary::fileIs(path, "empty").c_str());
+    Tessary::refuseInput("%s\n", Tessary::fileIs(path, "empty").c_str());
   const std::string format = Tessary::rawFormatProblem(f.get(), path);
-  if (!format.empty()) Tessary::refuseInput(stderr, "%s\n", format.c_str());
+  if (!format.empty()) Tessary::refuseInput("%s\n", format.c_str());
   return f;
 }
 
 // Value count of an open raw array file: its size in bytes / 4.
 int valueCount(std::FILE* f, const std::string& path) {
-  if (fseeko(f, 0, SEEK_END) != 0)
-    Tessary::refuseInput(stderr, "can't read array file %s\n", path.c_str());
+  if (fseeko(f, 0, SEEK_END) != 0) Tessary::refuseInput("can't read array file %s\n", path.c_str());
   const off_t size = ftello(f);
   if (size < 0 || fseeko(f, 0, SEEK_SET) != 0)
-    Tessary::refuseInput(stderr, "can't read array file %s\n", path.c_str());
-  if (size / 4 > INT_MAX)
-    Tessary::refuseInput(stderr, "array file %s is too large\n", path.c_str());
+    Tessary::refuseInput("can't read array file %s\n", path.c_str());
+  if (size / 4 > INT_MAX) Tessary::refuseInput("array file %s is too large\n", path.c_str());
   return static_cast<int>(size / 4);
 }
 
@@ -62,21 +59,21 @@ void readValues(std::FILE* f, const std::string& path, float* values, int count)
   if (count <= 0) return;
   const std::size_t got = std::fread(values, sizeof(float), count, f);
   if (got != static_cast<std::size_t>(count))
-    Tessary::refuseInput(stderr, "array file %s holds fewer than %d values\n", path.c_str(), count);
+    Tessary::refuseInput("array file %s holds fewer than %d values\n", path.c_str(), count);
 }
 
 // The entries of a list file: its lines in order without their ends (of any
 // system); a last line without one is an entry too, a blank line none.
 std::vector<std::string> readList(std::ifstream& in, const char* listPath) {
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) Tessary::refuseInput(stderr, "can't read %s\n", listPath);
+  if (in.bad()) Tessary::refuseInput("can't read %s\n", listPath);
   return checkedListNames(listPath, text);
 }
 
 // A list that cannot be opened ends the run naming it and the cause.
 void openList(std::ifstream& in, const char* listPath) {
   if (!openInputStream(in, listPath))
-    Tessary::refuseInput(stderr, "can't open %s\n", Tessary::openCause(listPath, errno).c_str());
+    Tessary::refuseInput("can't open %s\n", Tessary::openCause(listPath, errno).c_str());
 }
 
 std::vector<std::string> readList(const char* listPath) {
@@ -131,11 +128,10 @@ std::vector<std::string> checkedListNames(const char* listPath, std::string_view
     if (lines[i].find_first_not_of(" \t\v\f") == std::string_view::npos) continue;
     names.emplace_back(lines[i]);
     if (!canBeFileName(names.back()))
-      Tessary::refuseInput(stderr, "%s line %zu is not a file name\n",
+      Tessary::refuseInput("%s line %zu is not a file name\n",
                            Tessary::printableText(listPath).c_str(), i + 1);
   }
-  if (names.empty())
-    Tessary::refuseInput(stderr, "%s\n", Tessary::fileIs(listPath, "empty").c_str());
+  if (names.empty()) Tessary::refuseInput("%s\n", Tessary::fileIs(listPath, "empty").c_str());
   return names;
 }
 
@@ -177,7 +173,7 @@ float** read_array_double_list(const char* listPath1, const char* listPath2, int
   const std::vector<std::string> entries1 = readList(in1, listPath1);
   const std::vector<std::string> entries2 = readList(in2, listPath2);
   if (entries2.size() < entries1.size())
-    Tessary::refuseInput(stderr, "%s names fewer files than %s\n", listPath2, listPath1);
+    Tessary::refuseInput("%s names fewer files than %s\n", listPath2, listPath1);
   RawCount origin = RawCount::Derived;
   float** arrays = new float*[entries1.size()];
   for (std::size_t i = 0; i < entries1.size(); ++i) {
@@ -205,8 +201,7 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
   if (!openInputStream(in, listPath1)) {
     openError = errno;
     if (inputFileProblem(listPath1))
-      Tessary::refuseInput(stderr, "can't open %s\n",
-                           Tessary::openCause(listPath1, openError).c_str());
+      Tessary::refuseInput("can't open %s\n", Tessary::openCause(listPath1, openError).c_str());
   }
   // List 1 is read whole before list 2 is created: they may be one file.
   std::vector<std::string> entries;
@@ -216,13 +211,12 @@ void write_array_list(const char* listPath1, const char* listPath2, float** arra
   Tessary::OutputFile out;
   const bool opened = out.open(listPath2, "w");
   if (!in.is_open())
-    Tessary::refuseInput(stderr, "can't open %s\n",
-                         Tessary::openCause(listPath1, openError).c_str());
-  if (!opened) refuseInput(stderr, "can't open %s\n", listPath2);
+    Tessary::refuseInput("can't open %s\n", Tessary::openCause(listPath1, openError).c_str());
+  if (!opened) refuseInput("can't open %s\n", listPath2);
   for (std::size_t j = 0; j < entries.size(); ++j) {
     const std::string path = entries[j] + suffix;
     Tessary::OutputFile f;
-    if (!f.open(path, "wb")) refuseInput(stderr, "can't open %s\n", path.c_str());
+    if (!f.open(path, "wb")) refuseInput("can't open %s\n", path.c_str());
     const bool written =
         std::fwrite(arrays[j], sizeof(float), count, f.get()) == static_cast<std::size_t>(count);
     if (!written || !f.commit()) Tessary::outputFailed(path.c_str());
@@ -269,38 +263,37 @@ bool isOpenGridCount(unsigned long long count) {
 
 void requireRawCount(std::FILE* file, const char* path, std::size_t count, RawCount origin) {
   if (Tessary::fileIsEmpty(file))
-    Tessary::refuseInput(stderr, "%s\n", Tessary::fileIs(path, "empty").c_str());
+    Tessary::refuseInput("%s\n", Tessary::fileIs(path, "empty").c_str());
   const std::string format = Tessary::rawFormatProblem(file, path);
-  if (!format.empty()) Tessary::refuseInput(stderr, "%s\n", format.c_str());
+  if (!format.empty()) Tessary::refuseInput("%s\n", format.c_str());
   const long long bytes = rawBytesLeft(file);
   // What cannot be measured is read as far as it goes; the read finds a short file.
   if (bytes < 0) return;
   const unsigned long long held = static_cast<unsigned long long>(bytes) / 4;
   if (held < count)
-    Tessary::refuseInput(stderr, "array file %s holds fewer than %zu values\n", path, count);
+    Tessary::refuseInput("array file %s holds fewer than %zu values\n", path, count);
   std::vector<unsigned long long> accepted = {count};
   if (origin == RawCount::Derived && isOpenGridCount(count)) accepted.push_back(count + 2);
   const std::string problem =
       rawCountProblem(path, static_cast<unsigned long long>(bytes), accepted,
                       Tessary::groupedDigits(static_cast<long long>(count)) + " needed");
-  if (!problem.empty()) Tessary::refuseInput(stderr, "array file %s\n", problem.c_str());
+  if (!problem.empty()) Tessary::refuseInput("array file %s\n", problem.c_str());
 }
 
 std::vector<float> readRawValues(const char* path, std::size_t count) {
   File file(openInputFile(path, "rb"));
-  if (!file)
-    Tessary::refuseInput(stderr, "can't open file %s\n", Tessary::openCause(path, errno).c_str());
+  if (!file) Tessary::refuseInput("can't open file %s\n", Tessary::openCause(path, errno).c_str());
   requireRawCount(file.get(), path, count);
   std::vector<float> values(count, 0.0f);
   if (count == 0) return values;
   if (std::fread(values.data(), sizeof(float), count, file.get()) != count)
-    Tessary::refuseInput(stderr, "array file %s holds fewer than %zu values\n", path, count);
+    Tessary::refuseInput("array file %s holds fewer than %zu values\n", path, count);
   return values;
 }
 
 void writeRawValues(const char* path, const std::vector<float>& values) {
   Tessary::OutputFile out;
-  if (!out.open(path, "wb")) refuseInput(stderr, "can't open file %s\n", path);
+  if (!out.open(path, "wb")) refuseInput("can't open file %s\n", path);
   if (!values.empty() &&
       std::fwrite(values.data(), sizeof(float), values.size(), out.get()) != values.size())
     Tessary::outputFailed(path);

@@ -323,8 +323,8 @@ void BitMap::read(const char* filename) {
   // palette. An offset inside the headers or past the end is damage.
   if (static_cast<std::uint64_t>(m_offset) < dataStart ||
       static_cast<std::uint64_t>(m_offset) > file.size()) {
-    tellInputProblem(stderr, "%s: the pixel data offset %d lies outside the file's pixel data\n",
-                     filename, m_offset);
+    tellInputProblem("%s: the pixel data offset %d lies outside the file's pixel data\n", filename,
+                     m_offset);
     const int offset = m_offset;
     failRead();
     m_offset = offset;
@@ -339,11 +339,10 @@ void BitMap::read(const char* filename) {
   const std::uint64_t encodable =
       std::max<std::uint64_t>(kSmallRlePixels, kRlePixelsPerByte * (file.size() - dataStart));
   if (pixelBytes > kMaxPixelBytes || (compressed && w * hgt > encodable)) {
-    tellInputProblem(stderr,
-                     "%s: the image declares %d x %d pixels, more than its %zu bytes can hold or "
-                     "than the limit of %llu bytes decoded\n",
-                     filename, width, height, file.size(),
-                     static_cast<unsigned long long>(kMaxPixelBytes));
+    tellInputProblem(
+        "%s: the image declares %d x %d pixels, more than its %zu bytes can hold or "
+        "than the limit of %llu bytes decoded\n",
+        filename, width, height, file.size(), static_cast<unsigned long long>(kMaxPixelBytes));
     failRead();
     return;
   }

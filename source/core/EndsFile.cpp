@@ -15,12 +15,12 @@ using Tessary::refuseInput;
 
 void write_ends(const char* path, Tessary::Vector4 first, Tessary::Vector4 second) {
   Tessary::OutputFile output;
-  if (!output.open(path, "w")) refuseInput(stderr, "%s could not be opened\n", path);
+  if (!output.open(path, "w")) refuseInput("%s could not be opened\n", path);
   std::FILE* f = output.get();
   bool ok = true;
   for (const Tessary::Vector4* v : {&first, &second})
     ok = std::fprintf(f, "%f %f %f %f\n", (*v)[0], (*v)[1], (*v)[2], (*v)[3]) > 0 && ok;
-  if (!ok || !output.commit()) refuseInput(stderr, "%s could not be written\n", path);
+  if (!ok || !output.commit()) refuseInput("%s could not be written\n", path);
 }
 
 void read_ends(const char* path, float* values) {
@@ -29,20 +29,20 @@ void read_ends(const char* path, float* values) {
     const int why = errno;
     // A file the input check refused was named with its reason already.
     if (Tessary::inputFileProblem(path) != nullptr) Tessary::endRun(1);
-    Tessary::refuseInput(stderr, "%s could not be read: %s\n", Tessary::printableText(path).c_str(),
+    Tessary::refuseInput("%s could not be read: %s\n", Tessary::printableText(path).c_str(),
                          std::strerror(why));
   }
   if (Tessary::fileIsEmpty(f)) {
     std::fclose(f);
-    Tessary::refuseInput(stderr, "%s\n", Tessary::fileIs(path, "empty").c_str());
+    Tessary::refuseInput("%s\n", Tessary::fileIs(path, "empty").c_str());
   }
   Tessary::FieldReader fields(f);
   for (int i = 0; i < 8; ++i) {
     const Tessary::FieldReader::Result got = fields.number(values[i]);
     if (got == Tessary::FieldReader::NotNumber)
-      Tessary::refuseInput(stderr, "%s", fields.notNumberMessage(path).c_str());
+      Tessary::refuseInput("%s", fields.notNumberMessage(path).c_str());
     if (got != Tessary::FieldReader::Read)
-      Tessary::refuseInput(stderr, "%s does not hold eight numbers\n", path);
+      Tessary::refuseInput("%s does not hold eight numbers\n", path);
   }
   std::fclose(f);
 }

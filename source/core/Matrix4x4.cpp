@@ -33,9 +33,9 @@ Matrix4x4::Matrix4x4(const char* axis, double angle) {
   } else if (is("dx")) {
     *this = Matrix4x4(zero, Vector4(0, -s, -c, 0), Vector4(0, c, -s, 0), homogeneous);
   } else {
-    refuseInput(stderr,
-                "In Matrix4x4 construtor, only allowed rotation axes: 'x','y','z'\n"
-                "And for derivatives: 'dx','dy','dz'\n");
+    refuseInput(
+        "In Matrix4x4 construtor, only allowed rotation axes: 'x','y','z'\n"
+        "And for derivatives: 'dx','dy','dz'\n");
   }
 }
 

@@ -8,7 +8,7 @@ namespace Tessary {
 
 void requireMemory(double bytes, const std::string& what) {
   const std::string shortfall = memoryShortfall(bytes, what);
-  if (!shortfall.empty()) refuseInput(stderr, "%s\n", shortfall.c_str());
+  if (!shortfall.empty()) refuseInput("%s\n", shortfall.c_str());
 }
 
 }  // namespace Tessary

@@ -164,7 +164,7 @@ Point Point::SymConjDeriv(int i) const {
     case 0: return Point(m0 * m0, m0 * m1, m1 * m1);
     case 1: return Point(2.0 * m0 * m1, m0 * m2 + m1 * m1, 2.0 * m1 * m2);
     case 2: return Point(m1 * m1, m1 * m2, m2 * m2);
-    default: refuseInput(stderr, "SymConjDeriv only takes coordintes between 0 and 2\n");
+    default: refuseInput("SymConjDeriv only takes coordintes between 0 and 2\n");
   }
 }
 

@@ -81,10 +81,11 @@ void endRun(int status) {
   std::exit(status);
 }
 
-void failRun(int status, std::FILE* stream, const char* format, ...) {
+void failRun(int status, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  std::vfprintf(stream, format, args);
+  std::fflush(stdout);
+  std::vfprintf(stderr, format, args);
   va_end(args);
   endRun(status);
 }
@@ -92,25 +93,25 @@ void failRun(int status, std::FILE* stream, const char* format, ...) {
 namespace {
 
 // The run's name, then the message.
-void printInputProblem(std::FILE* stream, const char* format, std::va_list args) {
-  if (stream != stdout) std::fflush(stdout);
-  std::fputs(inputRefusalLead(), stream);
-  std::vfprintf(stream, format, args);
+void printInputProblem(const char* format, std::va_list args) {
+  std::fflush(stdout);
+  std::fputs(inputRefusalLead(), stderr);
+  std::vfprintf(stderr, format, args);
 }
 
 }  // namespace
 
-void tellInputProblem(std::FILE* stream, const char* format, ...) {
+void tellInputProblem(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  printInputProblem(stream, format, args);
+  printInputProblem(format, args);
   va_end(args);
 }
 
-void refuseInput(std::FILE* stream, const char* format, ...) {
+void refuseInput(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  printInputProblem(stream, format, args);
+  printInputProblem(format, args);
   va_end(args);
   endRun(1);
 }

@@ -32,7 +32,7 @@ void requireSymmetric(const Vector4& m, const char* message) {
   const float num = std::fabs(m[1] - m[2]);
   const double den =
       static_cast<double>(std::fabs(m[1])) + static_cast<double>(std::fabs(m[2])) + 1e-8;
-  if (num / den > 1e-6) refuseInput(stderr, "%s\n", message);
+  if (num / den > 1e-6) refuseInput("%s\n", message);
 }
 
 // Eigenvector matrix V = [u1 u2] and its inverse; ends the run when V is singular.
@@ -40,7 +40,7 @@ void eigenvectorBasis(const Eigen2& e, Vector4& V, Vector4& Vi) {
   V = Vector4(static_cast<float>(e.p1), static_cast<float>(e.q1), static_cast<float>(e.p2),
               static_cast<float>(e.q2));
   const float detV = V[0] * V[3] - V[2] * V[1];
-  if (detV == 0.0f) refuseInput(stderr, "%s", kNotInvertible);
+  if (detV == 0.0f) refuseInput("%s", kNotInvertible);
   Vi = V.InvMat();
 }
 
@@ -49,9 +49,8 @@ void eigenvectorBasis(const Eigen2& e, Vector4& V, Vector4& Vi) {
 Eigen2 logDecomposition(const Vector4& m) {
   requireSymmetric(m, "Vector4 LogSymMat: 2x2 matrix NOT symmetric");
   Eigen2 e = decompose(m[0], m[1], m[3]);
-  if (!e.ok) refuseInput(stderr, "Vector4 LogSymMat: 2x2 matrix NOT diagonalizeable\n");
-  if (e.l1 < 0.0 || e.l2 < 0.0)
-    refuseInput(stderr, "Vector4 LogSymMat: matrix NOT positive definite\n");
+  if (!e.ok) refuseInput("Vector4 LogSymMat: 2x2 matrix NOT diagonalizeable\n");
+  if (e.l1 < 0.0 || e.l2 < 0.0) refuseInput("Vector4 LogSymMat: matrix NOT positive definite\n");
   return e;
 }
 
@@ -167,14 +166,14 @@ Vector4 Vector4::operator^(const Vector4& o) const {
 
 Vector4 Vector4::InvMat() const {
   const double det = Det2x2();
-  if (det == 0.0) refuseInput(stderr, "%s", kNotInvertible);
+  if (det == 0.0) refuseInput("%s", kNotInvertible);
   return Vector4(static_cast<float>(v[3] / det), static_cast<float>(-v[1] / det),
                  static_cast<float>(-v[2] / det), static_cast<float>(v[0] / det));
 }
 
 Vector4 Vector4::DInvSymMat(const Vector4& P) const {
   const double det = Det2x2();
-  if (det == 0.0) refuseInput(stderr, "%s", kNotInvertible);
+  if (det == 0.0) refuseInput("%s", kNotInvertible);
   const float a = v[0], b = v[1], c = v[2], d = v[3];
   const float num = d * P.v[0] + a * P.v[3] - c * P.v[1] - b * P.v[2];
   const double r = num / (det * det);
@@ -187,7 +186,7 @@ Vector4 Vector4::ExpSymMat() const {
   requireSymmetric(*this, "Vector4 ExpSymMat: 2x2 matrix NOT symmetric");
   if (v[0] == 0.0f && v[1] == 0.0f && v[3] == 0.0f) return Vector4(1.0f, 0.0f, 0.0f, 1.0f);
   const Eigen2 e = decompose(v[0], v[1], v[3]);
-  if (!e.ok) refuseInput(stderr, "Vector4 ExpSymMat: 2x2 matrix NOT diagonalizeable\n");
+  if (!e.ok) refuseInput("Vector4 ExpSymMat: 2x2 matrix NOT diagonalizeable\n");
   Vector4 V, Vi;
   eigenvectorBasis(e, V, Vi);
   const Vector4 D(static_cast<float>(std::exp(e.l1)), 0.0f, 0.0f,
@@ -202,9 +201,8 @@ Vector4 Vector4::LogSymMat(Point& e1, Point& e2) const {
   const Eigen2 e = decompose(v[0], v[1], v[3]);
   e1 = Point(e.l1, e.p1, e.q1);
   e2 = Point(e.l2, e.p2, e.q2);
-  if (!e.ok) refuseInput(stderr, "Vector4 LogSymMat: 2x2 matrix NOT diagonalizeable\n");
-  if (e.l1 < 0.0 || e.l2 < 0.0)
-    refuseInput(stderr, "Vector4 LogSymMat: matrix NOT positive definite\n");
+  if (!e.ok) refuseInput("Vector4 LogSymMat: 2x2 matrix NOT diagonalizeable\n");
+  if (e.l1 < 0.0 || e.l2 < 0.0) refuseInput("Vector4 LogSymMat: matrix NOT positive definite\n");
   return logFromDecomposition(e);
 }
 

@@ -20,7 +20,7 @@ bool isOption(char option, char letter) {
 [[noreturn]] void badOption(char option) {
   std::printf("Option: %c\n", option);
   Tessary::refuseInput(
-      stderr, "For option, please type R, V, or S\n(upper or lower case).\nExiting to system.\n");
+      "For option, please type R, V, or S\n(upper or lower case).\nExiting to system.\n");
 }
 
 // Column means; an empty data set has mean 0 rather than 0/0.
@@ -182,7 +182,7 @@ void printedAnalysis(double** data, int n, int m, double* extra, char option, co
 }  // namespace
 
 void pca2::erhand(const char* text) {
-  Tessary::refuseInput(stderr, "Run-time error:\n%s\nExiting to system.\n", text);
+  Tessary::refuseInput("Run-time error:\n%s\nExiting to system.\n", text);
 }
 
 // Element 0 is allocated and unused so that 1-based indexing needs no pointer

@@ -30,9 +30,9 @@ void requireVolumeCoversGrid(const floatArray3D& volume, const Grid3D& grid, con
   for (int a = 0; a < 3; ++a)
     if (counts[a] > 0 &&
         (volume.data == nullptr || volume.lower[a] > 0 || volume.upper[a] < counts[a] - 1))
-      refuseInput(
-          stderr, "%s: the volume (%ld x %ld x %ld) does not cover its grid (%ld x %ld x %ld)\n",
-          who, volume.extent[0], volume.extent[1], volume.extent[2], grid.m, grid.n, grid.p);
+      refuseInput("%s: the volume (%ld x %ld x %ld) does not cover its grid (%ld x %ld x %ld)\n",
+                  who, volume.extent[0], volume.extent[1], volume.extent[2], grid.m, grid.n,
+                  grid.p);
 }
 
 // Trilinear sample of the volume at curve point i, without pads or exit.

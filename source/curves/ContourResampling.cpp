@@ -213,14 +213,13 @@ void ucfmesh::resample(const ucfmesh& target) {
   size_t offset = 0;
   total_points = 0;
   if (levels != target.levels)
-    Tessary::refuseInput(stderr,
-                         "error in resample: target ucf and resampled ucf have unequal level "
-                         "numbers: %d in the target, %d resampled\n",
-                         target.levels, levels);
+    Tessary::refuseInput(
+        "error in resample: target ucf and resampled ucf have unequal level "
+        "numbers: %d in the target, %d resampled\n",
+        target.levels, levels);
   for (int l = 0; l < levels; ++l) {
     if (contour_num[l] != target.contour_num[l])
       Tessary::refuseInput(
-          stderr,
           "error in resample: target ucf and resampled ucf have unequal curve nmber at level "
           "%i: %d in the target, %d resampled\n",
           l, target.contour_num[l], contour_num[l]);

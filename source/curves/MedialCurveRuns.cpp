@@ -33,10 +33,10 @@ void takeCurve(MedialCurve& to, const MedialCurve& from, int n) {
 void startFromDeepestAxis(MedialCurve& c, int orientFlag, int pointCount, const char* meshName) {
   c.set_orient_flag(orientFlag);
   if (!c.deepest_axis(pointCount))
-    refuseInput(stderr,
-                "mesh file %s encloses no room for a medial curve: its distance grid has fewer "
-                "than two voxels inside the surface\n",
-                meshName != nullptr ? meshName : "(unnamed)");
+    refuseInput(
+        "mesh file %s encloses no room for a medial curve: its distance grid has fewer "
+        "than two voxels inside the surface\n",
+        meshName != nullptr ? meshName : "(unnamed)");
   c.m_hold_ends = true;
 }
 
@@ -45,7 +45,7 @@ void startFromDeepestAxis(MedialCurve& c, int orientFlag, int pointCount, const 
 void readMedialCurve(MedialCurve& curve, const char* path, float factor, int fewest) {
   curve.m_medial.Read_contours(path, false);
   if (curve.curvePointCount() < fewest)
-    Tessary::refuseInput(stderr, "curve file %s holds fewer than %d point%s\n", path, fewest,
+    Tessary::refuseInput("curve file %s holds fewer than %d point%s\n", path, fewest,
                          fewest == 1 ? "" : "s");
   curve.m_medial.resample(factor);
 }
@@ -153,14 +153,14 @@ std::vector<float> projectVolumeFromCurve(Solid& mesh, const char* curvePath,
   MedialCurve curve(&mesh, &mesh);
   curve.m_medial.Read_contours(curvePath, false);
   if (curve.curvePointCount() < 1)
-    Tessary::refuseInput(stderr, "curve file %s holds no points\n", curvePath);
+    Tessary::refuseInput("curve file %s holds no points\n", curvePath);
   curve.m_medial.resample(1.0f);
 
   const std::size_t nV = static_cast<std::size_t>(mesh.numVertices());
   std::vector<float> gof(nV, 0.0f), thickness(nV, 0.0f), output(nV, 0.0f);
   curve.surf_function2(gof.data(), thickness.data());
   const double step = std::min({grid.dx, grid.dy, grid.dz});
-  if (!(step > 0.0)) Tessary::refuseInput(stderr, "volume %s has no voxel size\n", volumeName);
+  if (!(step > 0.0)) Tessary::refuseInput("volume %s has no voxel size\n", volumeName);
   for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
     const Vertex* v = it.value();
     const int k = v->id2 - 1;
@@ -220,7 +220,7 @@ MedialWeightMap medialWeightMap(Solid& mesh, const char* curvePath, int k) {
   std::printf("total points = %i\n", S.total_points);
   const int count = S.levels > 0 && S.contour_num[0] > 0 ? S.point_num[0][0] : 0;
   if (k < 1 || k > count - 2)
-    Tessary::refuseInput(stderr, "curve point index %d is outside 1..%d\n", k, count - 2);
+    Tessary::refuseInput("curve point index %d is outside 1..%d\n", k, count - 2);
 
   const Point at = S.point(0, 0, k);
   const Point d = S.point(0, 0, k + 1) - S.point(0, 0, k - 1);
@@ -248,7 +248,7 @@ CurveReparamResult reparameterizeAlongCurve(Solid& mesh, Solid& mesh2,
   std::printf("about to set curve\n");
   readMedialCurve(curve, s.curvePath, 2.0f, 1);
   if (curve.curvePointCount() < 2)
-    Tessary::refuseInput(stderr, "curve file %s holds fewer than 2 points\n", s.curvePath);
+    Tessary::refuseInput("curve file %s holds fewer than 2 points\n", s.curvePath);
   std::printf("done setting curve\n");
   int ids[2] = {1, 1};
   curve.closest_vert_to_ends(ids);

@@ -56,12 +56,12 @@ std::string_view trimmed(std::string_view line) {
 // the end of the file, refuses the file naming the line.
 int countOf(const Lines& lines, long i, const char* path) {
   if (i >= lines.count())
-    Tessary::refuseInput(stderr, "invalid ucf file %s: a count is missing at its end\n", path);
+    Tessary::refuseInput("invalid ucf file %s: a count is missing at its end\n", path);
   const std::string_view field = trimmed(lines.line(i));
   long long value = 0;
   if (!wholeInteger(field, value, 0) || value < INT_MIN || value > INT_MAX)
-    Tessary::refuseInput(stderr, "invalid ucf file %s: line %ld: '%s' is not a whole number\n",
-                         path, i + 1, fieldText(field).c_str());
+    Tessary::refuseInput("invalid ucf file %s: line %ld: '%s' is not a whole number\n", path, i + 1,
+                         fieldText(field).c_str());
   return static_cast<int>(value);
 }
 
@@ -93,8 +93,7 @@ bool scanFloats(const char* b, const char* e, float* out, int count, int& found)
 // empty file given in its place).
 [[noreturn]] void missingKey(const char* path, const char* key) {
   Tessary::refuseInput(
-      stderr, "%s\n",
-      fileCause(path, std::string("not a UCF curve file (no `") + key + "` key)").c_str());
+      "%s\n", fileCause(path, std::string("not a UCF curve file (no `") + key + "` key)").c_str());
 }
 
 // The next `count` blank-separated words from `at` on, joined by one blank:
@@ -132,14 +131,14 @@ std::vector<float> headerPair(const std::string& text, const char* path, const c
 std::string readUcfText(const char* path) {
   std::string text;
   if (!readWholeFile(path, text))
-    Tessary::refuseInput(stderr, "error opening ucf file %s\n", openCause(path, errno).c_str());
+    Tessary::refuseInput("error opening ucf file %s\n", openCause(path, errno).c_str());
   if (text.find_first_not_of(" \t\n\r\v\f", byteOrderMarkLength(text)) == std::string::npos)
-    Tessary::refuseInput(stderr, "%s\n", fileIs(path, "empty").c_str());
+    Tessary::refuseInput("%s\n", fileIs(path, "empty").c_str());
   return text;
 }
 
 [[noreturn]] void badPointCount(const char* path, long long n) {
-  Tessary::refuseInput(stderr, "invalid ucf file %s: bad point count %lld\n", path, n);
+  Tessary::refuseInput("invalid ucf file %s: bad point count %lld\n", path, n);
 }
 
 // "%f" of a float widened to double, as printf writes it (six decimals,
@@ -244,7 +243,7 @@ long Findkey(const char* path, const char* key, long start, int* found, int verb
   std::string text;
   if (!readWholeFile(path, text)) {
     const int err = errno;
-    Tessary::tellInputProblem(stderr, "ucf file:: %s\n", openCause(path, err).c_str());
+    Tessary::tellInputProblem("ucf file:: %s\n", openCause(path, err).c_str());
     endRun(1);
   }
   const size_t keyLength = std::strlen(key);
@@ -322,13 +321,12 @@ void ucfmesh::readContours(const char* path, bool with_attribute, bool only_if_w
   const long lineCount = lines.count();
   long at = 0;
   while (at < lineCount && !lines.beginsWith(at, "<levels>")) ++at;
-  if (at == lineCount)
-    Tessary::refuseInput(stderr, "invalid ucf file %s: no '<levels>' key found\n", path);
+  if (at == lineCount) Tessary::refuseInput("invalid ucf file %s: no '<levels>' key found\n", path);
   const int levelCount = countOf(lines, at + 1, path);
   // Every level but the empty ones takes lines of its own: a count beyond the
   // file's size is not a curve set, and would only exhaust memory.
   if (levelCount < 0 || static_cast<unsigned long long>(levelCount) > text.size())
-    Tessary::refuseInput(stderr, "invalid ucf file %s: bad level count %i\n", path, levelCount);
+    Tessary::refuseInput("invalid ucf file %s: bad level count %i\n", path, levelCount);
 
   clearCurves();
   levels = levelCount;
@@ -377,8 +375,8 @@ void ucfmesh::readContours(const char* path, bool with_attribute, bool only_if_w
     // the curve is written on as if whole: a file cut short is refused. Levels
     // declared but never begun stay empty.
     if (open && l < levels)
-      Tessary::refuseInput(
-          stderr, "invalid ucf file %s: level %i ends before its '<end of level>'\n", path, l);
+      Tessary::refuseInput("invalid ucf file %s: level %i ends before its '<end of level>'\n", path,
+                           l);
   }
   total_points = static_cast<int>(total);
   std::printf("total_points = %i\n", total_points);
@@ -417,22 +415,22 @@ void ucfmesh::readContours(const char* path, bool with_attribute, bool only_if_w
         // be means fewer points than counted.
         if (lines.beginsWith(i, "<"))
           Tessary::refuseInput(
-              stderr, "invalid ucf file %s: line %ld: %d points where <point_num=> says %d\n", path,
-              i + 1, p, n);
+              "invalid ucf file %s: line %ld: %d points where <point_num=> says %d\n", path, i + 1,
+              p, n);
         float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         int found = 0;
         // Three coordinates, each a whole number; the attribute, when there
         // is one, may be left out (it is then 0).
         if (!scanFloats(lines.begin(i), lines.end(i), v, values, found) || found < 3)
           Tessary::refuseInput(
-              stderr, "invalid ucf file %s: line %ld: a point line must hold three numbers: '%s'\n",
-              path, i + 1, fieldText(trimmed(lines.line(i))).c_str());
+              "invalid ucf file %s: line %ld: a point line must hold three numbers: '%s'\n", path,
+              i + 1, fieldText(trimmed(lines.line(i))).c_str());
         // A point that is not finite is damage, not data: every measure of
         // the curve would be NaN. (A point's attribute value is the user's
         // own and is kept as read.)
         if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
-          Tessary::refuseInput(
-              stderr, "curve file %s holds a number that is not finite (line %ld)\n", path, i + 1);
+          Tessary::refuseInput("curve file %s holds a number that is not finite (line %ld)\n", path,
+                               i + 1);
         xs[p] = v[0];
         ys[p] = v[1];
         zs[p] = v[2];
@@ -445,8 +443,8 @@ void ucfmesh::readContours(const char* path, bool with_attribute, bool only_if_w
       while (next < lineCount && trimmed(lines.line(next)).empty()) ++next;
       if (next < lineCount && !lines.beginsWith(next, "<"))
         Tessary::refuseInput(
-            stderr, "invalid ucf file %s: line %ld: more point lines than <point_num=> says (%d)\n",
-            path, next + 1, n);
+            "invalid ucf file %s: line %ld: more point lines than <point_num=> says (%d)\n", path,
+            next + 1, n);
     }
   }
   if (only_if_written && !fourthSeen) {
@@ -469,7 +467,7 @@ void ucfmesh::print(const char* path) {
   std::printf("printing to file %s\n", path);
 
   std::FILE* file = openOutput(path, "w");
-  if (!file) refuseInput(stderr, "ERROR: Can't open file %s\n", path);
+  if (!file) refuseInput("ERROR: Can't open file %s\n", path);
   BlockFile out(file, path);
   std::string& text = out.text();
   char line[512];
@@ -535,7 +533,7 @@ void ucfmesh::print(const char* path) {
 void ucfmesh::print_att(const char* path) {
   if (!has_attribute) return;
   std::FILE* file = openOutput(path, "wb");
-  if (!file) refuseInput(stderr, "ERROR: Can't open file %s\n", path);
+  if (!file) refuseInput("ERROR: Can't open file %s\n", path);
   const size_t n = total_points > 0 ? static_cast<size_t>(total_points) : 0;
   const bool ok = n == 0 || std::fwrite(attribute, sizeof(float), n, file) == n;
   if (!ok) failedWrite(file, path);

@@ -202,7 +202,7 @@ void ucfmesh::mesh_from_regular(const char* path, bool with_attribute) {
   // The faces join ring i to ring i + 1: a set of fewer than two rings makes
   // no face, and a mesh of none is no surface.
   if (levels < 2)
-    Tessary::refuseInput(stderr, "%s has %d level%s: a mesh needs at least two\n", path, levels,
+    Tessary::refuseInput("%s has %d level%s: a mesh needs at least two\n", path, levels,
                          levels == 1 ? "" : "s");
   // The faces join ring i to ring i + 1 by position: rings of other lengths
   // would join points of other places.

@@ -103,12 +103,10 @@ void ucfmesh::requireEvenLevels(const char* path) const {
   const int ring = contour_num[0] > 0 ? point_num[0][0] : 0;
   if (contour_num[l] != 1)
     Tessary::refuseInput(
-        stderr,
         "curve file %s is not a set of rings of equal length: level %i holds %i contours "
         "where one is needed\n",
         path, l, contour_num[l]);
   Tessary::refuseInput(
-      stderr,
       "curve file %s is not a set of rings of equal length: level %i holds %i points where "
       "level 0 holds %i\n",
       path, l, count, ring);

@@ -26,7 +26,7 @@ void freeArray(std::vector<double>& v) { std::vector<double>().swap(v); }
 void FST::initCommon(int bandwidth, bool keep) {
   // The transform has quadrature weights for these bandwidths only.
   if (!supportedBandwidth(bandwidth))
-    refuseInput(stderr, "FST: bandwidth %d is not supported (4, 8, 16, ..., 1024)\n", bandwidth);
+    refuseInput("FST: bandwidth %d is not supported (4, 8, 16, ..., 1024)\n", bandwidth);
   bw = bandwidth;
   keep_tables = keep;
   n_coeffs = bw * bw;
@@ -51,7 +51,7 @@ FST::FST(Point* vectors, int bandwidth, bool keep) {
 FST::FST(Solid* mesh, int bandwidth, bool vfMode, bool xyzMode) {
   initCommon(bandwidth, false);
   xyz = xyzMode;
-  if (!mesh) refuseInput(stderr, "FST: no mesh to sample\n");
+  if (!mesh) refuseInput("FST: no mesh to sample\n");
 
   sphere = std::make_unique<Solid>();
   sphere->generate_regular_sphere(bw, 0, 0);
@@ -64,7 +64,6 @@ FST::FST(Solid* mesh, int bandwidth, bool vfMode, bool xyzMode) {
     while (!from.end() && from.value()->id < v->id) ++from;
     if (from.end() || from.value()->id != v->id)
       Tessary::refuseInput(
-          stderr,
           "FST: the mesh has no vertex %d: it is not resampled on the regular sphere of "
           "bandwidth %d\n",
           v->id, bw);
@@ -194,7 +193,7 @@ void FST::alloc_new() {
       conf_inv_im.assign(n_samples, 0.0);
     }
   } catch (const std::bad_alloc&) {
-    refuseInput(stderr, "error allocating memory\n");
+    refuseInput("error allocating memory\n");
   }
 }
 

@@ -29,7 +29,7 @@ void scaleByDegree(std::vector<double>& re, std::vector<double>& im,
 
 std::FILE* createTextFile(char const* path) {
   std::FILE* file = openOutput(path, "w");
-  if (!file) refuseInput(stderr, "ERROR: Can't open file %s\n", path);
+  if (!file) refuseInput("ERROR: Can't open file %s\n", path);
   return file;
 }
 
@@ -113,15 +113,15 @@ void FST::print_invariants(char const* path) {
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 1926);
   for (int l = 1; l < static_cast<int>(invariants.size()); ++l)
     std::fprintf(file, "s(%i) = %g\n", l, invariants[l]);
-  if (!closeOutput(file)) refuseInput(stderr, "ERROR: Can't write file %s\n", path);
+  if (!closeOutput(file)) refuseInput("ERROR: Can't write file %s\n", path);
 }
 
 void FST::print_spectrum(char const* realPath, char const* imagPath) {
   OutputStream realOut, imagOut;
   realOut.open(realPath);
-  if (!realOut) refuseInput(stderr, "ERROR: Can't open file %s\n", realPath);
+  if (!realOut) refuseInput("ERROR: Can't open file %s\n", realPath);
   imagOut.open(imagPath);
-  if (!imagOut) refuseInput(stderr, "ERROR: Can't open file %s\n", imagPath);
+  if (!imagOut) refuseInput("ERROR: Can't open file %s\n", imagPath);
 
   const auto write = [this](std::ostream& out, const std::vector<double>& a,
                             const std::vector<double>& b, const std::vector<double>& c) {
@@ -134,8 +134,8 @@ void FST::print_spectrum(char const* realPath, char const* imagPath) {
   };
   write(realOut, re1, re2, re3);
   write(imagOut, im1, im2, im3);
-  if (!realOut.commit()) refuseInput(stderr, "ERROR: Can't write file %s\n", realPath);
-  if (!imagOut.commit()) refuseInput(stderr, "ERROR: Can't write file %s\n", imagPath);
+  if (!realOut.commit()) refuseInput("ERROR: Can't write file %s\n", realPath);
+  if (!imagOut.commit()) refuseInput("ERROR: Can't write file %s\n", imagPath);
 }
 
 void FST::create_Gaussian(double sigma) {

@@ -145,7 +145,7 @@ void FST::reprint_mesh(char const* path, int degreeCutoff) {
   std::printf("k = %d\n", progressNumber(bw));
 
   std::FILE* file = openOutput(path, "w");
-  if (!file) refuseInput(stderr, "ERROR: Can't open file %s\n", path);
+  if (!file) refuseInput("ERROR: Can't open file %s\n", path);
   std::setvbuf(file, nullptr, _IOFBF, 65536);
 
   Inv_FST();
@@ -179,7 +179,7 @@ void FST::reprint_mesh(char const* path, int degreeCutoff) {
   std::printf("I get thru new vertex printing;\n");
   for (int k = 1; k <= n_faces; ++k)
     std::fprintf(file, "Face %d  %d %d %d\n", k, face_a[k - 1], face_b[k - 1], face_c[k - 1]);
-  if (!closeOutput(file)) refuseInput(stderr, "ERROR: Can't write file %s\n", path);
+  if (!closeOutput(file)) refuseInput("ERROR: Can't write file %s\n", path);
   release_new();
   std::printf("I get thru release_new()\n");
   release_std_faces();

@@ -78,10 +78,10 @@ void FST::alloc_data() {
     }
   }
   if (walked != n_samples && walked != n_samples + 2LL * bw)
-    Tessary::refuseInput(stderr,
-                         "Data size does not match bandwidth: %lld vertices, where bandwidth %d "
-                         "needs %d or %lld\n",
-                         walked, bw, n_samples, n_samples + 2LL * bw);
+    Tessary::refuseInput(
+        "Data size does not match bandwidth: %lld vertices, where bandwidth %d "
+        "needs %d or %lld\n",
+        walked, bw, n_samples, n_samples + 2LL * bw);
 }
 
 void FST::find_center_mass() {

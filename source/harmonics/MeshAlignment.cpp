@@ -219,7 +219,7 @@ void CrossCor::Correlate_rad_conf2(FST* F1) {
 
 void CrossCor::brute_force_correlate(FST* A, FST* B) {
   std::FILE* out = openOutput("brute_force_test.txt", "w");
-  if (!out) refuseInput(stderr, "ERROR: Can't open brute_force_test.txt\n");
+  if (!out) refuseInput("ERROR: Can't open brute_force_test.txt\n");
   if (std::setvbuf(out, nullptr, _IOFBF, 65536) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 2345);
   double best = 0.0;
@@ -244,7 +244,7 @@ void CrossCor::brute_force_correlate(FST* A, FST* B) {
         }
       }
   }
-  if (!closeOutput(out)) refuseInput(stderr, "ERROR: Can't write brute_force_test.txt\n");
+  if (!closeOutput(out)) refuseInput("ERROR: Can't write brute_force_test.txt\n");
   std::printf("max correlation: %lf at %lfPI, %lfPI, %lfPI\n", best, bi / 8.0, bj / 16.0, bk / 8.0);
 }
 

@@ -39,11 +39,11 @@ RadialMesh readRadialMesh(Solid* mesh, int bw, const char* message) {
   r.mask.assign(n, 0.0);
   AVL::TreeIterator<Vertex> it(mesh->vertices);
   if (it.end() || it.value()->string.find("center") == std::string::npos)
-    Tessary::refuseInput(stderr, "%s\n", message);
+    Tessary::refuseInput("%s\n", message);
   const std::string value = Trait::getTraitValue(it.value()->string, "center");
   if (std::sscanf(value.c_str(), "%lf %lf %lf %lf", &r.centre.x, &r.centre.y, &r.centre.z, &r.r0) !=
       4)
-    Tessary::refuseInput(stderr, "%s\n", message);
+    Tessary::refuseInput("%s\n", message);
   for (; !it.end(); ++it) {
     const Vertex* v = it.value();
     const int s = slotOf(v->id, bw);
@@ -130,7 +130,7 @@ void CrossCor::correlate_radial_images(Solid* std_mesh, Solid* tmp_mesh, char co
   if (!stdFile || !tmpFile) {
     if (stdFile) abandonOutput(stdFile);
     if (tmpFile) abandonOutput(tmpFile);
-    refuseInput(stderr, "error opening %s\n", !stdFile ? std_out : tmp_out);
+    refuseInput("error opening %s\n", !stdFile ? std_out : tmp_out);
   }
   if (std::setvbuf(stdFile, nullptr, _IOFBF, 65536) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 1418);

@@ -57,7 +57,7 @@ void VertexDistMap(Tessary::Point& p, int bw, double* out) {
 
 double* make_sphere_circle(int bw, double rad) {
   std::FILE* file = Tessary::openOutput("test.txt", "w");
-  if (!file) Tessary::refuseInput(stderr, "ERROR: Can't open file %s\n", "test.txt");
+  if (!file) Tessary::refuseInput("ERROR: Can't open file %s\n", "test.txt");
   const int n = 2 * bw;
   const int samples = n * n;
   double* values = new double[samples + 2];
@@ -75,8 +75,7 @@ double* make_sphere_circle(int bw, double rad) {
   values[samples + 1] = 0.1;
 
   for (int i = 0; i < samples; ++i) std::fprintf(file, "%lf\n", values[i]);
-  if (!Tessary::closeOutput(file))
-    Tessary::refuseInput(stderr, "ERROR: Can't write file %s\n", "test.txt");
+  if (!Tessary::closeOutput(file)) Tessary::refuseInput("ERROR: Can't write file %s\n", "test.txt");
   return values;
 }
 

@@ -14,29 +14,28 @@ Point Solid::apply_coords(Vector4 location, int* nearest) const {
   switch (type) {
     case 1: {
       const int a = round_to_int(location[1]);
-      if (a == 0) refuseInput(stderr, "in Solid:: apply_coords vertex id = 0, impossible\n");
+      if (a == 0) refuseInput("in Solid:: apply_coords vertex id = 0, impossible\n");
       const Vertex* v = idVertex(a);
-      if (!v) refuseInput(stderr, "bad vertex %i\n", a);
+      if (!v) refuseInput("bad vertex %i\n", a);
       if (nearest) *nearest = a;
       return v->point;
     }
     case 2: {
       const int a = round_to_int(location[1]);
       const int b = round_to_int(location[2]);
-      if (a == 0 || b == 0)
-        refuseInput(stderr, "in Solid:: apply_coords edge id = 0, impossible\n");
+      if (a == 0 || b == 0) refuseInput("in Solid:: apply_coords edge id = 0, impossible\n");
       const Vertex* va = idVertex(a);
       const Vertex* vb = idVertex(b);
-      if (!idEdge(a, b) || !va || !vb) refuseInput(stderr, "bad edge %i %i\n", a, b);
+      if (!idEdge(a, b) || !va || !vb) refuseInput("bad edge %i %i\n", a, b);
       const double t = location[3];
       if (nearest) *nearest = location[3] < 0.5f ? a : b;
       return va->point + (vb->point - va->point) * t;
     }
     case 3: {
       const int a = round_to_int(location[1]);
-      if (a == 0) refuseInput(stderr, "in Solid:: apply_coords face id = 0, impossible\n");
+      if (a == 0) refuseInput("in Solid:: apply_coords face id = 0, impossible\n");
       const Face* f = idFace(a);
-      if (!f) refuseInput(stderr, "bad face %i\n", a);
+      if (!f) refuseInput("bad face %i\n", a);
       const double st[2] = {location[2], location[3]};
       const Point p = f->apply_coords(st);
       if (nearest) {
@@ -54,7 +53,7 @@ Point Solid::apply_coords(Vector4 location, int* nearest) const {
       }
       return p;
     }
-    default: refuseInput(stderr, "in Solid:: apply_coords unknown projection type %i\n", type);
+    default: refuseInput("in Solid:: apply_coords unknown projection type %i\n", type);
   }
 }
 

@@ -10,7 +10,7 @@ Vertex* partnerVertex(const Solid& other, const Vertex& v, const char* path,
                       const char* otherPath) {
   Vertex* partner = other.idVertex(v.id);
   if (partner == nullptr)
-    Tessary::refuseInput(stderr, "vertex %d of %s has no partner in %s\n", v.id, path, otherPath);
+    Tessary::refuseInput("vertex %d of %s has no partner in %s\n", v.id, path, otherPath);
   return partner;
 }
 

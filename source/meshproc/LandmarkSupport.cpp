@@ -25,7 +25,7 @@ bool readFloats(const Vertex* v, const char* key, double* out, int count) {
 
 Vertex* vertexFromFile(Solid* mesh, int id, const char* path) {
   Vertex* v = mesh->idVertex(id);
-  if (v == nullptr) Tessary::refuseInput(stderr, "%s has no vertex %d\n", path, id);
+  if (v == nullptr) Tessary::refuseInput("%s has no vertex %d\n", path, id);
   return v;
 }
 
@@ -34,20 +34,19 @@ NumberFile::NumberFile(const char* path) : path_(path) {
     const int why = errno;
     // A file the input check refused was named with its reason already.
     if (inputFileProblem(path) != nullptr) endRun(1);
-    Tessary::refuseInput(stderr, "ERROR: Can't open file %s\n", openCause(path, why).c_str());
+    Tessary::refuseInput("ERROR: Can't open file %s\n", openCause(path, why).c_str());
   }
 }
 
 std::string NumberFile::field() {
   std::string text;
   if (!(in_ >> text))
-    Tessary::refuseInput(stderr, "can't read %s: it ends before the numbers it gives\n",
-                         path_.c_str());
+    Tessary::refuseInput("can't read %s: it ends before the numbers it gives\n", path_.c_str());
   return text;
 }
 
 void NumberFile::notNumber(const std::string& text, const char* what) {
-  Tessary::refuseInput(stderr, "can't read %s: '%s' is not %s\n", path_.c_str(),
+  Tessary::refuseInput("can't read %s: '%s' is not %s\n", path_.c_str(),
                        printableText(text, 40).c_str(), what);
 }
 
@@ -77,8 +76,7 @@ bool NumberFile::atEnd() {
 
 std::vector<std::pair<int, int>> NumberFile::pairList() {
   const int count = integer();
-  if (count < 0)
-    Tessary::refuseInput(stderr, "can't read %s: a count of %d\n", path_.c_str(), count);
+  if (count < 0) Tessary::refuseInput("can't read %s: a count of %d\n", path_.c_str(), count);
   std::vector<std::pair<int, int>> pairs;
   for (int i = 0; i < count; ++i) {
     const int a = integer();
@@ -90,11 +88,11 @@ std::vector<std::pair<int, int>> NumberFile::pairList() {
 
 TextOut::TextOut(const char* path) : path_(path) {
   out_.open(path);
-  if (!out_) refuseInput(stderr, "ERROR: Can't open file %s\n", path);
+  if (!out_) refuseInput("ERROR: Can't open file %s\n", path);
 }
 
 void TextOut::close() {
-  if (!out_.commit()) refuseInput(stderr, "ERROR: Can't write file %s\n", path_.c_str());
+  if (!out_.commit()) refuseInput("ERROR: Can't write file %s\n", path_.c_str());
 }
 
 void splitMidpoints(Solid* mesh, const std::vector<std::pair<int, int>>& pairs) {
@@ -110,8 +108,8 @@ void splitMidpoints(Solid* mesh, const std::vector<std::pair<int, int>>& pairs) 
 
 void readMesh(Solid& mesh, const char* path) {
   std::ifstream in;
-  if (!openInputStream(in, path)) Tessary::refuseInput(stderr, "ERROR: Can't open file %s\n", path);
-  if (!mesh.read(in, path)) Tessary::refuseInput(stderr, "can't read %s\n", path);
+  if (!openInputStream(in, path)) Tessary::refuseInput("ERROR: Can't open file %s\n", path);
+  if (!mesh.read(in, path)) Tessary::refuseInput("can't read %s\n", path);
 }
 
 }  // namespace landmarks

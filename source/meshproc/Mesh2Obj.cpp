@@ -21,7 +21,7 @@ constexpr std::size_t kBuffer = 65536;
 
 // Reports a fault of the input or of the call and ends the run. No system
 // reason is added: none applies, and errno would only say "Success".
-[[noreturn]] void systemFailure(const char* text) { refuseInput(stderr, "%s", text); }
+[[noreturn]] void systemFailure(const char* text) { refuseInput("%s", text); }
 
 // Three numbers from a trait value ("%lf %lf %lf"); the numbers not found
 // keep the values given.
@@ -89,7 +89,7 @@ void Mesh2Obj::Convert(const char* key, const char* in, const char* out, Solid* 
 
 void Mesh2Obj::writeObject(const char* path) {
   OutputStream out(path);
-  if (!out) refuseInput(stderr, "ERROR: Can't open file %s\n", path);
+  if (!out) refuseInput("ERROR: Can't open file %s\n", path);
 
   mesh->reset_id2s();
   out << "P 0.3 0.7 0.5 100 1 " << mesh->numVertices() << "\n";
@@ -144,13 +144,12 @@ void Mesh2Obj::writeObject(const char* path) {
     }
   }
   // A file cut short (disk full) must not pass for a finished one.
-  if (!out.commit()) refuseInput(stderr, "ERROR: Can't write file %s\n", path);
+  if (!out.commit()) refuseInput("ERROR: Can't write file %s\n", path);
 }
 
 void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
   std::FILE* in = openInputFile(inPath);
-  if (!in)
-    Tessary::refuseInput(stderr, "ERROR: Can't open file %s\n", openCause(inPath, errno).c_str());
+  if (!in) Tessary::refuseInput("ERROR: Can't open file %s\n", openCause(inPath, errno).c_str());
   if (std::setvbuf(in, nullptr, _IOFBF, kBuffer) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 234);
   std::string text;
@@ -161,7 +160,7 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
 
   // The whole object is parsed before the output is created, so a malformed
   // file leaves no empty mesh behind.
-  auto invalid = [&]() { refuseInput(stderr, "invalid obj file %s\n", inPath); };
+  auto invalid = [&]() { refuseInput("invalid obj file %s\n", inPath); };
 
   ObjectReader reader(text);
   if (!reader.findHeader()) invalid();
@@ -179,7 +178,7 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
   for (double& x : points) {
     if (!reader.number(x)) invalid();
     if (!std::isfinite(x))
-      Tessary::refuseInput(stderr, "object file %s holds a number that is not finite\n", inPath);
+      Tessary::refuseInput("object file %s holds a number that is not finite\n", inPath);
   }
   for (double& x : normals)
     if (!reader.number(x)) invalid();
@@ -200,7 +199,7 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
     if (!reader.integer(c) || c < 0 || c >= vertices) invalid();
 
   OutputFile output;
-  if (!output.open(outPath, "w")) refuseInput(stderr, "ERROR: Can't open file %s\n", outPath);
+  if (!output.open(outPath, "w")) refuseInput("ERROR: Can't open file %s\n", outPath);
   std::FILE* out = output.get();
   if (std::setvbuf(out, nullptr, _IOFBF, kBuffer) != 0)
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 238);
@@ -217,7 +216,7 @@ void Mesh2Obj::readObject(const char* inPath, const char* outPath) {
     const long* c = &corners[static_cast<std::size_t>(j) * 3];
     std::fprintf(out, "Face %li %li %li %li\n", j + 1, c[0] + 1, c[1] + 1, c[2] + 1);
   }
-  if (!output.commit()) refuseInput(stderr, "ERROR: Can't write file %s\n", outPath);
+  if (!output.commit()) refuseInput("ERROR: Can't write file %s\n", outPath);
 }
 
 }  // namespace Tessary

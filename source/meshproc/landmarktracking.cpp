@@ -85,8 +85,7 @@ void landmarktracking::tracking_fast(const char* in, const char* out) {
   {
     landmarks::NumberFile list(in);
     const int n = list.integer();
-    if (n < 2)
-      Tessary::refuseInput(stderr, "%s lists a curve of %d points; it needs 2 or more\n", in, n);
+    if (n < 2) Tessary::refuseInput("%s lists a curve of %d points; it needs 2 or more\n", in, n);
     for (int i = 0; i < n; ++i) ids.push_back(landmarks::vertexFromFile(mesh, list.integer(), in));
   }
   const int n = static_cast<int>(ids.size());

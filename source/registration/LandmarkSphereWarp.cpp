@@ -21,10 +21,10 @@ void requireEnds(const ucfmesh& resampled, const std::vector<std::vector<int>>& 
       if (firstOnly && (l > 0 || c > 0)) return;
       const int had = before[l][c], kept = resampled.point_num[l][c];
       if (kept < std::min(had, 2))
-        refuseInput(stderr,
-                    "curve file %s: a curve of %d points resampled by the ratio %g keeps %d, "
-                    "fewer than its two ends (-res_ratio)\n",
-                    path.c_str(), had, ratio, kept);
+        refuseInput(
+            "curve file %s: a curve of %d points resampled by the ratio %g keeps %d, "
+            "fewer than its two ends (-res_ratio)\n",
+            path.c_str(), had, ratio, kept);
     }
 }
 
@@ -56,15 +56,15 @@ void requireCorrespondingCurves(const ucfmesh& source, const ucfmesh& target,
                                 const LandmarkSphereWarpSettings& settings) {
   const std::string src = sideFiles(settings.sourceCurves), tar = sideFiles(settings.targetCurves);
   if (target.levels != source.levels)
-    refuseInput(stderr,
-                "Error in SP_LM_warp: target and source curve sets have different numbers of "
-                "curves\ntar: %i (%s), src: %i (%s)\n",
-                target.levels, tar.c_str(), source.levels, src.c_str());
+    refuseInput(
+        "Error in SP_LM_warp: target and source curve sets have different numbers of "
+        "curves\ntar: %i (%s), src: %i (%s)\n",
+        target.levels, tar.c_str(), source.levels, src.c_str());
   if (target.total_points != source.total_points)
-    refuseInput(stderr,
-                "Error in SP_LM_warp: target and source curve sets have different numbers of "
-                "points\ntar: %i (%s), src: %i (%s)\n",
-                target.total_points, tar.c_str(), source.total_points, src.c_str());
+    refuseInput(
+        "Error in SP_LM_warp: target and source curve sets have different numbers of "
+        "points\ntar: %i (%s), src: %i (%s)\n",
+        target.total_points, tar.c_str(), source.total_points, src.c_str());
 }
 
 }  // namespace

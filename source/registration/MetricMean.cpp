@@ -31,7 +31,7 @@ Point fromDividedDifference(const Point& M, const SymEigen& e, double f2, double
 
 Point symLog(const Point& M) {
   const SymEigen e = symEigen(M);
-  if (!(e.l2 > 0.0)) refuseInput(stderr, "Vector4 LogSymMat: matrix NOT positive definite\n");
+  if (!(e.l2 > 0.0)) refuseInput("Vector4 LogSymMat: matrix NOT positive definite\n");
   const double diff = e.l1 - e.l2;
   const double dd = diff == 0.0 ? 1.0 / e.l2 : std::log1p(diff / e.l2) / diff;
   return fromDividedDifference(M, e, std::log(e.l2), dd);
@@ -48,7 +48,7 @@ Point symExp(const Point& M) {
 // M^p for p = 1/2 or -1/2.
 Point symPower(const Point& M, bool inverse) {
   const SymEigen e = symEigen(M);
-  if (!(e.l2 > 0.0)) refuseInput(stderr, "Vector4 LogSymMat: matrix NOT positive definite\n");
+  if (!(e.l2 > 0.0)) refuseInput("Vector4 LogSymMat: matrix NOT positive definite\n");
   const double s1 = std::sqrt(e.l1), s2 = std::sqrt(e.l2);
   if (!inverse) return fromDividedDifference(M, e, s2, 1.0 / (s1 + s2));
   // (1/s1 - 1/s2) / (l1 - l2) = -1 / (s1 s2 (s1 + s2)).

@@ -28,13 +28,12 @@ SP_LM_warp::SP_LM_warp(int bw_, Solid* src, Solid* tar, ucfmesh* srcCurves, ucfm
   n_points = src_curves->total_points;
   if (tar_curves->levels != src_curves->levels)
     Tessary::refuseInput(
-        stderr,
         "Error in SP_LM_warp: target and source curve sets have different numbers of curves\n");
   if (tar_curves->total_points != src_curves->total_points) {
-    refuseInput(stderr,
-                "Error in SP_LM_warp: target and source curve sets have different numbers of "
-                "points\ntar: %i, src: %i\n",
-                tar_curves->total_points, src_curves->total_points);
+    refuseInput(
+        "Error in SP_LM_warp: target and source curve sets have different numbers of "
+        "points\ntar: %i, src: %i\n",
+        tar_curves->total_points, src_curves->total_points);
   }
   // Points are paired by their place: every contour must match.
   for (int L = 0; L < levels; ++L) {
@@ -44,7 +43,6 @@ SP_LM_warp::SP_LM_warp(int bw_, Solid* src, Solid* tar, ucfmesh* srcCurves, ucfm
       same = tar_curves->point_num[L][c] == src_curves->point_num[L][c];
     if (!same)
       Tessary::refuseInput(
-          stderr,
           "Error in SP_LM_warp: level %i of the target curve set holds other contours than "
           "the source's\n",
           L);
@@ -200,7 +198,7 @@ void SP_LM_warp::convert_to_arcsin() {
   const FlatMesh fieldFlat(field, 0u);
   const std::vector<Vertex*>& fv = fieldFlat.vertex;
   for (Vertex* v : fv) {
-    if (v->point.norm() > 1.5707963267948966) refuseInput(stderr, "warp magnitude exceeds PI/2\n");
+    if (v->point.norm() > 1.5707963267948966) refuseInput("warp magnitude exceeds PI/2\n");
   }
   for (Vertex* v : fv) {
     const double len = v->point.norm();

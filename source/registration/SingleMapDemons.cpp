@@ -225,7 +225,7 @@ double updateField(const SingleMapDemonsSettings& settings, GridArrays& a, FST& 
     for (std::size_t i = 0; i < sn; ++i)
       if (!std::isfinite(W[i].norm())) M = W[i].norm();
     // A non-finite force would turn every coefficient into NaN.
-    if (!std::isfinite(M)) refuseInput(stderr, "spherical demons: the update is not finite\n");
+    if (!std::isfinite(M)) refuseInput("spherical demons: the update is not finite\n");
     double step = stepsize;
     if (stepsize * M > settings.maxDp) step = stepsize * settings.maxDp / M;
     return vshRegulariser(fieldTransform, &forceTransform, step, bw);

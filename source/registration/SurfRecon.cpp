@@ -220,8 +220,7 @@ void SurfRecon::initialize(Solid* surface) {
       const Point a = qv->point - p;
       const Point b = p - ov->point;
       const Point c = qv->point - ov->point;
-      if (a * a < 1e-10 || b * b < 1e-10 || c * c < 1e-10)
-        refuseInput(stderr, "zero edge length\n");
+      if (a * a < 1e-10 || b * b < 1e-10 || c * c < 1e-10) refuseInput("zero edge length\n");
       HalfEdge* e = surface->idHalfedge(v->id, qv->id);
       if (!e)
         throw std::out_of_range("SurfRecon: the surface has no edge " + std::to_string(v->id) +
@@ -229,7 +228,7 @@ void SurfRecon::initialize(Solid* surface) {
       auto* length = new CurvatureMatrixHalfEdgeTrait;
       attachTrait(e->trait(), length);
       length->cot = metricLength(g, localCoords(a, e1, e2));
-      if (length->cot <= 0.0) refuseInput(stderr, "metric tensor not Positive Definite\n");
+      if (length->cot <= 0.0) refuseInput("metric tensor not Positive Definite\n");
 
       const Point g_o = metrics[ov->id2 - 1];
       Point o1, o2;
@@ -713,11 +712,10 @@ int SurfRecon::fullDescent(Solid* surface, int first, int maxIterations, double 
 
 void SurfRecon::Process(Solid* surface) {
   if (surface->numVertices() != sphere->numVertices() || surface->numFaces() != sphere->numFaces())
-    Tessary::refuseInput(stderr,
-                         "init & spherical param have different number of verts/faces: %d "
-                         "vertices and %d faces, the parameterisation %d and %d\n",
-                         surface->numVertices(), surface->numFaces(), sphere->numVertices(),
-                         sphere->numFaces());
+    Tessary::refuseInput(
+        "init & spherical param have different number of verts/faces: %d "
+        "vertices and %d faces, the parameterisation %d and %d\n",
+        surface->numVertices(), surface->numFaces(), sphere->numVertices(), sphere->numFaces());
   surface->reset_id2s();
   sphere->reset_id2s();
   surface->UpdateNormals();

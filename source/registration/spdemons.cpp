@@ -244,7 +244,7 @@ double spdemons::exp_update(FST& total_fst, FST& update_fst) {
   }
   int squarings = 0;
   if (diffeo) {
-    if (!finite) refuseInput(stderr, "spherical demons: the update is not finite\n");
+    if (!finite) refuseInput("spherical demons: the update is not finite\n");
     squarings = 5;
     if (M > 0.0) {
       const int n = static_cast<int>(std::floor(std::log(2.0 * M / (M_PI / bw)) / std::log(2.0)));

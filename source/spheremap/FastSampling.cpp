@@ -156,10 +156,10 @@ void appendItem(std::string& s, const std::string& item) {
 }
 
 [[noreturn]] void mismatch(const char* what, int id) {
-  refuseInput(stderr,
-              "input original mesh does not match input spherical mesh\nbad %s id %i does not "
-              "exist in original mesh\n",
-              what, id);
+  refuseInput(
+      "input original mesh does not match input spherical mesh\nbad %s id %i does not "
+      "exist in original mesh\n",
+      what, id);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ std::string unlocatedRefusal(const std::string& path, int count) {
 void locateGridOrRefuse(int bw, Solid& regular, Solid& sphere, const std::string& path) {
   BrumeRoutines::find_spherical_uv(bw, &regular, &sphere, false);
   const int count = unlocatedCount(regular);
-  if (count > 0) Tessary::refuseInput(stderr, "%s", unlocatedRefusal(path, count).c_str());
+  if (count > 0) Tessary::refuseInput("%s", unlocatedRefusal(path, count).c_str());
 }
 
 void locateGridIn(int bw, Solid& regular, Solid& sphere) {

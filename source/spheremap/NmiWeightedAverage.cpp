@@ -45,8 +45,7 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
     std::puts("sphere used");
     if (!sphere.read(settings.spherePath)) endRun(1);
     const SphereMapCheck check = readAsUnitSphereMap(sphere, SphereMapUse::kFaces);
-    if (!check.accepted())
-      Tessary::refuseInput(stderr, "%s", check.refusal(settings.spherePath).c_str());
+    if (!check.accepted()) Tessary::refuseInput("%s", check.refusal(settings.spherePath).c_str());
     grid.generate_regular_sphere(kWeightSphereBandwidth, 0, 0);
     locateGridOrRefuse(kWeightSphereBandwidth, grid, sphere, settings.spherePath);
   } else {
@@ -57,8 +56,8 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
   if (!result.read(settings.resultPath)) endRun(1);
   const int nV = result.numVertices();
   if (sphereWord && sphere.numVertices() != nV)
-    Tessary::refuseInput(stderr, "%s has %d vertices, not %d\n", settings.spherePath,
-                         sphere.numVertices(), nV);
+    Tessary::refuseInput("%s has %d vertices, not %d\n", settings.spherePath, sphere.numVertices(),
+                         nV);
   const std::size_t count = static_cast<std::size_t>(nV);
   std::vector<std::vector<float>> w(static_cast<std::size_t>(n), std::vector<float>(count, 0.0f));
   std::vector<double> totals(count, 0.0);
@@ -79,8 +78,7 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
     floatArray3D templ = readImage(templatePath, imageGrid);
     for (int a = 0; a < 3; ++a)
       if (target.extent[a] != templ.extent[a])
-        Tessary::refuseInput(stderr,
-                             "%s and %s differ in size: %ld x %ld x %ld and %ld x %ld x %ld\n",
+        Tessary::refuseInput("%s and %s differ in size: %ld x %ld x %ld and %ld x %ld x %ld\n",
                              targetPath, templatePath, target.extent[0], target.extent[1],
                              target.extent[2], templ.extent[0], templ.extent[1], templ.extent[2]);
     std::printf("original mesh: %s\ndeformed mesh: %s\n", originalPath, deformed(s));

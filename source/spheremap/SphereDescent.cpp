@@ -45,8 +45,7 @@ void sphereDescent(Solid& mesh, const SphereDescentSettings& settings) {
     if (!init.read(settings.initPath, false, 0, 0)) endRun(1);
     // Only its positions are taken, onto the mesh's own faces.
     const SphereMapCheck check = readAsUnitSphereMap(init, SphereMapUse::kDirections);
-    if (!check.accepted())
-      Tessary::refuseInput(stderr, "%s", check.refusal(settings.initPath).c_str());
+    if (!check.accepted()) Tessary::refuseInput("%s", check.refusal(settings.initPath).c_str());
     for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
       it.value()->point =
           partnerVertex(init, *it.value(), settings.inputPath, settings.initPath)->point;

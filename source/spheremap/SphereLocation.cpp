@@ -67,8 +67,7 @@ void BrumeRoutines::find_spherical_uv2(int bw, Solid* regular, Solid* sphere, bo
 void BrumeRoutines::find_spherical_uv_point(Solid* regular, Vertex* v, int bw,
                                             FastSampling* sampler) {
   vertexPlaneTrait* t = findTrait<vertexPlaneTrait>(v);
-  if (!t)
-    refuseInput(stderr, "in find_spherical_uv_point: vertexPlaneTrait undefined, id %i\n", v->id);
+  if (!t) refuseInput("in find_spherical_uv_point: vertexPlaneTrait undefined, id %i\n", v->id);
   Point p = v->point;
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
 
@@ -130,11 +129,11 @@ void BrumeRoutines::find_spherical_uv_point(Solid* regular, Vertex* v, int bw,
     corner[2] = pole - 1;
     cornerCount = 3;
     HalfEdge* h = sampler->sphereHalfedge(corner[0] + 1, corner[1] + 1);
-    if (!h) refuseInput(stderr, "error in find_spherical_uv_point: poles not defined\n");
+    if (!h) refuseInput("error in find_spherical_uv_point: poles not defined\n");
     if (h->next()->target()->id != pole) {
       h = h->twin();
       if (!h || h->next()->target()->id != pole)
-        refuseInput(stderr, "error in find_spherical_uv_point: bad pole configuration\n");
+        refuseInput("error in find_spherical_uv_point: bad pole configuration\n");
     }
     if (rayHolds(h->face())) recordIn(h->face());
   }

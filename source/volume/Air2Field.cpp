@@ -79,7 +79,7 @@ void sharedFields(unsigned char* record) {
 
 std::FILE* createRecordFile(const char* path) {
   std::FILE* file = openOutput(path, "wb");
-  if (file == nullptr) Tessary::refuseInput(stderr, "ERROR: Can't open file %s\n", path);
+  if (file == nullptr) Tessary::refuseInput("ERROR: Can't open file %s\n", path);
   return file;
 }
 
@@ -96,15 +96,14 @@ void writeRecord(std::FILE* file, const char* path, const std::array<unsigned ch
 void refuseUnusableRecord(const unsigned char* record, const char* path) {
   for (int i = 0; i < 16; ++i)
     if (!std::isfinite(get<double>(record, kMatrix + 8 * i)))
-      Tessary::refuseInput(stderr, "air file %s: its matrix holds a number that is not finite\n",
-                           path);
+      Tessary::refuseInput("air file %s: its matrix holds a number that is not finite\n", path);
   for (int block : {kStandard, kReslice}) {
     float size[3];
     for (int k = 0; k < 3; ++k)
       size[k] = static_cast<float>(get<double>(record, block + kSizes + 8 * k));
     for (float v : size)
       if (!(v > 0.0f) || !std::isfinite(v))
-        Tessary::refuseInput(stderr, "air file %s: the %s image has voxel sizes %g %g %g\n", path,
+        Tessary::refuseInput("air file %s: the %s image has voxel sizes %g %g %g\n", path,
                              block == kStandard ? "standard" : "reslice", size[0], size[1],
                              size[2]);
   }
@@ -120,21 +119,21 @@ void Air2Field::readAir(const char* path) {
     const int why = errno;
     // A file the input check refused has been named with its reason already.
     if (inputFileProblem(path) != nullptr) endRun(1);
-    Tessary::refuseInput(stderr, "%s\n", openCause(path, why).c_str());
+    Tessary::refuseInput("%s\n", openCause(path, why).c_str());
   }
   if (fileIsEmpty(file)) {
     std::fclose(file);
-    Tessary::refuseInput(stderr, "%s\n", fileIs(path, "empty").c_str());
+    Tessary::refuseInput("%s\n", fileIs(path, "empty").c_str());
   }
   std::printf("air opened\n");
   const std::size_t got = std::fread(record.data(), 1, kRecordSize, file);
   std::fclose(file);
   if (got != static_cast<std::size_t>(kRecordSize))
-    Tessary::refuseInput(stderr, "air file %s is shorter than %d bytes\n", path, kRecordSize);
+    Tessary::refuseInput("air file %s is shorter than %d bytes\n", path, kRecordSize);
   // A record's counts and numbers always hold bytes that are not text; a
   // mesh or matrix text given in its place would read as a nonsense grid.
   if (std::all_of(record.begin(), record.end(), isTextByte))
-    Tessary::refuseInput(stderr, "%s\n",
+    Tessary::refuseInput("%s\n",
                          fileIs(path, "not an AIR record (its first 720 bytes are text)").c_str());
   std::printf("air read\n");
   refuseUnusableRecord(record.data(), path);

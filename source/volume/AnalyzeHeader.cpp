@@ -190,21 +190,20 @@ void refuseCompressedData(std::FILE* file, const std::string& path) {
   if (at < 0 || std::fseek(file, 0, SEEK_SET) != 0) return;
   const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
   if (const char* how = compressionOfStream(bytes, got))
-    Tessary::refuseInput(stderr, "%s\n", compressedText(path, how).c_str());
+    Tessary::refuseInput("%s\n", compressedText(path, how).c_str());
   std::clearerr(file);
   std::fseek(file, at, SEEK_SET);
 }
 
 bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
-  if (fileIsEmpty(file)) Tessary::refuseInput(stderr, "%s\n", fileIs(path, "empty").c_str());
+  if (fileIsEmpty(file)) Tessary::refuseInput("%s\n", fileIs(path, "empty").c_str());
   unsigned char bytes[kAnalyzeHeaderSize];
   const std::size_t got = std::fread(bytes, 1, kAnalyzeHeaderSize, file);
   // A compressed file is named as such whatever its length.
   if (const char* how = compressionOfBytes(bytes, got))
-    Tessary::refuseInput(stderr, "%s\n", compressedText(path, how).c_str());
+    Tessary::refuseInput("%s\n", compressedText(path, how).c_str());
   if (got != static_cast<std::size_t>(kAnalyzeHeaderSize))
-    Tessary::refuseInput(stderr, "header file %s is shorter than %d bytes\n", path,
-                         kAnalyzeHeaderSize);
+    Tessary::refuseInput("header file %s is shorter than %d bytes\n", path, kAnalyzeHeaderSize);
   // The record's own size, in either byte order, says what the bytes are
   // before any other field is believed. NIfTI-2 keeps its sizes as 64-bit
   // numbers at other places.
@@ -214,32 +213,28 @@ bool readHeaderRecord(std::FILE* file, const char* path, dsr& h) {
   reverseBytes(swappedSize);
   if (size == 540 || swappedSize == 540)
     Tessary::refuseInput(
-        stderr, "%s\n", fileCause(path, "a NIfTI-2 header (540 bytes), which is not read").c_str());
+        "%s\n", fileCause(path, "a NIfTI-2 header (540 bytes), which is not read").c_str());
   if (size != kAnalyzeHeaderSize && swappedSize != kAnalyzeHeaderSize)
-    Tessary::refuseInput(stderr, "%s\n",
-                         fileCause(path, "sizeof_hdr is " + std::to_string(size) +
-                                             ", not 348: not an Analyze or NIfTI-1 header")
-                             .c_str());
+    Tessary::refuseInput("%s\n", fileCause(path, "sizeof_hdr is " + std::to_string(size) +
+                                                     ", not 348: not an Analyze or NIfTI-1 header")
+                                     .c_str());
   h = decodeHeader(bytes);
   // The size tells the byte order as dim[0] does in a sound header; where
   // the two differ dim[0] is no count of dimensions and is refused below.
   const bool swapped = size != kAnalyzeHeaderSize;
   if (swapped) swap_hdr(&h);
   if (h.dime.dim[0] < 0 || h.dime.dim[0] > 7)
-    Tessary::refuseInput(stderr, "%s\n",
-                         fileCause(path, "dim[0] is " + std::to_string(h.dime.dim[0]) +
-                                             ", not a count of dimensions (0 to 7)")
-                             .c_str());
+    Tessary::refuseInput("%s\n", fileCause(path, "dim[0] is " + std::to_string(h.dime.dim[0]) +
+                                                     ", not a count of dimensions (0 to 7)")
+                                     .c_str());
   const std::int16_t* dim = h.dime.dim;
   if (dim[1] < 1 || dim[2] < 1 || dim[3] < 1)
-    Tessary::refuseInput(stderr,
-                         "header file %s: image dimensions %d %d %d must each be at least 1\n",
+    Tessary::refuseInput("header file %s: image dimensions %d %d %d must each be at least 1\n",
                          path, dim[1], dim[2], dim[3]);
   const float* pixdim = h.dime.pixdim;
   for (int a = 1; a <= 3; ++a)
     if (!std::isfinite(pixdim[a]) || pixdim[a] == 0.0f)
-      Tessary::refuseInput(stderr,
-                           "header file %s: voxel sizes %g %g %g must be finite and non-zero\n",
+      Tessary::refuseInput("header file %s: voxel sizes %g %g %g must be finite and non-zero\n",
                            path, pixdim[1], pixdim[2], pixdim[3]);
   return swapped;
 }
@@ -251,10 +246,9 @@ void refuseCompressedInPlaceOf(const std::string& path) {
     const std::string packed = path + k.extension;
     if (::stat(packed.c_str(), &info) == 0)
       Tessary::refuseInput(
-          stderr, "%s\n",
-          fileCause(path, "not there, but " + printableText(packed) + " is, compressed (" + k.name +
-                              "): decompress it first")
-              .c_str());
+          "%s\n", fileCause(path, "not there, but " + printableText(packed) + " is, compressed (" +
+                                      k.name + "): decompress it first")
+                      .c_str());
   }
 }
 
@@ -270,11 +264,6 @@ namespace {
 std::string lowerCase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The name's last four characters, in lower case.
@@ -313,12 +302,12 @@ std::string partnerOf(const std::string& name, const std::string& partner) {
 
 ImageFiles imageFilesOf(const std::string& given) {
   if (const char* how = compressionOfName(given))
-    Tessary::refuseInput(stderr, "%s\n", compressedText(given, how).c_str());
+    Tessary::refuseInput("%s\n", compressedText(given, how).c_str());
   const std::string e = extensionOf(given);
   if (e == ".nii") return {given, given};
   if (e != ".img" && e != ".hdr")
     Tessary::refuseInput(
-        stderr, "%s\n",
+        "%s\n",
         fileIs(given, "not an Analyze image (an image is given as its .img or .hdr)").c_str());
   const bool isHeader = e == ".hdr";
   return {isHeader ? given : partnerOf(given, "hdr"), isHeader ? partnerOf(given, "img") : given};
@@ -373,7 +362,7 @@ std::string imageOutputProblem(const std::string& given, ImageFiles* files) {
 ImageFiles imageOutputFilesOf(const std::string& given) {
   ImageFiles files;
   const std::string why = imageOutputProblem(given, &files);
-  if (!why.empty()) refuseInput(stderr, "%s\n", fileCause("cannot write " + given, why).c_str());
+  if (!why.empty()) refuseInput("%s\n", fileCause("cannot write " + given, why).c_str());
   return files;
 }
 
@@ -433,14 +422,13 @@ void recordGridStart(dsr& h, const Grid3D& grid, long xPad, long yPad, long zPad
     origin[a] = fits ? static_cast<std::int16_t>(o) : 0;
   }
   if (!fits)
-    refuseInput(stderr,
-                "cannot write %s: its first voxel at %g %g %g is not a whole number of voxels from "
-                "the origin within the header's range\n",
-                path.c_str(), starts[0], starts[1], starts[2]);
+    refuseInput(
+        "cannot write %s: its first voxel at %g %g %g is not a whole number of voxels from "
+        "the origin within the header's range\n",
+        path.c_str(), starts[0], starts[1], starts[2]);
   if (origin[0] == 1 && origin[1] == 1 && origin[2] == 1) return;
   if (origin[0] == 0 && origin[1] == 0 && origin[2] == 0)
     refuseInput(
-        stderr,
         "cannot write %s: a first voxel one voxel from the origin along every axis cannot be "
         "recorded in its header\n",
         path.c_str());

@@ -26,7 +26,7 @@ std::FILE* openImageForReading(const std::string& path) {
   // A device, pipe or folder is refused (status 1) apart from a missing file.
   if (!checkInputFile(path.c_str())) endRun(1);
   std::FILE* file = openInputFile(path.c_str());
-  if (file == nullptr) refuseInput(stderr, "Error reading %s!!!\n", openCause(path, errno).c_str());
+  if (file == nullptr) refuseInput("Error reading %s!!!\n", openCause(path, errno).c_str());
   return file;
 }
 
@@ -67,7 +67,7 @@ void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const 
   std::FILE* file = openImageForReading(path);
   refuseCompressedData(file, path);
   if (plan.lead > 0 && std::fseek(file, static_cast<long>(plan.lead), SEEK_SET) != 0)
-    Tessary::refuseInput(stderr, "image file %s is shorter than its lead\n", path.c_str());
+    Tessary::refuseInput("image file %s is shorter than its lead\n", path.c_str());
   if (label != nullptr) typeLine(label, static_cast<int>(sizeof(T)), ending);
   const transfer::Box box = transfer::wholeVolume(volume);
   const std::size_t plane = static_cast<std::size_t>(box.size(0)) * box.size(1);
@@ -102,7 +102,7 @@ void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const 
   }
   std::fclose(file);
   if (got != box.count())
-    Tessary::refuseInput(stderr, "image file %s holds %zu of the %zu voxels its volume needs\n",
+    Tessary::refuseInput("image file %s holds %zu of the %zu voxels its volume needs\n",
                          path.c_str(), got, box.count());
 }
 
@@ -182,14 +182,13 @@ void FileIO_3D::read_bin_header_info(std::string path, floatArray3D& volume) {
   std::FILE* file = openImageForReading(path);
   std::int32_t lead[6];
   if (std::fread(lead, sizeof(std::int32_t), 6, file) != 6)
-    Tessary::refuseInput(stderr, "image file %s is shorter than its lead\n", path.c_str());
+    Tessary::refuseInput("image file %s is shorter than its lead\n", path.c_str());
   std::fclose(file);
   std::printf("x0 = %" PRId32 " y0 = %" PRId32 " z0 = %" PRId32 "\n", lead[0], lead[1], lead[2]);
   std::printf("xf = %" PRId32 " yf = %" PRId32 " zf = %" PRId32 "\n", lead[3], lead[4], lead[5]);
   if (lead[3] != volume.upper[0] + 1 || lead[4] != volume.upper[1] + 1 ||
       lead[5] != volume.upper[2] + 1)
-    Tessary::refuseInput(stderr,
-                         "Grid Dimensions mismatch!!! %s holds a grid of %" PRId32 " x %" PRId32
+    Tessary::refuseInput("Grid Dimensions mismatch!!! %s holds a grid of %" PRId32 " x %" PRId32
                          " x %" PRId32 ", the volume is %ld x %ld x %ld\n",
                          path.c_str(), lead[3], lead[4], lead[5], volume.upper[0] + 1,
                          volume.upper[1] + 1, volume.upper[2] + 1);
@@ -342,10 +341,9 @@ std::string formatNumber(double v) {
 long long dataOffset(const dsr& h, const std::string& headerFile) {
   const float offset = h.dime.vox_offset;
   if (!std::isfinite(offset) || offset < 0.0f || offset > 1e15f)
-    Tessary::refuseInput(stderr, "%s\n",
-                         fileCause(headerFile, "vox_offset " + formatNumber(offset) +
-                                                   " is not a byte of the image file")
-                             .c_str());
+    Tessary::refuseInput("%s\n", fileCause(headerFile, "vox_offset " + formatNumber(offset) +
+                                                           " is not a byte of the image file")
+                                     .c_str());
   return static_cast<long long>(offset);
 }
 
@@ -362,7 +360,7 @@ ReadPlan scalingOf(const dsr& h, const std::string& headerFile) {
   if (!std::isfinite(slope) || slope == 0.0) return plan;
   if (!std::isfinite(inter))
     Tessary::refuseInput(
-        stderr, "%s\n",
+        "%s\n",
         fileCause(headerFile, std::string(nifti ? "scl_slope " : "funused1 (scale) ") +
                                   formatNumber(slope) +
                                   (nifti ? " with scl_inter " : " with funused2 (intercept) ") +
@@ -394,8 +392,7 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
     std::printf("img: %s\n", imageFile);
     std::printf("hdr: %s\n", headerFile.c_str());
     std::fflush(stdout);
-    Tessary::tellInputProblem(stderr, "source header file: %s\n",
-                              openCause(headerFile, err).c_str());
+    Tessary::tellInputProblem("source header file: %s\n", openCause(headerFile, err).c_str());
     endRun(1);
   }
   dsr h;
@@ -410,27 +407,24 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   for (int a = 4; a <= h.dime.dim[0]; ++a)
     if (h.dime.dim[a] > 1)
       Tessary::refuseInput(
-          stderr, "%s\n",
-          fileCause(headerFile, "a " + std::to_string(h.dime.dim[0]) + "-D image (" + sizesText(h) +
-                                    "), where a 3-D image is read")
-              .c_str());
+          "%s\n", fileCause(headerFile, "a " + std::to_string(h.dime.dim[0]) + "-D image (" +
+                                            sizesText(h) + "), where a 3-D image is read")
+                      .c_str());
   const int bits = bitsOfCode(h.dime.datatype);
   if (bits != 0 && h.dime.bitpix != 0 && h.dime.bitpix != bits)
     Tessary::refuseInput(
-        stderr, "%s\n",
-        fileCause(headerFile, "datatype " + std::to_string(h.dime.datatype) + " needs bitpix " +
-                                  std::to_string(bits) + ", the header says " +
-                                  std::to_string(h.dime.bitpix))
-            .c_str());
+        "%s\n", fileCause(headerFile, "datatype " + std::to_string(h.dime.datatype) +
+                                          " needs bitpix " + std::to_string(bits) +
+                                          ", the header says " + std::to_string(h.dime.bitpix))
+                    .c_str());
   const VoxelType type = voxelType(h);
   if (type == VoxelType::NotRead || type == VoxelType::Unsupported) {
     const char* what = typeNotRead(h.dime.datatype);
     Tessary::refuseInput(
-        stderr, "%s\n",
-        fileCause(imageFile, "datatype " + std::to_string(h.dime.datatype) + " (" +
-                                 (what != nullptr ? what : "not a type of the format") +
-                                 ") is not read")
-            .c_str());
+        "%s\n", fileCause(imageFile, "datatype " + std::to_string(h.dime.datatype) + " (" +
+                                         (what != nullptr ? what : "not a type of the format") +
+                                         ") is not read")
+                    .c_str());
   }
   ReadPlan plan = scalingOf(h, headerFile);
   plan.lead = dataOffset(h, headerFile);
@@ -438,10 +432,9 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   const long long needed = plan.lead + voxels * bytesPerVoxel(type);
   refuseCompressedInPlaceOf(imageFile);
   const long long size = imageFileSize(imageFile);
-  if (size == 0) Tessary::refuseInput(stderr, "%s\n", fileIs(imageFile, "empty").c_str());
+  if (size == 0) Tessary::refuseInput("%s\n", fileIs(imageFile, "empty").c_str());
   if (size >= 0 && size < needed)
-    Tessary::refuseInput(stderr,
-                         "image file %s holds %lld bytes, fewer than the %lld its header needs\n",
+    Tessary::refuseInput("image file %s holds %lld bytes, fewer than the %lld its header needs\n",
                          imageFile, size, needed);
   if (stored != nullptr) {
     stored->integer = type != VoxelType::Float && type != VoxelType::Double;

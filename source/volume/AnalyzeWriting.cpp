@@ -30,8 +30,7 @@ using transfer::Box;
 
 std::FILE* openImageForWriting(const std::string& path) {
   std::FILE* file = openOutput(path, "wb");
-  if (file == nullptr)
-    refuseInput(stderr, "Error opening  %s!!!\n", openCause(path, errno).c_str());
+  if (file == nullptr) refuseInput("Error opening  %s!!!\n", openCause(path, errno).c_str());
   return file;
 }
 
@@ -90,7 +89,7 @@ void writeVoxels(std::FILE* file, const std::string& path, const floatArray3D& v
 
 std::FILE* createHeader(const std::string& path) {
   std::FILE* file = openOutput(path, "wb");
-  if (file == nullptr) refuseInput(stderr, "unable to create: %s\n", path.c_str());
+  if (file == nullptr) refuseInput("unable to create: %s\n", path.c_str());
   return file;
 }
 
@@ -100,7 +99,7 @@ void writeHeader(std::FILE* file, const std::string& path, const dsr& h) {
   encodeHeader(h, bytes);
   const bool written = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
   if (!written) abandonOutput(file);
-  if (!written || !closeOutput(file)) refuseInput(stderr, "unable to create: %s\n", path.c_str());
+  if (!written || !closeOutput(file)) refuseInput("unable to create: %s\n", path.c_str());
 }
 
 void writeHeaderFile(const std::string& path, const dsr& h) {
@@ -288,8 +287,8 @@ void FileIO_3D::write_bin_ssi(floatArray3D& vol, const std::string& imageFile,
                               bool nearest) {
   const float s = smallestStep(*grid);
   if (!(s > 0.0f) || !std::isfinite(s))
-    refuseInput(stderr, "cannot write %s: the smallest voxel size %g is not positive\n",
-                imageFile.c_str(), s);
+    refuseInput("cannot write %s: the smallest voxel size %g is not positive\n", imageFile.c_str(),
+                s);
   std::FILE* file = openImageForWriting(imageFile);
   const Box box = gridBox(*grid);
   GYRANT_CHECK(covers(vol, box));
@@ -567,9 +566,9 @@ void FileIO_3D::make_header_double(const floatArray3D& vol, const std::string& h
 }
 
 void FileIO_3D::writeImageSeg3D(const floatArray3D&, long) {
-  refuseInput(stderr,
-              "Use  write_ascii( A, str ) or write_ascii( A, str, number ) with str = \"u_seg\" "
-              "\nExiting...\n");
+  refuseInput(
+      "Use  write_ascii( A, str ) or write_ascii( A, str, number ) with str = \"u_seg\" "
+      "\nExiting...\n");
 }
 
 }  // namespace Tessary

@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t kStreamBuffer = 65536;
 
 [[noreturn]] void readFailure(const std::string& path) {
-  refuseInput(stderr, "Error reading %s!!!\n", openCause(path, errno).c_str());
+  refuseInput("Error reading %s!!!\n", openCause(path, errno).c_str());
 }
 
 // A text input stream with the 64 KiB buffer the volume files use.
@@ -45,11 +45,11 @@ class TextInput {
   T next() {
     std::string word;
     if (!(in_ >> word))
-      Tessary::refuseInput(stderr, "text volume file %s holds fewer numbers than expected\n",
+      Tessary::refuseInput("text volume file %s holds fewer numbers than expected\n",
                            path_.c_str());
     T value{};
     if (!parse(word, value))
-      Tessary::refuseInput(stderr, "text volume file %s: '%s' is not a number\n", path_.c_str(),
+      Tessary::refuseInput("text volume file %s: '%s' is not a number\n", path_.c_str(),
                            fieldText(word).c_str());
     return value;
   }
@@ -113,7 +113,7 @@ void writeArray(const DoubleArray1D& array, const std::string& path) {
 void checkSizes(const floatArray3D& volume, long s0, long s1, long s2, const std::string& path) {
   if (s0 < 0 || s1 < 0 || s2 < 0 || s0 > volume.extent[0] || s1 > volume.extent[1] ||
       s2 > volume.extent[2])
-    Tessary::refuseInput(stderr, "text volume file %s has sizes %ld %ld %ld beyond the volume's\n",
+    Tessary::refuseInput("text volume file %s has sizes %ld %ld %ld beyond the volume's\n",
                          path.c_str(), s0, s1, s2);
 }
 
@@ -129,7 +129,7 @@ void readValues(TextInput& in, floatArray3D& volume, long s0, long s1, long s2) 
 void FileIO_3D::writeDAT3D(const floatArray3D& volume, std::string path) {
   std::printf("The preferred and faster way of writing is to use write_ascii() routines.\n\n");
   OutputStream out(path);
-  if (!out) refuseInput(stderr, "Error opening  %s!!!\n", openCause(path, errno).c_str());
+  if (!out) refuseInput("Error opening  %s!!!\n", openCause(path, errno).c_str());
   out << volume.extent[0] << ' ' << volume.extent[1] << ' ' << volume.extent[2] << '\n';
   for (long k = volume.lower[2]; k <= volume.upper[2]; ++k)
     for (long j = volume.lower[1]; j <= volume.upper[1]; ++j) {

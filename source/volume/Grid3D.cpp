@@ -26,7 +26,7 @@ void Grid3D::hdr2grid(const char* headerFile) {
     const int err = errno;
     refuseCompressedInPlaceOf(headerFile);
     std::fflush(stdout);
-    Tessary::tellInputProblem(stderr, "header file: %s\n", openCause(headerFile, err).c_str());
+    Tessary::tellInputProblem("header file: %s\n", openCause(headerFile, err).c_str());
     endRun(1);
   }
   dsr h;

@@ -25,7 +25,7 @@ namespace {
 
 std::FILE* createTextFile(const char* path) {
   std::FILE* file = openOutput(path, "w");
-  if (file == nullptr) Tessary::refuseInput(stderr, "ERROR: Can't open file %s\n", path);
+  if (file == nullptr) Tessary::refuseInput("ERROR: Can't open file %s\n", path);
   return file;
 }
 
@@ -36,15 +36,14 @@ void closeTextFile(std::FILE* file, const char* path) {
 // The next white-space separated number of the stream, or the run ends.
 double nextNumber(std::istream& in, const char* path) {
   std::string word;
-  if (!(in >> word))
-    Tessary::refuseInput(stderr, "transform file %s holds too few numbers\n", path);
+  if (!(in >> word)) Tessary::refuseInput("transform file %s holds too few numbers\n", path);
   char* end = nullptr;
   const double value = std::strtod(word.c_str(), &end);
   if (end == word.c_str() || *end != '\0')
-    Tessary::refuseInput(stderr, "transform file %s: \"%s\" is not a number\n", path,
+    Tessary::refuseInput("transform file %s: \"%s\" is not a number\n", path,
                          clippedText(word).c_str());
   if (!std::isfinite(value))
-    Tessary::refuseInput(stderr, "transform file %s: \"%s\" is not a finite number\n", path,
+    Tessary::refuseInput("transform file %s: \"%s\" is not a finite number\n", path,
                          clippedText(word).c_str());
   return value;
 }
@@ -53,13 +52,13 @@ double nextNumber(std::istream& in, const char* path) {
 // run; a file the input check refused was named with its reason already.
 [[noreturn]] void cannotOpen(const char* path, int why) {
   if (inputFileProblem(path) != nullptr) endRun(1);
-  Tessary::refuseInput(stderr, "ERROR: Can't open file %s\n", openCause(path, why).c_str());
+  Tessary::refuseInput("ERROR: Can't open file %s\n", openCause(path, why).c_str());
 }
 
 // "<path> is empty" and the end of the run: a 0-byte file, the usual product
 // of a failed earlier step, holds no transform.
 [[noreturn]] void emptyFile(const char* path) {
-  Tessary::refuseInput(stderr, "%s\n", fileIs(path, "empty").c_str());
+  Tessary::refuseInput("%s\n", fileIs(path, "empty").c_str());
 }
 
 bool beginsWith(const std::string& line, const char* word) {
@@ -86,14 +85,14 @@ Matrix4x4 readMatrixFile(const char* path, int bufferLine) {
       if (got == FieldReader::Read) continue;
       std::fclose(file);
       if (got == FieldReader::NotNumber)
-        Tessary::refuseInput(stderr, "matrix file %s:%ld: '%s' is not a number\n", path,
-                             fields.line(), fieldText(fields.field()).c_str());
-      Tessary::refuseInput(stderr, "matrix file %s holds fewer than 16 numbers\n", path);
+        Tessary::refuseInput("matrix file %s:%ld: '%s' is not a number\n", path, fields.line(),
+                             fieldText(fields.field()).c_str());
+      Tessary::refuseInput("matrix file %s holds fewer than 16 numbers\n", path);
     }
     if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) ||
         !std::isfinite(v[3])) {
       std::fclose(file);
-      Tessary::refuseInput(stderr, "matrix file %s holds a number that is not finite\n", path);
+      Tessary::refuseInput("matrix file %s holds a number that is not finite\n", path);
     }
     row = Vector4(v[0], v[1], v[2], v[3]);
     row.output();
@@ -114,7 +113,7 @@ void writeMatrixFile(const char* path, const Matrix4x4& M) {
 Matrix4x4 invertTransform(const Matrix4x4& M, const char* source) {
   Matrix4x4 inverse;
   if (!Matrix4x4::invert(M, inverse))
-    Tessary::refuseInput(stderr, "the transform of %s is singular\n", source);
+    Tessary::refuseInput("the transform of %s is singular\n", source);
   return inverse;
 }
 
@@ -136,7 +135,7 @@ LandmarkWarp readLandmarkWarp(const char* path) {
   std::string line;
   for (int i = 0; i < 4; ++i)
     if (!readTextLine(in, line))
-      Tessary::refuseInput(stderr, "landmark-warp file %s ends before its type line\n", path);
+      Tessary::refuseInput("landmark-warp file %s ends before its type line\n", path);
   LandmarkWarp warp;
   if (beginsWith(line, "EuclideanTransform")) {
     warp.similarity = false;
@@ -144,13 +143,12 @@ LandmarkWarp readLandmarkWarp(const char* path) {
     warp.similarity = true;
   } else {
     Tessary::refuseInput(
-        stderr, "%s\n",
-        fileCause(path, "only Rigid or Gen Procrustes transforms are supported").c_str());
+        "%s\n", fileCause(path, "only Rigid or Gen Procrustes transforms are supported").c_str());
   }
   if (warp.similarity) {
     warp.scale = nextNumber(in, path);
     if (warp.scale == 0.0 || !std::isfinite(warp.scale))
-      Tessary::refuseInput(stderr, "landmark-warp file %s has scale %g\n", path, warp.scale);
+      Tessary::refuseInput("landmark-warp file %s has scale %g\n", path, warp.scale);
   }
   for (double& v : warp.t) v = nextNumber(in, path);
   for (double& v : warp.R) v = nextNumber(in, path);
@@ -184,7 +182,7 @@ double landmarkMeanScale(const std::vector<std::string>& paths) {
     const double scale = transformScale(readLandmarkWarp(paths[i].c_str()).matrix());
     std::printf("scale %i = %lf\n", static_cast<int>(i), scale);
     if (!(scale > 0.0) || !std::isfinite(scale))
-      Tessary::refuseInput(stderr, "the scale of %s is not positive\n", paths[i].c_str());
+      Tessary::refuseInput("the scale of %s is not positive\n", paths[i].c_str());
     logSum += std::log(scale);
   }
   return paths.empty() ? 1.0 : std::exp(logSum / static_cast<double>(paths.size()));

@@ -17,7 +17,7 @@ float INIT_img3D::interpolate_point(const float* point, const floatArray3D& volu
   if (!sampleCorners(x, grid->xMin, grid->dx, grid->m, i0, i1) ||
       !sampleCorners(y, grid->yMin, grid->dy, grid->n, j0, j1) ||
       !sampleCorners(z, grid->zMin, grid->dz, grid->p, k0, k1)) {
-    if (exitOutside) refuseInput(stderr, "outside range\n");
+    if (exitOutside) refuseInput("outside range\n");
     return kOutsideValue;
   }
   const double dx = grid->dx, dy = grid->dy, dz = grid->dz;

@@ -168,7 +168,7 @@ floatArray3D Keep_largest_component_mask(floatArray3D& volume, float value, Grid
   const long m = grid.m, n = grid.n, p = grid.p;
   floatArray3D out = gridVolume(grid);
   std::printf("about to do voxels\n");
-  if (m <= 0 || n <= 0 || p <= 0) refuseInput(stderr, "Exception, grid iterator\n");
+  if (m <= 0 || n <= 0 || p <= 0) refuseInput("Exception, grid iterator\n");
   GYRANT_CHECK(covers(volume, grid));
 
   // Selected voxels in scan order (i fastest), and each voxel's list position.
@@ -186,7 +186,7 @@ floatArray3D Keep_largest_component_mask(floatArray3D& volume, float value, Grid
           selected.push_back(static_cast<long>(voxelIndex(i, j, k)));
         }
   std::printf("voxels set, total = %i\n", static_cast<int>(selected.size()));
-  if (!selected.empty() && total == 1) refuseInput(stderr, "Exception, grid iterator\n");
+  if (!selected.empty() && total == 1) refuseInput("Exception, grid iterator\n");
 
   std::vector<int> component(selected.size(), -1);
   std::vector<long> sizes;

@@ -10,7 +10,7 @@ std::unique_ptr<Solid> readCorrespondingMesh(const char* path, int count) {
   auto mesh = std::make_unique<Solid>();
   if (!mesh->read(path)) endRun(1);
   if (mesh->numVertices() != count)
-    Tessary::refuseInput(stderr, "%s has %d vertices, not %d\n", path, mesh->numVertices(), count);
+    Tessary::refuseInput("%s has %d vertices, not %d\n", path, mesh->numVertices(), count);
   return mesh;
 }
 

@@ -18,7 +18,7 @@ TEST(ContractDeathTest, ViolationAbortsWithConditionEvenInRelease) {
 }
 
 TEST(RunEndDeathTest, FailRunPrintsAndExitsWithStatus) {
-  EXPECT_EXIT(Tessary::failRun(3, stderr, "can't open %s\n", "x.raw"), ::testing::ExitedWithCode(3),
+  EXPECT_EXIT(Tessary::failRun(3, "can't open %s\n", "x.raw"), ::testing::ExitedWithCode(3),
               "can't open x.raw");
 }
 

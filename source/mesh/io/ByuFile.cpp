@@ -67,8 +67,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   }
   if (!header) {
     Tessary::tellInputProblem(
-        stderr, "%s: not a BYU file: the first line must give the vertex and face counts\n",
-        source);
+        "%s: not a BYU file: the first line must give the vertex and face counts\n", source);
     return false;
   }
   // The part table: one part's line (its face range) is passed over; the
@@ -84,8 +83,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
     long long read = 0;
     while (read < 2LL * parts) {
       if (!lines.next(line)) {
-        Tessary::tellInputProblem(stderr, "%s: the file ends inside %s\n", source,
-                                  declared.c_str());
+        Tessary::tellInputProblem("%s: the file ends inside %s\n", source, declared.c_str());
         return false;
       }
       splitBlanks(line, tokens);
@@ -120,7 +118,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
       // vertex a line, such a file would give other vertices and faces.
       if (tokens.size() > 3 && allNumbers(tokens)) {
         Tessary::tellInputProblem(
-            stderr, "%s line %ld holds %zu numbers: this reader takes one vertex a line\n", source,
+            "%s line %ld holds %zu numbers: this reader takes one vertex a line\n", source,
             lines.number(), tokens.size());
         refused = true;
         continue;

@@ -48,7 +48,7 @@ bool readMeshFile(const char* path, std::string& contents, const char* banner) {
 }
 
 void reportUnopenedMesh(const char* path, int err) {
-  Tessary::tellInputProblem(stderr, "Error is opening file %s\n", openCause(path, err).c_str());
+  Tessary::tellInputProblem("Error is opening file %s\n", openCause(path, err).c_str());
 }
 
 bool holdsText(std::string_view line) {
@@ -57,7 +57,7 @@ bool holdsText(std::string_view line) {
 
 bool refuseEmptyText(const char* source, std::string_view text) {
   if (holdsText(text.substr(byteOrderMarkLength(text)))) return true;
-  Tessary::tellInputProblem(stderr, "%s\n", fileIs(source, "empty").c_str());
+  Tessary::tellInputProblem("%s\n", fileIs(source, "empty").c_str());
   return false;
 }
 
@@ -103,7 +103,7 @@ bool sameFaceBuilt(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c) {
 }
 
 void refuseLine(const char* source, long line, const char* what) {
-  Tessary::tellInputProblem(stderr, "%s:%ld: %s; file refused\n", source, line, what);
+  Tessary::tellInputProblem("%s:%ld: %s; file refused\n", source, line, what);
 }
 
 std::string fieldNotANumber(size_t field, std::string_view text, bool whole) {
@@ -148,7 +148,7 @@ bool wholeInteger(const std::vector<std::string_view>& tokens, size_t i, const c
 bool reportFilteredFaces(const char* source, const FilteredFaces& dropped) {
   dropped.report(source);
   if (dropped.faces == 0 || dropped.kept() > 0) return true;
-  Tessary::tellInputProblem(stderr, "%s: none of its %d faces is left; file refused\n", source,
+  Tessary::tellInputProblem("%s: none of its %d faces is left; file refused\n", source,
                             dropped.faces);
   return false;
 }
@@ -160,14 +160,14 @@ void reportUnusedVertices(const char* source, int dropped) {
 
 void refuseCornerOutside(const char* source, long line, long long vertexCount) {
   Tessary::tellInputProblem(
-      stderr, "%s:%ld: a face with a corner outside the %lld vertices read; file refused\n", source,
-      line, vertexCount);
+      "%s:%ld: a face with a corner outside the %lld vertices read; file refused\n", source, line,
+      vertexCount);
 }
 
 bool finitePosition(const char* source, long line, const double* xyz) {
   if (std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2])) return true;
-  Tessary::tellInputProblem(stderr, "mesh file %s holds a number that is not finite (line %ld)\n",
-                            source, line);
+  Tessary::tellInputProblem("mesh file %s holds a number that is not finite (line %ld)\n", source,
+                            line);
   return false;
 }
 
@@ -176,12 +176,10 @@ void reportForeignFile(const char* source, long unrecognised) {
   // are no mesh lines of any format.
   const size_t length = std::strlen(source);
   if (length >= 4 && std::strcmp(source + length - 4, ".ucf") == 0) {
-    Tessary::tellInputProblem(stderr, "%s\n",
-                              fileCause(source, "a UCF curve file, not a mesh").c_str());
+    Tessary::tellInputProblem("%s\n", fileCause(source, "a UCF curve file, not a mesh").c_str());
     return;
   }
   Tessary::tellInputProblem(
-      stderr,
       "%s: not a mesh file of this format: no vertex, and %ld lines this reader does "
       "not recognise\n",
       source, unrecognised);
@@ -205,8 +203,8 @@ Face* buildTriple(MeshBuilder& builder, const std::vector<Vertex*>& made, const 
 }
 
 void reportShortFile(const char* source, long long got, long long announced, const char* what) {
-  Tessary::tellInputProblem(stderr, "%s: the file ends after %lld of %lld %s; file refused\n",
-                            source, got, announced, what);
+  Tessary::tellInputProblem("%s: the file ends after %lld of %lld %s; file refused\n", source, got,
+                            announced, what);
 }
 
 }  // namespace Tessary

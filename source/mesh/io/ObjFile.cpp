@@ -85,7 +85,7 @@ bool Solid::readOBJ(const char* path) {
     while (head.next(first) && firstToken(first).empty()) {
     }
     if (firstToken(first) == "P") {
-      tellInputProblem(stderr, "%s\n",
+      tellInputProblem("%s\n",
                        fileIs(path,
                               "a polygon object (a P header line), not a Wavefront OBJ: -obj2mesh "
                               "reads it")

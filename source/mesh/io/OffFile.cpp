@@ -60,7 +60,7 @@ bool Solid::readOFF(const char* path) {
     }
   }
   if (!counted) {
-    Tessary::tellInputProblem(stderr, "%s: no valid vertex and face counts in the header\n", path);
+    Tessary::tellInputProblem("%s: no valid vertex and face counts in the header\n", path);
     return false;
   }
   std::printf("%i verts, %i faces\n", nV, nF);

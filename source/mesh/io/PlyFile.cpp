@@ -38,7 +38,7 @@ struct PlyContents {
   std::vector<Point> faces;
 };
 
-[[noreturn]] void refuse(const char* message) { Tessary::refuseInput(stderr, "%s\n", message); }
+[[noreturn]] void refuse(const char* message) { Tessary::refuseInput("%s\n", message); }
 
 // Tokens to skip before the vertex-index list of a face line, and whether
 // the list has its count in front. The list is the property named

@@ -97,18 +97,18 @@ bool startsWithANumber(const std::string& text) {
 std::optional<bool> readForeignMesh(Solid& mesh, const char* path) {
   // A compressed name is told before the extension under it is looked at.
   if (const char* how = compressionOfName(path)) {
-    tellInputProblem(stderr, "%s\n", compressedText(path, how).c_str());
+    tellInputProblem("%s\n", compressedText(path, how).c_str());
     return false;
   }
   const std::string extension = extensionOf(path);
   for (const UnreadFormat& format : kUnreadFormats) {
     if (extension != format.extension) continue;
-    tellInputProblem(stderr, "%s\n", unreadText(path, format.name).c_str());
+    tellInputProblem("%s\n", unreadText(path, format.name).c_str());
     return false;
   }
   const std::string start = foreignStartOf(path);
   if (!start.empty()) {
-    tellInputProblem(stderr, "%s\n", start.c_str());
+    tellInputProblem("%s\n", start.c_str());
     return false;
   }
   const size_t length = std::strlen(path);
