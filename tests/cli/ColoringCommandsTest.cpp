@@ -246,6 +246,18 @@ TEST(ColorHotCold, OptionsAndPositionalRangeReachTheColouring) {
        {"-4", "4", "-1", "1", "-full_range"},
        fullRange,
        fullRangeColours},
+      // Between the thresholds the background, whichever its colour.
+      {"background between the thresholds",
+       {"-4", "4", "-1", "1", "-backgrnd_rgb", "0.1", "0.2", "0.3"},
+       fullRange,
+       {{1, 1, 1},
+        {0.625, 0, 0},
+        {0.1, 0.2, 0.3},
+        {0, 0, 1},
+        {0.1, 0.2, 0.3},
+        {0.1, 0.2, 0.3},
+        {0.1, 0.2, 0.3},
+        {0.8125, 0.75, 0}}},
       // Each place an option stands counts its words out of the positional
       // ones, and the last value given counts.
       {"repeated options",
