@@ -374,7 +374,16 @@ int runSimplify(CommandContext& context) {
   if (options.angleWeight) pm->m_angle_wt = options.angleWeightValue;
   if (options.inversion) pm->m_hard_inversion = true;
   // C++ division and remainder truncate toward zero, as the count asks.
-  pm->Simplify(static_cast<long>((faces - target - target % 2) / 2));
+  const long asked = static_cast<long>((faces - target - target % 2) / 2);
+  pm->Simplify(asked);
+  const long done = pm->m_records.size();
+  if (done < asked)
+    std::fprintf(stderr,
+                 "gyrant -simplify: stopped at %i faces after %ld of the %ld edge collapses asked "
+                 "for: %s\n",
+                 pm->numFaces(), done, asked,
+                 pm->numFaces() <= 4 ? "a mesh of four faces is simplified no further"
+                                     : "no edge is left whose collapse passes the checks");
   std::printf("about to print\n");
   writeMesh(*pm, args.str(4));
   return 0;
