@@ -69,8 +69,9 @@ struct MetricCostMeshes {
 struct SingleMapDemonsInput {
   std::vector<float> target;  // T, N values
   std::vector<float> templ;   // S, N values
-  // The starting field: the vertex with id i + 1 holds U[i] for i < 4 bw^2
-  // (every one of those ids must be present). None: U starts at zero.
+  // The starting field: the vertex with id i + 1 holds U[i] for i < 4 bw^2,
+  // or the point grid point i goes to (PreviousWarp.h; every one of those
+  // ids must be present). None: U starts at zero.
   const Solid* prevWarp = nullptr;
   MetricCostMeshes* metric = nullptr;  // needed with settings.metricCost
 };

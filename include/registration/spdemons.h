@@ -80,7 +80,9 @@ class spdemons {
   void set_tar_wt(float* mask);
   void set_src_wt(float* mask);
   // Starts from a previous warp: a mesh carrying the regular sphere's vertex
-  // ids, each position a field vector. Ids outside 1..N are passed over.
+  // ids, each position a field vector or the point its grid point goes to
+  // (PreviousWarp.h). Ids outside 1..N are passed over; a warp that
+  // previousWarpProblem refuses throws std::invalid_argument.
   void set_existing_warp(Solid* warp);
   void smooth_grad(double s);
   // The best field found (N vectors); zeros with n_iter < 1. Prints one

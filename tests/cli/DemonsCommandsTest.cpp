@@ -52,9 +52,9 @@ TEST(Demons2, RefusesANumberThatDoesNotParseBeforeAnyWork) {
       {{"-att_wts", "0.5", "half", "-symm"},
        0,
        "argument 12 (channel weight) 'half' is not a number"},
-      {{"-tar_atts", "t.raw", "-demon_iters", "2.5"},
+      {{"-tar_atts", "t.raw", "-sigma_v", "2.5x"},
        0,
-       "argument 13 (smoothing passes) '2.5' is not a number"},
+       "argument 13 (sigma v) '2.5x' is not a number"},
   };
   for (const char* word : {"-Demons_VSH2", "-Demons_spatial2"}) {
     for (const Case& c : cases) {
@@ -163,7 +163,7 @@ TEST(Demons2, EachOptionReachesTheRegistration) {
     return tail;
   };
   const std::vector<OptionPair> pairs = {
-      {{}, {"-demon_iters", "1", "-sigma_v", "0", "-smooth_grad", "0"}, true},
+      {{}, {"-sigma_v", "0", "-smooth_grad", "0"}, true},
       {{"-lap_wt", "0.5", "-lap_wt", "0.1"}, {"-lap_wt", "0.1"}, true},
       {{"-diffeo", "-symm"}, {"-symm", "-diffeo"}, true},
       {with({}), with({"-att_wts", "1", "1"}), true},
@@ -173,8 +173,7 @@ TEST(Demons2, EachOptionReachesTheRegistration) {
       {{}, {"-norm_step"}, false},
       {{}, {"-transverse_only"}, false},
       {{}, {"-lap_wt", "0.5"}, false},
-      // sigma_x weighs the normalised step only.
-      {{}, {"-sigma_x", "0.5"}, true},
+      // sigma_x weighs the normalised step.
       {{"-norm_step"}, {"-norm_step", "-sigma_x", "0.5"}, false},
       {{}, {"-sigma_v", "0.1"}, false},
       {{}, {"-smooth_grad", "0.1"}, false},

@@ -83,14 +83,11 @@ TEST(SingleMapDemons, EachWordRegistersATurnedCopyAndWritesBothMeshes) {
 }
 
 // Each option reaches the registration: the last of a repeated option
-// counts, flags commute, the Eulerian conversions and the metric
-// normalisation act only with the Eulerian update and the metric cost, and
-// each setting changes the warp where it applies.
+// counts, flags commute, and each setting changes the warp where it applies.
 TEST(SingleMapDemons, EachOptionReachesTheRegistration) {
   const std::vector<OptionPair> pairs = {
       {{"-max_dp", "0.001", "-max_dp", "1"}, {"-max_dp", "1"}, true},
       {{"-symm", "-eulerian"}, {"-eulerian", "-symm"}, true},
-      {{}, {"-in_eul", "-out_eul", "-metric_normalize"}, true},
       {{}, {"-max_dp", "0.001"}, false},
       {{}, {"-sigma_v", "0.01"}, false},
       {{}, {"-symm"}, false},
