@@ -84,8 +84,8 @@ std::vector<DemonsChannel> readChannels(const std::vector<std::string>& tarNames
     int count = 0;
     std::unique_ptr<float[]> values(read_array(wtsList, count));
     if (static_cast<std::size_t>(count) > targets.size())
-      refuseInput("%s holds %d weights for the %zu channels of the lists\n", wtsList, count,
-                  targets.size());
+      refuseInput("%s holds %d weights for the %zu %s of the lists\n", wtsList, count,
+                  targets.size(), targets.size() == 1 ? "channel" : "channels");
     listWeights.assign(values.get(), values.get() + count);
   }
   for (std::size_t k = 0; k < targets.size(); ++k)

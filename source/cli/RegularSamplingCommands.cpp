@@ -242,9 +242,10 @@ int runFastSampling(CommandContext& context) {
   std::vector<std::string> inputNames = listedValues(args, "-tmp_atts");
   if (inputNames.size() != outputNames.size())
     refuseInput(
-        "%zu input arrays (-tmp_atts) for %zu outputs (-tar_atts): each input is sampled "
-        "into the output at its place\n",
-        inputNames.size(), outputNames.size());
+        "%zu input array%s (-tmp_atts) and %zu output%s (-tar_atts): each input is "
+        "sampled into the output at its place\n",
+        inputNames.size(), inputNames.size() == 1 ? "" : "s", outputNames.size(),
+        outputNames.size() == 1 ? "" : "s");
   const int inputListAt = args.lastOption("-tmp_atts_list");
   const int outputListAt = args.lastOption("-tar_atts_list");
   if ((inputListAt >= 0) != (outputListAt >= 0))

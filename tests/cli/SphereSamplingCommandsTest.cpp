@@ -282,6 +282,45 @@ TEST(FastSampling, ListModeSamplesEachListedInputIntoTheListedOutput) {
   EXPECT_FALSE(exists(dir, "o.m"));
 }
 
+// Each input array needs the output it is sampled into, on the command line
+// and in the lists alike: an input or an output without its partner is
+// refused before anything is written. (A lone -tmp_atts sampled nothing,
+// and a second input for one output was dropped.)
+TEST(FastSampling, RefusesAnInputWithoutItsOutput) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* told;
+  };
+  const std::vector<Case> cases = {
+      {{"-tmp_atts", "x.raw", "x.raw", "-tar_atts", "o.raw"},
+       "2 input arrays (-tmp_atts) and 1 output (-tar_atts): each input is sampled into the "
+       "output at its place"},
+      {{"-tmp_atts", "x.raw"},
+       "1 input array (-tmp_atts) and 0 outputs (-tar_atts): each input is sampled into the "
+       "output at its place"},
+      {{"-tmp_atts", "x.raw", "-tar_atts", "o.raw", "p.raw"},
+       "1 input array (-tmp_atts) and 2 outputs (-tar_atts): each input is sampled into the "
+       "output at its place"},
+      {{"-tmp_atts_list", "in2.txt", "-tar_atts_list", "out.txt"},
+       "in2.txt lists 2 arrays and out.txt 1: the two lists pair line by line"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-fastsampling", "map.m", "ico.m", "surface.m", "out.m"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(join(args));
+    TempDir dir;
+    writeFastSamplingInputs(dir);
+    writeText(dir, "ico.m", icosahedronText(1.0, Point(0, 0, 0)));
+    writeText(dir, "in2.txt", "x.raw\nx.raw\n");
+    writeText(dir, "out.txt", "o.raw\n");
+    const RunResult r = gyrant(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gyrant -fastsampling: " + std::string(c.told) + "\n");
+    EXPECT_FALSE(exists(dir, "out.m"));
+    EXPECT_FALSE(exists(dir, "o.raw"));
+  }
+}
+
 // Query points in no face of the map were kept where they were, with values
 // 0, and written with status 0.
 TEST(FastSampling, QueryPointsInNoFaceRefuseTheRun) {
