@@ -110,7 +110,8 @@ class SingleMapDemons {
   // The field the iteration reached after its last update (N vectors, in
   // the formulation it iterates in), whether or not that state was kept.
   const std::vector<Point>& reached() const { return reached_; }
-  // How the steps of the run fared (an overflow counts as a refused step).
+  // How the steps of the run fared (an overflow counts as a refused step),
+  // how many passes ran and why the run ended.
   const DemonsSteps& steps() const { return steps_; }
   // After run(): empty when the warp is a registration to hand on, else the
   // one-line reason there is none (demonsFailure on steps() and warped()).
