@@ -55,6 +55,22 @@ class GroupWords {
   // Options looked for from argv[from] on.
   GroupWords& options(int from, std::vector<OptionDecl> options);
 
+  // The option `option` of the word just declared needs `needed` on the
+  // line (Signature::optionNeeds).
+  GroupWords& needs(const char* option, const char* needed);
+
+  // Options of the word just declared that come together or not at all.
+  GroupWords& together(const char* a, const char* b);
+
+  // List options of the word just declared whose values pair one to one:
+  // together or not at all, as many values each.
+  GroupWords& pairedLists(const char* a, const char* b);
+
+  // The positional lists of the word just declared share their arguments
+  // evenly: a count that does not share is refused, telling what they hold
+  // and why they pair (Signature::listedFiles).
+  GroupWords& listsPair(const char* files, const char* because);
+
   // The word just declared runs with as few as `count` positional
   // arguments, fewer than its declaration names (Signature::fewest).
   GroupWords& fewest(int count);

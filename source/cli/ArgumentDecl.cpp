@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace gyrant {
@@ -56,6 +57,7 @@ std::string underscored(const char* name) {
 
 void appendOptions(std::string& out, const std::vector<OptionDecl>& options) {
   for (const OptionDecl& o : options) {
+    if (o.notHere != nullptr) continue;
     if (!out.empty()) out += ' ';
     out += '[';
     out += o.word;
@@ -115,12 +117,57 @@ void validatePositional(const char* word, const Signature& s,
 
 }  // namespace
 
+namespace {
+
+const OptionDecl* findOption(const Signature& s, const char* option) {
+  for (const std::vector<OptionDecl>* set : {&s.leading, &s.options}) {
+    for (const OptionDecl& o : *set)
+      if (std::strcmp(o.word, option) == 0) return &o;
+  }
+  return nullptr;
+}
+
+bool takesAList(const OptionDecl& o) {
+  return !o.values.empty() && o.values.back().count == Param::Count::List;
+}
+
+void validateNeeds(const char* word, const Signature& s) {
+  for (const OptionNeed& need : s.optionNeeds) {
+    const OptionDecl* a = need.option != nullptr ? findOption(s, need.option) : nullptr;
+    const OptionDecl* b = need.needs != nullptr ? findOption(s, need.needs) : nullptr;
+    if (a == nullptr || b == nullptr || a == b)
+      refuse(word, "an option need without two options it declares");
+    if (need.sameCount && !(takesAList(*a) && takesAList(*b)))
+      refuse(word,
+             std::string("counts paired for ") + a->word + " and " + b->word + ", not both lists");
+  }
+}
+
+int listCount(const std::vector<Param>& form) {
+  int lists = 0;
+  for (const Param& p : form) lists += p.count == Param::Count::List ? 1 : 0;
+  return lists;
+}
+
+void validateListPairing(const char* word, const Signature& s) {
+  if ((s.listedFiles == nullptr) != (s.listsPairBecause == nullptr))
+    refuse(word, "lists paired without both what they hold and why");
+  if (s.listedFiles == nullptr) return;
+  bool several = listCount(s.positional) > 1;
+  for (const auto& form : s.countForms) several = several || listCount(form.second) > 1;
+  if (!several) refuse(word, "lists paired without several lists");
+}
+
+}  // namespace
+
 void validateSignature(const char* word, const Signature& s) {
   checkOptions(word, s.leading);
   checkOptions(word, s.options);
   if (!s.options.empty() && s.optionsFrom < 2) refuse(word, "options without their first place");
   validatePositional(word, s, s.positional);
   for (const auto& form : s.countForms) validatePositional(word, s, form.second);
+  validateNeeds(word, s);
+  validateListPairing(word, s);
 }
 
 std::string usageNames(const Signature& s) {

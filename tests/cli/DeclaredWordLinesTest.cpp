@@ -114,8 +114,18 @@ bool formsAgree(const Form& shown, std::size_t i, const Form& declared, std::siz
     case Unit::Kind::List:
       return d.kind == Unit::Kind::List && formsAgree(shown, i + 1, declared, j + 1, strict);
     case Unit::Kind::Optional:
-      return d.kind == Unit::Kind::Optional && (d.words == u.words || (!strict && d.words == 1)) &&
-             formsAgree(shown, i + 1, declared, j + 1, strict);
+      if (d.kind != Unit::Kind::Optional) return false;
+      if ((d.words == u.words || (!strict && d.words == 1)) &&
+          formsAgree(shown, i + 1, declared, j + 1, strict))
+        return true;
+      // A quoted usage text may show the halves of a pair apart.
+      if (!strict && u.words == 1 && d.words > 1 && i + d.words <= shown.size()) {
+        for (int k = 0; k < d.words; ++k) {
+          if (!(shown[i + k] == Unit{Unit::Kind::Optional, 1})) return false;
+        }
+        return formsAgree(shown, i + d.words, declared, j + 1, strict);
+      }
+      return false;
     case Unit::Kind::Required:
       if (d.kind != Unit::Kind::Required) return false;
       if ((!strict || u.words == 1) && formsAgree(shown, i + 1, declared, j + 1, strict))
@@ -600,6 +610,7 @@ TEST(DeclaredWordLines, FormsAgreeOnlyInCountOrderAndOptionality) {
       {pair, pair, true, true},
       {pair, twoOptional, false, false},  // a pair shown, two apart declared
       {twoOptional, pair, true, false},
+      {twoOptional, pair, false, true},  // a quoted text shows a pair's halves apart
       {{{K::Required, 1}, {K::Optional, 2}}, {{K::Required, 1}, {K::Optional, 1}}, false, true},
       {{{K::Required, 1}}, {{K::Optional, 1}}, false, false},
       {{{K::List, 1}, {K::Required, 1}}, {{K::Required, 1}, {K::Required, 1}}, false, false},
