@@ -357,7 +357,7 @@ GroupWords connectivityWords() {
       output(FileKind::Kernel, "output kernel file"),
       output(FileKind::Report, "output error text file"),
       optional(input(FileKind::CurveSet, "fibre file 1")),
-      optional(input(FileKind::CurveSet, "fibre file 2"))};
+      optionalWithPrevious(input(FileKind::CurveSet, "fibre file 2"))};
 
   GroupWords w(CommandGroup::Connectivity);
   // The within-hemisphere part writes test_auto.raw: always for the plain

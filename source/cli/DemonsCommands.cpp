@@ -210,11 +210,19 @@ GroupWords demonsWords() {
   GroupWords w(CommandGroup::Demons);
   w.checked(204, "-Demons_VSH2", 10, demonsVsh2Usage, runDemonsVsh2)
       .args(demonsVsh2Args)
-      .options(11, demonsVsh2Options);
+      .options(11, demonsVsh2Options)
+      .pairedLists("-tar_atts", "-tmp_atts")
+      .needs("-att_wts", "-tar_atts")
+      .together("-tar_atts_list", "-tmp_atts_list")
+      .needs("-tmp_wts_list", "-tmp_atts_list");
   w.checked(205, "-Demons_spatial2", 10, demonsVsh2Usage, runDemonsVsh2)
       .family("-Demons_VSH2")
       .args(demonsVsh2Args)
-      .options(11, demonsVsh2Options);
+      .options(11, demonsVsh2Options)
+      .pairedLists("-tar_atts", "-tmp_atts")
+      .needs("-att_wts", "-tar_atts")
+      .together("-tar_atts_list", "-tmp_atts_list")
+      .needs("-tmp_wts_list", "-tmp_atts_list");
   return w;
 }
 

@@ -123,19 +123,23 @@ GroupWords landmarkWarpWords() {
   GroupWords w(CommandGroup::LandmarkWarp);
   w.checked(227, "-landmark_sphere_warp", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .args(landmarkWarpArgs)
-      .options(7, landmarkWarpOptions);
+      .options(7, landmarkWarpOptions)
+      .listsPair("curve files", "source and target sets pair");
   w.checked(228, "-landmark_sphere_warp2", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .family("-landmark_sphere_warp")
       .args(landmarkWarpArgs)
-      .options(7, landmarkWarpOptions);
+      .options(7, landmarkWarpOptions)
+      .listsPair("curve files", "source and target sets pair");
   w.checked(229, "-landmark_sphere_warp3", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .family("-landmark_sphere_warp")
       .args(landmarkWarpArgs)
-      .options(7, landmarkWarpOptions);
+      .options(7, landmarkWarpOptions)
+      .listsPair("curve files", "source and target sets pair");
   w.checked(230, "-landmark_sphere_warp4", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .family("-landmark_sphere_warp")
       .args(landmarkWarpArgs)
-      .options(7, landmarkWarpOptions);
+      .options(7, landmarkWarpOptions)
+      .listsPair("curve files", "source and target sets pair");
   return w;
 }
 

@@ -243,8 +243,6 @@ int runFastSampling(CommandContext& context) {
   const bool listMode = args.given("-tar_atts_list") || args.given("-tmp_atts_list");
   const bool fill = args.given("-set_fill");
   const bool nearest = args.given("-nearest");
-  if (listMode && (inputList.empty() || outputList.empty()))
-    refuseInput("list mode needs both -tmp_atts_list and -tar_atts_list\n");
 
   int count = listMode ? 0 : static_cast<int>(std::min(inputNames.size(), outputNames.size()));
   std::printf("N_atts = %i\n", count);
@@ -363,7 +361,9 @@ GroupWords regularSamplingWords() {
   w.checked(46, "-fastsampling", 5, fastsamplingUsage, runFastSampling)
       .args({input(FileKind::Mesh, "spherical map"), input(FileKind::Mesh, "query mesh"),
              input(FileKind::Mesh, "surface"), output(FileKind::Mesh, "output mesh")})
-      .options(6, fastsamplingOptions);
+      .options(6, fastsamplingOptions)
+      .pairedLists("-tar_atts", "-tmp_atts")
+      .together("-tar_atts_list", "-tmp_atts_list");
   return w;
 }
 

@@ -172,20 +172,28 @@ GroupWords singleMapDemonsWords() {
   GroupWords w(CommandGroup::SingleMapDemons);
   w.checked(209, "-Demons_VSH", 10, demonsVshUsage, runDemonsVsh)
       .args(demonsVshArgs)
-      .options(11, demonsVshOptions);
+      .options(11, demonsVshOptions)
+      .needs("-in_eul", "-prev_warp")
+      .needs("-metric_normalize", "-metric_cost");
   w.checked(210, "-Demons_spatial", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
-      .options(11, demonsVshOptions);
+      .options(11, demonsVshOptions)
+      .needs("-in_eul", "-prev_warp")
+      .needs("-metric_normalize", "-metric_cost");
   w.checked(211, "-Demons_VSH_verb", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
       .options(11, demonsVshOptions)
+      .needs("-in_eul", "-prev_warp")
+      .needs("-metric_normalize", "-metric_cost")
       .sideFiles({"vsh_test.txt", "output_svf.m"});
   w.checked(212, "-Demons_spatial_verb", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
       .options(11, demonsVshOptions)
+      .needs("-in_eul", "-prev_warp")
+      .needs("-metric_normalize", "-metric_cost")
       .sideFiles({"vsh_test.txt", "output_svf.m"});
   return w;
 }

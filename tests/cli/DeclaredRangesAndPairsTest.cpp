@@ -385,6 +385,9 @@ TEST(DeclaredRangesAndPairs, EveryDeclaredRangeAndPairIsKept) {
   // Each kind of declaration was met.
   EXPECT_GT(counts.outside, 100);
   EXPECT_GT(counts.insideKept, 100);
+  EXPECT_GT(counts.needs, 10);
+  EXPECT_GT(counts.counts, 3);
+  EXPECT_GT(counts.lists, 3);
   EXPECT_GT(counts.halves, 0);
 }
 
@@ -422,6 +425,67 @@ TEST(DeclaredRangesAndPairs, AnOptionTypedWhereAnOutputOrALeadingOptionStandsIsT
         "h.txt", "i.txt", "j.txt", "w.raw", "-lambda1_match", "-max_L2_diff", "2"},
        "gyrant -CC_match: option -lambda1_match (argument 14) is missing its first "
        "matched eigenvalue file\n"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(clitest::join(c.args));
+    clitest::TempDir dir;
+    const clitest::RunResult r = clitest::gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(clitest::entries(dir).empty());
+  }
+}
+
+// The lines users wrote whose halves do not pair: refused before any file
+// is read (none of these exists), naming what does not pair.
+TEST(DeclaredRangesAndPairs, HalvesThatDoNotPairAreRefusedBeforeAnyWork) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<std::string> demons = {"8",  "0.1",  "t.raw", "m.raw", "0.5",
+                                           "10", "0.01", "w.m",   "f.m"};
+  const auto with = [](std::string word, std::vector<std::string> args,
+                       const std::vector<std::string>& tail) {
+    args.insert(args.begin(), word);
+    args.insert(args.end(), tail.begin(), tail.end());
+    return args;
+  };
+  const std::vector<std::string> sampling = {"map.m", "map.m", "s.m", "o.m"};
+  std::vector<Case> cases = {
+      {{"-landmark_sphere_warp", "8", "rs8.m", "rs8.m", "l4.ucf", "l10.ucf", "l12.ucf", "A.m"},
+       "gyrant -landmark_sphere_warp: 3 curve files given: source and target sets pair\n"},
+      {{"-landmark_sphere_warp4", "8", "rs8.m", "rs8.m", "a.ucf", "b.ucf", "c.ucf", "d.ucf",
+        "e.ucf", "A.m", "-sigma", "0.1"},
+       "gyrant -landmark_sphere_warp4: 5 curve files given: source and target sets pair\n"},
+      {with("-Demons_VSH2", demons, {"-tar_atts", "dr.raw"}),
+       "gyrant -Demons_VSH2: -tar_atts needs -tmp_atts\n"},
+      {with("-Demons_spatial2", demons, {"-tmp_atts", "dr.raw"}),
+       "gyrant -Demons_spatial2: -tmp_atts needs -tar_atts\n"},
+      {with("-Demons_VSH2", demons, {"-tar_atts", "a.raw", "b.raw", "-tmp_atts", "c.raw"}),
+       "gyrant -Demons_VSH2: -tar_atts gives 2 target maps and -tmp_atts 1 template map: they "
+       "pair one to one\n"},
+      {with("-Demons_VSH2", demons, {"-tar_atts_list", "t.txt"}),
+       "gyrant -Demons_VSH2: -tar_atts_list needs -tmp_atts_list\n"},
+      {with("-Demons_VSH", demons, {"-metric_normalize"}),
+       "gyrant -Demons_VSH: -metric_normalize needs -metric_cost\n"},
+      {with("-Demons_spatial", demons, {"-in_eul"}),
+       "gyrant -Demons_spatial: -in_eul needs -prev_warp\n"},
+      {with("-fastsampling", sampling, {"-tar_atts", "ta.raw"}),
+       "gyrant -fastsampling: -tar_atts needs -tmp_atts\n"},
+      {with("-fastsampling", sampling, {"-tar_atts", "a.raw", "-tmp_atts", "b.raw", "c.raw"}),
+       "gyrant -fastsampling: -tar_atts gives 1 output attribute file and -tmp_atts 2 input "
+       "attribute files: they pair one to one\n"},
+      {with("-fastsampling", sampling, {"-tmp_atts_list", "l.txt"}),
+       "gyrant -fastsampling: -tmp_atts_list needs -tar_atts_list\n"},
+  };
+  for (const char* word : {"-CC_approximate_kernel", "-CC_approximate_kernel_bin"}) {
+    cases.push_back(
+        {{word, "k.txt", "nR.txt", "nL.txt", "lam.raw", "ak.txt", "ae.txt", "nosuch.ucf"},
+         "gyrant " + std::string(word) +
+             ": argument 8 (fibre file 2) is missing: give both fibre file 1 and "
+             "fibre file 2, or neither\n"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(clitest::join(c.args));
     clitest::TempDir dir;

@@ -91,7 +91,7 @@ TEST(Demons2, EachWordWritesTheWarpedSphereAndItsField) {
   }
 }
 
-TEST(Demons2, PairsOnlyAsManyChannelsAsBothTablesNameAndFlipsNegativeWeights) {
+TEST(Demons2, FlipsTheTemplateOfANegativelyWeightedListedChannel) {
   TempDir dir;
   writeFloats(dir, "tar.raw", turnedMap(0.0));
   writeFloats(dir, "tmp.raw", turnedMap(0.1));
@@ -101,8 +101,8 @@ TEST(Demons2, PairsOnlyAsManyChannelsAsBothTablesNameAndFlipsNegativeWeights) {
   writeText(dir, "tmp.txt", "tmp2.raw\n");
   writeFloats(dir, "w.raw", {-0.5f});
   auto args = demonsArgs("-Demons_VSH2", "1");
-  for (const char* a : {"-tar_atts", "tar2.raw", "tar.raw", "-tar_atts_list", "tar.txt",
-                        "-tmp_atts_list", "tmp.txt", "-tmp_wts_list", "w.raw"})
+  for (const char* a :
+       {"-tar_atts_list", "tar.txt", "-tmp_atts_list", "tmp.txt", "-tmp_wts_list", "w.raw"})
     args.push_back(a);
   const RunResult r = gyrant(dir, args);
   ASSERT_EQ(r.status, 0) << r.out;
@@ -167,7 +167,6 @@ TEST(Demons2, EachOptionReachesTheRegistration) {
       {{"-lap_wt", "0.5", "-lap_wt", "0.1"}, {"-lap_wt", "0.1"}, true},
       {{"-diffeo", "-symm"}, {"-symm", "-diffeo"}, true},
       {with({}), with({"-att_wts", "1", "1"}), true},
-      {{"-att_wts", "3", "-tar_atts", "tar.raw"}, {}, true},
       {{}, {"-diffeo"}, false},
       {{}, {"-symm"}, false},
       {{}, {"-norm_step"}, false},

@@ -90,7 +90,7 @@ TEST(SingleMapDemons, EachOptionReachesTheRegistration) {
   const std::vector<OptionPair> pairs = {
       {{"-max_dp", "0.001", "-max_dp", "1"}, {"-max_dp", "1"}, true},
       {{"-symm", "-eulerian"}, {"-eulerian", "-symm"}, true},
-      {{}, {"-in_eul", "-out_eul", "-metric_normalize"}, true},
+      {{}, {"-out_eul"}, true},
       {{}, {"-max_dp", "0.001"}, false},
       {{}, {"-sigma_v", "0.01"}, false},
       {{}, {"-symm"}, false},

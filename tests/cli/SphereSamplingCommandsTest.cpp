@@ -222,11 +222,10 @@ TEST(FastSampling, SamplesPositionsAndALinearAttributeAtTheQueryVertices) {
   writeFastSamplingInputs(dir);
   writeText(dir, "ico.m", icosahedronText(1.0, Point(0, 0, 0)));
   const RunResult r = gyrant(dir, {"-fastsampling", "map.m", "ico.m", "surface.m", "out.m",
-                                   "-tmp_atts", "x.raw", "-tar_atts", "x_out.raw", "y_out.raw"});
+                                   "-tmp_atts", "x.raw", "-tar_atts", "x_out.raw"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(contains(r.out, "N_atts = 1\nN_atts 1\ninput atributes name: x.raw\n")) << r.out;
   EXPECT_TRUE(contains(r.out, "total found = ")) << r.out;
-  EXPECT_FALSE(exists(dir, "y_out.raw"));
   const std::vector<float> x = readFloats(dir, "x_out.raw");
   ASSERT_EQ(x.size(), 12u);
   const std::vector<Point> ico = icosahedronPoints(1.0, Point(0, 0, 0));
