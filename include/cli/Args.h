@@ -126,6 +126,8 @@ class Args {
   void takeTrailingOptions(const Signature& s, int from);
   // Ends the run at an output (not in a list) named like an option.
   void refuseOutputsNamedLikeOptions(const Signature& s) const;
+  // Ends the run at a number out of the order its word declares with another.
+  void refuseDisorderedNumbers(const Signature& s) const;
   // Ends the run at an option given without one it needs, or list options
   // whose values do not pair one to one.
   void refuseUnpairedOptions(const Signature& s) const;

@@ -181,6 +181,16 @@ struct OptionNeed {
   const char* option;
   const char* needs;
   bool sameCount = false;
+  // Why, told after the refusal where the need is not plain from the names.
+  const char* because = nullptr;
+};
+
+// Two numbers of one line, named by their declarations, the first no larger
+// than the second (`strict`: smaller): a minimum and its maximum.
+struct NumberOrder {
+  const char* low;
+  const char* high;
+  bool strict = false;
 };
 
 struct Signature {
@@ -206,6 +216,9 @@ struct Signature {
   // Options that need others on the line; checked after the options are
   // found, before the numbers.
   std::vector<OptionNeed> optionNeeds;
+  // Numbers whose order the line must keep; checked with the numbers, the
+  // later argument told.
+  std::vector<NumberOrder> orders;
   // Several lists in a row whose arguments must share evenly: what they
   // hold ("curve files") and why they pair ("source and target sets pair"),
   // told for a count that does not share. Without it such a line's lists
@@ -269,8 +282,9 @@ inline OptionDecl notHere(OptionDecl o, const char* why) {
 // argument among those counted from the end, options after those, an option
 // without a word, an option's value that is optional, a list before its
 // last value, an option need naming an option the word does not declare (or
-// pairing counts of options that take no list), or a reason for lists to
-// pair without several lists to pair.
+// pairing counts of options that take no list), a reason for lists to
+// pair without several lists to pair, or an order of numbers it does not
+// declare.
 void validateSignature(const char* word, const Signature& signature);
 
 // The names a word without a usage text prints after "usage: gyrant WORD ":

@@ -244,6 +244,7 @@ void Args::place() {
     const Param* p = declared_[static_cast<std::size_t>(j)];
     if (p != nullptr) checkNumber(j, *p);
   }
+  refuseDisorderedNumbers(s);
   refuseUnpairedOptions(s);
 }
 
@@ -474,11 +475,42 @@ void Args::refuseOutputsNamedLikeOptions(const Signature& s) const {
   }
 }
 
+void Args::refuseDisorderedNumbers(const Signature& s) const {
+  // The last place of a name sets its value, as for an option given again.
+  const auto placeOf = [this](const char* name) {
+    int at = -1;
+    for (int j = 2; j < argc_; ++j) {
+      const Param* p = declared_[static_cast<std::size_t>(j)];
+      if (p != nullptr && std::strcmp(p->name, name) == 0) at = j;
+    }
+    return at;
+  };
+  for (const NumberOrder& order : s.orders) {
+    const int low = placeOf(order.low), high = placeOf(order.high);
+    if (low < 0 || high < 0) continue;
+    double a = 0, b = 0;
+    // A word in a number's place is not ordered.
+    if (!parseReal(argv_[low], &a) || !parseReal(argv_[high], &b)) continue;
+    if (order.strict ? a < b : a <= b) continue;
+    const bool highLater = high > low;
+    const int told = highLater ? high : low, other = highLater ? low : high;
+    const char* bound =
+        highLater ? (order.strict ? "above" : "at least") : (order.strict ? "below" : "at most");
+    Tessary::failRun(1, "gyrant %s: argument %d (%s) '%s' must be %s %s, %s\n", command_->word,
+                     told - 1, declared_[static_cast<std::size_t>(told)]->name, argv_[told], bound,
+                     declared_[static_cast<std::size_t>(other)]->name, argv_[other]);
+  }
+}
+
 void Args::refuseUnpairedOptions(const Signature& s) const {
   for (const OptionNeed& need : s.optionNeeds) {
     if (!given(need.option)) continue;
-    if (!given(need.needs))
+    if (!given(need.needs)) {
+      if (need.because != nullptr)
+        Tessary::failRun(1, "gyrant %s: %s needs %s: %s\n", command_->word, need.option, need.needs,
+                         need.because);
       Tessary::failRun(1, "gyrant %s: %s needs %s\n", command_->word, need.option, need.needs);
+    }
     if (!need.sameCount) continue;
     const auto values = [this](const char* option) {
       std::size_t n = 0;

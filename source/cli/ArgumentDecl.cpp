@@ -149,6 +149,31 @@ int listCount(const std::vector<Param>& form) {
   return lists;
 }
 
+bool declaresNumber(const Signature& s, const char* name) {
+  const auto among = [name](const std::vector<Param>& params) {
+    for (const Param& p : params)
+      if (p.name != nullptr && std::strcmp(p.name, name) == 0 && p.kind != ArgKind::InputFile &&
+          p.kind != ArgKind::OutputFile && p.kind != ArgKind::Word)
+        return true;
+    return false;
+  };
+  if (among(s.positional)) return true;
+  for (const auto& form : s.countForms)
+    if (among(form.second)) return true;
+  for (const std::vector<OptionDecl>* set : {&s.leading, &s.options})
+    for (const OptionDecl& o : *set)
+      if (among(o.values)) return true;
+  return false;
+}
+
+void validateOrders(const char* word, const Signature& s) {
+  for (const NumberOrder& order : s.orders) {
+    if (order.low == nullptr || order.high == nullptr || !declaresNumber(s, order.low) ||
+        !declaresNumber(s, order.high))
+      refuse(word, "an order of numbers it does not declare");
+  }
+}
+
 void validateListPairing(const char* word, const Signature& s) {
   if ((s.listedFiles == nullptr) != (s.listsPairBecause == nullptr))
     refuse(word, "lists paired without both what they hold and why");
@@ -168,6 +193,7 @@ void validateSignature(const char* word, const Signature& s) {
   for (const auto& form : s.countForms) validatePositional(word, s, form.second);
   validateNeeds(word, s);
   validateListPairing(word, s);
+  validateOrders(word, s);
 }
 
 std::string usageNames(const Signature& s) {

@@ -63,8 +63,13 @@ GroupWords& GroupWords::options(int from, std::vector<OptionDecl> options) {
   return *this;
 }
 
-GroupWords& GroupWords::needs(const char* option, const char* needed) {
-  last().signature.optionNeeds.push_back({option, needed, false});
+GroupWords& GroupWords::needs(const char* option, const char* needed, const char* because) {
+  last().signature.optionNeeds.push_back({option, needed, false, because});
+  return *this;
+}
+
+GroupWords& GroupWords::ordered(const char* low, const char* high, bool strict) {
+  last().signature.orders.push_back({low, high, strict});
   return *this;
 }
 

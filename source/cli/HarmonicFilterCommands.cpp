@@ -342,7 +342,7 @@ GroupWords harmonicFilterWords() {
 
   const std::vector<Param> gausssmoothAttributeArgs = {
       integer("bw"), input(FileKind::Mesh, "spherical-parameterisation mesh"),
-      input(FileKind::VertexArray, "per-vertex float32 data"), real("sigma"),
+      input(FileKind::VertexArray, "per-vertex float32 data"), real("sigma").atLeast(0),
       output(FileKind::GridArray, "output array")};
   // The third writes back at the map's own vertices.
   std::vector<Param> gausssmoothAttribute3Args = gausssmoothAttributeArgs;
@@ -352,10 +352,11 @@ GroupWords harmonicFilterWords() {
                                                   output(FileKind::Mesh, "output mesh")};
   const std::vector<Param> radialGausssmoothingArgs = {
       integer("bw"), input(FileKind::Mesh, "regular-sphere mesh"),
-      output(FileKind::Mesh, "output mesh"), real("sigma")};
-  const std::vector<Param> radialMaskArgs = {
-      integer("bw"), input(FileKind::Mesh, "regular-sphere mesh"),
-      output(FileKind::GridArray, "output mask array"), optional(real("gaussian sigma"))};
+      output(FileKind::Mesh, "output mesh"), real("sigma").atLeast(0)};
+  const std::vector<Param> radialMaskArgs = {integer("bw"),
+                                             input(FileKind::Mesh, "regular-sphere mesh"),
+                                             output(FileKind::GridArray, "output mask array"),
+                                             optional(real("gaussian sigma").atLeast(0))};
 
   GroupWords w(CommandGroup::HarmonicFilter);
   w.checked(12, "-rotate_attribute", 5,
@@ -376,16 +377,16 @@ GroupWords harmonicFilterWords() {
                   "[standard deviation of Gaussian kernel]   [output].raw")},
             runGausssmoothAttribute2)
       .args({integer("bw"), input(FileKind::GridArray, "regular-sphere float32 array"),
-             real("sigma"), output(FileKind::GridArray, "output array")});
+             real("sigma").atLeast(0), output(FileKind::GridArray, "output array")});
   w.checked(23, "-gausssmooth_attribute_list", 2,
             {fmt("usage: %s -gausssmooth_attribute_list   [spherical harmonic bandwidth]  "),
              line("[REGULARLY SAMPLED input data].txt   "
                   "[standard deviation of Gaussian kernel]   [output list].txt")},
             runGausssmoothAttributeList)
       .args({integer("bw"), input(FileKind::FileList, "list file of regular-sphere arrays"),
-             real("sigma"), output(FileKind::FileList, "output list file")});
+             real("sigma").atLeast(0), output(FileKind::FileList, "output list file")});
   w.unchecked(24, "-gausssmooth_shape", runGausssmoothShape)
-      .args({integer("bw"), input(FileKind::Mesh, "regular sphere mesh"), real("sigma"),
+      .args({integer("bw"), input(FileKind::Mesh, "regular sphere mesh"), real("sigma").atLeast(0),
              output(FileKind::Mesh, "output mesh")});
   w.checked(99, "-radialsmoothing", 4, radialsmoothingUsage, runRadialSmoothing)
       .args(radialsmoothingArgs);

@@ -45,8 +45,6 @@ int runSubsampleRegular(CommandContext& context) {
   Args& args = context.args;
   const int bw1 = bandwidthArgument(args, 2);
   const int bw2 = bandwidthArgument(args, 3);
-  // A smaller grid cannot give every sample of a larger one.
-  if (bw2 > bw1) args.refuseValue(3, "at most bw1, " + std::to_string(bw1));
   const char* inputPath = args.str(4);
   const Solid& input = context.readMesh(1, 4);
   requireRegularSphereMesh(input, inputPath, bw1, RegularSphereForm::Either, wordWorks(args));
@@ -333,8 +331,11 @@ GroupWords regularSamplingWords() {
             {fmt("usage: %s -subsample_regular [bw1] [bw2] [input mesh] "
                  "[subsampled output]\n")},
             runSubsampleRegular)
-      .args({integer("bw1"), integer("bw2"), input(FileKind::Mesh, "sampled surface"),
-             output(FileKind::Mesh, "output mesh")});
+      .args({integer("bw1").between(2, kLargestBandwidth),
+             integer("bw2").between(2, kLargestBandwidth), input(FileKind::Mesh, "sampled surface"),
+             output(FileKind::Mesh, "output mesh")})
+      // A smaller grid cannot give every sample of a larger one.
+      .ordered("bw2", "bw1");
   w.checked(9, "-regularsample", 5,
             {fmt("usage: %s -regularsample bw input_sphere original_input "
                  "regular_output\n"),

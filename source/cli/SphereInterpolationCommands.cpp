@@ -7,6 +7,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/CurveSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "cli/SphereSamplingSupport.h"
 #include "core/RunEnd.h"
@@ -104,8 +105,10 @@ int runProjectToRegularSphere(CommandContext& context) {
   sphere.close_boundaries(false);
 
   std::vector<float> gof;
-  if (gofPath != nullptr)
+  if (gofPath != nullptr) {
     gof = readRawFile(gofPath, static_cast<std::size_t>(surface.numVertices()));
+    requireGofMap(gof, gofPath);
+  }
 
   // Each loop projects onto a mesh it leaves unchanged (no inserts; the
   // reproject loop moves sampled's vertices, not surface's), so one nearest-

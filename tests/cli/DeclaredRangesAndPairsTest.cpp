@@ -169,6 +169,39 @@ const std::vector<Param>* formPicked(const CommandSpec& c, int argc) {
   return picked;
 }
 
+bool admits(const Param& p, double v) {
+  return (p.aboveLow ? v > p.low : v >= p.low) && v <= p.high;
+}
+
+// Two values both numbers of an order admit, the smaller first.
+std::vector<double> orderValues(const Param& low, const Param& high) {
+  std::vector<double> both;
+  for (double v : {0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0})
+    if (admits(low, v) && admits(high, v) && (!isInteger(low) || v == std::floor(v)))
+      both.push_back(v);
+  return both;
+}
+
+// The line with the numbers the word orders given in their order.
+Line inOrder(const CommandSpec& c, Line line) {
+  for (const gyrant::NumberOrder& order : c.signature.orders) {
+    int low = -1, high = -1;
+    for (std::size_t k = 0; k < line.params.size(); ++k) {
+      const Param* p = line.params[k];
+      if (p == nullptr) continue;
+      if (std::string(p->name) == order.low) low = static_cast<int>(k);
+      if (std::string(p->name) == order.high) high = static_cast<int>(k);
+    }
+    if (low < 0 || high < 0) continue;
+    const std::vector<double> both = orderValues(*line.params[static_cast<std::size_t>(low)],
+                                                 *line.params[static_cast<std::size_t>(high)]);
+    if (both.size() < 2) continue;
+    line.words[static_cast<std::size_t>(low)] = text(both[0]);
+    line.words[static_cast<std::size_t>(high)] = text(both[1]);
+  }
+  return line;
+}
+
 // For each form of the word, the shortest line that passes its count checks
 // and picks that form, its options' place reached.
 std::vector<Line> linesOf(const CommandSpec& c) {
@@ -184,7 +217,7 @@ std::vector<Line> linesOf(const CommandSpec& c) {
       const int argc = static_cast<int>(line.words.size()) + 2;
       if (!passesCountChecks(c, argc) || formPicked(c, argc) != form) continue;
       if (c.signature.optionsFrom > argc) continue;
-      lines.push_back(line);
+      lines.push_back(inOrder(c, line));
       break;
     }
   }
@@ -234,8 +267,20 @@ std::string joined(const std::vector<std::string>& words) {
 }
 
 struct Counts {
-  int outside = 0, insideKept = 0, needs = 0, counts = 0, notHere = 0, lists = 0, halves = 0;
+  int outside = 0, insideKept = 0, needs = 0, counts = 0, notHere = 0, lists = 0, halves = 0,
+      orders = 0;
 };
+
+// Whether `err` refuses a number for the order the word declares it keeps
+// with another.
+bool isOrderRefusal(const CommandSpec& c, const std::string& err) {
+  for (const gyrant::NumberOrder& order : c.signature.orders)
+    for (const char* other : {order.low, order.high})
+      for (const char* bound : {"at least ", "above ", "at most ", "below "})
+        if (err.find(std::string("' must be ") + bound + other + ", ") != std::string::npos)
+          return true;
+  return false;
+}
 
 // Each ranged number of the line: just outside its range refused, naming
 // it; at the edge inside, let through.
@@ -264,7 +309,9 @@ void sweepRanges(const CommandSpec& c, const Line& line, Counts& counts) {
                                 std::to_string(argument) + " (" + p->name + ") '" + words[k] +
                                 "' must be " + gyrant::rangeText(*p) + "\n";
       if (in) {
-        EXPECT_FALSE(told.refused) << c.word << joined(words) << ": " << told.err;
+        // Not refused, or refused only for the order it keeps with another.
+        EXPECT_TRUE(!told.refused || isOrderRefusal(c, told.err))
+            << c.word << joined(words) << ": " << told.err;
         ++counts.insideKept;
       } else {
         EXPECT_TRUE(told.refused) << c.word << joined(words);
@@ -281,7 +328,9 @@ void sweepNeeds(const CommandSpec& c, const Line& base, Counts& counts) {
     const Line alone = withOption(c, base, o, need.needs);
     const Told lone = scanOf(c, alone.words);
     EXPECT_TRUE(lone.refused) << c.word << joined(alone.words);
-    const std::string told = std::string(" needs ") + need.needs + "\n";
+    const std::string told = std::string(need.option) + " needs " + need.needs +
+                             (need.because != nullptr ? std::string(": ") + need.because : "") +
+                             "\n";
     EXPECT_TRUE(lone.err.size() > told.size() &&
                 lone.err.compare(lone.err.size() - told.size(), told.size(), told) == 0)
         << c.word << joined(alone.words) << ": " << lone.err;
@@ -346,6 +395,49 @@ void sweepListPairs(const CommandSpec& c, Counts& counts) {
   }
 }
 
+// Numbers declared in order: given out of order, the later one is refused
+// naming the other; in order (and equal, unless strictly ordered) they are
+// let through.
+void sweepOrders(const CommandSpec& c, const Line& line, Counts& counts) {
+  for (const gyrant::NumberOrder& order : c.signature.orders) {
+    int low = -1, high = -1;
+    for (std::size_t k = 0; k < line.params.size(); ++k) {
+      const Param* p = line.params[k];
+      if (p == nullptr) continue;
+      if (std::string(p->name) == order.low) low = static_cast<int>(k);
+      if (std::string(p->name) == order.high) high = static_cast<int>(k);
+    }
+    if (low < 0 || high < 0) continue;
+    const Param& lp = *line.params[static_cast<std::size_t>(low)];
+    const Param& hp = *line.params[static_cast<std::size_t>(high)];
+    const std::vector<double> both = orderValues(lp, hp);
+    ASSERT_GE(both.size(), 2u) << c.word;
+    const auto scan = [&](double a, double b) {
+      std::vector<std::string> words = line.words;
+      words[static_cast<std::size_t>(low)] = text(a);
+      words[static_cast<std::size_t>(high)] = text(b);
+      return std::make_pair(words, scanOf(c, words));
+    };
+    const double small = both[0], large = both[1];
+    EXPECT_FALSE(scan(small, large).second.refused) << c.word;
+    const auto [equalWords, equal] = scan(small, small);
+    EXPECT_EQ(equal.refused, order.strict) << c.word << joined(equalWords) << ": " << equal.err;
+    const auto [words, told] = scan(large, small);
+    const int later = std::max(low, high), other = std::min(low, high);
+    const bool highLater = later == high;
+    const char* bound =
+        highLater ? (order.strict ? "above" : "at least") : (order.strict ? "below" : "at most");
+    EXPECT_EQ(told.err, "gyrant " + std::string(c.word) + ": argument " +
+                            std::to_string(later + 1) + " (" +
+                            line.params[static_cast<std::size_t>(later)]->name + ") '" +
+                            words[static_cast<std::size_t>(later)] + "' must be " + bound + " " +
+                            line.params[static_cast<std::size_t>(other)]->name + ", " +
+                            words[static_cast<std::size_t>(other)] + "\n")
+        << joined(words);
+    ++counts.orders;
+  }
+}
+
 // An optional pair given without its second.
 void sweepOptionalPairs(const CommandSpec& c, const Line& line, Counts& counts) {
   for (std::size_t k = 1; k < line.params.size(); ++k) {
@@ -372,6 +464,7 @@ TEST(DeclaredRangesAndPairs, EveryDeclaredRangeAndPairIsKept) {
       ASSERT_FALSE(plain.refused) << c.word << joined(line.words) << ": " << plain.err;
       sweepRanges(c, line, counts);
       sweepOptionalPairs(c, line, counts);
+      sweepOrders(c, line, counts);
     }
     const Line& base = lines.front();
     for (const std::vector<OptionDecl>* set : {&c.signature.leading, &c.signature.options}) {
@@ -388,6 +481,8 @@ TEST(DeclaredRangesAndPairs, EveryDeclaredRangeAndPairIsKept) {
   EXPECT_GT(counts.needs, 10);
   EXPECT_GT(counts.counts, 3);
   EXPECT_GT(counts.lists, 3);
+  EXPECT_GT(counts.notHere, 5);
+  EXPECT_GT(counts.orders, 5);
   EXPECT_GT(counts.halves, 0);
 }
 

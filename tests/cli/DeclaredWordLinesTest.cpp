@@ -482,6 +482,15 @@ std::vector<std::pair<std::string, std::string>> readmeWordLines(const std::stri
 
 int declaredValues(const OptionDecl& o) { return static_cast<int>(o.values.size()); }
 
+// Whether the word declares the option `word` as one it refuses.
+bool refusedHere(const CommandSpec& command, const std::string& word) {
+  for (const std::vector<OptionDecl>* set :
+       {&command.signature.leading, &command.signature.options})
+    for (const OptionDecl& o : *set)
+      if (word == o.word) return o.notHere != nullptr;
+  return false;
+}
+
 std::string readmeFault(const CommandSpec& command, const std::string& names) {
   const ShownLine shown = readNames(names, true);
   std::string fault = shown.fault;
@@ -504,6 +513,11 @@ std::string readmeFault(const CommandSpec& command, const std::string& names) {
       fault += "names " + o + ", not an option of the word; ";
       continue;
     }
+    // An option its family's usage names but this word refuses is not its.
+    if (decl->notHere != nullptr) {
+      fault += "names " + o + ", which the word refuses; ";
+      continue;
+    }
     if (declaredValues(*decl) != shown.optionValues[k])
       fault += o + " with " + std::to_string(shown.optionValues[k]) + " values, declared " +
                std::to_string(declaredValues(*decl)) + "; ";
@@ -511,7 +525,7 @@ std::string readmeFault(const CommandSpec& command, const std::string& names) {
       fault += o + (leading ? " opens the line" : " follows the arguments") + "; ";
   }
   for (const std::string& o : declaredOptions(command)) {
-    if (!seen.count(o)) fault += "does not name its option " + o + "; ";
+    if (!seen.count(o) && !refusedHere(command, o)) fault += "does not name its option " + o + "; ";
   }
   return fault;
 }

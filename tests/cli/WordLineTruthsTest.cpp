@@ -78,10 +78,11 @@ TEST(WordLineTruths, DocumentedLinesAreReadAsTheUsageShows) {
       // The sphere follows the output; the options follow the sphere.
       {nmi("-average_NMI_sp", {"o.m", "sph.m", "-sigma", "0.1"}),
        nmiNames + "|sphere mesh|-|sigma#12"},
-      {nmi("-average_NMI_sp2", {"o.m", "sph.m", "-steps", "2", "-use_single_best"}),
-       nmiNames + "|sphere mesh|-|steps|-#12"},
+      {nmi("-average_NMI_sp2",
+           {"o.m", "sph.m", "-sigma", "2", "-threshold_from_best", "1", "-use_single_best"}),
+       nmiNames + "|sphere mesh|-|sigma|-|threshold|-#12"},
       {nmi("-average_NMI_sp", {"o.m", "sph.m"}), nmiNames + "|sphere mesh#12"},
-      {nmi("-average_NMIweight", {"o.m", "-threshold_from_best", "2"}),
+      {nmi("-average_NMIweight2", {"o.m", "-threshold_from_best", "2"}),
        nmiNames + "|-|threshold#11"},
       // Optional numbers left out before options; given, they are read.
       {{"-spheremaptest", "in.m", "o.m", "-smart_init"}, "input mesh|output sphere|-#4"},
