@@ -139,6 +139,11 @@ struct Param {
   double low = -DBL_MAX;
   bool aboveLow = false;
   double high = DBL_MAX;
+  // Only the powers of two of the range are taken (a bandwidth of the
+  // spherical-harmonic transform).
+  bool powerOfTwo = false;
+  // What the range is, told after it in a refusal.
+  const char* rangeWhat = nullptr;
   // What a file argument holds. An output image (FileKind::Image) names an
   // Analyze pair (imageOutputProblem in volume/AnalyzeHeader.h), both of
   // whose files are checked.
@@ -162,6 +167,13 @@ struct Param {
   Param between(double lo, double hi) const { return atLeast(lo).atMost(hi); }
   // Stored as a float (a value array, a colour, a vertex coordinate).
   Param asFloat() const { return between(-FLT_MAX, FLT_MAX); }
+  // The powers of two from lo to hi, which are `what`.
+  Param powersOfTwo(double lo, double hi, const char* what) const {
+    Param p = between(lo, hi);
+    p.powerOfTwo = true;
+    p.rangeWhat = what;
+    return p;
+  }
   bool ranged() const { return low > -DBL_MAX || aboveLow || high < DBL_MAX; }
 };
 
@@ -296,7 +308,8 @@ std::string usageNames(const Signature& signature);
 const char* kindName(ArgKind kind);
 
 // What a number outside `p`'s range is told: "at least 1", "above 0",
-// "between 0 and 1", "at most 180".
+// "between 0 and 1", "at most 180", "a power of two from 4 to 1024, a
+// bandwidth of the spherical-harmonic transform".
 std::string rangeText(const Param& p);
 
 }  // namespace gyrant

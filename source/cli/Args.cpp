@@ -808,7 +808,9 @@ void Args::checkNumber(int i, const Param& param) const {
     default: return;
   }
   const bool inRange = (param.aboveLow ? x > param.low : x >= param.low) && x <= param.high;
-  if (!inRange) outOfRange(i, param);
+  // A whole x of the range is a power of two when it has one bit set.
+  const auto power = static_cast<unsigned long long>(x);
+  if (!inRange || (param.powerOfTwo && (power & (power - 1)) != 0)) outOfRange(i, param);
 }
 
 void Args::checkClaimed(int i) const {

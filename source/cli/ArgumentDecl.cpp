@@ -25,6 +25,8 @@ void checkValue(const char* word, const Param& p) {
   if (p.ranged() && !(p.low < p.high || (p.low == p.high && !p.aboveLow))) {
     refuse(word, std::string("an empty range for '") + p.name + "'");
   }
+  if (p.powerOfTwo && !(p.kind == ArgKind::Integer && p.low >= 1 && p.high < DBL_MAX))
+    refuse(word, std::string("powers of two for '") + p.name + "', not a bounded integer");
   const bool file = p.kind == ArgKind::InputFile || p.kind == ArgKind::OutputFile;
   if (file != (p.file != FileKind::None)) {
     refuse(word, std::string(file ? "a file without its kind: '" : "a kind of file for '") +
@@ -248,15 +250,18 @@ std::string numberText(double v) {
 }  // namespace
 
 std::string rangeText(const Param& p) {
+  const std::string what = p.rangeWhat != nullptr ? std::string(", ") + p.rangeWhat : "";
+  if (p.powerOfTwo)
+    return "a power of two from " + numberText(p.low) + " to " + numberText(p.high) + what;
   const bool low = p.low > -DBL_MAX || p.aboveLow;
   const bool high = p.high < DBL_MAX;
   if (low && high && !p.aboveLow)
-    return "between " + numberText(p.low) + " and " + numberText(p.high);
+    return "between " + numberText(p.low) + " and " + numberText(p.high) + what;
   if (low && high) {
-    return "above " + numberText(p.low) + " and at most " + numberText(p.high);
+    return "above " + numberText(p.low) + " and at most " + numberText(p.high) + what;
   }
-  if (high) return "at most " + numberText(p.high);
-  return (p.aboveLow ? "above " : "at least ") + numberText(p.low);
+  if (high) return "at most " + numberText(p.high) + what;
+  return (p.aboveLow ? "above " : "at least ") + numberText(p.low) + what;
 }
 
 }  // namespace gyrant

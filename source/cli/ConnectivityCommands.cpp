@@ -408,8 +408,8 @@ GroupWords connectivityWords() {
              output(FileKind::FileList, "output list first-2"),
              output(FileKind::FileList, "output list second-2"),
              output(FileKind::Weights, "output weight raw file")})
-      .options(15, {option("-max_L2_diff", {real("largest L2 difference")}),
-                    option("-min_lambda_ratio", {real("smallest eigenvalue ratio")}),
+      .options(15, {option("-max_L2_diff", {real("largest L2 difference").atLeast(0)}),
+                    option("-min_lambda_ratio", {real("smallest eigenvalue ratio").between(0, 1)}),
                     option("-lambda1_match",
                            {output(FileKind::Eigenvalues, "first matched eigenvalue file")}),
                     option("-lambda2_match",

@@ -326,9 +326,9 @@ GroupWords curveOnMeshWords() {
   const std::vector<Param> projectCurveArgs = {
       input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
       output(FileKind::Mesh, "output mesh file"), optional(real("resample ratio").above(0))};
-  const std::vector<Param> segmentByCurveArgs = {integer("bw"), input(FileKind::Mesh, "mesh file"),
-                                                 input(FileKind::CurveSet, "curve file"),
-                                                 output(FileKind::GridArray, "output label mask")};
+  const std::vector<Param> segmentByCurveArgs = {
+      gridBandwidth("bw"), input(FileKind::Mesh, "mesh file"),
+      input(FileKind::CurveSet, "curve file"), output(FileKind::GridArray, "output label mask")};
 
   GroupWords w(CommandGroup::CurveOnMesh);
   w.checked(31, "-ucf2landmarks", 4,

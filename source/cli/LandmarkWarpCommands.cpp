@@ -134,7 +134,7 @@ GroupWords landmarkWarpWords() {
 
   // The curve files come as two lists of one length; the warped sphere
   // stands before the options.
-  const std::vector<Param> landmarkWarpArgs = {integer("bw"),
+  const std::vector<Param> landmarkWarpArgs = {gridBandwidth("bw"),
                                                input(FileKind::Mesh, "source mesh"),
                                                input(FileKind::Mesh, "target mesh"),
                                                list(input(FileKind::CurveSet, "source curve file")),

@@ -262,7 +262,7 @@ GroupWords markingWords() {
             {fmt("usage: %s -regular_disp_arrows [bw] [standard].m [mesh].m [mag] "
                  "[scale] [freq] [arrows].m\n")},
             runRegularDispArrows)
-      .args({integer("bw"), input(FileKind::Mesh, "standard mesh"),
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "standard mesh"),
              input(FileKind::Mesh, "displaced mesh"), real("magnification").asFloat(),
              real("scale").asFloat().above(0), integer("spacing").atLeast(1),
              output(FileKind::Mesh, "output mesh")});
@@ -271,7 +271,7 @@ GroupWords markingWords() {
                  "[radius/PI]"),
              line(" [output].m (max abs value cutoff)")},
             runShowSphericalPatch)
-      .args({integer("bw"), input(FileKind::GridArray, "input regular attribute"),
+      .args({transformBandwidth("bw"), input(FileKind::GridArray, "input regular attribute"),
              integer("centre vertex id").atLeast(1), real("radius in units of pi").between(0, 1),
              output(FileKind::Mesh, "output mesh"),
              optional(real("largest absolute value").above(0))});
@@ -283,7 +283,7 @@ GroupWords markingWords() {
              line("bw\nrad_circle\nrad_C1\nrad_C2\nmouth_angle\nalpha\nbeta\ngamma\n"
                   "[circle].raw\n[C].raw")},
             runMakeCircleC)
-      .args({integer("bw"), real("circle radius").between(0, 1),
+      .args({transformBandwidth("bw"), real("circle radius").between(0, 1),
              real("inner radius of the C").between(0, 1),
              real("outer radius of the C").between(0, 1), real("mouth angle").between(0, 2),
              real("alpha"), real("beta"), real("gamma"),
@@ -292,13 +292,13 @@ GroupWords markingWords() {
       .ordered("inner radius of the C", "outer radius of the C")
       .sideFiles({"test.txt"});
   w.unchecked(206, "-VSH_illustrate", runVSHIllustrate)
-      .args({integer("bw"), real("spike value").asFloat(), real("smoothing").atLeast(0),
+      .args({transformBandwidth("bw"), real("spike value").asFloat(), real("smoothing").atLeast(0),
              real("arrow length factor").asFloat(), output(FileKind::Mesh, "first output mesh"),
              output(FileKind::Mesh, "second output mesh"),
              output(FileKind::Mesh, "third output mesh")});
   w.checked(219, "-print_spherical_field", 7,
             {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")}, runPrintSphericalField)
-      .args({integer("bw"), real("red").between(0, 1), real("green").between(0, 1),
+      .args({gridBandwidth("bw"), real("red").between(0, 1), real("green").between(0, 1),
              real("blue").between(0, 1), input(FileKind::WarpField, "field mesh"),
              output(FileKind::Mesh, "output mesh")});
   return w;

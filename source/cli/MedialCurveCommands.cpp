@@ -75,17 +75,19 @@ int runPolyCurve(CommandContext& context) {
         Tessary::refuseInput(
             "curve file %s: contour %d of level %d holds %d point%s, fewer than two\n", args.str(2),
             c, l, n, n == 1 ? "" : "s");
-      // More terms than points fit nothing the points say.
-      if (n < terms)
-        Tessary::refuseInput(
-            "a polynomial of %d terms needs as many points: contour %d of level %d of %s holds "
-            "%d\n",
-            terms, c, l, args.str(2), n);
       longest = std::max(longest, n);
     }
   // Every point's powers, one per term.
   Tessary::requireMemory(8.0 * longest * terms,
                          "number of polynomial terms " + std::to_string(terms));
+  // More terms than points fit nothing the points say.
+  for (int l = 0; l < curve.levels; ++l)
+    for (int c = 0; c < curve.contour_num[l]; ++c)
+      if (curve.point_num[l][c] < terms)
+        Tessary::refuseInput(
+            "a polynomial of %d terms needs as many points: contour %d of level %d of %s holds "
+            "%d\n",
+            terms, c, l, args.str(2), curve.point_num[l][c]);
   ucfmesh fitted = Tessary::fitPolyCurve(curve, terms);
   fitted.print("poly2.ucf");
   return 0;

@@ -314,8 +314,9 @@ GroupWords regularSamplingWords() {
       line("\t\t -nearest - interpolates scalar attributes using nearest neighbor")};
 
   // What the words of a family read.
-  const std::vector<Param> regularsamplingArgs = {
-      integer("bw"), input(FileKind::Mesh, "input surface"), output(FileKind::Mesh, "output mesh")};
+  const std::vector<Param> regularsamplingArgs = {gridBandwidth("bw"),
+                                                  input(FileKind::Mesh, "input surface"),
+                                                  output(FileKind::Mesh, "output mesh")};
   const std::vector<OptionDecl> fastsamplingOptions = {
       option("-tar_atts", {list(output(FileKind::VertexArray, "output attribute file"))}),
       option("-tmp_atts", {list(input(FileKind::VertexArray, "input attribute file"))}),
@@ -326,13 +327,12 @@ GroupWords regularSamplingWords() {
 
   GroupWords w(CommandGroup::RegularSampling);
   w.unchecked(6, "-regularsphere", runRegularSphere)
-      .args({integer("bw"), output(FileKind::Mesh, "output mesh")});
+      .args({gridBandwidth("bw"), output(FileKind::Mesh, "output mesh")});
   w.checked(8, "-subsample_regular", 5,
             {fmt("usage: %s -subsample_regular [bw1] [bw2] [input mesh] "
                  "[subsampled output]\n")},
             runSubsampleRegular)
-      .args({integer("bw1").between(2, kLargestBandwidth),
-             integer("bw2").between(2, kLargestBandwidth), input(FileKind::Mesh, "sampled surface"),
+      .args({gridBandwidth("bw1"), gridBandwidth("bw2"), input(FileKind::Mesh, "sampled surface"),
              output(FileKind::Mesh, "output mesh")})
       // A smaller grid cannot give every sample of a larger one.
       .ordered("bw2", "bw1");
@@ -342,14 +342,14 @@ GroupWords regularSamplingWords() {
              line("options: "),
              line("-set_fill: sets 'fill' field for each vertex falling into 'fill' face")},
             runRegularSample)
-      .args({integer("bw"), input(FileKind::Mesh, "spherical map"),
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "spherical map"),
              input(FileKind::Mesh, "surface"), output(FileKind::Mesh, "output mesh")})
       .options(6, {flag("-set_fill")});
   w.checked(10, "-regularsample2", 5,
             {fmt("usage: %s -regularsample2 [bandwidth] [irr. spherical mesh].m  "
                  "[original mesh].m  [sampled].m\n")},
             runRegularSample2)
-      .args({integer("bw"), input(FileKind::Mesh, "irregular spherical mesh"),
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "irregular spherical mesh"),
              input(FileKind::Mesh, "sampled surface"), output(FileKind::Mesh, "output mesh")});
   w.checked(26, "-regularsampling", 4, regularsamplingUsage, runRegularSampling)
       .args(regularsamplingArgs);

@@ -244,9 +244,10 @@ GroupWords shapeWarpWords() {
             {fmt("usage: %s -signed_distance_flow [target] [template] [grid_ratio] "
                  "[iters] [step_size] [reg_wt] [lap wt] [output].m\n")},
             runSignedDistanceFlow)
-      .args({input(FileKind::Mesh, "target"), input(FileKind::Mesh, "template"), real("grid ratio"),
-             integer("iters").atLeast(0), real("step size").above(0), real("reg wt").atLeast(0),
-             real("lap wt").atLeast(0), output(FileKind::Mesh, "output mesh")});
+      .args({input(FileKind::Mesh, "target"), input(FileKind::Mesh, "template"),
+             real("grid ratio").above(0), integer("iters").atLeast(0), real("step size").above(0),
+             real("reg wt").atLeast(0), real("lap wt").atLeast(0),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(226, "-random_shape_warp", 7,
             {fmt("usage: %s -random_shape_warp [mesh].m [spatial warp magnitude] "
                  "[spatial sigma]\n"),

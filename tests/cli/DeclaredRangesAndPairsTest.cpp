@@ -298,6 +298,8 @@ void sweepRanges(const CommandSpec& c, const Line& line, Counts& counts) {
       tries.push_back({p->high + step(*p, p->high), false});
       tries.push_back({p->high, true});
     }
+    // Between two powers of two.
+    if (p->powerOfTwo) tries.push_back({p->low + 2, false});
     for (const auto& [value, in] : tries) {
       // Past the range of int an integer is told that range instead.
       if (isInteger(*p) && (value < INT_MIN || value > INT_MAX)) continue;

@@ -82,13 +82,14 @@ TEST(NumberArguments, ANumberOutsideItsRangeIsRefusedBeforeAnyWork) {
       {{"-simplify", "cube.m", "99999999999", "out.m"},
        "gyrant -simplify: argument 2 (target face count) '99999999999' must be at most "
        "2147483647"},
+      // (the declared range, where the word gives one)
       {{"-regularsphere", "2147483648", "out.m"},
-       "gyrant -regularsphere: argument 1 (bw) '2147483648' must be at most 2147483647"},
+       "gyrant -regularsphere: argument 1 (bw) '2147483648' must be between 2 and 16383"},
       {{"-regularsphere", "-2147483649", "out.m"},
-       "gyrant -regularsphere: argument 1 (bw) '-2147483649' must be at least -2147483648"},
+       "gyrant -regularsphere: argument 1 (bw) '-2147483649' must be between 2 and 16383"},
       {{"-regularsphere", "-99999999999999999999999", "out.m"},
-       "gyrant -regularsphere: argument 1 (bw) '-99999999999999999999999' must be at least "
-       "-2147483648"},
+       "gyrant -regularsphere: argument 1 (bw) '-99999999999999999999999' must be between 2 and "
+       "16383"},
       {{"-select_individual_curve", "c.ucf", "0", "4294967296", "out.ucf"},
        "gyrant -select_individual_curve: argument 3 (contour index) '4294967296' must be at "
        "most 2147483647"},
