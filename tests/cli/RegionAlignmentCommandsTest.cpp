@@ -278,8 +278,7 @@ TEST(SignedDistanceFlow, RefusesWhatItCannotUse) {
   expectRefusedWithLastLine(writeFlowInputs, args, "bare.m holds no faces");
   args[1] = "target.m";
   args[3] = "0";
-  expectRefusedWithLastLine(writeFlowInputs, args,
-                            "cannot fit a voxel grid to target.m with edge ratio 0");
+  expectRefusedWithLastLine(writeFlowInputs, args, "argument 3 (grid ratio) '0' must be above 0");
   expectOutputRefusedBeforeAnyWork(writeFlowInputs, flowArgs("1", "no/such/out.m"),
                                    "no/such/out.m");
 }
