@@ -1,6 +1,7 @@
 #ifndef GYRANT_CLI_ARGS_H
 #define GYRANT_CLI_ARGS_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 namespace gyrant {
 
 struct CommandSpec;
+struct OptionDecl;
 struct Param;
 struct Signature;
 enum class ArgKind;
@@ -93,6 +95,46 @@ class Args {
   [[noreturn]] void refuseValue(int i, const std::string& need) const;
 
  private:
+  struct Layout;
+  struct Cursor;
+  // The steps of place(), in their order.
+  void resetPlaces();
+  // Takes the leading options; returns how many arguments they took.
+  int takeLeadingOptions(const Signature& s);
+  // Marks the values of the option `o` at argv[at], refusing one the word
+  // declares not to take; returns the index after them.
+  int takeOption(const Signature& s, const OptionDecl& o, int at);
+  // Ends the run at argv[at], where a leading option may stand, when it
+  // looks like an option the word does not know.
+  void refuseUnknownLeadingOption(const Signature& s, int at) const;
+  // The line's form and how its positional arguments lie on the line.
+  Layout layoutOf(const Signature& s, int shift) const;
+  // The index where the positional arguments stop: the end of the line, or
+  // the first argument that begins with "-" after a list where options follow.
+  int positionalStop(const Signature& s, const Layout& layout) const;
+  // Ends the run when the line lacks an argument, or its count fits no form.
+  void refuseShortLine(const Signature& s, const Layout& layout) const;
+  // Ends the run when lists that pair cannot share their arguments evenly.
+  void refuseUnevenLists(const Signature& s, const Layout& layout) const;
+  // Gives each positional argument its declaration; returns where an
+  // argument standing for an optional one begins the options, or -1.
+  int placePositional(const Signature& s, const Layout& layout);
+  void placeList(const Param& p, const Layout& layout, Cursor& cursor);
+  void placeOptional(const Signature& s, const Layout& layout, std::size_t k, Cursor& cursor);
+  void placePlain(const Param& p, const Layout& layout, Cursor& cursor);
+  // Takes the options found from argv[from] on.
+  void takeTrailingOptions(const Signature& s, int from);
+  // Ends the run at an output (not in a list) named like an option.
+  void refuseOutputsNamedLikeOptions(const Signature& s) const;
+  // Ends the run at a number out of the order its word declares with another.
+  void refuseDisorderedNumbers(const Signature& s) const;
+  // Ends the run at an option given without one it needs, or list options
+  // whose values do not pair one to one.
+  void refuseUnpairedOptions(const Signature& s) const;
+  // Ends the run telling argv[at] that it is none of the word's options,
+  // and which they are.
+  [[noreturn]] void refuseAsUnknownOption(const Signature& s, int at) const;
+
   [[noreturn]] void missing() const;
   // The usage, then `lacking` (a line naming what the command line lacks,
   // or "") on standard error.

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "cli/ArgumentDecl.h"
 #include "harmonics/SphereGridOrder.h"
 #include "mesh/Solid.h"
 
@@ -16,6 +17,14 @@ class Args;
 
 // Largest bandwidth whose closed sphere numbers its vertices and faces in an int.
 constexpr int kLargestBandwidth = 16383;
+
+// The declarations of the two bandwidths the checks below read: a grid's
+// (2 .. kLargestBandwidth) and the spherical-harmonic transform's (the
+// powers of two from 4 to 1024), each refused by the scan as they refuse it.
+inline Param gridBandwidth(const char* name) { return integer(name).between(2, kLargestBandwidth); }
+inline Param transformBandwidth(const char* name) {
+  return integer(name).powersOfTwo(4, 1024, "a bandwidth of the spherical-harmonic transform");
+}
 
 // atoi of argument i as a bandwidth; outside 2 .. kLargestBandwidth the
 // argument is refused (Args::refuseValue), status 1; one whose regular sphere

@@ -135,14 +135,14 @@ GroupWords attributeSmoothingWords() {
                  "[input attribute].raw [output].raw (steps)\n")},
             runLaplacianSmoothAttribute)
       .args({input(FileKind::Mesh, "mesh"), input(FileKind::VertexArray, "input raw"),
-             output(FileKind::VertexArray, "output raw"), optional(integer("steps"))});
+             output(FileKind::VertexArray, "output raw"), optional(integer("steps").atLeast(0))});
   w.checked(59, "-laplacian_smooth_attribute_anchors", 5,
             {fmt("usage: %s -laplacian_smooth_attribute_anchors [input mesh].m "
                  "[input attribute].raw [anchors curve].ucf [output].raw (steps)\n")},
             runLaplacianSmoothAttributeAnchors)
       .args({input(FileKind::Mesh, "mesh"), input(FileKind::VertexArray, "input raw"),
              input(FileKind::CurveSet, "anchors curve"),
-             output(FileKind::VertexArray, "output raw"), optional(integer("steps"))});
+             output(FileKind::VertexArray, "output raw"), optional(integer("steps").atLeast(0))});
   w.unchecked(141, "-laplacian_matrix", runLaplacianMatrix)
       .args({input(FileKind::Mesh, "mesh"), output(FileKind::SparseMatrix, "output raw")});
   return w;

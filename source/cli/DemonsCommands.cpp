@@ -67,13 +67,7 @@ std::vector<DemonsChannel> readChannels(const std::vector<std::string>& tarNames
                         j < weights.size() ? weights[j] : 1.0});
   }
   if (tarList == nullptr && tmpList == nullptr && wtsList == nullptr) return channels;
-  if (tarList == nullptr || tmpList == nullptr) {
-    if (tarList != nullptr) refuseInput("-tar_atts_list needs -tmp_atts_list\n");
-    if (tmpList != nullptr) refuseInput("-tmp_atts_list needs -tar_atts_list\n");
-    refuseInput(
-        "-tmp_wts_list needs -tar_atts_list and -tmp_atts_list, whose channels it "
-        "weighs\n");
-  }
+  // The declaration pairs the two lists and gives the weights their lists.
   const std::vector<std::string> targets = listedFileNames(tarList);
   const std::vector<std::string> templates = listedFileNames(tmpList);
   if (targets.size() != templates.size())
@@ -103,9 +97,6 @@ int runDemonsVsh2(CommandContext& context) {
   set.iters = args.integer(7);
   set.toler = args.real(8);
   set.spatial = commandIs(context, "-Demons_spatial2");
-  // sigma_x weighs the normalised step only.
-  if (args.given("-sigma_x") && !args.given("-norm_step"))
-    refuseInput("-sigma_x needs -norm_step, whose force it scales\n");
   const int bw = set.bw;
   const std::size_t N = static_cast<std::size_t>(4 * bw * bw + 2);
 
@@ -237,11 +228,21 @@ GroupWords demonsWords() {
   GroupWords w(CommandGroup::Demons);
   w.checked(204, "-Demons_VSH2", 10, demonsVsh2Usage, runDemonsVsh2)
       .args(demonsVsh2Args)
-      .options(11, demonsVsh2Options(false));
+      .options(11, demonsVsh2Options(false))
+      .pairedLists("-tar_atts", "-tmp_atts")
+      .needs("-sigma_x", "-norm_step", "it scales the normalised force")
+      .needs("-att_wts", "-tar_atts")
+      .together("-tar_atts_list", "-tmp_atts_list")
+      .needs("-tmp_wts_list", "-tmp_atts_list", "it weighs the channels of the lists");
   w.checked(205, "-Demons_spatial2", 10, demonsVsh2Usage, runDemonsVsh2)
       .family("-Demons_VSH2")
       .args(demonsVsh2Args)
-      .options(11, demonsVsh2Options(true));
+      .options(11, demonsVsh2Options(true))
+      .pairedLists("-tar_atts", "-tmp_atts")
+      .needs("-sigma_x", "-norm_step", "it scales the normalised force")
+      .needs("-att_wts", "-tar_atts")
+      .together("-tar_atts_list", "-tmp_atts_list")
+      .needs("-tmp_wts_list", "-tmp_atts_list", "it weighs the channels of the lists");
   return w;
 }
 

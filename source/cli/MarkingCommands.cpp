@@ -37,10 +37,8 @@ int runRegularDispArrows(CommandContext& context) {
   const Solid& displaced = context.readMesh(1, 4);
   const double magnification = args.real(5);
   const double scale = args.real(6);
+  // The scale divides every arrow and is its width: the declaration keeps it above 0.
   const int spacing = args.integer(7);
-  if (spacing < 1) refuseInput("arrow spacing %d is below 1\n", spacing);
-  // The scale divides every arrow and is its width.
-  if (scale == 0.0) refuseInput("arrow scale must not be 0\n");
   Solid& arrows = context.mesh(2);
   for (int i = 0; i < gridSamples(bw); ++i) {
     if (!passesArrowThinning(i, bw, spacing)) continue;
@@ -288,16 +286,17 @@ GroupWords markingWords() {
             {fmt("usage: %s -regular_disp_arrows [bw] [standard].m [mesh].m [mag] "
                  "[scale] [freq] [arrows].m\n")},
             runRegularDispArrows)
-      .args({integer("bw"), input(FileKind::Mesh, "standard mesh"),
-             input(FileKind::Mesh, "displaced mesh"), real("magnification"), real("scale"),
-             integer("spacing"), output(FileKind::Mesh, "output mesh")});
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "standard mesh"),
+             input(FileKind::Mesh, "displaced mesh"), real("magnification").asFloat(),
+             real("scale").asFloat().above(0), integer("spacing").atLeast(1),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(200, "-show_spherical_patch", 6,
             {fmt("usage: %s -show_spherical_patch [bw] [input].raw [center index] "
                  "[radius/PI]"),
              line(" [output].m (max abs value cutoff)")},
             runShowSphericalPatch)
-      .args({integer("bw"), input(FileKind::GridArray, "input regular attribute"),
-             integer("centre vertex id"), real("radius in units of pi").between(0, 1),
+      .args({transformBandwidth("bw"), input(FileKind::GridArray, "input regular attribute"),
+             integer("centre vertex id").atLeast(1), real("radius in units of pi").between(0, 1),
              output(FileKind::Mesh, "output mesh"),
              optional(real("largest absolute value").above(0))});
   w.unchecked(201, "-mark_verts", runMarkVerts)
@@ -308,22 +307,24 @@ GroupWords markingWords() {
              line("bw\nrad_circle\nrad_C1\nrad_C2\nmouth_angle\nalpha\nbeta\ngamma\n"
                   "[circle].raw\n[C].raw")},
             runMakeCircleC)
-      .args({integer("bw"), real("circle radius").between(0, 1),
+      .args({transformBandwidth("bw"), real("circle radius").between(0, 1),
              real("inner radius of the C").between(0, 1),
              real("outer radius of the C").between(0, 1), real("mouth angle").between(0, 2),
              real("alpha"), real("beta"), real("gamma"),
              output(FileKind::GridArray, "circle output raw"),
              output(FileKind::GridArray, "C output raw")})
+      .ordered("inner radius of the C", "outer radius of the C")
       .sideFiles({"test.txt"});
   w.unchecked(206, "-VSH_illustrate", runVSHIllustrate)
-      .args({integer("bw"), real("spike value").asFloat(), real("smoothing").atLeast(0),
+      .args({transformBandwidth("bw"), real("spike value").asFloat(), real("smoothing").atLeast(0),
              real("arrow length factor").asFloat(), output(FileKind::Mesh, "first output mesh"),
              output(FileKind::Mesh, "second output mesh"),
              output(FileKind::Mesh, "third output mesh")});
   w.checked(219, "-print_spherical_field", 7,
             {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")}, runPrintSphericalField)
-      .args({integer("bw"), real("red").asFloat(), real("green").asFloat(), real("blue").asFloat(),
-             input(FileKind::WarpField, "field mesh"), output(FileKind::Mesh, "output mesh")});
+      .args({gridBandwidth("bw"), real("red").between(0, 1), real("green").between(0, 1),
+             real("blue").between(0, 1), input(FileKind::WarpField, "field mesh"),
+             output(FileKind::Mesh, "output mesh")});
   return w;
 }
 

@@ -100,6 +100,12 @@ int runKeepBiggestPieceMask(CommandContext& context) {
   Grid3D grid;
   floatArray3D volume = Tessary::INIT_img3D::readImageNamed(input, &grid, false);
   const float label = static_cast<float>(args.real(3));
+  // A label no voxel holds has no piece to keep.
+  bool held = false;
+  for (long i = 0; i < grid.m && !held; ++i)
+    for (long j = 0; j < grid.n && !held; ++j)
+      for (long k = 0; k < grid.p && !held; ++k) held = volume(i, j, k) == label;
+  if (!held) Tessary::refuseInput("label %s marks no voxel of %s\n", args.str(3), input);
   floatArray3D piece = Tessary::Keep_largest_component_mask(volume, label, grid);
   const Tessary::ImageFiles out = Tessary::imageOutputFilesOf(args.str(4));
   FileIO_3D::write_bin_usi(piece, out.image, out.header, 1, &grid);
@@ -147,7 +153,7 @@ GroupWords maskWords() {
             {fmt("usage: %s -keep_biggest_piece_mask [input].img [label_id (int) ] "
                  "[output].img\n")},
             runKeepBiggestPieceMask)
-      .args({input(FileKind::Image, "input image"), real("label id"),
+      .args({input(FileKind::Image, "input image"), real("label id").asFloat(),
              output(FileKind::Image, "output image")});
   return w;
 }

@@ -560,7 +560,7 @@ GroupWords meshEditWords() {
   w.checked(96, "-close_spherical_shape", 4,
             {fmt("usage: %s -close_spherical_shape bw [input].(m,off,ply) [output].m\n")},
             runCloseSphericalShape)
-      .args({integer("bandwidth"), input(FileKind::Mesh, "input mesh"),
+      .args({gridBandwidth("bandwidth"), input(FileKind::Mesh, "input mesh"),
              output(FileKind::Mesh, "output mesh")});
   w.checked(97, "-close_boundaries", 3, closeBoundariesUsage, runCloseBoundaries)
       .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});

@@ -45,8 +45,6 @@ int runSubsampleRegular(CommandContext& context) {
   Args& args = context.args;
   const int bw1 = bandwidthArgument(args, 2);
   const int bw2 = bandwidthArgument(args, 3);
-  // A smaller grid cannot give every sample of a larger one.
-  if (bw2 > bw1) args.refuseValue(3, "at most bw1, " + std::to_string(bw1));
   const char* inputPath = args.str(4);
   const Solid& input = context.readMesh(1, 4);
   requireRegularSphereMesh(input, inputPath, bw1, RegularSphereForm::Either, wordWorks(args));
@@ -238,18 +236,11 @@ int runFastSampling(CommandContext& context) {
   // -tmp_atts into those of -tar_atts, each line of the input list into the
   // file the same line of the output list names. Both lists are read, never
   // written.
+  // The declaration pairs -tmp_atts with -tar_atts and the two lists.
   std::vector<std::string> outputNames = listedValues(args, "-tar_atts");
   std::vector<std::string> inputNames = listedValues(args, "-tmp_atts");
-  if (inputNames.size() != outputNames.size())
-    refuseInput(
-        "%zu input array%s (-tmp_atts) and %zu output%s (-tar_atts): each input is "
-        "sampled into the output at its place\n",
-        inputNames.size(), inputNames.size() == 1 ? "" : "s", outputNames.size(),
-        outputNames.size() == 1 ? "" : "s");
   const int inputListAt = args.lastOption("-tmp_atts_list");
   const int outputListAt = args.lastOption("-tar_atts_list");
-  if ((inputListAt >= 0) != (outputListAt >= 0))
-    refuseInput("list mode needs both -tmp_atts_list and -tar_atts_list\n");
   const int named = static_cast<int>(inputNames.size());
   if (inputListAt >= 0) {
     const char* inputList = args.str(inputListAt + 1);
@@ -317,8 +308,9 @@ GroupWords regularSamplingWords() {
       line("\t\t -nearest - interpolates scalar attributes using nearest neighbor")};
 
   // What the words of a family read.
-  const std::vector<Param> regularsamplingArgs = {
-      integer("bw"), input(FileKind::Mesh, "input surface"), output(FileKind::Mesh, "output mesh")};
+  const std::vector<Param> regularsamplingArgs = {gridBandwidth("bw"),
+                                                  input(FileKind::Mesh, "input surface"),
+                                                  output(FileKind::Mesh, "output mesh")};
   const std::vector<OptionDecl> fastsamplingOptions = {
       option("-tar_atts", {list(output(FileKind::VertexArray, "output attribute file"))}),
       option("-tmp_atts", {list(input(FileKind::VertexArray, "input attribute file"))}),
@@ -329,27 +321,29 @@ GroupWords regularSamplingWords() {
 
   GroupWords w(CommandGroup::RegularSampling);
   w.unchecked(6, "-regularsphere", runRegularSphere)
-      .args({integer("bw"), output(FileKind::Mesh, "output mesh")});
+      .args({gridBandwidth("bw"), output(FileKind::Mesh, "output mesh")});
   w.checked(8, "-subsample_regular", 5,
             {fmt("usage: %s -subsample_regular [bw1] [bw2] [input mesh] "
                  "[subsampled output]\n")},
             runSubsampleRegular)
-      .args({integer("bw1"), integer("bw2"), input(FileKind::Mesh, "sampled surface"),
-             output(FileKind::Mesh, "output mesh")});
+      .args({gridBandwidth("bw1"), gridBandwidth("bw2"), input(FileKind::Mesh, "sampled surface"),
+             output(FileKind::Mesh, "output mesh")})
+      // A smaller grid cannot give every sample of a larger one.
+      .ordered("bw2", "bw1");
   w.checked(9, "-regularsample", 5,
             {fmt("usage: %s -regularsample bw input_sphere original_input "
                  "regular_output\n"),
              line("options: "),
              line("-set_fill: sets 'fill' field for each vertex falling into 'fill' face")},
             runRegularSample)
-      .args({integer("bw"), input(FileKind::Mesh, "spherical map"),
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "spherical map"),
              input(FileKind::Mesh, "surface"), output(FileKind::Mesh, "output mesh")})
       .options(6, {flag("-set_fill")});
   w.checked(10, "-regularsample2", 5,
             {fmt("usage: %s -regularsample2 [bandwidth] [irr. spherical mesh].m  "
                  "[original mesh].m  [sampled].m\n")},
             runRegularSample2)
-      .args({integer("bw"), input(FileKind::Mesh, "irregular spherical mesh"),
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "irregular spherical mesh"),
              input(FileKind::Mesh, "sampled surface"), output(FileKind::Mesh, "output mesh")});
   w.checked(26, "-regularsampling", 4, regularsamplingUsage, runRegularSampling)
       .args(regularsamplingArgs);
@@ -362,7 +356,9 @@ GroupWords regularSamplingWords() {
   w.checked(46, "-fastsampling", 5, fastsamplingUsage, runFastSampling)
       .args({input(FileKind::Mesh, "spherical map"), input(FileKind::Mesh, "query mesh"),
              input(FileKind::Mesh, "surface"), output(FileKind::Mesh, "output mesh")})
-      .options(6, fastsamplingOptions);
+      .options(6, fastsamplingOptions)
+      .pairedLists("-tar_atts", "-tmp_atts")
+      .together("-tar_atts_list", "-tmp_atts_list");
   return w;
 }
 

@@ -79,14 +79,10 @@ void refuseLoneOptions(const Args& args) {
     refuseInput(
         "-in_eul needs -eulerian or -metric_cost: the previous warp is read as "
         "Eulerian only in the Eulerian formulation\n");
-  if (args.given("-in_eul") && !args.given("-prev_warp"))
-    refuseInput("-in_eul needs -prev_warp, the warp it says is Eulerian\n");
   if (args.given("-out_eul") && !eulerian)
     refuseInput(
         "-out_eul needs -eulerian or -metric_cost: only the Eulerian formulation has "
         "an Eulerian field to write\n");
-  if (args.given("-metric_normalize") && !args.given("-metric_cost"))
-    refuseInput("-metric_normalize needs -metric_cost, whose force it normalises\n");
 }
 
 // The options of numbers and flags.
@@ -203,20 +199,28 @@ GroupWords singleMapDemonsWords() {
   GroupWords w(CommandGroup::SingleMapDemons);
   w.checked(209, "-Demons_VSH", 10, demonsVshUsage, runDemonsVsh)
       .args(demonsVshArgs)
-      .options(11, demonsVshOptions(false));
+      .options(11, demonsVshOptions(false))
+      .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
+      .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost");
   w.checked(210, "-Demons_spatial", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
-      .options(11, demonsVshOptions(true));
+      .options(11, demonsVshOptions(true))
+      .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
+      .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost");
   w.checked(211, "-Demons_VSH_verb", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
       .options(11, demonsVshOptions(false))
+      .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
+      .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost")
       .sideFiles({"vsh_test.txt", "output_svf.m"});
   w.checked(212, "-Demons_spatial_verb", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
       .options(11, demonsVshOptions(true))
+      .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
+      .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost")
       .sideFiles({"vsh_test.txt", "output_svf.m"});
   return w;
 }

@@ -104,6 +104,10 @@ std::unique_ptr<SP_LM_warp> landmarkSphereWarp(const LandmarkSphereWarpSettings&
       std::make_unique<SP_LM_warp>(settings.bw, &source, &target, &sourceCurves, &targetCurves);
   warp->smooth_apply = !settings.fieldHere;
   warp->pre_align = settings.preAlign;
+  warp->angles_given = settings.preAlign;
+  warp->alpha = settings.preAlignAngles.x;
+  warp->beta = settings.preAlignAngles.y;
+  warp->gamma = settings.preAlignAngles.z;
   warp->compute_spherical_projections();
   if (settings.fieldHere) {
     if (settings.sigma > 0.0) warp->smooth_field(settings.sigma);

@@ -68,7 +68,6 @@ TEST(LaplacianSmoothAttribute, StepsDefaultToAHundredAndZeroStepsChangeNothing) 
   writeText(dir, "tetra.m", kRegularTetra);
   const std::vector<float> input = {0.5f, -2.0f, 7.25f, 3.0f};
   EXPECT_EQ(smooth(dir, input, {"0"}), input);
-  EXPECT_EQ(smooth(dir, input, {"-5"}), input);
   EXPECT_EQ(smooth(dir, input, {}), smooth(dir, input, {"100"}));
   // The passes run to convergence on so small a mesh; a few do not.
   EXPECT_NE(smooth(dir, input, {}), smooth(dir, input, {"3"}));

@@ -172,8 +172,9 @@ TEST(CurveAndRegistrationWordNumbers, AveragesAndDemonsRefuseANumberThatDoesNotP
                                                "0.01", "100", "1e-6", "w.m",   "f.m"};
   expectRefused({
       // weighted averages: the options' values
-      {nmi, lineWith(nmiLine, 0, "", {"-sigma", "wide"}),
-       "argument 11 (sigma) 'wide' is not a number"},
+      {{"-average_NMI_sp", "-average_NMI_sp2"},
+       lineWith(nmiLine, 0, "", {"sph.m", "-sigma", "wide"}),
+       "argument 12 (sigma) 'wide' is not a number"},
       {nmi, lineWith(nmiLine, 0, "", {"-steps", "1e3"}),
        "argument 11 (steps) '1e3' is not a number"},
       {nmi, lineWith(nmiLine, 0, "", {"-threshold_from_best", "far"}),
@@ -224,10 +225,17 @@ TEST(CurveAndRegistrationWordNumbers, WarpsRefuseANumberThatDoesNotParseWhole) {
       {landmark,
        {"W", "16.5", "cube.m", "cube.m", "s1.ucf", "t1.ucf", "out.m"},
        "argument 1 (bw) '16.5' is not a number"},
-      {landmark, lineWith(landmarkLine, 0, "", {"-sigma", "wide"}),
+      // (-sigma on the words that apply the field, -res_ratio on those that
+      // resample)
+      {{"-landmark_sphere_warp3", "-landmark_sphere_warp4"},
+       lineWith(landmarkLine, 0, "", {"-sigma", "wide"}),
        "argument 8 (sigma) 'wide' is not a number"},
-      {landmark, lineWith(landmarkLine, 0, "", {"-sigma", "0.1", "-res_ratio", "0.3x"}),
+      {{"-landmark_sphere_warp3"},
+       lineWith(landmarkLine, 0, "", {"-sigma", "0.1", "-res_ratio", "0.3x"}),
        "argument 10 (resampling ratio) '0.3x' is not a number"},
+      {{"-landmark_sphere_warp"},
+       lineWith(landmarkLine, 0, "", {"-res_ratio", "0.3x"}),
+       "argument 8 (resampling ratio) '0.3x' is not a number"},
   });
 }
 

@@ -267,9 +267,7 @@ TEST(General2Ucf, AllVerticesOrARangeBecomeOneCurve) {
       {{"-general2ucf", "cube.m", "o.ucf"}, corners},
       {{"-general2ucf2", "cube.m", "o.ucf", "3", "5"}, {corners[2], corners[3], corners[4]}},
       {{"-general2ucf2", "cube.m", "o.ucf", "4", "4"}, {corners[3]}},
-      // Points of the range beyond the last vertex stay at the origin.
-      {{"-general2ucf2", "cube.m", "o.ucf", "7", "10"},
-       {corners[6], corners[7], Point(0, 0, 0), Point(0, 0, 0)}},
+      {{"-general2ucf2", "cube.m", "o.ucf", "7", "8"}, {corners[6], corners[7]}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.args));
@@ -290,9 +288,24 @@ TEST(General2Ucf, AllVerticesOrARangeBecomeOneCurve) {
     EXPECT_EQ(r.out.substr(0, 32), "vert 1\nPoint: 0 0 0\nvert 2\nPoint");
     EXPECT_EQ(readCurves(dir, "o.ucf").values, (std::vector<float>{8, 7, 6, 5, 4, 3, 2, 1}));
   }
-  expectRefusedWithLastLine([](const TempDir& dir) { writeText(dir, "cube.m", cubeText()); },
-                            {"-general2ucf2", "cube.m", "o.ucf", "5", "4"},
-                            "vert_1 must be less than or equal to vert_n");
+  // A range out of order, or with vertices the mesh lacks, is no curve of it.
+  struct Refused {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Refused> refused = {
+      {{"5", "4"},
+       "gyrant -general2ucf2: argument 4 (last vertex) '4' must be at least first "
+       "vertex, 5\n"},
+      {{"-1", "4"}, "gyrant -general2ucf2: argument 3 (first vertex) '-1' must be at least 1\n"},
+      {{"7", "10"}, "gyrant -general2ucf2: last vertex 10 is not among the 8 vertices of cube.m\n"},
+  };
+  for (const Refused& c : refused) {
+    std::vector<std::string> args = {"-general2ucf2", "cube.m", "o.ucf"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    expectRefusedBeforeAnyWork([](const TempDir& dir) { writeText(dir, "cube.m", cubeText()); },
+                               args, c.err);
+  }
 }
 
 TEST(CombineCurves, LevelsOfTheInputsFollowEachOtherUnderTheFirstHeader) {

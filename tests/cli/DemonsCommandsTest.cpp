@@ -91,7 +91,7 @@ TEST(Demons2, EachWordWritesTheWarpedSphereAndItsField) {
   }
 }
 
-TEST(Demons2, PairsOnlyAsManyChannelsAsBothTablesNameAndFlipsNegativeWeights) {
+TEST(Demons2, FlipsTheTemplateOfANegativelyWeightedListedChannel) {
   TempDir dir;
   writeFloats(dir, "tar.raw", turnedMap(0.0));
   writeFloats(dir, "tmp.raw", turnedMap(0.1));
@@ -101,8 +101,8 @@ TEST(Demons2, PairsOnlyAsManyChannelsAsBothTablesNameAndFlipsNegativeWeights) {
   writeText(dir, "tmp.txt", "tmp2.raw\n");
   writeFloats(dir, "w.raw", {-0.5f});
   auto args = demonsArgs("-Demons_VSH2", "1");
-  for (const char* a : {"-tar_atts", "tar2.raw", "tar.raw", "-tar_atts_list", "tar.txt",
-                        "-tmp_atts_list", "tmp.txt", "-tmp_wts_list", "w.raw"})
+  for (const char* a :
+       {"-tar_atts_list", "tar.txt", "-tmp_atts_list", "tmp.txt", "-tmp_wts_list", "w.raw"})
     args.push_back(a);
   const RunResult r = gyrant(dir, args);
   ASSERT_EQ(r.status, 0) << r.out;
@@ -167,7 +167,6 @@ TEST(Demons2, EachOptionReachesTheRegistration) {
       {{"-lap_wt", "0.5", "-lap_wt", "0.1"}, {"-lap_wt", "0.1"}, true},
       {{"-diffeo", "-symm"}, {"-symm", "-diffeo"}, true},
       {with({}), with({"-att_wts", "1", "1"}), true},
-      {{"-att_wts", "3", "-tar_atts", "tar.raw"}, {}, true},
       {{}, {"-diffeo"}, false},
       {{}, {"-symm"}, false},
       {{}, {"-norm_step"}, false},
@@ -238,7 +237,7 @@ TEST(Demons2, RefusesAChannelListThatCannotBeRead) {
       {{"-tar_atts_list", "tl.txt"}, "-tar_atts_list needs -tmp_atts_list"},
       {{"-tmp_atts_list", "ml.txt"}, "-tmp_atts_list needs -tar_atts_list"},
       {{"-tmp_wts_list", "w3.raw"},
-       "-tmp_wts_list needs -tar_atts_list and -tmp_atts_list, whose channels it weighs"},
+       "-tmp_wts_list needs -tmp_atts_list: it weighs the channels of the lists"},
       {{"-tar_atts_list", "tl.txt", "-tmp_atts_list", "ml.txt", "-tmp_wts_list", "w3.raw"},
        "w3.raw holds 3 weights for the 1 channel of the lists"},
   };
@@ -297,7 +296,7 @@ TEST(Demons2, RefusesBeforeAnyWorkWhatHasNoMeaningOrCannotAct) {
        {"-demon_iters", "20"},
        0,
        "argument 10 '-demon_iters' is not an option of -Demons_VSH2 (its options: "},
-      {both, {"-sigma_x", "0.1"}, 0, "-sigma_x needs -norm_step, whose force it scales"},
+      {both, {"-sigma_x", "0.1"}, 0, "-sigma_x needs -norm_step: it scales the normalised force"},
   };
   for (const Case& c : cases) {
     for (const char* word : c.words) {

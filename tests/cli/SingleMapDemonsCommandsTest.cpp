@@ -228,9 +228,15 @@ TEST(SingleMapDemons, RefusesBeforeAnyWorkWhatHasNoMeaningOrCannotAct) {
       {harmonic, {"-demon_iters", "10"}, 0, "argument 10 '-demon_iters' is not an option of "},
       {spatial, {"-max_dp", "0.1"}, 0, "argument 10 '-max_dp' is not an option of "},
       {two, {"-in_eul", "-prev_warp", "f.m"}, 0, "-in_eul needs -eulerian or -metric_cost"},
-      {two, {"-eulerian", "-in_eul"}, 0, "-in_eul needs -prev_warp"},
+      {two,
+       {"-eulerian", "-in_eul"},
+       0,
+       "-in_eul needs -prev_warp: it says the previous warp is Eulerian"},
       {two, {"-out_eul"}, 0, "-out_eul needs -eulerian or -metric_cost"},
-      {two, {"-metric_normalize"}, 0, "-metric_normalize needs -metric_cost"},
+      {two,
+       {"-metric_normalize"},
+       0,
+       "-metric_normalize needs -metric_cost: it normalises the force of that cost"},
   };
   for (const Case& c : cases) {
     for (const char* word : c.words) {

@@ -293,14 +293,12 @@ TEST(FastSampling, RefusesAnInputWithoutItsOutput) {
   };
   const std::vector<Case> cases = {
       {{"-tmp_atts", "x.raw", "x.raw", "-tar_atts", "o.raw"},
-       "2 input arrays (-tmp_atts) and 1 output (-tar_atts): each input is sampled into the "
-       "output at its place"},
-      {{"-tmp_atts", "x.raw"},
-       "1 input array (-tmp_atts) and 0 outputs (-tar_atts): each input is sampled into the "
-       "output at its place"},
+       "-tar_atts gives 1 output attribute file and -tmp_atts 2 input attribute files: they "
+       "pair one to one"},
+      {{"-tmp_atts", "x.raw"}, "-tmp_atts needs -tar_atts"},
       {{"-tmp_atts", "x.raw", "-tar_atts", "o.raw", "p.raw"},
-       "1 input array (-tmp_atts) and 2 outputs (-tar_atts): each input is sampled into the "
-       "output at its place"},
+       "-tar_atts gives 2 output attribute files and -tmp_atts 1 input attribute file: they "
+       "pair one to one"},
       {{"-tmp_atts_list", "in2.txt", "-tar_atts_list", "out.txt"},
        "in2.txt lists 2 arrays and out.txt 1: the two lists pair line by line"},
   };

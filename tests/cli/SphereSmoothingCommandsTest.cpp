@@ -188,11 +188,11 @@ TEST(AverageNmiWeight, SphereWordsSmoothOnTheSphereOrNotAtSigmaZero) {
       << r.out;
   // An option's number is checked before anything is printed.
   for (const char* word : {"-average_NMI_sp", "-average_NMI_sp2"}) {
-    r = f.run(word, {"sphere.m", "-steps", "3.5"});
+    r = f.run(word, {"sphere.m", "-sigma", "0.1x"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(contains(r.err, "gyrant " + std::string(word) + ": argument ")) << r.err;
-    EXPECT_TRUE(contains(r.err, " (steps) '3.5' is not a number\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, " (sigma) '0.1x' is not a number\n")) << r.err;
   }
 }
 
@@ -210,8 +210,8 @@ TEST(AverageNmiWeight, RepeatedOptionsCountTheirWordsAndTheLastValue) {
       {{"-steps", "0", "-threshold_from_best", "0.1", "-threshold_from_best", "1"},
        {"-steps", "0"},
        true},
-      {{"-steps", "0", "-use_single_best", "-use_single_best"},
-       {"-steps", "0", "-use_single_best"},
+      {{"-steps", "0", "-threshold_from_best", "1", "-use_single_best", "-use_single_best"},
+       {"-steps", "0", "-threshold_from_best", "1", "-use_single_best"},
        true},
   };
   expectOptionPairs(setup,

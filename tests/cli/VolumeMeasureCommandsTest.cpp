@@ -99,7 +99,7 @@ TEST(VolumeCommand, RefusesWhatItCannotUse) {
   for (const char* ratio : {"0", "-3"})
     expectRefusedWithLastLine(
         writeInputs, {"-volume", "box.m", ratio, "vol.txt"},
-        std::string("cannot fit a voxel grid to box.m with edge ratio ") + ratio);
+        std::string("argument 2 (edge ratio) '") + ratio + "' must be above 0");
   expectOutputRefusedBeforeAnyWork(writeInputs, {"-volume", "box.m", "2", "no/such/vol.txt"},
                                    "no/such/vol.txt");
   // The output name is missing: nothing is read.
