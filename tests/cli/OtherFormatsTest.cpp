@@ -143,6 +143,49 @@ TEST(OtherFormats, AFileOfAnotherFormatIsRefusedNamingItWhereverAnArrayIsRead) {
   for (const Case& c : cases) expectNamedRefusal(dir, c.args, c.message);
 }
 
+// Streams and encodings of other tools (tests/data/streams, made by
+// make_streams.py): an image whose voxel file xz-utils' `lzma -c` packed
+// beside its plain header, numbers saved as UTF-16 or UTF-32 text, floats
+// numpy wrote big-endian. Each is named by the readers of images and of raw
+// arrays instead of being read as values.
+TEST(OtherFormats, StreamsAndEncodingsOfOtherToolsAreNamed) {
+  const std::string kStreams = std::string(TEST_DATA_DIR) + "/streams/";
+  const std::string raw =
+      ", not a raw array (headerless 32-bit floats: numpy writes one with "
+      "a.astype('<f4').tofile(path))";
+  const std::string bigEndian =
+      "be.raw holds floats in the other byte order (big-endian): read in this machine's "
+      "(little-endian), 2 of its 66 values are NaN, infinite or subnormal, and none once "
+      "swapped; write it little-endian (numpy: a.astype('<f4').tofile(path))";
+  TempDir dir;
+  writeCube(dir);
+  writeSphere(dir, "O.m", 4);
+  for (const char* file : {"b.hdr", "b.img", "u16.txt", "u16be.txt", "u32.txt", "be.raw"})
+    copyFile(dir, kStreams + file, file);
+  copyArray(dir, "values8.raw", "values8.raw");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-keep_biggest_piece_mask", "b.hdr", "1", "out.hdr"},
+       "b.img is compressed (lzma): decompress it first"},
+      {{"-vol_surf_interp", "cube.m", "b.img", "out.raw"},
+       "b.img is compressed (lzma): decompress it first"},
+      {{"-trim_attribute", "u16.txt", "0", "1", "out.raw"},
+       "u16.txt is a text file of numbers in UTF-16" + raw},
+      {{"-combine_raw", "8", "values8.raw", "u16be.txt", "out.raw"},
+       "u16be.txt is a text file of numbers in UTF-16" + raw},
+      {{"-set_scalar_attribute", "cube.m", "u32.txt", "k", "out.m"},
+       "u32.txt is a text file of numbers in UTF-32" + raw},
+      {{"-gausssmooth_attribute2", "4", "u16.txt", "0.1", "out.raw"},
+       "u16.txt is a text file of numbers in UTF-16" + raw},
+      {{"-trim_attribute", "be.raw", "0", "1", "out.raw"}, bigEndian},
+      {{"-crosscor_gen", "4", "be.raw", "be.raw", "O.m", "out.m"}, bigEndian},
+  };
+  for (const Case& c : cases) expectNamedRefusal(dir, c.args, c.message);
+}
+
 // The same surface in each format read by path, under a lower-case and an
 // upper-case name: the same area.
 TEST(OtherFormats, AnUpperCaseExtensionIsTheFormatOfItsLowerCase) {

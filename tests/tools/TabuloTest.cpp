@@ -534,21 +534,27 @@ TEST(Tabulo, NumpyFilesAreNamedNotReadAsValues) {
 // floats; none is read as values.
 TEST(Tabulo, FilesOfOtherFormatsAreNamedNotReadAsValues) {
   const std::string foreign = std::string(TEST_DATA_DIR) + "/foreign/";
+  // Text saved as "Unicode text" (make_streams.py).
+  const std::string streams = std::string(TEST_DATA_DIR) + "/streams/";
   const std::string raw = std::string(TEST_DATA_DIR) + "/arrays/values8.raw";
   struct Case {
+    std::string folder;
     std::string file;
     std::string what;
   };
   const Case cases[] = {
-      {"image.nii", "a NIfTI-1 image"},
-      {"image.hdr", "an Analyze image header"},
-      {"numbers.txt", "a text file of numbers"},
-      {"three.ply", "a PLY mesh"},
+      {foreign, "image.nii", "a NIfTI-1 image"},
+      {foreign, "image.hdr", "an Analyze image header"},
+      {foreign, "numbers.txt", "a text file of numbers"},
+      {foreign, "three.ply", "a PLY mesh"},
+      {streams, "u16.txt", "a text file of numbers in UTF-16"},
+      {streams, "u16be.txt", "a text file of numbers in UTF-16"},
+      {streams, "u32.txt", "a text file of numbers in UTF-32"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     ScratchDir dir;
-    toolrun::writeText(dir.file(c.file), toolrun::readText(foreign + c.file));
+    toolrun::writeText(dir.file(c.file), toolrun::readText(c.folder + c.file));
     toolrun::writeText(dir.file("values8.raw"), toolrun::readText(raw));
     for (const std::vector<std::string>& line :
          {std::vector<std::string>{"-mean", "-float", c.file, c.file, "o.raw"},
@@ -564,6 +570,28 @@ TEST(Tabulo, FilesOfOtherFormatsAreNamedNotReadAsValues) {
       EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
     }
   }
+}
+
+// Floats numpy wrote big-endian (make_streams.py) read here as values of
+// every magnitude, two of them subnormal: named as of the other byte order
+// by -float, while -int takes any 32 bits as the integers they are.
+TEST(Tabulo, FloatsOfTheOtherByteOrderAreNamed) {
+  ScratchDir dir;
+  toolrun::writeText(dir.file("be.raw"),
+                     toolrun::readText(std::string(TEST_DATA_DIR) + "/streams/be.raw"));
+  const Outcome floats =
+      toolrun::run(tabulo, {"-mean", "-float", "be.raw", "be.raw", "o.raw"}, dir);
+  EXPECT_EQ(floats.status, 1);
+  EXPECT_EQ(floats.out, "");
+  EXPECT_EQ(floats.err,
+            "tabulo -mean: be.raw holds floats in the other byte order (big-endian): read in "
+            "this machine's (little-endian), 2 of its 66 values are NaN, infinite or subnormal, "
+            "and none once swapped; write it little-endian (numpy: "
+            "a.astype('<f4').tofile(path))\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
+  const Outcome ints = toolrun::run(tabulo, {"-mean", "-int", "be.raw", "o.raw"}, dir);
+  EXPECT_EQ(ints.status, 0) << ints.err;
+  EXPECT_EQ(readFloats(dir.file("o.raw")).size(), 66u);
 }
 
 }  // namespace tabuloTest

@@ -46,7 +46,7 @@ bool parseOperation(const char* word, Operation& op) {
 
 // Number of 4-byte values of the first data file; -1 after printing the
 // message when it cannot be opened or sized.
-long long countValues(const char* path) {
+long long countValues(const char* path, bool integers) {
   std::FILE* f = Tessary::openInputFile(path);
   struct stat info;
   if (!f || fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -54,7 +54,7 @@ long long countValues(const char* path) {
     std::fprintf(stderr, "%serror opening %s\n", Tessary::inputRefusalLead(), path);
     return -1;
   }
-  const std::string format = Tessary::rawFormatProblem(f, path);
+  const std::string format = Tessary::rawFormatProblem(f, path, Tessary::kRawArrayText, !integers);
   std::fclose(f);
   // An empty file is the usual product of a failed earlier step, not data.
   if (info.st_size == 0) {
@@ -109,7 +109,7 @@ bool readValues(const char* path, bool integers, const char* first, Values& valu
                  Tessary::fileIs(path, "empty").c_str());
     return false;
   }
-  const std::string format = Tessary::rawFormatProblem(f, path);
+  const std::string format = Tessary::rawFormatProblem(f, path, Tessary::kRawArrayText, !integers);
   if (!format.empty()) {
     std::fclose(f);
     std::fprintf(stderr, "%s%s\n", Tessary::inputRefusalLead(), format.c_str());
@@ -229,7 +229,7 @@ int run(int argc, char** argv, const char* program) {
     return 1;
   }
 
-  const long long size = countValues(data[0]);
+  const long long size = countValues(data[0], integers);
   if (size < 0) return 1;
   if (size > INT_MAX) {
     std::fprintf(stderr, "%serror opening %s: too large\n", Tessary::inputRefusalLead(), data[0]);
