@@ -1,6 +1,7 @@
 #include "cli/RegularSamplingCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -271,8 +272,9 @@ int runFastSampling(CommandContext& context) {
       std::printf("input atributes name: %s\n", inputNames[static_cast<std::size_t>(j)].c_str());
       std::FILE* probe = Tessary::openInputFile(inputNames[static_cast<std::size_t>(j)].c_str());
       if (probe == nullptr)
-        Tessary::refuseInput("file %s does not exist\n",
-                             inputNames[static_cast<std::size_t>(j)].c_str());
+        Tessary::refuseInput(
+            "file %s\n",
+            Tessary::openCause(inputNames[static_cast<std::size_t>(j)], errno).c_str());
       std::fclose(probe);
       inputs.push_back(readRawFile(inputNames[static_cast<std::size_t>(j)].c_str(), surfaceCount));
     }

@@ -186,6 +186,106 @@ TEST(OtherFormats, StreamsAndEncodingsOfOtherToolsAreNamed) {
   for (const Case& c : cases) expectNamedRefusal(dir, c.args, c.message);
 }
 
+// Meshes of other tools (tests/data/ply, made by make_ply.py) read by the
+// property names their headers give: the tetrahedron's area whatever comes
+// before x, y, z; a 4OFF file divided by w; binary PLY, the default of
+// meshio and VTK, and other formats under a .ply name named as what they
+// are; a PLY given to a word that reads .m text only told how to convert it.
+TEST(OtherFormats, MeshesOfOtherToolsAreReadByTheirHeadersOrNamed) {
+  const std::string kPly = std::string(TEST_DATA_DIR) + "/ply/";
+  TempDir dir;
+  for (const char* file : {"tetra_xyz.ply", "tetra_quality.ply", "tetra_normals.ply", "tetra_w.off",
+                           "one_meshio.ply", "tetra_vtk.ply"})
+    copyFile(dir, kPly + file, file);
+  // Three right triangles of legs 3, 4, 5 and the slanted face.
+  const std::string area = "area = 37.365425\n";
+  for (const char* file :
+       {"tetra_xyz.ply", "tetra_quality.ply", "tetra_normals.ply", "tetra_w.off"}) {
+    const RunResult r = gyrant(dir, {"-printarea", file});
+    EXPECT_EQ(r.status, 0) << file << r.err;
+    EXPECT_TRUE(contains(r.out, area)) << file << r.out;
+  }
+  writeText(dir, "off.ply", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+  writeText(dir, "lh.ply", "<?xml version=\"1.0\"?>\n<GIFTI Version=\"1.0\">\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-printarea", "one_meshio.ply"},
+       "one_meshio.ply is a binary PLY (binary_little_endian): write it as ASCII"},
+      {{"-mesh2byu", "tetra_vtk.ply", "out.byu"},
+       "tetra_vtk.ply is a binary PLY (binary_little_endian): write it as ASCII"},
+      {{"-printarea", "off.ply"}, "off.ply is an OFF mesh, not a PLY file: name it .off"},
+      {{"-printarea", "lh.ply"},
+       "lh.ply: GIfTI is not read: meshes are .m, .ply, .off, .obj, .byu"},
+      {{"-cgconformal", "tetra_xyz.ply", "out.m"},
+       "-cgconformal reads .m text: convert tetra_xyz.ply with -readtest"},
+      {{"-ctopos", "tetra_w.off", "out.m"},
+       "-ctopos reads .m text: convert tetra_w.off with -readtest"},
+  };
+  for (const Case& c : cases) expectNamedRefusal(dir, c.args, c.message);
+}
+
+// A file left with no face is refused whatever dropped its faces, and no
+// output is written from it.
+TEST(OtherFormats, AFileLeftWithoutAFaceIsRefusedByEveryWord) {
+  struct Case {
+    std::string file;
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"r.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 1\n",
+       "r.obj: none of its 1 faces is left; file refused"},
+      {"v.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", "v.obj: 3 vertices and no face; file refused"},
+      {"r.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 1\n",
+       "r.off: none of its 1 faces is left; file refused"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-printarea", c.file},
+          std::vector<std::string>{"-readtest", c.file, "o.m"},
+          std::vector<std::string>{"-enforce_manifold_topology", c.file, "o.m"}}) {
+      TempDir dir;
+      writeText(dir, c.file, c.text);
+      expectNamedRefusal(dir, args, c.message);
+    }
+  }
+}
+
+// The cause of each refusal, named: compressed BYU and curve files, an empty
+// function, and the system's reason for a file that cannot be opened.
+TEST(OtherFormats, CausesAreNamed) {
+  TempDir dir;
+  writeCube(dir);
+  copyFile(dir, kForeign + "square.ply.gz", "gz.byu");
+  copyFile(dir, kForeign + "square.ply.gz", "gz.ucf");
+  writeText(dir, "empty.raw", "");
+  writeFloats(dir, "f1.raw", {0, 1, 2, 3, 4});
+  writeFloats(dir, "v.raw", std::vector<float>(8, 0.5f));
+  writeText(dir, "c.ucf",
+            "<width=>\n0\n<height=>\n0\n<xrange=>\n0 1\n<yrange=>\n0 1\n<zrange=>\n0 1\n"
+            "<levels>\n1\n<level number=>\n0\n<point_num=>\n2\n<contour_data=>\n0 0 0\n1 1 "
+            "1\n<end of level>\n<end>\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-byu2mesh", "gz.byu", "out.m"}, "gz.byu is compressed (gzip): decompress it first"},
+      {{"-printarea", "gz.byu"}, "gz.byu is compressed (gzip): decompress it first"},
+      {{"-reverse_ucf", "gz.ucf", "out.ucf"}, "gz.ucf is compressed (gzip): decompress it first"},
+      {{"-curve_reg", "2", "0.01", "0.1", "empty.raw", "f1.raw", "o1.raw", "o2.raw"},
+       "empty.raw is empty"},
+      {{"-curve_reg", "2", "0.01", "0.1", "f1.raw", "nosuch.raw", "o1.raw", "o2.raw"},
+       "file nosuch.raw can't be read: No such file or directory"},
+      {{"-laplacian_smooth_attribute_anchors", "cube.m", "nosuch.raw", "c.ucf", "out.raw"},
+       "error opening nosuch.raw: No such file or directory"},
+  };
+  for (const Case& c : cases) expectNamedRefusal(dir, c.args, c.message);
+}
+
 // The same surface in each format read by path, under a lower-case and an
 // upper-case name: the same area.
 TEST(OtherFormats, AnUpperCaseExtensionIsTheFormatOfItsLowerCase) {

@@ -293,7 +293,7 @@ TEST(FastSampling, MissingAttributeFileEndsTheRun) {
   const RunResult r = gyrant(dir, {"-fastsampling", "map.m", "ico.m", "surface.m", "out.m",
                                    "-tmp_atts", "none.raw", "-tar_atts", "o.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, "file none.raw does not exist\n")) << r.out;
+  EXPECT_TRUE(contains(r.err, "file none.raw: No such file or directory\n")) << r.out;
   EXPECT_FALSE(exists(dir, "out.m"));
 }
 
