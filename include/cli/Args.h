@@ -156,6 +156,12 @@ class Args {
   std::vector<std::string> filesOf(int i) const;
   // Whether arguments a and b stand for a file in common.
   bool shareAFile(int a, int b) const;
+  // Whether an array of one kind read and one of the other written are one
+  // kind on this line: a per-vertex array of a map and a regular-sphere
+  // array, where the line's map is the regular sphere of its bandwidth
+  // (isRegularSphereMap), so that an update in place runs as the run to
+  // another name would.
+  bool gridArraysAreOne(FileKind read, FileKind written) const;
   // Argument i is the value of an option given again later on the line,
   // whose last place sets it.
   bool overridden(int i) const;

@@ -16,6 +16,7 @@
 #include "cli/ArgumentDecl.h"
 #include "cli/CommandTable.h"
 #include "cli/FileKinds.h"
+#include "cli/SphereGridSupport.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "volume/AnalyzeHeader.h"
@@ -543,6 +544,24 @@ bool Args::shareAFile(int a, int b) const {
   return false;
 }
 
+bool Args::gridArraysAreOne(FileKind read, FileKind written) const {
+  const bool pair = (read == FileKind::VertexArray && written == FileKind::GridArray) ||
+                    (read == FileKind::GridArray && written == FileKind::VertexArray);
+  if (!pair) return false;
+  int bw = 0;
+  const char* map = nullptr;
+  for (int j = 2; j < argc_; ++j) {
+    const Param* p = declared(j);
+    if (p == nullptr) continue;
+    if (p->kind == ArgKind::Integer && std::strcmp(p->name, "bw") == 0) parseInteger(argv_[j], &bw);
+    if (p->kind == ArgKind::InputFile && p->file == FileKind::Mesh) {
+      if (map != nullptr) return false;  // which mesh maps the array is not one
+      map = argv_[j];
+    }
+  }
+  return map != nullptr && isRegularSphereMap(map, bw);
+}
+
 std::string Args::inputReplacedByOutput() const {
   for (int o = 2; o < argc_; ++o) {
     const Param* out = fileAt(o, ArgKind::OutputFile);
@@ -552,7 +571,8 @@ std::string Args::inputReplacedByOutput() const {
       const Param* in = fileAt(i, ArgKind::InputFile);
       if (in == nullptr || i == o) continue;
       const FileKind read = fileKindAt(i);
-      if (sameFileKind(read, written) || !shareAFile(i, o)) continue;
+      if (sameFileKind(read, written) || !shareAFile(i, o) || gridArraysAreOne(read, written))
+        continue;
       return sameFileLine(std::min(i, o), std::max(i, o)) + "; " + fileKindName(written) +
              " written there would replace " + theOne(fileKindName(read)) + " read\n";
     }

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -616,6 +617,99 @@ TEST(OutputKindSlips, LinksSpellingsAndImagePairsAreTheFilesTheyReach) {
   EXPECT_EQ(named.status, 0) << named.out << named.err;
   EXPECT_EQ(clitest::readFloats(dir, "v.raw"), (std::vector<float>{1, 2, 3, 4}));
   EXPECT_EQ(clitest::vertexPoints(dir, "hv.m").size(), 4u);
+}
+
+// Each refusal names the kind the word writes: values per curve point, per
+// face corner, per edge, or the two hemispheres' arrays, not per vertex.
+TEST(OutputKindSlips, EachRefusalNamesTheKindWritten) {
+  struct Case {
+    std::vector<std::string> line;
+    int at;  // the output named as an image
+    const char* name;
+    const char* kind;
+  };
+  const std::vector<Case> cases = {
+      {{"-ucf2raw", "c.ucf", "o.hdr"}, 2, "output raw file", "a per-point array"},
+      {{"-store_disp_ucf", "c.ucf", "c.ucf", "o.hdr"}, 3, "output raw file", "a per-point array"},
+      {{"-store_disp_ucf2", "c.ucf", "c.ucf", "o.hdr"}, 3, "output raw file", "a per-point array"},
+      {{"-store_disp_ucf3", "c.ucf", "c.ucf", "o.hdr", "y.raw", "z.raw"},
+       3,
+       "x raw file",
+       "a per-point array"},
+      {{"-store_metric_distortion", "a.m", "b.m", "o.hdr", "e.raw", "v.raw", "d.raw"},
+       3,
+       "corner distortion raw",
+       "a per-corner array"},
+      {{"-store_metric_distortion", "a.m", "b.m", "c.raw", "o.hdr", "v.raw", "d.raw"},
+       4,
+       "edge-length distortion raw",
+       "a per-edge array"},
+      {{"-CC_test_kernel_multiply", "k.raw", "v.raw", "o.hdr"},
+       3,
+       "output raw file",
+       "a pair of hemisphere arrays"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(clitest::join(c.line));
+    std::vector<std::string> argv = c.line;
+    argv.insert(argv.begin(), "gyrant");
+    Argv a(argv);
+    gyrant::Args args(a.argc(), a.argv());
+    args.setCommand(*std::find_if(gyrant::commandTable().begin(), gyrant::commandTable().end(),
+                                  [&c](const CommandSpec& w) { return c.line.front() == w.word; }));
+    args.place();
+    EXPECT_EQ(args.fileSlip(), "gyrant " + c.line.front() + ": argument " + std::to_string(c.at) +
+                                   " (" + c.name +
+                                   ") 'o.hdr' ends in .hdr, which names an "
+                                   "Analyze image, but " +
+                                   c.line.front() + " writes " + c.kind + " there\n");
+  }
+}
+
+// On the regular sphere itself a per-vertex array of the map is a grid
+// array: the words that turn one into the other update a file in place as
+// the run to another name does. A map of the grid's counts that is not the
+// grid (turned) keeps the two kinds apart.
+TEST(OutputKindSlips, OnTheGridItselfAVertexArrayIsAGridArray) {
+  TempDir inputs;
+  clitest::writeSphere(inputs, "grid.m", 4, true);
+  clitest::writeSphere(inputs, "turned.m", 4, true, [](int, Tessary::Point p) {
+    return Tessary::Point(0.8 * p.x - 0.6 * p.y, 0.6 * p.x + 0.8 * p.y, p.z);
+  });
+  std::vector<float> values(66);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = static_cast<float>(std::cos(0.3 * static_cast<double>(i)));
+  clitest::writeFloats(inputs, "g.raw", values);
+  const std::vector<std::vector<std::string>> lines = {
+      {"-gausssmooth_attribute", "4", "MAP", "g.raw", "0.1", "OUT"},
+      {"-attribute_interp", "4", "g.raw", "MAP", "OUT"},
+  };
+  const gyrant_test::MessageSweep sweep;
+  for (const std::vector<std::string>& line : lines) {
+    std::vector<std::string> written;
+    for (const std::string& output : {std::string("out.raw"), std::string("g.raw")}) {
+      SCOPED_TRACE(clitest::join(line) + " " + output);
+      TempDir dir;
+      for (const std::string& name : clitest::entries(inputs))
+        clitest::writeText(dir, name, clitest::readText(inputs, name));
+      std::vector<std::string> args = line;
+      std::replace(args.begin(), args.end(), std::string("MAP"), std::string("grid.m"));
+      std::replace(args.begin(), args.end(), std::string("OUT"), output);
+      const RunResult r = clitest::gyrant(dir, args);
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      written.push_back(clitest::readText(dir, output));
+      // The turned map: the array read is not the grid's, and stays.
+      std::replace(args.begin(), args.end(), std::string("grid.m"), std::string("turned.m"));
+      if (output == "g.raw") {
+        const RunResult turned = clitest::gyrant(dir, args);
+        EXPECT_EQ(turned.status, 1);
+        EXPECT_NE(turned.err.find("name the same file"), std::string::npos) << turned.err;
+      }
+    }
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_FALSE(written[0].empty());
+    EXPECT_EQ(written[0], written[1]);
+  }
 }
 
 // An existing output is refused before any work when its first bytes show a
