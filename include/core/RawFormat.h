@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Compression.h"
 #include "core/FileMessages.h"
@@ -338,12 +339,13 @@ inline std::string rawFormatProblem(std::FILE* file, std::string_view path,
   tally.add(head, static_cast<std::size_t>(got) & ~std::size_t(3));
   off_t next = at + (got & ~ssize_t(3));
   const off_t end = std::min<off_t>(info.st_size, at + kLooked);
+  std::vector<unsigned char> block(std::size_t(1) << 16);
   while (next + 4 <= end) {
-    const ssize_t more = ::pread(::fileno(file), head, sizeof head, next);
+    const ssize_t more = ::pread(::fileno(file), block.data(), block.size(), next);
     if (more < 4) break;
     const std::size_t used =
         static_cast<std::size_t>(std::min<off_t>(more, end - next)) & ~std::size_t(3);
-    tally.add(head, used);
+    tally.add(block.data(), used);
     next += static_cast<off_t>(used);
   }
   return rawformat::otherByteOrderText(tally, end == info.st_size, path, expected);

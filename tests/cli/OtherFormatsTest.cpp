@@ -162,6 +162,8 @@ TEST(OtherFormats, StreamsAndEncodingsOfOtherToolsAreNamed) {
   writeSphere(dir, "O.m", 4);
   for (const char* file : {"b.hdr", "b.img", "u16.txt", "u16be.txt", "u32.txt", "be.raw"})
     copyFile(dir, kStreams + file, file);
+  for (const char* file : {"l.m", "l.byu", "l.ply", "l.nii", "l.raw"})
+    copyFile(dir, kStreams + "b.img", file);
   copyArray(dir, "values8.raw", "values8.raw");
   struct Case {
     std::vector<std::string> args;
@@ -180,6 +182,14 @@ TEST(OtherFormats, StreamsAndEncodingsOfOtherToolsAreNamed) {
        "u32.txt is a text file of numbers in UTF-32" + raw},
       {{"-gausssmooth_attribute2", "4", "u16.txt", "0.1", "out.raw"},
        "u16.txt is a text file of numbers in UTF-16" + raw},
+      // The same LZMA-alone stream under the names of other formats.
+      {{"-printarea", "l.m"}, "l.m is compressed (lzma): decompress it first"},
+      {{"-byu2mesh", "l.byu", "out.m"}, "l.byu is compressed (lzma): decompress it first"},
+      {{"-printarea", "l.ply"}, "l.ply is compressed (lzma): decompress it first"},
+      {{"-vol_surf_interp", "cube.m", "l.nii", "out.raw"},
+       "l.nii is compressed (lzma): decompress it first"},
+      {{"-trim_attribute", "l.raw", "0", "1", "out.raw"},
+       "l.raw is compressed (lzma): decompress it first"},
       {{"-trim_attribute", "be.raw", "0", "1", "out.raw"}, bigEndian},
       {{"-crosscor_gen", "4", "be.raw", "be.raw", "O.m", "out.m"}, bigEndian},
   };
