@@ -199,13 +199,13 @@ TEST(OtherFormats, StreamsAndEncodingsOfOtherToolsAreNamed) {
 // Meshes of other tools (tests/data/ply, made by make_ply.py) read by the
 // property names their headers give: the tetrahedron's area whatever comes
 // before x, y, z; a 4OFF file divided by w; binary PLY, the default of
-// meshio and VTK, and other formats under a .ply name named as what they
+// meshio, VTK and open3d, and other formats under a .ply name named as what they
 // are; a PLY given to a word that reads .m text only told how to convert it.
 TEST(OtherFormats, MeshesOfOtherToolsAreReadByTheirHeadersOrNamed) {
   const std::string kPly = std::string(TEST_DATA_DIR) + "/ply/";
   TempDir dir;
   for (const char* file : {"tetra_xyz.ply", "tetra_quality.ply", "tetra_normals.ply", "tetra_w.off",
-                           "one_meshio.ply", "tetra_vtk.ply"})
+                           "one_meshio.ply", "tetra_vtk.ply", "tetra_open3d.ply"})
     copyFile(dir, kPly + file, file);
   // Three right triangles of legs 3, 4, 5 and the slanted face.
   const std::string area = "area = 37.365425\n";
@@ -226,6 +226,8 @@ TEST(OtherFormats, MeshesOfOtherToolsAreReadByTheirHeadersOrNamed) {
        "one_meshio.ply is a binary PLY (binary_little_endian): write it as ASCII"},
       {{"-mesh2byu", "tetra_vtk.ply", "out.byu"},
        "tetra_vtk.ply is a binary PLY (binary_little_endian): write it as ASCII"},
+      {{"-readtest", "tetra_open3d.ply", "out.m"},
+       "tetra_open3d.ply is a binary PLY (binary_little_endian): write it as ASCII"},
       {{"-printarea", "off.ply"}, "off.ply is an OFF mesh, not a PLY file: name it .off"},
       {{"-printarea", "lh.ply"},
        "lh.ply: GIfTI is not read: meshes are .m, .ply, .off, .obj, .byu"},

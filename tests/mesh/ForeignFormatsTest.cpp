@@ -318,6 +318,9 @@ TEST(PlyFile, PositionsAreReadByPropertyName) {
       {"tetra_quality.ply", "tetra_xyz.ply"},
       {"tetra_normals.ply", "tetra_xyz.ply"},
       {"ellipsoid_zyx.ply", "ellipsoid_xyz.ply"},
+      // open3d's ASCII PLY: doubles (printed to six digits), then normals
+      // and colours.
+      {"ellipsoid_open3d.ply", "ellipsoid_xyz.ply"},
       // 4OFF: each vertex (2x, 2y, 2z, 2) is the point (x, y, z).
       {"tetra_w.off", "tetra_xyz.ply"},
   };
@@ -332,7 +335,7 @@ TEST(PlyFile, PositionsAreReadByPropertyName) {
     const std::vector<Point> got = vertexPoints(mesh), want = vertexPoints(plain);
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i)
-      expectPoint(got[i], want[i].x, want[i].y, want[i].z, 1e-6);
+      expectPoint(got[i], want[i].x, want[i].y, want[i].z, 1e-5);
     EXPECT_EQ(faceTable(mesh), faceTable(plain));
   }
   // The tetrahedron's area from its corners: three right triangles of legs

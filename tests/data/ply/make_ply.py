@@ -7,14 +7,19 @@
 #   tetra_normals.ply: the same with nx ny nz before x y z, and a colour
 #       after them
 #   ellipsoid_zyx.ply, ellipsoid_xyz.ply: a triangulated ellipsoid of
-#       semi-axes 3, 2, 1.5 (48 vertices), once with normals first and its
+#       semi-axes 3, 2, 1.5 (50 vertices), once with normals first and its
 #       position as doubles in the order z y x, once plainly
 #   tetra_w.off: the tetrahedron as 4OFF, each vertex (2x, 2y, 2z, 2)
 #   one_meshio.ply: a triangle as meshio writes it by default (binary)
 #   tetra_vtk.ply: the tetrahedron as VTK's vtkPLYWriter writes it by
 #       default (binary)
+#   tetra_open3d.ply: the tetrahedron as open3d writes it by default
+#       (binary)
+#   ellipsoid_open3d.ply: the ellipsoid as open3d writes it as ASCII with
+#       its vertex normals and colours
 import meshio
 import numpy as np
+import open3d as o3d
 import vtk
 
 tetra = np.array([[0., 0., 0.], [3., 0., 0.], [0., 4., 0.], [0., 0., 5.]])
@@ -101,3 +106,12 @@ writer = vtk.vtkPLYWriter()
 writer.SetFileName('tetra_vtk.ply')
 writer.SetInputData(poly)
 writer.Write()
+
+o3dTetra = o3d.geometry.TriangleMesh(o3d.utility.Vector3dVector(tetra),
+                                     o3d.utility.Vector3iVector(faces))
+o3d.io.write_triangle_mesh('tetra_open3d.ply', o3dTetra)
+o3dEllipsoid = o3d.geometry.TriangleMesh(o3d.utility.Vector3dVector(points),
+                                         o3d.utility.Vector3iVector(np.array(tris)))
+o3dEllipsoid.compute_vertex_normals()
+o3dEllipsoid.vertex_colors = o3d.utility.Vector3dVector(np.tile([0.8, 0.4, 0.2], (len(points), 1)))
+o3d.io.write_triangle_mesh('ellipsoid_open3d.ply', o3dEllipsoid, write_ascii=True)
