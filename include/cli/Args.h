@@ -7,8 +7,9 @@
 
 // Read access to the command line that never goes past its end: asking for
 // an argument that is not there ends the run with status 1, after the
-// command's usage text on standard output or, for a command without one, the
-// line "usage: gyrant <word> <the names it reads>" on standard error. A number must be
+// command's usage text or, for a command without one, the line "usage:
+// gyrant <word> <the names it reads>" on standard output, and one line on
+// standard error saying what the line lacks. A number must be
 // the whole argument (a decimal integer in the range of int, or a finite
 // real); anything else ends the run with status 1 and a message naming the
 // command, the argument's position after the command word, its name when
@@ -33,6 +34,12 @@ enum class FileKind;
 // for its usage) or where the declaration does not say which one it lacks.
 std::string missingArgumentLine(const CommandSpec& command, int argc, char const* const* argv);
 
+// The line standard error gets, after the usage on standard output, where
+// missingArgumentLine has none: for the word alone "gyrant WORD: no
+// arguments given; the usage on standard output lists them\n", else "gyrant
+// WORD: N arguments given, more needed\n".
+std::string shortLineText(const char* word, int argc);
+
 class Args {
  public:
   Args(int argc, char** argv) : argc_(argc), argv_(argv) {}
@@ -54,8 +61,18 @@ class Args {
   // the same file as an input of another kind (same path, another spelling
   // of it or a link; an image name standing for both files of its pair);
   // two outputs naming one file; an output whose name carries the extension
-  // of a kind or format other than the one written there (FileKinds.h).
+  // of a kind or format other than the one written there (FileKinds.h); an
+  // existing output whose first bytes show a file of another kind than the
+  // one written there (a mesh, an image header, a curve set, a matrix, a
+  // list: writtenOver).
   std::string fileSlip() const;
+  // The line (with its newline) that refuses a line one of whose outputs is
+  // the file `path`, which the word reads though no argument names it (an
+  // AIR record's standard image), when that output is of another kind than
+  // `kind`; `what` names the file ("the standard image s.air names"). ""
+  // when no output is that file.
+  std::string outputOverNamedInput(const std::string& path, FileKind kind,
+                                   const std::string& what) const;
 
   // The declaration behind argument i, or null where none is.
   const Param* declared(int i) const;
@@ -83,6 +100,9 @@ class Args {
   bool has(int i) const { return i >= 0 && i < argc_; }
 
   void require(int i) const;
+  // Ends a line that stops short: the usage as for a missing argument, and
+  // `lacking` (one line, with its newline) on standard error.
+  [[noreturn]] void refuseShortLine(const std::string& lacking) const { missing(lacking); }
   const char* str(int i) const;
   int integer(int i) const;
   double real(int i) const;
@@ -167,6 +187,7 @@ class Args {
   std::string sharedOutput() const;
   std::string inputReplacedByOutput() const;
   std::string outputNamedAsOtherKind() const;
+  std::string outputOverOtherContent() const;
   // "gyrant WORD: argument A (name) 'a' and argument B (name) 'b' name the
   // same file", for arguments a < b.
   std::string sameFileLine(int a, int b) const;
@@ -177,6 +198,12 @@ class Args {
   std::vector<std::string> filesOf(int i) const;
   // Whether arguments a and b stand for a file in common.
   bool shareAFile(int a, int b) const;
+  // Whether an array of one kind read and one of the other written are one
+  // kind on this line: a per-vertex array of a map and a regular-sphere
+  // array, where the line's map is the regular sphere of its bandwidth
+  // (isRegularSphereMap), so that an update in place runs as the run to
+  // another name would.
+  bool gridArraysAreOne(FileKind read, FileKind written) const;
   // Argument i is the value of an option given again later on the line,
   // whose last place sets it.
   bool overridden(int i) const;

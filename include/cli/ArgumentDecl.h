@@ -86,15 +86,19 @@ enum class FileKind {
   Image,     // an Analyze pair (an input may be a NIfTI-1 .nii)
   BmpImage,  // a BMP picture
   // Raw float32 arrays.
-  VertexArray,    // one value per vertex of a mesh (or point of a curve set)
-  GridArray,      // one value per sample of the regular sphere
-  Profile,        // values along a curve (thickness, cross-section area, ...)
-  OffsetMap,      // a curve registration's offsets
-  MetricTensors,  // three values per sample of the closed regular sphere
-  SparseMatrix,   // a sparse matrix stored as raw values
-  Eigenvalues,    // a kernel's eigenvalues, one per network
-  Weights,        // weights, one per channel or network
-  Kernel,         // a connectivity kernel, as text or binary
+  VertexArray,     // one value per vertex of a mesh
+  PointArray,      // one value per point of a curve set
+  CornerArray,     // one value per face corner of a mesh (three a face)
+  EdgeArray,       // one value per edge of a mesh
+  GridArray,       // one value per sample of the regular sphere
+  HemispherePair,  // the grid values of both hemispheres, one after the other
+  Profile,         // values along a curve (thickness, cross-section area, ...)
+  OffsetMap,       // a curve registration's offsets
+  MetricTensors,   // three values per sample of the closed regular sphere
+  SparseMatrix,    // a sparse matrix stored as raw values
+  Eigenvalues,     // a kernel's eigenvalues, one per network
+  Weights,         // weights, one per channel or network
+  Kernel,          // a connectivity kernel, as text or binary
   // Text, and transform records.
   Matrix,        // a 4x4 matrix
   EulerAngles,   // three Euler angles

@@ -65,6 +65,14 @@ enum class RegularSphereForm { Closed, Open, Either };
 void requireRegularSphereMesh(const Tessary::Solid& mesh, const char* path, int bw,
                               RegularSphereForm form, const std::string& user);
 
+// Whether the mesh file at `path` is the regular sphere of bandwidth bw
+// itself, open or closed: its vertices, ids 1 on in grid order, lie in the
+// directions of the grid's samples (and the closed form's two poles on the
+// z axis), at any radius. A map that is the grid holds one vertex per
+// sample: an array of one value per vertex of it is a grid array. A file
+// that cannot be read is none (its reader says why).
+bool isRegularSphereMap(const char* path, int bw);
+
 // "<command word> works": the `user` of requireRegularSphereMesh for one word.
 std::string wordWorks(const Args& args);
 

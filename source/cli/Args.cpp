@@ -16,6 +16,7 @@
 #include "cli/ArgumentDecl.h"
 #include "cli/CommandTable.h"
 #include "cli/FileKinds.h"
+#include "cli/SphereGridSupport.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "volume/AnalyzeHeader.h"
@@ -561,7 +562,54 @@ std::string Args::fileSlip() const {
   std::string slip = inputReplacedByOutput();
   if (slip.empty()) slip = sharedOutput();
   if (slip.empty()) slip = outputNamedAsOtherKind();
+  if (slip.empty()) slip = outputOverOtherContent();
   return slip;
+}
+
+std::string Args::outputOverOtherContent() const {
+  for (int o = 2; o < argc_; ++o) {
+    const Param* out = fileAt(o, ArgKind::OutputFile);
+    if (out == nullptr) continue;
+    const FileKind written = fileKindAt(o);
+    for (const std::string& file : filesOf(o)) {
+      const Tessary::FileContent held = Tessary::existingContent(file);
+      // The voxel file of an image pair holds no header of its own.
+      const bool voxels = written == FileKind::Image && file != filesOf(o).front() &&
+                          held.kind == Tessary::ContentKind::ImageHeader;
+      if (voxels || writtenOver(written, held.kind)) continue;
+      const std::string shown = file == argv_[o] ? "" : " (" + Tessary::printableText(file) + ")";
+      // Over a mesh of another format, the format written is what matters.
+      const char* what =
+          held.kind == Tessary::ContentKind::Mesh || held.kind == Tessary::ContentKind::ByuMesh
+              ? writtenAs(written)
+              : fileKindName(written);
+      return "gyrant " + std::string(command_->word) + ": argument " + std::to_string(o - 1) +
+             " (" + out->name + ") '" + argv_[o] + "'" + shown + " holds " + held.what + "; " +
+             command_->word + " would write " + what + " there\n";
+    }
+  }
+  return "";
+}
+
+std::string Args::outputOverNamedInput(const std::string& path, FileKind kind,
+                                       const std::string& what) const {
+  std::vector<std::string> named = {path};
+  Tessary::ImageFiles pair;
+  if (kind == FileKind::Image && Tessary::imageFilesNamed(path, &pair))
+    named = {pair.header, pair.image};
+  for (int o = 2; o < argc_; ++o) {
+    const Param* out = fileAt(o, ArgKind::OutputFile);
+    if (out == nullptr) continue;
+    for (const std::string& file : filesOf(o)) {
+      for (const std::string& in : named) {
+        if (!sameFile(file, in)) continue;
+        return "gyrant " + std::string(command_->word) + ": argument " + std::to_string(o - 1) +
+               " (" + out->name + ") '" + argv_[o] + "' is " + what + "; " +
+               fileKindName(fileKindAt(o)) + " written there would replace it\n";
+      }
+    }
+  }
+  return "";
 }
 
 void Args::refuseInputsReplacedBySideFiles(const Signature& s) const {
@@ -678,6 +726,24 @@ bool Args::shareAFile(int a, int b) const {
   return false;
 }
 
+bool Args::gridArraysAreOne(FileKind read, FileKind written) const {
+  const bool pair = (read == FileKind::VertexArray && written == FileKind::GridArray) ||
+                    (read == FileKind::GridArray && written == FileKind::VertexArray);
+  if (!pair) return false;
+  int bw = 0;
+  const char* map = nullptr;
+  for (int j = 2; j < argc_; ++j) {
+    const Param* p = declared(j);
+    if (p == nullptr) continue;
+    if (p->kind == ArgKind::Integer && std::strcmp(p->name, "bw") == 0) parseInteger(argv_[j], &bw);
+    if (p->kind == ArgKind::InputFile && p->file == FileKind::Mesh) {
+      if (map != nullptr) return false;  // which mesh maps the array is not one
+      map = argv_[j];
+    }
+  }
+  return map != nullptr && isRegularSphereMap(map, bw);
+}
+
 std::string Args::inputReplacedByOutput() const {
   for (int o = 2; o < argc_; ++o) {
     const Param* out = fileAt(o, ArgKind::OutputFile);
@@ -687,7 +753,8 @@ std::string Args::inputReplacedByOutput() const {
       const Param* in = fileAt(i, ArgKind::InputFile);
       if (in == nullptr || i == o) continue;
       const FileKind read = fileKindAt(i);
-      if (sameFileKind(read, written) || !shareAFile(i, o)) continue;
+      if (sameFileKind(read, written) || !shareAFile(i, o) || gridArraysAreOne(read, written))
+        continue;
       return sameFileLine(std::min(i, o), std::max(i, o)) + "; " + fileKindName(written) +
              " written there would replace " + theOne(fileKindName(read)) + " read\n";
     }
@@ -961,26 +1028,42 @@ std::string missingArgumentLine(const CommandSpec& command, int argc, char const
          required[static_cast<std::size_t>(k)]->name + ") is missing\n";
 }
 
+std::string shortLineText(const char* word, int argc) {
+  if (argc <= 2)
+    return std::string("gyrant ") + word +
+           ": no arguments given; the usage on standard output lists them\n";
+  const int given = argc - 2;
+  return std::string("gyrant ") + word + ": " + std::to_string(given) +
+         (given == 1 ? " argument" : " arguments") + " given, more needed\n";
+}
+
 void Args::missing() const {
-  // The word alone asks for its usage; a line begun names what it lacks.
+  // The word alone is told it needs its arguments; a line begun names what
+  // it lacks.
   missing(command_ != nullptr ? missingArgumentLine(*command_, argc_, argv_) : std::string());
 }
 
 void Args::missing(const std::string& lacking) const {
+  const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
+  const std::string said = lacking.empty() ? shortLineText(word, argc_) : lacking;
   if (command_ != nullptr && command_->usage() != nullptr) {
     const std::string text = formatUsage(*command_->usage(), argc_, argv_);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputs(lacking.c_str(), stderr);
+    std::fflush(stdout);
+    std::fputs(said.c_str(), stderr);
     Tessary::endRun(1);
   }
   if (command_ != nullptr && !command_->reads.empty()) {
     // The literal program name, not argv[0]: the line reads the same in
     // every pipeline's log.
-    std::fprintf(stderr, "usage: gyrant %s %s\n", command_->word, command_->reads.c_str());
-    Tessary::failRun(1, "%s", lacking.c_str());
+    std::printf("usage: gyrant %s %s\n", command_->word, command_->reads.c_str());
+    Tessary::failRun(1, "%s", said.c_str());
   }
-  const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
-  Tessary::failRun(1, "gyrant %s: too few arguments\n", word);
+  // No usage to point to.
+  Tessary::failRun(1, "%s",
+                   lacking.empty()
+                       ? ("gyrant " + std::string(word) + ": too few arguments\n").c_str()
+                       : lacking.c_str());
 }
 
 }  // namespace gyrant

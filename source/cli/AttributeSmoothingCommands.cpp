@@ -1,6 +1,7 @@
 #include "cli/AttributeSmoothingCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -65,7 +66,8 @@ int runLaplacianSmoothAttributeAnchors(CommandContext& context) {
   Solid& mesh2 = context.readMesh(2, 2);
   Tessary::MedialCurve curve(&mesh, &mesh2);
   std::FILE* input = Tessary::openInputFile(args.str(3));
-  if (input == nullptr) Tessary::refuseInput("error opening %s\n", args.str(3));
+  if (input == nullptr)
+    Tessary::refuseInput("error opening %s\n", Tessary::openCause(args.str(3), errno).c_str());
   OpenFile in(input, args.str(3));
   OpenFile out = openFile(args.str(5), "wb");
   const int passes = args.count() != 6 ? args.integer(6) : 100;

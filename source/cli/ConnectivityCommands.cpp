@@ -432,8 +432,8 @@ GroupWords connectivityWords() {
                  "[vector out].raw\n")},
             runTestKernelMultiply)
       .args({input(FileKind::Kernel, "binary kernel file"),
-             input(FileKind::GridArray, "vector raw file"),
-             output(FileKind::GridArray, "output raw file")});
+             input(FileKind::HemispherePair, "vector raw file"),
+             output(FileKind::HemispherePair, "output raw file")});
   return w;
 }
 

@@ -378,7 +378,7 @@ GroupWords curveFileWords() {
   const std::vector<Param> storeDispUcfArgs = {
       input(FileKind::CurveSet, "input curve file"),
       input(FileKind::CurveSet, "standard curve file"),
-      output(FileKind::VertexArray, "output raw file"),
+      output(FileKind::PointArray, "output raw file"),
       optional(output(FileKind::CurveSet, "output curve file with attributes"))};
 
   const std::vector<Param> smoothUcfArgs = {
@@ -397,9 +397,8 @@ GroupWords curveFileWords() {
       .thenChecked(6, storeDispUcf3Line)
       .args({input(FileKind::CurveSet, "input curve file"),
              input(FileKind::CurveSet, "standard curve file"),
-             output(FileKind::VertexArray, "x raw file"),
-             output(FileKind::VertexArray, "y raw file"),
-             output(FileKind::VertexArray, "z raw file")});
+             output(FileKind::PointArray, "x raw file"), output(FileKind::PointArray, "y raw file"),
+             output(FileKind::PointArray, "z raw file")});
   w.checked(134, "-ucf_set_attribute", 4,
             {fmt("usage: %s -ucf_set_attribute [ucf file].ucf [attribute file].raw "
                  "[output].ucf (bandwidth)\n")},
@@ -431,7 +430,7 @@ GroupWords curveFileWords() {
   w.checked(138, "-ucf2raw", 3,
             {fmt("usage: %s -ucf2raw [input ucf].ucf [scalar attribute output].raw\n")}, runUcf2Raw)
       .args({input(FileKind::CurveSet, "curve file with attributes"),
-             output(FileKind::VertexArray, "output raw file")});
+             output(FileKind::PointArray, "output raw file")});
   w.checked(139, "-general2ucf", 3, general2ucfUsage, runGeneral2Ucf)
       .args({input(FileKind::Mesh, "mesh file"), output(FileKind::CurveSet, "output curve file"),
              optional(input(FileKind::VertexArray, "attribute raw file"))});

@@ -466,10 +466,9 @@ int runReadtest(CommandContext& context) {
   if (args.count() == 3 && !endsWithDotM(output)) {
     // Rewriting in place writes .m text: any other input would lose its
     // own format, so the output must be named.
-    std::fflush(stdout);
-    std::fprintf(stderr, "gyrant -readtest: %s is rewritten in place only when it is a .m mesh\n",
-                 Tessary::printableText(output).c_str());
-    args.require(3);
+    args.refuseShortLine(
+        "gyrant -readtest: argument 2 (output mesh) is missing: " + Tessary::printableText(output) +
+        " is rewritten in place only when it is a .m mesh\n");
   }
   if (args.count() <= 4) {
     Solid& mesh = context.readMesh(1, 2);

@@ -1,6 +1,7 @@
 #include "cli/RegularSamplingCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>

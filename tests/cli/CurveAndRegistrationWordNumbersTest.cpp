@@ -242,24 +242,36 @@ TEST(CurveAndRegistrationWordNumbers, WarpsRefuseANumberThatDoesNotParseWhole) {
 // A missing argument of a word without a usage text is named before any
 // progress line, where the body used to print one first.
 TEST(CurveAndRegistrationWordNumbers, AMissingArgumentEndsTheRunBeforeAnyProgressLine) {
+  // The usage line on standard output, what the line lacks on standard
+  // error.
   struct Case {
     std::vector<std::string> args;
     const char* usage;
+    const char* lacking;
   };
   const std::vector<Case> cases = {
       {{"-color_medial_weight", "cube.m", "curve.ucf", "1", "out.m"},
        "usage: gyrant -color_medial_weight mesh_file curve_file curve_point_index "
-       "output_mesh_file arrow_width\n"
+       "output_mesh_file arrow_width\n",
        "gyrant -color_medial_weight: argument 5 (arrow width) is missing\n"},
       {{"-regularsphere", "8"},
-       "usage: gyrant -regularsphere bw output_mesh\n"
+       "usage: gyrant -regularsphere bw output_mesh\n",
        "gyrant -regularsphere: argument 2 (output mesh) is missing\n"},
       {{"-crosscor", "-cutoff", "8", "16", "cube.m", "cube.m"},
        "usage: gyrant -crosscor [-cutoff cutoff] bw first_mesh second_mesh output_mesh "
-       "(euler_angle_output_file)\n"
+       "(euler_angle_output_file)\n",
        "gyrant -crosscor: argument 6 (output mesh) is missing\n"},
   };
-  for (const Case& c : cases) expectRefusedBeforeAnyWork(writeCube, c.args, c.usage);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    writeCube(dir);
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.usage);
+    EXPECT_EQ(r.err, c.lacking);
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"cube.m"});
+  }
 }
 
 // The colouring words read their cutoffs only as pairs, and -color_hot_cold

@@ -105,7 +105,7 @@ TEST(CurveReg, RefusesMismatchedListsAndUnreadableInputs) {
       {{"-curve_reg_list", "5", "0.5", "0.01", "none.txt", "d1.raw", "d2.raw"},
        "error opening list file none.txt: No such file or directory"},
       {{"-curve_reg_list", "5", "0.5", "0.01", "gone.txt", "d1.raw", "d2.raw"},
-       "file missing.raw can't be read"},
+       "file missing.raw can't be read: No such file or directory"},
       {{"-curve_reg", "5", "0.5", "0.01", "missing.raw", "f2.raw", "d1.raw", "d2.raw"},
        "can\'t open file missing.raw: No such file or directory"},
       // Every input holds as many samples as the first.

@@ -475,12 +475,18 @@ TEST(MeshProcessFailures, EndWithStatusOneAndWriteNothing) {
        "",
        "gyrant -obj2mesh: ERROR: Can't open file missing.obj: No such file or directory\n"},
       // Nothing is read or printed before both arguments are known.
-      {{"-mesh2obj", "tetra.m"}, "", "usage: gyrant -mesh2obj input_mesh output_polygon_obj\n"},
-      {{"-obj2mesh", "bad.obj"}, "", "usage: gyrant -obj2mesh input_polygon_obj output_mesh\n"},
+      {{"-mesh2obj", "tetra.m"},
+       "usage: gyrant -mesh2obj input_mesh output_polygon_obj\n",
+       "gyrant -mesh2obj: argument 2 (output polygon obj) is missing\n"},
+      {{"-obj2mesh", "bad.obj"},
+       "usage: gyrant -obj2mesh input_polygon_obj output_mesh\n",
+       "gyrant -obj2mesh: argument 2 (output mesh) is missing\n"},
       {{"-anchors", "missing.m", "out.m"},
        "",
        "gyrant -anchors: Error is opening file missing.m: No such file or directory\n"},
-      {{"-anchors", "tetra.m"}, "", "usage: gyrant -anchors input_mesh output_mesh\n"},
+      {{"-anchors", "tetra.m"},
+       "usage: gyrant -anchors input_mesh output_mesh\n",
+       "gyrant -anchors: argument 2 (output mesh) is missing\n"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

@@ -176,10 +176,10 @@ TEST(AverageNmiWeight, SphereWordsSmoothOnTheSphereOrNotAtSigmaZero) {
   ASSERT_EQ(r.status, 0) << r.out;
   f.expectWeightedMean();
 
-  // Too few files for one subject.
+  // Too few files for one subject: the usage line, and what is lacking.
   r = gyrant(f.dir, {"-average_NMI_sp", "t1.img", "sphere.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out.rfind("usage: gyrant -average_NMI_sp ", 0), 0u) << r.out;
   // Enough files, but not four per subject.
   r = gyrant(f.dir, {"-average_NMI_sp", "t1.img", "t2.img", "t3.img", "t4.img", "t5.img", "avg.m",
                      "sphere.m", "-sigma", "0"});

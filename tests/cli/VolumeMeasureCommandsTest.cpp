@@ -107,10 +107,8 @@ TEST(VolumeCommand, RefusesWhatItCannotUse) {
   writeInputs(dir);
   const RunResult r = gyrant(dir, {"-volume", "box.m", "2"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "usage: gyrant -volume mesh edge_ratio output_text_file\n"
-            "gyrant -volume: argument 3 (output text file) is missing\n");
+  EXPECT_EQ(r.out, "usage: gyrant -volume mesh edge_ratio output_text_file\n");
+  EXPECT_EQ(r.err, "gyrant -volume: argument 3 (output text file) is missing\n");
 }
 
 // A grid too coarse for the mesh reads a volume far too small (at 2 voxels

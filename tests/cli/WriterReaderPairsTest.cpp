@@ -686,9 +686,11 @@ std::vector<Kind> pairsTable() {
               const std::vector<double> m = matrixNumbers(d, "o.txt");
               return Data{mapped(m, cube), {inverseScale(m)}};
             }},
-           {{"-air_scale", "W", "o.txt"},
+           // A file of its own: a text of results is not written over the
+           // matrix the reader before wrote.
+           {{"-air_scale", "W", "scale.txt"},
             [](const TempDir& d) {
-              return Data{{}, {static_cast<float>(matrixNumbers(d, "o.txt").at(0))}};
+              return Data{{}, {static_cast<float>(matrixNumbers(d, "scale.txt").at(0))}};
             }},
        },
        writeTransformFixtures});
