@@ -49,12 +49,12 @@ class CrossCor {
   // a grid of max(n, 32) cells per angle. Prints "starting cross cor" and,
   // once the table stands, "dlmns computed".
   CrossCor(int bw, int n);
-  // Aligns mesh2 with mesh1 inside the constructor and writes mesh2 rotated
-  // onto mesh1 to outname; the angles stay in alpha, beta, gamma. Mode 0 full
-  // order, 1 first order (degrees 0 and 1 of the radius), 2 the shape
-  // alignment of the coordinates (SHREC), 3 full order near the identity,
-  // 4 first order near the identity; other modes act as 0. Both meshes are
-  // resampled on the regular sphere of bandwidth bw.
+  // Aligns mesh2 with mesh1 inside the constructor and writes mesh2 turned
+  // onto mesh1 to outname (writeTurnedSamples); the angles stay in alpha,
+  // beta, gamma. Mode 0 full order, 1 first order (degrees 0 and 1 of the
+  // radius), 2 the shape alignment of the coordinates (SHREC), 3 full order
+  // near the identity, 4 first order near the identity; other modes act as
+  // 0. Both meshes are resampled on the regular sphere of bandwidth bw.
   CrossCor(Solid* mesh1, Solid* mesh2, int bw, char const* outname, int mode, int cutoff);
   ~CrossCor();
   CrossCor(const CrossCor&) = delete;
@@ -130,6 +130,15 @@ class CrossCor {
   // Degree-weighted correlation of the radius sets at one rotation, degrees
   // 0..15: sum of l(l + 1) Re <a_l, (R b)_l>.
   double Rotate_Signal_On_Sphere3(FST* a, FST* b, double alpha, double beta, double gamma);
+
+  // Writes `shape`, a shape sampled on the regular sphere of bandwidth bw
+  // (open or closed grid), turned by the angles to outname as an open grid:
+  // its own samples read at the turned places (GridTurn.h), so that the
+  // identity writes them unchanged and no degree is dropped, with the guide
+  // colours of the reconstructions. std::invalid_argument without outname or
+  // for a shape lacking a grid vertex; FException when the file cannot be
+  // written.
+  void writeTurnedSamples(const Solid& shape, double alpha, double beta, double gamma) const;
 
   // ---- Correlation engine ----
   // Transforms both (Process_FST), correlates their first sets over degrees

@@ -68,30 +68,19 @@ int runCrosscorGen(CommandContext& context) {
   }
   FST targetFst(dTarget.data(), bw, true);
   FST templateFst(dTemplate.data(), bw, true);
-  FST shape(&mesh, bw, false, true);
-  shape.keep_tables = true;
-  shape.Process_FST();
 
   CrossCor cc(bw, 120);
   cc.local = localSearch;
   std::unique_ptr<Tessary::DoubleArray3D> grid =
       cc.general_correlate(&targetFst, &templateFst, false);
-  double alpha, beta, gamma;
-  if (localSearch) {
-    // The rotation of the search near the identity, not the global maximum.
-    alpha = cc.alpha;
-    beta = cc.beta;
-    gamma = cc.gamma;
-  } else {
-    const Tessary::Vector4 best = cc.FindMax2(*grid);
-    alpha = best[0];
-    beta = best[1];
-    gamma = best[2];
-  }
+  // The rotation of the search near the identity, not the global maximum;
+  // either in double precision.
+  if (!localSearch) cc.FindMax2(*grid);
+  const double alpha = cc.alpha, beta = cc.beta, gamma = cc.gamma;
   grid.reset();
   cc.outname = outPath;
   try {
-    cc.Rotate_On_Sphere(&shape, alpha, beta, gamma, true);
+    cc.writeTurnedSamples(mesh, alpha, beta, gamma);
   } catch (const Tessary::FException&) {
     Tessary::outputFailed(outPath);
   }

@@ -6,8 +6,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "CoefficientLayout.h"
+#include "GridGuides.h"
 #include "harmonics/FST.h"
+#include "harmonics/GridTurn.h"
+#include "mesh/Solid.h"
 
 namespace Tessary {
 
@@ -51,6 +56,20 @@ void CrossCor::requireEngineBandwidth(const FST* f, const char* operation) const
     throw std::invalid_argument(std::string(operation) + ": transform of bandwidth " +
                                 std::to_string(f->bw) + " given to an engine of bandwidth " +
                                 std::to_string(bw));
+}
+
+void CrossCor::writeTurnedSamples(const Solid& shape, double a, double b, double g) const {
+  if (!outname) throw std::invalid_argument("writeTurnedSamples: no output mesh name set");
+  const std::vector<Point> turned = turnedGridSamples(gridSamplesOf(shape, bw), a, b, g);
+  Solid out;
+  out.generate_regular_sphere(bw, 0, 0);
+  for (AVL::TreeIterator<Vertex> it(out.vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    const int e = v->id - 1;
+    v->point = turned[static_cast<std::size_t>(e)];
+    v->string = guideString(guideOf(gridSampleOfVertex(e, bw), bw));
+  }
+  out.write(outname);
 }
 
 }  // namespace Tessary

@@ -32,10 +32,10 @@ void requireSet(const std::vector<double>& v, const char* operation, const char*
                                 " coefficients");
 }
 
-// The FST of mesh2 that the alignments rotate and synthesise again.
+// The FST of mesh2 whose signals the alignments correlate: radius and
+// conformal factor (vf), or the coordinates.
 std::unique_ptr<FST> transformMovingMesh(Solid* mesh, int bw, bool vf) {
-  auto F2 = std::make_unique<FST>(mesh, bw, vf, true);
-  F2->keep_tables = true;
+  auto F2 = std::make_unique<FST>(mesh, bw, vf, !vf);
   std::printf("starting FST\n");
   F2->Process_FST();
   std::printf("spherical harmonics 1 computed\n");
@@ -163,9 +163,8 @@ void CrossCor::Correlate_rad_conf(FST* F1) {
   gamma = a.gamma;
   printBest(best, alpha, beta, gamma);
 
-  F2->vf = false;  // reconstruct the shape, not the conformal factor
-  Rotate_On_Sphere(F2.get(), alpha, beta, gamma, true);
-  F2->vf = true;
+  F2.reset();
+  writeTurnedSamples(*mesh2, alpha, beta, gamma);
 }
 
 void CrossCor::Correlate_rad_conf2(FST* F1) {
@@ -212,9 +211,8 @@ void CrossCor::Correlate_rad_conf2(FST* F1) {
   gamma = a.gamma;
   printBest(best, alpha, beta, gamma);
 
-  F2->vf = false;
-  Rotate_On_Sphere(F2.get(), alpha, beta, gamma, true);
-  F2->vf = true;
+  F2.reset();
+  writeTurnedSamples(*mesh2, alpha, beta, gamma);
 }
 
 void CrossCor::brute_force_correlate(FST* A, FST* B) {
@@ -312,8 +310,8 @@ void CrossCor::SHREC(FST* F1) {
         }
       }
 
-  F2->vf = false;
-  Rotate_On_Sphere(F2.get(), alpha, beta, gamma, true);
+  F2.reset();
+  writeTurnedSamples(*mesh2, alpha, beta, gamma);
 }
 
 double CrossCor::Rotation_product(FST* F1, FST* F2, double a, double b, double g) {

@@ -193,6 +193,86 @@ TEST(Crosscor, TurnsTheSecondMeshOntoTheFirst) {
   }
 }
 
+// A shape with a crease, which no degree below the bandwidth holds exactly:
+// a rebuild from the harmonics rounds it off and ripples round it.
+Point creased(Point u) {
+  return u * (1.0 + 0.4 * std::fmax(0.0, dot(u, kA) - 0.3) + 0.2 * dot(u, kB));
+}
+
+// Both meshes' vertices 1..n agree to the six significant digits of the
+// mesh file.
+void expectSameVertices(const TempDir& dir, const std::string& a, const std::string& b, int n) {
+  auto ma = loadMesh(dir, a);
+  auto mb = loadMesh(dir, b);
+  ASSERT_EQ(ma->numVertices(), n);
+  for (int id = 1; id <= n; ++id) {
+    const Point p = ma->idVertex(id)->point, q = mb->idVertex(id)->point;
+    for (int c = 0; c < 3; ++c)
+      ASSERT_LE(std::fabs(p[c] - q[c]), 5e-6 * std::fabs(q[c]) + 1e-12) << id << " " << c;
+  }
+}
+
+// What the words write is the second shape's own samples turned by the
+// rotation found: a shape against itself, or against a copy turned by a
+// rotation that carries the grid onto itself, comes back as written.
+TEST(Crosscor, TheSamplesOfTheSecondShapeAreWrittenTurnedNotRebuilt) {
+  const int bw = 8;
+  // A quarter of a half turn about z: two columns of the grid, 25 cells of
+  // the alignments' grid of 200.
+  const Rotation eighthTurn{M_PI / 4, 0, 0};
+  struct Case {
+    std::vector<std::string> args;
+    Rotation secondTurned;
+  };
+  const std::vector<Case> cases = {
+      {{"-crosscor", "8", "first.m", "first.m", "out.m"}, {0, 0, 0}},
+      {{"-shrec", "8", "first.m", "first.m", "out.m"}, {0, 0, 0}},
+      {{"-foe", "8", "first.m", "first.m", "out.m"}, {0, 0, 0}},
+      {{"-crosscorloc", "8", "first.m", "first.m", "out.m"}, {0, 0, 0}},
+      {{"-foeloc", "8", "first.m", "first.m", "out.m"}, {0, 0, 0}},
+      {{"-crosscor", "8", "first.m", "second.m", "out.m"}, eighthTurn},
+      {{"-shrec", "8", "first.m", "second.m", "out.m"}, eighthTurn},
+      {{"-crosscor_gen", "8", "map.raw", "map.raw", "first.m", "out.m"}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    writeSphere(dir, "first.m", bw, false,
+                [&](int id, Point) { return creased(gridPoint(id - 1, bw)) * 10.0; });
+    writeSphere(dir, "second.m", bw, false, [&](int id, Point) {
+      return creased(c.secondTurned.inverse(gridPoint(id - 1, bw))) * 10.0;
+    });
+    writeFloats(dir, "map.raw", turnedMap(bw, Rotation{0, 0, 0}));
+    const RunResult r = gyrant(dir, c.args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    expectSameVertices(dir, "out.m", "first.m", 4 * bw * bw);
+  }
+}
+
+// Between grid points the turned samples are read as the sampling words read
+// a surface through its map: -regularsample through the grid turned by the
+// angles found gives the same points.
+TEST(Crosscor, BetweenGridPointsTheSamplesAreReadAsTheSamplingWordsReadThem) {
+  const int bw = 8;
+  TempDir dir;
+  writeShapes(dir, bw, kTurn);
+  ASSERT_EQ(gyrant(dir, {"-crosscor", "8", "fixed.m", "moved.m", "out.m", "angles.txt"}).status, 0);
+  Rotation found{};
+  ASSERT_EQ(std::sscanf(readText(dir, "angles.txt").c_str(), "%lf %lf %lf", &found.alpha,
+                        &found.beta, &found.gamma),
+            3);
+  writeSphere(dir, "turned_grid.m", bw, true, [&](int, Point p) { return found.apply(p); });
+  ASSERT_EQ(gyrant(dir, {"-close_spherical_shape", "8", "moved.m", "moved_closed.m"}).status, 0);
+  ASSERT_EQ(
+      gyrant(dir, {"-regularsample", "8", "turned_grid.m", "moved_closed.m", "sampled.m"}).status,
+      0);
+  auto out = loadMesh(dir, "out.m");
+  auto sampled = loadMesh(dir, "sampled.m");
+  ASSERT_EQ(out->numVertices(), 4 * bw * bw);
+  for (int id = 1; id <= 4 * bw * bw; ++id)
+    expectNear(out->idVertex(id)->point, sampled->idVertex(id)->point, 2e-5);
+}
+
 TEST(Crosscor, FirstOrderWordsPrintTheirModeLine) {
   for (const auto& c : {std::make_pair("-foe", "first order GLOBAL alignment\n"),
                         std::make_pair("-foeloc", "first order LOCAL alignment\n")}) {
