@@ -171,9 +171,13 @@ class CrossCor {
   void average();
 
   // ---- SHREC alignment ----
+  // The turn of the sphere that best matches mesh2's coordinate functions x,
+  // y, z with mesh1's as they lie (degrees below min(bw, 64, cutoff)), then
+  // refined once: it finds a turn of the map of a shape in the same pose, not
+  // a turn of the shape in space, which changes the functions themselves.
   void SHREC(FST* F1);
   // Re <F1, F2 rotated> over the three coordinate sets, degrees below
-  // min(bw, 64); F2 is left as it was.
+  // min(bw, 64, cutoff); F2 is left as it was.
   double Rotation_product(FST* F1, FST* F2, double alpha, double beta, double gamma);
 
   // ---- Patches ----

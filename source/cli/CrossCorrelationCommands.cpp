@@ -207,7 +207,12 @@ GroupWords crossCorrelationWords() {
       input(FileKind::Mesh, "input regular-sphere mesh"),
       output(FileKind::Mesh, "output mesh"),
       optional(output(FileKind::EulerAngles, "euler angle output file"))};
-  const std::vector<OptionDecl> cutoffOption = {option("-cutoff", {integer("cutoff")})};
+  // The degrees below the cutoff are correlated: with degree 0 alone every
+  // turn scores alike.
+  const std::vector<OptionDecl> cutoffOption = {option("-cutoff", {integer("cutoff").atLeast(2)})};
+  const char* const firstOrderCutoff =
+      "it matches degrees 0 and 1 of the distance from the centre, whatever the cutoff "
+      "(-crosscor, -crosscorloc and -shrec take -cutoff)";
   const std::vector<Param> crosscorArgs = {
       integer("bw"), input(FileKind::Mesh, "first mesh"), input(FileKind::Mesh, "second mesh"),
       output(FileKind::Mesh, "output mesh"),
@@ -232,16 +237,16 @@ GroupWords crossCorrelationWords() {
       .args(crosscorArgs);
   w.unchecked(64, "-foe", runCrosscor)
       .family("-crosscor")
-      .leadingOptions(cutoffOption)
-      .args(crosscorArgs);
+      .args(crosscorArgs)
+      .refusesOption("-cutoff", firstOrderCutoff);
   w.unchecked(65, "-crosscorloc", runCrosscor)
       .family("-crosscor")
       .leadingOptions(cutoffOption)
       .args(crosscorArgs);
   w.unchecked(66, "-foeloc", runCrosscor)
       .family("-crosscor")
-      .leadingOptions(cutoffOption)
-      .args(crosscorArgs);
+      .args(crosscorArgs)
+      .refusesOption("-cutoff", firstOrderCutoff);
   w.unchecked(197, "-test_patch_select", runTestPatchSelect).args(patchSelectArgs);
   w.unchecked(198, "-N_patch_match", runTestPatchSelect)
       .family("-test_patch_select")

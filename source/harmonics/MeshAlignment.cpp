@@ -268,7 +268,7 @@ void CrossCor::SHREC(FST* F1) {
   requireSet(F1->re2, "SHREC", "x, y and z");
   requireSet(F1->re3, "SHREC", "x, y and z");
   const int N = kAlignGrid;
-  const int L = std::max(0, std::min(std::min(bw, 64), top_ + 1));
+  const int L = std::max(0, std::min(std::min(std::min(bw, 64), cutoff), top_ + 1));
 
   std::unique_ptr<FST> F2 = transformMovingMesh(mesh2, bw, false);
 
@@ -326,7 +326,8 @@ double CrossCor::Rotation_product(FST* F1, FST* F2, double a, double b, double g
   requireEngineBandwidth(F2, "Rotation_product");
   requireSet(F1->re3, "Rotation_product", "x, y and z");
   requireSet(F2->re3, "Rotation_product", "x, y and z");
-  const int L = std::max(0, std::min(std::min(bw, std::min(rotation_cap, 64)), top_ + 1));
+  const int L =
+      std::max(0, std::min(std::min(bw, std::min(rotation_cap, 64)), std::min(cutoff, top_ + 1)));
   const std::vector<double>* f1[3][2] = {
       {&F1->re1, &F1->im1}, {&F1->re2, &F1->im2}, {&F1->re3, &F1->im3}};
   const std::vector<double>* f2[3][2] = {
