@@ -54,7 +54,8 @@ class CrossCor {
   // beta, gamma. Mode 0 full order, 1 first order (degrees 0 and 1 of the
   // radius), 2 the shape alignment of the coordinates (SHREC), 3 full order
   // near the identity, 4 first order near the identity; other modes act as
-  // 0. Both meshes are resampled on the regular sphere of bandwidth bw.
+  // 0. Both meshes are resampled on the regular sphere of bandwidth bw. The
+  // table holds the degrees below the cutoff only: the ones read.
   CrossCor(Solid* mesh1, Solid* mesh2, int bw, char const* outname, int mode, int cutoff);
   ~CrossCor();
   CrossCor(const CrossCor&) = delete;
@@ -84,7 +85,8 @@ class CrossCor {
   double alpha = 0.0, beta = 0.0, gamma = 0.0;
 
   // ---- Wigner table ----
-  // Last degree the table holds: min(bw - 1, table_cap); -1 when none.
+  // Last degree the table holds: min(bw - 1, table_cap), below the cutoff
+  // after the mesh constructor; -1 when none.
   int tableTop() const { return top_; }
   // T_l(p, q); l within 0..tableTop(), |p|, |q| <= l.
   long double dlmn(int l, int p, int q) const {
@@ -209,7 +211,9 @@ class CrossCor {
                                char const* tmp_out, bool clear_strings);
 
  private:
-  void initTables(int bw);
+  // The table for degrees up to min(bw - 1, table_cap), and below
+  // degreeLimit.
+  void initTables(int bw, int degreeLimit = 130);
   // Rotates one coefficient set of an FST of the engine's bandwidth in place,
   // degrees below lmax; the degrees from lmax up are left to the caller.
   void rotateSet(double* re, double* im, int lmax, double alpha, double beta, double gamma) const;

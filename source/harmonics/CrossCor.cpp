@@ -28,7 +28,9 @@ CrossCor::CrossCor(int bandwidth, int n) {
 CrossCor::CrossCor(Solid* m1, Solid* m2, int bandwidth, char const* out, int mode,
                    int degreeCutoff) {
   std::printf("starting cross cor\n");
-  initTables(bandwidth);
+  // The alignments read no degree from the cutoff up (CLI: 64 by default),
+  // which at bw 128 spares most of the table and its recursion.
+  initTables(bandwidth, degreeCutoff);
   cutoff = degreeCutoff;
   grid_size = 200;  // the alignments use their own grid of 200
   mesh1 = m1;
@@ -41,6 +43,8 @@ CrossCor::CrossCor(Solid* m1, Solid* m2, int bandwidth, char const* out, int mod
 
   const bool shapeMode = (mode == 2);
   auto F1 = std::make_unique<FST>(mesh1, bw, !shapeMode, shapeMode);
+  // Nothing is rebuilt from it: its copy of the mesh goes once sampled.
+  F1->sphere.reset();
   F1->Process_FST();
   if (shapeMode)
     SHREC(F1.get());

@@ -36,6 +36,8 @@ void requireSet(const std::vector<double>& v, const char* operation, const char*
 // conformal factor (vf), or the coordinates.
 std::unique_ptr<FST> transformMovingMesh(Solid* mesh, int bw, bool vf) {
   auto F2 = std::make_unique<FST>(mesh, bw, vf, !vf);
+  // Nothing is rebuilt from it: its copy of the mesh goes once sampled.
+  F2->sphere.reset();
   std::printf("starting FST\n");
   F2->Process_FST();
   std::printf("spherical harmonics 1 computed\n");
