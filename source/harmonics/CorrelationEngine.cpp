@@ -87,13 +87,15 @@ HalfSpectrum::HalfSpectrum(int side, int maxOrder) : N(side), maxOrder_(std::max
   if (half_ && plane_ && values_)
     planeToValues_ = fftw_plan_dft_c2r_2d(N, N, plane_, values_, FFTW_ESTIMATE);
   if (!half_ || !plane_ || !values_ || !planeToValues_) {
-    this->~HalfSpectrum();
+    release();
     throw std::bad_alloc();
   }
   std::memset(half_, 0, sizeof(fftw_complex) * halfCells);
 }
 
-HalfSpectrum::~HalfSpectrum() {
+HalfSpectrum::~HalfSpectrum() { release(); }
+
+void HalfSpectrum::release() {
   if (planeToValues_) fftw_destroy_plan(planeToValues_);
   fftw_free(values_);
   fftw_free(plane_);

@@ -162,6 +162,7 @@ class HalfSpectrum {
 
  private:
   int compact(int h) const;
+  void release();
   int maxOrder_, W_, Q_;
   fftw_complex* half_ = nullptr;   // N rows of W x (Q + 1)
   fftw_complex* plane_ = nullptr;  // N x (N / 2 + 1), a slab's beta-gamma half
