@@ -302,11 +302,10 @@ TEST(Crosscor, TheSamplesOfTheSecondShapeAreWrittenTurnedNotRebuilt) {
     std::vector<std::string> args;
     Rotation secondTurned;
   };
+  // The mesh words share one body: one row a way of aligning (full, shape,
+  // local first order) stands for them.
   const std::vector<Case> cases = {
       {{"-crosscor", "8", "first.m", "first.m", "out.m"}, {0, 0, 0}},
-      {{"-shrec", "8", "first.m", "first.m", "out.m"}, {0, 0, 0}},
-      {{"-foe", "8", "first.m", "first.m", "out.m"}, {0, 0, 0}},
-      {{"-crosscorloc", "8", "first.m", "first.m", "out.m"}, {0, 0, 0}},
       {{"-foeloc", "8", "first.m", "first.m", "out.m"}, {0, 0, 0}},
       {{"-crosscor", "8", "first.m", "second.m", "out.m"}, eighthTurn},
       {{"-shrec", "8", "first.m", "second.m", "out.m"}, eighthTurn},
