@@ -170,6 +170,13 @@ const Param* Args::declared(int i) const {
 }
 
 void Args::scan() {
+  if (command_ != nullptr) {
+    for (const auto& refused : command_->signature.refusedOptions)
+      for (int j = 2; j < argc_; ++j)
+        if (std::strcmp(argv_[j], refused.first) == 0)
+          Tessary::failRun(1, "gyrant %s: argument %d '%s' is not an option of %s: %s\n",
+                           command_->word, j - 1, argv_[j], command_->word, refused.second);
+  }
   place();
   if (!scanned_) return;
   const std::string slip = fileSlip();

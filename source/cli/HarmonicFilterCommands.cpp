@@ -407,7 +407,9 @@ GroupWords harmonicFilterWords() {
       .args(radialMaskArgs);
   w.checked(114, "-FST", 4, fstUsage, runFST)
       .args({transformBandwidth("bw"), input(FileKind::Mesh, "regular-sphere mesh"),
-             output(FileKind::Mesh, "output mesh"), optional(integer("frequency cutoff"))});
+             output(FileKind::Mesh, "output mesh"),
+             // The degrees below it are kept: below 1 none is.
+             optional(integer("frequency cutoff").atLeast(1))});
   w.checked(115, "-FSTInv", 4, fstUsage, runFST)
       .family("-FST")
       .args({transformBandwidth("bw"), input(FileKind::Mesh, "regular-sphere mesh"),

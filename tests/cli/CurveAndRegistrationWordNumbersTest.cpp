@@ -59,6 +59,8 @@ TEST(CurveAndRegistrationWordNumbers, CurvesAndCrossCorrelationRefuseANumberThat
                                                  "-medial_curve_lim_res_best2"};
   const std::vector<std::string> crosscor = {"-crosscor", "-shrec", "-foe", "-crosscorloc",
                                              "-foeloc"};
+  // The first-order words take no cutoff.
+  const std::vector<std::string> crosscorCutoff = {"-crosscor", "-shrec", "-crosscorloc"};
   expectRefused({
       // medial curves
       {medialCurve,
@@ -92,10 +94,10 @@ TEST(CurveAndRegistrationWordNumbers, CurvesAndCrossCorrelationRefuseANumberThat
       {crosscor,
        {"W", "16x", "cube.m", "cube.m", "out.m"},
        "argument 1 (bw) '16x' is not a number"},
-      {crosscor,
+      {crosscorCutoff,
        {"W", "-cutoff", "lots", "16", "cube.m", "cube.m", "out.m"},
        "argument 2 (cutoff) 'lots' is not a number"},
-      {crosscor,
+      {crosscorCutoff,
        {"W", "-cutoff", "8", "sixteen", "cube.m", "cube.m", "out.m"},
        "argument 3 (bw) 'sixteen' is not a number"},
       {{"-test_patch_select", "-N_patch_match"},

@@ -589,9 +589,10 @@ std::vector<Kind> pairsTable() {
   // about 0.1. (The landmark warps read their rotation file, as -rotate
   // does: they write none.) The first-order words match only the degree-1
   // terms, which leave a turn undetermined: their angles must be the turn
-  // they gave their own output. The mesh correlation words share one body
-  // and each takes about a second: one row a way of aligning (full, local
-  // first order, shape) stands for them.
+  // they gave their own output, which reads its samples linearly between
+  // grid points (within about 0.003 of the turned shape at bandwidth 8). The
+  // mesh correlation words share one body: one row a way of aligning (full,
+  // local first order, shape) stands for them.
   const Data correlated{turned(kTurn), {}};
   const std::string bw = std::to_string(kSphereBw);
   kinds.push_back(
@@ -599,7 +600,7 @@ std::vector<Kind> pairsTable() {
        "w.txt",
        {
            {{"-crosscor", bw, "fixed.m", "moved.m", "o.m", "W"}, given(correlated), 0.1},
-           {{"-foeloc", bw, "fixed.m", "moved.m", "o.m", "W"}, turnOfOutput, 1e-5},
+           {{"-foeloc", bw, "fixed.m", "moved.m", "o.m", "W"}, turnOfOutput, 0.01},
            {{"-shrec", bw, "fixed.m", "moved.m", "o.m", "W"}, given(correlated), 0.1},
            {{"-crosscor_gen", bw, "target.raw", "template.raw", "grid.m", "o.m", "W"},
             given(correlated),

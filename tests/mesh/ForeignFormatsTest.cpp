@@ -242,15 +242,14 @@ TEST(PlyFile, FixtureTable) {
     const char* name;
     std::string text;
     std::vector<FaceRow> faces;
-    int dropped = 0;       // vertices no face uses
-    std::string filtered;  // the line of the faces the filter dropped, after the path
+    int dropped = 0;            // vertices no face uses
+    std::string filtered = {};  // the line of the faces the filter dropped, after the path
   };
   const std::vector<Case> cases = {
       {"P = 1: the list length is skipped",
        plyHeader(7, 2, kXYZ, kIndexList) + seven + "3 4 5 6\n3 4 6 3\n",
        {{1, 5, 6, 7}, {2, 5, 7, 4}},
-       3,
-       ""},
+       3},
       {"P = 2: a face property before the list",
        plyHeader(4, 2, kXYZ, std::string("property uchar flags\n") + kIndexList) +
            "0 0 0\n1 0 0\n1 1 0\n0 1 0\n9 3 0 1 2\n9 3 0 2 3\n",
