@@ -245,10 +245,6 @@ struct Signature {
   // is the file an argument names (the same file, however reached), unless
   // that argument is a declared output: the run would replace its input.
   SideFileNames sideFiles;
-  // Options that other words of its family take and that cannot act on this
-  // one, each with why: one on the line is refused before anything is
-  // placed, naming it ("argument 1 '-cutoff' is not an option of -foe: ...").
-  std::vector<std::pair<const char*, const char*>> refusedOptions;
 };
 
 inline Param input(FileKind file, const char* name) {

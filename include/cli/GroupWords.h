@@ -52,10 +52,6 @@ class GroupWords {
   // Options that may open its command line, before the positional ones.
   GroupWords& leadingOptions(std::vector<OptionDecl> options);
 
-  // An option of its family that cannot act on the word just declared,
-  // refused with `why` (Signature::refusedOptions).
-  GroupWords& refusesOption(const char* word, const char* why);
-
   // Options looked for from argv[from] on.
   GroupWords& options(int from, std::vector<OptionDecl> options);
 

@@ -25,6 +25,15 @@ namespace gyrant {
 
 namespace {
 
+// An option the word declares but cannot act on is told why, wherever it
+// was typed.
+void refuseIfNotHere(const char* word, const Signature& s, const char* text) {
+  for (const auto* set : {&s.leading, &s.options})
+    for (const OptionDecl& o : *set)
+      if (o.notHere != nullptr && std::strcmp(o.word, text) == 0)
+        Tessary::failRun(1, "gyrant %s: %s %s\n", word, o.word, o.notHere);
+}
+
 // How a text reads as an int: a whole decimal integer within int, one past
 // either end of int (the sign tells which), or no integer at all.
 enum class IntegerText { Fits, Below, Above, NotANumber };
@@ -170,13 +179,6 @@ const Param* Args::declared(int i) const {
 }
 
 void Args::scan() {
-  if (command_ != nullptr) {
-    for (const auto& refused : command_->signature.refusedOptions)
-      for (int j = 2; j < argc_; ++j)
-        if (std::strcmp(argv_[j], refused.first) == 0)
-          Tessary::failRun(1, "gyrant %s: argument %d '%s' is not an option of %s: %s\n",
-                           command_->word, j - 1, argv_[j], command_->word, refused.second);
-  }
   place();
   if (!scanned_) return;
   const std::string slip = fileSlip();
@@ -538,6 +540,7 @@ void Args::refuseUnpairedOptions(const Signature& s) const {
 }
 
 void Args::refuseAsUnknownOption(const Signature& s, int at) const {
+  refuseIfNotHere(command_->word, s, argv_[at]);
   const auto words = [](const std::vector<OptionDecl>& set, int* count) {
     std::string text;
     for (const OptionDecl& o : set) {
@@ -683,6 +686,7 @@ void Args::refuseOptionInPlace(const Signature& s, int shift,
     const bool leading = !isOptionWord(s, text, false);
     // A leading option given twice is told as the argument it stands for.
     if (leading && lastOption(text) >= 0) continue;
+    refuseIfNotHere(command_->word, s, text);
     Tessary::failRun(1, "gyrant %s: argument %d (%s) '%s' is an option of %s: %s comes %s %s\n",
                      command_->word, j - 1, p->name, text, command_->word, text,
                      leading ? "before" : "after", leading ? form.front().name : last->name);

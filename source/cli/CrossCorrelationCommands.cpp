@@ -210,9 +210,11 @@ GroupWords crossCorrelationWords() {
   // The degrees below the cutoff are correlated: with degree 0 alone every
   // turn scores alike.
   const std::vector<OptionDecl> cutoffOption = {option("-cutoff", {integer("cutoff").atLeast(2)})};
-  const char* const firstOrderCutoff =
-      "it matches degrees 0 and 1 of the distance from the centre, whatever the cutoff "
-      "(-crosscor, -crosscorloc and -shrec take -cutoff)";
+  // -foe and -foeloc match degrees 0 and 1 only.
+  const std::vector<OptionDecl> noCutoffOption = {
+      notHere(cutoffOption.front(),
+              "applies to -crosscor, -crosscorloc and -shrec only: this word matches degrees 0 "
+              "and 1 of the distance from the centre, whatever the cutoff")};
   const std::vector<Param> crosscorArgs = {
       integer("bw"), input(FileKind::Mesh, "first mesh"), input(FileKind::Mesh, "second mesh"),
       output(FileKind::Mesh, "output mesh"),
@@ -237,16 +239,16 @@ GroupWords crossCorrelationWords() {
       .args(crosscorArgs);
   w.unchecked(64, "-foe", runCrosscor)
       .family("-crosscor")
-      .args(crosscorArgs)
-      .refusesOption("-cutoff", firstOrderCutoff);
+      .leadingOptions(noCutoffOption)
+      .args(crosscorArgs);
   w.unchecked(65, "-crosscorloc", runCrosscor)
       .family("-crosscor")
       .leadingOptions(cutoffOption)
       .args(crosscorArgs);
   w.unchecked(66, "-foeloc", runCrosscor)
       .family("-crosscor")
-      .args(crosscorArgs)
-      .refusesOption("-cutoff", firstOrderCutoff);
+      .leadingOptions(noCutoffOption)
+      .args(crosscorArgs);
   w.unchecked(197, "-test_patch_select", runTestPatchSelect).args(patchSelectArgs);
   w.unchecked(198, "-N_patch_match", runTestPatchSelect)
       .family("-test_patch_select")

@@ -55,13 +55,6 @@ GroupWords& GroupWords::leadingOptions(std::vector<OptionDecl> options) {
   return *this;
 }
 
-GroupWords& GroupWords::refusesOption(const char* word, const char* why) {
-  CommandSpec& entry = last();
-  entry.signature.declared = true;
-  entry.signature.refusedOptions.emplace_back(word, why);
-  return *this;
-}
-
 GroupWords& GroupWords::options(int from, std::vector<OptionDecl> options) {
   CommandSpec& entry = last();
   entry.signature.declared = true;

@@ -237,13 +237,10 @@ TEST(Crosscor, CutoffsWithNoMeaningAreRefusedBeforeAnyWork) {
     std::vector<std::string> args;
     std::string message;
   };
-  const std::string firstOrder =
-      "is not an option of %s: it matches degrees 0 and 1 of the distance from the centre, "
-      "whatever the cutoff (-crosscor, -crosscorloc and -shrec take -cutoff)";
-  auto notHere = [&firstOrder](const std::string& word, int at) {
-    std::string text = firstOrder;
-    text.replace(text.find("%s"), 2, word);
-    return "gyrant " + word + ": argument " + std::to_string(at) + " '-cutoff' " + text;
+  auto notHere = [](const std::string& word) {
+    return "gyrant " + word +
+           ": -cutoff applies to -crosscor, -crosscorloc and -shrec only: this word matches "
+           "degrees 0 and 1 of the distance from the centre, whatever the cutoff";
   };
   const std::vector<Case> cases = {
       {{"-crosscor", "-cutoff", "1", "8", "fixed.m", "moved.m", "out.m"},
@@ -252,8 +249,8 @@ TEST(Crosscor, CutoffsWithNoMeaningAreRefusedBeforeAnyWork) {
        "gyrant -crosscorloc: argument 2 (cutoff) '-1' must be at least 2"},
       {{"-shrec", "-cutoff", "0", "8", "fixed.m", "moved.m", "out.m"},
        "gyrant -shrec: argument 2 (cutoff) '0' must be at least 2"},
-      {{"-foe", "-cutoff", "4", "8", "fixed.m", "moved.m", "out.m"}, notHere("-foe", 1)},
-      {{"-foeloc", "8", "fixed.m", "moved.m", "out.m", "-cutoff", "4"}, notHere("-foeloc", 5)},
+      {{"-foe", "-cutoff", "4", "8", "fixed.m", "moved.m", "out.m"}, notHere("-foe")},
+      {{"-foeloc", "8", "fixed.m", "moved.m", "out.m", "-cutoff", "4"}, notHere("-foeloc")},
       {{"-FST", "8", "fixed.m", "out.m", "-1"},
        "gyrant -FST: argument 4 (frequency cutoff) '-1' must be at least 1"},
       {{"-FST", "8", "fixed.m", "out.m", "0"},

@@ -500,8 +500,11 @@ TEST(DeclaredRangesAndPairs, AnOptionTypedWhereAnOutputOrALeadingOptionStandsIsT
   std::vector<Case> cases;
   for (const char* word : {"-crosscor", "-shrec", "-foe", "-crosscorloc", "-foeloc"}) {
     const std::string w = word;
+    // -foe and -foeloc take no option: -cutoff cannot act there.
+    const bool firstOrder = w == "-foe" || w == "-foeloc";
     const std::string known =
-        " is not an option of " + w + " (its options: -cutoff, which " + "comes before bw)\n";
+        " is not an option of " + w +
+        (firstOrder ? ", which takes none\n" : " (its options: -cutoff, which comes before bw)\n");
     cases.push_back({{w, "8", "a.m", "b.m", "o.m", "-cutofff"},
                      "gyrant " + w + ": argument 5 '-cutofff'" + known});
     cases.push_back({{w, "-cutofff", "3", "8", "a.m", "b.m", "o.m"},
