@@ -1,8 +1,8 @@
-// The medial-curve words on real, bent anatomy (a caudate and a
-// hippocampus made from an atlas label, tests/data/medial): the curve runs
-// from one end of the structure to the other without turning back, and the
-// same shape moved rigidly or given in metres gives the same curve, moved or
-// scaled with it, to the resolution of the mesh.
+// The medial-curve words on real, bent anatomy (a caudate, a hippocampus and
+// a thalamus made from atlas labels, tests/data/medial): the curve runs from
+// one end of the structure to the other without turning back, and the same
+// shape moved rigidly, turned or given in metres gives the same curve, moved
+// or scaled with it.
 
 #include <gtest/gtest.h>
 
@@ -180,9 +180,8 @@ void expectEndToEnd(const std::vector<Point>& curve, const Shape& shape) {
   EXPECT_EQ(returns, 0) << "the curve comes back near points it has left";
 }
 
-// Two curves of one shape agree to the resolution of its mesh: each point of
-// one lies near the other, and their ends match (either way round: without
-// an orientation flag the direction follows the axes).
+// Two curves of one shape agree: each point of one lies within `tolerance`
+// of the other, and their ends match, first to first.
 void expectSameCurve(const std::vector<Point>& a, const std::vector<Point>& b, double tolerance) {
   ASSERT_GE(a.size(), 2u);
   ASSERT_GE(b.size(), 2u);
@@ -190,9 +189,8 @@ void expectSameCurve(const std::vector<Point>& a, const std::vector<Point>& b, d
   for (const Point& p : a) apart = std::max(apart, distanceToPolyline(p, b));
   for (const Point& p : b) apart = std::max(apart, distanceToPolyline(p, a));
   EXPECT_LE(apart, tolerance) << "the curves lie up to " << apart << " apart";
-  const double same = std::max((a.front() - b.front()).norm(), (a.back() - b.back()).norm());
-  const double reversed = std::max((a.front() - b.back()).norm(), (a.back() - b.front()).norm());
-  EXPECT_LE(std::min(same, reversed), tolerance) << "ends moved by " << std::min(same, reversed);
+  const double ends = std::max((a.front() - b.front()).norm(), (a.back() - b.back()).norm());
+  EXPECT_LE(ends, tolerance) << "ends moved by " << ends;
 }
 
 const std::vector<std::string> kOneStage = {"-medial_curve", "shape.m", "0", "20", "axis.ucf"};
@@ -220,6 +218,11 @@ TEST(MedialCurveAnatomy, RunsFromEndToEndWithoutTurningBack) {
   }
 }
 
+// The curve of a moved, turned or rescaled copy is the shape's curve moved,
+// turned or rescaled with it, to a fifth of a millimetre, run the same way
+// (the orientation flag 0 leaves the direction to the shape): the voxel grid
+// is laid in the shape's own frame. A thalamus, hardly longer than it is
+// wide, gave a curve along it in one pose and across it in another.
 TEST(MedialCurveAnatomy, MovesAndScalesWithTheShape) {
   struct Case {
     const char* file;
@@ -228,15 +231,15 @@ TEST(MedialCurveAnatomy, MovesAndScalesWithTheShape) {
   };
   const Pose moved = rotation("moved", 0.5, -0.7, 0.9, Point(12, -7, 30));
   const Pose turned = rotation("turned", -1.1, 0.4, 2.3, Point(-40, 5, 8));
-  const std::vector<Case> cases = {{"hippocampus_L.m", kOneStage, {kMetres, moved}},
-                                   {"caudate_L.m", kOneStage, {turned}},
+  const Pose quarter = rotation("turned 90 degrees about x", M_PI / 2, 0, 0, Point());
+  const std::vector<Case> cases = {{"thalamus_L.m", kOneStage, {quarter, kMetres, turned}},
+                                   {"hippocampus_L.m", kOneStage, {kMetres, moved}},
                                    {"caudate_L.m", kTwoStage, {kMetres, moved}}};
   for (const Case& c : cases) {
-    const double tolerance = 1.5 * meanEdgeLength(posedShape(c.file, kAsIs));
     const std::vector<Point> reference = curveOf(c.file, kAsIs, c.args);
     for (const Pose& pose : c.poses) {
       SCOPED_TRACE(std::string(c.file) + " " + pose.name + " " + c.args[0]);
-      expectSameCurve(reference, curveOf(c.file, pose, c.args), tolerance);
+      expectSameCurve(reference, curveOf(c.file, pose, c.args), 0.2);
     }
   }
 }

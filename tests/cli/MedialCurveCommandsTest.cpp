@@ -192,9 +192,60 @@ TEST(MedialCurveCommand, RefusesASurfaceWithNothingInside) {
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "gyrant " + args[0] +
-                         ": mesh file flat.m encloses no room for a medial curve: its distance "
-                         "grid has fewer than two voxels inside the surface\n");
+                         ": mesh file flat.m gives no medial curve from end to end: its "
+                         "distance grid has fewer than two voxels inside the surface\n");
     EXPECT_FALSE(exists(dir, "axis.ucf"));
+  }
+}
+
+// Two ellipsoids (semi-axes 6.5, 4 and 5) joined by a neck some 0.1 thick,
+// far thinner than any voxel of the distance grid, turned by `angle` about
+// (1, 2, 3): no curve runs through the neck from one end to the other.
+void writeDumbbell(const TempDir& dir, double angle) {
+  const double pi = 3.14159265358979323846;
+  std::vector<double> zs, rs;
+  for (int k = 1; k < 10; ++k) {
+    zs.push_back(-5 * std::cos(pi * k / 10));
+    rs.push_back(5 * std::sin(pi * k / 10));
+  }
+  for (double z : {5.5, 8.0, 10.0, 12.0, 14.5}) {
+    zs.push_back(z);
+    rs.push_back(0.05);
+  }
+  for (int k = 1; k < 10; ++k) {
+    zs.push_back(20 - 5 * std::cos(pi * k / 10));
+    rs.push_back(5 * std::sin(pi * k / 10));
+  }
+  Tessary::Solid mesh;
+  curvetest::buildRingTube(mesh, zs, rs, -5, 25, 16);
+  for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it) {
+    const Point p = it.value()->point;
+    it.value()->point = Point(1.3 * p.x, 0.8 * p.y, p.z).rotate(angle, Point(1, 2, 3));
+  }
+  mesh.write(pathIn(dir, "dumbbell.m").c_str());
+}
+
+// Both families refuse it in every pose, naming the file and the inside
+// voxels cut off, and write nothing.
+TEST(MedialCurveCommand, RefusesAShapeWhoseInsideBreaksInTwo) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-medial_curve", "dumbbell.m", "0", "20", "axis.ucf"},
+        std::vector<std::string>{"-medial_curve2", "dumbbell.m", "0", "20", "1000", "axis.ucf"}}) {
+    for (double angle : {0.0, 0.7, 2.0}) {
+      SCOPED_TRACE(args[0] + " turned by " + std::to_string(angle));
+      TempDir dir;
+      writeDumbbell(dir, angle);
+      const RunResult r = gyrant(dir, args);
+      EXPECT_EQ(r.status, 1);
+      const std::string lead =
+          "gyrant " + args[0] + ": mesh file dumbbell.m gives no medial curve from end to end: ";
+      EXPECT_EQ(r.err.substr(0, lead.size()), lead);
+      EXPECT_NE(r.err.find("voxels inside it lie beyond parts thinner than its distance grid's "
+                           "voxel\n"),
+                std::string::npos)
+          << r.err;
+      EXPECT_FALSE(exists(dir, "axis.ucf"));
+    }
   }
 }
 
