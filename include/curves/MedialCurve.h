@@ -187,6 +187,13 @@ class MedialCurve {
   // skipped: ..." naming `index` and returns false (loop then undefined).
   bool trace_level_loop(const Ribbon& ribbon, int index, const float* map, double level,
                         int minPoints, std::vector<Point>& loop) const;
+  // The longest of the closed loops where `map` crosses `level` through the
+  // edges of `ribbon` (a level of a bent tube's map may also close round an
+  // island beside the tube's cross-section), each traced as above from the
+  // first of its edges in the ribbon; the first of equals. Prints as above
+  // only when none closes.
+  bool trace_longest_level_loop(const Ribbon& ribbon, int index, const float* map, double level,
+                                int minPoints, std::vector<Point>& loop) const;
   // Profile of 2n levels j / (2n) of a GOF map of m_surface: the
   // perimeter-weighted mean distance from each level loop to the curve, or
   // (cross_area) the area between loop and curve; range[j] x/y the

@@ -244,6 +244,53 @@ TEST(MedialCurveAnatomy, MovesAndScalesWithTheShape) {
   }
 }
 
+// The thickness maps of -curve_function (per vertex) and of -curve_reparam
+// (per grid vertex, bandwidth 16) of `file` in `pose`, each with the curve
+// -medial_curve2 gives it there, brought back to the shape's unit.
+struct ThicknessMaps {
+  std::vector<float> vertices, grid;
+};
+ThicknessMaps thicknessOf(const std::string& file, const Pose& pose) {
+  TempDir dir;
+  writeText(dir, "shape.m", posedShape(file, pose).text);
+  ThicknessMaps maps;
+  for (const std::vector<std::string>& args :
+       {kTwoStage,
+        {"-curve_function", "shape.m", "axis.ucf", "gof.raw", "thk.raw"},
+        {"-curve_reparam", "16", "shape.m", "axis.ucf", "grid.m", "grid.raw"}}) {
+    const RunResult r = gyrant(dir, args);
+    EXPECT_EQ(r.status, 0) << args[0] << r.err;
+    if (r.status != 0) return maps;
+  }
+  maps.vertices = readFloats(dir, "thk.raw");
+  maps.grid = readFloats(dir, "grid.raw");
+  for (std::vector<float>* m : {&maps.vertices, &maps.grid})
+    for (float& t : *m) t = static_cast<float>(t / pose.s);
+  return maps;
+}
+
+// The share of values that differ from the reference's by more than 1 %.
+double shareOff(const std::vector<float>& reference, const std::vector<float>& got) {
+  EXPECT_EQ(reference.size(), got.size());
+  if (reference.empty() || reference.size() != got.size()) return 1.0;
+  std::size_t off = 0;
+  for (std::size_t i = 0; i < reference.size(); ++i)
+    if (std::fabs(got[i] - reference[i]) > 0.01 * std::fabs(reference[i])) ++off;
+  return static_cast<double>(off) / static_cast<double>(reference.size());
+}
+
+// What a study measures along the curve moves with the shape too: the
+// thickness per vertex and per grid vertex of a moved copy equal the
+// template's within 1 % at 99 % of the vertices (the grid's angles are set
+// by the surface's own frame, its rings by the tube's own cross-sections).
+TEST(MedialCurveAnatomy, ThicknessMapsMoveWithTheShape) {
+  const Pose moved = rotation("moved", 0.5, -0.7, 0.9, Point(12, -7, 30));
+  const ThicknessMaps reference = thicknessOf("caudate_L.m", kAsIs);
+  const ThicknessMaps got = thicknessOf("caudate_L.m", moved);
+  EXPECT_LE(shareOff(reference.vertices, got.vertices), 0.01);
+  EXPECT_LE(shareOff(reference.grid, got.grid), 0.01);
+}
+
 }  // namespace
 
 }  // namespace medialCurveAnatomyTest
