@@ -6,6 +6,7 @@
 // naming the file and ends the run with status 1.
 
 #include <string>
+#include <vector>
 
 #include "curves/ucfmesh.h"
 
@@ -31,6 +32,11 @@ std::string firstLevelDifference(const Tessary::ucfmesh& other, const Tessary::u
 // of `shape`, or the first level that differs is named with both counts.
 void requireSameShape(const Tessary::ucfmesh& other, const char* otherPath,
                       const Tessary::ucfmesh& shape, const char* shapePath);
+
+// A GOF map read from `path` (one curve parameter per vertex) gives every
+// vertex a place along the curve: each value a number within [0, 1], and
+// not all of them the same (a constant map places every vertex on one ring).
+void requireGofMap(const std::vector<float>& gof, const char* path);
 
 // A word that makes its points anew without their attributes says so on
 // standard error when the set it read has them.

@@ -185,20 +185,26 @@ GroupWords medialCurveWords() {
       fmt("usage: %s -medial_curve_lim_res [mesh input] [orient flag] [initial point num] \n"),
       line("['curve output'.ucf]")};
 
-  // Each word's form on its own line, so that each runs as printed.
-  const UsageText medialCurve2Usage = {
-      fmt("usage: %s -medial_curve2 [mesh input] [orient flag] [initial point num] \n"),
-      line("[initial face number] ['curve output'.ucf]"),
-      fmt("usage: %s -medial_curve_best2 [mesh input] [orient flag] [initial point num] \n"),
-      line("[initial face number] ['curve output'.ucf]"),
-      fmt("usage: %s -medial_curve_lim_res2 [mesh input] [orient flag]  \n"),
-      line("[initial point num] [initial face number] ['curve output'.ucf]"),
-      fmt("usage: %s -medial_curve_lim_res_best2 [mesh input] [orient flag]  \n"),
-      line("[initial point num] [initial face number] ['curve output'.ucf]"),
-      line("options:\n -alpha1 (double)\n -alpha2 (double)\n -delta1 (double)\n -delta2 (double)"),
-      line(" -sep1\n -sep2\n -steps1 (int)\n -steps2 (int)\n -best1\n -best2"),
-      line(" -init_fcn [initial function].raw\n -max_bd_pts (int)\n -proj_ends [ends file]"),
-      line(" -end_prior (double)\n -adaptive_end_prior (double)")};
+  // Each word's form on its own line, so that each runs as printed; the
+  // limit on the boundary points only where the resolution is limited.
+  const auto medialCurve2Usage = [](bool limitedResolution) {
+    return UsageText{
+        fmt("usage: %s -medial_curve2 [mesh input] [orient flag] [initial point num] \n"),
+        line("[initial face number] ['curve output'.ucf]"),
+        fmt("usage: %s -medial_curve_best2 [mesh input] [orient flag] [initial point num] \n"),
+        line("[initial face number] ['curve output'.ucf]"),
+        fmt("usage: %s -medial_curve_lim_res2 [mesh input] [orient flag]  \n"),
+        line("[initial point num] [initial face number] ['curve output'.ucf]"),
+        fmt("usage: %s -medial_curve_lim_res_best2 [mesh input] [orient flag]  \n"),
+        line("[initial point num] [initial face number] ['curve output'.ucf]"),
+        line("options:\n -alpha1 (double)\n -alpha2 (double)\n -delta1 (double)\n -delta2 "
+             "(double)"),
+        line(" -sep1\n -sep2\n -steps1 (int)\n -steps2 (int)\n -best1\n -best2"),
+        line(limitedResolution
+                 ? " -init_fcn [initial function].raw\n -max_bd_pts (int)\n -proj_ends [ends file]"
+                 : " -init_fcn [initial function].raw\n -proj_ends [ends file]"),
+        line(" -end_prior (double)\n -adaptive_end_prior (double)")};
+  };
 
   // What the words of a family read.
   const std::vector<Param> medialCurveArgs = {
@@ -210,22 +216,30 @@ GroupWords medialCurveWords() {
       integer("initial point count").atLeast(4),
       integer("face count of the simplified mesh").atLeast(0),
       output(FileKind::CurveSet, "output curve file")};
-  const std::vector<OptionDecl> twoStageOptions = {
+  // The update's step is a share of the largest move a curve point may make
+  // in one update (a segment's length): above 1 the points overshoot and the
+  // curve zigzags.
+  const OptionDecl maxBoundaryPoints =
+      option("-max_bd_pts", {integer("max boundary points").atLeast(1)});
+  std::vector<OptionDecl> twoStageOptions = {
       option("-alpha1", {real("smoothing weight of the first stage").atLeast(0)}),
       option("-alpha2", {real("smoothing weight of the second stage").atLeast(0)}),
-      option("-delta1", {real("delta of the first stage")}),
-      option("-delta2", {real("delta of the second stage")}),
+      option("-delta1", {real("delta of the first stage").above(0).atMost(1)}),
+      option("-delta2", {real("delta of the second stage").above(0).atMost(1)}),
       flag("-sep1"),
       flag("-sep2"),
       option("-steps1", {integer("iteration count of the first stage").atLeast(0)}),
-      option("-steps2", {integer("iteration count of the second stage")}),
+      option("-steps2", {integer("iteration count of the second stage").atLeast(0)}),
       flag("-best1"),
       flag("-best2"),
       option("-init_fcn", {input(FileKind::VertexArray, "init function file")}),
-      option("-max_bd_pts", {integer("max boundary points").atLeast(1)}),
       option("-proj_ends", {input(FileKind::EndsFile, "ends file")}),
-      option("-end_prior", {real("end weight")}),
-      option("-adaptive_end_prior", {real("end weight")})};
+      option("-end_prior", {real("end weight").atLeast(0)}),
+      option("-adaptive_end_prior", {real("end weight").atLeast(0)})};
+  // The limit on the boundary points acts only where the resolution is
+  // limited.
+  std::vector<OptionDecl> limResOptions = twoStageOptions;
+  limResOptions.insert(limResOptions.begin() + 11, maxBoundaryPoints);
 
   GroupWords w(CommandGroup::MedialCurve);
   w.checked(168, "-medial_curve", 5, medialCurveUsage, runMedialCurve).args(medialCurveArgs);
@@ -243,21 +257,21 @@ GroupWords medialCurveWords() {
       .args({input(FileKind::CurveSet, "curve file"),
              real("number of polynomial terms").between(2, INT_MAX)})
       .sideFiles({"poly2.ucf"});
-  w.checked(184, "-medial_curve2", 6, medialCurve2Usage, runMedialCurve2)
+  w.checked(184, "-medial_curve2", 6, medialCurve2Usage(false), runMedialCurve2)
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
-  w.checked(185, "-medial_curve_lim_res2", 6, medialCurve2Usage, runMedialCurve2)
+  w.checked(185, "-medial_curve_lim_res2", 6, medialCurve2Usage(true), runMedialCurve2)
+      .family("-medial_curve2")
+      .args(medialCurve2Args)
+      .options(7, limResOptions);
+  w.checked(186, "-medial_curve_best2", 6, medialCurve2Usage(false), runMedialCurve2)
       .family("-medial_curve2")
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
-  w.checked(186, "-medial_curve_best2", 6, medialCurve2Usage, runMedialCurve2)
+  w.checked(187, "-medial_curve_lim_res_best2", 6, medialCurve2Usage(true), runMedialCurve2)
       .family("-medial_curve2")
       .args(medialCurve2Args)
-      .options(7, twoStageOptions);
-  w.checked(187, "-medial_curve_lim_res_best2", 6, medialCurve2Usage, runMedialCurve2)
-      .family("-medial_curve2")
-      .args(medialCurve2Args)
-      .options(7, twoStageOptions);
+      .options(7, limResOptions);
   w.unchecked(188, "-color_medial_weight", runColorMedialWeight)
       .args({input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
              integer("curve point index").atLeast(0), output(FileKind::Mesh, "output mesh file"),

@@ -177,7 +177,7 @@ ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
     if (s.fixedEnds) {
       c.set_ends(end1, end2);
       c.m_hold_ends = true;
-    } else if (s.endPrior || s.adaptiveEndPrior) {
+    } else if (s.endPrior) {
       c.m_hold_ends = false;
     }
     if (s.endPrior) {
@@ -385,11 +385,17 @@ CurveReparamResult reparameterizeAlongCurve(Solid& mesh, Solid& mesh2,
   for (float& g : gof) g = mx > mn ? (g - mn) / (mx - mn) : 0.0f;
   const std::size_t rings = 2 * static_cast<std::size_t>(s.bandwidth);
   if (s.writeProfile) {
-    // Rescales gof again and leaves the curve resampled to 2 bw points for
-    // the reparameterisation.
+    // The profile resamples the curve to 2 bw points and nudges the map it
+    // is given: it is made on copies, so that asking for it changes nothing
+    // else the run writes.
+    const int n = curve.curvePointCount();
+    std::vector<Point> points(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) points[i] = curve.curvePoint(i);
+    std::vector<float> map = gof;
     std::vector<Point> range(rings);
     std::vector<float> profile(rings, 0.0f);
-    curve.average_thickness(s.bandwidth, gof.data(), profile.data(), range.data(), s.crossArea);
+    curve.average_thickness(s.bandwidth, map.data(), profile.data(), range.data(), s.crossArea);
+    curve.m_medial.initialize_curve(n, points.data());
     s.writeProfile(profile);
   }
   if (s.writeGof) s.writeGof(gof);

@@ -273,6 +273,76 @@ TEST(CurveReparam, NeedsMemoryInProportionToTheMeshAndTheGrid) {
 #endif
 }
 
+// -average_thick writes the profile (2 bw values) and nothing else changes:
+// the grid and its thickness are byte for byte those of the run without it.
+TEST(CurveReparam, TheProfileOptionAddsItsFileOnly) {
+  TempDir dir;
+  writeCapsule(dir);
+  const std::vector<std::string> line = {"-curve_reparam",
+                                         "4",
+                                         "tube.m",
+                                         "axis.ucf",
+                                         "plain.m",
+                                         "plain.raw",
+                                         "-GOF_out",
+                                         "plaing.raw",
+                                         "-optimize_phi_iterations",
+                                         "10"};
+  ASSERT_EQ(gyrant(dir, line).status, 0);
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{"-average_thick", "profile.raw"},
+        std::vector<std::string>{"-average_thick", "profile.raw", "-cross_area"}}) {
+    SCOPED_TRACE(join(extra));
+    std::vector<std::string> args = {"-curve_reparam",
+                                     "4",
+                                     "tube.m",
+                                     "axis.ucf",
+                                     "with.m",
+                                     "with.raw",
+                                     "-GOF_out",
+                                     "withg.raw",
+                                     "-optimize_phi_iterations",
+                                     "10"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult r = gyrant(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(dir, "with.m"), readText(dir, "plain.m"));
+    EXPECT_EQ(readText(dir, "with.raw"), readText(dir, "plain.raw"));
+    EXPECT_EQ(readText(dir, "withg.raw"), readText(dir, "plaing.raw"));
+    EXPECT_EQ(readFloats(dir, "profile.raw").size(), 8u);
+  }
+}
+
+// A GOF map that places no vertex along the curve is refused before the
+// reparameterisation, naming the file: a value that is not a number, one
+// outside [0, 1], or one value everywhere (the grid would lie on one ring).
+TEST(CurveReparam, RefusesAGofMapThatPlacesNothing) {
+  struct Case {
+    float first, rest;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {NAN, 0.25f, "GOF file g.raw: the value of vertex 1 is not a number"},
+      {0.5f, 2.0f, "GOF file g.raw: the value of vertex 2, 2, lies outside [0, 1]"},
+      {0.5f, 0.5f,
+       "GOF file g.raw holds 0.5 at every vertex: it places no vertex along the curve"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    for (const char* word : {"-curve_reparam", "-curve_reparam_no_smth"}) {
+      static Case at;
+      at = c;
+      expectRefusedWithLastErrorLine(
+          [](const TempDir& dir) {
+            writeCapsule(dir);
+            std::vector<float> gof(16 * 15 + 2, at.rest);
+            gof[0] = at.first;
+            writeFloats(dir, "g.raw", gof);
+          },
+          {word, "4", "tube.m", "axis.ucf", "grid.m", "thick.raw", "-GOF", "g.raw"}, c.message);
+    }
+  }
+}
+
 TEST(CurveReparam, Refusals) {
   TempDir dir;
   writeCapsule(dir);

@@ -138,6 +138,103 @@ TEST(MedialCurveCommand, TwoStagesWithProjectedEnds) {
   EXPECT_NEAR(curve.back().z, 25.0, 0.5);
 }
 
+// The ends file -curve_function writes for the capsule's own axis (its two
+// poles), as written or with its lines swapped: the curve's first and last
+// points lie at the file's first and second location, both stages holding
+// them there, whichever way the start curve ran.
+TEST(MedialCurveCommand, ProjectedEndsStayAtTheEndsFilesPoints) {
+  struct Case {
+    const char* word;
+    bool swapped;
+  };
+  for (const Case& c : {Case{"-medial_curve2", false}, Case{"-medial_curve2", true},
+                        Case{"-medial_curve_best2", false}}) {
+    SCOPED_TRACE(std::string(c.word) + (c.swapped ? " swapped" : ""));
+    TempDir dir;
+    writeTube(dir);
+    writeCurve(dir, "exact.ucf", {Point(0, 0, -5), Point(0, 0, 10), Point(0, 0, 25)});
+    ASSERT_EQ(gyrant(dir, {"-curve_function", "tube.m", "exact.ucf", "g.raw", "t.raw", "ends.txt"})
+                  .status,
+              0);
+    Point first(0, 0, -5), last(0, 0, 25);
+    if (c.swapped) {
+      const std::string text = readText(dir, "ends.txt");
+      const std::size_t cut = text.find('\n') + 1;
+      writeText(dir, "ends.txt", text.substr(cut) + text.substr(0, cut));
+      std::swap(first, last);
+    }
+    const RunResult r =
+        gyrant(dir, {c.word, "tube.m", "0", "20", "400", "axis.ucf", "-proj_ends", "ends.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Point> curve = readCurve(dir, "axis.ucf");
+    ASSERT_GE(curve.size(), 4u);
+    EXPECT_LT((curve.front() - first).norm(), 1e-3);
+    EXPECT_LT((curve.back() - last).norm(), 1e-3);
+  }
+}
+
+// The adaptive end priors, found anew from the curve's own end bands, pull
+// the points next to the ends while the ends stay at the tube's ends (its
+// poles), whatever the weight.
+TEST(MedialCurveCommand, AdaptiveEndPriorsKeepTheEndsAtTheTubesEnds) {
+  for (const char* weight : {"1", "3", "30"}) {
+    SCOPED_TRACE(weight);
+    TempDir dir;
+    writeTube(dir);
+    const RunResult r = gyrant(dir, {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf",
+                                     "-adaptive_end_prior", weight});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Point> curve = readCurve(dir, "axis.ucf");
+    ASSERT_GE(curve.size(), 4u);
+    EXPECT_LT((curve.front() - Point(0, 0, -5)).norm(), 0.5);
+    EXPECT_LT((curve.back() - Point(0, 0, 25)).norm(), 0.5);
+  }
+}
+
+// Values with no meaning for the two-stage words are refused before any
+// work, naming the argument: a step that is not above 0 or overshoots (above
+// 1), a negative end weight or iteration count, and the boundary-point limit
+// on the forms whose resolution is not limited.
+TEST(MedialCurveCommand, TwoStageValuesWithNoMeaningAreRefused) {
+  struct Case {
+    const char* word;
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const auto notLimited = [](const std::string& word) {
+    return "argument 6 '-max_bd_pts' is not an option of " + word +
+           " (its options: -alpha1, -alpha2, -delta1, -delta2, -sep1, -sep2, -steps1, -steps2, "
+           "-best1, -best2, -init_fcn, -proj_ends, -end_prior, -adaptive_end_prior)";
+  };
+  const std::vector<Case> cases = {
+      {"-medial_curve2",
+       {"-delta1", "-1"},
+       "argument 7 (delta of the first stage) '-1' must be above 0 and at most 1"},
+      {"-medial_curve_lim_res2",
+       {"-delta2", "-1"},
+       "argument 7 (delta of the second stage) '-1' must be above 0 and at most 1"},
+      {"-medial_curve_best2",
+       {"-delta2", "1.5"},
+       "argument 7 (delta of the second stage) '1.5' must be above 0 and at most 1"},
+      {"-medial_curve2",
+       {"-end_prior", "-100"},
+       "argument 7 (end weight) '-100' must be at least 0"},
+      {"-medial_curve_lim_res_best2",
+       {"-adaptive_end_prior", "-1"},
+       "argument 7 (end weight) '-1' must be at least 0"},
+      {"-medial_curve2",
+       {"-steps2", "-1"},
+       "argument 7 (iteration count of the second stage) '-1' must be at least 0"},
+      {"-medial_curve2", {"-max_bd_pts", "5"}, notLimited("-medial_curve2")},
+      {"-medial_curve_best2", {"-max_bd_pts", "5"}, notLimited("-medial_curve_best2")},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {c.word, "tube.m", "0", "20", "400", "axis.ucf"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    expectRefusedBeforeAnyWork(writeTube, args, c.message + "\n");
+  }
+}
+
 TEST(MedialCurveCommand, TwoStagesFromAMap) {
   TempDir dir;
   writeTube(dir);
