@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -149,6 +150,19 @@ int runMedialCurve2(CommandContext& context) {
   std::vector<float> initValues;
   if (files.initFunction != nullptr) {
     initValues = readRawFile(files.initFunction, static_cast<std::size_t>(mesh.numVertices()));
+    // The start curve runs through the centres of the map's level loops: a
+    // value that is not a number, or one value everywhere, gives none.
+    for (std::size_t i = 0; i < initValues.size(); ++i)
+      if (!std::isfinite(initValues[i]))
+        Tessary::refuseInput(
+            "init function file %s: the value of vertex %zu is not a finite "
+            "number\n",
+            files.initFunction, i + 1);
+    if (std::all_of(initValues.begin(), initValues.end(),
+                    [&](float v) { return v == initValues.front(); }))
+      Tessary::refuseInput(
+          "init function file %s holds %g at every vertex: its level loops give no start curve\n",
+          files.initFunction, static_cast<double>(initValues.front()));
     settings.initMap = &initValues;
   }
 

@@ -166,8 +166,9 @@ MedialCurve::AxisOutcome MedialCurve::deepest_axis(int npoints, long* cutOff, lo
   const double top = graph.depth(deepest);
   Point middles[2];
   int which = 0;
-  auto capMiddle = [&](long source) {
-    graph.paths(source, unit, dist, from);
+  // `dist` and `from` hold the paths from `source` already when `known`.
+  auto capMiddle = [&](long source, bool known) {
+    if (!known) graph.paths(source, unit, dist, from);
     const long far = InteriorGraph::farthest(dist);
     const double reach = dist[far] - top;
     Point sum;
@@ -196,8 +197,8 @@ MedialCurve::AxisOutcome MedialCurve::deepest_axis(int npoints, long* cutOff, lo
     if (std::isfinite(dist[v])) ++reached;
   if (cutOff != nullptr) *cutOff = insideCount - reached;
   if (20 * (insideCount - reached) >= insideCount) return AxisOutcome::SplitInside;
-  const long b = capMiddle(capMiddle(deepest));
-  const long a = capMiddle(b);
+  const long b = capMiddle(capMiddle(deepest, true), false);
+  const long a = capMiddle(b, false);
   if (a == b) return AxisOutcome::NoRoom;
 
   // Between them, the path that keeps deepest inside: a step costs more the

@@ -273,6 +273,23 @@ TEST(MedialCurveCommand, TwoStageRefusals) {
   expectRefusedWithLastLine(
       writeTube, {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-proj_ends", "no.txt"},
       "no.txt could not be read: No such file or directory");
+  // A map whose level loops give no start curve: a value that is not a
+  // number (it would spread through the curve), or one value everywhere.
+  for (const float first : {NAN, 0.5f}) {
+    static float at;
+    at = first;
+    expectRefusedWithLastErrorLine(
+        [](const TempDir& dir) {
+          writeTube(dir);
+          std::vector<float> map(2 + 27 * 24, 0.5f);
+          map[0] = at;
+          writeFloats(dir, "f.raw", map);
+        },
+        {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-init_fcn", "f.raw"},
+        std::isnan(first) ? "init function file f.raw: the value of vertex 1 is not a finite number"
+                          : "init function file f.raw holds 0.5 at every vertex: its level loops "
+                            "give no start curve");
+  }
 }
 
 // A closed surface without room inside (one triangle's two sides) gives no
