@@ -298,17 +298,9 @@ int runSmoothUcf(CommandContext& context) {
       commandIs(context, "-smooth_ucf") ? Tessary::CurveEnds::Fixed : Tessary::CurveEnds::Free;
   ucfmesh set;
   set.readAsWritten(args.str(2));
+  // Each step averages the points with their neighbours: the curve stays
+  // within the hull of the input's points.
   set.smooth_all_contours(args.integer(4), args.real(3), ends);
-  // A step so long that a point leaves the float range has no curve to give.
-  for (int l = 0; l < set.levels; ++l)
-    for (int c = 0; c < set.contour_num[l]; ++c)
-      for (int k = 0; k < set.point_num[l][c]; ++k)
-        if (!std::isfinite(set.x_data[l][c][k]) || !std::isfinite(set.y_data[l][c][k]) ||
-            !std::isfinite(set.z_data[l][c][k]))
-          refuseInput(
-              "the smoothed curve is not finite at level %i, contour %i, point %i: step size "
-              "%s is too large\n",
-              l, c, k, args.str(3));
   set.print(args.str(5));
   return 0;
 }
@@ -388,7 +380,7 @@ GroupWords curveFileWords() {
       optional(output(FileKind::CurveSet, "output curve file with attributes"))};
 
   const std::vector<Param> smoothUcfArgs = {
-      input(FileKind::CurveSet, "curve file"), real("step size").above(0),
+      input(FileKind::CurveSet, "curve file"), real("step size").above(0).atMost(1),
       integer("number of steps").atLeast(0), output(FileKind::CurveSet, "output curve file")};
 
   GroupWords w(CommandGroup::CurveFile);

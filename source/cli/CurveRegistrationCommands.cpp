@@ -155,7 +155,7 @@ GroupWords curveRegistrationWords() {
                  "[input_1].raw ... [input_n].raw [output_1].raw ... [output_n].raw\n")},
             runCurveReg)
       .oddCountOnly()
-      .args({integer("steps").atLeast(0), real("step size").above(0),
+      .args({integer("steps").atLeast(0), real("step size").above(0).atMost(1),
              real("elastic weight").atLeast(0), list(input(FileKind::Profile, "input function")),
              list(output(FileKind::OffsetMap, "output offset map"))})
       .sideFiles({"mapped.txt"});
@@ -165,7 +165,7 @@ GroupWords curveRegistrationWords() {
                  "[output_n].raw\n")},
             runCurveReg)
       .family("-curve_reg")
-      .args({integer("steps").atLeast(0), real("step size").above(0),
+      .args({integer("steps").atLeast(0), real("step size").above(0).atMost(1),
              real("elastic weight").atLeast(0), input(FileKind::FileList, "list file"),
              list(output(FileKind::OffsetMap, "output offset map"), 2)})
       .sideFiles({"mapped.txt"});

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cli/CommandContext.h"
@@ -58,32 +59,55 @@ int runRegularDispArrows(CommandContext& context) {
   return 0;
 }
 
+// The vertex ids of a vertex list: one a line, as -closest_verts_to_curve
+// writes them, or followed by one number on the line (an id and a value),
+// which is read and not used. Ids are read as "%i" reads them ("0x1f"
+// hexadecimal, "010" octal); blank lines name nothing.
+std::vector<int> readVertexList(const char* path) {
+  OpenFile list = openFile(path, "r");
+  Tessary::FieldReader fields(list.get());
+  struct Field {
+    std::string text;
+    long line;
+  };
+  std::vector<Field> all;
+  for (std::string field; fields.next(field);) all.push_back({field, fields.line()});
+  if (std::ferror(list.get())) refuseInput("%s: could not be read to its end\n", path);
+  list.close();
+
+  auto notNumber = [path](const Field& f) {
+    refuseInput("%s:%ld: '%s' is not a number\n", path, f.line, Tessary::fieldText(f.text).c_str());
+  };
+  std::vector<int> ids;
+  for (std::size_t k = 0; k < all.size();) {
+    std::size_t end = k;
+    while (end < all.size() && all[end].line == all[k].line) ++end;
+    long long id = 0;
+    if (!Tessary::wholeInteger(all[k].text, id, 0) || id < INT_MIN || id > INT_MAX)
+      notNumber(all[k]);
+    double unused = 0.0;
+    if (end - k >= 2 && !Tessary::wholeNumber(all[k + 1].text, unused)) notNumber(all[k + 1]);
+    if (end - k > 2)
+      refuseInput(
+          "%s:%ld: %zu fields on a line: a vertex list holds one vertex id a line, optionally "
+          "followed by one number\n",
+          path, all[k].line, end - k);
+    ids.push_back(static_cast<int>(id));
+    k = end;
+  }
+  return ids;
+}
+
 int runMarkVerts(CommandContext& context) {
   Args& args = context.args;
   args.require(4);
   Solid& mesh = context.readMesh(1, 2);
-  OpenFile list = openFile(args.str(3), "r");
-  // Pairs of a vertex id ("%i": "0x1f" hexadecimal, "010" octal) and a
-  // number, each field whole.
-  Tessary::FieldReader fields(list.get());
-  for (;;) {
-    long long id = 0;
-    double unused = 0.0;
-    Tessary::FieldReader::Result got = fields.integer(id, 0);
-    if (got == Tessary::FieldReader::End) break;
-    if (got == Tessary::FieldReader::Read && (id < INT_MIN || id > INT_MAX))
-      got = Tessary::FieldReader::NotNumber;
-    if (got == Tessary::FieldReader::Read) got = fields.number(unused);
-    if (got == Tessary::FieldReader::NotNumber)
-      Tessary::refuseInput("%s", fields.notNumberMessage(args.str(3)).c_str());
-    if (got != Tessary::FieldReader::Read)
-      Tessary::refuseInput("%s: expected a vertex id and a number\n", args.str(3));
-    Tessary::Trait::updateTraitString(vertexWithId(mesh, static_cast<int>(id), args.str(2))->string,
-                                      "rgb", "1.0 1.0 1.0");
-  }
-  if (std::ferror(list.get()))
-    Tessary::refuseInput("%s: expected a vertex id and a number\n", args.str(3));
-  list.close();
+  const std::vector<int> ids = readVertexList(args.str(3));
+  // Every id is found before any vertex is marked.
+  std::vector<Vertex*> marked;
+  marked.reserve(ids.size());
+  for (const int id : ids) marked.push_back(vertexWithId(mesh, id, args.str(2)));
+  for (Vertex* v : marked) Tessary::Trait::updateTraitString(v->string, "rgb", "1.0 1.0 1.0");
   writeMesh(mesh, args.str(4));
   return 0;
 }

@@ -234,68 +234,67 @@ int runFastSampling(CommandContext& context) {
   Solid& surface = context.readMesh(2, 4);
   const char* outputPath = args.str(5);
 
-  // In list mode the names given with -tmp_atts are not read.
-  const std::vector<std::string> outputNames = listedValues(args, "-tar_atts");
-  const std::vector<std::string> inputNames = listedValues(args, "-tmp_atts");
-  std::string inputList, outputList;
-  if (const int at = args.lastOption("-tar_atts_list"); at >= 0) outputList = args.str(at + 1);
-  if (const int at = args.lastOption("-tmp_atts_list"); at >= 0) inputList = args.str(at + 1);
-  const bool listMode = args.given("-tar_atts_list") || args.given("-tmp_atts_list");
+  // Each input array is sampled into the output at its place: the names of
+  // -tmp_atts into those of -tar_atts, each line of the input list into the
+  // file the same line of the output list names. Both lists are read, never
+  // written.
+  std::vector<std::string> outputNames = listedValues(args, "-tar_atts");
+  std::vector<std::string> inputNames = listedValues(args, "-tmp_atts");
+  if (inputNames.size() != outputNames.size())
+    refuseInput(
+        "%zu input array%s (-tmp_atts) and %zu output%s (-tar_atts): each input is "
+        "sampled into the output at its place\n",
+        inputNames.size(), inputNames.size() == 1 ? "" : "s", outputNames.size(),
+        outputNames.size() == 1 ? "" : "s");
+  const int inputListAt = args.lastOption("-tmp_atts_list");
+  const int outputListAt = args.lastOption("-tar_atts_list");
+  if ((inputListAt >= 0) != (outputListAt >= 0))
+    refuseInput("list mode needs both -tmp_atts_list and -tar_atts_list\n");
+  const int named = static_cast<int>(inputNames.size());
+  if (inputListAt >= 0) {
+    const char* inputList = args.str(inputListAt + 1);
+    const char* outputList = args.str(outputListAt + 1);
+    const std::vector<std::string> listedInputs = listedFileNames(inputList);
+    const std::vector<std::string> listedOutputs = listedFileNames(outputList);
+    if (listedInputs.size() != listedOutputs.size())
+      refuseInput("%s lists %zu arrays and %s %zu: the two lists pair line by line\n", inputList,
+                  listedInputs.size(), outputList, listedOutputs.size());
+    inputNames.insert(inputNames.end(), listedInputs.begin(), listedInputs.end());
+    outputNames.insert(outputNames.end(), listedOutputs.begin(), listedOutputs.end());
+  }
   const bool fill = args.given("-set_fill");
   const bool nearest = args.given("-nearest");
-  if (listMode && (inputList.empty() || outputList.empty()))
-    refuseInput("list mode needs both -tmp_atts_list and -tar_atts_list\n");
 
-  int count = listMode ? 0 : static_cast<int>(std::min(inputNames.size(), outputNames.size()));
-  std::printf("N_atts = %i\n", count);
+  const int count = static_cast<int>(inputNames.size());
+  std::printf("N_atts = %i\n", named);
   const std::size_t surfaceCount = static_cast<std::size_t>(surface.numVertices());
   // Values are read at the map's corners by their rank, so the map and the
   // surface must number the same vertices.
-  if (map.numVertices() != surface.numVertices() && (listMode || count > 0))
+  if (map.numVertices() != surface.numVertices() && count > 0)
     Tessary::refuseInput("%s has %d vertices and %s %d\n", args.str(2), map.numVertices(),
                          args.str(4), surface.numVertices());
-  std::vector<std::vector<float>> inputs;
-  if (listMode) {
-    // Every listed array must hold a value per surface vertex.
-    float** arrays = read_array_list(inputList.c_str(), count, surface.numVertices());
-    for (int j = 0; j < count; ++j) {
-      inputs.emplace_back(arrays[j], arrays[j] + surfaceCount);
-      delete[] arrays[j];
-    }
-    delete[] arrays;
-  }
   std::printf("N_atts %i\n", count);
   std::fflush(stdout);
-  if (!listMode) {
-    for (int j = 0; j < count; ++j) {
-      std::printf("input atributes name: %s\n", inputNames[static_cast<std::size_t>(j)].c_str());
-      std::FILE* probe = Tessary::openInputFile(inputNames[static_cast<std::size_t>(j)].c_str());
-      if (probe == nullptr)
-        Tessary::refuseInput("file %s does not exist\n",
-                             inputNames[static_cast<std::size_t>(j)].c_str());
-      std::fclose(probe);
-      inputs.push_back(readRawFile(inputNames[static_cast<std::size_t>(j)].c_str(), surfaceCount));
-    }
+  std::vector<std::vector<float>> inputs;
+  for (int j = 0; j < count; ++j) {
+    const std::string& name = inputNames[static_cast<std::size_t>(j)];
+    if (j < named) std::printf("input atributes name: %s\n", name.c_str());
+    std::FILE* probe = Tessary::openInputFile(name.c_str());
+    if (probe == nullptr) Tessary::refuseInput("file %s does not exist\n", name.c_str());
+    std::fclose(probe);
+    inputs.push_back(readRawFile(name.c_str(), surfaceCount));
   }
   Tessary::QuerySamplingSettings settings;
   settings.fill = fill;
   settings.nearest = nearest;
   std::vector<std::vector<float>> outputs =
       Tessary::sampleAtQuery(map, query, surface, inputs, settings);
-  const int queryCount = query.numVertices();
   // A query point in no face of the map has no sample to take.
   refuseUnlocated(unlocatedCount(query), args.str(2));
 
-  if (listMode) {
-    std::vector<float*> arrays;
-    for (std::vector<float>& out : outputs) arrays.push_back(out.data());
-    write_array_list(inputList.c_str(), outputList.c_str(), arrays.data(), queryCount,
-                     "_sampled.raw");
-  } else {
-    for (int j = 0; j < count; ++j)
-      writeRawFile(outputNames[static_cast<std::size_t>(j)].c_str(),
-                   outputs[static_cast<std::size_t>(j)]);
-  }
+  for (int j = 0; j < count; ++j)
+    writeRawFile(outputNames[static_cast<std::size_t>(j)].c_str(),
+                 outputs[static_cast<std::size_t>(j)]);
   writeMesh(query, outputPath);
   return 0;
 }
@@ -323,7 +322,7 @@ GroupWords regularSamplingWords() {
   const std::vector<OptionDecl> fastsamplingOptions = {
       option("-tar_atts", {list(output(FileKind::VertexArray, "output attribute file"))}),
       option("-tmp_atts", {list(input(FileKind::VertexArray, "input attribute file"))}),
-      option("-tar_atts_list", {output(FileKind::FileList, "output list")}),
+      option("-tar_atts_list", {input(FileKind::FileList, "output list")}),
       option("-tmp_atts_list", {input(FileKind::FileList, "input list")}),
       flag("-set_fill"),
       flag("-nearest")};

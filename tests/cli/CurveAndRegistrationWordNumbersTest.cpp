@@ -162,6 +162,10 @@ TEST(CurveAndRegistrationWordNumbers, AveragesAndDemonsRefuseANumberThatDoesNotP
   const std::vector<std::string> reparam = {"-curve_reparam", "-curve_reparam_no_smth"};
   const std::vector<std::string> demons = {"-Demons_VSH", "-Demons_spatial", "-Demons_VSH_verb",
                                            "-Demons_spatial_verb"};
+  // The smoothing passes are the spatial words' option, the step limit the
+  // harmonic ones'.
+  const std::vector<std::string> spatialDemons = {"-Demons_spatial", "-Demons_spatial_verb"};
+  const std::vector<std::string> harmonicDemons = {"-Demons_VSH", "-Demons_VSH_verb"};
   const std::vector<std::string> nmiLine = {"W",   "a.img", "b.img", "c.img", "d.img",
                                             "e.m", "f.m",   "g.m",   "h.m",   "out.m"};
   const std::vector<std::string> demonsLine = {"W",    "8",   "0.1",  "t.raw", "s.raw",
@@ -190,9 +194,9 @@ TEST(CurveAndRegistrationWordNumbers, AveragesAndDemonsRefuseANumberThatDoesNotP
       {demons, lineWith(demonsLine, 3, "s"), "argument 2 (sigma) 's' is not a number"},
       {demons, lineWith(demonsLine, 7, "1e2"), "argument 6 (iters) '1e2' is not a number"},
       {demons, lineWith(demonsLine, 8, "tiny"), "argument 7 (toler) 'tiny' is not a number"},
-      {demons, lineWith(demonsLine, 0, "", {"-demon_iters", "two"}),
+      {spatialDemons, lineWith(demonsLine, 0, "", {"-demon_iters", "two"}),
        "argument 11 (demon smoothing passes) 'two' is not a number"},
-      {demons, lineWith(demonsLine, 0, "", {"-symm", "-max_dp", "big"}),
+      {harmonicDemons, lineWith(demonsLine, 0, "", {"-symm", "-max_dp", "big"}),
        "argument 12 (max_dp) 'big' is not a number"},
       {demons, lineWith(demonsLine, 0, "", {"-metric_cost", "a.m", "b.m", "c.m", "d.m", "heavy"}),
        "argument 15 (scalar mismatch weight) 'heavy' is not a number"},

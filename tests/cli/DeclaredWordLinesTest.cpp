@@ -427,14 +427,21 @@ std::string usageFault(const CommandSpec& command, const gyrant::UsageText& usag
   }
   if (!own) fault += "no form line of the word itself; ";
   // Option words named anywhere in the text; words of the table are names
-  // of words, unless the word has an option of that name.
+  // of words, unless the word has an option of that name. A text the words
+  // of one body share may name an option one of them reads and another
+  // refuses (the smoothing passes of the spatial forms only).
   const std::set<std::string> declared = declaredOptions(command);
+  std::set<std::string> ofTheBody = declared;
+  for (const CommandSpec& other : gyrant::commandTable()) {
+    if (std::string(other.family) != command.family) continue;
+    for (const std::string& w : declaredOptions(other)) ofTheBody.insert(w);
+  }
   std::set<std::string> named;
   for (const std::string& w : optionWordsIn(text)) {
-    if (!isWord(w) || declared.count(w)) named.insert(w);
+    if (!isWord(w) || ofTheBody.count(w)) named.insert(w);
   }
   for (const std::string& w : named) {
-    if (!declared.count(w)) fault += "names " + w + ", not an option of the word; ";
+    if (!ofTheBody.count(w)) fault += "names " + w + ", not an option of the word; ";
   }
   for (const std::string& w : declared) {
     if (!named.count(w)) fault += "does not name its option " + w + "; ";

@@ -52,12 +52,12 @@ TEST(FiniteResults, AnArgumentThatWouldOverflowTheResultIsRefusedAndNothingWritt
       {{"-random_sphere_warp", "4", "s4.m", "0.1", "100", "o.m"},
        "the warp is not finite at vertex ",
        {"o.m"}},
-      // A step of 3.4e38 mean segment lengths leaves the float range.
+      // A step is a fraction of the averaging, at most 1.
       {{"-smooth_ucf", "c.ucf", "3.4e38", "3", "o.ucf"},
-       "the smoothed curve is not finite at level 0, contour 0, point ",
+       "gyrant -smooth_ucf: argument 2 (step size) '3.4e38' must be above 0 and at most 1",
        {"o.ucf"}},
       {{"-smooth_ucf2", "c.ucf", "3.4e38", "3", "o.ucf"},
-       "the smoothed curve is not finite at level 0, contour 0, point ",
+       "gyrant -smooth_ucf2: argument 2 (step size) '3.4e38' must be above 0 and at most 1",
        {"o.ucf"}},
       // A step at the double limit overflows the flow's moves (the template's
       // vertices lie 0.5 to 2 from the box).
