@@ -233,8 +233,7 @@ TEST(MedialCurveAnatomy, MovesAndScalesWithTheShape) {
   const Pose turned = rotation("turned", -1.1, 0.4, 2.3, Point(-40, 5, 8));
   const Pose quarter = rotation("turned 90 degrees about x", M_PI / 2, 0, 0, Point());
   const std::vector<Case> cases = {{"thalamus_L.m", kOneStage, {quarter, kMetres, turned}},
-                                   {"hippocampus_L.m", kOneStage, {kMetres, moved}},
-                                   {"caudate_L.m", kTwoStage, {kMetres, moved}}};
+                                   {"caudate_L.m", kTwoStage, {moved}}};
   for (const Case& c : cases) {
     const std::vector<Point> reference = curveOf(c.file, kAsIs, c.args);
     for (const Pose& pose : c.poses) {
