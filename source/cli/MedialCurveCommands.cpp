@@ -208,19 +208,19 @@ GroupWords medialCurveWords() {
 
   // Each word's form on its own line, so that each runs as printed.
   const UsageText medialCurve2Usage = {
-        fmt("usage: %s -medial_curve2 [mesh input] [orient flag] [initial point num] \n"),
-        line("[initial face number] ['curve output'.ucf]"),
-        fmt("usage: %s -medial_curve_best2 [mesh input] [orient flag] [initial point num] \n"),
-        line("[initial face number] ['curve output'.ucf]"),
-        fmt("usage: %s -medial_curve_lim_res2 [mesh input] [orient flag]  \n"),
-        line("[initial point num] [initial face number] ['curve output'.ucf]"),
-        fmt("usage: %s -medial_curve_lim_res_best2 [mesh input] [orient flag]  \n"),
-        line("[initial point num] [initial face number] ['curve output'.ucf]"),
-        line("options:\n -alpha1 (double)\n -alpha2 (double)\n -delta1 (double)\n -delta2 "
-             "(double)"),
-        line(" -sep1\n -sep2\n -steps1 (int)\n -steps2 (int)\n -best1\n -best2"),
-        line(" -init_fcn [initial function].raw\n -max_bd_pts (int)\n -proj_ends [ends file]"),
-        line(" -end_prior (double)\n -adaptive_end_prior (double)")};
+      fmt("usage: %s -medial_curve2 [mesh input] [orient flag] [initial point num] \n"),
+      line("[initial face number] ['curve output'.ucf]"),
+      fmt("usage: %s -medial_curve_best2 [mesh input] [orient flag] [initial point num] \n"),
+      line("[initial face number] ['curve output'.ucf]"),
+      fmt("usage: %s -medial_curve_lim_res2 [mesh input] [orient flag]  \n"),
+      line("[initial point num] [initial face number] ['curve output'.ucf]"),
+      fmt("usage: %s -medial_curve_lim_res_best2 [mesh input] [orient flag]  \n"),
+      line("[initial point num] [initial face number] ['curve output'.ucf]"),
+      line("options:\n -alpha1 (double)\n -alpha2 (double)\n -delta1 (double)\n -delta2 "
+           "(double)"),
+      line(" -sep1\n -sep2\n -steps1 (int)\n -steps2 (int)\n -best1\n -best2"),
+      line(" -init_fcn [initial function].raw\n -max_bd_pts (int)\n -proj_ends [ends file]"),
+      line(" -end_prior (double)\n -adaptive_end_prior (double)")};
 
   // What the words of a family read.
   const std::vector<Param> medialCurveArgs = {
