@@ -251,7 +251,7 @@ int runRadialSmoothing(CommandContext& context) {
   }
   Tessary::fill_grid_samples(
       x.data(), y.data(), z.data(), held.data(), bw,
-      gauss ? Tessary::GridFillKernel::ShrinkingHeat : Tessary::GridFillKernel::Exponential, sigma);
+      gauss ? Tessary::GridFillKernel::ShrinkingHeat : Tessary::GridFillKernel::Smoothest, sigma);
   for (int i = 0; i < n; ++i) {
     const int t = transformIndex(i, bw);
     grid[i]->point = Point(x[t], y[t], z[t]);

@@ -223,8 +223,10 @@ TEST(RadialSmoothing, WithoutFillVerticesKeepsEveryGridVertex) {
     if (c.gauss) args.push_back("0.5");
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // The heat-kernel words report their smoothing rounds.
     std::string expected;
-    for (int k = 10; k < 100; k += 10) expected += "on iter " + std::to_string(k) + "\n";
+    if (c.gauss)
+      for (int k = 10; k < 100; k += 10) expected += "on iter " + std::to_string(k) + "\n";
     EXPECT_EQ(r.out, expected);
     auto out = loadMesh(dir, "out.m");
     for (int i = 0; i < n; ++i)
@@ -330,6 +332,81 @@ TEST(RadialSmoothing, AFillOnASphereOrAnEllipsoidEndsOnItWhateverItsStart) {
     for (int i = 0; i < 4 * bw * bw; ++i)
       worst = std::fmax(worst, (out->idVertex(i + 1)->point - at(gridPoint(i, bw))).norm());
     EXPECT_LT(worst, 1e-3);
+  }
+}
+
+TEST(RadialSmoothing, AFillOnAnEllipsoidSampledThroughARadialMapLiesWithinTheGridsAccuracy) {
+  // The ellipsoid 30 x 20 x 15 sampled along the rays of the grid's
+  // directions (as -regularsample gives it through a radial map), so that
+  // its coordinates are no first-degree functions of the direction. The
+  // fill of a band about the equator and of a cap about a pole, started at
+  // half its place, must lie no farther from the ellipsoid than the
+  // midpoints of the grid's edges do, and nearer on the finer grid. The
+  // fill used to end 1.5 mm off at bw 16 (worst 4.6 mm), no nearer at bw 64.
+  const Point axes(30, 20, 15);
+  auto radius = [&](Point u) {
+    u = u / u.norm();
+    return 1.0 / std::sqrt(u.x * u.x / (axes.x * axes.x) + u.y * u.y / (axes.y * axes.y) +
+                           u.z * u.z / (axes.z * axes.z));
+  };
+  auto offSurface = [&](Point p) { return std::fabs(p.norm() - radius(p)); };
+  struct Case {
+    const char* name;
+    double from, to;  // polar angle of the fill band from the z = -1 pole, degrees
+  };
+  for (const Case& c : {Case{"band", 80, 100}, Case{"cap", 0, 30}}) {
+    double previous = 0.0;
+    for (int bw : {8, 16}) {
+      SCOPED_TRACE(std::string(c.name) + ", bw " + std::to_string(bw));
+      const int n = 4 * bw * bw, ring = 2 * bw;
+      auto polar = [&](int i) { return 180.0 * (2 * (i / ring) + 1) / (4.0 * bw); };
+      auto isFill = [&](int id) {
+        return id <= n && polar(id - 1) >= c.from && polar(id - 1) <= c.to;
+      };
+      TempDir dir;
+      writeSphere(dir, "e.m", bw, true, [&](int id, Point p) {
+        const Point on = p * (radius(p) / p.norm());
+        return isFill(id) ? on * 0.5 : on;
+      });
+      std::string text = readText(dir, "e.m");
+      for (int id = 1; id <= n; ++id)
+        if (isFill(id)) {
+          const std::size_t where = text.find("Vertex " + std::to_string(id) + " ");
+          text.replace(text.find("\n", where), 1, " {fill}\n");
+        }
+      writeText(dir, "e.m", text);
+      const RunResult r = gyrant(dir, {"-radialsmoothing", std::to_string(bw), "e.m", "o.m"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      auto out = loadMesh(dir, "o.m");
+      // The grid's own accuracy: how far its edges' midpoints lie inside.
+      double grid = 0.0;
+      for (int i = 0; i < n; ++i) {
+        const Point p = gridPoint(i, bw) * radius(gridPoint(i, bw));
+        const int east = i / ring * ring + (i + 1) % ring;
+        grid = std::max(grid,
+                        offSurface((p + gridPoint(east, bw) * radius(gridPoint(east, bw))) * 0.5));
+        if (i + ring < n)
+          grid = std::max(
+              grid,
+              offSurface((p + gridPoint(i + ring, bw) * radius(gridPoint(i + ring, bw))) * 0.5));
+      }
+      double worst = 0.0;
+      for (int id = 1; id <= n; ++id) {
+        const Point got = out->idVertex(id)->point;
+        if (isFill(id))
+          worst = std::max(worst, offSurface(got));
+        else
+          expectNear(got, gridPoint(id - 1, bw) * radius(gridPoint(id - 1, bw)), 1e-4);
+      }
+      EXPECT_LT(worst, grid);
+      // Far within the grid's accuracy (a cap about the pole, where the
+      // rays meet the ellipsoid almost as a linear map would) the fill need
+      // not come nearer.
+      if (previous > 0.0) {
+        EXPECT_LT(worst, std::max(0.5 * previous, 0.02 * grid));
+      }
+      previous = worst;
+    }
   }
 }
 
