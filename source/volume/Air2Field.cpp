@@ -163,6 +163,13 @@ void Air2Field::readAir(const char* path) {
   transform.output();
 }
 
+std::string Air2Field::standardName() const {
+  const char* name = reinterpret_cast<const char*>(record.data() + kStandard + kName);
+  std::size_t length = 0;
+  while (length < static_cast<std::size_t>(kNameField) && name[length] != '\0') ++length;
+  return std::string(name, length);
+}
+
 void Air2Field::writeAir(const char* path) { writeRecord(createRecordFile(path), path, record); }
 
 void Air2Field::Matrix2Air(const Grid3D& reslice, const Grid3D& standard, const Matrix4x4& M,
