@@ -211,8 +211,11 @@ TEST(RadialSmoothing, WithoutFillVerticesKeepsEveryGridVertex) {
     TempDir dir;
     writeSphere(dir, "in.m", bw, true, doubled);
     std::string text = readText(dir, "in.m");
-    // A trait string on vertex 5, and the poles put out of place.
+    // A trait string on vertex 5 and on the pole above the last ring (the
+    // "fill" a sampling leaves there), and the poles put out of place.
     text.replace(text.find("\n", text.find("Vertex 5 ")), 1, " {label=(3)}\n");
+    text.replace(text.find("\n", text.find("Vertex " + std::to_string(n + 2) + " ")), 1,
+                 " {fill}\n");
     writeText(dir, "in.m", text);
     auto in = loadMesh(dir, "in.m");
     in->idVertex(n + 1)->point = Point(5, 5, 5);
@@ -240,6 +243,8 @@ TEST(RadialSmoothing, WithoutFillVerticesKeepsEveryGridVertex) {
     expectNear(out->idVertex(n + 1)->point, south / (2 * bw), 2e-5);
     expectNear(out->idVertex(n + 2)->point, north / (2 * bw), 2e-5);
     EXPECT_EQ(out->idVertex(5)->string.str(), c.clears ? "" : "label=(3)");
+    // Every trait string emptied, the poles' too; the north pole used to keep its fill.
+    EXPECT_EQ(out->idVertex(n + 2)->string.str(), c.clears ? "" : "fill");
   }
 }
 
@@ -469,6 +474,36 @@ TEST(RadialMask, MarksFillVerticesWithZero) {
   EXPECT_NEAR(smoothed2[n], first / (2 * bw), 1e-6);
   EXPECT_NEAR(smoothed2[n + 1], last / (2 * bw), 1e-6);
   EXPECT_LT(smoothed2[n], 0.99f);
+}
+
+TEST(RadialMask, ASmoothedMaskStaysWithinZeroAndOne) {
+  // A cap about each pole marked fill: the heat kernel of a 0/1 mask lies
+  // within [0, 1]; the transform cut at degree bw - 1 rang from -0.24 to
+  // 1.06 at bw 8 and sigma 0.001.
+  const int bw = 8;
+  const int n = 4 * bw * bw;
+  TempDir dir;
+  writeSphere(dir, "in.m", bw, true);
+  std::string text = readText(dir, "in.m");
+  for (int id = 1; id <= n; ++id)
+    if (id <= 3 * 2 * bw || id > n - 2 * 2 * bw)
+      text.replace(text.find("\n", text.find("Vertex " + std::to_string(id) + " ")), 1,
+                   " {fill}\n");
+  writeText(dir, "in.m", text);
+  for (const char* word : {"-radial_mask", "-radial_mask2"})
+    for (const char* sigma : {"0.001", "0.01"}) {
+      SCOPED_TRACE(std::string(word) + " " + sigma);
+      ASSERT_EQ(gyrant(dir, {word, "8", "in.m", "m.raw", sigma}).status, 0);
+      const std::vector<float> mask = readFloats(dir, "m.raw");
+      int between = 0;
+      for (float v : mask) {
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, 1.0f);
+        between += v > 0.01f && v < 0.99f;
+      }
+      // Still smoothed across the caps' edges.
+      EXPECT_GE(between, 2 * bw);
+    }
 }
 
 TEST(FST, ReconstructsTheShapeUpToTheCutoff) {
