@@ -295,8 +295,8 @@ void Args::place() {
   int placedEnd = at;
   bool counting = false;
   // Optional arguments end where the word's options begin: an option word,
-  // or, in a number's place, a word that looks like an option (then told
-  // it is none). A pair of optional arguments is given whole or not at all.
+  // or, in a number's or a file's place, a word that looks like an option
+  // (then told it is none). A pair of optional arguments is given whole or not at all.
   bool optionalsOver = false, previousPlaced = false;
   int optionsStart = -1;
   for (std::size_t k = 0; k < positional.size(); ++k) {
@@ -317,7 +317,9 @@ void Args::place() {
       if (!hasList) counting = true;
       if (!optionalsOver && at < tailStart && s.optionsFrom > 0 &&
           (isOptionWord(s, argv_[at], false) ||
-           (isNumberKind(p.kind) && looksLikeOption(argv_[at])))) {
+           ((isNumberKind(p.kind) || p.kind == ArgKind::InputFile ||
+             p.kind == ArgKind::OutputFile) &&
+            looksLikeOption(argv_[at])))) {
         optionalsOver = true;
         optionsStart = at;
       }
