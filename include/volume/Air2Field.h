@@ -42,7 +42,8 @@ class Air2Field {
   // not a positive finite number ends the run with status 1; a smallest
   // standard voxel size not above 1e-10 throws std::domain_error.
   void readAir(const char* path);
-  // The standard image's name as the record holds it (up to its first zero).
+  // The name of the standard image that the record read names (its name
+  // field up to its first zero).
   std::string standardName() const;
   // Writes `record` as a 720-byte file.
   void writeAir(const char* path);

@@ -214,7 +214,7 @@ TEST(Crosscor, MissingOrUnreadableInputsAreRefused) {
   // The "-cutoff" form shifts every argument by two.
   RunResult r = gyrant(dir, {"-crosscor", "-cutoff", "8", "8", "fixed.m", "moved.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out.rfind("usage: gyrant -crosscor ", 0), 0u) << r.out;
   EXPECT_NE(r.err.find("-crosscor"), std::string::npos) << r.err;
   r = gyrant(dir, {"-crosscor", "8", "fixed.m", "missing.m", "out.m"});
   EXPECT_EQ(r.status, 1);
