@@ -76,7 +76,10 @@ void heatSmooth(Solid& mesh, std::vector<double>& values, double time, int steps
       A.rows[static_cast<size_t>(r)].assign(1, {r, 1.0});
       mass[static_cast<size_t>(r)] = 1.0;
     }
-    diag[static_cast<size_t>(r)] = A.rows[static_cast<size_t>(r)][0].second;
+    // Obtuse triangles give negative weights: a diagonal they leave at or
+    // below zero is preconditioned by the mass alone.
+    const double d = A.rows[static_cast<size_t>(r)][0].second;
+    diag[static_cast<size_t>(r)] = d > 0.0 ? d : mass[static_cast<size_t>(r)];
   }
   std::vector<double> b(static_cast<size_t>(n)), res(b), z(b), p(b), q(b);
   for (int step = 0; step < steps; ++step) {
