@@ -49,7 +49,7 @@ void writeAngles(const char* path, double alpha, double beta, double gamma) {
 int runCrosscorGen(CommandContext& context) {
   Args& args = context.args;
   const bool localSearch = commandIs(context, "-crosscorloc_gen");
-  const int bw = transformBandwidthArgument(args, 2);
+  const int bw = args.integer(2);
   const char* outPath = args.str(6);
   const int n = gridSamples(bw);
   OpenFile targetFile = openFile(args.str(3), "rb");
@@ -114,7 +114,7 @@ int runCrosscor(CommandContext& context) {
   }
   const int cutoff = cutoffPlaces.empty() ? 64 : args.integer(cutoffPlaces.front() + 1);
   std::printf("cutoff = %i\n", cutoff);
-  const int bw = transformBandwidthArgument(args, 2 + k);
+  const int bw = args.integer(2 + k);
   // Both meshes are transformed as samples of the regular sphere, by vertex id.
   requireRegularSphereMesh(context.mesh(8), args.str(3 + k), bw, RegularSphereForm::Either,
                            wordWorks(args));
@@ -136,7 +136,7 @@ int runTestPatchSelect(CommandContext& context) {
   Args& args = context.args;
   args.require(6);
   Tessary::PatchMatchSettings settings;
-  settings.bw = transformBandwidthArgument(args, 2);
+  settings.bw = args.integer(2);
   const int n = gridSamples(settings.bw);
   const char* listPath = args.str(5);
   const char* matchPath = args.str(6);
@@ -201,7 +201,7 @@ GroupWords crossCorrelationWords() {
 
   // What the words of a family read.
   const std::vector<Param> crosscorGenArgs = {
-      integer("bw"),
+      transformBandwidth("bw"),
       input(FileKind::GridArray, "target map"),
       input(FileKind::GridArray, "template map"),
       input(FileKind::Mesh, "input regular-sphere mesh"),
@@ -216,11 +216,11 @@ GroupWords crossCorrelationWords() {
               "applies to -crosscor, -crosscorloc and -shrec only: this word matches degrees 0 "
               "and 1 of the distance from the centre, whatever the cutoff")};
   const std::vector<Param> crosscorArgs = {
-      integer("bw"), input(FileKind::Mesh, "first mesh"), input(FileKind::Mesh, "second mesh"),
-      output(FileKind::Mesh, "output mesh"),
+      transformBandwidth("bw"), input(FileKind::Mesh, "first mesh"),
+      input(FileKind::Mesh, "second mesh"), output(FileKind::Mesh, "output mesh"),
       optional(output(FileKind::EulerAngles, "euler angle output file"))};
   const std::vector<Param> patchSelectArgs = {
-      integer("bw"),
+      transformBandwidth("bw"),
       input(FileKind::GridArray, "target map"),
       input(FileKind::GridArray, "template map"),
       input(FileKind::LandmarkList, "landmark list"),

@@ -39,16 +39,9 @@ void requireIdsOneToN(const Solid& mesh, const char* path) {
       Tessary::refuseInput("vertex ids of %s do not run from 1 to %d\n", path, mesh.numVertices());
 }
 
-// The largest bandwidth whose (2 bw)^2 ring vertices an int can count.
-constexpr int kLargestBandwidth = 23170;
-
-// 2 bw profile samples or rings need a bandwidth of at least 1.
-int readBandwidth(Args& args, int i) {
-  const int bw = args.integer(i);
-  if (bw < 1 || bw > kLargestBandwidth)
-    args.refuseValue(i, "between 1 and " + std::to_string(kLargestBandwidth));
-  return bw;
-}
+// A profile of 2 bw samples along the curve: at least two, and (2 bw)^2
+// countable in an int.
+Param profileBandwidth() { return integer("bw").between(1, 23170); }
 
 int runCurveFunction(CommandContext& context) {
   Args& args = context.args;
@@ -92,7 +85,7 @@ int runCurveFunction(CommandContext& context) {
 int runCurveFunctionRegAv(CommandContext& context) {
   Args& args = context.args;
   args.require(7);
-  const int bw = readBandwidth(args, 2);
+  const int bw = args.integer(2);
   Solid& mesh = context.readMesh(1, 3);
   const int ring = 2 * bw;
   const int filled = ring * ring;
@@ -154,7 +147,7 @@ int runCurveAvThick(CommandContext& context) {
       commandIs(context, "-curve_cross_area") || commandIs(context, "-curve_cross_area2");
   // The smoothing sigma, when given, is always the last argument.
   const double sigma = argc > (gofFromFile ? 7 : 6) ? args.real(argc - 1) : 0.0;
-  const int bw = readBandwidth(args, 2);
+  const int bw = args.integer(2);
   const int levels = 2 * bw;
   Solid& mesh = context.readMesh(1, 3);
   Solid& mesh2 = context.readMesh(2, 3);
@@ -236,12 +229,12 @@ GroupWords curveFunctionWords() {
       output(FileKind::VertexArray, "thickness output raw file"),
       optional(output(FileKind::EndsFile, "end projection output"))};
   // The smoothing sigma, when given, follows the output.
-  const std::vector<Param> curveAvThickArgs = {integer("bw"), input(FileKind::Mesh, "mesh file"),
-                                               input(FileKind::CurveSet, "curve file"),
-                                               output(FileKind::Profile, "profile output raw file"),
-                                               optional(real("smoothing sigma").atLeast(0))};
+  const std::vector<Param> curveAvThickArgs = {
+      profileBandwidth(), input(FileKind::Mesh, "mesh file"),
+      input(FileKind::CurveSet, "curve file"), output(FileKind::Profile, "profile output raw file"),
+      optional(real("smoothing sigma").atLeast(0))};
   const std::vector<Param> curveAvThick2Args = {
-      integer("bw"),
+      profileBandwidth(),
       input(FileKind::Mesh, "mesh file"),
       input(FileKind::CurveSet, "curve file"),
       input(FileKind::VertexArray, "GOF input raw file"),
@@ -250,7 +243,7 @@ GroupWords curveFunctionWords() {
 
   GroupWords w(CommandGroup::CurveFunction);
   w.unchecked(171, "-curve_function_reg_av", runCurveFunctionRegAv)
-      .args({integer("bw"), input(FileKind::Mesh, "resampled tube mesh file"),
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "resampled tube mesh file"),
              input(FileKind::CurveSet, "curve file"),
              output(FileKind::VertexArray, "gof output raw file"),
              output(FileKind::VertexArray, "thickness output raw file"),

@@ -110,7 +110,7 @@ int runCurveReparam(CommandContext& context) {
   args.require(6);
   Tessary::CurveReparamSettings settings;
   const ReparamFiles files = readReparamOptions(args, settings);
-  settings.bandwidth = transformBandwidthArgument(args, 2);
+  settings.bandwidth = args.integer(2);
   settings.smooth = commandIs(context, "-curve_reparam");
   Solid& mesh = context.readMesh(1, 3);
   Solid& mesh2 = context.readMesh(2, 3);
@@ -183,7 +183,7 @@ GroupWords decussationWords() {
       output(FileKind::VertexArray, "thickness output 1"),
       output(FileKind::VertexArray, "thickness output 2")};
   const std::vector<Param> curveReparamArgs = {
-      integer("bandwidth"), input(FileKind::Mesh, "mesh file"),
+      transformBandwidth("bandwidth"), input(FileKind::Mesh, "mesh file"),
       input(FileKind::CurveSet, "curve file"), output(FileKind::Mesh, "resampled mesh output"),
       output(FileKind::VertexArray, "thickness output raw file")};
   const std::vector<OptionDecl> curveReparamOptions = {

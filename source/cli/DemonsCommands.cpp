@@ -91,7 +91,7 @@ std::vector<DemonsChannel> readChannels(const std::vector<std::string>& tarNames
 int runDemonsVsh2(CommandContext& context) {
   Args& args = context.args;
   MultiMapDemonsSettings set;
-  set.bw = transformBandwidthArgument(args, 2);
+  set.bw = args.integer(2);
   set.sigmaU = args.real(3);
   set.stepsize = args.real(6);
   set.iters = args.integer(7);
@@ -192,7 +192,7 @@ GroupWords demonsWords() {
       line(" -tar_atts_list [list].txt\n -tmp_atts_list [list].txt\n -tmp_wts_list [list].raw"),
       line(" -tmp_weight_mask [mask].raw\n -tar_weight_mask [mask].raw")};
 
-  const std::vector<Param> demonsVsh2Args = {integer("bw"),
+  const std::vector<Param> demonsVsh2Args = {transformBandwidth("bw"),
                                              real("sigma u").atLeast(0),
                                              input(FileKind::GridArray, "target map"),
                                              input(FileKind::GridArray, "template map"),

@@ -104,9 +104,7 @@ int runDemonsVsh(CommandContext& context) {
       commandIs(context, "-Demons_VSH_verb") || commandIs(context, "-Demons_spatial_verb");
   SingleMapDemonsSettings set = wordSettings(context, verbose);
   refuseLoneOptions(args);
-  // The transforms work on a few bandwidths only; others are refused before
-  // any allocation.
-  const int bw = transformBandwidthArgument(args, 2);
+  const int bw = args.integer(2);
   // The maps are values of the closed regular sphere: a short file is
   // refused before the transforms are set up.
   requireClosedGridArray(args.str(4), bw);
@@ -167,7 +165,7 @@ GroupWords singleMapDemonsWords() {
       line(" -max_dp [float]")};
 
   // What the words of the family read.
-  const std::vector<Param> demonsVshArgs = {integer("bw"),
+  const std::vector<Param> demonsVshArgs = {transformBandwidth("bw"),
                                             real("sigma").atLeast(0),
                                             input(FileKind::GridArray, "target map"),
                                             input(FileKind::GridArray, "template map"),

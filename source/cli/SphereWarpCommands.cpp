@@ -42,22 +42,18 @@ using Tessary::Vertex;
 
 namespace {
 
-// A warp field sampled on the regular grid of bandwidth bw has 4 bw^2
-// vertices, or 4 bw^2 + 2 with its poles. Any other count, or a bandwidth
-// outside 1 .. kLargestBandwidth, refuses the field read from `path` with
-// both counts: "warp <path> doesn't match bandwidth <bw>: it has ..." or,
-// with `which` ("target", "new"), "<which> warp doesn't match bandwidth:
-// <path> has ...".
+// A warp field sampled on the regular grid of bandwidth bw (2 ..
+// kLargestBandwidth, as the words declare it) has 4 bw^2 vertices, or
+// 4 bw^2 + 2 with its poles. Any other count refuses the field read from
+// `path` with both counts: "warp <path> doesn't match bandwidth <bw>: it has
+// ..." or, with `which` ("target", "new"), "<which> warp doesn't match
+// bandwidth: <path> has ...".
 void requireWarpOfBandwidth(const Solid& field, const char* path, int bw,
                             const char* which = nullptr) {
-  const bool inRange = bw >= 1 && bw <= kLargestBandwidth;
-  const int grid = inRange ? 4 * bw * bw : 0;
-  if (inRange && (field.numVertices() == grid || field.numVertices() == grid + 2)) return;
-  const std::string counts =
-      inRange ? formatString("has %d vertices, where bandwidth %d needs %d or %d",
-                             field.numVertices(), bw, grid, grid + 2)
-              : formatString("has %d vertices, and bandwidth %d is outside 1 to %d",
-                             field.numVertices(), bw, kLargestBandwidth);
+  const int grid = 4 * bw * bw;
+  if (field.numVertices() == grid || field.numVertices() == grid + 2) return;
+  const std::string counts = formatString("has %d vertices, where bandwidth %d needs %d or %d",
+                                          field.numVertices(), bw, grid, grid + 2);
   if (which != nullptr)
     Tessary::refuseInput("%s warp doesn't match bandwidth: %s %s\n", which, path, counts.c_str());
   Tessary::refuseInput("warp %s doesn't match bandwidth %d: it %s\n", path, bw, counts.c_str());
@@ -275,7 +271,6 @@ int runTestResamplingMatrix(CommandContext& context) {
 int runSampleMetricTensors(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
-  if (bw < 1) args.refuseValue(2, "at least 1");
   requireBandwidthMemory(bw);
   const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
   Solid& surface = context.readMesh(1, 3);
@@ -328,7 +323,6 @@ int runTestFundForm(CommandContext& context) {
 int runTestMetricMismatch(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
-  if (bw < 1) args.refuseValue(2, "at least 1");
   requireBandwidthMemory(bw);
   Solid& target = context.readMesh(1, 3);
   Solid& targetSphere = context.readMesh(2, 4);
@@ -355,7 +349,6 @@ constexpr double kReachedMetric = 0.01;
 int runSurfRecon(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
-  if (bw < 1) args.refuseValue(2, "at least 1");
   requireBandwidthMemory(bw);
   const std::size_t n = 4 * static_cast<std::size_t>(bw) * static_cast<std::size_t>(bw) + 2;
   Solid& surface = context.readMesh(2, 3);
@@ -398,7 +391,6 @@ int runSurfRecon(CommandContext& context) {
 int runRandomSphereWarp(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
-  if (bw < 1) args.refuseValue(2, "at least 1");
   requireBandwidthMemory(bw);
   Solid& sphere = context.readMesh(1, 3);
   requireSphereMap(sphere, args.str(3), SphereMapUse::kDirections);
@@ -518,7 +510,7 @@ GroupWords sphereWarpWords() {
       fmt("usage: %s %s  [input sphere].m [input warp].m [ouput sphere].m\n")};
 
   const std::vector<Param> applySphereWarpArcsin2Args = {
-      integer("bw"), input(FileKind::Mesh, "input sphere"),
+      gridBandwidth("bw"), input(FileKind::Mesh, "input sphere"),
       input(FileKind::WarpField, "field on the closed regular sphere"),
       output(FileKind::Mesh, "output sphere")};
 
@@ -532,7 +524,7 @@ GroupWords sphereWarpWords() {
       .args({input(FileKind::Mesh, "surface"), input(FileKind::Mesh, "spherical map"),
              input(FileKind::Mesh, "sample mesh")});
   w.unchecked(208, "-testMetricMismatch", runTestMetricMismatch)
-      .args({integer("bw"), input(FileKind::Mesh, "target surface"),
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "target surface"),
              input(FileKind::Mesh, "target sphere"), input(FileKind::Mesh, "template surface"),
              input(FileKind::Mesh, "template sphere")});
   w.checked(213, "-store_metric_distortion", 7,
@@ -549,14 +541,14 @@ GroupWords sphereWarpWords() {
             {fmt("usage: %s %s [bw] [orig].m [sphere].m  "
                  "[sampled metric tensors].raw\n")},
             runSampleMetricTensors)
-      .args({integer("bw"), input(FileKind::Mesh, "surface"),
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "surface"),
              input(FileKind::Mesh, "spherical map"),
              output(FileKind::MetricTensors, "metric tensor file")});
   w.checked(215, "-surf_recon", 6,
             {fmt("usage: %s %s [bw] [initialization].m [sampled metric].raw "
                  "[sampled curvature].raw [output].m\n")},
             runSurfRecon)
-      .args({integer("bw"), input(FileKind::Mesh, "initial surface"),
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "initial surface"),
              input(FileKind::MetricTensors, "metric tensor file"),
              input(FileKind::GridArray, "curvature file"), output(FileKind::Mesh, "output mesh")});
   w.checked(216, "-average_metric", 4,
@@ -567,23 +559,24 @@ GroupWords sphereWarpWords() {
             {fmt("usage: %s -random_sphere_warp [bw] [input sphere].m [sigma] [scale] "
                  "[output sphere].m (warp).m\n")},
             runRandomSphereWarp)
-      .args({integer("bw"), input(FileKind::Mesh, "input sphere"), real("sigma").atLeast(0),
-             real("scale").asFloat(), output(FileKind::Mesh, "output sphere"),
+      .args({transformBandwidth("bw"), input(FileKind::Mesh, "input sphere"),
+             real("sigma").atLeast(0), real("scale").asFloat(),
+             output(FileKind::Mesh, "output sphere"),
              optional(output(FileKind::WarpField, "output field"))});
   w.checked(218, "-compare_sphere_warps", 5,
             {fmt("usage: %s %s [bw] [target warp].m [warp].m [output].txt\n")},
             runCompareSphereWarps)
-      .args({integer("bw"), input(FileKind::WarpField, "target field"),
+      .args({gridBandwidth("bw"), input(FileKind::WarpField, "target field"),
              input(FileKind::WarpField, "field"), output(FileKind::Report, "output text file")});
   w.checked(220, "-invert_sphere_warp_arcsin", 4,
             {fmt("usage: %s %s [bw] [input warp].m [ouput warp].m\n")}, runInvertSphereWarpArcsin)
-      .args({integer("bw"), input(FileKind::WarpField, "input field"),
+      .args({transformBandwidth("bw"), input(FileKind::WarpField, "input field"),
              output(FileKind::WarpField, "output field")});
   w.checked(221, "-test_resampling_matrix", 5,
             {fmt("usage: %s %s [bw] [spherical field].m [reg attribute].raw "
                  "[new reg attribute].raw\n")},
             runTestResamplingMatrix)
-      .args({integer("bw"), input(FileKind::WarpField, "field mesh"),
+      .args({gridBandwidth("bw"), input(FileKind::WarpField, "field mesh"),
              input(FileKind::GridArray, "regular-grid raw array"),
              output(FileKind::GridArray, "output raw array")});
   w.checked(222, "-apply_sphere_warp_arcsin2", 5, applySphereWarpArcsin2Usage,

@@ -213,8 +213,8 @@ TEST(CurveFunctionRegAv, Refusals) {
       rings, {"-curve_function_reg_av", "3", "rings.m", "axis.ucf", "g.raw", "t.raw", "p.raw"},
       "mesh rings.m holds 18 vertices, fewer than the 6 rings of 6 of bandwidth 3");
   expectRefusedWithLastLine(
-      rings, {"-curve_function_reg_av", "0", "rings.m", "axis.ucf", "g.raw", "t.raw", "p.raw"},
-      "argument 1 (bw) '0' must be between 1 and 23170");
+      rings, {"-curve_function_reg_av", "1", "rings.m", "axis.ucf", "g.raw", "t.raw", "p.raw"},
+      "argument 1 (bw) '1' must be between 2 and 16383");
   // Ids that do not run 1..N would index past the arrays.
   expectRefusedWithLastLine(
       [](const TempDir& dir) { writeRings(dir, false, 99); },

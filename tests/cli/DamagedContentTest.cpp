@@ -196,24 +196,20 @@ const std::vector<Case>& refusals() {
        "which has 3,999,999,992,000,000,004 (3,999,999,992,000,000,006 closed)\n"},
       {"size",
        {"-invert_sphere_warp_arcsin", "999999999", "warp.m", "o.m"},
-       "warp warp.m doesn't match bandwidth 999999999: it has 64 vertices, and bandwidth "
-       "999999999 is outside 1 to 16383\n"},
+       "argument 1 (bw) '999999999' must be a power of two from 4 to 1024, a bandwidth of the "
+       "spherical-harmonic transform\n"},
       {"size",
        {"-apply_sphere_warp_arcsin2", "999999999", "s4.m", "warp.m", "o.m"},
-       "warp warp.m doesn't match bandwidth 999999999: it has 64 vertices, and bandwidth "
-       "999999999 is outside 1 to 16383\n"},
+       "argument 1 (bw) '999999999' must be between 2 and 16383\n"},
       {"size",
        {"-apply_sphere_warp_arcsin4", "-5", "s4.m", "warp.m", "o.m"},
-       "warp warp.m doesn't match bandwidth -5: it has 64 vertices, and bandwidth -5 is outside "
-       "1 to 16383\n"},
+       "argument 1 (bw) '-5' must be between 2 and 16383\n"},
       {"size",
        {"-compare_sphere_warps", "999999999", "warp.m", "warp.m", "o.txt"},
-       "target warp doesn't match bandwidth: warp.m has 64 vertices, and bandwidth 999999999 is "
-       "outside 1 to 16383\n"},
+       "argument 1 (bw) '999999999' must be between 2 and 16383\n"},
       {"size",
        {"-test_resampling_matrix", "999999999", "warp.m", "att.raw", "o.raw"},
-       "warp warp.m doesn't match bandwidth 999999999: it has 64 vertices, and bandwidth "
-       "999999999 is outside 1 to 16383\n"},
+       "argument 1 (bw) '999999999' must be between 2 and 16383\n"},
       {"size",
        {"-air2field", "big.air", "fx.img", "fy.img", "fz.img"},
        "air file big.air: a field grid of 100000 x 100000 x 100000 voxels would need about"},

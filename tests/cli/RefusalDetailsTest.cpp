@@ -48,14 +48,13 @@ TEST(RefusalDetails, NameTheFileBothCountsOrTheReasonAndEndTheLine) {
        "target warp doesn't match bandwidth: tetra.m has 4 vertices, where bandwidth 2 needs 16 "
        "or 18\n"},
       {{"-compare_sphere_warps", "0", "tetra.m", "sphere.m", "o.txt"},
-       "target warp doesn't match bandwidth: tetra.m has 4 vertices, and bandwidth 0 is outside 1 "
-       "to 16383\n"},
+       "argument 1 (bw) '0' must be between 2 and 16383\n"},
       {{"-apply_sphere_warp_arcsin2", "2", "sphere.m", "tetra.m", "o.m"},
        "warp tetra.m doesn't match bandwidth 2: it has 4 vertices, where bandwidth 2 needs 16 or "
        "18\n"},
-      {{"-invert_sphere_warp_arcsin", "3", "cube.m", "o.m"},
-       "warp cube.m doesn't match bandwidth 3: it has 8 vertices, where bandwidth 3 needs 36 or "
-       "38\n"},
+      {{"-invert_sphere_warp_arcsin", "4", "cube.m", "o.m"},
+       "warp cube.m doesn't match bandwidth 4: it has 8 vertices, where bandwidth 4 needs 64 or "
+       "66\n"},
       {{"-postoc", "cube.m", "tetra.m", "o.m"},
        "vertex not found: tetra.m has no vertex 5, which cube.m has\n"},
       {{"-N_patch_match", "8", "nosuch.raw", "map.raw", "far.txt", "m.txt"},

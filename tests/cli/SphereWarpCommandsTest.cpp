@@ -587,13 +587,16 @@ TEST(SurfRecon, AMetricNoSurfaceHasIsToldOnStandardError) {
 
 TEST(RandomSphereWarp, AnUnsupportedBandwidthIsRefusedAndASupportedOneKeepsTheSphere) {
   {
-    // The transform starts at bandwidth 4.
+    // The transform starts at bandwidth 4: refused before the sphere is read.
     TempDir dir;
     writeSphere(dir, "s.m", kBw, true);
     const RunResult r =
         gyrant(dir, {"-random_sphere_warp", "2", "s.m", "0.01", "1.0", "o.m", "f.m"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("bandwidth 2 is not supported"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "gyrant -random_sphere_warp: argument 1 (bw) '2' must be a power of two from 4 to "
+              "1024, a bandwidth of the spherical-harmonic transform\n");
     EXPECT_FALSE(exists(dir, "o.m"));
   }
   {
