@@ -12,6 +12,7 @@
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
+#include "harmonics/SemiNaiveTransform.h"
 #include "registration/LandmarkSphereWarp.h"
 
 namespace gyrant {
@@ -68,9 +69,16 @@ int runLandmarkSphereWarp(CommandContext& context) {
   std::string arcsinPath, arclengthPath;
   bool preAlign = false;
   Tessary::Point angles;
+  if (const int at = args.lastOption("-sigma"); at >= 0) sigma = args.real(at + 1);
+  // The field is smoothed through the spherical-harmonic transform, which
+  // takes a few bandwidths only: the words that smooth inside the warp
+  // declare them, the others need them where -sigma smooths.
+  if (fieldByCommand && sigma > 0.0 && !Tessary::supportedBandwidth(args.integer(2)))
+    args.refuseValue(2,
+                     "a power of two from 4 to 1024, a bandwidth of the spherical-harmonic "
+                     "transform, where -sigma smooths the field");
   if (P < argc) {
     std::printf("argc1 = %i\n", P);
-    if (const int at = args.lastOption("-sigma"); at >= 0) sigma = args.real(at + 1);
     if (const int at = args.lastOption("-res_ratio"); at >= 0) ratio = args.real(at + 1);
     if (const int at = args.lastOption("-print_arcsin_field"); at >= 0)
       arcsinPath = args.str(at + 1);
@@ -84,7 +92,8 @@ int runLandmarkSphereWarp(CommandContext& context) {
   const int N = (P - 6) / 2;
 
   Tessary::LandmarkSphereWarpSettings settings;
-  settings.bw = bandwidthArgument(args, 2);
+  settings.bw = args.integer(2);
+  requireBandwidthMemory(settings.bw);
   // Landmarks located on these meshes are evaluated on the closed regular
   // sphere of the bandwidth: the meshes must carry its numbering.
   for (int k : {1, 2})
@@ -133,13 +142,16 @@ GroupWords landmarkWarpWords() {
       line("-rotaton_pre_alignment [rotation angles].txt")};
 
   // The curve files come as two lists of one length; the warped sphere
-  // stands before the options.
-  const std::vector<Param> landmarkWarpArgs = {gridBandwidth("bw"),
-                                               input(FileKind::Mesh, "source mesh"),
-                                               input(FileKind::Mesh, "target mesh"),
-                                               list(input(FileKind::CurveSet, "source curve file")),
-                                               list(input(FileKind::CurveSet, "target curve file")),
-                                               output(FileKind::Mesh, "warped sphere")};
+  // stands before the options. The words that smooth the field inside the
+  // warp do it through the spherical-harmonic transform.
+  const auto landmarkWarpArgs = [](bool smoothInside) {
+    return std::vector<Param>{smoothInside ? transformBandwidth("bw") : gridBandwidth("bw"),
+                              input(FileKind::Mesh, "source mesh"),
+                              input(FileKind::Mesh, "target mesh"),
+                              list(input(FileKind::CurveSet, "source curve file")),
+                              list(input(FileKind::CurveSet, "target curve file")),
+                              output(FileKind::Mesh, "warped sphere")};
+  };
   // -sigma smooths the field the last two words apply themselves (the first
   // two smooth it inside the warp); -res_ratio resamples the curves of the
   // words without a digit and "3". The rotation file is read.
@@ -166,22 +178,22 @@ GroupWords landmarkWarpWords() {
 
   GroupWords w(CommandGroup::LandmarkWarp);
   w.checked(227, "-landmark_sphere_warp", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
-      .args(landmarkWarpArgs)
+      .args(landmarkWarpArgs(true))
       .options(7, smoothInsideResampled)
       .listsPair("curve files", "source and target sets pair");
   w.checked(228, "-landmark_sphere_warp2", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .family("-landmark_sphere_warp")
-      .args(landmarkWarpArgs)
+      .args(landmarkWarpArgs(true))
       .options(7, smoothInsideAsGiven)
       .listsPair("curve files", "source and target sets pair");
   w.checked(229, "-landmark_sphere_warp3", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .family("-landmark_sphere_warp")
-      .args(landmarkWarpArgs)
+      .args(landmarkWarpArgs(false))
       .options(7, smoothHereResampled)
       .listsPair("curve files", "source and target sets pair");
   w.checked(230, "-landmark_sphere_warp4", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .family("-landmark_sphere_warp")
-      .args(landmarkWarpArgs)
+      .args(landmarkWarpArgs(false))
       .options(7, smoothHereAsGiven)
       .listsPair("curve files", "source and target sets pair");
   return w;

@@ -136,10 +136,10 @@ GroupWords maskWords() {
   GroupWords w(CommandGroup::Mask);
   // The words on a fitted grid read the edge ratio; those on a header's grid
   // read the header in its place.
-  const std::vector<Param> fittedArgs = {input(FileKind::Mesh, "input mesh"), real("edge ratio"),
-                                         output(FileKind::Image, "output mask"),
-                                         optional(real("gaussian sigma")),
-                                         optional(real("level set"))};
+  const std::vector<Param> fittedArgs = {
+      input(FileKind::Mesh, "input mesh"), real("edge ratio").above(0),
+      output(FileKind::Image, "output mask"), optional(real("gaussian sigma")),
+      optional(real("level set"))};
   const std::vector<Param> headerArgs = {
       input(FileKind::Mesh, "input mesh"), input(FileKind::Image, "analyze header"),
       output(FileKind::Image, "output mask"), optional(real("gaussian sigma")),

@@ -91,7 +91,7 @@ GroupWords skullCurveWords() {
                  "[output curve].ucf (transform).txt\n")},
             runSkullCurveMatch2)
       .args({input(FileKind::Mesh, "skull mesh file"), input(FileKind::CurveSet, "curve file"),
-             real("volume ratio"), output(FileKind::CurveSet, "output curve file"),
+             real("volume ratio").above(0), output(FileKind::CurveSet, "output curve file"),
              optional(output(FileKind::Matrix, "output transform file"))});
   return w;
 }

@@ -313,7 +313,7 @@ TEST(MaskCommands, RefusesWhatItCannotUse) {
   for (const char* ratio : {"0", "-1"})
     expectRefusedWithLastLine(
         writeInputs, {"-mask", "box.m", ratio, "out.img"},
-        std::string("cannot fit a voxel grid to box.m with edge ratio ") + ratio);
+        std::string("gyrant -mask: argument 2 (edge ratio) '") + ratio + "' must be above 0");
   // A header that cannot be opened ends the run before anything is written.
   expectRefusedWithLastLine(writeInputs, {"-mask2", "box.m", "none.hdr", "out.img"}, "");
 }

@@ -287,8 +287,8 @@ TEST(SkullCurveMatch2, AMeshThatLaysNoGridIsRefused) {
           writeCurve(dir, "curve.ucf", kSphereCurve);
         },
         {"-skull_curve_match2", "skull.m", "curve.ucf", ratio, "out.ucf"},
-        std::string("mesh skull.m gives no voxel grid at volume ratio ") +
-            (ratio[0] == '0' ? "0" : "-1"));
+        std::string("gyrant -skull_curve_match2: argument 3 (volume ratio) '") + ratio +
+            "' must be above 0");
   }
 }
 
