@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -118,6 +119,79 @@ TEST(MeaninglessValues, AreRefusedBeforeAnyWorkNamingTheArgumentOrOption) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "gyrant " + c.args.front() + ": " + c.err + "\n");
     EXPECT_TRUE(entries(dir).empty());
+  }
+}
+
+// A bandwidth the work cannot take is refused before any file is read (none
+// of these exists), naming it: the words that go through the
+// spherical-harmonic transform take its powers of two from 4 to 1024, the
+// others any regular sphere, which has two rings or more.
+TEST(MeaninglessValues, BandwidthsTheWorkCannotTakeAreRefusedBeforeAnyWork) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the message
+  const std::string transform =
+      "a power of two from 4 to 1024, a bandwidth of the spherical-harmonic transform";
+  const std::string grid = "between 2 and 16383";
+  struct Family {
+    std::vector<std::string> line;  // "BW" where the bandwidth stands
+    std::vector<std::string> values;
+    std::string range;
+    std::string name = "bw";
+  };
+  // Every edge of every range is swept in process (DeclaredRangesAndPairs);
+  // here a run of each word shows its refusal comes before any work.
+  const std::vector<std::string> badTransform = {"0", "3", "-4", "2048"}, notPowerOfTwo = {"6"};
+  const std::vector<std::string> badGrid = {"1", "16384"}, noGrid = {"1"};
+  const std::vector<std::string> demons = {"0.1", "t.raw", "m.raw", "0.5",
+                                           "10",  "0.01",  "w.m",   "f.m"};
+  const auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const std::vector<Family> families = {
+      {{"-crosscor", "BW", "a.m", "b.m", "o.m"}, badTransform, transform},
+      {{"-crosscor", "-cutoff", "8", "BW", "a.m", "b.m", "o.m"}, notPowerOfTwo, transform},
+      {{"-foe", "BW", "a.m", "b.m", "o.m", "e.txt"}, notPowerOfTwo, transform},
+      {{"-crosscor_gen", "BW", "t.raw", "m.raw", "s.m", "o.m"}, notPowerOfTwo, transform},
+      {{"-test_patch_select", "BW", "t.raw", "m.raw", "l.txt", "o.txt"}, notPowerOfTwo, transform},
+      {{"-curve_reparam", "BW", "tube.m", "c.ucf", "o.m", "t.raw"},
+       notPowerOfTwo,
+       transform,
+       "bandwidth"},
+      {with({"-Demons_VSH", "BW"}, demons), notPowerOfTwo, transform},
+      {with({"-Demons_spatial2", "BW"}, demons), notPowerOfTwo, transform},
+      {{"-random_sphere_warp", "BW", "s.m", "0.01", "1", "o.m"}, notPowerOfTwo, transform},
+      {{"-invert_sphere_warp_arcsin", "BW", "w.m", "o.m"}, notPowerOfTwo, transform},
+      {{"-landmark_sphere_warp", "BW", "a.m", "b.m", "s.ucf", "t.ucf", "w.m"},
+       notPowerOfTwo,
+       transform},
+      {{"-landmark_sphere_warp4", "BW", "a.m", "b.m", "s.ucf", "t.ucf", "w.m", "-sigma", "0.1"},
+       {"6", "2048"},
+       transform + ", where -sigma smooths the field"},
+      {{"-landmark_sphere_warp3", "BW", "a.m", "b.m", "s.ucf", "t.ucf", "w.m"}, noGrid, grid},
+      {{"-sample_metric_tensors", "BW", "s.m", "m.m", "o.raw"}, noGrid, grid},
+      {{"-surf_recon", "BW", "i.m", "m.raw", "c.raw", "o.m"}, noGrid, grid},
+      {{"-testMetricMismatch", "BW", "a.m", "b.m", "c.m", "d.m"}, noGrid, grid},
+      {{"-compare_sphere_warps", "BW", "t.m", "w.m", "o.txt"}, badGrid, grid},
+      {{"-apply_sphere_warp_arcsin2", "BW", "s.m", "w.m", "o.m"}, noGrid, grid},
+      {{"-test_resampling_matrix", "BW", "w.m", "a.raw", "o.raw"}, noGrid, grid},
+      {{"-curve_function_reg_av", "BW", "r.m", "c.ucf", "g.raw", "t.raw", "p.raw"}, noGrid, grid},
+      {{"-curve_av_thick", "BW", "m.m", "c.ucf", "p.raw"}, {"0", "23171"}, "between 1 and 23170"},
+  };
+  for (const Family& f : families) {
+    const auto at = std::find(f.line.begin(), f.line.end(), "BW");
+    const long argument = at - f.line.begin();
+    for (const std::string& bw : f.values) {
+      std::vector<std::string> line = f.line;
+      line[static_cast<std::size_t>(argument)] = bw;
+      SCOPED_TRACE(join(line));
+      TempDir dir;
+      const RunResult r = gyrant(dir, line);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "gyrant " + line.front() + ": argument " + std::to_string(argument) + " (" +
+                           f.name + ") '" + bw + "' must be " + f.range + "\n");
+      EXPECT_TRUE(entries(dir).empty());
+    }
   }
 }
 
