@@ -18,9 +18,10 @@ class Args;
 // Largest bandwidth whose closed sphere numbers its vertices and faces in an int.
 constexpr int kLargestBandwidth = 16383;
 
-// The declarations of the two bandwidths the checks below read: a grid's
-// (2 .. kLargestBandwidth) and the spherical-harmonic transform's (the
-// powers of two from 4 to 1024), each refused by the scan as they refuse it.
+// The declarations of the two bandwidths: a grid's (2 .. kLargestBandwidth)
+// and the spherical-harmonic transform's (the powers of two from 4 to 1024),
+// the second for every word whose work goes through the transform. The scan
+// refuses any other before the body runs.
 inline Param gridBandwidth(const char* name) { return integer(name).between(2, kLargestBandwidth); }
 inline Param transformBandwidth(const char* name) {
   return integer(name).powersOfTwo(4, 1024, "a bandwidth of the spherical-harmonic transform");
@@ -34,10 +35,6 @@ int bandwidthArgument(const Args& args, int i);
 // A bandwidth whose regular sphere of 4 bw^2 vertices would not fit in the
 // machine's memory is refused (core/MemoryBudget.h).
 void requireBandwidthMemory(int bw);
-
-// atoi of argument i as a bandwidth of the spherical-harmonic transform (4,
-// 8, ..., 1024); any other is refused as the argument it is, status 1.
-int transformBandwidthArgument(const Args& args, int i);
 
 using Tessary::gridSamples;
 using Tessary::transformIndex;

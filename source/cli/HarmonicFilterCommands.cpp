@@ -112,7 +112,7 @@ void heatSmooth(double* samples, int bw, double sigma) {
 
 int runRotateAttribute(CommandContext& context) {
   Args& args = context.args;
-  const int bw = transformBandwidthArgument(args, 2);
+  const int bw = args.integer(2);
   const char* outPath = args.str(5);
   const int n = gridSamples(bw);
   OpenFile input = openFile(args.str(3), "rb");
@@ -150,7 +150,7 @@ int runRotateAttribute(CommandContext& context) {
 
 int runGausssmoothAttribute2(CommandContext& context) {
   Args& args = context.args;
-  const int bw = transformBandwidthArgument(args, 2);
+  const int bw = args.integer(2);
   const char* inPath = args.str(3);
   const double sigma = args.real(4);
   const char* outPath = args.str(5);
@@ -182,7 +182,7 @@ int runGausssmoothAttribute2(CommandContext& context) {
 
 int runGausssmoothAttributeList(CommandContext& context) {
   Args& args = context.args;
-  const int bw = transformBandwidthArgument(args, 2);
+  const int bw = args.integer(2);
   const char* listPath = args.str(3);
   const double sigma = args.real(4);
   const char* outList = args.str(5);
@@ -212,7 +212,7 @@ int runGausssmoothAttributeList(CommandContext& context) {
 int runGausssmoothShape(CommandContext& context) {
   Args& args = context.args;
   args.require(5);
-  const int bw = transformBandwidthArgument(args, 2);
+  const int bw = args.integer(2);
   const double sigma = args.real(4);
   Solid& mesh = context.readMesh(1, 3);
   requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Either, wordWorks(args));
@@ -232,7 +232,7 @@ int runRadialSmoothing(CommandContext& context) {
                      commandIs(context, "-radial_gaussssmoothing_no_attributes");
   const bool clearStrings = commandIs(context, "-radialsmoothing_no_attributes") ||
                             commandIs(context, "-radial_gaussssmoothing_no_attributes");
-  const int bw = transformBandwidthArgument(args, 2);
+  const int bw = args.integer(2);
   const char* outPath = args.str(4);
   const double sigma = gauss ? args.real(5) : 0.0;
   Solid& mesh = context.readMesh(1, 3);
@@ -267,7 +267,7 @@ int runRadialSmoothing(CommandContext& context) {
 
 int runRadialMask(CommandContext& context) {
   Args& args = context.args;
-  const int bw = transformBandwidthArgument(args, 2);
+  const int bw = args.integer(2);
   const char* outPath = args.str(4);
   Solid& mesh = context.readMesh(1, 3);
   requireRegularSphereMesh(mesh, args.str(3), bw, RegularSphereForm::Either, wordWorks(args));
@@ -306,7 +306,7 @@ int runFST(CommandContext& context) {
   std::printf("FST\n");
   Solid& mesh = context.mesh(1);
   readMeshStream(mesh, args.str(3));
-  const int bw = transformBandwidthArgument(args, 2);
+  const int bw = args.integer(2);
   const int cutoff = !invariants && args.count() > 5 ? args.integer(5) : bw;
   // Vertex id v is read as grid vertex v: a sphere of another bandwidth would
   // be transformed as meaningless samples.
@@ -347,8 +347,9 @@ GroupWords harmonicFilterWords() {
       fmt("usage: %s -FST [bw] ['mesh'.m] ['out_mesh'.m] (frequency cutoff)\n"),
       fmt("usage: %s -FSTInv [bw] ['mesh'.m] ['SPH invariants file'.txt]\n")};
 
+  // The sampled data are smoothed through the spherical-harmonic transform.
   const std::vector<Param> gausssmoothAttributeArgs = {
-      gridBandwidth("bw"), input(FileKind::Mesh, "spherical-parameterisation mesh"),
+      transformBandwidth("bw"), input(FileKind::Mesh, "spherical-parameterisation mesh"),
       input(FileKind::VertexArray, "per-vertex float32 data"), real("sigma").atLeast(0),
       output(FileKind::GridArray, "output array")};
   // The third writes back at the map's own vertices.

@@ -134,7 +134,7 @@ int runPrintSphericalField(CommandContext& context) {
 
 int runShowSphericalPatch(CommandContext& context) {
   Args& args = context.args;
-  const int bw = transformBandwidthArgument(args, 2);
+  const int bw = args.integer(2);
   const int n = gridSamples(bw);
   requireClosedGridArray(args.str(3), bw);
   Solid& sphere = context.mesh(8);
@@ -171,7 +171,7 @@ int runShowSphericalPatch(CommandContext& context) {
 
 int runMakeCircleC(CommandContext& context) {
   Args& args = context.args;
-  const int bw = transformBandwidthArgument(args, 2);
+  const int bw = args.integer(2);
   const double circleRadius = args.real(3) * M_PI;
   const double inner = args.real(4) * M_PI;
   const double outer = args.real(5) * M_PI;
@@ -205,7 +205,7 @@ int runMakeCircleC(CommandContext& context) {
 int runVSHIllustrate(CommandContext& context) {
   Args& args = context.args;
   args.require(8);
-  const int bw = transformBandwidthArgument(args, 2);
+  const int bw = args.integer(2);
   const float spike = static_cast<float>(args.real(3));
   const float sigma = static_cast<float>(args.real(4));
   const float length = static_cast<float>(args.real(5));

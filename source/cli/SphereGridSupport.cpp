@@ -9,7 +9,6 @@
 #include "core/MemoryBudget.h"
 #include "core/MessageText.h"
 #include "core/RunEnd.h"
-#include "harmonics/SemiNaiveTransform.h"
 
 namespace gyrant {
 
@@ -57,15 +56,6 @@ bool isRegularSphereMap(const char* path, int bw) {
     ++g;
   }
   return true;
-}
-
-int transformBandwidthArgument(const Args& args, int i) {
-  const int bw = args.integer(i);
-  if (!Tessary::supportedBandwidth(bw))
-    args.refuseValue(i,
-                     "a power of two from 4 to 1024, a bandwidth of the spherical-harmonic "
-                     "transform");
-  return bw;
 }
 
 void requireRegularSphereMesh(const Tessary::Solid& mesh, const char* path, int bw,

@@ -161,6 +161,7 @@ TEST(MeaninglessValues, BandwidthsTheWorkCannotTakeAreRefusedBeforeAnyWork) {
       {with({"-Demons_spatial2", "BW"}, demons), notPowerOfTwo, transform},
       {{"-random_sphere_warp", "BW", "s.m", "0.01", "1", "o.m"}, notPowerOfTwo, transform},
       {{"-invert_sphere_warp_arcsin", "BW", "w.m", "o.m"}, notPowerOfTwo, transform},
+      {{"-gausssmooth_attribute", "BW", "s.m", "a.raw", "0.1", "o.raw"}, notPowerOfTwo, transform},
       {{"-landmark_sphere_warp", "BW", "a.m", "b.m", "s.ucf", "t.ucf", "w.m"},
        notPowerOfTwo,
        transform},
