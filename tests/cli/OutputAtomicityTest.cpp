@@ -331,11 +331,10 @@ TEST(MemoryBudget, CountsBeyondTheMachineAreRefusedAtOnce) {
   const double intMax = 2147483647.0;
   const std::vector<Case> cases = {
       {{"-regularsphere", "16383", "out.m"}, "bandwidth 16383", 4.0 * 16383 * 16383 * 900},
-      {{"-random_sphere_warp", "100000", "cube.m", "0.1", "1", "out.m"}, "bandwidth 100000", 3e13},
-      {{"-sample_metric_tensors", "100000", "cube.m", "cube.m", "out.raw"},
-       "bandwidth 100000",
-       3e13},
-      {{"-landmark_sphere_warp", "16383", "cube.m", "cube.m", "c.ucf", "c.ucf", "out.m"},
+      // The largest grid the declarations take.
+      {{"-surf_recon", "16383", "cube.m", "m.raw", "k.raw", "out.m"}, "bandwidth 16383", 9e11},
+      {{"-sample_metric_tensors", "16383", "cube.m", "cube.m", "out.raw"}, "bandwidth 16383", 9e11},
+      {{"-landmark_sphere_warp3", "16383", "cube.m", "cube.m", "c.ucf", "c.ucf", "out.m"},
        "bandwidth 16383",
        9e11},
       {{"-ucf_set_attribute", "wide.ucf", "a.raw", "out.ucf", "999999999"},
