@@ -34,7 +34,7 @@ void writeInputs(const TempDir& dir) {
   writeText(dir, "a.ucf", ucfText({{ring(3, 0)}, {ring(3, 1)}}));
   writeText(dir, "fewer.ucf", ucfText({{ring(3, 0)}, {ring(2, 1)}}));
   writeText(dir, "more.ucf", ucfText({{ring(3, 0)}, {ring(4, 1)}}));
-  writeText(dir, "hollow.ucf", ucfText({{ring(3, 0)}, {}}));
+  writeText(dir, "hollow.ucf", ucfText(std::vector<Level>{{ring(3, 0)}, {}}));
   writeText(dir, "flat.ucf", ucfText({{segment(0)}, {segment(1)}}));
 }
 
