@@ -3,24 +3,34 @@
 change where there is one and nowhere else?
 
 For each structure (putamen_L, amygdala_L, pallidum_L by default, made by
-make_surfaces.py), 8 subjects: the structure carrying a bump of 1 mm (a
-Gaussian of sigma 4 mm along the normals, always at the same place) and
-three 0.3 mm bumps of the same sigma at random places, each subject then
-moved by a random rigid motion (any turn, a shift of a few mm). Seeded: the
-same subjects every run.
+make_surfaces.py), 8 subjects, each a copy of the structure's mesh whose
+vertices move along the surface's normal (smoothed over 2 mm) by a bump of
+1 mm (a Gaussian of sigma 4 mm, always at the same place: the vertex
+farthest along the axis of least spread, a broad face) and by three bumps
+of 0.3 mm, outward or inward, of the same sigma at random vertices, then
+moved by a random rigid motion (any turn, a shift of a few mm). Seeded:
+the same subjects every run (GROUP_ROUTE_SEED=k draws another group;
+GROUP_ROUTE_AXIS=1 or 2 puts the bump on the axis of middle or greatest
+spread; GROUP_ROUTE_NEW_ONLY=1 leaves out the route given before, the slow
+part).
 
 Each group is run through
-  - the README's route: the template (the structure itself) sampled on the
-    closed grid of bandwidth 32 through -spheremap; each subject laid on the
-    template by -align_rigid, then -store_att_ray_disp from the grid;
+  - the README's route: each subject laid on the template (the structure
+    itself) by -align_rigid, then -store_att_ray_disp at the template's
+    vertices; and the measure alone, on the subjects before their motion;
+  - the same distances measured from the template's grid of bandwidth 32
+    through -spheremap (the grid's own normals);
   - the route the README gave before: each subject through -spheremap,
     -regularsample 32, -close_spherical_shape 32, -crosscor 32 with the
-    template's grid, then -store_att_disp against the template's open grid;
-  - the true field: each subject's bumps at the grid's points;
+    template's grid, then -store_att_disp against the template's open grid,
+    on the subjects as moved and before their motion;
+  - the true field: each subject's bumps at the points measured;
 and tabulo -tstat and -tthresh (two-sided p < 0.001 with 7 degrees of
-freedom: |t| >= 5.408). The table gives the mean displacement's peak (its
-height and its distance from the bump's centre) and the vertices farther
-than 3 sigma (12 mm) from the centre whose t passes, of how many.
+freedom: |t| >= 5.408). The table gives the peak of the mean distance (its
+height, against the true mean's peak, and its distance from the bump's
+centre), the vertices farther than 3 sigma (12 mm) from the centre whose t
+passes, of how many, those nearer, and the RMS difference from the true
+field over every vertex and subject.
 
     group_route.py path/to/build [work folder, default /tmp/group_route] [names...]
 
@@ -38,7 +48,6 @@ SUBJECTS = 8
 BUMP, SIGMA, NOISE_BUMPS, NOISE_HEIGHT = 1.0, 4.0, 3, 0.3
 T_TWO_SIDED = 5.408  # t of 7 degrees of freedom at two-sided p = 0.001
 BW = 32
-AT = os.environ.get("GROUP_ROUTE_AT", "template_grid.m")
 
 
 def read_m(path):
@@ -81,10 +90,6 @@ def bumps(points, centres, heights):
     return h
 
 
-def true_field(grid, truth):
-    return np.array([bumps(grid, cs, hs) for cs, hs in truth])
-
-
 def random_turn(rng):
     q = rng.normal(size=4)
     w, x, y, z = q / np.linalg.norm(q)
@@ -108,16 +113,19 @@ def t_stat(stack):
     return stack.mean(0) * np.sqrt(len(stack)) / stack.std(0, ddof=1)
 
 
-def figures(name, disp, true, grid, centre):
+def figures(name, disp, points, truth, centre):
+    """A table row: the mean's peak (its height against the true mean's peak,
+    its distance from the bump's centre), the far and near vertices whose t
+    passes, and the RMS difference from the true field."""
+    true = np.array([bumps(points, cs, hs) for cs, hs in truth])
     mean = disp.mean(0)
     peak = int(np.argmax(mean))
-    far = np.linalg.norm(grid - centre, axis=1) > 3 * SIGMA
-    t = t_stat(disp)
-    passed = np.abs(t) >= T_TWO_SIDED
-    error = np.sqrt(np.mean((disp - true[:, :disp.shape[1]]) ** 2))
-    return "| %s | %.3f | %.2f | %d of %d (%.2f %%) | %d | %.3f |" % (
-        name, mean[peak], np.linalg.norm(grid[peak] - centre), np.sum(passed & far),
-        np.sum(far), 100.0 * np.sum(passed & far) / np.sum(far), np.sum(passed & ~far), error)
+    far = np.linalg.norm(points - centre, axis=1) > 3 * SIGMA
+    passed = np.abs(t_stat(disp)) >= T_TWO_SIDED
+    return "| %s | %.3f (%.2f) | %.2f | %d of %d (%.2f %%) | %d | %.3f |" % (
+        name, mean[peak], mean[peak] / true.mean(0).max(), np.linalg.norm(points[peak] - centre),
+        np.sum(passed & far), np.sum(far), 100.0 * np.sum(passed & far) / np.sum(far),
+        np.sum(passed & ~far), np.sqrt(np.mean((disp - true) ** 2)))
 
 
 def structure(gyrant, tabulo, work, name, seed):
@@ -160,30 +168,34 @@ def structure(gyrant, tabulo, work, name, seed):
         truth.append((cs, hs))
 
     os.chdir(d)
-    t0 = time.time()
-    run(gyrant, "-spheremap", "template.m", "template_sphere.m")
-    run(gyrant, "-regularsample", str(BW), "template_sphere.m", "template.m", "template_open.m")
-    run(gyrant, "-close_spherical_shape", str(BW), "template_open.m", "template_grid.m")
-    grid_time = time.time() - t0
+    # The README's route, at the template's vertices.
     t0 = time.time()
     for s in range(1, SUBJECTS + 1):
         run(gyrant, "-align_rigid", "template.m", "subject_%d.m" % s, "aligned_%d.m" % s)
-        run(gyrant, "-store_att_ray_disp", AT, "aligned_%d.m" % s, "disp_%d.raw" % s)
+        run(gyrant, "-store_att_ray_disp", "template.m", "aligned_%d.m" % s, "subject_%d.raw" % s)
     new_time = (time.time() - t0) / SUBJECTS
-    # The measure alone: each subject in the template's pose, no fit.
-    for s in range(1, SUBJECTS + 1):
-        run(gyrant, "-store_att_ray_disp", AT, "posed_%d.m" % s, "posed_%d.raw" % s)
-    raws = ["disp_%d.raw" % s for s in range(1, SUBJECTS + 1)]
+    raws = ["subject_%d.raw" % s for s in range(1, SUBJECTS + 1)]
     run(tabulo, "-tstat", "-float", *raws, "t.raw")
     run(tabulo, "-tthresh", str(T_TWO_SIDED), "-float", *raws, "outward.raw")
     run(tabulo, "-tthresh", str(-T_TWO_SIDED), "-float", *raws, "inward.raw")
-    grid, _, grid_order = read_m(AT)
-    grid = grid[grid_order]
+    at = verts[order]
     new = np.array([floats(r) for r in raws])
     # tabulo's t and thresholds agree with the t computed here.
-    t = floats("t.raw")
     marked = (floats("outward.raw") + floats("inward.raw")) > 0
-    assert np.array_equal(marked, np.abs(t) >= T_TWO_SIDED)
+    assert np.array_equal(marked, np.abs(floats("t.raw")) >= T_TWO_SIDED)
+    # The measure alone: each subject in the template's pose, no fit.
+    for s in range(1, SUBJECTS + 1):
+        run(gyrant, "-store_att_ray_disp", "template.m", "posed_%d.m" % s, "posed_%d.raw" % s)
+    posed = np.array([floats("posed_%d.raw" % s) for s in range(1, SUBJECTS + 1)])
+    # The same distances from the template's grid through its map.
+    run(gyrant, "-spheremap", "template.m", "template_sphere.m")
+    run(gyrant, "-regularsample", str(BW), "template_sphere.m", "template.m", "template_open.m")
+    run(gyrant, "-close_spherical_shape", str(BW), "template_open.m", "template_grid.m")
+    grid, _, grid_order = read_m("template_grid.m")
+    grid = grid[grid_order]
+    for s in range(1, SUBJECTS + 1):
+        run(gyrant, "-store_att_ray_disp", "template_grid.m", "aligned_%d.m" % s, "grid_%d.raw" % s)
+    on_grid = np.array([floats("grid_%d.raw" % s) for s in range(1, SUBJECTS + 1)])
 
     def before(prefix):
         old = []
@@ -191,36 +203,33 @@ def structure(gyrant, tabulo, work, name, seed):
             sub = "%s_%d.m" % (prefix, s)
             run(gyrant, "-spheremap", sub, "sphere_%d.m" % s)
             run(gyrant, "-regularsample", str(BW), "sphere_%d.m" % s, sub, "open_%d.m" % s)
-            run(gyrant, "-close_spherical_shape", str(BW), "open_%d.m" % s, "grid_%d.m" % s)
-            run(gyrant, "-crosscor", str(BW), "template_grid.m", "grid_%d.m" % s,
+            run(gyrant, "-close_spherical_shape", str(BW), "open_%d.m" % s, "closed_%d.m" % s)
+            run(gyrant, "-crosscor", str(BW), "template_grid.m", "closed_%d.m" % s,
                 "turned_%d.m" % s)
             run(gyrant, "-store_att_disp", "turned_%d.m" % s, "template_open.m", "old_%d.raw" % s)
             old.append(floats("old_%d.raw" % s))
         return np.array(old)
 
-    posed = np.array([floats("posed_%d.raw" % s) for s in range(1, SUBJECTS + 1)])
-    if os.environ.get("GROUP_ROUTE_NEW_ONLY"):
-        print(figures(name + " README route", new, true_field(grid, truth), grid, centre))
-        print(figures(name + " posed, no fit", posed, true_field(grid, truth), grid, centre))
-        print(figures(name + " true field", true_field(grid, truth), true_field(grid, truth), grid, centre), flush=True)
-        return
     t0 = time.time()
-    old_moved = before("subject")
+    old_moved = before("subject") if not os.environ.get("GROUP_ROUTE_NEW_ONLY") else None
     old_time = (time.time() - t0) / SUBJECTS
-    old_posed = before("posed")
-    true = true_field(grid, truth)
-    n_open = 4 * BW * BW
-    rows = [figures(name + " README route", new, true, grid, centre),
-            figures(name + " README measure alone, subjects in the template's pose", posed,
-                    true, grid, centre),
-            figures(name + " before, subjects as moved", old_moved, true, grid[:n_open],
-                    centre),
-            figures(name + " before, each subject's motion undone", old_posed, true,
-                    grid[:n_open], centre),
-            figures(name + " true field", true, true, grid, centre)]
+    old_posed = before("posed") if not os.environ.get("GROUP_ROUTE_NEW_ONLY") else None
+    open_grid = grid[:4 * BW * BW]
+    rows = [figures(name + ": README route", new, at, truth, centre),
+            figures(name + ": its measure alone, subjects in the template's pose", posed, at,
+                    truth, centre),
+            figures(name + ": README route measured from the template's grid", on_grid, grid,
+                    truth, centre)]
+    if old_moved is not None:
+        rows += [figures(name + ": before, subjects as moved", old_moved, open_grid, truth,
+                         centre),
+                 figures(name + ": before, each subject's motion undone", old_posed, open_grid,
+                         truth, centre)]
+    truth_at = np.array([bumps(at, cs, hs) for cs, hs in truth])
+    rows.append(figures(name + ": true field", truth_at, at, truth, centre))
     print("\n".join(rows), flush=True)
-    print("<!-- %s: %d vertices; template grid %.1f s; per subject %.2f s (README route), "
-          "%.2f s (before) -->" % (name, len(verts), grid_time, new_time, old_time), flush=True)
+    print("<!-- %s: %d vertices; per subject %.2f s (README route), %.2f s (before) -->"
+          % (name, len(verts), new_time, old_time), flush=True)
 
 
 def main():
@@ -232,9 +241,9 @@ def main():
     os.makedirs(work, exist_ok=True)
     gyrant = os.path.join(build, "gyrant")
     tabulo = os.path.join(build, "tools", "tabulo", "tabulo")
-    print("| route | peak height (mm, bump 1) | peak from the bump's centre (mm) | "
-          "far vertices passing (> 12 mm) | near vertices passing | "
-          "RMS error against the true field (mm) |")
+    print("| route | peak of the mean (mm; against the true mean's) | "
+          "peak from the bump's centre (mm) | far vertices passing (> 12 mm) | "
+          "near vertices passing | RMS difference from the true field (mm) |")
     print("|---|---|---|---|---|---|")
     for name in names:
         # A seed of the structure's own, so that it gets the same subjects

@@ -19,7 +19,7 @@
 // lies behind the nearest triangle's face (inside the surface), and is
 // counted.
 //
-//   NormalRayDistances d = normalRayDistances(templateGrid, alignedSubject);
+//   NormalRayDistances d = normalRayDistances(templateSurface, alignedSubject);
 
 #include <vector>
 
