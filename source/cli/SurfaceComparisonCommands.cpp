@@ -17,9 +17,9 @@ using Tessary::Solid;
 
 namespace {
 
-// The fit and the distances need triangles of some area.
+// The fit and the distances need triangles of some area (the readers have
+// refused a file without faces).
 void requireArea(Solid& mesh, const char* path) {
-  if (mesh.numFaces() == 0) refuseInput("%s holds no faces\n", path);
   if (!(mesh.surfaceArea() > 0.0)) refuseInput("%s has faces of no area only\n", path);
 }
 

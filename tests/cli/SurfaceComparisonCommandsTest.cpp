@@ -97,13 +97,13 @@ TEST(SurfaceComparison, RefusesAMeshWithoutArea) {
   const std::string flat = "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 2 0 0\nFace 1 1 2 3\n";
   const std::vector<Case> cases = {
       {{"-align_rigid", "points.m", "s.m", "out.m"},
-       "gyrant -align_rigid: points.m holds no faces\n"},
+       "gyrant -align_rigid: points.m: 2 vertices and no face; file refused\n"},
       {{"-align_rigid", "s.m", "flat.m", "out.m", "m.txt"},
        "gyrant -align_rigid: flat.m has faces of no area only\n"},
       {{"-store_att_ray_disp", "flat.m", "s.m", "out.raw"},
        "gyrant -store_att_ray_disp: flat.m has faces of no area only\n"},
       {{"-store_att_ray_disp", "s.m", "points.m", "out.raw"},
-       "gyrant -store_att_ray_disp: points.m holds no faces\n"},
+       "gyrant -store_att_ray_disp: points.m: 2 vertices and no face; file refused\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line[0] + " " + c.line[1] + " " + c.line[2]);
