@@ -8,6 +8,7 @@
 // regular grid's arrays.
 
 #include <cstddef>
+#include <string>
 
 #include "mesh/Solid.h"
 #include "spheremap/GridLocation.h"
@@ -49,6 +50,16 @@ void requireOutwardSurface(Tessary::Solid& surface, const char* path);
 // positive the run ends with "%s: %i points lie in no face\n" and a line of
 // the likely causes, status 1.
 void refuseUnlocated(int count, const char* path);
+
+// What share of the surface's area (`surfaceArea`, of the file at
+// `surfacePath`) the sampled mesh holds, said on standard error when less
+// than 97 % (spheremap/HeldArea.h), `holder` naming the sampled mesh:
+//   "gyrant -regularsample: the grid holds 84.9 % of the area of s.m: its map
+//   squeezes parts of the surface between the grid's points (sample shape
+//   measures through -spheremap)\n"
+// Nothing is said otherwise; the run goes on.
+void tellHeldArea(double sampledArea, double surfaceArea, const char* surfacePath,
+                  const std::string& holder);
 
 // A per-vertex array of the closed regular sphere of bandwidth bw,
 // `perVertex` values to a vertex, is checked before any work: a file holding

@@ -206,6 +206,9 @@ class CM_CG0 {
   std::vector<char> free_;
   std::vector<double> vertexArea_;  // a third of the faces' areas, working pose
   double areaTotal_ = 0.0;          // their sum
+  // The vertices' directions in the surface's own frame (the framed working
+  // pose, spheremap/MapChecks.h): the finished map is turned to fit them.
+  std::vector<Point> frameDirection_;
   // The area-weighted first and second moments of the map, which the
   // recentring needs: a move may sum them as it goes (momentsReady_), to
   // spare removeDrift a pass of its own.

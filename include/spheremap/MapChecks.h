@@ -56,6 +56,25 @@ constexpr double kWorkingRadius = 50.0;
 std::vector<Point> workingPositions(Solid& mesh);
 // Moves the mesh's own positions to the working pose.
 void moveToWorkingPose(Solid& mesh);
+// The working pose of the maps that depend on the surface and not on where
+// it lies (-spheremap, -cgconformal): the positions in the surface's own
+// frame (spheremap/SurfaceFrame.h: area centre at the origin, the long axis
+// on z), scaled to a mean distance of kWorkingRadius from it, each
+// coordinate rounded to a multiple of 2^-roundingBits. A moved, scaled or
+// re-rounded copy comes out alike to the rounding, and bit for bit unless
+// a coordinate lies within the copy's rounding of a half-multiple.
+std::vector<Point> framedWorkingPositions(Solid& mesh, int roundingBits = 20);
+// The rounding of the progressive map's pose: 1/64 of a unit at a mean
+// radius of 50 (3e-4 of the radius, a few thousandths of a millimetre on a
+// brain structure). The simplification's order of collapses, and so the
+// whole map, changes with any change of its input (a millionth of a
+// millimetre at one vertex turns the map's points by 0.2 radian on
+// average): a rounding this coarse gives most copies moved, scaled and
+// written with 9 significant digits the same input, bit for bit (23 of 24
+// copies of atlas structures of 1,300 to 4,800 vertices); a copy one of
+// whose coordinates falls on the other side of a half-multiple gets
+// another map.
+constexpr int kProgressiveRoundingBits = 6;
 
 // The volume the faces enclose, with their corners as .m files list them,
 // about the mean of the vertices: positive when the faces turn outward, as

@@ -6,8 +6,9 @@
 // the collapses one at a time, placing each returning vertex and its partner
 // at the direction of their faces and relaxing them by a short descent of
 // the spherical triangle energy. Large meshes are then smoothed on the
-// sphere, and the sphere is turned so that the directions of the input's six
-// extreme vertices line up with theirs on the sphere.
+// sphere, and the sphere is turned to fit best the directions of the
+// vertices in the surface's own frame (spheremap/SurfaceFrame.h): the long
+// axis's ends on the poles, and the same map for a moved copy.
 //
 //   SphereMap map(&input);            // sphere := a copy of input
 //   Solid* sphere = map.Process();    // same ids and faces, unit positions
@@ -17,9 +18,9 @@
 // Positions are read and written by vertex id, in `sphere` (or, while
 // Process runs, in a flat copy of its positions); connectivity (fans, faces,
 // areas) comes from the progressive mesh, which holds the partly refined
-// mesh. The work is done on the input moved to the working pose of
-// spheremap/MapChecks.h, so that the map does not depend on the input's size
-// or place. Prints progress lines.
+// mesh. The work is done on the input moved to the framed working pose of
+// spheremap/MapChecks.h, so that the map does not depend on the input's
+// size, place or turn. Prints progress lines.
 //
 // A caller that can read the surface again sets `reread`: the progressive
 // mesh then takes the elements of `sphere` instead of a copy of them, so
@@ -165,11 +166,12 @@ class SphereMap {
   // Scratch: the fans of the two vertices of a refinement step, their faces.
   std::vector<Face*> fanA_, fanB_, faceSet_;
   std::vector<LocalFace> local_;
-  // The six extreme vertices of the input (ids, 0 for none) and their
-  // directions from its centre of mass, taken before the map moves them.
+  // The directions of the input's vertices in its own frame (by rank), and
+  // their shares of its area, taken before the map moves them; align turns
+  // the map to fit them best.
   void prepareAlignment();
-  int alignIds_[6] = {0, 0, 0, 0, 0, 0};
-  Point alignFrom_[6];
+  std::vector<Point> alignTo_;
+  std::vector<double> alignWeight_;
   void align();
   void rotateFaces();
 };

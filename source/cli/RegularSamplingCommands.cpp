@@ -18,6 +18,7 @@
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/FastSampling.h"
 #include "spheremap/GridResampling.h"
+#include "spheremap/HeldArea.h"
 #include "spheremap/QuerySampling.h"
 
 namespace gyrant {
@@ -87,6 +88,7 @@ int runRegularSample(CommandContext& context) {
   // Every grid direction lies in some face of a spherical map; one that
   // does not shows that the sphere given is no map of the surface.
   refuseUnlocated(unlocatedCount(grid), args.str(3));
+  tellHeldArea(Tessary::closedGridArea(grid, bw), surface.surfaceArea(), args.str(4), "the grid");
   writeMesh(grid, args.str(5));
   return 0;
 }
@@ -164,6 +166,7 @@ int runRegularSampling(CommandContext& context) {
   // design; those points are filled and marked, any other is refused.
   refuseUnlocated(cylinder ? unlocatedOutsideCaps(*sampled, bw) : unlocated, path);
   reportUnlocated(unlocated);
+  tellHeldArea(Tessary::closedGridArea(*sampled, bw), surface.surfaceArea(), path, "the grid");
   writeMesh(*sampled, outputPath);
   return 0;
 }
@@ -211,6 +214,7 @@ int runRegularSample2(CommandContext& context) {
   // The closed regular sphere covers every direction: a vertex it does not
   // hold has no sampled position to take.
   refuseUnlocated(unlocated, args.str(3));
+  tellHeldArea(output.surfaceArea(), sampled.surfaceArea(), sampledPath, args.str(5));
   writeMesh(output, args.str(5));
   return 0;
 }
@@ -281,8 +285,17 @@ int runFastSampling(CommandContext& context) {
   settings.nearest = nearest;
   std::vector<std::vector<float>> outputs =
       Tessary::sampleAtQuery(map, query, surface, inputs, settings);
+  const int queryCount = query.numVertices();
   // A query point in no face of the map has no sample to take.
   refuseUnlocated(unlocatedCount(query), args.str(2));
+  // A query mesh that is a whole sphere (an open regular grid once its
+  // poles close it) holds the surface as a grid does; a patch does not.
+  const int queryBw = static_cast<int>(std::lround(std::sqrt(queryCount / 4.0)));
+  if (queryCount > 0 && 4 * queryBw * queryBw == queryCount)
+    tellHeldArea(Tessary::closedGridArea(query, queryBw), surface.surfaceArea(), args.str(4),
+                 "the sampled mesh");
+  else if (Tessary::surfaceTopology(query).closedGenus0())
+    tellHeldArea(query.surfaceArea(), surface.surfaceArea(), args.str(4), "the sampled mesh");
 
   for (int j = 0; j < count; ++j)
     writeRawFile(outputNames[static_cast<std::size_t>(j)].c_str(),

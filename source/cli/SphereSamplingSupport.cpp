@@ -12,6 +12,7 @@
 #include "core/MessageText.h"
 #include "core/RawFormat.h"
 #include "core/RunEnd.h"
+#include "spheremap/HeldArea.h"
 
 namespace gyrant {
 
@@ -56,6 +57,16 @@ void requireOutwardSurface(Tessary::Solid& surface, const char* path) {
 
 void refuseUnlocated(int count, const char* path) {
   if (count > 0) Tessary::refuseInput("%s", Tessary::unlocatedRefusal(path, count).c_str());
+}
+
+void tellHeldArea(double sampledArea, double surfaceArea, const char* surfacePath,
+                  const std::string& holder) {
+  const double share = Tessary::heldAreaShare(sampledArea, surfaceArea);
+  if (!(share < Tessary::kHeldAreaWarning)) return;
+  Tessary::tellInputProblem(
+      "%s holds %.1f %% of the area of %s: its map squeezes parts of the surface between the "
+      "grid's points (sample shape measures through -spheremap)\n",
+      holder.c_str(), 100.0 * share, surfacePath);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "spheremap/FoldRepair.h"
 #include "spheremap/MapChecks.h"
 #include "spheremap/SphereMap.h"
+#include "spheremap/SurfaceFrame.h"
 
 namespace Tessary {
 
@@ -70,7 +71,7 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m, FlatMesh::kConnectivity | FlatMesh:
   // edge. A face without area has no such corner and adds nothing. The
   // weights and the vertex areas come from the working pose, so that a
   // scaled copy of the mesh gets the same bits.
-  std::vector<Point> pose = workingPositions(*mesh);
+  std::vector<Point> pose = framedWorkingPositions(*mesh);
   auto at = [&](const Vertex* v) { return pose[rankOf(v)]; };
   auto area = [](const Point& a, const Point& b, const Point& c) {
     return 0.5 * len((c - a) ^ (b - a));
@@ -128,6 +129,11 @@ CM_CG0::CM_CG0(Solid* m) : mesh(m), adj_(*m, FlatMesh::kConnectivity | FlatMesh:
     for (int k = 0; k < 3; ++k) vertexArea_[c[k]] += third;
   }
   for (int r = 0; r < n; ++r) areaTotal_ += vertexArea_[r];
+  frameDirection_.resize(pose.size());
+  for (std::size_t r = 0; r < pose.size(); ++r) {
+    const double d = len(pose[r]);
+    frameDirection_[r] = d > 0.0 ? pose[r] / d : Point(0, 0, 1);
+  }
   std::vector<Point>().swap(pose);
   slotWeight_.resize(adj_.edgeIndex.size(), 0.0);
   W_.assign(n, 0.0);
@@ -306,6 +312,10 @@ bool CM_CG0::mapInSession(double eps, std::vector<Point>& map) {
     if (stuckSteps == 3) break;
     j = (j + 1) % 3;
   }
+  // The descent holds one vertex, not the turn about it: the map goes into
+  // the surface's own frame, so that it does not depend on where the
+  // surface lies nor on the path the descent took.
+  turnMapOnto(x_, frameDirection_, vertexArea_);
   // The descent may leave faces turned over: on the sliver faces that
   // marching cubes makes, the energy's minimum can lie past a fold. Their
   // corners move into the places where all their faces turn the right way;

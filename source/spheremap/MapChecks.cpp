@@ -9,6 +9,7 @@
 
 #include "mesh/FlatMesh.h"
 #include "mesh/Trait.h"
+#include "spheremap/SurfaceFrame.h"
 
 namespace Tessary {
 
@@ -97,6 +98,28 @@ std::vector<Point> workingPositions(Solid& mesh) {
     const Point d = (q - centre) * scale;
     q = Point(snap(d.x), snap(d.y), snap(d.z));
   }
+  return p;
+}
+
+std::vector<Point> framedWorkingPositions(Solid& mesh, int roundingBits) {
+  std::vector<Point> p;
+  p.reserve(static_cast<std::size_t>(mesh.numVertices()));
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) p.push_back(it.value()->point);
+  const FlatMesh flat(mesh, FlatMesh::kFaces);
+  const SurfaceFrame frame = surfaceFrame(p, flat.corner);
+  if (!frame.valid) return workingPositions(mesh);
+  double radius = 0.0;
+  for (Point& q : p) {
+    q = frame.inFrame(q);
+    radius += q.norm();
+  }
+  radius /= static_cast<double>(p.size());
+  if (!(radius > 0.0) || !std::isfinite(radius)) return workingPositions(mesh);
+  const double scale = kWorkingRadius / radius;
+  auto snap = [roundingBits](double x) {
+    return std::ldexp(std::nearbyint(std::ldexp(x, roundingBits)), -roundingBits);
+  };
+  for (Point& q : p) q = Point(snap(q.x * scale), snap(q.y * scale), snap(q.z * scale));
   return p;
 }
 

@@ -60,10 +60,10 @@ Solid* SphereMap::Process() {
   std::printf("collapse number = %i\n", n);
 
   // The simplifier's and the local descent's constants are absolute: the
-  // map is built from the input in the working pose, held in `sphere`
+  // map is built from the input in the framed working pose, held in `sphere`
   // (whose positions are replaced as the collapses are undone).
   {
-    const std::vector<Point> pose = workingPositions(*mesh);
+    const std::vector<Point> pose = framedWorkingPositions(*mesh, kProgressiveRoundingBits);
     std::size_t r = 0;
     for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end() && r < pose.size(); ++it)
       it.value()->point = pose[r++];

@@ -1,87 +1,50 @@
-// Turning the progressive spherical map into line with the input shape: the
-// directions of the input's six extreme vertices (seen from its centre of
-// mass) are matched with the same vertices on the sphere by a spherical
-// cross-correlation of their distance maps, summed over the six.
+// Turning the progressive spherical map into the surface's own frame: the
+// map is fitted, by the rotation of least squares, to the directions of the
+// vertices from the surface's area centre in that frame (spheremap/
+// SurfaceFrame.h), each weighted by its share of the area. The fit is a
+// smooth function of the map and of the surface, so a re-rounded copy is
+// not turned by a step of a search grid, and it reads no one vertex (the
+// extreme vertices of a marching-cubes surface lie on flat plateaus, where
+// rounding alone picks another).
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "core/Constants.h"
-#include "core/DenseArrays.h"
-#include "core/Vector4.h"
-#include "harmonics/CrossCor.h"
-#include "harmonics/FST.h"
-#include "harmonics/SphereGridSignals.h"
+#include "mesh/FlatMesh.h"
 #include "spheremap/SphereMap.h"
+#include "spheremap/SurfaceFrame.h"
 
 namespace Tessary {
 
-namespace {
-
-constexpr int kAlignBw = 16;
-constexpr int kAlignGrid = 64;
-
-// Ids of the vertices with the largest x, smallest x, largest y, smallest y,
-// largest z and smallest z; each search starts from the centre and takes a
-// vertex only when strictly beyond the best so far (lowest id wins ties).
-// 0 where no vertex lies beyond the centre.
-void extremeVertices(const Solid& mesh, const Point& centre, int* ids) {
-  double best[6];
-  for (int k = 0; k < 6; ++k) {
-    best[k] = centre[k / 2];
-    ids[k] = 0;
-  }
-  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
-    const Vertex* v = it.value();
-    for (int axis = 0; axis < 3; ++axis) {
-      const double x = v->point[axis];
-      if (x > best[2 * axis]) {
-        best[2 * axis] = x;
-        ids[2 * axis] = v->id;
-      }
-      if (x < best[2 * axis + 1]) {
-        best[2 * axis + 1] = x;
-        ids[2 * axis + 1] = v->id;
-      }
-    }
-  }
-}
-
-}  // namespace
-
 void SphereMap::prepareAlignment() {
-  const Point centre = sphere.center_mass();
-  extremeVertices(sphere, centre, alignIds_);
-  for (int k = 0; k < 6; ++k) {
-    const Point* p = alignIds_[k] ? spherePoint(alignIds_[k]) : nullptr;
-    alignFrom_[k] = p ? *p - centre : Point();
+  // `sphere` holds the framed working pose: its origin is the area centre.
+  alignTo_.clear();
+  std::vector<Point> pose;
+  pose.reserve(static_cast<std::size_t>(sphere.numVertices()));
+  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it) {
+    const Point& p = it.value()->point;
+    pose.push_back(p);
+    const double n = p.norm();
+    alignTo_.push_back(n > 0.0 ? p / n : Point(0, 0, 1));
   }
+  const FlatMesh flat(sphere, FlatMesh::kFaces);
+  alignWeight_ = vertexAreas(pose, flat.corner);
 }
 
 void SphereMap::align() {
-  CrossCor correlator(kAlignBw, kAlignGrid);
-  correlator.local = false;
-  DoubleArray3D sum(kAlignGrid, kAlignGrid, kAlignGrid);
-  const int samples = 4 * kAlignBw * kAlignBw;
-  for (int k = 0; k < 6; ++k) {
-    Vertex* s = alignIds_[k] ? sphereVertex(alignIds_[k]) : nullptr;
-    if (!s) continue;
-    std::vector<double> a(samples, 0.0), b(samples, 0.0);
-    Point d = alignFrom_[k];
-    VertexDistMap(d, kAlignBw, a.data());
-    Point q = s->point;
-    VertexDistMap(q, kAlignBw, b.data());
-    FST A(a.data(), kAlignBw, false);
-    FST B(b.data(), kAlignBw, false);
-    auto grid = correlator.general_correlate(&A, &B, false);
-    const long cells = static_cast<long>(kAlignGrid) * kAlignGrid * kAlignGrid;
-    for (long i = 0; i < cells; ++i) sum.data[i] += grid->data[i];
-  }
-  const Vector4 best = correlator.FindMax2(sum);
-  const double alpha = best[0], beta = best[1], gamma = best[2];
-  std::printf("rotation = %lf %lf %lf\n", alpha / kPi, beta / kPi, gamma / kPi);
-  sphere.EulerRotate(alpha, beta, gamma, 0);
+  std::vector<Point> map;
+  map.reserve(static_cast<std::size_t>(sphere.numVertices()));
+  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
+    map.push_back(it.value()->point);
+  const Point turn = turnMapOnto(map, alignTo_, alignWeight_);
+  std::printf("rotation = %lf %lf %lf\n", turn.x / kPi, turn.y / kPi, turn.z / kPi);
+  std::size_t r = 0;
+  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end() && r < map.size(); ++it)
+    it.value()->point = map[r++];
+  std::vector<Point>().swap(alignTo_);
+  std::vector<double>().swap(alignWeight_);
 }
 
 }  // namespace Tessary

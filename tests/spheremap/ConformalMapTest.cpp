@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/FlatMesh.h"
 #include "mesh/Trait.h"
 #include "mesh/VertexIterators.h"
 #include "spheremap/CM_CG0.h"
@@ -15,6 +16,7 @@
 #include "spheremap/MapFixtures.h"
 #include "spheremap/Optimizer.h"
 #include "spheremap/SphereMap.h"
+#include "spheremap/SurfaceFrame.h"
 #include "support/Conformality.h"
 
 namespace conformalMapTest {
@@ -309,8 +311,25 @@ TEST(CM_CG0, AMapWhoseWholeFirstStepFoldsEndsUnfolded) {
   testing::internal::GetCapturedStdout();
   auto image = [&](int id) { return conformalOf(mesh->idVertex(id)); };
   EXPECT_EQ(flippedFaces(*surface, image), 0);
-  // The fixed vertex holds its place in the start map.
-  EXPECT_LT((image(fixedId) - start->idVertex(fixedId)->point).norm(), 2e-6);
+  // The fixed vertex held the map while it relaxed; the map then went into
+  // the surface's own frame: the turn that fits it best to the vertices'
+  // directions in that frame is none.
+  EXPECT_GT(fixedId, 0);
+  {
+    const std::vector<Point> pose = Tessary::framedWorkingPositions(*surface);
+    std::vector<Point> direction, map;
+    std::vector<int> corners;
+    for (AVL::TreeIterator<Tessary::Vertex> it(surface->vertices); !it.end(); ++it) {
+      map.push_back(image(it.value()->id));
+      direction.push_back(pose[direction.size()] / pose[direction.size()].norm());
+    }
+    const Tessary::FlatMesh flat(*surface, Tessary::FlatMesh::kFaces);
+    const Point turn =
+        Tessary::turnMapOnto(map, direction, Tessary::vertexAreas(pose, flat.corner));
+    // Euler angles of the identity: beta 0, alpha + gamma 0 (mod 2 pi).
+    EXPECT_LT(std::fabs(turn.y), 1e-4);
+    EXPECT_LT(std::fabs(std::remainder(turn.x + turn.z, 2 * M_PI)), 1e-4);
+  }
   // The map reaches the surface's own shape (up to a rotation): its angles,
   // and the energy of the identity, twice the surface's area.
   const Conformality after = conformality(*surface, image);

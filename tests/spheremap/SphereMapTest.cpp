@@ -63,7 +63,11 @@ std::unique_ptr<Solid> smallSphere(bool split) {
 std::unique_ptr<Solid> refinedOnly(Solid& input) {
   SphereMap map(&input);
   const int n = input.numFaces() / 2 - 2;
-  Tessary::moveToWorkingPose(map.sphere);
+  // Process's own pose: the input in its frame, rounded.
+  const std::vector<Point> pose =
+      Tessary::framedWorkingPositions(map.sphere, Tessary::kProgressiveRoundingBits);
+  std::size_t r = 0;
+  for (TreeIterator<Vertex> it(map.sphere.vertices); !it.end(); ++it) it.value()->point = pose[r++];
   Tessary::PM pm(&map.sphere);
   pm.m_auto_intersection = true;
   pm.m_angle_wt = 0.0;

@@ -1,0 +1,176 @@
+// The sphere maps depend on the surface, not on where it lies: a copy of a
+// real structure moved rigidly, scaled, or written with fewer digits (the
+// same vertex ids) gets the same map, and so the same sampled measures.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/CommandFixtures.h"
+#include "mesh/FlatMesh.h"
+
+namespace poseFreeMapTest {
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+// The 2,000-face left hippocampus: long and bent, where the maps' old turn
+// (six extreme vertices, a correlation on a grid of 5.6 degree steps) came
+// out degrees apart for a moved copy.
+std::string fixtureText() {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/sample/hippocampus_L_2000.m");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Rodrigues' turn of p by `degrees` about the unit axis.
+Point turned(const Point& p, Point axis, double degrees) {
+  axis = axis / axis.norm();
+  const double t = degrees * M_PI / 180.0, c = std::cos(t), s = std::sin(t);
+  return p * c + (axis ^ p) * s + axis * ((axis * p) * (1.0 - c));
+}
+
+struct Copy {
+  const char* name;
+  double scale;    // of the measures: 1, or the uniform scale
+  double degrees;  // turn about (1, 2, 3)
+  Point shift;     // after the turn and scale
+  int digits;      // significant digits written
+};
+
+// The copy's .m text: every vertex moved, ids and faces as in the fixture.
+std::string copyText(const TempDir& dir, const Copy& c) {
+  const auto mesh = loadMesh(dir, "template.m");
+  const Tessary::FlatMesh flat(*mesh, Tessary::FlatMesh::kFaces);
+  std::string text;
+  char line[200];
+  for (int r = 0; r < flat.size(); ++r) {
+    const Point p = turned(flat.vertex[r]->point, Point(1, 2, 3), c.degrees) * c.scale + c.shift;
+    std::snprintf(line, sizeof line, "Vertex %d %.*g %.*g %.*g\n", flat.vertex[r]->id, c.digits,
+                  p.x, c.digits, p.y, c.digits, p.z);
+    text += line;
+  }
+  for (int f = 0; f < flat.faceCount(); ++f) {
+    const int* k = &flat.corner[3 * static_cast<std::size_t>(f)];
+    std::snprintf(line, sizeof line, "Face %d %d %d %d\n", flat.face[f]->id, flat.vertex[k[0]]->id,
+                  flat.vertex[k[1]]->id, flat.vertex[k[2]]->id);
+    text += line;
+  }
+  return text;
+}
+
+// The map a word wrote, by vertex id: the "conformal" items of
+// -cgconformal, the positions of -spheremap.
+std::map<int, Point> mapOf(const TempDir& dir, const std::string& word, const std::string& file) {
+  if (word == "-spheremap") return vertexPoints(dir, file);
+  std::map<int, Point> map;
+  for (const auto& [id, text] : vertexStrings(dir, file)) {
+    const std::size_t at = text.find("conformal=(");
+    Point p;
+    if (at != std::string::npos)
+      std::sscanf(text.c_str() + at, "conformal=(%lf %lf %lf)", &p.x, &p.y, &p.z);
+    map[id] = p;
+  }
+  return map;
+}
+
+double numberAfter(const std::string& text, const std::string& key) {
+  const std::size_t at = text.rfind(key);
+  return at == std::string::npos ? NAN : std::atof(text.c_str() + at + key.size());
+}
+
+struct Measures {
+  double area = 0, volume = 0;
+  std::vector<float> radius;
+  std::vector<double> degreeNorm;  // root of each degree's sum of squared moduli
+};
+
+// Sampled through the map at bandwidth 32: the closed grid's area and
+// volume, its distance from the centroid per vertex, and the size of each
+// degree of its harmonic coefficients.
+Measures measures(const TempDir& dir, const std::string& word, const std::string& tag) {
+  const std::string sphere = word == "-spheremap" ? "map_" + tag : "sphere_" + tag;
+  if (word == "-cgconformal") {
+    EXPECT_EQ(gyrant(dir, {"-ctopos", "map_" + tag, sphere}).status, 0);
+  }
+  const std::vector<std::vector<std::string>> steps = {
+      {"-regularsample", "32", sphere, tag, "open_" + tag},
+      {"-close_spherical_shape", "32", "open_" + tag, "grid_" + tag},
+      {"-store_att_rad", "grid_" + tag, "rad_" + tag + ".raw"},
+      {"-FSTInv", "32", "grid_" + tag, "inv_" + tag + ".txt"}};
+  for (const auto& s : steps) EXPECT_EQ(gyrant(dir, s).status, 0) << join(s);
+  Measures m;
+  m.area = numberAfter(gyrant(dir, {"-printarea", "grid_" + tag}).out, "area = ");
+  m.volume = numberAfter(gyrant(dir, {"-printvolume", "grid_" + tag}).out, "volume = ");
+  m.radius = readFloats(dir, "rad_" + tag + ".raw");
+  std::istringstream lines(readText(dir, "inv_" + tag + ".txt"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t at = line.find(" = ");
+    if (at != std::string::npos)
+      m.degreeNorm.push_back(std::sqrt(std::atof(line.c_str() + at + 3)));
+  }
+  return m;
+}
+
+}  // namespace
+
+TEST(PoseFreeMaps, AMovedScaledOrReroundedCopyGetsTheTemplatesMapAndMeasures) {
+  const Copy copies[] = {
+      {"moved.m", 1.0, 8.0, Point(3, -2, 4), 10},
+      {"scaled.m", 1.04, 0.0, Point(0, 0, 0), 10},
+      // The moved copy rounded once more: a change of about 5e-8 mm.
+      {"rounded.m", 1.0, 8.0, Point(3, -2, 4), 9},
+  };
+  TempDir dir;
+  writeText(dir, "template.m", fixtureText());
+  for (const Copy& c : copies) writeText(dir, c.name, copyText(dir, c));
+
+  for (const std::string word : {"-cgconformal", "-spheremap"}) {
+    SCOPED_TRACE(word);
+    ASSERT_EQ(gyrant(dir, {word, "template.m", "map_template.m"}).status, 0);
+    const std::map<int, Point> reference = mapOf(dir, word, "map_template.m");
+    const Measures base = measures(dir, word, "template.m");
+    ASSERT_EQ(base.radius.size(), 4u * 32 * 32 + 2);
+    ASSERT_EQ(base.degreeNorm.size(), 31u);
+    for (const Copy& c : copies) {
+      SCOPED_TRACE(c.name);
+      const std::string tag = c.name;
+      ASSERT_EQ(gyrant(dir, {word, tag, "map_" + tag}).status, 0);
+      const std::map<int, Point> map = mapOf(dir, word, "map_" + tag);
+      ASSERT_EQ(map.size(), reference.size());
+      double worst = 0.0;
+      for (const auto& [id, p] : reference) {
+        const Point q = map.at(id);
+        worst = std::max(worst, std::acos(std::min(1.0, p * q / (p.norm() * q.norm()))));
+      }
+      // The items are written with six decimals.
+      EXPECT_LT(worst, 1e-3);
+
+      const Measures m = measures(dir, word, tag);
+      const double s = c.scale;
+      EXPECT_NEAR(m.area / (s * s), base.area, 1e-3 * base.area);
+      EXPECT_NEAR(m.volume / (s * s * s), base.volume, 1e-3 * base.volume);
+      ASSERT_EQ(m.radius.size(), base.radius.size());
+      double radius = 0.0;
+      for (std::size_t i = 0; i < m.radius.size(); ++i)
+        radius = std::max(radius, std::fabs(m.radius[i] / s - base.radius[i]) / base.radius[i]);
+      EXPECT_LT(radius, 1e-3);
+      ASSERT_EQ(m.degreeNorm.size(), base.degreeNorm.size());
+      for (std::size_t l = 0; l < m.degreeNorm.size(); ++l)
+        EXPECT_NEAR(m.degreeNorm[l] / s, base.degreeNorm[l], 1e-3 * base.degreeNorm[l]) << l + 1;
+    }
+  }
+}
+
+}  // namespace poseFreeMapTest
