@@ -12,10 +12,17 @@
 //                                  angles.txt" end to end on two BW shapes
 //                                  written as .m files: wall ms, the child's
 //                                  CPU ms (user + system) and its peak memory
+//   bench_crosscor inputs BW DIR   writes the inputs of the correlation
+//                                  words into DIR: a.m and b.m, two BW
+//                                  grids of one shape with a crease, b's
+//                                  map turned by 40 degrees, and a.raw,
+//                                  b.raw, their distances from the centre
+//                                  on the closed grid
 //
-// Each prints one line "case bw n ms peak_MB" (n is 0 where it does not
-// apply; the command case adds its CPU ms at the end);
-// bench/run_crosscor_peer.sh runs them beside a peer library.
+// Each of the others prints one line "case bw n ms peak_MB" (n is 0 where
+// it does not apply; the command case adds its CPU ms at the end);
+// bench/run_crosscor_peer.sh runs them beside a peer library,
+// bench/run_crosscor_memory.sh runs every correlation word on the inputs.
 #include "harmonics/CrossCor.h"
 
 #include <fcntl.h>
@@ -165,11 +172,51 @@ int command(int bw, const char* gyrant) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
+// A shape with a crease (no band limit), with its map turned by R: the
+// grid point u holds the shape at R^-1 u.
+Tessary::Point creasedShape(Tessary::Point u) {
+  const double a = 0.6 * u.x - 0.64 * u.y + 0.48 * u.z;
+  const double r = 1.0 + 0.4 * std::fmax(0.0, a - 0.3) + 0.2 * u.y * u.z;
+  return Tessary::Point(u.x * r * 20.0, u.y * r * 14.0, u.z * r * 10.0);
+}
+
+int inputs(int bw, const std::string& dir) {
+  const double turn = 40.0 * 3.141592653589793 / 180.0;
+  for (const bool turned : {false, true}) {
+    Tessary::Solid mesh;
+    mesh.generate_regular_sphere(bw, 0, 0);
+    std::vector<float> radius;
+    for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it) {
+      Tessary::Point u = it.value()->point;
+      if (turned) u.EulerRotate(0.2, -turn, -0.3);
+      it.value()->point = creasedShape(u);
+      radius.push_back(static_cast<float>(it.value()->point.norm()));
+    }
+    // The closed grid's poles: the means of the rim rings.
+    for (const int first : {0, 4 * bw * bw - 2 * bw}) {
+      double sum = 0.0;
+      for (int k = 0; k < 2 * bw; ++k) sum += radius[first + k];
+      radius.push_back(static_cast<float>(sum / (2 * bw)));
+    }
+    const std::string name = dir + (turned ? "/b" : "/a");
+    mesh.write((name + ".m").c_str());
+    std::FILE* f = std::fopen((name + ".raw").c_str(), "wb");
+    if (!f || std::fwrite(radius.data(), sizeof(float), radius.size(), f) != radius.size()) {
+      std::fprintf(stderr, "cannot write %s.raw\n", name.c_str());
+      return 1;
+    }
+    std::fclose(f);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s rotate BW | correlate BW N | align BW | command BW GYRANT\n",
+    std::fprintf(stderr,
+                 "usage: %s rotate BW | correlate BW N | align BW | command BW GYRANT | "
+                 "inputs BW DIR\n",
                  argv[0]);
     return 1;
   }
@@ -179,6 +226,7 @@ int main(int argc, char** argv) {
   if (what == "correlate" && argc > 3) return correlate(bw, std::atoi(argv[3]));
   if (what == "align") return align(bw);
   if (what == "command" && argc > 3) return command(bw, argv[3]);
+  if (what == "inputs" && argc > 3) return inputs(bw, argv[3]);
   std::fprintf(stderr, "unknown case %s\n", what.c_str());
   return 1;
 }

@@ -1,13 +1,15 @@
 #ifndef GYRANT_CLI_ARGS_H
 #define GYRANT_CLI_ARGS_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 // Read access to the command line that never goes past its end: asking for
 // an argument that is not there ends the run with status 1, after the
-// command's usage text on standard output or, for a command without one, the
-// line "usage: gyrant <word> <the names it reads>" on standard error. A number must be
+// command's usage text or, for a command without one, the line "usage:
+// gyrant <word> <the names it reads>" on standard output, and one line on
+// standard error saying what the line lacks. A number must be
 // the whole argument (a decimal integer in the range of int, or a finite
 // real); anything else ends the run with status 1 and a message naming the
 // command, the argument's position after the command word, its name when
@@ -21,6 +23,7 @@
 namespace gyrant {
 
 struct CommandSpec;
+struct OptionDecl;
 struct Param;
 struct Signature;
 enum class ArgKind;
@@ -30,6 +33,12 @@ enum class FileKind;
 // stops short of a required argument, or "" for the word alone (which asks
 // for its usage) or where the declaration does not say which one it lacks.
 std::string missingArgumentLine(const CommandSpec& command, int argc, char const* const* argv);
+
+// The line standard error gets, after the usage on standard output, where
+// missingArgumentLine has none: for the word alone "gyrant WORD: no
+// arguments given; the usage on standard output lists them\n", else "gyrant
+// WORD: N arguments given, more needed\n".
+std::string shortLineText(const char* word, int argc);
 
 class Args {
  public:
@@ -52,8 +61,18 @@ class Args {
   // the same file as an input of another kind (same path, another spelling
   // of it or a link; an image name standing for both files of its pair);
   // two outputs naming one file; an output whose name carries the extension
-  // of a kind or format other than the one written there (FileKinds.h).
+  // of a kind or format other than the one written there (FileKinds.h); an
+  // existing output whose first bytes show a file of another kind than the
+  // one written there (a mesh, an image header, a curve set, a matrix, a
+  // list: writtenOver).
   std::string fileSlip() const;
+  // The line (with its newline) that refuses a line one of whose outputs is
+  // the file `path`, which the word reads though no argument names it (an
+  // AIR record's standard image), when that output is of another kind than
+  // `kind`; `what` names the file ("the standard image s.air names"). ""
+  // when no output is that file.
+  std::string outputOverNamedInput(const std::string& path, FileKind kind,
+                                   const std::string& what) const;
 
   // The declaration behind argument i, or null where none is.
   const Param* declared(int i) const;
@@ -81,6 +100,9 @@ class Args {
   bool has(int i) const { return i >= 0 && i < argc_; }
 
   void require(int i) const;
+  // Ends a line that stops short: the usage as for a missing argument, and
+  // `lacking` (one line, with its newline) on standard error.
+  [[noreturn]] void refuseShortLine(const std::string& lacking) const { missing(lacking); }
   const char* str(int i) const;
   int integer(int i) const;
   double real(int i) const;
@@ -93,6 +115,46 @@ class Args {
   [[noreturn]] void refuseValue(int i, const std::string& need) const;
 
  private:
+  struct Layout;
+  struct Cursor;
+  // The steps of place(), in their order.
+  void resetPlaces();
+  // Takes the leading options; returns how many arguments they took.
+  int takeLeadingOptions(const Signature& s);
+  // Marks the values of the option `o` at argv[at], refusing one the word
+  // declares not to take; returns the index after them.
+  int takeOption(const Signature& s, const OptionDecl& o, int at);
+  // Ends the run at argv[at], where a leading option may stand, when it
+  // looks like an option the word does not know.
+  void refuseUnknownLeadingOption(const Signature& s, int at) const;
+  // The line's form and how its positional arguments lie on the line.
+  Layout layoutOf(const Signature& s, int shift) const;
+  // The index where the positional arguments stop: the end of the line, or
+  // the first argument that begins with "-" after a list where options follow.
+  int positionalStop(const Signature& s, const Layout& layout) const;
+  // Ends the run when the line lacks an argument, or its count fits no form.
+  void refuseShortLine(const Signature& s, const Layout& layout) const;
+  // Ends the run when lists that pair cannot share their arguments evenly.
+  void refuseUnevenLists(const Signature& s, const Layout& layout) const;
+  // Gives each positional argument its declaration; returns where an
+  // argument standing for an optional one begins the options, or -1.
+  int placePositional(const Signature& s, const Layout& layout);
+  void placeList(const Param& p, const Layout& layout, Cursor& cursor);
+  void placeOptional(const Signature& s, const Layout& layout, std::size_t k, Cursor& cursor);
+  void placePlain(const Param& p, const Layout& layout, Cursor& cursor);
+  // Takes the options found from argv[from] on.
+  void takeTrailingOptions(const Signature& s, int from);
+  // Ends the run at an output (not in a list) named like an option.
+  void refuseOutputsNamedLikeOptions(const Signature& s) const;
+  // Ends the run at a number out of the order its word declares with another.
+  void refuseDisorderedNumbers(const Signature& s) const;
+  // Ends the run at an option given without one it needs, or list options
+  // whose values do not pair one to one.
+  void refuseUnpairedOptions(const Signature& s) const;
+  // Ends the run telling argv[at] that it is none of the word's options,
+  // and which they are.
+  [[noreturn]] void refuseAsUnknownOption(const Signature& s, int at) const;
+
   [[noreturn]] void missing() const;
   // The usage, then `lacking` (a line naming what the command line lacks,
   // or "") on standard error.
@@ -125,6 +187,7 @@ class Args {
   std::string sharedOutput() const;
   std::string inputReplacedByOutput() const;
   std::string outputNamedAsOtherKind() const;
+  std::string outputOverOtherContent() const;
   // "gyrant WORD: argument A (name) 'a' and argument B (name) 'b' name the
   // same file", for arguments a < b.
   std::string sameFileLine(int a, int b) const;
@@ -135,6 +198,12 @@ class Args {
   std::vector<std::string> filesOf(int i) const;
   // Whether arguments a and b stand for a file in common.
   bool shareAFile(int a, int b) const;
+  // Whether an array of one kind read and one of the other written are one
+  // kind on this line: a per-vertex array of a map and a regular-sphere
+  // array, where the line's map is the regular sphere of its bandwidth
+  // (isRegularSphereMap), so that an update in place runs as the run to
+  // another name would.
+  bool gridArraysAreOne(FileKind read, FileKind written) const;
   // Argument i is the value of an option given again later on the line,
   // whose last place sets it.
   bool overridden(int i) const;

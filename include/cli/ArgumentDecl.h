@@ -50,7 +50,13 @@
 // Nothing else may stand on the line: an argument the declaration gives no
 // place is refused before the body runs, as an unknown option where the
 // word reads options and it looks like one (a negative number is a value),
-// else as one more than the word reads. A word that reads past its
+// else as one more than the word reads. So is a word that looks like an
+// option where a leading option may stand, and an output named like an
+// option (a file "-cutofff" is a misspelt option far more often than a
+// name). An option the word declares `notHere` is refused with its reason;
+// an option without the one it needs, or list options whose values do not
+// pair, are refused naming both; lists whose arguments do not share evenly
+// are refused as the word declares (`listedFiles`). A word that reads past its
 // declaration by a count it cannot express says so (`readsAnyMore`) and is
 // told only of unknown options. They are looked for as the bodies' option
 // loops do: at each place, every option in declared order, a value taken
@@ -80,15 +86,19 @@ enum class FileKind {
   Image,     // an Analyze pair (an input may be a NIfTI-1 .nii)
   BmpImage,  // a BMP picture
   // Raw float32 arrays.
-  VertexArray,    // one value per vertex of a mesh (or point of a curve set)
-  GridArray,      // one value per sample of the regular sphere
-  Profile,        // values along a curve (thickness, cross-section area, ...)
-  OffsetMap,      // a curve registration's offsets
-  MetricTensors,  // three values per sample of the closed regular sphere
-  SparseMatrix,   // a sparse matrix stored as raw values
-  Eigenvalues,    // a kernel's eigenvalues, one per network
-  Weights,        // weights, one per channel or network
-  Kernel,         // a connectivity kernel, as text or binary
+  VertexArray,     // one value per vertex of a mesh
+  PointArray,      // one value per point of a curve set
+  CornerArray,     // one value per face corner of a mesh (three a face)
+  EdgeArray,       // one value per edge of a mesh
+  GridArray,       // one value per sample of the regular sphere
+  HemispherePair,  // the grid values of both hemispheres, one after the other
+  Profile,         // values along a curve (thickness, cross-section area, ...)
+  OffsetMap,       // a curve registration's offsets
+  MetricTensors,   // three values per sample of the closed regular sphere
+  SparseMatrix,    // a sparse matrix stored as raw values
+  Eigenvalues,     // a kernel's eigenvalues, one per network
+  Weights,         // weights, one per channel or network
+  Kernel,          // a connectivity kernel, as text or binary
   // Text, and transform records.
   Matrix,        // a 4x4 matrix
   EulerAngles,   // three Euler angles
@@ -133,6 +143,11 @@ struct Param {
   double low = -DBL_MAX;
   bool aboveLow = false;
   double high = DBL_MAX;
+  // Only the powers of two of the range are taken (a bandwidth of the
+  // spherical-harmonic transform).
+  bool powerOfTwo = false;
+  // What the range is, told after it in a refusal.
+  const char* rangeWhat = nullptr;
   // What a file argument holds. An output image (FileKind::Image) names an
   // Analyze pair (imageOutputProblem in volume/AnalyzeHeader.h), both of
   // whose files are checked.
@@ -156,12 +171,42 @@ struct Param {
   Param between(double lo, double hi) const { return atLeast(lo).atMost(hi); }
   // Stored as a float (a value array, a colour, a vertex coordinate).
   Param asFloat() const { return between(-FLT_MAX, FLT_MAX); }
+  // The powers of two from lo to hi, which are `what`.
+  Param powersOfTwo(double lo, double hi, const char* what) const {
+    Param p = between(lo, hi);
+    p.powerOfTwo = true;
+    p.rangeWhat = what;
+    return p;
+  }
   bool ranged() const { return low > -DBL_MAX || aboveLow || high < DBL_MAX; }
 };
 
 struct OptionDecl {
   const char* word;
   std::vector<Param> values;
+  // Set where the option cannot act on this word though its family's usage
+  // text names it: why, told when it is given ("applies to the sphere forms
+  // only"). The word's line of names and README line leave it out.
+  const char* notHere = nullptr;
+};
+
+// An option that must not stand on the line without another (`needs`), as
+// -tar_atts needs -tmp_atts; with `sameCount`, two list options whose values
+// pair one to one, so that each gives as many as the other.
+struct OptionNeed {
+  const char* option;
+  const char* needs;
+  bool sameCount = false;
+  // Why, told after the refusal where the need is not plain from the names.
+  const char* because = nullptr;
+};
+
+// Two numbers of one line, named by their declarations, the first no larger
+// than the second (`strict`: smaller): a minimum and its maximum.
+struct NumberOrder {
+  const char* low;
+  const char* high;
+  bool strict = false;
 };
 
 struct Signature {
@@ -184,6 +229,18 @@ struct Signature {
   // declaration cannot express; the scan leaves them to the body instead
   // of refusing them as surplus.
   bool readsAnyMore = false;
+  // Options that need others on the line; checked after the options are
+  // found, before the numbers.
+  std::vector<OptionNeed> optionNeeds;
+  // Numbers whose order the line must keep; checked with the numbers, the
+  // later argument told.
+  std::vector<NumberOrder> orders;
+  // Several lists in a row whose arguments must share evenly: what they
+  // hold ("curve files") and why they pair ("source and target sets pair"),
+  // told for a count that does not share. Without it such a line's lists
+  // are left to the body.
+  const char* listedFiles = nullptr;
+  const char* listsPairBecause = nullptr;
   // Its fixed-name side files. The scan refuses a line on which one of them
   // is the file an argument names (the same file, however reached), unless
   // that argument is a declared output: the run would replace its input.
@@ -229,13 +286,21 @@ inline OptionDecl flag(const char* word) { return {word, {}}; }
 inline OptionDecl option(const char* word, std::vector<Param> values) {
   return {word, std::move(values)};
 }
+// `o`, refused on this word with `why` (OptionDecl::notHere).
+inline OptionDecl notHere(OptionDecl o, const char* why) {
+  o.notHere = why;
+  return o;
+}
 
 // Throws std::logic_error naming `word` when the declaration cannot be read
 // one way only, or a file argument has no kind (or a kind without a file):
 // lists apart, a list and an optional argument, an optional
 // argument among those counted from the end, options after those, an option
-// without a word, an option's value that is optional, or a list before its
-// last value.
+// without a word, an option's value that is optional, a list before its
+// last value, an option need naming an option the word does not declare (or
+// pairing counts of options that take no list), a reason for lists to
+// pair without several lists to pair, or an order of numbers it does not
+// declare.
 void validateSignature(const char* word, const Signature& signature);
 
 // The names a word without a usage text prints after "usage: gyrant WORD ":
@@ -247,7 +312,8 @@ std::string usageNames(const Signature& signature);
 const char* kindName(ArgKind kind);
 
 // What a number outside `p`'s range is told: "at least 1", "above 0",
-// "between 0 and 1", "at most 180".
+// "between 0 and 1", "at most 180", "a power of two from 4 to 1024, a
+// bandwidth of the spherical-harmonic transform".
 std::string rangeText(const Param& p);
 
 }  // namespace gyrant

@@ -6,6 +6,7 @@
 // naming the file and ends the run with status 1.
 
 #include <string>
+#include <vector>
 
 #include "curves/ucfmesh.h"
 
@@ -31,6 +32,11 @@ std::string firstLevelDifference(const Tessary::ucfmesh& other, const Tessary::u
 // of `shape`, or the first level that differs is named with both counts.
 void requireSameShape(const Tessary::ucfmesh& other, const char* otherPath,
                       const Tessary::ucfmesh& shape, const char* shapePath);
+
+// A GOF map read from `path` (each vertex's place along a curve, 0 at one
+// end and 1 at the other): every value a number in [0, 1], and not one value
+// at every vertex, which would put the whole surface at one place.
+void requireGofMap(const std::vector<float>& gof, const char* path);
 
 // A word that makes its points anew without their attributes says so on
 // standard error when the set it read has them.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/ArgumentDecl.h"
+#include "core/FileContent.h"
 
 // The kinds of file a word's arguments declare (FileKind, ArgumentDecl.h):
 // what they are called in messages, which an output may replace, and which
@@ -38,6 +39,14 @@ const char* writtenAs(FileKind kind);
 // Whether an output of kind `written` may replace an input of kind `read`:
 // they are one kind (a BYU mesh is a mesh).
 bool sameFileKind(FileKind read, FileKind written);
+
+// Whether an output of kind `written` may replace a file that holds `held`
+// (core/FileContent.h): a mesh of any format where a surface is written (a
+// mesh, a BYU mesh, a warp field, a polygon object), but a BYU surface only
+// where one is written (its readers read no .m text); an image header where
+// an image is, a curve set, a matrix or a list of files where the same is
+// written; and anything where nothing sure is known of the file.
+bool writtenOver(FileKind written, Tessary::ContentKind held);
 
 // Whether a mesh-or-curve-set argument names a curve set: a path ending in
 // "ucf" (as the words that take either read it).

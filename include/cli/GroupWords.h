@@ -55,6 +55,26 @@ class GroupWords {
   // Options looked for from argv[from] on.
   GroupWords& options(int from, std::vector<OptionDecl> options);
 
+  // The option `option` of the word just declared needs `needed` on the
+  // line (Signature::optionNeeds), told with `because` where given.
+  GroupWords& needs(const char* option, const char* needed, const char* because = nullptr);
+
+  // Options of the word just declared that come together or not at all.
+  GroupWords& together(const char* a, const char* b);
+
+  // List options of the word just declared whose values pair one to one:
+  // together or not at all, as many values each.
+  GroupWords& pairedLists(const char* a, const char* b);
+
+  // The positional lists of the word just declared share their arguments
+  // evenly: a count that does not share is refused, telling what they hold
+  // and why they pair (Signature::listedFiles).
+  GroupWords& listsPair(const char* files, const char* because);
+
+  // The numbers named `low` and `high` of the word just declared are in
+  // that order (`strict`: different) wherever both are given.
+  GroupWords& ordered(const char* low, const char* high, bool strict = false);
+
   // The word just declared runs with as few as `count` positional
   // arguments, fewer than its declaration names (Signature::fewest).
   GroupWords& fewest(int count);

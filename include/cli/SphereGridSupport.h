@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "cli/ArgumentDecl.h"
 #include "harmonics/SphereGridOrder.h"
 #include "mesh/Solid.h"
 
@@ -16,6 +17,14 @@ class Args;
 
 // Largest bandwidth whose closed sphere numbers its vertices and faces in an int.
 constexpr int kLargestBandwidth = 16383;
+
+// The declarations of the two bandwidths the checks below read: a grid's
+// (2 .. kLargestBandwidth) and the spherical-harmonic transform's (the
+// powers of two from 4 to 1024), each refused by the scan as they refuse it.
+inline Param gridBandwidth(const char* name) { return integer(name).between(2, kLargestBandwidth); }
+inline Param transformBandwidth(const char* name) {
+  return integer(name).powersOfTwo(4, 1024, "a bandwidth of the spherical-harmonic transform");
+}
 
 // atoi of argument i as a bandwidth; outside 2 .. kLargestBandwidth the
 // argument is refused (Args::refuseValue), status 1; one whose regular sphere
@@ -55,6 +64,14 @@ enum class RegularSphereForm { Closed, Open, Either };
 // either form gives both counts ("4,096 (4,098 closed)").
 void requireRegularSphereMesh(const Tessary::Solid& mesh, const char* path, int bw,
                               RegularSphereForm form, const std::string& user);
+
+// Whether the mesh file at `path` is the regular sphere of bandwidth bw
+// itself, open or closed: its vertices, ids 1 on in grid order, lie in the
+// directions of the grid's samples (and the closed form's two poles on the
+// z axis), at any radius. A map that is the grid holds one vertex per
+// sample: an array of one value per vertex of it is a grid array. A file
+// that cannot be read is none (its reader says why).
+bool isRegularSphereMap(const char* path, int bw);
 
 // "<command word> works": the `user` of requireRegularSphereMesh for one word.
 std::string wordWorks(const Args& args);

@@ -82,6 +82,10 @@ float* read_array(const char* path, int& n);
 // status 1, the message on standard error.
 std::vector<std::string> checkedListNames(const char* listPath, std::string_view text);
 
+// The file names of the list file at `listPath`, as checkedListNames reads
+// them; a list that cannot be opened or read ends the run naming it.
+std::vector<std::string> listedFileNames(const char* listPath);
+
 // One array of `count` values per entry of the list; n receives the number
 // of entries. With `count` 0 the first listed file's size decides it, and
 // every other file holds exactly as many.

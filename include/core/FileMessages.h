@@ -48,6 +48,15 @@ inline void setRunName(std::string_view name) {
 // "<program> <word>: ", or "" before setRunName.
 inline const char* inputRefusalLead() { return detail::inputRefusalLeadText().c_str(); }
 
+// The word of the run ("-cgconformal" for "gyrant -cgconformal"), or "" where
+// none is named.
+inline std::string runWord() {
+  const std::string& lead = detail::inputRefusalLeadText();
+  const std::size_t space = lead.find(' ');
+  if (space == std::string::npos || lead.size() < space + 3) return std::string();
+  return lead.substr(space + 1, lead.size() - space - 3);
+}
+
 // `text` with every byte that is not printable ASCII written as \xNN, cut
 // after `limit` characters ("..." added).
 inline std::string printableText(std::string_view text, std::size_t limit = 200) {

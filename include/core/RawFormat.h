@@ -13,12 +13,14 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Compression.h"
 #include "core/FileMessages.h"
@@ -135,6 +137,140 @@ inline const char* textKindOf(std::string_view text, bool complete) {
   return numbers ? "a text file of numbers" : "a text file";
 }
 
+// Text saved as UTF-16 or UTF-32 (an editor's "Unicode text"): its code
+// units decoded, every one outside ASCII as a letter, into `text`. The
+// encoding's name ("UTF-16") when the bytes begin with its byte-order mark,
+// or, without one, are UTF-16 code units of ASCII text alone (every second
+// byte zero); null when they are not such text (a control character, a
+// unit that is no character, a cut unit in a whole file).
+inline const char* wideTextOf(const unsigned char* b, std::size_t count, bool whole,
+                              std::string& text) {
+  std::size_t width = 0, start = 0;
+  bool big = false;
+  if (count >= 4 && std::memcmp(b, "\xff\xfe\0\0", 4) == 0) {
+    width = 4, start = 4;
+  } else if (count >= 4 && std::memcmp(b, "\0\0\xfe\xff", 4) == 0) {
+    width = 4, start = 4, big = true;
+  } else if (count >= 2 && b[0] == 0xff && b[1] == 0xfe) {
+    width = 2, start = 2;
+  } else if (count >= 2 && b[0] == 0xfe && b[1] == 0xff) {
+    width = 2, start = 2, big = true;
+  } else if (count >= 4) {
+    // No mark: ASCII in UTF-16 of either order, a zero byte beside each.
+    bool low = true, high = true;
+    for (std::size_t i = 0; i + 1 < count; i += 2) {
+      low = low && b[i + 1] == 0 && b[i] != 0;
+      high = high && b[i] == 0 && b[i + 1] != 0;
+    }
+    if (!low && !high) return nullptr;
+    width = 2, big = high;
+  } else {
+    return nullptr;
+  }
+  if (whole && (count - start) % width != 0) return nullptr;
+  text.clear();
+  for (std::size_t i = start; i + width <= count; i += width) {
+    std::uint32_t unit = 0;
+    for (std::size_t k = 0; k < width; ++k)
+      unit |= static_cast<std::uint32_t>(b[i + (big ? width - 1 - k : k)]) << (8 * k);
+    if (unit < 0x80) {
+      if (!isTextByte(static_cast<unsigned char>(unit))) return nullptr;
+      text += static_cast<char>(unit);
+    } else if (unit >= 0xa0 && unit <= 0x10ffff && unit != 0xfffe && unit != 0xffff) {
+      text += 'x';
+    } else {
+      return nullptr;
+    }
+  }
+  return width == 2 ? "UTF-16" : "UTF-32";
+}
+
+// "1,359" for 1359.
+inline std::string groupedCount(unsigned long long n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+// A tally of 32-bit floats read in the machine's byte order and swapped: how
+// many are NaN, infinite or subnormal each way, and how widely the exponents
+// of the others (zeros apart) spread. Values written in the other byte order
+// read as NaN, infinities or subnormals here and there (the low bits of a
+// mantissa become an exponent), and their exponents spread over the whole
+// range, while once swapped they are ordinary numbers of a few magnitudes.
+// Zeros read alike either way; NaN, infinities and whole numbers written in
+// this order read as subnormals when swapped, so arrays holding them are
+// never taken for the other order.
+struct ByteOrderTally {
+  unsigned long long values = 0;
+  unsigned long long odd[2] = {0, 0};  // [0]: as read, [1]: swapped
+  unsigned long long spread[2] = {0, 0};
+  double sum[2] = {0.0, 0.0}, squares[2] = {0.0, 0.0};
+
+  void add(const unsigned char* b, std::size_t count) {
+    for (std::size_t i = 0; i + 4 <= count; i += 4) {
+      ++values;
+      for (int swapped = 0; swapped < 2; ++swapped) {
+        // The machine's order is what memcpy gives; the other is its reverse.
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, b + i, 4);
+        if (swapped)
+          bits = (bits >> 24) | ((bits >> 8) & 0xff00u) | ((bits << 8) & 0xff0000u) | (bits << 24);
+        if ((bits & 0x7fffffffu) == 0) continue;
+        const std::uint32_t exponent = (bits >> 23) & 0xffu;
+        if (exponent == 0 || exponent == 0xffu) {
+          ++odd[swapped];
+          continue;
+        }
+        ++spread[swapped];
+        sum[swapped] += exponent;
+        squares[swapped] += static_cast<double>(exponent) * exponent;
+      }
+    }
+  }
+
+  double variance(int swapped) const {
+    if (spread[swapped] == 0) return 0.0;
+    const double n = static_cast<double>(spread[swapped]);
+    const double mean = sum[swapped] / n;
+    return squares[swapped] / n - mean * mean;
+  }
+
+  // Values that read as NaN, infinite or subnormal here and as none of
+  // those swapped, their exponents spread wider here than swapped (or, none
+  // ordinary here, within a few magnitudes swapped: whole numbers).
+  bool otherOrder() const {
+    if (odd[0] == 0 || odd[1] != 0 || spread[1] == 0) return false;
+    return spread[0] > 0 ? variance(0) > variance(1) : variance(1) < 100.0;
+  }
+};
+
+// This machine's byte order, for messages.
+inline const char* machineByteOrder() {
+  const std::uint32_t one = 1;
+  unsigned char first = 0;
+  std::memcpy(&first, &one, 1);
+  return first == 1 ? "little-endian" : "big-endian";
+}
+
+// "<path> holds floats in the other byte order (big-endian): ..." for a
+// tally that shows it, else "".
+inline std::string otherByteOrderText(const ByteOrderTally& tally, bool wholeFile,
+                                      std::string_view path, std::string_view expected) {
+  if (!tally.otherOrder()) return {};
+  const char* here = machineByteOrder();
+  const bool little = here[0] == 'l';
+  std::string text =
+      std::string("floats in the other byte order (") + (little ? "big-endian" : "little-endian") +
+      "): read in this machine's (" + here + "), " + groupedCount(tally.odd[0]) + " of its " +
+      (wholeFile ? "" : "first ") + groupedCount(tally.values) +
+      " values are NaN, infinite or subnormal, and none once swapped; write it " + here;
+  if (expected == kRawArrayText)
+    text += little ? " (numpy: a.astype('<f4').tofile(path))"
+                   : " (numpy: a.astype('>f4').tofile(path))";
+  return printableText(path) + " holds " + text;
+}
+
 }  // namespace rawformat
 
 // What the first `count` bytes of a file (`whole`: all of it) show it to be
@@ -145,6 +281,11 @@ inline const char* textKindOf(std::string_view text, bool complete) {
 inline std::string foreignFormatOf(const unsigned char* b, std::size_t count, bool whole) {
   if (count >= 6 && std::memcmp(b, "\x93NUMPY", 6) == 0) return "a NumPy .npy file";
   if (const char* header = rawformat::imageHeaderOf(b, count)) return header;
+  std::string wide;
+  if (const char* encoding = rawformat::wideTextOf(b, count, whole, wide)) {
+    if (wide.find_first_of(" \t\n\r") != std::string::npos)
+      return std::string(rawformat::textKindOf(wide, whole)) + " in " + encoding;
+  }
   // Text: printable ASCII and line ends only (after a byte-order mark), with
   // at least one blank or line end. A float array's bytes are that only by
   // design.
@@ -175,9 +316,14 @@ inline std::string rawBytesProblem(const unsigned char* b, std::size_t count, bo
 }
 
 // rawBytesProblem for the open file, from its current position; the
-// stream's position is left as it was.
+// stream's position is left as it was. For 32-bit floats (`floats`), also
+// values written in the other byte order (rawformat::ByteOrderTally, over
+// the first 4 MiB):
+//   "be.raw holds floats in the other byte order (big-endian): read in this
+//    machine's (little-endian), 12 of its 1,359 values are NaN, infinite or
+//    subnormal, and none once swapped; write it little-endian (...)"
 inline std::string rawFormatProblem(std::FILE* file, std::string_view path,
-                                    std::string_view expected = kRawArrayText) {
+                                    std::string_view expected = kRawArrayText, bool floats = true) {
   struct stat info;
   if (file == nullptr || ::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return {};
   const off_t at = ::ftello(file);
@@ -186,7 +332,23 @@ inline std::string rawFormatProblem(std::FILE* file, std::string_view path,
   const ssize_t got = ::pread(::fileno(file), head, sizeof head, at);
   if (got <= 0) return {};
   const bool whole = static_cast<off_t>(got) == info.st_size - at;
-  return rawBytesProblem(head, static_cast<std::size_t>(got), whole, path, expected);
+  std::string problem = rawBytesProblem(head, static_cast<std::size_t>(got), whole, path, expected);
+  if (!problem.empty() || !floats) return problem;
+  constexpr off_t kLooked = off_t(4) << 20;
+  rawformat::ByteOrderTally tally;
+  tally.add(head, static_cast<std::size_t>(got) & ~std::size_t(3));
+  off_t next = at + (got & ~ssize_t(3));
+  const off_t end = std::min<off_t>(info.st_size, at + kLooked);
+  std::vector<unsigned char> block(std::size_t(1) << 16);
+  while (next + 4 <= end) {
+    const ssize_t more = ::pread(::fileno(file), block.data(), block.size(), next);
+    if (more < 4) break;
+    const std::size_t used =
+        static_cast<std::size_t>(std::min<off_t>(more, end - next)) & ~std::size_t(3);
+    tally.add(block.data(), used);
+    next += static_cast<off_t>(used);
+  }
+  return rawformat::otherByteOrderText(tally, end == info.st_size, path, expected);
 }
 
 }  // namespace Tessary

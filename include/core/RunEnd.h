@@ -10,15 +10,16 @@
 namespace Tessary {
 
 // The end of a command's outputs: with status 0 the held outputs are moved
-// into place ("can't write %s: <reason>\n" on standard error and status 1
-// when one cannot be), with any other status, or when standard output lost
+// into place ("can't write %s: <reason>\n" on standard error, led by the
+// run's name as every failure is, and status 1 when one cannot be), with
+// any other status, or when standard output lost
 // what was printed, they are all removed. Returns the status the run ends
 // with.
 int finishOutputs(int status);
 
-// When something printed on standard output was lost: "gyrant: standard
-// output cannot be written: <reason>\n" on standard error (once) and status 1
-// in place of 0. Else `status`.
+// When something printed on standard output was lost: "gyrant -printarea:
+// standard output cannot be written: <reason>\n" on standard error (once,
+// led by the run's name) and status 1 in place of 0. Else `status`.
 int finishStandardOutput(int status);
 
 // An output that could not be written: "can't write %s: <reason>\n" on

@@ -34,10 +34,12 @@ struct SkullCurveMatchSettings {
   double halfProbe = 20.0;
 };
 
-// Moves `curve` (resampled first) in `steps` translations, each the mean
-// over its points of the pulls (crossing - point) * sine(tangent, normal) *
-// curvature of the candidate faces its normal segments cross, at most
-// `longestMove` long. Prints "neighbors %i = %i\n" per point, then per step
+// Moves `curve` (resampled first) in `steps` translations, each the mean of
+// the pulls (crossing - point) of the candidate faces its points' normal
+// segments cross, weighted by sine(tangent, normal) * (curvature + the
+// surface's mean curvature), at most `longestMove` long: a curve near the
+// surface that a translation can lay on it ends there, drawn towards its
+// curved parts. Prints "neighbors %i = %i\n" per point, then per step
 // "cost = %lf\t" and the mean pull.
 void skullCurveMatch(Solid& mesh, ucfmesh& curve, const SkullCurveMatchSettings& settings);
 

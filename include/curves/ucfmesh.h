@@ -164,10 +164,18 @@ class ucfmesh : public Solid {
   // Smooths the curve by gradient descent on its bending energy; in each
   // iteration the point that moves most moves `step` mean segment lengths.
   void smoothing_iters(int iterations, double step, CurveEnds ends);
+  // Smooths every contour by neighbour averaging: each of the `iterations`
+  // steps moves every point p by (step / 4)(previous - 2 p + next), so that
+  // at step 1 it becomes the mean of its two segments' midpoints; fixed ends
+  // stay, a free end moves step / 2 of the way to its neighbour. For step in
+  // (0, 1] no step lengthens a contour or adds to its total turning; points
+  // of a circle sampled at angle t apart shrink towards its centre by the
+  // factor 1 - step (1 - cos t) / 2 a step.
   void smooth_all_contours(int iterations, double step, CurveEnds ends);
   // `out` (empty) := the first contour of every level, with steps - 1
-  // contours interpolated between consecutive levels; an attribute is
-  // interpolated with the points.
+  // contours interpolated between consecutive levels, each smoothed by
+  // `smoothing` steps of smooth_all_contours at step 1 with free ends; an
+  // attribute is interpolated with the points.
   void interp_between_levels(ucfmesh& out, int steps, int smoothing);
 
   // ---- Measures and transforms (ContourMeasures.cpp) ----

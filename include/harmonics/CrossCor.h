@@ -49,12 +49,13 @@ class CrossCor {
   // a grid of max(n, 32) cells per angle. Prints "starting cross cor" and,
   // once the table stands, "dlmns computed".
   CrossCor(int bw, int n);
-  // Aligns mesh2 with mesh1 inside the constructor and writes mesh2 rotated
-  // onto mesh1 to outname; the angles stay in alpha, beta, gamma. Mode 0 full
-  // order, 1 first order (degrees 0 and 1 of the radius), 2 the shape
-  // alignment of the coordinates (SHREC), 3 full order near the identity,
-  // 4 first order near the identity; other modes act as 0. Both meshes are
-  // resampled on the regular sphere of bandwidth bw.
+  // Aligns mesh2 with mesh1 inside the constructor and writes mesh2 turned
+  // onto mesh1 to outname (writeTurnedSamples); the angles stay in alpha,
+  // beta, gamma. Mode 0 full order, 1 first order (degrees 0 and 1 of the
+  // radius), 2 the shape alignment of the coordinates (SHREC), 3 full order
+  // near the identity, 4 first order near the identity; other modes act as
+  // 0. Both meshes are resampled on the regular sphere of bandwidth bw. The
+  // table holds the degrees below the cutoff only: the ones read.
   CrossCor(Solid* mesh1, Solid* mesh2, int bw, char const* outname, int mode, int cutoff);
   ~CrossCor();
   CrossCor(const CrossCor&) = delete;
@@ -84,7 +85,8 @@ class CrossCor {
   double alpha = 0.0, beta = 0.0, gamma = 0.0;
 
   // ---- Wigner table ----
-  // Last degree the table holds: min(bw - 1, table_cap); -1 when none.
+  // Last degree the table holds: min(bw - 1, table_cap), below the cutoff
+  // after the mesh constructor; -1 when none.
   int tableTop() const { return top_; }
   // T_l(p, q); l within 0..tableTop(), |p|, |q| <= l.
   long double dlmn(int l, int p, int q) const {
@@ -131,6 +133,15 @@ class CrossCor {
   // 0..15: sum of l(l + 1) Re <a_l, (R b)_l>.
   double Rotate_Signal_On_Sphere3(FST* a, FST* b, double alpha, double beta, double gamma);
 
+  // Writes `shape`, a shape sampled on the regular sphere of bandwidth bw
+  // (open or closed grid), turned by the angles to outname as an open grid:
+  // its own samples read at the turned places (GridTurn.h), so that the
+  // identity writes them unchanged and no degree is dropped, with the guide
+  // colours of the reconstructions. std::invalid_argument without outname or
+  // for a shape lacking a grid vertex; FException when the file cannot be
+  // written.
+  void writeTurnedSamples(const Solid& shape, double alpha, double beta, double gamma) const;
+
   // ---- Correlation engine ----
   // Transforms both (Process_FST), correlates their first sets over degrees
   // below min(cutoff, 64) (weighted: degree l by l(l + 1)) into a new
@@ -162,9 +173,13 @@ class CrossCor {
   void average();
 
   // ---- SHREC alignment ----
+  // The turn of the sphere that best matches mesh2's coordinate functions x,
+  // y, z with mesh1's as they lie (degrees below min(bw, 64, cutoff)), then
+  // refined once: it finds a turn of the map of a shape in the same pose, not
+  // a turn of the shape in space, which changes the functions themselves.
   void SHREC(FST* F1);
   // Re <F1, F2 rotated> over the three coordinate sets, degrees below
-  // min(bw, 64); F2 is left as it was.
+  // min(bw, 64, cutoff); F2 is left as it was.
   double Rotation_product(FST* F1, FST* F2, double alpha, double beta, double gamma);
 
   // ---- Patches ----
@@ -196,7 +211,9 @@ class CrossCor {
                                char const* tmp_out, bool clear_strings);
 
  private:
-  void initTables(int bw);
+  // The table for degrees up to min(bw - 1, table_cap), and below
+  // degreeLimit.
+  void initTables(int bw, int degreeLimit = 130);
   // Rotates one coefficient set of an FST of the engine's bandwidth in place,
   // degrees below lmax; the degrees from lmax up are left to the caller.
   void rotateSet(double* re, double* im, int lmax, double alpha, double beta, double gamma) const;

@@ -38,7 +38,31 @@ struct DemonsSteps {
   }
   // Steps were tried and every one was refused: the result is the start.
   bool noneAccepted() const { return lowered == 0 && refused > 0; }
+
+  // How the iteration ended: after `passes` force passes (one progress line
+  // each) of the `planned` ones, for the reason `stop`. `before` and `after`
+  // are the energies of the last two passes; `at` the id of the grid vertex
+  // whose field vector left the unit ball.
+  enum class Stop { Count, Tolerance, Rose, FieldLeftBall, QuarterTurn };
+  Stop stop = Stop::Count;
+  int passes = 0;
+  int planned = 0;
+  double before = 0.0, after = 0.0;
+  int at = 0;
+  // Records a stop on the relative decrease r = (before - after) / first:
+  // a rise, or a fall of at most the tolerance.
+  void stoppedOnDecrease(double r, double energyBefore, double energyAfter) {
+    stop = r < 0 ? Stop::Rose : Stop::Tolerance;
+    before = energyBefore;
+    after = energyAfter;
+  }
 };
+
+// Empty when the run did every iteration it was given; else one line (with
+// its newline) telling after how many it stopped and why: the energy rose,
+// fell by at most the tolerance (a share `toler` of the first energy), a
+// field vector left the unit ball, or a step turned a point past 90 degrees.
+std::string demonsEarlyStop(const DemonsSteps& steps, double toler);
 
 // The energy at which a map pair of bandwidth bw (4 bw^2 + 2 values each,
 // weighted by `weight`) counts as matched: a 1e-12 part of the pair's own

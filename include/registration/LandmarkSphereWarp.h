@@ -31,8 +31,11 @@ struct LandmarkSphereWarpSettings {
   // it is computed.
   bool fieldHere = false;
   double sigma = 0.0;
-  // A rigid rotation turns the targets first (its angles: alpha, beta, gamma).
+  // A rigid rotation, the Euler angles alpha, beta, gamma of
+  // Point::EulerRotate that turn the source onto the target, turns the
+  // targets back first; the warped sphere is turned by it last.
   bool preAlign = false;
+  Point preAlignAngles;
 };
 
 // The warp of source onto target (meshes carrying the sphere's numbering),

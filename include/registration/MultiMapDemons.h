@@ -50,8 +50,9 @@ struct MultiMapDemonsInput {
   std::vector<DemonsChannel> channels;
   std::vector<float> targetMask;  // N values, or empty: none
   std::vector<float> templMask;   // N values, or empty: none
-  // A field to start from: its vertex with id i holds the vector of grid
-  // point i - 1; other ids are passed over.
+  // A warp to start from: its vertex with id i holds the vector of grid
+  // point i - 1, or the point that grid point goes to (PreviousWarp.h);
+  // other ids are passed over.
   Solid* prevWarp = nullptr;
 };
 

@@ -41,6 +41,10 @@ class SP_LM_warp {
   bool arcsin = false;
   bool smooth_apply = false;
   bool pre_align = false;
+  // With pre_align: alpha, beta, gamma are the rotation's, as set; else the
+  // rotation is found from the landmarks (to the correlation grid's
+  // resolution, a few degrees).
+  bool angles_given = false;
 
   void compute_spherical_projections();
   // The field from n pairs of unit vectors; applied when `apply`. Returns the

@@ -69,8 +69,9 @@ struct MetricCostMeshes {
 struct SingleMapDemonsInput {
   std::vector<float> target;  // T, N values
   std::vector<float> templ;   // S, N values
-  // The starting field: the vertex with id i + 1 holds U[i] for i < 4 bw^2
-  // (every one of those ids must be present). None: U starts at zero.
+  // The starting field: the vertex with id i + 1 holds U[i] for i < 4 bw^2,
+  // or the point grid point i goes to (PreviousWarp.h; every one of those
+  // ids must be present). None: U starts at zero.
   const Solid* prevWarp = nullptr;
   MetricCostMeshes* metric = nullptr;  // needed with settings.metricCost
 };
@@ -109,7 +110,8 @@ class SingleMapDemons {
   // The field the iteration reached after its last update (N vectors, in
   // the formulation it iterates in), whether or not that state was kept.
   const std::vector<Point>& reached() const { return reached_; }
-  // How the steps of the run fared (an overflow counts as a refused step).
+  // How the steps of the run fared (an overflow counts as a refused step),
+  // how many passes ran and why the run ended.
   const DemonsSteps& steps() const { return steps_; }
   // After run(): empty when the warp is a registration to hand on, else the
   // one-line reason there is none (demonsFailure on steps() and warped()).

@@ -80,17 +80,23 @@ class spdemons {
   void set_tar_wt(float* mask);
   void set_src_wt(float* mask);
   // Starts from a previous warp: a mesh carrying the regular sphere's vertex
-  // ids, each position a field vector. Ids outside 1..N are passed over.
+  // ids, each position a field vector or the point its grid point goes to
+  // (PreviousWarp.h). Ids outside 1..N are passed over; a warp that
+  // previousWarpProblem refuses throws std::invalid_argument.
   void set_existing_warp(Solid* warp);
   void smooth_grad(double s);
   // The best field found (N vectors); zeros with n_iter < 1. Prints one
   // progress line per pass and, when the last one printed is not the best
-  // field's, that field's line once more.
+  // field's, that field's line once more. `steps` tells how many passes ran
+  // and why the run ended (demonsEarlyStop words it).
   std::vector<Point> iterate_demons(int n_iter, double tol);
   // One force evaluation; returns the fidelity term.
   double compute_update();
   // Smooths, exponentiates and composes the update; returns the regulariser.
-  // A non-finite update ends the run with a message and status 1.
+  // The update map is read between grid points through its displacement
+  // from the grid (a zero update moves nothing), and every point it gives
+  // is put back on the unit sphere. A non-finite update ends the run with a
+  // message and status 1.
   double exp_update(FST& total_fst, FST& update_fst);
   void init_G2();
   void alloc_all();

@@ -12,6 +12,7 @@
 // ends in 124 bytes the system does not fill.
 
 #include <array>
+#include <string>
 
 #include "core/DenseArrays.h"
 #include "core/Matrix4x4.h"
@@ -41,6 +42,9 @@ class Air2Field {
   // not a positive finite number ends the run with status 1; a smallest
   // standard voxel size not above 1e-10 throws std::domain_error.
   void readAir(const char* path);
+  // The name of the standard image that the record read names (its name
+  // field up to its first zero).
+  std::string standardName() const;
   // Writes `record` as a 720-byte file.
   void writeAir(const char* path);
   // Fills `record` from a transform M in physical units and the grids and

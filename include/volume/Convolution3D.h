@@ -35,6 +35,13 @@ floatArray3D Gaussian3D(const Grid3D& grid, float sigma);
 void smoothWithGaussian3D(const Grid3D& grid, float sigma,
                           std::initializer_list<floatArray3D*> volumes);
 
+// Gaussian smoothing of one volume of the grid's sizes (sigma in units of
+// the smallest voxel side), the volume taken to go on beyond the grid as its
+// nearest border voxel instead of wrapping round it: along each axis in
+// turn, a Gaussian of that axis' sigma in its voxels, cut at four of them
+// and normalised to sum 1. A sigma that is not positive changes nothing.
+void smoothWithGaussian3DBeyondBorder(const Grid3D& grid, float sigma, floatArray3D& volume);
+
 // Every element moved circularly by floor(size/2) along each axis.
 floatArray3D fftshift3D(const floatArray3D& volume);
 

@@ -21,9 +21,9 @@ class FieldInversion {
   int steps = 0;
   float error_sum = 0.0f;
   // Points moved since construction that stayed where they were because
-  // they (or for inverse_point, the points found) lie outside the field's
-  // grid; points inverse_point could not place within its bound, and the
-  // largest residual |x - F(y)| among them.
+  // they lie outside the field's grid (a point on its faces lies on it);
+  // points inverse_point could not place within its bound, and the largest
+  // residual |x - F(y)| among them.
   long outside_points = 0;
   long unplaced_points = 0;
   double worst_residual = 0.0;
@@ -42,8 +42,9 @@ class FieldInversion {
   // is within half of placeBound(x) (room for the rounding of a printed
   // coordinate), and otherwise moves y by r / 2. After 50 steps, the last
   // estimate, with two messages; it is counted in unplaced_points where |r|
-  // exceeds placeBound(x) itself. A y outside the field's grid (where u is
-  // 0, so y is x) counts in outside_points.
+  // exceeds placeBound(x) itself. An x outside the field's grid (where u
+  // is 0, so y is x) counts in outside_points; an x on the grid placed
+  // just across its edge is placed like any other.
   Point inverse_point(Point x);
   // The largest residual of a point inverse_point places: 1/512 of
   // out_grid's smallest step (half the unit a field image stores), or a few

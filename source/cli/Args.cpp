@@ -16,6 +16,7 @@
 #include "cli/ArgumentDecl.h"
 #include "cli/CommandTable.h"
 #include "cli/FileKinds.h"
+#include "cli/SphereGridSupport.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "volume/AnalyzeHeader.h"
@@ -23,6 +24,15 @@
 namespace gyrant {
 
 namespace {
+
+// An option the word declares but cannot act on is told why, wherever it
+// was typed.
+void refuseIfNotHere(const char* word, const Signature& s, const char* text) {
+  for (const auto* set : {&s.leading, &s.options})
+    for (const OptionDecl& o : *set)
+      if (o.notHere != nullptr && std::strcmp(o.word, text) == 0)
+        Tessary::failRun(1, "gyrant %s: %s %s\n", word, o.word, o.notHere);
+}
 
 // How a text reads as an int: a whole decimal integer within int, one past
 // either end of int (the sign tells which), or no integer at all.
@@ -116,6 +126,17 @@ std::string theOne(const char* kindName) {
   return std::string("the") + (space != nullptr ? space : kindName);
 }
 
+// The option `word` as the word declares it, or null.
+const OptionDecl* declaredOption(const Signature& s, const char* word) {
+  for (const std::vector<OptionDecl>* set : {&s.leading, &s.options}) {
+    for (const OptionDecl& o : *set)
+      if (std::strcmp(o.word, word) == 0) return &o;
+  }
+  return nullptr;
+}
+
+std::string pluralName(const std::string& name);
+
 bool isOneOf(const char* text, const std::vector<std::string>& words) {
   for (const std::string& w : words) {
     if (w == text) return true;
@@ -184,194 +205,366 @@ void Args::scan() {
   refuseInputsReplacedBySideFiles(command_->signature);
 }
 
+// How the positional arguments of the line's form lie on it.
+struct Args::Layout {
+  const std::vector<Param>* form = nullptr;
+  int shift = 0;        // the arguments the leading options took
+  int before = 0;       // plain arguments standing from the front
+  int after = 0;        // arguments counted from the end
+  int lists = 0;        // lists in a row
+  int listMinimum = 0;  // the fewest arguments the lists take together
+  bool hasList = false;
+  int tailStart = 0;  // where the arguments counted from the end begin
+  int listed = 0;     // the arguments the lists share
+  bool even = false;  // whether the lists share them evenly
+};
+
+// Where placing has come to, going through a form's parameters in order.
+struct Args::Cursor {
+  int at = 0;
+  int placedEnd = 0;
+  // Past a list or an optional argument: what follows is counted from the end.
+  bool counting = false;
+  // Optional arguments end where the word's options begin.
+  bool optionalsOver = false;
+  bool previousPlaced = false;
+  int optionsStart = -1;
+};
+
 void Args::place() {
+  resetPlaces();
+  if (command_ == nullptr || !command_->signature.declared) return;
+  scanned_ = true;
+  const Signature& s = command_->signature;
+  const int shift = takeLeadingOptions(s);
+  refuseUnknownLeadingOption(s, 2 + shift);
+  const Layout layout = layoutOf(s, shift);
+  refuseShortLine(s, layout);
+  refuseUnevenLists(s, layout);
+  const int optionsStart = placePositional(s, layout);
+  refuseOptionInPlace(s, shift, *layout.form);
+  // Where the options begin: their declared place, or sooner where the
+  // optional arguments before them are left out.
+  const int from =
+      optionsStart >= 0 ? std::min(optionsStart, s.optionsFrom + shift) : s.optionsFrom + shift;
+  takeTrailingOptions(s, from);
+  refuseOutputsNamedLikeOptions(s);
+  refuseUnread(s, from);
+  for (int j = 2; j < argc_; ++j) {
+    const Param* p = declared_[static_cast<std::size_t>(j)];
+    if (p != nullptr) checkNumber(j, *p);
+  }
+  refuseDisorderedNumbers(s);
+  refuseUnpairedOptions(s);
+}
+
+void Args::resetPlaces() {
   declared_.assign(static_cast<std::size_t>(argc_ > 0 ? argc_ : 0), nullptr);
   leftToBody_.assign(declared_.size(), false);
   optionOf_.assign(declared_.size(), -1);
   optionsFound_.clear();
   positionalEnd_ = argc_;
-  if (command_ == nullptr || !command_->signature.declared) return;
-  scanned_ = true;
-  const Signature& s = command_->signature;
+}
 
-  // Marks the values of the option at argv[i]; returns the index after them.
-  // A value missing at the end of the line is refused naming the option,
-  // whether or not the body would have come to read it: the user meant it.
-  // A list value runs to the next option of the word, so that a negative
-  // number or a file whose name begins with "-" is a value; a list of
-  // numbers also ends at a word that looks like an option, which is then
-  // told it is none.
-  auto takeOption = [this, &s](const OptionDecl& o, int i) {
-    const int at = i;
-    for (const Param& value : o.values) {
-      if (value.count == Param::Count::List) {
-        while (has(i + 1) && !isOptionWord(s, argv_[i + 1]) &&
-               !(isNumberKind(value.kind) && looksLikeOption(argv_[i + 1]))) {
-          declared_[static_cast<std::size_t>(++i)] = &value;
-          optionOf_[static_cast<std::size_t>(i)] = at;
-        }
-        continue;
+// A value missing at the end of the line is refused naming the option,
+// whether or not the body would have come to read it: the user meant it.
+// A list value runs to the next option of the word, so that a negative
+// number or a file whose name begins with "-" is a value; a list of numbers
+// also ends at a word that looks like an option, which is then told it is
+// none.
+int Args::takeOption(const Signature& s, const OptionDecl& o, int at) {
+  if (o.notHere != nullptr)
+    Tessary::failRun(1, "gyrant %s: %s %s\n", command_->word, o.word, o.notHere);
+  optionsFound_.push_back(at);
+  int i = at;
+  for (const Param& value : o.values) {
+    if (value.count == Param::Count::List) {
+      while (has(i + 1) && !isOptionWord(s, argv_[i + 1]) &&
+             !(isNumberKind(value.kind) && looksLikeOption(argv_[i + 1]))) {
+        declared_[static_cast<std::size_t>(++i)] = &value;
+        optionOf_[static_cast<std::size_t>(i)] = at;
       }
-      if (!has(++i)) {
-        missing(std::string("gyrant ") + command_->word + ": option " + o.word + " (argument " +
-                std::to_string(at - 1) + ") is missing its " + value.name + "\n");
-      }
-      declared_[static_cast<std::size_t>(i)] = &value;
-      optionOf_[static_cast<std::size_t>(i)] = at;
+      continue;
     }
-    return i + 1;
-  };
+    if (!has(++i)) {
+      missing(std::string("gyrant ") + command_->word + ": option " + o.word + " (argument " +
+              std::to_string(at - 1) + ") is missing its " + value.name + "\n");
+    }
+    declared_[static_cast<std::size_t>(i)] = &value;
+    optionOf_[static_cast<std::size_t>(i)] = at;
+  }
+  return i + 1;
+}
 
+int Args::takeLeadingOptions(const Signature& s) {
   int i = 2;
   // One pass, as a body tests the opening of its line: each leading option
   // in turn, compared with the argument at hand.
   for (const OptionDecl& o : s.leading) {
     if (i >= argc_ || std::strcmp(argv_[i], o.word) != 0) continue;
-    optionsFound_.push_back(i);
-    i = takeOption(o, i);
+    i = takeOption(s, o, i);
   }
-  const int shift = i - 2;
+  return i - 2;
+}
 
-  // The positional arguments: those before the list stand from argv[2 +
-  // shift]; the list and those after it are counted from the end.
-  const std::vector<Param>* form = &s.positional;
+void Args::refuseUnknownLeadingOption(const Signature& s, int at) const {
+  if (s.leading.empty() || !has(at) || !looksLikeOption(argv_[at])) return;
+  // One given twice is told where it stands, as an argument's place.
+  if (isOptionWord(s, argv_[at])) return;
+  refuseAsUnknownOption(s, at);
+}
+
+Args::Layout Args::layoutOf(const Signature& s, int shift) const {
+  Layout layout;
+  layout.shift = shift;
+  layout.form = &s.positional;
   int formCount = -1;
   for (const auto& f : s.countForms) {
     if (argc_ > f.first && f.first > formCount) {
-      form = &f.second;
+      layout.form = &f.second;
       formCount = f.first;
     }
   }
-  const std::vector<Param>& positional = *form;
+  const std::vector<Param>& positional = *layout.form;
   std::size_t listAt = positional.size();
-  int before = 0, after = 0, listMinimum = 0, lists = 0;
   for (std::size_t k = 0; k < positional.size(); ++k) {
     const Param& p = positional[k];
     if (p.count == Param::Count::List) {
-      if (lists++ == 0) listAt = k;
-      listMinimum += p.minimum;
+      if (layout.lists++ == 0) listAt = k;
+      layout.listMinimum += p.minimum;
     } else if (listAt < k) {
-      ++after;
+      ++layout.after;
     } else if (p.count == Param::Count::One) {
-      ++before;
+      ++layout.before;
     }
   }
-  const bool hasList = listAt < positional.size();
+  layout.hasList = listAt < positional.size();
   // Arguments counted from the end: those after a list, or, without a list,
   // the plain ones that follow an optional one.
-  if (!hasList) {
+  if (!layout.hasList) {
     bool seenOptional = false;
     for (const Param& p : positional) {
       if (p.count == Param::Count::Optional) seenOptional = true;
       if (seenOptional && p.count == Param::Count::One) {
-        ++after;
-        --before;
+        ++layout.after;
+        --layout.before;
       }
     }
   }
-  const int needed = s.fewest >= 0 ? s.fewest : before + after + listMinimum;
-  if (argc_ < 2 + shift + needed) missing();
-  if (!s.countForms.empty() && s.optionsFrom == 0) refuseFormlessCount(s, argc_ - 2 - shift);
+  layout.tailStart = positionalStop(s, layout) - layout.after;
+  // Lists of one length share what lies between the arguments before and
+  // after them.
+  layout.listed = layout.tailStart - (2 + shift + layout.before);
+  layout.even = layout.lists > 0 && layout.listed >= 0 && layout.listed % layout.lists == 0;
+  return layout;
+}
 
+int Args::positionalStop(const Signature& s, const Layout& layout) const {
   // With options after a list, the positional arguments end at the first
   // argument from the options' place on that begins with "-" (as the bodies
   // of those words end them).
-  int end = argc_;
-  if (hasList && s.optionsFrom > 0) {
-    for (int j = std::max(s.optionsFrom + shift, 2 + shift + before); j < argc_; ++j) {
-      if (argv_[j][0] == '-') {
-        end = j;
-        break;
-      }
+  if (!layout.hasList || s.optionsFrom == 0) return argc_;
+  for (int j = std::max(s.optionsFrom + layout.shift, 2 + layout.shift + layout.before); j < argc_;
+       ++j) {
+    if (argv_[j][0] == '-') return j;
+  }
+  return argc_;
+}
+
+void Args::refuseShortLine(const Signature& s, const Layout& layout) const {
+  const int needed = s.fewest >= 0 ? s.fewest : layout.before + layout.after + layout.listMinimum;
+  if (argc_ < 2 + layout.shift + needed) missing();
+  if (!s.countForms.empty() && s.optionsFrom == 0) refuseFormlessCount(s, argc_ - 2 - layout.shift);
+}
+
+void Args::refuseUnevenLists(const Signature& s, const Layout& layout) const {
+  if (s.listedFiles == nullptr || layout.lists < 2 || layout.even || layout.listed < 0) return;
+  Tessary::failRun(1, "gyrant %s: %d %s given: %s\n", command_->word, layout.listed, s.listedFiles,
+                   s.listsPairBecause);
+}
+
+int Args::placePositional(const Signature& s, const Layout& layout) {
+  Cursor cursor;
+  cursor.at = 2 + layout.shift;
+  cursor.placedEnd = cursor.at;
+  const std::vector<Param>& positional = *layout.form;
+  for (std::size_t k = 0; k < positional.size(); ++k) {
+    switch (positional[k].count) {
+      case Param::Count::List: placeList(positional[k], layout, cursor); break;
+      case Param::Count::Optional: placeOptional(s, layout, k, cursor); break;
+      case Param::Count::One: placePlain(positional[k], layout, cursor); break;
     }
   }
-  const int tailStart = end - after;
-  // Lists of one length share what lies between the arguments before and
-  // after them; when they cannot share it evenly, the body says so.
-  const int listed = tailStart - (2 + shift + before);
-  const bool even = lists > 0 && listed >= 0 && listed % lists == 0;
-  const int each = even ? listed / lists : 0;
-  int at = 2 + shift;
-  int placedEnd = at;
-  bool counting = false;
+  positionalEnd_ = std::min(cursor.placedEnd, argc_);
+  return cursor.optionsStart;
+}
+
+void Args::placeList(const Param& p, const Layout& layout, Cursor& cursor) {
+  // Lists that cannot share their arguments evenly leave them to the body.
+  const int each = layout.even ? layout.listed / layout.lists : 0;
+  const bool shared = layout.lists == 1 || layout.even;
+  const int stop = layout.lists == 1 || !layout.even ? layout.tailStart : cursor.at + each;
+  for (; cursor.at < stop; ++cursor.at) {
+    if (shared)
+      declared_[static_cast<std::size_t>(cursor.at)] = &p;
+    else
+      leftToBody_[static_cast<std::size_t>(cursor.at)] = true;
+    cursor.placedEnd = cursor.at + 1;
+  }
+  cursor.counting = true;
+}
+
+void Args::placeOptional(const Signature& s, const Layout& layout, std::size_t k, Cursor& cursor) {
+  const std::vector<Param>& positional = *layout.form;
+  const Param& p = positional[k];
+  int& at = cursor.at;
+  if (!layout.hasList) cursor.counting = true;
   // Optional arguments end where the word's options begin: an option word,
   // or, in a number's place, a word that looks like an option (then told
-  // it is none). A pair of optional arguments is given whole or not at all.
-  bool optionalsOver = false, previousPlaced = false;
-  int optionsStart = -1;
-  for (std::size_t k = 0; k < positional.size(); ++k) {
-    const Param& p = positional[k];
-    if (p.count == Param::Count::List) {
-      const int stop = lists == 1 ? tailStart : (even ? at + each : tailStart);
-      for (; at < stop; ++at) {
-        if (lists == 1 || even)
-          declared_[static_cast<std::size_t>(at)] = &p;
-        else
-          leftToBody_[static_cast<std::size_t>(at)] = true;
-        placedEnd = at + 1;
-      }
-      counting = true;
-      continue;
-    }
-    if (p.count == Param::Count::Optional) {
-      if (!hasList) counting = true;
-      if (!optionalsOver && at < tailStart && s.optionsFrom > 0 &&
-          (isOptionWord(s, argv_[at], false) ||
-           (isNumberKind(p.kind) && looksLikeOption(argv_[at])))) {
-        optionalsOver = true;
-        optionsStart = at;
-      }
-      const bool place = !optionalsOver && at < tailStart;
-      if (p.withPrevious && previousPlaced && !place) {
-        // A first of the pair that is no number is told as such first.
-        checkNumber(at - 1, positional[k - 1]);
-        missing(std::string("gyrant ") + command_->word + ": argument " + std::to_string(at - 1) +
-                " (" + p.name + ") is missing: give both " + positional[k - 1].name + " and " +
-                p.name + ", or neither\n");
-      }
-      if (!place) optionalsOver = true;
-      previousPlaced = place;
-      if (place) {
-        declared_[static_cast<std::size_t>(at++)] = &p;
-        placedEnd = at;
-      }
-      continue;
-    }
-    if (counting && at < tailStart) at = tailStart;
-    // With fewer arguments than declared (Signature::fewest), one argument
-    // may stand for two: the first name given to it stays.
-    const int here = counting ? std::max(at, 2 + shift) : at;
-    if (here < argc_ && declared_[static_cast<std::size_t>(here)] == nullptr) {
-      declared_[static_cast<std::size_t>(here)] = &p;
-      placedEnd = std::max(placedEnd, here + 1);
-    }
-    ++at;
+  // it is none).
+  if (!cursor.optionalsOver && at < layout.tailStart && s.optionsFrom > 0 &&
+      (isOptionWord(s, argv_[at], false) || (isNumberKind(p.kind) && looksLikeOption(argv_[at])))) {
+    cursor.optionalsOver = true;
+    cursor.optionsStart = at;
   }
-  positionalEnd_ = std::min(placedEnd, argc_);
-  refuseOptionInPlace(s, shift, positional);
+  const bool place = !cursor.optionalsOver && at < layout.tailStart;
+  // A pair of optional arguments is given whole or not at all.
+  if (p.withPrevious && cursor.previousPlaced && !place) {
+    // A first of the pair that is no number is told as such first.
+    checkNumber(at - 1, positional[k - 1]);
+    missing(std::string("gyrant ") + command_->word + ": argument " + std::to_string(at - 1) +
+            " (" + p.name + ") is missing: give both " + positional[k - 1].name + " and " + p.name +
+            ", or neither\n");
+  }
+  if (!place) cursor.optionalsOver = true;
+  cursor.previousPlaced = place;
+  if (place) {
+    declared_[static_cast<std::size_t>(at++)] = &p;
+    cursor.placedEnd = at;
+  }
+}
 
-  // Where the options begin: their declared place, or sooner where the
-  // optional arguments before them are left out.
-  const int from =
-      optionsStart >= 0 ? std::min(optionsStart, s.optionsFrom + shift) : s.optionsFrom + shift;
-  if (s.optionsFrom > 0) {
-    // As the bodies' loops go: each option in turn is compared with the
-    // argument at hand, which after a taken value is that value.
-    for (int j = from; j < argc_; ++j) {
-      for (const OptionDecl& o : s.options) {
-        if (j >= argc_ || std::strcmp(argv_[j], o.word) != 0) continue;
-        optionsFound_.push_back(j);
-        j = takeOption(o, j) - 1;
-      }
+void Args::placePlain(const Param& p, const Layout& layout, Cursor& cursor) {
+  if (cursor.counting && cursor.at < layout.tailStart) cursor.at = layout.tailStart;
+  // With fewer arguments than declared (Signature::fewest), one argument
+  // may stand for two: the first name given to it stays.
+  const int here = cursor.counting ? std::max(cursor.at, 2 + layout.shift) : cursor.at;
+  if (here < argc_ && declared_[static_cast<std::size_t>(here)] == nullptr) {
+    declared_[static_cast<std::size_t>(here)] = &p;
+    cursor.placedEnd = std::max(cursor.placedEnd, here + 1);
+  }
+  ++cursor.at;
+}
+
+void Args::takeTrailingOptions(const Signature& s, int from) {
+  if (s.optionsFrom == 0) return;
+  // As the bodies' loops go: each option in turn is compared with the
+  // argument at hand, which after a taken value is that value.
+  for (int j = from; j < argc_; ++j) {
+    for (const OptionDecl& o : s.options) {
+      if (j >= argc_ || std::strcmp(argv_[j], o.word) != 0) continue;
+      j = takeOption(s, o, j) - 1;
     }
   }
+}
 
-  refuseUnread(s, from);
-
+void Args::refuseOutputsNamedLikeOptions(const Signature& s) const {
   for (int j = 2; j < argc_; ++j) {
     const Param* p = declared_[static_cast<std::size_t>(j)];
-    if (p != nullptr) checkNumber(j, *p);
+    // A list may hold a name that begins with "-": it runs to the next
+    // option of the word.
+    if (p == nullptr || p->kind != ArgKind::OutputFile || p->count == Param::Count::List) continue;
+    if (!looksLikeOption(argv_[j])) continue;
+    const int at = optionOf_[static_cast<std::size_t>(j)];
+    // An option of the word taken as the value of the one before it.
+    if (at >= 0 && isOptionWord(s, argv_[j])) {
+      missing(std::string("gyrant ") + command_->word + ": option " + argv_[at] + " (argument " +
+              std::to_string(at - 1) + ") is missing its " + p->name + "\n");
+    }
+    refuseAsUnknownOption(s, j);
   }
+}
+
+void Args::refuseDisorderedNumbers(const Signature& s) const {
+  // The last place of a name sets its value, as for an option given again.
+  const auto placeOf = [this](const char* name) {
+    int at = -1;
+    for (int j = 2; j < argc_; ++j) {
+      const Param* p = declared_[static_cast<std::size_t>(j)];
+      if (p != nullptr && std::strcmp(p->name, name) == 0) at = j;
+    }
+    return at;
+  };
+  for (const NumberOrder& order : s.orders) {
+    const int low = placeOf(order.low), high = placeOf(order.high);
+    if (low < 0 || high < 0) continue;
+    double a = 0, b = 0;
+    // A word in a number's place is not ordered.
+    if (!parseReal(argv_[low], &a) || !parseReal(argv_[high], &b)) continue;
+    if (order.strict ? a < b : a <= b) continue;
+    const bool highLater = high > low;
+    const int told = highLater ? high : low, other = highLater ? low : high;
+    const char* bound =
+        highLater ? (order.strict ? "above" : "at least") : (order.strict ? "below" : "at most");
+    Tessary::failRun(1, "gyrant %s: argument %d (%s) '%s' must be %s %s, %s\n", command_->word,
+                     told - 1, declared_[static_cast<std::size_t>(told)]->name, argv_[told], bound,
+                     declared_[static_cast<std::size_t>(other)]->name, argv_[other]);
+  }
+}
+
+void Args::refuseUnpairedOptions(const Signature& s) const {
+  for (const OptionNeed& need : s.optionNeeds) {
+    if (!given(need.option)) continue;
+    if (!given(need.needs)) {
+      if (need.because != nullptr)
+        Tessary::failRun(1, "gyrant %s: %s needs %s: %s\n", command_->word, need.option, need.needs,
+                         need.because);
+      Tessary::failRun(1, "gyrant %s: %s needs %s\n", command_->word, need.option, need.needs);
+    }
+    if (!need.sameCount) continue;
+    const auto values = [this](const char* option) {
+      std::size_t n = 0;
+      for (const int at : optionPlaces(option)) n += valuePlaces(at).size();
+      return n;
+    };
+    const std::size_t a = values(need.option), b = values(need.needs);
+    if (a == b) continue;
+    const auto counted = [&s](const char* option, std::size_t n) {
+      const std::string name = declaredOption(s, option)->values.back().name;
+      return std::to_string(n) + " " + (n == 1 ? name : pluralName(name));
+    };
+    Tessary::failRun(1, "gyrant %s: %s gives %s and %s %s: they pair one to one\n", command_->word,
+                     need.option, counted(need.option, a).c_str(), need.needs,
+                     counted(need.needs, b).c_str());
+  }
+}
+
+void Args::refuseAsUnknownOption(const Signature& s, int at) const {
+  refuseIfNotHere(command_->word, s, argv_[at]);
+  const auto words = [](const std::vector<OptionDecl>& set, int* count) {
+    std::string text;
+    for (const OptionDecl& o : set) {
+      if (o.notHere != nullptr) continue;
+      text += std::string(text.empty() ? "" : ", ") + o.word;
+      ++*count;
+    }
+    return text;
+  };
+  int leading = 0, trailing = 0;
+  std::string known = words(s.leading, &leading);
+  // Leading options are told where they go: a misspelt one was typed there.
+  if (leading > 0 && !s.positional.empty()) {
+    known += std::string(leading == 1 ? ", which comes before " : ", which come before ") +
+             s.positional.front().name;
+  }
+  const std::string after = words(s.options, &trailing);
+  if (!after.empty()) known += (known.empty() ? "" : "; ") + after;
+  if (known.empty()) {
+    Tessary::failRun(1, "gyrant %s: argument %d '%s' is not an option of %s, which takes none\n",
+                     command_->word, at - 1, argv_[at], command_->word);
+  }
+  Tessary::failRun(1, "gyrant %s: argument %d '%s' is not an option of %s (its options: %s)\n",
+                   command_->word, at - 1, argv_[at], command_->word, known.c_str());
 }
 
 std::string Args::fileSlip() const {
@@ -379,7 +572,54 @@ std::string Args::fileSlip() const {
   std::string slip = inputReplacedByOutput();
   if (slip.empty()) slip = sharedOutput();
   if (slip.empty()) slip = outputNamedAsOtherKind();
+  if (slip.empty()) slip = outputOverOtherContent();
   return slip;
+}
+
+std::string Args::outputOverOtherContent() const {
+  for (int o = 2; o < argc_; ++o) {
+    const Param* out = fileAt(o, ArgKind::OutputFile);
+    if (out == nullptr) continue;
+    const FileKind written = fileKindAt(o);
+    for (const std::string& file : filesOf(o)) {
+      const Tessary::FileContent held = Tessary::existingContent(file);
+      // The voxel file of an image pair holds no header of its own.
+      const bool voxels = written == FileKind::Image && file != filesOf(o).front() &&
+                          held.kind == Tessary::ContentKind::ImageHeader;
+      if (voxels || writtenOver(written, held.kind)) continue;
+      const std::string shown = file == argv_[o] ? "" : " (" + Tessary::printableText(file) + ")";
+      // Over a mesh of another format, the format written is what matters.
+      const char* what =
+          held.kind == Tessary::ContentKind::Mesh || held.kind == Tessary::ContentKind::ByuMesh
+              ? writtenAs(written)
+              : fileKindName(written);
+      return "gyrant " + std::string(command_->word) + ": argument " + std::to_string(o - 1) +
+             " (" + out->name + ") '" + argv_[o] + "'" + shown + " holds " + held.what + "; " +
+             command_->word + " would write " + what + " there\n";
+    }
+  }
+  return "";
+}
+
+std::string Args::outputOverNamedInput(const std::string& path, FileKind kind,
+                                       const std::string& what) const {
+  std::vector<std::string> named = {path};
+  Tessary::ImageFiles pair;
+  if (kind == FileKind::Image && Tessary::imageFilesNamed(path, &pair))
+    named = {pair.header, pair.image};
+  for (int o = 2; o < argc_; ++o) {
+    const Param* out = fileAt(o, ArgKind::OutputFile);
+    if (out == nullptr) continue;
+    for (const std::string& file : filesOf(o)) {
+      for (const std::string& in : named) {
+        if (!sameFile(file, in)) continue;
+        return "gyrant " + std::string(command_->word) + ": argument " + std::to_string(o - 1) +
+               " (" + out->name + ") '" + argv_[o] + "' is " + what + "; " +
+               fileKindName(fileKindAt(o)) + " written there would replace it\n";
+      }
+    }
+  }
+  return "";
 }
 
 void Args::refuseInputsReplacedBySideFiles(const Signature& s) const {
@@ -446,6 +686,7 @@ void Args::refuseOptionInPlace(const Signature& s, int shift,
     const bool leading = !isOptionWord(s, text, false);
     // A leading option given twice is told as the argument it stands for.
     if (leading && lastOption(text) >= 0) continue;
+    refuseIfNotHere(command_->word, s, text);
     Tessary::failRun(1, "gyrant %s: argument %d (%s) '%s' is an option of %s: %s comes %s %s\n",
                      command_->word, j - 1, p->name, text, command_->word, text,
                      leading ? "before" : "after", leading ? form.front().name : last->name);
@@ -496,6 +737,24 @@ bool Args::shareAFile(int a, int b) const {
   return false;
 }
 
+bool Args::gridArraysAreOne(FileKind read, FileKind written) const {
+  const bool pair = (read == FileKind::VertexArray && written == FileKind::GridArray) ||
+                    (read == FileKind::GridArray && written == FileKind::VertexArray);
+  if (!pair) return false;
+  int bw = 0;
+  const char* map = nullptr;
+  for (int j = 2; j < argc_; ++j) {
+    const Param* p = declared(j);
+    if (p == nullptr) continue;
+    if (p->kind == ArgKind::Integer && std::strcmp(p->name, "bw") == 0) parseInteger(argv_[j], &bw);
+    if (p->kind == ArgKind::InputFile && p->file == FileKind::Mesh) {
+      if (map != nullptr) return false;  // which mesh maps the array is not one
+      map = argv_[j];
+    }
+  }
+  return map != nullptr && isRegularSphereMap(map, bw);
+}
+
 std::string Args::inputReplacedByOutput() const {
   for (int o = 2; o < argc_; ++o) {
     const Param* out = fileAt(o, ArgKind::OutputFile);
@@ -505,7 +764,8 @@ std::string Args::inputReplacedByOutput() const {
       const Param* in = fileAt(i, ArgKind::InputFile);
       if (in == nullptr || i == o) continue;
       const FileKind read = fileKindAt(i);
-      if (sameFileKind(read, written) || !shareAFile(i, o)) continue;
+      if (sameFileKind(read, written) || !shareAFile(i, o) || gridArraysAreOne(read, written))
+        continue;
       return sameFileLine(std::min(i, o), std::max(i, o)) + "; " + fileKindName(written) +
              " written there would replace " + theOne(fileKindName(read)) + " read\n";
     }
@@ -567,19 +827,8 @@ void Args::refuseUnread(const Signature& s, int optionsAt) const {
     // A word that reads past its declaration is told only of unknown
     // options, where it reads options.
     if (s.readsAnyMore && !(optionLike && inOptions)) continue;
-    if (optionLike && (inOptions || (s.options.empty() && s.leading.empty()))) {
-      std::string known;
-      for (const std::vector<OptionDecl>* set : {&s.leading, &s.options}) {
-        for (const OptionDecl& o : *set) known += std::string(known.empty() ? "" : ", ") + o.word;
-      }
-      if (known.empty()) {
-        Tessary::failRun(1,
-                         "gyrant %s: argument %d '%s' is not an option of %s, which takes none\n",
-                         command_->word, j - 1, text, command_->word);
-      }
-      Tessary::failRun(1, "gyrant %s: argument %d '%s' is not an option of %s (its options: %s)\n",
-                       command_->word, j - 1, text, command_->word, known.c_str());
-    }
+    if (optionLike && (inOptions || (s.options.empty() && s.leading.empty())))
+      refuseAsUnknownOption(s, j);
     Tessary::failRun(1, "gyrant %s: argument %d '%s' is more than %s reads\n", command_->word,
                      j - 1, text, command_->word);
   }
@@ -637,7 +886,9 @@ void Args::checkNumber(int i, const Param& param) const {
     default: return;
   }
   const bool inRange = (param.aboveLow ? x > param.low : x >= param.low) && x <= param.high;
-  if (!inRange) outOfRange(i, param);
+  // A whole x of the range is a power of two when it has one bit set.
+  const auto power = static_cast<unsigned long long>(x);
+  if (!inRange || (param.powerOfTwo && (power & (power - 1)) != 0)) outOfRange(i, param);
 }
 
 void Args::checkClaimed(int i) const {
@@ -788,26 +1039,42 @@ std::string missingArgumentLine(const CommandSpec& command, int argc, char const
          required[static_cast<std::size_t>(k)]->name + ") is missing\n";
 }
 
+std::string shortLineText(const char* word, int argc) {
+  if (argc <= 2)
+    return std::string("gyrant ") + word +
+           ": no arguments given; the usage on standard output lists them\n";
+  const int given = argc - 2;
+  return std::string("gyrant ") + word + ": " + std::to_string(given) +
+         (given == 1 ? " argument" : " arguments") + " given, more needed\n";
+}
+
 void Args::missing() const {
-  // The word alone asks for its usage; a line begun names what it lacks.
+  // The word alone is told it needs its arguments; a line begun names what
+  // it lacks.
   missing(command_ != nullptr ? missingArgumentLine(*command_, argc_, argv_) : std::string());
 }
 
 void Args::missing(const std::string& lacking) const {
+  const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
+  const std::string said = lacking.empty() ? shortLineText(word, argc_) : lacking;
   if (command_ != nullptr && command_->usage() != nullptr) {
     const std::string text = formatUsage(*command_->usage(), argc_, argv_);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputs(lacking.c_str(), stderr);
+    std::fflush(stdout);
+    std::fputs(said.c_str(), stderr);
     Tessary::endRun(1);
   }
   if (command_ != nullptr && !command_->reads.empty()) {
     // The literal program name, not argv[0]: the line reads the same in
     // every pipeline's log.
-    std::fprintf(stderr, "usage: gyrant %s %s\n", command_->word, command_->reads.c_str());
-    Tessary::failRun(1, "%s", lacking.c_str());
+    std::printf("usage: gyrant %s %s\n", command_->word, command_->reads.c_str());
+    Tessary::failRun(1, "%s", said.c_str());
   }
-  const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
-  Tessary::failRun(1, "gyrant %s: too few arguments\n", word);
+  // No usage to point to.
+  Tessary::failRun(1, "%s",
+                   lacking.empty()
+                       ? ("gyrant " + std::string(word) + ": too few arguments\n").c_str()
+                       : lacking.c_str());
 }
 
 }  // namespace gyrant

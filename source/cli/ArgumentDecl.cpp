@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace gyrant {
@@ -24,6 +25,8 @@ void checkValue(const char* word, const Param& p) {
   if (p.ranged() && !(p.low < p.high || (p.low == p.high && !p.aboveLow))) {
     refuse(word, std::string("an empty range for '") + p.name + "'");
   }
+  if (p.powerOfTwo && !(p.kind == ArgKind::Integer && p.low >= 1 && p.high < DBL_MAX))
+    refuse(word, std::string("powers of two for '") + p.name + "', not a bounded integer");
   const bool file = p.kind == ArgKind::InputFile || p.kind == ArgKind::OutputFile;
   if (file != (p.file != FileKind::None)) {
     refuse(word, std::string(file ? "a file without its kind: '" : "a kind of file for '") +
@@ -56,6 +59,7 @@ std::string underscored(const char* name) {
 
 void appendOptions(std::string& out, const std::vector<OptionDecl>& options) {
   for (const OptionDecl& o : options) {
+    if (o.notHere != nullptr) continue;
     if (!out.empty()) out += ' ';
     out += '[';
     out += o.word;
@@ -115,12 +119,83 @@ void validatePositional(const char* word, const Signature& s,
 
 }  // namespace
 
+namespace {
+
+const OptionDecl* findOption(const Signature& s, const char* option) {
+  for (const std::vector<OptionDecl>* set : {&s.leading, &s.options}) {
+    for (const OptionDecl& o : *set)
+      if (std::strcmp(o.word, option) == 0) return &o;
+  }
+  return nullptr;
+}
+
+bool takesAList(const OptionDecl& o) {
+  return !o.values.empty() && o.values.back().count == Param::Count::List;
+}
+
+void validateNeeds(const char* word, const Signature& s) {
+  for (const OptionNeed& need : s.optionNeeds) {
+    const OptionDecl* a = need.option != nullptr ? findOption(s, need.option) : nullptr;
+    const OptionDecl* b = need.needs != nullptr ? findOption(s, need.needs) : nullptr;
+    if (a == nullptr || b == nullptr || a == b)
+      refuse(word, "an option need without two options it declares");
+    if (need.sameCount && !(takesAList(*a) && takesAList(*b)))
+      refuse(word,
+             std::string("counts paired for ") + a->word + " and " + b->word + ", not both lists");
+  }
+}
+
+int listCount(const std::vector<Param>& form) {
+  int lists = 0;
+  for (const Param& p : form) lists += p.count == Param::Count::List ? 1 : 0;
+  return lists;
+}
+
+bool declaresNumber(const Signature& s, const char* name) {
+  const auto among = [name](const std::vector<Param>& params) {
+    for (const Param& p : params)
+      if (p.name != nullptr && std::strcmp(p.name, name) == 0 && p.kind != ArgKind::InputFile &&
+          p.kind != ArgKind::OutputFile && p.kind != ArgKind::Word)
+        return true;
+    return false;
+  };
+  if (among(s.positional)) return true;
+  for (const auto& form : s.countForms)
+    if (among(form.second)) return true;
+  for (const std::vector<OptionDecl>* set : {&s.leading, &s.options})
+    for (const OptionDecl& o : *set)
+      if (among(o.values)) return true;
+  return false;
+}
+
+void validateOrders(const char* word, const Signature& s) {
+  for (const NumberOrder& order : s.orders) {
+    if (order.low == nullptr || order.high == nullptr || !declaresNumber(s, order.low) ||
+        !declaresNumber(s, order.high))
+      refuse(word, "an order of numbers it does not declare");
+  }
+}
+
+void validateListPairing(const char* word, const Signature& s) {
+  if ((s.listedFiles == nullptr) != (s.listsPairBecause == nullptr))
+    refuse(word, "lists paired without both what they hold and why");
+  if (s.listedFiles == nullptr) return;
+  bool several = listCount(s.positional) > 1;
+  for (const auto& form : s.countForms) several = several || listCount(form.second) > 1;
+  if (!several) refuse(word, "lists paired without several lists");
+}
+
+}  // namespace
+
 void validateSignature(const char* word, const Signature& s) {
   checkOptions(word, s.leading);
   checkOptions(word, s.options);
   if (!s.options.empty() && s.optionsFrom < 2) refuse(word, "options without their first place");
   validatePositional(word, s, s.positional);
   for (const auto& form : s.countForms) validatePositional(word, s, form.second);
+  validateNeeds(word, s);
+  validateListPairing(word, s);
+  validateOrders(word, s);
 }
 
 std::string usageNames(const Signature& s) {
@@ -175,15 +250,18 @@ std::string numberText(double v) {
 }  // namespace
 
 std::string rangeText(const Param& p) {
+  const std::string what = p.rangeWhat != nullptr ? std::string(", ") + p.rangeWhat : "";
+  if (p.powerOfTwo)
+    return "a power of two from " + numberText(p.low) + " to " + numberText(p.high) + what;
   const bool low = p.low > -DBL_MAX || p.aboveLow;
   const bool high = p.high < DBL_MAX;
   if (low && high && !p.aboveLow)
-    return "between " + numberText(p.low) + " and " + numberText(p.high);
+    return "between " + numberText(p.low) + " and " + numberText(p.high) + what;
   if (low && high) {
-    return "above " + numberText(p.low) + " and at most " + numberText(p.high);
+    return "above " + numberText(p.low) + " and at most " + numberText(p.high) + what;
   }
-  if (high) return "at most " + numberText(p.high);
-  return (p.aboveLow ? "above " : "at least ") + numberText(p.low);
+  if (high) return "at most " + numberText(p.high) + what;
+  return (p.aboveLow ? "above " : "at least ") + numberText(p.low) + what;
 }
 
 }  // namespace gyrant

@@ -129,7 +129,6 @@ int runCombineRaw(CommandContext& context) {
   Args& args = context.args;
   args.require(5);
   const int n = args.integer(2);
-  if (n < 0) refuseInput("count %d is out of range\n", n);
   const std::size_t count = static_cast<std::size_t>(n);
   OpenFile first = openFile(args.str(3), "rb");
   OpenFile second = openFile(args.str(4), "rb");
@@ -165,9 +164,8 @@ int runTrimAttribute(CommandContext& context) {
 int runResetPolesList(CommandContext& context) {
   Args& args = context.args;
   args.require(4);
+  // 4 bw^2 + 2 values are countable in an int: the declaration keeps bw to 23170.
   const int bw = args.integer(2);
-  // 4 bw^2 + 2 values must be countable in an int.
-  if (bw < 1 || bw > 23170) args.refuseValue(2, "between 1 and 23170");
   const int grid = 4 * bw * bw;
   int entries = 0;
   // Every listed file must hold the grid values; its pole values are recomputed.
@@ -218,7 +216,7 @@ GroupWords attributeWords() {
             runSetFillIfNoAttribute)
       .args({input(FileKind::Mesh, "mesh"), word("key"), output(FileKind::Mesh, "output mesh")});
   w.unchecked(69, "-combine_raw", runCombineRaw)
-      .args({integer("count"), input(FileKind::VertexArray, "first raw"),
+      .args({integer("count").atLeast(0), input(FileKind::VertexArray, "first raw"),
              input(FileKind::VertexArray, "second raw"),
              output(FileKind::VertexArray, "output raw")});
   w.checked(108, "-get_vector_attribute", 6,
@@ -254,9 +252,10 @@ GroupWords attributeWords() {
             {fmt("usage: %s -trim_attribute [input].raw [min] [max] [output].raw\n")},
             runTrimAttribute)
       .args({input(FileKind::VertexArray, "input raw"), real("minimum").asFloat(),
-             real("maximum").asFloat(), output(FileKind::VertexArray, "output raw")});
+             real("maximum").asFloat(), output(FileKind::VertexArray, "output raw")})
+      .ordered("minimum", "maximum");
   w.unchecked(252, "-reset_poles_list", runResetPolesList)
-      .args({integer("bandwidth"), input(FileKind::FileList, "input list file"),
+      .args({integer("bandwidth").between(1, 23170), input(FileKind::FileList, "input list file"),
              output(FileKind::FileList, "output list file")});
   return w;
 }

@@ -1,6 +1,7 @@
 #include "cli/AttributeSmoothingCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -65,7 +66,8 @@ int runLaplacianSmoothAttributeAnchors(CommandContext& context) {
   Solid& mesh2 = context.readMesh(2, 2);
   Tessary::MedialCurve curve(&mesh, &mesh2);
   std::FILE* input = Tessary::openInputFile(args.str(3));
-  if (input == nullptr) Tessary::refuseInput("error opening %s\n", args.str(3));
+  if (input == nullptr)
+    Tessary::refuseInput("error opening %s\n", Tessary::openCause(args.str(3), errno).c_str());
   OpenFile in(input, args.str(3));
   OpenFile out = openFile(args.str(5), "wb");
   const int passes = args.count() != 6 ? args.integer(6) : 100;
@@ -135,14 +137,14 @@ GroupWords attributeSmoothingWords() {
                  "[input attribute].raw [output].raw (steps)\n")},
             runLaplacianSmoothAttribute)
       .args({input(FileKind::Mesh, "mesh"), input(FileKind::VertexArray, "input raw"),
-             output(FileKind::VertexArray, "output raw"), optional(integer("steps"))});
+             output(FileKind::VertexArray, "output raw"), optional(integer("steps").atLeast(0))});
   w.checked(59, "-laplacian_smooth_attribute_anchors", 5,
             {fmt("usage: %s -laplacian_smooth_attribute_anchors [input mesh].m "
                  "[input attribute].raw [anchors curve].ucf [output].raw (steps)\n")},
             runLaplacianSmoothAttributeAnchors)
       .args({input(FileKind::Mesh, "mesh"), input(FileKind::VertexArray, "input raw"),
              input(FileKind::CurveSet, "anchors curve"),
-             output(FileKind::VertexArray, "output raw"), optional(integer("steps"))});
+             output(FileKind::VertexArray, "output raw"), optional(integer("steps").atLeast(0))});
   w.unchecked(141, "-laplacian_matrix", runLaplacianMatrix)
       .args({input(FileKind::Mesh, "mesh"), output(FileKind::SparseMatrix, "output raw")});
   return w;

@@ -255,17 +255,23 @@ GroupWords coloringWords() {
             {fmt("usage: %s -color_solid [reference mesh].m [red green blue] "
                  "[output mesh].m\n")},
             runColorSolid)
-      .args({input(FileKind::Mesh, "mesh"), real("red").asFloat(), real("green").asFloat(),
-             real("blue").asFloat(), output(FileKind::Mesh, "output mesh")});
-  w.checked(15, "-color_attribute", 2, colorAttributeUsage, runColorAttribute).args(cutoffArgs);
+      .args({input(FileKind::Mesh, "mesh"), real("red").between(0, 1), real("green").between(0, 1),
+             real("blue").between(0, 1), output(FileKind::Mesh, "output mesh")});
+  // Equal cutoffs are a range of no width, the values each side of it coloured
+  // as below or above the range.
+  w.checked(15, "-color_attribute", 2, colorAttributeUsage, runColorAttribute)
+      .args(cutoffArgs)
+      .ordered("lower cutoff", "upper cutoff");
   w.checked(16, "-color_attribute2", 2, colorAttributeUsage, runColorAttribute)
       .family("-color_attribute")
-      .args(cutoffArgs);
+      .args(cutoffArgs)
+      .ordered("lower cutoff", "upper cutoff");
   w.checked(17, "-color_hot2", 2,
             {fmt("usage: %s -color_hot2 [reference mesh].m [input data].raw [output mesh].m "
                  "(min_cutoff max_cutoff)\n")},
             runColorHot2)
-      .args(cutoffArgs);
+      .args(cutoffArgs)
+      .ordered("lower cutoff", "upper cutoff");
   w.checked(18, "-color_hot_cold", 4,
             {fmt("usage: %s -color_hot_cold [reference mesh].m [input data].raw [output mesh].m\n"),
              line("(min_cutoff max_cutoff)   (min_epsilon  max_epsilon) (other options)"),
@@ -293,7 +299,8 @@ GroupWords coloringWords() {
             {fmt("usage: %s -color_hot [reference mesh].m [input data].raw [output mesh].m "
                  "(min_cutoff max_cutoff)\n")},
             runColorHot)
-      .args(cutoffArgs);
+      .args(cutoffArgs)
+      .ordered("lower cutoff", "upper cutoff");
   w.checked(38, "-color_labels_random", 4,
             {fmt("usage: %s -color_labels_random [mesh].m [lables].raw [output].m\n")},
             runColorLabelsRandom)
@@ -307,7 +314,8 @@ GroupWords coloringWords() {
                  "(max pval)\n")},
             runColorPvals)
       .args({input(FileKind::Mesh, "mesh"), input(FileKind::NumberList, "p-value list"),
-             output(FileKind::Mesh, "output mesh"), optional(real("largest p-value").above(0))});
+             output(FileKind::Mesh, "output mesh"),
+             optional(real("largest p-value").above(0).atMost(1))});
   return w;
 }
 

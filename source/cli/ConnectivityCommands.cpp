@@ -357,7 +357,7 @@ GroupWords connectivityWords() {
       output(FileKind::Kernel, "output kernel file"),
       output(FileKind::Report, "output error text file"),
       optional(input(FileKind::CurveSet, "fibre file 1")),
-      optional(input(FileKind::CurveSet, "fibre file 2"))};
+      optionalWithPrevious(input(FileKind::CurveSet, "fibre file 2"))};
 
   GroupWords w(CommandGroup::Connectivity);
   // The within-hemisphere part writes test_auto.raw: always for the plain
@@ -408,8 +408,8 @@ GroupWords connectivityWords() {
              output(FileKind::FileList, "output list first-2"),
              output(FileKind::FileList, "output list second-2"),
              output(FileKind::Weights, "output weight raw file")})
-      .options(15, {option("-max_L2_diff", {real("largest L2 difference")}),
-                    option("-min_lambda_ratio", {real("smallest eigenvalue ratio")}),
+      .options(15, {option("-max_L2_diff", {real("largest L2 difference").atLeast(0)}),
+                    option("-min_lambda_ratio", {real("smallest eigenvalue ratio").between(0, 1)}),
                     option("-lambda1_match",
                            {output(FileKind::Eigenvalues, "first matched eigenvalue file")}),
                     option("-lambda2_match",
@@ -432,8 +432,8 @@ GroupWords connectivityWords() {
                  "[vector out].raw\n")},
             runTestKernelMultiply)
       .args({input(FileKind::Kernel, "binary kernel file"),
-             input(FileKind::GridArray, "vector raw file"),
-             output(FileKind::GridArray, "output raw file")});
+             input(FileKind::HemispherePair, "vector raw file"),
+             output(FileKind::HemispherePair, "output raw file")});
   return w;
 }
 

@@ -68,30 +68,19 @@ int runCrosscorGen(CommandContext& context) {
   }
   FST targetFst(dTarget.data(), bw, true);
   FST templateFst(dTemplate.data(), bw, true);
-  FST shape(&mesh, bw, false, true);
-  shape.keep_tables = true;
-  shape.Process_FST();
 
   CrossCor cc(bw, 120);
   cc.local = localSearch;
   std::unique_ptr<Tessary::DoubleArray3D> grid =
       cc.general_correlate(&targetFst, &templateFst, false);
-  double alpha, beta, gamma;
-  if (localSearch) {
-    // The rotation of the search near the identity, not the global maximum.
-    alpha = cc.alpha;
-    beta = cc.beta;
-    gamma = cc.gamma;
-  } else {
-    const Tessary::Vector4 best = cc.FindMax2(*grid);
-    alpha = best[0];
-    beta = best[1];
-    gamma = best[2];
-  }
+  // The rotation of the search near the identity, not the global maximum;
+  // either in double precision.
+  if (!localSearch) cc.FindMax2(*grid);
+  const double alpha = cc.alpha, beta = cc.beta, gamma = cc.gamma;
   grid.reset();
   cc.outname = outPath;
   try {
-    cc.Rotate_On_Sphere(&shape, alpha, beta, gamma, true);
+    cc.writeTurnedSamples(mesh, alpha, beta, gamma);
   } catch (const Tessary::FException&) {
     Tessary::outputFailed(outPath);
   }
@@ -218,7 +207,14 @@ GroupWords crossCorrelationWords() {
       input(FileKind::Mesh, "input regular-sphere mesh"),
       output(FileKind::Mesh, "output mesh"),
       optional(output(FileKind::EulerAngles, "euler angle output file"))};
-  const std::vector<OptionDecl> cutoffOption = {option("-cutoff", {integer("cutoff")})};
+  // The degrees below the cutoff are correlated: with degree 0 alone every
+  // turn scores alike.
+  const std::vector<OptionDecl> cutoffOption = {option("-cutoff", {integer("cutoff").atLeast(2)})};
+  // -foe and -foeloc match degrees 0 and 1 only.
+  const std::vector<OptionDecl> noCutoffOption = {
+      notHere(cutoffOption.front(),
+              "applies to -crosscor, -crosscorloc and -shrec only: this word matches degrees 0 "
+              "and 1 of the distance from the centre, whatever the cutoff")};
   const std::vector<Param> crosscorArgs = {
       integer("bw"), input(FileKind::Mesh, "first mesh"), input(FileKind::Mesh, "second mesh"),
       output(FileKind::Mesh, "output mesh"),
@@ -243,7 +239,7 @@ GroupWords crossCorrelationWords() {
       .args(crosscorArgs);
   w.unchecked(64, "-foe", runCrosscor)
       .family("-crosscor")
-      .leadingOptions(cutoffOption)
+      .leadingOptions(noCutoffOption)
       .args(crosscorArgs);
   w.unchecked(65, "-crosscorloc", runCrosscor)
       .family("-crosscor")
@@ -251,7 +247,7 @@ GroupWords crossCorrelationWords() {
       .args(crosscorArgs);
   w.unchecked(66, "-foeloc", runCrosscor)
       .family("-crosscor")
-      .leadingOptions(cutoffOption)
+      .leadingOptions(noCutoffOption)
       .args(crosscorArgs);
   w.unchecked(197, "-test_patch_select", runTestPatchSelect).args(patchSelectArgs);
   w.unchecked(198, "-N_patch_match", runTestPatchSelect)

@@ -171,22 +171,14 @@ int runGeneral2Ucf(CommandContext& context) {
   int first = 1;
   int last = mesh.numVertices();
   if (range) {
+    // The scan keeps 1 <= first <= last; the range is of the mesh's vertices.
     first = args.integer(4);
     last = args.integer(5);
-    if (first > last) refuseInput("vert_1 must be less than or equal to vert_n\n");
+    if (last > mesh.numVertices())
+      refuseInput("last vertex %d is not among the %d vertices of %s\n", last, mesh.numVertices(),
+                  args.str(2));
   }
-  // Points of the range without a vertex stay at the origin: the range, not
-  // the mesh, sets the memory (a point and its curve entry each).
   const long long count = static_cast<long long>(last) - first + 1;
-  if (range) {
-    Tessary::requireMemory(
-        (sizeof(Point) + Tessary::kCurveBytesPerPoint) * static_cast<double>(count),
-        "first vertex " + std::to_string(first) + " and last vertex " + std::to_string(last));
-    // A curve counts its points in an int.
-    if (count > INT_MAX)
-      refuseInput("first vertex %i and last vertex %i span more than %i points\n", first, last,
-                  INT_MAX);
-  }
   std::vector<Point> points(static_cast<std::size_t>(count));
   std::size_t next = 0;
   int sequence = 1;
@@ -265,6 +257,16 @@ int runResampleUcf(CommandContext& context) {
   // The addend (25 * 2^-21) keeps the single-precision product from rounding
   // just below n for a single contour.
   const float factor = static_cast<float>((n + 1.1920928955078125e-05) / set.total_points);
+  // Each contour keeps its share of the points, and its two ends.
+  for (int l = 0; l < set.levels; ++l)
+    for (int c = 0; c < set.contour_num[l]; ++c) {
+      const float share = static_cast<float>(set.point_num[l][c]) * factor;
+      if (share < 2.0f)
+        refuseInput(
+            "%d points for the %d of %s leave contour %d of level %d with %d, fewer than "
+            "its two ends\n",
+            n, set.total_points, args.str(2), c, l, static_cast<int>(share));
+    }
   set.resample(factor);
   set.print(args.str(4));
   return 0;
@@ -298,17 +300,9 @@ int runSmoothUcf(CommandContext& context) {
       commandIs(context, "-smooth_ucf") ? Tessary::CurveEnds::Fixed : Tessary::CurveEnds::Free;
   ucfmesh set;
   set.readAsWritten(args.str(2));
+  // Each step averages the points with their neighbours: the curve stays
+  // within the hull of the input's points.
   set.smooth_all_contours(args.integer(4), args.real(3), ends);
-  // A step so long that a point leaves the float range has no curve to give.
-  for (int l = 0; l < set.levels; ++l)
-    for (int c = 0; c < set.contour_num[l]; ++c)
-      for (int k = 0; k < set.point_num[l][c]; ++k)
-        if (!std::isfinite(set.x_data[l][c][k]) || !std::isfinite(set.y_data[l][c][k]) ||
-            !std::isfinite(set.z_data[l][c][k]))
-          refuseInput(
-              "the smoothed curve is not finite at level %i, contour %i, point %i: step size "
-              "%s is too large\n",
-              l, c, k, args.str(3));
   set.print(args.str(5));
   return 0;
 }
@@ -384,11 +378,11 @@ GroupWords curveFileWords() {
   const std::vector<Param> storeDispUcfArgs = {
       input(FileKind::CurveSet, "input curve file"),
       input(FileKind::CurveSet, "standard curve file"),
-      output(FileKind::VertexArray, "output raw file"),
+      output(FileKind::PointArray, "output raw file"),
       optional(output(FileKind::CurveSet, "output curve file with attributes"))};
 
   const std::vector<Param> smoothUcfArgs = {
-      input(FileKind::CurveSet, "curve file"), real("step size").above(0),
+      input(FileKind::CurveSet, "curve file"), real("step size").above(0).atMost(1),
       integer("number of steps").atLeast(0), output(FileKind::CurveSet, "output curve file")};
 
   GroupWords w(CommandGroup::CurveFile);
@@ -403,9 +397,8 @@ GroupWords curveFileWords() {
       .thenChecked(6, storeDispUcf3Line)
       .args({input(FileKind::CurveSet, "input curve file"),
              input(FileKind::CurveSet, "standard curve file"),
-             output(FileKind::VertexArray, "x raw file"),
-             output(FileKind::VertexArray, "y raw file"),
-             output(FileKind::VertexArray, "z raw file")});
+             output(FileKind::PointArray, "x raw file"), output(FileKind::PointArray, "y raw file"),
+             output(FileKind::PointArray, "z raw file")});
   w.checked(134, "-ucf_set_attribute", 4,
             {fmt("usage: %s -ucf_set_attribute [ucf file].ucf [attribute file].raw "
                  "[output].ucf (bandwidth)\n")},
@@ -437,14 +430,15 @@ GroupWords curveFileWords() {
   w.checked(138, "-ucf2raw", 3,
             {fmt("usage: %s -ucf2raw [input ucf].ucf [scalar attribute output].raw\n")}, runUcf2Raw)
       .args({input(FileKind::CurveSet, "curve file with attributes"),
-             output(FileKind::VertexArray, "output raw file")});
+             output(FileKind::PointArray, "output raw file")});
   w.checked(139, "-general2ucf", 3, general2ucfUsage, runGeneral2Ucf)
       .args({input(FileKind::Mesh, "mesh file"), output(FileKind::CurveSet, "output curve file"),
              optional(input(FileKind::VertexArray, "attribute raw file"))});
   w.checked(140, "-general2ucf2", 5, general2ucfUsage, runGeneral2Ucf)
       .family("-general2ucf")
       .args({input(FileKind::Mesh, "mesh file"), output(FileKind::CurveSet, "output curve file"),
-             integer("first vertex"), integer("last vertex")});
+             integer("first vertex").atLeast(1), integer("last vertex").atLeast(1)})
+      .ordered("first vertex", "last vertex");
   w.checked(231, "-combine_curves", 4,
             {fmt("usage: %s -combine_curves [curve_1].ucf ... [curve_n].ucf "
                  "[output].ucf\n")},
@@ -462,7 +456,7 @@ GroupWords curveFileWords() {
                  "[output curve].ucf\n")},
             runResampleUcf)
       .args({input(FileKind::CurveSet, "curve file"),
-             integer("desired number of points").atLeast(1),
+             integer("desired number of points").atLeast(2),
              output(FileKind::CurveSet, "output curve file")});
   w.checked(234, "-resample_ucf2", 4,
             {fmt("usage: %s %s [curve].ucf [target curve].ucf "

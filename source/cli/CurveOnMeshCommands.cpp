@@ -244,7 +244,8 @@ struct Extremes {
 
 int runSeedRandomLandmarks(CommandContext& context) {
   Args& args = context.args;
-  const int n = args.count() > 4 ? std::max(8, args.integer(4)) : 8;
+  // The eight extremes come first: the scan keeps the count at least 8.
+  const int n = args.count() > 4 ? args.integer(4) : 8;
   Tessary::requireMemory(Tessary::kCurveBytesPerPoint * n, "landmark count " + std::to_string(n));
   Solid& mesh = context.readMesh(1, 2);
   if (mesh.numVertices() == 0) Tessary::refuseInput("mesh %s has no vertices\n", args.str(2));
@@ -325,9 +326,9 @@ GroupWords curveOnMeshWords() {
   const std::vector<Param> projectCurveArgs = {
       input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
       output(FileKind::Mesh, "output mesh file"), optional(real("resample ratio").above(0))};
-  const std::vector<Param> segmentByCurveArgs = {integer("bw"), input(FileKind::Mesh, "mesh file"),
-                                                 input(FileKind::CurveSet, "curve file"),
-                                                 output(FileKind::GridArray, "output label mask")};
+  const std::vector<Param> segmentByCurveArgs = {
+      gridBandwidth("bw"), input(FileKind::Mesh, "mesh file"),
+      input(FileKind::CurveSet, "curve file"), output(FileKind::GridArray, "output label mask")};
 
   GroupWords w(CommandGroup::CurveOnMesh);
   w.checked(31, "-ucf2landmarks", 4,
@@ -360,7 +361,7 @@ GroupWords curveOnMeshWords() {
             runSeedRandomLandmarks)
       .args({input(FileKind::Mesh, "mesh file"),
              output(FileKind::CurveSet, "output landmark curve file"),
-             optional(integer("landmark count"))});
+             optional(integer("landmark count").atLeast(8))});
   w.checked(42, "-segment_by_curve", 5, segmentByCurveUsage, runSegmentByCurve)
       .args(segmentByCurveArgs);
   w.checked(43, "-segment_by_curve2", 5, segmentByCurveUsage, runSegmentByCurve)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -44,7 +45,9 @@ Matrix readFunctions(const std::vector<std::string>& inputs, std::size_t P) {
   for (std::size_t j = 0; j < inputs.size(); ++j) {
     const char* name = inputs[j].c_str();
     std::FILE* file = Tessary::openInputFile(name);
-    if (file == nullptr) Tessary::refuseInput("file %s can't be read\n", name);
+    if (file == nullptr)
+      Tessary::refuseInput("file %s can't be read: %s\n", Tessary::printableText(name).c_str(),
+                           std::strerror(errno));
     OpenFile in(file, name);
     // Every function must hold all P samples of the first.
     const std::vector<float> values = readFloats(in, P);
@@ -59,6 +62,10 @@ std::size_t firstSampleCount(const std::vector<std::string>& inputs, const Args&
   const int N = static_cast<int>(inputs.size());
   const std::string firstName = inputs.empty() ? std::string() : inputs.front();
   OpenFile first = openFile(firstName.c_str(), "rb");
+  // An empty first function (the usual product of a failed earlier step)
+  // would be told as too few samples of every function.
+  if (Tessary::fileIsEmpty(first.get()))
+    refuseInput("%s\n", Tessary::fileIs(firstName, "empty").c_str());
   if (N > args.count() - 6) {
     refuseInput(
         "number of inputs in list does not match number of outputs in commmand:\n"
@@ -155,7 +162,7 @@ GroupWords curveRegistrationWords() {
                  "[input_1].raw ... [input_n].raw [output_1].raw ... [output_n].raw\n")},
             runCurveReg)
       .oddCountOnly()
-      .args({integer("steps").atLeast(0), real("step size").above(0),
+      .args({integer("steps").atLeast(0), real("step size").above(0).atMost(1),
              real("elastic weight").atLeast(0), list(input(FileKind::Profile, "input function")),
              list(output(FileKind::OffsetMap, "output offset map"))})
       .sideFiles({"mapped.txt"});
@@ -165,7 +172,7 @@ GroupWords curveRegistrationWords() {
                  "[output_n].raw\n")},
             runCurveReg)
       .family("-curve_reg")
-      .args({integer("steps").atLeast(0), real("step size").above(0),
+      .args({integer("steps").atLeast(0), real("step size").above(0).atMost(1),
              real("elastic weight").atLeast(0), input(FileKind::FileList, "list file"),
              list(output(FileKind::OffsetMap, "output offset map"), 2)})
       .sideFiles({"mapped.txt"});

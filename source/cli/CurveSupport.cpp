@@ -1,6 +1,7 @@
 #include "cli/CurveSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -59,6 +60,23 @@ void requireSameShape(const ucfmesh& other, const char* otherPath, const ucfmesh
   if (!difference.empty())
     Tessary::refuseInput("curve file %s differs from %s %s\n", otherPath, shapePath,
                          difference.c_str());
+}
+
+void requireGofMap(const std::vector<float>& gof, const char* path) {
+  for (std::size_t i = 0; i < gof.size(); ++i) {
+    const float g = gof[i];
+    if (std::isnan(g))
+      Tessary::refuseInput("GOF file %s: value %zu is not a number; a GOF value lies in [0, 1]\n",
+                           path, i + 1);
+    if (g < 0.0f || g > 1.0f)
+      Tessary::refuseInput("GOF file %s: value %zu is %g, outside [0, 1]\n", path, i + 1,
+                           static_cast<double>(g));
+  }
+  if (gof.size() > 1 &&
+      std::all_of(gof.begin(), gof.end(), [&gof](float g) { return g == gof[0]; }))
+    Tessary::refuseInput(
+        "GOF file %s holds %g at every vertex: it places no vertex along the curve\n", path,
+        static_cast<double>(gof[0]));
 }
 
 void noteAttributesNotCarried(const ucfmesh& set, const char* input, const char* output) {

@@ -1,5 +1,6 @@
 #include "cli/DecussationCommands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -123,7 +124,8 @@ int runCurveReparam(CommandContext& context) {
     settings.readGof = [&]() {
       std::printf("reading %s\n", files.gofIn);
       std::FILE* probe = Tessary::openInputFile(files.gofIn);
-      if (probe == nullptr) Tessary::refuseInput("error reading %s\n", files.gofIn);
+      if (probe == nullptr)
+        Tessary::refuseInput("error reading %s\n", Tessary::openCause(files.gofIn, errno).c_str());
       OpenFile in(probe, files.gofIn);
       return readFloats(in, static_cast<std::size_t>(nV));
     };

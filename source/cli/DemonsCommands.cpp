@@ -15,6 +15,7 @@
 #include "core/RunEnd.h"
 #include "harmonics/SemiNaiveTransform.h"
 #include "registration/MultiMapDemons.h"
+#include "registration/PreviousWarp.h"
 
 namespace gyrant {
 
@@ -25,19 +26,20 @@ using Tessary::refuseInput;
 
 namespace {
 
-// Owns the arrays a list file yields.
-struct OwnedArrays {
-  float** arrays = nullptr;
-  int count = 0;
-  ~OwnedArrays() {
-    for (int k = 0; k < count; ++k) delete[] arrays[k];
-    delete[] arrays;
-  }
-};
+// A channel's map file, checked and read whole ("file %s does not exist"
+// for one that cannot be opened, as the command line's channels are told).
+std::vector<float> readChannelMap(const std::string& path, int bw) {
+  std::FILE* probe = Tessary::openInputFile(path.c_str());
+  if (probe == nullptr) Tessary::refuseInput("file %s does not exist\n", path.c_str());
+  std::fclose(probe);
+  requireClosedGridArray(path.c_str(), bw);
+  return readRawFile(path.c_str(), static_cast<std::size_t>(gridEntries(bw)));
+}
 
 // The channels named on the command line, as many as both tables name (each
-// pair's files checked, then read whole), then, when all three list files are
-// given, as many of theirs as all three hold.
+// pair's files checked, then read whole); then those of the two list files,
+// which pair line by line, each weighted by the value of the weight file at
+// its place (1 past the file's end, or with no weight file).
 std::vector<DemonsChannel> readChannels(const std::vector<std::string>& tarNames,
                                         const std::vector<std::string>& tmpNames,
                                         const std::vector<double>& weights, const char* tarList,
@@ -64,17 +66,25 @@ std::vector<DemonsChannel> readChannels(const std::vector<std::string>& tarNames
     channels.push_back({readRawFile(tarNames[j].c_str(), N), readRawFile(tmpNames[j].c_str(), N),
                         j < weights.size() ? weights[j] : 1.0});
   }
-  if (tarList == nullptr || tmpList == nullptr || wtsList == nullptr) return channels;
-  OwnedArrays tarArrays, tmpArrays;
-  tarArrays.arrays = read_array_list(tarList, tarArrays.count, static_cast<int>(N));
-  tmpArrays.arrays = read_array_list(tmpList, tmpArrays.count, static_cast<int>(N));
-  int wtCount = 0;
-  std::unique_ptr<float[]> wts(read_array(wtsList, wtCount));
-  const int K = std::min({tarArrays.count, tmpArrays.count, wtCount});
-  for (int k = 0; k < K; ++k)
-    channels.push_back({{tarArrays.arrays[k], tarArrays.arrays[k] + N},
-                        {tmpArrays.arrays[k], tmpArrays.arrays[k] + N},
-                        static_cast<double>(wts[static_cast<std::size_t>(k)])});
+  if (tarList == nullptr && tmpList == nullptr && wtsList == nullptr) return channels;
+  // The declaration pairs the two lists and gives the weights their lists.
+  const std::vector<std::string> targets = listedFileNames(tarList);
+  const std::vector<std::string> templates = listedFileNames(tmpList);
+  if (targets.size() != templates.size())
+    refuseInput("%s lists %zu maps and %s %zu: the two lists pair line by line\n", tarList,
+                targets.size(), tmpList, templates.size());
+  std::vector<float> listWeights;
+  if (wtsList != nullptr) {
+    int count = 0;
+    std::unique_ptr<float[]> values(read_array(wtsList, count));
+    if (static_cast<std::size_t>(count) > targets.size())
+      refuseInput("%s holds %d weights for the %zu %s of the lists\n", wtsList, count,
+                  targets.size(), targets.size() == 1 ? "channel" : "channels");
+    listWeights.assign(values.get(), values.get() + count);
+  }
+  for (std::size_t k = 0; k < targets.size(); ++k)
+    channels.push_back({readChannelMap(targets[k], bw), readChannelMap(templates[k], bw),
+                        k < listWeights.size() ? static_cast<double>(listWeights[k]) : 1.0});
   return channels;
 }
 
@@ -105,9 +115,11 @@ int runDemonsVsh2(CommandContext& context) {
     input.prevWarp = &context.readMesh(4, at + 1);
     requireRegularSphereMesh(*input.prevWarp, args.str(at + 1), bw, RegularSphereForm::Either,
                              wordWorks(args));
+    const std::string why = Tessary::previousWarpProblem(*input.prevWarp, bw);
+    if (!why.empty()) refuseInput("previous warp %s: %s\n", args.str(at + 1), why.c_str());
   }
   if (const int at = args.lastOption("-demon_iters"); at >= 0)
-    set.demonIters = std::max(1, args.integer(at + 1));
+    set.demonIters = args.integer(at + 1);
   if (args.given("-diffeo")) set.diffeo = true;
   if (const int at = args.lastOption("-lap_wt"); at >= 0) {
     set.lapWt = args.real(at + 1);
@@ -155,6 +167,8 @@ int runDemonsVsh2(CommandContext& context) {
   Tessary::Solid& warped = context.mesh(1);
   Tessary::Solid& field = context.mesh(2);
   const Tessary::DemonsSteps steps = Tessary::multiMapDemons(set, input, warped, field);
+  const std::string stopped = Tessary::demonsEarlyStop(steps, set.toler);
+  if (!stopped.empty()) Tessary::tellInputProblem("%s", stopped.c_str());
   // A run that kept no step, or a folded warp, is no registration.
   const std::string why = Tessary::demonsFailure(steps, warped);
   if (!why.empty()) refuseInput("%s", why.c_str());
@@ -179,42 +193,56 @@ GroupWords demonsWords() {
       line(" -tmp_weight_mask [mask].raw\n -tar_weight_mask [mask].raw")};
 
   const std::vector<Param> demonsVsh2Args = {integer("bw"),
-                                             real("sigma u"),
+                                             real("sigma u").atLeast(0),
                                              input(FileKind::GridArray, "target map"),
                                              input(FileKind::GridArray, "template map"),
                                              real("step size").above(0),
-                                             integer("iterations"),
+                                             integer("iterations").atLeast(0),
                                              real("tolerance"),
                                              output(FileKind::Mesh, "warped sphere"),
                                              output(FileKind::WarpField, "warp field")};
-  const std::vector<OptionDecl> demonsVsh2Options = {
-      option("-demon_iters", {integer("smoothing passes")}),
-      option("-prev_warp", {input(FileKind::WarpField, "previous warp")}),
-      flag("-diffeo"),
-      option("-lap_wt", {real("regulariser weight")}),
-      option("-sigma_x", {real("sigma x").above(0)}),
-      option("-sigma_v", {real("sigma v")}),
-      option("-smooth_grad", {real("gradient smoothing")}),
-      flag("-symm"),
-      flag("-norm_step"),
-      flag("-transverse_only"),
-      option("-tar_atts", {list(input(FileKind::GridArray, "target map"))}),
-      option("-tmp_atts", {list(input(FileKind::GridArray, "template map"))}),
-      option("-att_wts", {list(real("channel weight"))}),
-      option("-tar_atts_list", {input(FileKind::FileList, "target list")}),
-      option("-tmp_atts_list", {input(FileKind::FileList, "template list")}),
-      option("-tmp_wts_list", {input(FileKind::Weights, "weight file")}),
-      option("-tmp_weight_mask", {input(FileKind::GridArray, "template weight mask")}),
-      option("-tar_weight_mask", {input(FileKind::GridArray, "target weight mask")})};
+  // The smoothing passes act in the spatial word only.
+  const auto demonsVsh2Options = [](bool spatial) {
+    std::vector<OptionDecl> options;
+    if (spatial)
+      options.push_back(option("-demon_iters", {integer("smoothing passes").atLeast(1)}));
+    for (const OptionDecl& o :
+         {option("-prev_warp", {input(FileKind::WarpField, "previous warp")}), flag("-diffeo"),
+          option("-lap_wt", {real("regulariser weight").atLeast(0)}),
+          option("-sigma_x", {real("sigma x").above(0)}),
+          option("-sigma_v", {real("sigma v").atLeast(0)}),
+          option("-smooth_grad", {real("gradient smoothing").atLeast(0)}), flag("-symm"),
+          flag("-norm_step"), flag("-transverse_only"),
+          option("-tar_atts", {list(input(FileKind::GridArray, "target map"))}),
+          option("-tmp_atts", {list(input(FileKind::GridArray, "template map"))}),
+          option("-att_wts", {list(real("channel weight"))}),
+          option("-tar_atts_list", {input(FileKind::FileList, "target list")}),
+          option("-tmp_atts_list", {input(FileKind::FileList, "template list")}),
+          option("-tmp_wts_list", {input(FileKind::Weights, "weight file")}),
+          option("-tmp_weight_mask", {input(FileKind::GridArray, "template weight mask")}),
+          option("-tar_weight_mask", {input(FileKind::GridArray, "target weight mask")})})
+      options.push_back(o);
+    return options;
+  };
 
   GroupWords w(CommandGroup::Demons);
   w.checked(204, "-Demons_VSH2", 10, demonsVsh2Usage, runDemonsVsh2)
       .args(demonsVsh2Args)
-      .options(11, demonsVsh2Options);
+      .options(11, demonsVsh2Options(false))
+      .pairedLists("-tar_atts", "-tmp_atts")
+      .needs("-sigma_x", "-norm_step", "it scales the normalised force")
+      .needs("-att_wts", "-tar_atts")
+      .together("-tar_atts_list", "-tmp_atts_list")
+      .needs("-tmp_wts_list", "-tmp_atts_list", "it weighs the channels of the lists");
   w.checked(205, "-Demons_spatial2", 10, demonsVsh2Usage, runDemonsVsh2)
       .family("-Demons_VSH2")
       .args(demonsVsh2Args)
-      .options(11, demonsVsh2Options);
+      .options(11, demonsVsh2Options(true))
+      .pairedLists("-tar_atts", "-tmp_atts")
+      .needs("-sigma_x", "-norm_step", "it scales the normalised force")
+      .needs("-att_wts", "-tar_atts")
+      .together("-tar_atts_list", "-tmp_atts_list")
+      .needs("-tmp_wts_list", "-tmp_atts_list", "it weighs the channels of the lists");
   return w;
 }
 

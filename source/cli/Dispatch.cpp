@@ -56,10 +56,10 @@ bool countFails(const CountCheck& check, int argc) {
 
 // What a line of arguments that fails a count check lacks, for standard
 // error: the missing argument where the declaration names it, else the
-// count. Empty for the word alone, which asks for its usage.
+// count; for the word alone, that it needs its arguments.
 std::string countRefusal(const CommandSpec& command, const CountCheck& check, int argc,
                          char const* const* argv) {
-  if (argc <= 2) return "";
+  if (argc <= 2) return shortLineText(command.word, argc);
   if (argc <= check.threshold) {
     const std::string lacking = missingArgumentLine(command, argc, argv);
     if (!lacking.empty()) return lacking;

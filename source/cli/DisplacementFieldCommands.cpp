@@ -1,6 +1,8 @@
 #include "cli/DisplacementFieldCommands.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/CommandContext.h"
 #include "core/DenseArrays.h"
@@ -39,6 +41,21 @@ int runAir2Field(CommandContext& context) {
   const char* input = args.str(2);
   Air2Field air;
   air.readAir(input);
+  // The standard image the record names is a file of its own: a field
+  // component written over it would lose it. Its name is taken as written
+  // and, when relative, from the record's folder too.
+  const std::string standard = air.standardName();
+  if (!standard.empty()) {
+    std::vector<std::string> places = {standard};
+    const char* slash = std::strrchr(input, '/');
+    const std::string folder = slash != nullptr ? std::string(input, slash + 1) : std::string();
+    if (standard[0] != '/' && !folder.empty()) places.push_back(folder + standard);
+    for (const std::string& place : places) {
+      const std::string slip = args.outputOverNamedInput(
+          place, FileKind::Image, "the standard image " + std::string(input) + " names");
+      if (!slip.empty()) Tessary::failRun(1, "%s", slip.c_str());
+    }
+  }
   // A singular transform has no field; say so before anything is written.
   Tessary::invertTransform(air.transform, input);
   Grid3D grid = Tessary::airFieldGrid(air.standard_grid);

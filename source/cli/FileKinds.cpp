@@ -4,37 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/FileExtensions.h"
+
 namespace gyrant {
 
 namespace {
-
-struct Extension {
-  const char* letters;
-  const char* meaning;
-};
-
-constexpr Extension kExtensions[] = {
-    {"m", "a .m mesh"},
-    {"byu", "a BYU mesh"},
-    {"ply", "a PLY mesh"},
-    {"off", "an OFF mesh"},
-    {"obj", "an OBJ mesh or polygon object"},
-    {"ucf", "a curve set"},
-    {"raw", "a raw array"},
-    {"hdr", "an Analyze image"},
-    {"img", "an Analyze image"},
-    {"nii", "a NIfTI image"},
-    {"nii.gz", "a compressed NIfTI image"},
-    {"air", "an AIR record"},
-    {"lmw", "a landmark-warp file"},
-    {"bmp", "a BMP image"},
-    {"npy", "a NumPy array"},
-};
-
-std::string lowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool endsWith(const std::string& text, const char* end) {
   const std::size_t n = std::strlen(end);
@@ -55,6 +29,10 @@ const char* fileKindName(FileKind kind) {
     case FileKind::Image: return "an image";
     case FileKind::BmpImage: return "a BMP image";
     case FileKind::VertexArray: return "a per-vertex array";
+    case FileKind::PointArray: return "a per-point array";
+    case FileKind::CornerArray: return "a per-corner array";
+    case FileKind::EdgeArray: return "a per-edge array";
+    case FileKind::HemispherePair: return "a pair of hemisphere arrays";
     case FileKind::GridArray: return "a regular-sphere array";
     case FileKind::Profile: return "a profile along a curve";
     case FileKind::OffsetMap: return "an offset map";
@@ -92,6 +70,23 @@ bool sameFileKind(FileKind read, FileKind written) {
   return surface(read) == surface(written);
 }
 
+bool writtenOver(FileKind written, Tessary::ContentKind held) {
+  using Tessary::ContentKind;
+  switch (held) {
+    case ContentKind::Unknown: return true;
+    case ContentKind::Mesh:
+      return written == FileKind::Mesh || written == FileKind::ByuMesh ||
+             written == FileKind::WarpField || written == FileKind::PolygonObject;
+    case ContentKind::ByuMesh:
+      return written == FileKind::ByuMesh || written == FileKind::PolygonObject;
+    case ContentKind::ImageHeader: return written == FileKind::Image;
+    case ContentKind::CurveSet: return written == FileKind::CurveSet;
+    case ContentKind::Matrix: return written == FileKind::Matrix;
+    case ContentKind::FileList: return written == FileKind::FileList;
+  }
+  return true;
+}
+
 bool namesCurveSet(const std::string& path) { return endsWith(path, "ucf"); }
 
 FileKind kindOfPath(FileKind declared, const std::string& path) {
@@ -99,23 +94,10 @@ FileKind kindOfPath(FileKind declared, const std::string& path) {
   return namesCurveSet(path) ? FileKind::CurveSet : FileKind::Mesh;
 }
 
-std::string knownExtension(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string leaf = lowerCase(slash == std::string::npos ? path : path.substr(slash + 1));
-  if (endsWith(leaf, ".nii.gz") && leaf.size() > 7) return "nii.gz";
-  const std::size_t dot = leaf.rfind('.');
-  // A leading dot marks a hidden file, not an extension.
-  if (dot == std::string::npos || dot == 0) return "";
-  const std::string letters = leaf.substr(dot + 1);
-  for (const Extension& e : kExtensions)
-    if (letters == e.letters) return letters;
-  return "";
-}
+std::string knownExtension(const std::string& path) { return Tessary::knownExtensionOf(path); }
 
 const char* extensionMeaning(const std::string& extension) {
-  for (const Extension& e : kExtensions)
-    if (extension == e.letters) return e.meaning;
-  return "";
+  return Tessary::knownExtensionMeaning(extension);
 }
 
 bool writtenUnder(FileKind kind, const std::string& e) {
@@ -128,6 +110,10 @@ bool writtenUnder(FileKind kind, const std::string& e) {
     case FileKind::Image: return e == "hdr" || e == "img";
     case FileKind::BmpImage: return e == "bmp";
     case FileKind::VertexArray:
+    case FileKind::PointArray:
+    case FileKind::CornerArray:
+    case FileKind::EdgeArray:
+    case FileKind::HemispherePair:
     case FileKind::GridArray:
     case FileKind::Profile:
     case FileKind::OffsetMap:

@@ -63,6 +63,33 @@ GroupWords& GroupWords::options(int from, std::vector<OptionDecl> options) {
   return *this;
 }
 
+GroupWords& GroupWords::needs(const char* option, const char* needed, const char* because) {
+  last().signature.optionNeeds.push_back({option, needed, false, because});
+  return *this;
+}
+
+GroupWords& GroupWords::ordered(const char* low, const char* high, bool strict) {
+  last().signature.orders.push_back({low, high, strict});
+  return *this;
+}
+
+GroupWords& GroupWords::together(const char* a, const char* b) {
+  needs(a, b);
+  return needs(b, a);
+}
+
+GroupWords& GroupWords::pairedLists(const char* a, const char* b) {
+  last().signature.optionNeeds.push_back({a, b, true});
+  last().signature.optionNeeds.push_back({b, a, true});
+  return *this;
+}
+
+GroupWords& GroupWords::listsPair(const char* files, const char* because) {
+  last().signature.listedFiles = files;
+  last().signature.listsPairBecause = because;
+  return *this;
+}
+
 GroupWords& GroupWords::readsAnyMore() {
   CommandSpec& entry = last();
   entry.signature.declared = true;

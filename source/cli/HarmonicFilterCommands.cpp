@@ -341,28 +341,29 @@ GroupWords harmonicFilterWords() {
       fmt("usage: %s -FSTInv [bw] ['mesh'.m] ['SPH invariants file'.txt]\n")};
 
   const std::vector<Param> gausssmoothAttributeArgs = {
-      integer("bw"), input(FileKind::Mesh, "spherical-parameterisation mesh"),
-      input(FileKind::VertexArray, "per-vertex float32 data"), real("sigma"),
+      gridBandwidth("bw"), input(FileKind::Mesh, "spherical-parameterisation mesh"),
+      input(FileKind::VertexArray, "per-vertex float32 data"), real("sigma").atLeast(0),
       output(FileKind::GridArray, "output array")};
   // The third writes back at the map's own vertices.
   std::vector<Param> gausssmoothAttribute3Args = gausssmoothAttributeArgs;
   gausssmoothAttribute3Args.back().file = FileKind::VertexArray;
-  const std::vector<Param> radialsmoothingArgs = {integer("bw"),
+  const std::vector<Param> radialsmoothingArgs = {transformBandwidth("bw"),
                                                   input(FileKind::Mesh, "regular-sphere mesh"),
                                                   output(FileKind::Mesh, "output mesh")};
   const std::vector<Param> radialGausssmoothingArgs = {
-      integer("bw"), input(FileKind::Mesh, "regular-sphere mesh"),
-      output(FileKind::Mesh, "output mesh"), real("sigma")};
-  const std::vector<Param> radialMaskArgs = {
-      integer("bw"), input(FileKind::Mesh, "regular-sphere mesh"),
-      output(FileKind::GridArray, "output mask array"), optional(real("gaussian sigma"))};
+      transformBandwidth("bw"), input(FileKind::Mesh, "regular-sphere mesh"),
+      output(FileKind::Mesh, "output mesh"), real("sigma").atLeast(0)};
+  const std::vector<Param> radialMaskArgs = {transformBandwidth("bw"),
+                                             input(FileKind::Mesh, "regular-sphere mesh"),
+                                             output(FileKind::GridArray, "output mask array"),
+                                             optional(real("gaussian sigma").atLeast(0))};
 
   GroupWords w(CommandGroup::HarmonicFilter);
   w.checked(12, "-rotate_attribute", 5,
             {fmt("usage: %s -rotate_attribute [bandwidth] [regular attribute].raw  "
                  "[Euler angles file].txt [rotated output].raw\n")},
             runRotateAttribute)
-      .args({integer("bw"), input(FileKind::GridArray, "regular-sphere float32 array"),
+      .args({transformBandwidth("bw"), input(FileKind::GridArray, "regular-sphere float32 array"),
              input(FileKind::EulerAngles, "Euler angles file"),
              output(FileKind::GridArray, "output array")});
   w.checked(20, "-gausssmooth_attribute", 6, gausssmoothAttributeUsage, runGausssmoothAttribute)
@@ -375,18 +376,19 @@ GroupWords harmonicFilterWords() {
              line("[REGULARLY SAMPLED input data].raw   "
                   "[standard deviation of Gaussian kernel]   [output].raw")},
             runGausssmoothAttribute2)
-      .args({integer("bw"), input(FileKind::GridArray, "regular-sphere float32 array"),
-             real("sigma"), output(FileKind::GridArray, "output array")});
+      .args({transformBandwidth("bw"), input(FileKind::GridArray, "regular-sphere float32 array"),
+             real("sigma").atLeast(0), output(FileKind::GridArray, "output array")});
   w.checked(23, "-gausssmooth_attribute_list", 2,
             {fmt("usage: %s -gausssmooth_attribute_list   [spherical harmonic bandwidth]  "),
              line("[REGULARLY SAMPLED input data].txt   "
                   "[standard deviation of Gaussian kernel]   [output list].txt")},
             runGausssmoothAttributeList)
-      .args({integer("bw"), input(FileKind::FileList, "list file of regular-sphere arrays"),
-             real("sigma"), output(FileKind::FileList, "output list file")});
+      .args({transformBandwidth("bw"),
+             input(FileKind::FileList, "list file of regular-sphere arrays"),
+             real("sigma").atLeast(0), output(FileKind::FileList, "output list file")});
   w.unchecked(24, "-gausssmooth_shape", runGausssmoothShape)
-      .args({integer("bw"), input(FileKind::Mesh, "regular sphere mesh"), real("sigma"),
-             output(FileKind::Mesh, "output mesh")});
+      .args({transformBandwidth("bw"), input(FileKind::Mesh, "regular sphere mesh"),
+             real("sigma").atLeast(0), output(FileKind::Mesh, "output mesh")});
   w.checked(99, "-radialsmoothing", 4, radialsmoothingUsage, runRadialSmoothing)
       .args(radialsmoothingArgs);
   w.checked(100, "-radialsmoothing_no_attributes", 4, radialsmoothingUsage, runRadialSmoothing)
@@ -404,11 +406,13 @@ GroupWords harmonicFilterWords() {
       .family("-radial_mask")
       .args(radialMaskArgs);
   w.checked(114, "-FST", 4, fstUsage, runFST)
-      .args({integer("bw"), input(FileKind::Mesh, "regular-sphere mesh"),
-             output(FileKind::Mesh, "output mesh"), optional(integer("frequency cutoff"))});
+      .args({transformBandwidth("bw"), input(FileKind::Mesh, "regular-sphere mesh"),
+             output(FileKind::Mesh, "output mesh"),
+             // The degrees below it are kept: below 1 none is.
+             optional(integer("frequency cutoff").atLeast(1))});
   w.checked(115, "-FSTInv", 4, fstUsage, runFST)
       .family("-FST")
-      .args({integer("bw"), input(FileKind::Mesh, "regular-sphere mesh"),
+      .args({transformBandwidth("bw"), input(FileKind::Mesh, "regular-sphere mesh"),
              output(FileKind::Report, "output invariants text file")});
   return w;
 }

@@ -1,5 +1,6 @@
 #include "cli/LandmarkWarpCommands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,6 +8,10 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
+#include "core/FileMessages.h"
+#include "core/InputFile.h"
+#include "core/RunEnd.h"
+#include "core/TextFields.h"
 #include "registration/LandmarkSphereWarp.h"
 
 namespace gyrant {
@@ -14,6 +19,30 @@ namespace gyrant {
 using Tessary::SP_LM_warp;
 
 namespace {
+
+// The three Euler angles (radians, as -rotate reads them) of the text file
+// at `path`.
+Tessary::Point readEulerAngles(const char* path) {
+  std::FILE* file = Tessary::openInputFile(path, "r");
+  if (file == nullptr) {
+    const int why = errno;
+    // A file the input check refused was named with its reason already.
+    if (Tessary::inputFileProblem(path) != nullptr) Tessary::endRun(1);
+    Tessary::refuseInput("error opening angle file %s\n", Tessary::openCause(path, why).c_str());
+  }
+  OpenFile in(file, path);
+  if (Tessary::fileIsEmpty(in.get()))
+    Tessary::refuseInput("%s\n", Tessary::fileIs(path, "empty").c_str());
+  Tessary::FieldReader fields(in.get());
+  double angles[3] = {0, 0, 0};
+  Tessary::FieldReader::Result got = Tessary::FieldReader::Read;
+  for (int k = 0; k < 3 && got == Tessary::FieldReader::Read; ++k) got = fields.number(angles[k]);
+  if (got == Tessary::FieldReader::NotNumber)
+    Tessary::refuseInput("%s", fields.notNumberMessage(path).c_str());
+  if (got != Tessary::FieldReader::Read)
+    Tessary::refuseInput("%s holds fewer than three angles\n", path);
+  return Tessary::Point(angles[0], angles[1], angles[2]);
+}
 
 int runLandmarkSphereWarp(CommandContext& context) {
   Args& args = context.args;
@@ -32,10 +61,13 @@ int runLandmarkSphereWarp(CommandContext& context) {
       break;
     }
 
+  // The scan refuses -sigma on the words that smooth inside the warp and
+  // -res_ratio on those that take the curves as given.
   double sigma = 0.0;
   double ratio = 0.3;
-  std::string arcsinPath, arclengthPath, rotationPath;
+  std::string arcsinPath, arclengthPath;
   bool preAlign = false;
+  Tessary::Point angles;
   if (P < argc) {
     std::printf("argc1 = %i\n", P);
     if (const int at = args.lastOption("-sigma"); at >= 0) sigma = args.real(at + 1);
@@ -45,7 +77,7 @@ int runLandmarkSphereWarp(CommandContext& context) {
     if (const int at = args.lastOption("-print_arclength_field"); at >= 0)
       arclengthPath = args.str(at + 1);
     if (const int at = args.lastOption("-rotaton_pre_alignment"); at >= 0) {
-      rotationPath = args.str(at + 1);
+      angles = readEulerAngles(args.str(at + 1));
       preAlign = true;
     }
   }
@@ -70,24 +102,18 @@ int runLandmarkSphereWarp(CommandContext& context) {
   settings.fieldHere = fieldByCommand;
   settings.sigma = sigma;
   settings.preAlign = preAlign;
+  settings.preAlignAngles = angles;
   const std::unique_ptr<SP_LM_warp> warp =
       Tessary::landmarkSphereWarp(settings, context.mesh(1), context.mesh(2));
 
-  if (fieldByCommand) {
-    if (!arclengthPath.empty()) writeMesh(warp->field, arclengthPath.c_str());
-    // The arcsin field is the arclength one rescaled, written after it.
-    if (!arcsinPath.empty()) {
-      warp->convert_to_arcsin();
-      writeMesh(warp->field, arcsinPath.c_str());
-    }
+  // The field applied, by the warp or here.
+  if (!arclengthPath.empty()) writeMesh(warp->field, arclengthPath.c_str());
+  // The arcsin field is the arclength one rescaled, written after it.
+  if (!arcsinPath.empty()) {
+    warp->convert_to_arcsin();
+    writeMesh(warp->field, arcsinPath.c_str());
   }
   writeMesh(warp->sphere, args.str(P - 1));
-
-  if (preAlign) {
-    OpenFile rotation = openFile(rotationPath.c_str(), "w");
-    std::fprintf(rotation.get(), "%f %f %f\n", warp->alpha, warp->beta, warp->gamma);
-    rotation.close();
-  }
   return 0;
 }
 
@@ -108,34 +134,56 @@ GroupWords landmarkWarpWords() {
 
   // The curve files come as two lists of one length; the warped sphere
   // stands before the options.
-  const std::vector<Param> landmarkWarpArgs = {integer("bw"),
+  const std::vector<Param> landmarkWarpArgs = {gridBandwidth("bw"),
                                                input(FileKind::Mesh, "source mesh"),
                                                input(FileKind::Mesh, "target mesh"),
                                                list(input(FileKind::CurveSet, "source curve file")),
                                                list(input(FileKind::CurveSet, "target curve file")),
                                                output(FileKind::Mesh, "warped sphere")};
-  const std::vector<OptionDecl> landmarkWarpOptions = {
-      option("-sigma", {real("sigma")}), option("-res_ratio", {real("resampling ratio").above(0)}),
-      option("-print_arcsin_field", {output(FileKind::WarpField, "arcsin field file")}),
-      option("-print_arclength_field", {output(FileKind::WarpField, "arclength field file")}),
-      option("-rotaton_pre_alignment", {output(FileKind::EulerAngles, "rotation angles file")})};
+  // -sigma smooths the field the last two words apply themselves (the first
+  // two smooth it inside the warp); -res_ratio resamples the curves of the
+  // words without a digit and "3". The rotation file is read.
+  const OptionDecl sigma = option("-sigma", {real("sigma").atLeast(0)});
+  const OptionDecl ratio = option("-res_ratio", {real("resampling ratio").above(0)});
+  const OptionDecl arcsinField =
+      option("-print_arcsin_field", {output(FileKind::WarpField, "arcsin field file")});
+  const OptionDecl arclengthField =
+      option("-print_arclength_field", {output(FileKind::WarpField, "arclength field file")});
+  const OptionDecl rotation =
+      option("-rotaton_pre_alignment", {input(FileKind::EulerAngles, "rotation angles file")});
+  const char* const sigmaWords =
+      "applies to -landmark_sphere_warp3 and -landmark_sphere_warp4 only";
+  const char* const ratioWords = "applies to -landmark_sphere_warp and -landmark_sphere_warp3 only";
+  const std::vector<OptionDecl> smoothInsideResampled = {notHere(sigma, sigmaWords), ratio,
+                                                         arcsinField, arclengthField, rotation};
+  const std::vector<OptionDecl> smoothInsideAsGiven = {notHere(sigma, sigmaWords),
+                                                       notHere(ratio, ratioWords), arcsinField,
+                                                       arclengthField, rotation};
+  const std::vector<OptionDecl> smoothHereResampled = {sigma, ratio, arcsinField, arclengthField,
+                                                       rotation};
+  const std::vector<OptionDecl> smoothHereAsGiven = {sigma, notHere(ratio, ratioWords), arcsinField,
+                                                     arclengthField, rotation};
 
   GroupWords w(CommandGroup::LandmarkWarp);
   w.checked(227, "-landmark_sphere_warp", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .args(landmarkWarpArgs)
-      .options(7, landmarkWarpOptions);
+      .options(7, smoothInsideResampled)
+      .listsPair("curve files", "source and target sets pair");
   w.checked(228, "-landmark_sphere_warp2", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .family("-landmark_sphere_warp")
       .args(landmarkWarpArgs)
-      .options(7, landmarkWarpOptions);
+      .options(7, smoothInsideAsGiven)
+      .listsPair("curve files", "source and target sets pair");
   w.checked(229, "-landmark_sphere_warp3", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .family("-landmark_sphere_warp")
       .args(landmarkWarpArgs)
-      .options(7, landmarkWarpOptions);
+      .options(7, smoothHereResampled)
+      .listsPair("curve files", "source and target sets pair");
   w.checked(230, "-landmark_sphere_warp4", 7, landmarkSphereWarpUsage, runLandmarkSphereWarp)
       .family("-landmark_sphere_warp")
       .args(landmarkWarpArgs)
-      .options(7, landmarkWarpOptions);
+      .options(7, smoothHereAsGiven)
+      .listsPair("curve files", "source and target sets pair");
   return w;
 }
 

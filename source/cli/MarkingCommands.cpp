@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cli/CommandContext.h"
@@ -36,10 +37,8 @@ int runRegularDispArrows(CommandContext& context) {
   const Solid& displaced = context.readMesh(1, 4);
   const double magnification = args.real(5);
   const double scale = args.real(6);
+  // The scale divides every arrow and is its width: the declaration keeps it above 0.
   const int spacing = args.integer(7);
-  if (spacing < 1) refuseInput("arrow spacing %d is below 1\n", spacing);
-  // The scale divides every arrow and is its width.
-  if (scale == 0.0) refuseInput("arrow scale must not be 0\n");
   Solid& arrows = context.mesh(2);
   for (int i = 0; i < gridSamples(bw); ++i) {
     if (!passesArrowThinning(i, bw, spacing)) continue;
@@ -58,32 +57,55 @@ int runRegularDispArrows(CommandContext& context) {
   return 0;
 }
 
+// The vertex ids of a vertex list: one a line, as -closest_verts_to_curve
+// writes them, or followed by one number on the line (an id and a value),
+// which is read and not used. Ids are read as "%i" reads them ("0x1f"
+// hexadecimal, "010" octal); blank lines name nothing.
+std::vector<int> readVertexList(const char* path) {
+  OpenFile list = openFile(path, "r");
+  Tessary::FieldReader fields(list.get());
+  struct Field {
+    std::string text;
+    long line;
+  };
+  std::vector<Field> all;
+  for (std::string field; fields.next(field);) all.push_back({field, fields.line()});
+  if (std::ferror(list.get())) refuseInput("%s: could not be read to its end\n", path);
+  list.close();
+
+  auto notNumber = [path](const Field& f) {
+    refuseInput("%s:%ld: '%s' is not a number\n", path, f.line, Tessary::fieldText(f.text).c_str());
+  };
+  std::vector<int> ids;
+  for (std::size_t k = 0; k < all.size();) {
+    std::size_t end = k;
+    while (end < all.size() && all[end].line == all[k].line) ++end;
+    long long id = 0;
+    if (!Tessary::wholeInteger(all[k].text, id, 0) || id < INT_MIN || id > INT_MAX)
+      notNumber(all[k]);
+    double unused = 0.0;
+    if (end - k >= 2 && !Tessary::wholeNumber(all[k + 1].text, unused)) notNumber(all[k + 1]);
+    if (end - k > 2)
+      refuseInput(
+          "%s:%ld: %zu fields on a line: a vertex list holds one vertex id a line, optionally "
+          "followed by one number\n",
+          path, all[k].line, end - k);
+    ids.push_back(static_cast<int>(id));
+    k = end;
+  }
+  return ids;
+}
+
 int runMarkVerts(CommandContext& context) {
   Args& args = context.args;
   args.require(4);
   Solid& mesh = context.readMesh(1, 2);
-  OpenFile list = openFile(args.str(3), "r");
-  // Pairs of a vertex id ("%i": "0x1f" hexadecimal, "010" octal) and a
-  // number, each field whole.
-  Tessary::FieldReader fields(list.get());
-  for (;;) {
-    long long id = 0;
-    double unused = 0.0;
-    Tessary::FieldReader::Result got = fields.integer(id, 0);
-    if (got == Tessary::FieldReader::End) break;
-    if (got == Tessary::FieldReader::Read && (id < INT_MIN || id > INT_MAX))
-      got = Tessary::FieldReader::NotNumber;
-    if (got == Tessary::FieldReader::Read) got = fields.number(unused);
-    if (got == Tessary::FieldReader::NotNumber)
-      Tessary::refuseInput("%s", fields.notNumberMessage(args.str(3)).c_str());
-    if (got != Tessary::FieldReader::Read)
-      Tessary::refuseInput("%s: expected a vertex id and a number\n", args.str(3));
-    Tessary::Trait::updateTraitString(vertexWithId(mesh, static_cast<int>(id), args.str(2))->string,
-                                      "rgb", "1.0 1.0 1.0");
-  }
-  if (std::ferror(list.get()))
-    Tessary::refuseInput("%s: expected a vertex id and a number\n", args.str(3));
-  list.close();
+  const std::vector<int> ids = readVertexList(args.str(3));
+  // Every id is found before any vertex is marked.
+  std::vector<Vertex*> marked;
+  marked.reserve(ids.size());
+  for (const int id : ids) marked.push_back(vertexWithId(mesh, id, args.str(2)));
+  for (Vertex* v : marked) Tessary::Trait::updateTraitString(v->string, "rgb", "1.0 1.0 1.0");
   writeMesh(mesh, args.str(4));
   return 0;
 }
@@ -264,16 +286,17 @@ GroupWords markingWords() {
             {fmt("usage: %s -regular_disp_arrows [bw] [standard].m [mesh].m [mag] "
                  "[scale] [freq] [arrows].m\n")},
             runRegularDispArrows)
-      .args({integer("bw"), input(FileKind::Mesh, "standard mesh"),
-             input(FileKind::Mesh, "displaced mesh"), real("magnification"), real("scale"),
-             integer("spacing"), output(FileKind::Mesh, "output mesh")});
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "standard mesh"),
+             input(FileKind::Mesh, "displaced mesh"), real("magnification").asFloat(),
+             real("scale").asFloat().above(0), integer("spacing").atLeast(1),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(200, "-show_spherical_patch", 6,
             {fmt("usage: %s -show_spherical_patch [bw] [input].raw [center index] "
                  "[radius/PI]"),
              line(" [output].m (max abs value cutoff)")},
             runShowSphericalPatch)
-      .args({integer("bw"), input(FileKind::GridArray, "input regular attribute"),
-             integer("centre vertex id"), real("radius in units of pi").between(0, 1),
+      .args({transformBandwidth("bw"), input(FileKind::GridArray, "input regular attribute"),
+             integer("centre vertex id").atLeast(1), real("radius in units of pi").between(0, 1),
              output(FileKind::Mesh, "output mesh"),
              optional(real("largest absolute value").above(0))});
   w.unchecked(201, "-mark_verts", runMarkVerts)
@@ -284,22 +307,24 @@ GroupWords markingWords() {
              line("bw\nrad_circle\nrad_C1\nrad_C2\nmouth_angle\nalpha\nbeta\ngamma\n"
                   "[circle].raw\n[C].raw")},
             runMakeCircleC)
-      .args({integer("bw"), real("circle radius").between(0, 1),
+      .args({transformBandwidth("bw"), real("circle radius").between(0, 1),
              real("inner radius of the C").between(0, 1),
              real("outer radius of the C").between(0, 1), real("mouth angle").between(0, 2),
              real("alpha"), real("beta"), real("gamma"),
              output(FileKind::GridArray, "circle output raw"),
              output(FileKind::GridArray, "C output raw")})
+      .ordered("inner radius of the C", "outer radius of the C")
       .sideFiles({"test.txt"});
   w.unchecked(206, "-VSH_illustrate", runVSHIllustrate)
-      .args({integer("bw"), real("spike value").asFloat(), real("smoothing").atLeast(0),
+      .args({transformBandwidth("bw"), real("spike value").asFloat(), real("smoothing").atLeast(0),
              real("arrow length factor").asFloat(), output(FileKind::Mesh, "first output mesh"),
              output(FileKind::Mesh, "second output mesh"),
              output(FileKind::Mesh, "third output mesh")});
   w.checked(219, "-print_spherical_field", 7,
             {fmt("usage: %s %s [bw] [r g b] [field].m [output].m\n")}, runPrintSphericalField)
-      .args({integer("bw"), real("red").asFloat(), real("green").asFloat(), real("blue").asFloat(),
-             input(FileKind::WarpField, "field mesh"), output(FileKind::Mesh, "output mesh")});
+      .args({gridBandwidth("bw"), real("red").between(0, 1), real("green").between(0, 1),
+             real("blue").between(0, 1), input(FileKind::WarpField, "field mesh"),
+             output(FileKind::Mesh, "output mesh")});
   return w;
 }
 

@@ -27,12 +27,6 @@ using Tessary::Volume;
 
 namespace {
 
-// Circular convolution of the volume with the normalised Gaussian of width
-// sigma (in smallest voxel sizes).
-void smoothVolume(floatArray3D& volume, const Grid3D& grid, float sigma) {
-  Tessary::smoothWithGaussian3D(grid, sigma, {&volume});
-}
-
 int runMask(CommandContext& context) {
   Args& args = context.args;
   const bool onHeaderGrid = commandIs(context, "-mask2") || commandIs(context, "-signed_dist2");
@@ -67,20 +61,26 @@ int runMask(CommandContext& context) {
 
   const double sigma = args.count() >= 6 ? args.real(5) : 0.0;
   const float level = args.count() >= 7 ? static_cast<float>(args.real(6)) : 0.0f;
-  if (sigma > 0) smoothVolume(V.SD, V.grid, static_cast<float>(sigma));
 
+  // The distance is that of the voxel's own slice, and beyond a couple of
+  // voxels outside it is no distance at all (rows that miss the mesh hold a
+  // fixed far value): every word uses it clamped at -2 voxels, the field
+  // the signed-distance words write. The smoothing (sigma in voxels of the
+  // smallest side) takes the field to go on beyond the grid as its border,
+  // so that nothing wraps round from the grid's far side.
   const float floor = -2.0f * V.grid.dz;
   float* const values = V.SD.data;
   const long count = V.SD.extent[0] * V.SD.extent[1] * V.SD.extent[2];
-  for (long v = 0; v < count; ++v) {
-    float& value = values[v];
-    if (mask) {
+  for (long v = 0; v < count; ++v) values[v] = std::max(values[v], floor);
+  if (sigma > 0) Tessary::smoothWithGaussian3DBeyondBorder(V.grid, static_cast<float>(sigma), V.SD);
+
+  if (mask) {
+    for (long v = 0; v < count; ++v) {
+      float& value = values[v];
       if (value > level)
         value = 1.0f;
       else if (value < level)
         value = 0.0f;
-    } else if (value < floor) {
-      value = floor;
     }
   }
 
@@ -100,6 +100,12 @@ int runKeepBiggestPieceMask(CommandContext& context) {
   Grid3D grid;
   floatArray3D volume = Tessary::INIT_img3D::readImageNamed(input, &grid, false);
   const float label = static_cast<float>(args.real(3));
+  // A label no voxel holds has no piece to keep.
+  bool held = false;
+  for (long i = 0; i < grid.m && !held; ++i)
+    for (long j = 0; j < grid.n && !held; ++j)
+      for (long k = 0; k < grid.p && !held; ++k) held = volume(i, j, k) == label;
+  if (!held) Tessary::refuseInput("label %s marks no voxel of %s\n", args.str(3), input);
   floatArray3D piece = Tessary::Keep_largest_component_mask(volume, label, grid);
   const Tessary::ImageFiles out = Tessary::imageOutputFilesOf(args.str(4));
   FileIO_3D::write_bin_usi(piece, out.image, out.header, 1, &grid);
@@ -147,7 +153,7 @@ GroupWords maskWords() {
             {fmt("usage: %s -keep_biggest_piece_mask [input].img [label_id (int) ] "
                  "[output].img\n")},
             runKeepBiggestPieceMask)
-      .args({input(FileKind::Image, "input image"), real("label id"),
+      .args({input(FileKind::Image, "input image"), real("label id").asFloat(),
              output(FileKind::Image, "output image")});
   return w;
 }

@@ -62,9 +62,8 @@ int runPolyCurve(CommandContext& context) {
   ucfmesh curve;
   curve.readAsWritten(args.str(2));
   noteAttributesNotCarried(curve, args.str(2), "poly2.ucf");
-  const int terms = static_cast<int>(args.real(3));
-  // A straight line needs two terms per coordinate.
-  if (terms < 2) Tessary::refuseInput("number of polynomial terms must be at least 2\n");
+  // A straight line needs two terms per coordinate: the scan keeps at least 2.
+  const int terms = args.integer(3);
   if (curve.total_points < 2)
     Tessary::refuseInput("curve file %s holds fewer than two points\n", args.str(2));
   // Each contour is fitted on its own: each needs a line's two points.
@@ -81,6 +80,14 @@ int runPolyCurve(CommandContext& context) {
   // Every point's powers, one per term.
   Tessary::requireMemory(8.0 * longest * terms,
                          "number of polynomial terms " + std::to_string(terms));
+  // More terms than points fit nothing the points say.
+  for (int l = 0; l < curve.levels; ++l)
+    for (int c = 0; c < curve.contour_num[l]; ++c)
+      if (curve.point_num[l][c] < terms)
+        Tessary::refuseInput(
+            "a polynomial of %d terms needs as many points: contour %d of level %d of %s holds "
+            "%d\n",
+            terms, c, l, args.str(2), curve.point_num[l][c]);
   ucfmesh fitted = Tessary::fitPolyCurve(curve, terms);
   fitted.print("poly2.ucf");
   return 0;
@@ -241,7 +248,7 @@ GroupWords medialCurveWords() {
              output(FileKind::VertexArray, "output raw file")});
   w.unchecked(183, "-poly_curve", runPolyCurve)
       .args({input(FileKind::CurveSet, "curve file"),
-             real("number of polynomial terms").between(2, INT_MAX)})
+             integer("number of polynomial terms").atLeast(2)})
       .sideFiles({"poly2.ucf"});
   w.checked(184, "-medial_curve2", 6, medialCurve2Usage, runMedialCurve2)
       .args(medialCurve2Args)

@@ -55,6 +55,15 @@ std::vector<float> readMask(const Solid& mesh, const char* path) {
   return readRawFile(path, static_cast<std::size_t>(mesh.numVertices()));
 }
 
+// A threshold that no mask value exceeds would write an empty mesh.
+void requireSomethingAbove(const std::vector<float>& mask, double t, const Args& args,
+                           int threshold, int maskFile) {
+  for (const float m : mask)
+    if (static_cast<double>(m) > t) return;
+  refuseInput("threshold %s leaves nothing: no value of %s is above it\n", args.str(threshold),
+              args.str(maskFile));
+}
+
 int runResetOrigFromSubdivision(CommandContext& context) {
   Args& args = context.args;
   Solid& coarse = context.readMesh(1, 2);
@@ -195,9 +204,8 @@ int runSculptOutFiller(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   const std::size_t n = static_cast<std::size_t>(mesh.numVertices());
   std::vector<float> mask = readMask(mesh, args.str(3));
-  // The last two vertices (the poles of a closed regular sphere) never stay.
-  for (std::size_t k = n >= 2 ? n - 2 : 0; k < n; ++k) mask[k] = 0.0f;
   const double t = args.real(4);
+  requireSomethingAbove(mask, t, args, 4, 3);
 
   struct Crossing {
     Point point;
@@ -250,6 +258,7 @@ int runSculptOutFiller2(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   std::vector<float> mask = readMask(mesh, args.str(3));
   const float t = static_cast<float>(args.real(4));
+  requireSomethingAbove(mask, t, args, 4, 3);
   try {
     mesh.write(args.str(5), mask.data(), t);
   } catch (const Tessary::FException&) {
@@ -365,7 +374,16 @@ int runSimplify(CommandContext& context) {
   if (options.angleWeight) pm->m_angle_wt = options.angleWeightValue;
   if (options.inversion) pm->m_hard_inversion = true;
   // C++ division and remainder truncate toward zero, as the count asks.
-  pm->Simplify(static_cast<long>((faces - target - target % 2) / 2));
+  const long asked = static_cast<long>((faces - target - target % 2) / 2);
+  pm->Simplify(asked);
+  const long done = pm->m_records.size();
+  if (done < asked)
+    std::fprintf(stderr,
+                 "gyrant -simplify: stopped at %i faces after %ld of the %ld edge collapses asked "
+                 "for: %s\n",
+                 pm->numFaces(), done, asked,
+                 pm->numFaces() <= 4 ? "a mesh of four faces is simplified no further"
+                                     : "no edge is left whose collapse passes the checks");
   std::printf("about to print\n");
   writeMesh(*pm, args.str(4));
   return 0;
@@ -448,10 +466,9 @@ int runReadtest(CommandContext& context) {
   if (args.count() == 3 && !endsWithDotM(output)) {
     // Rewriting in place writes .m text: any other input would lose its
     // own format, so the output must be named.
-    std::fflush(stdout);
-    std::fprintf(stderr, "gyrant -readtest: %s is rewritten in place only when it is a .m mesh\n",
-                 Tessary::printableText(output).c_str());
-    args.require(3);
+    args.refuseShortLine(
+        "gyrant -readtest: argument 2 (output mesh) is missing: " + Tessary::printableText(output) +
+        " is rewritten in place only when it is a .m mesh\n");
   }
   if (args.count() <= 4) {
     Solid& mesh = context.readMesh(1, 2);
@@ -542,7 +559,7 @@ GroupWords meshEditWords() {
   w.checked(96, "-close_spherical_shape", 4,
             {fmt("usage: %s -close_spherical_shape bw [input].(m,off,ply) [output].m\n")},
             runCloseSphericalShape)
-      .args({integer("bandwidth"), input(FileKind::Mesh, "input mesh"),
+      .args({gridBandwidth("bandwidth"), input(FileKind::Mesh, "input mesh"),
              output(FileKind::Mesh, "output mesh")});
   w.checked(97, "-close_boundaries", 3, closeBoundariesUsage, runCloseBoundaries)
       .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});

@@ -486,7 +486,7 @@ GroupWords poseMeasureWords() {
             {fmt("usage: %s -equalizearea_num [desired_area (float)] "
                  "[input to resize].m [output].m\n")},
             runEqualizeAreaNum)
-      .args({real("desired area"), input(FileKind::Mesh, "mesh to resize"),
+      .args({real("desired area").above(0), input(FileKind::Mesh, "mesh to resize"),
              output(FileKind::Mesh, "output mesh")});
   w.checked(149, "-equalizevolume", 4,
             {fmt("usage: %s -equalizevolume [standard input].m [input to resize].m "
@@ -510,7 +510,7 @@ GroupWords poseMeasureWords() {
             runAlignPrincipal)
       .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   w.unchecked(155, "-volume", runVolume)
-      .args({input(FileKind::Mesh, "mesh"), real("edge ratio"),
+      .args({input(FileKind::Mesh, "mesh"), real("edge ratio").above(0),
              output(FileKind::Report, "output text file")});
   w.checked(162, "-reflect_x", 3, reflectUsage, runReflect).args(reflectArgs);
   w.checked(163, "-reflect_y", 3, reflectUsage, runReflect).family("-reflect_x").args(reflectArgs);

@@ -1,6 +1,7 @@
 #include "cli/RegularSamplingCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -46,8 +47,6 @@ int runSubsampleRegular(CommandContext& context) {
   Args& args = context.args;
   const int bw1 = bandwidthArgument(args, 2);
   const int bw2 = bandwidthArgument(args, 3);
-  // A smaller grid cannot give every sample of a larger one.
-  if (bw2 > bw1) args.refuseValue(3, "at most bw1, " + std::to_string(bw1));
   const char* inputPath = args.str(4);
   const Solid& input = context.readMesh(1, 4);
   requireRegularSphereMesh(input, inputPath, bw1, RegularSphereForm::Either, wordWorks(args));
@@ -238,59 +237,59 @@ int runFastSampling(CommandContext& context) {
   Solid& surface = context.readMesh(2, 4);
   const char* outputPath = args.str(5);
 
-  // In list mode the names given with -tmp_atts are not read.
-  const std::vector<std::string> outputNames = listedValues(args, "-tar_atts");
-  const std::vector<std::string> inputNames = listedValues(args, "-tmp_atts");
-  std::string inputList, outputList;
-  if (const int at = args.lastOption("-tar_atts_list"); at >= 0) outputList = args.str(at + 1);
-  if (const int at = args.lastOption("-tmp_atts_list"); at >= 0) inputList = args.str(at + 1);
-  const bool listMode = args.given("-tar_atts_list") || args.given("-tmp_atts_list");
+  // Each input array is sampled into the output at its place: the names of
+  // -tmp_atts into those of -tar_atts, each line of the input list into the
+  // file the same line of the output list names. Both lists are read, never
+  // written.
+  // The declaration pairs -tmp_atts with -tar_atts and the two lists.
+  std::vector<std::string> outputNames = listedValues(args, "-tar_atts");
+  std::vector<std::string> inputNames = listedValues(args, "-tmp_atts");
+  const int inputListAt = args.lastOption("-tmp_atts_list");
+  const int outputListAt = args.lastOption("-tar_atts_list");
+  const int named = static_cast<int>(inputNames.size());
+  if (inputListAt >= 0) {
+    const char* inputList = args.str(inputListAt + 1);
+    const char* outputList = args.str(outputListAt + 1);
+    const std::vector<std::string> listedInputs = listedFileNames(inputList);
+    const std::vector<std::string> listedOutputs = listedFileNames(outputList);
+    if (listedInputs.size() != listedOutputs.size())
+      refuseInput("%s lists %zu arrays and %s %zu: the two lists pair line by line\n", inputList,
+                  listedInputs.size(), outputList, listedOutputs.size());
+    inputNames.insert(inputNames.end(), listedInputs.begin(), listedInputs.end());
+    outputNames.insert(outputNames.end(), listedOutputs.begin(), listedOutputs.end());
+  }
   const bool fill = args.given("-set_fill");
   const bool nearest = args.given("-nearest");
-  if (listMode && (inputList.empty() || outputList.empty()))
-    refuseInput("list mode needs both -tmp_atts_list and -tar_atts_list\n");
 
-  int count = listMode ? 0 : static_cast<int>(std::min(inputNames.size(), outputNames.size()));
-  std::printf("N_atts = %i\n", count);
+  const int count = static_cast<int>(inputNames.size());
+  std::printf("N_atts = %i\n", named);
   const std::size_t surfaceCount = static_cast<std::size_t>(surface.numVertices());
   // Values are read at the map's corners by their rank, so the map and the
   // surface must number the same vertices.
-  if (map.numVertices() != surface.numVertices() && (listMode || count > 0))
+  if (map.numVertices() != surface.numVertices() && count > 0)
     Tessary::refuseInput("%s has %d vertices and %s %d\n", args.str(2), map.numVertices(),
                          args.str(4), surface.numVertices());
-  std::vector<std::vector<float>> inputs;
-  if (listMode) {
-    // Every listed array must hold a value per surface vertex.
-    float** arrays = read_array_list(inputList.c_str(), count, surface.numVertices());
-    for (int j = 0; j < count; ++j) {
-      inputs.emplace_back(arrays[j], arrays[j] + surfaceCount);
-      delete[] arrays[j];
-    }
-    delete[] arrays;
-  }
   std::printf("N_atts %i\n", count);
   std::fflush(stdout);
-  if (!listMode) {
-    for (int j = 0; j < count; ++j) {
-      std::printf("input atributes name: %s\n", inputNames[static_cast<std::size_t>(j)].c_str());
-      std::FILE* probe = Tessary::openInputFile(inputNames[static_cast<std::size_t>(j)].c_str());
-      if (probe == nullptr)
-        Tessary::refuseInput("file %s does not exist\n",
-                             inputNames[static_cast<std::size_t>(j)].c_str());
-      std::fclose(probe);
-      inputs.push_back(readRawFile(inputNames[static_cast<std::size_t>(j)].c_str(), surfaceCount));
-    }
+  std::vector<std::vector<float>> inputs;
+  for (int j = 0; j < count; ++j) {
+    const std::string& name = inputNames[static_cast<std::size_t>(j)];
+    if (j < named) std::printf("input atributes name: %s\n", name.c_str());
+    std::FILE* probe = Tessary::openInputFile(name.c_str());
+    if (probe == nullptr) Tessary::refuseInput("file %s does not exist\n", name.c_str());
+    std::fclose(probe);
+    inputs.push_back(readRawFile(name.c_str(), surfaceCount));
   }
   Tessary::QuerySamplingSettings settings;
   settings.fill = fill;
   settings.nearest = nearest;
   std::vector<std::vector<float>> outputs =
       Tessary::sampleAtQuery(map, query, surface, inputs, settings);
-  const int queryCount = query.numVertices();
   // A query point in no face of the map has no sample to take.
   refuseUnlocated(unlocatedCount(query), args.str(2));
   // A query mesh that is a whole sphere (an open regular grid once its
   // poles close it) holds the surface as a grid does; a patch does not.
+  const int queryCount = query.numVertices();
   const int queryBw = static_cast<int>(std::lround(std::sqrt(queryCount / 4.0)));
   if (queryCount > 0 && 4 * queryBw * queryBw == queryCount)
     tellHeldArea(Tessary::closedGridArea(query, queryBw), surface.surfaceArea(), args.str(4),
@@ -298,16 +297,9 @@ int runFastSampling(CommandContext& context) {
   else if (Tessary::surfaceTopology(query).closedGenus0())
     tellHeldArea(query.surfaceArea(), surface.surfaceArea(), args.str(4), "the sampled mesh");
 
-  if (listMode) {
-    std::vector<float*> arrays;
-    for (std::vector<float>& out : outputs) arrays.push_back(out.data());
-    write_array_list(inputList.c_str(), outputList.c_str(), arrays.data(), queryCount,
-                     "_sampled.raw");
-  } else {
-    for (int j = 0; j < count; ++j)
-      writeRawFile(outputNames[static_cast<std::size_t>(j)].c_str(),
-                   outputs[static_cast<std::size_t>(j)]);
-  }
+  for (int j = 0; j < count; ++j)
+    writeRawFile(outputNames[static_cast<std::size_t>(j)].c_str(),
+                 outputs[static_cast<std::size_t>(j)]);
   writeMesh(query, outputPath);
   return 0;
 }
@@ -330,39 +322,42 @@ GroupWords regularSamplingWords() {
       line("\t\t -nearest - interpolates scalar attributes using nearest neighbor")};
 
   // What the words of a family read.
-  const std::vector<Param> regularsamplingArgs = {
-      integer("bw"), input(FileKind::Mesh, "input surface"), output(FileKind::Mesh, "output mesh")};
+  const std::vector<Param> regularsamplingArgs = {gridBandwidth("bw"),
+                                                  input(FileKind::Mesh, "input surface"),
+                                                  output(FileKind::Mesh, "output mesh")};
   const std::vector<OptionDecl> fastsamplingOptions = {
       option("-tar_atts", {list(output(FileKind::VertexArray, "output attribute file"))}),
       option("-tmp_atts", {list(input(FileKind::VertexArray, "input attribute file"))}),
-      option("-tar_atts_list", {output(FileKind::FileList, "output list")}),
+      option("-tar_atts_list", {input(FileKind::FileList, "output list")}),
       option("-tmp_atts_list", {input(FileKind::FileList, "input list")}),
       flag("-set_fill"),
       flag("-nearest")};
 
   GroupWords w(CommandGroup::RegularSampling);
   w.unchecked(6, "-regularsphere", runRegularSphere)
-      .args({integer("bw"), output(FileKind::Mesh, "output mesh")});
+      .args({gridBandwidth("bw"), output(FileKind::Mesh, "output mesh")});
   w.checked(8, "-subsample_regular", 5,
             {fmt("usage: %s -subsample_regular [bw1] [bw2] [input mesh] "
                  "[subsampled output]\n")},
             runSubsampleRegular)
-      .args({integer("bw1"), integer("bw2"), input(FileKind::Mesh, "sampled surface"),
-             output(FileKind::Mesh, "output mesh")});
+      .args({gridBandwidth("bw1"), gridBandwidth("bw2"), input(FileKind::Mesh, "sampled surface"),
+             output(FileKind::Mesh, "output mesh")})
+      // A smaller grid cannot give every sample of a larger one.
+      .ordered("bw2", "bw1");
   w.checked(9, "-regularsample", 5,
             {fmt("usage: %s -regularsample bw input_sphere original_input "
                  "regular_output\n"),
              line("options: "),
              line("-set_fill: sets 'fill' field for each vertex falling into 'fill' face")},
             runRegularSample)
-      .args({integer("bw"), input(FileKind::Mesh, "spherical map"),
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "spherical map"),
              input(FileKind::Mesh, "surface"), output(FileKind::Mesh, "output mesh")})
       .options(6, {flag("-set_fill")});
   w.checked(10, "-regularsample2", 5,
             {fmt("usage: %s -regularsample2 [bandwidth] [irr. spherical mesh].m  "
                  "[original mesh].m  [sampled].m\n")},
             runRegularSample2)
-      .args({integer("bw"), input(FileKind::Mesh, "irregular spherical mesh"),
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "irregular spherical mesh"),
              input(FileKind::Mesh, "sampled surface"), output(FileKind::Mesh, "output mesh")});
   w.checked(26, "-regularsampling", 4, regularsamplingUsage, runRegularSampling)
       .args(regularsamplingArgs);
@@ -375,7 +370,9 @@ GroupWords regularSamplingWords() {
   w.checked(46, "-fastsampling", 5, fastsamplingUsage, runFastSampling)
       .args({input(FileKind::Mesh, "spherical map"), input(FileKind::Mesh, "query mesh"),
              input(FileKind::Mesh, "surface"), output(FileKind::Mesh, "output mesh")})
-      .options(6, fastsamplingOptions);
+      .options(6, fastsamplingOptions)
+      .pairedLists("-tar_atts", "-tmp_atts")
+      .together("-tar_atts_list", "-tmp_atts_list");
   return w;
 }
 

@@ -84,6 +84,31 @@ OpenFile openAlignOutput(const char* path) {
   return OpenFile(std::move(file), path);
 }
 
+// Each label must mark a voxel the alignment reads (those off the image's
+// border): a region without one has no centre, and the fit would turn on
+// the others alone.
+void requireLabelled(const Tessary::floatArray3D& labels, const Tessary::Grid3D& g,
+                     const std::vector<int>& ids, const char* imagePath) {
+  std::vector<char> anywhere(ids.size(), 0), inside(ids.size(), 0);
+  for (long i = 0; i < g.m; ++i)
+    for (long j = 0; j < g.n; ++j)
+      for (long k = 0; k < g.p; ++k) {
+        const float value = labels(i, j, k);
+        const bool border =
+            i == 0 || j == 0 || k == 0 || i + 1 == g.m || j + 1 == g.n || k + 1 == g.p;
+        for (std::size_t r = 0; r < ids.size(); ++r) {
+          if (static_cast<float>(ids[r]) != value) continue;
+          anywhere[r] = 1;
+          if (!border) inside[r] = 1;
+        }
+      }
+  for (std::size_t r = 0; r < ids.size(); ++r) {
+    if (!anywhere[r]) Tessary::refuseInput("label %d marks no voxel of %s\n", ids[r], imagePath);
+    if (!inside[r])
+      Tessary::refuseInput("label %d marks only voxels on the border of %s\n", ids[r], imagePath);
+  }
+}
+
 int runAlignRois(CommandContext& context) {
   Args& args = context.args;
   // The label list ends at the first word from argument 12 on that begins
@@ -108,6 +133,9 @@ int runAlignRois(CommandContext& context) {
   const char* labelPath = args.str(2);
   Tessary::Grid3D grid;
   Tessary::floatArray3D labels = Tessary::INIT_img3D::readImageNamed(labelPath, &grid, false);
+  std::vector<int> given;
+  for (int k = 0; k < N; ++k) given.push_back(args.integer(N + 3 + k));
+  requireLabelled(labels, grid, given, labelPath);
   std::vector<Tessary::Solid> meshes(static_cast<std::size_t>(N));
   std::vector<int> ids(static_cast<std::size_t>(N) + 1);
   ids[0] = N;
@@ -216,9 +244,10 @@ GroupWords shapeWarpWords() {
             {fmt("usage: %s -signed_distance_flow [target] [template] [grid_ratio] "
                  "[iters] [step_size] [reg_wt] [lap wt] [output].m\n")},
             runSignedDistanceFlow)
-      .args({input(FileKind::Mesh, "target"), input(FileKind::Mesh, "template"), real("grid ratio"),
-             integer("iters").atLeast(0), real("step size").above(0), real("reg wt").atLeast(0),
-             real("lap wt").atLeast(0), output(FileKind::Mesh, "output mesh")});
+      .args({input(FileKind::Mesh, "target"), input(FileKind::Mesh, "template"),
+             real("grid ratio").above(0), integer("iters").atLeast(0), real("step size").above(0),
+             real("reg wt").atLeast(0), real("lap wt").atLeast(0),
+             output(FileKind::Mesh, "output mesh")});
   w.checked(226, "-random_shape_warp", 7,
             {fmt("usage: %s -random_shape_warp [mesh].m [spatial warp magnitude] "
                  "[spatial sigma]\n"),

@@ -13,6 +13,7 @@
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/SemiNaiveTransform.h"
+#include "registration/PreviousWarp.h"
 #include "registration/SingleMapDemons.h"
 
 namespace gyrant {
@@ -70,10 +71,24 @@ const char* readOptionMeshes(CommandContext& context, SingleMapDemonsSettings& s
   return prevWarpPath;
 }
 
+// The options that act only beside another: refused before any work where
+// that one is missing.
+void refuseLoneOptions(const Args& args) {
+  const bool eulerian = args.given("-eulerian") || args.given("-metric_cost");
+  if (args.given("-in_eul") && !eulerian)
+    refuseInput(
+        "-in_eul needs -eulerian or -metric_cost: the previous warp is read as "
+        "Eulerian only in the Eulerian formulation\n");
+  if (args.given("-out_eul") && !eulerian)
+    refuseInput(
+        "-out_eul needs -eulerian or -metric_cost: only the Eulerian formulation has "
+        "an Eulerian field to write\n");
+}
+
 // The options of numbers and flags.
 void readScalarOptions(const Args& args, SingleMapDemonsSettings& set) {
   if (const int at = args.lastOption("-demon_iters"); at >= 0)
-    set.demonIters = std::max(1, args.integer(at + 1));
+    set.demonIters = args.integer(at + 1);
   if (const int at = args.lastOption("-sigma_v"); at >= 0) set.sigmaV = args.real(at + 1);
   if (args.given("-symm")) set.symm = true;
   if (args.given("-eulerian")) set.eulerian = true;
@@ -88,6 +103,7 @@ int runDemonsVsh(CommandContext& context) {
   const bool verbose =
       commandIs(context, "-Demons_VSH_verb") || commandIs(context, "-Demons_spatial_verb");
   SingleMapDemonsSettings set = wordSettings(context, verbose);
+  refuseLoneOptions(args);
   // The transforms work on a few bandwidths only; others are refused before
   // any allocation.
   const int bw = transformBandwidthArgument(args, 2);
@@ -108,6 +124,10 @@ int runDemonsVsh(CommandContext& context) {
         "warp %s doesn't match bandwidth %i: it has %d vertices, where bandwidth "
         "%d needs ids 1 to %d, with or without the two poles\n",
         prevWarpPath, bw, input.prevWarp->numVertices(), bw, 4 * bw * bw);
+  if (input.prevWarp != nullptr) {
+    const std::string why = Tessary::previousWarpProblem(*input.prevWarp, bw);
+    if (!why.empty()) refuseInput("previous warp %s: %s\n", prevWarpPath, why.c_str());
+  }
 
   // The verbose words send every line after the setup to a fixed file, an
   // output like the others: a failed run leaves none and prints its lines.
@@ -120,6 +140,8 @@ int runDemonsVsh(CommandContext& context) {
   // prints their set-up lines.
   Tessary::SingleMapDemons demons(bw);
   demons.run(set, input, arrows, redirect);
+  const std::string stopped = Tessary::demonsEarlyStop(demons.steps(), set.toler);
+  if (!stopped.empty()) Tessary::tellInputProblem("%s", stopped.c_str());
   // A run that kept no step, or a folded warp, is no registration.
   const std::string why = demons.failure();
   if (!why.empty()) refuseInput("%s", why.c_str());
@@ -146,46 +168,59 @@ GroupWords singleMapDemonsWords() {
 
   // What the words of the family read.
   const std::vector<Param> demonsVshArgs = {integer("bw"),
-                                            real("sigma"),
+                                            real("sigma").atLeast(0),
                                             input(FileKind::GridArray, "target map"),
                                             input(FileKind::GridArray, "template map"),
                                             real("stepsize").above(0),
-                                            integer("iters"),
+                                            integer("iters").atLeast(0),
                                             real("toler"),
                                             output(FileKind::Mesh, "warped sphere"),
                                             output(FileKind::WarpField, "warp field")};
-  const std::vector<OptionDecl> demonsVshOptions = {
-      option("-demon_iters", {integer("demon smoothing passes")}),
-      option("-prev_warp", {input(FileKind::WarpField, "previous warp")}),
-      option("-sigma_v", {real("sigma_v")}),
-      flag("-symm"),
-      flag("-eulerian"),
-      flag("-in_eul"),
-      flag("-out_eul"),
-      option("-max_dp", {real("max_dp").above(0)}),
-      option("-metric_cost",
-             {input(FileKind::Mesh, "target surface"), input(FileKind::Mesh, "template surface"),
-              input(FileKind::Mesh, "target sphere"), input(FileKind::Mesh, "template sphere"),
-              real("scalar mismatch weight")}),
-      flag("-metric_normalize")};
+  // The smoothing passes act in the spatial words only, the step limit in
+  // the harmonic ones.
+  const auto demonsVshOptions = [](bool spatial) {
+    std::vector<OptionDecl> options;
+    if (spatial)
+      options.push_back(option("-demon_iters", {integer("demon smoothing passes").atLeast(1)}));
+    for (const OptionDecl& o : {option("-prev_warp", {input(FileKind::WarpField, "previous warp")}),
+                                option("-sigma_v", {real("sigma_v").atLeast(0)}), flag("-symm"),
+                                flag("-eulerian"), flag("-in_eul"), flag("-out_eul")})
+      options.push_back(o);
+    if (!spatial) options.push_back(option("-max_dp", {real("max_dp").above(0)}));
+    options.push_back(
+        option("-metric_cost",
+               {input(FileKind::Mesh, "target surface"), input(FileKind::Mesh, "template surface"),
+                input(FileKind::Mesh, "target sphere"), input(FileKind::Mesh, "template sphere"),
+                real("scalar mismatch weight").atLeast(0)}));
+    options.push_back(flag("-metric_normalize"));
+    return options;
+  };
 
   GroupWords w(CommandGroup::SingleMapDemons);
   w.checked(209, "-Demons_VSH", 10, demonsVshUsage, runDemonsVsh)
       .args(demonsVshArgs)
-      .options(11, demonsVshOptions);
+      .options(11, demonsVshOptions(false))
+      .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
+      .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost");
   w.checked(210, "-Demons_spatial", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
-      .options(11, demonsVshOptions);
+      .options(11, demonsVshOptions(true))
+      .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
+      .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost");
   w.checked(211, "-Demons_VSH_verb", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
-      .options(11, demonsVshOptions)
+      .options(11, demonsVshOptions(false))
+      .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
+      .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost")
       .sideFiles({"vsh_test.txt", "output_svf.m"});
   w.checked(212, "-Demons_spatial_verb", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
-      .options(11, demonsVshOptions)
+      .options(11, demonsVshOptions(true))
+      .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
+      .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost")
       .sideFiles({"vsh_test.txt", "output_svf.m"});
   return w;
 }

@@ -1,5 +1,8 @@
 #include "cli/SphereGridSupport.h"
 
+#include <sys/stat.h>
+
+#include <cmath>
 #include <string>
 
 #include "cli/Args.h"
@@ -22,6 +25,38 @@ int bandwidthArgument(const Args& args, int i) {
 void requireBandwidthMemory(int bw) {
   Tessary::requireMemory(4.0 * bw * bw * Tessary::kMeshBytesPerVertex,
                          "bandwidth " + std::to_string(bw));
+}
+
+bool isRegularSphereMap(const char* path, int bw) {
+  struct stat info;
+  if (bw < 2 || bw > kLargestBandwidth || ::stat(path, &info) != 0) return false;
+  Tessary::Solid map;
+  if (!map.read(path)) return false;
+  const long long samples = 4LL * bw * bw;
+  const long long n = map.numVertices();
+  if (n != samples && n != samples + 2) return false;
+  Tessary::Solid grid;
+  grid.generate_regular_sphere(bw, 0, 0);
+  AVL::TreeIterator<Tessary::Vertex> g(grid.vertices);
+  long long id = 0;
+  for (AVL::TreeIterator<Tessary::Vertex> it(map.vertices); !it.end(); ++it) {
+    const Tessary::Vertex* v = it.value();
+    if (v->id != ++id) return false;
+    const Tessary::Point p = v->point;
+    const double r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    if (!(r > 0.0) || !std::isfinite(r)) return false;
+    if (id > samples) {
+      // A pole: on the axis, whatever its distance from the centre.
+      if (std::hypot(p.x, p.y) > 1e-6 * r) return false;
+      continue;
+    }
+    const Tessary::Point q = g.value()->point;
+    const double s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+    const double cosine = (p.x * q.x + p.y * q.y + p.z * q.z) / (r * s);
+    if (!(cosine > 1.0 - 1e-10)) return false;
+    ++g;
+  }
+  return true;
 }
 
 int transformBandwidthArgument(const Args& args, int i) {

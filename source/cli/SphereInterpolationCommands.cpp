@@ -7,6 +7,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/CurveSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "cli/SphereSamplingSupport.h"
 #include "core/RunEnd.h"
@@ -104,8 +105,10 @@ int runProjectToRegularSphere(CommandContext& context) {
   sphere.close_boundaries(false);
 
   std::vector<float> gof;
-  if (gofPath != nullptr)
+  if (gofPath != nullptr) {
     gof = readRawFile(gofPath, static_cast<std::size_t>(surface.numVertices()));
+    requireGofMap(gof, gofPath);
+  }
 
   // Each loop projects onto a mesh it leaves unchanged (no inserts; the
   // reproject loop moves sampled's vertices, not surface's), so one nearest-
@@ -218,7 +221,8 @@ int runRotationInterp(CommandContext& context) {
 }  // namespace
 
 GroupWords sphereInterpolationWords() {
-  const std::vector<Param> anchorsArgs = {integer("bw"), input(FileKind::Mesh, "anchored mesh"),
+  const std::vector<Param> anchorsArgs = {gridBandwidth("bw"),
+                                          input(FileKind::Mesh, "anchored mesh"),
                                           output(FileKind::Mesh, "output mesh")};
 
   GroupWords w(CommandGroup::SphereInterpolation);
@@ -226,14 +230,14 @@ GroupWords sphereInterpolationWords() {
             {fmt("usage: %s -attribute_interp [bandwidth] [regular input data].raw  "
                  "[spherical parameterization].m  [irregular output data].raw\n")},
             runAttributeInterp)
-      .args({integer("bw"), input(FileKind::GridArray, "regular-grid float32 array"),
+      .args({gridBandwidth("bw"), input(FileKind::GridArray, "regular-grid float32 array"),
              input(FileKind::Mesh, "spherical parameterisation"),
              output(FileKind::VertexArray, "output float32 array")});
   w.checked(13, "-rotation_interp", 5,
             {fmt("usage: %s -rotation_interp [bandwidth] [regular rotation field].m  "
                  "[spherical input].m [spherical output].m\n")},
             runRotationInterp)
-      .args({integer("bw"), input(FileKind::WarpField, "regular field mesh"),
+      .args({gridBandwidth("bw"), input(FileKind::WarpField, "regular field mesh"),
              input(FileKind::Mesh, "spherical input mesh"), output(FileKind::Mesh, "output mesh")});
   w.checked(34, "-add_spherical_anchors", 4,
             {fmt("usage: %s -add_spherical_anchors bw [skull mesh w/ancohrs].m "
@@ -251,7 +255,7 @@ GroupWords sphereInterpolationWords() {
              line("options:\n\n -gof_in [GOF].raw - input file to set theta-coord\n "
                   "-reproject_resliced - project regular file first")},
             runProjectToRegularSphere)
-      .args({integer("bw"), input(FileKind::Mesh, "surface"),
+      .args({gridBandwidth("bw"), input(FileKind::Mesh, "surface"),
              input(FileKind::Mesh, "regularly sampled copy"),
              output(FileKind::Mesh, "output mesh")})
       .options(6, {flag("-reproject_resliced"),

@@ -297,7 +297,7 @@ GroupWords sphereParamWords() {
   GroupWords w(CommandGroup::SphereParam);
   w.unchecked(47, "-conformal", runConformal)
       .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh"),
-             real("energy threshold"), real("tuette step length").above(0),
+             real("energy threshold").atLeast(0), real("tuette step length").above(0),
              real("harmonic step length").above(0)});
   w.unchecked(48, "-cgconformal", runCgConformal)
       .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
@@ -311,7 +311,7 @@ GroupWords sphereParamWords() {
       .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output sphere"),
              optional(real("Dirichlet weight").atLeast(0)), optional(real("step ratio").above(0))})
       .options(6, {option("-init", {input(FileKind::Mesh, "sphere mesh")}), flag("-smart_init"),
-                   option("-max_iters", {integer("iteration limit")}),
+                   option("-max_iters", {integer("iteration limit").atLeast(0)}),
                    option("-second_round", {real("second Dirichlet weight").atLeast(0),
                                             real("second step ratio").above(0)})});
   w.unchecked(54, "-spheremap", runSphereMap)

@@ -1,5 +1,6 @@
 #include "cli/SphereWarpCommands.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -126,7 +127,7 @@ int runApplySphereWarpArcsin(CommandContext& context) {
 // "file %s does not exist\n".
 std::vector<float> readMetricFile(const char* path, std::size_t& count) {
   std::FILE* raw = Tessary::openInputFile(path);
-  if (raw == nullptr) Tessary::refuseInput("file %s does not exist\n", path);
+  if (raw == nullptr) Tessary::refuseInput("file %s\n", Tessary::openCause(path, errno).c_str());
   OpenFile file(raw, path);
   count = rawValueCount(file);
   return readFloats(file, count);
@@ -529,8 +530,8 @@ GroupWords sphereWarpWords() {
                   "[(absolute) vert angle].raw [vert distance].raw")},
             runStoreMetricDistortion)
       .args({input(FileKind::Mesh, "mesh 1"), input(FileKind::Mesh, "mesh 2"),
-             output(FileKind::VertexArray, "corner distortion raw"),
-             output(FileKind::VertexArray, "edge-length distortion raw"),
+             output(FileKind::CornerArray, "corner distortion raw"),
+             output(FileKind::EdgeArray, "edge-length distortion raw"),
              output(FileKind::VertexArray, "absolute vertex angle raw"),
              output(FileKind::VertexArray, "vertex distance raw")});
   w.checked(214, "-sample_metric_tensors", 5,

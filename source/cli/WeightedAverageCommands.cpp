@@ -138,9 +138,23 @@ GroupWords weightedAverageWords() {
       list(input(FileKind::Mesh, "deformed input"), 1), output(FileKind::Mesh, "weighted average")};
   std::vector<Param> nmiSphereArgs = nmiArgs;
   nmiSphereArgs.push_back(input(FileKind::Mesh, "sphere mesh"));
-  const std::vector<OptionDecl> nmiOptions = {
-      option("-sigma", {real("sigma")}), option("-steps", {integer("steps").atLeast(0)}),
-      option("-threshold_from_best", {real("threshold")}), flag("-use_single_best")};
+  // -sigma smooths on the sphere, -steps over the deformed meshes: each word
+  // refuses the other's.
+  const OptionDecl nmiSigma = option("-sigma", {real("sigma").atLeast(0)});
+  const OptionDecl nmiSteps = option("-steps", {integer("steps").atLeast(0)});
+  const OptionDecl nmiThreshold = option("-threshold_from_best", {real("threshold").atLeast(0)});
+  const OptionDecl nmiSingleBest = flag("-use_single_best");
+  const std::vector<OptionDecl> nmiOptions = {notHere(nmiSigma, "applies to the sphere forms only"),
+                                              nmiSteps, nmiThreshold, nmiSingleBest};
+  const std::vector<OptionDecl> nmiSphereOptions = {
+      nmiSigma, notHere(nmiSteps, "applies to the forms without a sphere only"), nmiThreshold,
+      nmiSingleBest};
+  // The single best subject's points are what the threshold measures from;
+  // and a vote keeps each vertex's best subject, whose own point no
+  // threshold from it removes.
+  const char* const singleBestUse = "it chooses the points the threshold measures from";
+  const char* const thresholdUse =
+      "the vote keeps each vertex's best subject, which no threshold from its own point removes";
 
   GroupWords w(CommandGroup::WeightedAverage);
   w.checked(87, "-average_edge_weight", 5, averageEdgeWeightUsage, runAverageEdgeWeight)
@@ -153,21 +167,27 @@ GroupWords weightedAverageWords() {
   w.checked(89, "-average_NMIweight", 10, averageNmiWeightUsage, runAverageNmiWeight)
       .args(nmiArgs)
       .options(2, nmiOptions)
+      .needs("-use_single_best", "-threshold_from_best", singleBestUse)
+      .needs("-threshold_from_best", "-use_single_best", thresholdUse)
       .sideFiles(nmiSideFiles(false));
   w.checked(90, "-average_NMIweight2", 10, averageNmiWeightUsage, runAverageNmiWeight)
       .family("-average_NMIweight")
       .args(nmiArgs)
       .options(2, nmiOptions)
+      .needs("-use_single_best", "-threshold_from_best", singleBestUse)
       .sideFiles(nmiSideFiles(false));
   w.unchecked(91, "-average_NMI_sp", runAverageNmiWeight)
       .family("-average_NMIweight")
       .args(nmiSphereArgs)
-      .options(2, nmiOptions)
+      .options(2, nmiSphereOptions)
+      .needs("-use_single_best", "-threshold_from_best", singleBestUse)
+      .needs("-threshold_from_best", "-use_single_best", thresholdUse)
       .sideFiles(nmiSideFiles(true));
   w.unchecked(92, "-average_NMI_sp2", runAverageNmiWeight)
       .family("-average_NMIweight")
       .args(nmiSphereArgs)
-      .options(2, nmiOptions)
+      .options(2, nmiSphereOptions)
+      .needs("-use_single_best", "-threshold_from_best", singleBestUse)
       .sideFiles(nmiSideFiles(true));
   return w;
 }

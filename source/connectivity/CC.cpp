@@ -248,6 +248,11 @@ void CC::read_kernel(const char* path) {
       Tessary::refuseInput("cannot read line %i of kernel file %s\n", lineNo, path);
     if (i < 1 || i > kIds || j < 1 || j > kIds)
       Tessary::refuseInput("kernel id outside 1..%i on line %i of %s\n", kIds, lineNo, path);
+    // A weight that is no number would make every measure of its row one
+    // (an infinite weight is read: the measures say what it gives).
+    if (std::isnan(w))
+      Tessary::refuseInput("kernel weight %g on line %i of %s is not a number\n",
+                           static_cast<double>(w), lineNo, path);
     // A diagonal entry is filed once, as the binary reader does, so that a
     // kernel gives one product whatever its file format.
     newEntry(static_cast<int>(i), static_cast<int>(j), w, kFiledOnce);
@@ -278,9 +283,19 @@ void CC::read_kernel_bin(const char* path) {
     if (k % 1000000 == 0) std::printf("on entry %i\n", static_cast<int>(k));
     float rec[3];
     std::memcpy(rec, bytes.data() + 12 * k, 12);
-    // Ids are truncated toward zero; anything outside 1..8 bw^2 (NaN too) is refused.
+    // Ids are whole numbers in 1..8 bw^2 (NaN is neither), weights numbers
+    // (infinite ones included, as in text kernels): a record of anything
+    // else is no kernel entry (an array of measures, a damaged file),
+    // whichever record it is.
     if (!(rec[0] >= 1.0f && rec[0] < kIds + 1.0f && rec[1] >= 1.0f && rec[1] < kIds + 1.0f))
       Tessary::refuseInput("kernel id outside 1..%i in record %lld of %s\n", kIds, k, path);
+    for (int at = 0; at < 2; ++at)
+      if (rec[at] != std::trunc(rec[at]))
+        Tessary::refuseInput("kernel id %g in record %lld of %s is not a whole number\n",
+                             static_cast<double>(rec[at]), k, path);
+    if (std::isnan(rec[2]))
+      Tessary::refuseInput("kernel weight %g in record %lld of %s is not a number\n",
+                           static_cast<double>(rec[2]), k, path);
     newEntry(static_cast<int>(rec[0]), static_cast<int>(rec[1]), rec[2], kFiledOnce);
   }
   std::printf("read first\n");

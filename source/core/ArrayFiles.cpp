@@ -146,6 +146,8 @@ float* read_array(const char* path, int& n) {
   return values;
 }
 
+std::vector<std::string> listedFileNames(const char* listPath) { return readList(listPath); }
+
 float** read_array_list(const char* listPath, int& n, int count) {
   GYRANT_CHECK(count >= 0);
   const std::vector<std::string> entries = readList(listPath);

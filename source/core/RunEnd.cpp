@@ -17,7 +17,8 @@ void reportOutputFailure() {
   int error = 0;
   if (!takeOutputFailure(path, error)) return;
   std::fflush(stdout);
-  std::fprintf(stderr, "can't write %s: %s\n", path.c_str(), std::strerror(error));
+  std::fprintf(stderr, "%scan't write %s: %s\n", inputRefusalLead(), path.c_str(),
+               std::strerror(error));
 }
 
 namespace {
@@ -30,7 +31,8 @@ void sayCannotWrite(const std::string& path, int error) {
   takeOutputFailure(noted, notedError);
   const int reason = notedError != 0 && noted == path ? notedError : error != 0 ? error : EIO;
   std::fflush(stdout);
-  std::fprintf(stderr, "can't write %s: %s\n", path.c_str(), std::strerror(reason));
+  std::fprintf(stderr, "%scan't write %s: %s\n", inputRefusalLead(), path.c_str(),
+               std::strerror(reason));
 }
 
 }  // namespace
@@ -63,7 +65,8 @@ int finishStandardOutput(int status) {
   if (standardOutputWritten()) return status;
   const int error = errno;
   if (!reported)
-    std::fprintf(stderr, "gyrant: standard output cannot be written: %s\n", std::strerror(error));
+    std::fprintf(stderr, "%sstandard output cannot be written: %s\n", inputRefusalLead(),
+                 std::strerror(error));
   reported = true;
   return status == 0 ? 1 : status;
 }

@@ -1,5 +1,5 @@
-// Arc-length resampling, long-axis cutting, bending-energy smoothing and the
-// interpolation of contours between levels.
+// Arc-length resampling, long-axis cutting, bending-energy and averaging
+// smoothing and the interpolation of contours between levels.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -187,6 +187,41 @@ void smoothContour(std::vector<float>& x, std::vector<float>& y, std::vector<flo
   }
 }
 
+// Smoothing by neighbour averaging of one open contour: each step replaces
+// every point by p + (step / 4)(p[i-1] - 2 p + p[i+1]), the average of its
+// two segments' midpoints at step 1. The weights (step/4, 1 - step/2,
+// step/4) are those of two corner cuts in a row for step in (0, 1], each of
+// which puts every point on a segment of the polygon before it, so a step
+// lengthens no curve and adds no turning. Fixed ends stay; a free end sees
+// its neighbour on both sides (the curve mirrored at it), so it moves
+// towards it by step / 2 of their segment. Contours of fewer than three
+// points are left as they are. The steps run in double precision and the
+// result is stored once.
+void averageContour(std::vector<float>& x, std::vector<float>& y, std::vector<float>& z, int steps,
+                    double step, CurveEnds ends) {
+  const std::size_t n = x.size();
+  if (n < 3 || steps <= 0) return;
+  std::vector<Point> p(n), q(n);
+  for (std::size_t i = 0; i < n; ++i) p[i] = Point(x[i], y[i], z[i]);
+  const double w = step / 4.0;
+  for (int it = 0; it < steps; ++it) {
+    for (std::size_t i = 1; i + 1 < n; ++i) q[i] = p[i] + (p[i - 1] - p[i] * 2.0 + p[i + 1]) * w;
+    if (ends == CurveEnds::Fixed) {
+      q[0] = p[0];
+      q[n - 1] = p[n - 1];
+    } else {
+      q[0] = p[0] + (p[1] - p[0]) * (2.0 * w);
+      q[n - 1] = p[n - 1] + (p[n - 2] - p[n - 1]) * (2.0 * w);
+    }
+    std::swap(p, q);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = static_cast<float>(p[i].x);
+    y[i] = static_cast<float>(p[i].y);
+    z[i] = static_cast<float>(p[i].z);
+  }
+}
+
 }  // namespace
 
 void ucfmesh::resample(float factor) {
@@ -356,7 +391,7 @@ void ucfmesh::smoothing_iters(int iterations, double step, CurveEnds ends) {
 void ucfmesh::smooth_all_contours(int iterations, double step, CurveEnds ends) {
   for (int l = 0; l < levels; ++l)
     for (int c = 0; c < contour_num[l]; ++c)
-      smoothContour(x_data[l][c], y_data[l][c], z_data[l][c], iterations, step, ends);
+      averageContour(x_data[l][c], y_data[l][c], z_data[l][c], iterations, step, ends);
 }
 
 void ucfmesh::interp_between_levels(ucfmesh& out, int steps, int smoothing) {
@@ -412,7 +447,7 @@ void ucfmesh::interp_between_levels(ucfmesh& out, int steps, int smoothing) {
         C.set(static_cast<size_t>(j), aj + (b.at(j) - aj) * t);
         if (carry) values[static_cast<size_t>(j)] = alongValue(va[j], vb[j], t, 0.0, 1.0);
       }
-      if (smoothing > 0) smoothContour(C.x, C.y, C.z, smoothing, 1.0, CurveEnds::Free);
+      if (smoothing > 0) averageContour(C.x, C.y, C.z, smoothing, 1.0, CurveEnds::Free);
       out.add_contour(base + k, N, C.x.data(), C.y.data(), C.z.data(),
                       carry ? values.data() : nullptr);
     }

@@ -189,6 +189,15 @@ void skullCurveMatch(Solid& mesh, ucfmesh& curve, const SkullCurveMatchSettings&
   const int n = curvePointCount(curve);
   mesh.UpdateNormals();
   const std::size_t mostNeighbours = static_cast<std::size_t>(std::max(0, s.mostNeighbours));
+  // Every face pulls with its curvature plus the surface's mean positive
+  // curvature, so that flat parts pull too, less than curved ones, and a
+  // scaled surface pulls alike.
+  double floor = 0.0;
+  if (mesh.numVertices() > 0) {
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+      floor += positiveMean(it.value());
+    floor /= mesh.numVertices();
+  }
   std::vector<FaceRecord> faces;
   faces.reserve(static_cast<std::size_t>(mesh.numFaces()));
   for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
@@ -196,7 +205,7 @@ void skullCurveMatch(Solid& mesh, ucfmesh& curve, const SkullCurveMatchSettings&
     FaceRecord r{f, {}, {}};
     for (int c = 0; c < 3; ++c) {
       r.corner[c] = f->cornerPoint(c);
-      r.h[c] = positiveMean(f->cornerVertex(c));
+      r.h[c] = positiveMean(f->cornerVertex(c)) + floor;
     }
     faces.push_back(r);
   }
@@ -239,7 +248,7 @@ void skullCurveMatch(Solid& mesh, ucfmesh& curve, const SkullCurveMatchSettings&
                 static_cast<int>(neighbours[static_cast<std::size_t>(i)].size()));
 
   for (int step = 0; step < s.steps; ++step) {
-    double cost = 0.0;
+    double cost = 0.0, weight = 0.0;
     Point pull;
     for (int i = 0; i < n; ++i) points[static_cast<std::size_t>(i)] = curve.point(0, 0, i);
     for (int i = 0; i < n; ++i) {
@@ -265,10 +274,13 @@ void skullCurveMatch(Solid& mesh, ucfmesh& curve, const SkullCurveMatchSettings&
         const Point d = hit - p;
         cost += (d * d) * sine * w;
         pull = pull + d * (sine * w);
+        weight += sine * w;
       }
     }
     std::printf("cost = %lf\t", cost);
-    if (n > 0) pull = pull / static_cast<double>(n);
+    // The weighted mean of the pulls: a curve that a translation can put on
+    // the surface is put there, and one on it stays.
+    pull = weight > 0.0 ? pull / weight : Point();
     pull.print();
     const double size = pull.norm();
     if (size > s.longestMove) pull = pull * (s.longestMove / size);

@@ -1,5 +1,6 @@
 // The UCF text format: reader (two passes over the lines of the file, held in
 // memory), header key search and writer.
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Compression.h"
 #include "core/FileMessages.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
@@ -134,6 +136,9 @@ std::string readUcfText(const char* path) {
     Tessary::refuseInput("error opening ucf file %s\n", openCause(path, errno).c_str());
   if (text.find_first_not_of(" \t\n\r\v\f", byteOrderMarkLength(text)) == std::string::npos)
     Tessary::refuseInput("%s\n", fileIs(path, "empty").c_str());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  if (const char* how = compressionOfBytes(bytes, std::min<size_t>(text.size(), 512)))
+    Tessary::refuseInput("%s\n", compressedText(path, how).c_str());
   return text;
 }
 

@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "CorrelationGrid.h"
 #include "harmonics/CrossCor.h"
@@ -66,6 +68,206 @@ std::unique_ptr<DoubleArray3D> FourierGrid::realPart() const {
   const std::size_t n = size();
   for (std::size_t c = 0; c < n; ++c) out->data[c] = cells[c][0];
   return out;
+}
+
+HalfSpectrum::HalfSpectrum(int side, int maxOrder) : N(side), maxOrder_(std::max(0, maxOrder)) {
+  if (side <= 0) throw std::invalid_argument("correlation grid side must be positive");
+  if (2L * maxOrder_ + 1 >= N) {
+    W_ = N;
+    Q_ = N / 2;
+  } else {
+    W_ = 2 * maxOrder_ + 1;
+    Q_ = maxOrder_;
+  }
+  const std::size_t halfCells = static_cast<std::size_t>(N) * W_ * (Q_ + 1);
+  const std::size_t planeCells = static_cast<std::size_t>(N) * (N / 2 + 1);
+  half_ = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * halfCells));
+  plane_ = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * planeCells));
+  values_ = static_cast<double*>(fftw_malloc(sizeof(double) * N * N));
+  if (half_ && plane_ && values_)
+    planeToValues_ = fftw_plan_dft_c2r_2d(N, N, plane_, values_, FFTW_ESTIMATE);
+  if (!half_ || !plane_ || !values_ || !planeToValues_) {
+    release();
+    throw std::bad_alloc();
+  }
+  std::memset(half_, 0, sizeof(fftw_complex) * halfCells);
+}
+
+HalfSpectrum::~HalfSpectrum() { release(); }
+
+void HalfSpectrum::release() {
+  if (planeToValues_) fftw_destroy_plan(planeToValues_);
+  fftw_free(values_);
+  fftw_free(plane_);
+  fftw_free(half_);
+  planeToValues_ = nullptr;
+  values_ = nullptr;
+  plane_ = nullptr;
+  half_ = nullptr;
+}
+
+int HalfSpectrum::compact(int h) const {
+  if (W_ == N || h <= maxOrder_) return h;
+  return h - (N - W_);
+}
+
+fftw_complex* HalfSpectrum::row(int p, int h) {
+  return half_ + (static_cast<std::size_t>(p) * W_ + compact(h)) * (Q_ + 1);
+}
+
+int HalfSpectrum::slot(int q) const {
+  const int s = q <= N / 2 ? q : q - N;
+  return s >= 0 && s <= Q_ ? s : -1;
+}
+
+void HalfSpectrum::add(int p, int h, int q, double re, double im) {
+  const int s = slot(q), t = mirrorSlot(q);
+  if (s >= 0) {
+    fftw_complex& cell = row(p, h)[s];
+    cell[0] += 0.5 * re;
+    cell[1] += 0.5 * im;
+  }
+  if (t >= 0) {
+    fftw_complex& cell = row((N - p) % N, (N - h) % N)[t];
+    cell[0] += 0.5 * re;
+    cell[1] -= 0.5 * im;
+  }
+}
+
+void HalfSpectrum::shiftBeta(double delta) {
+  for (int c = 0; c < W_; ++c) {
+    const int h = W_ == N || c <= maxOrder_ ? c : c + (N - W_);
+    const int m = h <= N / 2 ? h : h - N;
+    const double cs = std::cos(m * delta), sn = std::sin(m * delta);
+    for (int p = 0; p < N; ++p) {
+      fftw_complex* r = half_ + (static_cast<std::size_t>(p) * W_ + c) * (Q_ + 1);
+      for (int q = 0; q <= Q_; ++q) {
+        const double re = r[q][0], im = r[q][1];
+        r[q][0] = re * cs - im * sn;
+        r[q][1] = re * sn + im * cs;
+      }
+    }
+  }
+}
+
+void HalfSpectrum::transformAlpha() {
+  int n = N;
+  const int columns = W_ * (Q_ + 1);
+  fftw_plan plan = fftw_plan_many_dft(1, &n, columns, half_, nullptr, columns, 1, half_, nullptr,
+                                      columns, 1, FFTW_BACKWARD, FFTW_ESTIMATE);
+  if (!plan) throw std::runtime_error("FFTW could not plan the correlation transform");
+  fftw_execute(plan);
+  fftw_destroy_plan(plan);
+}
+
+const double* HalfSpectrum::slab(int i) {
+  const int width = N / 2 + 1;
+  std::memset(plane_, 0, sizeof(fftw_complex) * N * width);
+  for (int c = 0; c < W_; ++c) {
+    const int h = W_ == N || c <= maxOrder_ ? c : c + (N - W_);
+    const fftw_complex* from = half_ + (static_cast<std::size_t>(i) * W_ + c) * (Q_ + 1);
+    std::memcpy(plane_ + static_cast<std::size_t>(h) * width, from,
+                sizeof(fftw_complex) * (Q_ + 1));
+  }
+  fftw_execute(planeToValues_);
+  return values_;
+}
+
+namespace {
+
+// The coefficients of the orders a degree uses, pair by pair, and the
+// table entries between them in order-sequence positions.
+struct DegreeTerms {
+  std::vector<int> order;
+  std::vector<double> fRe, fIm, gRe, gIm;
+  std::vector<long double> T;
+
+  void gather(const CrossCor& engine, int l, int cnt, const std::vector<SetPair>& pairs) {
+    const std::size_t P = pairs.size();
+    order.resize(cnt);
+    for (int e = 0; e < cnt; ++e) order[e] = orderAt(l, e);
+    fRe.resize(P * cnt);
+    fIm.resize(P * cnt);
+    gRe.resize(P * cnt);
+    gIm.resize(P * cnt);
+    for (std::size_t s = 0; s < P; ++s)
+      for (int e = 0; e < cnt; ++e) {
+        const int i = tarnindex(order[e], l, engine.bw);
+        fRe[s * cnt + e] = pairs[s].fRe[i];
+        fIm[s * cnt + e] = pairs[s].fIm[i];
+        gRe[s * cnt + e] = pairs[s].gRe[i];
+        gIm[s * cnt + e] = pairs[s].gIm[i];
+      }
+    T.resize(static_cast<std::size_t>(cnt) * cnt);
+    for (int a = 0; a < cnt; ++a)
+      for (int b = 0; b < cnt; ++b) T[a * cnt + b] = engine.dlmn(l, order[a], order[b]);
+  }
+
+  // w sum over pairs of f(p) conj(g(q)), for every q of the row of p.
+  void products(int ep, int cnt, std::size_t P, double weight, std::vector<double>& pRe,
+                std::vector<double>& pIm) const {
+    for (int eq = 0; eq < cnt; ++eq) {
+      double re = 0.0, im = 0.0;
+      for (std::size_t s = 0; s < P; ++s) {
+        const double fr = fRe[s * cnt + ep], fi = fIm[s * cnt + ep];
+        const double gr = gRe[s * cnt + eq], gi = gIm[s * cnt + eq];
+        re += weight * (fr * gr + fi * gi);
+        im += weight * (fi * gr - fr * gi);
+      }
+      pRe[eq] = re;
+      pIm[eq] = im;
+    }
+  }
+};
+
+}  // namespace
+
+void accumulate(const CrossCor& engine, int L, int orderCap, const std::vector<SetPair>& pairs,
+                bool weighted, HalfSpectrum& grid) {
+  const int N = grid.N;
+  DegreeTerms d;
+  std::vector<double> pRe, pIm;
+  std::vector<int> direct, mirrored;
+  for (int l = 0; l < L; ++l) {
+    const int cnt = std::min(orderCap, 2 * l + 1);
+    const double weight = weighted ? static_cast<double>(l * (l + 1)) : 1.0;
+    d.gather(engine, l, cnt, pairs);
+    direct.resize(cnt);
+    mirrored.resize(cnt);
+    for (int e = 0; e < cnt; ++e) {
+      const int q = gridIndex(d.order[e], N);
+      direct[e] = grid.slot(q);
+      mirrored[e] = grid.mirrorSlot(q);
+    }
+    pRe.resize(cnt);
+    pIm.resize(cnt);
+    for (int ep = 0; ep < cnt; ++ep) {
+      d.products(ep, cnt, pairs.size(), weight, pRe, pIm);
+      const int ip = gridIndex(d.order[ep], N);
+      const long double* rowP = &d.T[static_cast<std::size_t>(ep) * cnt];
+      for (int eh = 0; eh < cnt; ++eh) {
+        const long double tph = rowP[eh];
+        if (tph == 0.0L) continue;  // adds nothing
+        const long double* rowH = &d.T[static_cast<std::size_t>(eh) * cnt];
+        const int ih = gridIndex(d.order[eh], N);
+        fftw_complex* base = grid.row(ip, ih);
+        fftw_complex* mirror = grid.row((N - ip) % N, (N - ih) % N);
+        for (int eq = 0; eq < cnt; ++eq) {
+          const long double t = 0.5L * tph * rowH[eq];
+          if (direct[eq] >= 0) {
+            fftw_complex& cell = base[direct[eq]];
+            cell[0] = static_cast<double>(cell[0] + pRe[eq] * t);
+            cell[1] = static_cast<double>(cell[1] + pIm[eq] * t);
+          }
+          if (mirrored[eq] >= 0) {
+            fftw_complex& cell = mirror[mirrored[eq]];
+            cell[0] = static_cast<double>(cell[0] + pRe[eq] * t);
+            cell[1] = static_cast<double>(cell[1] - pIm[eq] * t);
+          }
+        }
+      }
+    }
+  }
 }
 
 void accumulate(const CrossCor& engine, int L, int orderCap, const std::vector<SetPair>& pairs,
@@ -170,15 +372,17 @@ std::unique_ptr<DoubleArray3D> CrossCor::general_correlate(FST* first, FST* seco
   second->Process_FST();
   first->Process_FST();
 
-  std::unique_ptr<DoubleArray3D> result;
+  auto result = std::make_unique<DoubleArray3D>(N, N, N);
   {
-    corr::FourierGrid grid(N);
+    corr::HalfSpectrum grid(N, L - 1);
     const std::vector<corr::SetPair> pairs = {
         {first->re1.data(), first->im1.data(), second->re1.data(), second->im1.data()}};
     corr::accumulate(*this, L, N, pairs, weighted, grid);
     if (beta_offset != 0.0) grid.shiftBeta(beta_offset);
-    grid.inverse();
-    result = grid.realPart();
+    grid.transformAlpha();
+    const std::size_t slabCells = static_cast<std::size_t>(N) * N;
+    for (int i = 0; i < N; ++i)
+      std::memcpy(result->data + i * slabCells, grid.slab(i), sizeof(double) * slabCells);
   }
 
   if (local) corr::printLocalBounds(*this);

@@ -116,6 +116,60 @@ class FourierGrid {
   std::unique_ptr<DoubleArray3D> realPart() const;
 };
 
+// The correlation of real signals on an N^3 grid, held as half of its
+// Fourier array and turned into grid values one alpha slab (first index) at
+// a time, so that the grid itself is never stored whole.
+//
+// The grid is the real part of the inverse DFT of the array F, which is the
+// inverse DFT of F's mirrored mean (F(p, h, q) + conj F(-p, -h, -q)) / 2;
+// that mean repeats itself conjugated under (p, h, q) -> (-p, -h, -q), so
+// only the beta-gamma orders whose gamma order q (signed: q, or q - N past
+// N / 2) lies from 0 to Q are kept, and of those only the beta orders in use
+// (the orders up to maxOrder in size, W of them). Alpha keeps all N indices:
+// one transform along it serves every slab. Memory N W (Q + 1) complex
+// values, N (N / 2 + 1) more for a slab: about N (2 maxOrder)^2 / 2 in place
+// of the N^3 of the whole grid.
+class HalfSpectrum {
+ public:
+  // Orders up to maxOrder in size, at grid indices m and N + m (all N
+  // indices when 2 maxOrder + 1 exceeds N).
+  HalfSpectrum(int N, int maxOrder);
+  ~HalfSpectrum();
+  HalfSpectrum(const HalfSpectrum&) = delete;
+  HalfSpectrum& operator=(const HalfSpectrum&) = delete;
+
+  const int N;
+  // Adds the term re + i im of F at grid indices (p, h, q): its half to the
+  // cell kept for (p, h, q) and the conjugated half to the cell kept for
+  // (-p, -h, -q), each where it is kept. An h outside the orders in use is
+  // a caller's error.
+  void add(int p, int h, int q, double re, double im);
+  // Multiplies F(p, h, q) by exp(i h delta), h the signed beta order (see
+  // FourierGrid::shiftBeta): beta cell j then stands for 2 pi j / N + delta.
+  void shiftBeta(double delta);
+  // The inverse transform along alpha; once, after the last add.
+  void transformAlpha();
+  // The grid values of alpha slab i (N^2, beta major), valid until the next
+  // call.
+  const double* slab(int i);
+
+  // Where the terms go, for the accumulation loops: the cell kept for
+  // (p, h, q) is row(p, h)[slot(q)], that for (-p, -h, -q) is
+  // row(-p, -h)[mirrorSlot(q)]; a slot of -1 is not kept.
+  fftw_complex* row(int p, int h);
+  int slot(int q) const;
+  int mirrorSlot(int q) const { return slot(q == 0 ? 0 : N - q); }
+
+ private:
+  int compact(int h) const;
+  void release();
+  int maxOrder_, W_, Q_;
+  fftw_complex* half_ = nullptr;   // N rows of W x (Q + 1)
+  fftw_complex* plane_ = nullptr;  // N x (N / 2 + 1), a slab's beta-gamma half
+  double* values_ = nullptr;       // N x N
+  fftw_plan planeToValues_ = nullptr;
+};
+
 // One pair of coefficient sets to correlate: f (first signal) against g.
 struct SetPair {
   const double *fRe, *fIm, *gRe, *gIm;
@@ -127,6 +181,11 @@ struct SetPair {
 // side). Coefficients use the engine's layout; weighted sets w_l = l(l + 1).
 void accumulate(const CrossCor& engine, int L, int orderCap, const std::vector<SetPair>& pairs,
                 bool weighted, FourierGrid& grid);
+
+// The same sum into a half spectrum whose maxOrder covers the degrees
+// below L.
+void accumulate(const CrossCor& engine, int L, int orderCap, const std::vector<SetPair>& pairs,
+                bool weighted, HalfSpectrum& grid);
 
 struct Cell {
   int i, j, k;
@@ -158,6 +217,28 @@ Cell searchMax(int N, int i0, int j0, int k0, const Score& score, bool local, do
             passesLocal(angles.alpha(i, j), angles.beta(j), angles.gamma(j, k), maxBeta, maxLong))
           best = Cell{i, j, k, v};
       }
+  return best;
+}
+
+// The same search over a grid made one alpha slab at a time: fill(i) makes
+// slab i ready, score(j, k) reads cell (i, j, k) of the slab filled last.
+template <class Fill, class Score>
+Cell searchSlabs(int N, int i0, int j0, int k0, const Fill& fill, const Score& score, bool local,
+                 double maxBeta, double maxLong, double betaOffset = 0.0) {
+  fill(i0);
+  Cell best{i0, j0, k0, score(j0, k0)};
+  std::unique_ptr<AngleTables> angles;
+  if (local) angles = std::make_unique<AngleTables>(N, betaOffset);
+  for (int i = 0; i < N; ++i) {
+    fill(i);
+    for (int j = 0; j < N; ++j)
+      for (int k = 0; k < N; ++k) {
+        const double v = score(j, k);
+        if (v > best.value && (!local || passesLocal(angles->alpha(i, j), angles->beta(j),
+                                                     angles->gamma(j, k), maxBeta, maxLong)))
+          best = Cell{i, j, k, v};
+      }
+  }
   return best;
 }
 

@@ -6,8 +6,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "CoefficientLayout.h"
+#include "GridGuides.h"
 #include "harmonics/FST.h"
+#include "harmonics/GridTurn.h"
+#include "mesh/Solid.h"
 
 namespace Tessary {
 
@@ -23,7 +28,9 @@ CrossCor::CrossCor(int bandwidth, int n) {
 CrossCor::CrossCor(Solid* m1, Solid* m2, int bandwidth, char const* out, int mode,
                    int degreeCutoff) {
   std::printf("starting cross cor\n");
-  initTables(bandwidth);
+  // The alignments read no degree from the cutoff up (CLI: 64 by default),
+  // which at bw 128 spares most of the table and its recursion.
+  initTables(bandwidth, degreeCutoff);
   cutoff = degreeCutoff;
   grid_size = 200;  // the alignments use their own grid of 200
   mesh1 = m1;
@@ -36,6 +43,8 @@ CrossCor::CrossCor(Solid* m1, Solid* m2, int bandwidth, char const* out, int mod
 
   const bool shapeMode = (mode == 2);
   auto F1 = std::make_unique<FST>(mesh1, bw, !shapeMode, shapeMode);
+  // Nothing is rebuilt from it: its copy of the mesh goes once sampled.
+  F1->sphere.reset();
   F1->Process_FST();
   if (shapeMode)
     SHREC(F1.get());
@@ -51,6 +60,20 @@ void CrossCor::requireEngineBandwidth(const FST* f, const char* operation) const
     throw std::invalid_argument(std::string(operation) + ": transform of bandwidth " +
                                 std::to_string(f->bw) + " given to an engine of bandwidth " +
                                 std::to_string(bw));
+}
+
+void CrossCor::writeTurnedSamples(const Solid& shape, double a, double b, double g) const {
+  if (!outname) throw std::invalid_argument("writeTurnedSamples: no output mesh name set");
+  const std::vector<Point> turned = turnedGridSamples(gridSamplesOf(shape, bw), a, b, g);
+  Solid out;
+  out.generate_regular_sphere(bw, 0, 0);
+  for (AVL::TreeIterator<Vertex> it(out.vertices); !it.end(); ++it) {
+    Vertex* v = it.value();
+    const int e = v->id - 1;
+    v->point = turned[static_cast<std::size_t>(e)];
+    v->string = guideString(guideOf(gridSampleOfVertex(e, bw), bw));
+  }
+  out.write(outname);
 }
 
 }  // namespace Tessary

@@ -32,10 +32,12 @@ void requireSet(const std::vector<double>& v, const char* operation, const char*
                                 " coefficients");
 }
 
-// The FST of mesh2 that the alignments rotate and synthesise again.
+// The FST of mesh2 whose signals the alignments correlate: radius and
+// conformal factor (vf), or the coordinates.
 std::unique_ptr<FST> transformMovingMesh(Solid* mesh, int bw, bool vf) {
-  auto F2 = std::make_unique<FST>(mesh, bw, vf, true);
-  F2->keep_tables = true;
+  auto F2 = std::make_unique<FST>(mesh, bw, vf, !vf);
+  // Nothing is rebuilt from it: its copy of the mesh goes once sampled.
+  F2->sphere.reset();
   std::printf("starting FST\n");
   F2->Process_FST();
   std::printf("spherical harmonics 1 computed\n");
@@ -128,34 +130,40 @@ void CrossCor::Correlate_rad_conf(FST* F1) {
 
   std::unique_ptr<FST> F2 = transformMovingMesh(mesh2, bw, true);
 
-  // The products of the two correlations are formed straight from the two
-  // transformed accumulators: no separate real grids are kept.
-  corr::FourierGrid radius(N);
+  // The two correlations are made one alpha slab at a time and their
+  // products searched as they come: no whole grid is kept.
+  corr::HalfSpectrum radius(N, L - 1);
   corr::accumulate(
       *this, L, N,
       {{F1->radius_re.data(), F1->radius_im.data(), F2->radius_re.data(), F2->radius_im.data()}},
       false, radius);
-  std::unique_ptr<corr::FourierGrid> conf;
+  std::unique_ptr<corr::HalfSpectrum> conf;
   if (!first_order) {
-    conf = std::make_unique<corr::FourierGrid>(N);
+    conf = std::make_unique<corr::HalfSpectrum>(N, L - 1);
     corr::accumulate(
         *this, L, N,
         {{F1->conf_re.data(), F1->conf_im.data(), F2->conf_re.data(), F2->conf_im.data()}}, false,
         *conf);
   }
+  F2.reset();
   std::printf("about to start FFT\n");
-  radius.inverse();
-  if (conf) conf->inverse();
+  radius.transformAlpha();
+  if (conf) conf->transformAlpha();
   std::printf("FFT done\n");
   if (local) corr::printLocalBounds(*this);
 
-  const fftw_complex* c1 = radius.cells;
-  const fftw_complex* c2 = conf ? conf->cells : nullptr;
-  const auto score = [c1, c2, N](int i, int j, int k) {
-    const std::size_t at = (static_cast<std::size_t>(i) * N + j) * N + k;
-    return c2 ? c1[at][0] * c2[at][0] : c1[at][0];
+  const double* c1 = nullptr;
+  const double* c2 = nullptr;
+  const auto fill = [&](int i) {
+    c1 = radius.slab(i);
+    if (conf) c2 = conf->slab(i);
   };
-  const corr::Cell best = corr::searchMax(N, N / 4, N / 2, N / 4, score, local, max_beta, max_long);
+  const auto score = [&c1, &c2, N](int j, int k) {
+    const std::size_t at = static_cast<std::size_t>(j) * N + k;
+    return c2 ? c1[at] * c2[at] : c1[at];
+  };
+  const corr::Cell best =
+      corr::searchSlabs(N, N / 4, N / 2, N / 4, fill, score, local, max_beta, max_long);
   corr::printCellLines(best, N);
   const corr::Angles a = corr::cellAngles(best.i, best.j, best.k, N);
   alpha = a.alpha;
@@ -163,9 +171,7 @@ void CrossCor::Correlate_rad_conf(FST* F1) {
   gamma = a.gamma;
   printBest(best, alpha, beta, gamma);
 
-  F2->vf = false;  // reconstruct the shape, not the conformal factor
-  Rotate_On_Sphere(F2.get(), alpha, beta, gamma, true);
-  F2->vf = true;
+  writeTurnedSamples(*mesh2, alpha, beta, gamma);
 }
 
 void CrossCor::Correlate_rad_conf2(FST* F1) {
@@ -212,9 +218,8 @@ void CrossCor::Correlate_rad_conf2(FST* F1) {
   gamma = a.gamma;
   printBest(best, alpha, beta, gamma);
 
-  F2->vf = false;
-  Rotate_On_Sphere(F2.get(), alpha, beta, gamma, true);
-  F2->vf = true;
+  F2.reset();
+  writeTurnedSamples(*mesh2, alpha, beta, gamma);
 }
 
 void CrossCor::brute_force_correlate(FST* A, FST* B) {
@@ -265,27 +270,29 @@ void CrossCor::SHREC(FST* F1) {
   requireSet(F1->re2, "SHREC", "x, y and z");
   requireSet(F1->re3, "SHREC", "x, y and z");
   const int N = kAlignGrid;
-  const int L = std::max(0, std::min(std::min(bw, 64), top_ + 1));
+  const int L = std::max(0, std::min(std::min(std::min(bw, 64), cutoff), top_ + 1));
 
   std::unique_ptr<FST> F2 = transformMovingMesh(mesh2, bw, false);
 
   // The sum of the three coordinates' correlations is the transform of the
-  // summed accumulators, so one grid serves all three.
-  corr::FourierGrid grid(N);
+  // summed accumulators, so one grid serves all three; it is made one alpha
+  // slab at a time and searched as it comes.
+  corr::HalfSpectrum grid(N, L - 1);
   corr::accumulate(*this, L, N,
                    {{F1->re1.data(), F1->im1.data(), F2->re1.data(), F2->im1.data()},
                     {F1->re2.data(), F1->im2.data(), F2->re2.data(), F2->im2.data()},
                     {F1->re3.data(), F1->im3.data(), F2->re3.data(), F2->im3.data()}},
                    false, grid);
   std::printf("about to start FFT\n");
-  grid.inverse();
+  grid.transformAlpha();
   std::printf("FFT done\n");
 
-  const fftw_complex* cells = grid.cells;
-  const auto score = [cells, N](int i, int j, int k) {
-    return cells[(static_cast<std::size_t>(i) * N + j) * N + k][0];
+  const double* cells = nullptr;
+  const auto fill = [&](int i) { cells = grid.slab(i); };
+  const auto score = [&cells, N](int j, int k) {
+    return cells[static_cast<std::size_t>(j) * N + k];
   };
-  const corr::Cell best = corr::searchMax(N, 0, 0, 0, score, false, max_beta, max_long);
+  const corr::Cell best = corr::searchSlabs(N, 0, 0, 0, fill, score, false, max_beta, max_long);
   corr::printCellLines(best, N);
   const corr::Angles a = corr::cellAngles(best.i, best.j, best.k, N);
   alpha = a.alpha;
@@ -312,8 +319,8 @@ void CrossCor::SHREC(FST* F1) {
         }
       }
 
-  F2->vf = false;
-  Rotate_On_Sphere(F2.get(), alpha, beta, gamma, true);
+  F2.reset();
+  writeTurnedSamples(*mesh2, alpha, beta, gamma);
 }
 
 double CrossCor::Rotation_product(FST* F1, FST* F2, double a, double b, double g) {
@@ -321,7 +328,8 @@ double CrossCor::Rotation_product(FST* F1, FST* F2, double a, double b, double g
   requireEngineBandwidth(F2, "Rotation_product");
   requireSet(F1->re3, "Rotation_product", "x, y and z");
   requireSet(F2->re3, "Rotation_product", "x, y and z");
-  const int L = std::max(0, std::min(std::min(bw, std::min(rotation_cap, 64)), top_ + 1));
+  const int L =
+      std::max(0, std::min(std::min(bw, std::min(rotation_cap, 64)), std::min(cutoff, top_ + 1)));
   const std::vector<double>* f1[3][2] = {
       {&F1->re1, &F1->im1}, {&F1->re2, &F1->im2}, {&F1->re3, &F1->im3}};
   const std::vector<double>* f2[3][2] = {

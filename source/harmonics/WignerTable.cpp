@@ -26,12 +26,12 @@ double rootOfRatio(long num, long den) {
 
 }  // namespace
 
-void CrossCor::initTables(int bandwidth) {
+void CrossCor::initTables(int bandwidth, int degreeLimit) {
   bw = bandwidth;
   rotation_cap = 128;
   table_cap = 129;
-  const int L = std::min(bw, table_cap);
-  top_ = std::min(bw - 1, table_cap);
+  const int L = std::min(std::min(bw, table_cap), degreeLimit);
+  top_ = std::min(std::min(bw - 1, table_cap), degreeLimit - 1);
   if (L >= 0) dlmns.assign(static_cast<std::size_t>((L + 1)) * (2 * L + 1) * (2 * L + 3) / 3, 0.0L);
   const long double h = 0.7071067811865475L;
   d1_seed = {0.5L, -h, 0.5L, h, 0.0L, -h, 0.5L, h, 0.5L};

@@ -49,6 +49,9 @@ void colorHotCold(Solid& mesh, const std::vector<float>& values, const HotColdSe
         if (t > 0) t = 0;
       }
       colour = hot_cold(t, 1e-20, -1e-20, background.x, background.y, background.z);
+    } else if (v >= tn && v <= tp) {
+      // Between the thresholds: the background, as the full range gives it.
+      colour = background;
     } else {
       double p = 0;
       if (v > 0)

@@ -34,6 +34,32 @@ Point movedNormal(Face* f, const Vertex* moving, const Point& p) {
   return n / n.norm();
 }
 
+// Whether the segment ab passes through the triangle t: its ends strictly on
+// either side of the triangle's plane and the point where it meets the
+// plane inside the triangle or on its rim, but not at a corner. A segment
+// that only touches the triangle (an end on its plane, or through a corner,
+// as where several vertices lie at one point) does not pass through it, and
+// a triangle of no area has nothing to pass through.
+bool passesThrough(const Point& a, const Point& b, const Point (&t)[3]) {
+  const Point n = (t[1] - t[0]) ^ (t[2] - t[0]);
+  const double n2 = n * n;
+  double longest = 0.0;
+  for (int i = 0; i < 3; ++i) longest = std::max(longest, (t[(i + 1) % 3] - t[i]).norm());
+  if (!(n2 > 1e-24 * longest * longest * longest * longest)) return false;
+  const double side = 1e-10 * std::sqrt(n2) * std::max(longest, (b - a).norm());
+  const double da = n * (a - t[0]), db = n * (b - t[0]);
+  if (!((da > side && db < -side) || (da < -side && db > side))) return false;
+  const Point hit = a + (b - a) * (da / (da - db));
+  // The hit's share of each corner: the area it spans with the opposite side.
+  for (int i = 0; i < 3; ++i) {
+    const Point& from = t[(i + 1) % 3];
+    const Point& to = t[(i + 2) % 3];
+    const double share = (((to - from) ^ (hit - from)) * n) / n2;
+    if (share < -1e-9 || share > 1.0 - 1e-9) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Point PM::unitNormal(Face* f) {
@@ -113,7 +139,8 @@ bool PM::exactIntersection(Edge* e, Vertex* K, Vertex* R, const Point& p, Face* 
           Vertex* b = s->target();
           if (f->include_vertex(a) || f->include_vertex(b)) continue;
           if (a->id == K->id || a->id == R->id || b->id == K->id || b->id == R->id) continue;
-          hit = f->segment_cross(a->point, b->point);
+          const Point corners[3] = {f->cornerPoint(0), f->cornerPoint(1), f->cornerPoint(2)};
+          hit = passesThrough(a->point, b->point, corners);
         }
         if (hit) break;
       }

@@ -37,4 +37,32 @@ std::string demonsFailure(const DemonsSteps& steps, Solid& warped) {
   return "";
 }
 
+std::string demonsEarlyStop(const DemonsSteps& steps, double toler) {
+  char why[200];
+  switch (steps.stop) {
+    case DemonsSteps::Stop::Count: return "";
+    case DemonsSteps::Stop::Rose:
+      std::snprintf(why, sizeof why, "the energy rose from %g to %g", steps.before, steps.after);
+      break;
+    case DemonsSteps::Stop::Tolerance:
+      std::snprintf(why, sizeof why,
+                    "the energy fell from %g to %g, by at most the tolerance %g of the first",
+                    steps.before, steps.after, toler);
+      break;
+    case DemonsSteps::Stop::FieldLeftBall:
+      std::snprintf(why, sizeof why,
+                    "the field vector of grid vertex %d grew longer than 1 (a turn past 90 "
+                    "degrees)",
+                    steps.at);
+      break;
+    case DemonsSteps::Stop::QuarterTurn:
+      std::snprintf(why, sizeof why, "a step turned a grid point by 90 degrees or more");
+      break;
+  }
+  char line[320];
+  std::snprintf(line, sizeof line, "spherical demons stopped after %d of %d iterations: %s\n",
+                steps.passes, steps.planned, why);
+  return line;
+}
+
 }  // namespace Tessary

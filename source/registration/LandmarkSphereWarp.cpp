@@ -82,8 +82,8 @@ std::unique_ptr<SP_LM_warp> landmarkSphereWarp(const LandmarkSphereWarpSettings&
     B.Read_contours(settings.targetCurves.at(k).c_str(), false);
     if (settings.resampleCurves) {
       const std::vector<std::vector<int>> counts = A.point_num;
-      A.smoothing_iters(50, 0.1, CurveEnds::Fixed);
-      B.smoothing_iters(50, 0.1, CurveEnds::Fixed);
+      A.smooth_all_contours(50, 0.1, CurveEnds::Fixed);
+      B.smooth_all_contours(50, 0.1, CurveEnds::Fixed);
       A.resample(static_cast<float>(settings.resampleRatio));
       requireEnds(A, counts, true, settings.sourceCurves[k], settings.resampleRatio);
       // 100 * 2^-23 keeps the product from falling just short of A's count.
@@ -104,6 +104,10 @@ std::unique_ptr<SP_LM_warp> landmarkSphereWarp(const LandmarkSphereWarpSettings&
       std::make_unique<SP_LM_warp>(settings.bw, &source, &target, &sourceCurves, &targetCurves);
   warp->smooth_apply = !settings.fieldHere;
   warp->pre_align = settings.preAlign;
+  warp->angles_given = settings.preAlign;
+  warp->alpha = settings.preAlignAngles.x;
+  warp->beta = settings.preAlignAngles.y;
+  warp->gamma = settings.preAlignAngles.z;
   warp->compute_spherical_projections();
   if (settings.fieldHere) {
     if (settings.sigma > 0.0) warp->smooth_field(settings.sigma);

@@ -120,13 +120,15 @@ void SP_LM_warp::compute_spherical_projections() {
     }
   }
   if (pre_align) {
-    alignROIs aligner;
-    aligner.m_allow_flip = false;
-    aligner.m_external_points = true;
-    const Point angles = aligner.align_point_sets(src.data(), tar.data(), g, 64);
-    alpha = angles.x;
-    beta = angles.y;
-    gamma = angles.z;
+    if (!angles_given) {
+      alignROIs aligner;
+      aligner.m_allow_flip = false;
+      aligner.m_external_points = true;
+      const Point angles = aligner.align_point_sets(src.data(), tar.data(), g, 64);
+      alpha = angles.x;
+      beta = angles.y;
+      gamma = angles.z;
+    }
     std::printf("about to rotate\n");
     for (int k = 0; k < g; ++k) {
       Point& p = tar[k];

@@ -15,6 +15,7 @@
 #include "mesh/FlatMesh.h"
 #include "meshproc/PMRecords.h"
 #include "registration/MetricTensorMismatch.h"
+#include "registration/PreviousWarp.h"
 #include "registration/spdemons.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/FastSampling.h"
@@ -60,15 +61,14 @@ double vshRegulariser(FST& field, FST* force, double step, int bw) {
   return total;
 }
 
-// The previous warp's field on the grid, poles from their first and last rings.
+// The previous warp's field on the grid (given as a field or as the warped
+// sphere), poles from their first and last rings.
 void startingField(const Solid& prev, std::vector<Point>& U, int bw) {
-  const int n = 4 * bw * bw;
-  for (int i = 0; i < n; ++i) {
-    const Vertex* v = prev.idVertex(i + 1);
-    if (v == nullptr)
-      throw std::invalid_argument("SingleMapDemons: the previous warp lacks a grid id");
-    U[static_cast<std::size_t>(i)] = v->point;
-  }
+  const std::string why = previousWarpProblem(prev, bw);
+  if (!why.empty()) throw std::invalid_argument("SingleMapDemons: the previous warp: " + why);
+  const std::vector<Point> field = previousWarpField(prev, bw);
+  for (int i = 0; i < 4 * bw * bw; ++i)
+    U[static_cast<std::size_t>(i)] = field[static_cast<std::size_t>(i)];
   ::reset_pole_vals(U.data(), bw);
 }
 
@@ -116,9 +116,9 @@ struct GridArrays {
 };
 
 // Sw = the template seen through the Eulerian field at every grid point, in
-// ascending id order; false (after the message) at the first vector outside
-// the unit ball.
-bool pullTemplateBack(GridArrays& a, float* S, const std::vector<Vertex*>& gridV, int bw) {
+// ascending id order; false (after the message, `at` the vertex's id) at the
+// first vector outside the unit ball.
+bool pullTemplateBack(GridArrays& a, float* S, const std::vector<Vertex*>& gridV, int bw, int& at) {
   const int N = static_cast<int>(gridV.size());
   for (int i = 0; i < N; ++i) {
     const Point& p = gridV[static_cast<std::size_t>(i)]->point;
@@ -126,6 +126,7 @@ bool pullTemplateBack(GridArrays& a, float* S, const std::vector<Vertex*>& gridV
     const double u2 = u * u;
     if (u2 > 1) {
       std::printf("field mag exceeds 1 at index %i\n", i + 1);
+      at = i + 1;
       return false;
     }
     const Point q = p * std::sqrt(1 - u2) - u;
@@ -137,11 +138,11 @@ bool pullTemplateBack(GridArrays& a, float* S, const std::vector<Vertex*>& gridV
 
 // The force pass: W per grid point in ascending id order, and the fidelity
 // returned. A Lagrangian vector outside the unit ball prints its message,
-// sets `overflow` and ends the pass; a pass entered with `overflow` set does
-// nothing.
+// sets `overflow` (`at` its vertex's id) and ends the pass; a pass entered
+// with `overflow` set does nothing.
 double forcePass(const SingleMapDemonsSettings& settings, GridArrays& a, float* T, const float* S,
                  const std::vector<Vertex*>& gridV, const std::vector<Vertex*>& warpedV,
-                 const MetricTensorMismatch* mismatch, int bw, bool& overflow) {
+                 const MetricTensorMismatch* mismatch, int bw, bool& overflow, int& at) {
   const bool symm = settings.symm, metricCost = settings.metricCost;
   const int N = static_cast<int>(gridV.size());
   double E = 0.0;
@@ -155,6 +156,7 @@ double forcePass(const SingleMapDemonsSettings& settings, GridArrays& a, float* 
       if (u2 > 1) {
         std::printf("field mag exceeds 1 at index %i\n", i + 1);
         overflow = true;
+        at = i + 1;
         break;
       }
       const double s = std::sqrt(1 - u2);
@@ -366,6 +368,7 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
   const std::vector<Vertex*> warpedV = gridVertices(warped_, N);
   bool overflow = false;
   steps_.matched = matchedEnergy(T, S, bw, 1.0);
+  steps_.planned = std::max(0, iters);
   // The kept state: the field of the force pass with the lowest energy so
   // far (the start first), which both outputs give. A pass with a higher
   // energy, or one cut short, is iterated from but never written.
@@ -388,7 +391,7 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
       }
       ::reset_pole_vals(U.data(), bw);
       // Only an Eulerian pass cut short leaves an overflow behind.
-      overflow = eulerian && !pullTemplateBack(a, S, gridV, bw);
+      overflow = eulerian && !pullTemplateBack(a, S, gridV, bw, steps_.at);
 
       if (settings.symm) {
         if (eulerian) {
@@ -402,7 +405,7 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
       }
       if (mismatch) mismatch->Process();
 
-      E = forcePass(settings, a, T, S, gridV, warpedV, mismatch.get(), bw, overflow);
+      E = forcePass(settings, a, T, S, gridV, warpedV, mismatch.get(), bw, overflow, steps_.at);
       if (mismatch) {
         E = settings.wt * E + mismatch->cost;
         std::printf("metric cost: %lf\t", mismatch->cost);
@@ -415,6 +418,7 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
       if (overflow) {
         U = a.V;
         ::reset_pole_vals(U.data(), bw);
+        steps_.stop = DemonsSteps::Stop::FieldLeftBall;
         break;
       }
       // An energy that is not a number never counts as lower.
@@ -440,7 +444,12 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
       std::printf("iter \t%i\t fid \t %lf\t lap \t %lf\n", k, E, L);
       lastPrinted = k;
       ++k;
-      if (k >= iters || r <= toler) break;
+      steps_.passes = k;
+      if (k >= iters) break;
+      if (r <= toler) {
+        steps_.stoppedOnDecrease(r, Eprev, E);
+        break;
+      }
     }
     // The last energy told is the written warp's: the kept pass's line again
     // when a later one was printed.

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 
 #include "core/RunEnd.h"
 #include "core/Vector4.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
+#include "registration/PreviousWarp.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/RegularAttribute.h"
 
@@ -119,10 +122,9 @@ void spdemons::set_src_wt(float* mask) {
 }
 
 void spdemons::set_existing_warp(Solid* warp) {
-  const FlatMesh warpFlat(*warp, 0u);
-  for (Vertex* v : warpFlat.vertex) {
-    if (v->id >= 1 && v->id <= n_) total_field[static_cast<size_t>(v->id - 1)] = v->point;
-  }
+  const std::string why = previousWarpProblem(*warp, bw);
+  if (!why.empty()) throw std::invalid_argument("spdemons: the previous warp: " + why);
+  total_field = previousWarpField(*warp, bw);
   warped_sphere.warp_sphere_arcsin(total_field.data());
 }
 
@@ -261,15 +263,34 @@ double spdemons::exp_update(FST& total_fst, FST& update_fst) {
     map_y[i] = static_cast<float>(v->point.y);
     map_z[i] = static_cast<float>(v->point.z);
   }
+  // The update map is read between grid points through its displacement
+  // from the grid, not its positions: interpolating positions would move a
+  // point even where the update is zero (most near the poles, where a grid
+  // cell spans a wide longitude), and composing such moves at every
+  // iteration folds the warp there. Each image is put back on the sphere.
+  std::vector<float> dx(static_cast<size_t>(n_)), dy(dx.size()), dz(dx.size());
+  auto readDisplacement = [&] {
+    for (int i = 0; i < n_; ++i) {
+      const Point& g = grid()[static_cast<size_t>(i)]->point;
+      dx[i] = static_cast<float>(map_x[i] - g.x);
+      dy[i] = static_cast<float>(map_y[i] - g.y);
+      dz[i] = static_cast<float>(map_z[i] - g.z);
+    }
+  };
+  auto mapped = [&](const Point& q) {
+    const double phi = q.phi(), theta = q.theta();
+    const double len = q.norm();
+    const Point on = len > 0.0 ? q / len : q;
+    const Point a = on + Point(BrumeRoutines::sphere_interpolate(dx.data(), phi, theta, bw, false),
+                               BrumeRoutines::sphere_interpolate(dy.data(), phi, theta, bw, false),
+                               BrumeRoutines::sphere_interpolate(dz.data(), phi, theta, bw, false));
+    const double alen = a.norm();
+    return alen > 0.0 ? a / alen : a;
+  };
+  readDisplacement();
   for (int s = 0; s < squarings; ++s) {
     for (int i = 0; i < n_; ++i) {
-      const Point p(map_x[i], map_y[i], map_z[i]);
-      const double phi = p.phi(), theta = p.theta();
-      const Point q(BrumeRoutines::sphere_interpolate(map_x.data(), phi, theta, bw, false),
-                    BrumeRoutines::sphere_interpolate(map_y.data(), phi, theta, bw, false),
-                    BrumeRoutines::sphere_interpolate(map_z.data(), phi, theta, bw, false));
-      const double len = q.norm();
-      const Point u = len > 0.0 ? q / len : q;
+      const Point u = mapped(Point(map_x[i], map_y[i], map_z[i]));
       sq_x[i] = static_cast<float>(u.x);
       sq_y[i] = static_cast<float>(u.y);
       sq_z[i] = static_cast<float>(u.z);
@@ -277,15 +298,13 @@ double spdemons::exp_update(FST& total_fst, FST& update_fst) {
     map_x = sq_x;
     map_y = sq_y;
     map_z = sq_z;
+    readDisplacement();
   }
 
   for (Vertex* v : warped()) {
     const int i = v->id - 1;
     if (i < 0 || i >= n_) continue;
-    const double phi = v->phi(), theta = v->theta();
-    Point a(BrumeRoutines::sphere_interpolate(map_x.data(), phi, theta, bw, false),
-            BrumeRoutines::sphere_interpolate(map_y.data(), phi, theta, bw, false),
-            BrumeRoutines::sphere_interpolate(map_z.data(), phi, theta, bw, false));
+    Point a = mapped(v->point);
     const Point g = grid()[static_cast<size_t>(i)]->point;
     if (transverse_only) {
       const double tg = g.theta(), pa = a.phi();
@@ -337,6 +356,7 @@ std::vector<Point> spdemons::iterate_demons(int n_iter, double tol) {
   std::vector<Point> best(static_cast<size_t>(n_));
   const double w = use_lap_wt ? lap_wt : sigma_v * sigma_v;
   steps.matched = 0.0;
+  steps.planned = std::max(0, n_iter);
   for (int j = 0; j < n_maps; ++j)
     steps.matched += matchedEnergy(tar_maps[j], tmp_maps[j], bw, map_wts[j]);
   if (!(n_iter < 1 || !(tol + 1e20 > tol) || beyond_half_pi)) {
@@ -364,8 +384,17 @@ std::vector<Point> spdemons::iterate_demons(int n_iter, double tol) {
       const double Rnext = exp_update(total_fst, update_fst);
       std::printf("iter \t%i\t fid \t %lf\t lap \t %lf \t total \t %lf\n", i, E, R, E + w * R);
       lastPrinted = i;
+      steps.passes = i + 1;
+      if (i + 1 == n_iter) break;
+      if (!(rel > tol)) {
+        steps.stoppedOnDecrease(rel, Eprev, E);
+        break;
+      }
+      if (beyond_half_pi) {
+        steps.stop = DemonsSteps::Stop::QuarterTurn;
+        break;
+      }
       Eprev = E;
-      if (i + 1 == n_iter || !(rel > tol) || beyond_half_pi) break;
       R = Rnext;
     }
     // The last energy told is the returned field's: its pass's line once

@@ -96,19 +96,18 @@ bool rayTest(const Point& A, const Point& B, const Point& C, const Point& A2, co
   return false;
 }
 
-// theta_min_max on positions whose polar angles are known.
+// theta_min_max on positions whose polar angles are known. The extreme of
+// z / |p| along the chord p = a + t (b - a) solves an equation linear in t,
+// whatever the corners' lengths: a warped or rounded sphere has corners a
+// little off the unit sphere, and the unit-length form of t would then miss
+// a direction just inside the arc.
 Point thetaWindow(const Point& a, const Point& b, double thetaA, double thetaB) {
-  const Point ab = a - b;
-  const double g = (ab * ab) * (a.z + b.z) / 2.0;
+  const Point d = b - a;
+  const double ad = a * d;
+  const double denominator = d.z * ad - a.z * (d * d);
   double lo = std::fmin(thetaA, thetaB);
   double hi = std::fmax(thetaA, thetaB);
-  double t;
-  if (g == 0.0) {
-    t = 1e10;
-  } else {
-    const Point s = a + b;
-    t = 0.5 + (b.z - a.z) * (s * s) / (4.0 * g);
-  }
+  const double t = denominator == 0.0 ? 1e10 : (a.z * ad - d.z * (a * a)) / denominator;
   if (t > 0.0 && t < 1.0) {
     const double mid = (a + (b - a) * t).theta();
     lo = std::fmin(lo, mid);

@@ -113,6 +113,13 @@ bool isTextByte(unsigned char c) { return (c >= 0x20 && c < 0x7f) || (c >= '\t' 
 
 }  // namespace
 
+std::string Air2Field::standardName() const {
+  const char* name = reinterpret_cast<const char*>(record.data() + kStandard + kName);
+  std::size_t length = 0;
+  while (length < static_cast<std::size_t>(kNameField) && name[length] != '\0') ++length;
+  return std::string(name, length);
+}
+
 void Air2Field::readAir(const char* path) {
   std::FILE* file = openInputFile(path);
   if (file == nullptr) {

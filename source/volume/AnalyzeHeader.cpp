@@ -1,6 +1,7 @@
 #include "volume/AnalyzeHeader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -326,6 +327,58 @@ bool imageFilesNamed(const std::string& given, ImageFiles* files) {
   return true;
 }
 
+namespace {
+
+// Where a symbolic link at `path` leads (through every link on the way, to a
+// file that may not be there yet); "" when `path` is no link.
+std::string linkTarget(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::string();
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(at.c_str(), &target[0], target.size());
+    if (n <= 0) break;
+    target.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = at.rfind('/');
+    at = target[0] == '/' || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
+  }
+  return at;
+}
+
+// A name without its last extension, in lower case where the folder
+// ignores it not: "img" for "img.HDR".
+std::string stemOf(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  return path.substr(0, dot);
+}
+
+// Why writing the pair would split it: one of its names is a symbolic link
+// and the other does not lead to the partner of the file it leads to, so
+// that the header and the voxels would be written to two pairs.
+std::string splitPairProblem(const ImageFiles& files) {
+  const std::string header = linkTarget(files.header);
+  const std::string image = linkTarget(files.image);
+  if (header.empty() && image.empty()) return std::string();
+  const std::string headerAt = header.empty() ? files.header : header;
+  const std::string imageAt = image.empty() ? files.image : image;
+  if (stemOf(headerAt) == stemOf(imageAt)) return std::string();
+  const bool headerLinked = !header.empty();
+  const std::string& linked = headerLinked ? files.header : files.image;
+  const std::string& other = headerLinked ? files.image : files.header;
+  const std::string& target = headerLinked ? header : image;
+  const std::string partner = stemOf(target) + (headerLinked ? ".img" : ".hdr");
+  return printableText(linked) + " is a link to " + printableText(target) + ", but " +
+         printableText(other) + " does not lead to " + printableText(partner) +
+         ": the pair would be split; name the image by " + printableText(target) +
+         ", or link both of its files";
+}
+
+}  // namespace
+
 std::string imageOutputProblem(const std::string& given, ImageFiles* files) {
   const std::size_t slash = given.rfind('/');
   const std::string leaf = slash == std::string::npos ? given : given.substr(slash + 1);
@@ -345,17 +398,17 @@ std::string imageOutputProblem(const std::string& given, ImageFiles* files) {
     return "an output image is an Analyze pair, named .img or .hdr (or with no extension, to "
            "which both are added), not " +
            printableText(leaf.substr(dot));
+  ImageFiles pair;
   if (e == ".img" || e == ".hdr") {
-    if (files != nullptr) {
-      files->header = e == ".hdr" ? given : matchedPartner(given, "hdr");
-      files->image = e == ".img" ? given : matchedPartner(given, "img");
-    }
-    return std::string();
+    pair.header = e == ".hdr" ? given : matchedPartner(given, "hdr");
+    pair.image = e == ".img" ? given : matchedPartner(given, "img");
+  } else {
+    pair.header = given + ".hdr";
+    pair.image = given + ".img";
   }
-  if (files != nullptr) {
-    files->header = given + ".hdr";
-    files->image = given + ".img";
-  }
+  const std::string split = splitPairProblem(pair);
+  if (!split.empty()) return split;
+  if (files != nullptr) *files = pair;
   return std::string();
 }
 

@@ -190,6 +190,50 @@ void smoothWithGaussian3D(const Grid3D& grid, float sigma,
     }
 }
 
+void smoothWithGaussian3DBeyondBorder(const Grid3D& grid, float sigma, floatArray3D& volume) {
+  if (!(sigma > 0.0f) || valueCount(volume) == 0) return;
+  GYRANT_CHECK(volume.extent[0] == grid.m && volume.extent[1] == grid.n &&
+               volume.extent[2] == grid.p);
+  const double side = std::fmin(grid.dx, std::fmin(grid.dy, grid.dz));
+  GYRANT_CHECK(side > 0.0);
+  const double steps[3] = {grid.dx, grid.dy, grid.dz};
+  const long size[3] = {volume.extent[0], volume.extent[1], volume.extent[2]};
+  // Voxel (i, j, k) is data[(i n + j) p + k]: the stride of each axis.
+  const long stride[3] = {size[1] * size[2], size[2], 1};
+  std::vector<double> line, out;
+  for (int a = 0; a < 3; ++a) {
+    // The axis' sigma in its own voxels, the kernel cut at four of them and
+    // normalised to sum 1; what lies beyond the line's ends is its end value.
+    const double s = sigma * side / steps[a];
+    const long r = static_cast<long>(4.0 * s + 0.5);
+    std::vector<double> kernel(static_cast<std::size_t>(2 * r + 1));
+    double sum = 0.0;
+    for (long t = -r; t <= r; ++t)
+      sum += kernel[static_cast<std::size_t>(t + r)] = std::exp(-0.5 * (t * t) / (s * s));
+    for (double& w : kernel) w /= sum;
+    const long n = size[a];
+    // The line with r copies of each end value beyond it.
+    line.assign(static_cast<std::size_t>(n + 2 * r), 0.0);
+    out.assign(static_cast<std::size_t>(n), 0.0);
+    const int b = (a + 1) % 3, c = (a + 2) % 3;
+    for (long u = 0; u < size[b]; ++u)
+      for (long v = 0; v < size[c]; ++v) {
+        float* first = volume.data + u * stride[b] + v * stride[c];
+        for (long i = 0; i < n + 2 * r; ++i)
+          line[static_cast<std::size_t>(i)] =
+              first[std::min(std::max(i - r, 0L), n - 1) * stride[a]];
+        for (long i = 0; i < n; ++i) {
+          const double* x = line.data() + i;
+          double value = 0.0;
+          for (std::size_t t = 0; t < kernel.size(); ++t) value += kernel[t] * x[t];
+          out[static_cast<std::size_t>(i)] = value;
+        }
+        for (long i = 0; i < n; ++i)
+          first[i * stride[a]] = static_cast<float>(out[static_cast<std::size_t>(i)]);
+      }
+  }
+}
+
 floatArray3D fftshift3D(const floatArray3D& volume) {
   const long s0 = volume.extent[0], s1 = volume.extent[1], s2 = volume.extent[2];
   floatArray3D out;

@@ -90,10 +90,13 @@ Point FieldInversion::inverse_point(Point x) {
   }
   steps += count;
   error_sum += static_cast<float>(length());
+  // A point outside the grid stays where it is. One on the grid (its faces
+  // included) whose preimage the search found just across the edge, where
+  // the field counts as 0, is placed as any other: it is not outside.
   if (!placed) {
     ++unplaced_points;
     worst_residual = std::max(worst_residual, length());
-  } else if (!inside) {
+  } else if (!inside && !insideGrid(xf, field_grid)) {
     ++outside_points;
   }
   return Point(y[0], y[1], y[2]);

@@ -162,7 +162,8 @@ TEST_F(ArgsDeathTest, MissingArgumentPrintsTheUsageTextAndEndsWithOne) {
   const char* const usage =
       "^usage: /bin/g -simplify \\[input mesh\\]\\.m \\[output number of faces\\] "
       "\\[output mesh\\]\\.m \\(options\\)\n\noptions: \n-angle_wt .*"
-      "-inv - \\[flag, no args\\] hard inversion check \\(default = off\\)\n$";
+      "-inv - \\[flag, no args\\] hard inversion check \\(default = off\\)\n"
+      "gyrant -simplify: 3 arguments given, more needed\n$";
   EXPECT_EXIT(
       {
         dup2(2, 1);
@@ -182,12 +183,25 @@ TEST_F(ArgsDeathTest, MissingArgumentOfACommandWithoutUsageIsTheLineOfWhatItRead
   Argv a({"/bin/g", "-crosscor", "-cutoff"});
   Args args(a.argc(), a.argv());
   args.setCommand(*gyrant::findCommand("-crosscor"));
+  // The line on standard output, which the child sends to standard error,
+  // then what the line lacks.
   const char* const line =
       "^usage: gyrant -crosscor \\[-cutoff cutoff\\] bw first_mesh second_mesh output_mesh "
-      "\\(euler_angle_output_file\\)\n$";
-  EXPECT_EXIT(args.integer(3), ::testing::ExitedWithCode(1), line);
-  EXPECT_EXIT(args.str(7), ::testing::ExitedWithCode(1), line);
-  EXPECT_EXIT(args.real(-1), ::testing::ExitedWithCode(1), line);
+      "\\(euler_angle_output_file\\)\ngyrant -crosscor: 1 argument given, more needed\n$";
+  for (const int i : {3, 7, -1}) {
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          args.str(i);
+        },
+        ::testing::ExitedWithCode(1), line);
+  }
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        args.integer(3);
+      },
+      ::testing::ExitedWithCode(1), line);
   EXPECT_STREQ(args.str(2), "-cutoff");
 }
 

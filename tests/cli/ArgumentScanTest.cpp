@@ -254,7 +254,14 @@ TEST(ArgumentScanDeathTest, RefusesBeforeTheBodyAndNamesTheArgument) {
     if (*c.refusal == '\0') {
       args.scan();
     } else {
-      EXPECT_EXIT(args.scan(), ::testing::ExitedWithCode(1), c.refusal);
+      // The usage line goes to standard output; the child sends that to
+      // standard error, before the refusal, where the death test sees both.
+      EXPECT_EXIT(
+          {
+            dup2(2, 1);
+            args.scan();
+          },
+          ::testing::ExitedWithCode(1), c.refusal);
     }
   }
 }

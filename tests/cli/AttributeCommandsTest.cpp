@@ -207,7 +207,7 @@ TEST(CombineRaw, SecondMinusFirstOverTheCount) {
 
   r = gyrant(dir, {"-combine_raw", "-2", "a.raw", "b.raw", "neg.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "gyrant -combine_raw: count -2 is out of range\n");
+  EXPECT_EQ(r.err, "gyrant -combine_raw: argument 1 (count) '-2' must be at least 0\n");
   EXPECT_FALSE(exists(dir, "neg.raw"));
 }
 

@@ -68,7 +68,6 @@ TEST(LaplacianSmoothAttribute, StepsDefaultToAHundredAndZeroStepsChangeNothing) 
   writeText(dir, "tetra.m", kRegularTetra);
   const std::vector<float> input = {0.5f, -2.0f, 7.25f, 3.0f};
   EXPECT_EQ(smooth(dir, input, {"0"}), input);
-  EXPECT_EQ(smooth(dir, input, {"-5"}), input);
   EXPECT_EQ(smooth(dir, input, {}), smooth(dir, input, {"100"}));
   // The passes run to convergence on so small a mesh; a few do not.
   EXPECT_NE(smooth(dir, input, {}), smooth(dir, input, {"3"}));
@@ -216,7 +215,9 @@ TEST(AttributeSmoothingFailures, EndWithStatusOneAndWriteNothing) {
        "",
        "gyrant -laplacian_matrix: Error is opening file missing.m: No such file or directory\n"},
       // Nothing is read or printed before both arguments are known.
-      {{"-laplacian_matrix", "tetra.m"}, "", "usage: gyrant -laplacian_matrix mesh output_raw\n"},
+      {{"-laplacian_matrix", "tetra.m"},
+       "usage: gyrant -laplacian_matrix mesh output_raw\n",
+       "gyrant -laplacian_matrix: argument 2 (output raw) is missing\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2 % c.args.size()]);
@@ -314,7 +315,9 @@ TEST(LaplacianSmoothAttributeAnchors, ConstantMapGivesZerosAndMissingInputIsName
   r = gyrant(dir, {"-laplacian_smooth_attribute_anchors", "tetra.m", "none.raw", "anchors.ucf",
                    "out2.raw"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "gyrant -laplacian_smooth_attribute_anchors: error opening none.raw\n");
+  EXPECT_EQ(r.err,
+            "gyrant -laplacian_smooth_attribute_anchors: error opening none.raw: No such file or "
+            "directory\n");
   EXPECT_FALSE(exists(dir, "out2.raw"));
 }
 

@@ -131,17 +131,19 @@ TEST(ColorRamps, EachValueGetsTheColourOfItsPlaceOnTheRamp) {
 // linear ramp of values in steps of 1/256 of the range (so that values a
 // quarter or a half of the range apart are among them), any two values'
 // colours lie apart by at least a tenth of the values' distance over the
-// range.
+// range. The hot-cold ramps are given thresholds of 0, so that no value but
+// 0 falls in the background band between them.
 TEST(ColorRamps, EveryValueOfTheRangeHasAColourOfItsOwn) {
   struct Case {
     const char* word;
     double lo, hi;
+    std::vector<std::string> thresholds;
   };
-  const Case cases[] = {{"-color_hot", 0, 1},
-                        {"-color_hot2", 0, 1},
-                        {"-color_hot_cold", -1, 1},
-                        {"-color_attribute", 0, 1},
-                        {"-color_attribute2", 0, 1}};
+  const Case cases[] = {{"-color_hot", 0, 1, {}},
+                        {"-color_hot2", 0, 1, {}},
+                        {"-color_hot_cold", -1, 1, {"0", "0"}},
+                        {"-color_attribute", 0, 1, {}},
+                        {"-color_attribute2", 0, 1, {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     TempDir dir;
@@ -151,8 +153,10 @@ TEST(ColorRamps, EveryValueOfTheRangeHasAColourOfItsOwn) {
     for (int i = 0; i < n; ++i)
       values[i] = static_cast<float>(c.lo + (c.hi - c.lo) * std::min(i, 256) / 256);
     writeFloats(dir, "data.raw", values);
-    const RunResult r =
-        gyrant(dir, {c.word, "in.m", "data.raw", "out.m", number(c.lo), number(c.hi)});
+    std::vector<std::string> args = {c.word,  "in.m",       "data.raw",
+                                     "out.m", number(c.lo), number(c.hi)};
+    args.insert(args.end(), c.thresholds.begin(), c.thresholds.end());
+    const RunResult r = gyrant(dir, args);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::vector<Point> rgbs;
     for (const auto& entry : vertexStrings(dir, "out.m")) {
@@ -246,6 +250,18 @@ TEST(ColorHotCold, OptionsAndPositionalRangeReachTheColouring) {
        {"-4", "4", "-1", "1", "-full_range"},
        fullRange,
        fullRangeColours},
+      // Between the thresholds the background, whichever its colour.
+      {"background between the thresholds",
+       {"-4", "4", "-1", "1", "-backgrnd_rgb", "0.1", "0.2", "0.3"},
+       fullRange,
+       {{1, 1, 1},
+        {0.625, 0, 0},
+        {0.1, 0.2, 0.3},
+        {0, 0, 1},
+        {0.1, 0.2, 0.3},
+        {0.1, 0.2, 0.3},
+        {0.1, 0.2, 0.3},
+        {0.8125, 0.75, 0}}},
       // Each place an option stands counts its words out of the positional
       // ones, and the last value given counts.
       {"repeated options",

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,44 @@ TEST(ConnectivityCommands, ClusteringCoefficientsMatchAnIndependentComputation) 
       EXPECT_NEAR(got.weighted(r.id), r.weighted, 1e-6) << r.id;
     }
   }
+}
+
+// Every record of a kernel is an entry, whichever it is: ids whole numbers,
+// weights finite. A damaged record past the first ones checked, or a weight
+// that is no number, is refused naming the record (or line) and the file.
+TEST(ConnectivityCommands, EveryRecordOfAKernelIsAnEntry) {
+  std::vector<float> records;
+  for (int i = 1; i <= 1100; ++i) records.insert(records.end(), {float(i), float(i + 1), 0.5f});
+  struct Case {
+    const char* name;
+    std::size_t at;  // the value replaced (record 3 k + field)
+    float value;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"an id not whole past the first records", 3 * 1050, 1500.5f,
+       "kernel id 1500.5 in record 1050 of k.raw is not a whole number"},
+      {"a weight that is no number", 3 * 3 + 2, std::numeric_limits<float>::quiet_NaN(),
+       "kernel weight nan in record 3 of k.raw is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> damaged = records;
+    damaged[c.at] = c.value;
+    TempDir dir;
+    writeFloats(dir, "k.raw", damaged);
+    const RunResult r = gyrant(dir, {"-CC_compute_connectedness_bin", "k.raw", "r.raw", "l.raw"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.size() >= c.message.size() &&
+                r.err.compare(r.err.size() - c.message.size() - 1, c.message.size(), c.message) ==
+                    0)
+        << r.err;
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"k.raw"});
+  }
+  expectRefusedWithLastErrorLine(
+      [](const TempDir& dir) { writeText(dir, "k.txt", "1 2 0.5\n2 3 nan\n"); },
+      {"-CC_compute_connectedness", "k.txt", "r.raw", "l.raw"},
+      "kernel weight nan on line 2 of k.txt is not a number");
 }
 
 // The strength of a vertex is its row of the symmetric kernel against the

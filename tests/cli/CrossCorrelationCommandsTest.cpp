@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -193,6 +194,159 @@ TEST(Crosscor, TurnsTheSecondMeshOntoTheFirst) {
   }
 }
 
+// The first "max correlation, euler angles: " value a run printed.
+double printedBest(const std::string& out) {
+  const std::string key = "max correlation, euler angles: ";
+  const std::size_t at = out.find(key);
+  EXPECT_NE(at, std::string::npos) << out;
+  return at == std::string::npos ? 0.0 : std::atof(out.c_str() + at + key.size());
+}
+
+// -shrec correlates the degrees below its cutoff: matched with itself, its
+// best cell is the identity, worth the squared coefficients of those degrees,
+// so that raising the cutoff adds the invariants -FSTInv gives per degree.
+TEST(Crosscor, ShrecCorrelatesTheDegreesBelowItsCutoff) {
+  const int bw = 8;
+  TempDir dir;
+  writeSphere(dir, "shape.m", bw, false,
+              [&](int id, Point) { return shape(gridPoint(id - 1, bw)) * 10.0; });
+  ASSERT_EQ(gyrant(dir, {"-FSTInv", "8", "shape.m", "inv.txt"}).status, 0);
+  std::vector<double> s(bw, 0.0);
+  std::istringstream in(readText(dir, "inv.txt"));
+  for (std::string line; std::getline(in, line);) {
+    int l = 0;
+    double v = 0;
+    if (std::sscanf(line.c_str(), "s(%d) = %lf", &l, &v) == 2 && l < bw) s[l] = v;
+  }
+  std::vector<double> best(bw + 1, 0.0);
+  for (int cutoff : {2, 3, 5}) {
+    const RunResult r = gyrant(
+        dir, {"-shrec", "-cutoff", std::to_string(cutoff), "8", "shape.m", "shape.m", "out.m"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    best[cutoff] = printedBest(r.out);
+  }
+  EXPECT_NEAR(best[3] - best[2], s[2], 1e-4 * best[5]);
+  EXPECT_NEAR(best[5] - best[3], s[3] + s[4], 1e-4 * best[5]);
+  EXPECT_GT(s[2], 1e-2 * best[5]);
+}
+
+// A cutoff with no meaning, and one where it cannot act, are refused before
+// any work, naming them.
+TEST(Crosscor, CutoffsWithNoMeaningAreRefusedBeforeAnyWork) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  auto notHere = [](const std::string& word) {
+    return "gyrant " + word +
+           ": -cutoff applies to -crosscor, -crosscorloc and -shrec only: this word matches "
+           "degrees 0 and 1 of the distance from the centre, whatever the cutoff";
+  };
+  const std::vector<Case> cases = {
+      {{"-crosscor", "-cutoff", "1", "8", "fixed.m", "moved.m", "out.m"},
+       "gyrant -crosscor: argument 2 (cutoff) '1' must be at least 2"},
+      {{"-crosscorloc", "-cutoff", "-1", "8", "fixed.m", "moved.m", "out.m"},
+       "gyrant -crosscorloc: argument 2 (cutoff) '-1' must be at least 2"},
+      {{"-shrec", "-cutoff", "0", "8", "fixed.m", "moved.m", "out.m"},
+       "gyrant -shrec: argument 2 (cutoff) '0' must be at least 2"},
+      {{"-foe", "-cutoff", "4", "8", "fixed.m", "moved.m", "out.m"}, notHere("-foe")},
+      {{"-foeloc", "8", "fixed.m", "moved.m", "out.m", "-cutoff", "4"}, notHere("-foeloc")},
+      {{"-FST", "8", "fixed.m", "out.m", "-1"},
+       "gyrant -FST: argument 4 (frequency cutoff) '-1' must be at least 1"},
+      {{"-FST", "8", "fixed.m", "out.m", "0"},
+       "gyrant -FST: argument 4 (frequency cutoff) '0' must be at least 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    writeShapes(dir, 8, kSmallTurn);
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.message + "\n");
+    EXPECT_FALSE(exists(dir, "out.m"));
+  }
+}
+
+// A shape with a crease, which no degree below the bandwidth holds exactly:
+// a rebuild from the harmonics rounds it off and ripples round it.
+Point creased(Point u) {
+  return u * (1.0 + 0.4 * std::fmax(0.0, dot(u, kA) - 0.3) + 0.2 * dot(u, kB));
+}
+
+// Both meshes' vertices 1..n agree to the six significant digits of the
+// mesh file.
+void expectSameVertices(const TempDir& dir, const std::string& a, const std::string& b, int n) {
+  auto ma = loadMesh(dir, a);
+  auto mb = loadMesh(dir, b);
+  ASSERT_EQ(ma->numVertices(), n);
+  for (int id = 1; id <= n; ++id) {
+    const Point p = ma->idVertex(id)->point, q = mb->idVertex(id)->point;
+    for (int c = 0; c < 3; ++c)
+      ASSERT_LE(std::fabs(p[c] - q[c]), 5e-6 * std::fabs(q[c]) + 1e-12) << id << " " << c;
+  }
+}
+
+// What the words write is the second shape's own samples turned by the
+// rotation found: a shape against itself, or against a copy turned by a
+// rotation that carries the grid onto itself, comes back as written.
+TEST(Crosscor, TheSamplesOfTheSecondShapeAreWrittenTurnedNotRebuilt) {
+  const int bw = 8;
+  // A quarter of a half turn about z: two columns of the grid, 25 cells of
+  // the alignments' grid of 200.
+  const Rotation eighthTurn{M_PI / 4, 0, 0};
+  struct Case {
+    std::vector<std::string> args;
+    Rotation secondTurned;
+  };
+  // The mesh words share one body: one row a way of aligning (full, shape,
+  // local first order) stands for them.
+  const std::vector<Case> cases = {
+      {{"-crosscor", "8", "first.m", "first.m", "out.m"}, {0, 0, 0}},
+      {{"-foeloc", "8", "first.m", "first.m", "out.m"}, {0, 0, 0}},
+      {{"-crosscor", "8", "first.m", "second.m", "out.m"}, eighthTurn},
+      {{"-shrec", "8", "first.m", "second.m", "out.m"}, eighthTurn},
+      {{"-crosscor_gen", "8", "map.raw", "map.raw", "first.m", "out.m"}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    writeSphere(dir, "first.m", bw, false,
+                [&](int id, Point) { return creased(gridPoint(id - 1, bw)) * 10.0; });
+    writeSphere(dir, "second.m", bw, false, [&](int id, Point) {
+      return creased(c.secondTurned.inverse(gridPoint(id - 1, bw))) * 10.0;
+    });
+    writeFloats(dir, "map.raw", turnedMap(bw, Rotation{0, 0, 0}));
+    const RunResult r = gyrant(dir, c.args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    expectSameVertices(dir, "out.m", "first.m", 4 * bw * bw);
+  }
+}
+
+// Between grid points the turned samples are read as the sampling words read
+// a surface through its map: -regularsample through the grid turned by the
+// angles found gives the same points.
+TEST(Crosscor, BetweenGridPointsTheSamplesAreReadAsTheSamplingWordsReadThem) {
+  const int bw = 8;
+  TempDir dir;
+  writeShapes(dir, bw, kTurn);
+  ASSERT_EQ(gyrant(dir, {"-crosscor", "8", "fixed.m", "moved.m", "out.m", "angles.txt"}).status, 0);
+  Rotation found{};
+  ASSERT_EQ(std::sscanf(readText(dir, "angles.txt").c_str(), "%lf %lf %lf", &found.alpha,
+                        &found.beta, &found.gamma),
+            3);
+  writeSphere(dir, "turned_grid.m", bw, true, [&](int, Point p) { return found.apply(p); });
+  ASSERT_EQ(gyrant(dir, {"-close_spherical_shape", "8", "moved.m", "moved_closed.m"}).status, 0);
+  ASSERT_EQ(
+      gyrant(dir, {"-regularsample", "8", "turned_grid.m", "moved_closed.m", "sampled.m"}).status,
+      0);
+  auto out = loadMesh(dir, "out.m");
+  auto sampled = loadMesh(dir, "sampled.m");
+  ASSERT_EQ(out->numVertices(), 4 * bw * bw);
+  for (int id = 1; id <= 4 * bw * bw; ++id)
+    expectNear(out->idVertex(id)->point, sampled->idVertex(id)->point, 2e-5);
+}
+
 TEST(Crosscor, FirstOrderWordsPrintTheirModeLine) {
   for (const auto& c : {std::make_pair("-foe", "first order GLOBAL alignment\n"),
                         std::make_pair("-foeloc", "first order LOCAL alignment\n")}) {
@@ -214,7 +368,7 @@ TEST(Crosscor, MissingOrUnreadableInputsAreRefused) {
   // The "-cutoff" form shifts every argument by two.
   RunResult r = gyrant(dir, {"-crosscor", "-cutoff", "8", "8", "fixed.m", "moved.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out.rfind("usage: gyrant -crosscor ", 0), 0u) << r.out;
   EXPECT_NE(r.err.find("-crosscor"), std::string::npos) << r.err;
   r = gyrant(dir, {"-crosscor", "8", "fixed.m", "missing.m", "out.m"});
   EXPECT_EQ(r.status, 1);

@@ -59,6 +59,8 @@ TEST(CurveAndRegistrationWordNumbers, CurvesAndCrossCorrelationRefuseANumberThat
                                                  "-medial_curve_lim_res_best2"};
   const std::vector<std::string> crosscor = {"-crosscor", "-shrec", "-foe", "-crosscorloc",
                                              "-foeloc"};
+  // The first-order words take no cutoff.
+  const std::vector<std::string> crosscorCutoff = {"-crosscor", "-shrec", "-crosscorloc"};
   expectRefused({
       // medial curves
       {medialCurve,
@@ -92,10 +94,10 @@ TEST(CurveAndRegistrationWordNumbers, CurvesAndCrossCorrelationRefuseANumberThat
       {crosscor,
        {"W", "16x", "cube.m", "cube.m", "out.m"},
        "argument 1 (bw) '16x' is not a number"},
-      {crosscor,
+      {crosscorCutoff,
        {"W", "-cutoff", "lots", "16", "cube.m", "cube.m", "out.m"},
        "argument 2 (cutoff) 'lots' is not a number"},
-      {crosscor,
+      {crosscorCutoff,
        {"W", "-cutoff", "8", "sixteen", "cube.m", "cube.m", "out.m"},
        "argument 3 (bw) 'sixteen' is not a number"},
       {{"-test_patch_select", "-N_patch_match"},
@@ -162,14 +164,19 @@ TEST(CurveAndRegistrationWordNumbers, AveragesAndDemonsRefuseANumberThatDoesNotP
   const std::vector<std::string> reparam = {"-curve_reparam", "-curve_reparam_no_smth"};
   const std::vector<std::string> demons = {"-Demons_VSH", "-Demons_spatial", "-Demons_VSH_verb",
                                            "-Demons_spatial_verb"};
+  // The smoothing passes are the spatial words' option, the step limit the
+  // harmonic ones'.
+  const std::vector<std::string> spatialDemons = {"-Demons_spatial", "-Demons_spatial_verb"};
+  const std::vector<std::string> harmonicDemons = {"-Demons_VSH", "-Demons_VSH_verb"};
   const std::vector<std::string> nmiLine = {"W",   "a.img", "b.img", "c.img", "d.img",
                                             "e.m", "f.m",   "g.m",   "h.m",   "out.m"};
   const std::vector<std::string> demonsLine = {"W",    "8",   "0.1",  "t.raw", "s.raw",
                                                "0.01", "100", "1e-6", "w.m",   "f.m"};
   expectRefused({
       // weighted averages: the options' values
-      {nmi, lineWith(nmiLine, 0, "", {"-sigma", "wide"}),
-       "argument 11 (sigma) 'wide' is not a number"},
+      {{"-average_NMI_sp", "-average_NMI_sp2"},
+       lineWith(nmiLine, 0, "", {"sph.m", "-sigma", "wide"}),
+       "argument 12 (sigma) 'wide' is not a number"},
       {nmi, lineWith(nmiLine, 0, "", {"-steps", "1e3"}),
        "argument 11 (steps) '1e3' is not a number"},
       {nmi, lineWith(nmiLine, 0, "", {"-threshold_from_best", "far"}),
@@ -190,9 +197,9 @@ TEST(CurveAndRegistrationWordNumbers, AveragesAndDemonsRefuseANumberThatDoesNotP
       {demons, lineWith(demonsLine, 3, "s"), "argument 2 (sigma) 's' is not a number"},
       {demons, lineWith(demonsLine, 7, "1e2"), "argument 6 (iters) '1e2' is not a number"},
       {demons, lineWith(demonsLine, 8, "tiny"), "argument 7 (toler) 'tiny' is not a number"},
-      {demons, lineWith(demonsLine, 0, "", {"-demon_iters", "two"}),
+      {spatialDemons, lineWith(demonsLine, 0, "", {"-demon_iters", "two"}),
        "argument 11 (demon smoothing passes) 'two' is not a number"},
-      {demons, lineWith(demonsLine, 0, "", {"-symm", "-max_dp", "big"}),
+      {harmonicDemons, lineWith(demonsLine, 0, "", {"-symm", "-max_dp", "big"}),
        "argument 12 (max_dp) 'big' is not a number"},
       {demons, lineWith(demonsLine, 0, "", {"-metric_cost", "a.m", "b.m", "c.m", "d.m", "heavy"}),
        "argument 15 (scalar mismatch weight) 'heavy' is not a number"},
@@ -220,34 +227,53 @@ TEST(CurveAndRegistrationWordNumbers, WarpsRefuseANumberThatDoesNotParseWhole) {
       {landmark,
        {"W", "16.5", "cube.m", "cube.m", "s1.ucf", "t1.ucf", "out.m"},
        "argument 1 (bw) '16.5' is not a number"},
-      {landmark, lineWith(landmarkLine, 0, "", {"-sigma", "wide"}),
+      // (-sigma on the words that apply the field, -res_ratio on those that
+      // resample)
+      {{"-landmark_sphere_warp3", "-landmark_sphere_warp4"},
+       lineWith(landmarkLine, 0, "", {"-sigma", "wide"}),
        "argument 8 (sigma) 'wide' is not a number"},
-      {landmark, lineWith(landmarkLine, 0, "", {"-sigma", "0.1", "-res_ratio", "0.3x"}),
+      {{"-landmark_sphere_warp3"},
+       lineWith(landmarkLine, 0, "", {"-sigma", "0.1", "-res_ratio", "0.3x"}),
        "argument 10 (resampling ratio) '0.3x' is not a number"},
+      {{"-landmark_sphere_warp"},
+       lineWith(landmarkLine, 0, "", {"-res_ratio", "0.3x"}),
+       "argument 8 (resampling ratio) '0.3x' is not a number"},
   });
 }
 
 // A missing argument of a word without a usage text is named before any
 // progress line, where the body used to print one first.
 TEST(CurveAndRegistrationWordNumbers, AMissingArgumentEndsTheRunBeforeAnyProgressLine) {
+  // The usage line on standard output, what the line lacks on standard
+  // error.
   struct Case {
     std::vector<std::string> args;
     const char* usage;
+    const char* lacking;
   };
   const std::vector<Case> cases = {
       {{"-color_medial_weight", "cube.m", "curve.ucf", "1", "out.m"},
        "usage: gyrant -color_medial_weight mesh_file curve_file curve_point_index "
-       "output_mesh_file arrow_width\n"
+       "output_mesh_file arrow_width\n",
        "gyrant -color_medial_weight: argument 5 (arrow width) is missing\n"},
       {{"-regularsphere", "8"},
-       "usage: gyrant -regularsphere bw output_mesh\n"
+       "usage: gyrant -regularsphere bw output_mesh\n",
        "gyrant -regularsphere: argument 2 (output mesh) is missing\n"},
       {{"-crosscor", "-cutoff", "8", "16", "cube.m", "cube.m"},
        "usage: gyrant -crosscor [-cutoff cutoff] bw first_mesh second_mesh output_mesh "
-       "(euler_angle_output_file)\n"
+       "(euler_angle_output_file)\n",
        "gyrant -crosscor: argument 6 (output mesh) is missing\n"},
   };
-  for (const Case& c : cases) expectRefusedBeforeAnyWork(writeCube, c.args, c.usage);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    writeCube(dir);
+    const RunResult r = gyrant(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.usage);
+    EXPECT_EQ(r.err, c.lacking);
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"cube.m"});
+  }
 }
 
 // The colouring words read their cutoffs only as pairs, and -color_hot_cold

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -266,9 +267,7 @@ TEST(General2Ucf, AllVerticesOrARangeBecomeOneCurve) {
       {{"-general2ucf", "cube.m", "o.ucf"}, corners},
       {{"-general2ucf2", "cube.m", "o.ucf", "3", "5"}, {corners[2], corners[3], corners[4]}},
       {{"-general2ucf2", "cube.m", "o.ucf", "4", "4"}, {corners[3]}},
-      // Points of the range beyond the last vertex stay at the origin.
-      {{"-general2ucf2", "cube.m", "o.ucf", "7", "10"},
-       {corners[6], corners[7], Point(0, 0, 0), Point(0, 0, 0)}},
+      {{"-general2ucf2", "cube.m", "o.ucf", "7", "8"}, {corners[6], corners[7]}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.args));
@@ -289,9 +288,24 @@ TEST(General2Ucf, AllVerticesOrARangeBecomeOneCurve) {
     EXPECT_EQ(r.out.substr(0, 32), "vert 1\nPoint: 0 0 0\nvert 2\nPoint");
     EXPECT_EQ(readCurves(dir, "o.ucf").values, (std::vector<float>{8, 7, 6, 5, 4, 3, 2, 1}));
   }
-  expectRefusedWithLastLine([](const TempDir& dir) { writeText(dir, "cube.m", cubeText()); },
-                            {"-general2ucf2", "cube.m", "o.ucf", "5", "4"},
-                            "vert_1 must be less than or equal to vert_n");
+  // A range out of order, or with vertices the mesh lacks, is no curve of it.
+  struct Refused {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Refused> refused = {
+      {{"5", "4"},
+       "gyrant -general2ucf2: argument 4 (last vertex) '4' must be at least first "
+       "vertex, 5\n"},
+      {{"-1", "4"}, "gyrant -general2ucf2: argument 3 (first vertex) '-1' must be at least 1\n"},
+      {{"7", "10"}, "gyrant -general2ucf2: last vertex 10 is not among the 8 vertices of cube.m\n"},
+  };
+  for (const Refused& c : refused) {
+    std::vector<std::string> args = {"-general2ucf2", "cube.m", "o.ucf"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    expectRefusedBeforeAnyWork([](const TempDir& dir) { writeText(dir, "cube.m", cubeText()); },
+                               args, c.err);
+  }
 }
 
 TEST(CombineCurves, LevelsOfTheInputsFollowEachOtherUnderTheFirstHeader) {
@@ -385,6 +399,112 @@ TEST(SmoothUcf, EndsStayWithTheFirstWordAndMoveWithTheSecond) {
     EXPECT_EQ((out.front() - zigzag.front()).norm() == 0.0, fixedEnds);
     EXPECT_EQ((out.back() - zigzag.back()).norm() == 0.0, fixedEnds);
     EXPECT_LT(std::fabs(out[4].y), 1.0);
+  }
+}
+
+// Sum of the angles between consecutive segments of a contour.
+double totalTurning(const Contour& p) {
+  double sum = 0;
+  for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+    const Point a = p[i] - p[i - 1], b = p[i + 1] - p[i];
+    sum += std::acos(std::max(-1.0, std::min(1.0, (a * b) / (a.norm() * b.norm()))));
+  }
+  return sum;
+}
+
+double length(const Contour& p) {
+  double sum = 0;
+  for (std::size_t i = 1; i < p.size(); ++i) sum += (p[i] - p[i - 1]).norm();
+  return sum;
+}
+
+TEST(SmoothUcf, AHalfCircleStaysOnItsCircleWithinTheKnownShrinkageAndTurnsLess) {
+  // A half circle of radius 10 in 30 points and a noisy ellipse arc: the
+  // smoothed curve turns no more and is no longer than the input; the half
+  // circle's points lie between radius 10 and 10 c^steps, c = 1 - step (1 -
+  // cos t) / 2 for points t apart; -smooth_ucf keeps the ends where they
+  // are, -smooth_ucf2 moves them, inside the circle.
+  const int n = 30;
+  const double t = M_PI / (n - 1);
+  Contour arc, ellipse;
+  for (int i = 0; i < n; ++i) {
+    arc.emplace_back(10 * std::cos(i * t), 10 * std::sin(i * t), 0);
+    const double a = 2 * M_PI * 0.97 * i / (n - 1);
+    ellipse.emplace_back(12 * std::cos(a) + 0.2 * ((i * 7) % 3 - 1), 5 * std::sin(a), 0);
+  }
+  struct Case {
+    const char* word;
+    const char* step;
+    const char* steps;
+  };
+  const std::vector<Case> cases = {{"-smooth_ucf", "0.5", "1"},
+                                   {"-smooth_ucf", "1", "5"},
+                                   {"-smooth_ucf2", "0.5", "1"},
+                                   {"-smooth_ucf2", "0.3", "40"}};
+  for (const Case& c : cases) {
+    for (const Contour* curve : {&arc, &ellipse}) {
+      SCOPED_TRACE(std::string(c.word) + " " + c.step + " " + c.steps);
+      TempDir dir;
+      writeText(dir, "in.ucf", curveText(*curve));
+      ASSERT_EQ(gyrant(dir, {c.word, "in.ucf", c.step, c.steps, "o.ucf"}).status, 0);
+      const Contour in = readCurves(dir, "in.ucf").points();
+      const Contour out = readCurves(dir, "o.ucf").points();
+      ASSERT_EQ(out.size(), in.size());
+      EXPECT_LE(totalTurning(out), totalTurning(in) + 1e-4);
+      EXPECT_LE(length(out), length(in) + 1e-4);
+      const bool fixedEnds = std::string(c.word) == "-smooth_ucf";
+      EXPECT_EQ((out.front() - in.front()).norm() == 0.0, fixedEnds);
+      EXPECT_EQ((out.back() - in.back()).norm() == 0.0, fixedEnds);
+      if (curve != &arc) continue;
+      const double shrink =
+          std::pow(1 - std::stod(c.step) * (1 - std::cos(t)) / 2, std::stoi(c.steps));
+      for (const Point& p : out) {
+        EXPECT_GE(p.norm(), 10 * shrink - 1e-4);
+        EXPECT_LE(p.norm(), 10 + 1e-4);
+      }
+      // One step moves every interior point in by exactly that factor.
+      if (fixedEnds && std::string(c.steps) == "1") {
+        for (std::size_t i = 1; i + 1 < out.size(); ++i)
+          EXPECT_NEAR(out[i].norm(), 10 * shrink, 1e-4) << i;
+      }
+    }
+  }
+}
+
+TEST(SmoothUcf, AStepAboveOneIsRefused) {
+  for (const char* word : {"-smooth_ucf", "-smooth_ucf2"})
+    for (const char* step : {"1.5", "0", "-0.5"})
+      expectRefusedBeforeAnyWork(
+          [](const TempDir& dir) { writeText(dir, "c.ucf", curveText(lineOfFive())); },
+          {word, "c.ucf", step, "100", "o.ucf"},
+          std::string("argument 2 (step size) '") + step + "' must be above 0 and at most 1\n");
+}
+
+TEST(UcfInterpLevels, SmoothingStepsTurnTheContoursLessAndShortenThem) {
+  // Two ellipses at heights 0 and 9: each contour interpolated between them
+  // turns no more, and is no longer, after its smoothing steps than before.
+  Contour low, high;
+  for (int i = 0; i < 24; ++i) {
+    const double a = 2 * M_PI * i / 24;
+    low.emplace_back(8 * std::cos(a), 4 * std::sin(a), 0);
+    high.emplace_back(6 * std::cos(a) + 1, 5 * std::sin(a), 9);
+  }
+  TempDir dir;
+  writeText(dir, "two.ucf", ucfText({{low}, {high}}));
+  ASSERT_EQ(gyrant(dir, {"-ucf_interp_levels", "two.ucf", "3", "0", "raw.ucf"}).status, 0);
+  for (const char* steps : {"5", "1000"}) {
+    SCOPED_TRACE(steps);
+    ASSERT_EQ(gyrant(dir, {"-ucf_interp_levels", "two.ucf", "3", steps, "o.ucf"}).status, 0);
+    const Curves before = readCurves(dir, "raw.ucf"), after = readCurves(dir, "o.ucf");
+    ASSERT_EQ(after.levels.size(), 4u);
+    for (std::size_t l : {1u, 2u}) {
+      const Contour& a = before.levels[l][0];
+      const Contour& b = after.levels[l][0];
+      ASSERT_EQ(a.size(), b.size());
+      EXPECT_LE(totalTurning(b), totalTurning(a) + 1e-4);
+      EXPECT_LE(length(b), length(a) + 1e-4);
+      for (const Point& p : b) EXPECT_NEAR(p.z, 3.0 * l, 1e-4);
+    }
   }
 }
 

@@ -365,7 +365,7 @@ TEST(SeedRandomLandmarks, EightCurvatureExtremesWithoutADraw) {
   }
   // A mesh whose extremes are not all one vertex.
   ASSERT_GT((expected[0] - expected[4]).norm(), 0.0);
-  for (std::vector<std::string> count : {std::vector<std::string>{}, {"3"}, {"8"}}) {
+  for (std::vector<std::string> count : {std::vector<std::string>{}, {"8"}}) {
     SCOPED_TRACE(join(count));
     std::vector<std::string> args = {"-seed_random_landmarks", "lumpy.m", "lm.ucf"};
     args.insert(args.end(), count.begin(), count.end());

@@ -92,6 +92,7 @@ TEST(CurveReg, RefusesMismatchedListsAndUnreadableInputs) {
     writeBumps(dir);
     writeText(dir, "three.txt", "f1.raw\nf2.raw\nf1.raw\n");
     writeText(dir, "gone.txt", "f1.raw\nmissing.raw\n");
+    writeText(dir, "two.txt", "f1.raw\nf2.raw\n");
     writeFloats(dir, "short.raw", std::vector<float>(10, 1.0f));
   };
   struct Case {
@@ -104,12 +105,17 @@ TEST(CurveReg, RefusesMismatchedListsAndUnreadableInputs) {
       {{"-curve_reg_list", "5", "0.5", "0.01", "none.txt", "d1.raw", "d2.raw"},
        "error opening list file none.txt: No such file or directory"},
       {{"-curve_reg_list", "5", "0.5", "0.01", "gone.txt", "d1.raw", "d2.raw"},
-       "file missing.raw can't be read"},
+       "file missing.raw can't be read: No such file or directory"},
       {{"-curve_reg", "5", "0.5", "0.01", "missing.raw", "f2.raw", "d1.raw", "d2.raw"},
        "can\'t open file missing.raw: No such file or directory"},
       // Every input holds as many samples as the first.
       {{"-curve_reg", "5", "0.5", "0.01", "f1.raw", "short.raw", "d1.raw", "d2.raw"},
        "array file short.raw holds fewer than 41 values"},
+      // The step is a share of the curve parameter's range (0, 1].
+      {{"-curve_reg", "5", "5", "0.01", "f1.raw", "f2.raw", "d1.raw", "d2.raw"},
+       "gyrant -curve_reg: argument 2 (step size) '5' must be above 0 and at most 1"},
+      {{"-curve_reg_list", "5", "1.01", "0.01", "two.txt", "d1.raw", "d2.raw"},
+       "gyrant -curve_reg_list: argument 2 (step size) '1.01' must be above 0 and at most 1"},
   };
   for (const Case& c : cases) expectRefusedWithLastLine(inputs, c.args, c.last);
 

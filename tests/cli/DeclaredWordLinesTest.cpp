@@ -114,8 +114,18 @@ bool formsAgree(const Form& shown, std::size_t i, const Form& declared, std::siz
     case Unit::Kind::List:
       return d.kind == Unit::Kind::List && formsAgree(shown, i + 1, declared, j + 1, strict);
     case Unit::Kind::Optional:
-      return d.kind == Unit::Kind::Optional && (d.words == u.words || (!strict && d.words == 1)) &&
-             formsAgree(shown, i + 1, declared, j + 1, strict);
+      if (d.kind != Unit::Kind::Optional) return false;
+      if ((d.words == u.words || (!strict && d.words == 1)) &&
+          formsAgree(shown, i + 1, declared, j + 1, strict))
+        return true;
+      // A quoted usage text may show the halves of a pair apart.
+      if (!strict && u.words == 1 && d.words > 1 && i + d.words <= shown.size()) {
+        for (int k = 0; k < d.words; ++k) {
+          if (!(shown[i + k] == Unit{Unit::Kind::Optional, 1})) return false;
+        }
+        return formsAgree(shown, i + d.words, declared, j + 1, strict);
+      }
+      return false;
     case Unit::Kind::Required:
       if (d.kind != Unit::Kind::Required) return false;
       if ((!strict || u.words == 1) && formsAgree(shown, i + 1, declared, j + 1, strict))
@@ -427,14 +437,21 @@ std::string usageFault(const CommandSpec& command, const gyrant::UsageText& usag
   }
   if (!own) fault += "no form line of the word itself; ";
   // Option words named anywhere in the text; words of the table are names
-  // of words, unless the word has an option of that name.
+  // of words, unless the word has an option of that name. A text the words
+  // of one body share may name an option one of them reads and another
+  // refuses (the smoothing passes of the spatial forms only).
   const std::set<std::string> declared = declaredOptions(command);
+  std::set<std::string> ofTheBody = declared;
+  for (const CommandSpec& other : gyrant::commandTable()) {
+    if (std::string(other.family) != command.family) continue;
+    for (const std::string& w : declaredOptions(other)) ofTheBody.insert(w);
+  }
   std::set<std::string> named;
   for (const std::string& w : optionWordsIn(text)) {
-    if (!isWord(w) || declared.count(w)) named.insert(w);
+    if (!isWord(w) || ofTheBody.count(w)) named.insert(w);
   }
   for (const std::string& w : named) {
-    if (!declared.count(w)) fault += "names " + w + ", not an option of the word; ";
+    if (!ofTheBody.count(w)) fault += "names " + w + ", not an option of the word; ";
   }
   for (const std::string& w : declared) {
     if (!named.count(w)) fault += "does not name its option " + w + "; ";
@@ -472,6 +489,15 @@ std::vector<std::pair<std::string, std::string>> readmeWordLines(const std::stri
 
 int declaredValues(const OptionDecl& o) { return static_cast<int>(o.values.size()); }
 
+// Whether the word declares the option `word` as one it refuses.
+bool refusedHere(const CommandSpec& command, const std::string& word) {
+  for (const std::vector<OptionDecl>* set :
+       {&command.signature.leading, &command.signature.options})
+    for (const OptionDecl& o : *set)
+      if (word == o.word) return o.notHere != nullptr;
+  return false;
+}
+
 std::string readmeFault(const CommandSpec& command, const std::string& names) {
   const ShownLine shown = readNames(names, true);
   std::string fault = shown.fault;
@@ -494,6 +520,11 @@ std::string readmeFault(const CommandSpec& command, const std::string& names) {
       fault += "names " + o + ", not an option of the word; ";
       continue;
     }
+    // An option its family's usage names but this word refuses is not its.
+    if (decl->notHere != nullptr) {
+      fault += "names " + o + ", which the word refuses; ";
+      continue;
+    }
     if (declaredValues(*decl) != shown.optionValues[k])
       fault += o + " with " + std::to_string(shown.optionValues[k]) + " values, declared " +
                std::to_string(declaredValues(*decl)) + "; ";
@@ -501,7 +532,7 @@ std::string readmeFault(const CommandSpec& command, const std::string& names) {
       fault += o + (leading ? " opens the line" : " follows the arguments") + "; ";
   }
   for (const std::string& o : declaredOptions(command)) {
-    if (!seen.count(o)) fault += "does not name its option " + o + "; ";
+    if (!seen.count(o) && !refusedHere(command, o)) fault += "does not name its option " + o + "; ";
   }
   return fault;
 }
@@ -600,6 +631,7 @@ TEST(DeclaredWordLines, FormsAgreeOnlyInCountOrderAndOptionality) {
       {pair, pair, true, true},
       {pair, twoOptional, false, false},  // a pair shown, two apart declared
       {twoOptional, pair, true, false},
+      {twoOptional, pair, false, true},  // a quoted text shows a pair's halves apart
       {{{K::Required, 1}, {K::Optional, 2}}, {{K::Required, 1}, {K::Optional, 1}}, false, true},
       {{{K::Required, 1}}, {{K::Optional, 1}}, false, false},
       {{{K::List, 1}, {K::Required, 1}}, {{K::Required, 1}, {K::Required, 1}}, false, false},

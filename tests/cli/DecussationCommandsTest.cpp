@@ -235,7 +235,7 @@ TEST(CurveReparam, Refusals) {
   };
   const std::vector<Case> cases = {
       {{"-curve_reparam", "4", "tube.m", "axis.ucf", "grid.m", "thick.raw", "-GOF", "none.raw"},
-       "error reading none.raw\n"},
+       "error reading none.raw: No such file or directory\n"},
       {{"-curve_reparam", "6", "tube.m", "axis.ucf", "grid.m", "thick.raw"}, "6"},
   };
   for (const Case& c : cases) {

@@ -4,11 +4,17 @@
 // two outputs and the last energy told are one state, the kept one. The
 // maps are a sharp step across the sphere and a turned copy of it, on the
 // bandwidth-8 grid, where a large step overshoots.
+//
+// Then the six words against known warps on small grids: a previous warp
+// is the start as given (its field or its warped sphere), two runs chained
+// through it are one run, a twist about z is followed, and a run that stops
+// before its iterations end says why.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -196,3 +202,252 @@ TEST(DemonsOutcome, BothOutputsAndTheLastEnergyToldAreTheKeptState) {
 }  // namespace
 
 }  // namespace demonsOutcomeTest
+
+namespace demonsKnownWarpsTest {
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+const double kDegree = M_PI / 180.0;
+
+using Warp = std::function<Point(const Point&)>;
+
+Point turnAboutZ(const Point& p, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  return Point(c * p.x - s * p.y, s * p.x + c * p.y, p.z);
+}
+
+// The template is the target read through the warp: template(p) =
+// target(warp(p)), so the warped sphere must carry each grid point p to
+// warp(p).
+void writeMaps(const TempDir& dir, int bw, const std::function<double(const Point&)>& target,
+               const Warp& warp) {
+  std::vector<float> tar, tmp;
+  for (int i = 0; i < 4 * bw * bw + 2; ++i) {
+    const Point p = i < 4 * bw * bw ? gridPoint(i, bw) : Point(0, 0, i == 4 * bw * bw ? -1 : 1);
+    tar.push_back(static_cast<float>(target(p)));
+    tmp.push_back(static_cast<float>(target(warp(p))));
+  }
+  writeFloats(dir, "tar.raw", tar);
+  writeFloats(dir, "tmp.raw", tmp);
+}
+
+// A smooth map of degree up to 3.
+double smoothMap(const Point& p) {
+  return p.x + 0.5 * p.z + 0.3 * p.x * p.y + 0.6 * p.y * p.z * p.z - 0.4 * p.x * p.z +
+         0.2 * (p.x * p.x - p.y * p.y);
+}
+
+// Fourteen bumps of alternating sign, about 25 degrees wide, spread evenly
+// over the sphere: a map whose gradient fixes a warp almost everywhere.
+double bumpyMap(const Point& p) {
+  const int n = 14;
+  double value = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double z = 1.0 - 2.0 * (k + 0.5) / n, r = std::sqrt(1.0 - z * z);
+    const double phi = k * M_PI * (3.0 - std::sqrt(5.0));
+    const Point c(r * std::cos(phi), r * std::sin(phi), z);
+    value += (k % 2 == 0 ? 1.0 : -1.0) * std::exp(6.0 * (p * c - 1.0));
+  }
+  return value;
+}
+
+double angleBetween(const Point& a, const Point& b) {
+  const double c = (a * b) / std::sqrt((a * a) * (b * b));
+  return std::acos(std::max(-1.0, std::min(1.0, c)));
+}
+
+// The angles (radians) between where `name` takes the grid points and where
+// `warp` does, sorted.
+std::vector<double> warpErrors(const TempDir& dir, const std::string& name, int bw,
+                               const Warp& warp) {
+  const std::map<int, Point> warped = vertexPoints(dir, name);
+  std::vector<double> errors;
+  for (int i = 0; i < 4 * bw * bw; ++i) {
+    const Point p = gridPoint(i, bw);
+    errors.push_back(angleBetween(warped.at(i + 1), warp(p)));
+  }
+  std::sort(errors.begin(), errors.end());
+  return errors;
+}
+
+// The closed regular sphere of bandwidth bw with every vertex moved by
+// `place` (its grid point to the point written).
+void writeGridMesh(const TempDir& dir, const std::string& name, int bw,
+                   const std::function<Point(const Point&)>& place) {
+  writeSphere(dir, name, bw, true, [&](int id, Point) {
+    const Point p =
+        id <= 4 * bw * bw ? gridPoint(id - 1, bw) : Point(0, 0, id == 4 * bw * bw + 1 ? -1 : 1);
+    return place(p);
+  });
+}
+
+// The words, each with a smoothing that suits it: the harmonic words take a
+// diffusion time, the spatial ones an averaging strength and passes.
+struct Word {
+  const char* word;
+  const char* sigma;
+  std::vector<std::string> options;
+};
+const std::vector<Word> kWords = {
+    {"-Demons_VSH", "0.1", {}},
+    {"-Demons_VSH_verb", "0.1", {}},
+    {"-Demons_spatial", "1", {"-demon_iters", "10"}},
+    {"-Demons_spatial_verb", "1", {"-demon_iters", "10"}},
+    {"-Demons_VSH2", "0.1", {}},
+    {"-Demons_spatial2", "1", {"-demon_iters", "10"}},
+};
+
+std::vector<std::string> demonsLine(const Word& w, int bw, const std::string& step,
+                                    const std::string& iters, const std::string& toler,
+                                    const std::string& warped, const std::string& field) {
+  std::vector<std::string> line = {
+      w.word, std::to_string(bw), w.sigma, "tar.raw", "tmp.raw", step, iters, toler, warped, field};
+  line.insert(line.end(), w.options.begin(), w.options.end());
+  return line;
+}
+
+}  // namespace
+
+// The prior is the answer itself, a turn of 20 degrees, given as the warp
+// field or as the warped sphere a demons word writes: one tiny step from it
+// returns it. (The single-map words refused the warped sphere, "field mag
+// exceeds 1"; the multi-map words kept its points but lost its field.)
+TEST(DemonsKnownWarps, APreviousWarpIsTheStartAsGiven) {
+  const int bw = 8;
+  const Warp warp = [](const Point& p) { return turnAboutZ(p, -20.0 * kDegree); };
+  for (const bool asSphere : {false, true}) {
+    for (const Word& w : kWords) {
+      SCOPED_TRACE(std::string(w.word) + (asSphere ? " warped sphere" : " field"));
+      TempDir dir;
+      writeMaps(dir, bw, smoothMap, warp);
+      writeGridMesh(dir, "prior.m", bw, [&](const Point& p) {
+        const Point q = warp(p);
+        return asSphere ? q : q - p * (p * q);
+      });
+      std::vector<std::string> line = demonsLine(w, bw, "0.00001", "1", "0.00001", "w.m", "f.m");
+      line.push_back("-prev_warp");
+      line.push_back("prior.m");
+      const RunResult r = gyrant(dir, line);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_LT(warpErrors(dir, "w.m", bw, warp).back(), 0.01 * kDegree);
+    }
+  }
+}
+
+// A run hands on the best warp its iterations measured, the last
+// iteration's step untaken; the next run measures that warp again, so runs
+// of 4 and 4 iterations chained through either output make the run of 7.
+TEST(DemonsKnownWarps, RunsChainedThroughAPreviousWarpAreOneRun) {
+  const int bw = 8;
+  const Warp warp = [](const Point& p) { return turnAboutZ(p, 8.0 * kDegree); };
+  for (const Word& w : kWords) {
+    if (std::string(w.word).find("_verb") != std::string::npos) continue;
+    SCOPED_TRACE(w.word);
+    TempDir dir;
+    writeMaps(dir, bw, smoothMap, warp);
+    const std::string step = std::string(w.word) == "-Demons_spatial" ? "0.1" : "0.2";
+    ASSERT_EQ(gyrant(dir, demonsLine(w, bw, step, "7", "-1", "whole.m", "whole_f.m")).status, 0);
+    ASSERT_EQ(gyrant(dir, demonsLine(w, bw, step, "4", "-1", "first.m", "first_f.m")).status, 0);
+    const std::map<int, Point> whole = vertexPoints(dir, "whole.m");
+    for (const char* start : {"first_f.m", "first.m"}) {
+      SCOPED_TRACE(start);
+      std::vector<std::string> line = demonsLine(w, bw, step, "4", "-1", "then.m", "then_f.m");
+      line.push_back("-prev_warp");
+      line.push_back(start);
+      ASSERT_EQ(gyrant(dir, line).status, 0);
+      const std::map<int, Point> then = vertexPoints(dir, "then.m");
+      double apart = 0.0, moved = 0.0;
+      for (int i = 0; i < 4 * bw * bw; ++i) {
+        apart = std::max(apart, angleBetween(then.at(i + 1), whole.at(i + 1)));
+        moved = std::max(moved, angleBetween(whole.at(i + 1), gridPoint(i, bw)));
+      }
+      EXPECT_GT(moved, 5.0 * kDegree);
+      EXPECT_LT(apart, 0.001 * kDegree);
+    }
+  }
+}
+
+// The template is the target twisted about z by -12 degrees times z: each
+// word comes far closer to that warp than the identity is. (-Demons_VSH2
+// and -Demons_spatial2 folded the warp near the poles: their composition
+// moved points where the step was zero, and a grid point lost in the warped
+// sphere read the template as 0.)
+TEST(DemonsKnownWarps, EveryWordFollowsATwistAboutZ) {
+  const int bw = 16;
+  const Warp twist = [](const Point& p) { return turnAboutZ(p, -12.0 * kDegree * p.z); };
+  const Warp identity = [](const Point& p) { return p; };
+  for (const Word& w : kWords) {
+    if (std::string(w.word).find("_verb") != std::string::npos) continue;
+    SCOPED_TRACE(w.word);
+    TempDir dir;
+    writeMaps(dir, bw, bumpyMap, twist);
+    writeGridMesh(dir, "grid.m", bw, identity);
+    const RunResult r = gyrant(dir, demonsLine(w, bw, "0.2", "30", "0.00001", "w.m", "f.m"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<double> error = warpErrors(dir, "w.m", bw, twist);
+    const std::vector<double> start = warpErrors(dir, "grid.m", bw, twist);
+    const std::size_t middle = error.size() / 2;
+    EXPECT_GT(start[middle], 4.0 * kDegree);
+    EXPECT_LT(error[middle], 0.35 * start[middle]) << error[middle] / kDegree;
+  }
+}
+
+// A run that ends before its iterations are done tells on standard error
+// after how many and why; a run that does them all tells nothing.
+TEST(DemonsKnownWarps, ARunThatStopsEarlySaysAfterHowManyIterationsAndWhy) {
+  const int bw = 8;
+  const Warp warp = [](const Point& p) { return turnAboutZ(p, 8.0 * kDegree); };
+  struct Case {
+    std::string word, sigma, step, iters, toler;
+    std::string told;  // a pattern of the note, "" for none
+    int status;
+  };
+  const std::string after = "spherical demons stopped after ([0-9]+) of ";
+  const std::vector<Case> cases = {
+      // A first step far too long: the field leaves the unit ball, or the
+      // energy rises, and no step is kept.
+      {"-Demons_VSH", "0.1", "20", "5", "0",
+       after + "5 iterations: the field vector of grid "
+               "vertex [0-9]+ grew longer than 1",
+       1},
+      {"-Demons_spatial", "0.1", "20", "5", "0",
+       after + "5 iterations: the field vector of grid vertex [0-9]+ grew longer than 1", 1},
+      {"-Demons_VSH2", "0.1", "20", "5", "0", after + "5 iterations: the energy rose from ", 1},
+      {"-Demons_spatial2", "1", "20", "5", "0", after + "5 iterations: the energy rose from ", 1},
+      // A tolerance of half the first energy ends a run that keeps its steps.
+      {"-Demons_VSH", "0.1", "0.2", "20", "0.5",
+       after + "20 iterations: the energy fell from [0-9.e+-]+ to [0-9.e+-]+, by at most the "
+               "tolerance 0.5 of the first",
+       0},
+      {"-Demons_VSH2", "0.1", "0.2", "20", "0.5",
+       after + "20 iterations: the energy fell from [0-9.e+-]+ to [0-9.e+-]+, by at most the "
+               "tolerance 0.5 of the first",
+       0},
+      // Every iteration done: nothing told.
+      {"-Demons_VSH", "0.1", "0.2", "3", "-1", "", 0},
+      {"-Demons_spatial2", "1", "0.2", "3", "-1", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word + " step " + c.step + " toler " + c.toler);
+    TempDir dir;
+    writeMaps(dir, bw, smoothMap, warp);
+    const RunResult r = gyrant(dir, {c.word, std::to_string(bw), c.sigma, "tar.raw", "tmp.raw",
+                                     c.step, c.iters, c.toler, "w.m", "f.m"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.told.empty()) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m, std::regex("gyrant " + c.word + ": " + c.told)))
+        << r.err;
+    const int passes = std::stoi(m[1].str());
+    EXPECT_GE(passes, 1);
+    EXPECT_LT(passes, std::stoi(c.iters));
+  }
+}
+
+}  // namespace demonsKnownWarpsTest

@@ -111,7 +111,6 @@ TEST(Xfm2Field, RefusesTooFewArgumentsSingularMatricesAndMissingFiles) {
       // Four arguments after the word: nothing is read.
       {{"-xfm2field", "t.txt", "ref.img", "fx.img", "fy.img"},
        "",
-       "usage: gyrant -xfm2field transform reference_image field_x field_y field_z\n"
        "gyrant -xfm2field: argument 5 (field z) is missing\n"},
       {xfm2field("singular.txt"), "the transform of singular.txt is singular\n", ""},
       {xfm2field("missing.txt"), "ERROR: Can't open file missing.txt: No such file or directory\n",
@@ -133,7 +132,8 @@ TEST(Xfm2Field, RefusesTooFewArgumentsSingularMatricesAndMissingFiles) {
       EXPECT_EQ(r.err, c.err);
     }
     if (c.args.size() < 6) {
-      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.out,
+                "usage: gyrant -xfm2field transform reference_image field_x field_y field_z\n");
     }
     EXPECT_EQ(entries(dir), before);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/CommandTable.h"
+#include "cli/Dispatch.h"
 #include "cli/RunProgram.h"
 
 namespace driverTest {
@@ -73,8 +74,8 @@ TEST(Help, EveryWordItNamesIsKnownAndTakesTheArgumentsItNames) {
     EXPECT_EQ(r.err.find("unknown command"), std::string::npos) << r.err;
     // A word without a usage text of its own prints the names it reads,
     // then its options: the help names the same arguments.
-    if (r.out.empty()) {
-      EXPECT_EQ(r.err.rfind("usage: gyrant " + call, 0), 0u) << r.err;
+    if (gyrant::findCommand(word.c_str())->checks.empty()) {
+      EXPECT_EQ(r.out.rfind("usage: gyrant " + call, 0), 0u) << r.out;
     }
   }
   EXPECT_TRUE(work.entries().empty());

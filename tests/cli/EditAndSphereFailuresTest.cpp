@@ -130,9 +130,9 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
       {{"-regular_disp_arrows", "1", "sphere2.m", "sphere2.m", "1", "1", "1", "a.m"},
        "argument 1 (bw) '1' must be between 2 and 16383"},
       {{"-regular_disp_arrows", "2", "sphere2.m", "sphere2.m", "1", "1", "0", "a.m"},
-       "arrow spacing 0 is below 1"},
+       "argument 6 (spacing) '0' must be at least 1"},
       {{"-regular_disp_arrows", "2", "sphere2.m", "sphere2.m", "1", "0", "1", "a.m"},
-       "arrow scale must not be 0"},
+       "argument 5 (scale) '0' must be above 0 and at most 3.40282e+38"},
       {{"-print_spherical_field", "1", "1", "1", "1", "sphere2.m", "a.m"},
        "argument 1 (bw) '1' must be between 2 and 16383"},
   };

@@ -95,6 +95,39 @@ TEST(ApplyField, ConstantFieldsShiftMeshesAndCurvesForwardOrBack) {
   }
 }
 
+// A point on the grid's faces lies on the grid: a field pointing outward
+// there carries its preimage just across the edge, where the field counts as
+// 0, and the point is placed there, not counted as outside; only points
+// beyond the grid are.
+TEST(ApplyField, APointOnTheGridsFaceIsOnTheGrid) {
+  const Point u(0.5, 0, 0);  // outward at the face x = 11 of the 12-voxel grid
+  struct Case {
+    double x;             // the cube's lower x: its corners lie at x and x + 2
+    std::string outside;  // what standard error says of points outside
+  };
+  const std::vector<Case> cases = {
+      {9, ""},  // corners at 9 (moved by u) and 11 (on the face)
+      {11,
+       "gyrant -apply_field: 4 of the 8 points of cube.m lie outside the field's grid, where the "
+       "field counts as 0: they stay where they are\n"},  // at 11 (on the face) and 13
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    TempDir dir;
+    writeConstantField(dir, u);
+    writeText(dir, "cube.m", cubeText(2.0, Point(c.x, 3, 3)));
+    const RunResult r =
+        gyrant(dir, {"-apply_field", "cube.m", "ux.img", "uy.img", "uz.img", "o.m"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, c.outside);
+    for (const auto& [id, p] : vertexPoints(dir, "o.m")) {
+      const double x0 = c.x + 2.0 * cubeCorners()[static_cast<std::size_t>(id - 1)].x;
+      // Inside, y = x + u; on the face and beyond, the point stays.
+      EXPECT_NEAR(p.x, x0 < 11 ? x0 + 0.5 : x0, 1.0 / 512 + 1e-5) << id;
+    }
+  }
+}
+
 TEST(ApplyField, StoredValuesBeyondTheHeaderRangeBecomeNoDisplacement) {
   // Every voxel stores 512 (2 voxels along x). With glmax 480 and glmin 0 the
   // range reaches to 528 and the value stays; with glmax 128 it lies beyond
@@ -161,11 +194,10 @@ TEST(ApplyField, RefusesComponentsOfDifferentGeometryAndMissingArguments) {
 
   const RunResult few = gyrant(dir, {"-apply_field", "cube.m", "ux.img", "uy.img", "uz.img"});
   EXPECT_EQ(few.status, 1);
-  EXPECT_EQ(few.out, "");
-  EXPECT_EQ(few.err,
+  EXPECT_EQ(few.out,
             "usage: gyrant -apply_field input_mesh_file x_component_image y_component_image "
-            "z_component_image output_mesh_file\n"
-            "gyrant -apply_field: argument 5 (output mesh file) is missing\n");
+            "z_component_image output_mesh_file\n");
+  EXPECT_EQ(few.err, "gyrant -apply_field: argument 5 (output mesh file) is missing\n");
 }
 
 // The field -xfm2field writes for a translation t holds t to 1/256 of the

@@ -52,12 +52,12 @@ TEST(FiniteResults, AnArgumentThatWouldOverflowTheResultIsRefusedAndNothingWritt
       {{"-random_sphere_warp", "4", "s4.m", "0.1", "100", "o.m"},
        "the warp is not finite at vertex ",
        {"o.m"}},
-      // A step of 3.4e38 mean segment lengths leaves the float range.
+      // A step is a fraction of the averaging, at most 1.
       {{"-smooth_ucf", "c.ucf", "3.4e38", "3", "o.ucf"},
-       "the smoothed curve is not finite at level 0, contour 0, point ",
+       "gyrant -smooth_ucf: argument 2 (step size) '3.4e38' must be above 0 and at most 1",
        {"o.ucf"}},
       {{"-smooth_ucf2", "c.ucf", "3.4e38", "3", "o.ucf"},
-       "the smoothed curve is not finite at level 0, contour 0, point ",
+       "gyrant -smooth_ucf2: argument 2 (step size) '3.4e38' must be above 0 and at most 1",
        {"o.ucf"}},
       // A step at the double limit overflows the flow's moves (the template's
       // vertices lie 0.5 to 2 from the box).
@@ -126,9 +126,6 @@ TEST(FiniteResults, WhatAnArgumentImpliesIsToldByThatArgument) {
     std::string told;
   };
   const std::vector<Case> cases = {
-      {{"-general2ucf2", "s4.m", "o.ucf", "-2147483648", "2147483647"},
-       // more than the machine holds, or more than a curve counts
-       "first vertex -2147483648 and last vertex 2147483647 "},
       {{"-regular2ucf", "65536", "s2.m", "o.ucf"},
        "s2.m has 16 vertices: -regular2ucf works on the regular sphere of bandwidth 65536, which "
        "has 17,179,869,184 (17,179,869,186 closed)"},
@@ -149,7 +146,7 @@ TEST(FiniteResults, WhatAnArgumentImpliesIsToldByThatArgument) {
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE((r.out + r.err).find(c.told), std::string::npos) << r.out << r.err;
-    EXPECT_FALSE(exists(dir, c.args[c.args[0] == "-general2ucf2" ? 2 : c.args.size() - 1]));
+    EXPECT_FALSE(exists(dir, c.args.back()));
   }
 }
 

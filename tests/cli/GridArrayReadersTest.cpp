@@ -23,10 +23,11 @@ constexpr int kBw = 4;
 constexpr int kGrid = 4 * kBw * kBw;
 
 // The open and closed grids of bandwidth 4 as an ellipsoid (so that the
-// radii the program writes differ from vertex to vertex), the curve set of
-// the open grid, Euler angles.
+// radii the program writes differ from vertex to vertex, all below 1: an
+// array of them is a GOF map too), the curve set of the open grid, Euler
+// angles.
 void writeGridInputs(const TempDir& dir) {
-  const auto ellipsoid = [](int, Point p) { return Point(2.0 * p.x, 1.5 * p.y, p.z); };
+  const auto ellipsoid = [](int, Point p) { return Point(0.9 * p.x, 0.7 * p.y, 0.5 * p.z); };
   writeSphere(dir, "O.m", kBw, false, ellipsoid);
   writeSphere(dir, "C.m", kBw, true, ellipsoid);
   writeText(dir, "angles.txt", "0.1 0.2 0.3\n");
@@ -73,14 +74,14 @@ TEST(GridArrayReaders, TheClosedGridsArrayIsReadAsItsOpenGridValues) {
       {{"-set_scalar_attribute", "O.m", "X", "k", "OUT.m"}, {"OUT.m"}},
       {{"-color_attribute", "O.m", "X", "OUT.m"}, {"OUT.m"}},
       {{"-color_attribute2", "O.m", "X", "OUT.m"}, {"OUT.m"}},
-      {{"-color_hot", "O.m", "X", "OUT.m", "1.5", "1.9"}, {"OUT.m"}},
+      {{"-color_hot", "O.m", "X", "OUT.m", "0.6", "0.8"}, {"OUT.m"}},
       {{"-color_hot2", "O.m", "X", "OUT.m"}, {"OUT.m"}},
       {{"-color_hot_cold", "O.m", "X", "OUT.m"}, {"OUT.m"}},
       {{"-color_hot_cold", "O.m", "open.raw", "OUT.m", "-mask", "X"}, {"OUT.m"}},
       {{"-laplacian_smooth_attribute", "O.m", "X", "OUT.raw"}, {"OUT.raw"}},
-      {{"-set_filler_verts", "O.m", "X", "1.7", "OUT.m"}, {"OUT.m"}},
-      {{"-sculpt_out_filler", "O.m", "X", "1.7", "OUT.m"}, {"OUT.m"}},
-      {{"-sculpt_out_filler2", "O.m", "X", "1.7", "OUT.m"}, {"OUT.m"}},
+      {{"-set_filler_verts", "O.m", "X", "0.7", "OUT.m"}, {"OUT.m"}},
+      {{"-sculpt_out_filler", "O.m", "X", "0.7", "OUT.m"}, {"OUT.m"}},
+      {{"-sculpt_out_filler2", "O.m", "X", "0.7", "OUT.m"}, {"OUT.m"}},
       {{"-project_to_regular_sphere", "4", "O.m", "O.m", "OUT.m", "-gof_in", "X"}, {"OUT.m"}},
       {{"-gausssmooth_attribute2", "4", "X", "0.1", "OUT.raw"}, {"OUT.raw"}},
       {{"-rotate_attribute", "4", "X", "angles.txt", "OUT.raw"}, {"OUT.raw"}},

@@ -96,7 +96,7 @@ TEST(RotateAttribute, BadAnglesOrMissingFilesAreRefusedWithoutOutput) {
 
 TEST(GausssmoothAttribute2, ScalesDegreeOneByTheHeatKernel) {
   const int bw = 8;
-  for (double sigma : {0.0, -1.0, 0.05, 0.4}) {
+  for (double sigma : {0.0, 0.05, 0.4}) {
     SCOPED_TRACE(sigma);
     TempDir dir;
     writeFloats(dir, "in.raw", linearMap(bw, kDirection));

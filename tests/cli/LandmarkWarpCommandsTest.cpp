@@ -63,10 +63,15 @@ TEST(LandmarkSphereWarp, OnePairMovesItsVerticesOntoTheTargetsAndWritesBothField
     SCOPED_TRACE(word);
     Fixture f;
     writeInputs(f);
-    // A ratio of 1 keeps the two-point curves as they are.
-    const RunResult r =
-        gyrant(f.dir, {word, "4", "s.m", "t.m", "s.ucf", "t.ucf", "w.m", "-print_arclength_field",
-                       "len.m", "-print_arcsin_field", "sin.m", "-res_ratio", "1"});
+    // A ratio of 1 keeps the two-point curves of the word that resamples.
+    std::vector<std::string> line = {word,    "4",
+                                     "s.m",   "t.m",
+                                     "s.ucf", "t.ucf",
+                                     "w.m",   "-print_arclength_field",
+                                     "len.m", "-print_arcsin_field",
+                                     "sin.m"};
+    if (std::string(word) == "-landmark_sphere_warp3") line.insert(line.end(), {"-res_ratio", "1"});
+    const RunResult r = gyrant(f.dir, line);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("argc1 = 8\n"), std::string::npos);
     EXPECT_NE(r.out.find("N = 1\n"), std::string::npos);
@@ -86,20 +91,38 @@ TEST(LandmarkSphereWarp, OnePairMovesItsVerticesOntoTheTargetsAndWritesBothField
   }
 }
 
-TEST(LandmarkSphereWarp, WordsThatSmoothInsideAcceptTheFieldOptionsAndWriteNoFieldFile) {
+// The words that smooth the field inside the warp write the field they
+// applied: each grid vertex turned along its great circle by its vector's
+// length (arclength), the arcsin file holding the sine of that turn.
+TEST(LandmarkSphereWarp, WordsThatSmoothInsideWriteTheFieldTheyApply) {
   for (const char* word : {"-landmark_sphere_warp", "-landmark_sphere_warp2"}) {
     SCOPED_TRACE(word);
     Fixture f;
     writeInputs(f);
-    const RunResult r = gyrant(f.dir, {word, "4", "s.m", "t.m", "s.ucf", "t.ucf", "w.m", "-sigma",
-                                       "0.01", "-print_arclength_field", "len.m",
-                                       "-print_arcsin_field", "sin.m", "-res_ratio", "1"});
-    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> line = {word,    "4",
+                                     "s.m",   "t.m",
+                                     "s.ucf", "t.ucf",
+                                     "w.m",   "-print_arclength_field",
+                                     "len.m", "-print_arcsin_field",
+                                     "sin.m"};
+    // A ratio of 1 keeps the two-point curves of the word that resamples.
+    if (std::string(word) == "-landmark_sphere_warp") line.insert(line.end(), {"-res_ratio", "1"});
+    const RunResult r = gyrant(f.dir, line);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("warped\n"), std::string::npos);
-    EXPECT_FALSE(exists(f.dir, "len.m"));
-    EXPECT_FALSE(exists(f.dir, "sin.m"));
     const auto warped = vertexPoints(f.dir, "w.m");
-    EXPECT_EQ(warped.size(), f.sphere.size());
+    const auto arclength = vertexPoints(f.dir, "len.m");
+    const auto arcsin = vertexPoints(f.dir, "sin.m");
+    ASSERT_EQ(warped.size(), f.sphere.size());
+    ASSERT_EQ(arclength.size(), f.sphere.size());
+    int moved = 0;
+    for (const auto& [id, v] : arclength) {
+      if (v.norm() < 1e-4) continue;
+      EXPECT_NEAR(angle(f.sphere.at(id), warped.at(id)), v.norm(), 1e-5) << id;
+      EXPECT_NEAR(arcsin.at(id).norm(), std::sin(v.norm()), 1e-5) << id;
+      ++moved;
+    }
+    EXPECT_GT(moved, 2);
     // The landmarks are pulled toward their targets.
     for (int id : kSourceIds)
       EXPECT_LT(angle(warped.at(id), f.sphere.at(id + 1)),
@@ -107,25 +130,39 @@ TEST(LandmarkSphereWarp, WordsThatSmoothInsideAcceptTheFieldOptionsAndWriteNoFie
   }
 }
 
-TEST(LandmarkSphereWarp, PreAlignmentWritesItsAngles) {
-  Fixture f;
-  writeInputs(f);
-  // A second pair of ten ring vertices each, turned like the first.
-  std::vector<int> ring;
-  for (int k = 0; k < 6; ++k) ring.push_back(5 * 2 * kBw + 1 + k);
-  writeCurve(f.dir, "s2.ucf", at(f.sphere, ring, 0));
-  writeCurve(f.dir, "t2.ucf", at(f.sphere, ring, 1));
-  const RunResult r =
-      gyrant(f.dir, {"-landmark_sphere_warp3", "4", "s.m", "t.m", "s.ucf", "s2.ucf", "t.ucf",
-                     "t2.ucf", "w.m", "-res_ratio", "1", "-rotaton_pre_alignment", "rot.txt"});
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("N = 2\n"), std::string::npos);
-  EXPECT_NE(r.out.find("exiting rotation stage\n"), std::string::npos);
-  double a = 0, b = 0, c = 0;
-  char rest = 0;
-  EXPECT_EQ(std::sscanf(readText(f.dir, "rot.txt").c_str(), "%lf %lf %lf%c", &a, &b, &c, &rest), 4);
-  EXPECT_EQ(rest, '\n');
-  EXPECT_TRUE(exists(f.dir, "w.m"));
+// The rotation file is read, never written: the targets, here the sources
+// turned by pi/4 about z, are turned back by it, so that no field is left
+// and the warped sphere is the sphere turned by the rotation. A rotation of
+// zero angles changes nothing.
+TEST(LandmarkSphereWarp, PreAlignmentReadsItsAngles) {
+  const double quarter = std::atan(1.0);
+  for (const char* word : {"-landmark_sphere_warp2", "-landmark_sphere_warp4"}) {
+    SCOPED_TRACE(word);
+    Fixture f;
+    writeInputs(f);
+    const std::string angles = number(quarter) + " 0 0\n";
+    writeText(f.dir, "rot.txt", angles);
+    writeText(f.dir, "zero.txt", "0 0 0\n");
+    const std::vector<std::string> line = {word, "4", "s.m", "t.m", "s.ucf", "t.ucf"};
+    const auto with = [&line](std::vector<std::string> tail) {
+      std::vector<std::string> all = line;
+      all.insert(all.end(), tail.begin(), tail.end());
+      return all;
+    };
+    const RunResult r = gyrant(f.dir, with({"w.m", "-rotaton_pre_alignment", "rot.txt"}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(readText(f.dir, "rot.txt"), angles);
+    const auto warped = vertexPoints(f.dir, "w.m");
+    ASSERT_EQ(warped.size(), f.sphere.size());
+    for (const auto& [id, p] : f.sphere) {
+      Point turned = p;
+      turned.EulerRotate(quarter, 0, 0);
+      expectNear(warped.at(id), turned, 1e-5);
+    }
+    ASSERT_EQ(gyrant(f.dir, with({"z.m", "-rotaton_pre_alignment", "zero.txt"})).status, 0);
+    ASSERT_EQ(gyrant(f.dir, with({"plain.m"})).status, 0);
+    EXPECT_EQ(readText(f.dir, "z.m"), readText(f.dir, "plain.m"));
+  }
 }
 
 // Points of a small circle of the unit sphere at polar angle 1.2, from
@@ -194,7 +231,7 @@ TEST(LandmarkSphereWarp, EveryPairIsSmoothedAndResampledFirst) {
   }
 }
 
-TEST(LandmarkSphereWarp, RefusesCurvesOfDifferentSizesAndAnUnwritableRotationFile) {
+TEST(LandmarkSphereWarp, RefusesCurvesOfDifferentSizesAndARotationFileThatCannotBeRead) {
   {
     // Resampled by the default 0.3, a curve of two points would keep none.
     Fixture f;
@@ -243,12 +280,17 @@ TEST(LandmarkSphereWarp, RefusesCurvesOfDifferentSizesAndAnUnwritableRotationFil
     EXPECT_FALSE(exists(f.dir, "w.m"));
   }
   {
+    // The rotation file is an input: one that cannot be read is named.
     Fixture f;
     writeInputs(f);
-    const RunResult r =
-        gyrant(f.dir, {"-landmark_sphere_warp4", "4", "s.m", "t.m", "s.ucf", "t.ucf", "w.m",
-                       "-rotaton_pre_alignment", "no/such/dir/rot.txt"});
-    expectOutputRefusedAtOnce(r, "no/such/dir/rot.txt");
+    writeText(f.dir, "two.txt", "0.5 0.25\n");
+    for (const char* rotation : {"no/such/dir/rot.txt", "two.txt"}) {
+      const RunResult r = gyrant(f.dir, {"-landmark_sphere_warp4", "4", "s.m", "t.m", "s.ucf",
+                                         "t.ucf", "w.m", "-rotaton_pre_alignment", rotation});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(rotation), std::string::npos) << r.err;
+      EXPECT_FALSE(exists(f.dir, "w.m"));
+    }
   }
 }
 

@@ -177,6 +177,69 @@ TEST(MaskCommands, OptionalArgumentsAndTheirLimits) {
   EXPECT_EQ(readText(dir, "sdl.hdr"), readText(dir, "sd.hdr"));
 }
 
+TEST(MaskCommands, ASmoothedMaskIsTheSmoothedSignedDistanceCutAtTheLevel) {
+  // An ellipsoid 8 thick (semi-axes 10, 6, 4) on a grid of unit voxels:
+  // the mask of sigma s and level l holds the voxels where the field
+  // -signed_dist2 writes, smoothed by a Gaussian of s voxels (cut at four of
+  // them, the field going on beyond the grid as its border), exceeds l.
+  // Smoothing at sigma 3 keeps the thick middle of the ellipsoid.
+  TempDir dir;
+  support::SphereData d = support::sphereData(4);
+  for (Point& p : d.points) p = Point(13 + 10 * p.x, 9 + 6 * p.y, 7 + 4 * p.z);
+  Tessary::Solid mesh;
+  support::buildMesh(mesh, d.points, d.tris);
+  mesh.write(pathIn(dir, "ell.m").c_str());
+  const std::array<long, 3> n = {26, 18, 14};
+  writeImage(dir, "ref.img", n, {1, 1, 1}, [](long, long, long) { return 0.0; });
+  ASSERT_EQ(gyrant(dir, {"-signed_dist2", "ell.m", "ref.hdr", "sd.img"}).status, 0);
+  const ShortImage sd = readShortImage(dir, "sd.img");
+  ASSERT_EQ(sd.voxels.size(), static_cast<std::size_t>(n[0] * n[1] * n[2]));
+  auto clamp = [](long i, long size) { return std::min(std::max(i, 0L), size - 1); };
+  struct Case {
+    const char* sigma;
+    const char* level;
+  };
+  for (const Case& c : {Case{"3", "0"}, Case{"1.5", "0.5"}, Case{"2", "-0.5"}}) {
+    SCOPED_TRACE(std::string(c.sigma) + " " + c.level);
+    ASSERT_EQ(gyrant(dir, {"-mask2", "ell.m", "ref.hdr", "m.img", c.sigma, c.level}).status, 0);
+    const std::vector<std::uint8_t> mask = readBytes(dir, "m.img");
+    ASSERT_EQ(mask.size(), sd.voxels.size());
+    const double s = std::stod(c.sigma), level = std::stod(c.level);
+    const long r = static_cast<long>(4 * s + 0.5);
+    std::vector<double> g;
+    double total = 0;
+    for (long t = -r; t <= r; ++t) total += g.emplace_back(std::exp(-0.5 * t * t / (s * s)));
+    // The product kernel, one axis at a time.
+    std::vector<double> field(sd.voxels.begin(), sd.voxels.end());
+    const long stride[3] = {1, n[0], n[0] * n[1]};
+    for (int axis = 0; axis < 3; ++axis) {
+      std::vector<double> next(field.size(), 0.0);
+      for (long k = 0; k < n[2]; ++k)
+        for (long j = 0; j < n[1]; ++j)
+          for (long i = 0; i < n[0]; ++i) {
+            const long at[3] = {i, j, k};
+            const long base = i + n[0] * (j + n[1] * k) - at[axis] * stride[axis];
+            double sum = 0;
+            for (long t = -r; t <= r; ++t)
+              sum += g[t + r] * field[base + clamp(at[axis] + t, n[axis]) * stride[axis]];
+            next[i + n[0] * (j + n[1] * k)] = sum / total;
+          }
+      field.swap(next);
+    }
+    int ones = 0, checked = 0;
+    for (std::size_t v = 0; v < field.size(); ++v) {
+      const double smoothed = field[v] / 256;
+      ones += mask[v];
+      // The field is stored to 1/256 of a voxel.
+      if (std::fabs(smoothed - level) < 0.01) continue;
+      ++checked;
+      EXPECT_EQ(mask[v], smoothed > level ? 1 : 0) << v;
+    }
+    EXPECT_GT(ones, 100);
+    EXPECT_GT(checked, n[0] * n[1] * n[2] - 50);
+  }
+}
+
 TEST(MaskCommands, MaskFitsItsGridToTheMesh) {
   TempDir dir;
   writeInputs(dir);

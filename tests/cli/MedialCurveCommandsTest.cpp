@@ -229,7 +229,7 @@ TEST(PolyCurve, FitsALineAtUniformArcLength) {
     pts.push_back(Point(1 + 3 * t, 2 + 4 * t, 1.0));
   }
   writeCurve(dir, "p.ucf", pts);
-  const RunResult r = gyrant(dir, {"-poly_curve", "p.ucf", "3.9"});
+  const RunResult r = gyrant(dir, {"-poly_curve", "p.ucf", "3"});
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<Point> fit = readCurve(dir, "poly2.ucf");
   ASSERT_EQ(fit.size(), 1000u);
@@ -238,11 +238,28 @@ TEST(PolyCurve, FitsALineAtUniformArcLength) {
     expectNear(fit[i], Point(1 + 3 * t, 2 + 4 * t, 1.0), 1e-3);
   }
 
-  TempDir bad;
-  writeCurve(bad, "p.ucf", pts);
-  const RunResult one = gyrant(bad, {"-poly_curve", "p.ucf", "1"});
-  EXPECT_EQ(one.status, 1);
-  EXPECT_FALSE(exists(bad, "poly2.ucf"));
+  // A term count is whole, at least 2 and no more than a contour's points.
+  struct Refused {
+    const char* terms;
+    std::string err;
+  };
+  const std::vector<Refused> refused = {
+      {"1", "argument 2 (number of polynomial terms) '1' must be at least 2"},
+      {"2.5", "argument 2 (number of polynomial terms) '2.5' is not a number"},
+      {"1e3", "argument 2 (number of polynomial terms) '1e3' is not a number"},
+      {"14",
+       "a polynomial of 14 terms needs as many points: contour 0 of level 0 of p.ucf holds "
+       "13"},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.terms);
+    TempDir bad;
+    writeCurve(bad, "p.ucf", pts);
+    const RunResult r = gyrant(bad, {"-poly_curve", "p.ucf", c.terms});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gyrant -poly_curve: " + c.err + "\n");
+    EXPECT_FALSE(exists(bad, "poly2.ucf"));
+  }
 }
 
 TEST(PolyCurve, FitsEveryContourInItsPlace) {

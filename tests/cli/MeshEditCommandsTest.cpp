@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cli/SphereFixtures.h"
+#include "cli/UcfTextFixtures.h"
 #include "core/BitMap.h"
+#include "support/SmallMeshes.h"
 
 namespace meshEditCommandsTest {
 
@@ -332,21 +336,80 @@ TEST(SculptOutFiller, CutsAlongTheLevelSetAndKeepsThePartAbove) {
   }
 }
 
-TEST(SculptOutFiller, TheLastTwoVerticesNeverStay) {
-  TempDir dir;
-  writeText(dir, "in.m", kTetra);
-  writeFloats(dir, "mask.raw", {1, 1, 1, 1});
-  const RunResult r = gyrant(dir, {"-sculpt_out_filler", "in.m", "mask.raw", "0.5", "out.m"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "total level set edges = 4\nadded 0 verts\ndone with verts\n");
-  const auto points = vertexPoints(dir, "out.m");
-  EXPECT_EQ(points.size(), 6u);
-  EXPECT_EQ(points.count(3) + points.count(4), 0u);
-  // The edge (1, 2) between kept vertices is not cut; the four to 3 and 4 are.
-  expectNear(points.at(5), Point(0, 0.5, 0));
-  expectNear(points.at(6), Point(0, 0, 0.5));
-  expectNear(points.at(7), Point(0.5, 0.5, 0));
-  expectNear(points.at(8), Point(0.5, 0, 0.5));
+// The sorted corners of a face, to find it again whatever corner it starts at.
+std::array<int, 3> cornerSet(int a, int b, int c) {
+  std::array<int, 3> s = {a, b, c};
+  std::sort(s.begin(), s.end());
+  return s;
+}
+
+TEST(SculptOutFiller, KeepsEveryFaceAboveTheCutAndOpensTheMeshOnlyAtTheCut) {
+  // A sphere of radius 10 cut by planes x = t, the mask each vertex's x (or
+  // -y): every face whose corners all lie above t stays as it was, whichever
+  // vertices have the highest ids, and the only edges left with one face
+  // are those between two new vertices of the cut.
+  struct Case {
+    int axis;
+    double sign;
+    const char* threshold;
+  };
+  Tessary::Solid sphere;
+  support::buildSphere(sphere, 3, 10.0);
+  for (const Case& c : {Case{0, 1, "2.05"}, Case{0, 1, "-7.3"}, Case{1, -1, "4.4"}}) {
+    SCOPED_TRACE(c.threshold);
+    TempDir dir;
+    writeMeshFile(dir, "b.m", sphere);
+    const double t = std::stod(c.threshold);
+    std::vector<float> mask;
+    std::map<int, float> value;
+    for (AVL::TreeIterator<Tessary::Vertex> it(sphere.vertices); !it.end(); ++it) {
+      mask.push_back(static_cast<float>(c.sign * it.value()->point[c.axis]));
+      value[it.value()->id] = mask.back();
+    }
+    writeFloats(dir, "mask.raw", mask);
+    const RunResult r = gyrant(dir, {"-sculpt_out_filler", "b.m", "mask.raw", c.threshold, "o.m"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = loadMesh(dir, "o.m");
+    std::set<std::array<int, 3>> kept;
+    for (AVL::TreeIterator<Tessary::Face> it(out->faces); !it.end(); ++it) {
+      const Tessary::Face* f = it.value();
+      kept.insert(
+          cornerSet(f->cornerVertex(0)->id, f->cornerVertex(1)->id, f->cornerVertex(2)->id));
+    }
+    int above = 0;
+    for (AVL::TreeIterator<Tessary::Face> it(sphere.faces); !it.end(); ++it) {
+      const Tessary::Face* f = it.value();
+      const int a = f->cornerVertex(0)->id, b = f->cornerVertex(1)->id, d = f->cornerVertex(2)->id;
+      if (value[a] > t && value[b] > t && value[d] > t) {
+        ++above;
+        EXPECT_EQ(kept.count(cornerSet(a, b, d)), 1u) << a << " " << b << " " << d;
+      }
+    }
+    EXPECT_GT(above, 0);
+    const int inputVertices = sphere.numVertices();
+    int rim = 0;
+    for (AVL::TreeIterator<Tessary::Edge> it(out->edges); !it.end(); ++it) {
+      const Tessary::Edge* e = it.value();
+      if (e->halfedge(0) != nullptr && e->halfedge(1) != nullptr) continue;
+      ++rim;
+      EXPECT_GT(e->vertex(0), inputVertices);
+      EXPECT_GT(e->vertex(1), inputVertices);
+    }
+    EXPECT_GT(rim, 0);
+  }
+}
+
+TEST(SculptOutFiller, AThresholdNoMaskValueExceedsIsRefused) {
+  for (const char* word : {"-sculpt_out_filler", "-sculpt_out_filler2"})
+    for (const char* threshold : {"1e40", "1"})
+      expectRefusedBeforeAnyWork(
+          [](const TempDir& dir) {
+            writeText(dir, "in.m", kTetra);
+            writeFloats(dir, "mask.raw", {0.5f, 1.0f, -2.0f, 0.0f});
+          },
+          {word, "in.m", "mask.raw", threshold, "out.m"},
+          std::string("threshold ") + threshold +
+              " leaves nothing: no value of mask.raw is above it\n");
 }
 
 TEST(SculptOutFiller2, KeepsTheVerticesStrictlyAboveTheThreshold) {

@@ -164,6 +164,44 @@ TEST(Simplify, AZeroNormalTurnLimitRefusesEveryCollapse) {
       gyrant(dir, {"-simplify", "sphere.m", "100", "out.m", "-theta", "0", "-angle_wt", "0.001"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(loadMesh(dir, "out.m")->numFaces(), 128);
+  // Short of the target, the run says so.
+  EXPECT_EQ(r.err,
+            "gyrant -simplify: stopped at 128 faces after 0 of the 14 edge collapses asked for: "
+            "no edge is left whose collapse passes the checks\n");
+}
+
+TEST(Simplify, TheExactTestKeepsASurfaceWhoseVerticesMeetAtPoints) {
+  // A marching-cubes sphere of radius 3 (tests/data/simplify) where several
+  // vertices share a point and 144 of its 344 faces have no area. Vertices at
+  // one point touch the faces around them without crossing them: the exact
+  // test refuses no collapse of this convex surface, so -inv simplifies it as
+  // the run without does, to the target, the faces without area gone, none
+  // turned over.
+  const std::string sphere = std::string(TEST_DATA_DIR) + "/simplify/marching_sphere.m";
+  for (const char* target : {"100", "60"}) {
+    SCOPED_TRACE(target);
+    TempDir dir;
+    const RunResult plain = gyrant(dir, {"-simplify", sphere, target, "plain.m"});
+    const RunResult r = gyrant(dir, {"-simplify", sphere, target, "out.m", "-inv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.find("self intersection"), std::string::npos);
+    EXPECT_EQ(readText(dir, "out.m"), readText(dir, "plain.m"));
+    auto mesh = loadMesh(dir, "out.m");
+    EXPECT_EQ(mesh->numFaces(), std::stoi(target));
+    EXPECT_TRUE(closedMesh(*mesh));
+    for (AVL::TreeIterator<Tessary::Face> it(mesh->faces); !it.end(); ++it) {
+      const Point a = it.value()->cornerPoint(0), b = it.value()->cornerPoint(1),
+                  c = it.value()->cornerPoint(2);
+      const Point n = (b - a) ^ (c - a);
+      const Point centre = (a + b + c) / 3.0;
+      EXPECT_GT(n.norm(), 1e-6);
+      EXPECT_GT((n * centre) / (n.norm() * centre.norm()), -0.5);
+    }
+    // The sphere's volume is 36 pi; the simplified one lies within it.
+    EXPECT_GT(mesh->volume(), 0.7 * 36 * M_PI);
+    EXPECT_LT(mesh->volume(), 36 * M_PI);
+  }
 }
 
 TEST(Simplify, AnOptionWithoutItsValueEndsWithTheUsageTextBeforeAnyWork) {
@@ -437,12 +475,18 @@ TEST(MeshProcessFailures, EndWithStatusOneAndWriteNothing) {
        "",
        "gyrant -obj2mesh: ERROR: Can't open file missing.obj: No such file or directory\n"},
       // Nothing is read or printed before both arguments are known.
-      {{"-mesh2obj", "tetra.m"}, "", "usage: gyrant -mesh2obj input_mesh output_polygon_obj\n"},
-      {{"-obj2mesh", "bad.obj"}, "", "usage: gyrant -obj2mesh input_polygon_obj output_mesh\n"},
+      {{"-mesh2obj", "tetra.m"},
+       "usage: gyrant -mesh2obj input_mesh output_polygon_obj\n",
+       "gyrant -mesh2obj: argument 2 (output polygon obj) is missing\n"},
+      {{"-obj2mesh", "bad.obj"},
+       "usage: gyrant -obj2mesh input_polygon_obj output_mesh\n",
+       "gyrant -obj2mesh: argument 2 (output mesh) is missing\n"},
       {{"-anchors", "missing.m", "out.m"},
        "",
        "gyrant -anchors: Error is opening file missing.m: No such file or directory\n"},
-      {{"-anchors", "tetra.m"}, "", "usage: gyrant -anchors input_mesh output_mesh\n"},
+      {{"-anchors", "tetra.m"},
+       "usage: gyrant -anchors input_mesh output_mesh\n",
+       "gyrant -anchors: argument 2 (output mesh) is missing\n"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

@@ -67,7 +67,7 @@ TEST(NumberArguments, ANumberOutsideItsRangeIsRefusedBeforeAnyWork) {
       {{"-subdivision", "cube.m", "out.m", "-1"},
        "gyrant -subdivision: argument 3 (smoothing iterations) '-1' must be at least 0"},
       {{"-resample_ucf", "c.ucf", "0", "out.ucf"},
-       "gyrant -resample_ucf: argument 2 (desired number of points) '0' must be at least 1"},
+       "gyrant -resample_ucf: argument 2 (desired number of points) '0' must be at least 2"},
       {{"-ucf_interp_levels", "c.ucf", "0", "3", "out.ucf"},
        "gyrant -ucf_interp_levels: argument 2 (interpolation ratio) '0' must be at least 1"},
       {{"-select_individual_curve", "c.ucf", "-1", "0", "out.ucf"},
@@ -75,21 +75,21 @@ TEST(NumberArguments, ANumberOutsideItsRangeIsRefusedBeforeAnyWork) {
       {{"-medial_curve2", "cube.m", "0", "20", "-4", "out.ucf"},
        "gyrant -medial_curve2: argument 4 (face count of the simplified mesh) '-4' must be at "
        "least 0"},
-      {{"-poly_curve", "c.ucf", "1e308"},
-       "gyrant -poly_curve: argument 2 (number of polynomial terms) '1e308' must be between 2 "
-       "and 2147483647"},
+      {{"-poly_curve", "c.ucf", "1"},
+       "gyrant -poly_curve: argument 2 (number of polynomial terms) '1' must be at least 2"},
       // whole integers past the range of int are told that range, not that
       // they are no number
       {{"-simplify", "cube.m", "99999999999", "out.m"},
        "gyrant -simplify: argument 2 (target face count) '99999999999' must be at most "
        "2147483647"},
+      // (the declared range, where the word gives one)
       {{"-regularsphere", "2147483648", "out.m"},
-       "gyrant -regularsphere: argument 1 (bw) '2147483648' must be at most 2147483647"},
+       "gyrant -regularsphere: argument 1 (bw) '2147483648' must be between 2 and 16383"},
       {{"-regularsphere", "-2147483649", "out.m"},
-       "gyrant -regularsphere: argument 1 (bw) '-2147483649' must be at least -2147483648"},
+       "gyrant -regularsphere: argument 1 (bw) '-2147483649' must be between 2 and 16383"},
       {{"-regularsphere", "-99999999999999999999999", "out.m"},
-       "gyrant -regularsphere: argument 1 (bw) '-99999999999999999999999' must be at least "
-       "-2147483648"},
+       "gyrant -regularsphere: argument 1 (bw) '-99999999999999999999999' must be between 2 and "
+       "16383"},
       {{"-select_individual_curve", "c.ucf", "0", "4294967296", "out.ucf"},
        "gyrant -select_individual_curve: argument 3 (contour index) '4294967296' must be at "
        "most 2147483647"},
@@ -97,9 +97,9 @@ TEST(NumberArguments, ANumberOutsideItsRangeIsRefusedBeforeAnyWork) {
       {{"-random_sphere_warp", "4", "s.m", "-1", "0.5", "out.m"},
        "gyrant -random_sphere_warp: argument 3 (sigma) '-1' must be at least 0"},
       {{"-smooth_ucf", "c.ucf", "0", "3", "out.ucf"},
-       "gyrant -smooth_ucf: argument 2 (step size) '0' must be above 0"},
+       "gyrant -smooth_ucf: argument 2 (step size) '0' must be above 0 and at most 1"},
       {{"-curve_reg", "10", "-0.1", "0.5", "a.raw", "b.raw", "o1.raw", "o2.raw"},
-       "gyrant -curve_reg: argument 2 (step size) '-0.1' must be above 0"},
+       "gyrant -curve_reg: argument 2 (step size) '-0.1' must be above 0 and at most 1"},
       {{"-Demons_VSH2", "8", "0.1", "t.raw", "m.raw", "0", "10", "0.01", "w.m", "f.m"},
        "gyrant -Demons_VSH2: argument 5 (step size) '0' must be above 0"},
       {{"-Demons_VSH", "8", "0.1", "t.raw", "m.raw", "-0.5", "10", "0.01", "w.m", "f.m"},
@@ -109,7 +109,7 @@ TEST(NumberArguments, ANumberOutsideItsRangeIsRefusedBeforeAnyWork) {
       {{"-conformal", "cube.m", "out.m", "0.1", "0", "0.1"},
        "gyrant -conformal: argument 4 (tuette step length) '0' must be above 0"},
       {{"-color_pvals", "cube.m", "p.txt", "out.m", "0"},
-       "gyrant -color_pvals: argument 4 (largest p-value) '0' must be above 0"},
+       "gyrant -color_pvals: argument 4 (largest p-value) '0' must be above 0 and at most 1"},
       // radii and angles in units of pi
       {{"-make_circle_C", "8", "1e308", "0.1", "0.2", "0.5", "0", "0", "0", "c.raw", "C.raw"},
        "gyrant -make_circle_C: argument 2 (circle radius) '1e308' must be between 0 and 1"},
@@ -121,7 +121,7 @@ TEST(NumberArguments, ANumberOutsideItsRangeIsRefusedBeforeAnyWork) {
       {{"-trim_attribute", "in.raw", "-1e39", "1", "out.raw"},
        "gyrant -trim_attribute: argument 2 (minimum) '-1e39' must be " + floatRange},
       {{"-color_solid", "cube.m", "1e39", "0", "0", "out.m"},
-       "gyrant -color_solid: argument 2 (red) '1e39' must be " + floatRange},
+       "gyrant -color_solid: argument 2 (red) '1e39' must be between 0 and 1"},
       {{"-random_sphere_warp", "4", "s.m", "0.1", "1e308", "out.m"},
        "gyrant -random_sphere_warp: argument 4 (scale) '1e308' must be " + floatRange},
   };

@@ -143,6 +143,161 @@ TEST(OtherFormats, AFileOfAnotherFormatIsRefusedNamingItWhereverAnArrayIsRead) {
   for (const Case& c : cases) expectNamedRefusal(dir, c.args, c.message);
 }
 
+// Streams and encodings of other tools (tests/data/streams, made by
+// make_streams.py): an image whose voxel file xz-utils' `lzma -c` packed
+// beside its plain header, numbers saved as UTF-16 or UTF-32 text, floats
+// numpy wrote big-endian. Each is named by the readers of images and of raw
+// arrays instead of being read as values.
+TEST(OtherFormats, StreamsAndEncodingsOfOtherToolsAreNamed) {
+  const std::string kStreams = std::string(TEST_DATA_DIR) + "/streams/";
+  const std::string raw =
+      ", not a raw array (headerless 32-bit floats: numpy writes one with "
+      "a.astype('<f4').tofile(path))";
+  const std::string bigEndian =
+      "be.raw holds floats in the other byte order (big-endian): read in this machine's "
+      "(little-endian), 2 of its 66 values are NaN, infinite or subnormal, and none once "
+      "swapped; write it little-endian (numpy: a.astype('<f4').tofile(path))";
+  TempDir dir;
+  writeCube(dir);
+  writeSphere(dir, "O.m", 4);
+  for (const char* file : {"b.hdr", "b.img", "u16.txt", "u16be.txt", "u32.txt", "be.raw"})
+    copyFile(dir, kStreams + file, file);
+  for (const char* file : {"l.m", "l.byu", "l.ply", "l.nii", "l.raw"})
+    copyFile(dir, kStreams + "b.img", file);
+  copyArray(dir, "values8.raw", "values8.raw");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-keep_biggest_piece_mask", "b.hdr", "1", "out.hdr"},
+       "b.img is compressed (lzma): decompress it first"},
+      {{"-vol_surf_interp", "cube.m", "b.img", "out.raw"},
+       "b.img is compressed (lzma): decompress it first"},
+      {{"-trim_attribute", "u16.txt", "0", "1", "out.raw"},
+       "u16.txt is a text file of numbers in UTF-16" + raw},
+      {{"-combine_raw", "8", "values8.raw", "u16be.txt", "out.raw"},
+       "u16be.txt is a text file of numbers in UTF-16" + raw},
+      {{"-set_scalar_attribute", "cube.m", "u32.txt", "k", "out.m"},
+       "u32.txt is a text file of numbers in UTF-32" + raw},
+      {{"-gausssmooth_attribute2", "4", "u16.txt", "0.1", "out.raw"},
+       "u16.txt is a text file of numbers in UTF-16" + raw},
+      // The same LZMA-alone stream under the names of other formats.
+      {{"-printarea", "l.m"}, "l.m is compressed (lzma): decompress it first"},
+      {{"-byu2mesh", "l.byu", "out.m"}, "l.byu is compressed (lzma): decompress it first"},
+      {{"-printarea", "l.ply"}, "l.ply is compressed (lzma): decompress it first"},
+      {{"-vol_surf_interp", "cube.m", "l.nii", "out.raw"},
+       "l.nii is compressed (lzma): decompress it first"},
+      {{"-trim_attribute", "l.raw", "0", "1", "out.raw"},
+       "l.raw is compressed (lzma): decompress it first"},
+      {{"-trim_attribute", "be.raw", "0", "1", "out.raw"}, bigEndian},
+      {{"-crosscor_gen", "4", "be.raw", "be.raw", "O.m", "out.m"}, bigEndian},
+  };
+  for (const Case& c : cases) expectNamedRefusal(dir, c.args, c.message);
+}
+
+// Meshes of other tools (tests/data/ply, made by make_ply.py) read by the
+// property names their headers give: the tetrahedron's area whatever comes
+// before x, y, z; a 4OFF file divided by w; binary PLY, the default of
+// meshio, VTK and open3d, and other formats under a .ply name named as what they
+// are; a PLY given to a word that reads .m text only told how to convert it.
+TEST(OtherFormats, MeshesOfOtherToolsAreReadByTheirHeadersOrNamed) {
+  const std::string kPly = std::string(TEST_DATA_DIR) + "/ply/";
+  TempDir dir;
+  for (const char* file : {"tetra_xyz.ply", "tetra_quality.ply", "tetra_normals.ply", "tetra_w.off",
+                           "one_meshio.ply", "tetra_vtk.ply", "tetra_open3d.ply"})
+    copyFile(dir, kPly + file, file);
+  // Three right triangles of legs 3, 4, 5 and the slanted face.
+  const std::string area = "area = 37.365425\n";
+  for (const char* file :
+       {"tetra_xyz.ply", "tetra_quality.ply", "tetra_normals.ply", "tetra_w.off"}) {
+    const RunResult r = gyrant(dir, {"-printarea", file});
+    EXPECT_EQ(r.status, 0) << file << r.err;
+    EXPECT_TRUE(contains(r.out, area)) << file << r.out;
+  }
+  writeText(dir, "off.ply", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+  writeText(dir, "lh.ply", "<?xml version=\"1.0\"?>\n<GIFTI Version=\"1.0\">\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-printarea", "one_meshio.ply"},
+       "one_meshio.ply is a binary PLY (binary_little_endian): write it as ASCII"},
+      {{"-mesh2byu", "tetra_vtk.ply", "out.byu"},
+       "tetra_vtk.ply is a binary PLY (binary_little_endian): write it as ASCII"},
+      {{"-readtest", "tetra_open3d.ply", "out.m"},
+       "tetra_open3d.ply is a binary PLY (binary_little_endian): write it as ASCII"},
+      {{"-printarea", "off.ply"}, "off.ply is an OFF mesh, not a PLY file: name it .off"},
+      {{"-printarea", "lh.ply"},
+       "lh.ply: GIfTI is not read: meshes are .m, .ply, .off, .obj, .byu"},
+      {{"-cgconformal", "tetra_xyz.ply", "out.m"},
+       "-cgconformal reads .m text: convert tetra_xyz.ply with -readtest"},
+      {{"-ctopos", "tetra_w.off", "out.m"},
+       "-ctopos reads .m text: convert tetra_w.off with -readtest"},
+  };
+  for (const Case& c : cases) expectNamedRefusal(dir, c.args, c.message);
+}
+
+// A file left with no face is refused whatever dropped its faces, and no
+// output is written from it.
+TEST(OtherFormats, AFileLeftWithoutAFaceIsRefusedByEveryWord) {
+  struct Case {
+    std::string file;
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"r.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 1\n",
+       "r.obj: none of its 1 faces is left; file refused"},
+      {"v.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", "v.obj: 3 vertices and no face; file refused"},
+      {"r.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 1\n",
+       "r.off: none of its 1 faces is left; file refused"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-printarea", c.file},
+          std::vector<std::string>{"-readtest", c.file, "o.m"},
+          std::vector<std::string>{"-enforce_manifold_topology", c.file, "o.m"}}) {
+      TempDir dir;
+      writeText(dir, c.file, c.text);
+      expectNamedRefusal(dir, args, c.message);
+    }
+  }
+}
+
+// The cause of each refusal, named: compressed BYU and curve files, an empty
+// function, and the system's reason for a file that cannot be opened.
+TEST(OtherFormats, CausesAreNamed) {
+  TempDir dir;
+  writeCube(dir);
+  copyFile(dir, kForeign + "square.ply.gz", "gz.byu");
+  copyFile(dir, kForeign + "square.ply.gz", "gz.ucf");
+  writeText(dir, "empty.raw", "");
+  writeFloats(dir, "f1.raw", {0, 1, 2, 3, 4});
+  writeFloats(dir, "v.raw", std::vector<float>(8, 0.5f));
+  writeText(dir, "c.ucf",
+            "<width=>\n0\n<height=>\n0\n<xrange=>\n0 1\n<yrange=>\n0 1\n<zrange=>\n0 1\n"
+            "<levels>\n1\n<level number=>\n0\n<point_num=>\n2\n<contour_data=>\n0 0 0\n1 1 "
+            "1\n<end of level>\n<end>\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-byu2mesh", "gz.byu", "out.m"}, "gz.byu is compressed (gzip): decompress it first"},
+      {{"-printarea", "gz.byu"}, "gz.byu is compressed (gzip): decompress it first"},
+      {{"-reverse_ucf", "gz.ucf", "out.ucf"}, "gz.ucf is compressed (gzip): decompress it first"},
+      {{"-curve_reg", "2", "0.01", "0.1", "empty.raw", "f1.raw", "o1.raw", "o2.raw"},
+       "empty.raw is empty"},
+      {{"-curve_reg", "2", "0.01", "0.1", "f1.raw", "nosuch.raw", "o1.raw", "o2.raw"},
+       "file nosuch.raw can't be read: No such file or directory"},
+      {{"-laplacian_smooth_attribute_anchors", "cube.m", "nosuch.raw", "c.ucf", "out.raw"},
+       "error opening nosuch.raw: No such file or directory"},
+  };
+  for (const Case& c : cases) expectNamedRefusal(dir, c.args, c.message);
+}
+
 // The same surface in each format read by path, under a lower-case and an
 // upper-case name: the same area.
 TEST(OtherFormats, AnUpperCaseExtensionIsTheFormatOfItsLowerCase) {

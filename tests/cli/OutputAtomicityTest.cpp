@@ -102,7 +102,8 @@ TEST(AllOrNothing, FullDiskLeavesThePreviousOutputWhole) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << r.out;
     // The reason is the system's, on standard error (the file-size limit
     // stands for a full disk here).
-    EXPECT_NE(r.err.find("can't write out: File too large\n"), std::string::npos)
+    EXPECT_NE(r.err.find("gyrant " + c.args[0] + ": can't write out: File too large\n"),
+              std::string::npos)
         << c.args[0] << r.err;
     EXPECT_EQ(r.out.find("Can't open"), std::string::npos) << c.args[0] << r.out;
     EXPECT_EQ(readText(dir, "out"), previous) << c.args[0];
@@ -135,25 +136,41 @@ TEST(AllOrNothing, AFailedCurveWriteGivesItsReason) {
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrantOnFullDisk(dir, args);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("can't write big.ucf: File too large\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("gyrant " + args[0] + ": can't write big.ucf: File too large\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(readText(dir, "big.ucf"), previous);
     EXPECT_EQ(entries(dir), before);
   }
 }
 
-// A device that is full says so: the system's words on standard error.
+// A device that is full says so: the system's words on standard error, led
+// by the program and the word, as every failure is.
 TEST(AllOrNothing, AFullDeviceIsNamedWithItsReason) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
   writeText(dir, "cube.m", cubeText());
+  writeText(dir, "m.txt", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+  writeCurve(dir, "c.ucf", {{0, 0, 0}, {1, 0.5, 0}, {2, 0, 0.5}});
+  ASSERT_EQ(gyrant(dir, {"-mask", "cube.m", "4", "img.img"}).status, 0);
+  ASSERT_EQ(gyrant(dir, {"-xfm2air", "m.txt", "img.img", "img.img", "a.air"}).status, 0);
+  const std::vector<std::string> inputs = entries(dir);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-regularsphere", "4", "/dev/full"},
-        std::vector<std::string>{"-store_att_curv", "cube.m", "k.raw", "/dev/full"}}) {
+        std::vector<std::string>{"-store_att_curv", "cube.m", "k.raw", "/dev/full"},
+        std::vector<std::string>{"-store_volume", "cube.m", "/dev/full"},
+        std::vector<std::string>{"-store_att_rad", "cube.m", "/dev/full"},
+        std::vector<std::string>{"-reset_ids", "cube.m", "/dev/full"},
+        std::vector<std::string>{"-transform_ucf", "c.ucf", "m.txt", "/dev/full"},
+        std::vector<std::string>{"-xfm2air", "m.txt", "img.img", "img.img", "/dev/full"},
+        std::vector<std::string>{"-air2matrix", "a.air", "/dev/full"}}) {
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_NE(r.err.find("can't write /dev/full: No space left on device\n"), std::string::npos)
+    EXPECT_NE(
+        r.err.find("gyrant " + args[0] + ": can't write /dev/full: No space left on device\n"),
+        std::string::npos)
         << args[0] << r.out << r.err;
-    EXPECT_EQ(entries(dir), std::vector<std::string>{"cube.m"}) << args[0];
+    EXPECT_EQ(entries(dir), inputs) << args[0];
   }
 }
 
@@ -193,7 +210,8 @@ TEST(AllOrNothing, StandardOutputThatCannotBeWrittenFailsTheRun) {
     argv.insert(argv.end(), args.begin(), args.end());
     const RunResult r = gyrant_test::runProgram("/bin/sh", argv, dir.path());
     EXPECT_EQ(r.status, 1) << args[0] << r.err;
-    EXPECT_NE(r.err.find("gyrant: standard output cannot be written: No space left on device\n"),
+    EXPECT_NE(r.err.find("gyrant " + args[0] +
+                         ": standard output cannot be written: No space left on device\n"),
               std::string::npos)
         << args[0] << r.err;
     EXPECT_EQ(entries(dir), std::vector<std::string>{"cube.m"}) << args[0];

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ using gyrant_test::RunResult;
 bool isArray(FileKind k) {
   switch (k) {
     case FileKind::VertexArray:
+    case FileKind::PointArray:
+    case FileKind::CornerArray:
+    case FileKind::EdgeArray:
+    case FileKind::HemispherePair:
     case FileKind::GridArray:
     case FileKind::Profile:
     case FileKind::OffsetMap:
@@ -481,9 +486,9 @@ TEST(OutputKindSlips, AnUpdateInPlaceGivesWhatTheOutOfPlaceRunGives) {
       {{"-equalizearea", "t.m", "t2.m", "OUT"}, "t2.m"},
       {{"-average", "t.m", "t.m", "OUT"}, "t.m"},
       {{"-reflect_x", "t.m", "OUT"}, "t.m"},
-      // A mesh as BYU over .m text under a BYU name, and the reverse.
+      // A mesh as BYU over .m text under a BYU name (the reverse, .m text
+      // over a BYU file, is refused: OutputContent below).
       {{"-mesh2byu", "t.byu", "OUT"}, "t.byu"},
-      {{"-byu2mesh", "b.byu", "OUT"}, "b.byu"},
       // Curve sets.
       {{"-reflect_x", "c.ucf", "OUT"}, "c.ucf"},
       {{"-reverse_ucf", "c.ucf", "OUT"}, "c.ucf"},
@@ -595,11 +600,246 @@ TEST(OutputKindSlips, LinksSpellingsAndImagePairsAreTheFilesTheyReach) {
     EXPECT_EQ(r.err, c.refusal);
     EXPECT_EQ(folderState(dir), before);
   }
-  // Through a hard link the output is a name of its own: the mesh stays.
+  // Through a hard link the output is a name of its own, which holds what
+  // its file holds: a mesh there is not replaced by a text of results.
   const RunResult r = clitest::gyrant(dir, {"-store_volume", "s.m", "h.txt"});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(clitest::readText(dir, "s.m"), clitest::kTetra);
-  EXPECT_NE(clitest::readText(dir, "h.txt"), clitest::kTetra);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.err,
+            "gyrant -store_volume: argument 2 (output text file) 'h.txt' holds a mesh in .m text; "
+            "-store_volume would write a text of results there\n");
+  EXPECT_EQ(folderState(dir), before);
+  // Over another name of an array (whose bytes say nothing of its kind) the
+  // output replaces that name only: the array read keeps its values.
+  clitest::writeFloats(dir, "v.raw", {1, 2, 3, 4});
+  ASSERT_EQ(::link(clitest::pathIn(dir, "v.raw").c_str(), clitest::pathIn(dir, "hv.m").c_str()), 0);
+  const RunResult named =
+      clitest::gyrant(dir, {"-set_scalar_attribute", "s.m", "v.raw", "k", "hv.m"});
+  EXPECT_EQ(named.status, 0) << named.out << named.err;
+  EXPECT_EQ(clitest::readFloats(dir, "v.raw"), (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(clitest::vertexPoints(dir, "hv.m").size(), 4u);
+}
+
+// Each refusal names the kind the word writes: values per curve point, per
+// face corner, per edge, or the two hemispheres' arrays, not per vertex.
+TEST(OutputKindSlips, EachRefusalNamesTheKindWritten) {
+  struct Case {
+    std::vector<std::string> line;
+    int at;  // the output named as an image
+    const char* name;
+    const char* kind;
+  };
+  const std::vector<Case> cases = {
+      {{"-ucf2raw", "c.ucf", "o.hdr"}, 2, "output raw file", "a per-point array"},
+      {{"-store_disp_ucf", "c.ucf", "c.ucf", "o.hdr"}, 3, "output raw file", "a per-point array"},
+      {{"-store_disp_ucf2", "c.ucf", "c.ucf", "o.hdr"}, 3, "output raw file", "a per-point array"},
+      {{"-store_disp_ucf3", "c.ucf", "c.ucf", "o.hdr", "y.raw", "z.raw"},
+       3,
+       "x raw file",
+       "a per-point array"},
+      {{"-store_metric_distortion", "a.m", "b.m", "o.hdr", "e.raw", "v.raw", "d.raw"},
+       3,
+       "corner distortion raw",
+       "a per-corner array"},
+      {{"-store_metric_distortion", "a.m", "b.m", "c.raw", "o.hdr", "v.raw", "d.raw"},
+       4,
+       "edge-length distortion raw",
+       "a per-edge array"},
+      {{"-CC_test_kernel_multiply", "k.raw", "v.raw", "o.hdr"},
+       3,
+       "output raw file",
+       "a pair of hemisphere arrays"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(clitest::join(c.line));
+    std::vector<std::string> argv = c.line;
+    argv.insert(argv.begin(), "gyrant");
+    Argv a(argv);
+    gyrant::Args args(a.argc(), a.argv());
+    args.setCommand(*std::find_if(gyrant::commandTable().begin(), gyrant::commandTable().end(),
+                                  [&c](const CommandSpec& w) { return c.line.front() == w.word; }));
+    args.place();
+    EXPECT_EQ(args.fileSlip(), "gyrant " + c.line.front() + ": argument " + std::to_string(c.at) +
+                                   " (" + c.name +
+                                   ") 'o.hdr' ends in .hdr, which names an "
+                                   "Analyze image, but " +
+                                   c.line.front() + " writes " + c.kind + " there\n");
+  }
+}
+
+// On the regular sphere itself a per-vertex array of the map is a grid
+// array: the words that turn one into the other update a file in place as
+// the run to another name does. A map of the grid's counts that is not the
+// grid (turned) keeps the two kinds apart.
+TEST(OutputKindSlips, OnTheGridItselfAVertexArrayIsAGridArray) {
+  TempDir inputs;
+  clitest::writeSphere(inputs, "grid.m", 4, true);
+  clitest::writeSphere(inputs, "turned.m", 4, true, [](int, Tessary::Point p) {
+    return Tessary::Point(0.8 * p.x - 0.6 * p.y, 0.6 * p.x + 0.8 * p.y, p.z);
+  });
+  std::vector<float> values(66);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = static_cast<float>(std::cos(0.3 * static_cast<double>(i)));
+  clitest::writeFloats(inputs, "g.raw", values);
+  const std::vector<std::vector<std::string>> lines = {
+      {"-gausssmooth_attribute", "4", "MAP", "g.raw", "0.1", "OUT"},
+      {"-attribute_interp", "4", "g.raw", "MAP", "OUT"},
+  };
+  const gyrant_test::MessageSweep sweep;
+  for (const std::vector<std::string>& line : lines) {
+    std::vector<std::string> written;
+    for (const std::string& output : {std::string("out.raw"), std::string("g.raw")}) {
+      SCOPED_TRACE(clitest::join(line) + " " + output);
+      TempDir dir;
+      for (const std::string& name : clitest::entries(inputs))
+        clitest::writeText(dir, name, clitest::readText(inputs, name));
+      std::vector<std::string> args = line;
+      std::replace(args.begin(), args.end(), std::string("MAP"), std::string("grid.m"));
+      std::replace(args.begin(), args.end(), std::string("OUT"), output);
+      const RunResult r = clitest::gyrant(dir, args);
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      written.push_back(clitest::readText(dir, output));
+      // The turned map: the array read is not the grid's, and stays.
+      std::replace(args.begin(), args.end(), std::string("grid.m"), std::string("turned.m"));
+      if (output == "g.raw") {
+        const RunResult turned = clitest::gyrant(dir, args);
+        EXPECT_EQ(turned.status, 1);
+        EXPECT_NE(turned.err.find("name the same file"), std::string::npos) << turned.err;
+      }
+    }
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_FALSE(written[0].empty());
+    EXPECT_EQ(written[0], written[1]);
+  }
+}
+
+// An existing output is refused before any work when its first bytes show a
+// file of another kind than the word writes there, naming both; a file of
+// the kind written, or whose bytes say nothing sure (raw values), is
+// replaced as before. Files a word reads without an argument naming them
+// (an AIR record's standard image), and image pairs reached through links,
+// are kept whole the same way.
+TEST(OutputContent, AFileOfAnotherKindIsNotReplaced) {
+  const std::string tetra = clitest::kTetra;
+  const std::string matrix = "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+  const std::string byu =
+      "1 4 4 12\n1 4\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 3 -2\n1 2 -4\n1 4 -3\n"
+      "2 3 -4\n";
+  const auto inputs = [&](const TempDir& dir) {
+    clitest::writeText(dir, "s.m", tetra);
+    clitest::writeText(dir, "t.txt", matrix);
+    clitest::writeText(dir, "mesh.txt", tetra);
+    clitest::writeText(dir, "b.byu", byu);
+    clitest::writeText(dir, "old.byu", byu);
+    clitest::writeText(dir, "list.txt", "a.raw\nsub/b.raw\n");
+    clitest::writeCurve(dir, "c.ucf", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    clitest::writeCurve(dir, "curve.txt", {{0, 0, 0}, {1, 0, 0}});
+    clitest::writeFloats(dir, "a.raw", {0.5f, 1.5f, 2.5f, 3.5f});
+    clitest::writeFloats(dir, "values", {0.5f, 1.5f, 2.5f, 3.5f});
+    clitest::writeImage(dir, "img.img", {3, 3, 3}, {1.0f, 1.0f, 1.0f},
+                        [](long i, long, long) { return static_cast<double>(i); });
+    clitest::writeText(dir, "hdr.bin", clitest::readText(dir, "img.hdr"));
+  };
+  struct Case {
+    std::vector<std::string> line;
+    std::string refusal;  // "" when the run may write there
+  };
+  const std::vector<Case> cases = {
+      {{"-spheremap", "s.m", "t.txt"},
+       "gyrant -spheremap: argument 2 (output mesh) 't.txt' holds a 4×4 matrix; -spheremap would "
+       "write a mesh there\n"},
+      {{"-store_area", "s.m", "mesh.txt"},
+       "gyrant -store_area: argument 2 (output text file) 'mesh.txt' holds a mesh in .m text; "
+       "-store_area would write a text of results there\n"},
+      {{"-trim_attribute", "a.raw", "0", "1", "curve.txt"},
+       "gyrant -trim_attribute: argument 4 (output raw) 'curve.txt' holds a UCF curve set; "
+       "-trim_attribute would write a per-vertex array there\n"},
+      {{"-reverse_ucf", "c.ucf", "list.txt"},
+       "gyrant -reverse_ucf: argument 2 (output curve file) 'list.txt' holds a list of files; "
+       "-reverse_ucf would write a curve set there\n"},
+      {{"-readtest", "s.m", "hdr.bin"},
+       "gyrant -readtest: argument 2 (output mesh) 'hdr.bin' holds an Analyze image header; "
+       "-readtest would write a mesh there\n"},
+      // .m text over a BYU surface, which its readers would then refuse.
+      {{"-byu2mesh", "b.byu", "b.byu"},
+       "gyrant -byu2mesh: argument 2 (output mesh) 'b.byu' holds a BYU mesh; -byu2mesh would "
+       "write a mesh as .m text there\n"},
+      {{"-readtest", "s.m", "old.byu"},
+       "gyrant -readtest: argument 2 (output mesh) 'old.byu' holds a BYU mesh; -readtest would "
+       "write a mesh as .m text there\n"},
+      // Files of the kind written, and raw values, are replaced.
+      {{"-mass_center_translation", "s.m", "t.txt"}, ""},
+      {{"-mesh2byu", "s.m", "old.byu"}, ""},
+      {{"-readtest", "s.m", "mesh.txt"}, ""},
+      {{"-store_area", "s.m", "values"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(clitest::join(c.line));
+    TempDir dir;
+    inputs(dir);
+    const auto before = folderState(dir);
+    const RunResult r = clitest::gyrant(dir, c.line);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.refusal);
+    EXPECT_EQ(folderState(dir), before);
+  }
+}
+
+// An image output whose header is a link to another pair's header would be
+// written half through the link and half beside it: refused, naming the
+// link. Both names linked to one pair are that pair, updated in place.
+TEST(OutputContent, AnImagePairIsKeptTogetherThroughLinks) {
+  TempDir dir;
+  clitest::writeText(dir, "s.m", clitest::icosahedronText(1.5, Tessary::Point(2, 2, 2)));
+  clitest::writeImage(dir, "img.img", {5, 5, 5}, {1.0f, 1.0f, 1.0f},
+                      [](long, long, long) { return 0.0; });
+  ASSERT_EQ(::symlink("img.hdr", clitest::pathIn(dir, "l.hdr").c_str()), 0);
+  const auto before = folderState(dir);
+  const RunResult split = clitest::gyrant(dir, {"-mask2", "s.m", "img.hdr", "l.hdr"});
+  EXPECT_EQ(split.status, 1) << split.out << split.err;
+  EXPECT_EQ(split.err,
+            "gyrant -mask2: argument 3 (output mask) 'l.hdr' cannot be written: l.hdr is a link to "
+            "img.hdr, but l.img does not lead to img.img: the pair would be split; name the image "
+            "by img.hdr, or link both of its files\n");
+  EXPECT_EQ(folderState(dir), before);
+  // Both names linked: the pair the links name is written, whole.
+  ASSERT_EQ(::symlink("img.img", clitest::pathIn(dir, "l.img").c_str()), 0);
+  const RunResult linked = clitest::gyrant(dir, {"-mask2", "s.m", "img.hdr", "l.hdr"});
+  EXPECT_EQ(linked.status, 0) << linked.out << linked.err;
+  const RunResult plain = clitest::gyrant(dir, {"-mask2", "s.m", "img.hdr", "m.hdr"});
+  EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
+  EXPECT_EQ(clitest::readText(dir, "img.img"), clitest::readText(dir, "m.img"));
+  EXPECT_EQ(clitest::readText(dir, "l.img"), clitest::readText(dir, "m.img"));
+}
+
+// The standard image an AIR record names is a file the run would lose:
+// a field component written over it is refused, by either of its names.
+TEST(OutputContent, TheStandardImageOfAnAirRecordIsNotReplaced) {
+  TempDir dir;
+  clitest::writeImage(dir, "std.img", {3, 3, 3}, {1.0f, 1.0f, 1.0f},
+                      [](long i, long, long) { return static_cast<double>(i); });
+  clitest::writeText(
+      dir, "s.air",
+      clitest::airRecord({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                         {"std.img", {3, 3, 3}, {1, 1, 1}}, {"res.img", {3, 3, 3}, {1, 1, 1}}));
+  const auto before = folderState(dir);
+  for (const char* name : {"std.img", "std.hdr", "std"}) {
+    SCOPED_TRACE(name);
+    const RunResult r = clitest::gyrant(dir, {"-air2field", "s.air", name, "y.img", "z.img"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("gyrant -air2field: argument 2 (field x) '" + std::string(name) +
+                         "' is the standard image s.air names; an image written there would "
+                         "replace it\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(folderState(dir), before);
+  }
+  const RunResult ok = clitest::gyrant(dir, {"-air2field", "s.air", "x.img", "y.img", "z.img"});
+  EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
 }
 
 // The extension is the last name's own, in either case; a folder's dots,

@@ -151,7 +151,7 @@ TEST(EqualizeAreaNum, ScalesToTheGivenAreaAndRefusesAnImpossibleOne) {
   // A negative area has no scale factor: nothing is written.
   const RunResult r = gyrant(dir, {"-equalizearea_num", "-6", "cube.m", "bad.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "gyrant -equalizearea_num: cannot scale cube.m to area -6\n");
+  EXPECT_EQ(r.err, "gyrant -equalizearea_num: argument 1 (desired area) '-6' must be above 0\n");
   EXPECT_FALSE(exists(dir, "bad.m"));
 }
 

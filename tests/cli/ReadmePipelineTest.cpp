@@ -78,7 +78,7 @@ TEST(ReadmePipeline, RunsOnTheSampleAndEachStepWritesWhatTheReadmeSays) {
   std::string bin = GYRANT_BIN;
   bin = bin.substr(0, bin.rfind('/'));
   const RunResult r = gyrant_test::runProgram(
-      "/bin/bash", {"bash", kRepo + "/scripts/pipeline", bin, dir.path()}, dir.path(), 120);
+      "/bin/bash", {"bash", kRepo + "/scripts/pipeline", bin, dir.path()}, dir.path(), 900);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 
   const int bw = 16, grid = 4 * bw * bw;

@@ -43,6 +43,10 @@ bool isMeshKind(FileKind k) {
 bool isArrayKind(FileKind k) {
   switch (k) {
     case FileKind::VertexArray:
+    case FileKind::PointArray:
+    case FileKind::CornerArray:
+    case FileKind::EdgeArray:
+    case FileKind::HemispherePair:
     case FileKind::GridArray:
     case FileKind::Profile:
     case FileKind::OffsetMap:

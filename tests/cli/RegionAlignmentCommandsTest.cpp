@@ -176,6 +176,30 @@ TEST(AlignRois, RefusesWhatItCannotUse) {
   expectRefusedWithLastLine(writePlainScene, args, "");
 }
 
+// A label that marks no voxel the alignment reads has no region to align:
+// refused naming the label and the image, before the meshes are read.
+TEST(AlignRois, RefusesALabelThatMarksNoVoxel) {
+  struct Case {
+    const char* id;
+    const char* err;
+  };
+  const std::vector<Case> cases = {
+      {"250", "label 250 marks no voxel of labels.img"},
+      // Label 7 stands only on the image's border.
+      {"7", "label 7 marks only voxels on the border of labels.img"},
+  };
+  const auto writeInputs = [](const TempDir& dir) {
+    writeScene(dir, false);
+    writeImage(dir, "labels.img", {24, 24, 24}, {1.0f, 1.0f, 1.0f},
+               [](long i, long j, long k) { return i == 0 && j == 3 ? 7.0 : labelAt(i, j, k); });
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = alignArgs({"T.txt"});
+    args[9] = c.id;
+    expectRefusedWithLastErrorLine(writeInputs, args, c.err);
+  }
+}
+
 TEST(AlignRois, TooFewArgumentsPrintTheUsage) {
   TempDir dir;
   const RunResult r =
@@ -254,8 +278,7 @@ TEST(SignedDistanceFlow, RefusesWhatItCannotUse) {
   expectRefusedWithLastLine(writeFlowInputs, args, "bare.m holds no faces");
   args[1] = "target.m";
   args[3] = "0";
-  expectRefusedWithLastLine(writeFlowInputs, args,
-                            "cannot fit a voxel grid to target.m with edge ratio 0");
+  expectRefusedWithLastLine(writeFlowInputs, args, "argument 3 (grid ratio) '0' must be above 0");
   expectOutputRefusedBeforeAnyWork(writeFlowInputs, flowArgs("1", "no/such/out.m"),
                                    "no/such/out.m");
 }

@@ -102,8 +102,12 @@ TEST(RunConditions, LostStandardOutputFailsTheRunAndChangesNoFile) {
       const std::map<std::string, std::string> before = folderState(dir);
       const RunResult r = runRedirected(dir, redirection.shell, c.program, c.args);
       EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_NE(r.err.find("standard output cannot be written: " + redirection.reason + "\n"),
-                std::string::npos)
+      // Led by the program and the word, as every failure is.
+      const std::string lead =
+          std::string(c.program == TABULO_BIN ? "tabulo " : "gyrant ") + c.args[0] + ": ";
+      EXPECT_NE(
+          r.err.find(lead + "standard output cannot be written: " + redirection.reason + "\n"),
+          std::string::npos)
           << r.err;
       EXPECT_EQ(r.err.find("vsh_test.txt"), std::string::npos) << r.err;
       EXPECT_EQ(folderState(dir), before);

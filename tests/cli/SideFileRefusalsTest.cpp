@@ -202,10 +202,10 @@ TEST(ReadtestInPlace, RewritesOnlyAnMInput) {
     writeText(dir, c.name, c.text);
     const RunResult r = gyrant(dir, {"-readtest", c.name});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "gyrant -readtest: " + c.name +
-                         " is rewritten in place only when it is a .m mesh\n"
-                         "usage: gyrant -readtest input_mesh (curve_file) output_mesh\n");
+    // The usage on standard output, what the line lacks on standard error.
+    EXPECT_EQ(r.out, "usage: gyrant -readtest input_mesh (curve_file) output_mesh\n");
+    EXPECT_EQ(r.err, "gyrant -readtest: argument 2 (output mesh) is missing: " + c.name +
+                         " is rewritten in place only when it is a .m mesh\n");
     EXPECT_EQ(readText(dir, c.name), c.text);
     EXPECT_EQ(entries(dir), std::vector<std::string>{c.name});
   }

@@ -83,14 +83,11 @@ TEST(SingleMapDemons, EachWordRegistersATurnedCopyAndWritesBothMeshes) {
 }
 
 // Each option reaches the registration: the last of a repeated option
-// counts, flags commute, the Eulerian conversions and the metric
-// normalisation act only with the Eulerian update and the metric cost, and
-// each setting changes the warp where it applies.
+// counts, flags commute, and each setting changes the warp where it applies.
 TEST(SingleMapDemons, EachOptionReachesTheRegistration) {
   const std::vector<OptionPair> pairs = {
       {{"-max_dp", "0.001", "-max_dp", "1"}, {"-max_dp", "1"}, true},
       {{"-symm", "-eulerian"}, {"-eulerian", "-symm"}, true},
-      {{}, {"-in_eul", "-out_eul", "-metric_normalize"}, true},
       {{}, {"-max_dp", "0.001"}, false},
       {{}, {"-sigma_v", "0.01"}, false},
       {{}, {"-symm"}, false},
@@ -191,6 +188,73 @@ TEST(SingleMapDemons, RefusesBadInputsWithoutWritingOutputs) {
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("warp prev.m doesn't match bandwidth 8"), std::string::npos) << r.out;
+  }
+}
+
+// A value with no meaning, or an option that cannot act on the word, is
+// refused before any work, naming the argument or the option: the
+// smoothing passes act in the spatial words only, the step limit in the
+// harmonic ones, the Eulerian options in the Eulerian formulation and the
+// normalisation with the metric cost.
+TEST(SingleMapDemons, RefusesBeforeAnyWorkWhatHasNoMeaningOrCannotAct) {
+  struct Case {
+    std::vector<const char*> words;
+    std::vector<std::string> extra;  // replaces argument `at` when at > 0, else is appended
+    int at;
+    const char* told;  // the start of the line after "gyrant WORD: "
+  };
+  const std::vector<const char*> all = {"-Demons_VSH", "-Demons_spatial", "-Demons_VSH_verb",
+                                        "-Demons_spatial_verb"};
+  const std::vector<const char*> spatial = {"-Demons_spatial", "-Demons_spatial_verb"};
+  const std::vector<const char*> harmonic = {"-Demons_VSH", "-Demons_VSH_verb"};
+  // The four share one body: one harmonic and one spatial word stand for them.
+  const std::vector<const char*> two = {"-Demons_VSH", "-Demons_spatial_verb"};
+  const std::vector<Case> cases = {
+      {all, {"-1"}, 6, "argument 6 (iters) '-1' must be at least 0"},
+      {two, {"-0.01"}, 2, "argument 2 (sigma) '-0.01' must be at least 0"},
+      {two, {"-sigma_v", "-1"}, 0, "argument 11 (sigma_v) '-1' must be at least 0"},
+      {two,
+       {"-metric_cost", "a.m", "b.m", "c.m", "d.m", "-1"},
+       0,
+       "argument 15 (scalar mismatch weight) '-1' must be at least 0"},
+      {spatial,
+       {"-demon_iters", "-1"},
+       0,
+       "argument 11 (demon smoothing passes) '-1' must be at least 1"},
+      {spatial,
+       {"-demon_iters", "0"},
+       0,
+       "argument 11 (demon smoothing passes) '0' must be at least 1"},
+      {harmonic, {"-demon_iters", "10"}, 0, "argument 10 '-demon_iters' is not an option of "},
+      {spatial, {"-max_dp", "0.1"}, 0, "argument 10 '-max_dp' is not an option of "},
+      {two, {"-in_eul", "-prev_warp", "f.m"}, 0, "-in_eul needs -eulerian or -metric_cost"},
+      {two,
+       {"-eulerian", "-in_eul"},
+       0,
+       "-in_eul needs -prev_warp: it says the previous warp is Eulerian"},
+      {two, {"-out_eul"}, 0, "-out_eul needs -eulerian or -metric_cost"},
+      {two,
+       {"-metric_normalize"},
+       0,
+       "-metric_normalize needs -metric_cost: it normalises the force of that cost"},
+  };
+  for (const Case& c : cases) {
+    for (const char* word : c.words) {
+      std::vector<std::string> args = demonsArgs(word, "3");
+      if (c.at > 0)
+        args[static_cast<std::size_t>(c.at)] = c.extra[0];
+      else
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+      SCOPED_TRACE(join(args));
+      TempDir dir;
+      writeMaps(dir);
+      writeSphere(dir, "f.m", kBw, true, [](int, Point p) { return Point(-p.y, p.x, 0.0) * 0.05; });
+      const RunResult r = gyrant(dir, args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.rfind(std::string("gyrant ") + word + ": " + c.told, 0), 0u) << r.err;
+      EXPECT_EQ(entries(dir).size(), 3u);
+    }
   }
 }
 

@@ -111,6 +111,32 @@ TEST(SkullCurveMatchWords, ACurveOnTheMostCurvedEdgeOfABoxStaysOnIt) {
   }
 }
 
+TEST(SkullCurveMatchWords, ACurveOffTheFlatSideOfABoxEndsOnIt) {
+  // Rings 0.5 and 2 above the top of the box (z = 15), away from its edges:
+  // the rings end on it, within a quarter of the grid step.
+  for (const double lift : {0.5, 2.0}) {
+    SCOPED_TRACE(lift);
+    TempDir dir;
+    writeBoxWithEdgeCurve(dir);
+    std::vector<Point> ring;
+    for (int i = 0; i < 12; ++i) {
+      const double t = 2 * M_PI * i / 12;
+      ring.emplace_back(5 + 6 * std::cos(t), -2 + 4 * std::sin(t), 15 + lift);
+    }
+    writeCurve(dir, "q.ucf", ring);
+    const RunResult r = gyrant(dir, {"-skull_curve_match", "box.m", "q.ucf", "qo.ucf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double quarter = 0.25 * gridOf(dir, "box.m", 1.0).dx;
+    const std::vector<Point> out = curvePoints(dir, "qo.ucf");
+    ASSERT_EQ(out.size(), 3 * ring.size());
+    for (const Point& p : out) {
+      EXPECT_NEAR(p.z, 15, quarter);
+      EXPECT_LT(std::fabs(p.x), 30);
+      EXPECT_LT(std::fabs(p.y), 20);
+    }
+  }
+}
+
 // The ellipsoid of semi-axes 40, 20, 15 about the origin, its vertices on it.
 void writeEllipsoid(const TempDir& dir) {
   support::SphereData d = support::sphereData(4);

@@ -9,10 +9,12 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/SphereFixtures.h"
+#include "cli/UcfTextFixtures.h"
 
 namespace sphereGridCommandsTest {
 
@@ -357,6 +359,62 @@ TEST(MarkVerts, WhitensTheListedVerticesAndKeepsTheirOtherItems) {
   auto mesh = loadMesh(dir, "in.m");
   mesh->write(pathIn(dir, "expected.m").c_str());
   EXPECT_EQ(readText(dir, "same.m"), readText(dir, "expected.m"));
+}
+
+TEST(MarkVerts, ReadsOneIdALineAsTheNearestVertexListIsWrittenAndRefusesOtherLayouts) {
+  struct Case {
+    const char* list;
+    std::set<int> marked;  // empty: refused
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"1\n5\n9\n10\n", {1, 5, 9, 10}, ""},
+      {"1\r\n5\r\n\r\n9\r\n10", {1, 5, 9, 10}, ""},
+      {"1 0.5\n5 2\n9 -1\n10 0\n", {1, 5, 9, 10}, ""},
+      {"1 5 9 10\n",
+       {},
+       "ids.txt:1: 4 fields on a line: a vertex list holds one vertex id a line, optionally "
+       "followed by one number\n"},
+      {"1\n5 0.5 9\n",
+       {},
+       "ids.txt:2: 3 fields on a line: a vertex list holds one vertex id a line, optionally "
+       "followed by one number\n"},
+      {"1\n5\n99\n", {}, "ico.m has no vertex 99\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    TempDir dir;
+    writeText(dir, "ico.m", icosahedronText(1.0, Point(0, 0, 0)));
+    writeText(dir, "ids.txt", c.list);
+    const RunResult r = gyrant(dir, {"-mark_verts", "ico.m", "ids.txt", "out.m"});
+    if (c.marked.empty()) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, std::string("gyrant -mark_verts: ") + c.says);
+      EXPECT_FALSE(exists(dir, "out.m"));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<int> white;
+    for (const auto& [id, text] : vertexStrings(dir, "out.m"))
+      if (text.find("rgb=(1.0 1.0 1.0)") != std::string::npos) white.insert(id);
+    EXPECT_EQ(white, c.marked);
+  }
+}
+
+TEST(MarkVerts, MarksTheVerticesTheNearestVertexListNames) {
+  // The list -closest_verts_to_curve writes for three corners of the
+  // icosahedron, read back: those three vertices and no other.
+  TempDir dir;
+  writeText(dir, "ico.m", icosahedronText(10.0, Point(0, 0, 0)));
+  const std::vector<Point> corners = icosahedronPoints(10.0, Point(0, 0, 0));
+  writeCurve(dir, "c.ucf", {corners[2] * 1.01, corners[7] * 1.01, corners[10] * 1.01});
+  ASSERT_EQ(gyrant(dir, {"-closest_verts_to_curve", "ico.m", "c.ucf", "ids.txt"}).status, 0);
+  const RunResult r = gyrant(dir, {"-mark_verts", "ico.m", "ids.txt", "out.m"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::set<int> white;
+  for (const auto& [id, text] : vertexStrings(dir, "out.m"))
+    if (text.find("rgb=(1.0 1.0 1.0)") != std::string::npos) white.insert(id);
+  EXPECT_EQ(white, (std::set<int>{3, 8, 11}));
 }
 
 // The sample surface the demonstration script works on.

@@ -222,11 +222,10 @@ TEST(FastSampling, SamplesPositionsAndALinearAttributeAtTheQueryVertices) {
   writeFastSamplingInputs(dir);
   writeText(dir, "ico.m", icosahedronText(1.0, Point(0, 0, 0)));
   const RunResult r = gyrant(dir, {"-fastsampling", "map.m", "ico.m", "surface.m", "out.m",
-                                   "-tmp_atts", "x.raw", "-tar_atts", "x_out.raw", "y_out.raw"});
+                                   "-tmp_atts", "x.raw", "-tar_atts", "x_out.raw"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(contains(r.out, "N_atts = 1\nN_atts 1\ninput atributes name: x.raw\n")) << r.out;
   EXPECT_TRUE(contains(r.out, "total found = ")) << r.out;
-  EXPECT_FALSE(exists(dir, "y_out.raw"));
   const std::vector<float> x = readFloats(dir, "x_out.raw");
   ASSERT_EQ(x.size(), 12u);
   const std::vector<Point> ico = icosahedronPoints(1.0, Point(0, 0, 0));
@@ -254,22 +253,70 @@ TEST(FastSampling, SamplesPositionsAndALinearAttributeAtTheQueryVertices) {
   }
 }
 
-TEST(FastSampling, ListModeWritesBesideEachInputAndNamesTheOutputs) {
+// The input list names the arrays to sample, the output list the files to
+// write them to, line by line; both are read and neither is written.
+TEST(FastSampling, ListModeSamplesEachListedInputIntoTheListedOutput) {
   TempDir dir;
   writeFastSamplingInputs(dir);
   writeText(dir, "ico.m", icosahedronText(1.0, Point(0, 0, 0)));
+  const std::string outList = pathIn(dir, "x_listed.raw") + "\n";
   writeText(dir, "in.txt", pathIn(dir, "x.raw") + "\n");
+  writeText(dir, "out.txt", outList);
   const RunResult r = gyrant(dir, {"-fastsampling", "map.m", "ico.m", "surface.m", "out.m",
                                    "-tmp_atts_list", "in.txt", "-tar_atts_list", "out.txt"});
-  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(contains(r.out, "N_atts = 0\nN_atts 1\n")) << r.out;
-  EXPECT_EQ(readText(dir, "out.txt"), pathIn(dir, "x.raw") + "_sampled.raw\n");
-  EXPECT_EQ(readFloats(dir, "x.raw_sampled.raw").size(), 12u);
+  EXPECT_EQ(readText(dir, "out.txt"), outList);
+  EXPECT_FALSE(exists(dir, "x.raw_sampled.raw"));
+  // The same values as the array named on the command line gives.
+  ASSERT_EQ(gyrant(dir, {"-fastsampling", "map.m", "ico.m", "surface.m", "o2.m", "-tmp_atts",
+                         "x.raw", "-tar_atts", "x_named.raw"})
+                .status,
+            0);
+  EXPECT_EQ(readFloats(dir, "x_listed.raw"), readFloats(dir, "x_named.raw"));
+  EXPECT_EQ(readFloats(dir, "x_listed.raw").size(), 12u);
 
   const RunResult half = gyrant(
       dir, {"-fastsampling", "map.m", "ico.m", "surface.m", "o.m", "-tmp_atts_list", "in.txt"});
   EXPECT_EQ(half.status, 1);
   EXPECT_FALSE(exists(dir, "o.m"));
+}
+
+// Each input array needs the output it is sampled into, on the command line
+// and in the lists alike: an input or an output without its partner is
+// refused before anything is written. (A lone -tmp_atts sampled nothing,
+// and a second input for one output was dropped.)
+TEST(FastSampling, RefusesAnInputWithoutItsOutput) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* told;
+  };
+  const std::vector<Case> cases = {
+      {{"-tmp_atts", "x.raw", "x.raw", "-tar_atts", "o.raw"},
+       "-tar_atts gives 1 output attribute file and -tmp_atts 2 input attribute files: they "
+       "pair one to one"},
+      {{"-tmp_atts", "x.raw"}, "-tmp_atts needs -tar_atts"},
+      {{"-tmp_atts", "x.raw", "-tar_atts", "o.raw", "p.raw"},
+       "-tar_atts gives 2 output attribute files and -tmp_atts 1 input attribute file: they "
+       "pair one to one"},
+      {{"-tmp_atts_list", "in2.txt", "-tar_atts_list", "out.txt"},
+       "in2.txt lists 2 arrays and out.txt 1: the two lists pair line by line"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-fastsampling", "map.m", "ico.m", "surface.m", "out.m"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(join(args));
+    TempDir dir;
+    writeFastSamplingInputs(dir);
+    writeText(dir, "ico.m", icosahedronText(1.0, Point(0, 0, 0)));
+    writeText(dir, "in2.txt", "x.raw\nx.raw\n");
+    writeText(dir, "out.txt", "o.raw\n");
+    const RunResult r = gyrant(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gyrant -fastsampling: " + std::string(c.told) + "\n");
+    EXPECT_FALSE(exists(dir, "out.m"));
+    EXPECT_FALSE(exists(dir, "o.raw"));
+  }
 }
 
 // Query points in no face of the map were kept where they were, with values

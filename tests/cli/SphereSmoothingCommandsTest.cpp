@@ -176,10 +176,10 @@ TEST(AverageNmiWeight, SphereWordsSmoothOnTheSphereOrNotAtSigmaZero) {
   ASSERT_EQ(r.status, 0) << r.out;
   f.expectWeightedMean();
 
-  // Too few files for one subject.
+  // Too few files for one subject: the usage line, and what is lacking.
   r = gyrant(f.dir, {"-average_NMI_sp", "t1.img", "sphere.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out.rfind("usage: gyrant -average_NMI_sp ", 0), 0u) << r.out;
   // Enough files, but not four per subject.
   r = gyrant(f.dir, {"-average_NMI_sp", "t1.img", "t2.img", "t3.img", "t4.img", "t5.img", "avg.m",
                      "sphere.m", "-sigma", "0"});
@@ -188,11 +188,11 @@ TEST(AverageNmiWeight, SphereWordsSmoothOnTheSphereOrNotAtSigmaZero) {
       << r.out;
   // An option's number is checked before anything is printed.
   for (const char* word : {"-average_NMI_sp", "-average_NMI_sp2"}) {
-    r = f.run(word, {"sphere.m", "-steps", "3.5"});
+    r = f.run(word, {"sphere.m", "-sigma", "0.1x"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(contains(r.err, "gyrant " + std::string(word) + ": argument ")) << r.err;
-    EXPECT_TRUE(contains(r.err, " (steps) '3.5' is not a number\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, " (sigma) '0.1x' is not a number\n")) << r.err;
   }
 }
 
@@ -210,8 +210,8 @@ TEST(AverageNmiWeight, RepeatedOptionsCountTheirWordsAndTheLastValue) {
       {{"-steps", "0", "-threshold_from_best", "0.1", "-threshold_from_best", "1"},
        {"-steps", "0"},
        true},
-      {{"-steps", "0", "-use_single_best", "-use_single_best"},
-       {"-steps", "0", "-use_single_best"},
+      {{"-steps", "0", "-threshold_from_best", "1", "-use_single_best", "-use_single_best"},
+       {"-steps", "0", "-threshold_from_best", "1", "-use_single_best"},
        true},
   };
   expectOptionPairs(setup,

@@ -109,7 +109,7 @@ TEST(AverageMetric, RefusesMissingUnevenAndUnequalInputs) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{1, 0, 1}, {}, false, "file b.raw does not exist\n"},
+      {{1, 0, 1}, {}, false, "file b.raw: No such file or directory\n"},
       {{1, 0, 1, 1},
        {1, 0, 1, 1},
        true,

@@ -135,11 +135,9 @@ TEST(AirRecordCopies, RefuseMissingShortAndUncreatableFiles) {
        "",
        "gyrant -air_l2s: argument 2 (output air file) 'no/such/dir.air' cannot be written: the "
        "folder no/such does not exist\n"},
-      // An output name without its input.
-      {{"-air_s2l", "in.air"},
-       "",
-       "usage: gyrant -air_s2l air_file output_air_file\n"
-       "gyrant -air_s2l: argument 2 (output air file) is missing\n"},
+      // An output name without its input (the usage line goes to standard
+      // output).
+      {{"-air_s2l", "in.air"}, "", "gyrant -air_s2l: argument 2 (output air file) is missing\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.args));

@@ -1,7 +1,9 @@
 // Every command word, run with too few arguments, ends with status 1 after
-// its usage text (exact bytes, standard output) or, for a command without
-// one, the line "usage: gyrant <word> <what it reads>" on standard error; it
-// never crashes and never touches the working directory.
+// its usage text (exact bytes) or, for a command without one, the line
+// "usage: gyrant <word> <what it reads>", on standard output, and one line on
+// standard error saying what the line lacks (for the word alone, that it
+// needs its arguments); it never crashes and never touches the working
+// directory.
 //
 // The expected bytes are read back from the built program and kept in one
 // reviewed file, tests/data/cli/usage_texts.golden, together with the help
@@ -116,11 +118,11 @@ void addRun(Record& record, int argc, const RunResult& r) {
 // Runs the program for one word the way the golden file records it.
 Record observeWord(const gyrant::CommandSpec& command, const TempDir& work) {
   Record record{command.word, true, {}};
-  const RunResult first = runWord(command.word, 2, work);
-  if (first.out.empty()) {
+  if (command.checks.empty()) {
     record.usage = false;
     return record;
   }
+  const RunResult first = runWord(command.word, 2, work);
   for (int argc : shortCounts(command)) {
     addRun(record, argc, argc == 2 ? first : runWord(command.word, argc, work));
   }
@@ -356,7 +358,7 @@ TEST_P(WordTooFewArguments, PrintsTheGoldenUsageTextOrItsOneLineMessage) {
                o.err.compare(o.err.size() - end.size(), end.size(), end) == 0;
       };
       if (argc == 2) {
-        EXPECT_EQ(o.err, "") << "argc " << argc;
+        EXPECT_EQ(o.err, lead + "no arguments given; the usage on standard output lists them\n");
       } else if (o.err.compare(0, fewMembers.size(), fewMembers) == 0) {
         EXPECT_NE(o.err.find(" are needed, "), std::string::npos) << o.err;
         EXPECT_TRUE(endsWith(" given\n")) << o.err;
@@ -369,8 +371,8 @@ TEST_P(WordTooFewArguments, PrintsTheGoldenUsageTextOrItsOneLineMessage) {
     }
   }
   if (!actual.usage) {
-    // No usage text: the missing first argument is reported by the one line
-    // of what the word reads, under the literal program name.
+    // No usage text: the one line of what the word reads, under the literal
+    // program name, stands for it.
     ASSERT_NE(command.reads, "") << command.word << " declares no usage line";
     const std::string usageLine =
         "usage: gyrant " + std::string(command.word) + " " + command.reads + "\n";
@@ -380,8 +382,9 @@ TEST_P(WordTooFewArguments, PrintsTheGoldenUsageTextOrItsOneLineMessage) {
       const RunResult r = runProgram(GYRANT_BIN, {program, command.word}, work.path());
       EXPECT_EQ(r.signal, 0);
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, usageLine);
+      EXPECT_EQ(r.out, usageLine);
+      EXPECT_EQ(r.err, "gyrant " + std::string(command.word) +
+                           ": no arguments given; the usage on standard output lists them\n");
     }
   }
   EXPECT_TRUE(work.entries().empty());

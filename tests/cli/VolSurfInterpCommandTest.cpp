@@ -77,8 +77,7 @@ TEST(VolSurfInterp, RefusesMissingInputsAndOutputs) {
   const std::vector<Case> cases = {
       // The output name is missing: nothing is read.
       {{"-vol_surf_interp", "mesh.m", "image.img"},
-       "",
-       "usage: gyrant -vol_surf_interp mesh image output_raw\n"
+       "usage: gyrant -vol_surf_interp mesh image output_raw\n",
        "gyrant -vol_surf_interp: argument 3 (output raw) is missing\n"},
       {{"-vol_surf_interp", "mesh.m", "image.img", "no/such/out.raw"},
        "",

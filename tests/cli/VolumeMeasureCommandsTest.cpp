@@ -99,7 +99,7 @@ TEST(VolumeCommand, RefusesWhatItCannotUse) {
   for (const char* ratio : {"0", "-3"})
     expectRefusedWithLastLine(
         writeInputs, {"-volume", "box.m", ratio, "vol.txt"},
-        std::string("cannot fit a voxel grid to box.m with edge ratio ") + ratio);
+        std::string("argument 2 (edge ratio) '") + ratio + "' must be above 0");
   expectOutputRefusedBeforeAnyWork(writeInputs, {"-volume", "box.m", "2", "no/such/vol.txt"},
                                    "no/such/vol.txt");
   // The output name is missing: nothing is read.
@@ -107,10 +107,8 @@ TEST(VolumeCommand, RefusesWhatItCannotUse) {
   writeInputs(dir);
   const RunResult r = gyrant(dir, {"-volume", "box.m", "2"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "usage: gyrant -volume mesh edge_ratio output_text_file\n"
-            "gyrant -volume: argument 3 (output text file) is missing\n");
+  EXPECT_EQ(r.out, "usage: gyrant -volume mesh edge_ratio output_text_file\n");
+  EXPECT_EQ(r.err, "gyrant -volume: argument 3 (output text file) is missing\n");
 }
 
 // A grid too coarse for the mesh reads a volume far too small (at 2 voxels

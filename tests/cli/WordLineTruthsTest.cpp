@@ -78,10 +78,11 @@ TEST(WordLineTruths, DocumentedLinesAreReadAsTheUsageShows) {
       // The sphere follows the output; the options follow the sphere.
       {nmi("-average_NMI_sp", {"o.m", "sph.m", "-sigma", "0.1"}),
        nmiNames + "|sphere mesh|-|sigma#12"},
-      {nmi("-average_NMI_sp2", {"o.m", "sph.m", "-steps", "2", "-use_single_best"}),
-       nmiNames + "|sphere mesh|-|steps|-#12"},
+      {nmi("-average_NMI_sp2",
+           {"o.m", "sph.m", "-sigma", "2", "-threshold_from_best", "1", "-use_single_best"}),
+       nmiNames + "|sphere mesh|-|sigma|-|threshold|-#12"},
       {nmi("-average_NMI_sp", {"o.m", "sph.m"}), nmiNames + "|sphere mesh#12"},
-      {nmi("-average_NMIweight", {"o.m", "-threshold_from_best", "2"}),
+      {nmi("-average_NMIweight2", {"o.m", "-threshold_from_best", "2"}),
        nmiNames + "|-|threshold#11"},
       // Optional numbers left out before options; given, they are read.
       {{"-spheremaptest", "in.m", "o.m", "-smart_init"}, "input mesh|output sphere|-#4"},
@@ -102,7 +103,8 @@ TEST(WordLineTruths, DocumentedLinesAreReadAsTheUsageShows) {
       {{"-fastsampling", "s.m", "q.m", "a.m", "o.m", "-tmp_atts", "-1.raw", "-tar_atts", "o.raw"},
        "spherical map|query mesh|surface|output mesh|-|input attribute file|-|output attribute "
        "file#6"},
-      {demonsWith({"-att_wts", "1", "-0.5"}), demonsNames + "|-|channel weight|channel weight#11"},
+      {demonsWith({"-tar_atts", "a.raw", "-tmp_atts", "b.raw", "-att_wts", "1", "-0.5"}),
+       demonsNames + "|-|target map|-|template map|-|channel weight|channel weight#11"},
       {demonsWith({"-tar_atts", "-a.raw", "b.raw", "-diffeo", "-tmp_atts", "c.raw", "-d.raw"}),
        demonsNames + "|-|target map|target map|-|-|template map|template map#11"},
   };
@@ -113,8 +115,9 @@ TEST(WordLineTruths, DocumentedLinesAreReadAsTheUsageShows) {
 }
 
 TEST(WordLineTruths, ListValuesAreFoundWhereTheScanPutThem) {
-  Argv a({"/bin/gyrant", "-Demons_VSH2", "8", "0.1", "t.m", "p.m", "0.5", "3", "0.01", "w.m", "f.m",
-          "-att_wts", "1", "-0.5", "-diffeo", "-att_wts", "2"});
+  Argv a({"/bin/gyrant", "-Demons_VSH2", "8",   "0.1",       "t.m",      "p.m",       "0.5",
+          "3",           "0.01",         "w.m", "f.m",       "-att_wts", "1",         "-0.5",
+          "-diffeo",     "-att_wts",     "2",   "-tar_atts", "a.raw",    "-tmp_atts", "b.raw"});
   Args args(a.argc(), a.argv());
   args.setCommand(*findCommand("-Demons_VSH2"));
   args.scan();
@@ -182,7 +185,8 @@ TEST(WordLineTruthsDeathTest, LinesThatFitNoTruthAreRefusedBeforeAnyWork) {
        "argument 3 \\(x output raw\\) 's.raw' and argument 4 \\(y output raw\\) 's.raw'"},
       {{"-get_vector_attribute", "m.m", "key", "x.raw", "y.raw", "./x.raw"},
        "argument 3 \\(x output raw\\) 'x.raw' and argument 5 \\(z output raw\\) './x.raw'"},
-      {{"-fastsampling", "s.m", "q.m", "a.m", "o.m", "-tar_atts", "x.raw", "o.m"},
+      {{"-fastsampling", "s.m", "q.m", "a.m", "o.m", "-tar_atts", "x.raw", "o.m", "-tmp_atts",
+        "i.raw", "j.raw"},
        "argument 4 \\(output mesh\\) 'o.m' and argument 7 \\(output attribute file\\) 'o.m'"},
   };
   for (const Case& c : cases) {

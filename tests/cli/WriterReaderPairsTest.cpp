@@ -175,11 +175,9 @@ std::vector<Point> turned(const Turn& q) {
 }
 
 // The correlation inputs are made so that the rotation taking the second
-// onto the first is kTurn (all three angles, so that their order shows);
-// the landmark curves so that it is a turn about z by pi / kCurveBw.
+// onto the first is kTurn (all three angles, so that their order shows).
 const Turn kTurn{1.0, 0.2, -0.1};
 const int kSphereBw = 8;
-const int kCurveBw = 4;
 
 const Point kDirA = Point(0.3, -0.5, 0.8) / Point(0.3, -0.5, 0.8).norm();
 const Point kDirB = Point(0.9, 0.1, 0.4) / Point(0.9, 0.1, 0.4).norm();
@@ -218,18 +216,6 @@ void writeRotationFixtures(const TempDir& dir) {
     writeFloats(dir, std::string("axis") + "xyz"[axis] + ".raw", sphereMap([axis](Point u) {
                   return axis == 0 ? u.x : axis == 1 ? u.y : u.z;
                 }));
-  // Landmark curves on the closed sphere of kCurveBw: each target point is
-  // the next vertex of its ring. The words that resample them are given a
-  // ratio of 1, which keeps their three points.
-  writeSphere(dir, "lms.m", kCurveBw, true);
-  const std::map<int, Point> sphere = vertexPoints(dir, "lms.m");
-  Contour source, target;
-  for (int id : {3 * 2 * kCurveBw + 2, 3 * 2 * kCurveBw + 5, 5 * 2 * kCurveBw + 3}) {
-    source.push_back(sphere.at(id));
-    target.push_back(sphere.at(id + 1));
-  }
-  writeText(dir, "lm_s.ucf", curveText(source));
-  writeText(dir, "lm_t.ucf", curveText(target));
 }
 
 // The turn Q a correlation word gave its own output: vertex u of it lies at
@@ -600,21 +586,21 @@ std::vector<Kind> pairsTable() {
        },
        writeTransformFixtures});
   // One cell of the correlation grids at bandwidth 8 turns a probe by up to
-  // about 0.1; the landmark alignment's grid holds the quarter turn exactly
-  // and writes six decimals. The first-order words match only the degree-1
+  // about 0.1. (The landmark warps read their rotation file, as -rotate
+  // does: they write none.) The first-order words match only the degree-1
   // terms, which leave a turn undetermined: their angles must be the turn
-  // they gave their own output. The mesh correlation words share one body
-  // and each takes about a second: one row a way of aligning (full, local
-  // first order, shape) stands for them.
+  // they gave their own output, which reads its samples linearly between
+  // grid points (within about 0.003 of the turned shape at bandwidth 8). The
+  // mesh correlation words share one body: one row a way of aligning (full,
+  // local first order, shape) stands for them.
   const Data correlated{turned(kTurn), {}};
-  const Data landmarksTurn{turned(Turn{M_PI / kCurveBw, 0, 0}), {}};
   const std::string bw = std::to_string(kSphereBw);
   kinds.push_back(
       {"Euler angles",
        "w.txt",
        {
            {{"-crosscor", bw, "fixed.m", "moved.m", "o.m", "W"}, given(correlated), 0.1},
-           {{"-foeloc", bw, "fixed.m", "moved.m", "o.m", "W"}, turnOfOutput, 1e-5},
+           {{"-foeloc", bw, "fixed.m", "moved.m", "o.m", "W"}, turnOfOutput, 0.01},
            {{"-shrec", bw, "fixed.m", "moved.m", "o.m", "W"}, given(correlated), 0.1},
            {{"-crosscor_gen", bw, "target.raw", "template.raw", "grid.m", "o.m", "W"},
             given(correlated),
@@ -622,22 +608,6 @@ std::vector<Kind> pairsTable() {
            {{"-crosscorloc_gen", bw, "target.raw", "template.raw", "grid.m", "o.m", "W"},
             given(correlated),
             0.1},
-           {{"-landmark_sphere_warp", "4", "lms.m", "lms.m", "lm_s.ucf", "lm_t.ucf", "o.m",
-             "-res_ratio", "1", "-rotaton_pre_alignment", "W"},
-            given(landmarksTurn),
-            1e-5},
-           {{"-landmark_sphere_warp2", "4", "lms.m", "lms.m", "lm_s.ucf", "lm_t.ucf", "o.m",
-             "-rotaton_pre_alignment", "W"},
-            given(landmarksTurn),
-            1e-5},
-           {{"-landmark_sphere_warp3", "4", "lms.m", "lms.m", "lm_s.ucf", "lm_t.ucf", "o.m",
-             "-res_ratio", "1", "-rotaton_pre_alignment", "W"},
-            given(landmarksTurn),
-            1e-5},
-           {{"-landmark_sphere_warp4", "4", "lms.m", "lms.m", "lm_s.ucf", "lm_t.ucf", "o.m",
-             "-rotaton_pre_alignment", "W"},
-            given(landmarksTurn),
-            1e-5},
        },
        {
            {{"-rotate", "probes.m", "W", "o.m"},
@@ -717,9 +687,11 @@ std::vector<Kind> pairsTable() {
               const std::vector<double> m = matrixNumbers(d, "o.txt");
               return Data{mapped(m, cube), {inverseScale(m)}};
             }},
-           {{"-air_scale", "W", "o.txt"},
+           // A file of its own: a text of results is not written over the
+           // matrix the reader before wrote.
+           {{"-air_scale", "W", "scale.txt"},
             [](const TempDir& d) {
-              return Data{{}, {static_cast<float>(matrixNumbers(d, "o.txt").at(0))}};
+              return Data{{}, {static_cast<float>(matrixNumbers(d, "scale.txt").at(0))}};
             }},
        },
        writeTransformFixtures});

@@ -121,13 +121,17 @@ TEST(ClusteringCoefficients, SmallGraphsGiveTheirCoefficients) {
       {"negative weights by magnitude", "1 2 -8\n1 3 27\n2 3 -64\n", {1, 2, 3}, 1, mean},
       // Degenerate weights clamp instead of spreading NaN.
       {"an infinite weight is as the largest", "1 2 inf\n1 3 1\n2 3 1\n", {1, 2, 3}, 1, 1},
-      {"a NaN weight weighs nothing", "1 2 nan\n1 3 1\n2 3 1\n", {1, 2, 3}, 1, 0},
+      // NaN added to the weight of (1, 2) after reading: a file holding one
+      // is refused, but a weight made so by arithmetic is measured all the
+      // same.
+      {"a NaN weight weighs nothing", "1 2 0\n1 3 1\n2 3 1\n", {1, 2, 3}, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     conn::Meshes m;
     CC cc(&m.right, &m.left);
     readText(cc, c.kernel);
+    if (std::string(c.name) == "a NaN weight weighs nothing") cc.accumulate(1, 2, std::nan(""));
     Outputs o;
     measures(cc, o, 3.0);
     for (int id : c.ids) {

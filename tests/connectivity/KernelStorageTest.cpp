@@ -96,11 +96,11 @@ TEST(KernelBinaryFile, EmptyFilePrintsItsProgressAndHoldsNothing) {
   EXPECT_EQ(cc.entry_count(), 0);
 }
 
-TEST(KernelBinaryFile, RecordsTruncateIdsAndIgnoreATrailingPartialRecord) {
+TEST(KernelBinaryFile, RecordsIgnoreATrailingPartialRecord) {
   conn::Meshes m;
   CC cc(&m.right, &m.left);
   const std::string path = conn::tempPath("k.bin");
-  conn::writeRecords(path, {12.9f, 4.2f, 0.75f, 1.0f, 2.0f, -1.0f}, 1);  // 25 bytes
+  conn::writeRecords(path, {12.0f, 4.0f, 0.75f, 1.0f, 2.0f, -1.0f}, 1);  // 25 bytes
   testing::internal::CaptureStdout();
   cc.read_kernel_bin(path.c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -125,6 +125,15 @@ TEST(KernelBinaryFile, BadIdsAndMissingFilesEndTheRun) {
   conn::writeRecords(nan, {NAN, 3, 1});
   EXPECT_EXIT(CC(&m.right, &m.left).read_kernel_bin(big.c_str()), testing::ExitedWithCode(1), "");
   EXPECT_EXIT(CC(&m.right, &m.left).read_kernel_bin(nan.c_str()), testing::ExitedWithCode(1), "");
+  // An id that is not whole, or a weight that is no number, in any record
+  // (a measure array or a damaged file): the record is no entry.
+  const std::string half = conn::tempPath("half.bin"), nanWeight = conn::tempPath("w.bin");
+  conn::writeRecords(half, {1, 2, 0.5f, 12.9f, 4, 0.75f});
+  conn::writeRecords(nanWeight, {1, 2, 0.5f, 3, 4, NAN});
+  EXPECT_EXIT_PRINTING(CC(&m.right, &m.left).read_kernel_bin(half.c_str()), 1,
+                       "kernel id 12.9 in record 1 of " + half + " is not a whole number\n");
+  EXPECT_EXIT_PRINTING(CC(&m.right, &m.left).read_kernel_bin(nanWeight.c_str()), 1,
+                       "kernel weight nan in record 1 of " + nanWeight + " is not a number\n");
   EXPECT_EXIT_PRINTING(CC(&m.right, &m.left).read_kernel_bin(missing.c_str()), 1,
                        "cannot open kernel file " + missing + ": No such file or directory\n");
 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -211,6 +213,172 @@ TEST(Compression, StreamsAndNamesAreTold) {
     else
       EXPECT_STREQ(how, n.how);
   }
+}
+
+// xz-utils' LZMA-alone stream (`lzma -c`) has no magic number: its 13-byte
+// header is told by the fields every writer fills as the decoder requires.
+TEST(Compression, LzmaAloneStreamsAreTold) {
+  struct Case {
+    const char* name;
+    Bytes start;
+    bool lzma;
+  };
+  // The first 16 bytes `lzma -c` wrote at its default preset, at -1 and -9,
+  // and for an empty input.
+  const Bytes preset6 = {0x5d, 0x00, 0x00, 0x80, 0x00, 0xff, 0xff, 0xff,
+                         0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0x57, 0x12};
+  const auto with = [&preset6](std::size_t at, std::vector<unsigned char> bytes) {
+    Bytes b = preset6;
+    for (std::size_t i = 0; i < bytes.size(); ++i) b[at + i] = bytes[i];
+    return b;
+  };
+  const std::vector<Case> cases = {
+      {"lzma -c", preset6, true},
+      {"lzma -c -1", with(1, {0x00, 0x00, 0x10, 0x00}), true},
+      {"lzma -c -9", with(1, {0x00, 0x00, 0x00, 0x04}), true},
+      {"empty input", with(14, {0x83, 0xff}), true},
+      {"a known size", with(5, {0x60, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}), true},
+      {"a dictionary of 3 MiB", with(1, {0x00, 0x00, 0x30, 0x00}), true},
+      {"coder properties past 224", with(0, {0xe1}), false},
+      {"a dictionary of no such size", with(1, {0x01, 0x00, 0x80, 0x00}), false},
+      {"a dictionary under 4 KiB", with(1, {0x00, 0x08, 0x00, 0x00}), false},
+      {"a size of 2^38", with(5, {0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00}), false},
+      {"a range coder not starting at 0", with(13, {0x01}), false},
+      {"cut inside the header", Bytes(preset6.begin(), preset6.begin() + 13), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* stream = Tessary::compressionOfStream(c.start.data(), c.start.size());
+    const char* bytes = Tessary::compressionOfBytes(c.start.data(), c.start.size());
+    if (c.lzma) {
+      EXPECT_STREQ(stream, "lzma");
+      EXPECT_STREQ(bytes, "lzma");
+    } else {
+      EXPECT_EQ(stream, nullptr);
+      EXPECT_EQ(bytes, nullptr);
+    }
+  }
+  EXPECT_EQ(Tessary::rawBytesProblem(preset6.data(), preset6.size(), false, "b.img"),
+            "b.img is compressed (lzma): decompress it first");
+  EXPECT_STREQ(Tessary::compressionOfName("a.raw.LZMA"), "lzma");
+}
+
+namespace {
+
+// `text` (ASCII) in UTF-16 or UTF-32 of either byte order, with its mark.
+Bytes encoded(const std::string& text, std::size_t width, bool big, bool mark = true) {
+  Bytes b;
+  const auto put = [&b, width, big](std::uint32_t unit) {
+    for (std::size_t k = 0; k < width; ++k)
+      b.push_back(static_cast<unsigned char>(unit >> (8 * (big ? width - 1 - k : k))));
+  };
+  if (mark) put(0xfeff);
+  for (unsigned char c : text) put(c);
+  return b;
+}
+
+}  // namespace
+
+// Text saved as "Unicode text" (UTF-16, or UTF-32), whose every other byte is
+// zero, is named as text in its encoding, not read as tiny values.
+TEST(RawFormat, UnicodeTextIsNamedAsText) {
+  const std::string numbers = "-1.000000\r\n-0.750000\r\n0.500000\r\n";
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* kind;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-16, CR LF", encoded(numbers, 2, false), "a text file of numbers in UTF-16"},
+      {"UTF-16 big-endian", encoded(numbers, 2, true), "a text file of numbers in UTF-16"},
+      {"UTF-32", encoded(numbers, 4, false), "a text file of numbers in UTF-32"},
+      {"UTF-32 big-endian", encoded(numbers, 4, true), "a text file of numbers in UTF-32"},
+      {"UTF-16 without its mark", encoded(numbers, 2, false, false),
+       "a text file of numbers in UTF-16"},
+      {"other text", encoded("subject 1 thickness\r\n0.5\r\n", 2, false), "a text file in UTF-16"},
+      {"a mesh", encoded("Vertex 1 0 0 0\nFace 1 1 2 3\n", 2, false),
+       "a mesh in .m text in UTF-16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kindOf(c.bytes), c.kind);
+  }
+  // A letter outside ASCII is text too; a control character is not.
+  Bytes accented = encoded("caf\xe9 1\n", 2, false);
+  EXPECT_EQ(kindOf(accented), "a text file in UTF-16");
+  Bytes control = encoded("1 2\n\x01", 2, false);
+  EXPECT_EQ(kindOf(control), "");
+}
+
+namespace {
+
+Bytes swappedFloats(const std::vector<float>& values) {
+  Bytes b = floats(values);
+  for (std::size_t i = 0; i < b.size(); i += 4) {
+    std::swap(b[i], b[i + 3]);
+    std::swap(b[i + 1], b[i + 2]);
+  }
+  return b;
+}
+
+std::string byteOrderProblem(const Bytes& b) {
+  Tessary::rawformat::ByteOrderTally tally;
+  tally.add(b.data(), b.size());
+  return Tessary::rawformat::otherByteOrderText(tally, true, "a.raw", Tessary::kRawArrayText);
+}
+
+}  // namespace
+
+// Floats written in the other byte order read here as values of every
+// magnitude, some NaN, infinite or subnormal; arrays written in this order
+// are never taken for them, whatever they hold (zeros, NaN marks, whole
+// numbers, values underflowing to subnormals, any bits at all).
+TEST(RawFormat, FloatsOfTheOtherByteOrderAreNamed) {
+  std::mt19937 random(82);
+  for (const double scale : {1e-3, 1.0, 100.0, 1e5}) {
+    std::uniform_real_distribution<float> value(static_cast<float>(scale),
+                                                static_cast<float>(3 * scale));
+    for (int n : {1026, 16386}) {
+      SCOPED_TRACE(std::to_string(scale) + " x " + std::to_string(n));
+      std::vector<float> a(static_cast<std::size_t>(n));
+      for (float& v : a) v = value(random);
+      EXPECT_EQ(byteOrderProblem(floats(a)), "");
+      const std::string problem = byteOrderProblem(swappedFloats(a));
+      EXPECT_EQ(problem.rfind("a.raw holds floats in the other byte order (", 0), 0u) << problem;
+      // Swapping back gives the array: the message's numbers are the values'.
+      EXPECT_NE(problem.find(" of its " +
+                             Tessary::rawformat::groupedCount(static_cast<unsigned long long>(n)) +
+                             " values are NaN, infinite or subnormal, and none once swapped"),
+                std::string::npos)
+          << problem;
+    }
+  }
+  // Whole-number values written the other way read as subnormals here.
+  std::vector<float> ids(64);
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<float>(i + 1);
+  EXPECT_NE(byteOrderProblem(swappedFloats(ids)), "");
+
+  std::vector<std::vector<float>> kept;
+  kept.push_back(std::vector<float>(100, 0.0f));
+  kept.push_back(ids);
+  std::vector<float> masked(200);
+  for (std::size_t i = 0; i < masked.size(); ++i)
+    masked[i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.01f * i;
+  kept.push_back(masked);
+  std::vector<float> infinite(200, 1.5f);
+  infinite[7] = std::numeric_limits<float>::infinity();
+  kept.push_back(infinite);
+  // exp(-k/10) underflows through the subnormals to zero.
+  std::vector<float> tail(1200);
+  for (std::size_t i = 0; i < tail.size(); ++i) tail[i] = std::exp(-0.1f * i);
+  kept.push_back(tail);
+  std::vector<float> bits(1000);
+  for (float& v : bits) {
+    const std::uint32_t word = random();
+    std::memcpy(&v, &word, 4);
+  }
+  kept.push_back(bits);
+  for (const std::vector<float>& a : kept) EXPECT_EQ(byteOrderProblem(floats(a)), "");
 }
 
 }  // namespace rawFormatTest

@@ -1,7 +1,8 @@
-// Arc-length resampling, long-axis cutting, bending-energy smoothing and the
-// interpolation of contours between levels.
+// Arc-length resampling, long-axis cutting, bending-energy and averaging
+// smoothing and the interpolation of contours between levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -236,14 +237,72 @@ TEST(ContourResampling, SmoothingMovesTheLargestStepAndRespectsFixedEnds) {
   makeCurve(line, straight);
   line.smoothing_iters(5, 0.5, CurveEnds::Free);
   EXPECT_EQ(contourRows(line, 0, 0), straight);
+}
 
-  // Every contour smoothed as the curve alone would be.
+// Sum of the angles between consecutive segments.
+double totalTurning(const Rows& p) {
+  double sum = 0;
+  for (size_t i = 1; i + 1 < p.size(); ++i) {
+    const Point a = p[i] - p[i - 1], b = p[i + 1] - p[i];
+    sum += std::acos(std::max(-1.0, std::min(1.0, (a * b) / (a.norm() * b.norm()))));
+  }
+  return sum;
+}
+
+TEST(ContourResampling, AveragingNeverAddsTurningOrLengthAndShrinksACircleByItsKnownFactor) {
+  // A half circle of radius 10 in 30 points, a noisy helix and a zigzag.
+  const int n = 30;
+  const double theta = kPi / (n - 1);
+  Rows arc, helix, zigzag;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> noise(-0.3, 0.3);
+  for (int i = 0; i < n; ++i) {
+    arc.push_back(Point(10 * std::cos(i * theta), 10 * std::sin(i * theta), 0));
+    helix.push_back(Point(5 * std::cos(0.4 * i) + noise(random),
+                          5 * std::sin(0.4 * i) + noise(random), 0.5 * i + noise(random)));
+    zigzag.push_back(Point(i, (i % 2) ? 1.0 : -1.0, 0));
+  }
+  for (const Rows* curve : {&arc, &helix, &zigzag})
+    for (const double step : {0.2, 0.5, 1.0})
+      for (const int steps : {1, 5, 200})
+        for (const CurveEnds ends : {CurveEnds::Fixed, CurveEnds::Free}) {
+          SCOPED_TRACE(testing::Message() << (curve - &arc) << " " << step << " " << steps << " "
+                                          << (ends == CurveEnds::Fixed));
+          ucfmesh set;
+          makeCurve(set, *curve);
+          const Rows in = contourRows(set, 0, 0);
+          set.smooth_all_contours(steps, step, ends);
+          const Rows out = contourRows(set, 0, 0);
+          ASSERT_EQ(out.size(), in.size());
+          EXPECT_LE(totalTurning(out), totalTurning(in) + 1e-4);
+          EXPECT_LE(pathLength(out), pathLength(in) + 1e-4);
+          if (ends == CurveEnds::Fixed) {
+            EXPECT_EQ(out.front(), in.front());
+            EXPECT_EQ(out.back(), in.back());
+          } else {
+            EXPECT_FALSE(out.front() == in.front());
+          }
+          if (curve != &arc) continue;
+          // Points sampled theta apart on a circle move in by the factor
+          // 1 - step (1 - cos theta) / 2 a step, those near an end less.
+          const double shrink = std::pow(1 - step * (1 - std::cos(theta)) / 2, steps);
+          for (const Point& p : out) {
+            EXPECT_GE(p.norm(), 10 * shrink - 1e-4);
+            EXPECT_LE(p.norm(), 10 + 1e-4);
+          }
+          if (steps == 1 && ends == CurveEnds::Fixed) {
+            EXPECT_NEAR(out[1].norm(), 10 * shrink, 1e-5);
+          }
+        }
+
+  // Each contour is smoothed on its own; a straight, evenly spaced one stays.
+  const Rows straight = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
   ucfmesh all, alone;
   makeCurve(all, straight);
   addContour(all, 2, zigzag);
   makeCurve(alone, zigzag);
   all.smooth_all_contours(4, 0.2, CurveEnds::Fixed);
-  alone.smoothing_iters(4, 0.2, CurveEnds::Fixed);
+  alone.smooth_all_contours(4, 0.2, CurveEnds::Fixed);
   EXPECT_EQ(contourRows(all, 2, 0), contourRows(alone, 0, 0));
   EXPECT_EQ(contourRows(all, 0, 0), straight);
 }

@@ -315,6 +315,73 @@ TEST(SkullCurveFit, ACurveOnTheMostCurvedEdgeOfABoxStaysOnIt) {
   }
 }
 
+// Distance from p to the nearest face of the mesh (closest points found by
+// the regions of each triangle's plane).
+double meshDistance(const Solid& mesh, const Point& p) {
+  double best = 1e300;
+  for (AVL::TreeIterator<Tessary::Face> it(mesh.faces); !it.end(); ++it) {
+    const Point a = it.value()->cornerPoint(0), b = it.value()->cornerPoint(1),
+                c = it.value()->cornerPoint(2);
+    const Point ab = b - a, ac = c - a, ap = p - a;
+    Point q;
+    const double d1 = ab * ap, d2 = ac * ap, d3 = ab * (p - b), d4 = ac * (p - b),
+                 d5 = ab * (p - c), d6 = ac * (p - c);
+    const double va = d3 * d6 - d5 * d4, vb = d5 * d2 - d1 * d6, vc = d1 * d4 - d3 * d2;
+    if (d1 <= 0 && d2 <= 0)
+      q = a;
+    else if (d3 >= 0 && d4 <= d3)
+      q = b;
+    else if (d6 >= 0 && d5 <= d6)
+      q = c;
+    else if (vc <= 0 && d1 >= 0 && d3 <= 0)
+      q = a + ab * (d1 / (d1 - d3));
+    else if (vb <= 0 && d2 >= 0 && d6 <= 0)
+      q = a + ac * (d2 / (d2 - d6));
+    else if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
+      q = b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    else
+      q = a + ab * (vb / (va + vb + vc)) + ac * (vc / (va + vb + vc));
+    best = std::min(best, (p - q).norm());
+  }
+  return best;
+}
+
+TEST(SkullCurveFit, ACurveNearTheSurfaceEndsOnIt) {
+  // Curves that a translation lays on the surface, lifted off it by 0.5 to
+  // 2 (or sunk into it): on the flat top and side of the box, which pull
+  // though they are not curved, and a circle of the sphere lifted along its
+  // axis. Each ends within a quarter of the grid step of the surface.
+  Solid box, sphere;
+  buildBox(box);
+  buildSkull(sphere, false);
+  struct Case {
+    const char* name;
+    Solid* mesh;
+    Rows curve;
+  };
+  std::vector<Case> cases;
+  for (const double lift : {0.5, 1.0, 2.0, -1.0}) {
+    Rows top, side, cap;
+    for (int i = 0; i < 12; ++i) {
+      const double t = 2 * M_PI * i / 12;
+      top.emplace_back(5 + 6 * std::cos(t), -2 + 4 * std::sin(t), 15 + lift);
+      side.emplace_back(-30 - lift, 3 + 5 * std::cos(t), 2 + 4 * std::sin(t));
+      cap.emplace_back(8 * std::cos(t), 8 * std::sin(t), 6 + lift);
+    }
+    cases.push_back({"top", &box, top});
+    cases.push_back({"side", &box, side});
+    cases.push_back({"sphere", &sphere, cap});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.curve[0].z));
+    const double quarter = 0.25 * gridOf(*c.mesh, 1.0).dx;
+    const Match m = runMatch(*c.mesh, c.curve, {});
+    translation(m.start, m.moved);
+    for (const Point& p : m.moved)
+      EXPECT_LE(meshDistance(*c.mesh, p), quarter) << p.x << " " << p.y;
+  }
+}
+
 TEST(SkullCurveFit, CurvesOnAnEllipsoidStayOnItWhereverTheyStart) {
   Solid ellipsoid;
   buildEllipsoid(ellipsoid);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -122,6 +123,44 @@ TEST(CorrelationEngine, AShiftedBetaAxisMovesEveryCellAndItsAngles) {
         EXPECT_GT(d, offset / 2);
       }
     }
+  }
+}
+
+// Where a degree has more orders than the grid has cells (2l + 1 > N), its
+// order sequence is cut at N entries and orders share grid indices: every
+// cell is still the real part of the written-out sum.
+TEST(CorrelationEngine, OrdersBeyondTheGridSideFoldOntoItAsTheSumSays) {
+  const int bw = 32, N = 32;
+  const Grid grid{bw};
+  auto cc = quietEngine(bw, N);
+  std::vector<double> fs = grid.sample([](const Point& p) { return bumpy(p) * std::exp(p.x); });
+  std::vector<double> gs = grid.sample([](const Point& p) { return bumpy(Point(p.y, -p.z, p.x)); });
+  FST f(fs.data(), bw, true), g(gs.data(), bw, true);
+  std::unique_ptr<DoubleArray3D> c = cc->general_correlate(&f, &g, true);
+  const auto order = [](int l, int e) { return e <= l ? e : e - (2 * l + 1); };
+  const auto index = [N](int m) { return m >= 0 ? m : N + m; };
+  const int cells[][3] = {{8, 16, 8}, {0, 0, 0}, {3, 21, 30}, {17, 5, 9}, {31, 31, 31}};
+  for (const auto& cell : cells) {
+    double sum = 0.0, scale = 0.0;
+    for (int l = 0; l < bw; ++l) {
+      const int cnt = std::min(N, 2 * l + 1);
+      for (int ep = 0; ep < cnt; ++ep)
+        for (int eh = 0; eh < cnt; ++eh)
+          for (int eq = 0; eq < cnt; ++eq) {
+            const int p = order(l, ep), h = order(l, eh), q = order(l, eq);
+            const int ip = tarnindex(p, l, bw), iq = tarnindex(q, l, bw);
+            const double re = f.re1[ip] * g.re1[iq] + f.im1[ip] * g.im1[iq];
+            const double im = f.im1[ip] * g.re1[iq] - f.re1[ip] * g.im1[iq];
+            const double t =
+                l * (l + 1) * static_cast<double>(cc->dlmn(l, p, h) * cc->dlmn(l, h, q));
+            const double angle =
+                2 * kPi * (index(p) * cell[0] + index(h) * cell[1] + index(q) * cell[2]) / N;
+            sum += t * (re * std::cos(angle) - im * std::sin(angle));
+            scale += std::fabs(t) * std::hypot(re, im);
+          }
+    }
+    EXPECT_NEAR((*c)(cell[0], cell[1], cell[2]), sum, 1e-12 * scale)
+        << cell[0] << " " << cell[1] << " " << cell[2];
   }
 }
 

@@ -48,34 +48,45 @@ double rotationOf(const CrossCor& cc, const fixtures::Matrix3& want) {
   return fixtures::rotationDistance(fixtures::eulerMatrix(cc.alpha, cc.beta, cc.gamma), want);
 }
 
-TEST(MeshAlignment, AMeshAlignedWithItselfStaysPut) {
+// A shape with a crease: no degree below the bandwidth holds it exactly.
+Point creased(const Point& u) {
+  return u * (1.0 + 0.4 * std::fmax(0.0, 0.6 * u.x - 0.8 * u.z - 0.3) + 0.2 * u.y);
+}
+
+TEST(MeshAlignment, AMeshAlignedWithItselfIsWrittenUnchanged) {
   fixtures::InTempDir dir;
-  const int bw = 16;
-  auto mesh = fixtures::sphereMesh(bw, shape);
-  auto copy = fixtures::sphereMesh(bw, shape);
+  const int bw = 8;
+  auto mesh = fixtures::sphereMesh(bw, creased);
+  auto copy = fixtures::sphereMesh(bw, creased);
   const fixtures::Matrix3 I = fixtures::eulerMatrix(0, 0, 0);
-  for (int mode : {0, 4}) {
+  for (int mode : {0, 2, 4}) {
+    SCOPED_TRACE(mode);
     const std::string path = "self" + std::to_string(mode) + ".m";
     Alignment r = align(mesh.get(), copy.get(), bw, mode, 64, path);
-    EXPECT_LT(rotationOf(*r.engine, I), 1e-9) << "mode " << mode;
+    EXPECT_LT(rotationOf(*r.engine, I), 1e-9);
     EXPECT_EQ(r.engine->first_order, mode == 4);
     EXPECT_EQ(r.engine->local, mode == 4);
-    EXPECT_TRUE(std::ifstream(path).good());
-    EXPECT_EQ(r.out.rfind("starting cross cor\ndlmns computed\nvf\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind(mode == 2 ? "starting cross cor\ndlmns computed\nxyz\n"
+                                    : "starting cross cor\ndlmns computed\nvf\n",
+                          0),
+              0u)
+        << r.out;
     EXPECT_NE(r.out.find("spherical harmonics computed\nabout to start FFT\nFFT done\n"),
               std::string::npos);
     EXPECT_EQ(r.out.find("local flag on") != std::string::npos, mode == 4);
-    // The output is the low-pass reconstruction of the same shape.
+    // The output is the shape's own samples, not a rebuild from its degrees
+    // below bw, which would round the crease off.
     Solid back;
     std::ifstream in(path);
     ASSERT_TRUE(back.read(in));
     ASSERT_EQ(back.numVertices(), 4 * bw * bw);
-    double worst = 0.0;
     for (AVL::TreeIterator<Tessary::Vertex> it(back.vertices); !it.end(); ++it) {
-      const Point d = it.value()->point - mesh->idVertex(it.value()->id)->point;
-      worst = std::fmax(worst, d.norm());
+      const Point p = mesh->idVertex(it.value()->id)->point;
+      const Point got = it.value()->point;
+      // The mesh file holds six significant digits of each coordinate.
+      for (int c = 0; c < 3; ++c)
+        ASSERT_LE(std::fabs(got[c] - p[c]), 5e-6 * std::fabs(p[c]) + 1e-15) << it.value()->id;
     }
-    EXPECT_LT(worst, 1e-5);  // the mesh file holds six significant digits
   }
 }
 
@@ -94,7 +105,8 @@ TEST(MeshAlignment, ShrecRecoversTheRotationOfAReparameterisedCopy) {
   EXPECT_NE(r.out.find("xyz\n"), std::string::npos);
   EXPECT_EQ(r.out.find("vf\n"), std::string::npos);
 
-  // The written mesh is the copy turned back onto the first.
+  // The written mesh is the copy turned back onto the first (read between
+  // its samples).
   Solid back;
   std::ifstream in("shrec.m");
   ASSERT_TRUE(back.read(in));

@@ -242,8 +242,8 @@ TEST(PlyFile, FixtureTable) {
     const char* name;
     std::string text;
     std::vector<FaceRow> faces;
-    int dropped = 0;       // vertices no face uses
-    std::string filtered;  // the line of the faces the filter dropped, after the path
+    int dropped = 0;            // vertices no face uses
+    std::string filtered = {};  // the line of the faces the filter dropped, after the path
   };
   const std::vector<Case> cases = {
       {"P = 1: the list length is skipped",
@@ -304,6 +304,157 @@ TEST(PlyFile, FixtureTable) {
   }
 }
 
+// Files other tools write (tests/data/ply, made by make_ply.py): each vertex
+// is read by the property names the header gives, in any order and of any
+// type, so the same surface written with other properties first, or with its
+// coordinates in another order, reads as the same positions.
+TEST(PlyFile, PositionsAreReadByPropertyName) {
+  const std::string folder = std::string(TEST_DATA_DIR) + "/ply/";
+  struct Case {
+    const char* file;
+    const char* plain;  // the same surface with x, y, z alone
+  };
+  const std::vector<Case> cases = {
+      {"tetra_quality.ply", "tetra_xyz.ply"},
+      {"tetra_normals.ply", "tetra_xyz.ply"},
+      {"ellipsoid_zyx.ply", "ellipsoid_xyz.ply"},
+      // open3d's ASCII PLY: doubles (printed to six digits), then normals
+      // and colours.
+      {"ellipsoid_open3d.ply", "ellipsoid_xyz.ply"},
+      // 4OFF: each vertex (2x, 2y, 2z, 2) is the point (x, y, z).
+      {"tetra_w.off", "tetra_xyz.ply"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Solid mesh, plain;
+    testing::internal::CaptureStdout();
+    const bool read =
+        mesh.read((folder + c.file).c_str()) && plain.read((folder + c.plain).c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(read);
+    const std::vector<Point> got = vertexPoints(mesh), want = vertexPoints(plain);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+      expectPoint(got[i], want[i].x, want[i].y, want[i].z, 1e-5);
+    EXPECT_EQ(faceTable(mesh), faceTable(plain));
+  }
+  // The tetrahedron's area from its corners: three right triangles of legs
+  // 3, 4, 5 and the slanted face, half the length of (20, 15, 12).
+  Solid tetra;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(tetra.read((folder + "tetra_quality.ply").c_str()));
+  testing::internal::GetCapturedStdout();
+  double area = 0;
+  for (AVL::TreeIterator<Face> it(tetra.faces); !it.end(); ++it) area += it.value()->area();
+  EXPECT_NEAR(area, 6 + 7.5 + 10 + 0.5 * std::sqrt(769.0), 1e-9);
+}
+
+// A list property before x walks each line; a vertex element without one of
+// x, y, z is refused naming what it has.
+TEST(PlyFile, VertexPropertiesByNameInEveryLayout) {
+  const std::string square = "3 0 1 2\n3 0 2 3\n";
+  Solid listed;
+  const formattest::ReadResult r =
+      readText(listed, "list.ply",
+               plyHeader(4, 2,
+                         "property list uchar float tex\nproperty double z\nproperty double x\n"
+                         "property double y\n",
+                         kIndexList) +
+                   "2 0.5 0.5 0 0 0\n0 0 1 0\n3 1 1 1 0 1 1\n1 9 0 0 1\n" + square,
+               readPly);
+  EXPECT_TRUE(r.ok) << r.err;
+  const std::vector<Point> p = vertexPoints(listed);
+  ASSERT_EQ(p.size(), 4u);
+  expectPoint(p[0], 0, 0, 0);
+  expectPoint(p[1], 1, 0, 0);
+  expectPoint(p[2], 1, 1, 0);
+  expectPoint(p[3], 0, 1, 0);
+
+  Solid normalsOnly;
+  const formattest::ReadResult refused = readText(
+      normalsOnly, "n.ply",
+      plyHeader(4, 2, "property float nx\nproperty float ny\nproperty float nz\n", kIndexList) +
+          "0 0 1\n0 0 1\n0 0 1\n0 0 1\n" + square,
+      readPly);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.err, support::tempPath("n.ply") +
+                             ": its vertex element has no property x, y, z (its properties: nx ny "
+                             "nz); file refused\n");
+}
+
+// OFF's variants: 4OFF's w divides the point, nOFF of dimension 3 is OFF;
+// a w of 0, nOFF of another dimension and binary OFF are refused by name.
+TEST(OffFile, VariantsOfTheKeyword) {
+  const std::string faces = "3 0 1 2\n3 0 2 3\n";
+  Solid homogeneous, dimensioned;
+  EXPECT_TRUE(readText(homogeneous, "w.off",
+                       "4OFF\n4 2 0\n0 0 0 4\n2 0 0 2\n3 3 0 3\n0 -1 0 -1\n" + faces, readOff)
+                  .ok);
+  const std::vector<Point> p = vertexPoints(homogeneous);
+  ASSERT_EQ(p.size(), 4u);
+  expectPoint(p[1], 1, 0, 0);
+  expectPoint(p[2], 1, 1, 0);
+  expectPoint(p[3], 0, 1, 0);
+  EXPECT_TRUE(readText(dimensioned, "n.off", "nOFF\n3\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n" + faces,
+                       readOff)
+                  .ok);
+  EXPECT_EQ(faceTable(dimensioned), faceTable(homogeneous));
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string err;  // after the path
+  };
+  const std::vector<Case> cases = {
+      {"w of 0", "4OFF\n3 1 0\n0 0 0 1\n1 0 0 0\n0 1 0 1\n3 0 1 2\n",
+       ":4: a 4OFF vertex whose w is 0 or not a finite number; file refused\n"},
+      {"no w", "4OFF\n3 1 0\n0 0 0\n1 0 0 1\n0 1 0 1\n3 0 1 2\n",
+       ":3: a 4OFF vertex line without its w; file refused\n"},
+      {"dimension 4", "nOFF\n4\n3 1 0\n0 0 0 0\n1 0 0 0\n0 1 0 0\n3 0 1 2\n",
+       ": points of dimension 4 (nOFF): only points of dimension 3 are read\n"},
+      {"binary", "OFF BINARY\n", " is a binary OFF: write it as ASCII\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solid mesh;
+    const formattest::ReadResult r = readText(mesh, "v.off", c.text, readOff);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.err, support::tempPath("v.off") + c.err);
+  }
+}
+
+// A file of which no face is left is refused whatever dropped its faces, in
+// every format, as is one of vertices without a face.
+TEST(ForeignFormats, AFileLeftWithoutAFaceIsRefused) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string err;  // after the path, the last line
+  };
+  const std::vector<Case> cases = {
+      {"r.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 1\n",
+       ": none of its 1 faces is left; file refused\n"},
+      {"v.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", ": 3 vertices and no face; file refused\n"},
+      {"r.ply", plyHeader(3, 1, kXYZ, kIndexList) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 1\n",
+       ": none of its 1 faces is left; file refused\n"},
+      {"v.ply", plyHeader(3, 0, kXYZ, kIndexList) + "0 0 0\n1 0 0\n0 1 0\n",
+       ": 3 vertices and no face; file refused\n"},
+      {"r.off", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 0 1\n3 2 1 2\n",
+       ": none of its 2 faces is left; file refused\n"},
+      {"r.byu", "1 3 1 3\n1 1\n0 0 0\n1 0 0\n0 1 0\n1 1 -2\n",
+       ": none of its 1 faces is left; file refused\n"},
+      {"v.m", "Vertex 1 0 0 0\nVertex 2 1 0 0\n", ": 2 vertices and no face; file refused\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solid mesh;
+    const formattest::ReadResult r = readText(mesh, c.name, c.text, formattest::readAny);
+    EXPECT_FALSE(r.ok);
+    const std::string last = support::tempPath(c.name) + c.err;
+    ASSERT_GE(r.err.size(), last.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last) << r.err;
+  }
+}
+
 TEST(PlyFile, MessagesOfBothReaders) {
   const std::string text =
       plyHeader(4, 2, kXYZ, kIndexList) + "0 0 0\n1 0 0\n1 1 0\n0 1 0.5\n3 0 1 2\n3 0 2 3\n";
@@ -350,12 +501,12 @@ TEST(PlyFileDeathTest, RefusedHeadersEndTheRun) {
       {"format on the fifth line",
        "ply\ncomment a\ncomment b\ncomment c\nformat ascii 1.0\nelement vertex 3\n" +
            std::string(kXYZ) + "element face 1\n" + kIndexList + "end_header\n" + body,
-       "not an ascii ply file: this reader can only read ascii\n"},
+       ": not an ascii ply file: this reader can only read ascii\n"},
       {"binary",
        "ply\nformat binary_little_endian 1.0\nelement vertex 3\n" + std::string(kXYZ) +
            "element face 1\n" + kIndexList + "end_header\n" +
            std::string("\x00\x01\x02\xff\xfe\x80\x7f", 7),
-       "not an ascii ply file: this reader can only read ascii\n"},
+       " is a binary PLY (binary_little_endian): write it as ASCII\n"},
       {"no vertex element",
        "ply\nformat ascii 1.0\nelement face 1\n" + std::string(kIndexList) + "end_header\n" + body,
        "invalid ply file: no 'element vertex' key found\n"},
@@ -378,18 +529,21 @@ TEST(PlyFileDeathTest, RefusedHeadersEndTheRun) {
     SCOPED_TRACE(c.name);
     const std::string path = meshtest::tempPath("refused.ply");
     meshtest::writeFile(path, c.text);
+    // What names the file's format (after its path) or a missing key.
+    const std::string message =
+        c.message[0] == ':' || c.message[0] == ' ' ? path + c.message : std::string(c.message);
     EXPECT_EXIT_PRINTING(
         {
           Solid mesh;
           mesh.read(path.c_str());
         },
-        1, c.message);
+        1, message);
     EXPECT_EXIT_PRINTING(
         {
           Solid mesh;
           mesh.readPLY(path.c_str());
         },
-        1, c.message);
+        1, message);
   }
 }
 

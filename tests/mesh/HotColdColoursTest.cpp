@@ -84,6 +84,8 @@ TEST(HotColdColours, WarmAndColdRampsBackgroundAndMask) {
   fullRange.negativeCutoff = -1;
   fullRange.positiveCutoff = 1;
   fullRange.fullRange = true;
+  HotColdSettings thresholds = fullRange;
+  thresholds.fullRange = false;
   HotColdSettings range;
   range.rangeGiven = true;
   range.lo = -4;
@@ -105,6 +107,12 @@ TEST(HotColdColours, WarmAndColdRampsBackgroundAndMask) {
        fullRange,
        "min, max = -4.000000 4.000000\npos cutoff, neg cutoff:  1.000000 -1.000000\n",
        {{1, 1, 1}, {0.5, 0, 0}, bg, {0, 0, 0.375}, bg, bg, bg, {0.75, 0.5, 0}}},
+      // The ramps run from 0 to the cutoffs; the values from the negative
+      // to the positive threshold take the background.
+      {"thresholds without the full range",
+       thresholds,
+       "min, max = -4.000000 4.000000\npos cutoff, neg cutoff:  1.000000 -1.000000\n",
+       {{1, 1, 1}, {0.625, 0, 0}, bg, {0, 0, 1}, bg, bg, bg, {0.8125, 0.75, 0}}},
       {"cutoffs without thresholds",
        range,
        "min, max = -4.000000 8.000000\npos cutoff, neg cutoff:  0.800000 -0.400000\n",

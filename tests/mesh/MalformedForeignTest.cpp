@@ -274,7 +274,7 @@ TEST(MalformedPlyDeathTest, GarbageEndsTheRunAndAnEmptyFileIsRefused) {
         Solid mesh;
         mesh.readPLY_NM(path.c_str());
       },
-      1, "not an ascii ply file: this reader can only read ascii\n");
+      1, path + " is not a PLY file: its first line is not \"ply\"\n");
   for (const char* text : {"", " \n\t\r\n"}) {
     meshtest::writeFile(path, text);
     Solid mesh;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RegistrationFixtures.h"
+#include "harmonics/FST.h"
 #include "registration/spdemons.h"
 
 namespace demonsTest {
@@ -254,6 +255,39 @@ TEST(DemonsOptions, APreviousWarpThatUndoesTheTurnLeavesAlmostNoMismatch) {
   const std::vector<Vertex*> given = vertices(warp);
   for (size_t k = 0; k < given.size(); ++k)
     ASSERT_LT((field[k] - given[k]->point).norm(), 1e-12) << k;
+}
+
+// A step of zero composed with a warp leaves the warp where it is: the
+// update map is read between grid points through its displacement, which
+// is zero, not through its positions, which bilinear reading near the poles
+// (a grid cell there spans 22.5 degrees of longitude at bandwidth 8) pulls
+// inside the sphere and off their directions.
+TEST(DemonsOptions, ComposingAZeroStepLeavesTheWarpWhereItIs) {
+  const int bw = 8;
+  Demons a(bw, 0.0, 0.3);
+  a.d->smooth_field = false;
+  a.d->step = 0.0;
+  // A turn of 0.3 about an axis off z, moving the points near both poles.
+  const Point axis = Point(1.0, 0.5, 0.3) / Point(1.0, 0.5, 0.3).norm();
+  auto warp = closedRegular(bw);
+  for (Vertex* v : vertices(*warp)) {
+    const Point p = Solid::point_on_sphere(v->id - 1, bw);
+    const Point q = p.rotate(0.3, axis);
+    v->point = q - p * (p * q);
+  }
+  a.d->set_existing_warp(warp.get());
+  const std::vector<Point> before = a.d->total_field;
+  FST total(a.d->total_field.data(), bw, true), update(a.d->update_field.data(), bw, true);
+  testing::internal::CaptureStdout();
+  a.d->exp_update(total, update);
+  testing::internal::GetCapturedStdout();
+  double worst = 0.0, off = 0.0;
+  for (size_t i = 0; i < before.size(); ++i)
+    worst = std::fmax(worst, (a.d->total_field[i] - before[i]).norm());
+  for (Vertex* v : vertices(a.d->warped_sphere))
+    off = std::fmax(off, std::fabs(v->point.norm() - 1));
+  EXPECT_LT(worst, 1e-6);
+  EXPECT_LT(off, 1e-6);
 }
 
 }  // namespace demonsTest

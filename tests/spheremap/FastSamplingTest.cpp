@@ -436,6 +436,16 @@ TEST(FastSampling, WindowRoutines) {
   EXPECT_NEAR(m.x, c.theta(), 1e-12);
   EXPECT_NEAR(m.y, d.theta(), 1e-12);
 
+  // Corners off the unit sphere by different lengths (a warped sphere's, a
+  // written mesh's): the window still reaches the arc's true extreme, the
+  // largest polar angle along the chord, found here by sampling it.
+  Point e(-0.128122, 0.0740491, -0.988832), f(-0.138918, 0.0479308, -0.989036);
+  const Point ef = sampler.theta_min_max(e, f);
+  double extreme = 0.0;
+  for (int k = 0; k <= 100000; ++k) extreme = std::max(extreme, (e + (f - e) * (k / 1e5)).theta());
+  EXPECT_GE(ef.y, extreme - 1e-12);
+  EXPECT_LT(ef.y, extreme + 1e-9);
+
   // A face across longitude 0 with two corners of one longitude: the window
   // runs from that longitude to 2 pi, and the grid vertices inside it are found.
   OneFace seam(Point(0.016701416362568815, -0.010322042972331164, -0.99980724048206482),

@@ -96,22 +96,24 @@ TEST(FullDisk, StandardOutputThatCannotBeWrittenFailsTheRun) {
     std::string program;
     std::vector<std::string> args;
     int status;
+    std::string err;  // led by the run's name, as every failure is
   };
+  const std::string lost = "standard output cannot be written: No space left on device\n";
   const std::vector<Case> cases = {
-      {TABULO_BIN, {"-mean", "-float", "a.raw", "a.raw", "mean.raw"}, 1},
-      {VELLUM_BIN, {"in.byu", "out.byu"}, 0},  // prints nothing: nothing lost
-      {VELLUM_BIN, {"in.byu"}, 1},             // its usage line lost: the status stays
+      {TABULO_BIN, {"-mean", "-float", "a.raw", "a.raw", "mean.raw"}, 1, "tabulo -mean: " + lost},
+      {VELLUM_BIN, {"in.byu", "out.byu"}, 0, ""},  // prints nothing: nothing lost
+      // Its usage line lost: the status stays, the line lacking is said.
+      {VELLUM_BIN,
+       {"in.byu"},
+       1,
+       "vellum: argument 2 (output BYU file) is missing\nvellum: " + lost},
   };
   for (const Case& c : cases) {
     std::vector<std::string> all = {"-c", "exec \"$0\" \"$@\" >/dev/full", c.program};
     all.insert(all.end(), c.args.begin(), c.args.end());
     const Outcome o = toolrun::run("/bin/sh", all, dir);
     EXPECT_EQ(o.status, c.status) << c.program << o.err;
-    if (c.status != 0)
-      EXPECT_EQ(o.err,
-                c.program + ": standard output cannot be written: No space left on device\n");
-    else
-      EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, c.err) << c.program;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("mean.raw")));
 }

@@ -299,27 +299,53 @@ TEST(Tabulo, OneFileForADeviationAndEmptyFilesAreRefusedBeforeAnyWork) {
   }
 }
 
+// The usage on standard output, and on standard error one line, led by the
+// run's name, saying what the line lacks or mistakes.
 TEST(Tabulo, MistypedCallsPrintUsageAndTouchNoFile) {
-  const std::vector<std::vector<std::string>> calls = {
-      {},
-      {"-mean"},
-      {"-mean", "-float", "a.raw"},  // no output: a.raw would have been it
-      {"-tthresh", "2.0"},
-      {"-tthresh", "2.0", "-float", "a.raw"},
-      {"-tthresh", "-float", "a.raw", "b.raw"},  // threshold forgotten: -float taken for it
-      {"-median", "-float", "a.raw", "b.raw"},
-      {"-mean", "-double", "a.raw", "b.raw"},
-      {"-mean", "a.raw", "b.raw"},
+  struct Call {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string missing =
+      "the type (-int or -float), the data files and the output are missing\n";
+  const std::vector<Call> calls = {
+      {{}, "tabulo: no arguments given; the usage on standard output lists them\n"},
+      {{"-mean"}, "tabulo -mean: " + missing},
+      {{"-mean", "-float"}, "tabulo -mean: the data files and the output are missing\n"},
+      // No output: a.raw would have been it.
+      {{"-mean", "-float", "a.raw"},
+       "tabulo -mean: no data file given ('a.raw', the last argument, is the output)\n"},
+      {{"-tthresh"}, "tabulo -tthresh: the threshold, " + missing},
+      {{"-tthresh", "2.0"}, "tabulo -tthresh: " + missing},
+      {{"-tthresh", "2.0", "-float", "a.raw"},
+       "tabulo -tthresh: no data file given ('a.raw', the last argument, is the output)\n"},
+      // The threshold forgotten: -float stands in its place.
+      {{"-tthresh", "-float", "a.raw", "b.raw"},
+       "tabulo -tthresh: argument 1 (threshold) is missing: -tthresh takes a threshold before "
+       "the type word\n"},
+      {{"-tthresh", "-float", "a.raw", "b.raw", "o.raw"},
+       "tabulo -tthresh: argument 1 (threshold) is missing: -tthresh takes a threshold before "
+       "the type word\n"},
+      {{"-median", "-float", "a.raw", "b.raw"},
+       "tabulo: unknown operation '-median': -mean, -std, -tstat or -tthresh\n"},
+      {{"-mena", "-float", "a.raw", "b.raw", "o.raw"},
+       "tabulo: unknown operation '-mena': -mean, -std, -tstat or -tthresh\n"},
+      {{"-mean", "-double", "a.raw", "b.raw"},
+       "tabulo -mean: argument 2 '-double' is not a type: -int or -float\n"},
+      {{"-mean", "a.raw", "b.raw"},
+       "tabulo -mean: argument 2 'a.raw' is not a type: -int or -float\n"},
   };
   const std::vector<float> a = {1, 2}, b = {3, 6};
-  for (const auto& args : calls) {
+  for (const Call& c : calls) {
+    const std::vector<std::string>& args = c.args;
     ScratchDir dir;
     writeRaw(dir.file("a.raw"), a);
     writeRaw(dir.file("b.raw"), b);
     const Outcome o = toolrun::run(tabulo, args, dir);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, usage());
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
     EXPECT_EQ(readFloats(dir.file("a.raw")), a);
     EXPECT_EQ(readFloats(dir.file("b.raw")), b);
   }
@@ -350,13 +376,13 @@ TEST(Tabulo, UnusableFilesAreNamedAndTheOutputIsLeftAlone) {
   const Case cases[] = {
       {"first data file missing",
        {"-mean", "-float", "none.raw", "a.raw", "old.raw"},
-       "tabulo -mean: error opening none.raw\n"},
+       "tabulo -mean: error opening none.raw: No such file or directory\n"},
       {"later data file missing",
        {"-std", "-float", "a.raw", "none.raw", "old.raw"},
-       "array size = 2\nN = 2\ntabulo -std: error opening none.raw\n"},
+       "array size = 2\nN = 2\ntabulo -std: error opening none.raw: No such file or directory\n"},
       {"first data file a folder",
        {"-mean", "-float", "sub", "a.raw", "old.raw"},
-       "tabulo -mean: sub: not a regular file\ntabulo -mean: error opening sub\n"},
+       "tabulo -mean: sub: not a regular file\ntabulo -mean: error opening sub: Is a directory\n"},
       // Twice the bytes of the other file: most likely 64-bit floats.
       {"later data file shorter",
        {"-mean", "-float", "a.raw", "short.raw", "old.raw"},
@@ -534,21 +560,27 @@ TEST(Tabulo, NumpyFilesAreNamedNotReadAsValues) {
 // floats; none is read as values.
 TEST(Tabulo, FilesOfOtherFormatsAreNamedNotReadAsValues) {
   const std::string foreign = std::string(TEST_DATA_DIR) + "/foreign/";
+  // Text saved as "Unicode text" (make_streams.py).
+  const std::string streams = std::string(TEST_DATA_DIR) + "/streams/";
   const std::string raw = std::string(TEST_DATA_DIR) + "/arrays/values8.raw";
   struct Case {
+    std::string folder;
     std::string file;
     std::string what;
   };
   const Case cases[] = {
-      {"image.nii", "a NIfTI-1 image"},
-      {"image.hdr", "an Analyze image header"},
-      {"numbers.txt", "a text file of numbers"},
-      {"three.ply", "a PLY mesh"},
+      {foreign, "image.nii", "a NIfTI-1 image"},
+      {foreign, "image.hdr", "an Analyze image header"},
+      {foreign, "numbers.txt", "a text file of numbers"},
+      {foreign, "three.ply", "a PLY mesh"},
+      {streams, "u16.txt", "a text file of numbers in UTF-16"},
+      {streams, "u16be.txt", "a text file of numbers in UTF-16"},
+      {streams, "u32.txt", "a text file of numbers in UTF-32"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     ScratchDir dir;
-    toolrun::writeText(dir.file(c.file), toolrun::readText(foreign + c.file));
+    toolrun::writeText(dir.file(c.file), toolrun::readText(c.folder + c.file));
     toolrun::writeText(dir.file("values8.raw"), toolrun::readText(raw));
     for (const std::vector<std::string>& line :
          {std::vector<std::string>{"-mean", "-float", c.file, c.file, "o.raw"},
@@ -564,6 +596,59 @@ TEST(Tabulo, FilesOfOtherFormatsAreNamedNotReadAsValues) {
       EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
     }
   }
+}
+
+// An output named as another kind, or holding a file of another kind (a
+// mesh given where the output belongs), is refused before anything is
+// read; the file stays as it was.
+TEST(Tabulo, AnOutputOfAnotherKindIsRefused) {
+  const std::string mesh = "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nFace 1 1 2 3\n";
+  struct Case {
+    std::string output;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"mesh.m",
+       "tabulo -mean: argument 4 'mesh.m' ends in .m, which names a .m mesh, but tabulo writes a "
+       "raw array there\n"},
+      {"mesh.out",
+       "tabulo -mean: argument 4 'mesh.out' holds a mesh in .m text; tabulo would write a raw "
+       "array there\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    ScratchDir dir;
+    writeRaw(dir.file("a.raw"), std::vector<float>{1, 2});
+    writeRaw(dir.file("b.raw"), std::vector<float>{3, 6});
+    toolrun::writeText(dir.file(c.output), mesh);
+    const Outcome o = toolrun::run(tabulo, {"-mean", "-float", "a.raw", "b.raw", c.output}, dir);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(toolrun::readText(dir.file(c.output)), mesh);
+  }
+}
+
+// Floats numpy wrote big-endian (make_streams.py) read here as values of
+// every magnitude, two of them subnormal: named as of the other byte order
+// by -float, while -int takes any 32 bits as the integers they are.
+TEST(Tabulo, FloatsOfTheOtherByteOrderAreNamed) {
+  ScratchDir dir;
+  toolrun::writeText(dir.file("be.raw"),
+                     toolrun::readText(std::string(TEST_DATA_DIR) + "/streams/be.raw"));
+  const Outcome floats =
+      toolrun::run(tabulo, {"-mean", "-float", "be.raw", "be.raw", "o.raw"}, dir);
+  EXPECT_EQ(floats.status, 1);
+  EXPECT_EQ(floats.out, "");
+  EXPECT_EQ(floats.err,
+            "tabulo -mean: be.raw holds floats in the other byte order (big-endian): read in "
+            "this machine's (little-endian), 2 of its 66 values are NaN, infinite or subnormal, "
+            "and none once swapped; write it little-endian (numpy: "
+            "a.astype('<f4').tofile(path))\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
+  const Outcome ints = toolrun::run(tabulo, {"-mean", "-int", "be.raw", "o.raw"}, dir);
+  EXPECT_EQ(ints.status, 0) << ints.err;
+  EXPECT_EQ(readFloats(dir.file("o.raw")).size(), 66u);
 }
 
 }  // namespace tabuloTest

@@ -188,14 +188,24 @@ TEST(Vellum, ReversesAFileInPlace) {
   EXPECT_DOUBLE_EQ(sixVolume(parseByu(toolrun::readText(dir.file("a.byu")))), -8.0);
 }
 
+// The usage on standard output, and on standard error one line saying what
+// the line lacks or holds too many of.
 TEST(Vellum, WrongArgumentCountPrintsUsageWithStatus1) {
   ScratchDir dir;
-  const std::vector<std::vector<std::string>> calls = {{}, {"a.byu"}, {"a.byu", "b.byu", "c.byu"}};
-  for (const auto& args : calls) {
-    const Outcome o = toolrun::run(vellum, args, dir);
+  struct Call {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Call> calls = {
+      {{}, "vellum: no arguments given; the usage on standard output lists them\n"},
+      {{"a.byu"}, "vellum: argument 2 (output BYU file) is missing\n"},
+      {{"a.byu", "b.byu", "c.byu"}, "vellum: argument 3 'c.byu' is more than vellum reads\n"},
+  };
+  for (const Call& c : calls) {
+    const Outcome o = toolrun::run(vellum, c.args, dir);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "Usage: " + vellum + " infile.byu outfile.byu\n");
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, c.err);
   }
 }
 
@@ -261,6 +271,46 @@ TEST(Vellum, UnusableInputIsReportedAndNoOutputIsWritten) {
     EXPECT_EQ(o.err, "vellum: " + c.message);
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.byu")));
     EXPECT_EQ(toolrun::readText(dir.file("in.byu")), c.input);
+  }
+}
+
+// A compressed surface is named as such; an output named as another kind,
+// or holding a file of another kind, is refused before anything is read,
+// and every file stays as it was.
+TEST(Vellum, CompressedInputsAndOutputsOfAnotherKindAreNamed) {
+  const std::string curves = "<width=>\n0\n<height>\n0\n<levels>\n1\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a gzip stream",
+       {"gz.byu", "out.byu"},
+       "vellum: gz.byu is compressed (gzip): decompress it first\n"},
+      {"a curve-set name",
+       {"in.byu", "v.ucf"},
+       "vellum: argument 2 'v.ucf' ends in .ucf, which names a curve set, but vellum writes a BYU "
+       "mesh there\n"},
+      {"a curve set under another name",
+       {"in.byu", "v.txt"},
+       "vellum: argument 2 'v.txt' holds a UCF curve set; vellum would write a BYU mesh there\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    toolrun::writeText(dir.file("in.byu"), octahedron);
+    // The gzip header and a few bytes after it: only a file's start is looked at.
+    toolrun::writeText(dir.file("gz.byu"),
+                       std::string("\x1f\x8b\x08\x00\0\0\0\0\0\x03\xab\x01", 12));
+    toolrun::writeText(dir.file("v.txt"), curves);
+    const Outcome o = toolrun::run(vellum, c.args, dir);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(toolrun::readText(dir.file("v.txt")), curves);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("v.ucf")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.byu")));
   }
 }
 

@@ -238,3 +238,40 @@ TEST(Convolution, OneCallSmoothingScalesConstantsAndTotalsByTheKernelSum) {
 }
 
 }  // namespace convolutionTest
+
+namespace convolutionTest {
+
+// Smoothing with the border carried on: a constant stays, a linear ramp is
+// a fixed point of every symmetric kernel away from the ends, and a step
+// between two halves of an even axis takes the mean of its two values in
+// its middle; an axis of longer voxels has a narrower kernel in them.
+TEST(Convolution, SmoothingBeyondTheBorderKeepsConstantsRampsAndSteps) {
+  const Grid3D g = volfix::grid(40, 6, 5, 1.0f, 1.0f, 1.0f);
+  floatArray3D flat = volfix::volumeOf(40, 6, 5, [](long, long, long) { return -2.5f; });
+  smoothWithGaussian3DBeyondBorder(g, 3.0f, flat);
+  for (long i = 0; i < 40 * 6 * 5; ++i) EXPECT_NEAR(flat.data[i], -2.5, 1e-6) << i;
+
+  floatArray3D ramp = volfix::volumeOf(40, 6, 5, [](long i, long, long) { return 0.5f * i; });
+  smoothWithGaussian3DBeyondBorder(g, 2.0f, ramp);
+  for (long i = 8; i < 32; ++i) EXPECT_NEAR(ramp(i, 3, 2), 0.5 * i, 1e-5) << i;
+  // Near an end the ramp bends towards the end value carried beyond it.
+  EXPECT_GT(ramp(0, 3, 2), 0.0);
+
+  floatArray3D step =
+      volfix::volumeOf(40, 6, 5, [](long i, long, long) { return i < 20 ? 1.0f : 3.0f; });
+  smoothWithGaussian3DBeyondBorder(g, 2.0f, step);
+  EXPECT_NEAR(step(19, 0, 0) + step(20, 0, 0), 4.0, 1e-5);
+  EXPECT_NEAR(step(0, 0, 0), 1.0, 1e-6);
+  EXPECT_NEAR(step(39, 5, 4), 3.0, 1e-6);
+
+  // Voxels twice as long along x: the same sigma spans half as many of them.
+  const Grid3D wide = volfix::grid(40, 6, 5, 2.0f, 1.0f, 1.0f);
+  floatArray3D a =
+      volfix::volumeOf(40, 6, 5, [](long i, long, long) { return i == 20 ? 1.0f : 0.0f; });
+  floatArray3D b = a;
+  smoothWithGaussian3DBeyondBorder(wide, 2.0f, a);
+  smoothWithGaussian3DBeyondBorder(g, 1.0f, b);
+  for (long i = 0; i < 40; ++i) EXPECT_NEAR(a(i, 2, 2), b(i, 2, 2), 1e-7) << i;
+}
+
+}  // namespace convolutionTest

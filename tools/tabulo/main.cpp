@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/FileContent.h"
+#include "core/FileExtensions.h"
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/MemoryBudget.h"
@@ -46,15 +48,18 @@ bool parseOperation(const char* word, Operation& op) {
 
 // Number of 4-byte values of the first data file; -1 after printing the
 // message when it cannot be opened or sized.
-long long countValues(const char* path) {
+long long countValues(const char* path, bool integers) {
   std::FILE* f = Tessary::openInputFile(path);
-  struct stat info;
-  if (!f || fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
+  struct stat info {};
+  const bool examined = f && fstat(fileno(f), &info) == 0;
+  if (!examined || !S_ISREG(info.st_mode)) {
+    const int error = examined ? EINVAL : errno;
     if (f) std::fclose(f);
-    std::fprintf(stderr, "%serror opening %s\n", Tessary::inputRefusalLead(), path);
+    std::fprintf(stderr, "%serror opening %s\n", Tessary::inputRefusalLead(),
+                 Tessary::openCause(path, error).c_str());
     return -1;
   }
-  const std::string format = Tessary::rawFormatProblem(f, path);
+  const std::string format = Tessary::rawFormatProblem(f, path, Tessary::kRawArrayText, !integers);
   std::fclose(f);
   // An empty file is the usual product of a failed earlier step, not data.
   if (info.st_size == 0) {
@@ -90,7 +95,8 @@ struct Values {
 bool readValues(const char* path, bool integers, const char* first, Values& values) {
   std::FILE* f = Tessary::openInputFile(path);
   if (!f) {
-    std::fprintf(stderr, "%serror opening %s\n", Tessary::inputRefusalLead(), path);
+    std::fprintf(stderr, "%serror opening %s\n", Tessary::inputRefusalLead(),
+                 Tessary::openCause(path, errno).c_str());
     return false;
   }
   const std::size_t count = values.size();
@@ -98,8 +104,10 @@ bool readValues(const char* path, bool integers, const char* first, Values& valu
   // be cut to its length, a shorter one leave values unread.
   struct stat info;
   if (fstat(fileno(f), &info) != 0) {
+    const int error = errno;
     std::fclose(f);
-    std::fprintf(stderr, "%serror opening %s\n", Tessary::inputRefusalLead(), path);
+    std::fprintf(stderr, "%serror opening %s\n", Tessary::inputRefusalLead(),
+                 Tessary::openCause(path, error).c_str());
     return false;
   }
   const long long bytes = static_cast<long long>(info.st_size);
@@ -109,7 +117,7 @@ bool readValues(const char* path, bool integers, const char* first, Values& valu
                  Tessary::fileIs(path, "empty").c_str());
     return false;
   }
-  const std::string format = Tessary::rawFormatProblem(f, path);
+  const std::string format = Tessary::rawFormatProblem(f, path, Tessary::kRawArrayText, !integers);
   if (!format.empty()) {
     std::fclose(f);
     std::fprintf(stderr, "%s%s\n", Tessary::inputRefusalLead(), format.c_str());
@@ -159,46 +167,59 @@ bool readValues(const char* path, bool integers, const char* first, Values& valu
 }
 
 // Whether something printed on standard output was lost (said once, on
-// standard error): the run has then failed.
-bool standardOutputLost(const char* program) {
+// standard error, led by the run's name): the run has then failed.
+bool standardOutputLost() {
   static bool said = false;
   if (Tessary::standardOutputWritten()) return false;
   if (!said)
-    std::fprintf(stderr, "%s: standard output cannot be written: %s\n", program,
+    std::fprintf(stderr, "%sstandard output cannot be written: %s\n", Tessary::inputRefusalLead(),
                  std::strerror(errno));
   said = true;
   return true;
 }
 
+// A line that cannot be run: the usage on standard output, what the line
+// lacks or mistakes on standard error (led by the run's name), status 1.
+int refuseLine(const char* program, const std::string& what) {
+  print_help(program);
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s%s\n", Tessary::inputRefusalLead(), what.c_str());
+  return 1;
+}
+
+bool isTypeWord(const char* word) {
+  return std::strcmp(word, "-int") == 0 || std::strcmp(word, "-float") == 0;
+}
+
 int run(int argc, char** argv, const char* program) {
-  if (argc <= 2) {
-    print_help(program);
-    return 1;
-  }
+  if (argc < 2)
+    return refuseLine(program, "no arguments given; the usage on standard output lists them");
   Operation op;
-  if (!parseOperation(argv[1], op)) {
-    print_help(program);
-    return 1;
-  }
+  if (!parseOperation(argv[1], op))
+    return refuseLine(program, std::string("unknown operation '") + argv[1] +
+                                   "': -mean, -std, -tstat or -tthresh");
   // Every refusal of an input names the run it belongs to.
   Tessary::setRunName(std::string("tabulo ") + argv[1]);
   const int t = op == Operation::tthresh ? 1 : 0;
   // The type word, at least one data file and the output must all be there
   // before anything is opened.
+  if (t && argc > 2 && isTypeWord(argv[2]))
+    return refuseLine(program, std::string("argument 1 (threshold) is missing: ") + argv[1] +
+                                   " takes a threshold before the type word");
+  if (argc <= 2 + t)
+    return refuseLine(program, std::string(t && argc <= 2 ? "the threshold, " : "") +
+                                   "the type (-int or -float), the data files and the output "
+                                   "are missing");
+  const char* type = argv[2 + t];
+  if (!isTypeWord(type))
+    return refuseLine(program, "argument " + std::to_string(2 + t) + " '" + type +
+                                   "' is not a type: -int or -float");
+  const bool integers = std::strcmp(type, "-int") == 0;
   const int nFiles = argc - t - 4;
   if (nFiles < 1) {
-    print_help(program);
-    return 1;
-  }
-  const char* type = argv[2 + t];
-  bool integers;
-  if (std::strcmp(type, "-int") == 0)
-    integers = true;
-  else if (std::strcmp(type, "-float") == 0)
-    integers = false;
-  else {
-    print_help(program);
-    return 1;
+    if (argc == 3 + t) return refuseLine(program, "the data files and the output are missing");
+    return refuseLine(program, std::string("no data file given ('") + argv[argc - 1] +
+                                   "', the last argument, is the output)");
   }
   // The threshold must be wholly a finite number: a word is not read as 0.
   double threshold = 0.0;
@@ -228,8 +249,26 @@ int run(int argc, char** argv, const char* program) {
                  outPath, why.c_str());
     return 1;
   }
+  // An output named as, or holding, a file of another kind would lose it
+  // (a mesh or a curve set named where the output belongs).
+  const std::string extension = Tessary::knownExtensionOf(outPath);
+  if (!extension.empty() && extension != "raw") {
+    std::fprintf(stderr,
+                 "tabulo %s: argument %d '%s' ends in .%s, which names %s, but tabulo writes a raw "
+                 "array there\n",
+                 argv[1], argc - 2, outPath, extension.c_str(),
+                 Tessary::knownExtensionMeaning(extension));
+    return 1;
+  }
+  const Tessary::FileContent held = Tessary::existingContent(outPath);
+  if (held.kind != Tessary::ContentKind::Unknown) {
+    std::fprintf(stderr,
+                 "tabulo %s: argument %d '%s' holds %s; tabulo would write a raw array there\n",
+                 argv[1], argc - 2, outPath, held.what.c_str());
+    return 1;
+  }
 
-  const long long size = countValues(data[0]);
+  const long long size = countValues(data[0], integers);
   if (size < 0) return 1;
   if (size > INT_MAX) {
     std::fprintf(stderr, "%serror opening %s: too large\n", Tessary::inputRefusalLead(), data[0]);
@@ -352,7 +391,7 @@ int run(int argc, char** argv, const char* program) {
   const std::size_t written =
       result.empty() ? 0 : std::fwrite(result.data(), sizeof(float), result.size(), out);
   // A run whose printed lines were lost fails, and leaves its output as it was.
-  if (standardOutputLost(program)) return 1;
+  if (standardOutputLost()) return 1;
   if (written != result.size() || !output.commit()) {
     std::fprintf(stderr, "%serror writing %s: %s\n", Tessary::inputRefusalLead(), outPath,
                  std::strerror(errno));
@@ -379,6 +418,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fprintf(stderr, "%sunexpected failure\n", Tessary::inputRefusalLead());
   }
-  if (standardOutputLost(program) && status == 0) status = 1;
+  if (standardOutputLost() && status == 0) status = 1;
   return status;
 }

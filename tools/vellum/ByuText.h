@@ -16,6 +16,9 @@ class ByuScanner {
   // loadError() is the system's reason (an errno value).
   bool load(const char* path);
   int loadError() const { return loadError_; }
+  // The first bytes of the file loaded (at most 512), as read.
+  const unsigned char* head() const { return reinterpret_cast<const unsigned char*>(text_.data()); }
+  std::size_t headSize() const { return text_.size() < 512 ? text_.size() : 512; }
 
   // The header: four integers (parts, vertices, polygons, edges), then the
   // part table. One part's line is skipped to its end whatever its length;

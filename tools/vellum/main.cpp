@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "ByuText.h"
+#include "core/Compression.h"
+#include "core/FileContent.h"
+#include "core/FileExtensions.h"
 #include "core/FileMessages.h"
 #include "core/OutputFile.h"
 
@@ -19,12 +22,28 @@ int fail(const std::string& message) {
 }
 
 int reverseSurface(const char* inPath, const char* outPath) {
+  // An output named as, or holding, a file of another kind would lose it:
+  // a BYU surface goes under a .byu name or one of no known extension, over
+  // a mesh or a file nothing sure is known of.
+  const std::string extension = Tessary::knownExtensionOf(outPath);
+  if (!extension.empty() && extension != "byu")
+    return fail("argument 2 '" + Tessary::printableText(outPath) + "' ends in ." + extension +
+                ", which names " + Tessary::knownExtensionMeaning(extension) +
+                ", but vellum writes a BYU mesh there\n");
+  const Tessary::FileContent held = Tessary::existingContent(outPath);
+  if (held.kind != Tessary::ContentKind::Unknown && held.kind != Tessary::ContentKind::Mesh &&
+      held.kind != Tessary::ContentKind::ByuMesh)
+    return fail("argument 2 '" + Tessary::printableText(outPath) + "' holds " + held.what +
+                "; vellum would write a BYU mesh there\n");
   ByuScanner in;
   if (!in.load(inPath)) {
     std::fprintf(stderr, "%sCould not open file %s: %s\n", Tessary::inputRefusalLead(), inPath,
                  std::strerror(in.loadError()));
     return 1;
   }
+  // A compressed surface is named as such, not as a header that is no BYU one.
+  if (const char* how = Tessary::compressionOfBytes(in.head(), in.headSize()))
+    return fail(Tessary::compressedText(inPath, how) + "\n");
   int parts = 0, vertices = 0, polygons = 0, edges = 0;
   std::string message = in.readHeader(parts, vertices, polygons, edges);
   if (!message.empty()) return fail(message);
@@ -78,20 +97,24 @@ int reverseSurface(const char* inPath, const char* outPath) {
 }
 
 // A run whose printed lines were lost has failed.
-int finish(const char* program, int status) {
+int finish(int status) {
   if (Tessary::standardOutputWritten()) return status;
-  std::fprintf(stderr, "%s: standard output cannot be written: %s\n", program,
+  std::fprintf(stderr, "%sstandard output cannot be written: %s\n", Tessary::inputRefusalLead(),
                std::strerror(errno));
   return status == 0 ? 1 : status;
 }
 
 int run(int argc, char** argv, const char* program) {
-  if (argc != 3) {
-    std::printf("Usage: %s infile.byu outfile.byu\n", program);
-    return 1;
-  }
-  // Every refusal of an input names the run it belongs to.
+  // Every refusal names the run it belongs to.
   Tessary::setRunName("vellum");
+  if (argc != 3) {
+    // The usage on standard output, what the line lacks on standard error.
+    std::printf("Usage: %s infile.byu outfile.byu\n", program);
+    std::fflush(stdout);
+    if (argc < 2) return fail("no arguments given; the usage on standard output lists them\n");
+    if (argc == 2) return fail("argument 2 (output BYU file) is missing\n");
+    return fail(std::string("argument 3 '") + argv[3] + "' is more than vellum reads\n");
+  }
   try {
     return reverseSurface(argv[1], argv[2]);
   } catch (const std::exception& e) {
@@ -106,5 +129,5 @@ int run(int argc, char** argv, const char* program) {
 int main(int argc, char** argv) {
   Tessary::startRun();
   const char* program = argc > 0 ? argv[0] : "vellum";
-  return finish(program, run(argc, argv, program));
+  return finish(run(argc, argv, program));
 }

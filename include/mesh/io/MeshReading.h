@@ -40,9 +40,16 @@ bool refuseEmptyText(const char* source, std::string_view text);
 // Whether a line holds a byte other than a blank or a line end.
 bool holdsText(std::string_view line);
 
+// Why the file at `path` is not .m text for a word that reads .m text only:
+// a compressed file, or a PLY, OFF or OBJ mesh (by its first lines or its
+// extension): "-cgconformal reads .m text: convert x.ply with -readtest";
+// "" otherwise (a file that cannot be opened included).
+std::string notMText(const char* path);
+
 // The .m stream reader (Solid::read(std::istream&)) over the file at `path`,
-// opened with `mode`; false when it cannot be opened (reportUnopenedMesh) or
-// the reader refuses it (the reader has said why).
+// opened with `mode`; false when it is not .m text (notMText, said on
+// standard error), cannot be opened (reportUnopenedMesh) or the reader
+// refuses it (the reader has said why).
 bool readMStreamFile(Solid& mesh, const char* path, std::ios::openmode mode = std::ios::in);
 
 // Faces a reader leaves out, reported once per kind at the end of a read.
@@ -102,6 +109,13 @@ void refuseCornerOutside(const char* source, long line, long long vertexCount);
 // none of them, the file is no mesh: "<source>: none of its <n> faces is
 // left; file refused" on standard error, and false.
 bool reportFilteredFaces(const char* source, const FilteredFaces& dropped);
+
+// A read that leaves the mesh without a face of its own (`built` faces made
+// by it) has read no surface, whatever dropped its faces: "<source>: none of
+// its <faces> faces is left; file refused" for a file of face lines, "<source>:
+// <vertices> vertices and no face; file refused" for one of vertices only,
+// on standard error, and false. True when a face was made.
+bool refuseFaceless(const char* source, long long built, long long faces, long long vertices);
 
 // Readers drop the vertices that no face uses (stored files, and the
 // per-vertex arrays beside them, count on it); "<source>: <n> vertices

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../FormatText.h"
+#include "core/Compression.h"
 #include "core/RunEnd.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
@@ -45,11 +46,18 @@ bool allNumbers(const std::vector<std::string_view>& tokens) {
 }  // namespace
 
 bool Solid::readBYU(std::istream& in, const char* source) {
+  // The faces this read makes, apart from those the mesh held before.
+  const int facesBefore = numFaces();
   std::string contents;
   char chunk[1 << 16];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
     contents.append(chunk, static_cast<size_t>(in.gcount()));
 
+  const auto* bytes = reinterpret_cast<const unsigned char*>(contents.data());
+  if (const char* how = compressionOfBytes(bytes, std::min<size_t>(contents.size(), 512))) {
+    Tessary::tellInputProblem("%s\n", compressedText(source, how).c_str());
+    return false;
+  }
   if (!refuseEmptyText(source, contents)) return false;
   LineCursor lines(contents);
   std::string_view line;
@@ -183,6 +191,9 @@ bool Solid::readBYU(std::istream& in, const char* source) {
     return false;
   }
   dropped.report(source);
+  if (!refuseFaceless(source, numFaces() - facesBefore, faceLines,
+                      static_cast<long long>(made.size())))
+    return false;
   reportUnusedVertices(source, built - numVertices());
   return true;
 }

@@ -22,6 +22,7 @@ namespace Tessary {
 
 bool Solid::read_NM(const char* path, Point* points, int n) {
   if (const std::optional<bool> foreign = readForeignMesh(*this, path)) return *foreign;
+  const int facesBefore = numFaces();
 
   std::string text;
   if (!readMeshFile(path, text)) return false;
@@ -195,6 +196,7 @@ bool Solid::read_NM(const char* path, Point* points, int n) {
   builder.finish();
   const int built = numVertices();
   finishReading();
+  if (nV > 0 && !refuseFaceless(path, numFaces() - facesBefore, faceLine, nV)) return false;
   reportUnusedVertices(path, built - numVertices());
   return true;
 }

@@ -63,6 +63,11 @@ class MReader {
   // format (or damaged) rather than an empty mesh.
   bool foreign() const { return verticesMade_ == 0 && unrecognised_ > 0; }
   long unrecognised() const { return unrecognised_; }
+  // Vertices read but no face made of the file's face lines (none there, or
+  // every one skipped): no surface (refuseFaceless).
+  bool faceless() const { return verticesMade_ > 0 && facesMade_ == 0; }
+  long faceLines() const { return faceLines_; }
+  int verticesMade() const { return verticesMade_; }
   bool closedSurface() const { return builder_.builtClosedSurface(); }
   // A Vertex or Face line that could not be read whole: the file is cut or
   // damaged, and what was read of it is not the mesh it holds. Lines after
@@ -98,6 +103,7 @@ class MReader {
   int faceOffset_;
   int verticesMade_ = 0;
   int facesMade_ = 0;
+  long faceLines_ = 0;
   long unrecognised_ = 0;
   bool refused_ = false;
   MeshBuilder builder_;
@@ -191,7 +197,10 @@ void MReader::line(std::string_view line, long number) {
       vertexLine(ids[0], Point(xyz[0], xyz[1], xyz[2]), text, number);
       break;
     }
-    case MLineKind::Face: faceLine(ids, text, number); break;
+    case MLineKind::Face:
+      ++faceLines_;
+      faceLine(ids, text, number);
+      break;
     case MLineKind::Edge: edgeLine(ids, text, number); break;
     case MLineKind::Corner: cornerLine(ids, text, number); break;
     case MLineKind::Other: break;
@@ -427,6 +436,8 @@ bool Solid::read(const char* path, bool renumber, int vertexOffset, int faceOffs
     reportForeignFile(path, reader.unrecognised());
     return false;
   }
+  if (reader.faceless() && !refuseFaceless(path, 0, reader.faceLines(), reader.verticesMade()))
+    return false;
   reportUnusedVertices(path, built - numVertices());
   return true;
 }
@@ -461,6 +472,8 @@ bool Solid::read(std::istream& in, const char* source) {
     reportForeignFile(source, reader.unrecognised());
     return false;
   }
+  if (reader.faceless() && !refuseFaceless(source, 0, reader.faceLines(), reader.verticesMade()))
+    return false;
   reportUnusedVertices(source, built - numVertices());
   return !in.bad();
 }

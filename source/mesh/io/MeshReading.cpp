@@ -1,5 +1,6 @@
 #include "mesh/io/MeshReading.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -7,9 +8,11 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/Compression.h"
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/MessageText.h"
+#include "core/RawFormat.h"
 #include "core/RunEnd.h"
 #include "core/WholeFile.h"
 #include "mesh/MeshBuilder.h"
@@ -61,7 +64,36 @@ bool refuseEmptyText(const char* source, std::string_view text) {
   return false;
 }
 
+std::string notMText(const char* path) {
+  std::FILE* file = openInputFile(path, "rb");
+  if (file == nullptr) return std::string();
+  unsigned char head[4096];
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  if (const char* how = compressionOfName(path)) return compressedText(path, how);
+  if (const char* how = compressionOfBytes(head, got)) return compressedText(path, how);
+  // Another format by its first lines (binary data after a PLY header
+  // included), or by the extension its reader goes by.
+  const std::string_view text(reinterpret_cast<const char*>(head), got);
+  const std::string kind = rawformat::textKindOf(text.substr(byteOrderMarkLength(text)), false);
+  const std::size_t length = std::strlen(path);
+  std::string extension = length >= 3 ? std::string(path + length - 3) : std::string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool otherKind = kind == "a PLY mesh" || kind == "an OFF mesh" || kind == "an OBJ mesh" ||
+                         ((extension == "ply" || extension == "off" || extension == "obj") &&
+                          kind != "a mesh in .m text");
+  if (!otherKind) return std::string();
+  const std::string word = runWord();
+  return (word.empty() ? std::string("this word") : word) + " reads .m text: convert " +
+         printableText(path) + " with -readtest";
+}
+
 bool readMStreamFile(Solid& mesh, const char* path, std::ios::openmode mode) {
+  const std::string other = notMText(path);
+  if (!other.empty()) {
+    Tessary::tellInputProblem("%s\n", other.c_str());
+    return false;
+  }
   std::ifstream in;
   if (!openInputStream(in, path, mode)) {
     reportUnopenedMesh(path, errno);
@@ -150,6 +182,15 @@ bool reportFilteredFaces(const char* source, const FilteredFaces& dropped) {
   if (dropped.faces == 0 || dropped.kept() > 0) return true;
   Tessary::tellInputProblem("%s: none of its %d faces is left; file refused\n", source,
                             dropped.faces);
+  return false;
+}
+
+bool refuseFaceless(const char* source, long long built, long long faces, long long vertices) {
+  if (built > 0) return true;
+  if (faces > 0)
+    Tessary::tellInputProblem("%s: none of its %lld faces is left; file refused\n", source, faces);
+  else
+    Tessary::tellInputProblem("%s: %lld vertices and no face; file refused\n", source, vertices);
   return false;
 }
 

@@ -56,6 +56,8 @@ bool isObjKeyword(std::string_view key) {
 }  // namespace
 
 bool Solid::readOBJ(const char* path) {
+  // The faces this read makes, apart from those the mesh held before.
+  const int facesBefore = numFaces();
   std::string text;
   if (!readMeshFile(path, text, "reading ascii mtl obj file...")) return false;
 
@@ -215,6 +217,7 @@ bool Solid::readOBJ(const char* path) {
   builder.finish();
   const int built = numVertices();
   finishReading();
+  if (!refuseFaceless(path, numFaces() - facesBefore, nf, nv)) return false;
   reportUnusedVertices(path, built - numVertices());
   return true;
 }

@@ -1,11 +1,16 @@
 // OFF files: a keyword line, the counts, vertex lines, then polygon lines of
-// 0-based vertex indices.
+// 0-based vertex indices. The keyword's prefixes say what a vertex line holds
+// after x, y, z (ST, C, N: texture, colour, normal, not read); with "4" a
+// fourth coordinate w comes first, by which the point is divided
+// (homogeneous coordinates); "n" gives the dimension, of which 3 is read.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/FileMessages.h"
 #include "core/RunEnd.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
@@ -32,9 +37,34 @@ bool readCounts(const std::vector<std::string_view>& tokens, size_t first, int& 
   return true;
 }
 
+// What the keyword line says of the vertex lines: whether it names the
+// OFF family at all ([ST][C][N][4][n]OFF), and its 4 and n prefixes.
+struct OffKeyword {
+  bool named = false;
+  bool homogeneous = false;  // "4": x y z w
+  bool dimensioned = false;  // "n": the dimension follows the keyword
+};
+
+OffKeyword offKeyword(std::string_view token) {
+  OffKeyword k;
+  if (token.size() < 3 || token.substr(token.size() - 3) != "OFF") return k;
+  std::string_view prefix = token.substr(0, token.size() - 3);
+  for (const char* part : {"ST", "C", "N", "4", "n"}) {
+    const std::string_view p(part);
+    if (prefix.substr(0, p.size()) != p) continue;
+    prefix.remove_prefix(p.size());
+    if (p == "4") k.homogeneous = true;
+    if (p == "n") k.dimensioned = true;
+  }
+  k.named = prefix.empty();
+  return k;
+}
+
 }  // namespace
 
 bool Solid::readOFF(const char* path) {
+  // The faces this read makes, apart from those the mesh held before.
+  const int facesBefore = numFaces();
   std::string contents;
   if (!readMeshFile(path, contents, "reading off file...")) return false;
 
@@ -47,16 +77,42 @@ bool Solid::readOFF(const char* path) {
   // a comment.
   int nV = 0, nF = 0;
   bool counted = false;
+  OffKeyword kind;
   if (lines.next(line)) {
     splitBlanks(line, tokens);
     long long ignored = 0;
-    const bool keyword = !tokens.empty() && !scanInteger(tokens[0], ignored);
-    counted = readCounts(tokens, keyword ? 1 : 0, nV, nF);
+    const bool keyword = !tokens.empty() && !parseInteger(tokens[0], ignored);
+    size_t first = keyword ? 1 : 0;
+    if (keyword) kind = offKeyword(tokens[0]);
+    if (kind.named && tokens.size() > 1 && tokens[1] == "BINARY") {
+      Tessary::tellInputProblem("%s\n", fileIs(path, "a binary OFF: write it as ASCII").c_str());
+      return false;
+    }
+    // nOFF: the dimension, on the keyword's line or the next one.
+    long long dimension = 3;
+    bool dimensionRead = !kind.dimensioned;
+    if (!dimensionRead && tokens.size() > first) {
+      dimensionRead = parseInteger(tokens[first], dimension);
+      ++first;
+    }
+    counted = readCounts(tokens, first, nV, nF);
     while (!counted && lines.next(line)) {
       splitBlanks(line, tokens);
       if (tokens.empty() || isComment(tokens)) continue;
+      if (!dimensionRead) {
+        dimensionRead = parseInteger(tokens[0], dimension);
+        if (tokens.size() < 3) continue;
+        counted = readCounts(tokens, 1, nV, nF);
+        break;
+      }
       counted = readCounts(tokens, 0, nV, nF);
       break;
+    }
+    if (counted && dimension != 3) {
+      Tessary::tellInputProblem(
+          "%s: points of dimension %lld (nOFF): only points of dimension 3 are read\n", path,
+          dimension);
+      return false;
     }
   }
   if (!counted) {
@@ -89,6 +145,23 @@ bool Solid::readOFF(const char* path) {
     if (!vertexCoordinates(tokens, 0, path, lines.number(), p)) {
       refused = true;
       break;
+    }
+    if (kind.homogeneous) {
+      // 4OFF: (x, y, z, w) is the point (x/w, y/w, z/w); w = 0 is a point at
+      // infinity, which no surface holds.
+      double w = 0.0;
+      if (tokens.size() < 4 || !parseNumber(tokens[3], w) || !std::isfinite(w) || w == 0.0) {
+        refuseLine(path, lines.number(),
+                   tokens.size() < 4 ? "a 4OFF vertex line without its w"
+                                     : "a 4OFF vertex whose w is 0 or not a finite number");
+        refused = true;
+        break;
+      }
+      for (double& c : p) c /= w;
+      if (!finitePosition(path, lines.number(), p)) {
+        refused = true;
+        break;
+      }
     }
     made.push_back(builder.vertex(static_cast<int>(made.size()) + 1, Point(p[0], p[1], p[2])));
   }
@@ -148,6 +221,7 @@ bool Solid::readOFF(const char* path) {
     return false;
   }
   dropped.report(path);
+  if (!refuseFaceless(path, numFaces() - facesBefore, faceLines, vertexCount)) return false;
   reportUnusedVertices(path, built - numVertices());
   return true;
 }

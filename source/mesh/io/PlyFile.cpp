@@ -1,6 +1,8 @@
 // ASCII PLY files: a header of elements and their properties, then one line
-// per element. Vertex lines start with x, y, z; face lines hold a list of
-// 0-based vertex indices.
+// per element. A vertex's position is read from the properties named x, y
+// and z, wherever the header puts them among the others (normals, colours,
+// quality) and whatever their type; face lines hold a list of 0-based vertex
+// indices.
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileMessages.h"
 #include "core/RunEnd.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
@@ -36,9 +39,52 @@ struct PlyElement {
 struct PlyContents {
   std::vector<Point> positions;
   std::vector<Point> faces;
+  long long faceLines = 0;  // the polygons of the file, before any is dropped
 };
 
 [[noreturn]] void refuse(const char* message) { Tessary::refuseInput("%s\n", message); }
+
+// Why a file given as PLY is not ASCII PLY text, naming the file: a binary
+// PLY (the default of most writers) by its format, another format by what
+// its first line shows; "" when its header has a "format ascii" line among
+// its first four.
+std::string notAsciiPly(const char* path, const std::string& text) {
+  LineCursor lines(text);
+  std::string_view line;
+  std::vector<std::string_view> tokens;
+  std::string_view first;
+  while (lines.next(line)) {
+    splitBlanks(line, tokens);
+    if (tokens.empty()) continue;
+    first = tokens[0];
+    break;
+  }
+  if (first != "ply") {
+    const std::string_view head(text.data(), std::min<std::size_t>(text.size(), 4096));
+    if (head.find("<GIFTI") != std::string_view::npos)
+      return fileCause(path, "GIfTI is not read: meshes are .m, .ply, .off, .obj, .byu");
+    if (first.size() >= 3 && first.size() <= 6 && first.substr(first.size() - 3) == "OFF")
+      return fileIs(path, "an OFF mesh, not a PLY file: name it .off");
+    if (first == "Vertex" || first == "Face" || first == "#")
+      return fileIs(path, "not a PLY file (its first line is not \"ply\"): .m text is named .m");
+    if (first == "v" || first == "vn" || first == "vt" || first == "f")
+      return fileIs(path, "a Wavefront OBJ mesh, not a PLY file: name it .obj");
+    return fileIs(path, "not a PLY file: its first line is not \"ply\"");
+  }
+  lines.rewind();
+  for (int i = 0; lines.next(line);) {
+    splitBlanks(line, tokens);
+    if (!tokens.empty() && tokens[0] == "end_header") break;
+    if (tokens.size() >= 2 && tokens[0] == "format") {
+      if (tokens[1] == "ascii")
+        return i < 4 ? std::string()
+                     : fileCause(path, "not an ascii ply file: this reader can only read ascii");
+      return fileIs(path, "a binary PLY (" + std::string(tokens[1]) + "): write it as ASCII");
+    }
+    ++i;
+  }
+  return fileCause(path, "not an ascii ply file: this reader can only read ascii");
+}
 
 // Tokens to skip before the vertex-index list of a face line, and whether
 // the list has its count in front. The list is the property named
@@ -62,6 +108,90 @@ FaceLayout faceLayout(const PlyElement& face) {
   for (size_t i = 0; i < face.properties.size(); ++i)
     if (face.properties[i].list) layout.listProperty = static_cast<int>(i);
   return layout;
+}
+
+// Where a vertex line holds x, y and z: the vertex element's properties in
+// header order, each scalar one token, each list its count and that many
+// items.
+struct VertexLayout {
+  const std::vector<PlyProperty>* properties = nullptr;
+  int xyz[3] = {-1, -1, -1};  // the properties named x, y, z
+  // Their tokens, the same on every line when no list property comes
+  // before them; else -1 and each line is walked.
+  long long fixed[3] = {-1, -1, -1};
+};
+
+// The layout, or "" and the message naming what the header lacks.
+std::string vertexLayout(const char* path, const PlyElement& vertex, VertexLayout& layout) {
+  layout.properties = &vertex.properties;
+  static const char* const kNames[3] = {"x", "y", "z"};
+  for (size_t i = 0; i < vertex.properties.size(); ++i)
+    for (int k = 0; k < 3; ++k)
+      if (!vertex.properties[i].list && vertex.properties[i].name == kNames[k] && layout.xyz[k] < 0)
+        layout.xyz[k] = static_cast<int>(i);
+  std::string missing;
+  for (int k = 0; k < 3; ++k)
+    if (layout.xyz[k] < 0) missing += std::string(missing.empty() ? "" : ", ") + kNames[k];
+  if (!missing.empty()) {
+    std::string has;
+    for (const PlyProperty& p : vertex.properties)
+      has += std::string(has.empty() ? "" : " ") + std::string(p.name);
+    return fileCause(path, "its vertex element has no property " + missing + " (its properties: " +
+                               (has.empty() ? std::string("none") : has) + "); file refused");
+  }
+  long long at = 0;
+  for (size_t i = 0; i < vertex.properties.size(); ++i) {
+    if (vertex.properties[i].list) break;
+    for (int k = 0; k < 3; ++k)
+      if (layout.xyz[k] == static_cast<int>(i)) layout.fixed[k] = at;
+    ++at;
+  }
+  return std::string();
+}
+
+// The tokens of x, y and z on one vertex line; false when the line ends
+// before them or a list count on the way is not a whole number.
+bool vertexTokens(const std::vector<std::string_view>& tokens, const VertexLayout& layout,
+                  size_t at[3]) {
+  if (layout.fixed[0] >= 0 && layout.fixed[1] >= 0 && layout.fixed[2] >= 0) {
+    for (int k = 0; k < 3; ++k) at[k] = static_cast<size_t>(layout.fixed[k]);
+  } else {
+    size_t next = 0;
+    for (size_t i = 0; i < layout.properties->size(); ++i) {
+      for (int k = 0; k < 3; ++k)
+        if (layout.xyz[k] == static_cast<int>(i)) at[k] = next;
+      if (!(*layout.properties)[i].list) {
+        ++next;
+        continue;
+      }
+      long long n = 0;
+      if (next >= tokens.size() || !parseIndex(tokens[next], n) || n < 0 ||
+          n > static_cast<long long>(tokens.size() - next - 1))
+        return false;
+      next += 1 + static_cast<size_t>(n);
+    }
+  }
+  for (int k = 0; k < 3; ++k)
+    if (at[k] >= tokens.size()) return false;
+  return true;
+}
+
+// The position of one vertex line, into xyz; false, the file refused naming
+// the line, when the line does not hold it.
+bool vertexPosition(const std::vector<std::string_view>& tokens, const VertexLayout& layout,
+                    const char* path, long line, double* xyz) {
+  size_t at[3] = {0, 0, 0};
+  if (!vertexTokens(tokens, layout, at)) {
+    refuseLine(path, line, "a vertex line with fewer than three coordinates");
+    return false;
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (!parseNumber(tokens[at[k]], xyz[k])) {
+      refuseLine(path, line, fieldNotANumber(at[k] + 1, tokens[at[k]], false).c_str());
+      return false;
+    }
+  }
+  return finitePosition(path, line, xyz);
 }
 
 // The corners of one face line (0-based); false when the line does not hold
@@ -118,7 +248,7 @@ bool readPlyContents(const char* path, const std::string& text, PlyContents& out
     splitBlanks(line, tokens);
     ascii = tokens.size() >= 2 && tokens[0] == "format" && tokens[1] == "ascii";
   }
-  if (!ascii) refuse("not an ascii ply file: this reader can only read ascii");
+  if (!ascii) refuse(notAsciiPly(path, text).c_str());
 
   lines.rewind();
   std::vector<PlyElement> elements;
@@ -174,6 +304,13 @@ bool readPlyContents(const char* path, const std::string& text, PlyContents& out
     reportShortFile(path, got, announced, what);
   };
 
+  VertexLayout vertexLayoutRead;
+  const std::string noPosition = vertexLayout(path, elements[vertexElement], vertexLayoutRead);
+  if (!noPosition.empty()) {
+    Tessary::tellInputProblem("%s\n", noPosition.c_str());
+    return false;
+  }
+
   // Lines of elements before the faces; those of other elements are skipped.
   bool ended = false, reported = false;
   for (size_t i = 0; i < faceElement && !ended; ++i) {
@@ -183,7 +320,7 @@ bool readPlyContents(const char* path, const std::string& text, PlyContents& out
       out.positions.reserve(static_cast<size_t>(std::min(count, 1LL << 22)));
       while (got < count && nextData()) {
         double p[3] = {0.0, 0.0, 0.0};
-        if (!vertexCoordinates(tokens, 0, path, lines.number(), p)) return false;
+        if (!vertexPosition(tokens, vertexLayoutRead, path, lines.number(), p)) return false;
         out.positions.emplace_back(p[0], p[1], p[2]);
         ++got;
       }
@@ -227,6 +364,7 @@ bool readPlyContents(const char* path, const std::string& text, PlyContents& out
   }
   if (!reported && got < nF) unexpectedEnd(got, nF, "faces");
   if (ended || got < nF) return false;
+  out.faceLines = got;
   std::printf("faces read\n");
   dropped.report(path);
   return true;
@@ -242,6 +380,8 @@ bool readPly(const char* path, PlyContents& ply) {
 }  // namespace
 
 bool Solid::readPLY_NM(const char* path) {
+  // The faces this read makes, apart from those the mesh held before.
+  const int facesBefore = numFaces();
   PlyContents ply;
   if (!readPly(path, ply)) return false;
 
@@ -262,11 +402,14 @@ bool Solid::readPLY_NM(const char* path) {
   builder.finish();
   const int built = numVertices();
   finishReading();
+  if (!refuseFaceless(path, numFaces() - facesBefore, ply.faceLines, nV)) return false;
   reportUnusedVertices(path, built - numVertices());
   return true;
 }
 
 bool Solid::readPLY(const char* path) {
+  // The faces this read makes, apart from those the mesh held before.
+  const int facesBefore = numFaces();
   PlyContents ply;
   if (!readPly(path, ply)) return false;
 
@@ -290,6 +433,9 @@ bool Solid::readPLY(const char* path) {
   builder.finish();
   const int built = numVertices();
   finishReading();
+  if (!refuseFaceless(path, numFaces() - facesBefore, ply.faceLines,
+                      static_cast<long long>(ply.positions.size())))
+    return false;
   reportUnusedVertices(path, built - numVertices());
   return true;
 }
