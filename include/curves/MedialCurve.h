@@ -104,9 +104,14 @@ class MedialCurve {
   // runs between the two ends of the longest path inside the shape and
   // keeps as deep inside as it can, smoothed and oriented as initialize
   // orients, its ends projected onto the surface. It depends on the shape
-  // alone, not on how the shape lies in the grid. False (the curve left as
-  // it was) when the grid holds fewer than two voxels inside the surface.
-  bool deepest_axis(int npoints);
+  // alone, not on how the shape lies in the grid. NoRoom when the grid holds
+  // fewer than two voxels inside the surface, SplitInside when a twentieth
+  // of those or more lie in pieces no path inside reaches from the deepest
+  // one (beyond parts thinner than a voxel); the curve is then left as it
+  // was. `cutOff` and `inside`, when given, get the voxels cut off that way
+  // and all those inside.
+  enum class AxisOutcome { Found, NoRoom, SplitInside };
+  AxisOutcome deepest_axis(int npoints, long* cutOff = nullptr, long* inside = nullptr);
   void project_end_points(int n);
 
   // ---- Smoothing, energies, visibility ----
@@ -182,6 +187,13 @@ class MedialCurve {
   // skipped: ..." naming `index` and returns false (loop then undefined).
   bool trace_level_loop(const Ribbon& ribbon, int index, const float* map, double level,
                         int minPoints, std::vector<Point>& loop) const;
+  // The longest of the closed loops where `map` crosses `level` through the
+  // edges of `ribbon` (a level of a bent tube's map may also close round an
+  // island beside the tube's cross-section), each traced as above from the
+  // first of its edges in the ribbon; the first of equals. Prints as above
+  // only when none closes.
+  bool trace_longest_level_loop(const Ribbon& ribbon, int index, const float* map, double level,
+                                int minPoints, std::vector<Point>& loop) const;
   // Profile of 2n levels j / (2n) of a GOF map of m_surface: the
   // perimeter-weighted mean distance from each level loop to the curve, or
   // (cross_area) the area between loop and curve; range[j] x/y the

@@ -134,8 +134,9 @@ struct CurveReparamSettings {
   const char* crossCurvePath = nullptr;
   // Where the run reaches them: a map that replaces the computed one (after
   // any re-timing), and the writers of the 1-D profile (cross-section areas
-  // with `crossArea`, else mean thickness; the curve is then resampled to
-  // 2 bw points) and of the final map. Each is skipped when empty.
+  // with `crossArea`, else mean thickness; made on copies of the curve and
+  // the map, so that it changes nothing else) and of the final map. Each is
+  // skipped when empty.
   std::function<std::vector<float>()> readGof;
   bool crossArea = false;
   std::function<void(const std::vector<float>&)> writeProfile;

@@ -7,24 +7,28 @@
 // (grid order, 4bw^2 samples each), `held` is 1 at a measured sample and 0 at
 // a fill sample.
 //
-// The fill starts from the first-degree fit to the measured samples (the
-// least-squares a + B u over the grid directions u, weighted by the samples'
-// areas: exact on a sphere or an ellipsoid), then 99 rounds smooth the three
-// signals and put the measured samples back. The smoothing leaves degrees 0
-// and 1 alone: damping them would shrink the shape itself, and the fill
-// would settle on a membrane spanning the hole inside a convex surface.
+// The fill is the first-degree fit to the measured samples (the
+// least-squares a + B u over the grid directions u, weighted by the
+// samples' areas: exact on a sphere or an ellipsoid mapped linearly) plus
+// the smoothest continuation across the fill of what the measured samples
+// hold beyond it: the fill values that make the sum over the grid's cells
+// of |gradient of the Laplacian|^2 least (finite volumes on the sphere; a
+// spline of the third order). On a smooth surface it lies within the grid's
+// accuracy of it, nearer the finer the grid. The shrinking heat kernel then
+// smooths it: rounds that damp every degree but 0 and 1 (damping those
+// would shrink the shape itself) and put the measured samples back.
 
 namespace Tessary {
 
 enum class GridFillKernel {
-  // Degree l times exp(-l/100) every round.
-  Exponential,
-  // Degree l times exp(-l(l+1) sigma / s_k), s_k = 1 + 9k/100 in round k.
+  // The smoothest fill itself, no rounds.
+  Smoothest,
+  // 99 rounds from it: degree l times exp(-l(l+1) sigma / s_k),
+  // s_k = 1 + 9k/100 in round k; prints "on iter %i\n" at rounds 10, .., 90.
   ShrinkingHeat,
 };
 
-// Prints "on iter %i\n" at rounds 10, 20, .., 90. With no measured sample the
-// fill keeps its positions as the start.
+// With no measured sample the fill keeps its positions.
 void fill_grid_samples(double* x, double* y, double* z, const double* held, int bw,
                        GridFillKernel kernel, double sigma);
 

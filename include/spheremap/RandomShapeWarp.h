@@ -4,7 +4,8 @@
 // A random, smooth variant of a shape: a random displacement field on a
 // voxel grid around the mesh (voxel = largest extent / 300), smoothed by a
 // 3-D Gaussian, moves every vertex; then a random displacement along each
-// vertex normal, optionally smoothed on the sphere, roughens the surface.
+// vertex normal, smoothed by a heat kernel on the sphere or on the surface
+// itself, roughens the surface.
 //
 // The draws come from one generator seeded with `seed` and are taken in a
 // fixed order (surface noise per vertex in id order, then the field per
@@ -24,7 +25,9 @@ struct RandomShapeWarpSettings {
   double spatialSigma = 0.0;
   // Largest normal displacement.
   double surfaceMagnitude = 0.0;
-  // Heat-kernel width of the normal displacement on the sphere.
+  // Heat-kernel time of the normal displacement on the unit sphere; without
+  // a sphere, on the surface itself, scaled by its area over 4 pi (0 or
+  // less: unsmoothed).
   double surfaceSigma = 0.0;
   std::uint32_t seed = 0;
   // The mesh's largest extent and mean edge length (both positive), as the
@@ -34,7 +37,6 @@ struct RandomShapeWarpSettings {
   // A spherical map of the mesh (same vertex count): the normal
   // displacement is smoothed on a regular grid of `noiseBandwidth` located in
   // it and read back at each moved vertex's own direction about the origin.
-  // Unsmoothed without one.
   Solid* sphere = nullptr;
   // The file the sphere was read from, named when a grid point lies in no
   // face of it.

@@ -78,6 +78,16 @@ Grid3D unitLandmarkGrid();
 // which any memory check refuses.
 Grid3D airFieldGrid(const Grid3D& standard);
 
+// Where the standard image of an AIR record lies, which the record does not
+// keep: the image it names (as written there, else beside the record when
+// that name is relative) is read for the first voxel its header records
+// (gridFromHeader). True with *start set when that image is found, is an
+// Analyze or NIfTI-1 header and has the record's counts and voxel sizes;
+// else false with *why saying what stood in the way ("std.hdr: No such
+// file or directory", "std.hdr has 4 x 4 x 4 voxels of 1 x 1 x 1, not ...").
+bool airStandardStart(const Grid3D& standard, const std::string& recordedName,
+                      const std::string& airPath, Point* start, std::string* why);
+
 // The three components as signed 16-bit Analyze pairs, each value in 1/256 of
 // the grid's smallest voxel size, rounded to the nearest unit; each name
 // gives its pair as

@@ -420,10 +420,12 @@ void Args::placeOptional(const Signature& s, const Layout& layout, std::size_t k
   int& at = cursor.at;
   if (!layout.hasList) cursor.counting = true;
   // Optional arguments end where the word's options begin: an option word,
-  // or, in a number's place, a word that looks like an option (then told
-  // it is none).
+  // or, in a number's or a file's place, a word that looks like an option
+  // (then told it is none).
+  const bool numberOrFile =
+      isNumberKind(p.kind) || p.kind == ArgKind::InputFile || p.kind == ArgKind::OutputFile;
   if (!cursor.optionalsOver && at < layout.tailStart && s.optionsFrom > 0 &&
-      (isOptionWord(s, argv_[at], false) || (isNumberKind(p.kind) && looksLikeOption(argv_[at])))) {
+      (isOptionWord(s, argv_[at], false) || (numberOrFile && looksLikeOption(argv_[at])))) {
     cursor.optionalsOver = true;
     cursor.optionsStart = at;
   }

@@ -6,6 +6,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/CurveSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "core/ArrayFiles.h"
 #include "core/RunEnd.h"
@@ -164,9 +165,10 @@ int runCurveAvThick(CommandContext& context) {
   std::printf("curve set\n");
   std::vector<float> gof = perVertexArray(mesh), thickness = perVertexArray(mesh);
   readMedialCurve(curve, args.str(4));
-  if (gofFromFile)
+  if (gofFromFile) {
     gof = readRawFile(args.str(5), gof.size());
-  else
+    requireGofMap(gof, args.str(5));
+  } else
     curve.surf_function2(gof.data(), thickness.data());
   std::printf("fcn set\n");
 
@@ -234,16 +236,17 @@ GroupWords curveFunctionWords() {
       output(FileKind::VertexArray, "thickness output raw file"),
       optional(output(FileKind::EndsFile, "end projection output"))};
   // The smoothing sigma, when given, follows the output.
-  const std::vector<Param> curveAvThickArgs = {
-      integer("bw"), input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
-      output(FileKind::Profile, "profile output raw file"), optional(real("smoothing sigma"))};
+  const std::vector<Param> curveAvThickArgs = {integer("bw"), input(FileKind::Mesh, "mesh file"),
+                                               input(FileKind::CurveSet, "curve file"),
+                                               output(FileKind::Profile, "profile output raw file"),
+                                               optional(real("smoothing sigma").atLeast(0))};
   const std::vector<Param> curveAvThick2Args = {
       integer("bw"),
       input(FileKind::Mesh, "mesh file"),
       input(FileKind::CurveSet, "curve file"),
       input(FileKind::VertexArray, "GOF input raw file"),
       output(FileKind::Profile, "profile output raw file"),
-      optional(real("smoothing sigma"))};
+      optional(real("smoothing sigma").atLeast(0))};
 
   GroupWords w(CommandGroup::CurveFunction);
   w.unchecked(171, "-curve_function_reg_av", runCurveFunctionRegAv)

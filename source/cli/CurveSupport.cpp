@@ -66,11 +66,10 @@ void requireGofMap(const std::vector<float>& gof, const char* path) {
   for (std::size_t i = 0; i < gof.size(); ++i) {
     const float g = gof[i];
     if (std::isnan(g))
-      Tessary::refuseInput("GOF file %s: value %zu is not a number; a GOF value lies in [0, 1]\n",
-                           path, i + 1);
-    if (g < 0.0f || g > 1.0f)
-      Tessary::refuseInput("GOF file %s: value %zu is %g, outside [0, 1]\n", path, i + 1,
-                           static_cast<double>(g));
+      Tessary::refuseInput("GOF file %s: the value of vertex %zu is not a number\n", path, i + 1);
+    if (!(g >= 0.0f && g <= 1.0f))
+      Tessary::refuseInput("GOF file %s: the value of vertex %zu, %g, lies outside [0, 1]\n", path,
+                           i + 1, static_cast<double>(g));
   }
   if (gof.size() > 1 &&
       std::all_of(gof.begin(), gof.end(), [&gof](float g) { return g == gof[0]; }))

@@ -7,6 +7,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/CurveSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
@@ -118,17 +119,23 @@ int runCurveReparam(CommandContext& context) {
   if (nV < 1) Tessary::refuseInput("mesh %s has no vertices\n", args.str(3));
   OpenFile thkOut = openFile(args.str(6), "wb");
   settings.curvePath = args.str(4);
-  // The files of the options are read and written where the run reaches
-  // them, so that a failure ends it at the same point.
-  if (files.gofIn != nullptr)
+  // A GOF map given is read and checked before any work (one that places no
+  // vertex along the curve would lay the whole grid on one ring); it
+  // replaces the computed map where the run reaches it. The outputs of the
+  // options are written there.
+  std::vector<float> gofGiven;
+  if (files.gofIn != nullptr) {
+    std::FILE* probe = Tessary::openInputFile(files.gofIn);
+    if (probe == nullptr)
+      Tessary::refuseInput("error reading %s\n", Tessary::openCause(files.gofIn, errno).c_str());
+    OpenFile in(probe, files.gofIn);
+    gofGiven = readFloats(in, static_cast<std::size_t>(nV));
+    requireGofMap(gofGiven, files.gofIn);
     settings.readGof = [&]() {
       std::printf("reading %s\n", files.gofIn);
-      std::FILE* probe = Tessary::openInputFile(files.gofIn);
-      if (probe == nullptr)
-        Tessary::refuseInput("error reading %s\n", Tessary::openCause(files.gofIn, errno).c_str());
-      OpenFile in(probe, files.gofIn);
-      return readFloats(in, static_cast<std::size_t>(nV));
+      return gofGiven;
     };
+  }
   if (files.averageThick != nullptr)
     settings.writeProfile = [&](const std::vector<float>& v) {
       writeRawFile(files.averageThick, v);

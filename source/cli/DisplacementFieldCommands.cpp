@@ -61,6 +61,21 @@ int runAir2Field(CommandContext& context) {
   Grid3D grid = Tessary::airFieldGrid(air.standard_grid);
   if (grid.m < 1 || grid.n < 1 || grid.p < 1)
     Tessary::refuseInput("air file %s: the standard image has no voxels\n", input);
+  // The field lies where the standard image does, which the record keeps
+  // only as the image's name: its header tells where its first voxel is.
+  Tessary::Point start;
+  std::string why;
+  if (Tessary::airStandardStart(air.standard_grid, standard, input, &start, &why)) {
+    grid.xMin = static_cast<float>(start.x);
+    grid.yMin = static_cast<float>(start.y);
+    grid.zMin = static_cast<float>(start.z);
+    grid.xMax = grid.xMin + static_cast<float>(grid.m - 1) * grid.dx;
+    grid.yMax = grid.yMin + static_cast<float>(grid.n - 1) * grid.dy;
+    grid.zMax = grid.zMin + static_cast<float>(grid.p - 1) * grid.dz;
+    // A start between the cubic voxels' places moves down to the one below.
+    grid.startOnWholeVoxels();
+    why.clear();
+  }
   // The field's three float components.
   Tessary::requireMemory(12.0 * static_cast<double>(grid.m) * static_cast<double>(grid.n) *
                              static_cast<double>(grid.p),
@@ -68,6 +83,12 @@ int runAir2Field(CommandContext& context) {
                              std::to_string(grid.m) + " x " + std::to_string(grid.n) + " x " +
                              std::to_string(grid.p) + " voxels");
   writeField(context, air, grid, 3);
+  // Said once the field is made: a run that fails says why it failed.
+  if (!why.empty())
+    Tessary::tellInputProblem(
+        "the standard image of %s cannot be read (%s): the field's first voxel is put at the "
+        "origin\n",
+        input, why.c_str());
   return 0;
 }
 

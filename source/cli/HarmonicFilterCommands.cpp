@@ -251,13 +251,16 @@ int runRadialSmoothing(CommandContext& context) {
   }
   Tessary::fill_grid_samples(
       x.data(), y.data(), z.data(), held.data(), bw,
-      gauss ? Tessary::GridFillKernel::ShrinkingHeat : Tessary::GridFillKernel::Exponential, sigma);
+      gauss ? Tessary::GridFillKernel::ShrinkingHeat : Tessary::GridFillKernel::Smoothest, sigma);
   for (int i = 0; i < n; ++i) {
     const int t = transformIndex(i, bw);
     grid[i]->point = Point(x[t], y[t], z[t]);
-    if (clearStrings) grid[i]->string = "";
   }
   if (mesh.numVertices() > n + 1) mesh.reset_regular_poles(bw);
+  // Every vertex's traits, the poles' too (a pole keeps a "fill" of the
+  // sampling otherwise).
+  if (clearStrings)
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) it.value()->string = "";
   writeMesh(mesh, outPath);
   return 0;
 }
@@ -283,6 +286,10 @@ int runRadialMask(CommandContext& context) {
     std::printf("sigma = %f\n", sigma);
     fst.convolve_gaussian2(sigma);
     fst.inverse_general(bw);
+    // The heat kernel keeps a 0/1 mask within [0, 1]; the transform's
+    // truncation at degree bw - 1 rings past the mask's edges (-0.24 to 1.06
+    // at bw 8, sigma 0.001), which is cut.
+    for (double& value : d) value = std::min(1.0, std::max(0.0, value));
   }
   for (int i = 0; i < n; ++i) f[i] = static_cast<float>(d[transformIndex(i, bw)]);
   // Pole values are made as for every grid array: the means of the rings

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -156,6 +157,19 @@ int runMedialCurve2(CommandContext& context) {
   std::vector<float> initValues;
   if (files.initFunction != nullptr) {
     initValues = readRawFile(files.initFunction, static_cast<std::size_t>(mesh.numVertices()));
+    // The start curve runs through the centres of the map's level loops: a
+    // value that is not a number, or one value everywhere, gives none.
+    for (std::size_t i = 0; i < initValues.size(); ++i)
+      if (!std::isfinite(initValues[i]))
+        Tessary::refuseInput(
+            "init function file %s: the value of vertex %zu is not a finite "
+            "number\n",
+            files.initFunction, i + 1);
+    if (std::all_of(initValues.begin(), initValues.end(),
+                    [&](float v) { return v == initValues.front(); }))
+      Tessary::refuseInput(
+          "init function file %s holds %g at every vertex: its level loops give no start curve\n",
+          files.initFunction, static_cast<double>(initValues.front()));
     settings.initMap = &initValues;
   }
 
@@ -202,7 +216,8 @@ GroupWords medialCurveWords() {
       line("[initial point num] [initial face number] ['curve output'.ucf]"),
       fmt("usage: %s -medial_curve_lim_res_best2 [mesh input] [orient flag]  \n"),
       line("[initial point num] [initial face number] ['curve output'.ucf]"),
-      line("options:\n -alpha1 (double)\n -alpha2 (double)\n -delta1 (double)\n -delta2 (double)"),
+      line("options:\n -alpha1 (double)\n -alpha2 (double)\n -delta1 (double)\n -delta2 "
+           "(double)"),
       line(" -sep1\n -sep2\n -steps1 (int)\n -steps2 (int)\n -best1\n -best2"),
       line(" -init_fcn [initial function].raw\n -max_bd_pts (int)\n -proj_ends [ends file]"),
       line(" -end_prior (double)\n -adaptive_end_prior (double)")};
@@ -217,22 +232,35 @@ GroupWords medialCurveWords() {
       integer("initial point count").atLeast(4),
       integer("face count of the simplified mesh").atLeast(0),
       output(FileKind::CurveSet, "output curve file")};
-  const std::vector<OptionDecl> twoStageOptions = {
+  // The update's step is a share of the largest move a curve point may make
+  // in one update (a segment's length): above 1 the points overshoot and the
+  // curve zigzags.
+  const OptionDecl maxBoundaryPoints =
+      option("-max_bd_pts", {integer("max boundary points").atLeast(1)});
+  std::vector<OptionDecl> twoStageOptions = {
       option("-alpha1", {real("smoothing weight of the first stage").atLeast(0)}),
       option("-alpha2", {real("smoothing weight of the second stage").atLeast(0)}),
-      option("-delta1", {real("delta of the first stage")}),
-      option("-delta2", {real("delta of the second stage")}),
+      option("-delta1", {real("delta of the first stage").above(0).atMost(1)}),
+      option("-delta2", {real("delta of the second stage").above(0).atMost(1)}),
       flag("-sep1"),
       flag("-sep2"),
       option("-steps1", {integer("iteration count of the first stage").atLeast(0)}),
-      option("-steps2", {integer("iteration count of the second stage")}),
+      option("-steps2", {integer("iteration count of the second stage").atLeast(0)}),
       flag("-best1"),
       flag("-best2"),
       option("-init_fcn", {input(FileKind::VertexArray, "init function file")}),
-      option("-max_bd_pts", {integer("max boundary points").atLeast(1)}),
       option("-proj_ends", {input(FileKind::EndsFile, "ends file")}),
-      option("-end_prior", {real("end weight")}),
-      option("-adaptive_end_prior", {real("end weight")})};
+      option("-end_prior", {real("end weight").atLeast(0)}),
+      option("-adaptive_end_prior", {real("end weight").atLeast(0)})};
+  // The limit on the boundary points acts only where the resolution is
+  // limited; the other forms say so.
+  std::vector<OptionDecl> limResOptions = twoStageOptions;
+  limResOptions.insert(limResOptions.begin() + 11, maxBoundaryPoints);
+  twoStageOptions.insert(
+      twoStageOptions.begin() + 11,
+      notHere(maxBoundaryPoints,
+              "acts only where the resolution is limited (-medial_curve_lim_res2, "
+              "-medial_curve_lim_res_best2)"));
 
   GroupWords w(CommandGroup::MedialCurve);
   w.checked(168, "-medial_curve", 5, medialCurveUsage, runMedialCurve).args(medialCurveArgs);
@@ -256,7 +284,7 @@ GroupWords medialCurveWords() {
   w.checked(185, "-medial_curve_lim_res2", 6, medialCurve2Usage, runMedialCurve2)
       .family("-medial_curve2")
       .args(medialCurve2Args)
-      .options(7, twoStageOptions);
+      .options(7, limResOptions);
   w.checked(186, "-medial_curve_best2", 6, medialCurve2Usage, runMedialCurve2)
       .family("-medial_curve2")
       .args(medialCurve2Args)
@@ -264,7 +292,7 @@ GroupWords medialCurveWords() {
   w.checked(187, "-medial_curve_lim_res_best2", 6, medialCurve2Usage, runMedialCurve2)
       .family("-medial_curve2")
       .args(medialCurve2Args)
-      .options(7, twoStageOptions);
+      .options(7, limResOptions);
   w.unchecked(188, "-color_medial_weight", runColorMedialWeight)
       .args({input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
              integer("curve point index").atLeast(0), output(FileKind::Mesh, "output mesh file"),

@@ -21,6 +21,7 @@
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
 #include "mesh/FaceOrientation.h"
+#include "mesh/Trait.h"
 #include "meshproc/AnchorLocating.h"
 #include "meshproc/Mesh2Obj.h"
 #include "meshproc/PM.h"
@@ -87,6 +88,19 @@ int runAddTexture(CommandContext& context) {
     std::fclose(image);
     Tessary::refuseInput("can't open file %s: not a BMP image\n", args.str(3));
   }
+  // The colours are read at the vertices' texture coordinates: a mesh
+  // without any would be written back uncoloured.
+  bool textured = false;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end() && !textured; ++it) {
+    const Vertex* v = it.value();
+    textured = !Tessary::Trait::getTraitValue(v->string, "u_text").empty() &&
+               !Tessary::Trait::getTraitValue(v->string, "v_text").empty();
+  }
+  if (!textured)
+    Tessary::refuseInput(
+        "%s has no texture coordinates: no vertex carries both u_text and v_text, the "
+        "coordinates the image is read at\n",
+        args.str(2));
   writeMesh(mesh, args.str(4));
   return 0;
 }

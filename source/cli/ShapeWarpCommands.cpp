@@ -30,9 +30,11 @@ namespace {
 
 int runRandomShapeWarp(CommandContext& context) {
   Args& args = context.args;
-  // One shape per second of the clock.
+  // One shape per second of the clock, or per seed given.
   Tessary::RandomShapeWarpSettings settings;
-  settings.seed = static_cast<std::uint32_t>(std::time(nullptr));
+  const int seedAt = args.lastOption("-seed");
+  settings.seed = seedAt >= 0 ? static_cast<std::uint32_t>(args.integer(seedAt + 1))
+                              : static_cast<std::uint32_t>(std::time(nullptr));
   Tessary::Solid& mesh = context.readMesh(1, 2);
   settings.spatialMagnitude = args.real(3);
   settings.spatialSigma = args.real(4);
@@ -40,7 +42,7 @@ int runRandomShapeWarp(CommandContext& context) {
   settings.surfaceSigma = args.real(6);
   const char* outputPath = args.str(7);
   std::puts("about to read extra sphere");
-  const bool withSphere = args.count() != 8;
+  const bool withSphere = args.positionalEnd() > 8;
   Tessary::Solid& sphere = context.mesh(2);
   if (withSphere) {
     context.readMesh(2, 8);
@@ -251,11 +253,13 @@ GroupWords shapeWarpWords() {
   w.checked(226, "-random_shape_warp", 7,
             {fmt("usage: %s -random_shape_warp [mesh].m [spatial warp magnitude] "
                  "[spatial sigma]\n"),
-             line("\t\t[surface noise mag] [surface sigma] [output].m (sphere).m")},
+             line("\t\t[surface noise mag] [surface sigma] [output].m (sphere).m"),
+             line("options:\n -seed [n]")},
             runRandomShapeWarp)
       .args({input(FileKind::Mesh, "mesh"), real("spatial warp magnitude").asFloat(),
              real("spatial sigma"), real("surface noise mag").asFloat(), real("surface sigma"),
-             output(FileKind::Mesh, "output mesh"), optional(input(FileKind::Mesh, "sphere"))});
+             output(FileKind::Mesh, "output mesh"), optional(input(FileKind::Mesh, "sphere"))})
+      .options(8, {option("-seed", {integer("seed").atLeast(0)})});
   return w;
 }
 

@@ -68,7 +68,11 @@ int runAddSphericalAnchors(CommandContext& context) {
       v->point = coincident->point;
     else if (weights > 0.0)
       v->point = sum / weights;
-    // An anchor without a placed neighbour keeps its position.
+    // A mean of points on the sphere lies inside it: back onto it along its
+    // direction, as is an anchor without a placed neighbour (kept where it
+    // is, at the origin).
+    const double length = v->point.norm();
+    if (length > 0.0 && std::isfinite(length)) v->point = v->point / length;
   }
   writeMesh(placed, args.str(4));
   return 0;

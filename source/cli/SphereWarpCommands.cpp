@@ -349,6 +349,9 @@ int runTestMetricMismatch(CommandContext& context) {
   return 0;
 }
 
+// The largest relative misfit of a reached metric.
+constexpr double kReachedMetric = 0.01;
+
 int runSurfRecon(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
@@ -380,6 +383,14 @@ int runSurfRecon(CommandContext& context) {
   SurfRecon recon(&sphere, metrics.data(), curvature.data());
   recon.bw = bw;
   recon.Process(&surface);
+  // A metric the descent reached leaves a few thousandths (the grid's own
+  // inconsistency); one that no surface has, or that the descent could not
+  // reach from this start, leaves more.
+  if (recon.misfit > kReachedMetric)
+    Tessary::tellInputProblem(
+        "the surface meets the metric of %s only to %.2g%% of its squared edge lengths (root "
+        "mean square): the descent found no surface with this metric and these curvatures\n",
+        args.str(4), 100.0 * recon.misfit);
   writeMesh(surface, args.str(6));
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "core/RunEnd.h"
 #include "curves/MedialCurve.h"
 #include "curves/PolyCurve.h"
+#include "mesh/PrincipalFrame.h"
 #include "meshproc/PM.h"
 #include "meshproc/Subdivision.h"
 
@@ -27,17 +28,88 @@ void takeCurve(MedialCurve& to, const MedialCurve& from, int n) {
 
 // Replaces the start curve that initialize laid along a grid axis by the
 // deepest path between the shape's two far ends, and holds its ends there:
-// the curve then runs from end to end whatever the shape's pose in the grid
-// or its unit of length, and a wide or bent end cannot draw the curve back
-// into the shape.
-void startFromDeepestAxis(MedialCurve& c, int orientFlag, int pointCount, const char* meshName) {
-  c.set_orient_flag(orientFlag);
-  if (!c.deepest_axis(pointCount))
-    refuseInput(
-        "mesh file %s encloses no room for a medial curve: its distance grid has fewer "
-        "than two voxels inside the surface\n",
-        meshName != nullptr ? meshName : "(unnamed)");
+// the curve then runs from end to end and a wide or bent end cannot draw the
+// curve back into the shape.
+void startFromDeepestAxis(MedialCurve& c, int pointCount, const char* meshName) {
+  c.set_orient_flag(0);
+  long cutOff = 0, inside = 0;
+  const char* name = meshName != nullptr ? meshName : "(unnamed)";
+  switch (c.deepest_axis(pointCount, &cutOff, &inside)) {
+    case MedialCurve::AxisOutcome::NoRoom:
+      refuseInput(
+          "mesh file %s gives no medial curve from end to end: its distance grid has fewer "
+          "than two voxels inside the surface\n",
+          name);
+    case MedialCurve::AxisOutcome::SplitInside:
+      refuseInput(
+          "mesh file %s gives no medial curve from end to end: %ld of the %ld voxels inside "
+          "it lie beyond parts thinner than its distance grid's voxel\n",
+          name, cutOff, inside);
+    case MedialCurve::AxisOutcome::Found: break;
+  }
   c.m_hold_ends = true;
+}
+
+// The size the surface is scaled to in its own frame: the square root of its
+// area, in the units the evolution's tolerances were set for (structures of
+// some tens of millimetres).
+constexpr double kOwnSize = 50.0;
+
+// Puts the surface into a frame of its own for the medial-curve computation:
+// its principal frame (centroid at the origin, principal axes along x, y and
+// z, senses fixed by its third moments) at a size of its own. The voxel grid
+// of the distance volume then lies the same way in the shape, at the same
+// number of voxels across it, whatever the shape's pose or unit of length,
+// so that a moved or scaled copy gives the curve moved or scaled. The
+// positions are put back as they were when the object goes.
+class OwnFrame {
+ public:
+  explicit OwnFrame(Solid& mesh) : mesh_(mesh), frame_(principalFrame(mesh)) {
+    const double area = mesh.surfaceArea();
+    if (area > 0.0 && std::isfinite(area)) scale_ = std::sqrt(area) / kOwnSize;
+    saved_.reserve(static_cast<std::size_t>(mesh.numVertices()));
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+      Vertex* v = it.value();
+      saved_.push_back(v->point);
+      v->point = in(v->point);
+    }
+  }
+  ~OwnFrame() {
+    std::size_t i = 0;
+    for (AVL::TreeIterator<Vertex> it(mesh_.vertices); !it.end(); ++it)
+      it.value()->point = saved_[i++];
+  }
+  OwnFrame(const OwnFrame&) = delete;
+  OwnFrame& operator=(const OwnFrame&) = delete;
+
+  Point in(const Point& p) const { return frame_.toFrame(p) / scale_; }
+  Point out(const Point& q) const { return frame_.fromFrame(q * scale_); }
+
+  // The curve of `own` (a curve of the frame) in the surface's own place,
+  // run the way `forward` says.
+  ucfmesh curveOut(const MedialCurve& own, bool forward) const {
+    const int n = own.curvePointCount();
+    std::vector<Point> points(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) points[forward ? i : n - 1 - i] = out(own.curvePoint(i));
+    ucfmesh curve;
+    curve.initialize_curve(n, points.data());
+    return curve;
+  }
+
+ private:
+  Solid& mesh_;
+  PrincipalFrame frame_;
+  double scale_ = 1.0;
+  std::vector<Point> saved_;
+};
+
+// Whether a curve whose start curve ran from a to b (in the surface's own
+// place) keeps the direction its frame gave it under the orientation flag:
+// 1, 2 or 3 make it run towards higher x, y or z; any other value keeps the
+// direction the shape's own frame chose, so that it moves with the shape.
+bool runsAsFlagSays(const Point& a, const Point& b, int flag) {
+  if (flag < 1 || flag > 3) return true;
+  return !(a[flag - 1] > b[flag - 1]);
 }
 
 }  // namespace
@@ -51,19 +123,23 @@ void readMedialCurve(MedialCurve& curve, const char* path, float factor, int few
 }
 
 ucfmesh oneStageMedialCurve(Solid& mesh, const OneStageMedialSettings& settings) {
+  const OwnFrame own(mesh);
   MedialCurve curve(&mesh, &mesh);
-  curve.set_orient_flag(settings.orientFlag);
   curve.initialize(settings.pointCount, 30.0f);
-  startFromDeepestAxis(curve, settings.orientFlag, settings.pointCount, settings.meshName);
+  startFromDeepestAxis(curve, settings.pointCount, settings.meshName);
+  const bool forward =
+      runsAsFlagSays(own.out(firstPoint(curve)), own.out(lastPoint(curve)), settings.orientFlag);
   std::printf("initialized\n");
   std::fflush(stdout);
   curve.m_max_bd_pts = 40;
   if (settings.limitedResolution) curve.m_lim_res = true;
   curve.compute_medial_curve(12.0f, 0.0001f, 400);
-  return std::move(curve.m_medial);
+  return own.curveOut(curve, forward);
 }
 
 ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
+  const OwnFrame own(mesh);
+  const Point end1 = own.in(s.end1), end2 = own.in(s.end2);
   // The map's surface: a copy of the full mesh, taken before the
   // simplification changes it.
   Solid mapSurface;
@@ -96,9 +172,14 @@ ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
     if (s.limitedResolution) c.m_lim_res = true;
   };
   auto setEnds = [&](MedialCurve& c) {
-    // Ends the user places or pulls move as the evolution puts them.
-    if (s.fixedEnds || s.endPrior || s.adaptiveEndPrior) c.m_hold_ends = false;
-    if (s.fixedEnds) c.set_ends(s.end1, s.end2);
+    // Ends the user places stay there; ends a prior pulls move as the
+    // evolution puts them.
+    if (s.fixedEnds) {
+      c.set_ends(end1, end2);
+      c.m_hold_ends = true;
+    } else if (s.endPrior) {
+      c.m_hold_ends = false;
+    }
     if (s.endPrior) {
       c.set_end_priors(firstPoint(c), lastPoint(c), s.endWeight);
     } else if (s.adaptiveEndPrior) {
@@ -108,14 +189,25 @@ ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
     }
   };
 
-  // First stage, on the simplified mesh.
+  // First stage, on the simplified mesh. The curve runs as the orientation
+  // flag says from its start curve, from the first end to the second where
+  // the ends are given, and from the map's low values to its high ones.
   MedialCurve coarse(&pm, &pm);
-  coarse.set_orient_flag(s.orientFlag);
+  coarse.set_orient_flag(0);
   coarse.m_delta = s.delta1;
   coarse.m_sep = s.sep1;
+  bool forward = true;
   if (s.initMap == nullptr) {
     coarse.initialize(s.pointCount, 100.0f);
-    startFromDeepestAxis(coarse, s.orientFlag, s.pointCount, s.meshName);
+    startFromDeepestAxis(coarse, s.pointCount, s.meshName);
+    if (s.fixedEnds) {
+      const Point a = firstPoint(coarse), b = lastPoint(coarse);
+      if ((a - end1).norm() + (b - end2).norm() > (a - end2).norm() + (b - end1).norm())
+        coarse.m_medial.reverse_order();
+    } else {
+      forward =
+          runsAsFlagSays(own.out(firstPoint(coarse)), own.out(lastPoint(coarse)), s.orientFlag);
+    }
   } else {
     const int m = mapCurve.curvePointCount();
     coarse.initialize(m, 100.0f);
@@ -144,7 +236,7 @@ ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
   setEnds(fine);
   fine.compute_medial_curve(12.0f, static_cast<float>(s.alpha2), s.steps2);
   std::printf("in main before print\n");
-  return std::move(s.steps2 > 0 ? fine.m_medial : coarse.m_medial);
+  return own.curveOut(s.steps2 > 0 ? fine : coarse, forward);
 }
 
 std::vector<float> projectVolumeFromCurve(Solid& mesh, const char* curvePath,
@@ -293,11 +385,17 @@ CurveReparamResult reparameterizeAlongCurve(Solid& mesh, Solid& mesh2,
   for (float& g : gof) g = mx > mn ? (g - mn) / (mx - mn) : 0.0f;
   const std::size_t rings = 2 * static_cast<std::size_t>(s.bandwidth);
   if (s.writeProfile) {
-    // Rescales gof again and leaves the curve resampled to 2 bw points for
-    // the reparameterisation.
+    // The profile resamples the curve to 2 bw points and nudges the map it
+    // is given: it is made on copies, so that asking for it changes nothing
+    // else the run writes.
+    const int n = curve.curvePointCount();
+    std::vector<Point> points(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) points[i] = curve.curvePoint(i);
+    std::vector<float> map = gof;
     std::vector<Point> range(rings);
     std::vector<float> profile(rings, 0.0f);
-    curve.average_thickness(s.bandwidth, gof.data(), profile.data(), range.data(), s.crossArea);
+    curve.average_thickness(s.bandwidth, map.data(), profile.data(), range.data(), s.crossArea);
+    curve.m_medial.initialize_curve(n, points.data());
     s.writeProfile(profile);
   }
   if (s.writeGof) s.writeGof(gof);

@@ -136,12 +136,17 @@ class InteriorGraph {
 
 }  // namespace
 
-bool MedialCurve::deepest_axis(int npoints) {
+MedialCurve::AxisOutcome MedialCurve::deepest_axis(int npoints, long* cutOff, long* inside) {
   const InteriorGraph graph(m_SD, m_grid);
-  long deepest = -1;
+  long deepest = -1, insideCount = 0;
   for (long v = 0; v < graph.count(); ++v)
-    if (graph.inside(v) && (deepest < 0 || graph.depth(v) > graph.depth(deepest))) deepest = v;
-  if (deepest < 0) return false;
+    if (graph.inside(v)) {
+      ++insideCount;
+      if (deepest < 0 || graph.depth(v) > graph.depth(deepest)) deepest = v;
+    }
+  if (inside != nullptr) *inside = insideCount;
+  if (cutOff != nullptr) *cutOff = 0;
+  if (deepest < 0) return AxisOutcome::NoRoom;
   auto voxelCentre = [&](long v) {
     long i, j, k;
     graph.place(v, i, j, k);
@@ -161,8 +166,9 @@ bool MedialCurve::deepest_axis(int npoints) {
   const double top = graph.depth(deepest);
   Point middles[2];
   int which = 0;
-  auto capMiddle = [&](long source) {
-    graph.paths(source, unit, dist, from);
+  // `dist` and `from` hold the paths from `source` already when `known`.
+  auto capMiddle = [&](long source, bool known) {
+    if (!known) graph.paths(source, unit, dist, from);
     const long far = InteriorGraph::farthest(dist);
     const double reach = dist[far] - top;
     Point sum;
@@ -181,9 +187,19 @@ bool MedialCurve::deepest_axis(int npoints) {
         best = v;
     return best;
   };
-  const long b = capMiddle(capMiddle(deepest));
-  const long a = capMiddle(b);
-  if (a == b) return false;
+  // A piece of the inside that the paths from the deepest voxel do not reach
+  // lies beyond a part thinner than a voxel: no curve can run through it to
+  // the shape's far end. A piece of a twentieth of the inside or more is not
+  // a stray voxel but a part of the shape.
+  graph.paths(deepest, unit, dist, from);
+  long reached = 0;
+  for (long v = 0; v < graph.count(); ++v)
+    if (std::isfinite(dist[v])) ++reached;
+  if (cutOff != nullptr) *cutOff = insideCount - reached;
+  if (20 * (insideCount - reached) >= insideCount) return AxisOutcome::SplitInside;
+  const long b = capMiddle(capMiddle(deepest, true), false);
+  const long a = capMiddle(b, false);
+  if (a == b) return AxisOutcome::NoRoom;
 
   // Between them, the path that keeps deepest inside: a step costs more the
   // nearer it runs to the surface (relative to the greatest depth, so that
@@ -198,7 +214,7 @@ bool MedialCurve::deepest_axis(int npoints) {
   std::vector<Point> path;
   for (long v = b; v >= 0; v = from[v]) path.push_back(voxelCentre(v));
   std::reverse(path.begin(), path.end());
-  if (path.size() < 2) return false;
+  if (path.size() < 2) return AxisOutcome::NoRoom;
   // The ends at the caps' middles themselves, not at the voxels nearest them.
   path.front() = middles[(which - 1) % 2];
   path.back() = middles[(which - 2) % 2];
@@ -249,7 +265,7 @@ bool MedialCurve::deepest_axis(int npoints) {
     setCurvePoint(n - 1, last);
   }
   orient();
-  return true;
+  return AxisOutcome::Found;
 }
 
 }  // namespace Tessary

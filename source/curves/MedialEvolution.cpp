@@ -636,7 +636,10 @@ void MedialCurve::update_curve(ucfmesh& U, int k, float a, float step, float sw,
     if (pointCount(U) < n || static_cast<int>(m_grad.size()) < n)
       throw std::out_of_range("MedialCurve::update_curve: force or work arrays too short");
     std::vector<double> weight(static_cast<std::size_t>(n), 1.0);
-    if (m_use_priors && !ends_held) {
+    // Adaptive priors, found from the curve's own end bands, would follow an
+    // end wherever it went: they pull the points next to the ends while
+    // the ends themselves stay where they are held.
+    if (m_use_priors && (!ends_held || m_adaptive_prior)) {
       putPoint(U, 0, (curvePoint(0) - m_prior0) * m_prior_wt);
       putPoint(U, n - 1, (curvePoint(n - 1) - m_prior1) * m_prior_wt);
     } else {

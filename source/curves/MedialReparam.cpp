@@ -7,17 +7,27 @@
 #include <vector>
 
 #include "curves/MedialCurve.h"
+#include "harmonics/AlphaCorrelation.h"
 #include "harmonics/CrossCor.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
 #include "harmonics/SphereGridSignals.h"
 #include "mesh/Elements.h"
+#include "mesh/PrincipalFrame.h"
 
 namespace Tessary {
 
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+
+// The angle optimisation's steps: a sample moves along its loop by its force
+// over this many times the loop's perimeter (a fraction of the loop). The
+// springs about a sample (two along its ring, two of twice the weight across)
+// make the energy's curvature along the loop at most 24 perimeter squared,
+// so a step of the force over 24 perimeters never overshoots: the sliding
+// settles instead of swinging, and it is the same in any unit of length.
+constexpr double kPhiStiffness = 24.0;
 
 bool samePoint(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
@@ -143,6 +153,9 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
   for (const auto& r : ribbons) largest = std::max(largest, r.size());
   std::printf("max ribbon size %i\n", static_cast<int>(largest));
 
+  // The frame of the surface's own that fixes the grid's angles.
+  const PrincipalFrame own = principalFrame(*m_surface);
+
   // 2. Level loops, ring by ring, each begun where the previous ring's start
   // direction meets it.
   std::vector<std::vector<Point>> loops(static_cast<std::size_t>(rings));
@@ -163,7 +176,7 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
     }
     const Point T = curvePoint(J) - curvePoint(H);
     const Point c = Curve_point(static_cast<float>(level));
-    if (!trace_level_loop(ribbons[static_cast<std::size_t>(i)], i, gof, level, 4, loop)) {
+    if (!trace_longest_level_loop(ribbons[static_cast<std::size_t>(i)], i, gof, level, 4, loop)) {
       std::printf("level loop %i does not close; ring %i skipped\n", i, i);
       continue;
     }
@@ -195,23 +208,11 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
     if (Nrm.norm() > 0) Nrm = Nrm / Nrm.norm();
     Nrm.print();
 
-    if (previous < 0) {
-      starts[i] = loop[0];
-    } else {
-      const Point& prevN = normals[static_cast<std::size_t>(previous)];
-      if (Nrm * prevN < 0) {
-        Nrm = Nrm * -1.0;
-        std::printf("reversing normal\n");
-      }
-      if (reversed) {
-        std::printf("winding number mismatch\n");
-        std::reverse(loop.begin(), loop.end());
-      }
-      const Point A = (Nrm + prevN) / 2.0;
-      const double prevLevel = previous / scale + 0.25 / bw;
-      const Point& s = starts[static_cast<std::size_t>(previous)];
-      const Point d = s - Curve_point(static_cast<float>(prevLevel));
-      Point R = d ^ A;
+    // Restarts the loop where it crosses the plane through s spanned by the
+    // direction from `centre` to s and the normal `A`, at the crossing
+    // nearest to s.
+    auto restartNear = [&](const Point& s, const Point& centre, const Point& A) {
+      Point R = (s - centre) ^ A;
       if (R.norm() > 0) R = R / R.norm();
       Point q = loop[0];
       int kStar = 0;
@@ -247,8 +248,39 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
       for (int j = 0; j < distinct; ++j) restarted.push_back(loop[(from + j) % distinct]);
       restarted.push_back(restarted[0]);
       loop.swap(restarted);
-      starts[i] = loop[0];
+    };
+
+    if (previous < 0) {
+      // The first ring starts where it meets the half plane from its centre
+      // along the axis of the surface's own frame that lies most across the
+      // curve: a point the surface fixes, not the order of its edges, so
+      // that the grid's angles follow the surface continuously.
+      const Point t = T.norm() > 0 ? T / T.norm() : T;
+      int across = 0;
+      for (int a = 1; a < 3; ++a)
+        if (std::fabs(own.axis[a] * t) < std::fabs(own.axis[across] * t)) across = a;
+      Point d = own.axis[across] - t * (own.axis[across] * t);
+      if (d.norm() > 0) d = d / d.norm();
+      double reach = 0.0;
+      for (int k = 0; k + 1 < m; ++k) reach += (loop[k] - c).norm();
+      reach /= std::max(m - 1, 1);
+      restartNear(c + d * reach, c, Nrm);
+    } else {
+      const Point& prevN = normals[static_cast<std::size_t>(previous)];
+      if (Nrm * prevN < 0) {
+        Nrm = Nrm * -1.0;
+        std::printf("reversing normal\n");
+      }
+      if (reversed) {
+        std::printf("winding number mismatch\n");
+        std::reverse(loop.begin(), loop.end());
+      }
+      const Point A = (Nrm + prevN) / 2.0;
+      const double prevLevel = previous / scale + 0.25 / bw;
+      restartNear(starts[static_cast<std::size_t>(previous)],
+                  Curve_point(static_cast<float>(prevLevel)), A);
     }
+    starts[i] = loop[0];
     for (Point& p : loop) p = floatPoint(p);
     normals[i] = Nrm;
     loops[i] = loop;
@@ -283,7 +315,12 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
   if (m_optimize_phi && n > 0) {
     const std::size_t S = static_cast<std::size_t>(rings) * rings;
     std::vector<std::vector<float>> arc(static_cast<std::size_t>(rings));
-    for (int i = 0; i < rings; ++i) arc[i] = arcFractions(loops[i]);
+    std::vector<double> perimeters(static_cast<std::size_t>(rings), 0.0);
+    for (int i = 0; i < rings; ++i) {
+      arc[i] = arcFractions(loops[i]);
+      for (std::size_t j = 1; j < loops[i].size(); ++j)
+        perimeters[i] += (loops[i][j] - loops[i][j - 1]).norm();
+    }
     std::vector<float> phi(S), force(S);
     std::vector<Point> tangent(S);
     for (int i = 0; i < rings; ++i)
@@ -317,10 +354,10 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
           force[idx] = static_cast<float>(-(G * tangent[idx]));
         }
       regular_gauss_smooth(force.data(), bw, 3e-5f);
-      float S0 = 0.003f;
-      for (float f : force) S0 = std::max(S0, std::fabs(f));
       for (std::size_t idx = 0; idx < S; ++idx) {
-        float f = static_cast<float>(phi[idx] + 0.003 * force[idx] / S0);
+        const double perimeter = perimeters[idx / static_cast<std::size_t>(rings)];
+        const double step = perimeter > 0.0 ? force[idx] / (kPhiStiffness * perimeter) : 0.0;
+        float f = static_cast<float>(phi[idx] + step);
         f = f - std::floor(f);
         phi[idx] = f;
         if (!(f >= 0.0f && f <= 1.0f))
@@ -359,10 +396,10 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
   CrossCor correlator(bw, 256);
   FST templateTransform(templ.data(), bw, false);
   FST dataTransform(data.data(), bw, false);
-  std::unique_ptr<DoubleArray3D> correlation =
-      correlator.general_correlate(&templateTransform, &dataTransform, false);
 
-  // Widest pair of columns per ring, ends matched from ring to ring.
+  // Widest pair of columns per ring, ends matched from ring to ring. Which
+  // end of the widest direction column 0 follows is decided along the axes of
+  // the surface's own frame, so that it turns with the surface.
   auto e = [](double angle) { return Point(std::cos(angle), std::sin(angle), 0.0); };
   std::vector<int> end0(static_cast<std::size_t>(rings)), end1(static_cast<std::size_t>(rings));
   std::vector<int> axis(static_cast<std::size_t>(rings));
@@ -386,7 +423,7 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
     }
     end0[i] = k0;
     end1[i] = k1;
-    const Point D = at(i, k1)->point - at(i, k0)->point;
+    const Point D = own.toFrame(at(i, k1)->point) - own.toFrame(at(i, k0)->point);
     const double ax = std::fabs(D.x), ay = std::fabs(D.y), az = std::fabs(D.z);
     axis[i] = (2 * ax > ay && 2 * ax > az) ? 0 : (2 * ay > az ? 1 : 2);
     ++counts[axis[i]];
@@ -399,13 +436,18 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
   Point sum(0, 0, 0);
   for (int i = 0; i < rings; ++i) {
     if (axis[i] != major) continue;
-    const double c0 = coordinate(at(i, end0[i])->point, major);
-    const double c1 = coordinate(at(i, end1[i])->point, major);
+    const double c0 = coordinate(own.toFrame(at(i, end0[i])->point), major);
+    const double c1 = coordinate(own.toFrame(at(i, end1[i])->point), major);
     sum += e(kTwoPi * (c0 < c1 ? end0[i] : end1[i]) / rings);
   }
   const float alphaCenter = static_cast<float>(kTwoPi - sum.phi());
   std::printf("alpha center = %fPI\n", alphaCenter / (kTwoPi / 2));
-  const double alpha = correlator.FindMax_alpha_only(*correlation, alphaCenter, 0.3490658402442932);
+  // Only turns about the grid's axis are looked at: their correlation is one
+  // line of the rotation grid, made on its own rather than with the whole
+  // grid (hundreds of megabytes), and its best turn is taken between the
+  // line's cells, so that the grid turns with the surface by any angle.
+  const double alpha = bestTurnAboutPole(correlator, &templateTransform, &dataTransform,
+                                         alphaCenter, 0.3490658402442932);
 
   FST shape(result.get(), bw, false, true);
   shape.keep_tables = true;

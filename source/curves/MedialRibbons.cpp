@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -145,8 +146,14 @@ std::vector<MedialCurve::Ribbon> MedialCurve::make_ribbons(float* map, int level
   return ribbons;
 }
 
-bool MedialCurve::trace_level_loop(const Ribbon& ribbon, int index, const float* map, double level,
-                                   int minPoints, std::vector<Point>& loop) const {
+namespace {
+
+// The level loop traced from ribbon edge `from` (which spans the level) as
+// trace_level_loop describes it; `crossed` gets every edge the walk crosses.
+// Null when it closes, else why not.
+const char* traceFrom(const Solid& surface, const std::pair<Vertex*, Vertex*>& from,
+                      const float* map, double level, int minPoints, std::vector<Point>& loop,
+                      std::vector<const Edge*>* crossed) {
   auto value = [map](const Vertex* v) { return static_cast<double>(map[v->id2 - 1]); };
   auto spans = [&](const Vertex* a, const Vertex* b) {
     const double ga = value(a), gb = value(b);
@@ -158,46 +165,89 @@ bool MedialCurve::trace_level_loop(const Ribbon& ribbon, int index, const float*
     const float t = ga != gb ? static_cast<float>((ga - level) / (ga - gb)) : 0.0f;
     return a->point - (a->point - b->point) * t;
   };
-  auto skip = [&](const char* why) {
-    std::printf("level loop %i skipped: %s\n", index, why);
-    return false;
-  };
-
   loop.clear();
-  const std::pair<Vertex*, Vertex*>* first = nullptr;
-  for (const auto& e : ribbon)
-    if (spans(e.first, e.second)) {
-      first = &e;
-      break;
-    }
-  if (first == nullptr) return skip("no edge of its ribbon crosses the level");
-  loop.push_back(crossing(first->first, first->second));
+  if (crossed != nullptr) crossed->clear();
+  loop.push_back(crossing(from.first, from.second));
   // The halfedge from the edge's first vertex to its second; a boundary
   // edge may have only the other one.
   HalfEdge* h = nullptr;
-  const Edge* startEdge = m_surface->vertexEdge(first->first, first->second);
+  const Edge* startEdge = surface.vertexEdge(from.first, from.second);
   if (startEdge != nullptr)
     for (int slot = 0; slot < 2 && h == nullptr; ++slot)
-      if (HalfEdge* c = startEdge->halfedge(slot); c != nullptr && c->source() == first->first)
-        h = c;
-  if (h == nullptr) return skip("it starts on a boundary edge");
+      if (HalfEdge* c = startEdge->halfedge(slot); c != nullptr && c->source() == from.first) h = c;
+  if (h == nullptr) return "it starts on a boundary edge";
+  if (crossed != nullptr) crossed->push_back(startEdge);
 
   // Each step leaves one face; a closed loop crosses each face at most once.
-  const int bound = m_surface->numFaces();
+  const int bound = surface.numFaces();
   for (int step = 0; step < bound; ++step) {
     HalfEdge* next = h->next();
-    HalfEdge* crossed = spans(next->source(), next->target()) ? next : next->next();
-    loop.push_back(crossing(crossed->source(), crossed->target()));
+    HalfEdge* edge = spans(next->source(), next->target()) ? next : next->next();
+    loop.push_back(crossing(edge->source(), edge->target()));
+    if (crossed != nullptr) crossed->push_back(edge->edge());
     // Back at the first point. Crossing the first edge again closes the loop
     // as well: its crossing is then taken from the other end of the edge,
     // and on long edges rounding can leave the two more than 1e-6 apart.
     if (static_cast<int>(loop.size()) >= minPoints &&
-        ((loop.back() - loop.front()).norm() <= 1e-6 || crossed->edge() == startEdge))
-      return true;
-    h = crossed->twin();
-    if (h == nullptr) return skip("it meets the surface boundary");
+        ((loop.back() - loop.front()).norm() <= 1e-6 || edge->edge() == startEdge))
+      return nullptr;
+    h = edge->twin();
+    if (h == nullptr) return "it meets the surface boundary";
   }
-  return skip("it does not close");
+  return "it does not close";
+}
+
+bool spansLevel(const float* map, const std::pair<Vertex*, Vertex*>& e, double level) {
+  const double ga = map[e.first->id2 - 1], gb = map[e.second->id2 - 1];
+  return std::min(ga, gb) <= level && level <= std::max(ga, gb);
+}
+
+}  // namespace
+
+bool MedialCurve::trace_level_loop(const Ribbon& ribbon, int index, const float* map, double level,
+                                   int minPoints, std::vector<Point>& loop) const {
+  loop.clear();
+  for (const auto& e : ribbon)
+    if (spansLevel(map, e, level)) {
+      const char* why = traceFrom(*m_surface, e, map, level, minPoints, loop, nullptr);
+      if (why == nullptr) return true;
+      std::printf("level loop %i skipped: %s\n", index, why);
+      return false;
+    }
+  std::printf("level loop %i skipped: %s\n", index, "no edge of its ribbon crosses the level");
+  return false;
+}
+
+bool MedialCurve::trace_longest_level_loop(const Ribbon& ribbon, int index, const float* map,
+                                           double level, int minPoints,
+                                           std::vector<Point>& loop) const {
+  std::set<const Edge*> seen;
+  std::vector<const Edge*> crossed;
+  std::vector<Point> candidate;
+  const char* firstWhy = nullptr;
+  double longest = -1.0;
+  loop.clear();
+  for (const auto& e : ribbon) {
+    if (!spansLevel(map, e, level)) continue;
+    if (seen.count(m_surface->vertexEdge(e.first, e.second)) != 0) continue;
+    const char* why = traceFrom(*m_surface, e, map, level, minPoints, candidate, &crossed);
+    seen.insert(crossed.begin(), crossed.end());
+    if (why != nullptr) {
+      if (firstWhy == nullptr) firstWhy = why;
+      continue;
+    }
+    double length = 0.0;
+    for (std::size_t j = 1; j < candidate.size(); ++j)
+      length += (candidate[j] - candidate[j - 1]).norm();
+    if (length > longest) {
+      longest = length;
+      loop.swap(candidate);
+    }
+  }
+  if (longest >= 0.0) return true;
+  std::printf("level loop %i skipped: %s\n", index,
+              firstWhy != nullptr ? firstWhy : "no edge of its ribbon crosses the level");
+  return false;
 }
 
 void MedialCurve::average_thickness(int n, float* gof, float* profile, Point* range,

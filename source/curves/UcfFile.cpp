@@ -481,6 +481,24 @@ void ucfmesh::print(const char* path) {
   std::snprintf(line, sizeof line, head2, y0, y1, z0, z1);
   text += line;
 
+  // Six decimals keep a curve of millimetres to a millionth of its size; a
+  // set whose every coordinate lies within 0.1 (a shape in metres) would keep
+  // fewer than five digits, and is written with each float's shortest exact
+  // text instead, so that it reads back as it was.
+  float largest = 0.0f;
+  for (int l = 0; l < levels; ++l)
+    for (int c = 0; c < contour_num[l]; ++c)
+      for (const std::vector<float>* axis : {&x_data[l][c], &y_data[l][c], &z_data[l][c]})
+        for (int p = 0; p < point_num[l][c]; ++p)
+          largest = std::fmax(largest, std::fabs((*axis)[p]));
+  const bool exact = largest < 0.1f;
+  auto appendCoordinate = [exact](std::string& out, float value) {
+    if (!exact) return appendFixed(out, value);
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+  };
+
   std::vector<bool> written(static_cast<size_t>(levels), false);
   int writtenLevels = 0;
   for (int l = 0; l < levels; ++l) {
@@ -515,11 +533,11 @@ void ucfmesh::print(const char* path) {
       const float* ys = y_data[l][c].data();
       const float* zs = z_data[l][c].data();
       for (int p = 0; p < n; ++p, ++a) {
-        appendFixed(text, xs[p]);
+        appendCoordinate(text, xs[p]);
         text += ' ';
-        appendFixed(text, ys[p]);
+        appendCoordinate(text, ys[p]);
         text += ' ';
-        appendFixed(text, zs[p]);
+        appendCoordinate(text, zs[p]);
         if (has_attribute) {
           text += ' ';
           appendFixed(text, attribute[a]);

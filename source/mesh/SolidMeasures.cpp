@@ -1,12 +1,10 @@
 // Whole-mesh measures: area, volume, centre of mass, bounds, edge lengths,
 // rescaling and principal-axis alignment.
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
-#include "core/pca2.h"
+#include "mesh/PrincipalFrame.h"
 #include "mesh/Solid.h"
 
 namespace Tessary {
@@ -24,10 +22,6 @@ struct FaceCorners {
 
 enum class Bound { Min, Max };
 
-// A skewness this small is taken for a symmetric surface: rounding alone
-// (coordinates written with six digits) could give it either sign.
-constexpr double kSymmetricSkew = 1e-3;
-
 Point vertexBound(const Solid& mesh, Bound which) {
   AVL::TreeIterator<Vertex> it(mesh.vertices);
   if (it.end()) return Point(0, 0, 0);
@@ -43,63 +37,6 @@ Point vertexBound(const Solid& mesh, Bound which) {
     }
   }
   return b;
-}
-
-// The principal axes in a fixed order and sense: by decreasing sum of
-// squares of the rows along them; each pointing to the side where the
-// surface reaches further (positive third moment of the area about the
-// centre), or, where the surface is too near symmetric about the axis's
-// plane for that to hold under rounding, with its largest component
-// positive; and right-handed, turning the axis whose sense was least
-// certain when the three are not.
-struct PrincipalFrame {
-  Point axis[3];
-};
-
-PrincipalFrame principalFrame(const Solid& mesh, const Point& c, const Point column[3],
-                              const std::vector<Point>& rows) {
-  double spread[3] = {0, 0, 0};
-  for (int k = 0; k < 3; ++k)
-    for (const Point& r : rows) spread[k] += (r * column[k]) * (r * column[k]);
-  int order[3] = {0, 1, 2};
-  std::stable_sort(order, order + 3, [&](int x, int y) { return spread[x] > spread[y]; });
-
-  PrincipalFrame frame;
-  double skew[3];
-  for (int k = 0; k < 3; ++k) {
-    const Point v = column[order[k]];
-    double area = 0, second = 0, third = 0;
-    for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
-      const Face& f = *it.value();
-      const double a = f.area();
-      const double d = (f.barycenter() - c) * v;
-      area += a;
-      second += a * d * d;
-      third += a * d * d * d;
-    }
-    skew[k] = 0;
-    if (area > 0 && second > 0) {
-      second /= area;
-      third /= area;
-      skew[k] = third / (second * std::sqrt(second));
-    }
-    if (!std::isfinite(skew[k])) skew[k] = 0;
-    double sense = skew[k];
-    if (std::fabs(skew[k]) <= kSymmetricSkew) {
-      int largest = 0;
-      for (int j = 1; j < 3; ++j)
-        if (std::fabs(v[j]) > std::fabs(v[largest])) largest = j;
-      sense = v[largest];
-    }
-    frame.axis[k] = sense < 0 ? v * -1.0 : v;
-  }
-  if (((frame.axis[0] ^ frame.axis[1]) * frame.axis[2]) < 0) {
-    int least = 0;
-    for (int k = 1; k < 3; ++k)
-      if (std::fabs(skew[k]) < std::fabs(skew[least])) least = k;
-    frame.axis[least] = frame.axis[least] * -1.0;
-  }
-  return frame;
 }
 
 }  // namespace
@@ -183,27 +120,11 @@ double Solid::resize_by_area(double target) {
 Point Solid::align_main_axes() {
   const int F = numFaces();
   if (F == 0) return Point(0, 0, 0);
-  const Point c = center_mass();
-  double** rows = pca2::matrix_pca(F, 3);
-  int i = 1;
-  for (AVL::TreeIterator<Face> it(faces); !it.end(); ++it, ++i) {
-    const Face& f = *it.value();
-    const Point r = (f.barycenter() - c) * f.area();
-    rows[i][1] = r.x;
-    rows[i][2] = r.y;
-    rows[i][3] = r.z;
-  }
-  double** E = pca2::matrix_pca(3, 3);
-  pca2::pca_eigvecs(rows, F, 3, E, 'S');
-
+  // The principal-component solver's line, as it prints it.
+  std::printf("No. of rows: %d, no. of columns: %d.\n", F, 3);
   // The solver leaves its eigenvectors in no fixed order or sense, so a mesh
   // aligned once could be turned again: they are put in a fixed frame.
-  Point column[3];
-  for (int k = 0; k < 3; ++k) column[k] = Point(E[1][k + 1], E[2][k + 1], E[3][k + 1]);
-  std::vector<Point> rowPoints;
-  rowPoints.reserve(static_cast<std::size_t>(F));
-  for (i = 1; i <= F; ++i) rowPoints.emplace_back(rows[i][1], rows[i][2], rows[i][3]);
-  const PrincipalFrame frame = principalFrame(*this, c, column, rowPoints);
+  const PrincipalFrame frame = principalFrame(*this);
   for (int j = 0; j < 3; ++j)
     std::printf("%12.4f%12.4f%12.4f\n", frame.axis[0][j], frame.axis[1][j], frame.axis[2][j]);
 
@@ -216,9 +137,6 @@ Point Solid::align_main_axes() {
   b.EulerRotate(0, theta, phi);
   const double psi = 2 * M_PI - std::atan2(b.y, b.x);
   EulerRotate(psi, theta, phi, 0);
-
-  pca2::free_matrix_pca(E, 3, 3);
-  pca2::free_matrix_pca(rows, F, 3);
   return Point(psi, theta, phi);
 }
 

@@ -7,11 +7,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "core/Constants.h"
 #include "core/FlatCross.h"
 #include "core/RunEnd.h"
-#include "harmonics/FST.h"
-#include "harmonics/SemiNaiveTransform.h"
 #include "registration/FundForm.h"
 
 namespace Tessary {
@@ -66,128 +63,6 @@ Point localCoords(const Point& a, const Point& e1, const Point& e2) {
 double metricLength(const Point& g, const Point& u) {
   return g.x * u.x * u.x + 2.0 * g.y * u.x * u.y + g.z * u.y * u.y;
 }
-
-// An approximate inverse of the cost's Gauss-Newton Hessian for motions
-// along the normals, symmetric and positive definite, so that the step it
-// gives always descends. On the closed regular sphere of bandwidth bw its
-// smooth part is the unit sphere's: a radial motion of degree l changes the
-// mean curvature by (l(l+1) - 2)/2 times itself, so the gradient's density
-// (the gradient over the transform's quadrature weights) has its degree-l
-// part divided by twice that factor squared; degree 1 (a translation, which
-// the cost does not see) is left out. The Hessian's diagonal takes what the
-// transform cannot hold (degrees bw and above) and the two poles, which
-// also follow the mean of their neighbouring row.
-class NormalPreconditioner {
- public:
-  NormalPreconditioner(int bw, size_t n)
-      : bw_(bw), ring_(static_cast<size_t>(4 * bw * bw)), density_(n, 0.0) {
-    if (bw < 1 || n != ring_ + 2) return;
-    const double pi = kPi;
-    weight_.resize(ring_);
-    const int rows = 2 * bw;
-    for (size_t k = 0; k < ring_; ++k) {
-      // Driscoll-Healy weight of the sample's row (the same on both hemispheres).
-      const double th = pi * (2 * (static_cast<int>(k) / rows) + 1) / (4.0 * bw);
-      double sum = 0.0;
-      for (int i = 0; i < bw; ++i) sum += std::sin((2 * i + 1) * th) / (2 * i + 1);
-      weight_[k] = 2.0 / bw * std::sin(th) * sum;
-    }
-    for (int l = 0; l < bw; ++l) {
-      const double J = 0.5 * (l * (l + 1) - 2);
-      filter_.push_back(l == 1 ? 0.0 : 1.0 / (2.0 * J * J));
-    }
-    transform_ = std::make_unique<FST>(density_.data(), bw, true);
-  }
-
-  void apply(const std::vector<double>& g, const std::vector<double>& diag,
-             std::vector<double>& z) {
-    const size_t n = g.size();
-    for (size_t k = 0; k < n; ++k) z[k] = diag[k] > 0.0 ? g[k] / diag[k] : 0.0;
-    if (!transform_) return;
-    for (size_t k = 0; k < ring_; ++k) density_[k] = g[k] / weight_[k];
-    transform_->Process_FST();
-    for (int l = 0; l < bw_; ++l)
-      for (int m = -l; m <= l; ++m) {
-        const int index = tarnindex(m, l, bw_);
-        transform_->re1[static_cast<size_t>(index)] *= filter_[static_cast<size_t>(l)];
-        transform_->im1[static_cast<size_t>(index)] *= filter_[static_cast<size_t>(l)];
-      }
-    transform_->inverse_general(bw_);
-    for (size_t k = 0; k < ring_; ++k) z[k] += density_[k];
-    // Ring entries start at the z = -1 pole's row; the poles follow them.
-    const size_t row = static_cast<size_t>(2 * bw_);
-    for (size_t pole = 0; pole < 2; ++pole) {
-      const size_t first = pole == 0 ? 0 : ring_ - row;
-      double mean = 0.0;
-      for (size_t k = first; k < first + row; ++k) mean += density_[k];
-      z[ring_ + pole] += mean / static_cast<double>(row);
-    }
-  }
-
- private:
-  int bw_;
-  size_t ring_;
-  std::vector<double> density_, weight_, filter_;
-  std::unique_ptr<FST> transform_;
-};
-
-// Limited-memory BFGS: the last few steps s and gradient changes y give an
-// estimate H of the inverse Hessian; direction() returns H g.
-class LbfgsMemory {
- public:
-  static constexpr size_t kPairs = 10;
-
-  void clear() { pairs_.clear(); }
-  bool empty() const { return pairs_.empty(); }
-
-  // Kept only when s . y > 0 (the cost curves upwards along s).
-  void add(std::vector<double> s, std::vector<double> y) {
-    const double sy = dot(s, y);
-    if (!(sy > 0.0)) return;
-    if (pairs_.size() == kPairs) pairs_.erase(pairs_.begin());
-    pairs_.push_back({std::move(s), std::move(y), 1.0 / sy});
-  }
-
-  // `start` applies the starting estimate H0 (symmetric, positive
-  // definite), scaled by the last pair.
-  template <class Start>
-  void direction(const std::vector<double>& g, std::vector<double>& d, Start&& start) const {
-    std::vector<double> q = g;
-    std::vector<double> alpha(pairs_.size());
-    for (size_t j = pairs_.size(); j-- > 0;) {
-      alpha[j] = pairs_[j].rho * dot(pairs_[j].s, q);
-      axpy(-alpha[j], pairs_[j].y, q);
-    }
-    start(q, d);
-    if (!pairs_.empty()) {
-      const Pair& last = pairs_.back();
-      std::vector<double> Hy;
-      start(last.y, Hy);
-      const double scale = 1.0 / (last.rho * dot(last.y, Hy));
-      for (double& v : d) v *= scale;
-    }
-    for (size_t j = 0; j < pairs_.size(); ++j) {
-      const double beta = pairs_[j].rho * dot(pairs_[j].y, d);
-      axpy(alpha[j] - beta, pairs_[j].s, d);
-    }
-  }
-
-  static double dot(const std::vector<double>& a, const std::vector<double>& b) {
-    double sum = 0.0;
-    for (size_t k = 0; k < a.size(); ++k) sum += a[k] * b[k];
-    return sum;
-  }
-
- private:
-  static void axpy(double a, const std::vector<double>& x, std::vector<double>& y) {
-    for (size_t k = 0; k < y.size(); ++k) y[k] += a * x[k];
-  }
-  struct Pair {
-    std::vector<double> s, y;
-    double rho;
-  };
-  std::vector<Pair> pairs_;
-};
 
 }  // namespace
 
@@ -251,9 +126,26 @@ void SurfRecon::initialize(Solid* surface) {
       old.cot = cot;
     }
   }
-  std::printf("max, min forms: %lf %lf\n", maxRoot, minRoot);
-  std::printf("max dif from Id: %lf\n", maxDif);
-  std::printf("max cot dif from Id: %lf\n", maxCotDif);
+  // Each end's metric gives the edge's chord with an error of the first
+  // order in its length wherever the metric changes along it (their signs
+  // are opposite); the mean of the two is good to the second order. Weighted
+  // by the ends' areas, which differ most from ring to ring near the poles,
+  // the first-order part remained and folded the thin triangles there.
+  for (Vertex* v : sphereFlat.vertex)
+    for (HalfEdge* h : outgoing(v)) {
+      if (h->target()->id < v->id) continue;
+      HalfEdge* forward = surface->idHalfedge(v->id, h->target()->id);
+      HalfEdge* backward = surface->idHalfedge(h->target()->id, v->id);
+      if (!forward || !backward) continue;
+      const double mean = 0.5 * (halfedgeTrait(forward).cot + halfedgeTrait(backward).cot);
+      halfedgeTrait(forward).cot = mean;
+      halfedgeTrait(backward).cot = mean;
+    }
+  if (!quiet_) {
+    std::printf("max, min forms: %lf %lf\n", maxRoot, minRoot);
+    std::printf("max dif from Id: %lf\n", maxDif);
+    std::printf("max cot dif from Id: %lf\n", maxCotDif);
+  }
   buildTables(surface);
 }
 
@@ -266,6 +158,7 @@ void SurfRecon::buildTables(Solid* surface) {
   const size_t n = sphereVertices.size();
   surfaceVertices_.assign(n, nullptr);
   areas_.assign(n, nullptr);
+  curvatureSlot_.assign(n, 0);
   spokeStart_.assign(n + 1, 0);
   spokes_.clear();
   for (size_t k = 0; k < n; ++k) {
@@ -274,6 +167,7 @@ void SurfRecon::buildTables(Solid* surface) {
     if (!surfaceVertices_[k])
       throw std::out_of_range("SurfRecon: the surface has no vertex " + std::to_string(v->id));
     areas_[k] = &trait<CurvatureMatrixVertexTrait>(v);
+    curvatureSlot_[k] = static_cast<size_t>(v->id2 - 1);
     spokeStart_[k] = static_cast<int>(spokes_.size());
     for (HalfEdge* h : outgoing(v)) {
       Vertex* j = surfaceById.vertexOfId(h->target()->id);
@@ -284,6 +178,16 @@ void SurfRecon::buildTables(Solid* surface) {
     }
   }
   spokeStart_[n] = static_cast<int>(spokes_.size());
+  faceSlots_.clear();
+  for (AVL::TreeIterator<Face> it(surface->faces); !it.end(); ++it) {
+    const FaceFrame frame(it.value());
+    FaceSlots f;
+    for (int k = 0; k < 3; ++k) {
+      f.source[k] = static_cast<size_t>(frame.h[k]->source()->id2 - 1);
+      f.target[k] = static_cast<size_t>(frame.h[k]->target()->id2 - 1);
+    }
+    faceSlots_.push_back(f);
+  }
 }
 
 Vector4 SurfRecon::process_vertex(Solid* surface, int id, double* normal_part, bool cost_only) {
@@ -480,145 +384,116 @@ void SurfRecon::costGradient(Solid* surface, std::vector<Point>& grad) {
   }
 }
 
-void SurfRecon::normalHessianDiagonal(std::vector<double>& diag) {
-  // Gauss-Newton diagonal for motions along the current normals: every
-  // residual's squared slope, weighted as the cost weights the residual.
-  diag.assign(sphereFlat_->vertex.size(), 0.0);
-  for (size_t k = 0; k < sphereFlat_->vertex.size(); ++k) {
-    Vertex* P = surfaceVertices_[k];
-    const size_t slot = static_cast<size_t>(P->id2 - 1);
-    const Point nv = P->normal;
-    const double A = areas_[k]->area;
-    const double fourA = A <= 1e-10 ? 4e-10 : 4.0 * A;
-    double self = 0.0;
-    for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
-      const Spoke& spoke = spokes_[static_cast<size_t>(s)];
-      const size_t j = static_cast<size_t>(spoke.neighbour->id2 - 1);
-      const Point nj = spoke.neighbour->normal;
-      self += spoke.cotSum * (nv * nv);
-      const double cross = spoke.cotSum * (nv * nj) / fourA;
-      diag[j] += 2.0 * A * cross * cross;
-      const Point d = P->point - spoke.neighbour->point;
-      const double rv = 2.0 * (d * nv), rj = 2.0 * (d * nj);
-      diag[slot] += 2.0 * A * rv * rv;
-      diag[j] += 2.0 * A * rj * rj;
-    }
-    diag[slot] += 2.0 * A * (self / fourA) * (self / fourA);
+namespace {
+
+// A symmetric 3x3 block (xx, yy, zz, xy, xz, yz).
+struct Block {
+  double m[6] = {0, 0, 0, 0, 0, 0};
+  void addOuter(const Point& a, double w) {
+    m[0] += w * a.x * a.x;
+    m[1] += w * a.y * a.y;
+    m[2] += w * a.z * a.z;
+    m[3] += w * a.x * a.y;
+    m[4] += w * a.x * a.z;
+    m[5] += w * a.y * a.z;
   }
-}
+  Point times(const Point& v) const {
+    return Point(m[0] * v.x + m[3] * v.y + m[4] * v.z, m[3] * v.x + m[1] * v.y + m[5] * v.z,
+                 m[4] * v.x + m[5] * v.y + m[2] * v.z);
+  }
+  // The inverse of (scale B + shift I); the diagonal's where that is singular.
+  Block inverseOf(double scale, double shift) const {
+    double a[6];
+    for (int i = 0; i < 6; ++i) a[i] = scale * m[i];
+    for (int i = 0; i < 3; ++i) a[i] += shift;
+    Block inv;
+    const double c0 = a[1] * a[2] - a[5] * a[5];
+    const double c1 = a[4] * a[5] - a[3] * a[2];
+    const double c2 = a[3] * a[5] - a[4] * a[1];
+    const double det = a[0] * c0 + a[3] * c1 + a[4] * c2;
+    const double trace = a[0] + a[1] + a[2];
+    if (!(std::fabs(det) > 1e-14 * trace * trace * trace)) {
+      for (int i = 0; i < 3; ++i) inv.m[i] = a[i] > 0.0 ? 1.0 / a[i] : 0.0;
+      return inv;
+    }
+    inv.m[0] = c0 / det;
+    inv.m[1] = (a[0] * a[2] - a[4] * a[4]) / det;
+    inv.m[2] = (a[0] * a[1] - a[3] * a[3]) / det;
+    inv.m[3] = c1 / det;
+    inv.m[4] = c2 / det;
+    inv.m[5] = (a[4] * a[3] - a[0] * a[5]) / det;
+    return inv;
+  }
+};
 
-int SurfRecon::normalDescent(Solid* surface, int first, int maxIterations) {
-  const size_t n = static_cast<size_t>(surface->numVertices());
-  std::vector<double> N(n, 0.0), S(n, 0.0);
-  FST smoother(N.data(), bw, true);
-  const std::vector<Vertex*>& surfaceOrder = surfaceFlat_->vertex;
-  std::vector<Point> D(n), X(n);
-
-  // The step: preconditioned conjugate gradients (Polak-Ribiere+) on the
-  // cost's true gradient along the normals. D, whose norm is printed, is not
-  // followed: its curvature part pushes a uniformly scaled sphere away from
-  // its target radius, and its area weighting leaves the cost in a narrow
-  // valley.
-  NormalPreconditioner preconditioner(bw, n);
-  std::vector<Point> grad, stepDir(n);
-  std::vector<double> g(n, 0.0), z(n, 0.0), gPrev(n, 0.0), dir(n, 0.0), diag(n, 0.0);
-  double gzPrev = 0.0;
-  auto setStep = [&](const std::vector<double>& along) {
-    for (size_t k = 0; k < n; ++k) stepDir[k] = surfaceOrder[k]->normal * along[k];
-    return -costRateAlong(surface, stepDir);
-  };
-  auto moveTo = [&](double sigma) {
-    for (size_t k = 0; k < n; ++k) surfaceOrder[k]->point = X[k] - stepDir[k] * sigma;
-  };
-
-  double step = 0.003, c = 0.5;
-  int i = 1;
-  for (;; ++i) {
-    double E = 0.0;
-    for (size_t k = 0; k < sphereFlat_->vertex.size(); ++k) {
-      Vertex* v = sphereFlat_->vertex[k];
-      const size_t slot = static_cast<size_t>(v->id2 - 1);
-      X[slot] = surfaceVertices_[k]->point;
-      const Vector4 w = process_vertex(surface, v->id, N.data(), false);
-      const double A = areas_[k]->area;
-      E += A * w[3];
-      D[slot] = Point(w[0], w[1], w[2]) * A;
-    }
-    smoother.Process_FST();
-    smoother.convolve_gaussian2(0.01);
-    smoother.inverse_general(bw);
-    double norm = 0.0;
-    for (size_t k = 0; k < sphereFlat_->vertex.size(); ++k) {
-      const size_t slot = static_cast<size_t>(sphereFlat_->vertex[k]->id2 - 1);
-      D[slot] += surfaceVertices_[k]->normal * (areas_[k]->area * N[slot]);
-      norm += D[slot].norm();
-    }
-    std::printf("iter %i cost, deriv norm, step = %lf, %lf, %lf\n", first + i - 1, E, norm, step);
-
-    costGradient(surface, grad);
-    normalHessianDiagonal(diag);
-    for (size_t k = 0; k < n; ++k) g[k] = grad[k] * surfaceOrder[k]->normal;
-    preconditioner.apply(g, diag, z);
-    double gz = 0.0, gPrevZ = 0.0;
-    for (size_t k = 0; k < n; ++k) {
-      gz += g[k] * z[k];
-      gPrevZ += gPrev[k] * z[k];
-    }
-    const double beta = gzPrev > 0.0 ? std::fmax(0.0, (gz - gPrevZ) / gzPrev) : 0.0;
-    for (size_t k = 0; k < n; ++k) dir[k] = z[k] + beta * dir[k];
-    // The sufficient-decrease test needs the true rate at which the cost
-    // falls along the step; a direction that does not descend restarts.
-    double slope = setStep(dir);
-    if (!(slope > 0.0) && beta > 0.0) {
-      dir = z;
-      slope = setStep(dir);
-    }
-    if (!(slope > 0.0)) {
-      for (size_t k = 0; k < n; ++k) dir[k] = diag[k] > 0.0 ? g[k] / diag[k] : 0.0;
-      slope = setStep(dir);
-    }
-    gPrev = g;
-    gzPrev = gz;
-
-    double rho = 0.0;
-    for (size_t k = 0; k < n; ++k) {
-      const Point p = surfaceOrder[k]->point;
-      double total = 0.0;
-      const FlatMesh& ring = *surfaceFlat_;
-      const int count = ring.faceFirst[k + 1] - ring.faceFirst[k];
-      for (int r = ring.faceFirst[k]; r < ring.faceFirst[k + 1]; ++r)
-        total += (p - ring.vertex[ring.faceAfter[r]]->point).norm();
-      if (count == 0 || total <= 0.0) continue;
-      const double ratio = count * stepDir[k].norm() / total;
-      if (ratio > rho) rho = ratio;
-    }
-    // A direction that is zero everywhere leaves nothing to move.
-    if (!(rho > 0.0) || !std::isfinite(rho)) break;
-    double Enew = E;
-    double tau = step / 0.3535533905932738;
-    for (;;) {
-      tau = tau / 2.0;
-      const double sigma = tau / rho;
-      if (sigma >= 1e-20) {
-        moveTo(sigma);
-        surface->UpdateNormals();
-        Enew = evaluate_cost(surface, S.data());
-        if (E - Enew >= c * slope * sigma) {
-          step = tau;
-          break;
+// Eigenvalues and eigenvectors (columns of V) of a symmetric 3x3 matrix, by Jacobi rotations.
+void symmetricEigen3(double a[3][3], double V[3][3], double d[3]) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) V[i][j] = i == j ? 1.0 : 0.0;
+  for (int sweep = 0; sweep < 50; ++sweep) {
+    const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+    const double diag = a[0][0] * a[0][0] + a[1][1] * a[1][1] + a[2][2] * a[2][2];
+    if (!(off > 1e-30 * diag)) break;
+    for (int p = 0; p < 3; ++p)
+      for (int q = p + 1; q < 3; ++q) {
+        if (a[p][q] == 0.0) continue;
+        const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
+        const double t =
+            (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+        const double c = 1.0 / std::sqrt(t * t + 1.0), sn = t * c;
+        for (int k = 0; k < 3; ++k) {
+          const double akp = a[k][p], akq = a[k][q];
+          a[k][p] = c * akp - sn * akq;
+          a[k][q] = sn * akp + c * akq;
         }
-      } else {
-        moveTo(step / rho);
-        c = 0.8 * c;
-        Enew = evaluate_cost(surface, S.data());
-        surface->UpdateNormals();
-        break;
+        for (int k = 0; k < 3; ++k) {
+          const double apk = a[p][k], aqk = a[q][k];
+          a[p][k] = c * apk - sn * aqk;
+          a[q][k] = sn * apk + c * aqk;
+        }
+        for (int k = 0; k < 3; ++k) {
+          const double vkp = V[k][p], vkq = V[k][q];
+          V[k][p] = c * vkp - sn * vkq;
+          V[k][q] = sn * vkp + c * vkq;
+        }
       }
-    }
-    if (i > 1 && ((E - Enew) / E < 1e-10 || i >= maxIterations)) break;
   }
-  return i;
+  for (int i = 0; i < 3; ++i) d[i] = a[i][i];
 }
+
+// Solves the n x n system A x = b in place by elimination with partial
+// pivoting; false when A is singular.
+bool solveDense(std::vector<std::vector<double>> A, std::vector<double>& b) {
+  const size_t n = b.size();
+  double scale = 0.0;
+  for (size_t i = 0; i < n; ++i) scale = std::fmax(scale, std::fabs(A[i][i]));
+  for (size_t col = 0; col < n; ++col) {
+    size_t pivot = col;
+    for (size_t r = col + 1; r < n; ++r)
+      if (std::fabs(A[r][col]) > std::fabs(A[pivot][col])) pivot = r;
+    if (!(std::fabs(A[pivot][col]) > 1e-13 * scale)) return false;
+    std::swap(A[col], A[pivot]);
+    std::swap(b[col], b[pivot]);
+    for (size_t r = col + 1; r < n; ++r) {
+      const double f = A[r][col] / A[col][col];
+      for (size_t c = col; c < n; ++c) A[r][c] -= f * A[col][c];
+      b[r] -= f * b[col];
+    }
+  }
+  for (size_t row = n; row-- > 0;) {
+    for (size_t c = row + 1; c < n; ++c) b[row] -= A[row][c] * b[c];
+    b[row] /= A[row][row];
+  }
+  return true;
+}
+
+double dotAll(const std::vector<Point>& a, const std::vector<Point>& b) {
+  double sum = 0.0;
+  for (size_t k = 0; k < a.size(); ++k) sum += a[k] * b[k];
+  return sum;
+}
+
+}  // namespace
 
 double SurfRecon::measuredCurvature(size_t k) const {
   const Point pv = surfaceVertices_[k]->point;
@@ -631,83 +506,503 @@ double SurfRecon::measuredCurvature(size_t k) const {
   return (surfaceVertices_[k]->normal * Lap) / fourA;
 }
 
-int SurfRecon::fullDescent(Solid* surface, int first, int maxIterations, double settled) {
-  const size_t n = static_cast<size_t>(surface->numVertices());
-  const std::vector<Vertex*>& surfaceOrder = surfaceFlat_->vertex;
-  std::vector<double> S(n, 0.0), x(3 * n), xNew(3 * n), g(3 * n), gNew(3 * n), d(3 * n);
-  std::vector<Point> grad;
-  auto place = [&](const std::vector<double>& at) {
-    for (size_t k = 0; k < n; ++k)
-      surfaceOrder[k]->point = Point(at[3 * k], at[3 * k + 1], at[3 * k + 2]);
-    surface->UpdateNormals();
-  };
-  auto gradientAt = [&](std::vector<double>& out) {
-    costGradient(surface, grad);
-    for (size_t k = 0; k < n; ++k)
-      for (int a = 0; a < 3; ++a) out[3 * k + static_cast<size_t>(a)] = grad[k][a];
-  };
-  auto identity = [](const std::vector<double>& q, std::vector<double>& out) { out = q; };
-  double meanEdge = surface->average_edge_length();
-  if (!(meanEdge > 0.0) || !std::isfinite(meanEdge)) meanEdge = 1.0;
+double SurfRecon::exactCost() const {
+  double E = 0.0;
+  for (size_t k = 0; k < surfaceVertices_.size(); ++k) {
+    const Vertex* P = surfaceVertices_[k];
+    const Point pv = P->point;
+    Point Lap;
+    double lengths = 0.0;
+    for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+      const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+      const Point d = pv - spoke.neighbour->point;
+      const double r = d * d - spoke.target;
+      lengths += r * r;
+      Lap += d * spoke.cotSum;
+    }
+    const double A = areas_[k]->area;
+    const double fourA = A <= 1e-10 ? 4e-10 : 4.0 * A;
+    const double err = (P->normal * Lap) / fourA - curvatures[curvatureSlot_[k]];
+    E += A * (lengths + err * err);
+  }
+  return E;
+}
 
-  for (size_t k = 0; k < n; ++k)
-    for (int a = 0; a < 3; ++a) x[3 * k + static_cast<size_t>(a)] = surfaceOrder[k]->point[a];
-  double E = evaluate_cost(surface, S.data());
-  gradientAt(g);
-  LbfgsMemory memory;
-  double hundredAgo = E;
-  int i = 1;
-  for (; i <= maxIterations; ++i) {
-    double norm = 0.0;
-    for (size_t k = 0; k < n; ++k) norm += grad[k].norm();
-    memory.direction(g, d, identity);
-    double slope = LbfgsMemory::dot(d, g);
-    double step = 1.0;
-    if (memory.empty() || !(slope > 0.0)) {
-      memory.clear();
-      d = g;
-      slope = LbfgsMemory::dot(d, g);
-      // A first step moving no vertex by more than a tenth of an edge.
-      double largest = 0.0;
-      for (size_t k = 0; k < n; ++k) largest = std::fmax(largest, grad[k].norm());
-      step = largest > 0.0 ? 0.1 * meanEdge / largest : 0.0;
+void SurfRecon::linearize() {
+  const size_t n = surfaceFlat_->vertex.size();
+  at_.resize(n);
+  for (size_t a = 0; a < n; ++a) at_[a] = surfaceFlat_->vertex[a]->point;
+  std::vector<Point> normalSum(n);
+  faceFrames_.resize(faceSlots_.size());
+  for (size_t i = 0; i < faceSlots_.size(); ++i) {
+    const FaceSlots& f = faceSlots_[i];
+    LinearFace& frame = faceFrames_[i];
+    for (int k = 0; k < 3; ++k) {
+      frame.E[k] = at_[f.target[k]] - at_[f.source[k]];
+      frame.len2[k] = frame.E[k] * frame.E[k];
     }
-    std::printf("iter %i cost, deriv norm, step = %lf, %lf, %lf\n", first + i - 1, E, norm, step);
-    if (!(slope > 0.0) || !(step > 0.0)) break;
-    double Enew = E;
-    bool accepted = false;
-    for (int halving = 0; halving < 40; ++halving, step *= 0.5) {
-      for (size_t k = 0; k < 3 * n; ++k) xNew[k] = x[k] - step * d[k];
-      place(xNew);
-      Enew = evaluate_cost(surface, S.data());
-      accepted = Enew <= E - 1e-4 * step * slope;
-      if (accepted) break;
-    }
-    if (!accepted) {
-      place(x);
-      // Even the steepest descent finds no drop: settled.
-      if (memory.empty()) break;
-      memory.clear();
-      continue;
-    }
-    gradientAt(gNew);
-    std::vector<double> sDiff(3 * n), yDiff(3 * n);
-    for (size_t k = 0; k < 3 * n; ++k) {
-      sDiff[k] = xNew[k] - x[k];
-      yDiff[k] = gNew[k] - g[k];
-    }
-    memory.add(std::move(sDiff), std::move(yDiff));
-    x.swap(xNew);
-    g.swap(gNew);
-    E = Enew;
-    if (!(E > 0.0)) break;
-    if (i % 100 == 0) {
-      if (hundredAgo - E < settled * E) break;
-      hundredAgo = E;
+    frame.N = frame.E[0] ^ frame.E[1];
+    frame.flat = crossIsFlat(frame.E[0], frame.E[1], frame.N);
+    for (int k = 0; k < 3; ++k) {
+      frame.w[k] = frame.flat ? 0.0 : frame.len2[k] * frame.len2[(k + 1) % 3];
+      if (frame.w[k] > 0.0) normalSum[f.target[k]] += frame.N / frame.w[k];
     }
   }
-  place(x);
-  return std::min(i, maxIterations);
+  linearVertices_.resize(surfaceVertices_.size());
+  spokeVectors_.resize(spokes_.size());
+  for (size_t k = 0; k < surfaceVertices_.size(); ++k) {
+    LinearVertex& lv = linearVertices_[k];
+    lv.slot = static_cast<size_t>(surfaceVertices_[k]->id2 - 1);
+    const double A = areas_[k]->area;
+    const double fourA = A <= 1e-10 ? 4e-10 : 4.0 * A;
+    lv.rootA = std::sqrt(A);
+    lv.c = lv.rootA / fourA;
+    lv.length = normalSum[lv.slot].norm();
+    lv.normal = lv.length > 0.0 ? normalSum[lv.slot] / lv.length : normalSum[lv.slot];
+    lv.lap = Point();
+    for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+      const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+      const Point d = at_[lv.slot] - at_[static_cast<size_t>(spoke.neighbour->id2 - 1)];
+      spokeVectors_[static_cast<size_t>(s)] = d;
+      lv.lap += d * spoke.cotSum;
+    }
+  }
+}
+
+void SurfRecon::gaussNewtonProduct(const std::vector<Point>& v, std::vector<Point>& out) const {
+  // J v, then 2 J^T (J v): the residuals are the square roots of the cost's
+  // terms, sqrt(A) (|d|^2 - L) per spoke and sqrt(A) (H - target) per
+  // vertex, H moving with the positions and with the normals they build.
+  const size_t n = v.size();
+  std::vector<Point>& dm = scratchNormal_;
+  std::vector<Point>& gn = scratchSlope_;  // slope with respect to each unit normal
+  dm.assign(n, Point());
+  gn.assign(n, Point());
+  for (size_t i = 0; i < faceSlots_.size(); ++i) {
+    const LinearFace& frame = faceFrames_[i];
+    if (frame.flat) continue;
+    const FaceSlots& f = faceSlots_[i];
+    Point dE[3];
+    double dlen2[3];
+    for (int k = 0; k < 3; ++k) {
+      dE[k] = v[f.target[k]] - v[f.source[k]];
+      dlen2[k] = 2.0 * (frame.E[k] * dE[k]);
+    }
+    const Point dN = (dE[0] ^ frame.E[1]) + (frame.E[0] ^ dE[1]);
+    for (int k = 0; k < 3; ++k) {
+      const double w = frame.w[k];
+      if (!(w > 0.0)) continue;
+      const int k1 = (k + 1) % 3;
+      const double dw = dlen2[k] * frame.len2[k1] + frame.len2[k] * dlen2[k1];
+      dm[f.target[k]] += dN / w - frame.N * (dw / (w * w));
+    }
+  }
+  out.assign(n, Point());
+  for (size_t k = 0; k < linearVertices_.size(); ++k) {
+    const LinearVertex& lv = linearVertices_[k];
+    const size_t a = lv.slot;
+    const Point& nv = lv.normal;
+    const Point dn = lv.length > 0.0 ? (dm[a] - nv * (nv * dm[a])) / lv.length : dm[a];
+    Point dLap;
+    for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+      const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+      const size_t b = static_cast<size_t>(spoke.neighbour->id2 - 1);
+      const Point& d = spokeVectors_[static_cast<size_t>(s)];
+      const Point dd = v[a] - v[b];
+      // The spoke's residual rate 2 sqrt(A) d.dd, times 2 sqrt(A) d back.
+      const Point back = d * (8.0 * lv.rootA * lv.rootA * (d * dd));
+      out[a] += back;
+      out[b] += back * -1.0;
+      dLap += dd * spoke.cotSum;
+    }
+    const double y = 2.0 * lv.c * lv.c * (dn * lv.lap + nv * dLap);
+    for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+      const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+      const Point push = nv * (y * spoke.cotSum);
+      out[a] += push;
+      out[static_cast<size_t>(spoke.neighbour->id2 - 1)] += push * -1.0;
+    }
+    const Point g = lv.lap * y;
+    gn[a] = lv.length > 0.0 ? (g - nv * (nv * g)) / lv.length : g;
+  }
+  // The normals' share, carried back through the faces that build them.
+  for (size_t i = 0; i < faceSlots_.size(); ++i) {
+    const LinearFace& frame = faceFrames_[i];
+    if (frame.flat) continue;
+    const FaceSlots& f = faceSlots_[i];
+    Point gN, gE[3];
+    double glen2[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < 3; ++k) {
+      const double w = frame.w[k];
+      if (!(w > 0.0)) continue;
+      const int k1 = (k + 1) % 3;
+      const Point& g = gn[f.target[k]];
+      gN += g / w;
+      const double gw = -(g * frame.N) / (w * w);
+      glen2[k] += gw * frame.len2[k1];
+      glen2[k1] += gw * frame.len2[k];
+    }
+    gE[0] += frame.E[1] ^ gN;
+    gE[1] += gN ^ frame.E[0];
+    for (int k = 0; k < 3; ++k) {
+      gE[k] += frame.E[k] * (2.0 * glen2[k]);
+      out[f.target[k]] += gE[k];
+      out[f.source[k]] += gE[k] * -1.0;
+    }
+  }
+}
+
+int SurfRecon::leastSquares(Solid* surface, int first, int maxIterations, double settled,
+                            double& lambda) {
+  const std::vector<Vertex*>& order = surfaceFlat_->vertex;
+  const size_t n = order.size();
+  std::vector<Point> X(n), trial(n), g, delta(n), r(n), z(n), p(n), q(n), Hd;
+  std::vector<Block> blocks(n), inverse(n);
+  for (size_t a = 0; a < n; ++a) X[a] = order[a]->point;
+  auto place = [&](const std::vector<Point>& at) {
+    for (size_t a = 0; a < n; ++a) order[a]->point = at[a];
+    surface->UpdateNormals();
+  };
+  double E = exactCost();
+  costGradient(surface, g);
+  double nu = 2.0;
+  int accepted = 0;
+  std::vector<double> history{E};  // the cost after each accepted step
+  for (int attempt = 0; accepted < maxIterations && attempt < 4 * maxIterations + 40; ++attempt) {
+    // Block diagonal of the Gauss-Newton matrix at the current positions
+    // (the normals held).
+    linearize();
+    double largest = 0.0;
+    for (Block& b : blocks) b = Block();
+    for (size_t k = 0; k < surfaceVertices_.size(); ++k) {
+      const Vertex* P = surfaceVertices_[k];
+      const size_t a = static_cast<size_t>(P->id2 - 1);
+      const double A = areas_[k]->area;
+      const double fourA = A <= 1e-10 ? 4e-10 : 4.0 * A;
+      const double c2 = 2.0 * A / (fourA * fourA);
+      double cotTotal = 0.0;
+      for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+        const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+        const size_t b = static_cast<size_t>(spoke.neighbour->id2 - 1);
+        const Point d = P->point - spoke.neighbour->point;
+        blocks[a].addOuter(d, 8.0 * A);
+        blocks[b].addOuter(d, 8.0 * A);
+        blocks[b].addOuter(P->normal, c2 * spoke.cotSum * spoke.cotSum);
+        cotTotal += spoke.cotSum;
+      }
+      blocks[a].addOuter(P->normal, c2 * cotTotal * cotTotal);
+    }
+    for (const Block& b : blocks) largest = std::fmax(largest, b.m[0] + b.m[1] + b.m[2]);
+    const double shift = 1e-12 * largest;
+    std::vector<double> damp(n);
+    for (size_t a = 0; a < n; ++a) {
+      damp[a] = lambda * ((blocks[a].m[0] + blocks[a].m[1] + blocks[a].m[2]) / 3.0 + shift);
+      inverse[a] = blocks[a].inverseOf(1.0, damp[a]);
+    }
+    // (H + lambda D) delta = -g by preconditioned conjugate gradients, D
+    // the same in every direction at a vertex.
+    auto apply = [&](const std::vector<Point>& v, std::vector<Point>& out) {
+      gaussNewtonProduct(v, out);
+      for (size_t a = 0; a < n; ++a) out[a] += v[a] * damp[a];
+    };
+    for (size_t a = 0; a < n; ++a) {
+      delta[a] = Point();
+      r[a] = g[a] * -1.0;
+      z[a] = inverse[a].times(r[a]);
+    }
+    p = z;
+    double rz = dotAll(r, z);
+    const double rhs = std::sqrt(dotAll(r, r));
+    int it = 0;
+    for (; it < kMaxInnerIterations && rz > 0.0; ++it) {
+      apply(p, q);
+      const double pq = dotAll(p, q);
+      if (!(pq > 0.0)) break;
+      const double alpha = rz / pq;
+      for (size_t a = 0; a < n; ++a) {
+        delta[a] += p[a] * alpha;
+        r[a] += q[a] * -alpha;
+      }
+      if (std::sqrt(dotAll(r, r)) < kInnerTolerance * rhs) break;
+      for (size_t a = 0; a < n; ++a) z[a] = inverse[a].times(r[a]);
+      const double rzNew = dotAll(r, z);
+      const double beta = rzNew / rz;
+      rz = rzNew;
+      for (size_t a = 0; a < n; ++a) p[a] = z[a] + p[a] * beta;
+    }
+    gaussNewtonProduct(delta, Hd);
+    const double predicted = -(dotAll(g, delta) + 0.5 * dotAll(delta, Hd));
+    for (size_t a = 0; a < n; ++a) trial[a] = X[a] + delta[a];
+    // A step that turns a face over by more than a right angle folds the
+    // surface: the model says nothing of what lies beyond.
+    bool folds = false;
+    for (const FaceSlots& f : faceSlots_) {
+      const Point before = (X[f.target[0]] - X[f.source[0]]) ^ (X[f.target[1]] - X[f.source[1]]);
+      const Point after =
+          (trial[f.target[0]] - trial[f.source[0]]) ^ (trial[f.target[1]] - trial[f.source[1]]);
+      if (!(before * after > 0.0)) {
+        folds = true;
+        break;
+      }
+    }
+    double Enew = E;
+    if (!folds) {
+      place(trial);
+      Enew = exactCost();
+    }
+    const double rho = predicted > 0.0 && !folds ? (E - Enew) / predicted : -1.0;
+    if (Enew < E && rho > 1e-4) {
+      double step = 0.0, norm = 0.0;
+      for (size_t a = 0; a < n; ++a) norm += g[a].norm();
+      for (size_t k = 0; k < surfaceVertices_.size(); ++k) {
+        const size_t a = static_cast<size_t>(surfaceVertices_[k]->id2 - 1);
+        double total = 0.0;
+        for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s)
+          total +=
+              (X[a] - X[static_cast<size_t>(spokes_[static_cast<size_t>(s)].neighbour->id2 - 1)])
+                  .norm();
+        const int count = spokeStart_[k + 1] - spokeStart_[k];
+        if (total > 0.0) step = std::fmax(step, count * delta[a].norm() / total);
+      }
+      if (!quiet_)
+        std::printf("iter %i cost, deriv norm, step = %lf, %lf, %lf\n", first + accepted, E, norm,
+                    step);
+      ++accepted;
+      const double drop = (E - Enew) / E;
+      X.swap(trial);
+      E = Enew;
+      costGradient(surface, g);
+      const double t = 2.0 * rho - 1.0;
+      lambda *= std::fmax(1.0 / 3.0, 1.0 - t * t * t);
+      nu = 2.0;
+      history.push_back(E);
+      // Diminishing returns: the last few steps gained next to nothing of
+      // what the descent has gained.
+      const size_t h = history.size() - 1;
+      const bool stalled =
+          h >= kStallSteps && history[h - kStallSteps] - E < kStallShare * (history[0] - E);
+      if (drop < settled || step < kSettledMove || stalled || !(E > 0.0)) break;
+    } else {
+      place(X);
+      lambda *= nu;
+      nu *= 2.0;
+      if (lambda > 1e16) break;
+    }
+  }
+  place(X);
+  return accepted;
+}
+
+bool SurfRecon::linearFit(std::vector<Point>& out) const {
+  // Least squares over the sphere's samples, weighted by their areas on the
+  // sphere, for the six entries of M = B^2: (E, F, G) = (e1.M e1, e1.M e2,
+  // e2.M e2) in each sample's frame.
+  std::vector<std::vector<double>> N(6, std::vector<double>(6, 0.0));
+  std::vector<double> rhs(6, 0.0);
+  auto coefficients = [](const Point& a, const Point& b, double row[6]) {
+    row[0] = a.x * b.x;
+    row[1] = a.y * b.y;
+    row[2] = a.z * b.z;
+    row[3] = a.x * b.y + a.y * b.x;
+    row[4] = a.x * b.z + a.z * b.x;
+    row[5] = a.y * b.z + a.z * b.y;
+  };
+  const std::vector<Vertex*>& sphereOrder = sphereFlat_->vertex;
+  for (size_t k = 0; k < sphereOrder.size(); ++k) {
+    const Point p = sphereOrder[k]->point / sphereOrder[k]->point.norm();
+    const Point g = metrics[curvatureSlot_[k]];
+    const double root = std::sqrt(g.SymDet());
+    if (!(root > 0.0)) continue;
+    const double w = areas_[k]->area / root;
+    Point e1, e2;
+    FundForm::tangentFrame(p, e1, e2);
+    double rows[3][6];
+    coefficients(e1, e1, rows[0]);
+    coefficients(e1, e2, rows[1]);
+    coefficients(e2, e2, rows[2]);
+    const double values[3] = {g.x, g.y, g.z};
+    const double weights[3] = {w, 2.0 * w, w};
+    for (int r = 0; r < 3; ++r)
+      for (int i = 0; i < 6; ++i) {
+        rhs[static_cast<size_t>(i)] += weights[r] * rows[r][i] * values[r];
+        for (int j = 0; j < 6; ++j)
+          N[static_cast<size_t>(i)][static_cast<size_t>(j)] += weights[r] * rows[r][i] * rows[r][j];
+      }
+  }
+  if (!solveDense(N, rhs)) return false;
+  double M[3][3] = {{rhs[0], rhs[3], rhs[4]}, {rhs[3], rhs[1], rhs[5]}, {rhs[4], rhs[5], rhs[2]}};
+  double V[3][3], d[3];
+  symmetricEigen3(M, V, d);
+  if (!(d[0] > 0.0 && d[1] > 0.0 && d[2] > 0.0)) return false;
+  double B[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      B[i][j] = 0.0;
+      for (int k = 0; k < 3; ++k) B[i][j] += V[i][k] * std::sqrt(d[k]) * V[j][k];
+    }
+  const std::vector<Vertex*>& order = surfaceFlat_->vertex;
+  out.assign(order.size(), Point());
+  for (size_t k = 0; k < sphereOrder.size(); ++k) {
+    const Point p = sphereOrder[k]->point / sphereOrder[k]->point.norm();
+    out[static_cast<size_t>(surfaceVertices_[k]->id2 - 1)] =
+        Point(B[0][0] * p.x + B[0][1] * p.y + B[0][2] * p.z,
+              B[1][0] * p.x + B[1][1] * p.y + B[1][2] * p.z,
+              B[2][0] * p.x + B[2][1] * p.y + B[2][2] * p.z);
+  }
+  return true;
+}
+
+bool SurfRecon::coarseStart(const std::vector<Point>& start, std::vector<Point>& out) {
+  // The closed regular sphere of bandwidth bw: ids 1..4bw^2 the grid in
+  // rings of 2bw from the z = -1 pole, then that pole and the other.
+  const int half = bw / 2;
+  const int ring = 2 * bw;
+  const size_t grid = static_cast<size_t>(4 * bw * bw);
+  const std::vector<Vertex*>& sphereOrder = sphereFlat_->vertex;
+  if (bw % 2 != 0 || half < kCoarsest || sphereOrder.size() != grid + 2) return false;
+  for (size_t i = 0; i < grid + 2; ++i) {
+    const Vertex* v = sphereOrder[i];
+    if (v->id != static_cast<int>(i) + 1 || v->id2 != v->id) return false;
+    if (i < grid) {
+      const Point p = v->point / v->point.norm();
+      if ((p - Solid::point_on_sphere(static_cast<int>(i), bw)).norm() > 1e-6) return false;
+    }
+  }
+  // Coarse sample (j, k) lies midway along its meridian between fine
+  // samples (2j, 2k) and (2j + 1, 2k), whose frames share their first axis.
+  const int coarseRing = 2 * half;
+  const size_t coarseGrid = static_cast<size_t>(4 * half * half);
+  std::vector<Point> coarseMetrics(coarseGrid + 2), coarseStartAt(coarseGrid + 2);
+  std::vector<float> coarseCurvatures(coarseGrid + 2);
+  auto fine = [&](int j, int k) { return static_cast<size_t>(j * ring + k); };
+  for (int j = 0; j < coarseRing; ++j)
+    for (int k = 0; k < coarseRing; ++k) {
+      const size_t c = static_cast<size_t>(j * coarseRing + k);
+      const size_t f1 = fine(2 * j, 2 * k), f2 = fine(2 * j + 1, 2 * k);
+      coarseMetrics[c] = (metrics[f1] + metrics[f2]) * 0.5;
+      coarseCurvatures[c] = 0.5f * (curvatures[f1] + curvatures[f2]);
+      coarseStartAt[c] = (start[f1] + start[f2]) * 0.5;
+    }
+  for (size_t pole = 0; pole < 2; ++pole) {
+    coarseMetrics[coarseGrid + pole] = metrics[grid + pole];
+    coarseCurvatures[coarseGrid + pole] = curvatures[grid + pole];
+    coarseStartAt[coarseGrid + pole] = start[grid + pole];
+  }
+  Solid coarseSphere, coarseSurface;
+  coarseSphere.generate_regular_sphere(half, 0, 0);
+  coarseSphere.close_std_shape(half, 0, 0);
+  coarseSurface.generate_regular_sphere(half, 0, 0);
+  coarseSurface.close_std_shape(half, 0, 0);
+  if (static_cast<size_t>(coarseSurface.numVertices()) != coarseGrid + 2) return false;
+  for (AVL::TreeIterator<Vertex> it(coarseSurface.vertices); !it.end(); ++it)
+    it.value()->point = coarseStartAt[static_cast<size_t>(it.value()->id - 1)];
+  SurfRecon coarse(&coarseSphere, coarseMetrics.data(), coarseCurvatures.data());
+  coarse.bw = half;
+  coarse.quiet_ = true;
+  coarse.Process(&coarseSurface);
+  std::vector<Point> X(coarseGrid + 2);
+  for (AVL::TreeIterator<Vertex> it(coarseSurface.vertices); !it.end(); ++it)
+    X[static_cast<size_t>(it.value()->id - 1)] = it.value()->point;
+
+  // Back on the fine grid by cubic interpolation: to the fine longitudes
+  // along each coarse ring (halfway between two), then along the meridians,
+  // where the fine rings lie a quarter of a coarse ring from the nearer
+  // coarse one. Beyond a pole a meridian goes on half a turn round.
+  const double half4[4] = {-1.0 / 16, 9.0 / 16, 9.0 / 16, -1.0 / 16};
+  const double quarter4[4] = {-0.0546875, 0.8203125, 0.2734375, -0.0390625};
+  auto alongRing = [&](int j, int k) {
+    if (j < 0) {
+      j = -1 - j;
+      k += bw;
+    } else if (j >= coarseRing) {
+      j = 2 * coarseRing - 1 - j;
+      k += bw;
+    }
+    k %= ring;
+    const size_t base = static_cast<size_t>(j * coarseRing);
+    if (k % 2 == 0) return X[base + static_cast<size_t>(k / 2)];
+    Point p;
+    for (int t = 0; t < 4; ++t) {
+      const int c = ((k / 2 - 1 + t) % coarseRing + coarseRing) % coarseRing;
+      p += X[base + static_cast<size_t>(c)] * half4[t];
+    }
+    return p;
+  };
+  out.assign(grid + 2, Point());
+  for (int i = 0; i < ring; ++i)
+    for (int k = 0; k < ring; ++k) {
+      // Fine ring i lies at coarse position i / 2 - 1 / 4: a quarter of
+      // the way from coarse ring first + 1 to first + 2 for odd i, three
+      // quarters from first + 1 to first + 2 for even i, read from the end.
+      const int j = i / 2;
+      Point p;
+      for (int t = 0; t < 4; ++t) {
+        if (i % 2 == 1)
+          p += alongRing(j - 1 + t, k) * quarter4[t];
+        else
+          p += alongRing(j + 1 - t, k) * quarter4[t];
+      }
+      out[fine(i, k)] = p;
+    }
+  out[grid] = X[coarseGrid];
+  out[grid + 1] = X[coarseGrid + 1];
+  return true;
+}
+
+void SurfRecon::descend(Solid* surface) {
+  const std::vector<Vertex*>& order = surfaceFlat_->vertex;
+  const size_t n = order.size();
+  const size_t sphereCount = surfaceVertices_.size();
+  // From the start's own squared lengths and measured curvatures to the
+  // targets, in stages when they lie far apart: aimed straight at far
+  // targets the surface folds (a cap pushed in keeps every length).
+  std::vector<double> startLength(spokes_.size()), finalLength(spokes_.size());
+  double misfit = 0.0, scale2 = 0.0;
+  for (size_t k = 0; k < sphereCount; ++k)
+    for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+      const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+      const Point d = surfaceVertices_[k]->point - spoke.neighbour->point;
+      startLength[static_cast<size_t>(s)] = d * d;
+      finalLength[static_cast<size_t>(s)] = spoke.target;
+      const double r = d * d - spoke.target;
+      misfit += areas_[k]->area * r * r;
+      scale2 += areas_[k]->area * spoke.target * spoke.target;
+    }
+  const double relative = scale2 > 0.0 ? std::sqrt(misfit / scale2) : 0.0;
+  const int stages =
+      std::max(1, std::min(kMostStages, static_cast<int>(std::ceil(relative / kMisfitPerStage))));
+  float* const given = curvatures;
+  std::vector<float> startCurvature(n), stageCurvature(n);
+  for (size_t k = 0; k < sphereCount; ++k)
+    startCurvature[curvatureSlot_[k]] = static_cast<float>(measuredCurvature(k));
+  double lambda = 1e-3;
+  int iteration = 0;
+  curvatures = stageCurvature.data();
+  for (int stage = 1; stage <= stages; ++stage) {
+    const double t = static_cast<double>(stage) / stages;
+    const bool last = stage == stages;
+    for (size_t s = 0; s < spokes_.size(); ++s)
+      spokes_[s].target = last ? finalLength[s] : (1 - t) * startLength[s] + t * finalLength[s];
+    for (size_t k = 0; k < n; ++k)
+      stageCurvature[k] =
+          last ? given[k] : static_cast<float>((1 - t) * startCurvature[k] + t * given[k]);
+    iteration += leastSquares(surface, iteration, last ? kFinalIterations : kStageIterations,
+                              last ? 1e-6 : 1e-3, lambda);
+  }
+  curvatures = given;
+}
+
+double SurfRecon::lengthMisfit() const {
+  double misfit = 0.0, scale2 = 0.0;
+  for (size_t k = 0; k < surfaceVertices_.size(); ++k)
+    for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+      const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+      const Point d = surfaceVertices_[k]->point - spoke.neighbour->point;
+      const double r = d * d - spoke.target;
+      misfit += areas_[k]->area * r * r;
+      scale2 += areas_[k]->area * spoke.target * spoke.target;
+    }
+  return scale2 > 0.0 ? std::sqrt(misfit / scale2) : 0.0;
 }
 
 void SurfRecon::Process(Solid* surface) {
@@ -721,92 +1016,76 @@ void SurfRecon::Process(Solid* surface) {
   surface->UpdateNormals();
   initialize(surface);
 
-  const size_t n = static_cast<size_t>(surface->numVertices());
-  const std::vector<Vertex*>& surfaceOrder = surfaceFlat_->vertex;
+  const std::vector<Vertex*>& order = surfaceFlat_->vertex;
+  const size_t n = order.size();
   std::vector<Point> P0(n);
-  for (size_t k = 0; k < n; ++k) P0[k] = surfaceOrder[k]->point;
-  auto finish = [&]() {
+  for (size_t a = 0; a < n; ++a) P0[a] = order[a]->point;
+  auto place = [&](const std::vector<Point>& at) {
+    for (size_t a = 0; a < n; ++a) order[a]->point = at[a];
+    surface->UpdateNormals();
+  };
+
+  // Starts: the given surface scaled about its centre so that its squared
+  // edge lengths best meet the targets; the linear image B u of the
+  // parameter sphere whose metric is nearest the given one (an ellipsoid,
+  // the answer itself for an ellipsoid mapped linearly); and on a fine grid
+  // the answer of the grid of half its bandwidth, solved the same way. The
+  // descent starts from the one nearest the targets.
+  Point centre;
+  for (const Point& q : P0) centre += q;
+  centre = centre / static_cast<double>(n);
+  std::vector<Point> best(P0);
+  {
+    double num = 0.0, den = 0.0;
+    for (size_t k = 0; k < surfaceVertices_.size(); ++k) {
+      const double A = areas_[k]->area;
+      for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
+        const Spoke& spoke = spokes_[static_cast<size_t>(s)];
+        const Point d = surfaceVertices_[k]->point - spoke.neighbour->point;
+        num += A * (d * d) * spoke.target;
+        den += A * (d * d) * (d * d);
+      }
+    }
+    if (num > 0.0 && den > 0.0) {
+      const double scale = std::sqrt(num / den);
+      for (size_t a = 0; a < n; ++a) best[a] = centre + (P0[a] - centre) * scale;
+    }
+  }
+  place(best);
+  double bestCost = exactCost();
+  auto consider = [&](const std::vector<Point>& candidate) {
+    place(candidate);
+    const double cost = exactCost();
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = candidate;
+    }
+  };
+  std::vector<Point> candidate;
+  if (linearFit(candidate)) {
+    for (Point& q : candidate) q += centre;
+    consider(candidate);
+  }
+  if (coarseStart(best, candidate)) {
+    // The coarse grid's answer lies where its start did.
+    Point shift;
+    for (const Point& q : candidate) shift += q;
+    shift = centre - shift / static_cast<double>(n);
+    for (Point& q : candidate) q += shift;
+    consider(candidate);
+  }
+  place(best);
+  descend(surface);
+  misfit = lengthMisfit();
+
+  if (!quiet_) {
     double dif = 0.0;
-    for (size_t k = 0; k < n; ++k) {
-      const Point diff = surfaceOrder[k]->point - P0[k];
+    for (size_t a = 0; a < n; ++a) {
+      const Point diff = order[a]->point - P0[a];
       dif += diff * diff;
     }
     std::printf("dif from orig %lf\n", dif);
-  };
-
-  // First the descent along the normals aimed straight at the targets.
-  // Vertices that only move along their normals cannot slide along the
-  // surface, which a metric asks of them as much as a shape (a sphere
-  // reshaped into an ellipsoid that way bulges to meet the lengths). Where
-  // that descent ends with the cost still sloping along the surface (over a
-  // hundredth of the start's whole slope), a second run from the start moves
-  // every coordinate and reaches the targets in stages, from the start's own
-  // squared lengths and measured curvatures: aimed straight at far targets
-  // it folds (a cap pushed in keeps every length). The run of lower cost is
-  // kept.
-  std::vector<Point> grad;
-  auto slopes = [&](double& whole, double& along) {
-    costGradient(surface, grad);
-    whole = along = 0.0;
-    for (size_t k = 0; k < n; ++k) {
-      const Point nk = surfaceOrder[k]->normal;
-      whole += grad[k].norm();
-      along += (grad[k] - nk * (nk * grad[k])).norm();
-    }
-  };
-  double startSlope = 0.0, startAlong = 0.0, endSlope = 0.0, endAlong = 0.0;
-  slopes(startSlope, startAlong);
-  int iteration = normalDescent(surface, 0, 1000);
-  slopes(endSlope, endAlong);
-  if (!(endAlong > 1e-2 * startSlope)) {
-    finish();
-    return;
   }
-  std::vector<double> S(n, 0.0);
-  const double normalCost = evaluate_cost(surface, S.data());
-  std::vector<Point> normalRun(n);
-  for (size_t k = 0; k < n; ++k) {
-    normalRun[k] = surfaceOrder[k]->point;
-    surfaceOrder[k]->point = P0[k];
-  }
-  surface->UpdateNormals();
-
-  const size_t sphereCount = sphereFlat_->vertex.size();
-  std::vector<double> startLength(spokes_.size()), finalLength(spokes_.size());
-  for (size_t k = 0; k < sphereCount; ++k)
-    for (int s = spokeStart_[k]; s < spokeStart_[k + 1]; ++s) {
-      const Spoke& spoke = spokes_[static_cast<size_t>(s)];
-      const Point d = surfaceVertices_[k]->point - spoke.neighbour->point;
-      startLength[static_cast<size_t>(s)] = d * d;
-      finalLength[static_cast<size_t>(s)] = spoke.target;
-    }
-  float* const given = curvatures;
-  std::vector<float> startCurvature(sphereCount), stageCurvature(sphereCount);
-  for (size_t k = 0; k < sphereCount; ++k) {
-    const size_t slot = static_cast<size_t>(sphereFlat_->vertex[k]->id2 - 1);
-    startCurvature[slot] = static_cast<float>(measuredCurvature(k));
-  }
-  curvatures = stageCurvature.data();
-  // Each stage moves every coordinate, then settles the stiff curvature term
-  // along the normals; the stages before the last only lead the way.
-  const int kStages = 10;
-  for (int stage = 1; stage <= kStages; ++stage) {
-    const double t = static_cast<double>(stage) / kStages;
-    const bool last = stage == kStages;
-    for (size_t s = 0; s < spokes_.size(); ++s)
-      spokes_[s].target = last ? finalLength[s] : (1 - t) * startLength[s] + t * finalLength[s];
-    for (size_t k = 0; k < sphereCount; ++k)
-      stageCurvature[k] =
-          last ? given[k] : static_cast<float>((1 - t) * startCurvature[k] + t * given[k]);
-    iteration += fullDescent(surface, iteration, last ? 1000 : 300, last ? 1e-6 : 1e-4);
-    iteration += normalDescent(surface, iteration, last ? 1000 : 100);
-  }
-  curvatures = given;
-  if (!(evaluate_cost(surface, S.data()) < normalCost)) {
-    for (size_t k = 0; k < n; ++k) surfaceOrder[k]->point = normalRun[k];
-    surface->UpdateNormals();
-  }
-  finish();
 }
 
 }  // namespace Tessary

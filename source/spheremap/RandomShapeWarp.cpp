@@ -5,7 +5,9 @@
 #include <random>
 #include <vector>
 
+#include "core/Constants.h"
 #include "core/DenseArrays.h"
+#include "meshproc/HeatSmoothing.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/GridLocation.h"
 #include "volume/Convolution3D.h"
@@ -34,9 +36,16 @@ void randomShapeWarp(Solid& mesh, const RandomShapeWarpSettings& s) {
   Volume volume(&mesh, 300.0 * s.meanEdge / s.extent);
   volume.set_grid();
   Grid3D& grid = volume.grid;
-  floatArray3D ux(grid.m, grid.n, grid.p), uy(grid.m, grid.n, grid.p), uz(grid.m, grid.n, grid.p);
-
   const double a = s.spatialMagnitude, b = s.spatialSigma, c = s.surfaceMagnitude;
+  // A zero field moves nothing: its grid (hundreds of megabytes on a
+  // large shape) is made only for a field that is there.
+  floatArray3D ux, uy, uz;
+  if (std::fabs(a) > 0) {
+    ux.resize(grid.m, grid.n, grid.p);
+    uy.resize(grid.m, grid.n, grid.p);
+    uz.resize(grid.m, grid.n, grid.p);
+  }
+
   std::vector<float> noise(static_cast<std::size_t>(nV));
   for (float& value : noise)
     value = static_cast<float>(
@@ -59,7 +68,7 @@ void randomShapeWarp(Solid& mesh, const RandomShapeWarpSettings& s) {
     }
   }
   std::puts("applying Euc fields");
-  {
+  if (std::fabs(a) > 0) {
     FieldInversion field(ux, uy, uz, grid, grid);
     field.inverse_deform_mesh(&mesh);
   }
@@ -69,9 +78,15 @@ void randomShapeWarp(Solid& mesh, const RandomShapeWarpSettings& s) {
 
   if (s.sphere == nullptr) {
     std::puts("applying surf noise");
+    std::vector<double> shift(noise.begin(), noise.end());
+    // The sphere's heat kernel of time sigma, on the surface itself: the
+    // time scaled by the surface's area over the unit sphere's, so that
+    // sigma spreads the noise over the same share of the surface either way.
+    if (s.surfaceSigma > 0.0)
+      heatSmooth(mesh, shift, s.surfaceSigma * mesh.surfaceArea() / (4.0 * kPi));
     std::size_t i = 0;
     for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i)
-      it.value()->point += it.value()->normal * static_cast<double>(noise[i]);
+      it.value()->point += it.value()->normal * shift[i];
   } else {
     const int bw = s.noiseBandwidth;
     Solid regular;

@@ -215,6 +215,58 @@ long fieldCount(float x) {
 
 }  // namespace
 
+bool airStandardStart(const Grid3D& standard, const std::string& recordedName,
+                      const std::string& airPath, Point* start, std::string* why) {
+  ImageFiles files;
+  if (!imageFilesNamed(recordedName, &files)) {
+    *why = recordedName + " is not an Analyze image";
+    return false;
+  }
+  std::string header = files.header;
+  std::FILE* file = std::fopen(header.c_str(), "rb");
+  int err = errno;
+  const std::size_t slash = airPath.rfind('/');
+  if (file == nullptr && !header.empty() && header[0] != '/' && slash != std::string::npos) {
+    const std::string beside = airPath.substr(0, slash + 1) + header;
+    if (std::FILE* other = std::fopen(beside.c_str(), "rb")) {
+      file = other;
+      header = beside;
+    }
+  }
+  if (file == nullptr) {
+    *why = openCause(header, err);
+    return false;
+  }
+  unsigned char bytes[kAnalyzeHeaderSize];
+  const bool whole = std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes;
+  std::fclose(file);
+  dsr h = decodeHeader(bytes);
+  const bool swapped = whole && headerIsSwapped(h);
+  if (swapped) swap_hdr(&h);
+  if (!whole || h.hk.sizeof_hdr != kAnalyzeHeaderSize) {
+    *why = fileIs(header, "not an Analyze header");
+    return false;
+  }
+  Grid3D g;
+  gridFromHeader(h, g, swapped);
+  auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-5f * std::fabs(b); };
+  if (g.m != standard.m || g.n != standard.n || g.p != standard.p || !near(g.dx, standard.dx) ||
+      !near(g.dy, standard.dy) || !near(g.dz, standard.dz)) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  " has %ld x %ld x %ld voxels of %g x %g x %g, not the record's %ld x %ld x %ld "
+                  "of %g x %g x %g",
+                  g.m, g.n, g.p, static_cast<double>(g.dx), static_cast<double>(g.dy),
+                  static_cast<double>(g.dz), standard.m, standard.n, standard.p,
+                  static_cast<double>(standard.dx), static_cast<double>(standard.dy),
+                  static_cast<double>(standard.dz));
+    *why = header + text;
+    return false;
+  }
+  *start = Point(g.xMin, g.yMin, g.zMin);
+  return true;
+}
+
 Grid3D airFieldGrid(const Grid3D& standard) {
   Grid3D g;
   const float s = std::min({standard.dx, standard.dy, standard.dz});

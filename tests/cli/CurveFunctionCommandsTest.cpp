@@ -365,10 +365,15 @@ TEST(CurveProfileCommand, SigmaIsTheLastArgument) {
   // The smoothing copies the two ends and changes the inner values.
   EXPECT_EQ(smooth.front(), plain.front());
   EXPECT_NE(smooth[7], plain[7]);
-  // A sigma that is not positive smooths nothing.
-  const RunResult none = gyrant(dir, {"-curve_av_thick", "8", "tube.m", "axis.ucf", "q.raw", "-1"});
+  // A sigma of 0 smooths nothing; a negative one has no meaning.
+  const RunResult none = gyrant(dir, {"-curve_av_thick", "8", "tube.m", "axis.ucf", "q.raw", "0"});
   ASSERT_EQ(none.status, 0);
   EXPECT_EQ(none.out.find("smooth "), std::string::npos);
+  const RunResult negative =
+      gyrant(dir, {"-curve_av_thick", "8", "tube.m", "axis.ucf", "q.raw", "-1"});
+  EXPECT_EQ(negative.status, 1);
+  EXPECT_EQ(negative.err,
+            "gyrant -curve_av_thick: argument 5 (smoothing sigma) '-1' must be at least 0\n");
 }
 
 TEST(CurveProfileCommand, Refusals) {
@@ -385,6 +390,41 @@ TEST(CurveProfileCommand, Refusals) {
                             "argument 1 (bw) '0' must be between 1 and 23170");
   expectUnreadableMeshRefused(writeTube,
                               {"-curve_av_thick", "8", "missing.m", "axis.ucf", "p.raw"});
+  expectRefusedWithLastLine(
+      writeTube, {"-curve_av_thick2", "8", "tube.m", "axis.ucf", "axis.ucf", "p.raw", "-1"},
+      "gyrant -curve_av_thick2: argument 6 (smoothing sigma) '-1' must be at "
+      "least 0");
+}
+
+// A GOF map read from a file must place the vertices along the curve: a
+// value that is not a number or lies outside [0, 1], or one value at every
+// vertex, is refused naming the file and the vertex.
+TEST(CurveProfileCommand, RefusesAGofMapThatPlacesNothing) {
+  struct Case {
+    float value;  // of vertex 3; the others run from 0 to 1
+    bool constant;
+    std::string message;
+  };
+  static const std::vector<Case> cases = {
+      {NAN, false, "GOF file g.raw: the value of vertex 3 is not a number"},
+      {1.5f, false, "GOF file g.raw: the value of vertex 3, 1.5, lies outside [0, 1]"},
+      {-0.25f, false, "GOF file g.raw: the value of vertex 3, -0.25, lies outside [0, 1]"},
+      {0.5f, true,
+       "GOF file g.raw holds 0.5 at every vertex: it places no vertex along the curve"}};
+  static std::size_t at = 0;
+  for (at = 0; at < cases.size(); ++at)
+    for (const char* word : {"-curve_av_thick2", "-curve_cross_area2"})
+      expectRefusedWithLastErrorLine(
+          [](const TempDir& dir) {
+            writeTube(dir);
+            const std::vector<Point> pts = tubePoints();
+            std::vector<float> gof;
+            for (const Point& p : pts)
+              gof.push_back(cases[at].constant ? 0.5f : static_cast<float>(along(p)));
+            gof[2] = cases[at].value;
+            writeFloats(dir, "g.raw", gof);
+          },
+          {word, "8", "tube.m", "axis.ucf", "g.raw", "p.raw"}, cases[at].message);
 }
 
 // ---- Stretching along the curve ----

@@ -13,6 +13,7 @@
 #include "cli/CommandFixtures.h"
 #include "curves/TubeMeshes.h"
 #include "curves/ucfmesh.h"
+#include "support/Sanitizers.h"
 
 namespace decussationCommandsTest {
 
@@ -223,6 +224,122 @@ TEST(CurveReparam, EndRingsLieOnTheSurfaceAndKeepTheTubesThickness) {
   for (std::size_t i = 0; i < thick.size(); ++i) {
     EXPECT_GE(thick[i], 2.9f) << i;
     EXPECT_LE(thick[i], 3.0f + 1e-4f) << i;
+  }
+}
+
+// A map along the capsule (radius 3, poles at -3 and 23: the GOF of its
+// axis) with one vertex beside the bottom pole raised to 0.6: the levels up
+// to 0.56 also close round that vertex in a small loop whose edges come
+// first in their ribbons. Every ring follows the tube's own cross-section,
+// round the axis at the height of its level, not the island.
+TEST(CurveReparam, RingsFollowTheTubeNotAnIslandOfTheMap) {
+  TempDir dir;
+  writeCapsule(dir);
+  Tessary::Solid tube;
+  curvetest::buildCapsule(tube, 3.0, 20.0, 16, 11, 3);
+  std::vector<float> gof;
+  for (AVL::TreeIterator<Tessary::Vertex> it(tube.vertices); !it.end(); ++it)
+    gof.push_back(static_cast<float>((it.value()->point.z + 3) / 26));
+  gof[3] = 0.6f;  // vertex 4, on the first ring above the bottom pole
+  writeFloats(dir, "island.raw", gof);
+  const RunResult r = gyrant(dir, {"-curve_reparam_no_smth", "4", "tube.m", "axis.ucf", "grid.m",
+                                   "thick.raw", "-GOF", "island.raw", "-do_not_optimize_phi"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const auto& [id, p] : vertexPoints(dir, "grid.m")) {
+    const int ring = (id - 1) / 8;
+    const double level = (ring + 0.5) / 8;
+    EXPECT_NEAR(p.z, 26 * level - 3, 1.0) << "vertex " << id << " of ring " << ring;
+    EXPECT_GT(std::hypot(p.x, p.y), 1.5) << "vertex " << id << " of ring " << ring;
+  }
+}
+
+// The turn of the grid about its axis is looked for among the turns alone,
+// not over every rotation on a grid of 256^3 angles (some 400 MB): a small
+// tube at bandwidth 16 runs within 150 MB of address space. The address
+// sanitizer's shadow memory does not fit under such a limit.
+TEST(CurveReparam, NeedsMemoryInProportionToTheMeshAndTheGrid) {
+#ifdef GYRANT_TEST_ADDRESS_SANITIZER
+  GTEST_SKIP() << "a virtual memory limit and the address sanitizer do not mix";
+#else
+  TempDir dir;
+  writeCapsule(dir);
+  const RunResult r =
+      gyrant_test::runProgram("/bin/sh",
+                              {"sh", "-c", "ulimit -v 150000 && exec \"$0\" \"$@\"", GYRANT_BIN,
+                               "-curve_reparam", "16", "tube.m", "axis.ucf", "grid.m", "thick.raw"},
+                              dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFloats(dir, "thick.raw").size(), 1024u);
+#endif
+}
+
+// -average_thick writes the profile (2 bw values) and nothing else changes:
+// the grid and its thickness are byte for byte those of the run without it.
+TEST(CurveReparam, TheProfileOptionAddsItsFileOnly) {
+  TempDir dir;
+  writeCapsule(dir);
+  const std::vector<std::string> line = {"-curve_reparam",
+                                         "4",
+                                         "tube.m",
+                                         "axis.ucf",
+                                         "plain.m",
+                                         "plain.raw",
+                                         "-GOF_out",
+                                         "plaing.raw",
+                                         "-optimize_phi_iterations",
+                                         "10"};
+  ASSERT_EQ(gyrant(dir, line).status, 0);
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{"-average_thick", "profile.raw"},
+        std::vector<std::string>{"-average_thick", "profile.raw", "-cross_area"}}) {
+    SCOPED_TRACE(join(extra));
+    std::vector<std::string> args = {"-curve_reparam",
+                                     "4",
+                                     "tube.m",
+                                     "axis.ucf",
+                                     "with.m",
+                                     "with.raw",
+                                     "-GOF_out",
+                                     "withg.raw",
+                                     "-optimize_phi_iterations",
+                                     "10"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult r = gyrant(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(dir, "with.m"), readText(dir, "plain.m"));
+    EXPECT_EQ(readText(dir, "with.raw"), readText(dir, "plain.raw"));
+    EXPECT_EQ(readText(dir, "withg.raw"), readText(dir, "plaing.raw"));
+    EXPECT_EQ(readFloats(dir, "profile.raw").size(), 8u);
+  }
+}
+
+// A GOF map that places no vertex along the curve is refused before the
+// reparameterisation, naming the file: a value that is not a number, one
+// outside [0, 1], or one value everywhere (the grid would lie on one ring).
+TEST(CurveReparam, RefusesAGofMapThatPlacesNothing) {
+  struct Case {
+    float first, rest;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {NAN, 0.25f, "GOF file g.raw: the value of vertex 1 is not a number"},
+      {0.5f, 2.0f, "GOF file g.raw: the value of vertex 2, 2, lies outside [0, 1]"},
+      {0.5f, 0.5f,
+       "GOF file g.raw holds 0.5 at every vertex: it places no vertex along the curve"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    for (const char* word : {"-curve_reparam", "-curve_reparam_no_smth"}) {
+      static Case at;
+      at = c;
+      expectRefusedWithLastErrorLine(
+          [](const TempDir& dir) {
+            writeCapsule(dir);
+            std::vector<float> gof(16 * 15 + 2, at.rest);
+            gof[0] = at.first;
+            writeFloats(dir, "g.raw", gof);
+          },
+          {word, "4", "tube.m", "axis.ucf", "grid.m", "thick.raw", "-GOF", "g.raw"}, c.message);
+    }
   }
 }
 

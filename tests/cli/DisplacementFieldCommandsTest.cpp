@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,91 @@ TEST(Air2Field, AgreesWithXfm2FieldThroughXfm2Air) {
   EXPECT_EQ(fromMatrix[0](0, 0, 0), -341);
   EXPECT_EQ(fromMatrix[1](0, 0, 0), -512);
   EXPECT_EQ(fromMatrix[2](0, 0, 0), 85);
+}
+
+// The originator a header records (three signed 16-bit numbers at byte 253).
+std::array<int, 3> originator(const TempDir& dir, const std::string& header) {
+  const std::string bytes = readText(dir, header);
+  std::array<int, 3> at{};
+  for (int a = 0; a < 3; ++a) at[a] = clitest::at<std::int16_t>(bytes, 253 + 2 * a);
+  return at;
+}
+
+TEST(Air2Field, TheFieldLiesWhereTheStandardImageLies) {
+  // The mask of a sphere about the origin starts at a negative corner, which
+  // its header records; a record made from it names it. The field used to
+  // start at the origin whatever the image (originator 0 0 0), and
+  // -apply_inverse_field then left most points outside it, unmoved.
+  TempDir dir;
+  writeSphere(dir, "s.m", 4, true, [](int, Tessary::Point p) { return p * (5.0 / p.norm()); });
+  ASSERT_EQ(gyrant(dir, {"-mask", "s.m", "1", "m.img"}).status, 0);
+  const std::array<int, 3> start = originator(dir, "m.hdr");
+  ASSERT_NE(start, (std::array<int, 3>{0, 0, 0}));
+  const Tessary::Point t(2, -1, 0.5);
+  writeText(dir, "t.txt", matrixText({1, 0, 0, t.x, 0, 1, 0, t.y, 0, 0, 1, t.z, 0, 0, 0, 1}));
+  ASSERT_EQ(gyrant(dir, {"-xfm2air", "t.txt", "m.img", "m.img", "t.air"}).status, 0);
+  RunResult r = gyrant(dir, air2field("t.air"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* name : {"fx.hdr", "fy.hdr", "fz.hdr"}) EXPECT_EQ(originator(dir, name), start);
+  // As -xfm2field writes the same field from the image itself: the same bytes.
+  std::vector<std::string> fromAir;
+  for (const char* name : {"fx.hdr", "fx.img", "fy.img", "fz.img"})
+    fromAir.push_back(readText(dir, name));
+  ASSERT_EQ(gyrant(dir, {"-xfm2field", "t.txt", "m.img", "fx.img", "fy.img", "fz.img"}).status, 0);
+  std::size_t k = 0;
+  for (const char* name : {"fx.hdr", "fx.img", "fy.img", "fz.img"})
+    EXPECT_EQ(readText(dir, name), fromAir[k++]) << name;
+  ASSERT_EQ(gyrant(dir, air2field("t.air")).status, 0);
+  // Every point of the sphere lies in the field, and moves by T(p) = p - t
+  // (to a few of the field's units, 1/256 of a voxel).
+  r = gyrant(dir, {"-apply_inverse_field", "s.m", "fx.img", "fy.img", "fz.img", "o.m"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto before = vertexPoints(dir, "s.m");
+  for (const auto& [id, p] : vertexPoints(dir, "o.m")) expectNear(p, before.at(id) - t, 0.01);
+}
+
+TEST(Air2Field, AStandardImageBesideTheRecordIsFoundAndAMissingOneIsTold) {
+  TempDir dir;
+  std::filesystem::create_directory(pathIn(dir, "sub"));
+  writeImage(dir, "sub/m.img", {4, 4, 4}, {1, 1, 1}, [](long, long, long) { return 1.0; });
+  // A header whose first voxel lies at (-2, -3, -1): originator 3 4 2.
+  {
+    std::string header = readText(dir, "sub/m.hdr");
+    const std::int16_t origin[3] = {3, 4, 2};
+    header.replace(253, 6, reinterpret_cast<const char*>(origin), 6);
+    writeText(dir, "sub/m.hdr", header);
+  }
+  writeText(dir, "sub/t.txt", matrixText({1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+  ASSERT_EQ(gyrant(dir, {"-xfm2air", "sub/t.txt", "sub/m.img", "sub/m.img", "sub/t.air"}).status,
+            0);
+  // Named "sub/m.img" in the record: found from here.
+  RunResult r = gyrant(dir, air2field("sub/t.air"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(originator(dir, "fx.hdr"), (std::array<int, 3>{3, 4, 2}));
+  // The record moved into the image's folder and read from above it: its
+  // relative name is looked for beside it.
+  writeText(dir, "sub/u.air", [&] {
+    std::string record = readText(dir, "sub/t.air");
+    std::string name = "m.img";
+    name.resize(128, '\0');
+    record.replace(128, 128, name);
+    return record;
+  }());
+  r = gyrant(dir, air2field("sub/u.air"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(originator(dir, "fx.hdr"), (std::array<int, 3>{3, 4, 2}));
+  // Gone: the field starts at the origin, as the record alone can say, and
+  // the run says why.
+  std::filesystem::remove(pathIn(dir, "sub/m.hdr"));
+  r = gyrant(dir, air2field("sub/u.air"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "gyrant -air2field: the standard image of sub/u.air cannot be read (m.hdr: No such "
+            "file or directory): the field's first voxel is put at the origin\n");
+  EXPECT_EQ(originator(dir, "fx.hdr"), (std::array<int, 3>{0, 0, 0}));
 }
 
 // A translation t that is no whole number of units (1/256 of the smallest

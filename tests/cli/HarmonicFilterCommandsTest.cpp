@@ -211,8 +211,11 @@ TEST(RadialSmoothing, WithoutFillVerticesKeepsEveryGridVertex) {
     TempDir dir;
     writeSphere(dir, "in.m", bw, true, doubled);
     std::string text = readText(dir, "in.m");
-    // A trait string on vertex 5, and the poles put out of place.
+    // A trait string on vertex 5 and on the pole above the last ring (the
+    // "fill" a sampling leaves there), and the poles put out of place.
     text.replace(text.find("\n", text.find("Vertex 5 ")), 1, " {label=(3)}\n");
+    text.replace(text.find("\n", text.find("Vertex " + std::to_string(n + 2) + " ")), 1,
+                 " {fill}\n");
     writeText(dir, "in.m", text);
     auto in = loadMesh(dir, "in.m");
     in->idVertex(n + 1)->point = Point(5, 5, 5);
@@ -223,8 +226,10 @@ TEST(RadialSmoothing, WithoutFillVerticesKeepsEveryGridVertex) {
     if (c.gauss) args.push_back("0.5");
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // The heat-kernel words report their smoothing rounds.
     std::string expected;
-    for (int k = 10; k < 100; k += 10) expected += "on iter " + std::to_string(k) + "\n";
+    if (c.gauss)
+      for (int k = 10; k < 100; k += 10) expected += "on iter " + std::to_string(k) + "\n";
     EXPECT_EQ(r.out, expected);
     auto out = loadMesh(dir, "out.m");
     for (int i = 0; i < n; ++i)
@@ -238,6 +243,8 @@ TEST(RadialSmoothing, WithoutFillVerticesKeepsEveryGridVertex) {
     expectNear(out->idVertex(n + 1)->point, south / (2 * bw), 2e-5);
     expectNear(out->idVertex(n + 2)->point, north / (2 * bw), 2e-5);
     EXPECT_EQ(out->idVertex(5)->string.str(), c.clears ? "" : "label=(3)");
+    // Every trait string emptied, the poles' too; the north pole used to keep its fill.
+    EXPECT_EQ(out->idVertex(n + 2)->string.str(), c.clears ? "" : "fill");
   }
 }
 
@@ -333,6 +340,81 @@ TEST(RadialSmoothing, AFillOnASphereOrAnEllipsoidEndsOnItWhateverItsStart) {
   }
 }
 
+TEST(RadialSmoothing, AFillOnAnEllipsoidSampledThroughARadialMapLiesWithinTheGridsAccuracy) {
+  // The ellipsoid 30 x 20 x 15 sampled along the rays of the grid's
+  // directions (as -regularsample gives it through a radial map), so that
+  // its coordinates are no first-degree functions of the direction. The
+  // fill of a band about the equator and of a cap about a pole, started at
+  // half its place, must lie no farther from the ellipsoid than the
+  // midpoints of the grid's edges do, and nearer on the finer grid. The
+  // fill used to end 1.5 mm off at bw 16 (worst 4.6 mm), no nearer at bw 64.
+  const Point axes(30, 20, 15);
+  auto radius = [&](Point u) {
+    u = u / u.norm();
+    return 1.0 / std::sqrt(u.x * u.x / (axes.x * axes.x) + u.y * u.y / (axes.y * axes.y) +
+                           u.z * u.z / (axes.z * axes.z));
+  };
+  auto offSurface = [&](Point p) { return std::fabs(p.norm() - radius(p)); };
+  struct Case {
+    const char* name;
+    double from, to;  // polar angle of the fill band from the z = -1 pole, degrees
+  };
+  for (const Case& c : {Case{"band", 80, 100}, Case{"cap", 0, 30}}) {
+    double previous = 0.0;
+    for (int bw : {8, 16}) {
+      SCOPED_TRACE(std::string(c.name) + ", bw " + std::to_string(bw));
+      const int n = 4 * bw * bw, ring = 2 * bw;
+      auto polar = [&](int i) { return 180.0 * (2 * (i / ring) + 1) / (4.0 * bw); };
+      auto isFill = [&](int id) {
+        return id <= n && polar(id - 1) >= c.from && polar(id - 1) <= c.to;
+      };
+      TempDir dir;
+      writeSphere(dir, "e.m", bw, true, [&](int id, Point p) {
+        const Point on = p * (radius(p) / p.norm());
+        return isFill(id) ? on * 0.5 : on;
+      });
+      std::string text = readText(dir, "e.m");
+      for (int id = 1; id <= n; ++id)
+        if (isFill(id)) {
+          const std::size_t where = text.find("Vertex " + std::to_string(id) + " ");
+          text.replace(text.find("\n", where), 1, " {fill}\n");
+        }
+      writeText(dir, "e.m", text);
+      const RunResult r = gyrant(dir, {"-radialsmoothing", std::to_string(bw), "e.m", "o.m"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      auto out = loadMesh(dir, "o.m");
+      // The grid's own accuracy: how far its edges' midpoints lie inside.
+      double grid = 0.0;
+      for (int i = 0; i < n; ++i) {
+        const Point p = gridPoint(i, bw) * radius(gridPoint(i, bw));
+        const int east = i / ring * ring + (i + 1) % ring;
+        grid = std::max(grid,
+                        offSurface((p + gridPoint(east, bw) * radius(gridPoint(east, bw))) * 0.5));
+        if (i + ring < n)
+          grid = std::max(
+              grid,
+              offSurface((p + gridPoint(i + ring, bw) * radius(gridPoint(i + ring, bw))) * 0.5));
+      }
+      double worst = 0.0;
+      for (int id = 1; id <= n; ++id) {
+        const Point got = out->idVertex(id)->point;
+        if (isFill(id))
+          worst = std::max(worst, offSurface(got));
+        else
+          expectNear(got, gridPoint(id - 1, bw) * radius(gridPoint(id - 1, bw)), 1e-4);
+      }
+      EXPECT_LT(worst, grid);
+      // Far within the grid's accuracy (a cap about the pole, where the
+      // rays meet the ellipsoid almost as a linear map would) the fill need
+      // not come nearer.
+      if (previous > 0.0) {
+        EXPECT_LT(worst, std::max(0.5 * previous, 0.02 * grid));
+      }
+      previous = worst;
+    }
+  }
+}
+
 TEST(RadialSmoothing, AMeshLackingAGridVertexIsRefused) {
   expectRefusedWithLastLine(
       [](const TempDir& dir) { writeText(dir, "cube.m", cubeText()); },
@@ -392,6 +474,36 @@ TEST(RadialMask, MarksFillVerticesWithZero) {
   EXPECT_NEAR(smoothed2[n], first / (2 * bw), 1e-6);
   EXPECT_NEAR(smoothed2[n + 1], last / (2 * bw), 1e-6);
   EXPECT_LT(smoothed2[n], 0.99f);
+}
+
+TEST(RadialMask, ASmoothedMaskStaysWithinZeroAndOne) {
+  // A cap about each pole marked fill: the heat kernel of a 0/1 mask lies
+  // within [0, 1]; the transform cut at degree bw - 1 rang from -0.24 to
+  // 1.06 at bw 8 and sigma 0.001.
+  const int bw = 8;
+  const int n = 4 * bw * bw;
+  TempDir dir;
+  writeSphere(dir, "in.m", bw, true);
+  std::string text = readText(dir, "in.m");
+  for (int id = 1; id <= n; ++id)
+    if (id <= 3 * 2 * bw || id > n - 2 * 2 * bw)
+      text.replace(text.find("\n", text.find("Vertex " + std::to_string(id) + " ")), 1,
+                   " {fill}\n");
+  writeText(dir, "in.m", text);
+  for (const char* word : {"-radial_mask", "-radial_mask2"})
+    for (const char* sigma : {"0.001", "0.01"}) {
+      SCOPED_TRACE(std::string(word) + " " + sigma);
+      ASSERT_EQ(gyrant(dir, {word, "8", "in.m", "m.raw", sigma}).status, 0);
+      const std::vector<float> mask = readFloats(dir, "m.raw");
+      int between = 0;
+      for (float v : mask) {
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, 1.0f);
+        between += v > 0.01f && v < 0.99f;
+      }
+      // Still smoothed across the caps' edges.
+      EXPECT_GE(between, 2 * bw);
+    }
 }
 
 TEST(FST, ReconstructsTheShapeUpToTheCutoff) {

@@ -173,8 +173,8 @@ TEST(MeaninglessValues, AGofMapLiesInZeroToOneAndVaries) {
   nan[4] = std::numeric_limits<float>::quiet_NaN();
   high[6] = 1.5f;
   const std::vector<GofCase> cases = {
-      {nan, "GOF file g.raw: value 5 is not a number; a GOF value lies in [0, 1]\n"},
-      {high, "GOF file g.raw: value 7 is 1.5, outside [0, 1]\n"},
+      {nan, "GOF file g.raw: the value of vertex 5 is not a number\n"},
+      {high, "GOF file g.raw: the value of vertex 7, 1.5, lies outside [0, 1]\n"},
       {std::vector<float>(vertices, 0.5f),
        "GOF file g.raw holds 0.5 at every vertex: it places no vertex along the curve\n"},
   };

@@ -1,8 +1,8 @@
-// The medial-curve words on real, bent anatomy (a caudate and a
-// hippocampus made from an atlas label, tests/data/medial): the curve runs
-// from one end of the structure to the other without turning back, and the
-// same shape moved rigidly or given in metres gives the same curve, moved or
-// scaled with it, to the resolution of the mesh.
+// The medial-curve words on real, bent anatomy (a caudate, a hippocampus and
+// a thalamus made from atlas labels, tests/data/medial): the curve runs from
+// one end of the structure to the other without turning back, and the same
+// shape moved rigidly, turned or given in metres gives the same curve, moved
+// or scaled with it.
 
 #include <gtest/gtest.h>
 
@@ -180,9 +180,8 @@ void expectEndToEnd(const std::vector<Point>& curve, const Shape& shape) {
   EXPECT_EQ(returns, 0) << "the curve comes back near points it has left";
 }
 
-// Two curves of one shape agree to the resolution of its mesh: each point of
-// one lies near the other, and their ends match (either way round: without
-// an orientation flag the direction follows the axes).
+// Two curves of one shape agree: each point of one lies within `tolerance`
+// of the other, and their ends match, first to first.
 void expectSameCurve(const std::vector<Point>& a, const std::vector<Point>& b, double tolerance) {
   ASSERT_GE(a.size(), 2u);
   ASSERT_GE(b.size(), 2u);
@@ -190,9 +189,8 @@ void expectSameCurve(const std::vector<Point>& a, const std::vector<Point>& b, d
   for (const Point& p : a) apart = std::max(apart, distanceToPolyline(p, b));
   for (const Point& p : b) apart = std::max(apart, distanceToPolyline(p, a));
   EXPECT_LE(apart, tolerance) << "the curves lie up to " << apart << " apart";
-  const double same = std::max((a.front() - b.front()).norm(), (a.back() - b.back()).norm());
-  const double reversed = std::max((a.front() - b.back()).norm(), (a.back() - b.front()).norm());
-  EXPECT_LE(std::min(same, reversed), tolerance) << "ends moved by " << std::min(same, reversed);
+  const double ends = std::max((a.front() - b.front()).norm(), (a.back() - b.back()).norm());
+  EXPECT_LE(ends, tolerance) << "ends moved by " << ends;
 }
 
 const std::vector<std::string> kOneStage = {"-medial_curve", "shape.m", "0", "20", "axis.ucf"};
@@ -220,6 +218,11 @@ TEST(MedialCurveAnatomy, RunsFromEndToEndWithoutTurningBack) {
   }
 }
 
+// The curve of a moved, turned or rescaled copy is the shape's curve moved,
+// turned or rescaled with it, to a fifth of a millimetre, run the same way
+// (the orientation flag 0 leaves the direction to the shape): the voxel grid
+// is laid in the shape's own frame. A thalamus, hardly longer than it is
+// wide, gave a curve along it in one pose and across it in another.
 TEST(MedialCurveAnatomy, MovesAndScalesWithTheShape) {
   struct Case {
     const char* file;
@@ -228,17 +231,63 @@ TEST(MedialCurveAnatomy, MovesAndScalesWithTheShape) {
   };
   const Pose moved = rotation("moved", 0.5, -0.7, 0.9, Point(12, -7, 30));
   const Pose turned = rotation("turned", -1.1, 0.4, 2.3, Point(-40, 5, 8));
-  const std::vector<Case> cases = {{"hippocampus_L.m", kOneStage, {kMetres, moved}},
-                                   {"caudate_L.m", kOneStage, {turned}},
-                                   {"caudate_L.m", kTwoStage, {kMetres, moved}}};
+  const Pose quarter = rotation("turned 90 degrees about x", M_PI / 2, 0, 0, Point());
+  const std::vector<Case> cases = {{"thalamus_L.m", kOneStage, {quarter, kMetres, turned}},
+                                   {"caudate_L.m", kTwoStage, {moved}}};
   for (const Case& c : cases) {
-    const double tolerance = 1.5 * meanEdgeLength(posedShape(c.file, kAsIs));
     const std::vector<Point> reference = curveOf(c.file, kAsIs, c.args);
     for (const Pose& pose : c.poses) {
       SCOPED_TRACE(std::string(c.file) + " " + pose.name + " " + c.args[0]);
-      expectSameCurve(reference, curveOf(c.file, pose, c.args), tolerance);
+      expectSameCurve(reference, curveOf(c.file, pose, c.args), 0.2);
     }
   }
+}
+
+// The thickness maps of -curve_function (per vertex) and of -curve_reparam
+// (per grid vertex, bandwidth 16) of `file` in `pose`, each with the curve
+// -medial_curve2 gives it there, brought back to the shape's unit.
+struct ThicknessMaps {
+  std::vector<float> vertices, grid;
+};
+ThicknessMaps thicknessOf(const std::string& file, const Pose& pose) {
+  TempDir dir;
+  writeText(dir, "shape.m", posedShape(file, pose).text);
+  ThicknessMaps maps;
+  for (const std::vector<std::string>& args :
+       {kTwoStage,
+        {"-curve_function", "shape.m", "axis.ucf", "gof.raw", "thk.raw"},
+        {"-curve_reparam", "16", "shape.m", "axis.ucf", "grid.m", "grid.raw"}}) {
+    const RunResult r = gyrant(dir, args);
+    EXPECT_EQ(r.status, 0) << args[0] << r.err;
+    if (r.status != 0) return maps;
+  }
+  maps.vertices = readFloats(dir, "thk.raw");
+  maps.grid = readFloats(dir, "grid.raw");
+  for (std::vector<float>* m : {&maps.vertices, &maps.grid})
+    for (float& t : *m) t = static_cast<float>(t / pose.s);
+  return maps;
+}
+
+// The share of values that differ from the reference's by more than 1 %.
+double shareOff(const std::vector<float>& reference, const std::vector<float>& got) {
+  EXPECT_EQ(reference.size(), got.size());
+  if (reference.empty() || reference.size() != got.size()) return 1.0;
+  std::size_t off = 0;
+  for (std::size_t i = 0; i < reference.size(); ++i)
+    if (std::fabs(got[i] - reference[i]) > 0.01 * std::fabs(reference[i])) ++off;
+  return static_cast<double>(off) / static_cast<double>(reference.size());
+}
+
+// What a study measures along the curve moves with the shape too: the
+// thickness per vertex and per grid vertex of a moved copy equal the
+// template's within 1 % at 99 % of the vertices (the grid's angles are set
+// by the surface's own frame, its rings by the tube's own cross-sections).
+TEST(MedialCurveAnatomy, ThicknessMapsMoveWithTheShape) {
+  const Pose moved = rotation("moved", 0.5, -0.7, 0.9, Point(12, -7, 30));
+  const ThicknessMaps reference = thicknessOf("caudate_L.m", kAsIs);
+  const ThicknessMaps got = thicknessOf("caudate_L.m", moved);
+  EXPECT_LE(shareOff(reference.vertices, got.vertices), 0.01);
+  EXPECT_LE(shareOff(reference.grid, got.grid), 0.01);
 }
 
 }  // namespace

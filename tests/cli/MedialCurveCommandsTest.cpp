@@ -138,6 +138,103 @@ TEST(MedialCurveCommand, TwoStagesWithProjectedEnds) {
   EXPECT_NEAR(curve.back().z, 25.0, 0.5);
 }
 
+// The ends file -curve_function writes for the capsule's own axis (its two
+// poles), as written or with its lines swapped: the curve's first and last
+// points lie at the file's first and second location, both stages holding
+// them there, whichever way the start curve ran.
+TEST(MedialCurveCommand, ProjectedEndsStayAtTheEndsFilesPoints) {
+  struct Case {
+    const char* word;
+    bool swapped;
+  };
+  for (const Case& c : {Case{"-medial_curve2", false}, Case{"-medial_curve2", true},
+                        Case{"-medial_curve_best2", false}}) {
+    SCOPED_TRACE(std::string(c.word) + (c.swapped ? " swapped" : ""));
+    TempDir dir;
+    writeTube(dir);
+    writeCurve(dir, "exact.ucf", {Point(0, 0, -5), Point(0, 0, 10), Point(0, 0, 25)});
+    ASSERT_EQ(gyrant(dir, {"-curve_function", "tube.m", "exact.ucf", "g.raw", "t.raw", "ends.txt"})
+                  .status,
+              0);
+    Point first(0, 0, -5), last(0, 0, 25);
+    if (c.swapped) {
+      const std::string text = readText(dir, "ends.txt");
+      const std::size_t cut = text.find('\n') + 1;
+      writeText(dir, "ends.txt", text.substr(cut) + text.substr(0, cut));
+      std::swap(first, last);
+    }
+    const RunResult r =
+        gyrant(dir, {c.word, "tube.m", "0", "20", "400", "axis.ucf", "-proj_ends", "ends.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Point> curve = readCurve(dir, "axis.ucf");
+    ASSERT_GE(curve.size(), 4u);
+    EXPECT_LT((curve.front() - first).norm(), 1e-3);
+    EXPECT_LT((curve.back() - last).norm(), 1e-3);
+  }
+}
+
+// The adaptive end priors, found anew from the curve's own end bands, pull
+// the points next to the ends while the ends stay at the tube's ends (its
+// poles), whatever the weight.
+TEST(MedialCurveCommand, AdaptiveEndPriorsKeepTheEndsAtTheTubesEnds) {
+  for (const char* weight : {"1", "3", "30"}) {
+    SCOPED_TRACE(weight);
+    TempDir dir;
+    writeTube(dir);
+    const RunResult r = gyrant(dir, {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf",
+                                     "-adaptive_end_prior", weight});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Point> curve = readCurve(dir, "axis.ucf");
+    ASSERT_GE(curve.size(), 4u);
+    EXPECT_LT((curve.front() - Point(0, 0, -5)).norm(), 0.5);
+    EXPECT_LT((curve.back() - Point(0, 0, 25)).norm(), 0.5);
+  }
+}
+
+// Values with no meaning for the two-stage words are refused before any
+// work, naming the argument: a step that is not above 0 or overshoots (above
+// 1), a negative end weight or iteration count, and the boundary-point limit
+// on the forms whose resolution is not limited.
+TEST(MedialCurveCommand, TwoStageValuesWithNoMeaningAreRefused) {
+  struct Case {
+    const char* word;
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const auto notLimited = [](const std::string& word) {
+    return "gyrant " + word +
+           ": -max_bd_pts acts only where the resolution is limited (-medial_curve_lim_res2, "
+           "-medial_curve_lim_res_best2)";
+  };
+  const std::vector<Case> cases = {
+      {"-medial_curve2",
+       {"-delta1", "-1"},
+       "argument 7 (delta of the first stage) '-1' must be above 0 and at most 1"},
+      {"-medial_curve_lim_res2",
+       {"-delta2", "-1"},
+       "argument 7 (delta of the second stage) '-1' must be above 0 and at most 1"},
+      {"-medial_curve_best2",
+       {"-delta2", "1.5"},
+       "argument 7 (delta of the second stage) '1.5' must be above 0 and at most 1"},
+      {"-medial_curve2",
+       {"-end_prior", "-100"},
+       "argument 7 (end weight) '-100' must be at least 0"},
+      {"-medial_curve_lim_res_best2",
+       {"-adaptive_end_prior", "-1"},
+       "argument 7 (end weight) '-1' must be at least 0"},
+      {"-medial_curve2",
+       {"-steps2", "-1"},
+       "argument 7 (iteration count of the second stage) '-1' must be at least 0"},
+      {"-medial_curve2", {"-max_bd_pts", "5"}, notLimited("-medial_curve2")},
+      {"-medial_curve_best2", {"-max_bd_pts", "5"}, notLimited("-medial_curve_best2")},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {c.word, "tube.m", "0", "20", "400", "axis.ucf"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    expectRefusedBeforeAnyWork(writeTube, args, c.message + "\n");
+  }
+}
+
 TEST(MedialCurveCommand, TwoStagesFromAMap) {
   TempDir dir;
   writeTube(dir);
@@ -176,6 +273,23 @@ TEST(MedialCurveCommand, TwoStageRefusals) {
   expectRefusedWithLastLine(
       writeTube, {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-proj_ends", "no.txt"},
       "no.txt could not be read: No such file or directory");
+  // A map whose level loops give no start curve: a value that is not a
+  // number (it would spread through the curve), or one value everywhere.
+  for (const float first : {NAN, 0.5f}) {
+    static float at;
+    at = first;
+    expectRefusedWithLastErrorLine(
+        [](const TempDir& dir) {
+          writeTube(dir);
+          std::vector<float> map(2 + 27 * 24, 0.5f);
+          map[0] = at;
+          writeFloats(dir, "f.raw", map);
+        },
+        {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-init_fcn", "f.raw"},
+        std::isnan(first) ? "init function file f.raw: the value of vertex 1 is not a finite number"
+                          : "init function file f.raw holds 0.5 at every vertex: its level loops "
+                            "give no start curve");
+  }
 }
 
 // A closed surface without room inside (one triangle's two sides) gives no
@@ -192,9 +306,60 @@ TEST(MedialCurveCommand, RefusesASurfaceWithNothingInside) {
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "gyrant " + args[0] +
-                         ": mesh file flat.m encloses no room for a medial curve: its distance "
-                         "grid has fewer than two voxels inside the surface\n");
+                         ": mesh file flat.m gives no medial curve from end to end: its "
+                         "distance grid has fewer than two voxels inside the surface\n");
     EXPECT_FALSE(exists(dir, "axis.ucf"));
+  }
+}
+
+// Two ellipsoids (semi-axes 6.5, 4 and 5) joined by a neck some 0.1 thick,
+// far thinner than any voxel of the distance grid, turned by `angle` about
+// (1, 2, 3): no curve runs through the neck from one end to the other.
+void writeDumbbell(const TempDir& dir, double angle) {
+  const double pi = 3.14159265358979323846;
+  std::vector<double> zs, rs;
+  for (int k = 1; k < 10; ++k) {
+    zs.push_back(-5 * std::cos(pi * k / 10));
+    rs.push_back(5 * std::sin(pi * k / 10));
+  }
+  for (double z : {5.5, 8.0, 10.0, 12.0, 14.5}) {
+    zs.push_back(z);
+    rs.push_back(0.05);
+  }
+  for (int k = 1; k < 10; ++k) {
+    zs.push_back(20 - 5 * std::cos(pi * k / 10));
+    rs.push_back(5 * std::sin(pi * k / 10));
+  }
+  Tessary::Solid mesh;
+  curvetest::buildRingTube(mesh, zs, rs, -5, 25, 16);
+  for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it) {
+    const Point p = it.value()->point;
+    it.value()->point = Point(1.3 * p.x, 0.8 * p.y, p.z).rotate(angle, Point(1, 2, 3));
+  }
+  mesh.write(pathIn(dir, "dumbbell.m").c_str());
+}
+
+// Both families refuse it in every pose, naming the file and the inside
+// voxels cut off, and write nothing.
+TEST(MedialCurveCommand, RefusesAShapeWhoseInsideBreaksInTwo) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-medial_curve", "dumbbell.m", "0", "20", "axis.ucf"},
+        std::vector<std::string>{"-medial_curve2", "dumbbell.m", "0", "20", "1000", "axis.ucf"}}) {
+    for (double angle : {0.0, 0.7, 2.0}) {
+      SCOPED_TRACE(args[0] + " turned by " + std::to_string(angle));
+      TempDir dir;
+      writeDumbbell(dir, angle);
+      const RunResult r = gyrant(dir, args);
+      EXPECT_EQ(r.status, 1);
+      const std::string lead =
+          "gyrant " + args[0] + ": mesh file dumbbell.m gives no medial curve from end to end: ";
+      EXPECT_EQ(r.err.substr(0, lead.size()), lead);
+      EXPECT_NE(r.err.find("voxels inside it lie beyond parts thinner than its distance grid's "
+                           "voxel\n"),
+                std::string::npos)
+          << r.err;
+      EXPECT_FALSE(exists(dir, "axis.ucf"));
+    }
   }
 }
 

@@ -95,6 +95,24 @@ TEST(AddTexture, ColoursEveryVertexWithTextureCoordinatesFromTheImage) {
   EXPECT_EQ(strings.at(4), "keep=(1)");
 }
 
+TEST(AddTexture, AMeshWithoutTextureCoordinatesIsRefused) {
+  // It used to be written back uncoloured, with status 0.
+  TempDir dir;
+  unsigned char* pixels = new unsigned char[3 * 2 * 3]();
+  Tessary::BitMap image(3, 2, pixels, true);
+  image.write(pathIn(dir, "tex.bmp").c_str(), true);
+  writeText(dir, "in.m",
+            meshText({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                     {{1, 1, 3, 2}, {2, 1, 2, 4}, {3, 1, 4, 3}, {4, 2, 3, 4}},
+                     {"u_text=(0.25)", "v_text=(0.75)", "", "keep=(1)"}));
+  const RunResult r = gyrant(dir, {"-add_texture", "in.m", "tex.bmp", "out.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "gyrant -add_texture: in.m has no texture coordinates: no vertex carries both u_text "
+            "and v_text, the coordinates the image is read at\n");
+  EXPECT_FALSE(exists(dir, "out.m"));
+}
+
 TEST(KeepBiggestPiece, KeepsTheCubeOfACubeAndATetrahedron) {
   TempDir dir;
   std::string text = cubeText();

@@ -266,14 +266,18 @@ TEST(Simplify, SurfacesTouchingAtAVertexOrApartKeepEveryClosedPiece) {
     else
       EXPECT_LT(out->numFaces(), 40);
   }
-  // The medial curve words simplify such a surface first.
+  // The medial curve words simplify such a surface first, then find that its
+  // inside breaks in two at the touching vertex: no curve runs from end to
+  // end, and they say so.
   for (const char* word : {"-medial_curve2", "-medial_curve_best2"}) {
     SCOPED_TRACE(word);
     TempDir dir;
     writeText(dir, "touching.m", twoIcosahedraText(true));
     const RunResult r = gyrant(dir, {word, "touching.m", "1", "5", "10", "out.ucf"});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(exists(dir, "out.ucf"));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("touching.m gives no medial curve from end to end"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(exists(dir, "out.ucf"));
   }
 }
 

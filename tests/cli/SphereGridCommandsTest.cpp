@@ -115,7 +115,8 @@ TEST(AddSphericalAnchors, GridVerticesGoToTheGridAndAnchorsBetweenTheirNeighbour
     EXPECT_EQ(out->numFaces(), 32);
     for (int i = 0; i < 16; ++i) expectNear(out->idVertex(i + 1)->point, gridPoint(i, 2));
     // Anchor 17's neighbours are ring 0, vertices 1 to 4, weighted by the
-    // inverse of their distance in the input.
+    // inverse of their distance in the input; their mean, inside the
+    // sphere, goes back onto it (anchors used to end at radius 0.98 or so).
     Point sum;
     double weights = 0;
     const Point u = in->idVertex(17)->point;
@@ -126,14 +127,17 @@ TEST(AddSphericalAnchors, GridVerticesGoToTheGridAndAnchorsBetweenTheirNeighbour
       sum += gridPoint(id - 1, 2) / d;
       weights += 1 / d;
     }
-    expectNear(out->idVertex(17)->point, coincident ? gridPoint(coincident - 1, 2) : sum / weights,
-               1e-5);
-    // Anchor 18's neighbours with smaller ids are ring 3, all equally far.
-    expectNear(out->idVertex(18)->point, Point(0, 0, c), 1e-5);
+    const Point mean = sum / weights;
+    expectNear(out->idVertex(17)->point,
+               coincident ? gridPoint(coincident - 1, 2) : mean / mean.norm(), 1e-5);
+    // Anchor 18's neighbours with smaller ids are ring 3, all equally far:
+    // their mean (0, 0, cos(pi / 8)) lies on the axis.
+    expectNear(out->idVertex(18)->point, Point(0, 0, 1), 1e-5);
+    for (const auto& [id, p] : vertexPoints(dir, "out.m")) EXPECT_NEAR(p.norm(), 1.0, 1e-5) << id;
   }
 }
 
-TEST(AddSphericalAnchors, AnAnchorWithoutAPlacedNeighbourKeepsItsPlace) {
+TEST(AddSphericalAnchors, AnAnchorWithoutAPlacedNeighbourKeepsItsDirection) {
   TempDir dir;
   writeSphere(dir, "sphere.m", 2);
   std::string text = readText(dir, "sphere.m");
@@ -144,9 +148,9 @@ TEST(AddSphericalAnchors, AnAnchorWithoutAPlacedNeighbourKeepsItsPlace) {
   const RunResult r = gyrant(dir, {"-add_spherical_anchors", "2", "anchored.m", "out.m"});
   EXPECT_EQ(r.status, 0);
   const auto points = vertexPoints(dir, "out.m");
-  // 17 has only larger neighbours; the others have 17 (and each other)
-  // already placed at (5, 0, 0).
-  for (int id = 17; id <= 20; ++id) expectNear(points.at(id), Point(5, 0, 0));
+  // 17 has only larger neighbours: it goes onto the sphere along its own
+  // direction; the others have 17 (and each other) already placed there.
+  for (int id = 17; id <= 20; ++id) expectNear(points.at(id), Point(1, 0, 0));
 }
 
 TEST(RemoveSphericalAnchors, KeepsTheGridVerticesWithTheGridsFaces) {

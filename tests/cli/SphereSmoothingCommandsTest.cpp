@@ -276,6 +276,106 @@ TEST(RandomShapeWarp, SmoothsTheNoiseOnASphereAndRefusesAMismatchedOne) {
   EXPECT_FALSE(exists(dir, "o2.m"));
 }
 
+// The normal displacement -random_shape_warp gave each vertex of `input`
+// (spatial magnitude 0, so the vertices move along the input's normals
+// only), by vertex rank, and the positions.
+std::vector<double> normalShifts(const TempDir& dir, const std::string& input,
+                                 const std::string& output, std::vector<Point>* at = nullptr) {
+  auto in = loadMesh(dir, input);
+  in->UpdateNormals();
+  const std::map<int, Point> out = vertexPoints(dir, output);
+  std::vector<double> shifts;
+  for (AVL::TreeIterator<Tessary::Vertex> it(in->vertices); !it.end(); ++it) {
+    const Tessary::Vertex* v = it.value();
+    shifts.push_back((out.at(v->id) - v->point) * v->normal);
+    if (at) at->push_back(v->point);
+  }
+  return shifts;
+}
+
+// The distance at which the correlation of the shifts of two vertices
+// falls to one half: pairs binned by distance in steps of `step`, each bin's
+// correlation taken over its own pairs (the vertices of the latitude-
+// longitude grid crowd near its poles, where a smoothed noise is weaker).
+double halfCorrelationDistance(const std::vector<double>& s, const std::vector<Point>& at,
+                               double step) {
+  double mean = 0.0;
+  for (double v : s) mean += v;
+  mean /= static_cast<double>(s.size());
+  const std::size_t bins = 200;
+  std::vector<double> ab(bins, 0.0), aa(bins, 0.0), bb(bins, 0.0);
+  for (std::size_t i = 0; i < s.size(); ++i)
+    for (std::size_t j = i + 1; j < s.size(); ++j) {
+      const std::size_t bin = static_cast<std::size_t>((at[i] - at[j]).norm() / step);
+      if (bin >= bins) continue;
+      const double a = s[i] - mean, b = s[j] - mean;
+      ab[bin] += a * b;
+      aa[bin] += a * a;
+      bb[bin] += b * b;
+    }
+  for (std::size_t b = 0; b < bins; ++b)
+    if (aa[b] > 0.0 && bb[b] > 0.0 && ab[b] / std::sqrt(aa[b] * bb[b]) < 0.5)
+      return step * static_cast<double>(b);
+  return step * static_cast<double>(bins);
+}
+
+TEST(RandomShapeWarp, TheSurfaceNoiseIsCorrelatedOverALengthThatFollowsItsSigma) {
+  // Without a sphere the noise used to stay white whatever the surface
+  // sigma (correlation across edges about 0, the same bytes for every
+  // sigma). Smoothed by the heat kernel of time sigma scaled from the unit
+  // sphere to the surface's area, two vertices' shifts stay half correlated
+  // up to about 2.35 sqrt(sigma area / 4 pi): twice as far for four times
+  // the sigma.
+  TempDir dir;
+  const Point axes(30, 20, 15);
+  writeSphere(dir, "e.m", 16, true, [&](int, Point p) {
+    p = p / p.norm();
+    return Point(axes.x * p.x, axes.y * p.y, axes.z * p.z);
+  });
+  const double area = loadMesh(dir, "e.m")->surfaceArea();
+  double previous = 0.0;
+  for (double sigma : {0.0, 0.002, 0.008, 0.032}) {
+    SCOPED_TRACE(sigma);
+    const RunResult r = gyrant(dir, {"-random_shape_warp", "e.m", "0", "2", "3",
+                                     std::to_string(sigma), "w.m", "-seed", "11"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<Point> at;
+    const std::vector<double> s = normalShifts(dir, "e.m", "w.m", &at);
+    const double half = halfCorrelationDistance(s, at, 0.25);
+    if (sigma == 0.0) {
+      // White: not even the nearest vertices are alike.
+      EXPECT_LT(half, 0.5);
+    } else {
+      // One draw of the noise: its estimate wanders by a fifth or so.
+      const double expected = 2.35 * std::sqrt(sigma * area / (4 * M_PI));
+      EXPECT_NEAR(half, expected, 0.3 * expected);
+      if (previous > 0.0) {
+        EXPECT_GT(half / previous, 1.6);
+        EXPECT_LT(half / previous, 2.5);
+      }
+      previous = half;
+    }
+  }
+}
+
+TEST(RandomShapeWarp, ASeedGivesOneWarpAndAnotherSeedAnother) {
+  TempDir dir;
+  writeSphere(dir, "e.m", 8, true, [](int, Point p) { return p * (10.0 / p.norm()); });
+  for (const char* out : {"a.m", "b.m"})
+    ASSERT_EQ(
+        gyrant(dir, {"-random_shape_warp", "e.m", "0", "2", "1", "0.01", out, "-seed", "7"}).status,
+        0);
+  ASSERT_EQ(
+      gyrant(dir, {"-random_shape_warp", "e.m", "0", "2", "1", "0.01", "c.m", "-seed", "8"}).status,
+      0);
+  EXPECT_EQ(readText(dir, "a.m"), readText(dir, "b.m"));
+  EXPECT_NE(readText(dir, "a.m"), readText(dir, "c.m"));
+  const RunResult r =
+      gyrant(dir, {"-random_shape_warp", "e.m", "0", "2", "1", "0.01", "d.m", "-seed", "-3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(exists(dir, "d.m"));
+}
+
 }  // namespace
 
 }  // namespace sphereSmoothingCommandsTest

@@ -406,6 +406,185 @@ TEST(SurfRecon, TheMetricOfAnEllipsoidTurnsTheSphereIntoIt) {
   EXPECT_LT(errors[errors.size() / 2], 0.2);
 }
 
+namespace {
+
+// An ellipsoid with the given semi-axes through a map of the unit sphere
+// onto itself (the identity, or a twist about z growing with z and a slide
+// of every latitude towards the z = -1 pole, which -surf_recon must undo by
+// sliding the vertices along the surface): its mesh on the closed regular
+// sphere of bandwidth bw, the spherical map, the metric -sample_metric_tensors
+// measures through it and the closed-form mean curvature at each sample.
+struct MappedEllipsoid {
+  Point axes;
+  bool twisted;
+  Point map(Point u) const {
+    u = u / u.norm();
+    if (twisted) {
+      double theta = std::acos(std::max(-1.0, std::min(1.0, u.z)));
+      double phi = std::atan2(u.y, u.x);
+      theta += 0.25 * std::sin(theta);
+      phi += 0.8 * u.z;
+      u = Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
+    }
+    return Point(axes.x * u.x, axes.y * u.y, axes.z * u.z);
+  }
+  float meanCurvature(Point x) const {
+    const double a2 = axes.x * axes.x, b2 = axes.y * axes.y, c2 = axes.z * axes.z;
+    const double q = x.x * x.x / (a2 * a2) + x.y * x.y / (b2 * b2) + x.z * x.z / (c2 * c2);
+    return static_cast<float>((a2 + b2 + c2 - x * x) / (2 * a2 * b2 * c2 * q * std::sqrt(q)));
+  }
+  // The ring's points (poles last) where the samples lie on the ellipsoid.
+  std::vector<Point> write(const TempDir& dir, int bw) const {
+    const int ring = 4 * bw * bw;
+    auto unit = [](int, Point p) { return p / p.norm(); };
+    writeSphere(dir, "map.m", bw, true, unit);
+    writeSphere(dir, "ell.m", bw, true, [&](int, Point p) { return map(p); });
+    EXPECT_EQ(
+        gyrant(dir, {"-sample_metric_tensors", std::to_string(bw), "ell.m", "map.m", "metric.raw"})
+            .status,
+        0);
+    std::vector<Point> at;
+    for (int i = 0; i < ring; ++i) at.push_back(map(gridPoint(i, bw)));
+    at.push_back(map(Point(0, 0, -1)));
+    at.push_back(map(Point(0, 0, 1)));
+    std::vector<float> curvature;
+    for (const Point& x : at) curvature.push_back(meanCurvature(x));
+    writeFloats(dir, "curv.raw", curvature);
+    return at;
+  }
+};
+
+struct ShapeError {
+  double median, worst, edge;
+};
+
+// How far the grid vertices of `name` lie from `want` up to a rigid motion:
+// the differences of all their distances, two by two, and the mean length
+// of the grid's edges along rings and meridians on the wanted surface.
+ShapeError shapeError(const TempDir& dir, const std::string& name, const std::vector<Point>& want,
+                      int bw) {
+  const int ring = 4 * bw * bw, row = 2 * bw;
+  const auto out = vertexPoints(dir, name);
+  std::vector<Point> got;
+  for (int i = 0; i < ring; ++i) got.push_back(out.at(i + 1));
+  std::vector<double> errors;
+  double worst = 0.0;
+  for (int i = 0; i < ring; ++i)
+    for (int j = i + 1; j < ring; ++j) {
+      const double e = std::fabs((got[i] - got[j]).norm() - (want[i] - want[j]).norm());
+      worst = std::max(worst, e);
+      errors.push_back(e);
+    }
+  std::nth_element(errors.begin(), errors.begin() + errors.size() / 2, errors.end());
+  double edge = 0.0;
+  int edges = 0;
+  for (int i = 0; i < ring; ++i) {
+    edge += (want[i] - want[i / row * row + (i + 1) % row]).norm();
+    ++edges;
+    if (i + row < ring) {
+      edge += (want[i] - want[i + row]).norm();
+      ++edges;
+    }
+  }
+  return {errors[errors.size() / 2], worst, edge / edges};
+}
+
+}  // namespace
+
+namespace {
+
+struct ReconCase {
+  int bw;
+  Point axes;
+  double start;  // radius of the start sphere
+};
+
+// Runs -surf_recon on the ellipsoid's metric from the start sphere and
+// checks the output against the ellipsoid up to a rigid motion, within the
+// grid's accuracy: its chords lie about edge^2 / (8 radius) inside the
+// surface, a few hundredths of an edge here.
+void expectEllipsoidBack(const ReconCase& c) {
+  SCOPED_TRACE("bw " + std::to_string(c.bw) + ", " + std::to_string(c.axes.x) + " x " +
+               std::to_string(c.axes.y) + " x " + std::to_string(c.axes.z) + " from radius " +
+               std::to_string(c.start));
+  TempDir dir;
+  const std::vector<Point> want = MappedEllipsoid{c.axes, false}.write(dir, c.bw);
+  writeSphere(dir, "s.m", c.bw, true, [&](int, Point p) { return p * (c.start / p.norm()); });
+  const RunResult r =
+      gyrant(dir, {"-surf_recon", std::to_string(c.bw), "s.m", "metric.raw", "curv.raw", "o.m"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const ShapeError e = shapeError(dir, "o.m", want, c.bw);
+  EXPECT_LT(e.median, 0.06 * e.edge);
+  EXPECT_LT(e.worst, 0.4 * e.edge);
+}
+
+}  // namespace
+
+TEST(SurfRecon, AnEllipsoidComesBackFromAnySphere) {
+  // From a sphere of radius 6 the run used to end 2.6 mm off (median; the
+  // area element down to 0.016); only the radius-10 start came back.
+  for (const ReconCase& c : {ReconCase{8, {14, 10, 8}, 10}, ReconCase{16, {14, 10, 8}, 6},
+                             ReconCase{16, {10, 30, 10}, 100}})
+    expectEllipsoidBack(c);
+}
+
+TEST(SurfRecon, EllipsoidsUpToThreeToOneComeBack) {
+  // Along the poles' axis too. The run used to end 3.3 mm off for 20 x 8 x 8
+  // and 9 mm for 90 x 30 x 30 (bulging where it should slide).
+  for (const ReconCase& c : {ReconCase{16, {20, 8, 8}, 10}, ReconCase{16, {90, 30, 30}, 30},
+                             ReconCase{16, {10, 10, 30}, 3}})
+    expectEllipsoidBack(c);
+}
+
+TEST(SurfRecon, ATwistedMapOfAnEllipsoidComesBackNearerOnAFinerGrid) {
+  // The samples lie on the ellipsoid through a twisted map of the sphere,
+  // so that no linear image of the sphere has its metric: the vertices must
+  // slide along the surface to their places.
+  const MappedEllipsoid shape{{14, 10, 8}, true};
+  double previous = 0.0;
+  for (int bw : {8, 16}) {
+    SCOPED_TRACE(bw);
+    TempDir dir;
+    const std::vector<Point> want = shape.write(dir, bw);
+    writeSphere(dir, "s.m", bw, true, [](int, Point p) { return p * (10.0 / p.norm()); });
+    const RunResult r =
+        gyrant(dir, {"-surf_recon", std::to_string(bw), "s.m", "metric.raw", "curv.raw", "o.m"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const ShapeError e = shapeError(dir, "o.m", want, bw);
+    EXPECT_LT(e.median, 0.08 * e.edge);
+    EXPECT_LT(e.worst, 0.6 * e.edge);
+    if (previous > 0.0) {
+      EXPECT_LT(e.median, 0.5 * previous);
+    }
+    previous = e.median;
+  }
+}
+
+TEST(SurfRecon, AMetricNoSurfaceHasIsToldOnStandardError) {
+  // The ellipsoid's metric stretched threefold along the rings on one
+  // hemisphere only: the two halves cannot meet.
+  const int bw = 8;
+  TempDir dir;
+  MappedEllipsoid{{14, 10, 8}, false}.write(dir, bw);
+  std::vector<float> metric = readFloats(dir, "metric.raw");
+  for (int i = 0; i < 4 * bw * bw; ++i)
+    if (gridPoint(i, bw).z > 0) metric[3 * static_cast<std::size_t>(i)] *= 3.0f;
+  writeFloats(dir, "torn.raw", metric);
+  writeSphere(dir, "s.m", bw, true, [](int, Point p) { return p * (10.0 / p.norm()); });
+  const RunResult r = gyrant(dir, {"-surf_recon", "8", "s.m", "torn.raw", "curv.raw", "o.m"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("gyrant -surf_recon: the surface meets the metric of torn.raw only to "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("of its squared edge lengths (root mean square): the descent found no "
+                       "surface with this metric and these curvatures\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(exists(dir, "o.m"));
+}
+
 TEST(RandomSphereWarp, AnUnsupportedBandwidthIsRefusedAndASupportedOneKeepsTheSphere) {
   {
     // The transform starts at bandwidth 4.

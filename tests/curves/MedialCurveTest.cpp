@@ -194,7 +194,7 @@ TEST(MedialCurveDeepestAxis, RunsFromPoleToPoleWhateverThePose) {
     capturingStdout(tempPath("init"), [&] {
       mc.initialize(20, 30.0f);
       mc.set_orient_flag(0);
-      made = mc.deepest_axis(20);
+      made = mc.deepest_axis(20) == MedialCurve::AxisOutcome::Found;
     });
     ASSERT_TRUE(made);
     const std::vector<Point> c = curveOf(mc);

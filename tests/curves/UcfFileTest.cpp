@@ -172,6 +172,30 @@ TEST(UcfFile, NumbersAreWrittenAsPrintfWritesThem) {
   std::remove(again.c_str());
 }
 
+// A set whose every coordinate lies within 0.1 (a curve in metres) would
+// keep fewer than five digits at six decimals: its points are written as
+// each float's shortest exact text and read back exactly, as a millimetre
+// set does to six decimals.
+TEST(UcfFile, ASetInMetresReadsBackExactly) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> uniform(-0.07f, 0.07f);
+  Rows rows;
+  for (int i = 0; i < 200; ++i) rows.push_back(Point(uniform(random), uniform(random), -2e-9));
+  ucfmesh set;
+  makeCurve(set, rows);
+  const std::string path = tempPath("metres.ucf");
+  printQuietly(set, path);
+  ucfmesh back;
+  readQuietly(back, path, false);
+  ASSERT_EQ(back.point_num[0][0], static_cast<int>(rows.size()));
+  for (int i = 0; i < back.point_num[0][0]; ++i) {
+    EXPECT_EQ(back.x_data[0][0][i], set.x_data[0][0][i]) << i;
+    EXPECT_EQ(back.y_data[0][0][i], set.y_data[0][0][i]) << i;
+    EXPECT_EQ(back.z_data[0][0][i], set.z_data[0][0][i]) << i;
+  }
+  std::remove(path.c_str());
+}
+
 TEST(UcfFile, ASetWithoutRangesPrintsZerosForThem) {
   ucfmesh set;
   addContour(set, 0, {{1, 1, 1}});

@@ -163,6 +163,97 @@ TEST(PrincipalAxes, TheAlignedPoseDoesNotDependOnTheInputPose) {
   }
 }
 
+// The ellipsoid of semi-axes 20, 10 and 5 (in a mesh fine enough for its
+// moments) whose halves on the negative side are stretched by `negative`
+// along each axis: that side reaches further.
+void buildLopsidedEllipsoid(Solid& mesh, Point semi, Point negative) {
+  buildEllipsoid(mesh, semi, 40, 80);
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    Point& p = it.value()->point;
+    for (int k = 0; k < 3; ++k)
+      if (p[k] < 0) p[k] *= negative[k];
+  }
+}
+
+// How far the aligned surface reaches along +k and along -k from its centroid.
+std::pair<double, double> reaches(const Solid& mesh, int k) {
+  const Point c = mesh.center_mass();
+  double plus = 0, minus = 0;
+  for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+    plus = std::fmax(plus, it.value()->point[k] - c[k]);
+    minus = std::fmax(minus, c[k] - it.value()->point[k]);
+  }
+  return {plus, minus};
+}
+
+// When the three "reaches further" senses make a left-handed frame, the axis
+// whose side is least decided gives way: on an ellipsoid whose negative
+// sides reach 10 %, 10 % and 6 % further, z (the least margin as a length,
+// 0.05 mm against 0.11 and 0.17) turns, and x and y point to their far sides.
+TEST(PrincipalAxes, TheLeastDecidedAxisGivesWayToMakeTheFrameRightHanded) {
+  for (const Pose& pose : kPoses) {
+    SCOPED_TRACE("turned by " + std::to_string(pose.angle));
+    Solid mesh;
+    buildLopsidedEllipsoid(mesh, Point(20, 10, 5), Point(1.1, 1.1, 1.06));
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+      it.value()->point = it.value()->point.rotate(pose.angle, pose.axis) + Point(3, -2, 1);
+    alignQuietly(mesh);
+    for (int k : {0, 1}) {
+      const auto [plus, minus] = reaches(mesh, k);
+      EXPECT_GT(plus, minus + 0.05) << "axis " << k << " points to its near side";
+    }
+    const auto [plus, minus] = reaches(mesh, 2);
+    EXPECT_LT(plus, minus) << "z does not give way";
+  }
+}
+
+// A bump of 1 mm (sigma 4 mm) anywhere on a lopsided ellipsoid leaves the
+// aligned pose where the template's is: the margins of the senses (lengths
+// of 0.35, 0.21 and 0.11 mm) keep their order, so the same axis gives way.
+// Ranked by skewness instead, x and z tie (0.0160 and 0.0164) and a bump
+// turned most copies half round.
+TEST(PrincipalAxes, ABumpDoesNotTurnTheAlignedPose) {
+  Solid templ;
+  buildLopsidedEllipsoid(templ, Point(40, 20, 10), Point(1.1, 1.1, 1.06));
+  alignQuietly(templ);
+  const std::vector<Point> aligned = positions(templ);
+  const std::vector<Point> bumpAt = {{1, 0, 0},    {-1, 0, 0},   {0, 1, 0}, {0, -1, 0},
+                                     {0, 0, 1},    {0, 0, -1},   {1, 1, 1}, {-1, 1, -1},
+                                     {1, -1, 0.5}, {-0.5, -1, 1}};
+  for (const Point& towards : bumpAt) {
+    SCOPED_TRACE("bump towards " + std::to_string(towards.x) + " " + std::to_string(towards.y) +
+                 " " + std::to_string(towards.z));
+    Solid mesh;
+    buildLopsidedEllipsoid(mesh, Point(40, 20, 10), Point(1.1, 1.1, 1.06));
+    // The vertex farthest along the direction is the bump's centre; the
+    // bump rises along the outward radial direction.
+    Point centre;
+    double best = -1e300;
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+      if (it.value()->point * towards > best) {
+        best = it.value()->point * towards;
+        centre = it.value()->point;
+      }
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it) {
+      Point& p = it.value()->point;
+      const double r2 = (p - centre) * (p - centre);
+      p = p + p / p.norm() * std::exp(-r2 / (2 * 16.0));
+    }
+    for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it)
+      it.value()->point = it.value()->point.rotate(2.3, Point(0.4, -1, 0.7)) + Point(5, 1, -3);
+    alignQuietly(mesh);
+    // Far from the bump the copy lies where the template does, but for a
+    // turn of a few degrees (3 degrees move its tips by 2.3 mm); half round,
+    // they would be some 80 mm away.
+    const std::vector<Point> got = positions(mesh);
+    const Point shift = mesh.center_mass() - templ.center_mass();
+    double most = 0;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      most = std::fmax(most, (got[i] - shift - aligned[i]).norm());
+    EXPECT_LT(most, 2.3 + 1.0) << "the copy lies up to " << most << " mm from the template";
+  }
+}
+
 }  // namespace
 
 }  // namespace principalAxesTest

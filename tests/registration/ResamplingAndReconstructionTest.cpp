@@ -88,28 +88,36 @@ TEST(SurfReconDeathTest, RefusesMeshesOfDifferentCounts) {
 
 TEST(SurfRecon, TheSphereWithItsOwnMetricHardlyMoves) {
   // The unit metric (1, 0, 1) in the sphere's frame gives every edge its own
-  // squared chord to first order; curvature target 1 is the unit sphere's.
-  const int bw = 4;
-  auto sphere = closedRegular(bw);
-  auto surface = closedRegular(bw);
-  std::vector<Point> metrics(sphere->numVertices(), Point(1, 0, 1));
-  std::vector<float> curvatures(sphere->numVertices(), 1.0f);
-  SurfRecon recon(sphere.get(), metrics.data(), curvatures.data());
-  recon.bw = bw;
-  testing::internal::CaptureStdout();
-  recon.Process(surface.get());
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("iter 0 cost, deriv norm, step = "), std::string::npos);
-  EXPECT_NE(out.find(", 0.003000\n"), std::string::npos);
-  EXPECT_NE(out.find("dif from orig "), std::string::npos);
-  // Vertices move along their normals only: they stay on rays from the origin.
-  auto before = vertices(*sphere);
-  auto after = vertices(*surface);
-  for (size_t k = 0; k < before.size(); ++k) {
-    const Point a = before[k]->point, b = after[k]->point;
-    EXPECT_TRUE(std::isfinite(b.x));
-    EXPECT_LT((a ^ b).norm() / (a.norm() * b.norm()), 0.05) << k;
+  // squared chord to the second order; curvature target 1 is the unit
+  // sphere's. On a unit sphere the curvature term outweighs the lengths, and
+  // the cotangent curvature of the latitude-longitude grid swings from ring
+  // to ring, so the vertices settle a little off their places: the less the
+  // finer the grid.
+  double previous = 1e300;
+  for (int bw : {4, 8, 16}) {
+    auto sphere = closedRegular(bw);
+    auto surface = closedRegular(bw);
+    std::vector<Point> metrics(sphere->numVertices(), Point(1, 0, 1));
+    std::vector<float> curvatures(sphere->numVertices(), 1.0f);
+    SurfRecon recon(sphere.get(), metrics.data(), curvatures.data());
+    recon.bw = bw;
+    testing::internal::CaptureStdout();
+    recon.Process(surface.get());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("iter 0 cost, deriv norm, step = "), std::string::npos);
+    EXPECT_NE(out.find("dif from orig "), std::string::npos);
+    auto before = vertices(*sphere);
+    auto after = vertices(*surface);
+    double worst = 0.0;
+    for (size_t k = 0; k < before.size(); ++k) {
+      const Point b = after[k]->point;
+      ASSERT_TRUE(std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.z)) << k;
+      worst = std::fmax(worst, (b - before[k]->point).norm());
+    }
+    EXPECT_LT(worst, 0.6 * previous) << bw;
+    previous = worst;
   }
+  EXPECT_LT(previous, 0.02);
 }
 
 namespace {
@@ -256,9 +264,9 @@ double costOfScaledSphere(PreparedRecon& r, double radius) {
 
 TEST(SurfRecon, LargerSpheresShrinkToTheUnitSphereWhoseCurvatureIsTheTarget) {
   // Started 10% and 30% too large, the run used to stop at radius 1.08 and
-  // 1.25 (cost 0.10 and 0.90). Moving along normals slides the vertices a
-  // little sideways, and the poles' spokes carry no cotangent, so the poles
-  // are held by the length term alone: a few thousandths remain.
+  // 1.25 (cost 0.10 and 0.90). The poles' spokes carry no cotangent, so the
+  // poles are held by the length term alone, and the ring next to each sits
+  // a few thousandths in.
   const int bw = 16;
   const std::vector<float> targets = ownCurvatures(bw);
   for (double start : {1.1, 1.3}) {
@@ -277,7 +285,7 @@ TEST(SurfRecon, LargerSpheresShrinkToTheUnitSphereWhoseCurvatureIsTheTarget) {
     double worst = 0.0;
     for (Vertex* v : vertices(*r.surface))
       worst = std::fmax(worst, std::fabs(v->point.norm() - 1.0));
-    EXPECT_LT(worst, 3e-3) << start;
+    EXPECT_LT(worst, 6e-3) << start;
     std::vector<double> scratch(r.sphere->numVertices());
     EXPECT_LT(r.recon->evaluate_cost(r.surface.get(), scratch.data()), 1.5 * unitCost) << start;
   }

@@ -9,8 +9,9 @@ outward.
 
     make_medial_shapes.py [OUTDIR]
 
-Writes caudate_L.m (label 71, Caudate_L) and hippocampus_L.m (label 37,
-Hippocampus_L) into OUTDIR (this script's folder by default).
+Writes caudate_L.m (label 71, Caudate_L), hippocampus_L.m (label 37,
+Hippocampus_L) and thalamus_L.m (label 77, Thalamus_L) into OUTDIR (this
+script's folder by default).
 """
 import os
 import sys
@@ -21,7 +22,7 @@ from scipy import ndimage
 from skimage import measure
 
 ATLAS = "/usr/share/mricron/templates/aal.nii.gz"
-SHAPES = {"caudate_L": 71, "hippocampus_L": 37}
+SHAPES = {"caudate_L": 71, "hippocampus_L": 37, "thalamus_L": 77}
 
 
 def closed_genus0(faces, vertex_count):
