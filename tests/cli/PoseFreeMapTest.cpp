@@ -127,10 +127,10 @@ Measures measures(const TempDir& dir, const std::string& word, const std::string
 
 TEST(PoseFreeMaps, AMovedScaledOrReroundedCopyGetsTheTemplatesMapAndMeasures) {
   const Copy copies[] = {
-      {"moved.m", 1.0, 8.0, Point(3, -2, 4), 10},
+      // Moved, and rounded once more than the template: a change of about
+      // 5e-8 mm on top of the move.
+      {"moved.m", 1.0, 8.0, Point(3, -2, 4), 9},
       {"scaled.m", 1.04, 0.0, Point(0, 0, 0), 10},
-      // The moved copy rounded once more: a change of about 5e-8 mm.
-      {"rounded.m", 1.0, 8.0, Point(3, -2, 4), 9},
   };
   TempDir dir;
   writeText(dir, "template.m", fixtureText());
