@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "spheremap/SymmetricEigen.h"
+#include "core/pca2.h"
 
 namespace Tessary {
 
@@ -20,6 +20,10 @@ constexpr double kSlowFall = 1e-4;
 // Armijo's share of the predicted fall.
 constexpr double kSufficientFall = 1e-4;
 constexpr int kHalvings = 40;
+// A face's Hessian is flat along the turns of its three corners together:
+// eigenvalues within this share of its trace of zero, either side, are
+// rounding, and are kept as they are rather than projected.
+constexpr double kFlatShare = 1e-9;
 // Conjugate-gradient steps per Newton step: a truncated solve still goes
 // down, and the last steps' solves would cost more than all the rest.
 constexpr int kMaxSolverSteps = 200;
@@ -118,10 +122,10 @@ struct BlockMatrix {
 
 // Whether a symmetric 6 x 6 matrix has a Cholesky factor (then it needs
 // no projection onto its positive part).
-bool positiveDefinite(const double (&m)[6][6]) {
+bool positiveDefinite(const double (&m)[6][6], double shift) {
   double l[6][6];
   for (int j = 0; j < 6; ++j) {
-    double d = m[j][j];
+    double d = m[j][j] + shift;
     for (int k = 0; k < j; ++k) d -= l[j][k] * l[j][k];
     if (!(d > 0.0)) return false;
     l[j][j] = std::sqrt(d);
@@ -133,6 +137,22 @@ bool positiveDefinite(const double (&m)[6][6]) {
   }
   return true;
 }
+
+// The principal-component solver's work space for a face's 6 x 6 Hessian,
+// taken once for the whole descent.
+struct FaceEigen {
+  double** a = pca2::matrix_pca(6, 6);
+  double* d = pca2::vector(6);
+  double* e = pca2::vector(6);
+  FaceEigen() = default;
+  FaceEigen(const FaceEigen&) = delete;
+  FaceEigen& operator=(const FaceEigen&) = delete;
+  ~FaceEigen() {
+    pca2::free_vector(e, 6);
+    pca2::free_vector(d, 6);
+    pca2::free_matrix_pca(a, 6, 6);
+  }
+};
 
 double dot(const std::vector<double>& a, const std::vector<double>& b) {
   double s = 0.0;
@@ -283,6 +303,7 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
   std::vector<double> gt(2 * static_cast<std::size_t>(n)), dx(gt.size()), r(gt.size()),
       z(gt.size()), p(gt.size()), q(gt.size()), inverse(4 * static_cast<std::size_t>(n));
   bool whole = false;
+  FaceEigen eigen;
   double firstNorm = -1.0;
   for (int step = 0; step < kMaxSteps; ++step) {
     E = gradientTurned(map, turn, g);
@@ -361,16 +382,21 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
           const int bx = 3 * (x / 2);
           ht[x][y] = ht[y][x] = ex.x * hb[bx][y] + ex.y * hb[bx + 1][y] + ex.z * hb[bx + 2][y];
         }
-      if (!whole && !positiveDefinite(ht)) {
+      double trace = 0.0;
+      for (int k = 0; k < 6; ++k) trace += ht[k][k];
+      if (!whole && !positiveDefinite(ht, kFlatShare * trace)) {
         // Its positive part: the step then always goes down.
-        double v[6][6];
-        symmetricEigen(ht, v, 1e-24);
+        for (int x = 0; x < 6; ++x)
+          for (int y = 0; y < 6; ++y) eigen.a[x + 1][y + 1] = ht[x][y];
+        pca2::tred2(eigen.a, 6, eigen.d, eigen.e);
+        pca2::tqli(eigen.d, eigen.e, 6, eigen.a);
         double lambda[6];
-        for (int k = 0; k < 6; ++k) lambda[k] = std::max(ht[k][k], 0.0);
+        for (int k = 0; k < 6; ++k) lambda[k] = std::max(eigen.d[k + 1], 0.0);
         for (int x = 0; x < 6; ++x)
           for (int y = x; y < 6; ++y) {
             double sum = 0.0;
-            for (int k = 0; k < 6; ++k) sum += v[x][k] * lambda[k] * v[y][k];
+            for (int k = 0; k < 6; ++k)
+              sum += eigen.a[x + 1][k + 1] * lambda[k] * eigen.a[y + 1][k + 1];
             ht[x][y] = ht[y][x] = sum;
           }
       }

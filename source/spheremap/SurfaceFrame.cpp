@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "spheremap/SymmetricEigen.h"
+#include "core/pca2.h"
 
 namespace Tessary {
 
@@ -15,6 +15,26 @@ namespace {
 
 bool finite(const Point& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The eigenvalues of a symmetric matrix and its eigenvectors as columns, by
+// the principal-component solver (Householder, then QL).
+template <int N>
+void eigenOf(const double (&a)[N][N], double (&value)[N], double (&vector)[N][N]) {
+  double** m = pca2::matrix_pca(N, N);
+  double* d = pca2::vector(N);
+  double* e = pca2::vector(N);
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < N; ++j) m[i + 1][j + 1] = a[i][j];
+  pca2::tred2(m, N, d, e);
+  pca2::tqli(d, e, N, m);
+  for (int i = 0; i < N; ++i) {
+    value[i] = d[i + 1];
+    for (int j = 0; j < N; ++j) vector[i][j] = m[i + 1][j + 1];
+  }
+  pca2::free_vector(e, N);
+  pca2::free_vector(d, N);
+  pca2::free_matrix_pca(m, N, N);
 }
 
 }  // namespace
@@ -94,14 +114,14 @@ SurfaceFrame surfaceFrame(const std::vector<Point>& positions, const std::vector
         m[i][j] += area / 12.0 * sum;
       }
   }
-  double e[3][3];
-  symmetricEigen(m, e);
+  double spreadOf[3], e[3][3];
+  eigenOf(m, spreadOf, e);
   int order[3] = {0, 1, 2};
-  std::sort(order, order + 3, [&](int x, int y) { return m[x][x] > m[y][y]; });
+  std::sort(order, order + 3, [&](int x, int y) { return spreadOf[x] > spreadOf[y]; });
   for (int k = 0; k < 3; ++k) {
     const int o = order[k];
     frame.axis[k] = Point(e[0][o], e[1][o], e[2][o]);
-    frame.spread[k] = m[o][o] / total;
+    frame.spread[k] = spreadOf[o] / total;
   }
 
   // Integral of d^3 over a triangle, d linear with corner values d_i:
@@ -174,11 +194,11 @@ Point turnMapOnto(std::vector<Point>& map, const std::vector<Point>& target,
       {s[1][2] - s[2][1], s[0][0] - s[1][1] - s[2][2], s[0][1] + s[1][0], s[2][0] + s[0][2]},
       {s[2][0] - s[0][2], s[0][1] + s[1][0], -s[0][0] + s[1][1] - s[2][2], s[1][2] + s[2][1]},
       {s[0][1] - s[1][0], s[2][0] + s[0][2], s[1][2] + s[2][1], -s[0][0] - s[1][1] + s[2][2]}};
-  double v[4][4];
-  symmetricEigen(h, v);
+  double value[4], v[4][4];
+  eigenOf(h, value, v);
   int best = 0;
   for (int k = 1; k < 4; ++k)
-    if (h[k][k] > h[best][best]) best = k;
+    if (value[k] > value[best]) best = k;
   double q0 = v[0][best], qx = v[1][best], qy = v[2][best], qz = v[3][best];
   const double qn = std::sqrt(q0 * q0 + qx * qx + qy * qy + qz * qz);
   if (!(qn > 0.0)) return Point();
