@@ -49,6 +49,7 @@ enum class CommandGroup {
   Mask,
   ShapeWarp,
   Connectivity,
+  SurfaceComparison,
 };
 
 // The command runs only when argc exceeds `threshold` (and, where asked, is

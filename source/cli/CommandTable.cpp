@@ -33,6 +33,7 @@
 #include "cli/SphereInterpolationCommands.h"
 #include "cli/SphereParamCommands.h"
 #include "cli/SphereWarpCommands.h"
+#include "cli/SurfaceComparisonCommands.h"
 #include "cli/TransformFileCommands.h"
 #include "cli/VertexMeasureCommands.h"
 #include "cli/WeightedAverageCommands.h"
@@ -76,6 +77,7 @@ std::vector<GroupWords> allGroups() {
       maskWords(),
       shapeWarpWords(),
       connectivityWords(),
+      surfaceComparisonWords(),
   };
 }
 

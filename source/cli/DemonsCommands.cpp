@@ -226,23 +226,21 @@ GroupWords demonsWords() {
   };
 
   GroupWords w(CommandGroup::Demons);
-  w.checked(204, "-Demons_VSH2", 10, demonsVsh2Usage, runDemonsVsh2)
-      .args(demonsVsh2Args)
-      .options(11, demonsVsh2Options(false))
-      .pairedLists("-tar_atts", "-tmp_atts")
-      .needs("-sigma_x", "-norm_step", "it scales the normalised force")
-      .needs("-att_wts", "-tar_atts")
-      .together("-tar_atts_list", "-tmp_atts_list")
-      .needs("-tmp_wts_list", "-tmp_atts_list", "it weighs the channels of the lists");
-  w.checked(205, "-Demons_spatial2", 10, demonsVsh2Usage, runDemonsVsh2)
-      .family("-Demons_VSH2")
-      .args(demonsVsh2Args)
-      .options(11, demonsVsh2Options(true))
-      .pairedLists("-tar_atts", "-tmp_atts")
-      .needs("-sigma_x", "-norm_step", "it scales the normalised force")
-      .needs("-att_wts", "-tar_atts")
-      .together("-tar_atts_list", "-tmp_atts_list")
-      .needs("-tmp_wts_list", "-tmp_atts_list", "it weighs the channels of the lists");
+  // The two words pair their options alike.
+  const auto pairTheirOptions = [](GroupWords& word) {
+    word.pairedLists("-tar_atts", "-tmp_atts")
+        .needs("-sigma_x", "-norm_step", "it scales the normalised force")
+        .needs("-att_wts", "-tar_atts")
+        .together("-tar_atts_list", "-tmp_atts_list")
+        .needs("-tmp_wts_list", "-tmp_atts_list", "it weighs the channels of the lists");
+  };
+  pairTheirOptions(w.checked(204, "-Demons_VSH2", 10, demonsVsh2Usage, runDemonsVsh2)
+                       .args(demonsVsh2Args)
+                       .options(11, demonsVsh2Options(false)));
+  pairTheirOptions(w.checked(205, "-Demons_spatial2", 10, demonsVsh2Usage, runDemonsVsh2)
+                       .family("-Demons_VSH2")
+                       .args(demonsVsh2Args)
+                       .options(11, demonsVsh2Options(true)));
   return w;
 }
 

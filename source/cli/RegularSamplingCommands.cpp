@@ -285,11 +285,11 @@ int runFastSampling(CommandContext& context) {
   settings.nearest = nearest;
   std::vector<std::vector<float>> outputs =
       Tessary::sampleAtQuery(map, query, surface, inputs, settings);
+  const int queryCount = query.numVertices();
   // A query point in no face of the map has no sample to take.
   refuseUnlocated(unlocatedCount(query), args.str(2));
   // A query mesh that is a whole sphere (an open regular grid once its
   // poles close it) holds the surface as a grid does; a patch does not.
-  const int queryCount = query.numVertices();
   const int queryBw = static_cast<int>(std::lround(std::sqrt(queryCount / 4.0)));
   if (queryCount > 0 && 4 * queryBw * queryBw == queryCount)
     tellHeldArea(Tessary::closedGridArea(query, queryBw), surface.surfaceArea(), args.str(4),

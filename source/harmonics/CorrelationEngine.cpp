@@ -273,33 +273,14 @@ void accumulate(const CrossCor& engine, int L, int orderCap, const std::vector<S
 void accumulate(const CrossCor& engine, int L, int orderCap, const std::vector<SetPair>& pairs,
                 bool weighted, FourierGrid& grid) {
   const int N = grid.N;
-  const int bw = engine.bw;
-  std::vector<int> order;
-  std::vector<double> fRe, fIm, gRe, gIm, pRe, pIm;
-  std::vector<long double> seqT;  // T_l in order-sequence positions
-  const std::size_t P = pairs.size();
+  DegreeTerms d;
+  std::vector<double> pRe, pIm;
   for (int l = 0; l < L; ++l) {
     const int cnt = std::min(orderCap, 2 * l + 1);
     const double weight = weighted ? static_cast<double>(l * (l + 1)) : 1.0;
-    order.resize(cnt);
-    for (int e = 0; e < cnt; ++e) order[e] = orderAt(l, e);
-    // Gather the coefficients of the orders in use, pair by pair.
-    fRe.resize(P * cnt);
-    fIm.resize(P * cnt);
-    gRe.resize(P * cnt);
-    gIm.resize(P * cnt);
-    for (std::size_t s = 0; s < P; ++s)
-      for (int e = 0; e < cnt; ++e) {
-        const int i = tarnindex(order[e], l, bw);
-        fRe[s * cnt + e] = pairs[s].fRe[i];
-        fIm[s * cnt + e] = pairs[s].fIm[i];
-        gRe[s * cnt + e] = pairs[s].gRe[i];
-        gIm[s * cnt + e] = pairs[s].gIm[i];
-      }
-    seqT.resize(static_cast<std::size_t>(cnt) * cnt);
-    for (int a = 0; a < cnt; ++a)
-      for (int b = 0; b < cnt; ++b) seqT[a * cnt + b] = engine.dlmn(l, order[a], order[b]);
-
+    d.gather(engine, l, cnt, pairs);
+    const std::vector<int>& order = d.order;
+    const std::vector<long double>& seqT = d.T;  // T_l in order-sequence positions
     // Orders 0..l lie at grid indices 0..l, the negative ones after them at
     // N - (2l + 1) + e: two contiguous runs of cells per (p, h).
     const int firstRun = std::min(cnt, l + 1);
@@ -307,17 +288,7 @@ void accumulate(const CrossCor& engine, int L, int orderCap, const std::vector<S
     pRe.resize(cnt);
     pIm.resize(cnt);
     for (int ep = 0; ep < cnt; ++ep) {
-      for (int eq = 0; eq < cnt; ++eq) {
-        double re = 0.0, im = 0.0;
-        for (std::size_t s = 0; s < P; ++s) {
-          const double fr = fRe[s * cnt + ep], fi = fIm[s * cnt + ep];
-          const double gr = gRe[s * cnt + eq], gi = gIm[s * cnt + eq];
-          re += weight * (fr * gr + fi * gi);
-          im += weight * (fi * gr - fr * gi);
-        }
-        pRe[eq] = re;
-        pIm[eq] = im;
-      }
+      d.products(ep, cnt, pairs.size(), weight, pRe, pIm);
       const long ip = gridIndex(order[ep], N);
       const long double* rowP = &seqT[static_cast<std::size_t>(ep) * cnt];
       for (int eh = 0; eh < cnt; ++eh) {

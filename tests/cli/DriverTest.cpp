@@ -28,7 +28,7 @@ const char* const kHelp =
     "Mesh Simplification: %s -simplify input_mesh target_face_count output_mesh\n"
     "Mesh subdivision process: %s -subdivision input_mesh output_mesh (smoothing_iterations)\n"
     "Spherical Conformal Coordinate: %s -ctopos input_mesh output_mesh\n"
-    "%s knows 258 words; the README's \"Every word\" lists them all\n";
+    "%s knows 260 words; the README's \"Every word\" lists them all\n";
 
 std::string withProgram(const char* text, const std::string& program) {
   std::string out;

@@ -221,19 +221,19 @@ TEST(UsageGolden, DISABLED_Rewrite) {
   EXPECT_TRUE(work.entries().empty());
 }
 
-TEST(UsageGolden, ListsTheTwoHundredFiftyEightWordsInDispatchOrder) {
+TEST(UsageGolden, ListsTheTwoHundredSixtyWordsInDispatchOrder) {
   const std::vector<Record>& records = golden();
-  ASSERT_EQ(records.size(), 260u);
+  ASSERT_EQ(records.size(), 262u);
   EXPECT_EQ(records[0].name, "(none)");
   EXPECT_EQ(records[1].name, "-no_such_word");
   const auto& table = gyrant::commandTable();
-  ASSERT_EQ(table.size(), 258u);
+  ASSERT_EQ(table.size(), 260u);
   int withoutUsage = 0;
   for (std::size_t i = 0; i < table.size(); ++i) {
     EXPECT_EQ(records[i + 2].name, table[i].word) << "dispatch position " << i + 1;
     withoutUsage += !records[i + 2].usage;
   }
-  EXPECT_EQ(withoutUsage, 63);
+  EXPECT_EQ(withoutUsage, 65);
 }
 
 TEST(UsageGolden, HelpTextAndUnknownWordAreUnchanged) {
@@ -321,7 +321,7 @@ TEST(UsageLines, EveryWordHasAUsageTextOrAWellFormedLineOfWhatItReads) {
     EXPECT_EQ(usageLineFault(command.reads), "") << command.reads;
     ++lines;
   }
-  EXPECT_EQ(lines, 63);
+  EXPECT_EQ(lines, 65);
 }
 
 std::vector<std::string> allWords() {

@@ -178,9 +178,10 @@ TEST(ProjectVolumeFromCurve, LargestValueAlongEachChord) {
   // A grid without voxels is refused after the nearest points are found.
   Tessary::Grid3D flat = grid;
   flat.dz = 0.0f;
+  const std::string flatOut = tempPath("flat.out");  // swept by this process
   EXPECT_EXIT(
       {
-        capturingStdout(tempPath("flat.out"), [&] {
+        capturingStdout(flatOut, [&] {
           Tessary::projectVolumeFromCurve(cube, curve.c_str(), volume, flat, "vol.img");
         });
       },

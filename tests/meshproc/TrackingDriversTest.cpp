@@ -84,18 +84,17 @@ TEST(ProcessTrackingDeathTest, PipelineReportsFilesItCannotUse) {
   const std::string meshIn = writeFieldGrid(tempPath("grid.m"));
   const std::string list = tempPath("landmarks.txt"), missing = tempPath("missing.m");
   writeFile(list, "2 7 8 12 13\n1 13 14\n");  // no third list
+  // Named here, in this process, so that the files the runs leave are swept.
+  const std::string o = tempPath("o.m"), b = tempPath("b.m");
   EXPECT_RUN_ENDS_SAYING(
-      Process_Tracking().variationallandmark(missing.c_str(), list.c_str(), tempPath("o.m").c_str(),
-                                             tempPath("b.m").c_str()),
+      Process_Tracking().variationallandmark(missing.c_str(), list.c_str(), o.c_str(), b.c_str()),
       "ERROR: Can't open file " + missing + "\n");
   EXPECT_RUN_ENDS_SAYING(
-      Process_Tracking().variationallandmark(meshIn.c_str(), list.c_str(), tempPath("o.m").c_str(),
-                                             tempPath("b.m").c_str()),
+      Process_Tracking().variationallandmark(meshIn.c_str(), list.c_str(), o.c_str(), b.c_str()),
       "can't read " + list + ": it ends before the numbers it gives\n");
-  EXPECT_RUN_ENDS_SAYING(
-      Process_Tracking().variationallandmark(meshIn.c_str(), list.c_str(), "/nonexistent/dir/o.m",
-                                             tempPath("b.m").c_str()),
-      "ERROR: Can't open file /nonexistent/dir/o.m\n");
+  EXPECT_RUN_ENDS_SAYING(Process_Tracking().variationallandmark(meshIn.c_str(), list.c_str(),
+                                                                "/nonexistent/dir/o.m", b.c_str()),
+                         "ERROR: Can't open file /nonexistent/dir/o.m\n");
 }
 
 TEST(ProcessTracking, OperationsLeaveNoTrackerTraitsBehind) {
