@@ -70,10 +70,10 @@ std::vector<Point> framedWorkingPositions(Solid& mesh, int roundingBits = 20);
 // whole map, changes with any change of its input (a millionth of a
 // millimetre at one vertex turns the map's points by 0.2 radian on
 // average): a rounding this coarse gives most copies moved, scaled and
-// written with 9 significant digits the same input, bit for bit (23 of 24
-// copies of atlas structures of 1,300 to 4,800 vertices); a copy one of
-// whose coordinates falls on the other side of a half-multiple gets
-// another map.
+// written with 9 significant digits the same input, bit for bit; a copy
+// one of whose coordinates falls on the other side of a half-multiple gets
+// another progressive map, which the relaxation that ends the map
+// (spheremap/MapRelaxation.h) carries to the same map.
 constexpr int kProgressiveRoundingBits = 6;
 
 // The volume the faces enclose, with their corners as .m files list them,

@@ -6,9 +6,12 @@
 // the collapses one at a time, placing each returning vertex and its partner
 // at the direction of their faces and relaxing them by a short descent of
 // the spherical triangle energy. Large meshes are then smoothed on the
-// sphere, and the sphere is turned to fit best the directions of the
-// vertices in the surface's own frame (spheremap/SurfaceFrame.h): the long
-// axis's ends on the poles, and the same map for a moved copy.
+// sphere, the map is relaxed to the minimum of an energy that evens out its
+// distortion (spheremap/MapRelaxation.h: one map of the surface, whatever
+// order the collapses took), and the sphere is turned to fit best the
+// directions of the vertices in the surface's own frame
+// (spheremap/SurfaceFrame.h): the long axis's ends on the poles, and the
+// same map for a moved copy.
 //
 //   SphereMap map(&input);            // sphere := a copy of input
 //   Solid* sphere = map.Process();    // same ids and faces, unit positions
@@ -107,6 +110,10 @@ class SphereMap {
   // face or put two corners at one point.
   void roundAsWritten();
 
+  // Ends the map by relaxing it (spheremap/MapRelaxation.h), as -spheremap
+  // does: one map of the surface whatever order the collapses took. Off, the
+  // map is the refined (and, on large meshes, smoothed) progressive map.
+  bool relaxMap = false;
   // After Process: collapses asked of the simplification and performed.
   long collapses_requested = 0;
   long collapses_performed = 0;
@@ -172,6 +179,12 @@ class SphereMap {
   void prepareAlignment();
   std::vector<Point> alignTo_;
   std::vector<double> alignWeight_;
+  // The framed working pose and its faces (ranks), kept for relax.
+  std::vector<Point> relaxPose_;
+  std::vector<int> relaxCorners_;
+  // Carries the unfolded map to the minimum of MapRelaxation's energy: one
+  // map of the surface, its distortion evened out.
+  void relax();
   void align();
   void rotateFaces();
 };

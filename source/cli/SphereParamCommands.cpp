@@ -212,6 +212,7 @@ int runSphereMap(CommandContext& context) {
   }
   map.mesh = &input;
   map.angle_wt = 0.0;
+  map.relaxMap = true;
   std::printf("about to process\n");
   Solid* sphere = map.Process();
   map.roundAsWritten();

@@ -113,6 +113,7 @@ Solid* SphereMap::Process() {
   if (sphere.numFaces() > 200) smooth(15);
   // The local descents do not rule folds out on large meshes.
   turned_over = unfold();
+  if (relaxMap && turned_over == 0) relax();
 
   align();
   rotateFaces();

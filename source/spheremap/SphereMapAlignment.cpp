@@ -13,6 +13,7 @@
 
 #include "core/Constants.h"
 #include "mesh/FlatMesh.h"
+#include "spheremap/MapRelaxation.h"
 #include "spheremap/SphereMap.h"
 #include "spheremap/SurfaceFrame.h"
 
@@ -31,6 +32,27 @@ void SphereMap::prepareAlignment() {
   }
   const FlatMesh flat(sphere, FlatMesh::kFaces);
   alignWeight_ = vertexAreas(pose, flat.corner);
+  if (relaxMap) {
+    relaxCorners_ = flat.corner;
+    relaxPose_.swap(pose);
+  }
+}
+
+void SphereMap::relax() {
+  std::vector<Point> map;
+  map.reserve(static_cast<std::size_t>(sphere.numVertices()));
+  for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
+    map.push_back(it.value()->point);
+  if (map.size() == relaxPose_.size()) {
+    const MapRelaxation relaxation(relaxPose_, relaxCorners_);
+    if (relaxation.relax(map).relaxed) {
+      std::size_t r = 0;
+      for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
+        it.value()->point = map[r++];
+    }
+  }
+  std::vector<Point>().swap(relaxPose_);
+  std::vector<int>().swap(relaxCorners_);
 }
 
 void SphereMap::align() {

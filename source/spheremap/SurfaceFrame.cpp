@@ -7,52 +7,34 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/pca2.h"
+
 namespace Tessary {
 
 namespace {
 
-// Cyclic Jacobi sweeps on a symmetric n x n matrix (n <= 4): a becomes
-// diagonal (the eigenvalues), v holds the eigenvectors as columns.
-template <int N>
-void jacobiEigen(double (&a)[N][N], double (&v)[N][N]) {
-  for (int i = 0; i < N; ++i)
-    for (int j = 0; j < N; ++j) v[i][j] = i == j ? 1.0 : 0.0;
-  for (int sweep = 0; sweep < 60; ++sweep) {
-    double off = 0.0, all = 0.0;
-    for (int i = 0; i < N; ++i)
-      for (int j = 0; j < N; ++j) {
-        all += a[i][j] * a[i][j];
-        if (i != j) off += a[i][j] * a[i][j];
-      }
-    if (!(off > 1e-30 * all)) return;
-    for (int p = 0; p < N - 1; ++p)
-      for (int q = p + 1; q < N; ++q) {
-        if (a[p][q] == 0.0) continue;
-        const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
-        const double t =
-            (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-        const double c = 1.0 / std::sqrt(t * t + 1), s = t * c;
-        for (int k = 0; k < N; ++k) {
-          const double akp = a[k][p], akq = a[k][q];
-          a[k][p] = c * akp - s * akq;
-          a[k][q] = s * akp + c * akq;
-        }
-        for (int k = 0; k < N; ++k) {
-          const double apk = a[p][k], aqk = a[q][k];
-          a[p][k] = c * apk - s * aqk;
-          a[q][k] = s * apk + c * aqk;
-        }
-        for (int k = 0; k < N; ++k) {
-          const double vkp = v[k][p], vkq = v[k][q];
-          v[k][p] = c * vkp - s * vkq;
-          v[k][q] = s * vkp + c * vkq;
-        }
-      }
-  }
-}
-
 bool finite(const Point& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The eigenvalues of a symmetric matrix and its eigenvectors as columns, by
+// the principal-component solver (Householder, then QL).
+template <int N>
+void eigenOf(const double (&a)[N][N], double (&value)[N], double (&vector)[N][N]) {
+  double** m = pca2::matrix_pca(N, N);
+  double* d = pca2::vector(N);
+  double* e = pca2::vector(N);
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < N; ++j) m[i + 1][j + 1] = a[i][j];
+  pca2::tred2(m, N, d, e);
+  pca2::tqli(d, e, N, m);
+  for (int i = 0; i < N; ++i) {
+    value[i] = d[i + 1];
+    for (int j = 0; j < N; ++j) vector[i][j] = m[i + 1][j + 1];
+  }
+  pca2::free_vector(e, N);
+  pca2::free_vector(d, N);
+  pca2::free_matrix_pca(m, N, N);
 }
 
 }  // namespace
@@ -132,14 +114,14 @@ SurfaceFrame surfaceFrame(const std::vector<Point>& positions, const std::vector
         m[i][j] += area / 12.0 * sum;
       }
   }
-  double e[3][3];
-  jacobiEigen(m, e);
+  double spreadOf[3], e[3][3];
+  eigenOf(m, spreadOf, e);
   int order[3] = {0, 1, 2};
-  std::sort(order, order + 3, [&](int x, int y) { return m[x][x] > m[y][y]; });
+  std::sort(order, order + 3, [&](int x, int y) { return spreadOf[x] > spreadOf[y]; });
   for (int k = 0; k < 3; ++k) {
     const int o = order[k];
     frame.axis[k] = Point(e[0][o], e[1][o], e[2][o]);
-    frame.spread[k] = m[o][o] / total;
+    frame.spread[k] = spreadOf[o] / total;
   }
 
   // Integral of d^3 over a triangle, d linear with corner values d_i:
@@ -212,11 +194,11 @@ Point turnMapOnto(std::vector<Point>& map, const std::vector<Point>& target,
       {s[1][2] - s[2][1], s[0][0] - s[1][1] - s[2][2], s[0][1] + s[1][0], s[2][0] + s[0][2]},
       {s[2][0] - s[0][2], s[0][1] + s[1][0], -s[0][0] + s[1][1] - s[2][2], s[1][2] + s[2][1]},
       {s[0][1] - s[1][0], s[2][0] + s[0][2], s[1][2] + s[2][1], -s[0][0] - s[1][1] + s[2][2]}};
-  double v[4][4];
-  jacobiEigen(h, v);
+  double value[4], v[4][4];
+  eigenOf(h, value, v);
   int best = 0;
   for (int k = 1; k < 4; ++k)
-    if (h[k][k] > h[best][best]) best = k;
+    if (value[k] > value[best]) best = k;
   double q0 = v[0][best], qx = v[1][best], qy = v[2][best], qz = v[3][best];
   const double qn = std::sqrt(q0 * q0 + qx * qx + qy * qy + qz * qz);
   if (!(qn > 0.0)) return Point();

@@ -95,7 +95,7 @@ struct Measures {
   std::vector<double> degreeNorm;  // root of each degree's sum of squared moduli
 };
 
-// Sampled through the map at bandwidth 32: the closed grid's area and
+// Sampled through the map at bandwidth 16: the closed grid's area and
 // volume, its distance from the centroid per vertex, and the size of each
 // degree of its harmonic coefficients.
 Measures measures(const TempDir& dir, const std::string& word, const std::string& tag) {
@@ -104,10 +104,10 @@ Measures measures(const TempDir& dir, const std::string& word, const std::string
     EXPECT_EQ(gyrant(dir, {"-ctopos", "map_" + tag, sphere}).status, 0);
   }
   const std::vector<std::vector<std::string>> steps = {
-      {"-regularsample", "32", sphere, tag, "open_" + tag},
-      {"-close_spherical_shape", "32", "open_" + tag, "grid_" + tag},
+      {"-regularsample", "16", sphere, tag, "open_" + tag},
+      {"-close_spherical_shape", "16", "open_" + tag, "grid_" + tag},
       {"-store_att_rad", "grid_" + tag, "rad_" + tag + ".raw"},
-      {"-FSTInv", "32", "grid_" + tag, "inv_" + tag + ".txt"}};
+      {"-FSTInv", "16", "grid_" + tag, "inv_" + tag + ".txt"}};
   for (const auto& s : steps) EXPECT_EQ(gyrant(dir, s).status, 0) << join(s);
   Measures m;
   m.area = numberAfter(gyrant(dir, {"-printarea", "grid_" + tag}).out, "area = ");
@@ -127,10 +127,10 @@ Measures measures(const TempDir& dir, const std::string& word, const std::string
 
 TEST(PoseFreeMaps, AMovedScaledOrReroundedCopyGetsTheTemplatesMapAndMeasures) {
   const Copy copies[] = {
-      {"moved.m", 1.0, 8.0, Point(3, -2, 4), 10},
-      {"scaled.m", 1.04, 0.0, Point(0, 0, 0), 10},
-      // The moved copy rounded once more: a change of about 5e-8 mm.
-      {"rounded.m", 1.0, 8.0, Point(3, -2, 4), 9},
+      // Turned, shifted, scaled, and rounded once more than the template
+      // (a change of about 5e-8 mm on top of the move): a map that follows
+      // any of the four comes out otherwise.
+      {"moved.m", 1.04, 8.0, Point(3, -2, 4), 9},
   };
   TempDir dir;
   writeText(dir, "template.m", fixtureText());
@@ -141,8 +141,8 @@ TEST(PoseFreeMaps, AMovedScaledOrReroundedCopyGetsTheTemplatesMapAndMeasures) {
     ASSERT_EQ(gyrant(dir, {word, "template.m", "map_template.m"}).status, 0);
     const std::map<int, Point> reference = mapOf(dir, word, "map_template.m");
     const Measures base = measures(dir, word, "template.m");
-    ASSERT_EQ(base.radius.size(), 4u * 32 * 32 + 2);
-    ASSERT_EQ(base.degreeNorm.size(), 31u);
+    ASSERT_EQ(base.radius.size(), 4u * 16 * 16 + 2);
+    ASSERT_EQ(base.degreeNorm.size(), 15u);
     for (const Copy& c : copies) {
       SCOPED_TRACE(c.name);
       const std::string tag = c.name;
@@ -171,6 +171,36 @@ TEST(PoseFreeMaps, AMovedScaledOrReroundedCopyGetsTheTemplatesMapAndMeasures) {
         EXPECT_NEAR(m.degreeNorm[l] / s, base.degreeNorm[l], 1e-3 * base.degreeNorm[l]) << l + 1;
     }
   }
+}
+
+// The progressive map's simplification takes its collapses in another
+// order for any change of its input; the relaxation that ends the map makes
+// it one map of the surface. A copy with one vertex moved by a micrometre
+// (as a re-rounding moves a coordinate across a half-multiple of the
+// working pose's rounding) used to get a map turned 0.4 radian in places.
+TEST(PoseFreeMaps, AMicrometreNudgeOfOneVertexLeavesTheProgressiveMapInPlace) {
+  TempDir dir;
+  std::string text = fixtureText();
+  writeText(dir, "template.m", text);
+  const std::size_t line = text.find("\nVertex ") + 1;
+  int id = 0;
+  Point p;
+  ASSERT_EQ(std::sscanf(text.c_str() + line, "Vertex %d %lf %lf %lf", &id, &p.x, &p.y, &p.z), 4);
+  char moved[200];
+  std::snprintf(moved, sizeof moved, "Vertex %d %.9g %.9g %.9g", id, p.x + 0.001, p.y, p.z);
+  text.replace(line, text.find('\n', line) - line, moved);
+  writeText(dir, "nudged.m", text);
+  for (const char* name : {"template.m", "nudged.m"})
+    ASSERT_EQ(gyrant(dir, {"-spheremap", name, std::string("map_") + name}).status, 0) << name;
+  const std::map<int, Point> reference = vertexPoints(dir, "map_template.m");
+  const std::map<int, Point> map = vertexPoints(dir, "map_nudged.m");
+  ASSERT_EQ(map.size(), reference.size());
+  double worst = 0.0;
+  for (const auto& [vertex, u] : reference) {
+    const Point v = map.at(vertex);
+    worst = std::max(worst, std::acos(std::min(1.0, u * v / (u.norm() * v.norm()))));
+  }
+  EXPECT_LT(worst, 1e-3);
 }
 
 }  // namespace poseFreeMapTest

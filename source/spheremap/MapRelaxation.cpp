@@ -1,0 +1,523 @@
+// The relaxation of a sphere map to the minimum of its evened-out
+// distortion energy, by Newton steps on the sphere's tangent planes.
+
+#include "spheremap/MapRelaxation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/pca2.h"
+
+namespace Tessary {
+
+namespace {
+
+constexpr double kFourPi = 12.566370614359172;
+// The share of the energy's fall per step below which the whole Hessian
+// takes over from its positive part.
+constexpr double kSlowFall = 1e-4;
+// Armijo's share of the predicted fall.
+constexpr double kSufficientFall = 1e-4;
+constexpr int kHalvings = 40;
+// A face's Hessian is flat along the turns of its three corners together:
+// eigenvalues within this share of its trace of zero, either side, are
+// rounding, and are kept as they are rather than projected.
+constexpr double kFlatShare = 1e-9;
+// Conjugate-gradient steps per Newton step: a truncated solve still goes
+// down, and the last steps' solves would cost more than all the rest.
+constexpr int kMaxSolverSteps = 200;
+
+bool finite(const Point& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The cotangent of the angle at o between a - o and b - o, held within the
+// limit (a face of no area has angles of 0 and pi).
+double clampedCotangent(const Point& a, const Point& b, const Point& o) {
+  const Point x = a - o, y = b - o;
+  const double dot = x * y, cross = (x ^ y).norm();
+  const double limit = MapRelaxation::kCotangentLimit;
+  if (!(cross * limit > std::fabs(dot))) return dot > 0.0 ? limit : dot < 0.0 ? -limit : 0.0;
+  return dot / cross;
+}
+
+// A face's corners on the sphere and the pieces of its energy that the
+// energy, the gradient and the Hessian share.
+struct FaceTerms {
+  Point u[3];
+  Point gN[3];  // gradient of N
+  Point gD[3];  // gradient of D
+  double N = 0.0, D = 0.0;
+};
+
+// N = sum_k c_k (u_i - u_k) . (u_j - u_k); D = turn det(u0, u1, u2).
+template <class Face>
+bool faceTerms(const Face& f, const std::vector<Point>& map, double turn, FaceTerms& t) {
+  for (int k = 0; k < 3; ++k) t.u[k] = map[f.v[k]];
+  const Point &u0 = t.u[0], &u1 = t.u[1], &u2 = t.u[2];
+  t.gD[0] = (u1 ^ u2) * turn;
+  t.gD[1] = (u2 ^ u0) * turn;
+  t.gD[2] = (u0 ^ u1) * turn;
+  t.D = u0 * t.gD[0];
+  if (!(t.D > 0.0)) return false;
+  const double d0 = (u1 - u0) * (u2 - u0), d1 = (u2 - u1) * (u0 - u1), d2 = (u0 - u2) * (u1 - u2);
+  t.N = f.c[0] * d0 + f.c[1] * d1 + f.c[2] * d2;
+  t.gN[0] = (u0 * 2.0 - u1 - u2) * f.c[0] + (u2 - u1) * f.c[1] + (u1 - u2) * f.c[2];
+  t.gN[1] = (u2 - u0) * f.c[0] + (u1 * 2.0 - u2 - u0) * f.c[1] + (u0 - u2) * f.c[2];
+  t.gN[2] = (u1 - u0) * f.c[0] + (u0 - u1) * f.c[1] + (u2 * 2.0 - u0 - u1) * f.c[2];
+  return true;
+}
+
+template <class Face>
+double dirichletOf(const Face& f, const FaceTerms& t) {
+  const Point e12 = t.u[1] - t.u[2], e20 = t.u[2] - t.u[0], e01 = t.u[0] - t.u[1];
+  return 0.5 * (f.cot[0] * (e12 * e12) + f.cot[1] * (e20 * e20) + f.cot[2] * (e01 * e01));
+}
+
+// The tangent plane of a unit vector: two unit vectors across it, chosen
+// from the vector alone (a Newton step does not depend on the choice).
+void tangentBasis(const Point& u, Point& e1, Point& e2) {
+  Point a = std::fabs(u.x) < 0.6 ? Point(1, 0, 0) : Point(0, 1, 0);
+  a = a - u * (a * u);
+  e1 = a / a.norm();
+  e2 = u ^ e1;
+}
+
+// The skew matrix [v]x, times s, into block (r, c) of a 9 x 9 matrix.
+void addSkew(double (&h)[9][9], int r, int c, const Point& v, double s) {
+  h[3 * r + 0][3 * c + 1] -= s * v.z;
+  h[3 * r + 0][3 * c + 2] += s * v.y;
+  h[3 * r + 1][3 * c + 0] += s * v.z;
+  h[3 * r + 1][3 * c + 2] -= s * v.x;
+  h[3 * r + 2][3 * c + 0] -= s * v.y;
+  h[3 * r + 2][3 * c + 1] += s * v.x;
+}
+
+// Sparse symmetric matrix of 2 x 2 blocks over the vertices' tangent planes.
+struct BlockMatrix {
+  std::vector<int> rowStart, column;
+  std::vector<double> block;  // four per stored block, row-major
+  std::vector<int> diagonal;  // the stored block of (r, r)
+
+  int find(int r, int c) const {
+    const auto b = column.begin() + rowStart[r], e = column.begin() + rowStart[r + 1];
+    return static_cast<int>(std::lower_bound(b, e, c) - column.begin());
+  }
+  void multiply(const std::vector<double>& x, std::vector<double>& y) const {
+    const int n = static_cast<int>(rowStart.size()) - 1;
+    for (int r = 0; r < n; ++r) {
+      double y0 = 0.0, y1 = 0.0;
+      for (int k = rowStart[r]; k < rowStart[r + 1]; ++k) {
+        const double* b = &block[4 * static_cast<std::size_t>(k)];
+        const double x0 = x[2 * column[k]], x1 = x[2 * column[k] + 1];
+        y0 += b[0] * x0 + b[1] * x1;
+        y1 += b[2] * x0 + b[3] * x1;
+      }
+      y[2 * r] = y0;
+      y[2 * r + 1] = y1;
+    }
+  }
+};
+
+// Whether a symmetric 6 x 6 matrix has a Cholesky factor (then it needs
+// no projection onto its positive part).
+bool positiveDefinite(const double (&m)[6][6], double shift) {
+  double l[6][6];
+  for (int j = 0; j < 6; ++j) {
+    double d = m[j][j] + shift;
+    for (int k = 0; k < j; ++k) d -= l[j][k] * l[j][k];
+    if (!(d > 0.0)) return false;
+    l[j][j] = std::sqrt(d);
+    for (int i = j + 1; i < 6; ++i) {
+      double s = m[i][j];
+      for (int k = 0; k < j; ++k) s -= l[i][k] * l[j][k];
+      l[i][j] = s / l[j][j];
+    }
+  }
+  return true;
+}
+
+// The principal-component solver's work space for a face's 6 x 6 Hessian,
+// taken once for the whole descent.
+struct FaceEigen {
+  double** a = pca2::matrix_pca(6, 6);
+  double* d = pca2::vector(6);
+  double* e = pca2::vector(6);
+  FaceEigen() = default;
+  FaceEigen(const FaceEigen&) = delete;
+  FaceEigen& operator=(const FaceEigen&) = delete;
+  ~FaceEigen() {
+    pca2::free_vector(e, 6);
+    pca2::free_vector(d, 6);
+    pca2::free_matrix_pca(a, 6, 6);
+  }
+};
+
+double dot(const std::vector<double>& a, const std::vector<double>& b) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+  return s;
+}
+
+}  // namespace
+
+MapRelaxation::MapRelaxation(const std::vector<Point>& surface, const std::vector<int>& corners,
+                             double dirichletWeight)
+    : vertices_(static_cast<int>(surface.size())) {
+  double total = 0.0;
+  for (std::size_t f = 0; f + 2 < corners.size(); f += 3) {
+    FaceData d;
+    bool inside = true;
+    for (int k = 0; k < 3; ++k) {
+      d.v[k] = corners[f + k];
+      inside = inside && d.v[k] >= 0 && d.v[k] < vertices_;
+    }
+    if (!inside) continue;
+    const Point &p0 = surface[d.v[0]], &p1 = surface[d.v[1]], &p2 = surface[d.v[2]];
+    if (!finite(p0) || !finite(p1) || !finite(p2)) return;
+    d.c[0] = (p1 - p2) * (p1 - p2);
+    d.c[1] = (p2 - p0) * (p2 - p0);
+    d.c[2] = (p0 - p1) * (p0 - p1);
+    d.cot[0] = clampedCotangent(p1, p2, p0);
+    d.cot[1] = clampedCotangent(p2, p0, p1);
+    d.cot[2] = clampedCotangent(p0, p1, p2);
+    d.w = 0.5 * ((p1 - p0) ^ (p2 - p0)).norm();  // the area, for now
+    total += d.w;
+    faces_.push_back(d);
+  }
+  if (faces_.empty() || !(total > 0.0) || !std::isfinite(total)) return;
+  const double F = static_cast<double>(faces_.size());
+  // The surface at unit area, the sphere's area kFourPi; see the header.
+  for (FaceData& d : faces_) {
+    for (double& c : d.c) c /= total;
+    d.w = kFourPi / 2.0 * (d.w / total + kAreaFloor / F);
+  }
+  dirichlet_ = dirichletWeight / (2.0 * kFourPi);
+  guard_ = kGuard * 2.0 * (kFourPi / F) / F;
+  valid_ = true;
+}
+
+double MapRelaxation::turnOf(const std::vector<Point>& map) const {
+  long positive = 0, negative = 0;
+  for (const FaceData& f : faces_) {
+    const double d = map[f.v[0]] * (map[f.v[1]] ^ map[f.v[2]]);
+    positive += d > 0.0;
+    negative += d < 0.0;
+  }
+  return positive >= negative ? 1.0 : -1.0;
+}
+
+double MapRelaxation::energy(const std::vector<Point>& map) const {
+  if (!valid_ || map.size() != static_cast<std::size_t>(vertices_))
+    return std::numeric_limits<double>::infinity();
+  return energyTurned(map, turnOf(map));
+}
+
+double MapRelaxation::energyTurned(const std::vector<Point>& map, double turn) const {
+  double E = 0.0;
+  FaceTerms t;
+  for (const FaceData& f : faces_) {
+    if (!faceTerms(f, map, turn, t)) return std::numeric_limits<double>::infinity();
+    E += f.w * t.N / (t.D * t.D) + guard_ / t.D + dirichlet_ * dirichletOf(f, t);
+  }
+  return std::isfinite(E) ? E : std::numeric_limits<double>::infinity();
+}
+
+double MapRelaxation::gradient(const std::vector<Point>& map, std::vector<Point>& g) const {
+  if (!valid_ || map.size() != static_cast<std::size_t>(vertices_)) {
+    g.assign(map.size(), Point());
+    return std::numeric_limits<double>::infinity();
+  }
+  return gradientTurned(map, turnOf(map), g);
+}
+
+double MapRelaxation::gradientTurned(const std::vector<Point>& map, double turn,
+                                     std::vector<Point>& g) const {
+  g.assign(map.size(), Point());
+  double E = 0.0;
+  FaceTerms t;
+  for (const FaceData& f : faces_) {
+    if (!faceTerms(f, map, turn, t)) return std::numeric_limits<double>::infinity();
+    const double D2 = t.D * t.D;
+    E += f.w * t.N / D2 + guard_ / t.D + dirichlet_ * dirichletOf(f, t);
+    const double a = f.w / D2, b = 2.0 * f.w * t.N / (D2 * t.D) + guard_ / D2;
+    const Point gDir[3] = {(t.u[0] - t.u[2]) * f.cot[1] + (t.u[0] - t.u[1]) * f.cot[2],
+                           (t.u[1] - t.u[0]) * f.cot[2] + (t.u[1] - t.u[2]) * f.cot[0],
+                           (t.u[2] - t.u[1]) * f.cot[0] + (t.u[2] - t.u[0]) * f.cot[1]};
+    for (int k = 0; k < 3; ++k) g[f.v[k]] += t.gN[k] * a - t.gD[k] * b + gDir[k] * dirichlet_;
+  }
+  return std::isfinite(E) ? E : std::numeric_limits<double>::infinity();
+}
+
+MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
+  Result result;
+  const int n = vertices_;
+  if (!valid_ || map.size() != static_cast<std::size_t>(n)) return result;
+  for (const Point& u : map)
+    if (!finite(u)) return result;
+  const double turn = turnOf(map);
+  double E = energyTurned(map, turn);
+  if (!std::isfinite(E)) return result;
+  result.relaxed = true;
+  result.before = result.after = E;
+
+  // The blocks: each vertex with itself and its neighbours, and where each
+  // face's corner pairs add into them.
+  BlockMatrix A;
+  A.rowStart.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (const FaceData& f : faces_)
+    for (int k = 0; k < 3; ++k) A.rowStart[f.v[k] + 1] += 2;
+  for (int r = 0; r < n; ++r) A.rowStart[r + 1] += A.rowStart[r] + 1;
+  {
+    std::vector<int> fill(A.rowStart.begin(), A.rowStart.end() - 1);
+    A.column.assign(static_cast<std::size_t>(A.rowStart[n]), 0);
+    for (int r = 0; r < n; ++r) A.column[fill[r]++] = r;
+    for (const FaceData& f : faces_)
+      for (int k = 0; k < 3; ++k) {
+        A.column[fill[f.v[k]]++] = f.v[(k + 1) % 3];
+        A.column[fill[f.v[k]]++] = f.v[(k + 2) % 3];
+      }
+    std::vector<int> start(static_cast<std::size_t>(n) + 1, 0);
+    int out = 0;
+    for (int r = 0; r < n; ++r) {
+      const auto b = A.column.begin() + A.rowStart[r], e = A.column.begin() + A.rowStart[r + 1];
+      std::sort(b, e);
+      const auto u = std::unique(b, e);
+      start[r] = out;
+      for (auto it = b; it != u; ++it) A.column[out++] = *it;
+    }
+    start[n] = out;
+    A.column.resize(static_cast<std::size_t>(out));
+    A.rowStart.swap(start);
+  }
+  A.block.assign(4 * A.column.size(), 0.0);
+  A.diagonal.resize(static_cast<std::size_t>(n));
+  for (int r = 0; r < n; ++r) A.diagonal[r] = A.find(r, r);
+  std::vector<int> at(9 * faces_.size());
+  for (std::size_t i = 0; i < faces_.size(); ++i)
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b) at[9 * i + 3 * a + b] = A.find(faces_[i].v[a], faces_[i].v[b]);
+
+  std::vector<Point> g, e1(map.size()), e2(map.size()), trial(map.size());
+  std::vector<double> gt(2 * static_cast<std::size_t>(n)), dx(gt.size()), r(gt.size()),
+      z(gt.size()), p(gt.size()), q(gt.size()), inverse(4 * static_cast<std::size_t>(n));
+  bool whole = false;
+  FaceEigen eigen;
+  double firstNorm = -1.0;
+  for (int step = 0; step < kMaxSteps; ++step) {
+    E = gradientTurned(map, turn, g);
+    double gNorm = 0.0;
+    for (int v = 0; v < n; ++v) {
+      tangentBasis(map[v], e1[v], e2[v]);
+      gt[2 * v] = g[v] * e1[v];
+      gt[2 * v + 1] = g[v] * e2[v];
+      gNorm += gt[2 * v] * gt[2 * v] + gt[2 * v + 1] * gt[2 * v + 1];
+    }
+    gNorm = std::sqrt(gNorm);
+    if (!(gNorm > 0.0)) break;
+    if (firstNorm < 0.0) firstNorm = gNorm;
+
+    // The Hessian on the tangent planes, face by face.
+    std::fill(A.block.begin(), A.block.end(), 0.0);
+    FaceTerms t;
+    for (std::size_t i = 0; i < faces_.size(); ++i) {
+      const FaceData& f = faces_[i];
+      faceTerms(f, map, turn, t);
+      const double D = t.D, D2 = D * D, D3 = D2 * D;
+      const double a = f.w / D2, b = 2.0 * f.w * t.N / D3 + guard_ / D2;
+      const double cross = 2.0 * f.w / D3;
+      const double outer = 6.0 * f.w * t.N / (D2 * D2) + 2.0 * guard_ / D3;
+      double h[9][9] = {};
+      // a times the Hessian of N, and the Dirichlet term: multiples of I.
+      const double mn[3][3] = {{2 * f.c[0], -f.c[0] - f.c[1] + f.c[2], -f.c[0] + f.c[1] - f.c[2]},
+                               {-f.c[0] - f.c[1] + f.c[2], 2 * f.c[1], f.c[0] - f.c[1] - f.c[2]},
+                               {-f.c[0] + f.c[1] - f.c[2], f.c[0] - f.c[1] - f.c[2], 2 * f.c[2]}};
+      const double ml[3][3] = {{f.cot[1] + f.cot[2], -f.cot[2], -f.cot[1]},
+                               {-f.cot[2], f.cot[2] + f.cot[0], -f.cot[0]},
+                               {-f.cot[1], -f.cot[0], f.cot[0] + f.cot[1]}};
+      for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) {
+          const double s = a * mn[x][y] + dirichlet_ * ml[x][y];
+          for (int d = 0; d < 3; ++d) h[3 * x + d][3 * y + d] += s;
+        }
+      double gn[9], gd[9];
+      for (int k = 0; k < 3; ++k) {
+        gn[3 * k] = t.gN[k].x;
+        gn[3 * k + 1] = t.gN[k].y;
+        gn[3 * k + 2] = t.gN[k].z;
+        gd[3 * k] = t.gD[k].x;
+        gd[3 * k + 1] = t.gD[k].y;
+        gd[3 * k + 2] = t.gD[k].z;
+      }
+      for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 9; ++y)
+          h[x][y] += -cross * (gn[x] * gd[y] + gd[x] * gn[y]) + outer * gd[x] * gd[y];
+      // -b times the Hessian of D: turn times skew blocks.
+      const double s = -b * turn;
+      addSkew(h, 0, 1, t.u[2], -s);
+      addSkew(h, 1, 0, t.u[2], s);
+      addSkew(h, 0, 2, t.u[1], s);
+      addSkew(h, 2, 0, t.u[1], -s);
+      addSkew(h, 1, 2, t.u[0], -s);
+      addSkew(h, 2, 1, t.u[0], s);
+      // Onto the tangent planes of the corners.
+      const Point* basis[6];
+      for (int k = 0; k < 3; ++k) {
+        basis[2 * k] = &e1[f.v[k]];
+        basis[2 * k + 1] = &e2[f.v[k]];
+      }
+      // H times the bases, then the bases' transposes times that.
+      double hb[9][6];
+      for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 6; ++y) {
+          const Point& ey = *basis[y];
+          const double* row = &h[x][3 * (y / 2)];
+          hb[x][y] = row[0] * ey.x + row[1] * ey.y + row[2] * ey.z;
+        }
+      double ht[6][6];
+      for (int x = 0; x < 6; ++x)
+        for (int y = x; y < 6; ++y) {
+          const Point& ex = *basis[x];
+          const int bx = 3 * (x / 2);
+          ht[x][y] = ht[y][x] = ex.x * hb[bx][y] + ex.y * hb[bx + 1][y] + ex.z * hb[bx + 2][y];
+        }
+      double trace = 0.0;
+      for (int k = 0; k < 6; ++k) trace += ht[k][k];
+      if (!whole && !positiveDefinite(ht, kFlatShare * trace)) {
+        // Its positive part: the step then always goes down.
+        for (int x = 0; x < 6; ++x)
+          for (int y = 0; y < 6; ++y) eigen.a[x + 1][y + 1] = ht[x][y];
+        pca2::tred2(eigen.a, 6, eigen.d, eigen.e);
+        pca2::tqli(eigen.d, eigen.e, 6, eigen.a);
+        double lambda[6];
+        for (int k = 0; k < 6; ++k) lambda[k] = std::max(eigen.d[k + 1], 0.0);
+        for (int x = 0; x < 6; ++x)
+          for (int y = x; y < 6; ++y) {
+            double sum = 0.0;
+            for (int k = 0; k < 6; ++k)
+              sum += eigen.a[x + 1][k + 1] * lambda[k] * eigen.a[y + 1][k + 1];
+            ht[x][y] = ht[y][x] = sum;
+          }
+      }
+      for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) {
+          double* blk = &A.block[4 * static_cast<std::size_t>(at[9 * i + 3 * x + y])];
+          blk[0] += ht[2 * x][2 * y];
+          blk[1] += ht[2 * x][2 * y + 1];
+          blk[2] += ht[2 * x + 1][2 * y];
+          blk[3] += ht[2 * x + 1][2 * y + 1];
+        }
+    }
+    // The sphere's own curve: moving along a tangent and back onto the
+    // sphere adds -(g . u) per vertex; and a trace of the mean diagonal
+    // for the turns of the whole map, along which the energy is flat.
+    double meanDiagonal = 0.0;
+    for (int v = 0; v < n; ++v) {
+      const double* blk = &A.block[4 * static_cast<std::size_t>(A.diagonal[v])];
+      meanDiagonal += blk[0] + blk[3];
+    }
+    meanDiagonal /= 2.0 * n;
+    for (int v = 0; v < n; ++v) {
+      double* blk = &A.block[4 * static_cast<std::size_t>(A.diagonal[v])];
+      double curve = -(g[v] * map[v]);
+      if (!whole) curve = std::max(curve, 0.0);
+      blk[0] += curve + 1e-9 * meanDiagonal;
+      blk[3] += curve + 1e-9 * meanDiagonal;
+    }
+
+    // Preconditioned conjugate gradients, with each vertex's own block as
+    // the preconditioner, to a residual that shrinks with the gradient.
+    // Each vertex's block with its eigenvalues made positive (the whole
+    // Hessian's blocks may not be).
+    for (int v = 0; v < n; ++v) {
+      const double* blk = &A.block[4 * static_cast<std::size_t>(A.diagonal[v])];
+      const double half = 0.5 * (blk[0] + blk[3]), off = 0.5 * (blk[1] + blk[2]);
+      const double spread = std::hypot(0.5 * (blk[0] - blk[3]), off);
+      const double floor = 1e-12 * meanDiagonal;
+      const double l1 = std::max(std::fabs(half + spread), floor),
+                   l2 = std::max(std::fabs(half - spread), floor);
+      // Eigenvector of l1: (cos t, sin t) with tan 2t = 2 off / (b0 - b3).
+      const double t = 0.5 * std::atan2(2.0 * off, blk[0] - blk[3]);
+      const double c = std::cos(t), s = std::sin(t);
+      inverse[4 * v] = c * c / l1 + s * s / l2;
+      inverse[4 * v + 1] = inverse[4 * v + 2] = c * s * (1.0 / l1 - 1.0 / l2);
+      inverse[4 * v + 3] = s * s / l1 + c * c / l2;
+    }
+    auto precondition = [&](const std::vector<double>& in, std::vector<double>& out) {
+      for (int v = 0; v < n; ++v) {
+        const double* m = &inverse[4 * v];
+        out[2 * v] = m[0] * in[2 * v] + m[1] * in[2 * v + 1];
+        out[2 * v + 1] = m[2] * in[2 * v] + m[3] * in[2 * v + 1];
+      }
+    };
+    bool indefinite = false;
+    const double eta = std::max(1e-4, std::min(0.5, std::sqrt(gNorm / firstNorm)));
+    std::fill(dx.begin(), dx.end(), 0.0);
+    for (std::size_t i = 0; i < gt.size(); ++i) r[i] = -gt[i];
+    precondition(r, z);
+    p = z;
+    double rz = dot(r, z);
+    for (int it = 0; it < kMaxSolverSteps; ++it) {
+      A.multiply(p, q);
+      const double pq = dot(p, q);
+      if (!(pq > 0.0)) {
+        indefinite = true;
+        break;
+      }
+      const double alpha = rz / pq;
+      for (std::size_t i = 0; i < dx.size(); ++i) {
+        dx[i] += alpha * p[i];
+        r[i] -= alpha * q[i];
+      }
+      if (std::sqrt(dot(r, r)) <= eta * gNorm) break;
+      precondition(r, z);
+      const double rz2 = dot(r, z);
+      const double beta = rz2 / rz;
+      rz = rz2;
+      for (std::size_t i = 0; i < p.size(); ++i) p[i] = z[i] + beta * p[i];
+    }
+    // Along a direction of negative curvature the step so far is kept (a
+    // truncated Newton step), or, at the first, the preconditioned gradient.
+    if (indefinite && dot(dx, dx) == 0.0) {
+      precondition(gt, dx);
+      for (double& x : dx) x = -x;
+    }
+    double slope = dot(gt, dx);
+    if (!(slope < 0.0)) {
+      for (std::size_t i = 0; i < dx.size(); ++i) dx[i] = -gt[i];
+      slope = -gNorm * gNorm;
+    }
+
+    // Back along the step until every face turns out and the energy falls.
+    double s = 1.0, next = E;
+    bool moved = false;
+    for (int halving = 0; halving <= kHalvings; ++halving, s *= 0.5) {
+      for (int v = 0; v < n; ++v) {
+        const Point u = map[v] + (e1[v] * dx[2 * v] + e2[v] * dx[2 * v + 1]) * s;
+        trial[v] = u / u.norm();
+      }
+      next = energyTurned(trial, turn);
+      if (next <= E + kSufficientFall * s * slope) {
+        moved = true;
+        break;
+      }
+    }
+    if (!moved || !(next < E)) break;
+    double move = 0.0;
+    for (int v = 0; v < n; ++v) move = std::max(move, (trial[v] - map[v]).norm());
+    map.swap(trial);
+    const double fall = E - next;
+    E = next;
+    result.steps = step + 1;
+    result.after = E;
+    result.lastMove = move;
+    // Settled: copies of a surface then lie well within 1e-3 radian of
+    // one another, and further steps would cost more than all before.
+    if (move < kSettled || fall < kSettledFall * E) break;
+    if (!whole && s == 1.0 && fall < kSlowFall * E) whole = true;
+  }
+  return result;
+}
+
+}  // namespace Tessary
