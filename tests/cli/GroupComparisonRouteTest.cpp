@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/CommandFixtures.h"
+#include "cli/ReadmeBlocks.h"
 #include "meshproc/NormalRayDistance.h"
 
 namespace groupComparisonRouteTest {
@@ -23,28 +24,6 @@ using namespace clitest;
 using Tessary::Point;
 using Tessary::Solid;
 using Tessary::Vertex;
-
-const std::string kRepo = std::string(TEST_DATA_DIR) + "/../..";
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The text between `open` and the next `close` after `from`; "" when absent.
-std::string between(const std::string& text, const std::string& from, const std::string& open,
-                    const std::string& close) {
-  const std::size_t at = text.find(from);
-  if (at == std::string::npos) return "";
-  const std::size_t start = text.find(open, at);
-  if (start == std::string::npos) return "";
-  const std::size_t end = text.find(close, start + open.size());
-  if (end == std::string::npos) return "";
-  return text.substr(start + open.size(), end - start - open.size());
-}
 
 constexpr double kSigma = 4.0;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/CommandFixtures.h"
+#include "cli/ReadmeBlocks.h"
 #include "cli/SphereFixtures.h"
 
 namespace readmePipelineTest {
@@ -23,28 +24,6 @@ namespace {
 
 using namespace clitest;
 using Tessary::Point;
-
-const std::string kRepo = std::string(TEST_DATA_DIR) + "/../..";
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The text between `open` and the next `close` after `from`; "" when absent.
-std::string between(const std::string& text, const std::string& from, const std::string& open,
-                    const std::string& close) {
-  const std::size_t at = text.find(from);
-  if (at == std::string::npos) return "";
-  const std::size_t start = text.find(open, at);
-  if (start == std::string::npos) return "";
-  const std::size_t end = text.find(close, start + open.size());
-  if (end == std::string::npos) return "";
-  return text.substr(start + open.size(), end - start - open.size());
-}
 
 // The mean difference of the points' distances from the centre, vertex by
 // vertex.
