@@ -19,9 +19,13 @@
 // from each on a few hundred vertices, the best few further on a thousand,
 // and goes on from the one that leaves the median distance lowest, first
 // with the textbook cut (4.685 spreads, the spread 1.4826 times the median
-// absolute distance), then with a tight one (2 spreads, the spread read from
-// the lower quartile of the distances) until settled. A moved copy of a
-// surface is laid back on it within rounding, in any pose.
+// absolute distance), then with a tight one (half a spread, the spread read
+// from the lower quartile of the distances) until settled. In these last
+// two stages a vertex's weight is read from the mean distance of the
+// vertices about it (within a quarter of the root mean square distance of
+// the surface from its centroid), so that a broad change is left out with
+// its flanks. A moved copy of a surface is laid back on it within rounding,
+// in any pose.
 //
 //   RigidSurfaceFit fit = fitRigidSurface(standard, subject);
 //   moveRigidly(subject, fit.motion);
@@ -46,8 +50,9 @@ struct RigidMotion {
 struct RigidSurfaceFit {
   RigidMotion motion;  // moves the moving surface onto the standard
   int steps = 0;       // point-to-plane steps of the last stage
-  // The robust spread of the distances at the end (mesh units): the
-  // vertices farther than twice it were left out.
+  // The robust spread of the distances at the end (mesh units; of the
+  // neighbourhoods' mean distances): the vertices whose neighbourhood lay
+  // farther than half of it on average were left out.
   double spread = 0.0;
   // The share of the moving surface's area that counted at the end.
   double fittedShare = 0.0;

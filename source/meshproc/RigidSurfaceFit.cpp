@@ -1,8 +1,10 @@
 #include "meshproc/RigidSurfaceFit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -18,16 +20,26 @@ namespace {
 // a quantile of the absolute distances (the quantile of a normal |r| being
 // `normalQuantile` spreads). The search from the starts uses the textbook cut
 // (4.685 spreads from the median: 95 % efficiency on normal noise), which
-// keeps the basin wide; the last stage tightens it to 2 spreads read from the
-// lower quartile, so that the flanks of a change, which sit just above the
-// noise, stop pulling the fit towards it. On a small structure a bump of a
-// few millimetres covers half the surface; the wide cut there leaves the
-// far side displaced by a tenth of the bump in every subject alike.
+// keeps the basin wide; the last stage tightens it to half a spread read
+// from the lower quartile (1.57 times the quartile), so that the flanks of
+// a change, which sit just above the noise, stop pulling the fit towards
+// it. On a small structure a bump of a few millimetres covers half the
+// surface; the wide cut there leaves the far side displaced by a tenth of
+// the bump in every subject alike.
 struct Cut {
   double quantile, normalQuantile, multiple;
 };
 constexpr Cut kWideCut = {0.5, 0.6745, 4.685};
-constexpr Cut kTightCut = {0.25, 0.3186, 2.0};
+constexpr Cut kTightCut = {0.25, 0.3186, 0.5};
+// On the finest samples a vertex is weighed by the mean distance about it
+// (within this share of the moving surface's size, the root mean square
+// distance of its area from its centroid; a Gaussian of half that reach),
+// not by its own: the flank of a broad change, where each vertex alone lies
+// within the cut, is left out with the change, while a turn or shift still
+// off, whose distances vary smoothly, is seen as it is. Every vertex's mean
+// is taken over at most this many of the samples.
+constexpr double kReach = 0.25;
+constexpr std::size_t kNeighbours = 2000;
 // The starts are tried in rounds: every start a few steps on a few hundred
 // vertices, the best few further on more, the best of those on up to twenty
 // thousand vertices (which fix six numbers far below any mesh's rounding)
@@ -249,6 +261,54 @@ double quantile(std::vector<double>& values, double q) {
   return values[k];
 }
 
+// For each sample, the samples about it within `reach` of the moving
+// surface's own positions (so the same in any pose), weighing their area
+// times a Gaussian of a half of the reach; only every stride-th sample
+// serves as a neighbour, so that the lists stay short on a fine mesh.
+struct Neighbourhoods {
+  std::vector<std::size_t> first;  // sample i's neighbours: [first[i], first[i + 1])
+  std::vector<std::size_t> index;
+  std::vector<double> weight;
+};
+
+Neighbourhoods neighbourhoods(const Samples& s, double reach, std::size_t most) {
+  Neighbourhoods nb;
+  const std::size_t n = s.points.size();
+  const std::size_t stride = n > most ? (n + most - 1) / most : 1;
+  // Buckets of side `reach` counted from the first sample (so that a
+  // surface far from the origin gives small counts); a sample's neighbours
+  // lie in the 27 about its own.
+  std::map<std::array<long long, 3>, std::vector<std::size_t>> buckets;
+  const Point origin = n > 0 ? s.points[0] : Point();
+  auto cell = [&](const Point& p) {
+    const Point q = (p - origin) / reach;
+    return std::array<long long, 3>{static_cast<long long>(std::floor(q.x)),
+                                    static_cast<long long>(std::floor(q.y)),
+                                    static_cast<long long>(std::floor(q.z))};
+  };
+  for (std::size_t j = 0; j < n; j += stride) buckets[cell(s.points[j])].push_back(j);
+  const double sigma2 = 0.25 * reach * reach;
+  nb.first.push_back(0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::array<long long, 3> c = cell(s.points[i]);
+    for (long long dx = -1; dx <= 1; ++dx)
+      for (long long dy = -1; dy <= 1; ++dy)
+        for (long long dz = -1; dz <= 1; ++dz) {
+          const auto found = buckets.find({c[0] + dx, c[1] + dy, c[2] + dz});
+          if (found == buckets.end()) continue;
+          for (std::size_t j : found->second) {
+            const Point d = s.points[j] - s.points[i];
+            const double d2 = d * d;
+            if (!(d2 <= reach * reach)) continue;
+            nb.index.push_back(j);
+            nb.weight.push_back(s.weights[j] * std::exp(-0.5 * d2 / sigma2));
+          }
+        }
+    nb.first.push_back(nb.index.size());
+  }
+  return nb;
+}
+
 class Fitter {
  public:
   Fitter(const TriangleTree& tree, const Point& centre, double size)
@@ -256,8 +316,10 @@ class Fitter {
 
   // Steps from `motion` with the given cut until settled or `most` steps;
   // returns the steps.
-  int run(const Samples& s, RigidMotion& motion, int most, const Cut& cut) {
+  int run(const Samples& s, RigidMotion& motion, int most, const Cut& cut,
+          const Neighbourhoods* near = nullptr) {
     cut_ = cut;
+    near_ = near;
     hints_.assign(s.points.size(), -1);
     int steps = 0;
     while (steps < most) {
@@ -266,8 +328,8 @@ class Fitter {
       const double cut = cut_.multiple * spread_;
       bool any = false;
       for (std::size_t i = 0; i < s.points.size(); ++i) {
-        if (!(std::fabs(residual_[i]) < cut)) continue;
-        const double u = residual_[i] / cut;
+        if (!(std::fabs(judged_[i]) < cut)) continue;
+        const double u = judged_[i] / cut;
         const double w = s.weights[i] * (1.0 - u * u) * (1.0 - u * u);
         if (!(w > 0.0)) continue;
         any = true;
@@ -318,7 +380,7 @@ class Fitter {
     double held = 0.0, all = 0.0;
     for (std::size_t i = 0; i < s.points.size(); ++i) {
       all += s.weights[i];
-      if (std::fabs(residual_[i]) < cut_.multiple * spread_) held += s.weights[i];
+      if (std::fabs(judged_[i]) < cut_.multiple * spread_) held += s.weights[i];
     }
     return all > 0.0 ? held / all : 0.0;
   }
@@ -355,6 +417,21 @@ class Fitter {
       absolute[i] = std::fabs(residual_[i]);
       distance[i] = std::sqrt(near.distance2);
     }
+    judged_ = residual_;
+    if (near_) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(residual_[i])) continue;
+        double sum = 0.0, weight = 0.0;
+        for (std::size_t k = near_->first[i]; k < near_->first[i + 1]; ++k) {
+          const double r = residual_[near_->index[k]];
+          if (!std::isfinite(r)) continue;
+          sum += near_->weight[k] * r;
+          weight += near_->weight[k];
+        }
+        if (weight > 0.0) judged_[i] = sum / weight;
+        absolute[i] = std::fabs(judged_[i]);
+      }
+    }
     spread_ =
         std::max(quantile(absolute, cut_.quantile) / cut_.normalQuantile, kSpreadFloor * size_);
     medianDistance_ = quantile(distance, 0.5);
@@ -365,7 +442,8 @@ class Fitter {
   double size_;
   std::vector<int> hints_;
   std::vector<Point> moved_, normal_;
-  std::vector<double> residual_;
+  std::vector<double> residual_, judged_;
+  const Neighbourhoods* near_ = nullptr;
   Cut cut_ = kWideCut;
   double spread_ = 0.0;
   double medianDistance_ = 0.0;
@@ -429,8 +507,11 @@ RigidSurfaceFit fitRigidSurface(const TriangleTable& standard, const TriangleTab
   const Samples fine = vertexSamples(moving, kFinePoints);
   RigidSurfaceFit fit;
   fit.motion = candidates.front();
-  fitter.run(fine, fit.motion, kFineSteps, kWideCut);
-  fit.steps = fitter.run(fine, fit.motion, kFineSteps, kTightCut);
+  // The moving surface's own size, so that the neighbourhoods are the same
+  // whatever the standard.
+  const Neighbourhoods near = neighbourhoods(fine, kReach * mm.size, kNeighbours);
+  fitter.run(fine, fit.motion, kFineSteps, kWideCut, &near);
+  fit.steps = fitter.run(fine, fit.motion, kFineSteps, kTightCut, &near);
   fit.spread = fitter.spread();
   fit.medianDistance = fitter.medianDistance();
   fit.fittedShare = fitter.fittedShare(fine);

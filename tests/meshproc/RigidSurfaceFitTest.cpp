@@ -118,6 +118,49 @@ TEST(RigidSurfaceFit, ABumpIsLeftOutOfTheFit) {
   }
 }
 
+// On a small structure a broad change covers much of the surface: a bump of
+// 1 mm and sigma 4 mm on a broad face of the amygdala (about 17 mm across),
+// alone or with one of 0.3 mm, outward or inward, at the far end. The
+// flanks of the bump, each vertex alone within the cut, must not tilt the
+// fit: the copy returns to where the bumps put it within 0.012 mm (root mean
+// square over the vertices) with the bump alone, 0.08 mm with the second.
+TEST(RigidSurfaceFit, TheFlanksOfABroadChangeDoNotTiltTheFit) {
+  Solid standard;
+  readSample(standard, "amygdala_L_s1.m");
+  const std::vector<Point> original = positions(standard);
+  // y is the axis of least spread: the bump sits at its far end, the other
+  // at the vertex farthest from it.
+  std::size_t top = 0;
+  for (std::size_t i = 0; i < original.size(); ++i)
+    if (original[i].y > original[top].y) top = i;
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < original.size(); ++i)
+    if ((original[i] - original[top]).norm() > (original[end] - original[top]).norm()) end = i;
+  struct Case {
+    double second;  // the height of the bump at the far end
+    Pose pose;
+    double bound;  // of the root mean square distance from where it belongs
+  };
+  for (const Case& c :
+       {Case{0.0, kPoses[3], 0.012}, Case{0.3, kPoses[1], 0.08}, Case{-0.3, kPoses[4], 0.08}}) {
+    SCOPED_TRACE(c.second);
+    Solid copy;
+    readSample(copy, "amygdala_L_s1.m");
+    std::vector<Point> changed = bumped(copy, original[top], 1.0, 4.0);
+    place(copy, original);
+    const std::vector<Point> other = bumped(copy, original[end], c.second, 4.0);
+    for (std::size_t i = 0; i < changed.size(); ++i) changed[i] += other[i] - original[i];
+    place(copy, posed(changed, c.pose));
+    const RigidSurfaceFit fit = fitRigidSurface(standard, copy);
+    moveRigidly(copy, fit.motion);
+    const std::vector<Point> back = positions(copy);
+    double sum = 0;
+    for (std::size_t i = 0; i < back.size(); ++i)
+      sum += (back[i] - changed[i]) * (back[i] - changed[i]);
+    EXPECT_LT(std::sqrt(sum / static_cast<double>(back.size())), c.bound);
+  }
+}
+
 // A flat sheet fixes only its height, its tilt and nothing of the slide or
 // turn within its plane: the fit lays the copy in the plane and leaves the
 // free directions as they came, without a number that is not one.
