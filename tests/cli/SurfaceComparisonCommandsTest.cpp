@@ -54,8 +54,10 @@ TEST(AlignRigid, PutsAMovedCopyBackAndWritesTheMotionAsAMatrix) {
   for (const auto& v : standard) expectNear(back.at(v.first), v.second, 1e-3);
 
   ASSERT_EQ(gyrant(dir, {"-transform", "moved.m", "m.txt", "again.m"}).status, 0);
-  // -transform works in single precision.
-  for (const auto& v : vertexPoints(dir, "again.m")) expectNear(v.second, back.at(v.first), 1e-4);
+  // -transform works in single precision, and both meshes are written with
+  // six significant digits: a coordinate near a rounding boundary may end
+  // one unit of the last digit (1e-4 below 100) apart in the two.
+  for (const auto& v : vertexPoints(dir, "again.m")) expectNear(v.second, back.at(v.first), 1.5e-4);
 }
 
 // A surface lies nowhere from itself; a template inside an icosahedron
