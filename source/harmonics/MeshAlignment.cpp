@@ -158,7 +158,7 @@ void CrossCor::Correlate_rad_conf(FST* F1) {
     c1 = radius.slab(i);
     if (conf) c2 = conf->slab(i);
   };
-  const auto score = [&c1, &c2, N](int j, int k) {
+  const auto score = [&c1, &c2](int j, int k) {
     const std::size_t at = static_cast<std::size_t>(j) * N + k;
     return c2 ? c1[at] * c2[at] : c1[at];
   };
@@ -206,7 +206,7 @@ void CrossCor::Correlate_rad_conf2(FST* F1) {
 
   const fftw_complex* c1 = radius.cells;
   const fftw_complex* c2 = conf.cells;
-  const auto score = [c1, c2, N](int i, int j, int k) {
+  const auto score = [c1, c2](int i, int j, int k) {
     const std::size_t at = (static_cast<std::size_t>(i) * N + j) * N + k;
     return c1[at][0] * c2[at][0];
   };
@@ -289,9 +289,7 @@ void CrossCor::SHREC(FST* F1) {
 
   const double* cells = nullptr;
   const auto fill = [&](int i) { cells = grid.slab(i); };
-  const auto score = [&cells, N](int j, int k) {
-    return cells[static_cast<std::size_t>(j) * N + k];
-  };
+  const auto score = [&cells](int j, int k) { return cells[static_cast<std::size_t>(j) * N + k]; };
   const corr::Cell best = corr::searchSlabs(N, 0, 0, 0, fill, score, false, max_beta, max_long);
   corr::printCellLines(best, N);
   const corr::Angles a = corr::cellAngles(best.i, best.j, best.k, N);

@@ -94,7 +94,7 @@ TEST(CoefficientRotation, SpecialAnglesHaveClosedForms) {
   std::vector<double> samples(4 * bw * bw, 0.0);
   FST base(samples.data(), bw, true);
   fillRealCoefficients(base, 11);
-  const auto at = [bw](int m, int l) { return tarnindex(m, l, bw); };
+  const auto at = [](int m, int l) { return tarnindex(m, l, bw); };
 
   struct Case {
     const char* name;

@@ -138,7 +138,7 @@ TEST(CorrelationEngine, OrdersBeyondTheGridSideFoldOntoItAsTheSumSays) {
   FST f(fs.data(), bw, true), g(gs.data(), bw, true);
   std::unique_ptr<DoubleArray3D> c = cc->general_correlate(&f, &g, true);
   const auto order = [](int l, int e) { return e <= l ? e : e - (2 * l + 1); };
-  const auto index = [N](int m) { return m >= 0 ? m : N + m; };
+  const auto index = [](int m) { return m >= 0 ? m : N + m; };
   const int cells[][3] = {{8, 16, 8}, {0, 0, 0}, {3, 21, 30}, {17, 5, 9}, {31, 31, 31}};
   for (const auto& cell : cells) {
     double sum = 0.0, scale = 0.0;

@@ -206,7 +206,7 @@ TEST(Curvature, CylinderSeparatesThePrincipalCurvatures) {
   for (int j = 0; j < H; ++j)
     for (int i = 0; i < N; ++i)
       points.emplace_back(r * std::cos(2 * M_PI * i / N), r * std::sin(2 * M_PI * i / N), 0.3 * j);
-  auto id = [N](int i, int j) { return j * N + i % N + 1; };
+  auto id = [](int i, int j) { return j * N + i % N + 1; };
   for (int j = 0; j + 1 < H; ++j)
     for (int i = 0; i < N; ++i) {
       tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});

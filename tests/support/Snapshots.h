@@ -23,8 +23,11 @@ std::vector<int> corners(const Tessary::Face* f);
 
 // A face id and its corner ids in creation order.
 struct FaceRow {
-  int id;
-  std::array<int, 3> corners;
+  FaceRow() = default;
+  FaceRow(int faceId, int a, int b, int c) : id(faceId), corners{a, b, c} {}
+  FaceRow(int faceId, const std::array<int, 3>& faceCorners) : id(faceId), corners(faceCorners) {}
+  int id = 0;
+  std::array<int, 3> corners{};
   bool operator==(const FaceRow& o) const { return id == o.id && corners == o.corners; }
   bool operator!=(const FaceRow& o) const { return !(*this == o); }
 };
