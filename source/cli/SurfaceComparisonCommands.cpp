@@ -17,18 +17,20 @@ using Tessary::Solid;
 
 namespace {
 
-// The fit and the distances need triangles of some area (the readers have
-// refused a file without faces).
-void requireArea(Solid& mesh, const char* path) {
+// Mesh `which` of the word (1 or 2, argument which + 1). The fit and the
+// distances need triangles of some area (the readers have refused a file
+// without faces).
+Solid& readMeshWithArea(CommandContext& context, int which) {
+  Solid& mesh = context.readMesh(which, which + 1);
+  const char* path = context.args.str(which + 1);
   if (!(mesh.surfaceArea() > 0.0)) refuseInput("%s has faces of no area only\n", path);
+  return mesh;
 }
 
 int runAlignRigid(CommandContext& context) {
   Args& args = context.args;
-  Solid& standard = context.readMesh(1, 2);
-  requireArea(standard, args.str(2));
-  Solid& mesh = context.readMesh(2, 3);
-  requireArea(mesh, args.str(3));
+  Solid& standard = readMeshWithArea(context, 1);
+  Solid& mesh = readMeshWithArea(context, 2);
   const Tessary::RigidSurfaceFit fit = Tessary::fitRigidSurface(standard, mesh);
   Tessary::moveRigidly(mesh, fit.motion);
   const Tessary::Point& t = fit.motion.translation;
@@ -52,10 +54,8 @@ int runAlignRigid(CommandContext& context) {
 
 int runStoreAttRayDisp(CommandContext& context) {
   Args& args = context.args;
-  Solid& standard = context.readMesh(1, 2);
-  requireArea(standard, args.str(2));
-  Solid& surface = context.readMesh(2, 3);
-  requireArea(surface, args.str(3));
+  Solid& standard = readMeshWithArea(context, 1);
+  Solid& surface = readMeshWithArea(context, 2);
   const Tessary::NormalRayDistances d = Tessary::normalRayDistances(standard, surface);
   if (d.nearestPointCount > 0)
     Tessary::tellInputProblem(

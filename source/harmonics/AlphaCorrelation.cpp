@@ -94,19 +94,11 @@ double bestTurnAboutPole(const CrossCor& engine, FST* first, FST* second, double
   const int N = engine.grid_size;
   // The cell as FindMax_alpha_only chooses it on the grid.
   corr::Cell best{N / 4, N / 2, N / 4, 0.0};
-  const float pi = static_cast<float>(kPi);
-  const float twoPi = 2.0f * pi;
-  const float target = static_cast<float>(a0);
   const float tolerance = static_cast<float>(tol);
   bool found = false;
   for (int i = 0; i < N; ++i) {
-    float a = static_cast<float>(2 * i) * pi / static_cast<float>(N) - pi / 2.0f;
-    if (a < 0) a += twoPi;
-    if (a > twoPi) a -= twoPi;
-    float dist = std::fmod(std::fabs(target - a), twoPi);
-    dist = std::fmin(dist, twoPi - dist);
     const double v = line.at(2 * kPi * i / N - kPi / 2);
-    if (tolerance > dist && v > best.value) {
+    if (tolerance > corr::alphaRowDistance(i, N, a0) && v > best.value) {
       best = corr::Cell{i, N / 2, N / 4, v};
       found = true;
     }

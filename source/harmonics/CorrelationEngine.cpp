@@ -453,19 +453,11 @@ float CrossCor::FindMax_alpha_only(const DoubleArray3D& grid, double a0, double 
   corr::Cell best{N / 4, N / 2, N / 4, 0.0};
   if (N % 4 == 0) {
     const int j = N / 2, k = N / 4;
-    const float pi = static_cast<float>(kPi);
-    const float twoPi = 2.0f * pi;
-    const float target = static_cast<float>(a0);
     const float tolerance = static_cast<float>(tol);
     for (int i = 0; i < N; ++i) {
-      float a = static_cast<float>(2 * i) * pi / static_cast<float>(N) - pi / 2.0f;
-      if (a < 0) a += twoPi;
-      if (a > twoPi) a -= twoPi;
-      // Circular distance, so that a0 near 0 meets alpha near 2 pi.
-      float dist = std::fmod(std::fabs(target - a), twoPi);
-      dist = std::fmin(dist, twoPi - dist);
       const double v = grid(i, j, k);
-      if (tolerance > dist && v > best.value) best = corr::Cell{i, j, k, v};
+      if (tolerance > corr::alphaRowDistance(i, N, a0) && v > best.value)
+        best = corr::Cell{i, j, k, v};
     }
   }
   corr::printCellLines(best, N);

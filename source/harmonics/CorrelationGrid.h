@@ -242,6 +242,19 @@ Cell searchSlabs(int N, int i0, int j0, int k0, const Fill& fill, const Score& s
   return best;
 }
 
+// How far alpha of grid row i of an N grid lies from a0, round the circle
+// (so that a0 near 0 meets alpha near 2 pi), in the single precision the
+// alpha-only searches have always compared it in.
+inline float alphaRowDistance(int i, int N, double a0) {
+  const float pi = static_cast<float>(kPi);
+  const float twoPi = 2.0f * pi;
+  float a = static_cast<float>(2 * i) * pi / static_cast<float>(N) - pi / 2.0f;
+  if (a < 0) a += twoPi;
+  if (a > twoPi) a -= twoPi;
+  const float dist = std::fmod(std::fabs(static_cast<float>(a0) - a), twoPi);
+  return std::fmin(dist, twoPi - dist);
+}
+
 // "local flag on" and the two bound lines, each flushed.
 void printLocalBounds(const CrossCor& engine);
 // The two index lines of a maximum search.
