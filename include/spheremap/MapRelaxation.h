@@ -18,7 +18,10 @@
 //
 //   E = sum_f a_f / 2 (kDirichletWeight |J_f|^2 + |J_f^-1|^2) + guard
 //
-// (|.| the Frobenius norm, a_f the face's share of the area). |J^-1|^2 is
+// (|.| the Frobenius norm, a_f the face's share of the area; with a room
+// per face, the surface's lengths and areas are measured with it, so the
+// minimum gives a face room on the sphere in proportion to its area times
+// its room). |J^-1|^2 is
 // the stretch of the grid's spacing on the surface, the measure of how well
 // a grid of points on the sphere samples the surface: it grows without
 // bound where the map squeezes a face. |J|^2, the conformal map's energy,
@@ -59,8 +62,12 @@ class MapRelaxation {
 
   // The surface's positions by rank and its faces, three ranks each (a face
   // with a rank out of range is skipped), in the order .m files list them.
+  // With a room per face (spheremap/SamplingMetric.h), each face is
+  // measured with its squared lengths times its room: the map gives the
+  // faces of more room a larger share of the sphere.
   MapRelaxation(const std::vector<Point>& surface, const std::vector<int>& corners,
-                double dirichletWeight = kDirichletWeight);
+                double dirichletWeight = kDirichletWeight,
+                const std::vector<double>& room = std::vector<double>());
 
   // False when the surface has no area or a position is not finite.
   bool valid() const { return valid_; }

@@ -182,8 +182,9 @@ class SphereMap {
   // The framed working pose and its faces (ranks), kept for relax.
   std::vector<Point> relaxPose_;
   std::vector<int> relaxCorners_;
-  // Carries the unfolded map to the minimum of MapRelaxation's energy: one
-  // map of the surface, its distortion evened out.
+  // Carries the unfolded map to the minimum of MapRelaxation's energy, each
+  // face with its room for curvature (spheremap/SamplingMetric.h): one map
+  // of the surface, its distortion evened out.
   void relax();
   void align();
   void rotateFaces();

@@ -163,10 +163,11 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
 }  // namespace
 
 MapRelaxation::MapRelaxation(const std::vector<Point>& surface, const std::vector<int>& corners,
-                             double dirichletWeight)
+                             double dirichletWeight, const std::vector<double>& room)
     : vertices_(static_cast<int>(surface.size())) {
   double total = 0.0;
   for (std::size_t f = 0; f + 2 < corners.size(); f += 3) {
+    const double scale = f / 3 < room.size() && room[f / 3] > 0.0 ? room[f / 3] : 1.0;
     FaceData d;
     bool inside = true;
     for (int k = 0; k < 3; ++k) {
@@ -182,7 +183,8 @@ MapRelaxation::MapRelaxation(const std::vector<Point>& surface, const std::vecto
     d.cot[0] = clampedCotangent(p1, p2, p0);
     d.cot[1] = clampedCotangent(p2, p0, p1);
     d.cot[2] = clampedCotangent(p0, p1, p2);
-    d.w = 0.5 * ((p1 - p0) ^ (p2 - p0)).norm();  // the area, for now
+    for (double& c : d.c) c *= scale;
+    d.w = 0.5 * ((p1 - p0) ^ (p2 - p0)).norm() * scale;  // the area, for now
     total += d.w;
     faces_.push_back(d);
   }

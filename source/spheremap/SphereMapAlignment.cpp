@@ -14,6 +14,7 @@
 #include "core/Constants.h"
 #include "mesh/FlatMesh.h"
 #include "spheremap/MapRelaxation.h"
+#include "spheremap/SamplingMetric.h"
 #include "spheremap/SphereMap.h"
 #include "spheremap/SurfaceFrame.h"
 
@@ -44,7 +45,8 @@ void SphereMap::relax() {
   for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
     map.push_back(it.value()->point);
   if (map.size() == relaxPose_.size()) {
-    const MapRelaxation relaxation(relaxPose_, relaxCorners_);
+    const MapRelaxation relaxation(relaxPose_, relaxCorners_, MapRelaxation::kDirichletWeight,
+                                   curvatureRoom(relaxPose_, relaxCorners_));
     if (relaxation.relax(map).relaxed) {
       std::size_t r = 0;
       for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)

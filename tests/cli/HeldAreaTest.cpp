@@ -85,6 +85,21 @@ TEST(HeldArea, TheShapeMapsGridHoldsALongStructureAndTheConformalMapsSaysWhatItH
   }
 }
 
+TEST(HeldArea, TheShapeMapsGridHoldsTheFoldsOfAGyrus) {
+  // A gyrus folds into rims a few millimetres round, which a grid spread
+  // evenly over the surface spans by chords (97.3 % of its area at
+  // bandwidth 32); the shape map gives the rims room by their curvature.
+  TempDir dir;
+  writeText(dir, "in.m", sampleText("precuneus_L_1500.m"));
+  ASSERT_EQ(gyrant(dir, {"-spheremap", "in.m", "map.m"}).status, 0);
+  const RunResult r = gyrant(dir, {"-regularsample", "32", "map.m", "in.m", "open.m"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(gyrant(dir, {"-close_spherical_shape", "32", "open.m", "grid.m"}).status, 0);
+  EXPECT_GE(area(dir, "grid.m") / area(dir, "in.m"), 0.975);
+  EXPECT_GE(volume(dir, "grid.m") / volume(dir, "in.m"), 0.99);
+}
+
 TEST(HeldArea, EveryWordThatSamplesThroughAMapSaysWhatShareItHolds) {
   TempDir dir;
   writeText(dir, "in.m", sampleText("hippocampus_L_2000.m"));
