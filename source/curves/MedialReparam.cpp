@@ -340,7 +340,8 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
           const double wNext = std::fabs(f - a[j]), wThis = std::fabs(f - a[j + 1]);
           at(i, k)->point = (p[j] * wThis + p[j + 1] * wNext) / (a[j + 1] - a[j] + 1e-7);
           const Point seg = p[j + 1] - p[j];
-          tangent[idx] = seg / (seg.norm() + 1e-7);
+          const double length = seg.norm();
+          tangent[idx] = length > 0.0 ? seg / length : Point(0, 0, 0);
         }
       }
       for (int i = 0; i < rings; ++i)

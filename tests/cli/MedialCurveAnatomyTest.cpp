@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/CommandFixtures.h"
+#include "cli/UcfTextFixtures.h"
 #include "curves/ucfmesh.h"
 
 namespace medialCurveAnatomyTest {
@@ -288,6 +289,58 @@ TEST(MedialCurveAnatomy, ThicknessMapsMoveWithTheShape) {
   const ThicknessMaps got = thicknessOf("caudate_L.m", moved);
   EXPECT_LE(shareOff(reference.vertices, got.vertices), 0.01);
   EXPECT_LE(shareOff(reference.grid, got.grid), 0.01);
+}
+
+// The grid of -curve_reparam on a copy in another unit, with the curve
+// scaled alike, has the thickness scaled by the factor: the level loops
+// close and the samples slide along them by measures of the surface's own.
+// A power of two scales every number of the run exactly, so there each grid
+// vertex's thickness is the reference's times the factor to the last bits;
+// in metres the inputs round otherwise, and it is within 1 %.
+TEST(MedialCurveAnatomy, GridThicknessScalesWithTheUnit) {
+  struct Scale {
+    double s;
+    double tolerance;  // relative, at every grid vertex
+  };
+  struct Case {
+    const char* file;
+    std::vector<Scale> scales;
+  };
+  const std::vector<Case> cases = {{"caudate_L.m", {{1e-3, 0.01}, {1.0 / 1024, 1e-6}}},
+                                   {"thalamus_L.m", {{1.0 / 1024, 1e-6}}}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeText(dir, "shape.m", posedShape(c.file, kAsIs).text);
+    const RunResult axis = gyrant(dir, kTwoStage);
+    ASSERT_EQ(axis.status, 0) << axis.err;
+    const RunResult grid =
+        gyrant(dir, {"-curve_reparam", "16", "shape.m", "axis.ucf", "grid.m", "grid.raw"});
+    ASSERT_EQ(grid.status, 0) << grid.err;
+    const std::vector<float> reference = readFloats(dir, "grid.raw");
+    ASSERT_EQ(reference.size(), 32u * 32u);
+    for (const Scale& scale : c.scales) {
+      SCOPED_TRACE(std::string(c.file) + " scaled by " + number(scale.s));
+      const Pose scaled{"scaled", scale.s, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, Point()};
+      writeText(dir, "scaled.m", posedShape(c.file, scaled).text);
+      std::vector<Point> curve = readCurve(dir, "axis.ucf");
+      for (Point& p : curve) p = scaled.apply(p);
+      writeCurve(dir, "scaled.ucf", curve);
+      const RunResult r =
+          gyrant(dir, {"-curve_reparam", "16", "scaled.m", "scaled.ucf", "sgrid.m", "sgrid.raw"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::vector<float> got = readFloats(dir, "sgrid.raw");
+      ASSERT_EQ(got.size(), reference.size());
+      int off = 0;
+      double worst = 0.0;
+      for (std::size_t i = 0; i < reference.size(); ++i) {
+        const double want = scale.s * reference[i];
+        const double error = std::fabs(got[i] - want);
+        if (want != 0.0) worst = std::max(worst, error / std::fabs(want));
+        if (!(error <= scale.tolerance * std::fabs(want))) ++off;
+      }
+      EXPECT_EQ(off, 0) << "worst relative difference " << worst;
+    }
+  }
 }
 
 }  // namespace
