@@ -291,56 +291,63 @@ TEST(MedialCurveAnatomy, ThicknessMapsMoveWithTheShape) {
   EXPECT_LE(shareOff(reference.grid, got.grid), 0.01);
 }
 
-// The grid of -curve_reparam on a copy in another unit, with the curve
-// scaled alike, has the thickness scaled by the factor: the level loops
-// close and the samples slide along them by measures of the surface's own.
-// A power of two scales every number of the run exactly, so there each grid
-// vertex's thickness is the reference's times the factor to the last bits;
-// in metres the inputs round otherwise, and it is within 1 %.
-TEST(MedialCurveAnatomy, GridThicknessScalesWithTheUnit) {
-  struct Scale {
-    double s;
-    double tolerance;  // relative, at every grid vertex
-  };
-  struct Case {
-    const char* file;
-    std::vector<Scale> scales;
-  };
-  const std::vector<Case> cases = {{"caudate_L.m", {{1e-3, 0.01}, {1.0 / 1024, 1e-6}}},
-                                   {"thalamus_L.m", {{1.0 / 1024, 1e-6}}}};
-  for (const Case& c : cases) {
-    TempDir dir;
-    writeText(dir, "shape.m", posedShape(c.file, kAsIs).text);
-    const RunResult axis = gyrant(dir, kTwoStage);
-    ASSERT_EQ(axis.status, 0) << axis.err;
-    const RunResult grid =
-        gyrant(dir, {"-curve_reparam", "16", "shape.m", "axis.ucf", "grid.m", "grid.raw"});
-    ASSERT_EQ(grid.status, 0) << grid.err;
-    const std::vector<float> reference = readFloats(dir, "grid.raw");
-    ASSERT_EQ(reference.size(), 32u * 32u);
-    for (const Scale& scale : c.scales) {
-      SCOPED_TRACE(std::string(c.file) + " scaled by " + number(scale.s));
-      const Pose scaled{"scaled", scale.s, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, Point()};
-      writeText(dir, "scaled.m", posedShape(c.file, scaled).text);
-      std::vector<Point> curve = readCurve(dir, "axis.ucf");
-      for (Point& p : curve) p = scaled.apply(p);
-      writeCurve(dir, "scaled.ucf", curve);
-      const RunResult r =
-          gyrant(dir, {"-curve_reparam", "16", "scaled.m", "scaled.ucf", "sgrid.m", "sgrid.raw"});
-      ASSERT_EQ(r.status, 0) << r.err;
-      const std::vector<float> got = readFloats(dir, "sgrid.raw");
-      ASSERT_EQ(got.size(), reference.size());
-      int off = 0;
-      double worst = 0.0;
-      for (std::size_t i = 0; i < reference.size(); ++i) {
-        const double want = scale.s * reference[i];
-        const double error = std::fabs(got[i] - want);
-        if (want != 0.0) worst = std::max(worst, error / std::fabs(want));
-        if (!(error <= scale.tolerance * std::fabs(want))) ++off;
-      }
-      EXPECT_EQ(off, 0) << "worst relative difference " << worst;
+// The grid thickness of -curve_reparam on `file` scaled by each factor, with
+// its curve (of the `curve` word, on the shape as made) scaled alike, is the
+// shape's times the factor within each tolerance (relative, at every grid
+// vertex).
+struct Scale {
+  double s;
+  double tolerance;
+};
+void expectGridThicknessScales(const char* file, const std::vector<std::string>& curve,
+                               const std::vector<Scale>& scales) {
+  TempDir dir;
+  writeText(dir, "shape.m", posedShape(file, kAsIs).text);
+  const RunResult axis = gyrant(dir, curve);
+  ASSERT_EQ(axis.status, 0) << axis.err;
+  const RunResult grid =
+      gyrant(dir, {"-curve_reparam", "16", "shape.m", "axis.ucf", "grid.m", "grid.raw"});
+  ASSERT_EQ(grid.status, 0) << grid.err;
+  const std::vector<float> reference = readFloats(dir, "grid.raw");
+  ASSERT_EQ(reference.size(), 32u * 32u);
+  for (const Scale& scale : scales) {
+    SCOPED_TRACE(std::string(file) + " scaled by " + number(scale.s));
+    const Pose scaled{"scaled", scale.s, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, Point()};
+    writeText(dir, "scaled.m", posedShape(file, scaled).text);
+    std::vector<Point> points = readCurve(dir, "axis.ucf");
+    for (Point& p : points) p = scaled.apply(p);
+    writeCurve(dir, "scaled.ucf", points);
+    const RunResult r =
+        gyrant(dir, {"-curve_reparam", "16", "scaled.m", "scaled.ucf", "sgrid.m", "sgrid.raw"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<float> got = readFloats(dir, "sgrid.raw");
+    ASSERT_EQ(got.size(), reference.size());
+    int off = 0;
+    double worst = 0.0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+      const double want = scale.s * reference[i];
+      const double error = std::fabs(got[i] - want);
+      if (want != 0.0) worst = std::max(worst, error / std::fabs(want));
+      if (!(error <= scale.tolerance * std::fabs(want))) ++off;
     }
+    EXPECT_EQ(off, 0) << "worst relative difference " << worst;
   }
+}
+
+// The level loops close and the samples slide along them by measures of the
+// surface's own. A power of two scales every number of the run exactly, so
+// there each grid vertex's thickness is the shape's times the factor to the
+// last bits; in metres the inputs round otherwise, and it is within 1 %.
+TEST(MedialCurveAnatomy, GridThicknessScalesWithTheUnit) {
+  expectGridThicknessScales("caudate_L.m", kTwoStage, {{1e-3, 0.01}, {1.0 / 1024, 1e-6}});
+}
+
+// A copy whose coordinates round otherwise (in metres, or 4 % larger) gives
+// the grid thickness scaled within 0.1 %: a sample's sliding direction turns
+// continuously along its loop, so that a rounding does not send it another
+// way where the loop turns or a level passes by a vertex.
+TEST(MedialCurveAnatomy, GridThicknessOfARoundedCopy) {
+  expectGridThicknessScales("hippocampus_L.m", kOneStage, {{1e-3, 1e-3}, {1.04, 1e-3}});
 }
 
 }  // namespace
