@@ -101,6 +101,13 @@ Point pointAtArcFraction(const std::vector<Point>& loop, const std::vector<float
   return loop[j] + (loop[j + 1] - loop[j]) * t;
 }
 
+// Half the stretch of loop, in columns, whose chord gives a sample's
+// direction in the angle sliding.
+constexpr double kChordHalf = 1.0 / 32.0;
+
+// An arc fraction taken round the closed loop into [0, 1).
+double wrapArc(double f) { return f - std::floor(f); }
+
 // Turns a ring's `columns` vertices by `shift` columns round its loop: column
 // k moves to where column k - shift lay, which between two columns is the
 // point of the loop at the arc fraction interpolated between theirs, so that
@@ -337,10 +344,19 @@ std::unique_ptr<Solid> MedialCurve::reparameterize(int bw, float* gof, int n) {
           tangent[idx] = Point(0, 0, 0);
           if (it == a.end() || f < a[0]) continue;
           const std::size_t j = static_cast<std::size_t>(it - (a.begin() + 1));
-          const double wNext = std::fabs(f - a[j]), wThis = std::fabs(f - a[j + 1]);
-          at(i, k)->point = (p[j] * wThis + p[j + 1] * wNext) / (a[j + 1] - a[j] + 1e-7);
-          const Point seg = p[j + 1] - p[j];
-          tangent[idx] = seg / (seg.norm() + 1e-7);
+          const double span = static_cast<double>(a[j + 1]) - a[j];
+          const double u = span > 0.0 ? std::clamp((f - a[j]) / span, 0.0, 1.0) : 0.0;
+          at(i, k)->point = p[j] + (p[j + 1] - p[j]) * u;
+          // The loop's direction at the sample: the chord across a sixteenth
+          // of a column about it, which turns continuously as the sample
+          // slides. The segment under the sample alone turns at once at each
+          // corner, and where a level passes by a vertex its tiny segments
+          // point wherever rounding puts them: a copy rounded otherwise then
+          // slid its samples apart.
+          const Point chord = pointAtArcFraction(p, a, wrapArc(f + kChordHalf / rings)) -
+                              pointAtArcFraction(p, a, wrapArc(f - kChordHalf / rings));
+          const double length = chord.norm();
+          tangent[idx] = length > 0.0 ? chord / length : Point(0, 0, 0);
         }
       }
       for (int i = 0; i < rings; ++i)

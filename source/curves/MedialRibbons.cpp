@@ -178,6 +178,10 @@ const char* traceFrom(const Solid& surface, const std::pair<Vertex*, Vertex*>& f
   if (h == nullptr) return "it starts on a boundary edge";
   if (crossed != nullptr) crossed->push_back(startEdge);
 
+  // Back at the first point means within a millionth of the first edge's
+  // length, so that a scaled copy closes its loops where the surface does.
+  const double near = 1e-6 * (from.first->point - from.second->point).norm();
+
   // Each step leaves one face; a closed loop crosses each face at most once.
   const int bound = surface.numFaces();
   for (int step = 0; step < bound; ++step) {
@@ -187,9 +191,9 @@ const char* traceFrom(const Solid& surface, const std::pair<Vertex*, Vertex*>& f
     if (crossed != nullptr) crossed->push_back(edge->edge());
     // Back at the first point. Crossing the first edge again closes the loop
     // as well: its crossing is then taken from the other end of the edge,
-    // and on long edges rounding can leave the two more than 1e-6 apart.
+    // and on long edges rounding can leave the two farther apart than that.
     if (static_cast<int>(loop.size()) >= minPoints &&
-        ((loop.back() - loop.front()).norm() <= 1e-6 || edge->edge() == startEdge))
+        ((loop.back() - loop.front()).norm() <= near || edge->edge() == startEdge))
       return nullptr;
     h = edge->twin();
     if (h == nullptr) return "it meets the surface boundary";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/CommandFixtures.h"
+#include "cli/UcfTextFixtures.h"
 #include "curves/ucfmesh.h"
 
 namespace medialCurveAnatomyTest {
@@ -288,6 +289,65 @@ TEST(MedialCurveAnatomy, ThicknessMapsMoveWithTheShape) {
   const ThicknessMaps got = thicknessOf("caudate_L.m", moved);
   EXPECT_LE(shareOff(reference.vertices, got.vertices), 0.01);
   EXPECT_LE(shareOff(reference.grid, got.grid), 0.01);
+}
+
+// The grid thickness of -curve_reparam on `file` scaled by each factor, with
+// its curve (of the `curve` word, on the shape as made) scaled alike, is the
+// shape's times the factor within each tolerance (relative, at every grid
+// vertex).
+struct Scale {
+  double s;
+  double tolerance;
+};
+void expectGridThicknessScales(const char* file, const std::vector<std::string>& curve,
+                               const std::vector<Scale>& scales) {
+  TempDir dir;
+  writeText(dir, "shape.m", posedShape(file, kAsIs).text);
+  const RunResult axis = gyrant(dir, curve);
+  ASSERT_EQ(axis.status, 0) << axis.err;
+  const RunResult grid =
+      gyrant(dir, {"-curve_reparam", "16", "shape.m", "axis.ucf", "grid.m", "grid.raw"});
+  ASSERT_EQ(grid.status, 0) << grid.err;
+  const std::vector<float> reference = readFloats(dir, "grid.raw");
+  ASSERT_EQ(reference.size(), 32u * 32u);
+  for (const Scale& scale : scales) {
+    SCOPED_TRACE(std::string(file) + " scaled by " + number(scale.s));
+    const Pose scaled{"scaled", scale.s, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, Point()};
+    writeText(dir, "scaled.m", posedShape(file, scaled).text);
+    std::vector<Point> points = readCurve(dir, "axis.ucf");
+    for (Point& p : points) p = scaled.apply(p);
+    writeCurve(dir, "scaled.ucf", points);
+    const RunResult r =
+        gyrant(dir, {"-curve_reparam", "16", "scaled.m", "scaled.ucf", "sgrid.m", "sgrid.raw"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<float> got = readFloats(dir, "sgrid.raw");
+    ASSERT_EQ(got.size(), reference.size());
+    int off = 0;
+    double worst = 0.0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+      const double want = scale.s * reference[i];
+      const double error = std::fabs(got[i] - want);
+      if (want != 0.0) worst = std::max(worst, error / std::fabs(want));
+      if (!(error <= scale.tolerance * std::fabs(want))) ++off;
+    }
+    EXPECT_EQ(off, 0) << "worst relative difference " << worst;
+  }
+}
+
+// The level loops close and the samples slide along them by measures of the
+// surface's own. A power of two scales every number of the run exactly, so
+// there each grid vertex's thickness is the shape's times the factor to the
+// last bits; in metres the inputs round otherwise, and it is within 1 %.
+TEST(MedialCurveAnatomy, GridThicknessScalesWithTheUnit) {
+  expectGridThicknessScales("caudate_L.m", kTwoStage, {{1e-3, 0.01}, {1.0 / 1024, 1e-6}});
+}
+
+// A copy whose coordinates round otherwise (in metres, or 4 % larger) gives
+// the grid thickness scaled within 0.1 %: a sample's sliding direction turns
+// continuously along its loop, so that a rounding does not send it another
+// way where the loop turns or a level passes by a vertex.
+TEST(MedialCurveAnatomy, GridThicknessOfARoundedCopy) {
+  expectGridThicknessScales("hippocampus_L.m", kOneStage, {{1e-3, 1e-3}, {1.04, 1e-3}});
 }
 
 }  // namespace
