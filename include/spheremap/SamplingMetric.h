@@ -28,7 +28,7 @@
 
 namespace Tessary {
 
-constexpr double kCurvatureRoom = 1.5;
+constexpr double kCurvatureRoom = 2.5;
 constexpr int kCurvatureRings = 3;
 
 // One factor per face (three ranks each, by rank into the positions; a face

@@ -45,9 +45,19 @@ void SphereMap::relax() {
   for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
     map.push_back(it.value()->point);
   if (map.size() == relaxPose_.size()) {
-    const MapRelaxation relaxation(relaxPose_, relaxCorners_, MapRelaxation::kDirichletWeight,
-                                   curvatureRoom(relaxPose_, relaxCorners_));
-    if (relaxation.relax(map).relaxed) {
+    // First with every face's room the same, then with the room for
+    // curvature from there: relaxed at once, the progressive maps of two
+    // copies of a surface (which differ wherever the collapses went
+    // otherwise) can settle the parts of more room differently; the evenly
+    // relaxed map is one map of the surface, and the second relaxation
+    // carries it to the nearest minimum.
+    // (A map the second cannot relax stays as the first left it.)
+    const bool relaxed = MapRelaxation(relaxPose_, relaxCorners_).relax(map).relaxed;
+    if (relaxed)
+      MapRelaxation(relaxPose_, relaxCorners_, MapRelaxation::kDirichletWeight,
+                    curvatureRoom(relaxPose_, relaxCorners_))
+          .relax(map);
+    if (relaxed) {
       std::size_t r = 0;
       for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
         it.value()->point = map[r++];
