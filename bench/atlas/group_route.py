@@ -228,8 +228,12 @@ def structure(gyrant, tabulo, work, name, seed):
     truth_at = np.array([bumps(at, cs, hs) for cs, hs in truth])
     rows.append(figures(name + ": true field", truth_at, at, truth, centre))
     print("\n".join(rows), flush=True)
-    print("<!-- %s: %d vertices; per subject %.2f s (README route), %.2f s (before) -->"
-          % (name, len(verts), new_time, old_time), flush=True)
+    # What the fit adds: the route's distances against the same subjects'
+    # measured in the template's pose.
+    fit_off = float(np.sqrt(np.mean((new - posed) ** 2)))
+    print("<!-- %s: %d vertices; per subject %.2f s (README route), %.2f s (before); "
+          "the fit is off by %.4f mm (RMS of the route's distances less those in the "
+          "template's pose) -->" % (name, len(verts), new_time, old_time, fit_off), flush=True)
 
 
 def main():
