@@ -228,12 +228,17 @@ def structure(gyrant, tabulo, work, name, seed):
     truth_at = np.array([bumps(at, cs, hs) for cs, hs in truth])
     rows.append(figures(name + ": true field", truth_at, at, truth, centre))
     print("\n".join(rows), flush=True)
-    # What the fit adds: the route's distances against the same subjects'
-    # measured in the template's pose.
-    fit_off = float(np.sqrt(np.mean((new - posed) ** 2)))
+    # How far the fit leaves each subject from its true pose: the aligned
+    # vertices against the same subject's in the template's pose.
+    off = []
+    for s in range(1, SUBJECTS + 1):
+        aligned, _, by_id = read_m("aligned_%d.m" % s)
+        truly, _, truly_by_id = read_m("posed_%d.m" % s)
+        off.append(np.sum((aligned[by_id] - truly[truly_by_id]) ** 2, axis=1))
+    fit_off = float(np.sqrt(np.mean(off)))
     print("<!-- %s: %d vertices; per subject %.2f s (README route), %.2f s (before); "
-          "the fit is off by %.4f mm (RMS of the route's distances less those in the "
-          "template's pose) -->" % (name, len(verts), new_time, old_time, fit_off), flush=True)
+          "the fit is off by %.4f mm (RMS over the vertices and subjects) -->"
+          % (name, len(verts), new_time, old_time, fit_off), flush=True)
 
 
 def main():
