@@ -16,11 +16,14 @@
 // a voxel staircase, convex and concave in turn, cancel; the rim of a fold
 // stays), R the radius of the sphere of the surface's area: so the factor
 // is the same for a copy in any pose or unit, and 1 + kCurvatureRoom
-// everywhere on a sphere. The mean curvature at a vertex is the normal
-// curvature along its edges weighted by their squared lengths, about the
-// normal its faces' area vectors sum to: a sliver face or a short edge
-// weighs next to nothing, so a small change of the surface changes the
-// factors a little.
+// everywhere on a sphere. The mean curvature at a vertex is that of the
+// quadric, over the plane across the normal its faces' area vectors sum
+// to, that fits its neighbours' heights best by least squares (a tilt of
+// the plane fitted with it where six neighbours or more allow); a ring too
+// small or too flat to fit takes the normal curvature along its edges
+// weighted by their squared lengths. A sliver face or a short edge weighs
+// next to nothing, so a small change of the surface changes the factors a
+// little.
 
 #include <vector>
 

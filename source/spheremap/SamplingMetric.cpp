@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Constants.h"
+
 namespace Tessary {
 
 namespace {
-
-constexpr double kFourPi = 12.566370614359172;
 
 bool inRange(const int* c, int n) {
   return c[0] >= 0 && c[1] >= 0 && c[2] >= 0 && c[0] < n && c[1] < n && c[2] < n;
@@ -22,7 +22,7 @@ constexpr double kFitFloor = 1e-6;
 double meanCurvatureAt(const std::vector<Point>& positions, const Point& normal, int i,
                        const std::vector<int>& ring) {
   if (ring.empty() || !(normal.norm() > 0.5)) return 0.0;
-  double bend = 0.0, weight = 0.0, scale = 0.0;
+  double bend = 0.0, weight = 0.0;
   for (int j : ring) {
     const Point e = positions[j] - positions[i];
     bend -= 2.0 * (e * normal);
@@ -30,7 +30,7 @@ double meanCurvatureAt(const std::vector<Point>& positions, const Point& normal,
   }
   if (!(weight > 0.0)) return 0.0;
   const double byEdges = bend / weight;
-  scale = std::sqrt(weight / ring.size());
+  const double scale = std::sqrt(weight / ring.size());
   // The tangent plane, and the least-squares fit of
   // h = g1 t1 + g2 t2 + (s11 t1^2 + 2 s12 t1 t2 + s22 t2^2) / 2 in units of
   // the mean edge, so that its conditioning does not depend on the size.
@@ -145,7 +145,7 @@ std::vector<double> curvatureRoom(const std::vector<Point>& positions,
     for (int i = 0; i < n; ++i) H[i] = share[i] > 0.0 ? sum[i] / share[i] : 0.0;
   }
 
-  const double radius = std::sqrt(total / kFourPi);
+  const double radius = std::sqrt(total / (4.0 * kPi));
   for (std::size_t f = 0; f < faces; ++f) {
     const int* c = &corners[3 * f];
     if (!inRange(c, n)) continue;
