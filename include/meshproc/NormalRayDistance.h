@@ -17,7 +17,12 @@
 // A vertex whose line meets no such crossing, or whose normal is zero, gets
 // the distance to the nearest point of the surface instead, positive where p
 // lies behind the nearest triangle's face (inside the surface), and is
-// counted.
+// counted. A vertex whose line grazes the surface, meeting such a wall more
+// than three times as far as the nearest point of the walls that face its
+// way (the line runs within 20 degrees of the wall, or slips past a crease
+// of the subject to a wall beyond, and would read a bump's flank as
+// millimetres of change), takes that nearest point's distance, signed
+// alike, and is counted apart.
 //
 //   NormalRayDistances d = normalRayDistances(templateSurface, alignedSubject);
 
@@ -33,6 +38,7 @@ class TriangleTree;
 struct NormalRayDistances {
   std::vector<double> values;  // one per origin
   int nearestPointCount = 0;   // origins that took the nearest point's distance
+  int grazingCount = 0;        // origins whose line grazed the surface
 };
 
 // At each origin along its normal (unit, or zero).

@@ -54,6 +54,9 @@ class TriangleTree {
   // bounds the search from the start and changes nothing of the answer. A
   // point whose coordinates are not all finite has none.
   Nearest nearest(const Point& p, int hint = -1) const;
+  // The same among the triangles that face the way of `direction` (normal .
+  // direction > 0).
+  Nearest nearestFacing(const Point& p, const Point& direction) const;
   // Corner k (0 to 2) of a triangle.
   const Point& corner(int triangle, int k) const {
     const std::size_t t = static_cast<std::size_t>(triangle);
@@ -70,6 +73,8 @@ class TriangleTree {
   void crossings(const Point& p, const Point& d, double reach, std::vector<Crossing>& out) const;
 
  private:
+  Nearest nearestOf(const Point& p, int hint, const Point* facing) const;
+
   struct Node {
     double lo[3], hi[3];
     int first, count;  // leaf: a run of order_; inner: count = 0

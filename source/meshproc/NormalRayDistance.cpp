@@ -14,6 +14,13 @@ namespace {
 
 // The normals are taken over this many mean edge lengths about each vertex.
 constexpr double kNormalReach = 2.0;
+// A line whose crossing lies farther than this many times the distance to
+// the surface's nearest point grazes the surface (it runs within 20 degrees
+// of the wall it meets, or slips past a crease of it to a wall beyond): the
+// distance along it says little of how far the surface lies, and the
+// nearest point's distance is taken instead. A crossing of a wall tilted
+// less than 70 degrees from the line keeps its distance along the line.
+constexpr double kGrazing = 3.0;
 
 }  // namespace
 
@@ -24,6 +31,12 @@ NormalRayDistances normalRayDistances(const std::vector<Point>& origins,
   result.values.assign(origins.size(), 0.0);
   std::vector<TriangleTree::Crossing> crossings;
   const double whole = std::numeric_limits<double>::infinity();
+  // The signed distance to a nearest point: positive where p lies behind its
+  // triangle's face.
+  const auto signedDistance = [&](const Point& p, const TriangleTree::Nearest& near) {
+    const double distance = std::sqrt(near.distance2);
+    return surface.normal(near.triangle) * (p - near.point) < 0.0 ? distance : -distance;
+  };
   for (std::size_t i = 0; i < origins.size(); ++i) {
     const Point& p = origins[i];
     const Point& n = normals[i];
@@ -36,15 +49,19 @@ NormalRayDistances normalRayDistances(const std::vector<Point>& origins,
     }
     if (std::isfinite(best)) {
       // The line's parameter is a distance only along a unit normal.
-      result.values[i] = best * std::sqrt(n * n);
+      const double along = best * std::sqrt(n * n);
+      const TriangleTree::Nearest near = surface.nearestFacing(p, n);
+      if (near.triangle >= 0 && std::fabs(along) > kGrazing * std::sqrt(near.distance2)) {
+        ++result.grazingCount;
+        result.values[i] = signedDistance(p, near);
+      } else {
+        result.values[i] = along;
+      }
       continue;
     }
     const TriangleTree::Nearest near = surface.nearest(p);
     ++result.nearestPointCount;
-    if (near.triangle < 0) continue;
-    const double distance = std::sqrt(near.distance2);
-    const bool inside = surface.normal(near.triangle) * (p - near.point) < 0.0;
-    result.values[i] = inside ? distance : -distance;
+    if (near.triangle >= 0) result.values[i] = signedDistance(p, near);
   }
   return result;
 }

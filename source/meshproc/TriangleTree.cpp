@@ -168,6 +168,14 @@ int TriangleTree::buildNode(int first, int count, const std::vector<Point>& cent
 }
 
 TriangleTree::Nearest TriangleTree::nearest(const Point& p, int hint) const {
+  return nearestOf(p, hint, nullptr);
+}
+
+TriangleTree::Nearest TriangleTree::nearestFacing(const Point& p, const Point& direction) const {
+  return nearestOf(p, -1, &direction);
+}
+
+TriangleTree::Nearest TriangleTree::nearestOf(const Point& p, int hint, const Point* facing) const {
   Nearest best;
   if (nodes_.empty() || !finitePoint(p)) return best;
   // The hint's own distance: a box farther than it holds nothing nearer, and
@@ -188,6 +196,7 @@ TriangleTree::Nearest TriangleTree::nearest(const Point& p, int hint) const {
       for (int i = node.first; i < node.first + node.count; ++i) {
         const int f = order_[static_cast<std::size_t>(i)];
         const std::size_t k = static_cast<std::size_t>(f);
+        if (facing && !(normals_[k] * *facing > 0.0)) continue;
         const Point q = nearestOnTriangle(p, a_[k], b_[k], c_[k]);
         const Point d = p - q;
         const double d2 = d * d;

@@ -91,4 +91,40 @@ TEST(NormalRayDistance, AVertexWhoseNormalMissesTakesTheNearestPoint) {
     EXPECT_NEAR(d.values[i], std::hypot(10 - points[i].x, 1.0), 1e-12) << i;
 }
 
+// A wall nearly along the normal: the line meets it far beyond where the
+// wall passes (at 1 / cos of the angle between the line and the wall's
+// normal times its distance), and reads the distance to the wall's nearest
+// point instead once that factor passes 3; a wall tilted less keeps the
+// distance along the line. The wall is a plane through (2, 2, 0.5) whose
+// normal leans `degrees` from the template's.
+TEST(NormalRayDistance, ALineThatGrazesAWallTakesTheNearestPoint) {
+  struct Case {
+    double degrees;
+    bool grazes;
+  };
+  const std::vector<Case> cases = {{0, false}, {45, false}, {69, false},
+                                   {72, true}, {80, true},  {88, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.degrees) + " degrees");
+    const double a = c.degrees * M_PI / 180.0;
+    const Point m(std::sin(a), 0, std::cos(a)), across(std::cos(a), 0, -std::sin(a)),
+        along(0, 1, 0), through(2, 2, 0.5);
+    Solid standard, wall;
+    buildTemplate(standard);
+    support::buildGrid(wall, 8);
+    for (AVL::TreeIterator<Vertex> it(wall.vertices); !it.end(); ++it) {
+      const Point g = it.value()->point;
+      it.value()->point = through + across * (g.x * 100.0 - 400.0) + along * (g.y - 4.0);
+    }
+    const NormalRayDistances d = normalRayDistances(standard, wall);
+    EXPECT_EQ(d.nearestPointCount, 0);
+    EXPECT_EQ(d.grazingCount, c.grazes ? standard.numVertices() : 0);
+    const std::vector<Point> points = positions(standard);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const double distance = (through - points[i]) * m;
+      EXPECT_NEAR(d.values[i], c.grazes ? distance : distance / std::cos(a), 1e-9) << i;
+    }
+  }
+}
+
 }  // namespace normalRayDistanceTest
