@@ -55,8 +55,10 @@ class TriangleTree {
   // point whose coordinates are not all finite has none.
   Nearest nearest(const Point& p, int hint = -1) const;
   // The same among the triangles that face the way of `direction` (normal .
-  // direction > 0).
-  Nearest nearestFacing(const Point& p, const Point& direction) const;
+  // direction > 0) and lie within `within` of p (none, triangle -1, when no
+  // such triangle does).
+  Nearest nearestFacing(const Point& p, const Point& direction,
+                        double within = std::numeric_limits<double>::infinity()) const;
   // Corner k (0 to 2) of a triangle.
   const Point& corner(int triangle, int k) const {
     const std::size_t t = static_cast<std::size_t>(triangle);
@@ -73,7 +75,7 @@ class TriangleTree {
   void crossings(const Point& p, const Point& d, double reach, std::vector<Crossing>& out) const;
 
  private:
-  Nearest nearestOf(const Point& p, int hint, const Point* facing) const;
+  Nearest nearestOf(const Point& p, int hint, const Point* facing, double within) const;
 
   struct Node {
     double lo[3], hi[3];

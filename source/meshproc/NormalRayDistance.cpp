@@ -50,7 +50,8 @@ NormalRayDistances normalRayDistances(const std::vector<Point>& origins,
     if (std::isfinite(best)) {
       // The line's parameter is a distance only along a unit normal.
       const double along = best * std::sqrt(n * n);
-      const TriangleTree::Nearest near = surface.nearestFacing(p, n);
+      // Only a wall nearer than a third of the crossing matters.
+      const TriangleTree::Nearest near = surface.nearestFacing(p, n, std::fabs(along) / kGrazing);
       if (near.triangle >= 0 && std::fabs(along) > kGrazing * std::sqrt(near.distance2)) {
         ++result.grazingCount;
         result.values[i] = signedDistance(p, near);

@@ -168,22 +168,26 @@ int TriangleTree::buildNode(int first, int count, const std::vector<Point>& cent
 }
 
 TriangleTree::Nearest TriangleTree::nearest(const Point& p, int hint) const {
-  return nearestOf(p, hint, nullptr);
+  return nearestOf(p, hint, nullptr, std::numeric_limits<double>::infinity());
 }
 
-TriangleTree::Nearest TriangleTree::nearestFacing(const Point& p, const Point& direction) const {
-  return nearestOf(p, -1, &direction);
+TriangleTree::Nearest TriangleTree::nearestFacing(const Point& p, const Point& direction,
+                                                  double within) const {
+  return nearestOf(p, -1, &direction, within);
 }
 
-TriangleTree::Nearest TriangleTree::nearestOf(const Point& p, int hint, const Point* facing) const {
+TriangleTree::Nearest TriangleTree::nearestOf(const Point& p, int hint, const Point* facing,
+                                              double within) const {
   Nearest best;
-  if (nodes_.empty() || !finitePoint(p)) return best;
+  if (nodes_.empty() || !finitePoint(p) || !(within >= 0.0)) return best;
+  // Nothing farther than `within` is looked at.
+  best.distance2 = within * within;
   // The hint's own distance: a box farther than it holds nothing nearer, and
   // one as far is still searched, so that ties keep the lowest index.
   if (hint >= 0 && hint < triangleCount()) {
     const std::size_t k = static_cast<std::size_t>(hint);
     const Point d = p - nearestOnTriangle(p, a_[k], b_[k], c_[k]);
-    best.distance2 = d * d;
+    best.distance2 = std::min(best.distance2, d * d);
   }
   // A walk down the tree keeps at most one sibling a level waiting.
   int stack[2 * kMostDepth + 2];
