@@ -151,6 +151,8 @@ class FastSampling {
   void attachQueryTraits();
   // Ray test on the flat copies: query point q, corner tolerance tol.
   bool crossFace(int face, const Point& q, double tol, Point& out) const;
+  // The corner tolerance of the ray test for a query vertex.
+  static constexpr double kVertexTolerance = 1.1920928955078125e-05;
   // Records query vertex qi located in face fi at p (active, found, the
   // coordinates under coordinate_mode, hit, face id).
   void record(int qi, int fi, const Point& p);

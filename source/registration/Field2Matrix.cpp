@@ -2,31 +2,22 @@
 
 #include "mesh/FlatMesh.h"
 #include "meshproc/PMRecords.h"
+#include "registration/GridSphere.h"
 #include "spheremap/BrumeRoutines.h"
 
 namespace Tessary {
-
-namespace {
-
-void buildClosedRegularSphere(Solid& s, int bw) {
-  s.generate_regular_sphere(bw, 0, 0);
-  s.close_boundaries(false);
-  s.reset_id2s();
-}
-
-}  // namespace
 
 Field2Matrix::Field2Matrix(int bw_, Point* warp_) : bw(bw_), warp(warp_) {
   const size_t n = static_cast<size_t>(4 * bw * bw + 2);
   entry_weights.assign(3 * n, 0.0f);
   rows.assign(n, Row());
   regular = std::make_unique<Solid>();
-  buildClosedRegularSphere(*regular, bw);
+  buildGridSphere(*regular, bw);
 }
 
 void Field2Matrix::Process() {
   Solid working;
-  buildClosedRegularSphere(working, bw);
+  buildGridSphere(working, bw);
   working.warp_sphere_arcsin(warp);
   BrumeRoutines::find_spherical_uv(bw, regular.get(), &working, true);
   const FlatMesh faces(working, FlatMesh::kFaces);

@@ -5,20 +5,11 @@
 
 #include "mesh/FlatMesh.h"
 #include "meshproc/PMRecords.h"
+#include "registration/GridSphere.h"
 #include "spheremap/BrumeRoutines.h"
 #include "spheremap/FastSampling.h"
 
 namespace Tessary {
-
-namespace {
-
-void buildClosedRegularSphere(Solid& s, int bw) {
-  s.generate_regular_sphere(bw, 0, 0);
-  s.close_boundaries(false);
-  s.reset_id2s();
-}
-
-}  // namespace
 
 MetricTensorMismatch::MetricTensorMismatch(Solid* target_, Solid* templ_, Solid* target_sphere_,
                                            Solid* templ_sphere_, Point* warp_, int bw_)
@@ -33,8 +24,8 @@ MetricTensorMismatch::MetricTensorMismatch(Solid* target_, Solid* templ_, Solid*
   target_sphere->copy(target_moved);
   templ_moved.reset_id2s();
   target_moved.reset_id2s();
-  buildClosedRegularSphere(templ_grid, bw);
-  buildClosedRegularSphere(target_grid, bw);
+  buildGridSphere(templ_grid, bw);
+  buildGridSphere(target_grid, bw);
   normalize = false;
   alloc();
   initialize();

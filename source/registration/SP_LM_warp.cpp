@@ -9,17 +9,14 @@
 #include "harmonics/FST.h"
 #include "mesh/FlatMesh.h"
 #include "meshproc/Subdivision.h"
+#include "registration/GridSphere.h"
 #include "volume/alignROIs.h"
 
 namespace Tessary {
 
 void SP_LM_warp::buildSpheres(int b) {
   sphereBw_ = b;
-  for (Solid* s : {&sphere, &field}) {
-    s->generate_regular_sphere(b, 0, 0);
-    s->close_boundaries(false);
-    s->reset_id2s();
-  }
+  for (Solid* s : {&sphere, &field}) buildGridSphere(*s, b);
 }
 
 SP_LM_warp::SP_LM_warp(int bw_, Solid* src, Solid* tar, ucfmesh* srcCurves, ucfmesh* tarCurves)

@@ -14,6 +14,7 @@
 #include "harmonics/SemiNaiveTransform.h"
 #include "mesh/FlatMesh.h"
 #include "meshproc/PMRecords.h"
+#include "registration/GridSphere.h"
 #include "registration/MetricTensorMismatch.h"
 #include "registration/PreviousWarp.h"
 #include "registration/spdemons.h"
@@ -24,13 +25,6 @@
 namespace Tessary {
 
 namespace {
-
-// The closed regular sphere of bandwidth bw, numbered for id2 - 1 indexing.
-void buildGridSphere(Solid& mesh, int bw) {
-  mesh.generate_regular_sphere(bw, 0, 0);
-  mesh.close_boundaries(false);
-  mesh.reset_id2s();
-}
 
 // The vertices of a grid sphere by id - 1, looked up once so the iterations
 // need no tree search.

@@ -16,8 +16,8 @@ namespace Tessary {
 
 namespace {
 
-// Corner tolerances of the ray test: a query vertex, a bare direction.
-constexpr double kVertexTolerance = 1.1920928955078125e-05;
+// The corner tolerance of the ray test for a bare direction (a query
+// vertex's is FastSampling::kVertexTolerance).
 constexpr double kDirectionTolerance = 1.1920928955078125e-07;
 // Radians by which the grid windows of Process_regular reach past a face's
 // extreme angles: far above rounding, far below any grid spacing.

@@ -14,12 +14,6 @@
 
 namespace Tessary {
 
-namespace {
-
-constexpr double kVertexTolerance = 1.1920928955078125e-05;
-
-}  // namespace
-
 void FastSampling::recordPropagated(int qi, int fi, const Point& p) {
   record(qi, fi, p);
   vertexPlaneTrait* t = queryTraits_[static_cast<size_t>(qi)];

@@ -15,7 +15,9 @@ namespace Tessary {
 
 namespace {
 
-bool covers(const floatArray3D& v, const Grid3D& grid) {
+// Whether the volume holds every voxel index of the grid, 0 to m - 1 and so
+// on.
+bool spansGrid(const floatArray3D& v, const Grid3D& grid) {
   return v.data != nullptr && v.lower[0] <= 0 && v.lower[1] <= 0 && v.lower[2] <= 0 &&
          v.upper[0] >= grid.m - 1 && v.upper[1] >= grid.n - 1 && v.upper[2] >= grid.p - 1;
 }
@@ -37,7 +39,8 @@ std::size_t valueCount(const floatArray3D& v) {
 void grad_3D(floatArray3D& f, floatArray3D& gx, floatArray3D& gy, floatArray3D& gz, Grid3D& grid) {
   const long m = grid.m, n = grid.n, p = grid.p;
   if (m < 3 || n < 3 || p < 3) return;
-  GYRANT_CHECK(covers(f, grid) && covers(gx, grid) && covers(gy, grid) && covers(gz, grid));
+  GYRANT_CHECK(spansGrid(f, grid) && spansGrid(gx, grid) && spansGrid(gy, grid) &&
+               spansGrid(gz, grid));
   const double hx = 2.0 * grid.dx, hy = 2.0 * grid.dy, hz = 2.0 * grid.dz;
   for (long i = 1; i <= m - 2; ++i)
     for (long j = 1; j <= n - 2; ++j)
@@ -86,7 +89,7 @@ floatArray3D grad_norm(floatArray3D& f, Grid3D& grid) {
   const long m = grid.m, n = grid.n, p = grid.p;
   floatArray3D out = gridVolume(grid);
   if (m <= 0 || n <= 0 || p <= 0) return out;
-  GYRANT_CHECK(covers(f, grid));
+  GYRANT_CHECK(spansGrid(f, grid));
   for (long i = 0; i < m; ++i)
     for (long j = 0; j < n; ++j)
       for (long k = 0; k < p; ++k) {
@@ -169,7 +172,7 @@ floatArray3D Keep_largest_component_mask(floatArray3D& volume, float value, Grid
   floatArray3D out = gridVolume(grid);
   std::printf("about to do voxels\n");
   if (m <= 0 || n <= 0 || p <= 0) refuseInput("Exception, grid iterator\n");
-  GYRANT_CHECK(covers(volume, grid));
+  GYRANT_CHECK(spansGrid(volume, grid));
 
   // Selected voxels in scan order (i fastest), and each voxel's list position.
   const std::size_t total = static_cast<std::size_t>(m) * n * p;
@@ -263,7 +266,7 @@ void scale_intensity(floatArray3D& volume, Grid3D& grid, double s) {
   storeIntensityRange(volume);
   const double lo = volume.minValue, hi = volume.maxValue;
   if (!(hi > lo)) return;
-  GYRANT_CHECK(grid.m <= 0 || grid.n <= 0 || grid.p <= 0 || covers(volume, grid));
+  GYRANT_CHECK(grid.m <= 0 || grid.n <= 0 || grid.p <= 0 || spansGrid(volume, grid));
   for (long i = 0; i < grid.m; ++i)
     for (long j = 0; j < grid.n; ++j)
       for (long k = 0; k < grid.p; ++k) {

@@ -9,12 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace Tessary {
+#include "core/TextFields.h"  // byteOrderMarkLength
 
-// 3 when the text starts with the UTF-8 byte-order mark, else 0.
-inline size_t byteOrderMarkLength(std::string_view text) {
-  return text.size() >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF' ? 3 : 0;
-}
+namespace Tessary {
 
 // Walks the lines of a text: each line without its line feed; the last line
 // counts even without one. A carriage return not followed by a line feed
