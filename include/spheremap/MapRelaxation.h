@@ -23,17 +23,17 @@
 // minimum gives a face room on the sphere in proportion to its area times
 // its room). |J^-1|^2 is the stretch of the grid's spacing on the surface,
 // the measure of how well a grid of points on the sphere samples the
-// surface: it grows without bound where the map squeezes a face. |J|^2, the conformal map's energy,
-// keeps the map from stretching one face far more than its neighbours:
-// with it the minimum is one map, up to a turn (which the frame fit then
-// fixes), and not one of several nearby. At half the weight of the
-// stretch it also holds the parts given more room (the rims of folds)
-// from sliding over the sphere: at a tenth, the maps of copies of an atlas
-// structure written with seven digits ended apart by up to 0.3 radian. A
-// map's triangle is taken flat between its corners, its area from the
-// determinant of its corners (the spherical triangle's, to third order), so
-// that a triangle turned over has no energy and the descent cannot reach
-// one. Faces of the surface with no area (marching cubes makes slivers)
+// surface: it grows without bound where the map squeezes a face. |J|^2,
+// the conformal map's energy, keeps the map from stretching one face far
+// more than its neighbours: with it the minimum is one map, up to a turn
+// (which the frame fit then fixes), and not one of several nearby. At half
+// the weight of the stretch it also holds the parts given more room (the
+// rims of folds) from sliding over the sphere: at a tenth, the maps of
+// copies of an atlas structure written with seven digits ended apart by up
+// to 0.3 radian. A map's triangle is taken flat between its corners, its
+// area from the determinant of its corners (the spherical triangle's, to
+// third order), so that a triangle turned over has no energy and the
+// descent cannot reach one. Faces of the surface with no area (marching cubes makes slivers)
 // weigh at least kAreaFloor / F of the whole, their angles' cotangents are
 // held within kCotangentLimit, and a small barrier, kGuard times the mean
 // over the map's triangles of (mean area / area), keeps their triangles

@@ -52,12 +52,10 @@ void SphereMap::relax() {
     // relaxed map is one map of the surface, and the second relaxation
     // carries it to the nearest minimum.
     // (A map the second cannot relax stays as the first left it.)
-    const bool relaxed = MapRelaxation(relaxPose_, relaxCorners_).relax(map).relaxed;
-    if (relaxed)
+    if (MapRelaxation(relaxPose_, relaxCorners_).relax(map).relaxed) {
       MapRelaxation(relaxPose_, relaxCorners_, MapRelaxation::kDirichletWeight,
                     curvatureRoom(relaxPose_, relaxCorners_))
           .relax(map);
-    if (relaxed) {
       std::size_t r = 0;
       for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
         it.value()->point = map[r++];
