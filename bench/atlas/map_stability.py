@@ -54,17 +54,18 @@ def read_m(path):
                     conf.append([float(x) for x in line[k + 11:line.index(")", k)].split()])
             elif line.startswith("Face"):
                 parts = line.split()
-                faces.append([int(parts[2]), int(parts[3]), int(parts[4])])
+                faces.append([int(parts[2]), int(parts[3]), int(parts[4]), int(parts[1])])
     pts = np.array(conf if len(conf) == len(pts) and conf else pts)
-    return np.array(ids), pts, np.array(faces)
+    faces = np.array(faces).reshape(-1, 4)
+    return np.array(ids), pts, faces
 
 
 def write_m(path, ids, pts, faces, fmt):
     with open(path, "w") as f:
         for i, p in zip(ids, pts):
             f.write(("Vertex %d " + fmt + " " + fmt + " " + fmt + "\n") % (i, p[0], p[1], p[2]))
-        for k, t in enumerate(faces):
-            f.write("Face %d %d %d %d\n" % (k + 1, t[0], t[1], t[2]))
+        for t in faces:
+            f.write("Face %d %d %d %d\n" % (t[3], t[0], t[1], t[2]))
 
 
 def run(gyrant, *args):
