@@ -63,7 +63,7 @@ class MapRelaxation {
   static constexpr double kSliverFloor = 0.025;
   static constexpr double kGuard = 1e-3;
   static constexpr double kSettled = 1e-9;
-  static constexpr double kSettledFall = 1e-7;
+  static constexpr double kSettledFall = 1e-10;
   static constexpr int kMaxSteps = 300;
 
   // The surface's positions by rank and its faces, three ranks each (a face

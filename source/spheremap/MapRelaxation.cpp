@@ -524,8 +524,10 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     result.steps = step + 1;
     result.after = E;
     result.lastMove = move;
-    // Settled: copies of a surface then lie well within 1e-3 radian of
-    // one another, and further steps would cost more than all before.
+    // Settled: copies of a surface then lie within 1e-3 radian of one
+    // another (a fall of 1e-7 of the energy left steps of 1e-3 radian to
+    // go, and a copy nudged by a micrometre 4e-3 radian away), and further
+    // steps would cost more than all before.
     if (move < kSettled || fall < kSettledFall * E) break;
     if (!whole && s == 1.0 && fall < kSlowFall * E) whole = true;
   }
