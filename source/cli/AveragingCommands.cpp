@@ -175,7 +175,9 @@ int runCurveStats(CommandContext& context) {
   for (int j = 0; j < m; ++j) {
     ucfmesh set;
     set.Read_contours(args.str(3 + j), false);
-    requireCovers(set, args.str(3 + j), reference, args.str(2));
+    // Paired point by point: the set has the reference's levels, contours and
+    // points, no fewer and no more.
+    requireSameShape(set, args.str(3 + j), reference, args.str(2));
     std::size_t q = 0;
     for (int l = 0; l < reference.levels; ++l)
       for (int c = 0; c < reference.contour_num[l]; ++c)

@@ -147,7 +147,8 @@ TEST(CurveStats, MeanAndSampleDeviationOfTheDistancesPerPoint) {
         writeText(d, "small.ucf", ucfText({kSet[0]}));
       },
       {"-curve_stats", "ref.ucf", "ref.ucf", "small.ucf", "o.ucf"},
-      "curve file small.ucf has fewer points than ref.ucf in contour 0 of level 1");
+      "curve file small.ucf differs from ref.ucf at level 1: 0 points in 0 contours where ref.ucf "
+      "has 3 in 2");
 }
 
 // A line that holds everything but the second set of a word that compares
