@@ -1,6 +1,6 @@
-// The README names each script of the repository with the arguments it needs
-// (as `scripts/pipeline build`), so that it runs as the README gives it: a
-// shell script's needed arguments are those it refuses to run without
+// The README names each script of the repository as it runs: by its name,
+// with the arguments it needs (as `scripts/pipeline build`). A shell
+// script's needed arguments are those it refuses to run without
 // ("${N:?usage ...}"), a Python script's those its length check of sys.argv
 // asks for ("len(sys.argv) < N").
 
@@ -98,6 +98,13 @@ TEST(ReadmeScripts, EachScriptIsNamedWithTheArgumentsItNeeds) {
     const long given = std::count_if(line.begin() + 1, line.end(),
                                      [](const std::string& w) { return w[0] != '['; });
     EXPECT_GE(given, neededArguments(line[0])) << line[0] << " is named without its arguments";
+    // A program (it names its interpreter) runs as named; a file sourced by
+    // others is named as what it does.
+    struct stat st {};
+    ASSERT_EQ(stat((kRepo + "/" + line[0]).c_str(), &st), 0);
+    if (fileText(kRepo + "/" + line[0]).rfind("#!", 0) == 0) {
+      EXPECT_NE(st.st_mode & S_IXUSR, 0u) << line[0] << " cannot be run as named";
+    }
   }
   // scripts/setup, scripts/test, scripts/pipeline, scripts/group_comparison,
   // scripts/demo, the benchmarks' scripts, fuzz/run, ...
