@@ -37,10 +37,11 @@ struct CommandContext {
 
   // For the mesh of argument i, read by the body another way: when the word
   // pairs it with a mesh argument already read, the two must share their
-  // vertex and face ids, or the run ends naming both ("gyrant -regularsample:
-  // argument 3 (surface) 'c.m' has 4,076 vertices and argument 2 (spherical
-  // map) 't.m' 3,094: a surface and its map must share their vertex and face
-  // ids"). Its ids are kept for the meshes read after it.
+  // vertex and face ids, or the run ends naming both in the order of the line
+  // ("gyrant -regularsample: argument 2 (spherical map) 't.m' has 3,094
+  // vertices and argument 3 (surface) 'c.m' 4,076: a surface and its map must
+  // share their vertex and face ids"). Its ids are kept for the meshes read
+  // after it (of a list, those of its first file, which the others pair with).
   void checkPairing(const Tessary::Solid& mesh, int i);
 
   // The file a working mesh was last read from by readMesh; null for any
