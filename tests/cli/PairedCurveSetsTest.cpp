@@ -21,6 +21,7 @@ using namespace clitest;
 using Tessary::Point;
 
 TEST(PairedCurveSets, SetsThatDifferLevelByLevelAreRefusedEitherWayRound) {
+  const gyrant_test::MessageSweep sweep;  // the subject is the refusal
   const Level first = {segment(3, Point(0, 0, 0), Point(2, 0, 0))};
   const std::vector<Level> one = {first};
   // A second level the first set lacks.

@@ -187,6 +187,8 @@ TEST(PairedMeshes, EveryDeclaredPairIsKeptWhicheverFileComesFirst) {
   TempDir dir;
   writeInputs(dir);
   const std::vector<std::string> before = entries(dir);
+  // A word that shares its family's body and pair runs one order only.
+  std::set<std::tuple<std::string, std::string, std::string>> families;
   for (const Placed& line : placed) {
     struct Order {
       const char* a;
@@ -201,6 +203,8 @@ TEST(PairedMeshes, EveryDeclaredPairIsKeptWhicheverFileComesFirst) {
     if (open == OpenGrid::Neither || open == OpenGrid::Second)
       orders.push_back({"o4.m", 64, "g4.m", 66});
     if (open == OpenGrid::First) orders.push_back({"g4.m", 66, "o4.m", 64});
+    if (!families.insert({commandOf(line.args[0]).family, line.nameA, line.nameB}).second)
+      orders.resize(1);
     for (const Order& o : orders) {
       const std::vector<std::string> args = withFiles(line.args, o.a, o.b);
       SCOPED_TRACE(join(args));
