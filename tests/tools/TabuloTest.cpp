@@ -641,10 +641,10 @@ TEST(Tabulo, FloatsOfTheOtherByteOrderAreNamed) {
   EXPECT_EQ(floats.status, 1);
   EXPECT_EQ(floats.out, "");
   EXPECT_EQ(floats.err,
-            "tabulo -mean: be.raw holds floats in the other byte order (big-endian): read in "
-            "this machine's (little-endian), 2 of its 66 values are NaN, infinite or subnormal, "
-            "and none once swapped; write it little-endian (numpy: "
-            "a.astype('<f4').tofile(path))\n");
+            "tabulo -mean: be.raw holds 32-bit floats in the other byte order (big-endian): "
+            "read in this machine's (little-endian), its values run from -1.06e+37 to 2.15e+35 "
+            "(2 of 66 NaN, infinite or subnormal); swapped, from 1.25 to 2.75; write it "
+            "little-endian (numpy: a.astype('<f4').tofile(path))\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
   const Outcome ints = toolrun::run(tabulo, {"-mean", "-int", "be.raw", "o.raw"}, dir);
   EXPECT_EQ(ints.status, 0) << ints.err;
