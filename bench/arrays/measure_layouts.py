@@ -121,7 +121,7 @@ def main():
     with tempfile.TemporaryDirectory() as d:
         count = 0
 
-        def put(kind, what, n, data):
+        def put(kind, what, n, data, telling):
             nonlocal count
             if kind == "float32, this order" and lzma_alone_header(data):
                 headers[what] += 1
@@ -129,24 +129,27 @@ def main():
             count += 1
             with open(path, "wb") as f:
                 f.write(data)
-            rows.append((kind, what, n, path))
+            rows.append((kind, what, n, path, telling))
 
         for rep in range(12):
             for n in SIZES:
                 if n == 100000 and rep % 4:
                     continue
                 for what, v in kinds(rng, n):
-                    put("float32, this order", what, n, v.astype("<f4").tobytes())
-                    put("float32 big-endian", what, n, v.astype(">f4").tobytes())
-                    put("float64", what, n, v.astype("<f8").tobytes())
-                    put("float64 big-endian", what, n, v.astype(">f8").tobytes())
+                    f = v.astype("<f4")
+                    telling = int(np.count_nonzero(np.isfinite(f) & (f != 0)))
+                    put("float32, this order", what, n, v.astype("<f4").tobytes(), telling)
+                    put("float32 big-endian", what, n, v.astype(">f4").tobytes(), telling)
+                    put("float64", what, n, v.astype("<f8").tobytes(), telling)
+                    put("float64 big-endian", what, n, v.astype(">f8").tobytes(), telling)
                     if rep == 0:
                         for name, pack in compressions():
-                            put("compressed " + name, what, n, pack(v.astype("<f4").tobytes()))
+                            put("compressed " + name, what, n, pack(v.astype("<f4").tobytes()),
+                                telling)
                     if rep == 0 and n <= 1026:
                         text = "".join("%.6f\n" % x for x in v)
-                        put("text UTF-32, no mark", what, n, text.encode("utf-32-le"))
-                        put("text UTF-16, no mark", what, n, text.encode("utf-16-le"))
+                        put("text UTF-32, no mark", what, n, text.encode("utf-32-le"), telling)
+                        put("text UTF-16, no mark", what, n, text.encode("utf-16-le"), telling)
         names = [r[3] for r in rows]
         said = {}
         for i in range(0, len(names), 500):
@@ -157,7 +160,7 @@ def main():
                 said[path] = message
     tally = collections.defaultdict(collections.Counter)
     small = collections.defaultdict(collections.Counter)
-    for kind, what, n, path in rows:
+    for kind, what, n, path, telling in rows:
         message = said.get(path, "?")
         if message == "":
             verdict = "read as an array"
@@ -171,14 +174,17 @@ def main():
             verdict = "named: text in UTF-" + message.split(" in UTF-")[1][:2]
         else:
             verdict = "other: " + message
-        (small if n < 32 else tally)[kind][verdict] += 1
+        (small if telling < 32 else tally)[kind][verdict] += 1
         if kind == "float32, this order" and message:
             print("FALSE REFUSAL: %s, %d values: %s" % (what, n, message))
-        if kind != "float32, this order" and not message and n >= 32:
-            print("MISSED: %s, %s, %d values" % (kind, what, n))
+        wanted = {"float32 big-endian": "other byte order", "float64": "64-bit floats",
+                  "float64 big-endian": "64-bit floats"}.get(kind)
+        if wanted and telling >= 32 and wanted not in message:
+            print("MISSED OR MISNAMED: %s, %s, %d values: %s" % (kind, what, n, message))
     print("plain arrays that begin as an LZMA-alone header: %d (%s)" % (
         sum(headers.values()), ", ".join("%s %d" % kv for kv in sorted(headers.items()))))
-    for title, table in (("32 values or more", tally), ("under 32 values", small)):
+    for title, table in (("32 values or more that are neither zero nor marks", tally),
+                         ("fewer such values", small)):
         print("\n%s:" % title)
         for kind in sorted(table):
             total = sum(table[kind].values())
