@@ -70,8 +70,7 @@ TEST(ArrayLayouts, EveryReaderTakesPlainArraysAndNamesOtherLayouts) {
     const auto& reader = readers[at];
     for (std::size_t k = 0; k < cases.size(); ++k) {
       const Case& c = cases[k];
-      if ((k >= 1 && k <= 3 && k != 1 + at % 3) || (k >= 4 && k <= 5 && k != 4 + at % 2))
-        continue;
+      if ((k >= 1 && k <= 3 && k != 1 + at % 3) || (k >= 4 && k <= 5 && k != 4 + at % 2)) continue;
       std::vector<std::string> args = reader;
       for (std::string& a : args)
         if (a == "X") a = c.file;

@@ -669,8 +669,9 @@ TEST(Tabulo, ArraysOfOtherLayoutsAreNamedAsGyrantNamesThem) {
       {"be_whole.raw", "be_whole.raw holds 32-bit floats in the other byte order (big-endian)"},
       {"be_nan.raw", "be_nan.raw holds 32-bit floats in the other byte order (big-endian)"},
       {"f64.raw", "f64.raw holds 64-bit floats (little-endian; read so, its values run from "},
-      {"f64_whole.raw", "f64_whole.raw holds 64-bit floats (little-endian; read so, its values "
-                        "run from 1 to 258), not a raw array"},
+      {"f64_whole.raw",
+       "f64_whole.raw holds 64-bit floats (little-endian; read so, its values "
+       "run from 1 to 258), not a raw array"},
       {"u32.txt", "u32.txt is a text file of numbers in UTF-32, not a raw array"},
       {"d.raw.lzma", "d.raw.lzma is compressed (lzma): decompress it first"},
   };
