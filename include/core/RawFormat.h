@@ -226,21 +226,20 @@ inline const char* byteOrderName(bool little) { return little ? "little-endian" 
 // the mantissa's lowest bits, which are all but uniform (measured values) or
 // zero (whole numbers, halves, marks).
 struct BytePlace {
-  unsigned long long count = 0, zeros = 0;
-  double sum = 0.0, squares = 0.0;
+  unsigned long long count = 0, zeros = 0, sum = 0, squares = 0;
 
   void add(unsigned char byte) {
     const unsigned v = byte & 0x7fu;
     ++count;
-    if (v == 0) ++zeros;
+    zeros += v == 0;
     sum += v;
-    squares += static_cast<double>(v) * v;
+    squares += v * v;
   }
   double zeroShare() const { return count == 0 ? 0.0 : static_cast<double>(zeros) / count; }
   double variance() const {
     if (count == 0) return 0.0;
-    const double mean = sum / count;
-    return squares / count - mean * mean;
+    const double mean = static_cast<double>(sum) / count;
+    return static_cast<double>(squares) / count - mean * mean;
   }
   // How unlike a sign and exponent byte the place is: its spread, and more
   // for each zero (a mantissa's low byte for whole numbers).
@@ -256,12 +255,16 @@ struct BytePlace {
   // step is a factor of 65,536): at most 60 (measures from 1e-30 to 1e30
   // spread some 15), which no byte of a mantissa keeps to over 32 values.
   static constexpr double kSpread32 = 800.0, kSpread64 = 60.0;
-  bool exponentLike(double spread) const { return count >= kTelling && score() <= spread; }
+  bool exponentLike(double spread, unsigned long long telling = kTelling) const {
+    return count >= telling && score() <= spread;
+  }
 
   // Whether this place holds the sign and exponent where `other` holds the
   // mantissa's low bits: exponent-like, and far less spread than the other.
-  bool exponentBeside(const BytePlace& other, double spread) const {
-    return exponentLike(spread) && other.count >= kTelling && other.score() >= score() + 500.0;
+  bool exponentBeside(const BytePlace& other, double spread,
+                      unsigned long long telling = kTelling) const {
+    return exponentLike(spread, telling) && other.count >= telling &&
+           other.score() >= score() + 500.0;
   }
 };
 
@@ -297,20 +300,19 @@ struct FloatLayoutTally {
   // zero bits: whole numbers, halves, values once 32-bit floats, in the
   // order written).
   BytePlace group[4], firstZero, secondZero;
+  // The smallest and largest values each way, for the message: taken only
+  // when asked (a second look at an array the places showed in another
+  // layout), as they cost more than the places.
+  bool withRanges = true;
   ValueRange range32[2], range64[2];  // [0]: as read, [1]: swapped
-  unsigned long long values = 0;
 
+  // The bytes in order, in pieces of any length; the last of an odd number
+  // of 32-bit values is passed over.
   void add(const unsigned char* b, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      carry_[held_++] = b[i];
-      if (held_ == 4) {
-        addWord(carry_);
-      } else if (held_ == 8) {
-        addWord(carry_ + 4);
-        addGroup(carry_);
-        held_ = 0;
-      }
-    }
+    std::size_t i = 0;
+    while (held_ > 0 && i < count) take(b[i++]);
+    for (; i + 8 <= count; i += 8) addPair(b + i);
+    while (i < count) take(b[i++]);
   }
 
   // The layout the places show; Floats32 when they show none other. A
@@ -325,12 +327,31 @@ struct FloatLayoutTally {
     if (group[0].exponentBeside(group[2], wide) || halvesZero(secondZero, firstZero))
       return little ? Layout::Floats64Swapped : Layout::Floats64;
     const int here = little ? 1 : 0;
-    if (word[1 - here].exponentBeside(word[here], BytePlace::kSpread32))
-      return Layout::Floats32Swapped;
-    return Layout::Floats32;
+    if (!word[1 - here].exponentBeside(word[here], BytePlace::kSpread32)) return Layout::Floats32;
+    // Too few 64-bit floats of the other order to tell by their 8-byte
+    // places alone, but enough to tell which once their words show the
+    // order: the array is refused either way.
+    const BytePlace& zeroHalf = little ? secondZero : firstZero;
+    const BytePlace& otherHalf = little ? firstZero : secondZero;
+    const BytePlace& exponent = little ? group[0] : group[3];
+    const BytePlace& mantissa = little ? group[2] : group[1];
+    constexpr unsigned long long kFew = 8;
+    if (exponent.exponentBeside(mantissa, BytePlace::kSpread64, kFew) ||
+        (zeroHalf.exponentLike(BytePlace::kSpread64, kFew) &&
+         zeroHalf.count >= 8 * otherHalf.count && zeroHalf.count >= group[0].count))
+      return little ? Layout::Floats64Swapped : Layout::Floats64;
+    return Layout::Floats32Swapped;
   }
 
  private:
+  void take(unsigned char byte) {
+    carry_[held_ % 8] = byte;
+    if (++held_ == 8) {
+      addPair(carry_);
+      held_ = 0;
+    }
+  }
+
   // Values most of which have a zero half, on one side only, their other
   // halves' exponents alike: 32-bit floats zero here and there (a field's
   // zeros where a grid's symmetry puts them) are zero on either side alike,
@@ -361,45 +382,51 @@ struct FloatLayoutTally {
     return (e == 0 && (g & 0xfffffffffffffull) != 0) || e == 0x7ffu;
   }
 
-  void addWord(const unsigned char* b) {
-    ++values;
-    std::uint32_t w = 0;
-    std::memcpy(&w, b, 4);
+  // A mark in either order: it says nothing of the order.
+  static bool markEither(std::uint32_t w) { return mark32(w) || mark32(swap32(w)); }
+
+  // The 32-bit value at b, its bits w, unless it is a zero or a mark.
+  void addWord(const unsigned char* b, std::uint32_t w) {
     const std::uint32_t s = swap32(w);
-    if ((w & 0x7fffffffu) == 0 || (s & 0x7fffffffu) == 0 || mark32(w) || mark32(s)) return;
+    if ((w & 0x7fffffffu) == 0 || (s & 0x7fffffffu) == 0 || markEither(w)) return;
     word[0].add(b[0]);
     word[1].add(b[3]);
-    float f;
-    std::memcpy(&f, &w, 4);
-    range32[0].add(f, odd32(w));
-    std::memcpy(&f, &s, 4);
-    range32[1].add(f, odd32(s));
+    if (withRanges) {
+      float f;
+      std::memcpy(&f, &w, 4);
+      range32[0].add(f, odd32(w));
+      std::memcpy(&f, &s, 4);
+      range32[1].add(f, odd32(s));
+    }
   }
 
-  void addGroup(const unsigned char* b) {
-    std::uint64_t g = 0;
-    std::memcpy(&g, b, 8);
-    std::uint64_t s = 0;
-    for (int i = 0; i < 8; ++i) s = (s << 8) | ((g >> (8 * i)) & 0xffu);
+  // Eight bytes: two 32-bit values and one 64-bit value.
+  void addPair(const unsigned char* b) {
     std::uint32_t first = 0, second = 0;
     std::memcpy(&first, b, 4);
     std::memcpy(&second, b + 4, 4);
+    addWord(b, first);
+    addWord(b + 4, second);
+    // A zero half is a sign here; a mark says nothing.
+    if (markEither(first) || markEither(second)) return;
+    std::uint64_t g = 0;
+    std::memcpy(&g, b, 8);
+    const std::uint64_t s = static_cast<std::uint64_t>(swap32(static_cast<std::uint32_t>(g)))
+                                << 32 |
+                            swap32(static_cast<std::uint32_t>(g >> 32));
     const std::uint64_t signless = ~(std::uint64_t(0x80) << 56);
-    if ((g & signless) == 0 || (s & signless) == 0 || mark64(g) || mark64(s) || mark32(first) ||
-        mark32(second) || mark32(swap32(first)) || mark32(swap32(second)))
-      return;
+    if ((g & signless) == 0 || (s & signless) == 0 || mark64(g) || mark64(s)) return;
     if (first == 0)
       firstZero.add(b[7]);
     else if (second == 0)
       secondZero.add(b[0]);
-    if (first == 0 || second == 0) {
-      // Counted for the value ranges below all the same.
-    } else {
+    else {
       group[0].add(b[0]);
       group[1].add(b[3]);
       group[2].add(b[4]);
       group[3].add(b[7]);
     }
+    if (!withRanges) return;
     double d;
     std::memcpy(&d, &g, 8);
     range64[0].add(d, odd64(g));
@@ -553,16 +580,23 @@ inline std::string rawFormatProblem(std::FILE* file, std::string_view path,
   }
   if (!problem.empty() || !floats) return problem;
   constexpr off_t kLooked = off_t(4) << 20;
-  rawformat::FloatLayoutTally tally;
   const off_t end = std::min<off_t>(info.st_size, at + kLooked);
   std::vector<unsigned char> block(std::size_t(1) << 16);
-  for (off_t next = at; next < end;) {
-    const ssize_t more = ::pread(::fileno(file), block.data(), block.size(), next);
-    if (more <= 0) break;
-    const std::size_t used = static_cast<std::size_t>(std::min<off_t>(more, end - next));
-    tally.add(block.data(), used);
-    next += static_cast<off_t>(used);
-  }
+  const auto look = [&](rawformat::FloatLayoutTally& tally) {
+    for (off_t next = at; next < end;) {
+      const ssize_t more = ::pread(::fileno(file), block.data(), block.size(), next);
+      if (more <= 0) break;
+      const std::size_t used = static_cast<std::size_t>(std::min<off_t>(more, end - next));
+      tally.add(block.data(), used);
+      next += static_cast<off_t>(used);
+    }
+  };
+  rawformat::FloatLayoutTally places;
+  places.withRanges = false;
+  look(places);
+  if (places.layout() == rawformat::FloatLayoutTally::Layout::Floats32) return {};
+  rawformat::FloatLayoutTally tally;
+  look(tally);
   return rawformat::floatLayoutText(tally, path, expected);
 }
 
