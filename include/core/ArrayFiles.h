@@ -60,9 +60,11 @@ enum class RawCount { Derived, Exact };
 // the run with status 1 (on standard error) unless the open file, from its
 // current position, holds such a count: "%s is empty\n", the refusal of a
 // file of another format (rawFormatProblem in core/RawFormat.h: a .npy,
-// NIfTI or Analyze file, a mesh, a curve set, text, a compressed stream),
-// "array file %s holds fewer than %zu values\n", or "array file " and
-// rawCountProblem's line.
+// NIfTI or Analyze file, a mesh, a curve set, text, a compressed stream,
+// floats of the other byte order or 64-bit floats; a file of 64-bit floats
+// holding the count is named by rawCountProblem, with both counts), "array
+// file %s holds fewer than %zu values\n", or "array file " and
+// rawCountProblem's line (a length of no whole number of values too).
 void requireRawCount(std::FILE* file, const char* path, std::size_t count,
                      RawCount origin = RawCount::Derived);
 
