@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Measures how the raw array readers tell a plain array from other files.
 
 Generates, with a fixed seed, many arrays of the kinds users keep as raw
@@ -113,6 +113,8 @@ def compressions():
 
 
 def main():
+    if len(sys.argv) < 2:
+        sys.exit("usage: bench/arrays/measure_layouts.py build/bench/bench_array_layouts [seed]")
     probe = sys.argv[1]
     seed = int(sys.argv[2]) if len(sys.argv) > 2 else 2024
     rng = np.random.default_rng(seed)
