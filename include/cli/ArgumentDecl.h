@@ -65,13 +65,10 @@ namespace gyrant {
 
 class Args;
 
-// The files a word writes into the working directory under names of its
-// own, whatever its arguments, for the command line at hand.
-using SideFileNames = std::function<std::vector<std::string>(const Args&)>;
-
 // What a file holds, declared with each file argument. Outputs of a kind
 // are written as FileKinds.h tells; an input of one kind is never replaced by
-// an output of another.
+// an output of another, nor an existing file that does not read as the
+// kind written there (writtenOver, FileKinds.h).
 enum class FileKind {
   None,  // not a file
   // Surfaces and curves.
@@ -112,6 +109,17 @@ enum class FileKind {
   EndsFile,      // the ends of a medial curve
   Report,        // measures and other results, as text
 };
+
+// A file a word writes into the working directory under a name of its
+// own, and what it writes there.
+struct SideFile {
+  std::string name;
+  FileKind kind;
+};
+
+// The side files a word writes, whatever its arguments, for the command
+// line at hand.
+using SideFileNames = std::function<std::vector<SideFile>(const Args&)>;
 
 enum class ArgKind {
   InputFile,
@@ -243,7 +251,9 @@ struct Signature {
   const char* listsPairBecause = nullptr;
   // Its fixed-name side files. The scan refuses a line on which one of them
   // is the file an argument names (the same file, however reached), unless
-  // that argument is a declared output: the run would replace its input.
+  // that argument is a declared output: the run would replace its input;
+  // and one on which one of them exists and does not read as its kind, as
+  // for any output.
   SideFileNames sideFiles;
 };
 

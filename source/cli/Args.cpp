@@ -203,6 +203,8 @@ void Args::scan() {
     }
   }
   refuseInputsReplacedBySideFiles(command_->signature);
+  const std::string side = sideFileSlip();
+  if (!side.empty()) Tessary::failRun(1, "%s", side.c_str());
 }
 
 // How the positional arguments of the line's form lie on it.
@@ -583,22 +585,29 @@ std::string Args::outputOverOtherContent() const {
     const Param* out = fileAt(o, ArgKind::OutputFile);
     if (out == nullptr) continue;
     const FileKind written = fileKindAt(o);
-    for (const std::string& file : filesOf(o)) {
+    const std::vector<std::string> files = filesOf(o);
+    for (const std::string& file : files) {
       const Tessary::FileContent held = Tessary::existingContent(file);
-      // The voxel file of an image pair holds no header of its own.
-      const bool voxels = written == FileKind::Image && file != filesOf(o).front() &&
-                          held.kind == Tessary::ContentKind::ImageHeader;
-      if (voxels || writtenOver(written, held.kind)) continue;
+      const bool voxels = written == FileKind::Image && file != files.front();
+      if (writtenOver(written, held, voxels)) continue;
       const std::string shown = file == argv_[o] ? "" : " (" + Tessary::printableText(file) + ")";
-      // Over a mesh of another format, the format written is what matters.
-      const char* what =
-          held.kind == Tessary::ContentKind::Mesh || held.kind == Tessary::ContentKind::ByuMesh
-              ? writtenAs(written)
-              : fileKindName(written);
       return "gyrant " + std::string(command_->word) + ": argument " + std::to_string(o - 1) +
              " (" + out->name + ") '" + argv_[o] + "'" + shown + " holds " + held.what + "; " +
-             command_->word + " would write " + what + " there\n";
+             command_->word + " would write " + writtenOverText(written, held) + " there\n";
     }
+  }
+  return "";
+}
+
+std::string Args::sideFileSlip() const {
+  const Signature& s = command_->signature;
+  if (!scanned_ || !s.sideFiles) return "";
+  for (const SideFile& side : s.sideFiles(*this)) {
+    const Tessary::FileContent held = Tessary::existingContent(side.name);
+    if (writtenOver(side.kind, held)) continue;
+    return "gyrant " + std::string(command_->word) + ": it writes " + side.name + ", which holds " +
+           held.what + "; " + command_->word + " would write " + writtenOverText(side.kind, held) +
+           " there\n";
   }
   return "";
 }
@@ -626,7 +635,8 @@ std::string Args::outputOverNamedInput(const std::string& path, FileKind kind,
 
 void Args::refuseInputsReplacedBySideFiles(const Signature& s) const {
   if (!s.sideFiles) return;
-  for (const std::string& side : s.sideFiles(*this)) {
+  for (const SideFile& sideFile : s.sideFiles(*this)) {
+    const std::string& side = sideFile.name;
     struct stat sideStat;
     // A side file not there yet replaces nothing.
     if (::stat(side.c_str(), &sideStat) != 0) continue;

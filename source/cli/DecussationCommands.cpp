@@ -98,11 +98,11 @@ ReparamFiles readReparamOptions(const Args& args, Tessary::CurveReparamSettings&
 
 // The resampling turns the mesh about the curve, and writes rotated.m, unless
 // told not to.
-std::vector<std::string> curveReparamSideFiles(const Args& args) {
+std::vector<SideFile> curveReparamSideFiles(const Args& args) {
   Tessary::CurveReparamSettings settings;
   readReparamOptions(args, settings);
   if (!settings.optimizePhi || settings.phiIterations <= 0) return {};
-  return {"rotated.m"};
+  return {{"rotated.m", FileKind::Mesh}};
 }
 
 int runCurveReparam(CommandContext& context) {

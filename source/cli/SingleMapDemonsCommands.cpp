@@ -212,14 +212,14 @@ GroupWords singleMapDemonsWords() {
       .options(11, demonsVshOptions(false))
       .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
       .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost")
-      .sideFiles({"vsh_test.txt", "output_svf.m"});
+      .sideFiles({{"vsh_test.txt", FileKind::Report}, {"output_svf.m", FileKind::Mesh}});
   w.checked(212, "-Demons_spatial_verb", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
       .options(11, demonsVshOptions(true))
       .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
       .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost")
-      .sideFiles({"vsh_test.txt", "output_svf.m"});
+      .sideFiles({{"vsh_test.txt", FileKind::Report}, {"output_svf.m", FileKind::Mesh}});
   return w;
 }
 
