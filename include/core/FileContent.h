@@ -283,7 +283,8 @@ inline std::string numbersText(const NumberLayout& n) {
   const std::string numbers = n.whole ? "whole numbers" : "numbers";
   const std::string count = n.complete ? rawformat::groupedCount(n.numbers) + " " : "";
   const std::string lines = n.complete ? rawformat::groupedCount(n.lines) + " " : "";
-  if (n.complete && n.numbers == 1) return n.whole ? "a text of one whole number" : "a text of one number";
+  if (n.complete && n.numbers == 1)
+    return n.whole ? "a text of one whole number" : "a text of one number";
   if (n.lines == 1) return "a text of " + count + numbers + " on one line";
   if (n.most == 1) return "a text of " + count + numbers + ", one a line";
   if (n.fewest == n.most)
@@ -375,18 +376,19 @@ inline FileContent contentOfBytes(const unsigned char* b, std::size_t count,
       c = textContent(text, whole);
     } else if (const char* encoding = rawformat::wideTextOf(b, count, whole, wide)) {
       c = told(ContentKind::Other,
-           std::string(rawformat::textKindOf(wide, whole)) + " in " + encoding);
+               std::string(rawformat::textKindOf(wide, whole)) + " in " + encoding);
     } else if (isAirRecord(b, count)) {
       c = told(ContentKind::AirRecord, "an AIR record");
-    } else if (count >= 6 && b[0] == 'B' && b[1] == 'M' && rawformat::word32(b + 2, false) == size) {
+    } else if (count >= 6 && b[0] == 'B' && b[1] == 'M' &&
+               rawformat::word32(b + 2, false) == size) {
       c = told(ContentKind::Other, "a BMP image");
     } else if (size % 4 == 0) {
       c = told(ContentKind::RawValues,
-           "raw binary values (" + rawformat::groupedCount(size) + " bytes)");
+               "raw binary values (" + rawformat::groupedCount(size) + " bytes)");
       c.kernelRecords = size % 12 == 0 && kernelRecords(b, count - count % 12);
     } else {
       c = told(ContentKind::Binary, "binary data (" + rawformat::groupedCount(size) +
-                                    " bytes, not a whole number of 4-byte values)");
+                                        " bytes, not a whole number of 4-byte values)");
     }
   }
   c.size = size;

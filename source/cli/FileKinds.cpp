@@ -112,7 +112,8 @@ bool writtenOver(FileKind written, const Tessary::FileContent& held, bool voxels
     case FileKind::PointList: return numbers && n.fewest == 3 && n.most == 3;
     case FileKind::FileList: return k == ContentKind::FileList;
     case FileKind::AirRecord: return k == ContentKind::AirRecord;
-    case FileKind::Report: return k == ContentKind::Text || (numbers && (n.lines == 1 || n.fewest >= 5));
+    case FileKind::Report:
+      return k == ContentKind::Text || (numbers && (n.lines == 1 || n.fewest >= 5));
     case FileKind::LandmarkWarp: return k == ContentKind::Text;
     case FileKind::BmpImage:
     case FileKind::None:

@@ -384,10 +384,10 @@ std::string nonRegularProblem(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::string();
   const char* what = S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
-                     : S_ISFIFO(info.st_mode)                      ? "a pipe"
-                     : S_ISSOCK(info.st_mode)                      ? "a socket"
-                     : S_ISDIR(info.st_mode)                       ? "a folder"
-                                                                   : "no regular file";
+                     : S_ISFIFO(info.st_mode)                       ? "a pipe"
+                     : S_ISSOCK(info.st_mode)                       ? "a socket"
+                     : S_ISDIR(info.st_mode)                        ? "a folder"
+                                                                    : "no regular file";
   struct stat link;
   const bool linked = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
   return printableText(path) + (linked ? " leads to " : " is ") + what +
