@@ -202,6 +202,9 @@ void Args::scan() {
                        command_->word, j - 1, p->name, argv_[j], why.c_str());
     }
   }
+  // What an output holds matters only where it could be replaced.
+  const std::string held = contentSlip();
+  if (!held.empty()) Tessary::failRun(1, "%s", held.c_str());
   refuseInputsReplacedBySideFiles(command_->signature);
   const std::string side = sideFileSlip();
   if (!side.empty()) Tessary::failRun(1, "%s", side.c_str());
@@ -576,19 +579,24 @@ std::string Args::fileSlip() const {
   std::string slip = inputReplacedByOutput();
   if (slip.empty()) slip = sharedOutput();
   if (slip.empty()) slip = outputNamedAsOtherKind();
-  if (slip.empty()) slip = outputOverOtherContent();
   return slip;
 }
 
-std::string Args::outputOverOtherContent() const {
+std::string Args::contentSlip() const {
+  if (!scanned_) return "";
   for (int o = 2; o < argc_; ++o) {
     const Param* out = fileAt(o, ArgKind::OutputFile);
     if (out == nullptr) continue;
     const FileKind written = fileKindAt(o);
     const std::vector<std::string> files = filesOf(o);
+    bool pairHeader = false;
     for (const std::string& file : files) {
       const Tessary::FileContent held = Tessary::existingContent(file);
       const bool voxels = written == FileKind::Image && file != files.front();
+      // The voxels of a pair whose header is there are that image's, whatever
+      // their bytes look like (small 16-bit values read as UTF-16 text).
+      if (voxels && pairHeader) continue;
+      pairHeader = held.kind == Tessary::ContentKind::ImageHeader;
       if (writtenOver(written, held, voxels)) continue;
       const std::string shown = file == argv_[o] ? "" : " (" + Tessary::printableText(file) + ")";
       return "gyrant " + std::string(command_->word) + ": argument " + std::to_string(o - 1) +

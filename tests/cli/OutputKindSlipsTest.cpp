@@ -608,15 +608,24 @@ TEST(OutputKindSlips, LinksSpellingsAndImagePairsAreTheFilesTheyReach) {
             "gyrant -store_volume: argument 2 (output text file) 'h.txt' holds a mesh in .m text; "
             "-store_volume would write a text of results there\n");
   EXPECT_EQ(folderState(dir), before);
-  // Over another name of an array (whose bytes say nothing of its kind) the
-  // output replaces that name only: the array read keeps its values.
+  // Another name of an array holds raw values, which a mesh does not
+  // replace; an array written there replaces that name only: the array
+  // read keeps its values.
   clitest::writeFloats(dir, "v.raw", {1, 2, 3, 4});
   ASSERT_EQ(::link(clitest::pathIn(dir, "v.raw").c_str(), clitest::pathIn(dir, "hv.m").c_str()), 0);
-  const RunResult named =
+  ASSERT_EQ(::link(clitest::pathIn(dir, "v.raw").c_str(), clitest::pathIn(dir, "hv.raw").c_str()),
+            0);
+  const RunResult mesh =
       clitest::gyrant(dir, {"-set_scalar_attribute", "s.m", "v.raw", "k", "hv.m"});
+  EXPECT_EQ(mesh.status, 1) << mesh.out << mesh.err;
+  EXPECT_EQ(mesh.err,
+            "gyrant -set_scalar_attribute: argument 4 (output mesh) 'hv.m' holds raw binary values "
+            "(16 bytes); -set_scalar_attribute would write a mesh there\n");
+  const RunResult named = clitest::gyrant(dir, {"-trim_attribute", "v.raw", "0", "2", "hv.raw"});
   EXPECT_EQ(named.status, 0) << named.out << named.err;
   EXPECT_EQ(clitest::readFloats(dir, "v.raw"), (std::vector<float>{1, 2, 3, 4}));
-  EXPECT_EQ(clitest::vertexPoints(dir, "hv.m").size(), 4u);
+  EXPECT_EQ(clitest::readFloats(dir, "hv.m"), (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(clitest::readFloats(dir, "hv.raw").size(), 4u);
 }
 
 // Each refusal names the kind the word writes: values per curve point, per
@@ -712,9 +721,8 @@ TEST(OutputKindSlips, OnTheGridItselfAVertexArrayIsAGridArray) {
   }
 }
 
-// An existing output is refused before any work when its first bytes show a
-// file of another kind than the word writes there, naming both; a file of
-// the kind written, or whose bytes say nothing sure (raw values), is
+// An existing output is refused before any work when it does not read as
+// what the word writes there, naming both; a file of the kind written is
 // replaced as before. Files a word reads without an argument naming them
 // (an AIR record's standard image), and image pairs reached through links,
 // are kept whole the same way.
@@ -766,11 +774,15 @@ TEST(OutputContent, AFileOfAnotherKindIsNotReplaced) {
       {{"-readtest", "s.m", "old.byu"},
        "gyrant -readtest: argument 2 (output mesh) 'old.byu' holds a BYU mesh; -readtest would "
        "write a mesh as .m text there\n"},
-      // Files of the kind written, and raw values, are replaced.
+      // Raw values are no text of results.
+      {{"-store_area", "s.m", "values"},
+       "gyrant -store_area: argument 2 (output text file) 'values' holds raw binary values (16 "
+       "bytes); -store_area would write a text of results there\n"},
+      // Files of the kind written are replaced.
       {{"-mass_center_translation", "s.m", "t.txt"}, ""},
       {{"-mesh2byu", "s.m", "old.byu"}, ""},
       {{"-readtest", "s.m", "mesh.txt"}, ""},
-      {{"-store_area", "s.m", "values"}, ""},
+      {{"-store_att_rad", "s.m", "values"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(clitest::join(c.line));
