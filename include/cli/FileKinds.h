@@ -54,8 +54,8 @@ bool sameFileKind(FileKind read, FileKind written);
 //     header, and raw values or binary data (or a header) for the voxels;
 //   - an array of any kind: raw values (a whole number of 4-byte values, in
 //     no format of its own); a connectivity kernel: a binary kernel's
-//     records (raw values of two whole ids and a weight) or a text kernel
-//     (lines of two whole ids from 1 and a weight);
+//     records (raw values of two whole ids from 1 and a weight) or a text
+//     kernel (lines of two whole ids and a weight);
 //   - a matrix: a text of 16 numbers; Euler angles: of 3; an ends file: of 8;
 //     a list of numbers: numbers one a line; a list of vertex ids: whole
 //     numbers one a line; a landmark list: lines of an id and a number; a

@@ -72,7 +72,7 @@ struct NumberLayout {
   unsigned long long numbers = 0;
   std::size_t fewest = 0, most = 0;  // numbers on a line
   bool whole = true;                 // every number a whole number
-  // The fewest numbers any line begins with that are whole and at least 1
+  // The fewest numbers any line begins with that are whole and not negative
   // (ids), counted to 2.
   std::size_t leadingIds = 2;
   // The whole file was seen: the counts are the file's (else its start's).
@@ -205,7 +205,7 @@ inline bool numberLines(const std::vector<std::string_view>& lines,
       if (!isNumber(x, &v)) return false;
       const bool whole = isWhole(x);
       layout->whole = layout->whole && whole;
-      leading = leading && whole && v >= 1.0;
+      leading = leading && whole && v >= 0.0;
       if (leading && ids < 2) ++ids;
       row.push_back(v);
     }
@@ -266,11 +266,12 @@ inline bool isPolygonObject(const std::vector<std::string_view>& lines) {
   return true;
 }
 
-// One name a line: a single field that is not a number.
+// One name a line: a single field that is not a number nor numbers
+// separated by commas or semicolons (a row of a table).
 inline bool isFileList(const std::vector<std::string_view>& lines) {
   if (lines.empty()) return false;
   for (std::string_view line : lines)
-    if (fields(line).size() != 1 || isNumber(line)) return false;
+    if (fields(line).size() != 1 || rawformat::numbersOnly(line)) return false;
   return true;
 }
 
