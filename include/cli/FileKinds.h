@@ -56,7 +56,8 @@ bool sameFileKind(FileKind read, FileKind written);
 //     no format of its own); a connectivity kernel: a binary kernel's
 //     records (raw values of two whole ids from 1 and a weight) or a text
 //     kernel (lines of two whole ids and a weight);
-//   - a matrix: a text of 16 numbers; Euler angles: of 3; an ends file: of 8;
+//   - a matrix: a text of 16 numbers; Euler angles: one line of 3 numbers;
+//     an ends file: a text of 8 numbers;
 //     a list of numbers: numbers one a line; a list of vertex ids: whole
 //     numbers one a line; a landmark list: lines of an id and a number; a
 //     list of points: lines of three numbers; a list of files: one name a

@@ -103,7 +103,7 @@ bool writtenOver(FileKind written, const Tessary::FileContent& held, bool voxels
       return (k == ContentKind::RawValues && held.kernelRecords) ||
              (numbers && n.fewest == 3 && n.most == 3 && n.leadingIds == 2);
     case FileKind::Matrix: return counted && n.numbers == 16;
-    case FileKind::EulerAngles: return counted && n.numbers == 3;
+    case FileKind::EulerAngles: return counted && n.numbers == 3 && n.lines == 1;
     case FileKind::EndsFile: return counted && n.numbers == 8;
     case FileKind::NumberList: return numbers && n.most == 1;
     case FileKind::VertexList: return numbers && n.most == 1 && n.whole;
