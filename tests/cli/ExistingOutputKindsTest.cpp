@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,12 +27,20 @@ namespace {
 
 using namespace clitest;
 
+// Every entry of the folder with what it holds (a long file by its size and
+// a hash of its bytes, so that a difference reads briefly).
 std::map<std::string, std::string> folderState(const TempDir& dir) {
   std::map<std::string, std::string> state;
   for (const std::string& name : entries(dir)) {
     struct stat info;
-    const bool regular = ::lstat(pathIn(dir, name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    state[name] = regular ? readText(dir, name) : "(not a regular file)";
+    if (::lstat(pathIn(dir, name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      state[name] = "(not a regular file)";
+      continue;
+    }
+    const std::string bytes = readText(dir, name);
+    state[name] = bytes.size() <= 120 ? bytes
+                                      : std::to_string(bytes.size()) + " bytes, hash " +
+                                            std::to_string(std::hash<std::string>{}(bytes));
   }
   return state;
 }
