@@ -51,7 +51,8 @@ bool sameFileKind(FileKind read, FileKind written);
 //     polygon object, whose readers read no .m text; a BYU mesh: any of
 //     those and a BYU surface; a polygon object: any surface;
 //   - a curve set: a UCF curve set; an image: an image header for the
-//     header, and raw values or binary data (or a header) for the voxels;
+//     header, and for the voxels raw values, binary data or what 16-bit
+//     values may read as (UTF-16 text), or anything beside an image header;
 //   - an array of any kind: raw values (a whole number of 4-byte values, in
 //     no format of its own); a connectivity kernel: a binary kernel's
 //     records (raw values of two whole ids from 1 and a weight) or a text

@@ -18,8 +18,8 @@
 //   - raw values: bytes in no format of their own, a whole number of 4-byte
 //     values (a raw array, a binary kernel, voxels), or binary data of
 //     another length;
-//   - a format no word writes (NumPy, compressed data, UTF-16 or UTF-32 text,
-//     XDMF, a BMP picture).
+//   - UTF-16 or UTF-32 text (which 16-bit voxels may read as);
+//   - a format no word writes (NumPy, compressed data, XDMF, a BMP picture).
 // No file, a file that is not regular (a device, a pipe, which are written
 // straight through) and one that cannot be read are Unknown. The rules of
 // which kind each output replaces are the callers' (cli/FileKinds.h;
@@ -61,6 +61,7 @@ enum class ContentKind {
   Text,       // any other text
   RawValues,  // no format of its own, a whole number of 4-byte values
   Binary,     // no format of its own, another length
+  WideText,   // UTF-16 or UTF-32 text (or 16-bit values that read as such)
   Other,      // a format of its own that no word writes
 };
 
@@ -294,8 +295,20 @@ inline std::string numbersText(const NumberLayout& n) {
          std::to_string(n.most);
 }
 
+// The compression whose stream the bytes begin, where its header has a
+// magic of its own: an LZMA-alone header has none, and plain arrays of
+// values pass for one.
+inline const char* compressedStream(const unsigned char* b, std::size_t count) {
+  const char* how = compressionOfStream(b, count);
+  return how != nullptr && std::strcmp(how, "lzma") == 0 ? nullptr : how;
+}
+
 // The kind of a text (after any byte-order mark).
 inline FileContent textContent(std::string_view text, bool whole) {
+  // The .m writers' first line, alone in a mesh of no vertex.
+  if (text.substr(0, 12) == "# QELVA 1.0\n" &&
+      text.find_first_not_of(" \t\r\n", 12) == std::string_view::npos)
+    return told(ContentKind::Mesh, "a mesh in .m text");
   const std::string kind = rawformat::textKindOf(text, whole);
   if (kind == "a UCF curve set") return told(ContentKind::CurveSet, kind);
   if (kind == "a PLY mesh" || kind == "an OFF mesh" || kind == "a mesh in .m text" ||
@@ -363,7 +376,7 @@ inline FileContent contentOfBytes(const unsigned char* b, std::size_t count,
     c = told(ContentKind::ImageHeader, header);
   } else if (count >= 6 && std::memcmp(b, "\x93NUMPY", 6) == 0) {
     c = told(ContentKind::Other, "a NumPy .npy file");
-  } else if (const char* how = compressionOfStream(b, count)) {
+  } else if (const char* how = compressedStream(b, count)) {
     c = told(ContentKind::Other, std::string("compressed data (") + how + ")");
   } else {
     const std::size_t start = count >= 3 && std::memcmp(b, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
@@ -376,7 +389,7 @@ inline FileContent contentOfBytes(const unsigned char* b, std::size_t count,
     } else if (start < count && isText(b + start, count - start, whole)) {
       c = textContent(text, whole);
     } else if (const char* encoding = rawformat::wideTextOf(b, count, whole, wide)) {
-      c = told(ContentKind::Other,
+      c = told(ContentKind::WideText,
                std::string(rawformat::textKindOf(wide, whole)) + " in " + encoding);
     } else if (isAirRecord(b, count)) {
       c = told(ContentKind::AirRecord, "an AIR record");

@@ -86,7 +86,8 @@ bool writtenOver(FileKind written, const Tessary::FileContent& held, bool voxels
     case FileKind::CurveSet: return k == ContentKind::CurveSet;
     case FileKind::Image:
       return k == ContentKind::ImageHeader ||
-             (voxels && (k == ContentKind::RawValues || k == ContentKind::Binary));
+             (voxels && (k == ContentKind::RawValues || k == ContentKind::Binary ||
+                         k == ContentKind::WideText));
     case FileKind::VertexArray:
     case FileKind::PointArray:
     case FileKind::CornerArray:

@@ -836,6 +836,7 @@ std::vector<Held> heldFiles() {
   std::memcpy(&header[40], dims, sizeof dims);
   return {
       {".m text", clitest::kTetra, "a mesh in .m text", surfaces, true},
+      {"mesh of no vertex", "# QELVA 1.0\n", "a mesh in .m text", surfaces, true},
       {"PLY", "ply\nformat ascii 1.0\nelement vertex 0\nelement face 0\nend_header\n", "a PLY mesh",
        surfaces, true},
       {"BYU",
@@ -859,6 +860,7 @@ std::vector<Held> heldFiles() {
        "an AIR record",
        {FileKind::AirRecord}},
       {"array", floatBytes({0.5f, 1.5f, 2.5f, 3.5f}), "raw binary values (16 bytes)", arrays},
+      {"array from -2", floatBytes({-2, 4, 0, 1}), "raw binary values (16 bytes)", arrays},
       {"binary kernel", floatBytes({1, 2, 0.5f, 2, 3, 0.25f}), "raw binary values (24 bytes)",
        arraysAndKernel},
       {"odd bytes",

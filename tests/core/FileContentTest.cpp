@@ -91,6 +91,7 @@ TEST(FileContent, EachKindIsToldAsItIs) {
   const std::vector<Case> cases = {
       {"empty", "", ContentKind::Empty, ""},
       {".m text", tetra, ContentKind::Mesh, "a mesh in .m text"},
+      {"no vertex", "# QELVA 1.0\n", ContentKind::Mesh, "a mesh in .m text"},
       {"PLY", "ply\nformat ascii 1.0\nelement vertex 0\nend_header\n", ContentKind::Mesh,
        "a PLY mesh"},
       {"BYU", byuStrip(4), ContentKind::ByuMesh, "a BYU mesh"},
@@ -140,7 +141,9 @@ TEST(FileContent, EachKindIsToldAsItIs) {
                    "1\0\n\0"
                    "2\0\n\0",
                    10),
-       ContentKind::Other, "a text file of numbers in UTF-16"},
+       ContentKind::WideText, "a text file of numbers in UTF-16"},
+      // An LZMA-alone header has no magic: values from -2 on pass for one.
+      {"from -2", floats({-2, 4, 0, 1}), ContentKind::RawValues, "raw binary values (16 bytes)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
