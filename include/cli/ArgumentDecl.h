@@ -22,10 +22,11 @@
 // created, and no output costs a file: none is the same file as an input
 // of another kind (the kind each file argument declares; FileKinds.h) or as
 // another output, nor named as a kind or format the word does not write
-// there. A declaration refuses what the body would refuse anyway or what
-// has no meaning for the word (a negative sigma, a float value past the
-// float range); it moves the refusal before any work and names the argument
-// in the message.
+// there, nor an existing file (or side file) that does not read as what the
+// word writes there. A declaration refuses what the body would refuse anyway
+// or what has no meaning for the word (a negative sigma, a float value past
+// the float range); it moves the refusal before any work and names the
+// argument in the message.
 //
 // Positions. The positional arguments are listed in command-line order from
 // argv[2] (after any leading options):
