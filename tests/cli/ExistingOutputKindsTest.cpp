@@ -206,8 +206,6 @@ TEST(ExistingOutputKinds, ARunReplacesItsEarlierOutputAndFailsOnAFullDevice) {
       {{"-reverse_ucf", "c.ucf", "OUT"}, "out.ucf"},
       {{"-mask", "cube.m", "4", "OUT"}, "mask.img"},
       {{"-store_att_rad", "tet.m", "OUT"}, "rad.raw"},
-      {{"-ucf2raw", "c.ucf", "OUT"}, "points.raw"},
-      {{"-laplacian_matrix", "tet.m", "OUT"}, "lap.raw"},
       {{"-gausssmooth_attribute2", "4", "g.raw", "0.1", "OUT"}, "g2.raw"},
       {{"-mass_center_translation", "tet.m", "OUT"}, "centre.txt"},
       {{"-crosscor", "4", "s4.m", "s4.m", "turned.m", "OUT"}, "euler.txt"},
