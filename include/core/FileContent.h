@@ -295,14 +295,6 @@ inline std::string numbersText(const NumberLayout& n) {
          std::to_string(n.most);
 }
 
-// The compression whose stream the bytes begin, where its header has a
-// magic of its own: an LZMA-alone header has none, and plain arrays of
-// values pass for one.
-inline const char* compressedStream(const unsigned char* b, std::size_t count) {
-  const char* how = compressionOfStream(b, count);
-  return how != nullptr && std::strcmp(how, "lzma") == 0 ? nullptr : how;
-}
-
 // The kind of a text (after any byte-order mark).
 inline FileContent textContent(std::string_view text, bool whole) {
   // The .m writers' first line, alone in a mesh of no vertex.
@@ -376,7 +368,7 @@ inline FileContent contentOfBytes(const unsigned char* b, std::size_t count,
     c = told(ContentKind::ImageHeader, header);
   } else if (count >= 6 && std::memcmp(b, "\x93NUMPY", 6) == 0) {
     c = told(ContentKind::Other, "a NumPy .npy file");
-  } else if (const char* how = compressedStream(b, count)) {
+  } else if (const char* how = compressionOfStream(b, count, whole)) {
     c = told(ContentKind::Other, std::string("compressed data (") + how + ")");
   } else {
     const std::size_t start = count >= 3 && std::memcmp(b, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
@@ -388,7 +380,10 @@ inline FileContent contentOfBytes(const unsigned char* b, std::size_t count,
       c = told(ContentKind::Mesh, "a PLY mesh");
     } else if (start < count && isText(b + start, count - start, whole)) {
       c = textContent(text, whole);
-    } else if (const char* encoding = rawformat::wideTextOf(b, count, whole, wide)) {
+    } else if (const char* encoding = rawformat::wideTextOf(b, count, whole, wide);
+               encoding != nullptr && wide.find_first_of(" \t\n\r") != std::string::npos) {
+      // As for 8-bit text, a blank or line end: a raw value of a small whole
+      // number alone reads as a UTF-32 character.
       c = told(ContentKind::WideText,
                std::string(rawformat::textKindOf(wide, whole)) + " in " + encoding);
     } else if (isAirRecord(b, count)) {

@@ -142,7 +142,10 @@ TEST(FileContent, EachKindIsToldAsItIs) {
                    "2\0\n\0",
                    10),
        ContentKind::WideText, "a text file of numbers in UTF-16"},
-      // An LZMA-alone header has no magic: values from -2 on pass for one.
+      // 2.0 is '@' in UTF-32 of the other byte order, but no text is words alone.
+      {"twos", floats({2, 2, 2}), ContentKind::RawValues, "raw binary values (12 bytes)"},
+      // Values from -2 on begin as an LZMA-alone header would, and decode as
+      // no stream.
       {"from -2", floats({-2, 4, 0, 1}), ContentKind::RawValues, "raw binary values (16 bytes)"},
   };
   for (const Case& c : cases) {
