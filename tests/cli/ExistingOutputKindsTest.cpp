@@ -238,6 +238,23 @@ TEST(ExistingOutputKinds, ARunReplacesItsEarlierOutputAndFailsOnAFullDevice) {
     EXPECT_NE(failed.err.find("/dev/full"), std::string::npos) << failed.err;
     EXPECT_EQ(folderState(dir), written);
   }
+  // The stand-alone programs alike: a raw array, a BYU surface.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> tools = {
+      {"tabulo", {"-mean", "-float", "a.raw", "a2.raw", "OUT"}}, {"vellum", {"tet.byu", "OUT"}}};
+  for (const auto& [program, args] : tools) {
+    SCOPED_TRACE(program);
+    const Case c = {args, program == "tabulo" ? "mean.raw" : "back.byu"};
+    ASSERT_EQ(run(dir, program, line(c, c.output)).status, 0);
+    const std::map<std::string, std::string> written = folderState(dir);
+    EXPECT_EQ(run(dir, program, line(c, c.output)).status, 0);
+    EXPECT_EQ(folderState(dir), written);
+    if (!full) continue;
+    const RunResult failed = run(dir, program, line(c, "/dev/full"));
+    EXPECT_EQ(failed.status, 1) << failed.out << failed.err;
+    EXPECT_NE(failed.err.find("/dev/full: No space left on device"), std::string::npos)
+        << failed.err;
+    EXPECT_EQ(folderState(dir), written);
+  }
   // Nothing was made beside the device.
   if (!hadHeader && access("/dev/full.hdr", F_OK) == 0) {
     ::unlink("/dev/full.hdr");
