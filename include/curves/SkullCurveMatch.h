@@ -54,6 +54,12 @@ struct SkullCurveCorrelationSettings {
   // A point lies on the surface within this part of the x step; a shift that
   // takes such a point off the surface is passed over.
   double surfaceTolerance = 0.25;
+  // The fit that lays the curve on the surface, before the shift and after
+  // it, as skullCurveMatch's: candidate faces, steps and their longest move.
+  double neighbourRadius = 4.0;
+  int mostNeighbours = 100;
+  int layingSteps = 100;
+  double longestMove = 0.3;
 };
 
 struct SkullCurveShift {

@@ -222,8 +222,14 @@ TEST(SkullCurveMatch2, WritesTheCurveMovedByTheFoundShiftAndItsMatrix) {
 }
 
 TEST(SkullCurveMatch2, WithoutPositiveCurvatureTheCurveStaysWhereItLies) {
+  // An open bowl whose faces turn towards its centre: negative mean
+  // curvature everywhere.
   TempDir dir;
-  writeSphereMesh(dir, "skull.m", true);
+  {
+    Tessary::Solid bowl;
+    support::buildBowl(bowl, 3, 10.0);
+    writeMeshFile(dir, "skull.m", bowl);
+  }
   writeCurve(dir, "curve.ucf", kSphereCurve);
   const RunResult r = gyrant(dir, {"-skull_curve_match2", "skull.m", "curve.ucf", "1", "out.ucf"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -213,8 +213,9 @@ TEST(SkullCurveMatch, WithoutCurvedFacesNearbyTheCurveStaysWhereItLies) {
       {"far curve",
        [](Solid& m) { support::buildCube(m, Point(0, 0, 0)); },
        {{0, 100, 0}, {3, 100, 1}, {6, 100, 0}, {3, 100, -1}}},
-      // Faces nearby, all of negative mean curvature.
-      {"inverted sphere", [](Solid& m) { buildSkull(m, true); }, kSphereCurve}};
+      // Faces nearby, all of negative mean curvature: a bowl, open, its faces
+      // turned towards its centre.
+      {"bowl", [](Solid& m) { support::buildBowl(m, 3, 10.0); }, kSphereCurve}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Solid mesh;
@@ -493,7 +494,7 @@ TEST(SkullCurveCorrelation, MovesTheCurveByWholeStepsWithinTheSearchBox) {
 
 TEST(SkullCurveCorrelation, WithoutPositiveCurvatureTheCurveStaysWhereItLies) {
   Solid mesh;
-  buildSkull(mesh, true);
+  support::buildBowl(mesh, 3, 10.0);
   const Correlation c = runCorrelation(mesh, kSphereCurve, 1.0);
   EXPECT_NE(c.printed.find("max_c = 0.000000, at 0 0 0\n"
                            "real translation: 0.000000 0.000000 0.000000\n"),

@@ -92,6 +92,10 @@ SphereData sphereData(int levels, double radius = 1.0, double bump = 0.0, double
 void buildSphere(Solid& mesh, int levels, double radius = 1.0, double bump = 0.0,
                  double jitter = 0.0);
 
+// The upper half (z >= 0) of that sphere, open at its rim, its faces turned
+// towards the centre: a bowl whose mean curvature is negative everywhere.
+void buildBowl(Solid& mesh, int levels, double radius);
+
 }  // namespace support
 
 #endif
