@@ -249,4 +249,18 @@ void buildBowl(Solid& mesh, int levels, double radius) {
   buildMesh(mesh, points, tris);
 }
 
+void buildRoundedBox(Solid& mesh, Point size, double radius, std::array<int, 3> segments,
+                     bool inward) {
+  buildGriddedBox(mesh, size, segments);
+  const Point inner = size * 0.5 - Point(radius, radius, radius);
+  for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it) {
+    Point& p = it.value()->point;
+    Point c;
+    for (int a = 0; a < 3; ++a) c[a] = std::max(-inner[a], std::min(inner[a], p[a]));
+    const Point out = p - c;
+    if (out.norm() > 0.0) p = c + out * (radius / out.norm());
+  }
+  if (inward) mesh.reverse_vertex_order();
+}
+
 }  // namespace support

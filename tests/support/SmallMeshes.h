@@ -75,6 +75,13 @@ void buildBox(Solid& mesh, Point size, Point centre, bool inward = false);
 // different discrete mean curvatures. Outward faces.
 void buildGriddedBox(Solid& mesh, Point size, std::array<int, 3> segments);
 
+// That box with its edges and corners rounded to the given radius: every
+// vertex within the radius of an edge moved onto the quarter cylinder or the
+// sphere's eighth there, the sides' middles flat. Faces turned inward with
+// `inward` (as marching cubes of a mask writes them).
+void buildRoundedBox(Solid& mesh, Point size, double radius, std::array<int, 3> segments,
+                     bool inward);
+
 // The cube of side 2 split into twelve triangles (two per side).
 void buildCube(Solid& mesh, Point centre, bool inward = false);
 
