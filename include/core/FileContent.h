@@ -34,6 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -322,19 +323,29 @@ inline FileContent textContent(std::string_view text, bool whole) {
   return told(ContentKind::Text, "text");
 }
 
-// An AIR record: at least 720 bytes, not all text, whose standard and
-// reslice images (at 128 and 296) have x, y and z counts of 1 to 2^20 and
-// voxel sizes that are positive finite numbers, in this machine's order as
-// the record's reader reads them.
+// An AIR record: at least 720 bytes, not all text, whose matrix (16
+// doubles at 0) is finite and whose standard and reslice images (at 128 and
+// 296) have x, y and z counts of 1 to 2^20 and voxel sizes that are
+// positive finite numbers in single precision, in this machine's order, as
+// the record's reader takes them. (Small whole numbers stored as 32-bit
+// integers, or the subnormal floats they read as, give counts in range but
+// voxel sizes below single precision: an array, not a record.)
 inline bool isAirRecord(const unsigned char* b, std::size_t count) {
   if (count < 720) return false;
+  for (int i = 0; i < 16; ++i) {
+    double e = 0.0;
+    std::memcpy(&e, b + 8 * i, 8);
+    if (!std::isfinite(e)) return false;
+  }
   for (const std::size_t block : {std::size_t(128), std::size_t(296)}) {
     for (int k = 0; k < 3; ++k) {
       std::uint32_t n = 0;
       double size = 0.0;
       std::memcpy(&n, b + block + 132 + 4 * k, 4);
       std::memcpy(&size, b + block + 144 + 8 * k, 8);
-      if (n < 1 || n > (1u << 20) || !(size > 0.0) || !std::isfinite(size)) return false;
+      if (n < 1 || n > (1u << 20) || !(size > 0.0) || !(size <= FLT_MAX) ||
+          !(static_cast<float>(size) > 0.0f))
+        return false;
     }
   }
   for (std::size_t i = 0; i < 720; ++i)

@@ -25,6 +25,17 @@ std::string floats(const std::vector<float>& values) {
   return b;
 }
 
+// `count` 32-bit integers, the i-th value(i).
+template <typename Value>
+std::string int32s(int count, Value value) {
+  std::string b(static_cast<std::size_t>(count) * 4, '\0');
+  for (int i = 0; i < count; ++i) {
+    const std::int32_t v = value(i);
+    std::memcpy(&b[4 * static_cast<std::size_t>(i)], &v, 4);
+  }
+  return b;
+}
+
 template <typename T>
 void put(std::string& b, std::size_t at, T v) {
   std::memcpy(&b[at], &v, sizeof v);
@@ -130,6 +141,13 @@ TEST(FileContent, EachKindIsToldAsItIs) {
       // Positive floats where a record keeps its counts: no AIR record.
       {"720 bytes of floats", floats(std::vector<float>(180, 2.5f)), ContentKind::RawValues,
        "raw binary values (720 bytes)"},
+      // Small whole numbers as 32-bit integers (labels), or the subnormal
+      // floats an array of them reads as and is written back as: counts in
+      // a record's range where it keeps them, but no voxel size.
+      {"720 bytes of labels", int32s(180, [](int i) { return i / 2; }), ContentKind::RawValues,
+       "raw binary values (720 bytes)"},
+      {"1,032 bytes of labels", int32s(258, [](int i) { return 1 + i % 5; }),
+       ContentKind::RawValues, "raw binary values (1,032 bytes)"},
       {"odd bytes", floats({1, 2, 3, 4}) + "\x01\x02", ContentKind::Binary,
        "binary data (18 bytes, not a whole number of 4-byte values)"},
       {"NumPy", std::string("\x93NUMPY\x01\x00", 8) + "{'descr': '<f4'}", ContentKind::Other,
