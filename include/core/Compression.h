@@ -44,7 +44,7 @@ inline const char* compressionOfBytes(const unsigned char* b, std::size_t count)
   if (starts("BZh", 3)) return "bzip2";
   if (count >= 6 && std::memcmp(b, kXzMagic, 6) == 0) return "xz";
   if (starts("\x28\xb5\x2f\xfd", 4)) return "zstd";
-  if (starts("\x04\x22\x4d\x18", 4)) return "lz4";
+  if (starts("\x04\x22\x4d\x18", 4) || starts("\x02\x21\x4c\x18", 4)) return "lz4";
   if (starts("PK\x03\x04", 4) || starts("PK\x05\x06", 4)) return "zip";
   if (starts("\x1f\x9d", 2)) return "Unix compress";
   if (lzmaAloneHeader(b, count)) return "lzma";
@@ -58,7 +58,8 @@ inline const char* compressionOfBytes(const unsigned char* b, std::size_t count)
 // method and no reserved flag; bzip2: a block size digit and the magic of a
 // block or of the stream's end; xz: no reserved stream flag and a known
 // check; zstd: a frame descriptor whose reserved bit is clear; lz4: frame
-// version 1, no reserved bit; zip: a local header whose version needed is
+// version 1, no reserved bit, or a legacy frame whose first block's size
+// an 8 MiB block can have; zip: a local header whose version needed is
 // one byte; compress: a code width of 9 to 16 bits, no reserved bit). An
 // LZMA-alone stream, which has no magic, is named only when its bytes decode
 // as one (lzmaAloneStream in core/LzmaAloneProbe.h; `whole`: the bytes are
@@ -81,6 +82,14 @@ inline const char* compressionOfStream(const unsigned char* b, std::size_t count
   if (count >= 7 && std::memcmp(b, "\x04\x22\x4d\x18", 4) == 0 && (b[4] >> 6) == 1 &&
       (b[4] & 0x02) == 0 && (b[5] & 0x8f) == 0 && ((b[5] >> 4) & 7) >= 4)
     return "lz4";
+  // lz4's legacy frame (`lz4 -l`): its magic, then blocks each led by its
+  // compressed size, at most the bound of an 8 MiB block.
+  if (count >= 8 && std::memcmp(b, "\x02\x21\x4c\x18", 4) == 0) {
+    const unsigned long block =
+        static_cast<unsigned long>(b[4]) | static_cast<unsigned long>(b[5]) << 8 |
+        static_cast<unsigned long>(b[6]) << 16 | static_cast<unsigned long>(b[7]) << 24;
+    if (block >= 1 && block <= 8421504ul && (!whole || block <= count - 8)) return "lz4";
+  }
   if (count >= 30 && std::memcmp(b, "PK\x03\x04", 4) == 0 && b[5] == 0 && b[4] <= 63) return "zip";
   if (count >= 3 && b[0] == 0x1f && b[1] == 0x9d && (b[2] & 0x60) == 0 && (b[2] & 0x1f) >= 9 &&
       (b[2] & 0x1f) <= 16)
