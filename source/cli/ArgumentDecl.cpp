@@ -185,11 +185,13 @@ void validateListPairing(const char* word, const Signature& s) {
   if (!several) refuse(word, "lists paired without several lists");
 }
 
+// A warp field is read as a mesh (its vertices the field's vectors, its
+// faces the grid's), and pairs by id as one.
 bool declaresMeshInput(const Signature& s, const char* name) {
   const auto among = [name](const std::vector<Param>& params) {
     for (const Param& p : params)
       if (p.name != nullptr && std::strcmp(p.name, name) == 0 && p.kind == ArgKind::InputFile &&
-          p.file == FileKind::Mesh)
+          (p.file == FileKind::Mesh || p.file == FileKind::WarpField))
         return true;
     return false;
   };

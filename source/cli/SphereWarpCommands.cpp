@@ -571,7 +571,8 @@ GroupWords sphereWarpWords() {
             {fmt("usage: %s %s [bw] [target warp].m [warp].m [output].txt\n")},
             runCompareSphereWarps)
       .args({gridBandwidth("bw"), input(FileKind::WarpField, "target field"),
-             input(FileKind::WarpField, "field"), output(FileKind::Report, "output text file")});
+             input(FileKind::WarpField, "field"), output(FileKind::Report, "output text file")})
+      .comparedByVertex("target field", "field", Tessary::OpenGrid::Either);
   w.checked(220, "-invert_sphere_warp_arcsin", 4,
             {fmt("usage: %s %s [bw] [input warp].m [ouput warp].m\n")}, runInvertSphereWarpArcsin)
       .args({transformBandwidth("bw"), input(FileKind::WarpField, "input field"),
@@ -592,11 +593,13 @@ GroupWords sphereWarpWords() {
       .args(applySphereWarpArcsin2Args);
   w.checked(224, "-apply_sphere_warp_arcsin", 4, applySphereWarpArcsinUsage,
             runApplySphereWarpArcsin)
-      .args(applySphereWarpArcsinArgs);
+      .args(applySphereWarpArcsinArgs)
+      .comparedByVertex("input sphere", "field with the sphere's vertices");
   w.checked(225, "-apply_sphere_warp_arcsin3", 4, applySphereWarpArcsinUsage,
             runApplySphereWarpArcsin)
       .family("-apply_sphere_warp_arcsin")
-      .args(applySphereWarpArcsinArgs);
+      .args(applySphereWarpArcsinArgs)
+      .comparedByVertex("input sphere", "field with the sphere's vertices");
   return w;
 }
 

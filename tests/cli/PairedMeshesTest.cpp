@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -61,6 +62,9 @@ std::vector<std::vector<std::string>> pairLines() {
       {"-store_metric_distortion", "A", "B", "c.raw", "e.raw", "v.raw", "d.raw"},
       {"-average", "A", "B", "o.m"},
       {"-averagecolor", "A", "B", "B", "o.m"},
+      {"-apply_sphere_warp_arcsin", "A", "B", "o.m"},
+      {"-apply_sphere_warp_arcsin3", "A", "B", "o.m"},
+      {"-compare_sphere_warps", "4", "A", "B", "d.txt"},
   };
   for (const char* word :
        {"-Demons_VSH", "-Demons_spatial", "-Demons_VSH_verb", "-Demons_spatial_verb"}) {
@@ -140,10 +144,35 @@ std::vector<std::string> withFiles(std::vector<std::string> args, const std::str
   return args;
 }
 
+// The mesh of `text` with the ids of vertices 1 and 2 swapped, in its
+// vertex lines and its faces' corners: the counts of the mesh, other faces.
+std::string withTwoIdsSwapped(const std::string& text) {
+  std::istringstream in(text);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "Vertex" || key == "Face") {
+      std::vector<std::string> fields;
+      for (std::string w; words >> w;) fields.push_back(w);
+      // A vertex's id, a face's three corners.
+      const std::size_t from = key == "Vertex" ? 0 : 1, to = key == "Vertex" ? 1 : 4;
+      for (std::size_t k = from; k < to && k < fields.size(); ++k)
+        fields[k] = fields[k] == "1" ? "2" : fields[k] == "2" ? "1" : fields[k];
+      line = key;
+      for (const std::string& w : fields) line += " " + w;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
 void writeInputs(const TempDir& dir) {
   writeSphere(dir, "g2.m", 2, true);
   writeSphere(dir, "g4.m", 4, true);
   writeSphere(dir, "o4.m", 4, false);
+  writeText(dir, "p4.m", withTwoIdsSwapped(readText(dir, "g4.m")));
   writeFloats(dir, "m66.raw", std::vector<float>(66, 1.0f));
 }
 
@@ -213,6 +242,13 @@ TEST(PairedMeshes, EveryDeclaredPairIsKeptWhicheverFileComesFirst) {
       EXPECT_EQ(r.err, refusal(line, o.a, o.countA, o.b, o.countB)) << r.out;
       EXPECT_EQ(entries(dir), before);
     }
+    // The same counts, other faces: a grid whose vertices 1 and 2 swap ids.
+    const RunResult swapped = clitest::gyrant(dir, withFiles(line.args, "g4.m", "p4.m"));
+    EXPECT_EQ(swapped.status, 1) << join(line.args) << swapped.out;
+    EXPECT_NE(swapped.err.find(" has the corners "), std::string::npos) << swapped.err;
+    EXPECT_NE(swapped.err.find("must share their vertex and face ids\n"), std::string::npos)
+        << swapped.err;
+    EXPECT_EQ(entries(dir), before);
   }
 }
 
