@@ -64,9 +64,11 @@ bool sameFileKind(FileKind read, FileKind written);
 //     list of points: lines of three numbers; a list of files: one name a
 //     line; an AIR record: an AIR record;
 //   - a text of results (a measure, a table, an account of the run): text
-//     that is none of the formats above, one line of numbers (a measure
-//     written alone), or lines of five numbers or more, wider than any
-//     list of numbers read.
+//     that is none of the formats above nor one of its own (a script,
+//     markup, JSON: FileContent.h), one line of numbers (a measure written
+//     alone), or lines of five numbers or more, wider than any list of
+//     numbers read; but not the 3 numbers of one line, the 8 or the 16
+//     numbers that Euler angles, an ends file or a matrix hold.
 // `voxels` says the file is the voxel file of an image pair.
 bool writtenOver(FileKind written, const Tessary::FileContent& held, bool voxels = false);
 

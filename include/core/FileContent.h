@@ -19,7 +19,10 @@
 //     values (a raw array, a binary kernel, voxels), or binary data of
 //     another length;
 //   - UTF-16 or UTF-32 text (which 16-bit voxels may read as);
-//   - a format no word writes (NumPy, compressed data, XDMF, a BMP picture).
+//   - a format no word writes (NumPy, compressed data, XDMF, a BMP picture,
+//     a binary format its signature announces (rawformat::signatureFormatOf:
+//     pictures, documents, archives, databases, programs, other tools'
+//     surfaces), a script, markup, JSON, a VTK or STL surface).
 // No file, a file that is not regular (a device, a pipe, which are written
 // straight through) and one that cannot be read are Unknown. The rules of
 // which kind each output replaces are the callers' (cli/FileKinds.h;
@@ -277,6 +280,27 @@ inline bool isFileList(const std::vector<std::string_view>& lines) {
   return true;
 }
 
+// The text format of its own a text's first line announces, of those users
+// keep beside their outputs and no word writes (a script, markup, JSON, a
+// VTK or STL surface), or null.
+inline const char* textFormatOf(const std::vector<std::string_view>& lines) {
+  if (lines.empty()) return nullptr;
+  const std::string_view first = lines[0];
+  const auto begins = [first](std::string_view prefix) {
+    return first.substr(0, prefix.size()) == prefix;
+  };
+  if (begins("#!")) return "a script";
+  if (begins("<?xml") || begins("<!DOCTYPE") || begins("<!doctype") || begins("<html") ||
+      begins("<HTML"))
+    return "an XML or HTML file";
+  if (first[0] == '{' || (first[0] == '[' && !begins("[]"))) return "a JSON file";
+  if (begins("# vtk DataFile")) return "a VTK file";
+  if ((first == "solid" || begins("solid ")) && lines.size() > 1 && fields(lines[1]).size() > 0 &&
+      fields(lines[1])[0] == "facet")
+    return "an STL mesh";
+  return nullptr;
+}
+
 // "a 4×4 matrix", "a text of 3 numbers on one line", "a text of 100 whole
 // numbers, one a line", "a text of 3 lines of 4 numbers", "a text of 57
 // numbers in lines of 1 to 4"; without the counts where only the file's
@@ -309,6 +333,7 @@ inline FileContent textContent(std::string_view text, bool whole) {
     return told(ContentKind::Mesh, kind);
   if (kind == "an XDMF file") return told(ContentKind::Other, kind);
   const std::vector<std::string_view> lines = dataLines(text, whole);
+  if (const char* format = textFormatOf(lines)) return told(ContentKind::Other, format);
   if (isPolygonObject(lines)) return told(ContentKind::PolygonObject, "a polygon object");
   FileContent c;
   std::vector<std::vector<double>> rows;
@@ -381,6 +406,8 @@ inline FileContent contentOfBytes(const unsigned char* b, std::size_t count,
     c = told(ContentKind::Other, "a NumPy .npy file");
   } else if (const char* how = compressionOfStream(b, count, whole)) {
     c = told(ContentKind::Other, std::string("compressed data (") + how + ")");
+  } else if (const char* format = rawformat::signatureFormatOf(b, count)) {
+    c = told(ContentKind::Other, format);
   } else {
     const std::size_t start = count >= 3 && std::memcmp(b, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
     const std::string_view text(reinterpret_cast<const char*>(b) + start, count - start);

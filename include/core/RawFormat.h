@@ -502,6 +502,55 @@ inline bool lzmaAloneFile(int fd, off_t at) {
 
 }  // namespace rawformat
 
+namespace rawformat {
+
+// The format the first bytes announce by a signature of its own, among the
+// binary files users keep beside their arrays and outputs (pictures,
+// documents, archives, databases, programs, other tools' surfaces and
+// volumes), or null. Each signature is long enough, or checked far enough
+// into what follows it, that no array of measured values begins with it.
+inline const char* signatureFormatOf(const unsigned char* b, std::size_t count) {
+  const auto starts = [b, count](const char* magic, std::size_t length, std::size_t at = 0) {
+    return count >= at + length && std::memcmp(b + at, magic, length) == 0;
+  };
+  if (starts("\x89PNG\r\n\x1a\n", 8)) return "a PNG image";
+  if (starts("\xff\xd8\xff", 3) && count >= 4 &&
+      ((b[3] & 0xf0) == 0xe0 || b[3] == 0xdb || b[3] == 0xfe))
+    return "a JPEG image";
+  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return "a GIF image";
+  if ((starts("II*\0", 4) || starts("MM\0*", 4)) && count >= 8) return "a TIFF image";
+  if (starts("%PDF-", 5)) return "a PDF document";
+  if (starts("\x7f"
+             "ELF",
+             4) &&
+      count >= 5 && (b[4] == 1 || b[4] == 2))
+    return "a program (ELF)";
+  if (starts("ustar", 5, 257)) return "a tar archive";
+  if (starts("7z\xbc\xaf\x27\x1c", 6)) return "a 7-Zip archive";
+  if (starts("Rar!\x1a\x07", 6)) return "a RAR archive";
+  if (starts("SQLite format 3", 16)) return "an SQLite database";
+  if (starts("\x89HDF\r\n\x1a\n", 8)) return "an HDF5 file";
+  if (starts("MATLAB 5.0 MAT-file", 19) || starts("MATLAB 7.3 MAT-file", 19))
+    return "a MATLAB .mat file";
+  if (starts("DICM", 4, 128)) return "a DICOM file";
+  if (starts("RIFF", 4) && (starts("WAVE", 4, 8) || starts("AVI ", 4, 8) || starts("WEBP", 4, 8)))
+    return "a RIFF file";
+  // FreeSurfer's triangle surface: its magic, then a line of text ("created
+  // by ..."); its curvature file: its magic, then big-endian counts, one
+  // value a vertex.
+  if (starts("\xff\xff\xfe", 3)) {
+    std::size_t i = 3;
+    while (i < count && i < 3 + 512 && isTextByte(b[i]) && b[i] != '\n') ++i;
+    if (i > 3 && i < count && b[i] == '\n') return "a FreeSurfer surface";
+  }
+  if (starts("\xff\xff\xff", 3) && count >= 15 && word32(b + 3, true) >= 1 &&
+      word32(b + 3, true) < (1u << 30) && word32(b + 11, true) == 1)
+    return "a FreeSurfer curvature file";
+  return nullptr;
+}
+
+}  // namespace rawformat
+
 // What the first `count` bytes of a file (`whole`: all of it) show it to be
 // when they begin a format of its own: "a NumPy .npy file", "a NIfTI-1
 // image", "an Analyze image header", "a PLY mesh", "a mesh in .m text", "a
@@ -510,6 +559,7 @@ inline bool lzmaAloneFile(int fd, off_t at) {
 inline std::string foreignFormatOf(const unsigned char* b, std::size_t count, bool whole) {
   if (count >= 6 && std::memcmp(b, "\x93NUMPY", 6) == 0) return "a NumPy .npy file";
   if (const char* header = rawformat::imageHeaderOf(b, count)) return header;
+  if (const char* format = rawformat::signatureFormatOf(b, count)) return format;
   std::string wide;
   if (const char* encoding = rawformat::wideTextOf(b, count, whole, wide)) {
     if (wide.find_first_of(" \t\n\r") != std::string::npos)

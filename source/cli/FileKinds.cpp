@@ -113,8 +113,13 @@ bool writtenOver(FileKind written, const Tessary::FileContent& held, bool voxels
     case FileKind::PointList: return numbers && n.fewest == 3 && n.most == 3;
     case FileKind::FileList: return k == ContentKind::FileList;
     case FileKind::AirRecord: return k == ContentKind::AirRecord;
-    case FileKind::Report:
-      return k == ContentKind::Text || (numbers && (n.lines == 1 || n.fewest >= 5));
+    case FileKind::Report: {
+      // The layouts of the text kinds the words read are theirs: no measure
+      // or table is written as three angles, a matrix or an ends file.
+      const bool another =
+          counted && (n.numbers == 16 || n.numbers == 8 || (n.numbers == 3 && n.lines == 1));
+      return k == ContentKind::Text || (numbers && !another && (n.lines == 1 || n.fewest >= 5));
+    }
     case FileKind::LandmarkWarp: return k == ContentKind::Text;
     case FileKind::BmpImage:
     case FileKind::None:

@@ -2,9 +2,10 @@
 // (tests/data/layouts, made by make_layouts.py): a plain float32 array whose
 // first bytes begin as an LZMA-alone header would is read; a real LZMA
 // stream, floats numpy wrote big-endian (small measures, whole numbers, NaN
-// marks) or as its default float64, text in UTF-32 without a mark and an
-// array with stray bytes after its values are each refused naming the
-// cause, before any output is written.
+// marks) or as its default float64, text in UTF-32 without a mark, an
+// array compressed by lz4's legacy frame, a picture of the array's length
+// and an array with stray bytes after its values are each refused naming
+// the cause, before any output is written.
 
 #include <gtest/gtest.h>
 
@@ -56,13 +57,19 @@ TEST(ArrayLayouts, EveryReaderTakesPlainArraysAndNamesOtherLayouts) {
       {"f64_whole.raw", "64-bit floats"},
       {"u32.txt", "u32.txt is a text file of numbers in UTF-32, not a raw array"},
       {"d.raw.lzma", "d.raw.lzma is compressed (lzma): decompress it first"},
+      {"two.raw.lz4", "two.raw.lz4 is compressed (lz4): decompress it first"},
+      // A file of its own format whose length holds 258 values.
+      {"shot.png", "shot.png is a PNG image, not a raw array"},
       {"stray.raw", "stray.raw holds 1,035 bytes, not a whole number of 4-byte values"},
   };
   TempDir dir;
   writeSphere(dir, "s8.m", 8, true);
   writeFloats(dir, "zero.raw", std::vector<float>(258, 0.0f));
   for (const Case& c : cases)
-    if (c.file != "stray.raw") writeText(dir, c.file, fixture(c.file));
+    if (c.file != "stray.raw" && c.file != "shot.png") writeText(dir, c.file, fixture(c.file));
+  std::string png(1032, '\0');
+  png.replace(0, 16, std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+  writeText(dir, "shot.png", png);
   writeText(dir, "stray.raw", fixture("two.raw") + "\n\n\n");
   // Each reader meets every kind of file, and one of the big-endian and one
   // of the float64 arrays in turn.

@@ -66,6 +66,11 @@ void writeInputs(const TempDir& dir) {
   writeText(dir, "kernel.txt", "1 2 0.500000\n2 3 0.250000\n");
   writeText(dir, "ends.txt",
             "0.500000 0.000000 0.000000 1.000000\n1.000000 1.000000 1.500000 1.000000\n");
+  writeText(dir, "run.sh", "#!/bin/sh\ngyrant -store_area tet.m 2.txt\n");
+  writeText(dir, "config.json", "{\n \"bw\": 16\n}\n");
+  std::string png(72, '\0');
+  png.replace(0, 16, std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+  writeText(dir, "shot.png", png);
   // Under the names of side files.
   writeText(dir, "test.txt", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
   writeText(dir, "poly2.ucf", kTetra);
@@ -123,6 +128,28 @@ TEST(ExistingOutputKinds, AFileOfAnotherKindIsRefusedAndKeptWhole) {
        {"tet.byu", "ids.txt"},
        "vellum: argument 2 'ids.txt' holds a text of 3 whole numbers, one a line; vellum would "
        "write a BYU mesh there\n"},
+      // A text of results over the angles, a script or a configuration.
+      {"gyrant",
+       {"-store_area", "tet.m", "angles.txt"},
+       "gyrant -store_area: argument 2 (output text file) 'angles.txt' holds a text of 3 numbers "
+       "on one line; -store_area would write a text of results there\n"},
+      {"gyrant",
+       {"-store_area", "tet.m", "run.sh"},
+       "gyrant -store_area: argument 2 (output text file) 'run.sh' holds a script; -store_area "
+       "would write a text of results there\n"},
+      {"gyrant",
+       {"-store_vol_diff", "tet.m", "tet.m", "config.json"},
+       "gyrant -store_vol_diff: argument 3 (output text file) 'config.json' holds a JSON file; "
+       "-store_vol_diff would write a text of results there\n"},
+      // An array over a picture whose length is a whole number of values.
+      {"gyrant",
+       {"-store_att_rad", "tet.m", "shot.png"},
+       "gyrant -store_att_rad: argument 2 (output raw) 'shot.png' holds a PNG image; "
+       "-store_att_rad would write a per-vertex array there\n"},
+      {"tabulo",
+       {"-mean", "-float", "a.raw", "a.raw", "shot.png"},
+       "tabulo -mean: argument 4 'shot.png' holds a PNG image; tabulo would write a raw array "
+       "there\n"},
       {"gyrant",
        {"-store_att_rad", "tet.m", "ids.txt"},
        "gyrant -store_att_rad: argument 2 (output raw) 'ids.txt' holds a text of 3 whole numbers, "

@@ -137,6 +137,19 @@ TEST(FileContent, EachKindIsToldAsItIs) {
       {"table", " a.m,b.m\n 0.5,0.25\n", ContentKind::Text, "text"},
       {"invariants", "s(0) = 1.5\ns(1) = 0.25\n", ContentKind::Text, "text"},
       {"UTF-8 notes", "caf\xc3\xa9 notes\n", ContentKind::Text, "text"},
+      // Text formats of their own, told by their first line.
+      {"script", "#!/bin/sh\ngyrant -store_area t.m 1.txt\n", ContentKind::Other, "a script"},
+      {"JSON", "{\n \"bw\": 16\n}\n", ContentKind::Other, "a JSON file"},
+      {"GIFTI", "<?xml version=\"1.0\"?>\n<GIFTI Version=\"1.0\">\n</GIFTI>\n", ContentKind::Other,
+       "an XML or HTML file"},
+      {"VTK", "# vtk DataFile Version 3.0\nt\nASCII\nDATASET POLYDATA\nPOINTS 1 float\n0 0 0\n",
+       ContentKind::Other, "a VTK file"},
+      {"STL", "solid t\nfacet normal 0 0 1\nouter loop\n", ContentKind::Other, "an STL mesh"},
+      // Binary formats told by their signatures, whatever their length.
+      {"PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + std::string(56, '\0'),
+       ContentKind::Other, "a PNG image"},
+      {"tar", std::string(257, '\0') + "ustar" + std::string(10240 - 262, '\0'), ContentKind::Other,
+       "a tar archive"},
       {"floats", floats({1, 2, 3, 4}), ContentKind::RawValues, "raw binary values (16 bytes)"},
       // Positive floats where a record keeps its counts: no AIR record.
       {"720 bytes of floats", floats(std::vector<float>(180, 2.5f)), ContentKind::RawValues,

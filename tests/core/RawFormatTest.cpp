@@ -63,6 +63,57 @@ Bytes floats(const std::vector<float>& values) {
 
 std::string kindOf(const Bytes& b) { return Tessary::foreignFormatOf(b.data(), b.size(), true); }
 
+// `total` bytes of 0x5a (any bytes) with `head` at `at`.
+Bytes withAt(const std::string& head, std::size_t total, std::size_t at = 0) {
+  Bytes b(total, 0x5a);
+  std::memcpy(b.data() + at, head.data(), head.size());
+  return b;
+}
+
+// The binary files users keep beside their arrays, each begun as its writer
+// begins it (a 4-vertex FreeSurfer surface and curvature file in full).
+struct Signed {
+  const char* name;
+  Bytes bytes;
+  const char* kind;
+};
+std::vector<Signed> signedFiles() {
+  Bytes surface = bytesOf(std::string("\xff\xff\xfe", 3) + "created by x on today\n\n");
+  for (std::uint32_t v : {4u, 4u}) {
+    surface.resize(surface.size() + 4);
+    put32(surface, surface.size() - 4, v, true);
+  }
+  surface.resize(surface.size() + 4 * 12 + 4 * 12, 0);
+  Bytes curvature = bytesOf(std::string("\xff\xff\xff", 3));
+  curvature.resize(15 + 16, 0);
+  put32(curvature, 3, 4, true);
+  put32(curvature, 7, 4, true);
+  put32(curvature, 11, 1, true);
+  return {
+      {"PNG", withAt("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 72), "a PNG image"},
+      {"JPEG", withAt("\xff\xd8\xff\xe0\0\x10JFIF", 120), "a JPEG image"},
+      {"GIF", withAt("GIF89a", 40), "a GIF image"},
+      {"TIFF", withAt(std::string("II*\0\x08\0\0\0", 8), 32), "a TIFF image"},
+      {"big-endian TIFF", withAt(std::string("MM\0*\0\0\0\x08", 8), 32), "a TIFF image"},
+      {"PDF", withAt("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n", 56), "a PDF document"},
+      {"ELF program",
+       withAt("\x7f"
+              "ELF\x02\x01\x01",
+              64),
+       "a program (ELF)"},
+      {"tar", withAt("ustar", 10240, 257), "a tar archive"},
+      {"7-Zip", withAt("7z\xbc\xaf\x27\x1c", 32), "a 7-Zip archive"},
+      {"RAR", withAt("Rar!\x1a\x07\x01", 32), "a RAR archive"},
+      {"SQLite", withAt(std::string("SQLite format 3\0", 16), 4096), "an SQLite database"},
+      {"HDF5", withAt("\x89HDF\r\n\x1a\n", 512), "an HDF5 file"},
+      {"MATLAB", withAt("MATLAB 5.0 MAT-file, Platform: GLNXA64", 184), "a MATLAB .mat file"},
+      {"DICOM", withAt("DICM\x02\0\x10\0", 160, 128), "a DICOM file"},
+      {"WAVE", withAt(std::string("RIFF\x24\0\0\0WAVEfmt ", 16), 44), "a RIFF file"},
+      {"FreeSurfer surface", surface, "a FreeSurfer surface"},
+      {"FreeSurfer curvature", curvature, "a FreeSurfer curvature file"},
+  };
+}
+
 }  // namespace
 
 TEST(RawFormat, FormatsOfOtherToolsAreNamed) {
@@ -104,6 +155,12 @@ TEST(RawFormat, FormatsOfOtherToolsAreNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(kindOf(c.bytes), c.kind);
+  }
+  for (const Signed& c : signedFiles()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kindOf(c.bytes), c.kind);
+    EXPECT_EQ(Tessary::rawBytesProblem(c.bytes.data(), c.bytes.size(), true, "f"),
+              std::string("f is ") + c.kind + ", not " + Tessary::kRawArrayText);
   }
 }
 

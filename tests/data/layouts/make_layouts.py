@@ -6,6 +6,8 @@
 #       which begin as an LZMA-alone header would)
 #   two.raw: 2.0, then 257 zeros and small whole numbers, float32
 #   d.raw.lzma: `lzma -c` of two.raw (a real LZMA-alone stream)
+#   two.raw.lz4: `lz4 -l` of two.raw (lz4's legacy frame, as the kernel's
+#       tools write it; needs lz4 on the PATH)
 #   be_small.raw, be_whole.raw, be_nan.raw: 258 values written big-endian by
 #       numpy (a.astype('>f4')): measures from 1e-4 to 1e-2, the whole
 #       numbers 1 to 258, and curvatures every fifth of them NaN
@@ -25,6 +27,9 @@ two.tofile('two.raw')
 packed = subprocess.run(['lzma', '-c', 'two.raw'], check=True, capture_output=True).stdout
 with open('d.raw.lzma', 'wb') as f:
     f.write(packed)
+legacy = subprocess.run(['lz4', '-l', '-c', 'two.raw'], check=True, capture_output=True).stdout
+with open('two.raw.lz4', 'wb') as f:
+    f.write(legacy)
 
 small = 10.0 ** rng.uniform(-4, -2, 258)
 small.astype('>f4').tofile('be_small.raw')
