@@ -417,6 +417,15 @@ std::string imageOutputProblem(const std::string& given, ImageFiles* files) {
            printableText(leaf.substr(dot));
   ImageFiles pair;
   if (e == ".img" || e == ".hdr") {
+    // /dev/null.img is the device's name with an extension: a slip for the
+    // device itself, which would leave new files beside it.
+    const std::string stem = given.substr(0, given.size() - e.size());
+    struct stat info;
+    if (::stat(stem.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      const std::string placed = nonRegularProblem(stem);
+      return placed.substr(0, placed.find(", and ")) + ", and an image named after it, " +
+             printableText(leaf) + ", would be two new files beside it";
+    }
     pair.header = e == ".hdr" ? given : matchedPartner(given, "hdr");
     pair.image = e == ".img" ? given : matchedPartner(given, "img");
   } else {

@@ -189,6 +189,16 @@ TEST(ExistingOutputKinds, AFileOfAnotherKindIsRefusedAndKeptWhole) {
       {"gyrant",
        {"-keep_biggest_piece_mask", "lab.img", "1", "full.img"},
        imageThrough("full.img", "full.hdr leads to a device")},
+      // Named after a device, with an image's extension: no pair beside it.
+      {"gyrant",
+       {"-keep_biggest_piece_mask", "lab.img", "1", "null.img"},
+       "gyrant -keep_biggest_piece_mask: argument 3 (output image) 'null.img' cannot be written: "
+       "null leads to a device, and an image named after it, null.img, would be two new files "
+       "beside it\n"},
+      {"gyrant",
+       {"-keep_biggest_piece_mask", "lab.img", "1", "pipe.HDR"},
+       "gyrant -keep_biggest_piece_mask: argument 3 (output image) 'pipe.HDR' cannot be written: "
+       "pipe is a pipe, and an image named after it, pipe.HDR, would be two new files beside it\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + " " + join(c.args));
