@@ -79,6 +79,17 @@ int runAverageNmiWeight(CommandContext& context) {
     settings.deformedMeshes.emplace_back(args.str(3 * n + 2 + s));
   }
   const char* outputPath = args.str(outputAt);
+  // The subjects' meshes and the sphere pair vertex by vertex (each with the
+  // first input): each is read once here, so that one of other ids is
+  // refused before any work.
+  for (int i = 2 * n + 2; i < outputAt; ++i) {
+    Solid subject;
+    context.readMeshInto(subject, i);
+  }
+  if (sphereWord) {
+    Solid sphere;
+    context.readMeshInto(sphere, outputAt + 1);
+  }
   Solid& result = context.mesh(1);
   Tessary::nmiWeightedAverage(result, context.mesh(3), context.mesh(8), settings);
   writeMesh(result, outputPath);
@@ -97,6 +108,12 @@ int runAverageEdgeWeight(CommandContext& context) {
   Tessary::floatArray3D image = Tessary::INIT_img3D::readImageNamed(args.str(2), &grid, false);
   settings.resultPath = args.str(argc - 2);
   for (int s = 0; s < argc - 4; ++s) settings.inputs.emplace_back(args.str(3 + s));
+  // The inputs pair vertex by vertex: each is read once here, so that one of
+  // other ids is refused before any work.
+  for (int i = 3; i < argc - 1; ++i) {
+    Solid input;
+    context.readMeshInto(input, i);
+  }
   Solid& result = context.mesh(1);
   Tessary::edgeWeightedAverage(image, grid, result, settings);
   writeMesh(result, args.str(argc - 1));
@@ -160,36 +177,48 @@ GroupWords weightedAverageWords() {
   GroupWords w(CommandGroup::WeightedAverage);
   w.checked(87, "-average_edge_weight", 5, averageEdgeWeightUsage, runAverageEdgeWeight)
       .args(edgeWeightArgs)
-      .sideFiles(edgeWeightSideFiles);
+      .sideFiles(edgeWeightSideFiles)
+      .comparedByVertex("input mesh", "input mesh");
   w.checked(88, "-average_edge_weight2", 5, averageEdgeWeightUsage, runAverageEdgeWeight)
       .family("-average_edge_weight")
       .args(edgeWeightArgs)
-      .sideFiles(edgeWeightSideFiles);
+      .sideFiles(edgeWeightSideFiles)
+      .comparedByVertex("input mesh", "input mesh");
   w.checked(89, "-average_NMIweight", 10, averageNmiWeightUsage, runAverageNmiWeight)
       .args(nmiArgs)
       .options(2, nmiOptions)
       .needs("-use_single_best", "-threshold_from_best", singleBestUse)
       .needs("-threshold_from_best", "-use_single_best", thresholdUse)
-      .sideFiles(nmiSideFiles(false));
+      .sideFiles(nmiSideFiles(false))
+      .comparedByVertex("input", "input")
+      .comparedByVertex("input", "deformed input");
   w.checked(90, "-average_NMIweight2", 10, averageNmiWeightUsage, runAverageNmiWeight)
       .family("-average_NMIweight")
       .args(nmiArgs)
       .options(2, nmiOptions)
       .needs("-use_single_best", "-threshold_from_best", singleBestUse)
-      .sideFiles(nmiSideFiles(false));
+      .sideFiles(nmiSideFiles(false))
+      .comparedByVertex("input", "input")
+      .comparedByVertex("input", "deformed input");
   w.unchecked(91, "-average_NMI_sp", runAverageNmiWeight)
       .family("-average_NMIweight")
       .args(nmiSphereArgs)
       .options(2, nmiSphereOptions)
       .needs("-use_single_best", "-threshold_from_best", singleBestUse)
       .needs("-threshold_from_best", "-use_single_best", thresholdUse)
-      .sideFiles(nmiSideFiles(true));
+      .sideFiles(nmiSideFiles(true))
+      .comparedByVertex("input", "input")
+      .comparedByVertex("input", "deformed input")
+      .mapOf("sphere mesh", "input");
   w.unchecked(92, "-average_NMI_sp2", runAverageNmiWeight)
       .family("-average_NMIweight")
       .args(nmiSphereArgs)
       .options(2, nmiSphereOptions)
       .needs("-use_single_best", "-threshold_from_best", singleBestUse)
-      .sideFiles(nmiSideFiles(true));
+      .sideFiles(nmiSideFiles(true))
+      .comparedByVertex("input", "input")
+      .comparedByVertex("input", "deformed input")
+      .mapOf("sphere mesh", "input");
   return w;
 }
 

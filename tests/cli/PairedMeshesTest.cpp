@@ -4,8 +4,8 @@
 // file comes first: two meshes of other ids (a grid of bandwidth 2 against
 // one of bandwidth 4, whose ids hold the first's) are refused before any
 // work, naming both files and both counts, where one order used to run on
-// unrelated points. An open regular grid pairs with its closed grid on the
-// side the word looks its ids up from, and only there.
+// unrelated points; so are two of the same counts whose faces differ. An open regular grid pairs
+// with its closed grid on the side the word looks its ids up from, and only there.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 #include "cli/CommandFixtures.h"
 #include "cli/CommandTable.h"
 #include "cli/SphereFixtures.h"
+#include "cli/VolumeCommandFixtures.h"
 #include "core/RunEnd.h"
 
 namespace pairedMeshesTest {
@@ -65,7 +66,26 @@ std::vector<std::vector<std::string>> pairLines() {
       {"-apply_sphere_warp_arcsin", "A", "B", "o.m"},
       {"-apply_sphere_warp_arcsin3", "A", "B", "o.m"},
       {"-compare_sphere_warps", "4", "A", "B", "d.txt"},
+      {"-average_edge_weight", "lab.img", "A", "B", "o.m"},
+      {"-average_edge_weight2", "lab.img", "A", "B", "o.m"},
   };
+  // The NMI-weighted averages (two subjects at least): two inputs, an input
+  // and a deformed copy, an input and the sphere.
+  const std::vector<std::string> images(4, "lab.img");
+  for (const char* word :
+       {"-average_NMIweight", "-average_NMIweight2", "-average_NMI_sp", "-average_NMI_sp2"}) {
+    const bool sphere = std::string(word).find("_sp") != std::string::npos;
+    std::vector<std::vector<std::string>> meshes = {{"A", "B", "A", "A"}, {"A", "A", "B", "A"}};
+    if (sphere) meshes.push_back({"B", "B", "B", "B"});
+    for (const std::vector<std::string>& m : meshes) {
+      std::vector<std::string> line = {word};
+      line.insert(line.end(), images.begin(), images.end());
+      line.insert(line.end(), m.begin(), m.end());
+      line.push_back("o.m");
+      if (sphere) line.push_back("A");
+      lines.push_back(line);
+    }
+  }
   for (const char* word :
        {"-Demons_VSH", "-Demons_spatial", "-Demons_VSH_verb", "-Demons_spatial_verb"}) {
     for (const std::vector<std::string>& meshes :
@@ -174,6 +194,8 @@ void writeInputs(const TempDir& dir) {
   writeSphere(dir, "o4.m", 4, false);
   writeText(dir, "p4.m", withTwoIdsSwapped(readText(dir, "g4.m")));
   writeFloats(dir, "m66.raw", std::vector<float>(66, 1.0f));
+  writeImage(dir, "lab.img", {4, 4, 4}, {1.0f, 1.0f, 1.0f},
+             [](long i, long j, long) { return i < 2 && j < 2 ? 1.0 : 0.0; });
 }
 
 const char* why(const MeshPairing& p) {
