@@ -354,7 +354,8 @@ GroupWords curveOnMeshWords() {
             runProjectLandmarks)
       .args({input(FileKind::CurveSet, "standard landmark curve file"),
              input(FileKind::Mesh, "standard mesh file"), input(FileKind::Mesh, "new mesh file"),
-             output(FileKind::CurveSet, "output curve file")});
+             output(FileKind::CurveSet, "output curve file")})
+      .comparedByVertex("standard mesh file", "new mesh file");
   w.checked(40, "-seed_random_landmarks", 3,
             {fmt("usage: %s -seed_random_landmarks [mesh].m [landmarks].ucf "
                  "(landmark number, min = 8)\n")},

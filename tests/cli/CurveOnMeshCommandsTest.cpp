@@ -219,7 +219,9 @@ TEST(ProjectLandmarks, LocatedOnTheStandardAndCarriedToTheNewMesh) {
 }
 
 TEST(ProjectLandmarks, ANewMeshWithoutTheLocatedFaceEndsWithStatus1) {
-  // (1, 0.2, 0.7) lies in face 12 of the cube; the tetrahedron has faces 1 to 4.
+  // (1, 0.2, 0.7) lies in face 12 of the cube; the tetrahedron has faces 1 to
+  // 4: it is no mesh of the cube's elements, refused before the landmarks
+  // are located.
   expectRefusedWithLastLine(
       [](const TempDir& dir) {
         writeText(dir, "cube.m", cubeText());
@@ -227,8 +229,8 @@ TEST(ProjectLandmarks, ANewMeshWithoutTheLocatedFaceEndsWithStatus1) {
         writeCurve(dir, "lm.ucf", {{1, 0.2, 0.7}});
       },
       {"-project_landmarks", "lm.ucf", "cube.m", "tetra.m", "out.ucf"},
-      "tetra.m has no face 12 (point 0 of level 0 of lm.ucf lies on face 12 of cube.m): the new "
-      "mesh must be numbered as the standard mesh");
+      "argument 2 (standard mesh file) 'cube.m' has 8 vertices and argument 3 (new mesh file) "
+      "'tetra.m' 4: meshes compared vertex by vertex must share their vertex and face ids");
 }
 
 // The closed cube [-2, 2]^3 on a unit grid: every unit square of a side split

@@ -24,6 +24,7 @@
 #include "cli/CommandFixtures.h"
 #include "cli/CommandTable.h"
 #include "cli/SphereFixtures.h"
+#include "cli/UcfTextFixtures.h"
 #include "cli/VolumeCommandFixtures.h"
 #include "core/RunEnd.h"
 
@@ -66,6 +67,7 @@ std::vector<std::vector<std::string>> pairLines() {
       {"-apply_sphere_warp_arcsin", "A", "B", "o.m"},
       {"-apply_sphere_warp_arcsin3", "A", "B", "o.m"},
       {"-compare_sphere_warps", "4", "A", "B", "d.txt"},
+      {"-project_landmarks", "c.ucf", "A", "B", "o.ucf"},
       {"-average_edge_weight", "lab.img", "A", "B", "o.m"},
       {"-average_edge_weight2", "lab.img", "A", "B", "o.m"},
   };
@@ -194,6 +196,7 @@ void writeInputs(const TempDir& dir) {
   writeSphere(dir, "o4.m", 4, false);
   writeText(dir, "p4.m", withTwoIdsSwapped(readText(dir, "g4.m")));
   writeFloats(dir, "m66.raw", std::vector<float>(66, 1.0f));
+  writeText(dir, "c.ucf", ucfText({{0.0, 0.0, 1.0}}));
   writeImage(dir, "lab.img", {4, 4, 4}, {1.0f, 1.0f, 1.0f},
              [](long i, long j, long) { return i < 2 && j < 2 ? 1.0 : 0.0; });
 }
