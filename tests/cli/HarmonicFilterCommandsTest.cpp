@@ -597,13 +597,19 @@ TEST(RadialSmoothing, AFillOfAStarSampledEllipsoidLiesWithinTheGridsAccuracy) {
   // ellipsoid's.
   e.from = e.centre;
   const double grid = gridAccuracy(e, bw);
-  for (const double top : {0.8, 1.0 / 3.0}) {
-    SCOPED_TRACE("cap z > " + std::to_string(top));
+  struct Case {
+    const char* word;
+    double top;  // the cap z > top of the grid's directions
+  };
+  for (const Case& c :
+       {Case{"-radialsmoothing", 0.8}, Case{"-radialsmoothing_no_attributes", 1.0 / 3.0}}) {
+    const double top = c.top;
+    SCOPED_TRACE(c.word + std::string(", cap z > ") + std::to_string(top));
     auto isFill = [&](int id) { return gridPoint(id - 1, bw).z > top; };
     writeText(dir, "c.m", readText(dir, "s.m"));
     markFill(dir, "c.m", bw, isFill,
              [&](int id) { return e.centre + gridPoint(id - 1, bw) * 5.0; });
-    ASSERT_EQ(gyrant(dir, {"-radialsmoothing", std::to_string(bw), "c.m", "o.m"}).status, 0);
+    ASSERT_EQ(gyrant(dir, {c.word, std::to_string(bw), "c.m", "o.m"}).status, 0);
     auto out = loadMesh(dir, "o.m");
     double worst = 0.0, samples = 0.0;
     for (int id = 1; id <= n; ++id)
