@@ -9,11 +9,13 @@
 #include <cstring>
 #include <exception>
 
+#include "cli/ArgumentDecl.h"
 #include "cli/CommandContext.h"
 #include "core/ArrayFiles.h"
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
+#include "core/TimeBudget.h"
 #include "mesh/FacesOfNoArea.h"
 #include "mesh/PartnerVertex.h"
 #include "spheremap/MapChecks.h"
@@ -151,6 +153,14 @@ bool skipLine(std::FILE* file) {
     }
   }
   return false;
+}
+
+void requireCountTime(const Args& args, int i, double secondsEach) {
+  const Param* p = args.declared(i);
+  const std::string name =
+      p != nullptr && p->name != nullptr ? std::string(" (") + p->name + ")" : "";
+  Tessary::requireRunTime(args.integer(i) * secondsEach,
+                          "argument " + std::to_string(i - 1) + name + " '" + args.str(i) + "'");
 }
 
 void requireClosedSurface(Tessary::Solid& mesh, const char* path) {

@@ -300,6 +300,7 @@ int runSmoothUcf(CommandContext& context) {
       commandIs(context, "-smooth_ucf") ? Tessary::CurveEnds::Fixed : Tessary::CurveEnds::Free;
   ucfmesh set;
   set.readAsWritten(args.str(2));
+  requireCountTime(args, 4, set.total_points * ucfmesh::kSmoothingStepSecondsPerPoint);
   // Each step averages the points with their neighbours: the curve stays
   // within the hull of the input's points.
   set.smooth_all_contours(args.integer(4), args.real(3), ends);
@@ -337,6 +338,8 @@ int runUcfInterpLevels(CommandContext& context) {
   }
   Tessary::requireMemory(Tessary::kCurveBytesPerPoint * (ratio - 1.0) * points,
                          "interpolation ratio " + std::to_string(ratio));
+  // Each interpolated contour is smoothed on its own.
+  requireCountTime(args, 4, (ratio - 1.0) * points * ucfmesh::kSmoothingStepSecondsPerPoint);
   try {
     set.interp_between_levels(interpolated, ratio, args.integer(4));
   } catch (const std::domain_error& error) {
@@ -406,12 +409,13 @@ GroupWords curveFileWords() {
       .args({input(FileKind::CurveSet, "curve file"),
              input(FileKind::VertexArray, "attribute raw file"),
              output(FileKind::CurveSet, "output curve file"),
-             optional(integer("bandwidth").atLeast(1))});
+             optional(integer("bandwidth").between(1, kLargestBandwidth))});
   w.checked(135, "-regular2ucf", 4,
             {fmt("usage: %s -regular2ucf [bandwidth] [mesh].m [ucf output].ucf "
                  "(attribute file).raw\n")},
             runRegular2Ucf)
-      .args({integer("bandwidth").atLeast(1), input(FileKind::Mesh, "regular-sphere mesh file"),
+      .args({integer("bandwidth").between(1, kLargestBandwidth),
+             input(FileKind::Mesh, "regular-sphere mesh file"),
              output(FileKind::CurveSet, "output curve file"),
              optional(input(FileKind::GridArray, "attribute raw file"))});
   w.checked(136, "-regular_ucf2mesh", 3,

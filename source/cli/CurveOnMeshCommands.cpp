@@ -346,7 +346,8 @@ GroupWords curveOnMeshWords() {
             {fmt("usage: %s -anchors2curve [bw] [mesh w/anchors].m "
                  "[curve w anchors].ucf\n")},
             runAnchors2Curve)
-      .args({integer("bw").atLeast(1), input(FileKind::Mesh, "mesh file with anchors"),
+      .args({integer("bw").between(1, kLargestBandwidth),
+             input(FileKind::Mesh, "mesh file with anchors"),
              output(FileKind::CurveSet, "output curve file")});
   w.checked(37, "-project_landmarks", 5,
             {fmt("usage: %s -project_landmarks [standard landmarks].ucf "

@@ -148,11 +148,13 @@ ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
     mapSurface.reset_id2s();
   }
 
-  const int target = s.faceCount + s.faceCount % 2;
+  // Raised to even in 64 bits: any count of int, up to its largest, is a
+  // target (at or above the mesh's count, none).
+  const long long target = s.faceCount + static_cast<long long>(s.faceCount % 2);
   const int F = mesh.numFaces();
   PM pm(&mesh);
   std::printf("PM inited \n");
-  if (F > target) pm.Simplify((F - target) / 2);
+  if (F > target) pm.Simplify(static_cast<int>((F - target) / 2));
   std::printf("PM done \n");
 
   // The start curve rebuilt from the map's level loops.
