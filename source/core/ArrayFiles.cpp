@@ -20,6 +20,7 @@
 #include "core/OutputFile.h"
 #include "core/RawFormat.h"
 #include "core/RunEnd.h"
+#include "core/TextBytes.h"
 #include "core/TextFields.h"
 
 using Tessary::inputFileProblem;
@@ -122,6 +123,8 @@ bool canBeFileName(const std::string& line) {
 }  // namespace
 
 std::vector<std::string> checkedListNames(const char* listPath, std::string_view text) {
+  const std::string notText = Tessary::notTextProblem(text, listPath);
+  if (!notText.empty()) Tessary::refuseInput("%s\n", notText.c_str());
   const std::vector<std::string_view> lines = Tessary::textLines(text);
   std::vector<std::string> names;
   for (std::size_t i = 0; i < lines.size(); ++i) {
