@@ -14,6 +14,7 @@
 #include "core/ArrayFiles.h"
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
+#include "core/MessageText.h"
 #include "core/RunEnd.h"
 #include "core/TimeBudget.h"
 #include "mesh/FacesOfNoArea.h"
@@ -75,7 +76,9 @@ std::vector<float> readFloats(OpenFile& file, std::size_t count, RawCount origin
   if (count == 0) return values;
   const std::size_t got = std::fread(values.data(), sizeof(float), count, file.get());
   if (got != count)
-    Tessary::refuseInput("array file %s holds fewer than %zu values\n", file.path(), count);
+    Tessary::refuseInput("array file %s holds %s values, fewer than the %s needed\n", file.path(),
+                         Tessary::groupedDigits(static_cast<long long>(got)).c_str(),
+                         Tessary::groupedDigits(static_cast<long long>(count)).c_str());
   return values;
 }
 
