@@ -10,7 +10,7 @@
 // readers name them (core/RawFormat.h):
 //
 //   "ids.txt is a text file of numbers in UTF-16: save it as UTF-8 (or ASCII) text"
-//   "x.raw holds binary data, not text (byte 1 is 0x1a)"
+//   "x.raw holds binary data, not text (byte 3 is 0x1a)"
 //
 // Header only: the stand-alone programs read their lists the same way.
 
@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -38,20 +39,33 @@ inline std::string notTextProblem(const unsigned char* b, std::size_t count, boo
     return fileIs(path, std::string(header) + ", not text");
   if (count >= 6 && std::string_view(reinterpret_cast<const char*>(b), 6) == "\x93NUMPY")
     return fileIs(path, "a NumPy .npy file, not text");
+  // A BMP picture: "BM", then its info header's size at byte 14.
+  if (count >= 18 && b[0] == 'B' && b[1] == 'M') {
+    const std::uint32_t info = rawformat::word32(b + 14, false);
+    if (info == 12 || info == 40 || info == 52 || info == 56 || info == 108 || info == 124)
+      return fileIs(path, "a BMP picture, not text");
+  }
   std::string wide;
   if (const char* encoding = rawformat::wideTextOf(b, count, whole, wide))
     return fileIs(path, std::string(rawformat::textKindOf(wide, whole)) + " in " + encoding +
                             ": save it as UTF-8 (or ASCII) text");
+  // Binary data: control bytes (line ends and blanks apart) make more than
+  // a sixteenth of the bytes, as they do of numbers stored in binary (the
+  // zeros of small values, about one byte in ten of any); text keeps a
+  // stray one (a NUL inside a mesh's trait string is read as it stands).
+  std::size_t controls = 0, first = count;
   for (std::size_t i = 0; i < count; ++i) {
     const unsigned char c = b[i];
     if ((c >= 0x20 && c != 0x7f) || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
       continue;
-    static const char kHex[] = "0123456789abcdef";
-    const char byte[5] = {'0', 'x', kHex[c >> 4], kHex[c & 15], '\0'};
-    return printableText(path) + " holds binary data, not text (byte " + std::to_string(i + 1) +
-           " is " + byte + ")";
+    ++controls;
+    if (first == count) first = i;
   }
-  return std::string();
+  if (controls == 0 || controls * 16 <= count) return std::string();
+  static const char kHex[] = "0123456789abcdef";
+  const char byte[5] = {'0', 'x', kHex[b[first] >> 4], kHex[b[first] & 15], '\0'};
+  return printableText(path) + " holds binary data, not text (byte " + std::to_string(first + 1) +
+         " is " + byte + ")";
 }
 
 // The same for text read whole into memory.

@@ -1034,9 +1034,12 @@ bool fitsPlace(const char* text, const Param& p) {
 
 // The one place among the first k+1 of `required` that the k arguments
 // given skip where they do not fit in order (each fits its place before
-// the gap and the next one after it), or -1: none, several, or the
-// arguments fit in order and the last ones are missing.
+// the gap and the next one after it), where the slip is plain: one argument
+// missing, and the one standing at the gap a file's name (with a folder or
+// an extension) where a number belongs. -1 otherwise (the arguments fit in
+// order and the last ones are missing, or the line says nothing sure).
 int onlyGap(const std::vector<const Param*>& required, char const* const* given, int k) {
+  if (static_cast<std::size_t>(k) + 1 != required.size()) return -1;
   const auto fitsFrom = [&](int from, int shift) {
     for (int m = from; m < k; ++m)
       if (!fitsPlace(given[m], *required[static_cast<std::size_t>(m + shift)])) return false;
@@ -1045,7 +1048,11 @@ int onlyGap(const std::vector<const Param*>& required, char const* const* given,
   if (fitsFrom(0, 0)) return -1;
   int gap = -1;
   for (int j = 0; j < k; ++j) {
-    if (!fitsFrom(j, 1)) continue;
+    const char* at = given[j];
+    const bool fileForNumber = isNumberKind(required[static_cast<std::size_t>(j)]->kind) &&
+                               !fitsPlace(at, *required[static_cast<std::size_t>(j)]) &&
+                               std::strpbrk(at, "./") != nullptr;
+    if (!fileForNumber || !fitsFrom(j, 1)) continue;
     bool before = true;
     for (int m = 0; m < j && before; ++m)
       before = fitsPlace(given[m], *required[static_cast<std::size_t>(m)]);

@@ -76,7 +76,7 @@ std::vector<float> readFloats(OpenFile& file, std::size_t count, RawCount origin
   if (count == 0) return values;
   const std::size_t got = std::fread(values.data(), sizeof(float), count, file.get());
   if (got != count)
-    Tessary::refuseInput("array file %s holds %s values, fewer than the %s needed\n", file.path(),
+    Tessary::refuseInput("array file %s holds %s values, %s needed\n", file.path(),
                          Tessary::groupedDigits(static_cast<long long>(got)).c_str(),
                          Tessary::groupedDigits(static_cast<long long>(count)).c_str());
   return values;

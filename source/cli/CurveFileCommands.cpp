@@ -409,13 +409,12 @@ GroupWords curveFileWords() {
       .args({input(FileKind::CurveSet, "curve file"),
              input(FileKind::VertexArray, "attribute raw file"),
              output(FileKind::CurveSet, "output curve file"),
-             optional(integer("bandwidth").between(1, kLargestBandwidth))});
+             optional(integer("bandwidth").atLeast(1))});
   w.checked(135, "-regular2ucf", 4,
             {fmt("usage: %s -regular2ucf [bandwidth] [mesh].m [ucf output].ucf "
                  "(attribute file).raw\n")},
             runRegular2Ucf)
-      .args({integer("bandwidth").between(1, kLargestBandwidth),
-             input(FileKind::Mesh, "regular-sphere mesh file"),
+      .args({integer("bandwidth").atLeast(1), input(FileKind::Mesh, "regular-sphere mesh file"),
              output(FileKind::CurveSet, "output curve file"),
              optional(input(FileKind::GridArray, "attribute raw file"))});
   w.checked(136, "-regular_ucf2mesh", 3,

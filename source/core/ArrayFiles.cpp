@@ -60,7 +60,7 @@ void readValues(std::FILE* f, const std::string& path, float* values, int count)
   if (count <= 0) return;
   const std::size_t got = std::fread(values, sizeof(float), count, f);
   if (got != static_cast<std::size_t>(count))
-    Tessary::refuseInput("array file %s holds %s values, fewer than the %s needed\n", path.c_str(),
+    Tessary::refuseInput("array file %s holds %s values, %s needed\n", path.c_str(),
                          Tessary::groupedDigits(static_cast<long long>(got)).c_str(),
                          Tessary::groupedDigits(count).c_str());
 }
@@ -278,7 +278,7 @@ void requireRawCount(std::FILE* file, const char* path, std::size_t count, RawCo
   if (bytes < 0) return;
   const unsigned long long held = static_cast<unsigned long long>(bytes) / 4;
   if (held < count)
-    Tessary::refuseInput("array file %s holds %s values, fewer than the %s needed\n", path,
+    Tessary::refuseInput("array file %s holds %s values, %s needed\n", path,
                          Tessary::groupedDigits(static_cast<long long>(held)).c_str(),
                          Tessary::groupedDigits(static_cast<long long>(count)).c_str());
   std::vector<unsigned long long> accepted = {count};

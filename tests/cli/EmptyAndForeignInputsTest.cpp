@@ -222,7 +222,7 @@ TEST(EmptyAndForeignInputs, CurveWordsRefuseAnEmptyMissingOrForeignFile) {
       {"mesh as curve set", InputClass::Curve, "cube.m",
        "cube.m: not a UCF curve file (no `<width=>` key)\n"},
       {"raw as curve set", InputClass::Curve, "f.raw",
-       "f.raw: not a UCF curve file (no `<width=>` key)\n"},
+       "f.raw holds binary data, not text (byte 1 is 0x00)\n"},
       {"missing curve set", InputClass::Curve, "x.ucf",
        "error opening ucf file x.ucf: No such file or directory\n"},
   };
@@ -233,7 +233,8 @@ TEST(EmptyAndForeignInputs, ListWordsRefuseAnEmptyListOrOneThatNamesNoFile) {
   const Probe probes[] = {
       {"empty list", InputClass::List, "empty.txt", "empty.txt is empty\n"},
       {"mesh as list", InputClass::List, "cube.m", "cube.m line 1 is not a file name\n"},
-      {"raw as list", InputClass::List, "f.raw", "f.raw line 1 is not a file name\n"},
+      {"raw as list", InputClass::List, "f.raw",
+       "f.raw holds binary data, not text (byte 1 is 0x00)\n"},
   };
   for (const Probe& p : probes) EXPECT_GE(expectRefused(p, false), 2) << p.what;
 }

@@ -269,7 +269,7 @@ TEST(MedialCurveCommand, TwoStageRefusals) {
         writeFloats(dir, "f.raw", {0.0f, 1.0f});
       },
       {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-init_fcn", "f.raw"},
-      "array file f.raw holds fewer than " + std::to_string(2 + 27 * 24) + " values");
+      "array file f.raw holds 2 values, " + std::to_string(2 + 27 * 24) + " needed");
   expectRefusedWithLastLine(
       writeTube, {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-proj_ends", "no.txt"},
       "no.txt could not be read: No such file or directory");
@@ -410,8 +410,9 @@ TEST(PolyCurve, FitsALineAtUniformArcLength) {
   };
   const std::vector<Refused> refused = {
       {"1", "argument 2 (number of polynomial terms) '1' must be at least 2"},
-      {"2.5", "argument 2 (number of polynomial terms) '2.5' is not a number"},
-      {"1e3", "argument 2 (number of polynomial terms) '1e3' is not a number"},
+      {"2.5", "argument 2 (number of polynomial terms) '2.5' is not a whole number"},
+      {"1e3",
+       "argument 2 (number of polynomial terms) '1e3' is not a whole number as written: write 1000"},
       {"14",
        "a polynomial of 14 terms needs as many points: contour 0 of level 0 of p.ucf holds "
        "13"},
