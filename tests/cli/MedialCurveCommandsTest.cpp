@@ -80,6 +80,24 @@ TEST(MedialCurveCommand, TwoStagesWithFirstStageOnly) {
   for (const Point& p : curve) EXPECT_LT(std::hypot(p.x, p.y), 2.0);
 }
 
+// The first stage simplifies the mesh to the face count given (raised to
+// even); at or above the mesh's own count nothing is simplified, up to the
+// largest int (whose raise to even overflowed, and simplified to nothing).
+TEST(MedialCurveCommand, AFaceCountAtOrAboveTheMeshsSimplifiesNothing) {
+  TempDir dir;
+  writeTube(dir);
+  const int faces = loadMesh(dir, "tube.m")->numFaces();
+  std::vector<std::string> curves;
+  for (const std::string& count : {std::to_string(faces), std::string("2147483647")}) {
+    SCOPED_TRACE(count);
+    const RunResult r = gyrant(dir, {"-medial_curve2", "tube.m", "3", "20", count, "axis.ucf",
+                                     "-steps1", "2", "-steps2", "0"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    curves.push_back(readText(dir, "axis.ucf"));
+  }
+  EXPECT_EQ(curves[1], curves[0]);
+}
+
 // A short two-stage run on the tube, options to follow.
 const std::vector<std::string> kTwoStageLine = {"-medial_curve2", "tube.m",  "3",  "20",      "400",
                                                 "axis.ucf",       "-steps1", "10", "-steps2", "4"};
