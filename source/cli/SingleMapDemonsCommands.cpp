@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/ArgumentDecl.h"
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "cli/SphereSamplingSupport.h"
-#include "core/MessageText.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
 #include "harmonics/SemiNaiveTransform.h"
@@ -43,20 +41,6 @@ SingleMapDemonsSettings wordSettings(CommandContext& context, bool verbose) {
   return set;
 }
 
-// A surface and its sphere (arguments s and m of -metric_cost) share their
-// vertices: another count is refused naming both, before any work.
-void requireSurfaceOfMap(const Args& args, int s, const Solid& surface, int m,
-                         const Solid& sphere) {
-  if (surface.numVertices() != sphere.numVertices())
-    refuseInput(
-        "-metric_cost: argument %d (%s) %s has %s vertices and argument %d (%s) %s %s: a surface "
-        "and its sphere share their vertices\n",
-        s - 1, args.declared(s)->name, args.str(s),
-        Tessary::groupedDigits(surface.numVertices()).c_str(), m - 1, args.declared(m)->name,
-        args.str(m), Tessary::groupedDigits(sphere.numVertices()).c_str());
-  requireMapIdsOn(sphere, args.str(m), surface, args.str(s));
-}
-
 // The meshes of -prev_warp and -metric_cost, read at once in the order the
 // line names them, so that the first unreadable one is the one told. Returns
 // the path of the previous warp ("" when none).
@@ -83,9 +67,6 @@ const char* readOptionMeshes(CommandContext& context, SingleMapDemonsSettings& s
     requireSphereMap(metric->targetSphere, args.str(at + 3), SphereMapUse::kFaces);
     context.readMeshInto(metric->templSphere, at + 4);
     requireSphereMap(metric->templSphere, args.str(at + 4), SphereMapUse::kFaces);
-    // Each surface is read through its sphere, vertex by vertex.
-    requireSurfaceOfMap(args, at + 1, metric->target, at + 3, metric->targetSphere);
-    requireSurfaceOfMap(args, at + 2, metric->templ, at + 4, metric->templSphere);
   }
   input.metric = metric.get();
   return prevWarpPath;
