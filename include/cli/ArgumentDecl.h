@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "mesh/SharedIds.h"
+
 // What a command word reads, declared on its row of the word table:
 //
 //   w.checked(56, "-simplify", 4, simplifyUsage, runSimplify)
@@ -22,10 +24,11 @@
 // created, and no output costs a file: none is the same file as an input
 // of another kind (the kind each file argument declares; FileKinds.h) or as
 // another output, nor named as a kind or format the word does not write
-// there. A declaration refuses what the body would refuse anyway or what
-// has no meaning for the word (a negative sigma, a float value past the
-// float range); it moves the refusal before any work and names the argument
-// in the message.
+// there, nor an existing file (or side file) that does not read as what the
+// word writes there. A declaration refuses what the body would refuse anyway
+// or what has no meaning for the word (a negative sigma, a float value past
+// the float range); it moves the refusal before any work and names the
+// argument in the message.
 //
 // Positions. The positional arguments are listed in command-line order from
 // argv[2] (after any leading options):
@@ -65,13 +68,10 @@ namespace gyrant {
 
 class Args;
 
-// The files a word writes into the working directory under names of its
-// own, whatever its arguments, for the command line at hand.
-using SideFileNames = std::function<std::vector<std::string>(const Args&)>;
-
 // What a file holds, declared with each file argument. Outputs of a kind
 // are written as FileKinds.h tells; an input of one kind is never replaced by
-// an output of another.
+// an output of another, nor an existing file that does not read as the
+// kind written there (writtenOver, FileKinds.h).
 enum class FileKind {
   None,  // not a file
   // Surfaces and curves.
@@ -112,6 +112,17 @@ enum class FileKind {
   EndsFile,      // the ends of a medial curve
   Report,        // measures and other results, as text
 };
+
+// A file a word writes into the working directory under a name of its
+// own, and what it writes there.
+struct SideFile {
+  std::string name;
+  FileKind kind;
+};
+
+// The side files a word writes, whatever its arguments, for the command
+// line at hand.
+using SideFileNames = std::function<std::vector<SideFile>(const Args&)>;
 
 enum class ArgKind {
   InputFile,
@@ -209,6 +220,24 @@ struct NumberOrder {
   bool strict = false;
 };
 
+// Two mesh arguments whose vertices pair by id: a surface and its spherical
+// map, or two meshes compared vertex by vertex. They must share their vertex
+// and face ids (mesh/SharedIds.h); `open` says which may be the open regular
+// grid of the other's closed grid, the one whose ids the body looks up in
+// the other (none where the body needs the two alike). The pair is checked
+// as the body reads the second of the two (CommandContext), and one that
+// does not pair is refused, whichever is read first, naming both files and
+// both counts. `first` and `second` name mesh inputs the word declares; the
+// same name twice pairs every file of a list with the list's first.
+enum class Pairing { SurfaceAndMap, VertexByVertex };
+
+struct MeshPairing {
+  const char* first;
+  const char* second;
+  Pairing how;
+  Tessary::OpenGrid open;
+};
+
 struct Signature {
   bool declared = false;
   std::vector<OptionDecl> leading;
@@ -241,9 +270,13 @@ struct Signature {
   // are left to the body.
   const char* listedFiles = nullptr;
   const char* listsPairBecause = nullptr;
+  // Mesh arguments paired by their vertex and face ids.
+  std::vector<MeshPairing> meshPairings;
   // Its fixed-name side files. The scan refuses a line on which one of them
   // is the file an argument names (the same file, however reached), unless
-  // that argument is a declared output: the run would replace its input.
+  // that argument is a declared output: the run would replace its input;
+  // and one on which one of them exists and does not read as its kind, as
+  // for any output.
   SideFileNames sideFiles;
 };
 
@@ -299,8 +332,8 @@ inline OptionDecl notHere(OptionDecl o, const char* why) {
 // without a word, an option's value that is optional, a list before its
 // last value, an option need naming an option the word does not declare (or
 // pairing counts of options that take no list), a reason for lists to
-// pair without several lists to pair, or an order of numbers it does not
-// declare.
+// pair without several lists to pair, an order of numbers it does not
+// declare, or a mesh pairing of names that are not mesh inputs it declares.
 void validateSignature(const char* word, const Signature& signature);
 
 // The names a word without a usage text prints after "usage: gyrant WORD ":

@@ -17,6 +17,7 @@
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "curves/CurveFunctions.h"
+#include "curves/CurveReg.h"
 #include "curves/CurveRegLevels.h"
 
 namespace gyrant {
@@ -101,6 +102,7 @@ int runCurveReg(CommandContext& context) {
   if (N < 2 || P < 3)
     Tessary::refuseInput("curve registration needs at least 2 functions of 3 samples\n");
   const Matrix F = readFunctions(inputs, P);
+  requireCountTime(args, 2, static_cast<double>(P) * N * Tessary::CurveReg::kStepSecondsPerSample);
 
   const Tessary::CurveRegResult result = Tessary::registerCurveFunctions(F, settings);
 
@@ -165,7 +167,7 @@ GroupWords curveRegistrationWords() {
       .args({integer("steps").atLeast(0), real("step size").above(0).atMost(1),
              real("elastic weight").atLeast(0), list(input(FileKind::Profile, "input function")),
              list(output(FileKind::OffsetMap, "output offset map"))})
-      .sideFiles({"mapped.txt"});
+      .sideFiles({{"mapped.txt", FileKind::NumberList}});
   w.checked(194, "-curve_reg_list", 7,
             {fmt("usage: %s -curve_reg_list [steps] [step_size (0,1)] "
                  "[elastic weight] [list_file].txt [output_1].raw ... "
@@ -175,7 +177,7 @@ GroupWords curveRegistrationWords() {
       .args({integer("steps").atLeast(0), real("step size").above(0).atMost(1),
              real("elastic weight").atLeast(0), input(FileKind::FileList, "list file"),
              list(output(FileKind::OffsetMap, "output offset map"), 2)})
-      .sideFiles({"mapped.txt"});
+      .sideFiles({{"mapped.txt", FileKind::NumberList}});
   w.checked(195, "-adjust_GOF", 4, adjustGofUsage, runAdjustGof)
       .args({input(FileKind::OffsetMap, "offset map raw file"),
              input(FileKind::VertexArray, "GOF input raw file"),

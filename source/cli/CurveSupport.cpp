@@ -14,20 +14,13 @@ using Tessary::refuseInput;
 using Tessary::ucfmesh;
 
 void requireContour(const ucfmesh& set, int level, int contour, const char* path) {
-  if (level < 0 || level >= set.levels || contour < 0 || contour >= set.contour_num[level])
+  if ((level < 0 || level >= set.levels) && set.levels < 1)
+    Tessary::refuseInput("curve file %s has no level %i: it holds none\n", path, level);
+  if (level < 0 || level >= set.levels)
+    Tessary::refuseInput("curve file %s has no level %i: its levels are 0 to %d\n", path, level,
+                         set.levels - 1);
+  if (contour < 0 || contour >= set.contour_num[level])
     Tessary::refuseInput("curve file %s has no contour %i in level %i\n", path, contour, level);
-}
-
-void requireCovers(const ucfmesh& other, const char* otherPath, const ucfmesh& shape,
-                   const char* shapePath) {
-  for (int l = 0; l < shape.levels; ++l)
-    for (int c = 0; c < shape.contour_num[l]; ++c) {
-      const int n = shape.point_num[l][c];
-      if (n <= 0) continue;
-      if (l >= other.levels || c >= other.contour_num[l] || other.point_num[l][c] < n)
-        Tessary::refuseInput("curve file %s has fewer points than %s in contour %i of level %i\n",
-                             otherPath, shapePath, c, l);
-    }
 }
 
 std::string firstLevelDifference(const ucfmesh& other, const ucfmesh& shape,

@@ -65,7 +65,8 @@ int runMassCenterTranslation(CommandContext& context) {
 int runPrintVolume(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   requireAgreeingFaces(mesh, context.args.str(2));
-  noteOpenSurface(mesh, context.args.str(2));
+  // An open surface encloses nothing: its signed sum moves with the origin.
+  requireClosedSurface(mesh, context.args.str(2));
   std::printf("volume = %lf\n", mesh.volume());
   return 0;
 }
@@ -451,7 +452,7 @@ GroupWords poseMeasureWords() {
   GroupWords w(CommandGroup::PoseMeasure);
   w.unchecked(117, "-testVertexMap", runTestVertexMap)
       .args({real("x"), real("y"), real("z")})
-      .sideFiles({"testVertexMap.raw"});
+      .sideFiles({{"testVertexMap.raw", FileKind::GridArray}});
   w.unchecked(118, "-mass_center_translation", runMassCenterTranslation)
       .args({input(FileKind::Mesh, "mesh"), output(FileKind::Matrix, "output matrix file")});
   w.unchecked(119, "-mass_center_inv_trans", runMassCenterTranslation)
@@ -503,7 +504,8 @@ GroupWords poseMeasureWords() {
       .argsWhenCountAbove(6, rotateAngleArgs);
   w.unchecked(152, "-shapedistance", runShapeDistance)
       .args({input(FileKind::Mesh, "first mesh"), input(FileKind::Mesh, "second mesh"),
-             output(FileKind::Report, "output text file")});
+             output(FileKind::Report, "output text file")})
+      .comparedByVertex("first mesh", "second mesh", Tessary::OpenGrid::First);
   w.checked(153, "-align_principal", 3,
             {fmt("usage: %s -align_principal [input mesh].(m,ply,off) "
                  "[output mesh].m\n")},

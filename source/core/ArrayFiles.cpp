@@ -20,6 +20,7 @@
 #include "core/OutputFile.h"
 #include "core/RawFormat.h"
 #include "core/RunEnd.h"
+#include "core/TextBytes.h"
 #include "core/TextFields.h"
 
 using Tessary::inputFileProblem;
@@ -45,12 +46,23 @@ File openRaw(const std::string& path) {
   return f;
 }
 
+// "a.raw holds 1,035 bytes, not a whole number of 4-byte values": a cut or
+// foreign file, whose last bytes are no value to drop.
+std::string partialValueText(const std::string& path, unsigned long long bytes) {
+  return Tessary::printableText(path) + " holds " +
+         Tessary::groupedDigits(static_cast<long long>(bytes)) +
+         " bytes, not a whole number of 4-byte values";
+}
+
 // Value count of an open raw array file: its size in bytes / 4.
 int valueCount(std::FILE* f, const std::string& path) {
   if (fseeko(f, 0, SEEK_END) != 0) Tessary::refuseInput("can't read array file %s\n", path.c_str());
   const off_t size = ftello(f);
   if (size < 0 || fseeko(f, 0, SEEK_SET) != 0)
     Tessary::refuseInput("can't read array file %s\n", path.c_str());
+  if (size % 4 != 0)
+    Tessary::refuseInput("array file %s\n",
+                         partialValueText(path, static_cast<unsigned long long>(size)).c_str());
   if (size / 4 > INT_MAX) Tessary::refuseInput("array file %s is too large\n", path.c_str());
   return static_cast<int>(size / 4);
 }
@@ -59,7 +71,9 @@ void readValues(std::FILE* f, const std::string& path, float* values, int count)
   if (count <= 0) return;
   const std::size_t got = std::fread(values, sizeof(float), count, f);
   if (got != static_cast<std::size_t>(count))
-    Tessary::refuseInput("array file %s holds fewer than %d values\n", path.c_str(), count);
+    Tessary::refuseInput("array file %s holds %s values, %s needed\n", path.c_str(),
+                         Tessary::groupedDigits(static_cast<long long>(got)).c_str(),
+                         Tessary::groupedDigits(count).c_str());
 }
 
 // The entries of a list file: its lines in order without their ends (of any
@@ -122,6 +136,8 @@ bool canBeFileName(const std::string& line) {
 }  // namespace
 
 std::vector<std::string> checkedListNames(const char* listPath, std::string_view text) {
+  const std::string notText = Tessary::notTextProblem(text, listPath);
+  if (!notText.empty()) Tessary::refuseInput("%s\n", notText.c_str());
   const std::vector<std::string_view> lines = Tessary::textLines(text);
   std::vector<std::string> names;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -231,6 +247,7 @@ std::string rawCountProblem(const std::string& path, unsigned long long bytes,
                             const std::vector<unsigned long long>& accepted,
                             const std::string& needed) {
   if (bytes == 0) return Tessary::fileIs(path, "empty");
+  if (bytes % 4 != 0) return partialValueText(path, bytes) + " (" + needed + ")";
   const unsigned long long held = bytes / 4;
   bool doubled = false;
   for (unsigned long long count : accepted) {
@@ -266,14 +283,20 @@ bool isOpenGridCount(unsigned long long count) {
 void requireRawCount(std::FILE* file, const char* path, std::size_t count, RawCount origin) {
   if (Tessary::fileIsEmpty(file))
     Tessary::refuseInput("%s\n", Tessary::fileIs(path, "empty").c_str());
-  const std::string format = Tessary::rawFormatProblem(file, path);
-  if (!format.empty()) Tessary::refuseInput("%s\n", format.c_str());
   const long long bytes = rawBytesLeft(file);
+  // A file of 64-bit floats holding the values needed is named by its count,
+  // which says both counts.
+  const bool doubled = count > 0 && bytes == 8 * static_cast<long long>(count);
+  const std::string format =
+      Tessary::rawFormatProblem(file, path, Tessary::kRawArrayText, !doubled);
+  if (!format.empty()) Tessary::refuseInput("%s\n", format.c_str());
   // What cannot be measured is read as far as it goes; the read finds a short file.
   if (bytes < 0) return;
   const unsigned long long held = static_cast<unsigned long long>(bytes) / 4;
   if (held < count)
-    Tessary::refuseInput("array file %s holds fewer than %zu values\n", path, count);
+    Tessary::refuseInput("array file %s holds %s values, %s needed\n", path,
+                         Tessary::groupedDigits(static_cast<long long>(held)).c_str(),
+                         Tessary::groupedDigits(static_cast<long long>(count)).c_str());
   std::vector<unsigned long long> accepted = {count};
   if (origin == RawCount::Derived && isOpenGridCount(count)) accepted.push_back(count + 2);
   const std::string problem =

@@ -112,7 +112,8 @@ TEST(StoreDispUcf, RefusesOutputsThatCannotBeCreatedAndSmallerStandards) {
   };
   expectRefusedWithLastLine(
       smallStandard, {"-store_disp_ucf", "in.ucf", "std.ucf", "d.raw"},
-      "curve file std.ucf has fewer points than in.ucf in contour 0 of level 1");
+      "curve file std.ucf differs from in.ucf at level 1: 0 points in 0 contours where in.ucf "
+      "has 1 in 1");
 }
 
 TEST(CurveFileReaders, UnreadableAndMalformedCurveFilesEndTheRunWithStatusOne) {
@@ -165,7 +166,7 @@ TEST(UcfSetAttribute, AttachesTheRawValuesWithOrWithoutResampling) {
     writeFloats(dir, "a.raw", {1, 2, 3});
   };
   expectRefusedWithLastLine(shortRaw, {"-ucf_set_attribute", "in.ucf", "a.raw", "o.ucf"},
-                            "array file a.raw holds fewer than 6 values");
+                            "array file a.raw holds 3 values, 6 needed");
 }
 
 TEST(Ucf2Raw, WritesTheFourthValuesInFileOrder) {

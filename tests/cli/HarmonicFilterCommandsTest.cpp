@@ -164,7 +164,7 @@ TEST(GausssmoothAttributeList, AnArrayWithoutItsPoleEntriesIsSmoothedAsWithThem)
   writeText(dir, "list2.txt", "a.raw\nc.raw\n");
   r = gyrant(dir, {"-gausssmooth_attribute_list", "8", "list2.txt", "0.5", "out2.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("array file c.raw holds fewer than 256 values\n"), std::string::npos)
+  EXPECT_NE(r.err.find("array file c.raw holds 255 values, 256 needed\n"), std::string::npos)
       << r.out;
   EXPECT_FALSE(exists(dir, "out2.txt"));
 }

@@ -12,6 +12,7 @@
 #include "core/FileExtensions.h"
 #include "core/FileMessages.h"
 #include "core/OutputFile.h"
+#include "core/TextBytes.h"
 
 namespace {
 
@@ -24,15 +25,16 @@ int fail(const std::string& message) {
 int reverseSurface(const char* inPath, const char* outPath) {
   // An output named as, or holding, a file of another kind would lose it:
   // a BYU surface goes under a .byu name or one of no known extension, over
-  // a mesh or a file nothing sure is known of.
+  // a surface (a BYU or another mesh), an empty file or no regular file.
   const std::string extension = Tessary::knownExtensionOf(outPath);
   if (!extension.empty() && extension != "byu")
     return fail("argument 2 '" + Tessary::printableText(outPath) + "' ends in ." + extension +
                 ", which names " + Tessary::knownExtensionMeaning(extension) +
                 ", but vellum writes a BYU mesh there\n");
   const Tessary::FileContent held = Tessary::existingContent(outPath);
-  if (held.kind != Tessary::ContentKind::Unknown && held.kind != Tessary::ContentKind::Mesh &&
-      held.kind != Tessary::ContentKind::ByuMesh)
+  using Tessary::ContentKind;
+  if (held.kind != ContentKind::Unknown && held.kind != ContentKind::Empty &&
+      held.kind != ContentKind::Mesh && held.kind != ContentKind::ByuMesh)
     return fail("argument 2 '" + Tessary::printableText(outPath) + "' holds " + held.what +
                 "; vellum would write a BYU mesh there\n");
   ByuScanner in;
@@ -41,9 +43,11 @@ int reverseSurface(const char* inPath, const char* outPath) {
                  std::strerror(in.loadError()));
     return 1;
   }
-  // A compressed surface is named as such, not as a header that is no BYU one.
-  if (const char* how = Tessary::compressionOfBytes(in.head(), in.headSize()))
-    return fail(Tessary::compressedText(inPath, how) + "\n");
+  // A compressed surface, text saved as UTF-16 or binary data are named as
+  // such, not as a header that is no BYU one.
+  const std::string notText =
+      Tessary::notTextProblem(in.head(), in.headSize(), in.headSize() < 512, inPath);
+  if (!notText.empty()) return fail(notText + "\n");
   int parts = 0, vertices = 0, polygons = 0, edges = 0;
   std::string message = in.readHeader(parts, vertices, polygons, edges);
   if (!message.empty()) return fail(message);
