@@ -571,8 +571,7 @@ GroupWords sphereWarpWords() {
             {fmt("usage: %s %s [bw] [target warp].m [warp].m [output].txt\n")},
             runCompareSphereWarps)
       .args({gridBandwidth("bw"), input(FileKind::WarpField, "target field"),
-             input(FileKind::WarpField, "field"), output(FileKind::Report, "output text file")})
-      .comparedByVertex("target field", "field", Tessary::OpenGrid::Either);
+             input(FileKind::WarpField, "field"), output(FileKind::Report, "output text file")});
   w.checked(220, "-invert_sphere_warp_arcsin", 4,
             {fmt("usage: %s %s [bw] [input warp].m [ouput warp].m\n")}, runInvertSphereWarpArcsin)
       .args({transformBandwidth("bw"), input(FileKind::WarpField, "input field"),

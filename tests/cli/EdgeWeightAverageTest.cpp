@@ -80,10 +80,15 @@ TEST(AverageEdgeWeight, Refusals) {
             "usage: gyrant -average_edge_weight [target image].img [input 1].m ... "
             "[input N].m [output].m\n\n-average_edge_weight -- smooth voting\n"
             "-average_edge_weight2 -- soft averaging\n");
-  // An input whose vertices do not match the result mesh's is named.
+  // An input whose vertices do not match the others' is named, with both
+  // counts.
   r = gyrant(dir, {"-average_edge_weight2", "ramp.img", "c.m", "a.m", "mean.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("c.m has 8 vertices, not 4\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("argument 2 (input mesh) 'c.m' has 8 vertices and argument 3 (input mesh) "
+                       "'a.m' 4: meshes compared vertex by vertex must share their vertex and face "
+                       "ids\n"),
+            std::string::npos)
+      << r.out << r.err;
   EXPECT_FALSE(exists(dir, "mean.m"));
 }
 

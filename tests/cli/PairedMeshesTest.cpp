@@ -66,7 +66,6 @@ std::vector<std::vector<std::string>> pairLines() {
       {"-averagecolor", "A", "B", "B", "o.m"},
       {"-apply_sphere_warp_arcsin", "A", "B", "o.m"},
       {"-apply_sphere_warp_arcsin3", "A", "B", "o.m"},
-      {"-compare_sphere_warps", "4", "A", "B", "d.txt"},
       {"-project_landmarks", "c.ucf", "A", "B", "o.ucf"},
       {"-average_edge_weight", "lab.img", "A", "B", "o.m"},
       {"-average_edge_weight2", "lab.img", "A", "B", "o.m"},

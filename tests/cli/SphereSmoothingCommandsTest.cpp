@@ -225,7 +225,10 @@ TEST(AverageNmiWeight, AMeshOfAnotherVertexCountIsRefused) {
   writeText(f.dir, "o2.m", kTetra);
   const RunResult r = f.run("-average_NMIweight2", {});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, "o2.m has 4 vertices, not 8\n")) << r.out;
+  EXPECT_TRUE(contains(r.err,
+                       "argument 5 (input) 'o1.m' has 8 vertices and argument 6 (input) 'o2.m' 4: "
+                       "meshes compared vertex by vertex must share their vertex and face ids\n"))
+      << r.out << r.err;
   EXPECT_FALSE(exists(f.dir, "avg.m"));
 }
 

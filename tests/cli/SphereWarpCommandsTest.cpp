@@ -51,7 +51,9 @@ TEST(ApplySphereWarpArcsin, RefusesAFieldWithOtherVertices) {
   const RunResult r = gyrant(dir, {"-apply_sphere_warp_arcsin", "s.m", "f.m", "o.m"});
   EXPECT_EQ(r.status, 1);
   // Both files and both counts (66 with the poles, 64 without), on a line of its own.
-  EXPECT_NE(r.err.find("sphere and warp have different number of verts: s.m has 66, f.m 64\n"),
+  EXPECT_NE(r.err.find("argument 1 (input sphere) 's.m' has 66 vertices and argument 2 (field "
+                       "with the sphere's vertices) 'f.m' 64: meshes compared vertex by vertex "
+                       "must share their vertex and face ids\n"),
             std::string::npos)
       << r.out;
   EXPECT_FALSE(exists(dir, "o.m"));
