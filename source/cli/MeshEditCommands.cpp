@@ -18,6 +18,7 @@
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/MemoryBudget.h"
+#include "core/MessageText.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
 #include "mesh/FaceOrientation.h"
@@ -69,6 +70,24 @@ int runResetOrigFromSubdivision(CommandContext& context) {
   Args& args = context.args;
   Solid& coarse = context.readMesh(1, 2);
   const Solid& fine = context.readMesh(2, 3);
+  // A subdivision splits every edge at its midpoint and every face in four:
+  // V + E vertices, 2E + 3F edges and 4F faces from V, E and F. A mesh of
+  // counts no number of them gives is no subdivision of the coarse one, and
+  // its ids name other points.
+  long long v = coarse.numVertices(), e = coarse.numEdges(), f = coarse.numFaces();
+  while (f < fine.numFaces() && f > 0) {
+    v += e;
+    e = 2 * e + 3 * f;
+    f *= 4;
+  }
+  if (v != fine.numVertices() || f != fine.numFaces())
+    Tessary::refuseInput(
+        "argument 2 (subdivided mesh) '%s' has %s vertices and %s faces, which no subdivision of "
+        "argument 1 (coarse mesh) '%s', of %s vertices and %s faces, gives\n",
+        args.str(3), Tessary::groupedDigits(fine.numVertices()).c_str(),
+        Tessary::groupedDigits(fine.numFaces()).c_str(), args.str(2),
+        Tessary::groupedDigits(coarse.numVertices()).c_str(),
+        Tessary::groupedDigits(coarse.numFaces()).c_str());
   // The k-th coarse vertex takes the place of the fine vertex with id k.
   int k = 1;
   for (AVL::TreeIterator<Vertex> it(coarse.vertices); !it.end(); ++it, ++k)

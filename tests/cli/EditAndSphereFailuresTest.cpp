@@ -86,7 +86,9 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
       {{"-sculpt_out_filler2", "cube.m", "none.raw", "0.5", "out.m"},
        "can't open file none.raw: No such file or directory"},
       {{"-byu2mesh", "none.byu", "out.m"}, "can't open file none.byu: No such file or directory"},
-      {{"-reset_orig_from_subdivision", "cube.m", "tetra.m", "out.m"}, "tetra.m has no vertex 5"},
+      {{"-reset_orig_from_subdivision", "cube.m", "tetra.m", "out.m"},
+       "argument 2 (subdivided mesh) 'tetra.m' has 4 vertices and 4 faces, which no subdivision "
+       "of argument 1 (coarse mesh) 'cube.m', of 8 vertices and 12 faces, gives"},
       {{"-mark_verts", "cube.m", "none.txt", "out.m"},
        "can\'t open file none.txt: No such file or directory"},
       {{"-mark_verts", "cube.m", "badid.txt", "out.m"}, "cube.m has no vertex 9"},

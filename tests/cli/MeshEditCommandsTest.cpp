@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -54,12 +55,46 @@ std::string writtenAsRead(const TempDir& dir, const std::string& name) {
   return readText(dir, "expected.m");
 }
 
+// The tetrahedron of corners 1 to 4 at `corners` split once, as -subdivision
+// numbers it: the midpoint of each edge a vertex of its own (ids 5 to 10),
+// each face four.
+std::string subdividedTetra(const std::vector<Point>& corners) {
+  const int faces[4][3] = {{1, 3, 2}, {1, 2, 4}, {1, 4, 3}, {2, 3, 4}};
+  std::map<std::pair<int, int>, int> mid;
+  std::string text;
+  for (int k = 0; k < 4; ++k)
+    text += "Vertex " + std::to_string(k + 1) + " " + number(corners[k].x) + " " +
+            number(corners[k].y) + " " + number(corners[k].z) + "\n";
+  const auto midpoint = [&](int a, int b) {
+    const std::pair<int, int> key = {std::min(a, b), std::max(a, b)};
+    if (mid.count(key) == 0) {
+      const Point m = (corners[a - 1] + corners[b - 1]) * 0.5;
+      mid[key] = 5 + static_cast<int>(mid.size());
+      text += "Vertex " + std::to_string(mid[key]) + " " + number(m.x) + " " + number(m.y) + " " +
+              number(m.z) + "\n";
+    }
+    return mid[key];
+  };
+  std::vector<std::vector<int>> split;
+  for (const auto& f : faces) {
+    const int ab = midpoint(f[0], f[1]), bc = midpoint(f[1], f[2]), ca = midpoint(f[2], f[0]);
+    split.push_back({f[0], ab, ca});
+    split.push_back({ab, f[1], bc});
+    split.push_back({ca, bc, f[2]});
+    split.push_back({ab, bc, ca});
+  }
+  for (std::size_t i = 0; i < split.size(); ++i)
+    text += "Face " + std::to_string(i + 1) + " " + std::to_string(split[i][0]) + " " +
+            std::to_string(split[i][1]) + " " + std::to_string(split[i][2]) + "\n";
+  return text;
+}
+
 TEST(ResetOrigFromSubdivision, TheKthVertexTakesThePlaceOfFineVertexK) {
   TempDir dir;
   writeText(dir, "coarse.m",
             "Vertex 10 0 0 0 {a=(1)}\nVertex 20 1 0 0\nVertex 30 0 1 0\nVertex 40 0 0 1\n"
             "Face 1 10 30 20\nFace 2 10 20 40\nFace 3 10 40 30\nFace 4 20 30 40\n");
-  writeText(dir, "fine.m", cubeText(2.0, Point(1, 1, 1)));
+  writeText(dir, "fine.m", subdividedTetra({{1, 1, 1}, {3, 1, 1}, {3, 3, 1}, {1, 3, 1}}));
   const RunResult r = gyrant(dir, {"-reset_orig_from_subdivision", "coarse.m", "fine.m", "out.m"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
@@ -67,6 +102,47 @@ TEST(ResetOrigFromSubdivision, TheKthVertexTakesThePlaceOfFineVertexK) {
             "# QELVA 1.0\n"
             "Vertex 10 1 1 1 {a=(1)}\nVertex 20 3 1 1 \nVertex 30 3 3 1 \nVertex 40 1 3 1 \n"
             "Face 1 10 30 20\nFace 2 10 20 40\nFace 3 10 40 30\nFace 4 20 30 40\n");
+}
+
+// A subdivision gives V + E vertices and 4F faces from V, E and F: a mesh of
+// counts no number of them gives (another structure's, the coarse mesh's
+// own turned round) is refused before any work, naming both meshes' counts.
+TEST(ResetOrigFromSubdivision, TakesOnlyAMeshOfASubdivisionsCounts) {
+  TempDir dir;
+  writeText(dir, "tetra.m", kTetra);
+  writeText(dir, "once.m", subdividedTetra({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
+  writeText(dir, "cube.m", cubeText());
+  ASSERT_EQ(gyrant(dir, {"-subdivision", "once.m", "twice.m", "0"}).status, 0);
+  struct Case {
+    const char* coarse;
+    const char* fine;
+    const char* refusal;  // null where the run goes on
+  };
+  const std::vector<Case> cases = {
+      {"tetra.m", "tetra.m", nullptr},  // no subdivision
+      {"tetra.m", "once.m", nullptr},   // 4 + 6 vertices, 16 faces
+      {"tetra.m", "twice.m", nullptr},  // 10 + 24 vertices, 64 faces
+      {"tetra.m", "cube.m",
+       "'cube.m' has 8 vertices and 12 faces, which no subdivision of argument "
+       "1 (coarse mesh) 'tetra.m', of 4 vertices and 4 faces, gives"},
+      {"once.m", "tetra.m",
+       "'tetra.m' has 4 vertices and 4 faces, which no subdivision of "
+       "argument 1 (coarse mesh) 'once.m', of 10 vertices and 16 faces, "
+       "gives"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.coarse) + " " + c.fine);
+    const RunResult r = gyrant(dir, {"-reset_orig_from_subdivision", c.coarse, c.fine, "out.m"});
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(r.status, 0) << r.err;
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, std::string("gyrant -reset_orig_from_subdivision: argument 2 (subdivided "
+                                   "mesh) ") +
+                           c.refusal + "\n");
+    }
+    std::remove(pathIn(dir, "out.m").c_str());
+  }
 }
 
 TEST(AddTexture, ColoursEveryVertexWithTextureCoordinatesFromTheImage) {
