@@ -33,6 +33,13 @@ struct PrincipalFrame {
   // The sum of squares of the area-weighted offsets along each axis.
   double spread[3] = {0, 0, 0};
   double margin[3] = {0, 0, 0};
+  // The axis that turned round to make the frame right-handed (its far side
+  // lies the other way), or -1 when the three senses made it so at once.
+  int gaveWay = -1;
+
+  // The third moment over the second along axis[k], signed: the margin,
+  // negative on the axis that gave way.
+  double signedMargin(int k) const { return k == gaveWay ? -margin[k] : margin[k]; }
 
   Point toFrame(const Point& p) const {
     const Point d = p - centre;

@@ -14,11 +14,13 @@
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/Matrix4x4.h"
+#include "core/MeasureText.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "curves/ucfmesh.h"
 #include "harmonics/SphereGridOrder.h"
 #include "harmonics/SphereGridSignals.h"
+#include "mesh/PrincipalFrame.h"
 #include "mesh/io/MeshReading.h"
 #include "volume/AnalyzeHeader.h"
 #include "volume/Grid3D.h"
@@ -34,10 +36,11 @@ using Tessary::Vertex;
 
 namespace {
 
-// "%lf\n" of one number into a new text file.
+// One measure a line into a new text file ("%lf\n" where that keeps its
+// digits).
 void writeOneValue(const char* path, double value) {
   OpenFile out = openFile(path, "w");
-  std::fprintf(out.get(), "%lf\n", value);
+  std::fprintf(out.get(), "%s\n", Tessary::measureText(value).c_str());
   out.close();
 }
 
@@ -66,14 +69,14 @@ int runPrintVolume(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   requireAgreeingFaces(mesh, context.args.str(2));
   noteOpenSurface(mesh, context.args.str(2));
-  std::printf("volume = %lf\n", mesh.volume());
+  std::printf("volume = %s\n", Tessary::measureText(mesh.volume()).c_str());
   return 0;
 }
 
 int runPrintArea(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   noteOpenSurface(mesh, context.args.str(2));
-  std::printf("area = %lf\n", mesh.surfaceArea());
+  std::printf("area = %s\n", Tessary::measureText(mesh.surfaceArea()).c_str());
   return 0;
 }
 
@@ -106,7 +109,8 @@ int runStoreVolDiff(CommandContext& context) {
   const float d = vb - va;
   const float ratio = d / va;
   OpenFile out = openFile(args.str(4), "w");
-  std::fprintf(out.get(), "%lf\t%lf\n", static_cast<double>(d), static_cast<double>(ratio));
+  std::fprintf(out.get(), "%s\t%s\n", Tessary::measureText(d).c_str(),
+               Tessary::measureText(ratio).c_str());
   out.close();
   return 0;
 }
@@ -123,7 +127,7 @@ int runEqualizeArea(CommandContext& context) {
     for (int row = 0; row < 3; ++row) {
       for (int col = 0; col < 4; ++col) {
         if (row == col)
-          std::fprintf(out.get(), "%lf ", scale);
+          std::fprintf(out.get(), "%s ", Tessary::measureText(scale).c_str());
         else
           std::fprintf(out.get(), "0.0 ");
       }
@@ -240,7 +244,13 @@ int runShapeDistance(CommandContext& context) {
 
 int runAlignPrincipal(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
+  const Tessary::PrincipalFrame frame = Tessary::principalFrame(mesh);
   mesh.align_main_axes();
+  if (mesh.numFaces() > 0)
+    std::printf("margins along x, y, z (third over second moment): %s %s %s\n",
+                Tessary::measureText(frame.signedMargin(0)).c_str(),
+                Tessary::measureText(frame.signedMargin(1)).c_str(),
+                Tessary::measureText(frame.signedMargin(2)).c_str());
   writeMesh(mesh, context.args.str(3));
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/SphereSamplingSupport.h"
 #include "core/DenseArrays.h"
+#include "core/MeasureText.h"
 #include "core/RunEnd.h"
 #include "core/Vector4.h"
 #include "spheremap/RandomShapeWarp.h"
@@ -59,7 +60,8 @@ int runRandomShapeWarp(CommandContext& context) {
   if (withSphere && sphere.numVertices() != nV)
     Tessary::refuseInput("%s has %d vertices, not %d\n", args.str(8), sphere.numVertices(), nV);
   std::puts("shape dimensions done");
-  std::printf("av edge %lf, extent: %lf\n", edge, extent);
+  std::printf("av edge %s, extent: %s\n", Tessary::measureText(edge).c_str(),
+              Tessary::measureText(extent).c_str());
   settings.extent = extent;
   settings.meanEdge = edge;
   if (withSphere) {

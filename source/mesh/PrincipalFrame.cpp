@@ -93,6 +93,7 @@ PrincipalFrame principalFrame(const Solid& mesh) {
     for (int k = 1; k < 3; ++k)
       if (frame.margin[k] < frame.margin[least]) least = k;
     frame.axis[least] = frame.axis[least] * -1.0;
+    frame.gaveWay = least;
   }
   return frame;
 }
