@@ -54,6 +54,15 @@ struct PrincipalFrame {
 // the origin). Prints nothing.
 PrincipalFrame principalFrame(const Solid& mesh);
 
+// The senses, margins and handedness of the frame's axes by the rule above,
+// from three unit axes by decreasing spread and, along each, the surface's
+// area and the sums of area times the second and the third power of the
+// offset from the centroid. principalFrame applies it to the mesh's sums;
+// it serves anything that must decide as principalFrame would on sums of
+// its own (halfTurnRisk, on a surface with a bump).
+void orientPrincipalAxes(PrincipalFrame& frame, const Point axes[3], const double area[3],
+                         const double second[3], const double third[3]);
+
 }  // namespace Tessary
 
 #endif

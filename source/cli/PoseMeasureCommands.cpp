@@ -20,6 +20,7 @@
 #include "curves/ucfmesh.h"
 #include "harmonics/SphereGridOrder.h"
 #include "harmonics/SphereGridSignals.h"
+#include "mesh/HalfTurnRisk.h"
 #include "mesh/PrincipalFrame.h"
 #include "mesh/io/MeshReading.h"
 #include "volume/AnalyzeHeader.h"
@@ -245,12 +246,27 @@ int runShapeDistance(CommandContext& context) {
 int runAlignPrincipal(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   const Tessary::PrincipalFrame frame = Tessary::principalFrame(mesh);
+  const Tessary::HalfTurnRisk risk = Tessary::halfTurnRisk(mesh, frame);
   mesh.align_main_axes();
-  if (mesh.numFaces() > 0)
+  if (mesh.numFaces() > 0) {
+    // Along the aligned mesh's x, y and z: positive but on the axis that
+    // gave way to keep the frame right-handed.
     std::printf("margins along x, y, z (third over second moment): %s %s %s\n",
                 Tessary::measureText(frame.signedMargin(0)).c_str(),
                 Tessary::measureText(frame.signedMargin(1)).c_str(),
                 Tessary::measureText(frame.signedMargin(2)).c_str());
+    if (risk.share > 0) {
+      const char axis[] = "xyz";
+      Tessary::tellInputProblem(
+          "%s: a change as small as the surface's noise could turn this pose half round about "
+          "%c: the margins along %c and %c, %g and %g, lie %g from deciding otherwise, and a "
+          "bump or a dent one mean edge high (%g) turns the pose at %.1f %% of the surface; to "
+          "lay a subject on a template whatever its sides, use -align_rigid\n",
+          context.args.str(2), axis[risk.about], axis[risk.least], axis[risk.second],
+          frame.signedMargin(risk.least), frame.signedMargin(risk.second), risk.gap, risk.height,
+          100 * risk.share);
+    }
+  }
   writeMesh(mesh, context.args.str(3));
   return 0;
 }
