@@ -14,10 +14,12 @@ every subject go through -spheremap, -regularsample 32 and
 first. Per subject it prints the angle of the turn found, from no turn (the
 turn between two maps made in the surfaces' own frames, which follow a
 moved surface) and from the subject's motion (the turn between maps that
-followed the pose instead); the median distance of the turned grid's points
-from the structure's, and of the subject's grid's points unturned; the
-correlations -crosscor prints (distance from the centre, conformal factor:
-turned, with no turn) and whether it said the turn matched worse.
+followed the pose instead); the median distance of the turned grid's points,
+moved back by the subject's known motion, from the structure's points of the
+same id, and of the subject's grid's points unturned; the correlations
+-crosscor prints (distance from the centre, conformal factor: turned, with
+no turn) and whether it said the turn matched worse. Grids already made in
+the work folder are used again (CROSSCOR_REMAP=1 makes them anew).
 
     crosscor_check.py path/to/gyrant [work folder, default /tmp/crosscor_check] [names...]
 
@@ -52,7 +54,10 @@ def write_m(path, verts, faces):
 
 
 def grid(gyrant, stem):
-    """stem.m -> stem_grid.m, the closed bw-32 grid through its own map."""
+    """stem.m -> stem_grid.m, the closed bw-32 grid through its own map (kept
+    from an earlier run: the subjects are the same every run)."""
+    if os.path.exists(stem + "_grid.m") and os.environ.get("CROSSCOR_REMAP") != "1":
+        return stem + "_grid.m"
     route.run(gyrant, "-spheremap", stem + ".m", stem + "_sphere.m")
     route.run(gyrant, "-regularsample", BW, stem + "_sphere.m", stem + ".m", stem + "_open.m")
     route.run(gyrant, "-close_spherical_shape", BW, stem + "_open.m", stem + "_grid.m")
@@ -98,9 +103,14 @@ def subject(args):
                           stem + "_angles.txt"], capture_output=True, text=True, check=True)
     a, b, c = np.loadtxt(stem + "_angles.txt")
     found = euler(a, b, c)
+    # The subject's grid points moved back by its known motion: a right turn
+    # lays each on the template's point of the same id (to the bump or the
+    # noise and the maps' own difference).
+    def back(points):
+        return (points - centroid - shift) @ turn + centroid
     t = route.read_m(template_grid)[0]
-    s = route.read_m(g)[0]
-    o = route.read_m(stem + "_turned.m")[0]
+    s = back(route.read_m(g)[0])
+    o = back(route.read_m(stem + "_turned.m")[0])
     n = len(o)
     turned = np.median(np.linalg.norm(o - t[:n], axis=1))
     unturned = np.median(np.linalg.norm(s[:n] - t[:n], axis=1))

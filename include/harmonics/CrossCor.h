@@ -91,10 +91,15 @@ class CrossCor {
   // correlation of the two signals about their means over the degrees the
   // search read (Re <f, g> over degrees 1 and up, over the norms there): 1
   // for signals alike, 0 for unrelated ones, below 0 for opposed ones, in any
-  // unit. Filled by Correlate_rad_conf, Correlate_rad_conf2 and SHREC.
+  // unit. `step` is the most the turned correlation changes for a turn one
+  // cell of the search's grid away (any of the three angles up or down): a
+  // difference within it is finer than the search tells apart. Filled by
+  // Correlate_rad_conf, Correlate_rad_conf2 and SHREC.
   struct Match {
     const char* signal;
-    double turned, unturned;
+    double turned, unturned, step;
+    // The turn found correlates worse than no turn, by more than a step.
+    bool worse() const { return turned < unturned - step; }
   };
   std::vector<Match> matches;
 

@@ -144,8 +144,18 @@ double CrossCor::turnedCorrelation(const std::vector<SetPair>& sets, int L, doub
 
 CrossCor::Match CrossCor::matchOf(const char* signal, const std::vector<SetPair>& sets,
                                   int L) const {
-  return {signal, turnedCorrelation(sets, L, alpha, beta, gamma),
-          turnedCorrelation(sets, L, 0.0, 0.0, 0.0)};
+  Match m{signal, turnedCorrelation(sets, L, alpha, beta, gamma),
+          turnedCorrelation(sets, L, 0.0, 0.0, 0.0), 0.0};
+  const double s = 2 * kPi / kAlignGrid;
+  for (double d : {-s, s}) {
+    m.step =
+        std::max(m.step, std::fabs(turnedCorrelation(sets, L, alpha + d, beta, gamma) - m.turned));
+    m.step =
+        std::max(m.step, std::fabs(turnedCorrelation(sets, L, alpha, beta + d, gamma) - m.turned));
+    m.step =
+        std::max(m.step, std::fabs(turnedCorrelation(sets, L, alpha, beta, gamma + d) - m.turned));
+  }
+  return m;
 }
 
 void CrossCor::Correlate_rad_conf(FST* F1) {
