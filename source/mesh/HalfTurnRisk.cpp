@@ -20,8 +20,12 @@ constexpr double kSigmaEdges = 4.0;
 constexpr double kReachSigmas = 2.5;
 constexpr double kCellEdges = 6.0;
 // About this many cells, those that came nearest to turning the frame, the
-// search goes on at every vertex.
+// search goes on at every vertex, if a bump or a dent there left less than
+// half the gap: on the atlas's labels the cells about a narrower place that
+// turns it leave a fifth of it or less, and those of a surface whose pose
+// no bump turns rarely less than a third.
 constexpr std::size_t kCellsSearched = 8;
+constexpr double kNearTurning = 0.5;
 
 // The sums a frame is decided from, over the faces (area a, barycentre b):
 // a, a b, a b b and a b b b for the margins, a^2, a^2 b and a^2 b b for the
@@ -338,6 +342,7 @@ HalfTurnRisk halfTurnRisk(Solid& mesh, const PrincipalFrame& frame) {
   std::partial_sort(nearest.begin(), nearest.begin() + searched, nearest.end());
   std::vector<char> done(x.size(), 0);
   for (std::size_t s = 0; s < searched; ++s) {
+    if (!(nearest[s].first < kNearTurning * risk.gap)) break;
     const int ci = nearest[s].second;
     const Point& p = x[centres[ci]];
     for (int r = 0; r < n; ++r) {
