@@ -46,6 +46,8 @@ class Args {
 
   // The command whose usage text or usage line a missing argument prints.
   void setCommand(const CommandSpec& command) { command_ = &command; }
+  // That command, or null before it is set.
+  const CommandSpec* command() const { return command_; }
 
   // Checks the command line against the command's declaration before its
   // body runs (see ArgumentDecl.h): a missing argument ends the run as

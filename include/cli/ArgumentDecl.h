@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "mesh/SharedIds.h"
+
 // What a command word reads, declared on its row of the word table:
 //
 //   w.checked(56, "-simplify", 4, simplifyUsage, runSimplify)
@@ -209,6 +211,24 @@ struct NumberOrder {
   bool strict = false;
 };
 
+// Two mesh arguments whose vertices pair by id: a surface and its spherical
+// map, or two meshes compared vertex by vertex. They must share their vertex
+// and face ids (mesh/SharedIds.h); `open` says which may be the open regular
+// grid of the other's closed grid, the one whose ids the body looks up in
+// the other (none where the body needs the two alike). The pair is checked
+// as the body reads the second of the two (CommandContext), and one that
+// does not pair is refused, whichever is read first, naming both files and
+// both counts. `first` and `second` name mesh inputs the word declares; the
+// same name twice pairs every file of a list with the list's first.
+enum class Pairing { SurfaceAndMap, VertexByVertex };
+
+struct MeshPairing {
+  const char* first;
+  const char* second;
+  Pairing how;
+  Tessary::OpenGrid open;
+};
+
 struct Signature {
   bool declared = false;
   std::vector<OptionDecl> leading;
@@ -241,6 +261,8 @@ struct Signature {
   // are left to the body.
   const char* listedFiles = nullptr;
   const char* listsPairBecause = nullptr;
+  // Mesh arguments paired by their vertex and face ids.
+  std::vector<MeshPairing> meshPairings;
   // Its fixed-name side files. The scan refuses a line on which one of them
   // is the file an argument names (the same file, however reached), unless
   // that argument is a declared output: the run would replace its input.
@@ -299,8 +321,8 @@ inline OptionDecl notHere(OptionDecl o, const char* why) {
 // without a word, an option's value that is optional, a list before its
 // last value, an option need naming an option the word does not declare (or
 // pairing counts of options that take no list), a reason for lists to
-// pair without several lists to pair, or an order of numbers it does not
-// declare.
+// pair without several lists to pair, an order of numbers it does not
+// declare, or a mesh pairing of names that are not mesh inputs it declares.
 void validateSignature(const char* word, const Signature& signature);
 
 // The names a word without a usage text prints after "usage: gyrant WORD ":

@@ -3,8 +3,11 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/Args.h"
+#include "mesh/SharedIds.h"
 #include "mesh/Solid.h"
 
 namespace gyrant {
@@ -24,11 +27,22 @@ struct CommandContext {
 
   // Fills working mesh k from the mesh file named by argument i. A file that
   // cannot be read has already been reported by the reader; the run then ends
-  // with status 1 before anything is written.
+  // with status 1 before anything is written. A mesh the word pairs with
+  // another by their ids (Signature::meshPairings) is checked against the
+  // other once both are read (checkPairing).
   Tessary::Solid& readMesh(int k, int i, bool renumber = false, int vertexOffset = 0,
                            int faceOffset = 0);
   // The same for a mesh of the command's own.
   Tessary::Solid& readMeshInto(Tessary::Solid& mesh, int i);
+
+  // For the mesh of argument i, read by the body another way: when the word
+  // pairs it with a mesh argument already read, the two must share their
+  // vertex and face ids, or the run ends naming both in the order of the line
+  // ("gyrant -regularsample: argument 2 (spherical map) 't.m' has 3,094
+  // vertices and argument 3 (surface) 'c.m' 4,076: a surface and its map must
+  // share their vertex and face ids"). Its ids are kept for the meshes read
+  // after it (of a list, those of its first file, which the others pair with).
+  void checkPairing(const Tessary::Solid& mesh, int i);
 
   // The file a working mesh was last read from by readMesh; null for any
   // other mesh.
@@ -36,6 +50,8 @@ struct CommandContext {
 
  private:
   std::array<std::string, 8> meshPaths;
+  // The ids of the paired mesh arguments read so far, by argument index.
+  std::vector<std::pair<int, Tessary::MeshIds>> pairedReads;
 };
 
 }  // namespace gyrant

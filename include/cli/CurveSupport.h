@@ -15,12 +15,6 @@ namespace gyrant {
 // Contour `contour` of level `level` exists in the set read from `path`.
 void requireContour(const Tessary::ucfmesh& set, int level, int contour, const char* path);
 
-// `other` (read from `otherPath`) has at least the levels, contours per level
-// and points per contour of `shape` (read from `shapePath`), so that every
-// point of `shape` has its partner in `other`.
-void requireCovers(const Tessary::ucfmesh& other, const char* otherPath,
-                   const Tessary::ucfmesh& shape, const char* shapePath);
-
 // The first level at which `other` and `shape` (read from `shapePath`)
 // differ in contours or points per contour, with both counts: "at level %i:
 // %lld points in %i contours where <shapePath> has %lld in %i"; empty when

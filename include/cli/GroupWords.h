@@ -75,6 +75,21 @@ class GroupWords {
   // that order (`strict`: different) wherever both are given.
   GroupWords& ordered(const char* low, const char* high, bool strict = false);
 
+  // The mesh argument named `map` of the word just declared is the spherical
+  // map of the one named `surface`; they must share their vertex and face
+  // ids (Signature::meshPairings), but where `open` allows, one may be the
+  // open regular grid of the other's closed grid (by default the map, whose
+  // ids the sampling looks up in the surface).
+  GroupWords& mapOf(const char* map, const char* surface,
+                    Tessary::OpenGrid open = Tessary::OpenGrid::First);
+
+  // The mesh arguments named `a` and `b` of the word just declared are
+  // compared vertex by vertex, and must share their vertex and face ids (the
+  // same name twice: every mesh of a list with the first), but where `open`
+  // allows, one may be the open regular grid of the other's closed grid.
+  GroupWords& comparedByVertex(const char* a, const char* b,
+                               Tessary::OpenGrid open = Tessary::OpenGrid::Neither);
+
   // The word just declared runs with as few as `count` positional
   // arguments, fewer than its declaration names (Signature::fewest).
   GroupWords& fewest(int count);

@@ -33,14 +33,6 @@ void checkGridEntries(int count, int bw, const char* path);
 // rule refuses ends the run with its line and status 1.
 void requireSphereMap(Tessary::Solid& map, const char* path, SphereMapUse use);
 
-// A spherical map carries its surface's ids: every face of `map` (read from
-// `mapPath`) is a face of `surface` (from `surfacePath`) of the same id, and
-// every corner a vertex of it. One that is not is refused before any work:
-//   "%s has no face %d, a face of its spherical map %s: the two must share
-//   their vertex and face ids\n" (or "vertex %d, a corner of ...").
-void requireMapIdsOn(const Tessary::Solid& map, const char* mapPath, const Tessary::Solid& surface,
-                     const char* surfacePath);
-
 // A surface that a word maps onto the sphere itself (star or cylinder map)
 // must face outward, or no face of its map holds a point: refused before any
 // work, naming it.

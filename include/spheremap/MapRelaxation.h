@@ -33,11 +33,14 @@
 // to 0.3 radian. A map's triangle is taken flat between its corners, its
 // area from the determinant of its corners (the spherical triangle's, to
 // third order), so that a triangle turned over has no energy and the
-// descent cannot reach one. Faces of the surface with no area (marching cubes makes slivers)
-// weigh at least kAreaFloor / F of the whole, their angles' cotangents are
-// held within kCotangentLimit, and a small barrier, kGuard times the mean
-// over the map's triangles of (mean area / area), keeps their triangles
-// from closing up.
+// descent cannot reach one. Faces of the surface with no area (marching
+// cubes makes slivers) weigh at least kAreaFloor / F of the whole; their
+// angles' cotangents share one denominator, the face's doubled area held
+// at least kSliverFloor times its summed squared sides, so that each
+// face's conformal energy stays a squared gradient, never below 0, and a
+// sliver's noise moves the map no more than a sound face's; and a small
+// barrier, kGuard times the mean over the map's triangles of (mean area /
+// area), keeps their triangles from closing up.
 //
 // The descent is Newton's: each step solves with the Hessian (each face's
 // part made positive semi-definite while the energy still falls fast, the
@@ -57,10 +60,10 @@ class MapRelaxation {
  public:
   static constexpr double kDirichletWeight = 0.5;
   static constexpr double kAreaFloor = 1e-2;
-  static constexpr double kCotangentLimit = 20.0;
+  static constexpr double kSliverFloor = 0.025;
   static constexpr double kGuard = 1e-3;
   static constexpr double kSettled = 1e-9;
-  static constexpr double kSettledFall = 1e-7;
+  static constexpr double kSettledFall = 1e-10;
   static constexpr int kMaxSteps = 300;
 
   // The surface's positions by rank and its faces, three ranks each (a face

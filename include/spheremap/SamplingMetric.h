@@ -16,14 +16,19 @@
 // a voxel staircase, convex and concave in turn, cancel; the rim of a fold
 // stays), R the radius of the sphere of the surface's area: so the factor
 // is the same for a copy in any pose or unit, and 1 + kCurvatureRoom
-// everywhere on a sphere. The mean curvature at a vertex is that of the
-// quadric, over the plane across the normal its faces' area vectors sum
-// to, that fits its neighbours' heights best by least squares (a tilt of
-// the plane fitted with it where six neighbours or more allow); a ring too
-// small or too flat to fit takes the normal curvature along its edges
-// weighted by their squared lengths. A sliver face or a short edge weighs
-// next to nothing, so a small change of the surface changes the factors a
-// little.
+// everywhere on a sphere. The mean curvature over a patch is read from
+// the gradient of the surface's area, which is the mean curvature times
+// the normal, times twice the area: summed over the patch and set along
+// its normal, it takes its faces' normals once each, so a vertex's noise
+// enters divided by the edge length, not its square. The curvature is
+// read on the surface smoothed first by a filter that keeps its size
+// (kCurvatureSmoothing passes of a step halfway to the neighbours' mean
+// and one of 0.53 back), which takes away each vertex's own noise and
+// leaves the bends over a few edges and more: read from a quadric fitted
+// to each vertex's ring on the surface as given, noise of a fifteenth of
+// an edge moved the maps of noisy copies of a structure apart by up to
+// half a radian. A sliver face or a short edge weighs next to nothing, so
+// a small change of the surface changes the factors a little.
 
 #include <vector>
 
@@ -33,6 +38,7 @@ namespace Tessary {
 
 constexpr double kCurvatureRoom = 2.5;
 constexpr int kCurvatureRings = 3;
+constexpr int kCurvatureSmoothing = 10;
 
 // One factor per face (three ranks each, by rank into the positions; a face
 // with a rank out of range gets 1), as above.

@@ -23,10 +23,12 @@ struct SphereDescentSettings {
   double secondDirichletWeight = 5.0, secondStepRatio = 0.03;
   // Handed to BrumeRoutines::Initialize.
   bool starOnly = true;
-  // A sphere mesh (read with the path reader) whose vertices give the start
-  // positions by id; null: Initialize's map. `inputPath` names the mesh
-  // mapped in the message about a vertex the sphere lacks.
-  const char* initPath = nullptr;
+  // A sphere mesh, read from `initPath` by the caller (who checks that it
+  // has the ids of the mesh mapped), whose vertices give the start positions
+  // by id, read at radius 1; null: Initialize's map. `inputPath` names the
+  // mesh mapped in the message about a vertex the sphere lacks.
+  Solid* init = nullptr;
+  const char* initPath = "";
   const char* inputPath = "";
 };
 

@@ -185,6 +185,31 @@ void validateListPairing(const char* word, const Signature& s) {
   if (!several) refuse(word, "lists paired without several lists");
 }
 
+bool declaresMeshInput(const Signature& s, const char* name) {
+  const auto among = [name](const std::vector<Param>& params) {
+    for (const Param& p : params)
+      if (p.name != nullptr && std::strcmp(p.name, name) == 0 && p.kind == ArgKind::InputFile &&
+          p.file == FileKind::Mesh)
+        return true;
+    return false;
+  };
+  if (among(s.positional)) return true;
+  for (const auto& form : s.countForms)
+    if (among(form.second)) return true;
+  for (const std::vector<OptionDecl>* set : {&s.leading, &s.options})
+    for (const OptionDecl& o : *set)
+      if (among(o.values)) return true;
+  return false;
+}
+
+void validatePairings(const char* word, const Signature& s) {
+  for (const MeshPairing& pair : s.meshPairings) {
+    if (pair.first == nullptr || pair.second == nullptr || !declaresMeshInput(s, pair.first) ||
+        !declaresMeshInput(s, pair.second))
+      refuse(word, "a mesh pairing of names that are not mesh inputs it declares");
+  }
+}
+
 }  // namespace
 
 void validateSignature(const char* word, const Signature& s) {
@@ -196,6 +221,7 @@ void validateSignature(const char* word, const Signature& s) {
   validateNeeds(word, s);
   validateListPairing(word, s);
   validateOrders(word, s);
+  validatePairings(word, s);
 }
 
 std::string usageNames(const Signature& s) {

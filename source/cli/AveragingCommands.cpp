@@ -24,12 +24,6 @@ namespace {
 
 bool holdsFill(const std::string& s) { return s.find("fill") != std::string::npos; }
 
-// Fills `mesh` from the file named by argument i; a file that cannot be read
-// has been reported by the reader and ends the run.
-void readInput(Solid& mesh, CommandContext& context, int i) {
-  if (!mesh.read(context.args.str(i), false, 0, 0)) Tessary::endRun(1);
-}
-
 int runAverage(CommandContext& context) {
   Args& args = context.args;
   const int output = args.count() - 1;
@@ -43,10 +37,8 @@ int runAverage(CommandContext& context) {
 
   for (int k = 2; k < output; ++k) {
     Solid mesh;
-    readInput(mesh, context, k);
-    // Checked before anything of this input is added.
-    if (static_cast<std::size_t>(mesh.numVertices()) > V)
-      Tessary::refuseInput("input meshes have variable number of vertices, %s\n", args.str(k));
+    // Checked with the first before anything of this input is added.
+    context.readMeshInto(mesh, k);
     std::size_t i = 0;
     for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
       const Vertex* v = it.value();
@@ -90,10 +82,7 @@ int runAverageColor(CommandContext& context) {
 
   for (int k = 3; k < output; ++k) {
     Solid mesh;
-    readInput(mesh, context, k);
-    if (static_cast<std::size_t>(mesh.numVertices()) > V)
-      Tessary::refuseInput("colour mesh %s has more vertices than %s: %d, where %s has %zu\n",
-                           args.str(k), args.str(2), mesh.numVertices(), args.str(2), V);
+    context.readMeshInto(mesh, k);
     std::size_t i = 0;
     for (AVL::TreeIterator<Vertex> it(mesh.vertices); !it.end(); ++it, ++i) {
       const Vertex* v = it.value();
@@ -186,7 +175,9 @@ int runCurveStats(CommandContext& context) {
   for (int j = 0; j < m; ++j) {
     ucfmesh set;
     set.Read_contours(args.str(3 + j), false);
-    requireCovers(set, args.str(3 + j), reference, args.str(2));
+    // Paired point by point: the set has the reference's levels, contours and
+    // points, no fewer and no more.
+    requireSameShape(set, args.str(3 + j), reference, args.str(2));
     std::size_t q = 0;
     for (int l = 0; l < reference.levels; ++l)
       for (int c = 0; c < reference.contour_num[l]; ++c)
@@ -248,10 +239,12 @@ GroupWords averagingWords() {
             runAverageColor)
       .args({input(FileKind::Mesh, "average shape"),
              list(input(FileKind::Mesh, "coloured mesh"), 2),
-             output(FileKind::Mesh, "output mesh")});
+             output(FileKind::Mesh, "output mesh")})
+      .comparedByVertex("average shape", "coloured mesh", Tessary::OpenGrid::Second);
   w.checked(94, "-average", 4, {fmt("usage: %s %s [input1].m ... [input_n].m [average].m\n")},
             runAverage)
-      .args({list(input(FileKind::Mesh, "input mesh"), 2), output(FileKind::Mesh, "output mesh")});
+      .args({list(input(FileKind::Mesh, "input mesh"), 2), output(FileKind::Mesh, "output mesh")})
+      .comparedByVertex("input mesh", "input mesh");
   w.checked(95, "-average_ucf", 4,
             {fmt("usage: %s -average_ucf [input1].ucf ... [input_n].ucf "
                  "[average].ucf\n")},
@@ -261,7 +254,8 @@ GroupWords averagingWords() {
   w.unchecked(103, "-print_common_lms", runPrintCommonLms)
       .args({input(FileKind::Mesh, "first mesh"), input(FileKind::Mesh, "second mesh"),
              output(FileKind::PointList, "first output point list"),
-             output(FileKind::PointList, "second output point list")});
+             output(FileKind::PointList, "second output point list")})
+      .comparedByVertex("first mesh", "second mesh", Tessary::OpenGrid::Either);
   return w;
 }
 

@@ -309,7 +309,8 @@ GroupWords coloringWords() {
              output(FileKind::Mesh, "output mesh")});
   w.unchecked(68, "-color_displacement", runColorDisplacement)
       .args({input(FileKind::Mesh, "standard mesh"), input(FileKind::Mesh, "displaced mesh"),
-             output(FileKind::Mesh, "output mesh")});
+             output(FileKind::Mesh, "output mesh")})
+      .comparedByVertex("standard mesh", "displaced mesh", Tessary::OpenGrid::Second);
   w.checked(85, "-color_pvals", 4,
             {fmt("usage: %s -color_pvals [mesh].m [pvals].txt [output mesh].m "
                  "(max pval)\n")},

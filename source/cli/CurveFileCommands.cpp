@@ -41,8 +41,10 @@ int runStoreDispUcf(CommandContext& context) {
   ucfmesh input, standard;
   input.Read_contours(args.str(2), false);
   standard.Read_contours(args.str(3), false);
-  // The standard is indexed by the input's structure throughout.
-  requireCovers(standard, args.str(3), input, args.str(2));
+  // The standard is indexed by the input's structure throughout: the two
+  // pair point by point, level by level, or the first level that differs is
+  // named with both counts.
+  requireSameShape(standard, args.str(3), input, args.str(2));
   OpenFile out = createDisplacementFile(args.str(4));
 
   const std::size_t total = static_cast<std::size_t>(input.total_points);

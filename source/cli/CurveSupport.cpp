@@ -18,18 +18,6 @@ void requireContour(const ucfmesh& set, int level, int contour, const char* path
     Tessary::refuseInput("curve file %s has no contour %i in level %i\n", path, contour, level);
 }
 
-void requireCovers(const ucfmesh& other, const char* otherPath, const ucfmesh& shape,
-                   const char* shapePath) {
-  for (int l = 0; l < shape.levels; ++l)
-    for (int c = 0; c < shape.contour_num[l]; ++c) {
-      const int n = shape.point_num[l][c];
-      if (n <= 0) continue;
-      if (l >= other.levels || c >= other.contour_num[l] || other.point_num[l][c] < n)
-        Tessary::refuseInput("curve file %s has fewer points than %s in contour %i of level %i\n",
-                             otherPath, shapePath, c, l);
-    }
-}
-
 std::string firstLevelDifference(const ucfmesh& other, const ucfmesh& shape,
                                  const char* shapePath) {
   const int levels = std::max(other.levels, shape.levels);

@@ -96,15 +96,6 @@ ReparamFiles readReparamOptions(const Args& args, Tessary::CurveReparamSettings&
   return files;
 }
 
-// The resampling turns the mesh about the curve, and writes rotated.m, unless
-// told not to.
-std::vector<std::string> curveReparamSideFiles(const Args& args) {
-  Tessary::CurveReparamSettings settings;
-  readReparamOptions(args, settings);
-  if (!settings.optimizePhi || settings.phiIterations <= 0) return {};
-  return {"rotated.m"};
-}
-
 int runCurveReparam(CommandContext& context) {
   Args& args = context.args;
   args.require(6);
@@ -215,13 +206,11 @@ GroupWords decussationWords() {
       .args(medialDecussationArgs);
   w.checked(181, "-curve_reparam", 6, curveReparamUsage, runCurveReparam)
       .args(curveReparamArgs)
-      .options(7, curveReparamOptions)
-      .sideFiles(curveReparamSideFiles);
+      .options(7, curveReparamOptions);
   w.checked(182, "-curve_reparam_no_smth", 6, curveReparamUsage, runCurveReparam)
       .family("-curve_reparam")
       .args(curveReparamArgs)
-      .options(7, curveReparamOptions)
-      .sideFiles(curveReparamSideFiles);
+      .options(7, curveReparamOptions);
   return w;
 }
 

@@ -73,6 +73,16 @@ GroupWords& GroupWords::ordered(const char* low, const char* high, bool strict) 
   return *this;
 }
 
+GroupWords& GroupWords::mapOf(const char* map, const char* surface, Tessary::OpenGrid open) {
+  last().signature.meshPairings.push_back({map, surface, Pairing::SurfaceAndMap, open});
+  return *this;
+}
+
+GroupWords& GroupWords::comparedByVertex(const char* a, const char* b, Tessary::OpenGrid open) {
+  last().signature.meshPairings.push_back({a, b, Pairing::VertexByVertex, open});
+  return *this;
+}
+
 GroupWords& GroupWords::together(const char* a, const char* b) {
   needs(a, b);
   return needs(b, a);

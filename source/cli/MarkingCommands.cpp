@@ -289,7 +289,8 @@ GroupWords markingWords() {
       .args({gridBandwidth("bw"), input(FileKind::Mesh, "standard mesh"),
              input(FileKind::Mesh, "displaced mesh"), real("magnification").asFloat(),
              real("scale").asFloat().above(0), integer("spacing").atLeast(1),
-             output(FileKind::Mesh, "output mesh")});
+             output(FileKind::Mesh, "output mesh")})
+      .comparedByVertex("standard mesh", "displaced mesh", Tessary::OpenGrid::Either);
   w.checked(200, "-show_spherical_patch", 6,
             {fmt("usage: %s -show_spherical_patch [bw] [input].raw [center index] "
                  "[radius/PI]"),

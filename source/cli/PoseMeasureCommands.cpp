@@ -529,7 +529,8 @@ GroupWords poseMeasureWords() {
       .argsWhenCountAbove(6, rotateAngleArgs);
   w.unchecked(152, "-shapedistance", runShapeDistance)
       .args({input(FileKind::Mesh, "first mesh"), input(FileKind::Mesh, "second mesh"),
-             output(FileKind::Report, "output text file")});
+             output(FileKind::Report, "output text file")})
+      .comparedByVertex("first mesh", "second mesh", Tessary::OpenGrid::First);
   w.checked(153, "-align_principal", 3,
             {fmt("usage: %s -align_principal [input mesh].(m,ply,off) "
                  "[output mesh].m\n")},

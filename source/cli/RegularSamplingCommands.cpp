@@ -78,7 +78,6 @@ int runRegularSample(CommandContext& context) {
   Solid& map = context.readMesh(1, 3);
   requireSphereMap(map, args.str(3), SphereMapUse::kFaces);
   Solid& surface = context.readMesh(2, 4);
-  requireMapIdsOn(map, args.str(3), surface, args.str(4));
   const Point center = surface.center_mass();
   Solid& grid = context.mesh(8);
   grid.generate_regular_sphere(bw, 0, 0);
@@ -264,11 +263,6 @@ int runFastSampling(CommandContext& context) {
   const int count = static_cast<int>(inputNames.size());
   std::printf("N_atts = %i\n", named);
   const std::size_t surfaceCount = static_cast<std::size_t>(surface.numVertices());
-  // Values are read at the map's corners by their rank, so the map and the
-  // surface must number the same vertices.
-  if (map.numVertices() != surface.numVertices() && count > 0)
-    Tessary::refuseInput("%s has %d vertices and %s %d\n", args.str(2), map.numVertices(),
-                         args.str(4), surface.numVertices());
   std::printf("N_atts %i\n", count);
   std::fflush(stdout);
   std::vector<std::vector<float>> inputs;
@@ -352,7 +346,8 @@ GroupWords regularSamplingWords() {
             runRegularSample)
       .args({gridBandwidth("bw"), input(FileKind::Mesh, "spherical map"),
              input(FileKind::Mesh, "surface"), output(FileKind::Mesh, "output mesh")})
-      .options(6, {flag("-set_fill")});
+      .options(6, {flag("-set_fill")})
+      .mapOf("spherical map", "surface");
   w.checked(10, "-regularsample2", 5,
             {fmt("usage: %s -regularsample2 [bandwidth] [irr. spherical mesh].m  "
                  "[original mesh].m  [sampled].m\n")},
@@ -372,7 +367,8 @@ GroupWords regularSamplingWords() {
              input(FileKind::Mesh, "surface"), output(FileKind::Mesh, "output mesh")})
       .options(6, fastsamplingOptions)
       .pairedLists("-tar_atts", "-tmp_atts")
-      .together("-tar_atts_list", "-tmp_atts_list");
+      .together("-tar_atts_list", "-tmp_atts_list")
+      .mapOf("spherical map", "surface");
   return w;
 }
 

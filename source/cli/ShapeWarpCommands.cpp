@@ -51,14 +51,11 @@ int runRandomShapeWarp(CommandContext& context) {
   }
 
   std::puts("about to compute dimesnions");
-  const int nV = mesh.numVertices();
   const double extent = mesh.max_eucledian_extent();
   const double edge = mesh.average_edge_length();
   // The warp grid is made from the mesh's extent and edges.
   if (!(extent > 0.0) || !(edge > 0.0))
     Tessary::refuseInput("%s has no extent to warp\n", args.str(2));
-  if (withSphere && sphere.numVertices() != nV)
-    Tessary::refuseInput("%s has %d vertices, not %d\n", args.str(8), sphere.numVertices(), nV);
   std::puts("shape dimensions done");
   std::printf("av edge %s, extent: %s\n", Tessary::measureText(edge).c_str(),
               Tessary::measureText(extent).c_str());
@@ -261,7 +258,8 @@ GroupWords shapeWarpWords() {
       .args({input(FileKind::Mesh, "mesh"), real("spatial warp magnitude").asFloat(),
              real("spatial sigma"), real("surface noise mag").asFloat(), real("surface sigma"),
              output(FileKind::Mesh, "output mesh"), optional(input(FileKind::Mesh, "sphere"))})
-      .options(8, {option("-seed", {integer("seed").atLeast(0)})});
+      .options(8, {option("-seed", {integer("seed").atLeast(0)})})
+      .mapOf("sphere", "mesh", Tessary::OpenGrid::Neither);
   return w;
 }
 

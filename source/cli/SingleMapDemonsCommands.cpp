@@ -199,19 +199,25 @@ GroupWords singleMapDemonsWords() {
       .args(demonsVshArgs)
       .options(11, demonsVshOptions(false))
       .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
-      .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost");
+      .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost")
+      .mapOf("target sphere", "target surface")
+      .mapOf("template sphere", "template surface");
   w.checked(210, "-Demons_spatial", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
       .options(11, demonsVshOptions(true))
       .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
-      .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost");
+      .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost")
+      .mapOf("target sphere", "target surface")
+      .mapOf("template sphere", "template surface");
   w.checked(211, "-Demons_VSH_verb", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
       .options(11, demonsVshOptions(false))
       .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
       .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost")
+      .mapOf("target sphere", "target surface")
+      .mapOf("template sphere", "template surface")
       .sideFiles({"vsh_test.txt", "output_svf.m"});
   w.checked(212, "-Demons_spatial_verb", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
@@ -219,6 +225,8 @@ GroupWords singleMapDemonsWords() {
       .options(11, demonsVshOptions(true))
       .needs("-in_eul", "-prev_warp", "it says the previous warp is Eulerian")
       .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost")
+      .mapOf("target sphere", "target surface")
+      .mapOf("template sphere", "template surface")
       .sideFiles({"vsh_test.txt", "output_svf.m"});
   return w;
 }

@@ -238,7 +238,11 @@ int runSphereMapTest(CommandContext& context) {
   settings.inputPath = args.str(2);
   if (count > 4) settings.dirichletWeight = args.real(4);
   if (count > 5) settings.stepRatio = args.real(5);
-  if (const int at = args.lastOption("-init"); at >= 0) settings.initPath = args.str(at + 1);
+  // Its ids are the mesh's (checked as it is read).
+  if (const int at = args.lastOption("-init"); at >= 0) {
+    settings.init = &context.readMesh(8, at + 1);
+    settings.initPath = args.str(at + 1);
+  }
   if (args.given("-smart_init")) settings.starOnly = false;
   if (const int at = args.lastOption("-max_iters"); at >= 0)
     settings.maxIters = args.integer(at + 1);
@@ -260,13 +264,12 @@ int runPostoc(CommandContext& context) {
   Solid& surface = context.mesh(1);
   Solid& sphere = context.mesh(8);
   readMeshStream(surface, args.str(2));
+  context.checkPairing(surface, 2);
   readMeshStream(sphere, args.str(3));
+  context.checkPairing(sphere, 3);
   for (AVL::TreeIterator<Vertex> it(surface.vertices); !it.end(); ++it) {
     Vertex* v = it.value();
-    Vertex* s = sphere.idVertex(v->id);
-    if (!s)
-      Tessary::refuseInput("vertex not found: %s has no vertex %d, which %s has\n", args.str(3),
-                           v->id, args.str(2));
+    const Vertex* s = sphere.idVertex(v->id);
     const Point p = s->point / s->point.norm();
     v->string = formatString("conformal=(%lf %lf %lf)", p.x, p.y, p.z);
   }
@@ -314,13 +317,15 @@ GroupWords sphereParamWords() {
       .options(6, {option("-init", {input(FileKind::Mesh, "sphere mesh")}), flag("-smart_init"),
                    option("-max_iters", {integer("iteration limit").atLeast(0)}),
                    option("-second_round", {real("second Dirichlet weight").atLeast(0),
-                                            real("second step ratio").above(0)})});
+                                            real("second step ratio").above(0)})})
+      .mapOf("sphere mesh", "input mesh", Tessary::OpenGrid::Neither);
   w.unchecked(54, "-spheremap", runSphereMap)
       .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh"),
              optional(input(FileKind::Matrix, "matrix file"))});
   w.unchecked(55, "-postoc", runPostoc)
       .args({input(FileKind::Mesh, "surface mesh"), input(FileKind::Mesh, "sphere mesh"),
-             output(FileKind::Mesh, "output mesh")});
+             output(FileKind::Mesh, "output mesh")})
+      .mapOf("sphere mesh", "surface mesh", Tessary::OpenGrid::Second);
   w.unchecked(257, "-ctopos", runCtopos)
       .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});
   return w;

@@ -18,27 +18,6 @@ namespace gyrant {
 
 using Tessary::refuseInput;
 
-void requireMapIdsOn(const Tessary::Solid& map, const char* mapPath, const Tessary::Solid& surface,
-                     const char* surfacePath) {
-  for (AVL::TreeIterator<Tessary::Face> it(map.faces); !it.end(); ++it) {
-    const Tessary::Face* f = it.value();
-    if (surface.idFace(f->id) == nullptr)
-      refuseInput(
-          "%s has no face %d, a face of its spherical map %s: the two must share their "
-          "vertex and face ids\n",
-          surfacePath, f->id, mapPath);
-    if (f->halfedge() == nullptr) continue;
-    for (int i = 0; i < 3; ++i) {
-      const int id = f->cornerVertex(i)->id;
-      if (surface.idVertex(id) == nullptr)
-        refuseInput(
-            "%s has no vertex %d, a corner of its spherical map %s: the two must share "
-            "their vertex and face ids\n",
-            surfacePath, id, mapPath);
-    }
-  }
-}
-
 void checkGridEntries(int count, int bw, const char* path) {
   if (count > gridEntries(bw))
     Tessary::refuseInput("%s holds %d vertices, more than the %d entries of bandwidth %d\n", path,

@@ -307,7 +307,6 @@ int runTestFundForm(CommandContext& context) {
   Solid& sphere = context.readMesh(8, 3);
   requireSphereMap(sphere, args.str(3), SphereMapUse::kFaces);
   Solid& samples = context.readMesh(2, 4);
-  requireMapIdsOn(sphere, args.str(3), surface, args.str(2));
   FastSampling sampler(&sphere, &samples, &surface);
   sampler.coordinate_mode = true;
   sampler.Process();
@@ -522,11 +521,14 @@ GroupWords sphereWarpWords() {
   GroupWords w(CommandGroup::SphereWarp);
   w.unchecked(207, "-testFundForm", runTestFundForm)
       .args({input(FileKind::Mesh, "surface"), input(FileKind::Mesh, "spherical map"),
-             input(FileKind::Mesh, "sample mesh")});
+             input(FileKind::Mesh, "sample mesh")})
+      .mapOf("spherical map", "surface");
   w.unchecked(208, "-testMetricMismatch", runTestMetricMismatch)
       .args({gridBandwidth("bw"), input(FileKind::Mesh, "target surface"),
              input(FileKind::Mesh, "target sphere"), input(FileKind::Mesh, "template surface"),
-             input(FileKind::Mesh, "template sphere")});
+             input(FileKind::Mesh, "template sphere")})
+      .mapOf("target sphere", "target surface")
+      .mapOf("template sphere", "template surface");
   w.checked(213, "-store_metric_distortion", 7,
             {fmt("usage: %s %s [mesh1].m [mesh2].m"),
              line(" [corner distort].raw [edge length distort].raw "
@@ -536,14 +538,16 @@ GroupWords sphereWarpWords() {
              output(FileKind::CornerArray, "corner distortion raw"),
              output(FileKind::EdgeArray, "edge-length distortion raw"),
              output(FileKind::VertexArray, "absolute vertex angle raw"),
-             output(FileKind::VertexArray, "vertex distance raw")});
+             output(FileKind::VertexArray, "vertex distance raw")})
+      .comparedByVertex("mesh 1", "mesh 2");
   w.checked(214, "-sample_metric_tensors", 5,
             {fmt("usage: %s %s [bw] [orig].m [sphere].m  "
                  "[sampled metric tensors].raw\n")},
             runSampleMetricTensors)
       .args({gridBandwidth("bw"), input(FileKind::Mesh, "surface"),
              input(FileKind::Mesh, "spherical map"),
-             output(FileKind::MetricTensors, "metric tensor file")});
+             output(FileKind::MetricTensors, "metric tensor file")})
+      .mapOf("spherical map", "surface");
   w.checked(215, "-surf_recon", 6,
             {fmt("usage: %s %s [bw] [initialization].m [sampled metric].raw "
                  "[sampled curvature].raw [output].m\n")},

@@ -101,13 +101,9 @@ int runDisplacementTable(CommandContext& context) {
   for (int a = 4; a <= last; ++a) {
     const char* shapePath = args.str(a);
     Solid shape;
-    if (!shape.read(shapePath, false, 0, 0)) Tessary::endRun(1);
+    // Row k pairs the k-th vertex of the shape with the k-th of the standard.
+    context.readMeshInto(shape, a);
     std::printf("on shape = %i\n", a + 1);
-    // Row k pairs the k-th vertex of the shape with the k-th of the standard,
-    // so the shape must hold exactly the standard's vertex ids.
-    if (shape.numVertices() != standard.numVertices())
-      Tessary::refuseInput("%s has %d vertices, the standard %s has %d\n", shapePath,
-                           shape.numVertices(), standardPath, standard.numVertices());
     lines[0] += shapePath;
     if (a != last) lines[0] += ",";
     std::size_t row = 1;
@@ -242,14 +238,19 @@ GroupWords vertexMeasureWords() {
             runStoreAttDispXyz)
       .args({input(FileKind::Mesh, "mesh"), input(FileKind::Mesh, "standard mesh"),
              output(FileKind::VertexArray, "x raw"), output(FileKind::VertexArray, "y raw"),
-             output(FileKind::VertexArray, "z raw")});
-  w.checked(76, "-store_att_disp", 4, storeAttDispUsage, runStoreAttDisp).args(storeAttDispArgs);
+             output(FileKind::VertexArray, "z raw")})
+      .comparedByVertex("mesh", "standard mesh", Tessary::OpenGrid::First);
+  w.checked(76, "-store_att_disp", 4, storeAttDispUsage, runStoreAttDisp)
+      .args(storeAttDispArgs)
+      .comparedByVertex("mesh", "standard mesh", Tessary::OpenGrid::First);
   w.checked(77, "-store_att_disp2", 4, storeAttDispUsage, runStoreAttDisp)
       .family("-store_att_disp")
-      .args(storeAttDispArgs);
+      .args(storeAttDispArgs)
+      .comparedByVertex("mesh", "standard mesh", Tessary::OpenGrid::First);
   w.checked(78, "-store_att_disp3", 4, storeAttDispUsage, runStoreAttDisp)
       .family("-store_att_disp")
-      .args(storeAttDispArgs);
+      .args(storeAttDispArgs)
+      .comparedByVertex("mesh", "standard mesh", Tessary::OpenGrid::First);
   w.checked(79, "-store_att_area", 3,
             {fmt("usage: %s -store_att_area [input mesh].m [vertex area].raw\n")}, runStoreAttArea)
       .args({input(FileKind::Mesh, "mesh"), output(FileKind::VertexArray, "output raw")});
@@ -267,7 +268,8 @@ GroupWords vertexMeasureWords() {
       .args({input(FileKind::Mesh, "mesh"), output(FileKind::VertexArray, "output raw")});
   w.unchecked(86, "-displacement_table", runDisplacementTable)
       .args({input(FileKind::Mesh, "standard mesh"), output(FileKind::Report, "output text"),
-             list(input(FileKind::Mesh, "shape mesh"))});
+             list(input(FileKind::Mesh, "shape mesh"))})
+      .comparedByVertex("standard mesh", "shape mesh");
   return w;
 }
 

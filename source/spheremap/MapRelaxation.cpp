@@ -32,14 +32,26 @@ bool finite(const Point& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-// The cotangent of the angle at o between a - o and b - o, held within the
-// limit (a face of no area has angles of 0 and pi).
-double clampedCotangent(const Point& a, const Point& b, const Point& o) {
-  const Point x = a - o, y = b - o;
-  const double dot = x * y, cross = (x ^ y).norm();
-  const double limit = MapRelaxation::kCotangentLimit;
-  if (!(cross * limit > std::fabs(dot))) return dot > 0.0 ? limit : dot < 0.0 ? -limit : 0.0;
-  return dot / cross;
+// The cotangents of a face's three angles over one shared denominator, its
+// doubled area held at least kSliverFloor times the sum of its squared
+// sides: each is then at most 1 / (2 kSliverFloor) in size, and the face's
+// conformal energy, (1/2) sum_k cot_k |e_k|^2, stays the integral of a
+// squared gradient (times a positive factor) for any map, never below 0.
+// Each angle's cotangent held apart (as a sliver's were) weighs the sides
+// of a face of no area out of proportion: its energy then falls as one of
+// its sides grows, and the map's minimum turns on a sliver's noise.
+void faceCotangents(const Point& p0, const Point& p1, const Point& p2, double (&cot)[3]) {
+  const Point e0 = p2 - p1, e1 = p0 - p2, e2 = p1 - p0;
+  const double cross = (e2 ^ (p2 - p0)).norm();
+  const double floor = MapRelaxation::kSliverFloor * (e0 * e0 + e1 * e1 + e2 * e2);
+  const double denominator = std::max(cross, floor);
+  if (!(denominator > 0.0)) {
+    cot[0] = cot[1] = cot[2] = 0.0;
+    return;
+  }
+  cot[0] = -(e1 * e2) / denominator;
+  cot[1] = -(e2 * e0) / denominator;
+  cot[2] = -(e0 * e1) / denominator;
 }
 
 // A face's corners on the sphere and the pieces of its energy that the
@@ -180,9 +192,7 @@ MapRelaxation::MapRelaxation(const std::vector<Point>& surface, const std::vecto
     d.c[0] = (p1 - p2) * (p1 - p2);
     d.c[1] = (p2 - p0) * (p2 - p0);
     d.c[2] = (p0 - p1) * (p0 - p1);
-    d.cot[0] = clampedCotangent(p1, p2, p0);
-    d.cot[1] = clampedCotangent(p2, p0, p1);
-    d.cot[2] = clampedCotangent(p0, p1, p2);
+    faceCotangents(p0, p1, p2, d.cot);
     for (double& c : d.c) c *= scale;
     d.w = 0.5 * ((p1 - p0) ^ (p2 - p0)).norm() * scale;  // the area, for now
     total += d.w;
@@ -514,8 +524,10 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     result.steps = step + 1;
     result.after = E;
     result.lastMove = move;
-    // Settled: copies of a surface then lie well within 1e-3 radian of
-    // one another, and further steps would cost more than all before.
+    // Settled: copies of a surface then lie within 1e-3 radian of one
+    // another (a fall of 1e-7 of the energy left steps of 1e-3 radian to
+    // go, and a copy nudged by a micrometre 4e-3 radian away), and further
+    // steps would cost more than all before.
     if (move < kSettled || fall < kSettledFall * E) break;
     if (!whole && s == 1.0 && fall < kSlowFall * E) whole = true;
   }

@@ -16,133 +16,105 @@ bool inRange(const int* c, int n) {
   return c[0] >= 0 && c[1] >= 0 && c[2] >= 0 && c[0] < n && c[1] < n && c[2] < n;
 }
 
-constexpr double kFitFloor = 1e-6;
-
-// The mean curvature at vertex i from its neighbours, as above.
-double meanCurvatureAt(const std::vector<Point>& positions, const Point& normal, int i,
-                       const std::vector<int>& ring) {
-  if (ring.empty() || !(normal.norm() > 0.5)) return 0.0;
-  double bend = 0.0, weight = 0.0;
-  for (int j : ring) {
-    const Point e = positions[j] - positions[i];
-    bend -= 2.0 * (e * normal);
-    weight += e * e;
-  }
-  if (!(weight > 0.0)) return 0.0;
-  const double byEdges = bend / weight;
-  const double scale = std::sqrt(weight / ring.size());
-  // The tangent plane, and the least-squares fit of
-  // h = g1 t1 + g2 t2 + (s11 t1^2 + 2 s12 t1 t2 + s22 t2^2) / 2 in units of
-  // the mean edge, so that its conditioning does not depend on the size.
-  Point b1 = std::fabs(normal.x) < 0.6 ? Point(1, 0, 0) : Point(0, 1, 0);
-  b1 = b1 - normal * (b1 * normal);
-  b1 = b1 / b1.norm();
-  const Point b2 = normal ^ b1;
-  const int unknowns = ring.size() >= 6 ? 5 : ring.size() >= 3 ? 3 : 0;
-  if (unknowns == 0) return byEdges;
-  double m[5][6] = {};
-  for (int j : ring) {
-    const Point e = (positions[j] - positions[i]) / scale;
-    const double t1 = e * b1, t2 = e * b2, h = e * normal;
-    const double all[5] = {0.5 * t1 * t1, t1 * t2, 0.5 * t2 * t2, t1, t2};
-    for (int r = 0; r < unknowns; ++r) {
-      for (int c = 0; c < unknowns; ++c) m[r][c] += all[r] * all[c];
-      m[r][5] += all[r] * h;
+// The positions after kCurvatureSmoothing passes of a low-pass filter that
+// does not shrink the surface (each pass a step of 1/2 towards the mean of
+// the neighbours, then one of 0.53 away from it): a vertex's own noise,
+// which a curvature reads divided by the squared edge length, is gone,
+// while the bends over a few edges and more stay.
+std::vector<Point> smoothedForCurvature(const std::vector<Point>& positions,
+                                        const std::vector<int>& corners) {
+  const int n = static_cast<int>(positions.size());
+  std::vector<Point> p = positions, sum(static_cast<std::size_t>(n));
+  std::vector<int> count(static_cast<std::size_t>(n), 0);
+  for (std::size_t f = 0; f + 2 < corners.size(); f += 3)
+    if (inRange(&corners[f], n))
+      for (int k = 0; k < 3; ++k) count[corners[f + k]] += 2;
+  for (int pass = 0; pass < kCurvatureSmoothing; ++pass) {
+    for (const double step : {0.5, -0.53}) {
+      std::fill(sum.begin(), sum.end(), Point());
+      for (std::size_t f = 0; f + 2 < corners.size(); f += 3) {
+        const int* c = &corners[f];
+        if (!inRange(c, n)) continue;
+        for (int k = 0; k < 3; ++k) {
+          const int i = c[k], j = c[(k + 1) % 3];
+          sum[i] += p[j];
+          sum[j] += p[i];
+        }
+      }
+      for (int i = 0; i < n; ++i)
+        if (count[i] > 0) p[i] = p[i] + (sum[i] / count[i] - p[i]) * step;
     }
   }
-  double largest = 0.0;
-  for (int r = 0; r < unknowns; ++r) largest = std::max(largest, m[r][r]);
-  for (int col = 0; col < unknowns; ++col) {
-    int pivot = col;
-    for (int r = col + 1; r < unknowns; ++r)
-      if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
-    if (!(std::fabs(m[pivot][col]) > kFitFloor * largest)) return byEdges;
-    if (pivot != col)
-      for (int c = 0; c < 6; ++c) std::swap(m[pivot][c], m[col][c]);
-    for (int r = 0; r < unknowns; ++r) {
-      if (r == col) continue;
-      const double k = m[r][col] / m[col][col];
-      for (int c = col; c < 6; ++c) m[r][c] -= k * m[col][c];
-    }
-  }
-  const double s11 = m[0][5] / m[0][0], s22 = m[2][5] / m[2][2];
-  const double fitted = -(s11 + s22) / (2.0 * scale);
-  return std::isfinite(fitted) ? fitted : byEdges;
+  return p;
 }
 
 }  // namespace
 
-std::vector<double> curvatureRoom(const std::vector<Point>& positions,
+std::vector<double> curvatureRoom(const std::vector<Point>& surface,
                                   const std::vector<int>& corners) {
-  const int n = static_cast<int>(positions.size());
+  const int n = static_cast<int>(surface.size());
   const std::size_t faces = corners.size() / 3;
   std::vector<double> room(faces, 1.0);
+  for (const Point& q : surface)
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return room;
+  const std::vector<Point> positions = smoothedForCurvature(surface, corners);
 
-  // Each vertex's normal (its faces' area vectors summed) and its third of
-  // their areas.
-  std::vector<Point> normal(static_cast<std::size_t>(n));
-  std::vector<double> area(static_cast<std::size_t>(n), 0.0);
+  // Each vertex's share of the gradient of the area (the mean curvature
+  // times the normal, times twice its area), its faces' area vectors and its
+  // third of their areas, all read on the smoothed surface; the surface's
+  // own area for R.
+  std::vector<Point> gradient(static_cast<std::size_t>(n)), normal(gradient.size());
+  std::vector<double> area(gradient.size(), 0.0);
   double total = 0.0;
   for (std::size_t f = 0; f < faces; ++f) {
     const int* c = &corners[3 * f];
     if (!inRange(c, n)) continue;
+    total += 0.5 * ((surface[c[1]] - surface[c[0]]) ^ (surface[c[2]] - surface[c[0]])).norm();
     const Point cross = (positions[c[1]] - positions[c[0]]) ^ (positions[c[2]] - positions[c[0]]);
     const double twice = cross.norm();
     if (!std::isfinite(twice)) return room;
+    if (!(twice > 0.0)) continue;
+    const Point unit = cross / twice;
     for (int k = 0; k < 3; ++k) {
-      normal[c[k]] = normal[c[k]] + cross;
+      const Point opposite = positions[c[(k + 2) % 3]] - positions[c[(k + 1) % 3]];
+      gradient[c[k]] += (unit ^ opposite) * 0.5;
+      normal[c[k]] += cross;
       area[c[k]] += twice / 6.0;
     }
-    total += twice / 2.0;
   }
-  if (!(total > 0.0)) return room;
-  for (Point& v : normal) {
-    const double length = v.norm();
-    if (length > 0.0) v = v / length;
-  }
+  if (!(total > 0.0) || !std::isfinite(total)) return room;
 
-  // The mean curvature: the quadric over the tangent plane that fits the
-  // heights of the vertex's neighbours best, with a tilt of the plane
-  // (the normal is only as good as the faces around it), by least squares;
-  // a neighbourhood too small or too flat to fit takes the normal
-  // curvature along its edges weighted by their squared lengths.
-  std::vector<std::vector<int>> around(static_cast<std::size_t>(n));
-  for (std::size_t f = 0; f < faces; ++f) {
-    const int* c = &corners[3 * f];
-    if (!inRange(c, n)) continue;
-    for (int k = 0; k < 3; ++k) {
-      around[c[k]].push_back(c[(k + 1) % 3]);
-      around[c[k]].push_back(c[(k + 2) % 3]);
-    }
-  }
-  std::vector<double> H(static_cast<std::size_t>(n), 0.0);
-  for (int i = 0; i < n; ++i) {
-    std::vector<int>& ring = around[i];
-    std::sort(ring.begin(), ring.end());
-    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
-    H[i] = meanCurvatureAt(positions, normal[i], i, ring);
-  }
-
-  // Averaged over rings of neighbours, weighted by area (each edge is met
-  // once per face beside it, as both its ends).
-  std::vector<double> sum(H.size()), share(H.size());
+  // Summed over rings of neighbours (each edge met once per face beside
+  // it, as both its ends): over a patch, the faces inside add up to what
+  // crosses its rim, so the sum reads the normals' turn across the patch,
+  // a first derivative of the positions, and not each vertex's bend.
+  std::vector<Point> nextGradient(gradient.size()), nextNormal(gradient.size());
+  std::vector<double> nextArea(area.size());
   for (int ring = 0; ring < kCurvatureRings; ++ring) {
-    for (int i = 0; i < n; ++i) {
-      sum[i] = area[i] * H[i];
-      share[i] = area[i];
-    }
+    nextGradient = gradient;
+    nextNormal = normal;
+    nextArea = area;
     for (std::size_t f = 0; f < faces; ++f) {
       const int* c = &corners[3 * f];
       if (!inRange(c, n)) continue;
       for (int k = 0; k < 3; ++k) {
         const int i = c[k], j = c[(k + 1) % 3];
-        sum[i] += area[j] * H[j];
-        share[i] += area[j];
-        sum[j] += area[i] * H[i];
-        share[j] += area[i];
+        nextGradient[i] += gradient[j];
+        nextGradient[j] += gradient[i];
+        nextNormal[i] += normal[j];
+        nextNormal[j] += normal[i];
+        nextArea[i] += area[j];
+        nextArea[j] += area[i];
       }
     }
-    for (int i = 0; i < n; ++i) H[i] = share[i] > 0.0 ? sum[i] / share[i] : 0.0;
+    gradient.swap(nextGradient);
+    normal.swap(nextNormal);
+    area.swap(nextArea);
+  }
+  std::vector<double> H(static_cast<std::size_t>(n), 0.0);
+  for (int i = 0; i < n; ++i) {
+    const double length = normal[i].norm();
+    if (length > 0.0 && area[i] > 0.0) H[i] = (gradient[i] * normal[i]) / (length * 2.0 * area[i]);
   }
 
   const double radius = std::sqrt(total / (4.0 * kPi));

@@ -40,9 +40,8 @@ void sphereDescent(Solid& mesh, const SphereDescentSettings& settings) {
   bool secondPending = settings.secondRound;
 
   BrumeRoutines::Initialize(&mesh, settings.starOnly);
-  if (settings.initPath) {
-    Solid init;
-    if (!init.read(settings.initPath, false, 0, 0)) endRun(1);
+  if (settings.init != nullptr) {
+    Solid& init = *settings.init;
     // Only its positions are taken, onto the mesh's own faces.
     const SphereMapCheck check = readAsUnitSphereMap(init, SphereMapUse::kDirections);
     if (!check.accepted()) Tessary::refuseInput("%s", check.refusal(settings.initPath).c_str());

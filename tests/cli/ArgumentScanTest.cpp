@@ -295,6 +295,22 @@ TEST(ArgumentDecl, DeclarationsThatCannotBeReadOneWayAreRefused) {
       .args({optional(input(FileKind::Mesh, "a")), output(FileKind::Mesh, "b")})
       .options(3, {flag("-v")});
   EXPECT_THROW(assembleCommandTable({w}), std::logic_error);
+  // Meshes paired by their ids must be mesh inputs the word declares: not a
+  // name it lacks, an output, or a curve set.
+  for (const char* other : {"c", "out", "curves"}) {
+    GroupWords p(CommandGroup::Mask);
+    p.unchecked(1, "-w", body)
+        .args({input(FileKind::Mesh, "a"), input(FileKind::CurveSet, "curves"),
+               output(FileKind::Mesh, "out")})
+        .comparedByVertex("a", other);
+    EXPECT_THROW(assembleCommandTable({p}), std::logic_error) << other;
+  }
+  GroupWords fine(CommandGroup::Mask);
+  fine.unchecked(1, "-w", body)
+      .args({input(FileKind::Mesh, "a"), output(FileKind::Mesh, "out")})
+      .options(3, {option("-map", {input(FileKind::Mesh, "map")})})
+      .mapOf("map", "a");
+  EXPECT_NO_THROW(assembleCommandTable({fine}));
 }
 
 TEST(ArgumentDecl, UsageNamesFollowTheDeclaration) {

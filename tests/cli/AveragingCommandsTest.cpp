@@ -50,7 +50,9 @@ TEST(Average, MeanPositionsFillMarksAndTheMeanCentre) {
     writeText(dir, "cube.m", cubeText());
   };
   expectRefusedWithLastLine(larger, {"-average", "tetra.m", "cube.m", "o.m"},
-                            "input meshes have variable number of vertices, cube.m");
+                            "gyrant -average: argument 1 (input mesh) 'tetra.m' has 4 vertices "
+                            "and argument 2 (input mesh) 'cube.m' 8: meshes compared vertex by "
+                            "vertex must share their vertex and face ids");
   expectUnreadableMeshRefused(larger, {"-average", "tetra.m", "missing.m", "o.m"});
 }
 
@@ -75,8 +77,9 @@ TEST(AverageColor, MeanColoursOnTheShapesPositions) {
     writeText(d, "plain.m", cubeText());
   };
   expectRefusedWithLastErrorLine(inputs, {"-averagecolor", "tetra.m", "cube.m", "cube.m", "o.m"},
-                                 "colour mesh cube.m has more vertices than tetra.m: 8, where "
-                                 "tetra.m has 4");
+                                 "argument 1 (average shape) 'tetra.m' has 4 vertices and "
+                                 "argument 2 (coloured mesh) 'cube.m' 8: meshes compared vertex "
+                                 "by vertex must share their vertex and face ids");
   expectRefusedWithLastLine(inputs, {"-averagecolor", "cube.m", "cube.m", "plain.m", "o.m"},
                             "vertex 1 of plain.m has no rgb value");
 }
@@ -144,7 +147,8 @@ TEST(CurveStats, MeanAndSampleDeviationOfTheDistancesPerPoint) {
         writeText(d, "small.ucf", ucfText({kSet[0]}));
       },
       {"-curve_stats", "ref.ucf", "ref.ucf", "small.ucf", "o.ucf"},
-      "curve file small.ucf has fewer points than ref.ucf in contour 0 of level 1");
+      "curve file small.ucf differs from ref.ucf at level 1: 0 points in 0 contours where ref.ucf "
+      "has 3 in 2");
 }
 
 // A line that holds everything but the second set of a word that compares
@@ -185,21 +189,18 @@ TEST(PrintCommonLms, PairsOfPositionsWithoutFilledVertices) {
   std::vector<std::string> strings(8, "");
   strings[2] = "fill()";
   writeText(dir, "a.m", cubeText(1.0, Point(0, 0, 0), strings));
-  writeText(dir, "b.m",
-            meshText(icosahedronPoints(1.0, Point(0, 0, 0)), icosahedronFaces(),
-                     {"", "", "", "", "fill"}));
+  const Point shift(3, -1, 0.5);
+  writeText(dir, "b.m", cubeText(2.0, shift, {"", "", "", "", "fill"}));
   EXPECT_EQ(gyrant(dir, {"-print_common_lms", "b.m", "a.m", "b.txt", "a.txt"}).status, 0);
-  // Eight pairs at most, the third and fifth left out.
-  std::string want;
+  // A pair for each vertex, the third and fifth left out.
+  std::string want, wantB;
   for (int k : {0, 1, 3, 5, 6, 7}) {
     const Point& p = cubeCorners()[k];
     want += fixed(p.x) + " " + fixed(p.y) + " " + fixed(p.z) + "\n";
+    const Point q = p * 2.0 + shift;
+    wantB += fixed(q.x) + " " + fixed(q.y) + " " + fixed(q.z) + "\n";
   }
   EXPECT_EQ(readText(dir, "a.txt"), want);
-  const std::vector<Point> ico = icosahedronPoints(1.0, Point(0, 0, 0));
-  std::string wantB;
-  for (int k : {0, 1, 3, 5, 6, 7})
-    wantB += fixed(ico[k].x) + " " + fixed(ico[k].y) + " " + fixed(ico[k].z) + "\n";
   EXPECT_EQ(readText(dir, "b.txt"), wantB);
 }
 

@@ -411,7 +411,10 @@ TEST(ColorDisplacement, ColoursTheStandardByDisplacementOverTheLargest) {
   writeText(dir, "tetra.m", kTetra);
   r = gyrant(dir, {"-color_displacement", "tetra.m", "std.m", "bad.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "gyrant -color_displacement: vertex 5 of std.m has no partner in tetra.m\n");
+  EXPECT_EQ(r.err,
+            "gyrant -color_displacement: argument 1 (standard mesh) 'tetra.m' has 4 vertices and "
+            "argument 2 (displaced mesh) 'std.m' 8: meshes compared vertex by vertex must share "
+            "their vertex and face ids\n");
   EXPECT_FALSE(exists(dir, "bad.m"));
 }
 

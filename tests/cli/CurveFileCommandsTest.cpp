@@ -112,7 +112,8 @@ TEST(StoreDispUcf, RefusesOutputsThatCannotBeCreatedAndSmallerStandards) {
   };
   expectRefusedWithLastLine(
       smallStandard, {"-store_disp_ucf", "in.ucf", "std.ucf", "d.raw"},
-      "curve file std.ucf has fewer points than in.ucf in contour 0 of level 1");
+      "curve file std.ucf differs from in.ucf at level 1: 0 points in 0 contours where in.ucf "
+      "has 1 in 1");
 }
 
 TEST(CurveFileReaders, UnreadableAndMalformedCurveFilesEndTheRunWithStatusOne) {

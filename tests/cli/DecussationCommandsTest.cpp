@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -163,6 +164,22 @@ TEST(MedialDecussation, NormalisingWordsNormaliseBothThicknessMapsAndUsageIsTwoL
 
 // A capsule of radius 3 along z from 0 to 20 (poles at -3 and 23) and its
 // axis.
+
+// The resampling writes no side file, rotated.m included: a mesh of that name
+// is an input like any other, which the run used to refuse as one it would
+// replace.
+TEST(CurveReparam, WritesNoSideFileSoAnInputMayBeNamedRotatedM) {
+  TempDir dir;
+  writeCapsule(dir);
+  ASSERT_EQ(std::rename(pathIn(dir, "tube.m").c_str(), pathIn(dir, "rotated.m").c_str()), 0);
+  const std::string tube = readText(dir, "rotated.m");
+  const RunResult r = gyrant(dir, {"-curve_reparam", "4", "rotated.m", "axis.ucf", "grid.m",
+                                   "thick.raw", "-optimize_phi_iterations", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readText(dir, "rotated.m"), tube);
+  EXPECT_EQ(entries(dir),
+            (std::vector<std::string>{"axis.ucf", "grid.m", "rotated.m", "thick.raw"}));
+}
 
 TEST(CurveReparam, ResamplesTheTubeOntoTheGrid) {
   TempDir dir;

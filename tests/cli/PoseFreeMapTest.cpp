@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,16 +99,18 @@ struct Measures {
 // Sampled through the map at bandwidth 16: the closed grid's area and
 // volume, its distance from the centroid per vertex, and the size of each
 // degree of its harmonic coefficients.
-Measures measures(const TempDir& dir, const std::string& word, const std::string& tag) {
-  const std::string sphere = word == "-spheremap" ? "map_" + tag : "sphere_" + tag;
+Measures measures(const TempDir& dir, const std::string& word, const std::string& tag,
+                  const std::string& bandwidth = "16", std::string sphere = "") {
+  if (sphere.empty()) sphere = word == "-spheremap" ? "map_" + tag : "sphere_" + tag;
+  const std::string& bw = bandwidth;
   if (word == "-cgconformal") {
     EXPECT_EQ(gyrant(dir, {"-ctopos", "map_" + tag, sphere}).status, 0);
   }
   const std::vector<std::vector<std::string>> steps = {
-      {"-regularsample", "16", sphere, tag, "open_" + tag},
-      {"-close_spherical_shape", "16", "open_" + tag, "grid_" + tag},
+      {"-regularsample", bw, sphere, tag, "open_" + tag},
+      {"-close_spherical_shape", bw, "open_" + tag, "grid_" + tag},
       {"-store_att_rad", "grid_" + tag, "rad_" + tag + ".raw"},
-      {"-FSTInv", "16", "grid_" + tag, "inv_" + tag + ".txt"}};
+      {"-FSTInv", bw, "grid_" + tag, "inv_" + tag + ".txt"}};
   for (const auto& s : steps) EXPECT_EQ(gyrant(dir, s).status, 0) << join(s);
   Measures m;
   m.area = numberAfter(gyrant(dir, {"-printarea", "grid_" + tag}).out, "area = ");
@@ -201,6 +204,69 @@ TEST(PoseFreeMaps, AMicrometreNudgeOfOneVertexLeavesTheProgressiveMapInPlace) {
     worst = std::max(worst, std::acos(std::min(1.0, u * v / (u.norm() * v.norm()))));
   }
   EXPECT_LT(worst, 1e-3);
+}
+
+// Noise of 0.05 mm on every coordinate of a subject (as a scanner's leaves)
+// moves its shape a little, and its measures through its own map must move
+// as little: the grid's radii at bandwidth 32 within a median of 0.05 mm
+// and at most 0.5 mm of the template's, the sizes of degrees 1 to 8 within
+// 6 %, as through the template's own map. The room for curvature read each
+// vertex's noise divided by the squared edge length, and a sliver's
+// conformal energy could fall as its triangle on the sphere grew: the
+// radii were a median of 0.22 mm and up to 2.3 mm apart, degree 2 off by
+// more than its size.
+TEST(PoseFreeMaps, ANoisySubjectsOwnMapSamplesItAsTheTemplatesMapDoes) {
+  TempDir dir;
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/sample/amygdala_L_s1.m");
+  std::ostringstream text;
+  text << in.rdbuf();
+  writeText(dir, "template.m", text.str());
+  // Seeded normal noise by Box and Muller's rule, the same on every library.
+  std::string noisy;
+  {
+    const auto mesh = loadMesh(dir, "template.m");
+    const Tessary::FlatMesh flat(*mesh, Tessary::FlatMesh::kFaces);
+    std::mt19937_64 random(7);
+    auto uniform = [&random]() { return (static_cast<double>(random() >> 11) + 0.5) * 0x1p-53; };
+    auto normal = [&]() {
+      return std::sqrt(-2.0 * std::log(uniform())) * std::cos(2.0 * M_PI * uniform());
+    };
+    char line[200];
+    for (int r = 0; r < flat.size(); ++r) {
+      Point p = flat.vertex[r]->point;
+      p = p + Point(normal(), normal(), normal()) * 0.05;
+      std::snprintf(line, sizeof line, "Vertex %d %.6f %.6f %.6f\n", flat.vertex[r]->id, p.x, p.y,
+                    p.z);
+      noisy += line;
+    }
+    for (int f = 0; f < flat.faceCount(); ++f) {
+      const int* k = &flat.corner[3 * static_cast<std::size_t>(f)];
+      std::snprintf(line, sizeof line, "Face %d %d %d %d\n", flat.face[f]->id,
+                    flat.vertex[k[0]]->id, flat.vertex[k[1]]->id, flat.vertex[k[2]]->id);
+      noisy += line;
+    }
+  }
+  writeText(dir, "noisy.m", noisy);
+  for (const char* name : {"template.m", "noisy.m"})
+    ASSERT_EQ(gyrant(dir, {"-spheremap", name, std::string("map_") + name}).status, 0) << name;
+  const Measures base = measures(dir, "-spheremap", "template.m", "32");
+  const Measures own = measures(dir, "-spheremap", "noisy.m", "32");
+  ASSERT_EQ(base.radius.size(), 4u * 32 * 32 + 2);
+  ASSERT_EQ(own.radius.size(), base.radius.size());
+  std::vector<double> apart;
+  for (std::size_t i = 0; i < base.radius.size(); ++i)
+    apart.push_back(std::fabs(double(own.radius[i]) - double(base.radius[i])));
+  std::sort(apart.begin(), apart.end());
+  EXPECT_LT(apart[apart.size() / 2], 0.05);
+  EXPECT_LT(apart.back(), 0.5);
+  ASSERT_GE(own.degreeNorm.size(), 8u);
+  for (std::size_t l = 0; l < 8; ++l) {
+    // -FSTInv writes each degree's summed squared moduli; degreeNorm holds
+    // their roots.
+    const double ratio =
+        own.degreeNorm[l] * own.degreeNorm[l] / (base.degreeNorm[l] * base.degreeNorm[l]);
+    EXPECT_NEAR(ratio, 1.0, 0.06) << "degree " << l + 1;
+  }
 }
 
 }  // namespace poseFreeMapTest

@@ -56,7 +56,8 @@ TEST(RefusalDetails, NameTheFileBothCountsOrTheReasonAndEndTheLine) {
        "warp cube.m doesn't match bandwidth 4: it has 8 vertices, where bandwidth 4 needs 64 or "
        "66\n"},
       {{"-postoc", "cube.m", "tetra.m", "o.m"},
-       "vertex not found: tetra.m has no vertex 5, which cube.m has\n"},
+       "argument 1 (surface mesh) 'cube.m' has 8 vertices and argument 2 (sphere mesh) 'tetra.m' "
+       "4: a surface and its map must share their vertex and face ids\n"},
       {{"-N_patch_match", "8", "nosuch.raw", "map.raw", "far.txt", "m.txt"},
        "file nosuch.raw can't be opened: No such file or directory\n"},
       {{"-test_patch_select", "8", "map.raw", "nosuch.raw", "far.txt", "m.txt"},

@@ -320,18 +320,17 @@ TEST(RefusalCauses, AreToldInTheWordsTermsNamingTheArgumentOrTheFile) {
 }
 
 // A spherical map and the surface it samples share their ids: the run names
-// the element the surface lacks and both files.
+// both files and both counts.
 TEST(RefusalCauses, ASurfaceWithoutItsMapsIdsIsNamedWithTheMap) {
   TempDir dir;
   writeText(dir, "tetra.m", kTetra);
   writeSphere(dir, "sphere.m", 2, true);
   const RunResult r = clitest::gyrant(dir, {"-regularsample", "2", "sphere.m", "tetra.m", "o.m"});
   EXPECT_EQ(r.status, 1);
-  const std::string tail =
-      ", a corner of its spherical map sphere.m: the two must share their vertex and face ids\n";
-  ASSERT_GT(r.err.size(), tail.size()) << r.err;
-  EXPECT_EQ(r.err.rfind("gyrant -regularsample: tetra.m has no vertex ", 0), 0u) << r.err;
-  EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+  EXPECT_EQ(r.err,
+            "gyrant -regularsample: argument 2 (spherical map) 'sphere.m' has 18 vertices and "
+            "argument 3 (surface) 'tetra.m' 4: a surface and its map must share their vertex and "
+            "face ids\n");
   EXPECT_EQ(r.out.find("does not match"), std::string::npos) << r.out;
 }
 

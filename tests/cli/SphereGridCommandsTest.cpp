@@ -294,20 +294,33 @@ TEST(RegularDispArrows, SpacingTwoKeepsEvenColumnsOfEvenRings) {
   }
 }
 
+// An open grid and its closed grid pair either way round, the poles the open
+// one lacks left out; a mesh of other ids (a tetrahedron, ids 1 to 4) is
+// refused naming both counts, where it used to be drawn at the ids it shares.
 TEST(RegularDispArrows, OnlyIdsBothMeshesHoldAreDrawn) {
   TempDir dir;
-  writeSphere(dir, "standard.m", 2);
-  writeText(dir, "moved.m", kTetra);  // ids 1 to 4, none on the sphere
-  const RunResult r =
-      gyrant(dir, {"-regular_disp_arrows", "2", "standard.m", "moved.m", "1", "1", "1", "a.m"});
-  EXPECT_EQ(r.status, 0);
-  auto arrows = loadMesh(dir, "a.m");
-  ASSERT_EQ(arrows->numVertices(), 4 * kArrowVertices);
-  auto tetra = loadMesh(dir, "moved.m");
-  for (int k = 0; k < 4; ++k) {
-    expectNear(arrowBase(*arrows, k), tetra->idVertex(k + 1)->point, 1e-5);
-    expectNear(arrowTip(*arrows, k), gridPoint(k, 2), 1e-5);
+  writeSphere(dir, "closed.m", 2, true);
+  writeSphere(dir, "half.m", 2, false, [](int, Point p) { return p * 0.5; });
+  for (const bool closedFirst : {true, false}) {
+    const std::string standard = closedFirst ? "closed.m" : "half.m";
+    const std::string moved = closedFirst ? "half.m" : "closed.m";
+    const RunResult r =
+        gyrant(dir, {"-regular_disp_arrows", "2", standard, moved, "1", "1", "1", "a.m"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto arrows = loadMesh(dir, "a.m");
+    ASSERT_EQ(arrows->numVertices(), 16 * kArrowVertices);
+    for (int k = 0; k < 16; ++k)
+      expectNear(arrowBase(*arrows, k), gridPoint(k, 2) * (closedFirst ? 0.5 : 1.0), 1e-5);
   }
+  writeText(dir, "tetra.m", kTetra);
+  const RunResult r =
+      gyrant(dir, {"-regular_disp_arrows", "2", "closed.m", "tetra.m", "1", "1", "1", "t.m"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "gyrant -regular_disp_arrows: argument 2 (standard mesh) 'closed.m' has 18 vertices "
+            "and argument 3 (displaced mesh) 'tetra.m' 4: meshes compared vertex by vertex must "
+            "share their vertex and face ids\n");
+  EXPECT_FALSE(exists(dir, "t.m"));
 }
 
 TEST(PrintSphericalField, ArrowsTenTimesTheStoredVectorsAtWidthATenth) {

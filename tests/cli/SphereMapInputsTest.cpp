@@ -325,7 +325,8 @@ std::string holedText(const std::string& text) {
 // A map or surface with a hole leaves grid points in no face: each sampling
 // word refuses them, as -regularsampling does, naming the likely causes; the
 // cylinder map, the smoothing and the metric tensors used to go on with
-// filled-in or zero values and status 0.
+// filled-in or zero values and status 0. A map with a hole samples the
+// surface with the same hole: a map and its surface share their ids.
 TEST(SphereMapInputs, PointsInNoFaceAreRefusedNamingTheLikelyCauses) {
   struct Case {
     std::vector<std::string> args;
@@ -341,15 +342,18 @@ TEST(SphereMapInputs, PointsInNoFaceAreRefusedNamingTheLikelyCauses) {
       {{"-gausssmooth_attribute3", "4", "holedmap.m", "v61.raw", "0.5", "o.raw"},
        "holedmap.m",
        "o.raw"},
-      {{"-sample_metric_tensors", "4", "surf.m", "holedmap.m", "o.raw"}, "holedmap.m", "o.raw"},
-      {{"-regularsample", "4", "holedmap.m", "surf.m", "o.m"}, "holedmap.m", "o.m"},
-      {{"-fastsampling", "holedmap.m", "query.m", "surf.m", "o.m"}, "holedmap.m", "o.m"},
+      {{"-sample_metric_tensors", "4", "holedsurf.m", "holedmap.m", "o.raw"},
+       "holedmap.m",
+       "o.raw"},
+      {{"-regularsample", "4", "holedmap.m", "holedsurf.m", "o.m"}, "holedmap.m", "o.m"},
+      {{"-fastsampling", "holedmap.m", "query.m", "holedsurf.m", "o.m"}, "holedmap.m", "o.m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.args));
     TempDir dir;
     writeMapInputs(dir);
     writeText(dir, "holedmap.m", holedText(readText(dir, "unit.m")));
+    writeText(dir, "holedsurf.m", holedText(readText(dir, "surf.m")));
     // One value per vertex the holed map keeps (those of no face are dropped).
     writeFloats(dir, "v61.raw", std::vector<float>(61, 1.0f));
     writeSphere(dir, "surface.m", 4, true,

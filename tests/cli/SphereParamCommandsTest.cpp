@@ -340,7 +340,9 @@ TEST(Postoc, ReplacesEveryVertexStringByTheNormalisedSpherePoint) {
   r = gyrant(dir, {"-postoc", "surface.m", "short.m", "none.m"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "gyrant -postoc: vertex not found: short.m has no vertex 4, which surface.m has\n");
+            "gyrant -postoc: argument 1 (surface mesh) 'surface.m' has 4 vertices and argument 2 "
+            "(sphere mesh) 'short.m' 3: a surface and its map must share their vertex and face "
+            "ids\n");
   EXPECT_FALSE(exists(dir, "none.m"));
 }
 

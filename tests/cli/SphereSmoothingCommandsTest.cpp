@@ -272,7 +272,10 @@ TEST(RandomShapeWarp, SmoothsTheNoiseOnASphereAndRefusesAMismatchedOne) {
   writeSphere(dir, "big.m", 2, true);
   r = gyrant(dir, {"-random_shape_warp", "tetra.m", "0", "0", "0.05", "0.01", "o2.m", "big.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, "big.m has 18 vertices, not 4\n")) << r.out;
+  EXPECT_TRUE(contains(r.err,
+                       "argument 1 (mesh) 'tetra.m' has 4 vertices and argument 7 (sphere) "
+                       "'big.m' 18: a surface and its map must share their vertex and face ids\n"))
+      << r.out;
   EXPECT_FALSE(exists(dir, "o2.m"));
 }
 

@@ -102,8 +102,10 @@ TEST(StoreAttDisp, AVertexWithoutPartnerInTheStandardEndsTheRun) {
   for (const char* word : {"-store_att_disp", "-store_att_disp3"}) {
     const RunResult r = gyrant(dir, {word, "cube.m", "tetra.m", "out.raw"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "gyrant " + std::string(word) + ": vertex 5 of cube.m has no partner in tetra.m\n");
+    EXPECT_EQ(r.err, "gyrant " + std::string(word) +
+                         ": argument 1 (mesh) 'cube.m' has 8 vertices and argument 2 (standard "
+                         "mesh) 'tetra.m' 4: meshes compared vertex by vertex must share their "
+                         "vertex and face ids\n");
   }
   const RunResult r =
       gyrant(dir, {"-store_att_disp_xyz", "cube.m", "tetra.m", "x.raw", "y.raw", "z.raw"});
@@ -141,9 +143,12 @@ TEST(DisplacementTable, AShapeThatDoesNotPairWithTheStandardLeavesNoTable) {
   const RunResult r =
       gyrant(dir, {"-displacement_table", "std.m", "table.csv", "cube.m", "tetra.m"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "on shape = 5\non shape = 6\n");
+  // Refused as it is read, before its line.
+  EXPECT_EQ(r.out, "on shape = 5\n");
   EXPECT_EQ(r.err,
-            "gyrant -displacement_table: tetra.m has 4 vertices, the standard std.m has 8\n");
+            "gyrant -displacement_table: argument 1 (standard mesh) 'std.m' has 8 vertices and "
+            "argument 4 (shape mesh) 'tetra.m' 4: meshes compared vertex by vertex must share "
+            "their vertex and face ids\n");
   EXPECT_FALSE(exists(dir, "table.csv"));
 }
 

@@ -96,4 +96,74 @@ TEST(MapRelaxation, ASurfaceWithNoAreaIsNotRelaxed) {
   EXPECT_EQ(largestAngle(map, before), 0.0);
 }
 
+// Each face's conformal energy is (1/2) sum_k cot_k |e_k|^2 over the map's
+// edges with the surface's angles: the integral over the face of the
+// squared gradient of the linear map onto the map's triangle, which is
+// never below 0. Measured through the energy's Dirichlet weight (the
+// energy is linear in it), it equals that integral on a sound face, and on
+// a sliver (marching cubes makes them) it stays between 0 and it; a
+// sliver's cotangents held each within a bound alone made it negative for
+// a map triangle as obtuse as the sliver, so the energy fell as that
+// triangle grew.
+TEST(MapRelaxation, EachFacesConformalEnergyIsASquaredGradient) {
+  struct Case {
+    const char* name;
+    Point p[3];  // the surface's triangle
+    Point u[3];  // the map's corners, before they go onto the sphere
+    bool sound;  // the energy is then the integral itself
+  };
+  const Case cases[] = {
+      {"sound face, acute map",
+       {{0, 0, 0}, {2, 0, 0}, {0.7, 1.6, 0.3}},
+       {{0.1, 0, 1}, {-0.1, 0, 1}, {0, 0.12, 1}},
+       true},
+      {"sound face, obtuse map",
+       {{0, 0, 0}, {2, 0, 0}, {0.7, 1.6, 0.3}},
+       {{0.1, 0, 1}, {-0.1, 0, 1}, {0, 0.02, 1}},
+       true},
+      {"sliver, acute map",
+       {{0, 0, 0}, {1, 0, 0}, {0.5, 0.002, 0}},
+       {{0.1, 0, 1}, {-0.1, 0, 1}, {0, 0.12, 1}},
+       false},
+      {"sliver, obtuse map",
+       {{0, 0, 0}, {1, 0, 0}, {0.5, 0.002, 0}},
+       {{0.1, 0, 1}, {-0.1, 0, 1}, {0, 0.02, 1}},
+       false},
+      {"needle, obtuse map",
+       {{0, 0, 0}, {1, 0, 0}, {0.999, 0.003, 0.001}},
+       {{0.1, 0, 1}, {0, 0.02, 1}, {-0.1, 0, 1}},
+       false},
+  };
+  const std::vector<int> corners = {0, 1, 2};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Point> surface(std::begin(c.p), std::end(c.p));
+    std::vector<Point> map;
+    for (const Point& u : c.u) map.push_back(u / u.norm());
+    // (1/2) sum cot |e|^2 = 8 pi dE / dw (the weight is divided by twice the
+    // sphere's area).
+    const double w1 = 1.0, w2 = 3.0;
+    const double E1 = MapRelaxation(surface, corners, w1).energy(map);
+    const double E2 = MapRelaxation(surface, corners, w2).energy(map);
+    ASSERT_TRUE(std::isfinite(E1) && std::isfinite(E2));
+    const double measured = 8.0 * M_PI * (E2 - E1) / (w2 - w1);
+    // The integral: area times |J|^2, J = M G^+ with G and M the triangles'
+    // edge vectors from corner 0.
+    const Point a = surface[1] - surface[0], b = surface[2] - surface[0];
+    const Point m1 = map[1] - map[0], m2 = map[2] - map[0];
+    const double g11 = a * a, g12 = a * b, g22 = b * b, det = g11 * g22 - g12 * g12;
+    const double inverse[2][2] = {{g22 / det, -g12 / det}, {-g12 / det, g11 / det}};
+    const Point m[2] = {m1, m2};
+    double squared = 0.0;
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) squared += inverse[i][j] * (m[i] * m[j]);
+    const double exact = 0.5 * (a ^ b).norm() * squared;
+    EXPECT_GE(measured, -1e-12 * exact);
+    if (c.sound)
+      EXPECT_NEAR(measured, exact, 1e-9 * exact);
+    else
+      EXPECT_LE(measured, exact * (1.0 + 1e-9));
+  }
+}
+
 }  // namespace spheremapTest

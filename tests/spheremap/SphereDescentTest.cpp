@@ -98,8 +98,11 @@ TEST(SphereDescent, AnInitSphereGivesTheStartingPositions) {
   auto start = regularSphere(4, true);
   const std::string path = support::tempPath("start.m");
   start->write(path.c_str());
+  Solid init;
+  ASSERT_TRUE(init.read(path.c_str()));
   SphereDescentSettings settings;
   settings.maxIters = 0;
+  settings.init = &init;
   settings.initPath = path.c_str();
   descend(*mesh, settings);
   for (AVL::TreeIterator<Vertex> it(mesh->vertices); !it.end(); ++it)
@@ -111,8 +114,11 @@ TEST(SphereDescentDeathTest, AnInitSphereWithoutAVertexEndsTheRunNamingBoth) {
   auto open = regularSphere(4, false);
   const std::string path = support::tempPath("open.m");
   open->write(path.c_str());
+  Solid init;
+  ASSERT_TRUE(init.read(path.c_str()));
   SphereDescentSettings settings;
   settings.maxIters = 0;
+  settings.init = &init;
   settings.initPath = path.c_str();
   settings.inputPath = "in.m";
   const std::string printed = support::stdoutFile();
