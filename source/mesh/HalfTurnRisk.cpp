@@ -21,9 +21,9 @@ constexpr double kReachSigmas = 2.5;
 constexpr double kCellEdges = 6.0;
 // About this many cells, those that came nearest to turning the frame, the
 // search goes on at every vertex, if a bump or a dent there left less than
-// half the gap: on the atlas's labels the cells about a narrower place that
-// turns it leave a fifth of it or less, and those of a surface whose pose
-// no bump turns rarely less than a third.
+// half the gap: on the atlas's labels looked at, the cells about a place
+// narrower than a cell that turns it left 0.02 to 0.11 of it, those of
+// surfaces that no bump turns 0.3 or more.
 constexpr std::size_t kCellsSearched = 8;
 constexpr double kNearTurning = 0.5;
 
