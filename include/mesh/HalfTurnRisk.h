@@ -23,7 +23,8 @@
 // turning, so that a place narrower than a cell is found too. At each, the
 // surface's sums are made anew and the frame is decided as principalFrame
 // decides it. The share is the part of the surface's area where a bump or a
-// dent turns the frame by more than a right angle.
+// dent turns the frame by more than a right angle, or all but turns it
+// (leaves less than a tenth of the gap: a bump a little otherwise turns it).
 //
 //   const PrincipalFrame frame = principalFrame(mesh);
 //   const HalfTurnRisk risk = halfTurnRisk(mesh, frame);
@@ -43,7 +44,8 @@ struct HalfTurnRisk {
   int least = 2, second = 1, about = 0;
   // The height of the bumps probed (the mean edge length).
   double height = 0;
-  // The share of the area where a bump or a dent turns the frame.
+  // The share of the area where a bump or a dent turns the frame, or all
+  // but turns it.
   double share = 0;
 };
 

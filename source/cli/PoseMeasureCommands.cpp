@@ -260,8 +260,9 @@ int runAlignPrincipal(CommandContext& context) {
       Tessary::tellInputProblem(
           "%s: a change as small as the surface's noise could turn this pose half round about "
           "%c: the margins along %c and %c, %g and %g, lie %g from deciding otherwise, and a "
-          "bump or a dent one mean edge high (%g) turns the pose at %.1f %% of the surface; to "
-          "lay a subject on a template whatever its sides, use -align_rigid\n",
+          "bump or a dent one mean edge high (%g) turns the pose, or all but turns it, at %.1f "
+          "%% of the surface; to lay a subject on a template whatever its sides, use "
+          "-align_rigid\n",
           context.args.str(2), axis[risk.about], axis[risk.least], axis[risk.second],
           frame.signedMargin(risk.least), frame.signedMargin(risk.second), risk.gap, risk.height,
           100 * risk.share);

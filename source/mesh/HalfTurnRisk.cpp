@@ -26,6 +26,11 @@ constexpr double kCellEdges = 6.0;
 // surfaces that no bump turns 0.3 or more.
 constexpr std::size_t kCellsSearched = 8;
 constexpr double kNearTurning = 0.5;
+// A bump or a dent that leaves less than a tenth of the gap all but turns
+// the frame: one a little higher, or a little otherwise shaped, turns it
+// (the 1 mm bump of the benchmark's copies turned a frame that the probe's
+// left at 0.034 of its gap).
+constexpr double kAllButTurned = 0.1;
 
 // The sums a frame is decided from, over the faces (area a, barycentre b):
 // a, a b, a b b and a b b b for the margins, a^2, a^2 b and a^2 b b for the
@@ -325,13 +330,16 @@ HalfTurnRisk halfTurnRisk(Solid& mesh, const PrincipalFrame& frame) {
   if (!(totalArea > 0)) return risk;
 
   BumpProbe probe(flat, x, normal, faceArea, faceCentre, base, home, edge);
+  const auto turns = [&risk](const BumpProbe::Outcome& o) {
+    return o.turned || o.gapLeft < kAllButTurned * risk.gap;
+  };
   double turnedArea = 0;
   std::vector<std::pair<double, int>> nearest;
   std::vector<char> cellTurned(centres.size(), 0);
   for (std::size_t ci = 0; ci < centres.size(); ++ci) {
     const BumpProbe::Outcome o = probe.at(centres[ci]);
-    cellTurned[ci] = o.turned;
-    if (o.turned)
+    cellTurned[ci] = turns(o);
+    if (cellTurned[ci])
       turnedArea += cellArea[ci];
     else
       nearest.emplace_back(o.gapLeft, static_cast<int>(ci));
@@ -349,7 +357,7 @@ HalfTurnRisk halfTurnRisk(Solid& mesh, const PrincipalFrame& frame) {
       const Point d = x[r] - p;
       if (done[r] || cellTurned[cellOfVertex[r]] || d * d > cellSize * cellSize) continue;
       done[r] = 1;
-      if (probe.at(r).turned) turnedArea += vertexArea[r];
+      if (turns(probe.at(r))) turnedArea += vertexArea[r];
     }
   }
   risk.share = std::min(1.0, turnedArea / totalArea);

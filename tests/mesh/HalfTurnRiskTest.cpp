@@ -1,9 +1,10 @@
 // The risk that noise turns a principal frame half round, checked against
 // the frame of each surface with the bump put on it: the share the probe
-// gives is the share of places where a bump or a dent, made on a copy of
-// the mesh here, turns principalFrame's frame.
+// gives is the share of places where a bump or a dent, made on the mesh
+// here, turns principalFrame's frame or all but turns it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -47,9 +48,19 @@ std::vector<Point> vertexNormals(const std::vector<Vertex*>& vertices) {
   return sum;
 }
 
+// How far a frame's margins lie from deciding otherwise: half the
+// difference of the two smallest when an axis gave way, half their sum when
+// none did.
+double gapOf(const PrincipalFrame& f) {
+  double m[3] = {f.margin[0], f.margin[1], f.margin[2]};
+  std::sort(m, m + 3);
+  return f.gaveWay >= 0 ? (m[1] - m[0]) / 2 : (m[1] + m[0]) / 2;
+}
+
 // Whether a bump (sign 1) or a dent (-1) one mean edge high, of sigma four
 // edges cut off at 2.5 sigma, centred at vertex `at`, turns the frame by
-// more than a right angle.
+// more than a right angle, or all but turns it (leaves it less than a tenth
+// of its gap from deciding otherwise).
 bool bumpTurns(Solid& mesh, const std::vector<Vertex*>& vertices, const std::vector<Point>& normals,
                std::size_t at, double sign, const PrincipalFrame& home) {
   const double edge = mesh.average_edge_length(), sigma = 4 * edge;
@@ -66,7 +77,7 @@ bool bumpTurns(Solid& mesh, const std::vector<Vertex*>& vertices, const std::vec
   for (std::size_t i = 0; i < vertices.size(); ++i) vertices[i]->point = kept[i];
   double trace = 0;
   for (int k = 0; k < 3; ++k) trace += bumped.axis[k] * home.axis[k];
-  return trace < 1;
+  return trace < 1 || gapOf(bumped) < 0.1 * gapOf(home);
 }
 
 struct Sample {
