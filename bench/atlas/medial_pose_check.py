@@ -1,22 +1,34 @@
 #!/usr/bin/python3
 """The medial-curve words in any pose, on the real-size surfaces of
-bench/atlas/make_surfaces.py: each structure as made and moved (8 degrees
-about (1, 2, 3) and shifted by (3, -2, 4) mm), turned 90 degrees about x, and
-in metres. For each copy: the largest distance between its curve, brought
-back, and the curve of the structure as made (the ends compared first to
-first), and the shares of vertices whose -curve_function thickness and
--curve_reparam 16 grid thickness differ from the template's by more than
-1 %; the wall time of each medial run.
+bench/atlas/make_surfaces.py. Each structure is run as made and as copies:
+moved (8 degrees about (1, 2, 3) and shifted by (3, -2, 4) mm), turned by
+each angle of --angles about (2, -1, 1) and shifted by (5, 12, -7) mm,
+turned 90 degrees about x, scaled by 0.9, in metres, written in place with
+seven and with six significant digits, turned by 23 degrees and shifted and
+written with seven and with six digits, and with every coordinate moved by
+1e-9 mm (a seeded sign per coordinate). For each copy: the largest distance
+between its curve, brought back, and the curve of the structure as made (the
+ends compared first to first), and the shares of vertices whose
+-curve_function thickness (and, with --grid, -curve_reparam 16 grid
+thickness) differs from the template's by more than 1 %; the wall time of
+each medial run. The last lines give the worst of each word over every copy.
 
-    medial_pose_check.py GYRANT SURFACE_DIR [NAME ...]
+    medial_pose_check.py [options] GYRANT SURFACE_DIR [NAME ...]
+
+Options: --words W1,W2 (default: the six medial-curve words), --copies
+C1,C2 (labels as printed, default all), --angles A1,A2 (degrees, default 8,
+15, 23, 30, 45, 60), --jobs N (runs at a time, default 3), --grid, --faces F
+(the two-stage words' simplified face count, default 2000).
 
 NAME defaults to the six structures of the atlas checks (hippocampus,
-caudate, putamen, thalamus; left and right). Needs python3-numpy.
+caudate, putamen, thalamus; left and right) and Cingulum_Mid_L. Needs
+python3-numpy.
 """
+import argparse
+import concurrent.futures
 import math
 import os
 import subprocess
-import sys
 import tempfile
 import time
 
@@ -31,20 +43,43 @@ def rotation(axis, degrees):
     return np.eye(3) + math.sin(t) * K + (1 - math.cos(t)) * K @ K
 
 
-POSES = [("moved", 1.0, rotation((1, 2, 3), 8), np.array([3.0, -2.0, 4.0])),
-         ("turned 90 about x", 1.0, rotation((1, 0, 0), 90), np.zeros(3)),
-         ("in metres", 1e-3, np.eye(3), np.zeros(3))]
-WORDS = [["-medial_curve", "{m}", "0", "20", "{o}"],
-         ["-medial_curve2", "{m}", "0", "20", "2000", "{o}"]]
+# label: (scale, rotation, shift, significant digits written, nudge in mm)
+def copies(angles):
+    out = [("moved", 1.0, rotation((1, 2, 3), 8), np.array([3.0, -2.0, 4.0]), 17, 0.0)]
+    for a in angles:
+        out.append(("turned %g" % a, 1.0, rotation((2, -1, 1), a), np.array([5.0, 12.0, -7.0]),
+                    17, 0.0))
+    out += [("turned 90 about x", 1.0, rotation((1, 0, 0), 90), np.zeros(3), 17, 0.0),
+            ("scaled 0.9", 0.9, np.eye(3), np.zeros(3), 17, 0.0),
+            ("in metres", 1e-3, np.eye(3), np.zeros(3), 17, 0.0),
+            ("7 digits", 1.0, np.eye(3), np.zeros(3), 7, 0.0),
+            ("turned 23 at 7 digits", 1.0, rotation((2, -1, 1), 23), np.array([5.0, 12.0, -7.0]), 7,
+             0.0),
+            ("turned 23 at 6 digits", 1.0, rotation((2, -1, 1), 23), np.array([5.0, 12.0, -7.0]), 6,
+             0.0),
+            ("6 digits", 1.0, np.eye(3), np.zeros(3), 6, 0.0),
+            ("nudged 1e-9 mm", 1.0, np.eye(3), np.zeros(3), 17, 1e-9)]
+    return out
 
 
-def posed(src, dst, s, R, t):
+WORDS = {"-medial_curve": ["-medial_curve", "{m}", "0", "20", "{o}"],
+         "-medial_curve_lim_res": ["-medial_curve_lim_res", "{m}", "0", "20", "{o}"]}
+for w in ["-medial_curve2", "-medial_curve_lim_res2", "-medial_curve_best2",
+          "-medial_curve_lim_res_best2"]:
+    WORDS[w] = [w, "{m}", "0", "20", "{f}", "{o}"]
+
+
+def posed(src, dst, s, R, t, digits, nudge):
+    rng = np.random.default_rng(7)
     with open(src) as f, open(dst, "w") as g:
         for line in f:
             p = line.split()
             if p and p[0] == "Vertex":
                 q = s * (R @ np.array([float(x) for x in p[2:5]])) + t
-                g.write("Vertex %s %.17g %.17g %.17g\n" % (p[1], *q))
+                if nudge:
+                    q = q + nudge * rng.choice([-1.0, 1.0], 3)
+                g.write("Vertex %s %.*g %.*g %.*g\n" % (p[1], digits, q[0], digits, q[1],
+                                                       digits, q[2]))
             else:
                 g.write(line)
 
@@ -71,48 +106,89 @@ def run(gyrant, args, cwd):
     return r.returncode, time.time() - start, r.stderr.strip()
 
 
-def thickness(gyrant, d, mesh, ucf, tag, s):
-    run(gyrant, ["-curve_function", mesh, ucf, tag + "g.raw", tag + "t.raw"], d)
-    run(gyrant, ["-curve_reparam", "16", mesh, ucf, tag + "r.m", tag + "rt.raw"], d)
-    return (np.fromfile(os.path.join(d, tag + "t.raw"), np.float32) / s,
-            np.fromfile(os.path.join(d, tag + "rt.raw"), np.float32) / s)
+def thickness(gyrant, d, mesh, ucf, s, grid):
+    run(gyrant, ["-curve_function", mesh, ucf, "g.raw", "t.raw"], d)
+    thk = np.fromfile(os.path.join(d, "t.raw"), np.float32) / s
+    if not grid:
+        return thk, None
+    run(gyrant, ["-curve_reparam", "16", mesh, ucf, "r.m", "rt.raw"], d)
+    return thk, np.fromfile(os.path.join(d, "rt.raw"), np.float32) / s
 
 
 def share_off(a, b):
+    if a is None or b is None:
+        return float("nan")
     return float(np.mean(np.abs(b - a) > 0.01 * np.abs(a))) if a.size == b.size else 1.0
 
 
+def one_run(gyrant, src, word, copy, grid, faces):
+    """The curve (brought back), thicknesses and time of one word on one copy
+    (copy None: the structure as made)."""
+    with tempfile.TemporaryDirectory() as d:
+        m, s, R, t = src, 1.0, np.eye(3), np.zeros(3)
+        if copy is not None:
+            _, s, R, t, digits, nudge = copy
+            m = os.path.join(d, "c.m")
+            posed(src, m, s, R, t, digits, nudge)
+        status, seconds, err = run(gyrant, [a.format(m=m, o="c.ucf", f=faces) for a in WORDS[word]], d)
+        if status != 0:
+            return None, err, seconds
+        back = ((curve(os.path.join(d, "c.ucf")) - t) @ R) / s
+        return (back, thickness(gyrant, d, m, "c.ucf", s, grid)), "", seconds
+
+
 def main():
-    gyrant, surfaces = sys.argv[1], sys.argv[2]
-    names = sys.argv[3:] or ["hippocampus_L", "hippocampus_R", "caudate_L", "caudate_R",
-                             "putamen_L", "putamen_R", "thalamus_L", "thalamus_R"]
-    print("%-14s %-15s %-18s %9s %9s %9s %6s" %
-          ("structure", "word", "copy", "apart mm", "thk >1%", "grid >1%", "s"))
-    for name in names:
-        for word in WORDS:
-            with tempfile.TemporaryDirectory() as d:
-                src = os.path.join(surfaces, name + ".m")
-                args = [a.format(m=src, o="t.ucf") for a in word]
-                status, seconds, err = run(gyrant, args, d)
-                if status != 0:
-                    print("%-14s %-15s refused: %s" % (name, word[0], err))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("gyrant")
+    ap.add_argument("surfaces")
+    ap.add_argument("names", nargs="*")
+    ap.add_argument("--words", default=",".join(WORDS))
+    ap.add_argument("--copies", default="")
+    ap.add_argument("--angles", default="8,15,23,30,45,60")
+    ap.add_argument("--jobs", type=int, default=3)
+    ap.add_argument("--grid", action="store_true")
+    ap.add_argument("--faces", default="2000")
+    o = ap.parse_args()
+    gyrant = os.path.abspath(o.gyrant)
+    names = o.names or ["hippocampus_L", "hippocampus_R", "caudate_L", "caudate_R",
+                        "putamen_L", "putamen_R", "thalamus_L", "thalamus_R", "Cingulum_Mid_L"]
+    words = o.words.split(",")
+    every = copies([float(a) for a in o.angles.split(",") if a])
+    chosen = [c for c in every if not o.copies or c[0] in o.copies.split(",")]
+
+    with concurrent.futures.ThreadPoolExecutor(o.jobs) as pool:
+        jobs = {}
+        for name in names:
+            src = os.path.abspath(os.path.join(o.surfaces, name + ".m"))
+            for word in words:
+                for c in [None] + chosen:
+                    jobs[(name, word, c[0] if c else "as made")] = pool.submit(
+                        one_run, gyrant, src, word, c, o.grid, o.faces)
+        print("%-14s %-27s %-18s %9s %9s %9s %6s" %
+              ("structure", "word", "copy", "apart mm", "thk >1%", "grid >1%", "s"))
+        worst = {w: [0.0, 0.0, 0.0] for w in words}
+        for name in names:
+            for word in words:
+                ref, err, seconds = jobs[(name, word, "as made")].result()
+                if ref is None:
+                    print("%-14s %-27s refused: %s" % (name, word, err))
                     continue
-                ref = curve(os.path.join(d, "t.ucf"))
-                ref_thk = thickness(gyrant, d, src, "t.ucf", "t", 1.0)
-                print("%-14s %-15s %-18s %9s %9s %9s %6.1f" %
-                      (name, word[0], "as made", "", "", "", seconds))
-                for label, s, R, t in POSES:
-                    m = os.path.join(d, "c.m")
-                    posed(src, m, s, R, t)
-                    status, seconds, err = run(gyrant, [a.format(m=m, o="c.ucf") for a in word], d)
-                    if status != 0:
-                        print("%-14s %-15s %-18s refused: %s" % (name, word[0], label, err))
+                print("%-14s %-27s %-18s %9s %9s %9s %6.1f" %
+                      (name, word, "as made", "", "", "", seconds))
+                for c in chosen:
+                    got, err, seconds = jobs[(name, word, c[0])].result()
+                    if got is None:
+                        print("%-14s %-27s %-18s refused: %s" % (name, word, c[0], err))
                         continue
-                    back = ((curve(os.path.join(d, "c.ucf")) - t) @ R) / s
-                    thk = thickness(gyrant, d, m, "c.ucf", "c", s)
-                    print("%-14s %-15s %-18s %9.3f %9.4f %9.4f %6.1f" %
-                          (name, word[0], label, apart(ref, back), share_off(ref_thk[0], thk[0]),
-                           share_off(ref_thk[1], thk[1]), seconds))
+                    row = [apart(ref[0], got[0]), share_off(ref[1][0], got[1][0]),
+                           share_off(ref[1][1], got[1][1])]
+                    worst[word] = [max(a, b) if not math.isnan(b) else a
+                                   for a, b in zip(worst[word], row)]
+                    print("%-14s %-27s %-18s %9.3f %9.4f %9.4f %6.1f" %
+                          (name, word, c[0], *row, seconds), flush=True)
+        for w in words:
+            print("worst %-27s %9.3f mm apart, thickness off >1%% at %.4f, grid at %.4f" %
+                  (w, *worst[w]))
 
 
 if __name__ == "__main__":

@@ -52,8 +52,10 @@ class Args {
   // Checks the command line against the command's declaration before its
   // body runs (see ArgumentDecl.h): a missing argument ends the run as
   // above, and so does a number that does not parse whole, a line whose
-  // outputs would cost a file (fileSlip), an output that cannot be written
-  // and a side file that is one of the inputs. Afterwards each declared
+  // outputs would cost a file (fileSlip), an output that cannot be written,
+  // an existing output that does not read as what is written there
+  // (contentSlip), a side file that is one of the inputs and one that holds
+  // a file of another kind (sideFileSlip). Afterwards each declared
   // position knows its name and kind.
   void scan();
   // The part of scan() that places the arguments and checks the numbers.
@@ -63,11 +65,18 @@ class Args {
   // the same file as an input of another kind (same path, another spelling
   // of it or a link; an image name standing for both files of its pair);
   // two outputs naming one file; an output whose name carries the extension
-  // of a kind or format other than the one written there (FileKinds.h); an
-  // existing output whose first bytes show a file of another kind than the
-  // one written there (a mesh, an image header, a curve set, a matrix, a
-  // list: writtenOver).
+  // of a kind or format other than the one written there (FileKinds.h).
   std::string fileSlip() const;
+  // The line that refuses a placed command line one of whose outputs (or,
+  // for an image, one of the files of its pair) exists and does not read as
+  // what the word writes there (writtenOver, FileKinds.h), naming both, or
+  // "": "gyrant -spheremap: argument 2 (output mesh) 't.txt' holds a 4×4
+  // matrix; -spheremap would write a mesh there".
+  std::string contentSlip() const;
+  // The line that refuses a placed command line one of whose side files of
+  // fixed name exists and does not read as what the word writes there
+  // (writtenOver), or "".
+  std::string sideFileSlip() const;
   // The line (with its newline) that refuses a line one of whose outputs is
   // the file `path`, which the word reads though no argument names it (an
   // AIR record's standard image), when that output is of another kind than
@@ -189,7 +198,6 @@ class Args {
   std::string sharedOutput() const;
   std::string inputReplacedByOutput() const;
   std::string outputNamedAsOtherKind() const;
-  std::string outputOverOtherContent() const;
   // "gyrant WORD: argument A (name) 'a' and argument B (name) 'b' name the
   // same file", for arguments a < b.
   std::string sameFileLine(int a, int b) const;

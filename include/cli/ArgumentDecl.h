@@ -24,10 +24,11 @@
 // created, and no output costs a file: none is the same file as an input
 // of another kind (the kind each file argument declares; FileKinds.h) or as
 // another output, nor named as a kind or format the word does not write
-// there. A declaration refuses what the body would refuse anyway or what
-// has no meaning for the word (a negative sigma, a float value past the
-// float range); it moves the refusal before any work and names the argument
-// in the message.
+// there, nor an existing file (or side file) that does not read as what the
+// word writes there. A declaration refuses what the body would refuse anyway
+// or what has no meaning for the word (a negative sigma, a float value past
+// the float range); it moves the refusal before any work and names the
+// argument in the message.
 //
 // Positions. The positional arguments are listed in command-line order from
 // argv[2] (after any leading options):
@@ -67,13 +68,10 @@ namespace gyrant {
 
 class Args;
 
-// The files a word writes into the working directory under names of its
-// own, whatever its arguments, for the command line at hand.
-using SideFileNames = std::function<std::vector<std::string>(const Args&)>;
-
 // What a file holds, declared with each file argument. Outputs of a kind
 // are written as FileKinds.h tells; an input of one kind is never replaced by
-// an output of another.
+// an output of another, nor an existing file that does not read as the
+// kind written there (writtenOver, FileKinds.h).
 enum class FileKind {
   None,  // not a file
   // Surfaces and curves.
@@ -114,6 +112,17 @@ enum class FileKind {
   EndsFile,      // the ends of a medial curve
   Report,        // measures and other results, as text
 };
+
+// A file a word writes into the working directory under a name of its
+// own, and what it writes there.
+struct SideFile {
+  std::string name;
+  FileKind kind;
+};
+
+// The side files a word writes, whatever its arguments, for the command
+// line at hand.
+using SideFileNames = std::function<std::vector<SideFile>(const Args&)>;
 
 enum class ArgKind {
   InputFile,
@@ -265,7 +274,9 @@ struct Signature {
   std::vector<MeshPairing> meshPairings;
   // Its fixed-name side files. The scan refuses a line on which one of them
   // is the file an argument names (the same file, however reached), unless
-  // that argument is a declared output: the run would replace its input.
+  // that argument is a declared output: the run would replace its input;
+  // and one on which one of them exists and does not read as its kind, as
+  // for any output.
   SideFileNames sideFiles;
 };
 

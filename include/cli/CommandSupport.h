@@ -61,7 +61,8 @@ class OpenFile {
 OpenFile openFile(const char* path, const char* mode);
 
 // The number of 4-byte values the open file holds (its size / 4); the file
-// is left at its start.
+// is left at its start. A file whose size is no multiple of 4 ends the run:
+// "array file a.raw holds 1,035 bytes, not a whole number of 4-byte values".
 std::size_t rawValueCount(OpenFile& file);
 
 // The `count` floats from the file's current position to its end; a file

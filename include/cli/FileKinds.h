@@ -40,13 +40,40 @@ const char* writtenAs(FileKind kind);
 // they are one kind (a BYU mesh is a mesh).
 bool sameFileKind(FileKind read, FileKind written);
 
-// Whether an output of kind `written` may replace a file that holds `held`
-// (core/FileContent.h): a mesh of any format where a surface is written (a
-// mesh, a BYU mesh, a warp field, a polygon object), but a BYU surface only
-// where one is written (its readers read no .m text); an image header where
-// an image is, a curve set, a matrix or a list of files where the same is
-// written; and anything where nothing sure is known of the file.
-bool writtenOver(FileKind written, Tessary::ContentKind held);
+// Whether an output of kind `written` may replace the existing file that
+// holds `held` (core/FileContent.h): whether that file reads as what the
+// output writes there, so that a rerun replaces the last run's output and a
+// slip of the name costs no file of another kind. An empty file, and one
+// that is no regular file (a device, a pipe: written straight through), read
+// as anything. Otherwise:
+//   - a mesh or a sphere warp field (.m text): a mesh in a format the mesh
+//     readers read (.m, PLY, OFF, OBJ, Gmsh, Medit), not a BYU surface or a
+//     polygon object, whose readers read no .m text; a BYU mesh: any of
+//     those and a BYU surface; a polygon object: any surface;
+//   - a curve set: a UCF curve set; an image: an image header for the
+//     header, and for the voxels raw values, binary data or what 16-bit
+//     values may read as (UTF-16 text), or anything beside an image header;
+//   - an array of any kind: raw values (a whole number of 4-byte values, in
+//     no format of its own); a connectivity kernel: a binary kernel's
+//     records (raw values of two whole ids from 1 and a weight) or a text
+//     kernel (lines of two whole ids and a weight);
+//   - a matrix: a text of 16 numbers; Euler angles: one line of 3 numbers;
+//     an ends file: a text of 8 numbers;
+//     a list of numbers: numbers one a line; a list of vertex ids: whole
+//     numbers one a line; a landmark list: lines of an id and a number; a
+//     list of points: lines of three numbers; a list of files: one name a
+//     line; an AIR record: an AIR record;
+//   - a text of results (a measure, a table, an account of the run): text
+//     that is none of the formats above, one line of numbers (a measure
+//     written alone), or lines of five numbers or more, wider than any
+//     list of numbers read.
+// `voxels` says the file is the voxel file of an image pair.
+bool writtenOver(FileKind written, const Tessary::FileContent& held, bool voxels = false);
+
+// What a refusal says an output of `written` would be over a file that
+// holds `held`: over a surface of another format the format written ("a
+// mesh as .m text", writtenAs), else the kind's name.
+const char* writtenOverText(FileKind written, const Tessary::FileContent& held);
 
 // Whether a mesh-or-curve-set argument names a curve set: a path ending in
 // "ucf" (as the words that take either read it).

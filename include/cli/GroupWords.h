@@ -100,7 +100,7 @@ class GroupWords {
 
   // The fixed-name side files the word just declared writes
   // (Signature::sideFiles): always these, or as the line says.
-  GroupWords& sideFiles(std::vector<std::string> names);
+  GroupWords& sideFiles(std::vector<SideFile> files);
   GroupWords& sideFiles(SideFileNames names);
 
   // The word just declared, which has no usage text, reads the arguments

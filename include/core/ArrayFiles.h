@@ -23,10 +23,11 @@ class Vector4;
 std::vector<float> readRawValues(const char* path, std::size_t count);
 
 // Why a raw file of `bytes` bytes does not hold one of the `accepted`
-// counts of 32-bit floats, or "" when it does (a last partial value is not
-// counted, as the whole-file readers count none). `needed` names the counts
+// counts of 32-bit floats, or "" when it does. `needed` names the counts
 // for the message ("1,026 needed at bandwidth 16"):
 //   "a.raw is empty"
+//   "a.raw holds 4,107 bytes, not a whole number of 4-byte values (1,026
+//    needed at bandwidth 16)"
 //   "a.raw holds 1,000 values, 1,026 needed at bandwidth 16"
 // and, for a file of exactly twice the bytes of an accepted count (numpy's
 // default float64 written with tofile), ": a file of 64-bit floats holds
@@ -59,9 +60,11 @@ enum class RawCount { Derived, Exact };
 // the run with status 1 (on standard error) unless the open file, from its
 // current position, holds such a count: "%s is empty\n", the refusal of a
 // file of another format (rawFormatProblem in core/RawFormat.h: a .npy,
-// NIfTI or Analyze file, a mesh, a curve set, text, a compressed stream),
-// "array file %s holds fewer than %zu values\n", or "array file " and
-// rawCountProblem's line.
+// NIfTI or Analyze file, a mesh, a curve set, text, a compressed stream,
+// floats of the other byte order or 64-bit floats; a file of 64-bit floats
+// holding the count is named by rawCountProblem, with both counts), "array
+// file %s holds fewer than %zu values\n", or "array file " and
+// rawCountProblem's line (a length of no whole number of values too).
 void requireRawCount(std::FILE* file, const char* path, std::size_t count,
                      RawCount origin = RawCount::Derived);
 
@@ -71,7 +74,8 @@ void writeRawValues(const char* path, const std::vector<float>& values);
 
 // The whole file; n receives the value count (file size / 4). A file that
 // cannot be opened: "can't open array file <path>: <cause>"; an empty
-// one: "<path> is empty".
+// one: "<path> is empty"; one that ends in a partial value: "array file
+// <path> holds <n> bytes, not a whole number of 4-byte values".
 float* read_array(const char* path, int& n);
 // The file names of a list file whose text is `text`, one a line (a line's
 // end is no part of a name; a blank line names no file), checked before any

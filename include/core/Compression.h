@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "core/FileMessages.h"
+#include "core/LzmaAloneProbe.h"
 
 namespace Tessary {
 
@@ -31,26 +32,6 @@ inline constexpr CompressionKind kCompressionKinds[] = {
 };
 
 inline constexpr unsigned char kXzMagic[6] = {0xfd, '7', 'z', 'X', 'Z', 0x00};
-
-// The LZMA-alone header (`lzma -c`, xz-utils' legacy format) has no magic:
-// 13 bytes of coder properties (lc, lp, pb packed into one byte below 225),
-// dictionary size and uncompressed size, then the range coder, whose first
-// byte is always 0. Told by what every writer puts there: a dictionary of
-// 2^n or 2^n + 2^(n-1) bytes, at least 4 KiB (or all ones), and a size that
-// is unknown (all ones) or below 2^38, as the decoder itself requires.
-inline bool lzmaAloneHeader(const unsigned char* b, std::size_t count) {
-  if (count < 14 || b[0] >= 225 || b[13] != 0) return false;
-  const unsigned long dictionary =
-      static_cast<unsigned long>(b[1]) | static_cast<unsigned long>(b[2]) << 8 |
-      static_cast<unsigned long>(b[3]) << 16 | static_cast<unsigned long>(b[4]) << 24;
-  bool dictionaryKnown = dictionary == 0xffffffffUL;
-  for (int n = 12; n < 32 && !dictionaryKnown; ++n)
-    dictionaryKnown = dictionary == 1UL << n || dictionary == (1UL << n) + (1UL << (n - 1));
-  if (!dictionaryKnown) return false;
-  bool unknownSize = true;
-  for (int i = 5; i < 13; ++i) unknownSize = unknownSize && b[i] == 0xff;
-  return unknownSize || (b[9] < 0x40 && b[10] == 0 && b[11] == 0 && b[12] == 0);
-}
 
 // The compression whose magic bytes the first bytes show, or null. For the
 // start of a file that can only be text or a header of its own (a mesh, an
@@ -78,9 +59,12 @@ inline const char* compressionOfBytes(const unsigned char* b, std::size_t count)
 // block or of the stream's end; xz: no reserved stream flag and a known
 // check; zstd: a frame descriptor whose reserved bit is clear; lz4: frame
 // version 1, no reserved bit; zip: a local header whose version needed is
-// one byte; compress: a code width of 9 to 16 bits, no reserved bit;
-// LZMA-alone: lzmaAloneHeader).
-inline const char* compressionOfStream(const unsigned char* b, std::size_t count) {
+// one byte; compress: a code width of 9 to 16 bits, no reserved bit). An
+// LZMA-alone stream, which has no magic, is named only when its bytes decode
+// as one (lzmaAloneStream in core/LzmaAloneProbe.h; `whole`: the bytes are
+// the whole file, whose end must then be the stream's).
+inline const char* compressionOfStream(const unsigned char* b, std::size_t count,
+                                       bool whole = false) {
   if (count >= 10 && b[0] == 0x1f && b[1] == 0x8b && b[2] == 0x08 && (b[3] & 0xe0) == 0)
     return "gzip";
   static const unsigned char kBlock[6] = {0x31, 0x41, 0x59, 0x26, 0x53, 0x59};
@@ -101,7 +85,7 @@ inline const char* compressionOfStream(const unsigned char* b, std::size_t count
   if (count >= 3 && b[0] == 0x1f && b[1] == 0x9d && (b[2] & 0x60) == 0 && (b[2] & 0x1f) >= 9 &&
       (b[2] & 0x1f) <= 16)
     return "Unix compress";
-  if (lzmaAloneHeader(b, count)) return "lzma";
+  if (lzmaAloneStream(b, count, whole)) return "lzma";
   return nullptr;
 }
 

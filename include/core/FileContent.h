@@ -1,42 +1,103 @@
 #ifndef GYRANT_CORE_FILECONTENT_H
 #define GYRANT_CORE_FILECONTENT_H
 
-// What an existing file holds, by its first bytes, for a writer about to
-// replace it: a run whose output names a file of another kind (a matrix
-// where a mesh is written, a mesh where a raw array is written) would lose
-// that file, and a forgotten or mistyped output name is the usual cause.
-// Only what the bytes say surely is told: a mesh (.m text, PLY, OFF, OBJ,
-// BYU, Gmsh, Medit), an image header (Analyze, NIfTI), a curve set, a 4x4
-// matrix, a list of files; a BYU surface apart from the other meshes, as
-// its readers read no other format. Anything else (raw arrays, voxels, other text,
-// a file not there, a device) is Unknown, which every writer may replace.
-// Header only: the stand-alone programs use it too.
+// What an existing file holds, for a writer about to replace it. An output
+// replaces a file only when the file reads as what the output writes there
+// (an empty file reads as anything): a forgotten or mistyped output name
+// must not cost a file of another kind. So every regular file that is not
+// empty is told as one kind below, by its first 4 KiB and its size:
+//   - a mesh (.m text, PLY, OFF, OBJ, Gmsh, Medit), a BYU surface (its
+//     counts, part table, vertices and polygons, each polygon closed by a
+//     negative index), a polygon object ("P" and six numbers first), a UCF
+//     curve set, an Analyze or NIfTI header, an AIR record (720 bytes or
+//     more, not text, whose two images have counts and voxel sizes);
+//   - a text of numbers alone, with its layout (how many lines, how many
+//     numbers a line, whether all are whole), which is what tells a matrix
+//     from three Euler angles, a list of vertex ids or a landmark list;
+//   - a list of files (one name a line), or other text (ASCII or UTF-8);
+//   - raw values: bytes in no format of their own, a whole number of 4-byte
+//     values (a raw array, a binary kernel, voxels), or binary data of
+//     another length;
+//   - UTF-16 or UTF-32 text (which 16-bit voxels may read as);
+//   - a format no word writes (NumPy, compressed data, XDMF, a BMP picture).
+// No file, a file that is not regular (a device, a pipe, which are written
+// straight through) and one that cannot be read are Unknown. The rules of
+// which kind each output replaces are the callers' (cli/FileKinds.h;
+// readsAsRawArray below for the array writers). Header only: the
+// stand-alone programs use it too.
 //
 //   const Tessary::FileContent held = Tessary::existingContent("t.txt");
-//   if (held.kind == Tessary::ContentKind::Matrix) ... // held.what: "a 4×4 matrix"
+//   if (held.kind == Tessary::ContentKind::Numbers && held.numbers.numbers == 16) ...
+//   // held.what: "a 4×4 matrix", "a text of 3 numbers on one line", ...
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/Compression.h"
 #include "core/RawFormat.h"
 
 namespace Tessary {
 
-enum class ContentKind { Unknown, Mesh, ByuMesh, ImageHeader, CurveSet, Matrix, FileList };
+enum class ContentKind {
+  Unknown,  // no file, not a regular file, or one that cannot be read
+  Empty,
+  Mesh,
+  ByuMesh,
+  PolygonObject,
+  CurveSet,
+  ImageHeader,
+  AirRecord,
+  Numbers,    // a text of numbers alone (FileContent::numbers)
+  FileList,   // one name a line
+  Text,       // any other text
+  RawValues,  // no format of its own, a whole number of 4-byte values
+  Binary,     // no format of its own, another length
+  WideText,   // UTF-16 or UTF-32 text (or 16-bit values that read as such)
+  Other,      // a format of its own that no word writes
+};
+
+// How the numbers of a text of numbers lie. Lines are the lines that hold
+// numbers (blank lines and lines begun by '#' are not counted); numbers are
+// separated by blanks, commas or semicolons.
+struct NumberLayout {
+  unsigned long long lines = 0;
+  unsigned long long numbers = 0;
+  std::size_t fewest = 0, most = 0;  // numbers on a line
+  bool whole = true;                 // every number a whole number
+  // The fewest numbers any line begins with that are whole and not negative
+  // (ids), counted to 2.
+  std::size_t leadingIds = 2;
+  // The whole file was seen: the counts are the file's (else its start's).
+  bool complete = false;
+};
 
 struct FileContent {
   ContentKind kind = ContentKind::Unknown;
-  std::string what;  // "a mesh in .m text", "a 4×4 matrix", ... ("" for Unknown)
+  std::string what;  // "a mesh in .m text", "a 4×4 matrix", ... ("" for Unknown and Empty)
+  unsigned long long size = 0;
+  NumberLayout numbers;  // for Numbers
+  // For RawValues: 12-byte records, each two whole ids from 1 and a weight
+  // that is a number, as far as seen (a binary kernel's).
+  bool kernelRecords = false;
 };
 
 namespace filecontent {
+
+inline FileContent told(ContentKind kind, std::string what) {
+  FileContent c;
+  c.kind = kind;
+  c.what = std::move(what);
+  return c;
+}
 
 // The non-blank lines of a text, without their line ends and leading or
 // trailing blanks; `complete` false drops the last one (it may be cut).
@@ -59,14 +120,15 @@ inline std::vector<std::string_view> dataLines(std::string_view text, bool compl
   return lines;
 }
 
-// The blank-separated fields of a line.
-inline std::vector<std::string_view> fields(std::string_view line) {
+// The fields of a line, separated by `separators`.
+inline std::vector<std::string_view> fields(std::string_view line,
+                                            const char* separators = " \t\v\f") {
   std::vector<std::string_view> out;
   std::size_t at = 0;
   while (at < line.size()) {
-    at = line.find_first_not_of(" \t\v\f", at);
+    at = line.find_first_not_of(separators, at);
     if (at == std::string_view::npos) break;
-    std::size_t end = line.find_first_of(" \t\v\f", at);
+    std::size_t end = line.find_first_of(separators, at);
     if (end == std::string_view::npos) end = line.size();
     out.push_back(line.substr(at, end - at));
     at = end;
@@ -74,11 +136,12 @@ inline std::vector<std::string_view> fields(std::string_view line) {
   return out;
 }
 
-inline bool isNumber(std::string_view field) {
+inline bool isNumber(std::string_view field, double* value = nullptr) {
   if (field.empty()) return false;
   const std::string text(field);
   char* end = nullptr;
-  std::strtod(text.c_str(), &end);
+  const double v = std::strtod(text.c_str(), &end);
+  if (value != nullptr) *value = v;
   return end == text.c_str() + text.size();
 }
 
@@ -89,78 +152,260 @@ inline bool isWhole(std::string_view field) {
          field.find_first_not_of("0123456789", start) == std::string_view::npos;
 }
 
-// Four lines of four numbers, and nothing else: the transform files.
-inline bool isMatrix(const std::vector<std::string_view>& lines) {
-  if (lines.size() != 4) return false;
-  for (std::string_view line : lines) {
-    const std::vector<std::string_view> f = fields(line);
-    if (f.size() != 4) return false;
-    for (std::string_view x : f)
-      if (!isNumber(x)) return false;
+// Whether the bytes are text: printable ASCII, blanks and line ends, and
+// UTF-8 sequences (a sequence cut by the end of bytes that are not the
+// whole file included), with at least one blank or line end (a raw value's
+// four bytes alone may all be printable).
+inline bool isText(const unsigned char* b, std::size_t count, bool whole) {
+  bool separated = false;
+  for (std::size_t i = 0; i < count;) {
+    const unsigned char c = b[i];
+    if (rawformat::isTextByte(c)) {
+      separated = separated || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the second byte's range
+    if (c >= 0xc2 && c <= 0xdf) {
+      length = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      length = 3;
+      if (c == 0xe0) low = 0xa0;
+      if (c == 0xed) high = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      length = 4;
+      if (c == 0xf0) low = 0x90;
+      if (c == 0xf4) high = 0x8f;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if (i + k == count) return !whole && separated;
+      const unsigned char next = b[i + k];
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xbf)) return false;
+    }
+    i += length;
   }
+  return separated;
+}
+
+// The numbers of the lines when every field of every line (but those begun
+// by '#') is one; false otherwise or when there are none.
+inline bool numberLines(const std::vector<std::string_view>& lines,
+                        std::vector<std::vector<double>>* values, NumberLayout* layout) {
+  bool first = true;
+  for (std::string_view line : lines) {
+    if (line[0] == '#') continue;
+    const std::vector<std::string_view> f = fields(line, " \t\v\f,;");
+    std::vector<double> row;
+    std::size_t ids = 0;
+    bool leading = true;
+    for (std::string_view x : f) {
+      double v = 0.0;
+      if (!isNumber(x, &v)) return false;
+      const bool whole = isWhole(x);
+      layout->whole = layout->whole && whole;
+      leading = leading && whole && v >= 0.0;
+      if (leading && ids < 2) ++ids;
+      row.push_back(v);
+    }
+    layout->fewest = first ? row.size() : std::min(layout->fewest, row.size());
+    layout->most = std::max(layout->most, row.size());
+    layout->leadingIds = std::min(layout->leadingIds, ids);
+    layout->numbers += row.size();
+    ++layout->lines;
+    values->push_back(std::move(row));
+    first = false;
+  }
+  return layout->lines > 0;
+}
+
+// A BYU surface: its counts (parts, vertices, polygons and edges, the first
+// three at least 1), the part table (a line, or two numbers a part), three
+// coordinates a vertex, then polygons of vertex indices 1..vertices, each
+// closed by a negative one: as far as the numbers seen go, and with one
+// polygon closed once 32 indices or the whole file are seen.
+inline bool isByu(const std::vector<std::vector<double>>& rows, bool complete) {
+  if (rows.empty() || rows[0].size() != 4) return false;
+  for (double c : rows[0])
+    if (c != std::floor(c)) return false;
+  const double parts = rows[0][0], vertices = rows[0][1], polygons = rows[0][2];
+  if (parts < 1 || vertices < 1 || polygons < 1 || rows[0][3] < 0) return false;
+  std::vector<double> rest;
+  for (std::size_t r = parts > 1 ? 1 : 2; r < rows.size(); ++r)
+    rest.insert(rest.end(), rows[r].begin(), rows[r].end());
+  if (rows.size() < 2) return !complete;
+  std::size_t at = 0;
+  if (parts > 1) {
+    const double table = 2 * parts;
+    for (; at < rest.size() && at < table; ++at)
+      if (rest[at] != std::floor(rest[at])) return false;
+    if (at < table) return !complete;
+  }
+  const double coordinates = 3 * vertices;
+  if (static_cast<double>(rest.size() - at) <= coordinates) return !complete;
+  at += static_cast<std::size_t>(coordinates);
+  std::size_t indices = 0;
+  bool closed = false;
+  for (; at < rest.size(); ++at, ++indices) {
+    const double k = rest[at];
+    if (k == 0 || k != std::floor(k) || std::fabs(k) > vertices) return false;
+    closed = closed || k < 0;
+  }
+  return closed || (!complete && indices < 32);
+}
+
+// A polygon object's first line: "P" and six numbers (three colour
+// components, two properties and the vertex count).
+inline bool isPolygonObject(const std::vector<std::string_view>& lines) {
+  if (lines.empty()) return false;
+  const std::vector<std::string_view> f = fields(lines[0]);
+  if (f.size() != 7 || f[0] != "P") return false;
+  for (std::size_t i = 1; i < f.size(); ++i)
+    if (!isNumber(f[i])) return false;
   return true;
 }
 
-// A BYU surface's start: its four counts, the part table, then a vertex of
-// three numbers.
-inline bool isByu(const std::vector<std::string_view>& lines) {
-  if (lines.size() < 3) return false;
-  const std::vector<std::string_view> counts = fields(lines[0]);
-  if (counts.size() != 4) return false;
-  for (std::string_view c : counts)
-    if (!isWhole(c)) return false;
-  const std::vector<std::string_view> parts = fields(lines[1]);
-  if (parts.size() < 2) return false;
-  for (std::string_view p : parts)
-    if (!isWhole(p)) return false;
-  const std::vector<std::string_view> vertex = fields(lines[2]);
-  if (vertex.size() < 3) return false;
-  for (std::string_view x : vertex)
-    if (!isNumber(x)) return false;
-  return true;
-}
-
-// One file name a line: a single field that is not a number and carries an
-// extension or a folder.
+// One name a line: a single field that is not a number nor numbers
+// separated by commas or semicolons (a row of a table).
 inline bool isFileList(const std::vector<std::string_view>& lines) {
   if (lines.empty()) return false;
-  for (std::string_view line : lines) {
-    if (fields(line).size() != 1 || isNumber(line)) return false;
-    if (line.find('.') == std::string_view::npos && line.find('/') == std::string_view::npos)
-      return false;
+  for (std::string_view line : lines)
+    if (fields(line).size() != 1 || rawformat::numbersOnly(line)) return false;
+  return true;
+}
+
+// "a 4×4 matrix", "a text of 3 numbers on one line", "a text of 100 whole
+// numbers, one a line", "a text of 3 lines of 4 numbers", "a text of 57
+// numbers in lines of 1 to 4"; without the counts where only the file's
+// start was seen.
+inline std::string numbersText(const NumberLayout& n) {
+  if (n.complete && n.lines == 4 && n.fewest == 4 && n.most == 4) return "a 4×4 matrix";
+  const std::string numbers = n.whole ? "whole numbers" : "numbers";
+  const std::string count = n.complete ? rawformat::groupedCount(n.numbers) + " " : "";
+  const std::string lines = n.complete ? rawformat::groupedCount(n.lines) + " " : "";
+  if (n.complete && n.numbers == 1)
+    return n.whole ? "a text of one whole number" : "a text of one number";
+  if (n.lines == 1) return "a text of " + count + numbers + " on one line";
+  if (n.most == 1) return "a text of " + count + numbers + ", one a line";
+  if (n.fewest == n.most)
+    return "a text of " + lines + "lines of " + std::to_string(n.most) + " " + numbers;
+  return "a text of " + count + numbers + " in lines of " + std::to_string(n.fewest) + " to " +
+         std::to_string(n.most);
+}
+
+// The kind of a text (after any byte-order mark).
+inline FileContent textContent(std::string_view text, bool whole) {
+  // The .m writers' first line, alone in a mesh of no vertex.
+  if (text.substr(0, 12) == "# QELVA 1.0\n" &&
+      text.find_first_not_of(" \t\r\n", 12) == std::string_view::npos)
+    return told(ContentKind::Mesh, "a mesh in .m text");
+  const std::string kind = rawformat::textKindOf(text, whole);
+  if (kind == "a UCF curve set") return told(ContentKind::CurveSet, kind);
+  if (kind == "a PLY mesh" || kind == "an OFF mesh" || kind == "a mesh in .m text" ||
+      kind == "an OBJ mesh" || kind == "a Gmsh mesh" || kind == "a Medit mesh")
+    return told(ContentKind::Mesh, kind);
+  if (kind == "an XDMF file") return told(ContentKind::Other, kind);
+  const std::vector<std::string_view> lines = dataLines(text, whole);
+  if (isPolygonObject(lines)) return told(ContentKind::PolygonObject, "a polygon object");
+  FileContent c;
+  std::vector<std::vector<double>> rows;
+  c.numbers.complete = whole;
+  if (numberLines(lines, &rows, &c.numbers)) {
+    if (isByu(rows, whole)) return told(ContentKind::ByuMesh, "a BYU mesh");
+    c.kind = ContentKind::Numbers;
+    c.what = numbersText(c.numbers);
+    return c;
+  }
+  if (isFileList(lines)) return told(ContentKind::FileList, "a list of files");
+  return told(ContentKind::Text, "text");
+}
+
+// An AIR record: at least 720 bytes, not all text, whose standard and
+// reslice images (at 128 and 296) have x, y and z counts of 1 to 2^20 and
+// voxel sizes that are positive finite numbers, in this machine's order as
+// the record's reader reads them.
+inline bool isAirRecord(const unsigned char* b, std::size_t count) {
+  if (count < 720) return false;
+  for (const std::size_t block : {std::size_t(128), std::size_t(296)}) {
+    for (int k = 0; k < 3; ++k) {
+      std::uint32_t n = 0;
+      double size = 0.0;
+      std::memcpy(&n, b + block + 132 + 4 * k, 4);
+      std::memcpy(&size, b + block + 144 + 8 * k, 8);
+      if (n < 1 || n > (1u << 20) || !(size > 0.0) || !std::isfinite(size)) return false;
+    }
+  }
+  for (std::size_t i = 0; i < 720; ++i)
+    if (!rawformat::isTextByte(b[i])) return true;
+  return false;
+}
+
+// Whether the 12-byte records seen are a binary kernel's.
+inline bool kernelRecords(const unsigned char* b, std::size_t count) {
+  if (count < 12) return false;
+  for (std::size_t at = 0; at + 12 <= count; at += 12) {
+    float rec[3];
+    std::memcpy(rec, b + at, 12);
+    for (int k = 0; k < 2; ++k)
+      if (!(rec[k] >= 1.0f && rec[k] <= 16777216.0f) || rec[k] != std::trunc(rec[k])) return false;
+    if (std::isnan(rec[2])) return false;
   }
   return true;
 }
 
 }  // namespace filecontent
 
-// What the first bytes of a file show it holds (`whole`: all of it).
-inline FileContent contentOfBytes(const unsigned char* b, std::size_t count, bool whole) {
-  if (const char* header = rawformat::imageHeaderOf(b, count))
-    return {ContentKind::ImageHeader, header};
-  std::size_t start = count >= 3 && std::memcmp(b, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
-  const std::string_view text(reinterpret_cast<const char*>(b) + start, count - start);
-  // A PLY header is text even where binary data follow it.
-  const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
-  if (firstLine == "ply" || firstLine.substr(0, 4) == "ply ")
-    return {ContentKind::Mesh, "a PLY mesh"};
-  for (std::size_t i = start; i < count; ++i)
-    if (!rawformat::isTextByte(b[i])) return {};
-  if (start == count) return {};
-  const std::string kind = rawformat::textKindOf(text, whole);
-  if (kind == "a UCF curve set") return {ContentKind::CurveSet, kind};
-  if (kind == "a PLY mesh" || kind == "an OFF mesh" || kind == "a mesh in .m text" ||
-      kind == "an OBJ mesh" || kind == "a Gmsh mesh" || kind == "a Medit mesh")
-    return {ContentKind::Mesh, kind};
-  const std::vector<std::string_view> lines = filecontent::dataLines(text, whole);
-  if (whole && filecontent::isMatrix(lines)) return {ContentKind::Matrix, "a 4×4 matrix"};
-  if (filecontent::isByu(lines)) return {ContentKind::ByuMesh, "a BYU mesh"};
-  if (whole && filecontent::isFileList(lines)) return {ContentKind::FileList, "a list of files"};
-  return {};
+// What a file of `size` bytes whose first `count` bytes are `b` holds.
+inline FileContent contentOfBytes(const unsigned char* b, std::size_t count,
+                                  unsigned long long size) {
+  using namespace filecontent;
+  if (size == 0) return told(ContentKind::Empty, "");
+  const bool whole = count == size;
+  FileContent c;
+  if (const char* header = rawformat::imageHeaderOf(b, count)) {
+    c = told(ContentKind::ImageHeader, header);
+  } else if (count >= 6 && std::memcmp(b, "\x93NUMPY", 6) == 0) {
+    c = told(ContentKind::Other, "a NumPy .npy file");
+  } else if (const char* how = compressionOfStream(b, count, whole)) {
+    c = told(ContentKind::Other, std::string("compressed data (") + how + ")");
+  } else {
+    const std::size_t start = count >= 3 && std::memcmp(b, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
+    const std::string_view text(reinterpret_cast<const char*>(b) + start, count - start);
+    // A PLY header is text even where binary data follow it.
+    const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
+    std::string wide;
+    if (firstLine == "ply" || firstLine.substr(0, 4) == "ply ") {
+      c = told(ContentKind::Mesh, "a PLY mesh");
+    } else if (start < count && isText(b + start, count - start, whole)) {
+      c = textContent(text, whole);
+    } else if (const char* encoding = rawformat::wideTextOf(b, count, whole, wide);
+               encoding != nullptr && wide.find_first_of(" \t\n\r") != std::string::npos) {
+      // As for 8-bit text, a blank or line end: a raw value of a small whole
+      // number alone reads as a UTF-32 character.
+      c = told(ContentKind::WideText,
+               std::string(rawformat::textKindOf(wide, whole)) + " in " + encoding);
+    } else if (isAirRecord(b, count)) {
+      c = told(ContentKind::AirRecord, "an AIR record");
+    } else if (count >= 6 && b[0] == 'B' && b[1] == 'M' &&
+               rawformat::word32(b + 2, false) == size) {
+      c = told(ContentKind::Other, "a BMP image");
+    } else if (size % 4 == 0) {
+      c = told(ContentKind::RawValues,
+               "raw binary values (" + rawformat::groupedCount(size) + " bytes)");
+      c.kernelRecords = size % 12 == 0 && kernelRecords(b, count - count % 12);
+    } else {
+      c = told(ContentKind::Binary, "binary data (" + rawformat::groupedCount(size) +
+                                        " bytes, not a whole number of 4-byte values)");
+    }
+  }
+  c.size = size;
+  return c;
 }
 
 // What the regular file at `path` (through links) holds; Unknown for a file
-// not there, a device, a folder or one that cannot be read.
+// not there, a device, a pipe, a folder or one that cannot be read.
 inline FileContent existingContent(const std::string& path) {
   // Opened without blocking, so that a FIFO waits for no writer; examined on
   // the descriptor read.
@@ -169,11 +414,20 @@ inline FileContent existingContent(const std::string& path) {
   struct stat info;
   unsigned char head[rawformat::kHeadBytes];
   ssize_t got = -1;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    got = ::pread(fd, head, sizeof head, 0);
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (regular && info.st_size > 0) got = ::pread(fd, head, sizeof head, 0);
   ::close(fd);
+  if (regular && info.st_size == 0) return filecontent::told(ContentKind::Empty, "");
   if (got <= 0) return {};
-  return contentOfBytes(head, static_cast<std::size_t>(got), got == info.st_size);
+  return contentOfBytes(head, static_cast<std::size_t>(got),
+                        static_cast<unsigned long long>(info.st_size));
+}
+
+// Whether a raw array (32-bit values, no header) may be written over a file
+// holding `held`: raw values, an empty file, or no regular file.
+inline bool readsAsRawArray(const FileContent& held) {
+  return held.kind == ContentKind::Unknown || held.kind == ContentKind::Empty ||
+         held.kind == ContentKind::RawValues;
 }
 
 }  // namespace Tessary

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,12 +138,22 @@ inline const char* textKindOf(std::string_view text, bool complete) {
   return numbers ? "a text file of numbers" : "a text file";
 }
 
+// Whether every whole unit of `width` bytes holds one nonzero byte, at its
+// low end (`big`: its high end), the others zero: ASCII text in UTF-16 or
+// UTF-32 without a mark.
+inline bool asciiUnits(const unsigned char* b, std::size_t count, std::size_t width, bool big) {
+  for (std::size_t i = 0; i + width <= count; i += width)
+    for (std::size_t k = 0; k < width; ++k)
+      if ((b[i + k] != 0) != (k == (big ? width - 1 : 0))) return false;
+  return true;
+}
+
 // Text saved as UTF-16 or UTF-32 (an editor's "Unicode text"): its code
 // units decoded, every one outside ASCII as a letter, into `text`. The
 // encoding's name ("UTF-16") when the bytes begin with its byte-order mark,
-// or, without one, are UTF-16 code units of ASCII text alone (every second
-// byte zero); null when they are not such text (a control character, a
-// unit that is no character, a cut unit in a whole file).
+// or, without one, are UTF-32 or UTF-16 code units of ASCII text alone
+// (three bytes of every four, or every second byte, zero); null when they are not such text (a
+// control character, a unit that is no character, a cut unit in a whole file).
 inline const char* wideTextOf(const unsigned char* b, std::size_t count, bool whole,
                               std::string& text) {
   std::size_t width = 0, start = 0;
@@ -155,6 +166,11 @@ inline const char* wideTextOf(const unsigned char* b, std::size_t count, bool wh
     width = 2, start = 2;
   } else if (count >= 2 && b[0] == 0xfe && b[1] == 0xff) {
     width = 2, start = 2, big = true;
+  } else if (count >= 8 && asciiUnits(b, count, 4, false)) {
+    // No mark: ASCII in UTF-32 of either order, three zero bytes beside each.
+    width = 4;
+  } else if (count >= 8 && asciiUnits(b, count, 4, true)) {
+    width = 4, big = true;
   } else if (count >= 4) {
     // No mark: ASCII in UTF-16 of either order, a zero byte beside each.
     bool low = true, high = true;
@@ -192,83 +208,296 @@ inline std::string groupedCount(unsigned long long n) {
   return digits;
 }
 
-// A tally of 32-bit floats read in the machine's byte order and swapped: how
-// many are NaN, infinite or subnormal each way, and how widely the exponents
-// of the others (zeros apart) spread. Values written in the other byte order
-// read as NaN, infinities or subnormals here and there (the low bits of a
-// mantissa become an exponent), and their exponents spread over the whole
-// range, while once swapped they are ordinary numbers of a few magnitudes.
-// Zeros read alike either way; NaN, infinities and whole numbers written in
-// this order read as subnormals when swapped, so arrays holding them are
-// never taken for the other order.
-struct ByteOrderTally {
-  unsigned long long values = 0;
-  unsigned long long odd[2] = {0, 0};  // [0]: as read, [1]: swapped
-  unsigned long long spread[2] = {0, 0};
-  double sum[2] = {0.0, 0.0}, squares[2] = {0.0, 0.0};
-
-  void add(const unsigned char* b, std::size_t count) {
-    for (std::size_t i = 0; i + 4 <= count; i += 4) {
-      ++values;
-      for (int swapped = 0; swapped < 2; ++swapped) {
-        // The machine's order is what memcpy gives; the other is its reverse.
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, b + i, 4);
-        if (swapped)
-          bits = (bits >> 24) | ((bits >> 8) & 0xff00u) | ((bits << 8) & 0xff0000u) | (bits << 24);
-        if ((bits & 0x7fffffffu) == 0) continue;
-        const std::uint32_t exponent = (bits >> 23) & 0xffu;
-        if (exponent == 0 || exponent == 0xffu) {
-          ++odd[swapped];
-          continue;
-        }
-        ++spread[swapped];
-        sum[swapped] += exponent;
-        squares[swapped] += static_cast<double>(exponent) * exponent;
-      }
-    }
-  }
-
-  double variance(int swapped) const {
-    if (spread[swapped] == 0) return 0.0;
-    const double n = static_cast<double>(spread[swapped]);
-    const double mean = sum[swapped] / n;
-    return squares[swapped] / n - mean * mean;
-  }
-
-  // Values that read as NaN, infinite or subnormal here and as none of
-  // those swapped, their exponents spread wider here than swapped (or, none
-  // ordinary here, within a few magnitudes swapped: whole numbers).
-  bool otherOrder() const {
-    if (odd[0] == 0 || odd[1] != 0 || spread[1] == 0) return false;
-    return spread[0] > 0 ? variance(0) > variance(1) : variance(1) < 100.0;
-  }
-};
-
 // This machine's byte order, for messages.
-inline const char* machineByteOrder() {
+inline bool machineIsLittleEndian() {
   const std::uint32_t one = 1;
   unsigned char first = 0;
   std::memcpy(&first, &one, 1);
-  return first == 1 ? "little-endian" : "big-endian";
+  return first == 1;
 }
 
-// "<path> holds floats in the other byte order (big-endian): ..." for a
-// tally that shows it, else "".
-inline std::string otherByteOrderText(const ByteOrderTally& tally, bool wholeFile,
-                                      std::string_view path, std::string_view expected) {
-  if (!tally.otherOrder()) return {};
-  const char* here = machineByteOrder();
-  const bool little = here[0] == 'l';
-  std::string text =
-      std::string("floats in the other byte order (") + (little ? "big-endian" : "little-endian") +
-      "): read in this machine's (" + here + "), " + groupedCount(tally.odd[0]) + " of its " +
-      (wholeFile ? "" : "first ") + groupedCount(tally.values) +
-      " values are NaN, infinite or subnormal, and none once swapped; write it " + here;
-  if (expected == kRawArrayText)
-    text += little ? " (numpy: a.astype('<f4').tofile(path))"
-                   : " (numpy: a.astype('>f4').tofile(path))";
-  return printableText(path) + " holds " + text;
+inline const char* byteOrderName(bool little) { return little ? "little-endian" : "big-endian"; }
+
+// One byte position of a float's bytes, over many values: how often the byte
+// is zero and how widely it varies, its sign bit left out. The byte that
+// holds a float's sign and exponent (the last of a little-endian one) varies
+// little over an array of measures, whose magnitudes span a few decades, and
+// is not zero but for values under 2^-125; the byte at the other end holds
+// the mantissa's lowest bits, which are all but uniform (measured values) or
+// zero (whole numbers, halves, marks).
+struct BytePlace {
+  unsigned long long count = 0, zeros = 0, sum = 0, squares = 0;
+
+  void add(unsigned char byte) {
+    const unsigned v = byte & 0x7fu;
+    ++count;
+    zeros += v == 0;
+    sum += v;
+    squares += v * v;
+  }
+  double zeroShare() const { return count == 0 ? 0.0 : static_cast<double>(zeros) / count; }
+  double variance() const {
+    if (count == 0) return 0.0;
+    const double mean = static_cast<double>(sum) / count;
+    return static_cast<double>(squares) / count - mean * mean;
+  }
+  // How unlike a sign and exponent byte the place is: its spread, and more
+  // for each zero (a mantissa's low byte for whole numbers).
+  double score() const { return variance() + 2000.0 * zeroShare(); }
+
+  // Too few values tell nothing.
+  static constexpr unsigned long long kTelling = 32;
+
+  // A sign and exponent byte: seldom zero, spread little. A 32-bit float's
+  // holds 7 of its 8 exponent bits (a step is a factor of 4): at most some
+  // 800 (a uniform byte's variance is 1,365, that of the exponents of
+  // measures from 1e-30 to 1 some 200). A 64-bit float's holds 7 of 11 (a
+  // step is a factor of 65,536): at most 60 (measures from 1e-30 to 1e30
+  // spread some 15), which no byte of a mantissa keeps to over 32 values.
+  static constexpr double kSpread32 = 800.0, kSpread64 = 60.0;
+  bool exponentLike(double spread, unsigned long long telling = kTelling) const {
+    return count >= telling && score() <= spread;
+  }
+
+  // Whether this place holds the sign and exponent where `other` holds the
+  // mantissa's low bits: exponent-like, and far less spread than the other.
+  bool exponentBeside(const BytePlace& other, double spread,
+                      unsigned long long telling = kTelling) const {
+    return exponentLike(spread, telling) && other.count >= telling &&
+           other.score() >= score() + 500.0;
+  }
+};
+
+// The smallest and largest finite value of a kind, and how many of the
+// values read as NaN, infinite or subnormal.
+struct ValueRange {
+  double low = 0.0, high = 0.0;
+  unsigned long long all = 0, finite = 0, odd = 0;
+  void add(double v, bool oddValue) {
+    ++all;
+    if (oddValue) ++odd;
+    if (!std::isfinite(v)) return;
+    low = finite == 0 ? v : std::min(low, v);
+    high = finite == 0 ? v : std::max(high, v);
+    ++finite;
+  }
+};
+
+// How the values of a file of floats were laid out by their writer, told by
+// where each value's sign and exponent byte sits (BytePlace): in the last
+// of its four bytes (little-endian 32-bit floats), the first (big-endian),
+// or the last or first of eight (64-bit floats, numpy's default). Zeros and
+// the marks arrays hold (NaN, infinities) are passed over: they read alike
+// either way or say nothing of it. An array whose places say nothing
+// (too short, values of every magnitude, bytes of no float) is read as it is.
+struct FloatLayoutTally {
+  enum class Layout { Floats32, Floats32Swapped, Floats64, Floats64Swapped };
+
+  BytePlace word[2];  // bytes 0 and 3 of each 4-byte value
+  // Bytes 0, 3, 4 and 7 of each 8-byte value, when neither of its halves is
+  // zero; and the bytes 7 and 0 of those whose first half alone is zero, or
+  // whose second half alone is (a 64-bit float whose mantissa ends in 32
+  // zero bits: whole numbers, halves, values once 32-bit floats, in the
+  // order written).
+  BytePlace group[4], firstZero, secondZero;
+  // The smallest and largest values each way, for the message: taken only
+  // when asked (a second look at an array the places showed in another
+  // layout), as they cost more than the places.
+  bool withRanges = true;
+  ValueRange range32[2], range64[2];  // [0]: as read, [1]: swapped
+
+  // The bytes in order, in pieces of any length; the last of an odd number
+  // of 32-bit values is passed over.
+  void add(const unsigned char* b, std::size_t count) {
+    std::size_t i = 0;
+    while (held_ > 0 && i < count) take(b[i++]);
+    for (; i + 8 <= count; i += 8) addPair(b + i);
+    while (i < count) take(b[i++]);
+  }
+
+  // The layout the places show; Floats32 when they show none other. A
+  // 64-bit float's exponent sits where every other 32-bit float's would,
+  // its mantissa's bits where the others' would: 32-bit floats have the
+  // same places in both.
+  Layout layout() const {
+    const bool little = machineIsLittleEndian();
+    const double wide = BytePlace::kSpread64;
+    if (group[3].exponentBeside(group[1], wide) || halvesZero(firstZero, secondZero))
+      return little ? Layout::Floats64 : Layout::Floats64Swapped;
+    if (group[0].exponentBeside(group[2], wide) || halvesZero(secondZero, firstZero))
+      return little ? Layout::Floats64Swapped : Layout::Floats64;
+    const int here = little ? 1 : 0;
+    if (!word[1 - here].exponentBeside(word[here], BytePlace::kSpread32)) return Layout::Floats32;
+    // Too few 64-bit floats of the other order to tell by their 8-byte
+    // places alone, but enough to tell which once their words show the
+    // order: the array is refused either way.
+    const BytePlace& zeroHalf = little ? secondZero : firstZero;
+    const BytePlace& otherHalf = little ? firstZero : secondZero;
+    const BytePlace& exponent = little ? group[0] : group[3];
+    const BytePlace& mantissa = little ? group[2] : group[1];
+    constexpr unsigned long long kFew = 8;
+    if (exponent.exponentBeside(mantissa, BytePlace::kSpread64, kFew) ||
+        (zeroHalf.exponentLike(BytePlace::kSpread64, kFew) &&
+         zeroHalf.count >= 8 * otherHalf.count && zeroHalf.count >= group[0].count))
+      return little ? Layout::Floats64Swapped : Layout::Floats64;
+    return Layout::Floats32Swapped;
+  }
+
+ private:
+  void take(unsigned char byte) {
+    carry_[held_ % 8] = byte;
+    if (++held_ == 8) {
+      addPair(carry_);
+      held_ = 0;
+    }
+  }
+
+  // Values most of which have a zero half, on one side only, their other
+  // halves' exponents alike: 32-bit floats zero here and there (a field's
+  // zeros where a grid's symmetry puts them) are zero on either side alike,
+  // or in a few values only.
+  bool halvesZero(const BytePlace& zeroHere, const BytePlace& zeroThere) const {
+    return zeroHere.exponentLike(BytePlace::kSpread64) && zeroHere.count >= 8 * zeroThere.count &&
+           zeroHere.count >= group[0].count;
+  }
+
+  static std::uint32_t swap32(std::uint32_t w) {
+    return (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24);
+  }
+  // NaN and infinities as programs write them (a quiet NaN with no payload).
+  static bool mark32(std::uint32_t w) {
+    const std::uint32_t m = w & 0x7fffffffu;
+    return m == 0x7fc00000u || m == 0x7f800000u;
+  }
+  static bool mark64(std::uint64_t g) {
+    const std::uint64_t m = g & 0x7fffffffffffffffull;
+    return m == 0x7ff8000000000000ull || m == 0x7ff0000000000000ull;
+  }
+  static bool odd32(std::uint32_t w) {
+    const std::uint32_t e = (w >> 23) & 0xffu;
+    return (e == 0 && (w & 0x7fffffu) != 0) || e == 0xffu;
+  }
+  static bool odd64(std::uint64_t g) {
+    const std::uint64_t e = (g >> 52) & 0x7ffu;
+    return (e == 0 && (g & 0xfffffffffffffull) != 0) || e == 0x7ffu;
+  }
+
+  // A mark in either order: it says nothing of the order.
+  static bool markEither(std::uint32_t w) { return mark32(w) || mark32(swap32(w)); }
+
+  // The 32-bit value at b, its bits w, unless it is a zero or a mark.
+  void addWord(const unsigned char* b, std::uint32_t w) {
+    const std::uint32_t s = swap32(w);
+    if ((w & 0x7fffffffu) == 0 || (s & 0x7fffffffu) == 0 || markEither(w)) return;
+    word[0].add(b[0]);
+    word[1].add(b[3]);
+    if (withRanges) {
+      float f;
+      std::memcpy(&f, &w, 4);
+      range32[0].add(f, odd32(w));
+      std::memcpy(&f, &s, 4);
+      range32[1].add(f, odd32(s));
+    }
+  }
+
+  // Eight bytes: two 32-bit values and one 64-bit value.
+  void addPair(const unsigned char* b) {
+    std::uint32_t first = 0, second = 0;
+    std::memcpy(&first, b, 4);
+    std::memcpy(&second, b + 4, 4);
+    addWord(b, first);
+    addWord(b + 4, second);
+    // A zero half is a sign here; a mark says nothing.
+    if (markEither(first) || markEither(second)) return;
+    std::uint64_t g = 0;
+    std::memcpy(&g, b, 8);
+    const std::uint64_t s = static_cast<std::uint64_t>(swap32(static_cast<std::uint32_t>(g)))
+                                << 32 |
+                            swap32(static_cast<std::uint32_t>(g >> 32));
+    const std::uint64_t signless = ~(std::uint64_t(0x80) << 56);
+    if ((g & signless) == 0 || (s & signless) == 0 || mark64(g) || mark64(s)) return;
+    if (first == 0)
+      firstZero.add(b[7]);
+    else if (second == 0)
+      secondZero.add(b[0]);
+    else {
+      group[0].add(b[0]);
+      group[1].add(b[3]);
+      group[2].add(b[4]);
+      group[3].add(b[7]);
+    }
+    if (!withRanges) return;
+    double d;
+    std::memcpy(&d, &g, 8);
+    range64[0].add(d, odd64(g));
+    std::memcpy(&d, &s, 8);
+    range64[1].add(d, odd64(s));
+  }
+
+  unsigned char carry_[8] = {};
+  std::size_t held_ = 0;
+};
+
+// "from -2 to 258" for a range of values.
+inline std::string rangeText(const ValueRange& r) {
+  if (r.finite == 0) return "no finite value";
+  char text[64];
+  std::snprintf(text, sizeof text, "from %.3g to %.3g", r.low, r.high);
+  return text;
+}
+
+// Why a file whose values the tally shows written in another layout is not
+// read, or "" when they are 32-bit floats of this machine's byte order:
+//   "be.raw holds 32-bit floats in the other byte order (big-endian): read
+//    in this machine's (little-endian), its values run from -3.1e+38 to
+//    2.9e+38 (12 of 1,359 NaN, infinite or subnormal); swapped, from
+//    0.000103 to 0.00998; write it little-endian (numpy: ...)"
+//   "f64.raw holds 64-bit floats (little-endian; read so, its values run
+//    from 1 to 258), not a raw array (...)"
+inline std::string floatLayoutText(const FloatLayoutTally& tally, std::string_view path,
+                                   std::string_view expected) {
+  using Layout = FloatLayoutTally::Layout;
+  const Layout layout = tally.layout();
+  if (layout == Layout::Floats32) return {};
+  const bool little = machineIsLittleEndian();
+  if (layout == Layout::Floats32Swapped) {
+    const ValueRange& read = tally.range32[0];
+    std::string text = printableText(path) + " holds 32-bit floats in the other byte order (" +
+                       byteOrderName(!little) + "): read in this machine's (" +
+                       byteOrderName(little) + "), its values run " + rangeText(read);
+    if (read.odd > 0)
+      text += " (" + groupedCount(read.odd) + " of " + groupedCount(read.all) +
+              " NaN, infinite or subnormal)";
+    text += "; swapped, " + rangeText(tally.range32[1]) + "; write it " + byteOrderName(little);
+    if (expected == kRawArrayText)
+      text += little ? " (numpy: a.astype('<f4').tofile(path))"
+                     : " (numpy: a.astype('>f4').tofile(path))";
+    return text;
+  }
+  const bool swapped = layout == Layout::Floats64Swapped;
+  return printableText(path) + " holds 64-bit floats (" +
+         byteOrderName(swapped ? !little : little) + "; read so, its values run " +
+         rangeText(tally.range64[swapped ? 1 : 0]) + "), not " + std::string(expected);
+}
+
+// Whether the file's bytes from `at` on decode, to its end, as an
+// LZMA-alone stream (core/LzmaAloneProbe.h).
+inline bool lzmaAloneFile(int fd, off_t at) {
+  std::vector<unsigned char> block(std::size_t(1) << 16);
+  std::size_t used = 0, held = 0;
+  off_t next = at;
+  const auto source = [&]() -> int {
+    if (used == held) {
+      const ssize_t got = ::pread(fd, block.data(), block.size(), next);
+      if (got <= 0) return -1;
+      held = static_cast<std::size_t>(got);
+      used = 0;
+      next += got;
+    }
+    return block[used++];
+  };
+  using Probe = LzmaAloneProbe<decltype(source)>;
+  return Probe(source).run() == Probe::Verdict::Stream;
 }
 
 }  // namespace rawformat
@@ -300,6 +529,18 @@ inline std::string foreignFormatOf(const unsigned char* b, std::size_t count, bo
       std::string_view(reinterpret_cast<const char*>(b) + start, count - start), whole);
 }
 
+namespace rawformat {
+
+// rawBytesProblem but for compression.
+inline std::string foreignProblem(const unsigned char* b, std::size_t count, bool whole,
+                                  std::string_view path, std::string_view expected) {
+  const std::string what = foreignFormatOf(b, count, whole);
+  if (what.empty()) return what;
+  return fileIs(path, what + ", not " + std::string(expected));
+}
+
+}  // namespace rawformat
+
 // Why a file whose first bytes are these (`whole`: all of it) is not what a
 // raw reader reads, or "" when nothing says so. `expected` names what the
 // reader takes (kRawArrayText, or a binary kernel's records):
@@ -309,19 +550,16 @@ inline std::string foreignFormatOf(const unsigned char* b, std::size_t count, bo
 inline std::string rawBytesProblem(const unsigned char* b, std::size_t count, bool whole,
                                    std::string_view path,
                                    std::string_view expected = kRawArrayText) {
-  if (const char* how = compressionOfStream(b, count)) return compressedText(path, how);
-  const std::string what = foreignFormatOf(b, count, whole);
-  if (what.empty()) return what;
-  return fileIs(path, what + ", not " + std::string(expected));
+  if (const char* how = compressionOfStream(b, count, whole)) return compressedText(path, how);
+  return rawformat::foreignProblem(b, count, whole, path, expected);
 }
 
 // rawBytesProblem for the open file, from its current position; the
-// stream's position is left as it was. For 32-bit floats (`floats`), also
-// values written in the other byte order (rawformat::ByteOrderTally, over
-// the first 4 MiB):
-//   "be.raw holds floats in the other byte order (big-endian): read in this
-//    machine's (little-endian), 12 of its 1,359 values are NaN, infinite or
-//    subnormal, and none once swapped; write it little-endian (...)"
+// stream's position is left as it was. An LZMA-alone header is decoded
+// through to the file's end (core/LzmaAloneProbe.h). For 32-bit floats
+// (`floats`), also values written in another layout, the other byte order
+// or 64-bit floats (rawformat::FloatLayoutTally over the first 4 MiB;
+// floatLayoutText gives the message).
 inline std::string rawFormatProblem(std::FILE* file, std::string_view path,
                                     std::string_view expected = kRawArrayText, bool floats = true) {
   struct stat info;
@@ -332,23 +570,34 @@ inline std::string rawFormatProblem(std::FILE* file, std::string_view path,
   const ssize_t got = ::pread(::fileno(file), head, sizeof head, at);
   if (got <= 0) return {};
   const bool whole = static_cast<off_t>(got) == info.st_size - at;
-  std::string problem = rawBytesProblem(head, static_cast<std::size_t>(got), whole, path, expected);
+  std::string problem;
+  // A header of an LZMA-alone stream is decoded through to the file's end.
+  if (lzmaAloneHeader(head, static_cast<std::size_t>(got))) {
+    if (rawformat::lzmaAloneFile(::fileno(file), at)) return compressedText(path, "lzma");
+    problem = rawformat::foreignProblem(head, static_cast<std::size_t>(got), whole, path, expected);
+  } else {
+    problem = rawBytesProblem(head, static_cast<std::size_t>(got), whole, path, expected);
+  }
   if (!problem.empty() || !floats) return problem;
   constexpr off_t kLooked = off_t(4) << 20;
-  rawformat::ByteOrderTally tally;
-  tally.add(head, static_cast<std::size_t>(got) & ~std::size_t(3));
-  off_t next = at + (got & ~ssize_t(3));
   const off_t end = std::min<off_t>(info.st_size, at + kLooked);
   std::vector<unsigned char> block(std::size_t(1) << 16);
-  while (next + 4 <= end) {
-    const ssize_t more = ::pread(::fileno(file), block.data(), block.size(), next);
-    if (more < 4) break;
-    const std::size_t used =
-        static_cast<std::size_t>(std::min<off_t>(more, end - next)) & ~std::size_t(3);
-    tally.add(block.data(), used);
-    next += static_cast<off_t>(used);
-  }
-  return rawformat::otherByteOrderText(tally, end == info.st_size, path, expected);
+  const auto look = [&](rawformat::FloatLayoutTally& tally) {
+    for (off_t next = at; next < end;) {
+      const ssize_t more = ::pread(::fileno(file), block.data(), block.size(), next);
+      if (more <= 0) break;
+      const std::size_t used = static_cast<std::size_t>(std::min<off_t>(more, end - next));
+      tally.add(block.data(), used);
+      next += static_cast<off_t>(used);
+    }
+  };
+  rawformat::FloatLayoutTally places;
+  places.withRanges = false;
+  look(places);
+  if (places.layout() == rawformat::FloatLayoutTally::Layout::Floats32) return {};
+  rawformat::FloatLayoutTally tally;
+  look(tally);
+  return rawformat::floatLayoutText(tally, path, expected);
 }
 
 }  // namespace Tessary

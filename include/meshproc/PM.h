@@ -53,6 +53,16 @@ class PM : public Solid {
   // Up to n collapses (at least one when any is possible: the count is tested
   // after each collapse). 0 when the heap was empty on entry, else 1.
   long Simplify(long n);
+  // Up to n collapses chosen by the mesh's connectivity alone, each edge's
+  // ends meeting at its midpoint: in rounds, each a set of collapses whose
+  // neighbourhoods do not touch, met in edge-key order (of the vertex ids);
+  // where a round offers more than are still wanted, evenly spaced ones of
+  // them. Positions decide only whether a collapse would turn a face over,
+  // so copies of one mesh that differ by a rigid motion, a scale or a
+  // rounding (the same ids) simplify alike, to positions that move with
+  // them; the cost order of Simplify has no such margin. Collapses are
+  // recorded and the heap kept, as Simplify does. Returns the collapses made.
+  long simplifyEvenly(long n);
   // Undoes up to n collapses, newest first. 0 when there was nothing to undo.
   long Refine(long n);
 
@@ -74,6 +84,8 @@ class PM : public Solid {
   // ---- Validity checks and face rings ----
   // True rejects the collapse of e (normal turn or self intersection).
   bool check_inversion(Edge* e);
+  // As check_inversion, with the ends meeting at p.
+  bool invertsAt(Edge* e, const Point& p);
   // Ids of the faces of rings 2..n around e's faces, ascending.
   int ring(int n, Edge* e, std::vector<int>& out);
   void generate_next_ring(std::vector<int>& current, std::vector<int>& previous);

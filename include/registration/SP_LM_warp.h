@@ -8,8 +8,12 @@
 // transport; it may be smoothed by heat-kernel smoothing of its vector
 // harmonics and is applied by turning each vertex along its great circle.
 // Landmarks come from two curve sets corresponding point by point, located on
-// their meshes (which carry the sphere's element numbering) and evaluated on
-// the sphere; an optional rigid pre-alignment turns the targets first.
+// their meshes (which carry the sphere's element numbering) at the nearest
+// point of the surface and carried to the sphere at the same barycentric
+// weights; an optional rigid pre-alignment turns the targets first.
+// Landmarks and vertices count as directions: a point of the grid's
+// polyhedron, or a pole inside the sphere, stands for the direction it lies
+// in.
 
 #include "core/Point.h"
 #include "curves/ucfmesh.h"
@@ -46,9 +50,13 @@ class SP_LM_warp {
   // resolution, a few degrees).
   bool angles_given = false;
 
+  // A landmark whose mesh has no triangle ends the run with a message and
+  // status 1.
   void compute_spherical_projections();
-  // The field from n pairs of unit vectors; applied when `apply`. Returns the
-  // sum of |t - s|^2. A vertex where every pair has weight 0 gets a zero vector.
+  // The field from n pairs of directions (points off the origin, of any
+  // length); applied when `apply`. Returns the sum of |t - s|^2 of the
+  // points as given. A vertex where every pair has weight 0 gets a zero
+  // vector.
   double warp_sphere(Point* src, Point* tar, int n, bool apply);
   void smooth_field(double sigma);
   void smooth_field(double sigma, Point* unused_targets, Vector4* unused_locations, int unused_n);

@@ -163,7 +163,9 @@ bool imageFilesNamed(const std::string& given, ImageFiles* files);
 // case) names the pair, the partner's extension in the same case; a name
 // with no extension gets .hdr and .img added. Why another name is not an
 // output image (a NIfTI or compressed name, which are not written, another
-// extension, a folder), or empty when it is one, `files` then filled.
+// extension, a folder; a name, or a file of the pair, that is a device, a
+// pipe or no regular file, which is not written through nor given files
+// beside it), or empty when it is one, `files` then filled.
 std::string imageOutputProblem(const std::string& given, ImageFiles* files = nullptr);
 // The same, a name that is no output image ending the run before anything
 // is written: "cannot write x.nii: <why>", status 1.

@@ -44,6 +44,10 @@ class Grid3D {
   // record where it lies. A start one voxel from the origin along every axis,
   // which a header's zeros cannot tell from none, moves one voxel lower on x.
   void startOnWholeVoxels();
+  // The largest k whose product k step, formed in single precision as a
+  // header's reader forms a start, lies at or below x (x / step well within
+  // a long, step > 0).
+  static long wholeVoxelsAtOrBelow(float x, float step);
   // xMin <= q.x < xMax and likewise for y and z; false for NaN.
   bool inGrid(Point& q) const;
 };

@@ -73,10 +73,19 @@ void writeScalingMatrix(const char* path, double meanScale);
 Grid3D unitLandmarkGrid();
 
 // The field grid of an AIR record: the standard image's extent in cubic
-// voxels of its smallest voxel size, counts floor((count - 1) step / s) + 1
-// in single precision, origin 0; a count no long holds is given as 2^40,
-// which any memory check refuses.
+// voxels of its smallest voxel size s, from its first voxel to at or past its
+// last: counts ceil((count - 1) step / s) + 1, a ratio within its float
+// rounding of a whole number taken as that number (a side of cubic voxels
+// keeps its count; sizes (1, 1, 2) over m x n x p give m x n x (2p - 1));
+// origin 0. An axis without voxels gives 0; a count no long holds is given
+// as 2^40, which any memory check refuses.
 Grid3D airFieldGrid(const Grid3D& standard);
+// The same grid where the standard image's first voxel lies at `start`,
+// started on whole cubic voxels from the world origin so that its headers
+// can record it (at or below the image's first voxel, as
+// Grid3D::startOnWholeVoxels lowers a start) and reaching at or past the
+// image's last voxel on every axis, with no voxel more than that takes.
+Grid3D airFieldGrid(const Grid3D& standard, const Point& start);
 
 // Where the standard image of an AIR record lies, which the record does not
 // keep: the image it names (as written there, else beside the record when

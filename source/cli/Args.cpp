@@ -202,7 +202,12 @@ void Args::scan() {
                        command_->word, j - 1, p->name, argv_[j], why.c_str());
     }
   }
+  // What an output holds matters only where it could be replaced.
+  const std::string held = contentSlip();
+  if (!held.empty()) Tessary::failRun(1, "%s", held.c_str());
   refuseInputsReplacedBySideFiles(command_->signature);
+  const std::string side = sideFileSlip();
+  if (!side.empty()) Tessary::failRun(1, "%s", side.c_str());
 }
 
 // How the positional arguments of the line's form lie on it.
@@ -574,31 +579,43 @@ std::string Args::fileSlip() const {
   std::string slip = inputReplacedByOutput();
   if (slip.empty()) slip = sharedOutput();
   if (slip.empty()) slip = outputNamedAsOtherKind();
-  if (slip.empty()) slip = outputOverOtherContent();
   return slip;
 }
 
-std::string Args::outputOverOtherContent() const {
+std::string Args::contentSlip() const {
+  if (!scanned_) return "";
   for (int o = 2; o < argc_; ++o) {
     const Param* out = fileAt(o, ArgKind::OutputFile);
     if (out == nullptr) continue;
     const FileKind written = fileKindAt(o);
-    for (const std::string& file : filesOf(o)) {
+    const std::vector<std::string> files = filesOf(o);
+    bool pairHeader = false;
+    for (const std::string& file : files) {
       const Tessary::FileContent held = Tessary::existingContent(file);
-      // The voxel file of an image pair holds no header of its own.
-      const bool voxels = written == FileKind::Image && file != filesOf(o).front() &&
-                          held.kind == Tessary::ContentKind::ImageHeader;
-      if (voxels || writtenOver(written, held.kind)) continue;
+      const bool voxels = written == FileKind::Image && file != files.front();
+      // The voxels of a pair whose header is there are that image's, whatever
+      // their bytes look like (small 16-bit values read as UTF-16 text).
+      if (voxels && pairHeader) continue;
+      pairHeader = held.kind == Tessary::ContentKind::ImageHeader;
+      if (writtenOver(written, held, voxels)) continue;
       const std::string shown = file == argv_[o] ? "" : " (" + Tessary::printableText(file) + ")";
-      // Over a mesh of another format, the format written is what matters.
-      const char* what =
-          held.kind == Tessary::ContentKind::Mesh || held.kind == Tessary::ContentKind::ByuMesh
-              ? writtenAs(written)
-              : fileKindName(written);
       return "gyrant " + std::string(command_->word) + ": argument " + std::to_string(o - 1) +
              " (" + out->name + ") '" + argv_[o] + "'" + shown + " holds " + held.what + "; " +
-             command_->word + " would write " + what + " there\n";
+             command_->word + " would write " + writtenOverText(written, held) + " there\n";
     }
+  }
+  return "";
+}
+
+std::string Args::sideFileSlip() const {
+  const Signature& s = command_->signature;
+  if (!scanned_ || !s.sideFiles) return "";
+  for (const SideFile& side : s.sideFiles(*this)) {
+    const Tessary::FileContent held = Tessary::existingContent(side.name);
+    if (writtenOver(side.kind, held)) continue;
+    return "gyrant " + std::string(command_->word) + ": it writes " + side.name + ", which holds " +
+           held.what + "; " + command_->word + " would write " + writtenOverText(side.kind, held) +
+           " there\n";
   }
   return "";
 }
@@ -626,7 +643,8 @@ std::string Args::outputOverNamedInput(const std::string& path, FileKind kind,
 
 void Args::refuseInputsReplacedBySideFiles(const Signature& s) const {
   if (!s.sideFiles) return;
-  for (const std::string& side : s.sideFiles(*this)) {
+  for (const SideFile& sideFile : s.sideFiles(*this)) {
+    const std::string& side = sideFile.name;
     struct stat sideStat;
     // A side file not there yet replaces nothing.
     if (::stat(side.c_str(), &sideStat) != 0) continue;

@@ -13,6 +13,8 @@
 #include "core/ArrayFiles.h"
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
+#include "core/MessageText.h"
+#include "core/RawFormat.h"
 #include "core/RunEnd.h"
 #include "mesh/FacesOfNoArea.h"
 #include "mesh/PartnerVertex.h"
@@ -64,6 +66,14 @@ std::size_t rawValueCount(OpenFile& file) {
   const off_t size = ftello(file.get());
   if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0)
     Tessary::refuseInput("can't read %s\n", file.path());
+  // A cut or foreign file's last bytes are no value to drop; a file of
+  // another format is named as such first.
+  if (size % 4 != 0) {
+    const std::string format = Tessary::rawFormatProblem(file.get(), file.path());
+    if (!format.empty()) Tessary::refuseInput("%s\n", format.c_str());
+    Tessary::refuseInput("array file %s holds %s bytes, not a whole number of 4-byte values\n",
+                         file.path(), Tessary::groupedDigits(static_cast<long long>(size)).c_str());
+  }
   return static_cast<std::size_t>(size / 4);
 }
 

@@ -363,11 +363,11 @@ GroupWords connectivityWords() {
   // The within-hemisphere part writes test_auto.raw: always for the plain
   // words, for the others when they complete a given kernel.
   const SideFileNames autoKernelFile = [](const Args&) {
-    return std::vector<std::string>{"test_auto.raw"};
+    return std::vector<SideFile>{{"test_auto.raw", FileKind::GridArray}};
   };
   const SideFileNames autoKernelFileWithKernel = [](const Args& args) {
-    return args.count() > 6 ? std::vector<std::string>{"test_auto.raw"}
-                            : std::vector<std::string>{};
+    return args.count() > 6 ? std::vector<SideFile>{{"test_auto.raw", FileKind::GridArray}}
+                            : std::vector<SideFile>{};
   };
   w.checked(243, "-CC", 5, ccUsage, runCC).args(ccArgs).sideFiles(autoKernelFile);
   w.checked(244, "-CC_bin", 5, ccUsage, runCC).family("-CC").args(ccArgs).sideFiles(autoKernelFile);

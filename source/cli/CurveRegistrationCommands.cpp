@@ -165,7 +165,7 @@ GroupWords curveRegistrationWords() {
       .args({integer("steps").atLeast(0), real("step size").above(0).atMost(1),
              real("elastic weight").atLeast(0), list(input(FileKind::Profile, "input function")),
              list(output(FileKind::OffsetMap, "output offset map"))})
-      .sideFiles({"mapped.txt"});
+      .sideFiles({{"mapped.txt", FileKind::NumberList}});
   w.checked(194, "-curve_reg_list", 7,
             {fmt("usage: %s -curve_reg_list [steps] [step_size (0,1)] "
                  "[elastic weight] [list_file].txt [output_1].raw ... "
@@ -175,7 +175,7 @@ GroupWords curveRegistrationWords() {
       .args({integer("steps").atLeast(0), real("step size").above(0).atMost(1),
              real("elastic weight").atLeast(0), input(FileKind::FileList, "list file"),
              list(output(FileKind::OffsetMap, "output offset map"), 2)})
-      .sideFiles({"mapped.txt"});
+      .sideFiles({{"mapped.txt", FileKind::NumberList}});
   w.checked(195, "-adjust_GOF", 4, adjustGofUsage, runAdjustGof)
       .args({input(FileKind::OffsetMap, "offset map raw file"),
              input(FileKind::VertexArray, "GOF input raw file"),

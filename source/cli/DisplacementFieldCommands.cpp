@@ -66,14 +66,7 @@ int runAir2Field(CommandContext& context) {
   Tessary::Point start;
   std::string why;
   if (Tessary::airStandardStart(air.standard_grid, standard, input, &start, &why)) {
-    grid.xMin = static_cast<float>(start.x);
-    grid.yMin = static_cast<float>(start.y);
-    grid.zMin = static_cast<float>(start.z);
-    grid.xMax = grid.xMin + static_cast<float>(grid.m - 1) * grid.dx;
-    grid.yMax = grid.yMin + static_cast<float>(grid.n - 1) * grid.dy;
-    grid.zMax = grid.zMin + static_cast<float>(grid.p - 1) * grid.dz;
-    // A start between the cubic voxels' places moves down to the one below.
-    grid.startOnWholeVoxels();
+    grid = Tessary::airFieldGrid(air.standard_grid, start);
     why.clear();
   }
   // The field's three float components.

@@ -70,21 +70,64 @@ bool sameFileKind(FileKind read, FileKind written) {
   return surface(read) == surface(written);
 }
 
-bool writtenOver(FileKind written, Tessary::ContentKind held) {
+bool writtenOver(FileKind written, const Tessary::FileContent& held, bool voxels) {
   using Tessary::ContentKind;
-  switch (held) {
-    case ContentKind::Unknown: return true;
-    case ContentKind::Mesh:
-      return written == FileKind::Mesh || written == FileKind::ByuMesh ||
-             written == FileKind::WarpField || written == FileKind::PolygonObject;
-    case ContentKind::ByuMesh:
-      return written == FileKind::ByuMesh || written == FileKind::PolygonObject;
-    case ContentKind::ImageHeader: return written == FileKind::Image;
-    case ContentKind::CurveSet: return written == FileKind::CurveSet;
-    case ContentKind::Matrix: return written == FileKind::Matrix;
-    case ContentKind::FileList: return written == FileKind::FileList;
+  const ContentKind k = held.kind;
+  if (k == ContentKind::Unknown || k == ContentKind::Empty) return true;
+  const Tessary::NumberLayout& n = held.numbers;
+  const bool numbers = k == ContentKind::Numbers;
+  const bool counted = numbers && n.complete;
+  switch (written) {
+    case FileKind::Mesh:
+    case FileKind::WarpField: return k == ContentKind::Mesh;
+    case FileKind::ByuMesh: return k == ContentKind::Mesh || k == ContentKind::ByuMesh;
+    case FileKind::PolygonObject:
+      return k == ContentKind::Mesh || k == ContentKind::ByuMesh || k == ContentKind::PolygonObject;
+    case FileKind::CurveSet: return k == ContentKind::CurveSet;
+    case FileKind::Image:
+      return k == ContentKind::ImageHeader ||
+             (voxels && (k == ContentKind::RawValues || k == ContentKind::Binary ||
+                         k == ContentKind::WideText));
+    case FileKind::VertexArray:
+    case FileKind::PointArray:
+    case FileKind::CornerArray:
+    case FileKind::EdgeArray:
+    case FileKind::HemispherePair:
+    case FileKind::GridArray:
+    case FileKind::Profile:
+    case FileKind::OffsetMap:
+    case FileKind::MetricTensors:
+    case FileKind::SparseMatrix:
+    case FileKind::Eigenvalues:
+    case FileKind::Weights: return Tessary::readsAsRawArray(held);
+    case FileKind::Kernel:
+      return (k == ContentKind::RawValues && held.kernelRecords) ||
+             (numbers && n.fewest == 3 && n.most == 3 && n.leadingIds == 2);
+    case FileKind::Matrix: return counted && n.numbers == 16;
+    case FileKind::EulerAngles: return counted && n.numbers == 3 && n.lines == 1;
+    case FileKind::EndsFile: return counted && n.numbers == 8;
+    case FileKind::NumberList: return numbers && n.most == 1;
+    case FileKind::VertexList: return numbers && n.most == 1 && n.whole;
+    case FileKind::LandmarkList:
+      return numbers && n.fewest == 2 && n.most == 2 && n.leadingIds >= 1;
+    case FileKind::PointList: return numbers && n.fewest == 3 && n.most == 3;
+    case FileKind::FileList: return k == ContentKind::FileList;
+    case FileKind::AirRecord: return k == ContentKind::AirRecord;
+    case FileKind::Report:
+      return k == ContentKind::Text || (numbers && (n.lines == 1 || n.fewest >= 5));
+    case FileKind::LandmarkWarp: return k == ContentKind::Text;
+    case FileKind::BmpImage:
+    case FileKind::None:
+    case FileKind::MeshOrCurveSet: return false;
   }
-  return true;
+  return false;
+}
+
+const char* writtenOverText(FileKind written, const Tessary::FileContent& held) {
+  const bool surface = held.kind == Tessary::ContentKind::Mesh ||
+                       held.kind == Tessary::ContentKind::ByuMesh ||
+                       held.kind == Tessary::ContentKind::PolygonObject;
+  return surface ? writtenAs(written) : fileKindName(written);
 }
 
 bool namesCurveSet(const std::string& path) { return endsWith(path, "ucf"); }

@@ -107,8 +107,8 @@ GroupWords& GroupWords::readsAnyMore() {
   return *this;
 }
 
-GroupWords& GroupWords::sideFiles(std::vector<std::string> names) {
-  return sideFiles([names](const Args&) { return names; });
+GroupWords& GroupWords::sideFiles(std::vector<SideFile> files) {
+  return sideFiles([files](const Args&) { return files; });
 }
 
 GroupWords& GroupWords::sideFiles(SideFileNames names) {

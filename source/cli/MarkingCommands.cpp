@@ -315,7 +315,7 @@ GroupWords markingWords() {
              output(FileKind::GridArray, "circle output raw"),
              output(FileKind::GridArray, "C output raw")})
       .ordered("inner radius of the C", "outer radius of the C")
-      .sideFiles({"test.txt"});
+      .sideFiles({{"test.txt", FileKind::NumberList}});
   w.unchecked(206, "-VSH_illustrate", runVSHIllustrate)
       .args({transformBandwidth("bw"), real("spike value").asFloat(), real("smoothing").atLeast(0),
              real("arrow length factor").asFloat(), output(FileKind::Mesh, "first output mesh"),

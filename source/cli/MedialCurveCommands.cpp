@@ -277,7 +277,7 @@ GroupWords medialCurveWords() {
   w.unchecked(183, "-poly_curve", runPolyCurve)
       .args({input(FileKind::CurveSet, "curve file"),
              integer("number of polynomial terms").atLeast(2)})
-      .sideFiles({"poly2.ucf"});
+      .sideFiles({{"poly2.ucf", FileKind::CurveSet}});
   w.checked(184, "-medial_curve2", 6, medialCurve2Usage, runMedialCurve2)
       .args(medialCurve2Args)
       .options(7, twoStageOptions);
@@ -297,7 +297,7 @@ GroupWords medialCurveWords() {
       .args({input(FileKind::Mesh, "mesh file"), input(FileKind::CurveSet, "curve file"),
              integer("curve point index").atLeast(0), output(FileKind::Mesh, "output mesh file"),
              real("arrow width").atLeast(0)})
-      .sideFiles({"sm_der.m", "curve.ucf"});
+      .sideFiles({{"sm_der.m", FileKind::Mesh}, {"curve.ucf", FileKind::CurveSet}});
   return w;
 }
 

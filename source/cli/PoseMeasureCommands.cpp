@@ -478,7 +478,7 @@ GroupWords poseMeasureWords() {
   GroupWords w(CommandGroup::PoseMeasure);
   w.unchecked(117, "-testVertexMap", runTestVertexMap)
       .args({real("x"), real("y"), real("z")})
-      .sideFiles({"testVertexMap.raw"});
+      .sideFiles({{"testVertexMap.raw", FileKind::GridArray}});
   w.unchecked(118, "-mass_center_translation", runMassCenterTranslation)
       .args({input(FileKind::Mesh, "mesh"), output(FileKind::Matrix, "output matrix file")});
   w.unchecked(119, "-mass_center_inv_trans", runMassCenterTranslation)

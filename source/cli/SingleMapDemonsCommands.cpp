@@ -218,7 +218,7 @@ GroupWords singleMapDemonsWords() {
       .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost")
       .mapOf("target sphere", "target surface")
       .mapOf("template sphere", "template surface")
-      .sideFiles({"vsh_test.txt", "output_svf.m"});
+      .sideFiles({{"vsh_test.txt", FileKind::Report}, {"output_svf.m", FileKind::Mesh}});
   w.checked(212, "-Demons_spatial_verb", 10, demonsVshUsage, runDemonsVsh)
       .family("-Demons_VSH")
       .args(demonsVshArgs)
@@ -227,7 +227,7 @@ GroupWords singleMapDemonsWords() {
       .needs("-metric_normalize", "-metric_cost", "it normalises the force of that cost")
       .mapOf("target sphere", "target surface")
       .mapOf("template sphere", "template surface")
-      .sideFiles({"vsh_test.txt", "output_svf.m"});
+      .sideFiles({{"vsh_test.txt", FileKind::Report}, {"output_svf.m", FileKind::Mesh}});
   return w;
 }
 

@@ -85,7 +85,7 @@ GroupWords skullCurveWords() {
             runSkullCurveMatch)
       .args({input(FileKind::Mesh, "skull mesh file"), input(FileKind::CurveSet, "curve file"),
              output(FileKind::CurveSet, "output curve file")})
-      .sideFiles({Tessary::SkullCurveMatchSettings().startCurvePath});
+      .sideFiles({{Tessary::SkullCurveMatchSettings().startCurvePath, FileKind::CurveSet}});
   w.checked(30, "-skull_curve_match2", 5,
             {fmt("usage: %s %s [skull shape].m [curve].ucf [vol ratio] "
                  "[output curve].ucf (transform).txt\n")},

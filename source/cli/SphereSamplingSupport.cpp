@@ -51,14 +51,17 @@ void tellHeldArea(double sampledArea, double surfaceArea, const char* surfacePat
 namespace {
 
 // The bytes of the file at `path`; a file that cannot be opened ends the
-// run as every array reader does.
-unsigned long long fileBytes(const char* path) {
+// run as every array reader does. A file of 64-bit floats holding `needed`
+// values is left to the count's message, which names both counts.
+unsigned long long fileBytes(const char* path, unsigned long long needed) {
   std::FILE* file = Tessary::openInputFile(path, "rb");
   if (file == nullptr)
     Tessary::refuseInput("can't open file %s\n", Tessary::openCause(path, errno).c_str());
   struct stat st {};
   const bool sized = fstat(fileno(file), &st) == 0;
-  const std::string format = Tessary::rawFormatProblem(file, path);
+  const bool doubled = sized && static_cast<unsigned long long>(st.st_size) == 8 * needed;
+  const std::string format =
+      Tessary::rawFormatProblem(file, path, Tessary::kRawArrayText, !doubled);
   std::fclose(file);
   if (!sized) Tessary::refuseInput("can't read %s\n", path);
   if (st.st_size > 0 && !format.empty()) Tessary::refuseInput("%s\n", format.c_str());
@@ -70,7 +73,7 @@ unsigned long long fileBytes(const char* path) {
 void requireClosedGridArray(const char* path, int bw, int perVertex) {
   const unsigned long long grid = 4ULL * bw * bw;
   const unsigned long long needed = perVertex * (grid + 2);
-  const unsigned long long bytes = fileBytes(path);
+  const unsigned long long bytes = fileBytes(path, needed);
   using Tessary::groupedDigits;
   std::string problem = rawCountProblem(
       path, bytes, {needed},
@@ -84,7 +87,7 @@ void requireClosedGridArray(const char* path, int bw, int perVertex) {
 
 std::size_t requireOpenGridArray(const char* path, int bw) {
   const unsigned long long grid = 4ULL * bw * bw;
-  const unsigned long long bytes = fileBytes(path);
+  const unsigned long long bytes = fileBytes(path, grid);
   using Tessary::groupedDigits;
   // The pole values a closed array adds after the grid are not read.
   const std::string problem =

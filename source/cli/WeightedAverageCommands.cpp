@@ -29,19 +29,20 @@ int nmiSubjectFiles(const Args& args, bool sphereWord) {
 // The side files NMI1.raw ... NMIn.raw, one per subject.
 SideFileNames nmiSideFiles(bool sphereWord) {
   return [sphereWord](const Args& args) {
-    std::vector<std::string> names;
+    std::vector<SideFile> files;
     const int n = nmiSubjectFiles(args, sphereWord) / 4;
-    for (int s = 1; s <= n; ++s) names.push_back("NMI" + std::to_string(s) + ".raw");
-    return names;
+    for (int s = 1; s <= n; ++s)
+      files.push_back({"NMI" + std::to_string(s) + ".raw", FileKind::VertexArray});
+    return files;
   };
 }
 
 // Edge_wt2.raw ... one per input mesh, numbered from 2.
-std::vector<std::string> edgeWeightSideFiles(const Args& args) {
-  std::vector<std::string> names;
+std::vector<SideFile> edgeWeightSideFiles(const Args& args) {
+  std::vector<SideFile> files;
   for (int s = 0; s < args.count() - 4; ++s)
-    names.push_back("Edge_wt" + std::to_string(s + 2) + ".raw");
-  return names;
+    files.push_back({"Edge_wt" + std::to_string(s + 2) + ".raw", FileKind::VertexArray});
+  return files;
 }
 
 int runAverageNmiWeight(CommandContext& context) {

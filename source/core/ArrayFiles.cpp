@@ -45,12 +45,23 @@ File openRaw(const std::string& path) {
   return f;
 }
 
+// "a.raw holds 1,035 bytes, not a whole number of 4-byte values": a cut or
+// foreign file, whose last bytes are no value to drop.
+std::string partialValueText(const std::string& path, unsigned long long bytes) {
+  return Tessary::printableText(path) + " holds " +
+         Tessary::groupedDigits(static_cast<long long>(bytes)) +
+         " bytes, not a whole number of 4-byte values";
+}
+
 // Value count of an open raw array file: its size in bytes / 4.
 int valueCount(std::FILE* f, const std::string& path) {
   if (fseeko(f, 0, SEEK_END) != 0) Tessary::refuseInput("can't read array file %s\n", path.c_str());
   const off_t size = ftello(f);
   if (size < 0 || fseeko(f, 0, SEEK_SET) != 0)
     Tessary::refuseInput("can't read array file %s\n", path.c_str());
+  if (size % 4 != 0)
+    Tessary::refuseInput("array file %s\n",
+                         partialValueText(path, static_cast<unsigned long long>(size)).c_str());
   if (size / 4 > INT_MAX) Tessary::refuseInput("array file %s is too large\n", path.c_str());
   return static_cast<int>(size / 4);
 }
@@ -231,6 +242,7 @@ std::string rawCountProblem(const std::string& path, unsigned long long bytes,
                             const std::vector<unsigned long long>& accepted,
                             const std::string& needed) {
   if (bytes == 0) return Tessary::fileIs(path, "empty");
+  if (bytes % 4 != 0) return partialValueText(path, bytes) + " (" + needed + ")";
   const unsigned long long held = bytes / 4;
   bool doubled = false;
   for (unsigned long long count : accepted) {
@@ -266,9 +278,13 @@ bool isOpenGridCount(unsigned long long count) {
 void requireRawCount(std::FILE* file, const char* path, std::size_t count, RawCount origin) {
   if (Tessary::fileIsEmpty(file))
     Tessary::refuseInput("%s\n", Tessary::fileIs(path, "empty").c_str());
-  const std::string format = Tessary::rawFormatProblem(file, path);
-  if (!format.empty()) Tessary::refuseInput("%s\n", format.c_str());
   const long long bytes = rawBytesLeft(file);
+  // A file of 64-bit floats holding the values needed is named by its count,
+  // which says both counts.
+  const bool doubled = count > 0 && bytes == 8 * static_cast<long long>(count);
+  const std::string format =
+      Tessary::rawFormatProblem(file, path, Tessary::kRawArrayText, !doubled);
+  if (!format.empty()) Tessary::refuseInput("%s\n", format.c_str());
   // What cannot be measured is read as far as it goes; the read finds a short file.
   if (bytes < 0) return;
   const unsigned long long held = static_cast<unsigned long long>(bytes) / 4;

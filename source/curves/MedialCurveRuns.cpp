@@ -152,7 +152,10 @@ ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
   const int F = mesh.numFaces();
   PM pm(&mesh);
   std::printf("PM inited \n");
-  if (F > target) pm.Simplify((F - target) / 2);
+  // Collapses chosen by the connectivity alone: the cost order turns on
+  // near ties that a rounding of the copy decides, and another simplified
+  // mesh gave another first-stage curve, millimetres away.
+  if (F > target) pm.simplifyEvenly((F - target) / 2);
   std::printf("PM done \n");
 
   // The start curve rebuilt from the map's level loops.
@@ -196,10 +199,16 @@ ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
   coarse.set_orient_flag(0);
   coarse.m_delta = s.delta1;
   coarse.m_sep = s.sep1;
+  MedialCurve fine(&mesh, &mesh);
   bool forward = true;
   if (s.initMap == nullptr) {
+    // The start and its held ends come from the full surface, which a copy
+    // repeats to its last digits, through the second stage's grid.
+    fine.initialize(s.pointCount, 100.0f);
+    startFromDeepestAxis(fine, s.pointCount, s.meshName);
     coarse.initialize(s.pointCount, 100.0f);
-    startFromDeepestAxis(coarse, s.pointCount, s.meshName);
+    takeCurve(coarse, fine, fine.curvePointCount());
+    coarse.m_hold_ends = true;
     if (s.fixedEnds) {
       const Point a = firstPoint(coarse), b = lastPoint(coarse);
       if ((a - end1).norm() + (b - end2).norm() > (a - end2).norm() + (b - end1).norm())
@@ -225,9 +234,8 @@ ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
   coarse.compute_medial_curve(12.0f, static_cast<float>(s.alpha1), s.steps1);
 
   // Second stage, on the full mesh, from the first stage's curve.
-  MedialCurve fine(&mesh, &mesh);
   const int n = coarse.curvePointCount();
-  fine.initialize(n, 100.0f);
+  if (s.initMap != nullptr) fine.initialize(n, 100.0f);
   takeCurve(fine, coarse, n);
   fine.project_end_points(n);
   fine.m_medial.resample(0.33333334f);

@@ -970,8 +970,11 @@ void MedialCurve::line_search(Point* dir, double sw, double cw, int steps) {
     const double delta = (end - start) / steps;
     // A range of one value is sampled once (a zero step would never advance).
     const int most = delta > 0.0 ? steps + 1 : 1;
-    int taken = 0;
-    for (double s = start; s <= end && taken < most; s += delta, ++taken) {
+    for (int k = 0; k < most; ++k) {
+      // Each step counted from the start and the last at the end itself:
+      // steps summed one by one would take or miss the last by a rounding,
+      // and a copy of the shape in another pose would jump elsewhere.
+      const double s = k == steps ? end : start + k * delta;
       place(profile, s);
       m_medial.resample(1.0f);
       const double E = compute_total_energy(cw, sw);
@@ -980,7 +983,6 @@ void MedialCurve::line_search(Point* dir, double sw, double cw, int steps) {
         bestE = E;
         bestStep = s;
       }
-      if (!(delta > 0.0)) break;
     }
     return bestStep;
   };

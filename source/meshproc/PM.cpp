@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "mesh/VertexIterators.h"
 #include "meshproc/Configure.h"
@@ -338,6 +340,67 @@ long PM::Simplify(long n) {
   }
   std::printf("total includes:%i\n", m_duplicate_planes);
   return 1;
+}
+
+long PM::simplifyEvenly(long n) {
+  FaceCacheScope cache(*this);
+  long done = 0;
+  // (removed, kept) ids of each round's collapses, and the vertices their
+  // neighbourhoods reach.
+  std::vector<std::pair<int, int>> round;
+  std::unordered_set<int> reached;
+  auto collapse = [&](Edge* e, const Point& at) {
+    HalfEdge* h = e->halfedge(0);
+    Configure conf(this, h);
+    UpdatePlaneList(e);
+    for (Edge* x : edgesAround(conf.m_keep, m_edges_out)) _exit_heap(x);
+    for (Edge* x : edgesAround(conf.m_remove, m_edges_out)) _exit_heap(x);
+    conf.m_position = at;
+    auto* record = new EdgeCollapseRecord;
+    conf.convert(record);
+    m_records.Append(record);
+    Vertex* kept = conf.m_keep;
+    kept->point = at;
+    conf.edgeCollapse(h);
+    forgetFacesAround(kept);
+    enterHeapAround(kept);
+  };
+  while (done < n && numFaces() > 4) {
+    round.clear();
+    reached.clear();
+    for (AVL::TreeIterator<Edge> it(edges); !it.end(); ++it) {
+      Edge* e = it.value();
+      HalfEdge* h = e->halfedge(0);
+      if (!h) continue;
+      Vertex* R = h->source();
+      Vertex* K = h->target();
+      if (reached.count(R->id) > 0 || reached.count(K->id) > 0) continue;
+      if (pinched(R) || pinched(K)) continue;
+      Configure conf(this, h);
+      if (!conf.collaspable() || invertsAt(e, (R->point + K->point) * 0.5)) continue;
+      round.emplace_back(R->id, K->id);
+      for (Vertex* end : {R, K}) {
+        reached.insert(end->id);
+        for (VertexVertexIterator v(end); !v.end(); ++v) reached.insert(v.value()->id);
+      }
+    }
+    if (round.empty()) break;
+    // The collapses of a round leave one another's neighbourhoods as they
+    // were, so each stays as valid as it was found.
+    const long offered = static_cast<long>(round.size());
+    const long wanted = std::min(n - done, offered);
+    for (long i = 0; i < offered && numFaces() > 4; ++i) {
+      if ((i + 1) * wanted / offered == i * wanted / offered) continue;
+      Edge* e = idEdge(round[static_cast<std::size_t>(i)].first,
+                       round[static_cast<std::size_t>(i)].second);
+      if (!e || !e->halfedge(0)) continue;
+      Vertex* R = e->halfedge(0)->source();
+      Vertex* K = e->halfedge(0)->target();
+      collapse(e, (R->point + K->point) * 0.5);
+      ++done;
+    }
+  }
+  return done;
 }
 
 long PM::Refine(long n) {

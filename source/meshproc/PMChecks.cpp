@@ -80,13 +80,16 @@ Point PM::unitNormal(Face* f) {
 }
 
 bool PM::check_inversion(Edge* e) {
+  const Vector4 qem = findTrait<QemTrait>(e)->m_qem;
+  return invertsAt(e, Point(qem[0], qem[1], qem[2]));
+}
+
+bool PM::invertsAt(Edge* e, const Point& p) {
   HalfEdge* h = e->halfedge(0);
   Vertex* K = h->target();
   Vertex* R = h->source();
   Face* f1 = h->face();
   Face* f2 = h->twin() ? h->twin()->face() : nullptr;
-  const Vector4 qem = findTrait<QemTrait>(e)->m_qem;
-  const Point p(qem[0], qem[1], qem[2]);
 
   if (!m_auto_intersection) {
     const double limit = std::cos(m_theta);

@@ -9,10 +9,80 @@
 #include "harmonics/FST.h"
 #include "mesh/FlatMesh.h"
 #include "meshproc/Subdivision.h"
+#include "meshproc/TriangleTree.h"
 #include "registration/GridSphere.h"
 #include "volume/alignROIs.h"
 
 namespace Tessary {
+
+namespace {
+
+// The unit vector along p; the zero vector stays zero.
+Point direction(const Point& p) {
+  const double length = p.norm();
+  return length > 0.0 ? p / length : p;
+}
+
+// Carries points of a mesh that bears the sphere's numbering to the sphere:
+// the point of the mesh nearest each (over all its faces), at its own
+// barycentric weights in its triangle, goes to the same weights in the
+// sphere's triangle of the same corner ids. A point on the mesh goes to
+// exactly its place on the sphere, not to a vertex near it.
+class SphereCarrier {
+ public:
+  SphereCarrier(Solid& mesh, Solid& sphere)
+      : table_(triangleTable(mesh)), tree_(table_), sphere_(sphere, 0u) {
+    const FlatMesh flat(mesh, 0u);
+    ids_.reserve(flat.vertex.size());
+    for (const Vertex* v : flat.vertex) ids_.push_back(v->id);
+  }
+
+  // False when the mesh has no triangle, or the sphere no vertex of the
+  // triangle's ids.
+  bool carry(const Point& p, Point& onSphere) const {
+    const TriangleTree::Nearest found = tree_.nearest(p);
+    if (found.triangle < 0) return false;
+    Point corner[3], image[3];
+    for (int k = 0; k < 3; ++k) {
+      const int rank = table_.corners[3 * static_cast<std::size_t>(found.triangle) + k];
+      corner[k] = table_.positions[static_cast<std::size_t>(rank)];
+      const Vertex* v = sphere_.vertexOfId(ids_[static_cast<std::size_t>(rank)]);
+      if (v == nullptr) return false;
+      image[k] = v->point;
+    }
+    double w[3];
+    barycentric(found.point, corner, w);
+    onSphere = image[0] * w[0] + image[1] * w[1] + image[2] * w[2];
+    return true;
+  }
+
+ private:
+  // The weights of q (a point of the triangle) at its corners; a triangle of
+  // no area gives its nearest corner all the weight.
+  static void barycentric(const Point& q, const Point c[3], double w[3]) {
+    const Point e1 = c[1] - c[0], e2 = c[2] - c[0], d = q - c[0];
+    const double a11 = e1 * e1, a12 = e1 * e2, a22 = e2 * e2;
+    const double b1 = d * e1, b2 = d * e2;
+    const double det = a11 * a22 - a12 * a12;
+    if (det > 1e-14 * a11 * a22 && det > 0.0) {
+      w[1] = (a22 * b1 - a12 * b2) / det;
+      w[2] = (a11 * b2 - a12 * b1) / det;
+      w[0] = 1.0 - w[1] - w[2];
+      return;
+    }
+    int nearest = 0;
+    for (int k = 1; k < 3; ++k)
+      if ((q - c[k]).norm() < (q - c[nearest]).norm()) nearest = k;
+    for (int k = 0; k < 3; ++k) w[k] = k == nearest ? 1.0 : 0.0;
+  }
+
+  TriangleTable table_;
+  TriangleTree tree_;
+  FlatMesh sphere_;
+  std::vector<int> ids_;
+};
+
+}  // namespace
 
 void SP_LM_warp::buildSpheres(int b) {
   sphereBw_ = b;
@@ -52,12 +122,21 @@ SP_LM_warp::SP_LM_warp(int bw_) { buildSpheres(bw_); }
 double SP_LM_warp::warp_sphere(Point* src, Point* tar, int n, bool apply) {
   const FlatMesh fieldById(field, 0u);
   const FlatMesh sphereFlat(sphere, 0u);
+  // Landmarks and vertices are read as directions: the angles and distances
+  // below are those of unit vectors, and a point of the grid's polyhedron or
+  // a pole inside the sphere stands for the direction it lies in.
+  std::vector<Point> srcDir(static_cast<std::size_t>(std::max(n, 0))),
+      tarDir(static_cast<std::size_t>(std::max(n, 0)));
+  for (int j = 0; j < n; ++j) {
+    srcDir[static_cast<std::size_t>(j)] = direction(src[j]);
+    tarDir[static_cast<std::size_t>(j)] = direction(tar[j]);
+  }
   for (Vertex* v : sphereFlat.vertex) {
-    const Point x = v->point;
+    const Point x = direction(v->point);
     double W = 0.0;
     Point V;
     for (int j = 0; j < n; ++j) {
-      const Point s = src[j], t = tar[j];
+      const Point s = srcDir[static_cast<std::size_t>(j)], t = tarDir[static_cast<std::size_t>(j)];
       Point e = t - s;
       const double a = std::acos(std::clamp(s * t, -1.0, 1.0));
       e = e - s * (s * e);
@@ -98,6 +177,7 @@ double SP_LM_warp::warp_sphere(Point* src, Point* tar, int n, bool apply) {
 void SP_LM_warp::compute_spherical_projections() {
   std::vector<Point> src(static_cast<size_t>(n_points)), tar(static_cast<size_t>(n_points));
   std::printf("in compute_spherical_projections\n");
+  const SphereCarrier sourceCarrier(*src_mesh, sphere), targetCarrier(*tar_mesh, sphere);
   int g = 0;
   for (int L = 0; L < levels; ++L) {
     const int contours = src_curves->contour_num[L];
@@ -108,10 +188,8 @@ void SP_LM_warp::compute_spherical_projections() {
                       src_curves->z_data[L][c][j]);
         const Point t(tar_curves->x_data[L][c][j], tar_curves->y_data[L][c][j],
                       tar_curves->z_data[L][c][j]);
-        const Vector4 sLoc = src_mesh->project_point(s, false);
-        const Vector4 tLoc = tar_mesh->project_point(t, false);
-        src[g] = sphere.apply_coords(sLoc, nullptr);
-        tar[g] = sphere.apply_coords(tLoc, nullptr);
+        if (!sourceCarrier.carry(s, src[g]) || !targetCarrier.carry(t, tar[g]))
+          refuseInput("Error in SP_LM_warp: a landmark has no face of the sphere to lie on\n");
         ++g;
       }
     }

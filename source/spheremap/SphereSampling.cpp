@@ -1,6 +1,8 @@
 // Per-vertex data of a spherical mesh carried onto the located regular grid,
 // heat-kernel smoothing there, and the attribute lists of a command line.
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -77,6 +79,13 @@ void readRawFloats(const char* path, float* data, size_t count) {
   if (!format.empty()) {
     std::fclose(in);
     throw std::runtime_error(format);
+  }
+  struct stat info {};
+  if (::fstat(::fileno(in), &info) == 0 && S_ISREG(info.st_mode) && info.st_size % 4 != 0) {
+    std::fclose(in);
+    throw std::runtime_error(std::string(path) + " holds " +
+                             std::to_string(static_cast<long long>(info.st_size)) +
+                             " bytes, not a whole number of 4-byte values");
   }
   const size_t got = std::fread(data, sizeof(float), count, in);
   std::fclose(in);

@@ -377,6 +377,23 @@ std::string splitPairProblem(const ImageFiles& files) {
          ", or link both of its files";
 }
 
+// Why the existing `path` (through links) cannot be one file of an image
+// pair, or "": a device, a pipe, a socket or a folder is no place for a
+// pair's file, and the name given must not turn into new files beside one.
+std::string nonRegularProblem(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::string();
+  const char* what = S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                     : S_ISFIFO(info.st_mode)                       ? "a pipe"
+                     : S_ISSOCK(info.st_mode)                       ? "a socket"
+                     : S_ISDIR(info.st_mode)                        ? "a folder"
+                                                                    : "no regular file";
+  struct stat link;
+  const bool linked = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  return printableText(path) + (linked ? " leads to " : " is ") + what +
+         ", and an image is written as two regular files, its .hdr and its .img";
+}
+
 }  // namespace
 
 std::string imageOutputProblem(const std::string& given, ImageFiles* files) {
@@ -405,6 +422,10 @@ std::string imageOutputProblem(const std::string& given, ImageFiles* files) {
   } else {
     pair.header = given + ".hdr";
     pair.image = given + ".img";
+  }
+  for (const std::string& file : {given, pair.header, pair.image}) {
+    const std::string placed = nonRegularProblem(file);
+    if (!placed.empty()) return placed;
   }
   const std::string split = splitPairProblem(pair);
   if (!split.empty()) return split;

@@ -42,6 +42,14 @@ void Grid3D::hdr2grid(const char* headerFile) {
               yMax, zMin, zMax);
 }
 
+long Grid3D::wholeVoxelsAtOrBelow(float x, float step) {
+  // The quotient's rounding can put its floor one off either way.
+  long k = static_cast<long>(std::floor(static_cast<double>(x) / step));
+  while (static_cast<float>(k + 1) * step <= x) ++k;
+  while (static_cast<float>(k) * step > x) --k;
+  return k;
+}
+
 void Grid3D::startOnWholeVoxels() {
   struct Axis {
     float& min;
@@ -58,8 +66,7 @@ void Grid3D::startOnWholeVoxels() {
     // Starts no header could record are left for its writer to refuse.
     a.whole = std::fabs(voxels) < 1e9;
     if (!a.whole) continue;
-    a.k = static_cast<long>(std::floor(voxels));
-    while (static_cast<float>(a.k) * a.step > a.min) --a.k;
+    a.k = wholeVoxelsAtOrBelow(a.min, a.step);
   }
   if (axes[0].k == 1 && axes[1].k == 1 && axes[2].k == 1) axes[0].k = 0;
   for (Axis& a : axes) {

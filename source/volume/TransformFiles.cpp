@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -204,13 +205,25 @@ Grid3D unitLandmarkGrid() {
 
 namespace {
 
-// floor(x) + 1 as a count; a value no long holds (or no number) is held at
-// kCountBeyondMemory, which any memory check refuses.
-long fieldCount(float x) {
+// The cubic voxels that reach from a first voxel over `voxels` steps (the
+// extent in cubic steps): ceil(voxels) + 1, a value within `slack` above a
+// whole number taken as that number, so that rounding adds no voxel (a side
+// that is a whole number of cubic voxels keeps its count). A value no long
+// holds (or no number) is held at kCountBeyondMemory, which any memory check
+// refuses.
+long fieldCount(double voxels, double slack) {
   constexpr long kCountBeyondMemory = 1L << 40;
-  const float f = std::floor(x);
-  if (!(f < static_cast<float>(kCountBeyondMemory))) return kCountBeyondMemory;
-  return static_cast<long>(f) + 1;
+  const double whole = std::ceil(voxels - slack);
+  if (!(whole < static_cast<double>(kCountBeyondMemory))) return kCountBeyondMemory;
+  return static_cast<long>(std::max(whole, 0.0)) + 1;
+}
+
+// The rounding of places formed in single precision from `from` to `to`, in
+// steps of `step`: the slack with which the field's users take a point to lie
+// on a grid (insideGrid).
+double placeSlack(double from, double to, double step) {
+  return 4.0 * static_cast<double>(FLT_EPSILON) * (std::fabs(from) + std::fabs(to) + (to - from)) /
+         step;
 }
 
 }  // namespace
@@ -271,9 +284,54 @@ Grid3D airFieldGrid(const Grid3D& standard) {
   Grid3D g;
   const float s = std::min({standard.dx, standard.dy, standard.dz});
   g.dx = g.dy = g.dz = s;
-  g.m = fieldCount(static_cast<float>(standard.m - 1) * standard.dx / s);
-  g.n = fieldCount(static_cast<float>(standard.n - 1) * standard.dy / s);
-  g.p = fieldCount(static_cast<float>(standard.p - 1) * standard.dz / s);
+  const double step = static_cast<double>(s);
+  auto count = [step](long imageCount, float imageStep) -> long {
+    if (imageCount < 1) return 0;
+    const double extent = static_cast<double>(imageCount - 1) * static_cast<double>(imageStep);
+    return fieldCount(extent / step, placeSlack(0.0, extent, step));
+  };
+  g.m = count(standard.m, standard.dx);
+  g.n = count(standard.n, standard.dy);
+  g.p = count(standard.p, standard.dz);
+  g.xMax = static_cast<float>(g.m - 1) * s;
+  g.yMax = static_cast<float>(g.n - 1) * s;
+  g.zMax = static_cast<float>(g.p - 1) * s;
+  return g;
+}
+
+Grid3D airFieldGrid(const Grid3D& standard, const Point& start) {
+  Grid3D g = airFieldGrid(standard);
+  const float s = g.dx;
+  struct Axis {
+    float first;
+    long imageCount;
+    float imageStep;
+    float& min;
+    float& max;
+    long& count;
+    long k;
+    bool whole;
+  };
+  Axis axes[3] = {
+      {static_cast<float>(start.x), standard.m, standard.dx, g.xMin, g.xMax, g.m, 0, false},
+      {static_cast<float>(start.y), standard.n, standard.dy, g.yMin, g.yMax, g.n, 0, false},
+      {static_cast<float>(start.z), standard.p, standard.dz, g.zMin, g.zMax, g.p, 0, false}};
+  for (Axis& a : axes) {
+    // A start no header could record is left where the image's is, for
+    // the writer to refuse.
+    a.whole = std::fabs(static_cast<double>(a.first) / s) < 1e9;
+    if (a.whole) a.k = Grid3D::wholeVoxelsAtOrBelow(a.first, s);
+  }
+  // A start one voxel from the origin on every axis, which a header's zeros
+  // cannot tell from none, goes one voxel lower on x.
+  if (axes[0].k == 1 && axes[1].k == 1 && axes[2].k == 1) axes[0].k = 0;
+  for (Axis& a : axes) {
+    a.min = a.whole ? static_cast<float>(a.k) * s : a.first;
+    // From the field's first voxel to at or past the image's last.
+    const double from = a.min, last = a.first + static_cast<float>(a.imageCount - 1) * a.imageStep;
+    a.count = fieldCount((last - from) / s, placeSlack(from, last, s));
+    a.max = a.min + static_cast<float>(a.count - 1) * s;
+  }
   return g;
 }
 

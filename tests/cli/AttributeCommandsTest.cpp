@@ -219,11 +219,14 @@ TEST(TrimAttribute, ClampsEveryValueAndReportsTheCount) {
   EXPECT_EQ(r.out, "size = 3\nmin max = 0.000000 1.000000\n");
   EXPECT_EQ(readFloats(dir, "out.raw"), (std::vector<float>{0, 0.5f, 1}));
 
-  // A trailing partial value is not counted.
+  // A trailing partial value is a cut or foreign file's, not a value to drop.
   writeText(dir, "odd.raw", std::string(9, '\0'));
   const RunResult odd = gyrant(dir, {"-trim_attribute", "odd.raw", "-1", "1", "odd_out.raw"});
-  EXPECT_EQ(odd.out, "size = 2\nmin max = -1.000000 1.000000\n");
-  EXPECT_EQ(readFloats(dir, "odd_out.raw"), (std::vector<float>{0, 0}));
+  EXPECT_EQ(odd.status, 1);
+  EXPECT_EQ(odd.err,
+            "gyrant -trim_attribute: array file odd.raw holds 9 bytes, not a whole number of "
+            "4-byte values\n");
+  EXPECT_FALSE(exists(dir, "odd_out.raw"));
 }
 
 TEST(TrimAttribute, TrimsAFileOntoItself) {

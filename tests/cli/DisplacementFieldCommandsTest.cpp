@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cli/UcfTextFixtures.h"
 #include "cli/VolumeCommandFixtures.h"
 
 namespace displacementFieldCommandsTest {
@@ -228,6 +231,85 @@ TEST(Air2Field, TheFieldLiesWhereTheStandardImageLies) {
   EXPECT_EQ(r.err, "");
   const auto before = vertexPoints(dir, "s.m");
   for (const auto& [id, p] : vertexPoints(dir, "o.m")) expectNear(p, before.at(id) - t, 0.01);
+}
+
+// Standard images of voxel sizes as they are written (15.300398 by -mask of
+// an 8 mm sphere at ratio 0.5, 7.650199, 0.85) and of unequal sizes, each
+// where its header puts it: the field covers the image on its cubic grid
+// (the very grid -xfm2field writes from the image where its voxels are
+// cubes), so -apply_inverse_field moves every point of the image, its
+// corner voxels included, and leaves only the points beyond it. The side of
+// 7 voxels of 15.300398 used to come out 6 (its count floored in single
+// precision) and a start -6 x 7.65 one voxel lower with one more.
+TEST(Air2Field, TheFieldCoversTheStandardImageWhateverItsVoxelSize) {
+  struct Case {
+    std::array<long, 3> counts;
+    std::array<float, 3> steps;
+    std::array<std::int16_t, 3> origin;
+  };
+  const std::vector<Case> cases = {
+      {{7, 7, 7}, {15.300398f, 15.300398f, 15.300398f}, {4, 4, 4}},
+      {{11, 11, 11}, {7.650199f, 7.650199f, 7.650199f}, {6, -2, 7}},
+      {{20, 24, 18}, {0.85f, 0.85f, 0.85f}, {5, -3, 7}},
+      {{11, 11, 11}, {7.65f, 7.65f, 7.65f}, {7, 7, 7}},
+      {{5, 6, 4}, {1.1f, 0.85f, 2.9f}, {2, 3, -4}},
+  };
+  const Tessary::Point t(3, -2, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.steps[0]) + " " + std::to_string(c.steps[1]) + " " +
+                 std::to_string(c.steps[2]));
+    TempDir dir;
+    writeImage(dir, "std.img", c.counts, c.steps, [](long, long, long) { return 1.0; });
+    std::string header = readText(dir, "std.hdr");
+    header.replace(253, 6, reinterpret_cast<const char*>(c.origin.data()), 6);
+    writeText(dir, "std.hdr", header);
+    writeText(dir, "t.txt", matrixText({1, 0, 0, t.x, 0, 1, 0, t.y, 0, 0, 1, t.z, 0, 0, 0, 1}));
+    ASSERT_EQ(gyrant(dir, {"-xfm2air", "t.txt", "std.img", "std.img", "t.air"}).status, 0);
+    const RunResult r = gyrant(dir, air2field("t.air"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const bool cubic = c.steps[0] == c.steps[1] && c.steps[1] == c.steps[2];
+    if (cubic) {
+      ASSERT_EQ(
+          gyrant(dir, {"-xfm2field", "t.txt", "std.img", "gx.img", "gy.img", "gz.img"}).status, 0);
+      for (const char* axis : {"x", "y", "z"})
+        for (const char* ext : {".hdr", ".img"})
+          EXPECT_TRUE(readText(dir, std::string("f") + axis + ext) ==
+                      readText(dir, std::string("g") + axis + ext))
+              << axis << ext;
+    }
+    // The image's corner voxels and middle, then the corners 40 beyond it.
+    std::vector<Tessary::Point> points;
+    double first[3], last[3];
+    for (int a = 0; a < 3; ++a) {
+      const float start = static_cast<float>(1 - c.origin[static_cast<std::size_t>(a)]) *
+                          c.steps[static_cast<std::size_t>(a)];
+      first[a] = start;
+      last[a] = start + static_cast<float>(c.counts[static_cast<std::size_t>(a)] - 1) *
+                            c.steps[static_cast<std::size_t>(a)];
+    }
+    for (double grow : {0.0, 40.0}) {
+      for (const Tessary::Point& k : cubeCorners())
+        points.push_back(Tessary::Point(k.x > 0 ? last[0] + grow : first[0] - grow,
+                                        k.y > 0 ? last[1] + grow : first[1] - grow,
+                                        k.z > 0 ? last[2] + grow : first[2] - grow));
+      if (grow == 0.0)
+        points.push_back(Tessary::Point((first[0] + last[0]) / 2, (first[1] + last[1]) / 2,
+                                        (first[2] + last[2]) / 2));
+    }
+    writeCurve(dir, "p.ucf", points);
+    const RunResult moved =
+        gyrant(dir, {"-apply_inverse_field_ucf", "p.ucf", "fx.img", "fy.img", "fz.img", "o.ucf"});
+    ASSERT_EQ(moved.status, 0) << moved.err;
+    EXPECT_EQ(moved.err,
+              "gyrant -apply_inverse_field_ucf: 8 of the 17 points of p.ucf lie outside the "
+              "field's grid, where the field counts as 0: they stay where they are\n");
+    const std::vector<Tessary::Point> out = curvePoints(dir, "o.ucf");
+    ASSERT_EQ(out.size(), points.size());
+    const double unit = *std::min_element(c.steps.begin(), c.steps.end()) / 512 + 1e-4;
+    for (std::size_t i = 0; i < points.size(); ++i)
+      expectNear(out[i], i < 9 ? points[i] - t : points[i], i < 9 ? unit : 1e-4);
+  }
 }
 
 TEST(Air2Field, AStandardImageBesideTheRecordIsFoundAndAMissingOneIsTold) {

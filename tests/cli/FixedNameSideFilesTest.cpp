@@ -77,10 +77,12 @@ TEST(FixedNameSideFiles, AnInputThatIsASideFileIsRefusedBeforeAnyWork) {
 TEST(FixedNameSideFiles, ASideFileThatIsNoInputIsWritten) {
   TempDir dir;
   writeCurve(dir, "c.ucf", {{0, 0, 0}, {1, 0.5, 0}, {2, 2, 0}, {3, 4.5, 0}, {4, 8, 0}});
-  writeText(dir, "poly2.ucf", kPrecious);
+  // An earlier run's side file, which the run replaces.
+  writeCurve(dir, "poly2.ucf", {{0, 0, 0}, {1, 1, 1}});
+  const std::string earlier = readText(dir, "poly2.ucf");
   const RunResult r = gyrant(dir, {"-poly_curve", "c.ucf", "3"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(readText(dir, "poly2.ucf"), kPrecious);
+  EXPECT_NE(readText(dir, "poly2.ucf"), earlier);
 
   // The third input mesh has no Edge_wt4.raw side file when there are two.
   TempDir other;

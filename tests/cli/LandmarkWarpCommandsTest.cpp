@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -228,6 +230,94 @@ TEST(LandmarkSphereWarp, EveryPairIsSmoothedAndResampledFirst) {
       moved = std::max(moved, angle(p, f.sphere.at(id)));
     }
     EXPECT_GT(moved, 0.05);
+  }
+}
+
+// p turned as -rotate turns it: z by gamma, then (x, z) by beta, then z by
+// alpha.
+Point eulerTurned(Point p, const Point& angles) {
+  p.EulerRotate(angles.x, angles.y, angles.z);
+  return p;
+}
+
+// A point of the unit sphere at polar angle theta and longitude phi.
+Point onSphere(double theta, double phi) {
+  return Point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
+}
+
+// A one-contour curve file with its coordinates written to `digits` digits.
+std::string ucfDigits(const std::vector<Point>& points, int digits) {
+  std::string text =
+      "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n"
+      "<levels>\n1\n<level number=>\n0\n<point_num=>\n" +
+      std::to_string(points.size()) + "\n<contour_data=>\n";
+  char line[128];
+  for (const Point& p : points) {
+    std::snprintf(line, sizeof line, "%.*g %.*g %.*g\n", digits, p.x, digits, p.y, digits, p.z);
+    text += line;
+  }
+  return text + "<end of level>\n<end>\n";
+}
+
+// The targets are the sources turned by a rotation, off the grid's vertices
+// (a longitude of 0.2 lies 0.004 from a column of the bandwidth-16 grid):
+// given that rotation, every word leaves every vertex within 0.1 degree of
+// the grid turned by it, the field between the landmarks and the turned-back
+// targets being nothing. Each landmark used to be placed at a vertex when
+// it lay within a tenth of an edge of one, and the field to read landmarks
+// of the grid's polyhedron, inside the unit sphere, as if they were on it
+// (acos of their product): vertices ended 1.4 to 4.3 degrees off.
+TEST(LandmarkSphereWarp, GivenTheExactTurnTheWarpedSphereIsTheGridTurned) {
+  struct Case {
+    const char* name;
+    Point angles;
+    int digits;
+    std::vector<std::vector<Point>> curves;
+  };
+  std::vector<Point> meridian, parallel, wave, southern;
+  for (int i = 0; i < 20; ++i) meridian.push_back(onSphere(0.6 + 1.8 * i / 19, 0.0));
+  for (int i = 0; i < 25; ++i) parallel.push_back(onSphere(1.1, 0.4 + 2.0 * i / 24));
+  for (int i = 0; i < 30; ++i)
+    wave.push_back(onSphere(0.5 + 0.3 * std::sin(3 * M_PI * i / 29), 1.0 + 1.5 * i / 29));
+  for (int i = 0; i < 18; ++i)
+    southern.push_back(onSphere(2.3 - 0.5 * i / 17, -1.0 + 0.4 * std::cos(4.0 * i / 17)));
+  const std::vector<Case> cases = {
+      {"a meridian turned 0.2 about z", {0.2, 0, 0}, 6, {meridian}},
+      {"two curves, a full turn, eight digits", {0.3, 0.4, -0.2}, 8, {meridian, parallel}},
+      {"a wave and a southern curve", {-1.0, 0.7, 0.5}, 6, {wave, southern}},
+  };
+  TempDir dir;
+  writeSphere(dir, "grid.m", 16, true);
+  const std::map<int, Point> grid = vertexPoints(dir, "grid.m");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> sources, targets;
+    for (std::size_t k = 0; k < c.curves.size(); ++k) {
+      std::vector<Point> turned;
+      for (const Point& p : c.curves[k]) turned.push_back(eulerTurned(p, c.angles));
+      sources.push_back("s" + std::to_string(k) + ".ucf");
+      targets.push_back("t" + std::to_string(k) + ".ucf");
+      writeText(dir, sources.back(), ucfDigits(c.curves[k], c.digits));
+      writeText(dir, targets.back(), ucfDigits(turned, c.digits));
+    }
+    writeText(dir, "ang.txt",
+              number(c.angles.x) + " " + number(c.angles.y) + " " + number(c.angles.z) + "\n");
+    for (const char* word : {"-landmark_sphere_warp", "-landmark_sphere_warp2",
+                             "-landmark_sphere_warp3", "-landmark_sphere_warp4"}) {
+      SCOPED_TRACE(word);
+      std::vector<std::string> line = {word, "16", "grid.m", "grid.m"};
+      line.insert(line.end(), sources.begin(), sources.end());
+      line.insert(line.end(), targets.begin(), targets.end());
+      line.insert(line.end(), {"w.m", "-rotaton_pre_alignment", "ang.txt"});
+      const RunResult r = gyrant(dir, line);
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::map<int, Point> warped = vertexPoints(dir, "w.m");
+      ASSERT_EQ(warped.size(), grid.size());
+      double worst = 0.0;
+      for (const auto& [id, p] : grid)
+        worst = std::max(worst, angle(warped.at(id), eulerTurned(p, c.angles)));
+      EXPECT_LT(worst * 180 / M_PI, 0.1);
+    }
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -75,8 +77,10 @@ struct Shape {
   std::string text;              // the file, posed
 };
 
-// The fixture file as read, its vertices put in `pose` (17 digits).
-Shape posedShape(const std::string& file, const Pose& pose) {
+// The fixture file as read, its vertices put in `pose`, written with
+// `digits` significant digits and each coordinate then moved by `nudge`,
+// up and down in turn.
+Shape posedShape(const std::string& file, const Pose& pose, int digits = 17, double nudge = 0.0) {
   std::ifstream in(std::string(TEST_DATA_DIR) + "/medial/" + file);
   Shape shape;
   std::vector<int> ids;
@@ -92,8 +96,14 @@ Shape posedShape(const std::string& file, const Pose& pose) {
       ids.push_back(id);
       shape.vertices.push_back(p);
       const Point q = pose.apply(p);
-      shape.text += "Vertex " + std::to_string(id) + " " + number(q.x) + " " + number(q.y) + " " +
-                    number(q.z) + "\n";
+      shape.text += "Vertex " + std::to_string(id);
+      for (int a = 0; a < 3; ++a) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.*g", digits, q[a]);
+        const double sign = (shape.vertices.size() + a) % 2 ? 1.0 : -1.0;
+        shape.text += " " + number(std::strtod(text, nullptr) + sign * nudge);
+      }
+      shape.text += "\n";
     } else {
       if (kind == "Face") {
         int id, a, b, c;
@@ -289,6 +299,45 @@ TEST(MedialCurveAnatomy, ThicknessMapsMoveWithTheShape) {
   const ThicknessMaps got = thicknessOf("caudate_L.m", moved);
   EXPECT_LE(shareOff(reference.vertices, got.vertices), 0.01);
   EXPECT_LE(shareOff(reference.grid, got.grid), 0.01);
+}
+
+// The two-stage curve of a copy that differs from the shape only in its
+// last digits (turned and written with seven significant digits, or every
+// coordinate moved by a nanometre) is the shape's within 0.05 mm, and so is
+// the thickness -curve_function reads with it at 99 % of the vertices
+// within 1 %. The first stage's simplification once followed a cost order
+// whose near ties such a rounding decides, and its start curve came from
+// the simplified mesh: the caudate's curve moved by a third of a millimetre.
+TEST(MedialCurveAnatomy, TwoStageCurveOfACopyRoundedOtherwise) {
+  struct Case {
+    const char* name;
+    Pose pose;
+    int digits;
+    double nudge;
+  };
+  const std::vector<std::string> args = {"-medial_curve2", "shape.m", "0", "20", "600", "axis.ucf"};
+  const std::vector<Case> cases = {
+      {"turned, seven digits", rotation("turned", 0.31, -0.22, 0.27, Point(5, 12, -7)), 7, 0.0},
+      {"nudged by 1e-9 mm", kAsIs, 17, 1e-9}};
+  TempDir dir;
+  writeText(dir, "shape.m", posedShape("caudate_L.m", kAsIs).text);
+  ASSERT_EQ(gyrant(dir, args).status, 0);
+  ASSERT_EQ(gyrant(dir, {"-curve_function", "shape.m", "axis.ucf", "gof.raw", "thk.raw"}).status,
+            0);
+  const std::vector<Point> reference = readCurve(dir, "axis.ucf");
+  const std::vector<float> thickness = readFloats(dir, "thk.raw");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir copy;
+    writeText(copy, "shape.m", posedShape("caudate_L.m", c.pose, c.digits, c.nudge).text);
+    ASSERT_EQ(gyrant(copy, args).status, 0);
+    ASSERT_EQ(gyrant(copy, {"-curve_function", "shape.m", "axis.ucf", "gof.raw", "thk.raw"}).status,
+              0);
+    std::vector<Point> curve = readCurve(copy, "axis.ucf");
+    for (Point& p : curve) p = c.pose.undo(p);
+    expectSameCurve(reference, curve, 0.05);
+    EXPECT_LE(shareOff(thickness, readFloats(copy, "thk.raw")), 0.01);
+  }
 }
 
 // The grid thickness of -curve_reparam on `file` scaled by each factor, with

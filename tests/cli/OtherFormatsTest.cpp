@@ -154,9 +154,10 @@ TEST(OtherFormats, StreamsAndEncodingsOfOtherToolsAreNamed) {
       ", not a raw array (headerless 32-bit floats: numpy writes one with "
       "a.astype('<f4').tofile(path))";
   const std::string bigEndian =
-      "be.raw holds floats in the other byte order (big-endian): read in this machine's "
-      "(little-endian), 2 of its 66 values are NaN, infinite or subnormal, and none once "
-      "swapped; write it little-endian (numpy: a.astype('<f4').tofile(path))";
+      "be.raw holds 32-bit floats in the other byte order (big-endian): read in this "
+      "machine's (little-endian), its values run from -1.06e+37 to 2.15e+35 (2 of 66 NaN, "
+      "infinite or subnormal); swapped, from 1.25 to 2.75; write it little-endian (numpy: "
+      "a.astype('<f4').tofile(path))";
   TempDir dir;
   writeCube(dir);
   writeSphere(dir, "O.m", 4);

@@ -44,7 +44,11 @@ TEST(AllOrNothing, LaterOutputThatCannotBeCreatedKeepsEarlierOnes) {
   TempDir dir;
   writeText(dir, "cube.m", cubeText());
   writeText(dir, "small.m", cubeText(0.5));
-  const std::string keep = "precious bytes";
+  // Earlier runs' outputs of the kinds written there, which a run may
+  // replace.
+  writeFloats(dir, "keep.raw", {1.0f, 2.0f, 3.0f});
+  writeFloats(dir, "keep2.raw", {4.0f, 5.0f});
+  writeText(dir, "keep.m", kTetra);
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> kept;  // files that existed and must stay
@@ -61,11 +65,15 @@ TEST(AllOrNothing, LaterOutputThatCannotBeCreatedKeepsEarlierOnes) {
       {{"-equalizearea", "cube.m", "small.m", "keep.m", "/dev/full"}, {"keep.m"}},
   };
   for (const Case& c : cases) {
-    for (const std::string& name : c.kept) writeText(dir, name, keep);
+    std::vector<std::string> kept;
+    for (const std::string& name : c.kept) kept.push_back(readText(dir, name));
     const std::vector<std::string> before = entries(dir);
     const RunResult r = gyrant(dir, c.args);
     EXPECT_EQ(r.status, 1) << c.args[0];
-    for (const std::string& name : c.kept) EXPECT_EQ(readText(dir, name), keep) << c.args[0];
+    // Failed for no other cause than the full device.
+    EXPECT_NE(r.err.find("/dev/full: No space left on device"), std::string::npos) << r.err;
+    for (std::size_t k = 0; k < kept.size(); ++k)
+      EXPECT_EQ(readText(dir, c.kept[k]), kept[k]) << c.args[0];
     EXPECT_EQ(entries(dir), before) << c.args[0];
   }
 
@@ -81,7 +89,8 @@ TEST(AllOrNothing, FullDiskLeavesThePreviousOutputWhole) {
   writeSphere(dir, "sphere.m");
   ASSERT_EQ(gyrant(dir, {"-mesh2byu", "sphere.m", "sphere.byu"}).status, 0);
   ASSERT_EQ(gyrant(dir, {"-mesh2obj", "sphere.m", "sphere.obj"}).status, 0);
-  const std::string previous = "a previous result that must survive\n";
+  // An earlier run's surface, which each of these runs may replace.
+  const std::string previous = kTetra;
   struct Case {
     std::vector<std::string> args;
     std::string message;  // the writer's own line on standard output, if any
@@ -120,7 +129,9 @@ TEST(AllOrNothing, AFailedCurveWriteGivesItsReason) {
   writeCurve(dir, "c.ucf", points);
   writeText(dir, "m.txt", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
   writeSphere(dir, "sphere.m");
-  const std::string previous = "a previous result that must survive\n";
+  // An earlier run's curve set, which each of these runs may replace.
+  writeCurve(dir, "earlier.ucf", {{0, 0, 0}, {1, 0, 0}});
+  const std::string previous = readText(dir, "earlier.ucf");
   const std::vector<std::vector<std::string>> lines = {
       {"-reverse_ucf", "c.ucf", "big.ucf"},
       {"-smooth_ucf", "c.ucf", "0.1", "2", "big.ucf"},

@@ -16,12 +16,15 @@
 // was and nothing made. A second test runs same-kind updates in place and
 // compares them with the out-of-place run.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -608,15 +611,24 @@ TEST(OutputKindSlips, LinksSpellingsAndImagePairsAreTheFilesTheyReach) {
             "gyrant -store_volume: argument 2 (output text file) 'h.txt' holds a mesh in .m text; "
             "-store_volume would write a text of results there\n");
   EXPECT_EQ(folderState(dir), before);
-  // Over another name of an array (whose bytes say nothing of its kind) the
-  // output replaces that name only: the array read keeps its values.
+  // Another name of an array holds raw values, which a mesh does not
+  // replace; an array written there replaces that name only: the array
+  // read keeps its values.
   clitest::writeFloats(dir, "v.raw", {1, 2, 3, 4});
   ASSERT_EQ(::link(clitest::pathIn(dir, "v.raw").c_str(), clitest::pathIn(dir, "hv.m").c_str()), 0);
-  const RunResult named =
+  ASSERT_EQ(::link(clitest::pathIn(dir, "v.raw").c_str(), clitest::pathIn(dir, "hv.raw").c_str()),
+            0);
+  const RunResult mesh =
       clitest::gyrant(dir, {"-set_scalar_attribute", "s.m", "v.raw", "k", "hv.m"});
+  EXPECT_EQ(mesh.status, 1) << mesh.out << mesh.err;
+  EXPECT_EQ(mesh.err,
+            "gyrant -set_scalar_attribute: argument 4 (output mesh) 'hv.m' holds raw binary values "
+            "(16 bytes); -set_scalar_attribute would write a mesh there\n");
+  const RunResult named = clitest::gyrant(dir, {"-trim_attribute", "v.raw", "0", "2", "hv.raw"});
   EXPECT_EQ(named.status, 0) << named.out << named.err;
   EXPECT_EQ(clitest::readFloats(dir, "v.raw"), (std::vector<float>{1, 2, 3, 4}));
-  EXPECT_EQ(clitest::vertexPoints(dir, "hv.m").size(), 4u);
+  EXPECT_EQ(clitest::readFloats(dir, "hv.m"), (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(clitest::readFloats(dir, "hv.raw").size(), 4u);
 }
 
 // Each refusal names the kind the word writes: values per curve point, per
@@ -712,9 +724,8 @@ TEST(OutputKindSlips, OnTheGridItselfAVertexArrayIsAGridArray) {
   }
 }
 
-// An existing output is refused before any work when its first bytes show a
-// file of another kind than the word writes there, naming both; a file of
-// the kind written, or whose bytes say nothing sure (raw values), is
+// An existing output is refused before any work when it does not read as
+// what the word writes there, naming both; a file of the kind written is
 // replaced as before. Files a word reads without an argument naming them
 // (an AIR record's standard image), and image pairs reached through links,
 // are kept whole the same way.
@@ -766,11 +777,15 @@ TEST(OutputContent, AFileOfAnotherKindIsNotReplaced) {
       {{"-readtest", "s.m", "old.byu"},
        "gyrant -readtest: argument 2 (output mesh) 'old.byu' holds a BYU mesh; -readtest would "
        "write a mesh as .m text there\n"},
-      // Files of the kind written, and raw values, are replaced.
+      // Raw values are no text of results.
+      {{"-store_area", "s.m", "values"},
+       "gyrant -store_area: argument 2 (output text file) 'values' holds raw binary values (16 "
+       "bytes); -store_area would write a text of results there\n"},
+      // Files of the kind written are replaced.
       {{"-mass_center_translation", "s.m", "t.txt"}, ""},
       {{"-mesh2byu", "s.m", "old.byu"}, ""},
       {{"-readtest", "s.m", "mesh.txt"}, ""},
-      {{"-store_area", "s.m", "values"}, ""},
+      {{"-store_att_rad", "s.m", "values"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(clitest::join(c.line));
@@ -787,6 +802,228 @@ TEST(OutputContent, AFileOfAnotherKindIsNotReplaced) {
     EXPECT_EQ(r.err, c.refusal);
     EXPECT_EQ(folderState(dir), before);
   }
+}
+
+// A file of each kind the programs write or read, as its writer writes it,
+// and the kinds of output that it reads as.
+struct Held {
+  const char* name;
+  std::string bytes;
+  std::string what;  // as a refusal names it
+  std::vector<FileKind> readsAs;
+  bool surface = false;  // a refusal then names the format written
+};
+
+std::string floatBytes(const std::vector<float>& values) {
+  std::string b(values.size() * sizeof(float), '\0');
+  std::memcpy(&b[0], values.data(), b.size());
+  return b;
+}
+
+std::vector<Held> heldFiles() {
+  const std::vector<FileKind> arrays = {
+      FileKind::VertexArray,   FileKind::PointArray,     FileKind::CornerArray, FileKind::EdgeArray,
+      FileKind::GridArray,     FileKind::HemispherePair, FileKind::Profile,     FileKind::OffsetMap,
+      FileKind::MetricTensors, FileKind::SparseMatrix,   FileKind::Eigenvalues, FileKind::Weights};
+  std::vector<FileKind> arraysAndKernel = arrays;
+  arraysAndKernel.push_back(FileKind::Kernel);
+  const std::vector<FileKind> surfaces = {FileKind::Mesh, FileKind::WarpField, FileKind::ByuMesh,
+                                          FileKind::PolygonObject};
+  std::string header(348, '\0');
+  const std::int32_t size = 348;
+  const std::int16_t dims[4] = {3, 3, 3, 3};
+  std::memcpy(&header[0], &size, 4);
+  std::memcpy(&header[40], dims, sizeof dims);
+  return {
+      {".m text", clitest::kTetra, "a mesh in .m text", surfaces, true},
+      {"mesh of no vertex", "# QELVA 1.0\n", "a mesh in .m text", surfaces, true},
+      {"PLY", "ply\nformat ascii 1.0\nelement vertex 0\nelement face 0\nend_header\n", "a PLY mesh",
+       surfaces, true},
+      {"BYU",
+       "1 4 4 12\n1 4\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 3 -2\n1 2 -4\n1 4 -3\n2 3 -4\n",
+       "a BYU mesh",
+       {FileKind::ByuMesh, FileKind::PolygonObject},
+       true},
+      {"polygon object",
+       "P 0.3 0.7 0.5 100 1 3\n0 0 0\n1 0 0\n0 1 0\n",
+       "a polygon object",
+       {FileKind::PolygonObject},
+       true},
+      {"curve set",
+       clitest::ucfText({{0, 0, 0}, {1, 0, 0}}),
+       "a UCF curve set",
+       {FileKind::CurveSet}},
+      {"image header", header, "an Analyze image header", {FileKind::Image}},
+      {"AIR record",
+       clitest::airRecord({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                          {"std.img", {3, 3, 3}, {1, 1, 1}}, {"res.img", {3, 3, 3}, {1, 1, 1}}),
+       "an AIR record",
+       {FileKind::AirRecord}},
+      {"array", floatBytes({0.5f, 1.5f, 2.5f, 3.5f}), "raw binary values (16 bytes)", arrays},
+      {"array from -2", floatBytes({-2, 4, 0, 1}), "raw binary values (16 bytes)", arrays},
+      {"binary kernel", floatBytes({1, 2, 0.5f, 2, 3, 0.25f}), "raw binary values (24 bytes)",
+       arraysAndKernel},
+      {"odd bytes",
+       floatBytes({0.5f, 1.5f}) + std::string("\0\x01", 2),
+       "binary data (10 bytes, not a whole number of 4-byte values)",
+       {}},
+      {"matrix",
+       "1.000000 0.000000 0.000000 0.000000 \n0.000000 1.000000 0.000000 0.000000 \n"
+       "0.000000 0.000000 1.000000 0.000000 \n0.000000 0.000000 0.000000 1.000000 \n",
+       "a 4×4 matrix",
+       {FileKind::Matrix}},
+      {"3×4 rows", "1 0 0 0\n0 1 0 0\n0 0 1 0\n", "a text of 3 lines of 4 whole numbers", {}},
+      {"Euler angles",
+       "0.100000 0.200000 0.300000\n",
+       "a text of 3 numbers on one line",
+       {FileKind::EulerAngles, FileKind::PointList, FileKind::Report}},
+      {"a measure",
+       "2776.200000\n",
+       "a text of one number",
+       {FileKind::NumberList, FileKind::Report}},
+      {"p-values", "0.01\n0.5\n0.003\n", "a text of 3 numbers, one a line", {FileKind::NumberList}},
+      {"vertex ids",
+       "1\n2\n3\n",
+       "a text of 3 whole numbers, one a line",
+       {FileKind::NumberList, FileKind::VertexList}},
+      {"landmarks",
+       "12 2.500000\n40 4.000000\n",
+       "a text of 2 lines of 2 numbers",
+       {FileKind::LandmarkList}},
+      {"points",
+       "0.500000 0.000000 1.000000\n1.000000 2.000000 0.250000\n",
+       "a text of 2 lines of 3 numbers",
+       {FileKind::PointList}},
+      {"text kernel",
+       "1 2 0.500000\n2 3 0.250000\n",
+       "a text of 2 lines of 3 numbers",
+       {FileKind::Kernel, FileKind::PointList}},
+      {"ends",
+       "0.500000 0.000000 0.000000 1.000000\n1.000000 1.000000 1.500000 1.000000\n",
+       "a text of 2 lines of 4 numbers",
+       {FileKind::EndsFile}},
+      {"list of files", "a.raw\nsub/b_poles.raw\n", "a list of files", {FileKind::FileList}},
+      {"invariants", "s(0) = 1.5\ns(1) = 0.25\n", "text", {FileKind::Report}},
+      {"matches",
+       "1.0 2.0 3.0\t4.0 5.0 6.0\n1.5 2.5 3.5\t4.5 5.5 6.5\n",
+       "a text of 2 lines of 6 numbers",
+       {FileKind::Report}},
+      {"NumPy", std::string("\x93NUMPY\x01\x00", 8) + "{'descr': '<f4'}", "a NumPy .npy file", {}},
+      {"gzip",
+       std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xab\x01", 12),
+       "compressed data (gzip)",
+       {}},
+      {"UTF-16",
+       std::string("\xff\xfe"
+                   "1\0\n\0"
+                   "2\0\n\0",
+                   10),
+       "a text file of numbers in UTF-16",
+       {}},
+  };
+}
+
+bool readsAs(const Held& held, FileKind kind) {
+  return std::find(held.readsAs.begin(), held.readsAs.end(), kind) != held.readsAs.end();
+}
+
+std::string writtenText(const Held& held, FileKind kind) {
+  return held.surface ? gyrant::writtenAs(kind) : gyrant::fileKindName(kind);
+}
+
+// The working folder, for the side files' fixed names, while it lives.
+class InFolder {
+ public:
+  explicit InFolder(const TempDir& dir) : back_(::open(".", O_RDONLY | O_DIRECTORY)) {
+    EXPECT_EQ(::chdir(dir.path().c_str()), 0);
+  }
+  ~InFolder() {
+    EXPECT_EQ(::fchdir(back_), 0);
+    ::close(back_);
+  }
+
+ private:
+  int back_;
+};
+
+// Every declared output of every word, and every side file of fixed name,
+// over a file of each kind: replaced where the file reads as the kind
+// written there, else refused before any work naming what the file holds
+// and what would be written; an empty file reads as every kind.
+TEST(OutputContent, EveryOutputReplacesOnlyAFileThatReadsAsItsKind) {
+  TempDir dir;
+  InFolder in(dir);
+  const std::vector<Held> held = heldFiles();
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    clitest::writeText(dir, "h" + std::to_string(i), held[i].bytes);
+    clitest::writeText(dir, "h" + std::to_string(i) + ".hdr", held[i].bytes);
+  }
+  clitest::writeText(dir, "empty", "");
+  int replaced = 0, refused = 0, sideFiles = 0;
+  std::vector<FileKind> kinds;
+  for (const CommandSpec& c : gyrant::commandTable()) {
+    for (const Line& line : linesOf(c)) {
+      SCOPED_TRACE(clitest::join(line.argv));
+      for (const FileSlot& out : line.files) {
+        if (out.param->kind != ArgKind::OutputFile) continue;
+        kinds.push_back(out.kind);
+        for (std::size_t i = 0; i < held.size(); ++i) {
+          const std::string path = "h" + std::to_string(i);
+          const std::vector<std::string> argv = with(line, out.at, path);
+          Argv a(argv);
+          gyrant::Args args(a.argc(), a.argv());
+          args.setCommand(c);
+          args.place();
+          ASSERT_EQ(args.fileSlip(), "");
+          const bool image = out.kind == FileKind::Image;
+          const std::string expected =
+              readsAs(held[i], out.kind)
+                  ? ""
+                  : "gyrant " + std::string(c.word) + ": argument " + std::to_string(out.at - 1) +
+                        " (" + out.param->name + ") '" + path + "'" +
+                        (image ? " (" + path + ".hdr)" : "") + " holds " + held[i].what + "; " +
+                        c.word + " would write " + writtenText(held[i], out.kind) + " there\n";
+          EXPECT_EQ(args.contentSlip(), expected) << held[i].name;
+          ++(expected.empty() ? replaced : refused);
+        }
+        const std::vector<std::string> argv = with(line, out.at, "empty");
+        Argv a(argv);
+        gyrant::Args args(a.argc(), a.argv());
+        args.setCommand(c);
+        args.place();
+        EXPECT_EQ(args.contentSlip(), "");
+      }
+      if (!c.signature.sideFiles) continue;
+      Argv a(line.argv);
+      gyrant::Args args(a.argc(), a.argv());
+      args.setCommand(c);
+      args.place();
+      for (const gyrant::SideFile& side : c.signature.sideFiles(args)) {
+        ++sideFiles;
+        for (const Held& h : held) {
+          clitest::writeText(dir, side.name, h.bytes);
+          const std::string expected =
+              readsAs(h, side.kind) ? ""
+                                    : "gyrant " + std::string(c.word) + ": it writes " + side.name +
+                                          ", which holds " + h.what + "; " + c.word +
+                                          " would write " + writtenText(h, side.kind) + " there\n";
+          EXPECT_EQ(args.sideFileSlip(), expected) << h.name;
+          ::unlink(clitest::pathIn(dir, side.name).c_str());
+        }
+      }
+    }
+  }
+  // Every kind of output is met, and each is refused over some file.
+  for (const FileKind k :
+       {FileKind::Mesh, FileKind::ByuMesh, FileKind::PolygonObject, FileKind::CurveSet,
+        FileKind::WarpField, FileKind::Image, FileKind::VertexArray, FileKind::Kernel,
+        FileKind::Matrix, FileKind::EulerAngles, FileKind::AirRecord, FileKind::FileList,
+        FileKind::NumberList, FileKind::VertexList, FileKind::LandmarkList, FileKind::PointList,
+        FileKind::EndsFile, FileKind::Report})
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << gyrant::fileKindName(k);
+  EXPECT_GT(sideFiles, 10);
+  EXPECT_GT(replaced, 300);
+  EXPECT_GT(refused, 3000);
 }
 
 // An image output whose header is a link to another pair's header would be

@@ -61,8 +61,13 @@ void writeInputs(const TempDir& dir) {
   for (std::vector<float>* map : {&target, &templ}) map->insert(map->end(), {-0.5f, 0.5f});
   writeFloats(dir, "tar.raw", target);
   writeFloats(dir, "tmp.raw", templ);
-  for (const char* name : {"m.raw", "M.txt", "vsh_test.txt", "output_svf.m", "w.m", "f.m"})
-    writeText(dir, name, std::string("a user's own ") + name + "\n");
+  // Earlier runs' outputs, each of the kind written there, which a run may
+  // replace.
+  writeFloats(dir, "m.raw", {1.0f, 2.0f});
+  writeText(dir, "M.txt", "1 0 0 0.5\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+  writeText(dir, "vsh_test.txt", "an earlier run's account\n");
+  for (const char* name : {"output_svf.m", "w.m", "f.m"})
+    writeText(dir, name, std::string(kTetra) + "# " + name + "\n");
 }
 
 // A run that prints while its standard output is closed, or on a full
@@ -141,7 +146,9 @@ TEST(RunConditions, FileSizeLimitIsAFailedWriteNamingTheOutput) {
         std::vector<std::string>{"-regularsphere", "16", "big.m"}}) {
     SCOPED_TRACE(join(args));
     const std::string& output = args.back();
-    writeText(dir, output, "a previous result that must survive\n");
+    // An earlier run's surface, which the run may replace.
+    writeText(dir, output,
+              output == "big.byu" ? "1 3 1 3\n1 1\n0 0 0\n1 0 0\n0 1 0\n1 2 -3\n" : kTetra);
     const std::map<std::string, std::string> before = folderState(dir);
     std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f 8; exec \"$0\" \"$@\"",
                                      GYRANT_BIN};

@@ -97,8 +97,9 @@ TEST(SignalEnd, TerminatedOrKilledRunLeavesNoTemporaryFile) {
   std::vector<int> signals = {SIGTERM, SIGINT, SIGHUP};
   if (unnamedFilesWork(dir)) signals.push_back(SIGKILL);
   for (int sig : signals) {
-    const std::string previous = "a previous result that must survive\n";
-    writeText(dir, "back.raw", previous);
+    // An earlier run's array, which the run may replace.
+    writeFloats(dir, "back.raw", {1.5f, 2.5f});
+    const std::string previous = readText(dir, "back.raw");
     const std::vector<std::string> before = entries(dir);
 
     int fds[2];
@@ -136,7 +137,8 @@ TEST(SignalEnd, TerminatedOrKilledRunLeavesNoTemporaryFile) {
 TEST(SignalEnd, FileSizeLimitRemovesTheTemporaryFile) {
   TempDir dir;
   writeSphere(dir, "sphere.m", 16);
-  const std::string previous = "a previous result that must survive\n";
+  // An earlier run's surface, which the run may replace.
+  const std::string previous = "1 3 1 3\n1 1\n0 0 0\n1 0 0\n0 1 0\n1 2 -3\n";
   writeText(dir, "out.byu", previous);
   const std::vector<std::string> before = entries(dir);
   const RunResult r = gyrant_test::runProgram("/bin/sh",

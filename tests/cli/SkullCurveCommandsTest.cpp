@@ -137,6 +137,50 @@ TEST(SkullCurveMatchWords, ACurveOffTheFlatSideOfABoxEndsOnIt) {
   }
 }
 
+// A box of 32 x 20 x 20 with edges rounded to 2, its faces turned inward as
+// marching cubes of a mask writes them, and a line of 25 points over the
+// flat middle of its top (z = 10), lifted by 2 or sunk by 1: both words lay
+// it on the top, the attraction straight down or up (the top leaves it free
+// to slide, and it does not), the correlation then along the top at most.
+// A surface wound inward read as having no positive curvature, and neither
+// word moved the line at all.
+TEST(SkullCurveMatchWords, ALineOffTheTopOfABoxWoundInwardIsLaidOnIt) {
+  for (const double lift : {2.0, -1.0}) {
+    SCOPED_TRACE(lift);
+    TempDir dir;
+    {
+      Tessary::Solid box;
+      support::buildRoundedBox(box, Point(32, 20, 20), 2.0, {16, 10, 10}, true);
+      writeMeshFile(dir, "box.m", box);
+    }
+    std::vector<Point> line;
+    for (int i = 0; i < 25; ++i) line.emplace_back(-8 + 16 * i / 24.0, 1.0, 10.0 + lift);
+    writeCurve(dir, "q.ucf", line);
+    const double quarter = 0.25 * gridOf(dir, "box.m", 1.0).dx;
+    RunResult r = gyrant(dir, {"-skull_curve_match", "box.m", "q.ucf", "o.ucf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Point t = translation(curvePoints(dir, "initial.ucf"), curvePoints(dir, "o.ucf"));
+    expectNear(t, Point(0, 0, -lift), 0.1);
+    for (const Point& p : curvePoints(dir, "o.ucf")) EXPECT_NEAR(p.z, 10, quarter);
+    if (lift < 0) continue;
+    r = gyrant(dir, {"-skull_curve_match2", "box.m", "q.ucf", "1", "o2.ucf", "t.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Point> out = curvePoints(dir, "o2.ucf");
+    for (const Point& p : out) {
+      EXPECT_NEAR(p.z, 10, quarter);
+      EXPECT_LE(std::fabs(p.x), 14 + 1e-4);
+    }
+    // The matrix holds the whole translation of the written curve.
+    const Point total = translation(line, out);
+    double m[3] = {};
+    const std::string matrix = readText(dir, "t.txt");
+    ASSERT_EQ(std::sscanf(matrix.c_str(), "1 0 0 %lf \n0 1 0 %lf \n0 0 1 %lf", &m[0], &m[1], &m[2]),
+              3)
+        << matrix;
+    expectNear(Point(m[0], m[1], m[2]), total, 1e-3);
+  }
+}
+
 // The ellipsoid of semi-axes 40, 20, 15 about the origin, its vertices on it.
 void writeEllipsoid(const TempDir& dir) {
   support::SphereData d = support::sphereData(4);
@@ -222,8 +266,14 @@ TEST(SkullCurveMatch2, WritesTheCurveMovedByTheFoundShiftAndItsMatrix) {
 }
 
 TEST(SkullCurveMatch2, WithoutPositiveCurvatureTheCurveStaysWhereItLies) {
+  // An open bowl whose faces turn towards its centre: negative mean
+  // curvature everywhere.
   TempDir dir;
-  writeSphereMesh(dir, "skull.m", true);
+  {
+    Tessary::Solid bowl;
+    support::buildBowl(bowl, 3, 10.0);
+    writeMeshFile(dir, "skull.m", bowl);
+  }
   writeCurve(dir, "curve.ucf", kSphereCurve);
   const RunResult r = gyrant(dir, {"-skull_curve_match2", "skull.m", "curve.ucf", "1", "out.ucf"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;

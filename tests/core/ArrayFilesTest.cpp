@@ -62,7 +62,7 @@ class ArrayFilesTest : public ::testing::Test {
 std::vector<float> values(const float* a, int n) { return std::vector<float>(a, a + n); }
 
 TEST_F(ArrayFilesTest, ReadArrayTakesWholeValuesOfTheFile) {
-  const std::string ten = writeFloats("ten.raw", {1.5f, -2.25f}, 2);
+  const std::string ten = writeFloats("ten.raw", {1.5f, -2.25f});
   const std::string empty = writeFloats("empty.raw", {});
   int n = -1;
   ::testing::internal::CaptureStdout();
@@ -266,7 +266,7 @@ TEST(RawCountProblem, NamesTheFileBothCountsAndAFileOfDoubles) {
       ": a file of 64-bit floats holds twice the values needed (raw files hold 32-bit floats)";
   const Case cases[] = {
       {4104, {1026}, ""},
-      {4106, {1026}, ""},  // a partial value after the last is not counted
+      {4106, {1026}, "a.raw holds 4,106 bytes, not a whole number of 4-byte values (N needed)"},
       {0, {1026}, "a.raw is empty"},
       {0, {0}, "a.raw is empty"},
       {8208, {1026}, "a.raw holds 2,052 values, N needed" + doubles},
@@ -395,6 +395,27 @@ TEST_F(ArrayFilesTest, AFileOfAnotherFormatIsRefusedNamingIt) {
     int n = 0;
     EXPECT_RUN_ENDS(readRawValues(file.c_str(), bytes.size() / 4), message);
     EXPECT_RUN_ENDS(read_array(file.c_str(), n), message);
+  }
+}
+
+// A file whose length is no whole number of values (a cut file, a stray
+// line end after the values) is refused by every reader, which would
+// otherwise drop its last bytes unseen: by its count or by the whole file.
+TEST_F(ArrayFilesTest, ALengthOfNoWholeNumberOfValuesIsRefused) {
+  const std::vector<float> eight = {0.5f, 1, 2, 3, 4, 5, 6, 7};
+  for (std::size_t stray = 1; stray <= 3; ++stray) {
+    SCOPED_TRACE(stray);
+    const std::string file = writeFloats("odd.raw", eight, stray);
+    const std::string message = "array file " + file + " holds " + std::to_string(32 + stray) +
+                                " bytes, not a whole number of 4-byte values";
+    int n = 0;
+    EXPECT_RUN_ENDS(readRawValues(file.c_str(), 8), message + " \\(8 needed\\)\n");
+    EXPECT_RUN_ENDS(read_array(file.c_str(), n), message + "\n");
+    const std::string list = writeText("list.txt", file + "\n");
+    EXPECT_RUN_ENDS(read_array_list(list.c_str(), n, 0), message + "\n");
+    EXPECT_RUN_ENDS(read_array_list(list.c_str(), n, 8), message + " \\(8 needed\\)\n");
+    EXPECT_RUN_ENDS(read_array_double_list(list.c_str(), list.c_str(), n, 8),
+                    message + " \\(8 needed\\)\n");
   }
 }
 

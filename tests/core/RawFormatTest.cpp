@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -295,6 +298,10 @@ TEST(RawFormat, UnicodeTextIsNamedAsText) {
       {"UTF-32 big-endian", encoded(numbers, 4, true), "a text file of numbers in UTF-32"},
       {"UTF-16 without its mark", encoded(numbers, 2, false, false),
        "a text file of numbers in UTF-16"},
+      {"UTF-32 without its mark", encoded(numbers, 4, false, false),
+       "a text file of numbers in UTF-32"},
+      {"UTF-32 big-endian without its mark", encoded(numbers, 4, true, false),
+       "a text file of numbers in UTF-32"},
       {"other text", encoded("subject 1 thickness\r\n0.5\r\n", 2, false), "a text file in UTF-16"},
       {"a mesh", encoded("Vertex 1 0 0 0\nFace 1 1 2 3\n", 2, false),
        "a mesh in .m text in UTF-16"},
@@ -321,10 +328,73 @@ Bytes swappedFloats(const std::vector<float>& values) {
   return b;
 }
 
+// The values as 64-bit floats, in this machine's order or swapped.
+Bytes doubles(const std::vector<float>& values, bool swapped = false) {
+  Bytes b(values.size() * 8);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double d = values[i];
+    std::memcpy(b.data() + 8 * i, &d, 8);
+    if (swapped)
+      std::reverse(b.begin() + static_cast<long>(8 * i), b.begin() + static_cast<long>(8 * i + 8));
+  }
+  return b;
+}
+
 std::string byteOrderProblem(const Bytes& b) {
-  Tessary::rawformat::ByteOrderTally tally;
+  Tessary::rawformat::FloatLayoutTally tally;
   tally.add(b.data(), b.size());
-  return Tessary::rawformat::otherByteOrderText(tally, true, "a.raw", Tessary::kRawArrayText);
+  return Tessary::rawformat::floatLayoutText(tally, "a.raw", Tessary::kRawArrayText);
+}
+
+// "from -2 to 258", as the messages give a range.
+std::string rangeOf(const std::vector<float>& a) {
+  Tessary::rawformat::ValueRange r;
+  for (float v : a)
+    if (std::isfinite(v) && v != 0.0f) r.add(v, false);
+  return Tessary::rawformat::rangeText(r);
+}
+
+// The kinds of arrays users keep as raw floats, `n` values each (seeded).
+std::vector<std::pair<std::string, std::vector<float>>> arraysUsersHave(std::size_t n,
+                                                                        unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<std::pair<std::string, std::vector<float>>> kinds;
+  const auto make = [&](const char* name, auto value) {
+    std::vector<float> a(n);
+    for (std::size_t i = 0; i < n; ++i) a[i] = static_cast<float>(value(i));
+    kinds.emplace_back(name, a);
+  };
+  make("p-values", [&](std::size_t) { return unit(random); });
+  make("p-values down to 1e-30", [&](std::size_t) { return std::pow(10.0, -30 * unit(random)); });
+  make("labels", [&](std::size_t i) { return static_cast<double>((i / 7 * 37) % 21); });
+  make("mask", [&](std::size_t i) { return (i / 5) % 3 == 0 ? 1.0 : 0.0; });
+  make("curvature", [&](std::size_t) { return 0.1 * normal(random); });
+  make("curvature, every fifth NaN",
+       [&](std::size_t i) { return i % 5 == 0 ? nan : 0.1 * normal(random); });
+  make("near 1e-8", [&](std::size_t) { return 1e-8 * std::exp(normal(random)); });
+  make("near 1e8", [&](std::size_t) { return 1e8 * std::exp(normal(random)); });
+  make("near 1e-8 and 1e8",
+       [&](std::size_t i) { return (i % 2 ? 1e-8 : 1e8) * std::exp(0.5 * normal(random)); });
+  make("measures from 1e-4 to 1e-2",
+       [&](std::size_t) { return std::pow(10.0, -4 + 2 * unit(random)); });
+  make("whole numbers", [&](std::size_t i) { return static_cast<double>(i + 1); });
+  make("halves", [&](std::size_t) { return std::round(200 * unit(random) - 100) / 2; });
+  // exp(-k/10) underflows through the subnormals to zero.
+  make("a tail into the subnormals", [&](std::size_t i) { return std::exp(-120.0 * i / n); });
+  // A smooth field on the regular sphere's grid, whose symmetry repeats its
+  // values and puts its zeros at even places.
+  const auto bw = static_cast<std::size_t>(std::max(2.0, std::round(std::sqrt(n / 4.0))));
+  make("x y on the regular grid", [&](std::size_t i) {
+    const std::size_t j = i / (2 * bw) % (2 * bw), k = i % (2 * bw);
+    const double theta = M_PI * (2 * j + 1) / (4.0 * bw), phi = M_PI * k / bw;
+    return std::sin(theta) * std::sin(theta) * std::cos(phi) * std::sin(phi);
+  });
+  make("magnitudes past 1e15",
+       [&](std::size_t i) { return (i % 2 ? -1 : 1) * std::pow(10.0, 15 + 15 * unit(random)); });
+  return kinds;
 }
 
 }  // namespace
@@ -344,12 +414,10 @@ TEST(RawFormat, FloatsOfTheOtherByteOrderAreNamed) {
       for (float& v : a) v = value(random);
       EXPECT_EQ(byteOrderProblem(floats(a)), "");
       const std::string problem = byteOrderProblem(swappedFloats(a));
-      EXPECT_EQ(problem.rfind("a.raw holds floats in the other byte order (", 0), 0u) << problem;
+      EXPECT_EQ(problem.rfind("a.raw holds 32-bit floats in the other byte order (", 0), 0u)
+          << problem;
       // Swapping back gives the array: the message's numbers are the values'.
-      EXPECT_NE(problem.find(" of its " +
-                             Tessary::rawformat::groupedCount(static_cast<unsigned long long>(n)) +
-                             " values are NaN, infinite or subnormal, and none once swapped"),
-                std::string::npos)
+      EXPECT_NE(problem.find("; swapped, " + rangeOf(a) + "; write it "), std::string::npos)
           << problem;
     }
   }
@@ -379,6 +447,117 @@ TEST(RawFormat, FloatsOfTheOtherByteOrderAreNamed) {
   }
   kept.push_back(bits);
   for (const std::vector<float>& a : kept) EXPECT_EQ(byteOrderProblem(floats(a)), "");
+}
+
+// Floats written in another layout than this machine's 32-bit floats, the
+// other byte order or numpy's default 64-bit floats, are named whatever
+// their values: whole numbers (which read as subnormals the other way),
+// NaN marks, values that read as plausible magnitudes past 1e15, subnormal
+// tails. Swapping back gives the array, so the message's range of the
+// swapped values is the array's. Arrays written as read are never named.
+TEST(RawFormat, FloatsOfAnotherLayoutAreNamedWhateverTheirValues) {
+  const std::string otherOrder = "a.raw holds 32-bit floats in the other byte order (";
+  for (const std::size_t n : {66u, 258u, 4098u}) {
+    for (const auto& [kind, a] : arraysUsersHave(n, static_cast<unsigned>(n))) {
+      SCOPED_TRACE(kind + ", " + std::to_string(n) + " values");
+      EXPECT_EQ(byteOrderProblem(floats(a)), "");
+      // Fewer than 32 values that are neither zero nor marks tell nothing.
+      const auto telling =
+          std::count_if(a.begin(), a.end(), [](float v) { return std::isfinite(v) && v != 0.0f; });
+      if (telling < 32) {
+        EXPECT_EQ(byteOrderProblem(swappedFloats(a)), "");
+        continue;
+      }
+      const std::string swapped = byteOrderProblem(swappedFloats(a));
+      EXPECT_EQ(swapped.rfind(otherOrder, 0), 0u) << swapped;
+      EXPECT_NE(swapped.find("; swapped, " + rangeOf(a) + "; write it "), std::string::npos)
+          << swapped;
+      for (const bool other : {false, true}) {
+        const std::string wide = byteOrderProblem(doubles(a, other));
+        EXPECT_EQ(wide.rfind("a.raw holds 64-bit floats (", 0), 0u) << wide;
+        EXPECT_NE(wide.find("; read so, its values run " + rangeOf(a) + "), not a raw array"),
+                  std::string::npos)
+            << wide;
+        EXPECT_NE(wide.find(other ? "(big-endian;" : "(little-endian;"), std::string::npos) << wide;
+      }
+    }
+  }
+}
+
+// Too few values to tell (31), in either order, and arrays of nothing but
+// marks are read as they are.
+TEST(RawFormat, ArraysThatTellNoLayoutAreRead) {
+  std::vector<float> few(31);
+  for (std::size_t i = 0; i < few.size(); ++i) few[i] = static_cast<float>(i + 1);
+  std::vector<float> marks(200, std::numeric_limits<float>::quiet_NaN());
+  for (std::size_t i = 0; i < marks.size(); i += 3) marks[i] = 0.0f;
+  for (const std::vector<float>* a : {&few, &marks}) {
+    EXPECT_EQ(byteOrderProblem(floats(*a)), "");
+    EXPECT_EQ(byteOrderProblem(swappedFloats(*a)), "");
+  }
+}
+
+// A float array whose first bytes happen to be an LZMA-alone header (-2.0
+// is 00 00 00 c0: properties 0, a dictionary of 12 MiB, a size from the
+// next values) is no stream: its range coder does not decode as one to the
+// file's end. Real streams `lzma -c` wrote, whole, are named; cut, with
+// bytes after them or a byte changed, they are not streams either.
+TEST(Compression, APlainArrayIsNeverTakenForAnLzmaStream) {
+  std::vector<Bytes> arrays = {floats({-2, 4, 0, 1}), floats({2, 0, 0, 1, 2}),
+                               floats({-2, 1, 0, 0, 3, 0, 1, 2})};
+  // The first value any power of two, followed by zeros, small whole
+  // numbers or measures; and 2.0 or -2.0 before long runs of zeros, which
+  // decode as zero literals until the bytes or the size run out.
+  std::mt19937 random(89);
+  std::uniform_real_distribution<float> measure(0.0f, 1.0f);
+  for (int e = -149; e <= 127; ++e)
+    for (const float sign : {1.0f, -1.0f})
+      for (int rest = 0; rest < 3; ++rest) {
+        std::vector<float> a(258, 0.0f);
+        a[0] = sign * std::ldexp(1.0f, e);
+        for (std::size_t i = 1; i < a.size(); ++i)
+          a[i] = rest == 0 ? 0.0f : rest == 1 ? static_cast<float>(random() % 4) : measure(random);
+        arrays.push_back(floats(a));
+      }
+  for (const float first : {2.0f, -2.0f})
+    for (const float second : {0.0f, 1.0f, 4.0f}) {
+      std::vector<float> a(100000, 0.0f);
+      a[0] = first;
+      a[1] = second;
+      arrays.push_back(floats(a));
+    }
+  std::size_t headers = 0;
+  for (const Bytes& b : arrays) {
+    if (Tessary::lzmaAloneHeader(b.data(), b.size())) ++headers;
+    EXPECT_EQ(Tessary::compressionOfStream(b.data(), b.size(), true), nullptr)
+        << b.size() << " bytes, first value " << *reinterpret_cast<const float*>(b.data());
+  }
+  // The arrays that begin as a header would, which a header check names.
+  EXPECT_GE(headers, 10u);
+
+  const std::string data = std::string(TEST_DATA_DIR) + "/layouts/";
+  std::ifstream in(data + "d.raw.lzma", std::ios::binary);
+  const Bytes stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(stream.size(), 20u);
+  EXPECT_STREQ(Tessary::compressionOfStream(stream.data(), stream.size(), true), "lzma");
+  // Its known size in the header, its end marker kept: a stream still.
+  Bytes known = stream;
+  const std::uint64_t size = 258 * 4;
+  for (int i = 0; i < 8; ++i)
+    known[5 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(size >> (8 * i));
+  EXPECT_STREQ(Tessary::compressionOfStream(known.data(), known.size(), true), "lzma");
+  Bytes wrongSize = known;
+  wrongSize[5] = static_cast<unsigned char>(wrongSize[5] - 4);
+  Bytes cut(stream.begin(), stream.end() - 8);
+  Bytes longer = stream;
+  longer.insert(longer.end(), 4, 0);
+  Bytes changed = stream;
+  changed[40] ^= 0x5a;
+  for (const Bytes* b : {&wrongSize, &cut, &longer, &changed})
+    EXPECT_EQ(Tessary::compressionOfStream(b->data(), b->size(), true), nullptr);
+  // Its first bytes alone (an image's voxel file, read from its start) are
+  // a stream's as far as they go.
+  EXPECT_STREQ(Tessary::compressionOfStream(stream.data(), 32), "lzma");
 }
 
 }  // namespace rawFormatTest

@@ -515,6 +515,13 @@ struct CylinderCase {
   CylinderCase() { curvetest::buildCapsule(mesh, 5.0, 40.0, 48, 81, 0); }
 };
 
+// How often `what` occurs in `text`.
+int countOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 // The curve inside the cylinder, straight and offset from the axis by (dx, 0).
 void offsetLine(MedialCurve& mc, int n, double dx) {
   mc.m_medial.initialize_line(n, Point(dx, 0, 2), Point(dx, 0, 38));
@@ -651,6 +658,30 @@ TEST(MedialCurveEvolution, LineSearchFindsTheAxis) {
   // The ends were put on the caps.
   EXPECT_NEAR(curve.front().z, 0.0, 1e-4);
   EXPECT_NEAR(curve.back().z, 40.0, 1e-4);
+  mc.release(n);
+}
+
+// Each search samples its whole range, from the start to the end itself,
+// steps + 1 energies, whatever the range's numbers: steps added one by one
+// ended a rounding above or below the end and took the last sample or not,
+// so that a copy of a shape in another pose or unit could jump elsewhere.
+// The energies are counted by the GOF maps each one makes.
+TEST(MedialCurveEvolution, LineSearchSamplesTheEndOfItsRange) {
+  CylinderCase cyl;
+  MedialCurve mc(&cyl.mesh, &cyl.mesh);
+  capturingStdout(tempPath("init"), [&] { mc.initialize(30, 30.0f); });
+  mc.m_delta_w = 12.0f;
+  const int n = 30, steps = 6;
+  mc.alloc(n);
+  for (double length : {1.0, 0.7, 1.3, 0.3, 2.9}) {
+    SCOPED_TRACE(length);
+    offsetLine(mc, n, 1.5);
+    std::vector<Point> dirs(n, Point(-length, 0, 0));
+    dirs[0] = dirs[n - 1] = Point(0, 0, 0);
+    const std::string out =
+        capturingStdout(tempPath("out"), [&] { mc.line_search(dirs.data(), 0.0001, 0.1, steps); });
+    EXPECT_EQ(countOf(out, "returning from surf function\n"), 1 + 2 * (steps + 1));
+  }
   mc.release(n);
 }
 

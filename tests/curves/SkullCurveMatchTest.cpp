@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "CurveFixtures.h"
 #include "curves/SkullCurveMatch.h"
 #include "meshproc/DiscreteCurvature.h"
+#include "meshproc/TriangleTree.h"
 #include "support/SmallMeshes.h"
 #include "volume/Volume.h"
 
@@ -213,8 +217,9 @@ TEST(SkullCurveMatch, WithoutCurvedFacesNearbyTheCurveStaysWhereItLies) {
       {"far curve",
        [](Solid& m) { support::buildCube(m, Point(0, 0, 0)); },
        {{0, 100, 0}, {3, 100, 1}, {6, 100, 0}, {3, 100, -1}}},
-      // Faces nearby, all of negative mean curvature.
-      {"inverted sphere", [](Solid& m) { buildSkull(m, true); }, kSphereCurve}};
+      // Faces nearby, all of negative mean curvature: a bowl, open, its faces
+      // turned towards its centre.
+      {"bowl", [](Solid& m) { support::buildBowl(m, 3, 10.0); }, kSphereCurve}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Solid mesh;
@@ -382,6 +387,155 @@ TEST(SkullCurveFit, ACurveNearTheSurfaceEndsOnIt) {
   }
 }
 
+// The surfaces of the laying cases: rounded boxes and ellipsoids as marching
+// cubes writes them (faces turned inward) and as turned outward, finer than
+// the hundred faces a point keeps reach round, and shapes of the atlas.
+struct Shape {
+  Solid mesh;
+  std::unique_ptr<Tessary::TriangleTree> tree;
+  double quarter = 0.0;  // a quarter of the mean edge, the grid's step
+
+  void finish() {
+    tree = std::make_unique<Tessary::TriangleTree>(Tessary::triangleTable(mesh));
+    quarter = 0.25 * mesh.average_edge_length();
+  }
+  double distance(const Point& p) const { return std::sqrt(tree->nearest(p).distance2); }
+  // The highest point of the surface above (x, y).
+  Point top(double x, double y) const {
+    std::vector<Tessary::TriangleTree::Crossing> hits;
+    tree->crossings(Point(x, y, 1e3), Point(0, 0, -1), 2e3, hits);
+    double least = 2e3;
+    for (const auto& h : hits) least = std::min(least, h.t);
+    EXPECT_LT(least, 2e3) << x << " " << y;
+    return Point(x, y, 1e3 - least);
+  }
+};
+
+void readSample(Solid& mesh, const std::string& path) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/" + path);
+  ASSERT_TRUE(mesh.read(in, path.c_str()));
+}
+
+// The ellipsoid of semi-axes (10, 7, 5), an octahedron split four times
+// (2048 faces, edges of about 0.6: some 300 faces have a corner within 4 of
+// a point near it).
+void buildFineEllipsoid(Solid& mesh, bool inward) {
+  support::SphereData d = support::sphereData(4);
+  for (Point& p : d.points) p = Point(10 * p.x, 7 * p.y, 5 * p.z);
+  support::buildMesh(mesh, d.points, d.tris);
+  if (inward) mesh.reverse_vertex_order();
+}
+
+// Curves of points on the surface moved off it by a known vector, a
+// translation laying each back: lines 2 and 0.3 above a rounded box's flat
+// top, 1 inside it and 1.5 beside it; arcs down an ellipsoid's side and a
+// ring round its top, above, beside and inside; curves traced on the tops of
+// atlas structures, moved up to 2 along and across their normals. Each
+// ends within a quarter of the grid's step of the surface, by the known
+// translation to 0.1. The fit used to keep the first hundred faces in the
+// mesh's order, all at one side of a point on a fine mesh, none under it,
+// and to read the curvature of a surface wound inward as negative, so that
+// nothing pulled: such curves did not move at all.
+TEST(SkullCurveFit, ACurveNearAnySurfaceIsLaidOnItByTheKnownTranslation) {
+  std::vector<std::unique_ptr<Shape>> shapes;
+  auto shape = [&shapes](const std::function<void(Solid&)>& build) {
+    shapes.push_back(std::make_unique<Shape>());
+    build(shapes.back()->mesh);
+    shapes.back()->finish();
+    return shapes.back().get();
+  };
+  const Shape* box = shape([](Solid& m) {
+    support::buildRoundedBox(m, Point(32, 20, 20), 2.0, {32, 20, 20}, true);
+  });
+  const Shape* ellipsoidIn = shape([](Solid& m) { buildFineEllipsoid(m, true); });
+  const Shape* ellipsoidOut = shape([](Solid& m) { buildFineEllipsoid(m, false); });
+  const Shape* putamen = shape([](Solid& m) { readSample(m, "sample/putamen_L_1200.m"); });
+  const Shape* hippocampus = shape([](Solid& m) { readSample(m, "sample/hippocampus_L_2000.m"); });
+  const Shape* caudate = shape([](Solid& m) { readSample(m, "medial/caudate_L.m"); });
+
+  struct Case {
+    std::string name;
+    const Shape* shape;
+    Rows onSurface;
+    Point off;
+    bool correlate = false;
+  };
+  std::vector<Case> cases;
+  {
+    Rows line;
+    for (int i = 0; i < 25; ++i) line.emplace_back(-8 + 16 * i / 24.0, 1.0, 10.0);
+    Rows side;
+    for (int i = 0; i < 25; ++i) side.emplace_back(16.0, -6 + 12 * i / 24.0, 2.0);
+    cases.push_back({"box, 2 above the top", box, line, {0, 0, 2}});
+    cases.push_back({"box, 0.3 above the top", box, line, {0, 0, 0.3}});
+    cases.push_back({"box, 1 inside", box, line, {0, 0, -1}});
+    cases.push_back({"box, 1.5 beside", box, side, {1.5, 0, 0}});
+  }
+  {
+    // Down the side from near the top, and a ring about the top.
+    Rows arc, ring;
+    for (int i = 0; i < 40; ++i) arc.push_back(ellipsoidIn->top(-2 + 10 * i / 39.0, 2.0));
+    for (int i = 0; i < 40; ++i)
+      ring.push_back(
+          ellipsoidIn->top(4 * std::cos(2 * M_PI * i / 40), 3 * std::sin(2 * M_PI * i / 40)));
+    cases.push_back({"ellipsoid wound inward, arc 1 above", ellipsoidIn, arc, {0, 0, 1}, true});
+    cases.push_back({"ellipsoid wound inward, ring aside", ellipsoidIn, ring, {0.5, -0.5, 0.7}});
+    cases.push_back({"ellipsoid, arc inside", ellipsoidOut, arc, {0, 0, -0.8}});
+  }
+  // Curves on the tops of the structures, about a millimetre apart.
+  // Curves over a structure's top (the middle of its highest quarter): a
+  // ring, or a wave along y, the structures' long side.
+  auto traced = [](const Shape* s, double radius, int count, bool ring) {
+    const double low = s->mesh.Min_corner().z, high = s->mesh.Max_corner().z;
+    Point c;
+    int n = 0;
+    for (AVL::TreeIterator<Tessary::Vertex> it(s->mesh.vertices); !it.end(); ++it)
+      if (it.value()->point.z > high - 0.25 * (high - low)) {
+        c = c + it.value()->point;
+        ++n;
+      }
+    c = c / n;
+    Rows curve;
+    for (int i = 0; i < count; ++i) {
+      const double u = static_cast<double>(i) / (count - 1);
+      curve.push_back(ring ? s->top(c.x + radius * std::cos(2 * M_PI * i / count),
+                                    c.y + radius * std::sin(2 * M_PI * i / count))
+                           : s->top(c.x + 0.25 * radius * std::sin(2 * M_PI * u),
+                                    c.y - radius + 2 * radius * u));
+    }
+    return curve;
+  };
+  cases.push_back({"putamen, 2 above", putamen, traced(putamen, 6.0, 30, false), {0, 0, 2}, true});
+  cases.push_back(
+      {"hippocampus, across", hippocampus, traced(hippocampus, 2.0, 30, false), {0.7, -0.7, 0.7}});
+  cases.push_back({"caudate, inside", caudate, traced(caudate, 6.0, 30, false), {0, 0, -1.5}});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows curve;
+    for (const Point& p : c.onSurface) {
+      ASSERT_LE(c.shape->distance(p), 1e-6);
+      curve.push_back(p + c.off);
+    }
+    const Match m = runMatch(const_cast<Solid&>(c.shape->mesh), curve, {});
+    double worst = 0.0;
+    for (const Point& p : m.moved) worst = std::max(worst, c.shape->distance(p));
+    EXPECT_LE(worst, c.shape->quarter);
+    EXPECT_LE((translation(m.start, m.moved) + c.off).norm(), 0.1);
+    // The correlation lays the curve so too, then shifts it along the
+    // surface only towards its curved parts, which on these curved shapes
+    // holds it where it was laid.
+    if (!c.correlate) continue;
+    const Correlation cor = runCorrelation(const_cast<Solid&>(c.shape->mesh), curve, 1.0);
+    const Rows out = contourRows(cor.found->curve, 0, 0);
+    worst = 0.0;
+    for (const Point& p : out) worst = std::max(worst, c.shape->distance(p));
+    EXPECT_LE(worst, 0.25 * cor.grid.dx);
+    expectNear(translation(curve, out), cor.found->total, 1e-3);
+    EXPECT_LE((cor.found->total + c.off).norm(), 0.1);
+  }
+}
+
 TEST(SkullCurveFit, CurvesOnAnEllipsoidStayOnItWhereverTheyStart) {
   Solid ellipsoid;
   buildEllipsoid(ellipsoid);
@@ -493,7 +647,7 @@ TEST(SkullCurveCorrelation, MovesTheCurveByWholeStepsWithinTheSearchBox) {
 
 TEST(SkullCurveCorrelation, WithoutPositiveCurvatureTheCurveStaysWhereItLies) {
   Solid mesh;
-  buildSkull(mesh, true);
+  support::buildBowl(mesh, 3, 10.0);
   const Correlation c = runCorrelation(mesh, kSphereCurve, 1.0);
   EXPECT_NE(c.printed.find("max_c = 0.000000, at 0 0 0\n"
                            "real translation: 0.000000 0.000000 0.000000\n"),

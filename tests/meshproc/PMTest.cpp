@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -1042,6 +1044,107 @@ TEST(PMTakeOver, RepeatedIdsAreCopiedAndTheMeshKept) {
   EXPECT_EQ(2, taken.numFaces());
   EXPECT_EQ(6, taken.numVertices());
   EXPECT_EQ(state(copied), state(adopted));
+}
+
+namespace {
+
+// A copy of the sphere's points: x -> s R x + t, then each coordinate
+// rounded to `digits` significant digits (17: as computed) and moved by
+// `nudge` with a sign by its place.
+struct Copy {
+  const char* name;
+  double s;
+  double R[3][3];
+  Point t;
+  int digits;
+  double nudge;
+  Point apply(const Point& p) const {
+    return Point(R[0][0] * p.x + R[0][1] * p.y + R[0][2] * p.z,
+                 R[1][0] * p.x + R[1][1] * p.y + R[1][2] * p.z,
+                 R[2][0] * p.x + R[2][1] * p.y + R[2][2] * p.z) *
+               s +
+           t;
+  }
+};
+
+double rounded(double x, int digits) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.*g", digits, x);
+  return std::strtod(text, nullptr);
+}
+
+}  // namespace
+
+// The even simplification chooses its collapses by the mesh's connectivity
+// alone: a copy moved and turned, scaled, in metres, rounded to six digits
+// or nudged by a nanometre keeps the same faces, its vertices where the
+// template's go under the same motion (up to the copy's own rounding), and
+// reaches the target exactly as a closed surface of genus 0 that refines
+// back to the copy. The cost order of Simplify turns on near ties that such
+// a rounding decides.
+TEST(PMSimplifyEvenly, CopiesOfAMeshSimplifyAlike) {
+  const double c = std::cos(0.4), s = std::sin(0.4);
+  const std::vector<Copy> copies = {
+      {"as made", 1.0, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, Point(), 17, 0.0},
+      {"turned and moved",
+       1.0,
+       {{c, -s, 0}, {s * c, c * c, -s}, {s * s, s * c, c}},
+       Point(12, -30, 7),
+       17,
+       0.0},
+      {"scaled by 0.9", 0.9, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, Point(), 17, 0.0},
+      {"in metres", 1e-3, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, Point(), 17, 0.0},
+      {"six digits", 1.0, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, Point(), 6, 0.0},
+      {"nudged", 1.0, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, Point(), 17, 1e-9}};
+  const int target = 300;
+  const SphereData sphere = sphereData(4, 20.0, 0.15, 0.02);  // 2048 faces
+  Snapshot reference;
+  for (const Copy& copy : copies) {
+    SCOPED_TRACE(copy.name);
+    std::vector<Point> points;
+    for (std::size_t i = 0; i < sphere.points.size(); ++i) {
+      Point p = copy.apply(sphere.points[i]);
+      for (int a = 0; a < 3; ++a)
+        p[a] = rounded(p[a], copy.digits) + ((i + a) % 2 ? copy.nudge : -copy.nudge);
+      points.push_back(p);
+    }
+    Solid mesh;
+    buildMesh(mesh, points, sphere.tris);
+    const Snapshot start = snapshot(mesh);
+    StdoutCapture quiet;
+    PM pm(&mesh);
+    EXPECT_EQ(collapsesFor(2048, target), pm.simplifyEvenly(collapsesFor(2048, target)));
+    quiet.text();
+    EXPECT_EQ(target, pm.numFaces());
+    std::string report;
+    EXPECT_TRUE(closedManifold(pm, &report)) << report;
+    EXPECT_EQ(2, euler(pm));
+    expectHeapConsistent(pm);
+    const Snapshot got = snapshot(pm);
+    if (reference.faces.empty()) {
+      reference = got;
+      // Every vertex stays near the sphere: the midpoints cut its bulges by
+      // a few per cent.
+      for (const auto& [id, p] : got.points) {
+        EXPECT_GT(p.norm(), 0.9 * 20.0 * (1 - 0.15)) << "vertex " << id;
+        EXPECT_LT(p.norm(), 20.0 * (1 + 0.15 + 0.02)) << "vertex " << id;
+      }
+    }
+    EXPECT_EQ(reference.faces, got.faces);
+    ASSERT_EQ(reference.points.size(), got.points.size());
+    // Each coordinate within its own rounding, some tens of units of it.
+    const double tolerance = copy.s * 20.0 * (copy.digits < 17 ? 1e-5 : 1e-12) + 2.0 * copy.nudge;
+    double worst = 0.0;
+    for (const auto& [id, p] : reference.points)
+      worst = std::max(worst, (copy.apply(p) - got.points.at(id)).norm());
+    EXPECT_LE(worst, tolerance);
+    {
+      StdoutCapture refining;
+      pm.Refine(pm.m_records.size());
+      refining.text();
+    }
+    expectSameMesh(start, snapshot(pm));
+  }
 }
 
 }  // namespace pMTest

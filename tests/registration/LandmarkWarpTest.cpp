@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -50,6 +51,37 @@ TEST(LandmarkWarp, APairWithoutDisplacementLeavesTheSphereAndAnAntipodeGetsNoWei
   warp.warp_sphere(src, tar, 2, false);
   // At x the antipodal pair has weight 0 and the still pair contributes 0.
   EXPECT_NEAR(vertexWithId(warp.field, 10)->point.norm(), 0.0, 1e-12);
+}
+
+// The field reads landmarks and vertices as directions: pairs given off the
+// unit sphere (as points of the grid's polyhedron lie, inside it) give the
+// field of their directions. Read as they lay, a pair 0.2 apart at radius
+// 0.99 asked for a turn of 0.24, and a pair on one direction at two radii a
+// turn of its own.
+TEST(LandmarkWarp, TheFieldOfLandmarksOffTheUnitSphereIsThatOfTheirDirections) {
+  const int bw = 8;
+  testing::internal::CaptureStdout();
+  SP_LM_warp unit(bw), scaled(bw);
+  testing::internal::GetCapturedStdout();
+  const Point axis = Point(0.3, -0.4, 0.85) / Point(0.3, -0.4, 0.85).norm();
+  std::vector<Point> src = {Point(0.6, 0.0, 0.8), Point(0.0, -0.28, 0.96), Point(-0.8, 0.6, 0.0)};
+  std::vector<Point> tar = {src[0].rotate(0.2, axis), src[1].rotate(0.1, Point(1, 0, 0)), src[2]};
+  std::vector<Point> srcOff = src, tarOff = tar;
+  const double radius[3][2] = {{0.99, 0.99}, {0.97, 1.5}, {0.995, 0.9}};
+  for (int j = 0; j < 3; ++j) {
+    srcOff[static_cast<std::size_t>(j)] = src[static_cast<std::size_t>(j)] * radius[j][0];
+    tarOff[static_cast<std::size_t>(j)] = tar[static_cast<std::size_t>(j)] * radius[j][1];
+  }
+  unit.warp_sphere(src.data(), tar.data(), 3, false);
+  scaled.warp_sphere(srcOff.data(), tarOff.data(), 3, false);
+  double largest = 0.0;
+  for (AVL::TreeIterator<Vertex> it(unit.field.vertices); !it.end(); ++it) {
+    const Point& want = it.value()->point;
+    largest = std::max(largest, want.norm());
+    EXPECT_NEAR((scaled.field.idVertex(it.value()->id)->point - want).norm(), 0.0, 1e-12)
+        << it.value()->id;
+  }
+  EXPECT_GT(largest, 0.05);
 }
 
 TEST(LandmarkWarp, ArcsinConversionKeepsDirectionsAndRefusesTurnsBeyondAQuarter) {

@@ -226,4 +226,41 @@ void buildSphere(Solid& mesh, int levels, double radius, double bump, double jit
   buildMesh(mesh, d.points, d.tris);
 }
 
+void buildBowl(Solid& mesh, int levels, double radius) {
+  const SphereData d = sphereData(levels, radius);
+  std::vector<int> rank(d.points.size() + 1, 0);
+  std::vector<Point> points;
+  std::vector<Triangle> tris;
+  for (const Triangle& t : d.tris) {
+    bool upper = true;
+    for (int c : t) upper = upper && d.points[static_cast<std::size_t>(c - 1)].z > -1e-9;
+    if (!upper) continue;
+    Triangle kept;
+    for (int k = 0; k < 3; ++k) {
+      int& r = rank[static_cast<std::size_t>(t[k])];
+      if (r == 0) {
+        points.push_back(d.points[static_cast<std::size_t>(t[k] - 1)]);
+        r = static_cast<int>(points.size());
+      }
+      kept[static_cast<std::size_t>(2 - k)] = r;
+    }
+    tris.push_back(kept);
+  }
+  buildMesh(mesh, points, tris);
+}
+
+void buildRoundedBox(Solid& mesh, Point size, double radius, std::array<int, 3> segments,
+                     bool inward) {
+  buildGriddedBox(mesh, size, segments);
+  const Point inner = size * 0.5 - Point(radius, radius, radius);
+  for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it) {
+    Point& p = it.value()->point;
+    Point c;
+    for (int a = 0; a < 3; ++a) c[a] = std::max(-inner[a], std::min(inner[a], p[a]));
+    const Point out = p - c;
+    if (out.norm() > 0.0) p = c + out * (radius / out.norm());
+  }
+  if (inward) mesh.reverse_vertex_order();
+}
+
 }  // namespace support

@@ -75,6 +75,13 @@ void buildBox(Solid& mesh, Point size, Point centre, bool inward = false);
 // different discrete mean curvatures. Outward faces.
 void buildGriddedBox(Solid& mesh, Point size, std::array<int, 3> segments);
 
+// That box with its edges and corners rounded to the given radius: every
+// vertex within the radius of an edge moved onto the quarter cylinder or the
+// sphere's eighth there, the sides' middles flat. Faces turned inward with
+// `inward` (as marching cubes of a mask writes them).
+void buildRoundedBox(Solid& mesh, Point size, double radius, std::array<int, 3> segments,
+                     bool inward);
+
 // The cube of side 2 split into twelve triangles (two per side).
 void buildCube(Solid& mesh, Point centre, bool inward = false);
 
@@ -91,6 +98,10 @@ struct SphereData {
 SphereData sphereData(int levels, double radius = 1.0, double bump = 0.0, double jitter = 0.0);
 void buildSphere(Solid& mesh, int levels, double radius = 1.0, double bump = 0.0,
                  double jitter = 0.0);
+
+// The upper half (z >= 0) of that sphere, open at its rim, its faces turned
+// towards the centre: a bowl whose mean curvature is negative everywhere.
+void buildBowl(Solid& mesh, int levels, double radius);
 
 }  // namespace support
 

@@ -53,7 +53,8 @@ std::string byuStrip(int n) {
 TEST(FullDisk, VellumLeavesThePreviousOutputWhole) {
   ScratchDir dir;
   toolrun::writeText(dir.file("in.byu"), byuStrip(200));
-  const std::string previous = "previous output\n";
+  // The output of an earlier run, which the run may replace.
+  const std::string previous = byuStrip(4);
   toolrun::writeText(dir.file("out.byu"), previous);
   const std::vector<std::string> before = entries(dir);
   const Outcome o = runOnFullDisk(VELLUM_BIN, {"in.byu", "out.byu"}, dir);
@@ -71,7 +72,8 @@ TEST(FullDisk, TabuloLeavesThePreviousOutputWhole) {
   std::memcpy(bytes.data(), values.data(), bytes.size());
   toolrun::writeText(dir.file("a.raw"), bytes);
   toolrun::writeText(dir.file("b.raw"), bytes);
-  const std::string previous = "previous output";
+  // The output of an earlier run, which the run may replace.
+  const std::string previous = bytes.substr(0, 16);
   toolrun::writeText(dir.file("mean.raw"), previous);
   const std::vector<std::string> before = entries(dir);
   const Outcome o =
@@ -125,24 +127,27 @@ TEST(FullDisk, FileSizeLimitIsAFailedWriteNotTheEndOfTheRun) {
   std::string bytes(values.size() * sizeof(float), '\0');
   std::memcpy(bytes.data(), values.data(), bytes.size());
   toolrun::writeText(dir.file("a.raw"), bytes);
-  const std::string previous = "previous output\n";
   struct Case {
     const char* program;
     std::vector<std::string> args;
     const char* output;
     const char* message;
+    std::string previous;  // an earlier run's output, which the run may replace
   };
   const std::vector<Case> cases = {
       {VELLUM_BIN,
        {"in.byu", "out.byu"},
        "out.byu",
-       "Could not write file out.byu: File too large\n"},
+       "Could not write file out.byu: File too large\n",
+       byuStrip(4)},
       {TABULO_BIN,
        {"-mean", "-float", "a.raw", "a.raw", "mean.raw"},
        "mean.raw",
-       "error writing mean.raw: File too large\n"},
+       "error writing mean.raw: File too large\n",
+       bytes.substr(0, 16)},
   };
   for (const Case& c : cases) {
+    const std::string& previous = c.previous;
     toolrun::writeText(dir.file(c.output), previous);
     const std::vector<std::string> before = entries(dir);
     const Outcome o = runOnFullDisk(c.program, c.args, dir, true);

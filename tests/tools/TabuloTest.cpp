@@ -641,14 +641,56 @@ TEST(Tabulo, FloatsOfTheOtherByteOrderAreNamed) {
   EXPECT_EQ(floats.status, 1);
   EXPECT_EQ(floats.out, "");
   EXPECT_EQ(floats.err,
-            "tabulo -mean: be.raw holds floats in the other byte order (big-endian): read in "
-            "this machine's (little-endian), 2 of its 66 values are NaN, infinite or subnormal, "
-            "and none once swapped; write it little-endian (numpy: "
-            "a.astype('<f4').tofile(path))\n");
+            "tabulo -mean: be.raw holds 32-bit floats in the other byte order (big-endian): "
+            "read in this machine's (little-endian), its values run from -1.06e+37 to 2.15e+35 "
+            "(2 of 66 NaN, infinite or subnormal); swapped, from 1.25 to 2.75; write it "
+            "little-endian (numpy: a.astype('<f4').tofile(path))\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
   const Outcome ints = toolrun::run(tabulo, {"-mean", "-int", "be.raw", "o.raw"}, dir);
   EXPECT_EQ(ints.status, 0) << ints.err;
   EXPECT_EQ(readFloats(dir.file("o.raw")).size(), 66u);
+}
+
+// The files of tests/data/layouts (make_layouts.py) as gyrant's readers
+// meet them: plain float32 arrays whose bytes begin as an LZMA-alone header
+// would are read (their mean is themselves); floats numpy wrote big-endian
+// or as float64, UTF-32 text without a mark and a real LZMA stream are
+// named, as gyrant names them; nothing is written.
+TEST(Tabulo, ArraysOfOtherLayoutsAreNamedAsGyrantNamesThem) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/layouts/";
+  struct Case {
+    std::string file;
+    std::string cause;  // "" where the array is read
+  };
+  const std::vector<Case> cases = {
+      {"d.raw", ""},
+      {"two.raw", ""},
+      {"be_small.raw", "be_small.raw holds 32-bit floats in the other byte order (big-endian)"},
+      {"be_whole.raw", "be_whole.raw holds 32-bit floats in the other byte order (big-endian)"},
+      {"be_nan.raw", "be_nan.raw holds 32-bit floats in the other byte order (big-endian)"},
+      {"f64.raw", "f64.raw holds 64-bit floats (little-endian; read so, its values run from "},
+      {"f64_whole.raw",
+       "f64_whole.raw holds 64-bit floats (little-endian; read so, its values "
+       "run from 1 to 258), not a raw array"},
+      {"u32.txt", "u32.txt is a text file of numbers in UTF-32, not a raw array"},
+      {"d.raw.lzma", "d.raw.lzma is compressed (lzma): decompress it first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ScratchDir dir;
+    const std::string bytes = toolrun::readText(data + c.file);
+    toolrun::writeText(dir.file(c.file), bytes);
+    const Outcome o = toolrun::run(tabulo, {"-mean", "-float", c.file, c.file, "o.raw"}, dir);
+    if (c.cause.empty()) {
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(toolrun::readText(dir.file("o.raw")), bytes);
+    } else {
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(o.err.rfind("tabulo -mean: " + c.cause, 0), 0u) << o.err;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
+    }
+  }
 }
 
 }  // namespace tabuloTest

@@ -403,6 +403,35 @@ TEST(AnalyzeHeader, StartsTheHeaderCannotRecordAreRefusedNamingTheFile) {
   }
 }
 
+// A start that is a whole number of voxels already, as a header's reader
+// forms it (k step in single precision), stays where it is with its count:
+// the floor of its quotient used to fall one voxel short at times (-6 x 7.65
+// / 7.65 = -6.0000001), moving the grid a voxel down and adding one.
+TEST(AnalyzeHeader, AStartOnWholeVoxelsStaysWhereItIs) {
+  int moved = 0, tried = 0;
+  for (float step : {7.65f, 15.300398f, 7.650199f, 0.85f, 1.1f, 2.9f, 0.3f, 0.1f, 1e-3f})
+    for (long k = -60; k <= 60; ++k) {
+      if (k == 1) continue;  // one voxel up on every axis has a rule of its own
+      Grid3D g = volfix::grid(5, 6, 7, step, step, step);
+      g.xMin = static_cast<float>(k) * step;
+      g.yMin = static_cast<float>(-k) * step;
+      g.zMin = static_cast<float>(k / 2) * step;
+      g.xMax = g.xMin + 4.0f * step;
+      g.yMax = g.yMin + 5.0f * step;
+      g.zMax = g.zMin + 6.0f * step;
+      const Grid3D before = g;
+      g.startOnWholeVoxels();
+      ++tried;
+      if (g.xMin != before.xMin || g.yMin != before.yMin || g.zMin != before.zMin ||
+          g.m != before.m || g.n != before.n || g.p != before.p || g.xMax != before.xMax ||
+          g.yMax != before.yMax || g.zMax != before.zMax) {
+        ++moved;
+        ADD_FAILURE() << "step " << step << " k " << k;
+      }
+    }
+  EXPECT_EQ(moved, 0) << "of " << tried;
+}
+
 TEST(AnalyzeHeader, GridsMovedOntoWholeVoxelsStillCoverTheirBoxAndWriteTheirPlace) {
   struct Case {
     float min[3];

@@ -2,12 +2,16 @@
 // sampling at mesh vertices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "VolumeFixtures.h"
 #include "volume/Air2Field.h"
+#include "volume/INIT_img3D.h"
 #include "volume/TransformFiles.h"
 
 namespace transformFilesTest {
@@ -162,6 +166,71 @@ TEST(TransformFiles, FieldGridSpansTheStandardExtentInCubes) {
   EXPECT_EQ(g.p, 13);
   EXPECT_EQ(g.dz, 1.0f);
   EXPECT_EQ(g.xMin, 0.0f);
+}
+
+// Standard images of many voxel sizes (their last digits as images are
+// written: 15.300398 from -mask, 7.650199, 0.85, and seeded draws of seven
+// digits), counts and first voxels, cubic and not: the field's grid is of
+// cubic voxels of the smallest size on whole voxels from the origin, holds
+// every voxel of the image (as the field's users test a point), and has no
+// voxel more than that takes; where the voxels are cubes already it is the
+// image's own grid, as -xfm2field lays it. The counts used to be formed in
+// single precision and floored, so (7 - 1) 15.300398 / 15.300398 gave a
+// side of 6, and a first voxel k step could go one voxel lower.
+TEST(TransformFiles, FieldGridCoversTheStandardImageWhateverItsVoxelSize) {
+  std::vector<float> sizes = {15.300398f, 7.650199f, 0.85f, 7.65f, 1.1f,   2.9f,
+                              0.3f,       0.1f,      1.0f,  2.0f,  0.9375f};
+  unsigned seed = 20240090u;
+  auto draw = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(range));
+  };
+  for (int k = 0; k < 40; ++k)
+    sizes.push_back(static_cast<float>((1000000 + draw(15000000)) / 1000000.0));
+  int cubic = 0, other = 0;
+  for (std::size_t c = 0; c < 3 * sizes.size(); ++c) {
+    // Cubic voxels, then two of one size and one of another, then three sizes.
+    const float d[3] = {
+        sizes[c % sizes.size()], c < sizes.size() ? sizes[c] : sizes[(c * 7 + 3) % sizes.size()],
+        c < 2 * sizes.size() ? sizes[c % sizes.size()] : sizes[(c * 13 + 5) % sizes.size()]};
+    const long count[3] = {2 + draw(30), 2 + draw(30), 1 + draw(30)};
+    const int origin[3] = {draw(81) - 40, draw(81) - 40, draw(81) - 40};
+    Grid3D standard = volfix::grid(count[0], count[1], count[2], d[0], d[1], d[2]);
+    float start[3];
+    for (int a = 0; a < 3; ++a) start[a] = static_cast<float>(1 - origin[a]) * d[a];
+    const Grid3D g = airFieldGrid(standard, Point(start[0], start[1], start[2]));
+    const float s = std::min({d[0], d[1], d[2]});
+    SCOPED_TRACE(std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]));
+    EXPECT_EQ(g.dx, s);
+    EXPECT_EQ(g.dy, s);
+    EXPECT_EQ(g.dz, s);
+    const float mins[3] = {g.xMin, g.yMin, g.zMin}, maxs[3] = {g.xMax, g.yMax, g.zMax};
+    const long counts[3] = {g.m, g.n, g.p};
+    for (int a = 0; a < 3; ++a) {
+      SCOPED_TRACE("axis " + std::to_string(a));
+      // On whole voxels, and its last voxel where its count puts it.
+      EXPECT_EQ(static_cast<float>(std::nearbyint(mins[a] / s)) * s, mins[a]);
+      EXPECT_EQ(mins[a] + static_cast<float>(counts[a] - 1) * s, maxs[a]);
+      // Every voxel of the image lies on the field's grid, tested as the
+      // field's users test a point.
+      for (long i = 0; i < count[a]; ++i) {
+        float at[3] = {g.xMin, g.yMin, g.zMin};
+        at[a] = start[a] + static_cast<float>(i) * d[a];
+        EXPECT_TRUE(insideGrid(at, g)) << i;
+      }
+      // No voxel more than that takes.
+      const float last = start[a] + static_cast<float>(count[a] - 1) * d[a];
+      EXPECT_GT(mins[a] + s, start[a]);
+      EXPECT_LT(maxs[a] - s, last);
+      if (d[a] == s) {
+        EXPECT_EQ(counts[a], count[a]);
+        EXPECT_EQ(mins[a], start[a]);
+      }
+    }
+    (d[0] == d[1] && d[1] == d[2] ? cubic : other) += 1;
+  }
+  EXPECT_GT(cubic, 40);
+  EXPECT_GT(other, 80);
 }
 
 TEST(TransformFiles, DisplacementFieldOfATranslationIsConstantOnDisk) {

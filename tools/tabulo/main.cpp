@@ -249,8 +249,9 @@ int run(int argc, char** argv, const char* program) {
                  outPath, why.c_str());
     return 1;
   }
-  // An output named as, or holding, a file of another kind would lose it
-  // (a mesh or a curve set named where the output belongs).
+  // An output named as another kind, or over a file that does not read as
+  // a raw array (a mesh, a list of numbers, a matrix named where the output
+  // belongs), would lose that file.
   const std::string extension = Tessary::knownExtensionOf(outPath);
   if (!extension.empty() && extension != "raw") {
     std::fprintf(stderr,
@@ -261,7 +262,7 @@ int run(int argc, char** argv, const char* program) {
     return 1;
   }
   const Tessary::FileContent held = Tessary::existingContent(outPath);
-  if (held.kind != Tessary::ContentKind::Unknown) {
+  if (!Tessary::readsAsRawArray(held)) {
     std::fprintf(stderr,
                  "tabulo %s: argument %d '%s' holds %s; tabulo would write a raw array there\n",
                  argv[1], argc - 2, outPath, held.what.c_str());

@@ -24,15 +24,16 @@ int fail(const std::string& message) {
 int reverseSurface(const char* inPath, const char* outPath) {
   // An output named as, or holding, a file of another kind would lose it:
   // a BYU surface goes under a .byu name or one of no known extension, over
-  // a mesh or a file nothing sure is known of.
+  // a surface (a BYU or another mesh), an empty file or no regular file.
   const std::string extension = Tessary::knownExtensionOf(outPath);
   if (!extension.empty() && extension != "byu")
     return fail("argument 2 '" + Tessary::printableText(outPath) + "' ends in ." + extension +
                 ", which names " + Tessary::knownExtensionMeaning(extension) +
                 ", but vellum writes a BYU mesh there\n");
   const Tessary::FileContent held = Tessary::existingContent(outPath);
-  if (held.kind != Tessary::ContentKind::Unknown && held.kind != Tessary::ContentKind::Mesh &&
-      held.kind != Tessary::ContentKind::ByuMesh)
+  using Tessary::ContentKind;
+  if (held.kind != ContentKind::Unknown && held.kind != ContentKind::Empty &&
+      held.kind != ContentKind::Mesh && held.kind != ContentKind::ByuMesh)
     return fail("argument 2 '" + Tessary::printableText(outPath) + "' holds " + held.what +
                 "; vellum would write a BYU mesh there\n");
   ByuScanner in;

@@ -1,0 +1,109 @@
+// Arrays as other tools write them, given to each kind of raw array reader
+// (tests/data/layouts, made by make_layouts.py): a plain float32 array whose
+// first bytes begin as an LZMA-alone header would is read; a real LZMA
+// stream, floats numpy wrote big-endian (small measures, whole numbers, NaN
+// marks) or as its default float64, text in UTF-32 without a mark and an
+// array with stray bytes after its values are each refused naming the
+// cause, before any output is written.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cli/SphereFixtures.h"
+
+namespace arrayLayoutsTest {
+
+namespace {
+
+using namespace clitest;
+
+const std::string kLayouts = std::string(TEST_DATA_DIR) + "/layouts/";
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(kLayouts + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// One word for each way a reader knows its count: from a mesh
+// (-set_scalar_attribute), typed (-combine_raw), from the file itself
+// (-trim_attribute), from the regular grid's bandwidth (the closed grid of
+// bandwidth 8 holds 258 values) and from a list's first file.
+TEST(ArrayLayouts, EveryReaderTakesPlainArraysAndNamesOtherLayouts) {
+  const std::vector<std::vector<std::string>> readers = {
+      {"-set_scalar_attribute", "s8.m", "X", "k", "out.m"},
+      {"-combine_raw", "258", "zero.raw", "X", "out.raw"},
+      {"-trim_attribute", "X", "0", "1", "out.raw"},
+      {"-gausssmooth_attribute2", "8", "X", "0.1", "out.raw"},
+      {"-gausssmooth_attribute_list", "8", "list.txt", "0.1", "out.txt"},
+  };
+  struct Case {
+    std::string file;
+    std::string cause;  // "" where the array is read
+  };
+  const std::vector<Case> cases = {
+      {"two.raw", ""},
+      {"be_small.raw", "be_small.raw holds 32-bit floats in the other byte order (big-endian)"},
+      {"be_whole.raw", "be_whole.raw holds 32-bit floats in the other byte order (big-endian)"},
+      {"be_nan.raw", "be_nan.raw holds 32-bit floats in the other byte order (big-endian)"},
+      {"f64.raw", "64-bit floats"},
+      {"f64_whole.raw", "64-bit floats"},
+      {"u32.txt", "u32.txt is a text file of numbers in UTF-32, not a raw array"},
+      {"d.raw.lzma", "d.raw.lzma is compressed (lzma): decompress it first"},
+      {"stray.raw", "stray.raw holds 1,035 bytes, not a whole number of 4-byte values"},
+  };
+  TempDir dir;
+  writeSphere(dir, "s8.m", 8, true);
+  writeFloats(dir, "zero.raw", std::vector<float>(258, 0.0f));
+  for (const Case& c : cases)
+    if (c.file != "stray.raw") writeText(dir, c.file, fixture(c.file));
+  writeText(dir, "stray.raw", fixture("two.raw") + "\n\n\n");
+  // Each reader meets every kind of file, and one of the big-endian and one
+  // of the float64 arrays in turn.
+  for (std::size_t at = 0; at < readers.size(); ++at) {
+    const auto& reader = readers[at];
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      const Case& c = cases[k];
+      if ((k >= 1 && k <= 3 && k != 1 + at % 3) || (k >= 4 && k <= 5 && k != 4 + at % 2)) continue;
+      std::vector<std::string> args = reader;
+      for (std::string& a : args)
+        if (a == "X") a = c.file;
+      writeText(dir, "list.txt", c.file + "\n");
+      SCOPED_TRACE(args[0] + " " + c.file);
+      const RunResult r = gyrant(dir, args);
+      const std::string output =
+          args[0] == "-gausssmooth_attribute_list" ? c.file + "_Gsmooth0.1.raw" : args.back();
+      if (c.cause.empty()) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(exists(dir, output));
+      } else {
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.err.rfind("gyrant " + args[0] + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+        EXPECT_FALSE(exists(dir, output));
+      }
+      std::remove((dir.path() + "/" + output).c_str());
+      std::remove((dir.path() + "/out.txt").c_str());
+    }
+  }
+}
+
+// The float32 values -2, 4, 0, 1 (bytes 00 00 00 c0 00 00 80 40 ...) are
+// four values, not an LZMA stream: their difference from zeros is
+// themselves.
+TEST(ArrayLayouts, MinusTwoFourZeroOneIsAnArray) {
+  TempDir dir;
+  writeText(dir, "d.raw", fixture("d.raw"));
+  writeFloats(dir, "zero4.raw", std::vector<float>(4, 0.0f));
+  const RunResult r = gyrant(dir, {"-combine_raw", "4", "zero4.raw", "d.raw", "o.raw"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFloats(dir, "o.raw"), (std::vector<float>{-2, 4, 0, 1}));
+}
+
+}  // namespace arrayLayoutsTest
