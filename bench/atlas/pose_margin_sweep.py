@@ -20,7 +20,8 @@ Per label it prints: faces, area, mean edge length, the margins, the gap
 (the least change of the margins that turns the pose half round: half the
 difference of the two smallest when an axis gave way, half their sum when
 none did), the share of the surface where the word found that a bump or a
-dent one mean edge high turns the pose (0 when it said nothing), and per
+dent one mean edge high turns the pose or all but turns it (0 when it said
+nothing), and per
 kind of copy the half turns, the largest change of a margin (read along the
 structure's axes) and the largest turn of the others. The summary lists the
 labels that warned and those whose copies turned, with the misses (turned,
@@ -47,7 +48,7 @@ import group_route as route  # noqa: E402  (its mesh reading and writing)
 BUMP, SIGMA, NOISE = 1.0, 4.0, 0.05
 MARGINS = re.compile(r"^margins along x, y, z \(third over second moment\): (\S+) (\S+) (\S+)$",
                      re.M)
-SHARE = re.compile(r"turns the pose at (\S+) % of the surface")
+SHARE = re.compile(r"turns the pose, or all but turns it, at (\S+) % of the surface")
 
 
 def write_m(path, verts, faces):
