@@ -171,8 +171,10 @@ class Args {
   // or "") on standard error.
   [[noreturn]] void missing(const std::string& lacking) const;
   [[noreturn]] void notANumber(int i) const;
-  // Argument i, read as an int, is not one: not a number, or a whole integer
-  // past the range of int, which is told that range.
+  // Argument i, read as an int, is not one: not a number, a number that is
+  // not whole ("'2.5' is not a whole number"; "1e3" is told to be written
+  // 1000), or a whole integer past the range of int, which is told that
+  // range.
   [[noreturn]] void notAnInt(int i) const;
   [[noreturn]] void outOfRange(int i, const Param& param) const;
   void checkNumber(int i, const Param& param) const;
@@ -181,7 +183,9 @@ class Args {
   bool claimed(int i) const;
   // Ends the run at the first argument the scan gave no place: an unknown
   // option where the word reads options (from argv[optionsAt] on), or one
-  // more than it reads.
+  // more than it reads; on a line with more than the word reads, a word
+  // that looks like an option standing in a positional place (another
+  // word's option, "--") is the slip told.
   void refuseUnread(const Signature& s, int optionsAt) const;
   // Whether `text` is one of the option words the word declares (its
   // trailing ones only, unless `leadingToo`).

@@ -18,6 +18,7 @@
 
 namespace gyrant {
 
+class Args;
 struct CommandContext;
 
 // True when the command word as typed is `word` (family bodies tell their
@@ -98,6 +99,12 @@ void requireClosedSurface(Tessary::Solid& mesh, const char* path);
 // Measures that still mean something on an open surface say on standard
 // error that it is open.
 void noteOpenSurface(Tessary::Solid& mesh, const char* path);
+
+// An iteration or pass count (argument i) whose run, at `secondsEach` a
+// count on the input at hand, is estimated past a day ends the run before
+// any work, naming the argument (core/TimeBudget.h): "argument 4 (steps)
+// '2147483647' would run for about 41 days on this input; ...", status 1.
+void requireCountTime(const Args& args, int i, double secondsEach);
 
 // What divides by a face's area or measures its angles refuses a mesh with
 // faces of no area (mesh/FacesOfNoArea.h), before any work: "d.m has 2

@@ -23,6 +23,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileMessages.h"
+#include "core/TextBytes.h"
+
 namespace Tessary {
 
 // Length of a leading UTF-8 byte-order mark (0 or 3).
@@ -123,7 +126,8 @@ inline std::vector<std::string> listedNames(std::string_view text) {
 // Reads the blank-separated fields of a stdio stream one at a time, as scanf
 // steps through them, but each field whole, and counting lines so that a
 // refusal can name the line. A byte-order mark at the start of the file is
-// skipped.
+// skipped. A file whose bytes are no text (core/TextBytes.h: UTF-16, binary
+// data) gives no field: its first number is refused with that cause.
 class FieldReader {
  public:
   enum Result { Read, End, NotNumber };
@@ -149,9 +153,19 @@ class FieldReader {
   }
 
   // The next field as a number (or an integer in `base`, see wholeInteger).
-  Result number(double& value) { return next(field_) ? check(wholeNumber(field_, value)) : End; }
-  Result number(float& value) { return next(field_) ? check(wholeNumber(field_, value)) : End; }
+  Result number(double& value) {
+    integer_ = false;
+    if (notText()) return NotNumber;
+    return next(field_) ? check(wholeNumber(field_, value)) : End;
+  }
+  Result number(float& value) {
+    integer_ = false;
+    if (notText()) return NotNumber;
+    return next(field_) ? check(wholeNumber(field_, value)) : End;
+  }
   Result integer(long long& value, int base = 10) {
+    integer_ = true;
+    if (notText()) return NotNumber;
     return next(field_) ? check(wholeInteger(field_, value, base)) : End;
   }
 
@@ -159,14 +173,36 @@ class FieldReader {
   const std::string& field() const { return field_; }
   long line() const { return line_; }
 
-  // "<path>:<line>: '<field>' is not a number\n" for the field last read.
+  // Why the file is no text (core/TextBytes.h), or "" when it is; a reader
+  // of fields that makes its own messages asks first.
+  std::string textProblem(const char* path) const {
+    return notText() ? printableText(path) + notTextTail_ : std::string();
+  }
+
+  // "<path>:<line>: '<field>' is not a number\n" for the field last read
+  // ("is not a whole number" for a number read where an integer is), its
+  // bytes shown printable; for a file of no text, why (core/TextBytes.h).
   std::string notNumberMessage(const char* path) const {
-    return std::string(path) + ":" + std::to_string(line_) + ": '" + fieldText(field_) +
-           "' is not a number\n";
+    if (notText()) return textProblem(path) + "\n";
+    double real = 0;
+    const bool fraction = integer_ && wholeNumber(field_, real);
+    return printableText(path) + ":" + std::to_string(line_) + ": '" +
+           printableText(fieldText(field_)) + "' is not a " + (fraction ? "whole " : "") +
+           "number\n";
   }
 
  private:
   static bool isBlank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  // Whether the file's first bytes are no text, looked at once (the
+  // message kept without the path, which begins it, so that it can be told
+  // after the file is closed).
+  bool notText() const {
+    if (notText_ < 0) {
+      notTextTail_ = notTextProblem(file_, "");
+      notText_ = notTextTail_.empty() ? 0 : 1;
+    }
+    return notText_ == 1;
+  }
   static Result check(bool whole) { return whole ? Read : NotNumber; }
 
   void countLineEnd(int c) {
@@ -197,6 +233,9 @@ class FieldReader {
   std::FILE* file_;
   std::string field_;
   bool started_ = false;
+  bool integer_ = false;
+  mutable int notText_ = -1;
+  mutable std::string notTextTail_;
   long line_;
   long lineAt_;
 };

@@ -47,6 +47,15 @@ struct OneStageMedialSettings {
 // prints "initialized" before the evolution.
 ucfmesh oneStageMedialCurve(Solid& mesh, const OneStageMedialSettings& settings);
 
+// Seconds an evolution step of the medial curve takes per face of the mesh
+// it runs on (measured about 2 us on meshes of 1,200 to 4,800 faces;
+// core/TimeBudget.h).
+constexpr double kMedialStepSecondsPerFace = 1.5e-6;
+// Bytes the one-stage medial curve takes per point of its start curve
+// (measured about 4,900 at 100,000 and 1,000,000 points), rounded down so
+// that an estimate never refuses a run that fits (core/MemoryBudget.h).
+constexpr double kMedialBytesPerStartPoint = 4000.0;
+
 struct TwoStageMedialSettings {
   // The mesh's file, named when the shape gives no medial curve.
   const char* meshName = nullptr;
@@ -130,6 +139,9 @@ struct CurveReparamSettings {
   // Rotational alignment of the angle coordinate, and its iterations.
   bool optimizePhi = true;
   int phiIterations = 100;
+  // Seconds an angle iteration takes per grid sample (measured 110 to 140
+  // ns at bandwidths 16 and 32; core/TimeBudget.h).
+  static constexpr double kPhiIterationSecondsPerSample = 1e-7;
   // A crossing curve whose crossing re-times the computed map to 0.5.
   const char* crossCurvePath = nullptr;
   // Where the run reaches them: a map that replaces the computed one (after

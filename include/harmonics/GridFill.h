@@ -13,10 +13,15 @@
 // the smoothest continuation across the fill of what the measured samples
 // hold beyond it: the fill values that make the sum over the grid's cells
 // of |gradient of the Laplacian|^2 least (finite volumes on the sphere; a
-// spline of the third order). On a smooth surface it lies within the grid's
-// accuracy of it, nearer the finer the grid. The shrinking heat kernel then
-// smooths it: rounds that damp every degree but 0 and 1 (damping those
-// would shrink the shape itself) and put the measured samples back.
+// spline of the third order). Measured samples that lie along the grid's
+// rays from one centre (as a star map samples a surface) are filled along
+// the rays instead: to the quadric surface that best fits them, plus the
+// same smoothest continuation of their offsets from it, so that an ellipsoid
+// in any pose, sampled from any point inside it, is filled on itself. Of
+// another surface the fill follows only what the measured samples around it
+// tell. The shrinking heat kernel then smooths it: rounds that damp every
+// degree but 0 and 1 (damping those would shrink the shape itself) and put
+// the measured samples back.
 
 namespace Tessary {
 

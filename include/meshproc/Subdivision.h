@@ -29,6 +29,13 @@ class SubdivisionEdgeTrait : public Trait {
   Vertex* image = nullptr;
 };
 
+// Seconds a relaxation pass takes per vertex of the subdivided mesh (the
+// input's vertices and edges): a scalar pass measured 19 to 28 ns, a
+// position pass 150 to 800 ns, on subdivided meshes of 2,400 to 38,000
+// vertices (core/TimeBudget.h).
+constexpr double kScalarPassSecondsPerVertex = 2e-8;
+constexpr double kPositionPassSecondsPerVertex = 1.5e-7;
+
 class Subdivision {
  public:
   // The subdivision of `mesh` after `passes` position passes.

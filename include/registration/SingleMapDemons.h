@@ -17,9 +17,12 @@
 // pre-iters: %lf"; per iteration "in loop %i\t", "field mag exceeds 1 at index
 // %i" when a field vector outgrows the unit ball (the previous field is
 // restored and the iteration ends there), "metric cost: %lf\t", (vsh) "deriv
-// norm = %lf\t" and "iter \t%i\t fid \t %lf\t lap \t %lf"; when the last
-// such line is not the kept pass's (below), that pass's line once more, so
-// that the last energy told is the written warp's. A non-finite vsh update
+// norm = %lf\t" and "iter \t%i\t fid \t %lf\t lap \t %lf"; the same for the
+// pass after the last iteration, which measures where its step led and takes
+// none of its own (a run of n iterations takes n steps, so runs chained
+// through a previous warp add up); when the last such line is not the kept
+// pass's (below), that pass's line once more, so that the last energy told is
+// the written warp's. A non-finite vsh update
 // ends the run with a message and status 1.
 
 #include <functional>
@@ -101,7 +104,8 @@ class SingleMapDemons {
   // the lowest energy (the start when no pass ran) and the grid moved by that
   // field (in the Eulerian formulation, by the field carried back); a pass
   // whose energy rose, or one cut short, is iterated from but not given.
-  // Runs once.
+  // A previous warp is the start as given: the field is smoothed (sigmaV)
+  // after each step, not before the first. Runs once.
   void run(const SingleMapDemonsSettings& settings, SingleMapDemonsInput& input, Solid& arrows,
            const std::function<void()>& afterSetup = {});
 

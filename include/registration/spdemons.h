@@ -85,10 +85,14 @@ class spdemons {
   // previousWarpProblem refuses throws std::invalid_argument.
   void set_existing_warp(Solid* warp);
   void smooth_grad(double s);
-  // The best field found (N vectors); zeros with n_iter < 1. Prints one
-  // progress line per pass and, when the last one printed is not the best
-  // field's, that field's line once more. `steps` tells how many passes ran
-  // and why the run ended (demonsEarlyStop words it).
+  // The best field found (N vectors); zeros with n_iter < 1. Each of the
+  // n_iter iterations measures the field and steps from it; a last pass
+  // measures where the last step led, so that the field returned can hold
+  // n_iter steps and a run started from it (set_existing_warp) goes on as
+  // this one would have. Prints one progress line per pass and, when the
+  // last one printed is not the best field's, that field's line once more.
+  // `steps` tells how many iterations ran and why the run ended
+  // (demonsEarlyStop words it).
   std::vector<Point> iterate_demons(int n_iter, double tol);
   // One force evaluation; returns the fidelity term.
   double compute_update();

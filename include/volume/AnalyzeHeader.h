@@ -130,9 +130,11 @@ void refuseCompressedInPlaceOf(const std::string& path);
 // Where the image data in `file` (named `path`) begin with the header of a
 // compressed stream (compressionOfStream in core/Compression.h: a pair whose
 // .img was compressed beside a plain header), ends the run: "a.img is
-// compressed (gzip): decompress it first" on standard error, status 1. The
-// stream's position is kept.
-void refuseCompressedData(std::FILE* file, const std::string& path);
+// compressed (gzip): decompress it first" on standard error, status 1. A
+// file of exactly `imageBytes`, the size its header gives the image, is
+// that image whatever its first voxels hold (an int16 image may begin with
+// -29921, 8: the bytes of a gzip header). The stream's position is kept.
+void refuseCompressedData(std::FILE* file, const std::string& path, long long imageBytes = -1);
 
 // True when the header carries NIfTI-1's magic, "ni1" (a header and image
 // pair) or "n+1" (one .nii file), at byte 344. Such a header is read as the

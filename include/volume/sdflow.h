@@ -19,6 +19,9 @@ class SDflow {
   // A vertex whose sample falls outside the distance grid gets no pull.
   void process(double grid_ratio, int iters, double step_size, double reg_weight,
                double lap_weight);
+  // Seconds a step takes per template vertex (measured 1 to 2 us on
+  // templates of 258 and 9,602 vertices; core/TimeBudget.h).
+  static constexpr double kStepSecondsPerVertex = 1e-6;
 };
 
 }  // namespace Tessary

@@ -849,6 +849,15 @@ void Args::refuseUnread(const Signature& s, int optionsAt) const {
     if (s.readsAnyMore && !(optionLike && inOptions)) continue;
     if (optionLike && (inOptions || (s.options.empty() && s.leading.empty())))
       refuseAsUnknownOption(s, j);
+    // An option typed where a positional argument stands pushed the others
+    // along, so that the last seems one too many: the option is the slip.
+    for (int k = 2; k < j; ++k) {
+      const Param* p = declared(k);
+      if (p == nullptr || optionOf_[static_cast<std::size_t>(k)] >= 0 ||
+          !looksLikeOption(argv_[k]) || isOptionWord(s, argv_[k]))
+        continue;
+      refuseAsUnknownOption(s, k);
+    }
     Tessary::failRun(1, "gyrant %s: argument %d '%s' is more than %s reads\n", command_->word,
                      j - 1, text, command_->word);
   }
@@ -951,7 +960,25 @@ void Args::notANumber(int i) const {
 
 void Args::notAnInt(int i) const {
   int value = 0;
-  const IntegerText read = readInteger(argv_[i], &value);
+  IntegerText read = readInteger(argv_[i], &value);
+  double real = 0;
+  // A whole value written as a real past int ("1e20") is told the range.
+  if (read == IntegerText::NotANumber && parseReal(argv_[i], &real) && real == std::floor(real) &&
+      (real < INT_MIN || real > INT_MAX))
+    read = real < 0 ? IntegerText::Below : IntegerText::Above;
+  if (read == IntegerText::NotANumber && parseReal(argv_[i], &real)) {
+    const char* word = command_ != nullptr ? command_->word : (argc_ > 1 ? argv_[1] : "gyrant");
+    const Param* p = declared(i);
+    const std::string place =
+        std::string("argument ") + std::to_string(i - 1) +
+        (p != nullptr && p->name != nullptr ? std::string(" (") + p->name + ")" : std::string());
+    // A whole value written as a real ("1e3", "4.0") is told how to write it.
+    if (real == std::floor(real))
+      Tessary::failRun(1, "gyrant %s: %s '%s' is not a whole number as written: write %.0f\n", word,
+                       place.c_str(), argv_[i], real);
+    Tessary::failRun(1, "gyrant %s: %s '%s' is not a whole number\n", word, place.c_str(),
+                     argv_[i]);
+  }
   if (read == IntegerText::NotANumber || read == IntegerText::Fits) notANumber(i);
   // A whole integer past the range of int is told the bound it passed (the
   // declared one where that is nearer).
@@ -1007,6 +1034,53 @@ std::string pluralName(const std::string& name) {
   return name + "s";
 }
 
+// Whether `text` can stand where `p` is declared: a number where a number
+// is read, anything but a number where a file is.
+bool fitsPlace(const char* text, const Param& p) {
+  int n = 0;
+  double x = 0;
+  switch (p.kind) {
+    case ArgKind::Integer: return parseInteger(text, &n);
+    case ArgKind::Real: return parseReal(text, &x);
+    case ArgKind::IntegerOrWord: return isOneOf(text, p.words) || parseInteger(text, &n);
+    case ArgKind::RealOrWord: return isOneOf(text, p.words) || parseReal(text, &x);
+    case ArgKind::InputFile:
+    case ArgKind::OutputFile: return !parseReal(text, &x);
+    default: return true;
+  }
+}
+
+// The one place among the first k+1 of `required` that the k arguments
+// given skip where they do not fit in order (each fits its place before
+// the gap and the next one after it), where the slip is plain: one argument
+// missing, and the one standing at the gap a file's name (with a folder or
+// an extension) where a number belongs. -1 otherwise (the arguments fit in
+// order and the last ones are missing, or the line says nothing sure).
+int onlyGap(const std::vector<const Param*>& required, char const* const* given, int k) {
+  if (static_cast<std::size_t>(k) + 1 != required.size()) return -1;
+  const auto fitsFrom = [&](int from, int shift) {
+    for (int m = from; m < k; ++m)
+      if (!fitsPlace(given[m], *required[static_cast<std::size_t>(m + shift)])) return false;
+    return true;
+  };
+  if (fitsFrom(0, 0)) return -1;
+  int gap = -1;
+  for (int j = 0; j < k; ++j) {
+    const char* at = given[j];
+    const bool fileForNumber = isNumberKind(required[static_cast<std::size_t>(j)]->kind) &&
+                               !fitsPlace(at, *required[static_cast<std::size_t>(j)]) &&
+                               std::strpbrk(at, "./") != nullptr;
+    if (!fileForNumber || !fitsFrom(j, 1)) continue;
+    bool before = true;
+    for (int m = 0; m < j && before; ++m)
+      before = fitsPlace(given[m], *required[static_cast<std::size_t>(m)]);
+    if (!before) continue;
+    if (gap >= 0) return -1;
+    gap = j;
+  }
+  return gap;
+}
+
 }  // namespace
 
 std::string missingArgumentLine(const CommandSpec& command, int argc, char const* const* argv) {
@@ -1055,8 +1129,13 @@ std::string missingArgumentLine(const CommandSpec& command, int argc, char const
     return std::string("gyrant ") + command.word + ": at least " + countWord(list->minimum) + " " +
            pluralName(list->name) + " are needed, " + std::to_string(given) + " given\n";
   }
-  return std::string("gyrant ") + command.word + ": argument " + std::to_string(argc - 1) + " (" +
-         required[static_cast<std::size_t>(k)]->name + ") is missing\n";
+  // Where the arguments given fit their places only with a gap at one
+  // place (a number skipped, the output taken for it), that is the one
+  // missing.
+  const int gap = plain && list == nullptr ? onlyGap(required, argv + at, k) : -1;
+  const int place = gap >= 0 ? at + gap : argc;
+  return std::string("gyrant ") + command.word + ": argument " + std::to_string(place - 1) + " (" +
+         required[static_cast<std::size_t>(gap >= 0 ? gap : k)]->name + ") is missing\n";
 }
 
 std::string shortLineText(const char* word, int argc) {

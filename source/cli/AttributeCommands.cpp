@@ -111,8 +111,11 @@ int runSetScalarAttribute(CommandContext& context) {
           ended = true;
           value = 1.0f;
         } else if (found != Tessary::FieldReader::Read) {
-          Tessary::refuseInput("%s: value %zu is not a number (line %ld: '%s')\n", inputPath, i + 1,
-                               fields.line(), Tessary::fieldText(fields.field()).c_str());
+          const std::string notText = fields.textProblem(inputPath);
+          if (!notText.empty()) Tessary::refuseInput("%s\n", notText.c_str());
+          Tessary::refuseInput("%s: value %zu is not a number (line %ld: '%s')\n",
+                               Tessary::printableText(inputPath).c_str(), i + 1, fields.line(),
+                               Tessary::printableText(Tessary::fieldText(fields.field())).c_str());
         }
       }
       values[i] = value;

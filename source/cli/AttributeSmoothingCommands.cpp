@@ -49,6 +49,11 @@ int runLaplacianSmoothAttribute(CommandContext& context) {
   std::vector<float> values =
       readRawFile(args.str(3), static_cast<std::size_t>(mesh.numVertices()));
   std::printf("read array\n");
+  // The passes run on the subdivided mesh, of V + E vertices.
+  if (args.count() != 5)
+    requireCountTime(args, 5,
+                     (static_cast<double>(mesh.numVertices()) + mesh.numEdges()) *
+                         Tessary::kScalarPassSecondsPerVertex);
   Tessary::Subdivision smoothing;
   smoothing.weight = 1.0f;
   smoothing.fixed_vertex1 = -1;
@@ -77,6 +82,11 @@ int runLaplacianSmoothAttributeAnchors(CommandContext& context) {
   curve.m_medial.resample(2.0f);
   const int nV = mesh.numVertices();
   if (nV < 1) Tessary::refuseInput("mesh %s has no vertices\n", args.str(2));
+  // The passes run on the subdivided mesh, of V + E vertices.
+  if (args.count() != 6)
+    requireCountTime(
+        args, 6,
+        (static_cast<double>(nV) + mesh.numEdges()) * Tessary::kScalarPassSecondsPerVertex);
   int anchors[2] = {1, 1};
   curve.closest_vert_to_ends(anchors);
   std::vector<float> values = readFloats(in, static_cast<std::size_t>(nV));

@@ -290,12 +290,16 @@ GroupWords coloringWords() {
              output(FileKind::Mesh, "output mesh"), optional(real("lower cutoff")),
              optionalWithPrevious(real("upper cutoff")), optional(real("negative threshold")),
              optionalWithPrevious(real("positive threshold"))})
-      .options(5, {option("-backgrnd_rgb",
-                          {real("red").asFloat(), real("green").asFloat(), real("blue").asFloat()}),
+      .options(5, {option("-backgrnd_rgb", {real("red").between(0, 1), real("green").between(0, 1),
+                                            real("blue").between(0, 1)}),
                    option("-mask", {input(FileKind::VertexArray, "mask file")}),
                    flag("-full_range"), flag("-blend_mask"),
-                   option("-mask_rgb", {real("red").asFloat(), real("green").asFloat(),
-                                        real("blue").asFloat()})});
+                   option("-mask_rgb", {real("red").between(0, 1), real("green").between(0, 1),
+                                        real("blue").between(0, 1)})})
+      // As -color_hot orders its cutoffs; the ramps run from the thresholds
+      // out to the cutoffs.
+      .ordered("lower cutoff", "upper cutoff")
+      .ordered("negative threshold", "positive threshold");
   w.checked(19, "-color_hot", 2,
             {fmt("usage: %s -color_hot [reference mesh].m [input data].raw [output mesh].m "
                  "(min_cutoff max_cutoff)\n")},

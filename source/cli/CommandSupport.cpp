@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 
+#include "cli/ArgumentDecl.h"
 #include "cli/CommandContext.h"
 #include "core/ArrayFiles.h"
 #include "core/FileMessages.h"
@@ -16,6 +17,7 @@
 #include "core/MessageText.h"
 #include "core/RawFormat.h"
 #include "core/RunEnd.h"
+#include "core/TimeBudget.h"
 #include "mesh/FacesOfNoArea.h"
 #include "mesh/PartnerVertex.h"
 #include "spheremap/MapChecks.h"
@@ -83,7 +85,9 @@ std::vector<float> readFloats(OpenFile& file, std::size_t count, RawCount origin
   if (count == 0) return values;
   const std::size_t got = std::fread(values.data(), sizeof(float), count, file.get());
   if (got != count)
-    Tessary::refuseInput("array file %s holds fewer than %zu values\n", file.path(), count);
+    Tessary::refuseInput("array file %s holds %s values, %s needed\n", file.path(),
+                         Tessary::groupedDigits(static_cast<long long>(got)).c_str(),
+                         Tessary::groupedDigits(static_cast<long long>(count)).c_str());
   return values;
 }
 
@@ -161,6 +165,14 @@ bool skipLine(std::FILE* file) {
     }
   }
   return false;
+}
+
+void requireCountTime(const Args& args, int i, double secondsEach) {
+  const Param* p = args.declared(i);
+  const std::string name =
+      p != nullptr && p->name != nullptr ? std::string(" (") + p->name + ")" : "";
+  Tessary::requireRunTime(args.integer(i) * secondsEach,
+                          "argument " + std::to_string(i - 1) + name + " '" + args.str(i) + "'");
 }
 
 void requireClosedSurface(Tessary::Solid& mesh, const char* path) {

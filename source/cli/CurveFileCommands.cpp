@@ -302,6 +302,7 @@ int runSmoothUcf(CommandContext& context) {
       commandIs(context, "-smooth_ucf") ? Tessary::CurveEnds::Fixed : Tessary::CurveEnds::Free;
   ucfmesh set;
   set.readAsWritten(args.str(2));
+  requireCountTime(args, 4, set.total_points * ucfmesh::kSmoothingStepSecondsPerPoint);
   // Each step averages the points with their neighbours: the curve stays
   // within the hull of the input's points.
   set.smooth_all_contours(args.integer(4), args.real(3), ends);
@@ -339,6 +340,8 @@ int runUcfInterpLevels(CommandContext& context) {
   }
   Tessary::requireMemory(Tessary::kCurveBytesPerPoint * (ratio - 1.0) * points,
                          "interpolation ratio " + std::to_string(ratio));
+  // Each interpolated contour is smoothed on its own.
+  requireCountTime(args, 4, (ratio - 1.0) * points * ucfmesh::kSmoothingStepSecondsPerPoint);
   try {
     set.interp_between_levels(interpolated, ratio, args.integer(4));
   } catch (const std::domain_error& error) {

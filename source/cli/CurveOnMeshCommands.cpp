@@ -156,12 +156,12 @@ int runAnchors2Curve(CommandContext& context) {
   Args& args = context.args;
   const int bw = args.integer(2);
   Solid& mesh = context.readMesh(1, 3);
-  // In double: 4 bw^2 of any int bandwidth, exactly wherever it matters.
-  const double grid = 4.0 * bw * bw;
+  // In 64 bits unsigned: 4 bw^2 of any int bandwidth from 1 fits.
+  const unsigned long long grid = 4ULL * static_cast<unsigned long long>(bw) * bw;
   const int n = mesh.numVertices();
-  if (n <= grid)
+  if (static_cast<unsigned long long>(n) <= grid)
     Tessary::refuseInput(
-        "mesh %s has %i vertices, no more than the %.0f of the regular grid of "
+        "mesh %s has %i vertices, no more than the %llu of the regular grid of "
         "bandwidth %i: it holds no anchors\n",
         args.str(3), n, grid, bw);
   const int first = static_cast<int>(grid);

@@ -17,6 +17,7 @@
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "curves/CurveFunctions.h"
+#include "curves/CurveReg.h"
 #include "curves/CurveRegLevels.h"
 
 namespace gyrant {
@@ -101,6 +102,7 @@ int runCurveReg(CommandContext& context) {
   if (N < 2 || P < 3)
     Tessary::refuseInput("curve registration needs at least 2 functions of 3 samples\n");
   const Matrix F = readFunctions(inputs, P);
+  requireCountTime(args, 2, static_cast<double>(P) * N * Tessary::CurveReg::kStepSecondsPerSample);
 
   const Tessary::CurveRegResult result = Tessary::registerCurveFunctions(F, settings);
 

@@ -14,7 +14,12 @@ using Tessary::refuseInput;
 using Tessary::ucfmesh;
 
 void requireContour(const ucfmesh& set, int level, int contour, const char* path) {
-  if (level < 0 || level >= set.levels || contour < 0 || contour >= set.contour_num[level])
+  if ((level < 0 || level >= set.levels) && set.levels < 1)
+    Tessary::refuseInput("curve file %s has no level %i: it holds none\n", path, level);
+  if (level < 0 || level >= set.levels)
+    Tessary::refuseInput("curve file %s has no level %i: its levels are 0 to %d\n", path, level,
+                         set.levels - 1);
+  if (contour < 0 || contour >= set.contour_num[level])
     Tessary::refuseInput("curve file %s has no contour %i in level %i\n", path, contour, level);
 }
 

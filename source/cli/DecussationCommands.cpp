@@ -13,6 +13,7 @@
 #include "core/RunEnd.h"
 #include "curves/MedialCurve.h"
 #include "curves/MedialCurveRuns.h"
+#include "meshproc/Subdivision.h"
 
 namespace gyrant {
 
@@ -108,6 +109,16 @@ int runCurveReparam(CommandContext& context) {
   std::printf("mesh read\n");
   const int nV = mesh.numVertices();
   if (nV < 1) Tessary::refuseInput("mesh %s has no vertices\n", args.str(3));
+  // The map is smoothed on the subdivided mesh (V + E vertices); the angle
+  // iterations run over the grid.
+  if (const int at = args.lastOption("-smoothing_steps"); at >= 0 && settings.smooth)
+    requireCountTime(
+        args, at + 1,
+        (static_cast<double>(nV) + mesh.numEdges()) * Tessary::kScalarPassSecondsPerVertex);
+  if (const int at = args.lastOption("-optimize_phi_iterations"); at >= 0 && settings.optimizePhi)
+    requireCountTime(args, at + 1,
+                     4.0 * settings.bandwidth * settings.bandwidth *
+                         Tessary::CurveReparamSettings::kPhiIterationSecondsPerSample);
   OpenFile thkOut = openFile(args.str(6), "wb");
   settings.curvePath = args.str(4);
   // A GOF map given is read and checked before any work (one that places no

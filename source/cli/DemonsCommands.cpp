@@ -16,6 +16,7 @@
 #include "harmonics/SemiNaiveTransform.h"
 #include "registration/MultiMapDemons.h"
 #include "registration/PreviousWarp.h"
+#include "spheremap/BrumeRoutines.h"
 
 namespace gyrant {
 
@@ -118,8 +119,12 @@ int runDemonsVsh2(CommandContext& context) {
     const std::string why = Tessary::previousWarpProblem(*input.prevWarp, bw);
     if (!why.empty()) refuseInput("previous warp %s: %s\n", args.str(at + 1), why.c_str());
   }
-  if (const int at = args.lastOption("-demon_iters"); at >= 0)
+  if (const int at = args.lastOption("-demon_iters"); at >= 0) {
     set.demonIters = args.integer(at + 1);
+    // Every iteration smooths that many times; the first always runs.
+    requireCountTime(args, at + 1,
+                     static_cast<double>(N) * Tessary::BrumeRoutines::kSmoothPassSecondsPerSample);
+  }
   if (args.given("-diffeo")) set.diffeo = true;
   if (const int at = args.lastOption("-lap_wt"); at >= 0) {
     set.lapWt = args.real(at + 1);

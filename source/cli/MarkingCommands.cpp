@@ -64,6 +64,8 @@ int runRegularDispArrows(CommandContext& context) {
 std::vector<int> readVertexList(const char* path) {
   OpenFile list = openFile(path, "r");
   Tessary::FieldReader fields(list.get());
+  const std::string notText = fields.textProblem(path);
+  if (!notText.empty()) refuseInput("%s\n", notText.c_str());
   struct Field {
     std::string text;
     long line;
@@ -73,8 +75,12 @@ std::vector<int> readVertexList(const char* path) {
   if (std::ferror(list.get())) refuseInput("%s: could not be read to its end\n", path);
   list.close();
 
-  auto notNumber = [path](const Field& f) {
-    refuseInput("%s:%ld: '%s' is not a number\n", path, f.line, Tessary::fieldText(f.text).c_str());
+  // An id written as a real is told it is no whole number.
+  auto notNumber = [path](const Field& f, bool id) {
+    double real = 0;
+    refuseInput("%s:%ld: '%s' is not a %snumber\n", Tessary::printableText(path).c_str(), f.line,
+                Tessary::printableText(Tessary::fieldText(f.text)).c_str(),
+                id && Tessary::wholeNumber(f.text, real) ? "whole " : "");
   };
   std::vector<int> ids;
   for (std::size_t k = 0; k < all.size();) {
@@ -82,9 +88,10 @@ std::vector<int> readVertexList(const char* path) {
     while (end < all.size() && all[end].line == all[k].line) ++end;
     long long id = 0;
     if (!Tessary::wholeInteger(all[k].text, id, 0) || id < INT_MIN || id > INT_MAX)
-      notNumber(all[k]);
+      notNumber(all[k], true);
     double unused = 0.0;
-    if (end - k >= 2 && !Tessary::wholeNumber(all[k + 1].text, unused)) notNumber(all[k + 1]);
+    if (end - k >= 2 && !Tessary::wholeNumber(all[k + 1].text, unused))
+      notNumber(all[k + 1], false);
     if (end - k > 2)
       refuseInput(
           "%s:%ld: %zu fields on a line: a vertex list holds one vertex id a line, optionally "

@@ -75,13 +75,29 @@ int runMask(CommandContext& context) {
   if (sigma > 0) Tessary::smoothWithGaussian3DBeyondBorder(V.grid, static_cast<float>(sigma), V.SD);
 
   if (mask) {
+    long above = 0, below = 0;
+    float lowest = count > 0 ? values[0] : 0.0f, highest = lowest;
     for (long v = 0; v < count; ++v) {
       float& value = values[v];
-      if (value > level)
+      lowest = std::min(lowest, value);
+      highest = std::max(highest, value);
+      if (value > level) {
         value = 1.0f;
-      else if (value < level)
+        ++above;
+      } else if (value < level) {
         value = 0.0f;
+        ++below;
+      }
     }
+    // A level outside the field's values makes a mask of one value: said,
+    // since it is rarely what was meant (a level in voxels, or of a sign
+    // turned about).
+    if (above == 0 || below == 0)
+      Tessary::tellInputProblem(
+          "level set %g leaves the mask %s: the %s distances lie from %g to %g\n",
+          static_cast<double>(level), above == 0 ? "empty" : "full",
+          sigma > 0 ? "smoothed signed" : "signed", static_cast<double>(lowest),
+          static_cast<double>(highest));
   }
 
   const Tessary::ImageFiles out = Tessary::imageOutputFilesOf(args.str(4));
@@ -136,13 +152,14 @@ GroupWords maskWords() {
   GroupWords w(CommandGroup::Mask);
   // The words on a fitted grid read the edge ratio; those on a header's grid
   // read the header in its place.
+  // A Gaussian's width is no less than 0 (0: not smoothed).
   const std::vector<Param> fittedArgs = {
       input(FileKind::Mesh, "input mesh"), real("edge ratio").above(0),
-      output(FileKind::Image, "output mask"), optional(real("gaussian sigma")),
+      output(FileKind::Image, "output mask"), optional(real("gaussian sigma").atLeast(0)),
       optional(real("level set"))};
   const std::vector<Param> headerArgs = {
       input(FileKind::Mesh, "input mesh"), input(FileKind::Image, "analyze header"),
-      output(FileKind::Image, "output mask"), optional(real("gaussian sigma")),
+      output(FileKind::Image, "output mask"), optional(real("gaussian sigma").atLeast(0)),
       optional(real("level set"))};
 
   w.checked(156, "-mask", 4, maskUsage, runMask).args(fittedArgs);

@@ -23,6 +23,13 @@ namespace {
 
 using Tessary::ucfmesh;
 
+// Every point of the start curve (argument i) carries the evolution's
+// tables.
+void requireStartPointMemory(const Args& args, int i) {
+  Tessary::requireMemory(args.integer(i) * Tessary::kMedialBytesPerStartPoint,
+                         std::string(args.declared(i)->name) + " " + args.str(i));
+}
+
 int runMedialCurve(CommandContext& context) {
   Args& args = context.args;
   args.require(5);
@@ -33,6 +40,7 @@ int runMedialCurve(CommandContext& context) {
   settings.meshName = args.str(2);
   settings.orientFlag = args.integer(3);
   settings.pointCount = args.integer(4);
+  requireStartPointMemory(args, 4);
   settings.limitedResolution = commandIs(context, "-medial_curve_lim_res");
   ucfmesh curve = Tessary::oneStageMedialCurve(mesh, settings);
   curve.print(args.str(5));
@@ -143,6 +151,14 @@ int runMedialCurve2(CommandContext& context) {
   settings.orientFlag = args.integer(3);
   settings.pointCount = args.integer(4);
   settings.faceCount = args.integer(5);
+  requireStartPointMemory(args, 4);
+  // The first stage runs on the simplified mesh, the second on the whole.
+  const double faces = mesh.numFaces();
+  const double simplified = std::min(faces, settings.faceCount + 1.0);
+  if (const int at = args.lastOption("-steps1"); at >= 0)
+    requireCountTime(args, at + 1, simplified * Tessary::kMedialStepSecondsPerFace);
+  if (const int at = args.lastOption("-steps2"); at >= 0)
+    requireCountTime(args, at + 1, faces * Tessary::kMedialStepSecondsPerFace);
   // The ends and the map are read before the long computation, so that a
   // file that cannot be used is reported first.
   if (files.ends != nullptr) {

@@ -417,6 +417,10 @@ int runSubdivision(CommandContext& context) {
   Tessary::requireMemory(
       (static_cast<double>(mesh.numVertices()) + mesh.numEdges()) * Tessary::kMeshBytesPerVertex,
       "subdivision of " + std::string(args.str(2)));
+  if (args.count() > 4)
+    requireCountTime(args, 4,
+                     (static_cast<double>(mesh.numVertices()) + mesh.numEdges()) *
+                         Tessary::kPositionPassSecondsPerVertex);
   Tessary::Subdivision subdivision;
   subdivision.weight = 1.0f;
   subdivision.fixed_vertex1 = -1;
@@ -560,7 +564,8 @@ GroupWords meshEditWords() {
             runSimplify)
       .args({input(FileKind::Mesh, "input mesh"), integer("target face count").atLeast(0),
              output(FileKind::Mesh, "output mesh")})
-      .options(5, {option("-theta", {real("max angle")}),
+      // A turn of a face normal is no less than 0: a negative limit is no limit.
+      .options(5, {option("-theta", {real("max angle").atLeast(0)}),
                    option("-angle_wt", {real("angle weight").atLeast(0)}), flag("-inv")});
   w.unchecked(258, "-anchors", runAnchors)
       .args({input(FileKind::Mesh, "input mesh"), output(FileKind::Mesh, "output mesh")});

@@ -69,7 +69,8 @@ int runMassCenterTranslation(CommandContext& context) {
 int runPrintVolume(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   requireAgreeingFaces(mesh, context.args.str(2));
-  noteOpenSurface(mesh, context.args.str(2));
+  // An open surface encloses nothing: its signed sum moves with the origin.
+  requireClosedSurface(mesh, context.args.str(2));
   std::printf("volume = %s\n", Tessary::measureText(mesh.volume()).c_str());
   return 0;
 }

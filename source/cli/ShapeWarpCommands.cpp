@@ -183,6 +183,7 @@ int runSignedDistanceFlow(CommandContext& context) {
   if (!Tessary::fittedGridUsable(target, gridRatio, &shape))
     Tessary::refuseInput("cannot fit a voxel grid to %s with edge ratio %s\n", targetPath,
                          args.str(4));
+  requireCountTime(args, 5, shape.numVertices() * Tessary::SDflow::kStepSecondsPerVertex);
   Tessary::SDflow flow;
   flow.m_target = &target;
   flow.m_template = &shape;
@@ -255,9 +256,11 @@ GroupWords shapeWarpWords() {
              line("\t\t[surface noise mag] [surface sigma] [output].m (sphere).m"),
              line("options:\n -seed [n]")},
             runRandomShapeWarp)
+      // A Gaussian's width is no less than 0 (0: not smoothed).
       .args({input(FileKind::Mesh, "mesh"), real("spatial warp magnitude").asFloat(),
-             real("spatial sigma"), real("surface noise mag").asFloat(), real("surface sigma"),
-             output(FileKind::Mesh, "output mesh"), optional(input(FileKind::Mesh, "sphere"))})
+             real("spatial sigma").atLeast(0), real("surface noise mag").asFloat(),
+             real("surface sigma").atLeast(0), output(FileKind::Mesh, "output mesh"),
+             optional(input(FileKind::Mesh, "sphere"))})
       .options(8, {option("-seed", {integer("seed").atLeast(0)})})
       .mapOf("sphere", "mesh", Tessary::OpenGrid::Neither);
   return w;

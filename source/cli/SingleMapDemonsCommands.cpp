@@ -15,6 +15,7 @@
 #include "harmonics/SemiNaiveTransform.h"
 #include "registration/PreviousWarp.h"
 #include "registration/SingleMapDemons.h"
+#include "spheremap/BrumeRoutines.h"
 
 namespace gyrant {
 
@@ -87,8 +88,13 @@ void refuseLoneOptions(const Args& args) {
 
 // The options of numbers and flags.
 void readScalarOptions(const Args& args, SingleMapDemonsSettings& set) {
-  if (const int at = args.lastOption("-demon_iters"); at >= 0)
+  if (const int at = args.lastOption("-demon_iters"); at >= 0) {
     set.demonIters = args.integer(at + 1);
+    // Every iteration smooths that many times; the first always runs.
+    const int bw = args.integer(2);
+    requireCountTime(args, at + 1,
+                     (4.0 * bw * bw + 2) * Tessary::BrumeRoutines::kSmoothPassSecondsPerSample);
+  }
   if (const int at = args.lastOption("-sigma_v"); at >= 0) set.sigmaV = args.real(at + 1);
   if (args.given("-symm")) set.symm = true;
   if (args.given("-eulerian")) set.eulerian = true;

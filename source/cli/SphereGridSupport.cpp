@@ -8,6 +8,7 @@
 #include "cli/Args.h"
 #include "core/MemoryBudget.h"
 #include "core/MessageText.h"
+#include "core/RawFormat.h"
 #include "core/RunEnd.h"
 
 namespace gyrant {
@@ -85,13 +86,14 @@ void requireRegularSphereMesh(const Tessary::Solid& mesh, const char* path, int 
   const unsigned long long open = vertexCountFits ? openFaces : openVertices;
   const unsigned long long closed = vertexCountFits ? closedFaces : closedVertices;
   std::string expected;
+  // Told unsigned: 4 bw^2 + 2 of the largest int passes the signed range.
+  using Tessary::rawformat::groupedCount;
   if (form == RegularSphereForm::Either)
-    expected = Tessary::groupedDigits(open) + " (" + Tessary::groupedDigits(closed) + " closed)";
+    expected = groupedCount(open) + " (" + groupedCount(closed) + " closed)";
   else
-    expected = Tessary::groupedDigits(form == RegularSphereForm::Open ? open : closed);
+    expected = groupedCount(form == RegularSphereForm::Open ? open : closed);
   Tessary::refuseInput("%s has %s %s: %s on %s of bandwidth %d, which has %s\n", path,
-                       Tessary::groupedDigits(has).c_str(), what, user.c_str(), sphere, bw,
-                       expected.c_str());
+                       groupedCount(has).c_str(), what, user.c_str(), sphere, bw, expected.c_str());
 }
 
 std::string wordWorks(const Args& args) { return std::string(args.str(1)) + " works"; }

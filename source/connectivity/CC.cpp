@@ -14,6 +14,7 @@
 #include "core/FileMessages.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
+#include "core/TextBytes.h"
 #include "core/TextFields.h"
 #include "core/WholeFile.h"
 #include "curves/ucfmesh.h"
@@ -235,6 +236,8 @@ void CC::read_kernel(const char* path) {
   std::string text;
   if (!readWholeFile(path, text))
     Tessary::refuseInput("cannot open kernel file %s\n", Tessary::openCause(path, errno).c_str());
+  const std::string notText = Tessary::notTextProblem(text, path);
+  if (!notText.empty()) Tessary::refuseInput("%s\n", notText.c_str());
   // Lines end as any system ends them; a byte-order mark is not data.
   int lineNo = 0;
   std::string line;

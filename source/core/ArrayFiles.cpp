@@ -20,6 +20,7 @@
 #include "core/OutputFile.h"
 #include "core/RawFormat.h"
 #include "core/RunEnd.h"
+#include "core/TextBytes.h"
 #include "core/TextFields.h"
 
 using Tessary::inputFileProblem;
@@ -70,7 +71,9 @@ void readValues(std::FILE* f, const std::string& path, float* values, int count)
   if (count <= 0) return;
   const std::size_t got = std::fread(values, sizeof(float), count, f);
   if (got != static_cast<std::size_t>(count))
-    Tessary::refuseInput("array file %s holds fewer than %d values\n", path.c_str(), count);
+    Tessary::refuseInput("array file %s holds %s values, %s needed\n", path.c_str(),
+                         Tessary::groupedDigits(static_cast<long long>(got)).c_str(),
+                         Tessary::groupedDigits(count).c_str());
 }
 
 // The entries of a list file: its lines in order without their ends (of any
@@ -133,6 +136,8 @@ bool canBeFileName(const std::string& line) {
 }  // namespace
 
 std::vector<std::string> checkedListNames(const char* listPath, std::string_view text) {
+  const std::string notText = Tessary::notTextProblem(text, listPath);
+  if (!notText.empty()) Tessary::refuseInput("%s\n", notText.c_str());
   const std::vector<std::string_view> lines = Tessary::textLines(text);
   std::vector<std::string> names;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -289,7 +294,9 @@ void requireRawCount(std::FILE* file, const char* path, std::size_t count, RawCo
   if (bytes < 0) return;
   const unsigned long long held = static_cast<unsigned long long>(bytes) / 4;
   if (held < count)
-    Tessary::refuseInput("array file %s holds fewer than %zu values\n", path, count);
+    Tessary::refuseInput("array file %s holds %s values, %s needed\n", path,
+                         Tessary::groupedDigits(static_cast<long long>(held)).c_str(),
+                         Tessary::groupedDigits(static_cast<long long>(count)).c_str());
   std::vector<unsigned long long> accepted = {count};
   if (origin == RawCount::Derived && isOpenGridCount(count)) accepted.push_back(count + 2);
   const std::string problem =

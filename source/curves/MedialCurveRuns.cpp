@@ -148,14 +148,16 @@ ucfmesh twoStageMedialCurve(Solid& mesh, const TwoStageMedialSettings& s) {
     mapSurface.reset_id2s();
   }
 
-  const int target = s.faceCount + s.faceCount % 2;
+  // Raised to even in 64 bits: any count of int, up to its largest, is a
+  // target (at or above the mesh's count, none).
+  const long long target = s.faceCount + static_cast<long long>(s.faceCount % 2);
   const int F = mesh.numFaces();
   PM pm(&mesh);
   std::printf("PM inited \n");
   // Collapses chosen by the connectivity alone: the cost order turns on
   // near ties that a rounding of the copy decides, and another simplified
   // mesh gave another first-stage curve, millimetres away.
-  if (F > target) pm.simplifyEvenly((F - target) / 2);
+  if (F > target) pm.simplifyEvenly(static_cast<long>((F - target) / 2));
   std::printf("PM done \n");
 
   // The start curve rebuilt from the map's level loops.

@@ -816,7 +816,8 @@ void MedialCurve::compute_medial_curve(float w, float sw, int iters) {
         bestE = carried;
       }
       ++ii;
-      if (ii >= resamplings + iters || n > 119) break;
+      // In 64 bits: any count of int is taken.
+      if (ii >= static_cast<long long>(resamplings) + iters || n > 119) break;
     }
   }
   std::printf("ii = %i, resamples = %i\n", ii, resamplings);

@@ -16,6 +16,7 @@
 #include "core/FileMessages.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
+#include "core/TextBytes.h"
 #include "core/TextFields.h"
 #include "core/WholeFile.h"
 #include "curves/ucfmesh.h"
@@ -136,9 +137,8 @@ std::string readUcfText(const char* path) {
     Tessary::refuseInput("error opening ucf file %s\n", openCause(path, errno).c_str());
   if (text.find_first_not_of(" \t\n\r\v\f", byteOrderMarkLength(text)) == std::string::npos)
     Tessary::refuseInput("%s\n", fileIs(path, "empty").c_str());
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  if (const char* how = compressionOfBytes(bytes, std::min<size_t>(text.size(), 512)))
-    Tessary::refuseInput("%s\n", compressedText(path, how).c_str());
+  const std::string notText = notTextProblem(text, path);
+  if (!notText.empty()) Tessary::refuseInput("%s\n", notText.c_str());
   return text;
 }
 

@@ -243,6 +243,16 @@ double updateField(const SingleMapDemonsSettings& settings, GridArrays& a, FST& 
   return L;
 }
 
+// The regulariser of the field as it stands, the sum updateField returns
+// before it moves anything (spatial mode: only with spatialLap, else 0).
+double fieldRegulariser(const SingleMapDemonsSettings& settings, FST& fieldTransform, int bw) {
+  if (!settings.vsh) {
+    if (!settings.spatialLap) return 0.0;
+    fieldTransform.Process_FST();
+  }
+  return vshRegulariser(fieldTransform, nullptr, 0.0, bw);
+}
+
 // The Eulerian field U is carried back to a Lagrangian one on the grid, and
 // `warped` moved by it; with outEul U is the Eulerian field again afterwards.
 void carryBackToLagrangian(GridArrays& a, FST& fieldTransform, Solid& R, Solid& warped,
@@ -374,12 +384,18 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
     double r = 1e20 + toler;
     double E = 0.0, E0 = 0.0, Eprev = 0.0, L = 0.0;
     for (int k = 0;;) {
+      // The pass after the last iteration measures where its step led and
+      // takes no step of its own: a run of n iterations takes n steps, so
+      // that runs chained through -prev_warp add up.
+      const bool last = k == iters;
       std::printf("in loop %i\t", k);
       if (k >= 1) Eprev = E;
+      // The field is smoothed after each step, never before the first: a
+      // previous warp is the start as given, as it was when written.
       if (vsh) {
-        if (sigmaV > 0) fieldTransform.convolve_gaussian2(sigmaV);
+        if (sigmaV > 0 && k >= 1) fieldTransform.convolve_gaussian2(sigmaV);
         fieldTransform.inverse_general(bw);
-      } else if (sigmaV > 0) {
+      } else if (sigmaV > 0 && k >= 1) {
         for (int p = 0; p < demonIters; ++p)
           BrumeRoutines::Demons_smooth_iter_reg(U.data(), bw, sigmaV);
       }
@@ -392,6 +408,9 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
           BrumeRoutines::compute_sphere_grad(a.Sw.data(), a.Hx.data(), a.Hy.data(), a.Hz.data(),
                                              bw);
         } else {
+          // The template's gradient over the grid moved by the field as it
+          // stands, not by the sum of every pass's field.
+          for (std::size_t i = 0; i < sN; ++i) warpedV[i]->point = gridV[i]->point;
           warped_.warp_sphere_arcsin(U.data());
           BrumeRoutines::compute_sphere_grad(S, a.Hx.data(), a.Hy.data(), a.Hz.data(), bw,
                                              &warped_);
@@ -423,7 +442,8 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
         std::printf("deriv norm = %lf\t", forceTransform.norm2());
       }
       a.V = U;
-      L = updateField(settings, a, fieldTransform, forceTransform, gridV, bw);
+      L = last ? fieldRegulariser(settings, fieldTransform, bw)
+               : updateField(settings, a, fieldTransform, forceTransform, gridV, bw);
       if (kept) {
         keptK = k;
         keptE = E;
@@ -437,10 +457,10 @@ void SingleMapDemons::run(const SingleMapDemonsSettings& settings, SingleMapDemo
       }
       std::printf("iter \t%i\t fid \t %lf\t lap \t %lf\n", k, E, L);
       lastPrinted = k;
+      if (last) break;
       ++k;
       steps_.passes = k;
-      if (k >= iters) break;
-      if (r <= toler) {
+      if (k < iters && r <= toler) {
         steps_.stoppedOnDecrease(r, Eprev, E);
         break;
       }

@@ -203,6 +203,25 @@ double spdemons::compute_update() {
   return E;
 }
 
+namespace {
+
+// Sum over degrees 1 .. bw-2 of (l(l+1))^2 |coefficients|^2 of both
+// components of the field the transform holds.
+double fieldRegulariser(const FST& total_fst, int bw) {
+  double R = 0.0;
+  for (int l = 1; l <= bw - 2; ++l) {
+    const double f = static_cast<double>(l) * (l + 1) * static_cast<double>(l) * (l + 1);
+    for (int m = -l; m <= l; ++m) {
+      const int k = tarnindex(m, l, bw);
+      R += f * (total_fst.re1[k] * total_fst.re1[k] + total_fst.im1[k] * total_fst.im1[k] +
+                total_fst.re2[k] * total_fst.re2[k] + total_fst.im2[k] * total_fst.im2[k]);
+    }
+  }
+  return R;
+}
+
+}  // namespace
+
 double spdemons::exp_update(FST& total_fst, FST& update_fst) {
   if (eulerian) {
     BrumeRoutines::find_spherical_uv(bw, &grid_sphere, &warped_sphere, true);
@@ -338,16 +357,7 @@ double spdemons::exp_update(FST& total_fst, FST& update_fst) {
       warped()[static_cast<size_t>(i)]->point = p;
     }
   }
-  double R = 0.0;
-  for (int l = 1; l <= bw - 2; ++l) {
-    const double f = static_cast<double>(l) * (l + 1) * static_cast<double>(l) * (l + 1);
-    for (int m = -l; m <= l; ++m) {
-      const int k = tarnindex(m, l, bw);
-      R += f * (total_fst.re1[k] * total_fst.re1[k] + total_fst.im1[k] * total_fst.im1[k] +
-                total_fst.re2[k] * total_fst.re2[k] + total_fst.im2[k] * total_fst.im2[k]);
-    }
-  }
-  return R;
+  return fieldRegulariser(total_fst, bw);
 }
 
 std::vector<Point> spdemons::iterate_demons(int n_iter, double tol) {
@@ -360,11 +370,17 @@ std::vector<Point> spdemons::iterate_demons(int n_iter, double tol) {
   for (int j = 0; j < n_maps; ++j)
     steps.matched += matchedEnergy(tar_maps[j], tmp_maps[j], bw, map_wts[j]);
   if (!(n_iter < 1 || !(tol + 1e20 > tol) || beyond_half_pi)) {
-    double R = 0.0, E0 = 0.0, Eprev = 0.0;
+    // The start's own regulariser: a previous warp's field is not zero.
+    total_fst.Process_FST();
+    double R = fieldRegulariser(total_fst, bw), E0 = 0.0, Eprev = 0.0;
     // The pass whose field is `best`, and the last one printed.
     int bestI = -1, lastPrinted = -1;
     double bestE = 0.0, bestR = 0.0;
     for (int i = 0;; ++i) {
+      // The pass after the last iteration measures where its step led and
+      // takes no step of its own: a run of n iterations takes n steps, so
+      // that runs chained through a previous warp add up.
+      const bool last = i == n_iter;
       const double fid = compute_update();
       const double E = fid + w * R;
       double rel;
@@ -381,10 +397,17 @@ std::vector<Point> spdemons::iterate_demons(int n_iter, double tol) {
         bestR = R;
       }
       if (i >= 1) steps.judge(Eprev, E, E0);
-      const double Rnext = exp_update(total_fst, update_fst);
+      const double Rnext = last ? R : exp_update(total_fst, update_fst);
       std::printf("iter \t%i\t fid \t %lf\t lap \t %lf \t total \t %lf\n", i, E, R, E + w * R);
       lastPrinted = i;
+      if (last) break;
       steps.passes = i + 1;
+      // A step that turned a point past pi/2 is not measured.
+      if (i + 1 == n_iter && !beyond_half_pi) {
+        Eprev = E;
+        R = Rnext;
+        continue;
+      }
       if (i + 1 == n_iter) break;
       if (!(rel > tol)) {
         steps.stoppedOnDecrease(rel, Eprev, E);

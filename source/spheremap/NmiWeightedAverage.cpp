@@ -7,6 +7,7 @@
 #include "core/ArrayFiles.h"
 #include "core/ColorMap.h"
 #include "core/RunEnd.h"
+#include "core/TimeBudget.h"
 #include "mesh/PartnerVertex.h"
 #include "meshproc/Subdivision.h"
 #include "spheremap/BrumeRoutines.h"
@@ -59,6 +60,12 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
     Tessary::refuseInput("%s has %d vertices, not %d\n", settings.spherePath, sphere.numVertices(),
                          nV);
   const std::size_t count = static_cast<std::size_t>(nV);
+  // Each subject's weights are smoothed on the subdivided result (V + E
+  // vertices), before any image is read.
+  if (!sphereWord)
+    requireRunTime(static_cast<double>(settings.steps) * n *
+                       (static_cast<double>(nV) + result.numEdges()) * kScalarPassSecondsPerVertex,
+                   "-steps " + std::to_string(settings.steps));
   std::vector<std::vector<float>> w(static_cast<std::size_t>(n), std::vector<float>(count, 0.0f));
   std::vector<double> totals(count, 0.0);
   std::vector<int> best(count, 0);

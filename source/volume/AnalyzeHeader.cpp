@@ -185,7 +185,11 @@ std::string header(const std::string& name) {
   return s + "hdr";
 }
 
-void refuseCompressedData(std::FILE* file, const std::string& path) {
+void refuseCompressedData(std::FILE* file, const std::string& path, long long imageBytes) {
+  struct stat info;
+  if (imageBytes >= 0 && ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_size == imageBytes)
+    return;
   unsigned char bytes[32];
   const long at = std::ftell(file);
   if (at < 0 || std::fseek(file, 0, SEEK_SET) != 0) return;

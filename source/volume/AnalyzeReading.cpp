@@ -65,7 +65,9 @@ template <typename T>
 void readVoxels(const std::string& path, floatArray3D& volume, bool swap, const char* label,
                 const char* ending, const ReadPlan& plan = ReadPlan()) {
   std::FILE* file = openImageForReading(path);
-  refuseCompressedData(file, path);
+  refuseCompressedData(file, path,
+                       plan.lead + static_cast<long long>(volume.extent[0]) * volume.extent[1] *
+                                       volume.extent[2] * static_cast<long long>(sizeof(T)));
   if (plan.lead > 0 && std::fseek(file, static_cast<long>(plan.lead), SEEK_SET) != 0)
     Tessary::refuseInput("image file %s is shorter than its lead\n", path.c_str());
   if (label != nullptr) typeLine(label, static_cast<int>(sizeof(T)), ending);
@@ -317,12 +319,13 @@ long long bytesPerVoxel(VoxelType t) {
 }
 
 // Size of an image file in bytes, or -1 when it cannot be opened; data
-// that are a compressed stream end the run.
-long long imageFileSize(const char* path) {
+// that are a compressed stream end the run, unless the file is `needed`
+// bytes long, the image its header gives.
+long long imageFileSize(const char* path, long long needed) {
   if (!checkInputFile(path)) endRun(1);
   std::FILE* file = openInputFile(path);
   if (file == nullptr) return -1;
-  refuseCompressedData(file, path);
+  refuseCompressedData(file, path, needed);
   long long size = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
   std::fclose(file);
@@ -431,7 +434,7 @@ floatArray3D INIT_img3D::read_img(const std::string& headerFile, const char* ima
   const long long voxels = static_cast<long long>(grid->m) * grid->n * grid->p;
   const long long needed = plan.lead + voxels * bytesPerVoxel(type);
   refuseCompressedInPlaceOf(imageFile);
-  const long long size = imageFileSize(imageFile);
+  const long long size = imageFileSize(imageFile, needed);
   if (size == 0) Tessary::refuseInput("%s\n", fileIs(imageFile, "empty").c_str());
   if (size >= 0 && size < needed)
     Tessary::refuseInput("image file %s holds %lld bytes, fewer than the %lld its header needs\n",

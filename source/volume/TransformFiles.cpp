@@ -14,6 +14,7 @@
 #include "core/MessageText.h"
 #include "core/OutputFile.h"
 #include "core/RunEnd.h"
+#include "core/TextBytes.h"
 #include "core/TextFields.h"
 #include "core/Vector4.h"
 #include "volume/AnalyzeHeader.h"
@@ -84,10 +85,9 @@ Matrix4x4 readMatrixFile(const char* path, int bufferLine) {
     for (float& value : v) {
       const FieldReader::Result got = fields.number(value);
       if (got == FieldReader::Read) continue;
+      const std::string notNumber = fields.notNumberMessage(path);
       std::fclose(file);
-      if (got == FieldReader::NotNumber)
-        Tessary::refuseInput("matrix file %s:%ld: '%s' is not a number\n", path, fields.line(),
-                             fieldText(fields.field()).c_str());
+      if (got == FieldReader::NotNumber) Tessary::refuseInput("matrix file %s", notNumber.c_str());
       Tessary::refuseInput("matrix file %s holds fewer than 16 numbers\n", path);
     }
     if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) ||
@@ -133,6 +133,12 @@ LandmarkWarp readLandmarkWarp(const char* path) {
   std::ifstream in;
   if (!openInputStream(in, path)) cannotOpen(path, errno);
   if (pathIsEmptyFile(path)) emptyFile(path);
+  {
+    std::FILE* probe = openInputFile(path);
+    const std::string notText = probe != nullptr ? notTextProblem(probe, path) : std::string();
+    if (probe != nullptr) std::fclose(probe);
+    if (!notText.empty()) Tessary::refuseInput("%s\n", notText.c_str());
+  }
   std::string line;
   for (int i = 0; i < 4; ++i)
     if (!readTextLine(in, line))

@@ -133,14 +133,18 @@ TEST_F(ArgsDeathTest, NumbersMustFillTheirWholeArgument) {
     Args args(line.argc(), line.argv());
     args.setCommand(*gyrant::findCommand("-simplify"));
     const std::string refusal = "^gyrant -simplify: argument 2 '.*' is not a number\n$";
-    // A whole integer past int is told the bound it passed.
+    // A whole integer past int is told the bound it passed; a real where an
+    // integer is read is no whole number, or one to write in digits.
     const std::string text = c.text;
     const std::string intRefusal =
         text == "2147483648"    ? "^gyrant -simplify: argument 2 '2147483648' must be at most "
                                   "2147483647\n$"
         : text == "-2147483649" ? "^gyrant -simplify: argument 2 '-2147483649' must be at least "
                                   "-2147483648\n$"
-                                : refusal;
+        : text == "1e3" ? "^gyrant -simplify: argument 2 '1e3' is not a whole number as written: "
+                          "write 1000\n$"
+        : c.realRead    ? "^gyrant -simplify: argument 2 '.*' is not a whole number\n$"
+                        : refusal;
     if (c.integerRead) {
       EXPECT_EQ(args.integer(3), c.integer);
     } else {

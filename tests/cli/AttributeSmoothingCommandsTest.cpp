@@ -210,7 +210,7 @@ TEST(AttributeSmoothingFailures, EndWithStatusOneAndWriteNothing) {
        "gyrant -laplacian_smooth_attribute: can't open file none.raw: No such file or directory\n"},
       {{"-laplacian_smooth_attribute", "tetra.m", "short.raw", "out.raw"},
        "",
-       "gyrant -laplacian_smooth_attribute: array file short.raw holds fewer than 4 values\n"},
+       "gyrant -laplacian_smooth_attribute: array file short.raw holds 3 values, 4 needed\n"},
       {{"-laplacian_matrix", "missing.m", "out.raw"},
        "",
        "gyrant -laplacian_matrix: Error is opening file missing.m: No such file or directory\n"},

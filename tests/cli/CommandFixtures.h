@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -56,6 +57,21 @@ inline const std::vector<Tessary::Point>& cubeCorners() {
   static const std::vector<Tessary::Point> corners = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                                       {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   return corners;
+}
+
+// How a number argument refused as not parsing is told: a text that is a
+// finite real was refused where an integer is read, and is no whole number
+// or one to write in digits ("'1e3' is not a whole number as written: write
+// 1000"); any other text "'x' is not a number".
+inline std::string notANumberText(const std::string& text) {
+  char* end = nullptr;
+  const double v = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v))
+    return "'" + text + "' is not a number";
+  if (v != std::floor(v)) return "'" + text + "' is not a whole number";
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%.0f", v);
+  return "'" + text + "' is not a whole number as written: write " + digits;
 }
 
 inline std::string number(double x) {

@@ -68,7 +68,7 @@ TEST(CurveAndRegistrationWordNumbers, CurvesAndCrossCorrelationRefuseANumberThat
        "argument 2 (orientation flag) 'abc' is not a number"},
       {medialCurve,
        {"W", "cube.m", "1", "1e3", "out.ucf"},
-       "argument 3 (initial point count) '1e3' is not a number"},
+       "argument 3 (initial point count) '1e3' is not a whole number as written: write 1000"},
       {{"-poly_curve"},
        {"W", "curve.ucf", "5k"},
        "argument 2 (number of polynomial terms) '5k' is not a number"},
@@ -83,7 +83,7 @@ TEST(CurveAndRegistrationWordNumbers, CurvesAndCrossCorrelationRefuseANumberThat
        "argument 7 (iteration count of the second stage) '5k' is not a number"},
       {{"-color_medial_weight"},
        {"W", "cube.m", "curve.ucf", "1.5", "out.m", "0.1"},
-       "argument 3 (curve point index) '1.5' is not a number"},
+       "argument 3 (curve point index) '1.5' is not a whole number"},
       {{"-color_medial_weight"},
        {"W", "cube.m", "curve.ucf", "1", "out.m", "wide"},
        "argument 5 (arrow width) 'wide' is not a number"},
@@ -102,7 +102,7 @@ TEST(CurveAndRegistrationWordNumbers, CurvesAndCrossCorrelationRefuseANumberThat
        "argument 3 (bw) 'sixteen' is not a number"},
       {{"-test_patch_select", "-N_patch_match"},
        {"W", "1e3", "t.raw", "s.raw", "list.txt", "match.txt"},
-       "argument 1 (bw) '1e3' is not a number"},
+       "argument 1 (bw) '1e3' is not a whole number as written: write 1000"},
       // skull curves
       {{"-skull_curve_match2"},
        {"W", "cube.m", "curve.ucf", "1/2", "out.ucf"},
@@ -147,14 +147,16 @@ TEST(CurveAndRegistrationWordNumbers, ColouringAndSamplingRefuseANumberThatDoesN
       {{"-regularsphere"}, {"W", "8k", "out.m"}, "argument 1 (bw) '8k' is not a number"},
       {{"-subsample_regular"},
        {"W", "8", "4.0", "cube.m", "out.m"},
-       "argument 2 (bw2) '4.0' is not a number"},
+       "argument 2 (bw2) '4.0' is not a whole number as written: write 4"},
       {{"-regularsample"},
        {"W", "", "cube.m", "cube.m", "out.m", "-set_fill"},
        "argument 1 (bw) '' is not a number"},
       {{"-regularsample2"},
        {"W", "bw", "cube.m", "cube.m", "out.m"},
        "argument 1 (bw) 'bw' is not a number"},
-      {sampling, {"W", "0x8", "cube.m", "out.m"}, "argument 1 (bw) '0x8' is not a number"},
+      {sampling,
+       {"W", "0x8", "cube.m", "out.m"},
+       "argument 1 (bw) '0x8' is not a whole number as written: write 8"},
   });
 }
 
@@ -178,7 +180,7 @@ TEST(CurveAndRegistrationWordNumbers, AveragesAndDemonsRefuseANumberThatDoesNotP
        lineWith(nmiLine, 0, "", {"sph.m", "-sigma", "wide"}),
        "argument 12 (sigma) 'wide' is not a number"},
       {nmi, lineWith(nmiLine, 0, "", {"-steps", "1e3"}),
-       "argument 11 (steps) '1e3' is not a number"},
+       "argument 11 (steps) '1e3' is not a whole number as written: write 1000"},
       {nmi, lineWith(nmiLine, 0, "", {"-threshold_from_best", "far"}),
        "argument 11 (threshold) 'far' is not a number"},
       // decussation
@@ -191,11 +193,13 @@ TEST(CurveAndRegistrationWordNumbers, AveragesAndDemonsRefuseANumberThatDoesNotP
       {reparam,
        {"W", "8", "cube.m", "curve.ucf", "out.m", "thk.raw", "-cross_area",
         "-optimize_phi_iterations", "1e3"},
-       "argument 8 (iteration count) '1e3' is not a number"},
+       "argument 8 (iteration count) '1e3' is not a whole number as written: write 1000"},
       // single-map demons
-      {demons, lineWith(demonsLine, 2, "8.0"), "argument 1 (bw) '8.0' is not a number"},
+      {demons, lineWith(demonsLine, 2, "8.0"),
+       "argument 1 (bw) '8.0' is not a whole number as written: write 8"},
       {demons, lineWith(demonsLine, 3, "s"), "argument 2 (sigma) 's' is not a number"},
-      {demons, lineWith(demonsLine, 7, "1e2"), "argument 6 (iters) '1e2' is not a number"},
+      {demons, lineWith(demonsLine, 7, "1e2"),
+       "argument 6 (iters) '1e2' is not a whole number as written: write 100"},
       {demons, lineWith(demonsLine, 8, "tiny"), "argument 7 (toler) 'tiny' is not a number"},
       {spatialDemons, lineWith(demonsLine, 0, "", {"-demon_iters", "two"}),
        "argument 11 (demon smoothing passes) 'two' is not a number"},
@@ -226,7 +230,7 @@ TEST(CurveAndRegistrationWordNumbers, WarpsRefuseANumberThatDoesNotParseWhole) {
       // landmark warps
       {landmark,
        {"W", "16.5", "cube.m", "cube.m", "s1.ucf", "t1.ucf", "out.m"},
-       "argument 1 (bw) '16.5' is not a number"},
+       "argument 1 (bw) '16.5' is not a whole number"},
       // (-sigma on the words that apply the field, -res_ratio on those that
       // resample)
       {{"-landmark_sphere_warp3", "-landmark_sphere_warp4"},

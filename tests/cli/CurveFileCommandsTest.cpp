@@ -166,7 +166,7 @@ TEST(UcfSetAttribute, AttachesTheRawValuesWithOrWithoutResampling) {
     writeFloats(dir, "a.raw", {1, 2, 3});
   };
   expectRefusedWithLastLine(shortRaw, {"-ucf_set_attribute", "in.ucf", "a.raw", "o.ucf"},
-                            "array file a.raw holds fewer than 6 values");
+                            "array file a.raw holds 3 values, 6 needed");
 }
 
 TEST(Ucf2Raw, WritesTheFourthValuesInFileOrder) {

@@ -383,7 +383,7 @@ TEST(CurveProfileCommand, Refusals) {
         writeFloats(dir, "g.raw", {0.0f, 0.5f});
       },
       {"-curve_av_thick2", "8", "tube.m", "axis.ucf", "g.raw", "p.raw"},
-      "array file g.raw holds fewer than 650 values");
+      "array file g.raw holds 2 values, 650 needed");
   expectRefusedWithLastLine(writeTube, {"-curve_cross_area2", "8", "tube.m", "axis.ucf", "g.raw"},
                             "");
   expectRefusedWithLastLine(writeTube, {"-curve_av_thick", "0", "tube.m", "axis.ucf", "p.raw"},

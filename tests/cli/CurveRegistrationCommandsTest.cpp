@@ -110,7 +110,7 @@ TEST(CurveReg, RefusesMismatchedListsAndUnreadableInputs) {
        "can\'t open file missing.raw: No such file or directory"},
       // Every input holds as many samples as the first.
       {{"-curve_reg", "5", "0.5", "0.01", "f1.raw", "short.raw", "d1.raw", "d2.raw"},
-       "array file short.raw holds fewer than 41 values"},
+       "array file short.raw holds 10 values, 41 needed"},
       // The step is a share of the curve parameter's range (0, 1].
       {{"-curve_reg", "5", "5", "0.01", "f1.raw", "f2.raw", "d1.raw", "d2.raw"},
        "gyrant -curve_reg: argument 2 (step size) '5' must be above 0 and at most 1"},

@@ -52,7 +52,7 @@ TEST(DamagedInputs, AreRefusedNamingTheFileAndNothingIsWritten) {
       // read as BYU).
       {{"-printarea", "ico_byu.m"}, "ico_byu.m: not a mesh file of this format", ""},
       {{"-mesh2byu", "picture.bmp", "out.byu"},
-       "picture.bmp: not a mesh file of this format",
+       "picture.bmp is a BMP picture, not text",
        "out.byu"},
       {{"-mesh2byu", "short.off", "out.byu"},
        "the file ends after 2 of 4 vertices; file refused",
@@ -213,7 +213,9 @@ TEST(DamagedInputs, RandomBytesAreRefusedByEveryMeshReader) {
     SCOPED_TRACE(join(args));
     const RunResult r = gyrant(dir, args);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("rnd.m: not a mesh file of this format"), std::string::npos) << r.err;
+    // Named as binary, none of its bytes on the terminal.
+    EXPECT_NE(r.err.find("rnd.m holds binary data, not text (byte 1 is 0x14)"), std::string::npos)
+        << r.err;
     EXPECT_FALSE(exists(dir, "o.m"));
     EXPECT_FALSE(exists(dir, "o.ucf"));
   }

@@ -52,8 +52,9 @@ void writeMaps(const TempDir& dir) {
   writeFloats(dir, "tmp.raw", stepMap(0.15));
 }
 
-std::vector<std::string> demonsArgs(const std::string& word, const char* step) {
-  return {word, std::to_string(kBw), "0.01", "tar.raw", "tmp.raw", step, "5", "0", "w.m", "f.m"};
+std::vector<std::string> demonsArgs(const std::string& word, const char* step,
+                                    const char* iters = "5") {
+  return {word, std::to_string(kBw), "0.01", "tar.raw", "tmp.raw", step, iters, "0", "w.m", "f.m"};
 }
 
 const char* const kNoStep = "spherical demons: no step was accepted (";
@@ -112,11 +113,12 @@ TEST(DemonsOutcome, TheSpatialWarpKeepsItsPointsOnTheUnitSphere) {
 // registration, as a folded spherical map is none.
 TEST(DemonsOutcome, AWarpThatTurnsFacesOverEndsWithStatus1) {
   const std::regex told("spherical demons: the warp turns [1-9][0-9]* of 512 faces over\n");
+  // Four steps of -Demons_VSH fold the warp; a fifth unfolds it.
   for (const char* word : {"-Demons_VSH", "-Demons_spatial2"}) {
     SCOPED_TRACE(word);
     TempDir dir;
     writeMaps(dir);
-    const RunResult r = gyrant(dir, demonsArgs(word, "0.1"));
+    const RunResult r = gyrant(dir, demonsArgs(word, "0.1", "4"));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(std::regex_search(r.err, told)) << r.out;
     EXPECT_FALSE(exists(dir, "w.m"));
@@ -337,35 +339,82 @@ TEST(DemonsKnownWarps, APreviousWarpIsTheStartAsGiven) {
   }
 }
 
-// A run hands on the best warp its iterations measured, the last
-// iteration's step untaken; the next run measures that warp again, so runs
-// of 4 and 4 iterations chained through either output make the run of 7.
-TEST(DemonsKnownWarps, RunsChainedThroughAPreviousWarpAreOneRun) {
+// A run of n iterations takes n steps and measures where the last one led,
+// and the next run starts from that warp as given: runs chained through
+// either output add up to the run of their summed iterations, for each word,
+// with the field smoothed after each step (-sigma_v) and with the symmetric
+// force. (A run handed on the warp before its last step, so 4 + 4 made 7
+// and 4 + 1 made 4; the single-map words smoothed a given warp once more
+// before measuring it, and their symmetric force read the template's
+// gradient over a sphere moved by every pass's field in turn.)
+TEST(DemonsKnownWarps, RunsChainedThroughAPreviousWarpAddUp) {
   const int bw = 8;
   const Warp warp = [](const Point& p) { return turnAboutZ(p, 8.0 * kDegree); };
-  for (const Word& w : kWords) {
-    if (std::string(w.word).find("_verb") != std::string::npos) continue;
-    SCOPED_TRACE(w.word);
+  // A chain: the iterations of each link, and whether the links hand on
+  // the warped sphere (else the field).
+  struct Chain {
+    std::vector<int> links;
+    bool sphere;
+  };
+  const std::vector<Chain> full = {{{4, 4}, false}, {{4, 1}, true}};
+  const std::vector<Chain> one = {{{4, 4}, true}};
+  struct Case {
+    Word word;
+    std::vector<Chain> chains;
+  };
+  std::vector<Case> cases;
+  for (const Word& w : kWords)
+    cases.push_back({w, std::string(w.word).find("_verb") == std::string::npos ? full : one});
+  cases[0].chains.push_back({{2, 2, 2, 2}, false});
+  cases.push_back({{"-Demons_VSH", "0.1", {"-sigma_v", "0.01", "-symm"}}, one});
+  cases.push_back({{"-Demons_spatial", "1", {"-demon_iters", "10", "-sigma_v", "0.3"}}, one});
+  cases.push_back(
+      {{"-Demons_spatial2", "1", {"-demon_iters", "10", "-sigma_v", "0.3", "-diffeo"}}, one});
+  for (const Case& c : cases) {
+    const Word& w = c.word;
+    std::string options;
+    for (const std::string& o : w.options) options += " " + o;
+    SCOPED_TRACE(w.word + options);
     TempDir dir;
     writeMaps(dir, bw, smoothMap, warp);
     const std::string step = std::string(w.word) == "-Demons_spatial" ? "0.1" : "0.2";
-    ASSERT_EQ(gyrant(dir, demonsLine(w, bw, step, "7", "-1", "whole.m", "whole_f.m")).status, 0);
-    ASSERT_EQ(gyrant(dir, demonsLine(w, bw, step, "4", "-1", "first.m", "first_f.m")).status, 0);
-    const std::map<int, Point> whole = vertexPoints(dir, "whole.m");
-    for (const char* start : {"first_f.m", "first.m"}) {
-      SCOPED_TRACE(start);
-      std::vector<std::string> line = demonsLine(w, bw, step, "4", "-1", "then.m", "then_f.m");
-      line.push_back("-prev_warp");
-      line.push_back(start);
-      ASSERT_EQ(gyrant(dir, line).status, 0);
-      const std::map<int, Point> then = vertexPoints(dir, "then.m");
+    // Each run once: named by its links so far, e.g. "w4s4" for 4 then 4
+    // from the warped sphere, "w8" for 8 from the identity.
+    std::map<std::string, bool> done;
+    auto run = [&](const std::string& out, int iters, const std::string& from) {
+      if (done[out]) return;
+      std::vector<std::string> line =
+          demonsLine(w, bw, step, std::to_string(iters), "-1", out + ".m", out + "_f.m");
+      if (!from.empty()) {
+        line.push_back("-prev_warp");
+        line.push_back(from);
+      }
+      const RunResult r = gyrant(dir, line);
+      ASSERT_EQ(r.status, 0) << r.err;
+      done[out] = true;
+    };
+    for (const Chain& chain : c.chains) {
+      std::string last, from;
+      int total = 0;
+      for (const int n : chain.links) {
+        const std::string out =
+            (last.empty() ? "w" : last + (chain.sphere ? "s" : "f")) + std::to_string(n);
+        run(out, n, from);
+        from = out + (chain.sphere ? ".m" : "_f.m");
+        last = out;
+        total += n;
+      }
+      SCOPED_TRACE(last);
+      run("w" + std::to_string(total), total, "");
+      const std::map<int, Point> whole = vertexPoints(dir, "w" + std::to_string(total) + ".m");
+      const std::map<int, Point> chained = vertexPoints(dir, last + ".m");
       double apart = 0.0, moved = 0.0;
       for (int i = 0; i < 4 * bw * bw; ++i) {
-        apart = std::max(apart, angleBetween(then.at(i + 1), whole.at(i + 1)));
+        apart = std::max(apart, angleBetween(chained.at(i + 1), whole.at(i + 1)));
         moved = std::max(moved, angleBetween(whole.at(i + 1), gridPoint(i, bw)));
       }
-      EXPECT_GT(moved, 5.0 * kDegree);
-      EXPECT_LT(apart, 0.001 * kDegree);
+      EXPECT_GT(moved, 2.0 * kDegree);
+      EXPECT_LT(apart, 0.001 * kDegree) << apart / kDegree;
     }
   }
 }

@@ -78,11 +78,11 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
   const gyrant_test::MessageSweep sweep;  // the subject is the message
   const std::vector<InputCase> cases = {
       {{"-set_filler_verts", "cube.m", "short.raw", "0.5", "out.m"},
-       "array file short.raw holds fewer than 8 values"},
+       "array file short.raw holds 3 values, 8 needed"},
       {{"-set_filler_verts", "cube.m", "data.raw", "none.raw", "0.5", "out.m"},
        "can't open file none.raw: No such file or directory"},
       {{"-sculpt_out_filler", "cube.m", "short.raw", "0.5", "out.m"},
-       "array file short.raw holds fewer than 8 values"},
+       "array file short.raw holds 3 values, 8 needed"},
       {{"-sculpt_out_filler2", "cube.m", "none.raw", "0.5", "out.m"},
        "can't open file none.raw: No such file or directory"},
       {{"-byu2mesh", "none.byu", "out.m"}, "can't open file none.byu: No such file or directory"},
@@ -103,7 +103,7 @@ TEST(EditAndSphereCommands, AMissingShortOrUnusableInputIsNamedAndNothingIsWritt
        "zero.m: vertex id 0 is neither a grid id nor an anchor"},
       {{"-project_to_regular_sphere", "2", "sphere2.m", "sphere2.m", "out.m", "-gof_in",
         "short.raw"},
-       "array file short.raw holds fewer than 16 values"},
+       "array file short.raw holds 3 values, 16 needed"},
       {{"-project_to_regular_sphere", "2", "sphere2.m", "sphere2.m", "out.m", "-gof_in",
         "none.raw"},
        "can't open file none.raw: No such file or directory"},

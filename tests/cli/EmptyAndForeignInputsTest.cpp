@@ -174,6 +174,12 @@ void writeInputs(const TempDir& dir) {
   std::vector<float> f(40);
   for (int i = 0; i < 40; ++i) f[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(i));
   writeFloats(dir, "f.raw", f);
+  // The sound inputs saved as UTF-16, as an editor's "Unicode text" is.
+  for (const char* name : {"cube.m", "path.ucf", "meshes.txt"}) {
+    std::string wide = "\xff\xfe";
+    for (char c : readText(dir, name)) wide += std::string(1, c) + '\0';
+    writeText(dir, std::string("wide_") + name, wide);
+  }
 }
 
 // Runs every line of the class with the probe; returns how many words it
@@ -212,6 +218,8 @@ TEST(EmptyAndForeignInputs, MeshWordsRefuseAnEmptyMissingOrCurveFile) {
        "Error is opening file x.m: No such file or directory\n"},
       {"curve set as mesh", InputClass::Mesh, "path.ucf",
        "path.ucf: a UCF curve file, not a mesh\n"},
+      {"UTF-16 mesh", InputClass::Mesh, "wide_cube.m",
+       "wide_cube.m is a mesh in .m text in UTF-16: save it as UTF-8 (or ASCII) text\n"},
   };
   for (const Probe& p : probes) EXPECT_GT(expectRefused(p, false), 60) << p.what;
 }
@@ -222,9 +230,11 @@ TEST(EmptyAndForeignInputs, CurveWordsRefuseAnEmptyMissingOrForeignFile) {
       {"mesh as curve set", InputClass::Curve, "cube.m",
        "cube.m: not a UCF curve file (no `<width=>` key)\n"},
       {"raw as curve set", InputClass::Curve, "f.raw",
-       "f.raw: not a UCF curve file (no `<width=>` key)\n"},
+       "f.raw holds binary data, not text (byte 1 is 0x00)\n"},
       {"missing curve set", InputClass::Curve, "x.ucf",
        "error opening ucf file x.ucf: No such file or directory\n"},
+      {"UTF-16 curve set", InputClass::Curve, "wide_path.ucf",
+       "wide_path.ucf is a UCF curve set in UTF-16: save it as UTF-8 (or ASCII) text\n"},
   };
   for (const Probe& p : probes) EXPECT_GT(expectRefused(p, false), 20) << p.what;
 }
@@ -233,7 +243,10 @@ TEST(EmptyAndForeignInputs, ListWordsRefuseAnEmptyListOrOneThatNamesNoFile) {
   const Probe probes[] = {
       {"empty list", InputClass::List, "empty.txt", "empty.txt is empty\n"},
       {"mesh as list", InputClass::List, "cube.m", "cube.m line 1 is not a file name\n"},
-      {"raw as list", InputClass::List, "f.raw", "f.raw line 1 is not a file name\n"},
+      {"raw as list", InputClass::List, "f.raw",
+       "f.raw holds binary data, not text (byte 1 is 0x00)\n"},
+      {"UTF-16 list", InputClass::List, "wide_meshes.txt",
+       "wide_meshes.txt is a text file in UTF-16: save it as UTF-8 (or ASCII) text\n"},
   };
   for (const Probe& p : probes) EXPECT_GE(expectRefused(p, false), 2) << p.what;
 }

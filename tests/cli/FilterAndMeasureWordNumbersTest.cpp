@@ -25,8 +25,8 @@ struct Refusal {
 
 // The lines a refusal prints name the argument the case puts the bad text at.
 std::string refusalLine(const Refusal& c) {
-  return "gyrant " + c.args[0] + ": argument " + std::to_string(c.position) + " (" + c.name +
-         ") '" + c.args[static_cast<std::size_t>(c.position)] + "' is not a number\n";
+  return "gyrant " + c.args[0] + ": argument " + std::to_string(c.position) + " (" + c.name + ") " +
+         notANumberText(c.args[static_cast<std::size_t>(c.position)]) + "\n";
 }
 
 TEST(FilterAndMeasureWordNumbers, ANumberThatDoesNotParseIsRefusedBeforeAnyWork) {

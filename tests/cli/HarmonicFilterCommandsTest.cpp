@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/SphereFixtures.h"
@@ -162,7 +164,7 @@ TEST(GausssmoothAttributeList, AnArrayWithoutItsPoleEntriesIsSmoothedAsWithThem)
   writeText(dir, "list2.txt", "a.raw\nc.raw\n");
   r = gyrant(dir, {"-gausssmooth_attribute_list", "8", "list2.txt", "0.5", "out2.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("array file c.raw holds fewer than 256 values\n"), std::string::npos)
+  EXPECT_NE(r.err.find("array file c.raw holds 255 values, 256 needed\n"), std::string::npos)
       << r.out;
   EXPECT_FALSE(exists(dir, "out2.txt"));
 }
@@ -412,6 +414,209 @@ TEST(RadialSmoothing, AFillOnAnEllipsoidSampledThroughARadialMapLiesWithinTheGri
       }
       previous = worst;
     }
+  }
+}
+
+// The ellipsoid 14 x 10 x 8 (semi-axes) turned and moved, sampled along the
+// grid's rays from a point inside it other than its centre.
+struct TurnedEllipsoid {
+  Point centre{3, -2, 5}, axes{14, 10, 8};
+  Point from = centre + Point(1.5, -1.0, 0.8);
+  Point axis(int k) const { return eulerRotate(Point(k == 0, k == 1, k == 2), 0.4, 0.7, -0.2); }
+  Point local(Point p) const {
+    const Point d = p - centre;
+    return Point(dot(d, axis(0)), dot(d, axis(1)), dot(d, axis(2)));
+  }
+  // Where the ray from `from` along u meets it.
+  Point along(Point u) const {
+    u = u / u.norm();
+    const Point a = local(from + u) - local(from), o = local(from);
+    auto form = [&](Point x, Point y) {
+      return x.x * y.x / (axes.x * axes.x) + x.y * y.y / (axes.y * axes.y) +
+             x.z * y.z / (axes.z * axes.z);
+    };
+    const double qa = form(a, a), qb = form(a, o), qc = form(o, o) - 1.0;
+    return from + u * ((-qb + std::sqrt(qb * qb - qa * qc)) / qa);
+  }
+  // A point's distance from it (the nearest point by Newton's method on the
+  // multiplier of the nearest-point condition).
+  double distance(Point p) const {
+    const Point q = local(p);
+    const double a2[3] = {axes.x * axes.x, axes.y * axes.y, axes.z * axes.z};
+    const double qv[3] = {q.x, q.y, q.z};
+    double t = 0.0;
+    for (int it = 0; it < 100; ++it) {
+      double f = -1.0, df = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        const double x = a2[k] * qv[k] / (a2[k] + t);
+        f += x * x / a2[k];
+        df -= 2.0 * a2[k] * qv[k] * qv[k] / std::pow(a2[k] + t, 3);
+      }
+      t -= f / df;
+    }
+    double d2 = 0.0;
+    for (int k = 0; k < 3; ++k) d2 += std::pow(qv[k] - a2[k] * qv[k] / (a2[k] + t), 2);
+    return std::sqrt(d2);
+  }
+};
+
+// How far the midpoints of the grid's edges lie from the ellipsoid, the grid
+// points being where the rays meet it: the grid's own accuracy.
+double gridAccuracy(const TurnedEllipsoid& e, int bw) {
+  const int n = 4 * bw * bw, ring = 2 * bw;
+  double worst = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const Point p = e.along(gridPoint(i, bw));
+    const int east = i / ring * ring + (i + 1) % ring;
+    worst = std::max(worst, e.distance((p + e.along(gridPoint(east, bw))) * 0.5));
+    if (i + ring < n)
+      worst = std::max(worst, e.distance((p + e.along(gridPoint(i + ring, bw))) * 0.5));
+  }
+  return worst;
+}
+
+// Marks the grid vertices `isFill` picks as fill in the .m file, each moved
+// to `start`.
+void markFill(const TempDir& dir, const std::string& name, int bw,
+              const std::function<bool(int)>& isFill, const std::function<Point(int)>& start) {
+  const std::string text = readText(dir, name);
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    int id = 0;
+    if (std::sscanf(line.c_str(), "Vertex %d", &id) == 1 && id <= 4 * bw * bw && isFill(id)) {
+      const Point p = start(id);
+      line = "Vertex " + std::to_string(id) + " " + number(p.x) + " " + number(p.y) + " " +
+             number(p.z) + " {fill}";
+    }
+    out += line + "\n";
+    at = end + 1;
+  }
+  writeText(dir, name, out);
+}
+
+// Caps about either pole, up to a third of the sphere, and a band, filled
+// from well inside or outside: samples along the rays of an ellipsoid in any
+// pose are continued along theirs to the quadric the others fit, so the fill
+// ends on the ellipsoid, far within the grid's accuracy. (The fill continued
+// each coordinate from its first-degree fit: 0.26 mm off at bw 16 in the cap
+// z > 0.8, where the edges' midpoints lie within 0.09, and 0.3 to 0.6 mm off
+// for a third of the sphere whatever the grid.)
+TEST(RadialSmoothing, AFillOnAnEllipsoidInAnyPoseSampledAlongRaysEndsOnIt) {
+  const TurnedEllipsoid e;
+  struct Case {
+    const char* name;
+    std::function<bool(Point)> fill;  // on the grid direction
+    double start;                     // the fill's start: its distance from the rays' centre
+  };
+  const Case cases[] = {
+      {"cap z > 0.8", [](Point u) { return u.z > 0.8; }, 5.0},
+      {"a third of the sphere, z > 1/3", [](Point u) { return u.z > 1.0 / 3.0; }, 5.0},
+      {"cap z < -0.6", [](Point u) { return u.z < -0.6; }, 25.0},
+      {"band |z| < 0.3", [](Point u) { return std::fabs(u.z) < 0.3; }, 2.0},
+  };
+  for (const Case& c : cases) {
+    double previous = 0.0;
+    for (int bw : {8, 16}) {
+      SCOPED_TRACE(std::string(c.name) + ", bw " + std::to_string(bw));
+      const int n = 4 * bw * bw;
+      auto isFill = [&](int id) { return c.fill(gridPoint(id - 1, bw)); };
+      TempDir dir;
+      writeSphere(dir, "e.m", bw, true, [&](int, Point p) { return e.along(p); });
+      markFill(dir, "e.m", bw, isFill,
+               [&](int id) { return e.from + gridPoint(id - 1, bw) * c.start; });
+      const RunResult r = gyrant(dir, {"-radialsmoothing", std::to_string(bw), "e.m", "o.m"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      auto out = loadMesh(dir, "o.m");
+      double worst = 0.0;
+      for (int id = 1; id <= n; ++id) {
+        const Point got = out->idVertex(id)->point;
+        if (isFill(id))
+          worst = std::max(worst, e.distance(got));
+        else
+          expectNear(got, e.along(gridPoint(id - 1, bw)), 1e-4);
+      }
+      const double grid = gridAccuracy(e, bw);
+      EXPECT_LT(worst, 0.02 * grid) << worst << " against " << grid;
+      if (previous > 0.0) {
+        EXPECT_LT(worst, std::max(0.5 * previous, 0.02 * grid));
+      }
+      previous = worst;
+    }
+  }
+}
+
+// Icosahedron subdivided `levels` times, every vertex pushed onto the unit
+// sphere and then moved by `place`; faces outward.
+std::string subdividedIcosahedron(int levels, const std::function<Point(Point)>& place) {
+  std::vector<Point> points = icosahedronPoints(1.0, Point(0, 0, 0));
+  std::vector<Corners> faces = icosahedronFaces();
+  for (int level = 0; level < levels; ++level) {
+    std::map<std::pair<int, int>, int> midpoint;
+    auto mid = [&](int a, int b) {
+      const std::pair<int, int> key(std::min(a, b), std::max(a, b));
+      auto found = midpoint.find(key);
+      if (found != midpoint.end()) return found->second;
+      const Point m = points[a - 1] + points[b - 1];
+      points.push_back(m * (1.0 / m.norm()));
+      return midpoint[key] = static_cast<int>(points.size());
+    };
+    std::vector<Corners> finer;
+    for (const Corners& f : faces) {
+      const int ab = mid(f.a, f.b), bc = mid(f.b, f.c), ca = mid(f.c, f.a);
+      const int id = static_cast<int>(finer.size());
+      finer.push_back({id + 1, f.a, ab, ca});
+      finer.push_back({id + 2, f.b, bc, ab});
+      finer.push_back({id + 3, f.c, ca, bc});
+      finer.push_back({id + 4, ab, bc, ca});
+    }
+    faces = finer;
+  }
+  for (Point& p : points) p = place(p);
+  return meshText(points, faces);
+}
+
+// The same through -regularsampling, as a user would sample the surface: a
+// triangulated ellipsoid (2,562 vertices, its facets up to 0.015 mm inside
+// it) sampled by the star map from its centre, a cap marked fill and started
+// at 5 mm. The fill lies within the grid's accuracy of the ellipsoid, as near
+// as the samples themselves. (0.24 mm off where the edges' midpoints lie
+// within 0.1.)
+TEST(RadialSmoothing, AFillOfAStarSampledEllipsoidLiesWithinTheGridsAccuracy) {
+  TurnedEllipsoid e;
+  const int bw = 16, n = 4 * bw * bw;
+  TempDir dir;
+  writeText(dir, "ellipsoid.m", subdividedIcosahedron(4, [&](Point u) {
+              return e.centre + e.axis(0) * (e.axes.x * u.x) + e.axis(1) * (e.axes.y * u.y) +
+                     e.axis(2) * (e.axes.z * u.z);
+            }));
+  ASSERT_EQ(gyrant(dir, {"-regularsampling", std::to_string(bw), "ellipsoid.m", "s.m"}).status, 0);
+  // The star map's centre is the surface's, which its symmetry puts at the
+  // ellipsoid's.
+  e.from = e.centre;
+  const double grid = gridAccuracy(e, bw);
+  struct Case {
+    const char* word;
+    double top;  // the cap z > top of the grid's directions
+  };
+  for (const Case& c :
+       {Case{"-radialsmoothing", 0.8}, Case{"-radialsmoothing_no_attributes", 1.0 / 3.0}}) {
+    const double top = c.top;
+    SCOPED_TRACE(c.word + std::string(", cap z > ") + std::to_string(top));
+    auto isFill = [&](int id) { return gridPoint(id - 1, bw).z > top; };
+    writeText(dir, "c.m", readText(dir, "s.m"));
+    markFill(dir, "c.m", bw, isFill,
+             [&](int id) { return e.centre + gridPoint(id - 1, bw) * 5.0; });
+    ASSERT_EQ(gyrant(dir, {c.word, std::to_string(bw), "c.m", "o.m"}).status, 0);
+    auto out = loadMesh(dir, "o.m");
+    double worst = 0.0, samples = 0.0;
+    for (int id = 1; id <= n; ++id)
+      (isFill(id) ? worst : samples) =
+          std::max(isFill(id) ? worst : samples, e.distance(out->idVertex(id)->point));
+    EXPECT_LT(samples, 0.02);
+    EXPECT_LT(worst, 0.25 * grid) << worst << " against " << grid;
   }
 }
 

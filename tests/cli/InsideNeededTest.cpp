@@ -80,6 +80,8 @@ TEST(InsideNeeded, OpenSurfacesAreRefusedWhereAnInsideIsNeeded) {
       {"-medial_curve", "open.m", "1", "5", "o.ucf"},
       {"-medial_curve2", "open.m", "1", "5", "100", "o.ucf"},
       {"-volume", "open.m", "1", "o.txt"},
+      // an enclosed volume: the signed sum of an open surface moves with the origin
+      {"-printvolume", "open.m"},
   };
   for (const std::vector<std::string>& line : lines) {
     const RunResult r = gyrant(dir, line);
@@ -90,8 +92,8 @@ TEST(InsideNeeded, OpenSurfacesAreRefusedWhereAnInsideIsNeeded) {
     EXPECT_FALSE(exists(dir, "o.img") || exists(dir, "o.raw") || exists(dir, "o.ucf") ||
                  exists(dir, "o.txt"));
   }
-  // The measures still hold and say the surface is open.
-  for (const char* word : {"-printvolume", "-printarea"}) {
+  // The area still holds and says the surface is open.
+  for (const char* word : {"-printarea"}) {
     const RunResult r = gyrant(dir, {word, "open.m"});
     EXPECT_EQ(r.status, 0) << word << r.out << r.err;
     EXPECT_NE(r.err.find("open.m: not a closed surface (3 boundary edges)\n"), std::string::npos)

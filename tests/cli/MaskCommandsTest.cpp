@@ -130,6 +130,47 @@ TEST(MaskCommands, Mask2LevelKeepsTheVoxelsDeeperThanIt) {
   EXPECT_GT(ones, 0);
 }
 
+// A level past every voxel's distance makes a mask of one value, which is
+// rarely what was meant: said on standard error, the mask written as asked.
+// The distances run from the clamp at -2 dz (-1) to the deepest voxel's.
+TEST(MaskCommands, ALevelThatLeavesTheMaskEmptyOrFullIsSaid) {
+  double deepest = 0;
+  forEachVoxel([&](int, int, int, double x, double y, double z) {
+    if (inside(x, y, z)) deepest = std::max(deepest, insideDistance(x, y));
+  });
+  struct Case {
+    const char* level;
+    const char* said;  // "" for nothing
+    int ones;
+  };
+  const Case cases[] = {
+      {"5", "empty", 0},
+      {"-5", "full", kCount * kCount * kCount},
+      {"0.7", "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    TempDir dir;
+    writeInputs(dir);
+    const RunResult r = gyrant(dir, {"-mask2", "box.m", "ref.hdr", "m.img", "0", c.level});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::uint8_t> mask = readBytes(dir, "m.img");
+    const long ones = std::count(mask.begin(), mask.end(), 1);
+    if (*c.said == '\0') {
+      EXPECT_EQ(r.err, "");
+      EXPECT_GT(ones, 0);
+      EXPECT_LT(ones, static_cast<long>(mask.size()));
+      continue;
+    }
+    EXPECT_EQ(ones, c.ones);
+    const std::string lead = "gyrant -mask2: level set " + std::string(c.level) +
+                             " leaves the mask " + c.said +
+                             ": the signed distances lie from -1 to ";
+    ASSERT_EQ(r.err.rfind(lead, 0), 0u) << r.err;
+    EXPECT_NEAR(std::stod(r.err.substr(lead.size())), deepest, 0.01) << r.err;
+  }
+}
+
 TEST(MaskCommands, SignedDist2StoresScaledClampedDistances) {
   TempDir dir;
   writeInputs(dir);

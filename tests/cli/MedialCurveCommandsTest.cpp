@@ -80,6 +80,24 @@ TEST(MedialCurveCommand, TwoStagesWithFirstStageOnly) {
   for (const Point& p : curve) EXPECT_LT(std::hypot(p.x, p.y), 2.0);
 }
 
+// The first stage simplifies the mesh to the face count given (raised to
+// even); at or above the mesh's own count nothing is simplified, up to the
+// largest int (whose raise to even overflowed, and simplified to nothing).
+TEST(MedialCurveCommand, AFaceCountAtOrAboveTheMeshsSimplifiesNothing) {
+  TempDir dir;
+  writeTube(dir);
+  const int faces = loadMesh(dir, "tube.m")->numFaces();
+  std::vector<std::string> curves;
+  for (const std::string& count : {std::to_string(faces), std::string("2147483647")}) {
+    SCOPED_TRACE(count);
+    const RunResult r = gyrant(dir, {"-medial_curve2", "tube.m", "3", "20", count, "axis.ucf",
+                                     "-steps1", "2", "-steps2", "0"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    curves.push_back(readText(dir, "axis.ucf"));
+  }
+  EXPECT_EQ(curves[1], curves[0]);
+}
+
 // A short two-stage run on the tube, options to follow.
 const std::vector<std::string> kTwoStageLine = {"-medial_curve2", "tube.m",  "3",  "20",      "400",
                                                 "axis.ucf",       "-steps1", "10", "-steps2", "4"};
@@ -269,7 +287,7 @@ TEST(MedialCurveCommand, TwoStageRefusals) {
         writeFloats(dir, "f.raw", {0.0f, 1.0f});
       },
       {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-init_fcn", "f.raw"},
-      "array file f.raw holds fewer than " + std::to_string(2 + 27 * 24) + " values");
+      "array file f.raw holds 2 values, " + std::to_string(2 + 27 * 24) + " needed");
   expectRefusedWithLastLine(
       writeTube, {"-medial_curve2", "tube.m", "3", "20", "400", "axis.ucf", "-proj_ends", "no.txt"},
       "no.txt could not be read: No such file or directory");
@@ -410,8 +428,9 @@ TEST(PolyCurve, FitsALineAtUniformArcLength) {
   };
   const std::vector<Refused> refused = {
       {"1", "argument 2 (number of polynomial terms) '1' must be at least 2"},
-      {"2.5", "argument 2 (number of polynomial terms) '2.5' is not a number"},
-      {"1e3", "argument 2 (number of polynomial terms) '1e3' is not a number"},
+      {"2.5", "argument 2 (number of polynomial terms) '2.5' is not a whole number"},
+      {"1e3",
+       "argument 2 (number of polynomial terms) '1e3' is not a whole number as written: write 1000"},
       {"14",
        "a polynomial of 14 terms needs as many points: contour 0 of level 0 of p.ucf holds "
        "13"},

@@ -103,8 +103,13 @@ const std::vector<Case>& refusedNumbers() {
 TEST(MeshAndMapWordNumbers, ANumberThatDoesNotParseWholeIsRefusedBeforeAnyWork) {
   const gyrant_test::MessageSweep sweep;
   for (const Case& c : refusedNumbers()) {
-    expectRefusedBeforeAnyWork(
-        writeCube, c.args, "gyrant " + c.args.front() + ": " + c.message + " is not a number\n");
+    // The message names the argument, then how its text is refused.
+    const std::string named = c.message;
+    const std::size_t quote = named.find(" '");
+    const std::string text = named.substr(quote + 2, named.size() - quote - 3);
+    expectRefusedBeforeAnyWork(writeCube, c.args,
+                               "gyrant " + c.args.front() + ": " + named.substr(0, quote) + " " +
+                                   notANumberText(text) + "\n");
   }
 }
 

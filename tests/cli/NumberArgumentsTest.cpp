@@ -29,7 +29,7 @@ TEST(NumberArguments, AnArgumentThatIsNotWhollyANumberIsRefusedAndNothingIsWritt
       {{"-simplify", "cube.m", "5k", "out.m"},
        "gyrant -simplify: argument 2 (target face count) '5k' is not a number"},
       {{"-simplify", "cube.m", "1e3", "out.m"},
-       "gyrant -simplify: argument 2 (target face count) '1e3' is not a number"},
+       "gyrant -simplify: argument 2 (target face count) '1e3' is not a whole number as written: write 1000"},
       {{"-simplify", "cube.m", "", "out.m"},
        "gyrant -simplify: argument 2 (target face count) '' is not a number"},
       // an option's value

@@ -75,7 +75,8 @@ TEST(SingleMapDemons, EachWordRegistersATurnedCopyAndWritesBothMeshes) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("fst field norm pre-iters: 0.000000\n"), std::string::npos);
     EXPECT_NE(r.out.find("in loop 0\t"), std::string::npos);
-    EXPECT_EQ(fidelities(r.out).size(), 3u) << r.out;
+    // One line per iteration and one for where the last step led.
+    EXPECT_EQ(fidelities(r.out).size(), 4u) << r.out;
     EXPECT_EQ(vertexPoints(dir, "w.m").size(), static_cast<std::size_t>(kGrid + 2));
     EXPECT_EQ(vertexPoints(dir, "f.m").size(), static_cast<std::size_t>(kGrid + 2));
     EXPECT_FALSE(exists(dir, "vsh_test.txt"));
@@ -106,7 +107,7 @@ TEST(SingleMapDemons, VerboseWordsWriteProgressAndArrowsToFixedFiles) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("in loop"), std::string::npos);
     const std::string log = readText(dir, "vsh_test.txt");
-    EXPECT_EQ(fidelities(log).size(), 2u) << log;
+    EXPECT_EQ(fidelities(log).size(), 3u) << log;
     EXPECT_NE(log.find("fst field norm pre-iters"), std::string::npos);
     EXPECT_TRUE(exists(dir, "output_svf.m"));
     EXPECT_TRUE(exists(dir, "f.m"));
@@ -128,11 +129,11 @@ TEST(SingleMapDemons, APreviousWarpIsTheStartingField) {
 }
 
 TEST(SingleMapDemons, MetricCostReadsFourMeshesAndReportsItsSetup) {
-  // An ellipsoid against itself over its own spherical map.
+  // An ellipsoid against itself over its own spherical map, with maps that
+  // differ, so that the one step has something to lower.
   const int sphereBw = 16;
   TempDir dir;
-  writeFloats(dir, "tar.raw", std::vector<float>(kGrid + 2, 0.25f));
-  writeFloats(dir, "tmp.raw", std::vector<float>(kGrid + 2, 0.25f));
+  writeMaps(dir);
   writeSphere(dir, "sph.m", sphereBw, true, [](int, Point p) { return p / std::sqrt(p * p); });
   writeSphere(dir, "surf.m", sphereBw, true, [](int, Point p) {
     const Point u = p / std::sqrt(p * p);
@@ -152,7 +153,7 @@ TEST(SingleMapDemons, MetricCostReadsFourMeshesAndReportsItsSetup) {
     at = r.out.find(line, at);
     ASSERT_NE(at, std::string::npos) << line << r.out;
   }
-  EXPECT_EQ(fidelities(r.out).size(), 1u);
+  EXPECT_EQ(fidelities(r.out).size(), 2u);
   EXPECT_EQ(vertexPoints(dir, "f.m").size(), static_cast<std::size_t>(kGrid + 2));
 }
 

@@ -184,9 +184,9 @@ TEST_F(ArrayFilesTest, FailuresNameTheFileAndEndTheRun) {
   // A later file shorter than the first: never uninitialised values.
   const std::string withShort = writeText("withshort.txt", good + "\n" + shorter + "\n");
   EXPECT_RUN_ENDS(read_array_list(withShort.c_str(), n, 0),
-                  "array file " + shorter + " holds fewer than 4 values");
+                  "array file " + shorter + " holds 2 values, 4 needed\n");
   EXPECT_RUN_ENDS(read_array_list(goodList.c_str(), n, 5),
-                  "array file " + good + " holds fewer than 5 values");
+                  "array file " + good + " holds 4 values, 5 needed\n");
   // A longer file is as wrong as a shorter one: its count given, or the
   // first file's.
   EXPECT_RUN_ENDS(read_array_list(goodList.c_str(), n, 3),
@@ -208,7 +208,7 @@ TEST_F(ArrayFilesTest, FailuresNameTheFileAndEndTheRun) {
                   goodList + " names fewer files than " + two);
   const std::string shortList = writeText("shortlist.txt", shorter + "\n");
   EXPECT_RUN_ENDS(read_array_double_list(goodList.c_str(), shortList.c_str(), n, 0),
-                  "array file " + shorter + " holds fewer than 4 values");
+                  "array file " + shorter + " holds 2 values, 4 needed\n");
   const std::string missingOnly = writeText("missingonly.txt", missing + "\n");
   EXPECT_RUN_ENDS(read_array_double_list(goodList.c_str(), missingOnly.c_str(), n, 0),
                   "can't open array file " + missing);
@@ -247,7 +247,7 @@ TEST_F(ArrayFilesTest, RawValuesRoundTripWholeOrNotAtAll) {
                   "can't open file " + path("missing.raw") + ": No such file or directory\n");
   const std::string shorter = writeFloats("short.raw", {1, 2, 3});
   EXPECT_RUN_ENDS(readRawValues(shorter.c_str(), 4),
-                  "array file " + shorter + " holds fewer than 4 values");
+                  "array file " + shorter + " holds 3 values, 4 needed\n");
   const std::string noDir = path("no/such/values.raw");
   EXPECT_RUN_ENDS(writeRawValues(noDir.c_str(), values), "can't open file " + noDir);
   EXPECT_FALSE(fs::exists(path("no")));
@@ -316,7 +316,7 @@ TEST_F(ArrayFilesTest, AnOpenGridCountTakesTheClosedGridsArrayAndNothingElse) {
       {64, 65, "holds 65 values, 64 needed\n"},
       {64, 67, "holds 67 values, 64 needed\n"},
       {64, 68, "holds 68 values, 64 needed\n"},
-      {64, 63, "holds fewer than 64 values\n"},
+      {64, 63, "holds 63 values, 64 needed\n"},
       // Numpy's float64 of the closed grid's array.
       {64, 132, "holds 132 values, 64 needed: a file of 64-bit floats"},
       // Not a grid count: bandwidth 1, or no square at all.

@@ -280,6 +280,12 @@ TEST(PlyFile, FixtureTable) {
            "element tail 1\nproperty int t\nend_header\n" +
            "7\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 1\n1 2\n3 0 1 2\n3 0 2 3\n5\n",
        {{1, 1, 2, 3}, {2, 1, 3, 4}}},
+      // Elements are read in the order the header declares them.
+      {"the faces and another element declared before the vertices",
+       "ply\nformat ascii 1.0\nelement face 2\n" + std::string(kIndexList) +
+           "element edge 1\nproperty int v1\nproperty int v2\nelement vertex 4\n" + kXYZ +
+           "end_header\n3 0 1 2\n3 0 2 3\n0 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n",
+       {{1, 1, 2, 3}, {2, 1, 3, 4}}},
       {"an edge with three faces keeps two",
        plyHeader(5, 3, kXYZ, kIndexList) + "0 0 0\n1 0 0\n0.5 1 0\n0.5 -1 0\n0.5 0 0.05\n"
                                            "3 0 1 2\n3 1 0 3\n3 0 1 4\n",
@@ -507,23 +513,32 @@ TEST(PlyFileDeathTest, RefusedHeadersEndTheRun) {
            "element face 1\n" + kIndexList + "end_header\n" +
            std::string("\x00\x01\x02\xff\xfe\x80\x7f", 7),
        " is a binary PLY (binary_little_endian): write it as ASCII\n"},
+      // The file named, and the count that is wrong.
       {"no vertex element",
        "ply\nformat ascii 1.0\nelement face 1\n" + std::string(kIndexList) + "end_header\n" + body,
-       "invalid ply file: no 'element vertex' key found\n"},
+       ": invalid ply file: no 'element vertex' key found\n"},
+      {"no face element",
+       "ply\nformat ascii 1.0\nelement vertex 3\n" + std::string(kXYZ) + "end_header\n" + body,
+       ": invalid ply file: no 'element face' key found\n"},
       {"vertex count not a number",
        "ply\nformat ascii 1.0\nelement vertex x\n" + std::string(kXYZ) + "element face 1\n" +
            kIndexList + "end_header\n" + body,
-       "invalid ply file: no 'element vertex' key found\n"},
-      {"face element before the vertices",
-       "ply\nformat ascii 1.0\nelement face 1\n" + std::string(kIndexList) + "element vertex 3\n" +
-           kXYZ + "end_header\n" + body,
-       "invalid ply file: no 'element face' key found\n"},
+       ": invalid ply file: element vertex count 'x' is not a number\n"},
+      {"vertex count not whole",
+       "ply\nformat ascii 1.0\nelement vertex 6.5\n" + std::string(kXYZ) + "element face 1\n" +
+           kIndexList + "end_header\n" + body,
+       ": invalid ply file: element vertex count '6.5' is not a whole number\n"},
+      {"vertex count past a mesh",
+       "ply\nformat ascii 1.0\nelement vertex 1099511627776\n" + std::string(kXYZ) +
+           "element face 1\n" + kIndexList + "end_header\n" + body,
+       ": invalid ply file: element vertex count '1099511627776' is more than a mesh holds (at "
+       "most 2,147,483,647)\n"},
       {"negative face count", plyHeader(3, -1, kXYZ, kIndexList) + body,
-       "invalid ply file: no 'element face' key found\n"},
+       ": invalid ply file: element face count '-1' is not a count: it is below 0\n"},
       {"no end_header",
        "ply\nformat ascii 1.0\nelement vertex 3\n" + std::string(kXYZ) + "element face 1\n" +
            kIndexList + body,
-       "invalid ply file: no 'end_header' key found\n"},
+       ": invalid ply file: no 'end_header' key found\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

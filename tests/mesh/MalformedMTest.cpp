@@ -212,8 +212,10 @@ TEST(MalformedM, ForeignContentIsRefused) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(mesh.read(path.c_str()));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(path + ": not a mesh file of this format: no vertex"), std::string::npos)
-        << err;
+    // A picture is named as one.
+    const std::string told = text == bmp ? path + " is a BMP picture, not text"
+                                         : path + ": not a mesh file of this format: no vertex";
+    EXPECT_NE(err.find(told), std::string::npos) << err;
     std::istringstream in(text);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(mesh.read(in));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,10 @@ TEST(Demons, ZeroIterationsPrintNothingAndReturnZeros) {
   d.release_all();
 }
 
-TEST(Demons, OneIterationPrintsOneLineAndReturnsTheStartingField) {
+// One iteration takes one step and measures where it led: a line for the
+// start and one for the step, and the step is in the field returned when it
+// lowered the energy.
+TEST(Demons, OneIterationTakesOneStepAndTellsWhereItLed) {
   const int bw = 8;
   std::vector<float> tar = smoothMap(bw, 0.0), tmp = smoothMap(bw, 0.2);
   testing::internal::CaptureStdout();
@@ -62,12 +66,19 @@ TEST(Demons, OneIterationPrintsOneLineAndReturnsTheStartingField) {
   testing::internal::CaptureStdout();
   const std::vector<Point> field = d.iterate_demons(1, 1e-6);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(countLines(out, "iter \t"), 1u);
-  EXPECT_EQ(out.rfind("iter \t0\t fid \t ", 0), 0u);
-  for (const Point& v : field) EXPECT_EQ(v.norm(), 0.0);
-  // The update itself was applied to the working warp.
+  EXPECT_EQ(countLines(out, "iter \t"), 2u);
+  const std::string first = "iter \t0\t fid \t ", then = "iter \t1\t fid \t ";
+  EXPECT_EQ(out.rfind(first, 0), 0u);
+  const std::size_t at = out.find(then);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_LT(std::atof(out.c_str() + at + then.size()), std::atof(out.c_str() + first.size()))
+      << out;
+  EXPECT_EQ(d.steps.lowered, 1);
   double moved = 0.0;
-  for (const Point& v : d.total_field) moved = std::fmax(moved, v.norm());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    moved = std::fmax(moved, field[i].norm());
+    EXPECT_EQ(field[i].norm(), d.total_field[i].norm()) << i;
+  }
   EXPECT_GT(moved, 0.0);
   d.release_all();
 }
@@ -248,7 +259,9 @@ TEST(DemonsOptions, APreviousWarpThatUndoesTheTurnLeavesAlmostNoMismatch) {
   warped.d->set_existing_warp(&warp);
   const double before = plain.update(), after = warped.update();
   EXPECT_LT(after, 0.01 * before) << before << " " << after;
-  // One iteration returns the starting field, that is the warp given.
+  // One iteration of a zero step returns the starting field, that is the
+  // warp given.
+  warped.d->step = 0.0;
   testing::internal::CaptureStdout();
   const std::vector<Point> field = warped.d->iterate_demons(1, 1e-6);
   testing::internal::GetCapturedStdout();

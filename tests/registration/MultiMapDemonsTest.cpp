@@ -47,12 +47,13 @@ TEST(MultiMapDemons, EachModeMovesTheGridOnTheUnitSphereByAFieldInsideTheBall) {
     testing::internal::CaptureStdout();
     multiMapDemons(settings(spatial), in, warped, field);
     const std::string out = testing::internal::GetCapturedStdout();
-    // Set up before the first of the three iterations.
+    // Set up before the first of the three iterations; a line for each and
+    // one for where the third step led.
     const std::size_t ready = out.find("SPD initialized\n");
     ASSERT_NE(ready, std::string::npos) << out;
     EXPECT_LT(ready, out.find("iter \t0\t"));
-    EXPECT_NE(out.find("iter \t2\t"), std::string::npos);
-    EXPECT_EQ(out.find("iter \t3\t"), std::string::npos);
+    EXPECT_NE(out.find("iter \t3\t"), std::string::npos);
+    EXPECT_EQ(out.find("iter \t4\t"), std::string::npos);
     const std::vector<Vertex*> w = vertices(warped), f = vertices(field);
     ASSERT_EQ(f.size(), static_cast<std::size_t>(kN));
     ASSERT_EQ(w.size(), f.size());

@@ -123,8 +123,10 @@ TEST(SingleMapIteration, EachVariantLowersTheFidelityOfATurnedCopy) {
       s.eulerian = s.symm = eulerian;
       SingleMapDemonsInput in = turnedCopy();
       const DemonsRun r = registerMaps(s, in);
+      // A line for each of the four iterations and one for where the last
+      // step led.
       const auto fid = printed(r.out, "fid");
-      ASSERT_EQ(fid.size(), 4u) << r.out;
+      ASSERT_EQ(fid.size(), 5u) << r.out;
       EXPECT_LT(fid.back(), fid.front());
       EXPECT_NE(r.out.find("in loop 0\t"), std::string::npos);
       ASSERT_EQ(r.field.size(), static_cast<std::size_t>(kN));
@@ -148,13 +150,15 @@ TEST(SingleMapIteration, TheSpatialRegulariserIsReportedWithoutChangingTheField)
     expectSame(plain.field[i], reported.field[i]);
     expectSame(plain.warped[i], reported.warped[i]);
   }
-  // The first iteration starts from the zero field; the later ones do not.
-  EXPECT_EQ(printed(plain.out, "lap"), std::vector<double>(3, 0.0));
+  // The first iteration starts from the zero field; the later ones, and
+  // the pass that measures where the last step led, do not.
+  EXPECT_EQ(printed(plain.out, "lap"), std::vector<double>(4, 0.0));
   const auto lap = printed(reported.out, "lap");
-  ASSERT_EQ(lap.size(), 3u);
+  ASSERT_EQ(lap.size(), 4u);
   EXPECT_EQ(lap[0], 0.0);
   EXPECT_GT(lap[1], 0.0);
   EXPECT_GT(lap[2], lap[1]);
+  EXPECT_GT(lap[3], lap[2]);
 }
 
 TEST(SingleMapIteration, APreviousWarpIsTheStartingField) {

@@ -351,7 +351,9 @@ int run(int argc, char** argv, const char* program) {
     }
   }
   if (op == Operation::tstat || op == Operation::tthresh) {
-    std::printf("in std");
+    // A progress text ends its line, so that the next one in a log starts
+    // its own.
+    std::printf("in std\n");
     tval.assign(count, 0.0f);
     const double rootN = std::sqrt(static_cast<double>(N));
     for (int j = 0; j < count; ++j) {

@@ -12,6 +12,7 @@
 #include "core/FileExtensions.h"
 #include "core/FileMessages.h"
 #include "core/OutputFile.h"
+#include "core/TextBytes.h"
 
 namespace {
 
@@ -42,9 +43,11 @@ int reverseSurface(const char* inPath, const char* outPath) {
                  std::strerror(in.loadError()));
     return 1;
   }
-  // A compressed surface is named as such, not as a header that is no BYU one.
-  if (const char* how = Tessary::compressionOfBytes(in.head(), in.headSize()))
-    return fail(Tessary::compressedText(inPath, how) + "\n");
+  // A compressed surface, text saved as UTF-16 or binary data are named as
+  // such, not as a header that is no BYU one.
+  const std::string notText =
+      Tessary::notTextProblem(in.head(), in.headSize(), in.headSize() < 512, inPath);
+  if (!notText.empty()) return fail(notText + "\n");
   int parts = 0, vertices = 0, polygons = 0, edges = 0;
   std::string message = in.readHeader(parts, vertices, polygons, edges);
   if (!message.empty()) return fail(message);

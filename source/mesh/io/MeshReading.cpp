@@ -14,6 +14,7 @@
 #include "core/MessageText.h"
 #include "core/RawFormat.h"
 #include "core/RunEnd.h"
+#include "core/TextBytes.h"
 #include "core/WholeFile.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
@@ -82,7 +83,8 @@ std::string notMText(const char* path) {
   const bool otherKind = kind == "a PLY mesh" || kind == "an OFF mesh" || kind == "an OBJ mesh" ||
                          ((extension == "ply" || extension == "off" || extension == "obj") &&
                           kind != "a mesh in .m text");
-  if (!otherKind) return std::string();
+  // Text saved as UTF-16, binary data: named as such (core/TextBytes.h).
+  if (!otherKind) return notTextProblem(head, got, got < sizeof head, path);
   const std::string word = runWord();
   return (word.empty() ? std::string("this word") : word) + " reads .m text: convert " +
          printableText(path) + " with -readtest";

@@ -5,6 +5,7 @@
 // indices.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ struct PlyProperty {
 struct PlyElement {
   std::string_view name;
   long long count = -1;  // -1 when the header gives no usable count
+  std::string_view countText;
   std::vector<PlyProperty> properties;
 };
 
@@ -43,6 +45,32 @@ struct PlyContents {
 };
 
 [[noreturn]] void refuse(const char* message) { Tessary::refuseInput("%s\n", message); }
+
+// The header's faults, naming the file: "h.ply: invalid ply file: ...".
+[[noreturn]] void refuseHeader(const char* path, const std::string& what) {
+  refuse(fileCause(path, "invalid ply file: " + what).c_str());
+}
+
+// The element's count when it is one a mesh holds (a whole number from 0,
+// at most the largest int for the vertices and faces), else the run ends
+// naming the count and why.
+long long checkedCount(const char* path, const PlyElement& e, bool meshCount) {
+  const std::string what = "element " + std::string(e.name) + " count ";
+  if (e.countText.empty()) refuseHeader(path, "element " + std::string(e.name) + " gives no count");
+  const std::string shown = "'" + printableText(e.countText, 64) + "'";
+  long long count = 0;
+  double real = 0;
+  if (!parseInteger(e.countText, count)) {
+    if (parseNumber(e.countText, real) && real == std::floor(real) && std::isfinite(real))
+      refuseHeader(path, what + shown + " is more than a count can be");
+    refuseHeader(path, what + shown + " is not a " +
+                           (parseNumber(e.countText, real) ? "whole number" : "number"));
+  }
+  if (count < 0) refuseHeader(path, what + shown + " is not a count: it is below 0");
+  if (meshCount && count > 2147483647LL)
+    refuseHeader(path, what + shown + " is more than a mesh holds (at most 2,147,483,647)");
+  return count;
+}
 
 // Why a file given as PLY is not ASCII PLY text, naming the file: a binary
 // PLY (the default of most writers) by its format, another format by what
@@ -263,8 +291,7 @@ bool readPlyContents(const char* path, const std::string& text, PlyContents& out
     if (tokens[0] == "element") {
       PlyElement e;
       if (tokens.size() > 1) e.name = tokens[1];
-      long long count = 0;
-      if (tokens.size() > 2 && parseInteger(tokens[2], count) && count >= 0) e.count = count;
+      if (tokens.size() > 2) e.countText = tokens[2];
       elements.push_back(e);
     } else if (tokens[0] == "property" && !elements.empty()) {
       PlyProperty p;
@@ -274,18 +301,17 @@ bool readPlyContents(const char* path, const std::string& text, PlyContents& out
     }
   }
 
+  // The elements are read in the order the header declares them.
   size_t vertexElement = elements.size(), faceElement = elements.size();
-  for (size_t i = 0; i < elements.size() && vertexElement == elements.size(); ++i)
-    if (elements[i].name == "vertex") vertexElement = i;
-  if (vertexElement == elements.size() || elements[vertexElement].count < 0 ||
-      elements[vertexElement].count > 2147483647LL)
-    refuse("invalid ply file: no 'element vertex' key found");
-  for (size_t i = vertexElement + 1; i < elements.size() && faceElement == elements.size(); ++i)
-    if (elements[i].name == "face") faceElement = i;
-  if (faceElement == elements.size() || elements[faceElement].count < 0 ||
-      elements[faceElement].count > 2147483647LL)
-    refuse("invalid ply file: no 'element face' key found");
-  if (!endHeader) refuse("invalid ply file: no 'end_header' key found");
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i].name == "vertex" && vertexElement == elements.size()) vertexElement = i;
+    if (elements[i].name == "face" && faceElement == elements.size()) faceElement = i;
+  }
+  if (vertexElement == elements.size()) refuseHeader(path, "no 'element vertex' key found");
+  if (faceElement == elements.size()) refuseHeader(path, "no 'element face' key found");
+  for (size_t i = 0; i < elements.size(); ++i)
+    elements[i].count = checkedCount(path, elements[i], i == vertexElement || i == faceElement);
+  if (!endHeader) refuseHeader(path, "no 'end_header' key found");
 
   const long long nV = elements[vertexElement].count;
   const long long nF = elements[faceElement].count;
@@ -311,59 +337,73 @@ bool readPlyContents(const char* path, const std::string& text, PlyContents& out
     return false;
   }
 
-  // Lines of elements before the faces; those of other elements are skipped.
-  bool ended = false, reported = false;
-  for (size_t i = 0; i < faceElement && !ended; ++i) {
-    const long long count = std::max(elements[i].count, 0LL);
-    long long got = 0;
-    if (i == vertexElement) {
-      out.positions.reserve(static_cast<size_t>(std::min(count, 1LL << 22)));
-      while (got < count && nextData()) {
-        double p[3] = {0.0, 0.0, 0.0};
-        if (!vertexPosition(tokens, vertexLayoutRead, path, lines.number(), p)) return false;
-        out.positions.emplace_back(p[0], p[1], p[2]);
-        ++got;
-      }
-      if (got < count) {
-        unexpectedEnd(got, count, "vertices");
-        ended = reported = true;
-      }
-      std::printf("verts read\n");
-    } else {
-      while (got < count && nextData()) ++got;
-      ended = got < count;
-    }
-  }
-
+  // The elements' lines in the header's order, up to the last of the
+  // vertices and the faces; those of other elements are skipped. A face's
+  // corners are checked against the vertices the header declares.
   const FaceLayout layout = faceLayout(elements[faceElement]);
-  const long long vertexCount = static_cast<long long>(out.positions.size());
   DroppedFaces dropped;
   std::vector<long long> corners;
   long long got = 0;
-  out.faces.reserve(static_cast<size_t>(std::min(nF, 1LL << 22)));
-  while (!ended && got < nF && nextData()) {
-    ++got;
-    // A face line that cannot be read whole refuses the file (a cut or
-    // damaged file).
-    size_t notWhole = 0;
-    if (!faceCorners(tokens, layout, corners, notWhole)) {
-      refuseLine(path, lines.number(),
-                 notWhole ? fieldNotANumber(notWhole, tokens[notWhole - 1], true).c_str()
-                          : kTooFewCorners);
-      return false;
+  bool ended = false, reported = false;
+  const size_t last = std::max(vertexElement, faceElement);
+  for (size_t i = 0; i <= last && !ended; ++i) {
+    const long long count = elements[i].count;
+    if (i == vertexElement) {
+      long long read = 0;
+      out.positions.reserve(static_cast<size_t>(std::min(count, 1LL << 22)));
+      while (read < count && nextData()) {
+        double p[3] = {0.0, 0.0, 0.0};
+        if (!vertexPosition(tokens, vertexLayoutRead, path, lines.number(), p)) return false;
+        out.positions.emplace_back(p[0], p[1], p[2]);
+        ++read;
+      }
+      if (read < count) {
+        unexpectedEnd(read, count, "vertices");
+        ended = reported = true;
+      }
+      std::printf("verts read\n");
+    } else if (i == faceElement) {
+      out.faces.reserve(static_cast<size_t>(std::min(nF, 1LL << 22)));
+      while (got < nF && nextData()) {
+        ++got;
+        // A face line that cannot be read whole refuses the file (a cut or
+        // damaged file).
+        size_t notWhole = 0;
+        if (!faceCorners(tokens, layout, corners, notWhole)) {
+          refuseLine(path, lines.number(),
+                     notWhole ? fieldNotANumber(notWhole, tokens[notWhole - 1], true).c_str()
+                              : kTooFewCorners);
+          return false;
+        }
+        bool inRange = true;
+        for (long long c : corners) inRange = inRange && c >= 0 && c < nV;
+        if (!inRange) {
+          refuseCornerOutside(path, lines.number(), nV);
+          return false;
+        }
+        fanTriangles(corners, dropped, [&](size_t a, size_t b, size_t c) {
+          out.faces.emplace_back(corners[a] + 1, corners[b] + 1, corners[c] + 1);
+        });
+      }
+      if (got < nF) {
+        unexpectedEnd(got, nF, "faces");
+        ended = reported = true;
+      }
+    } else {
+      long long skipped = 0;
+      while (skipped < count && nextData()) ++skipped;
+      ended = skipped < count;
     }
-    bool inRange = true;
-    for (long long c : corners) inRange = inRange && c >= 0 && c < vertexCount;
-    if (!inRange) {
-      refuseCornerOutside(path, lines.number(), vertexCount);
-      return false;
-    }
-    fanTriangles(corners, dropped, [&](size_t a, size_t b, size_t c) {
-      out.faces.emplace_back(corners[a] + 1, corners[b] + 1, corners[c] + 1);
-    });
   }
-  if (!reported && got < nF) unexpectedEnd(got, nF, "faces");
-  if (ended || got < nF) return false;
+  if (ended && !reported) {
+    // Another element's lines ran out before those of the vertices or faces.
+    const long long positions = static_cast<long long>(out.positions.size());
+    if (positions < nV)
+      unexpectedEnd(positions, nV, "vertices");
+    else
+      unexpectedEnd(got, nF, "faces");
+  }
+  if (ended) return false;
   out.faceLines = got;
   std::printf("faces read\n");
   dropped.report(path);

@@ -10,6 +10,7 @@
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/RunEnd.h"
+#include "core/TextBytes.h"
 #include "core/TextFields.h"
 #include "mesh/Solid.h"
 #include "mesh/io/MeshReading.h"
@@ -62,9 +63,11 @@ std::string unreadText(const char* path, const char* name) {
 }
 
 // Why the file's first bytes are no mesh this reader reads, or "": a
-// compressed file, or a format of another tool known by its start (an XDMF
-// file by its root element among its first lines). Nothing is said of a
-// file that cannot be opened: its reader says it.
+// compressed file, a format of another tool known by its start (an XDMF
+// file by its root element among its first lines), or bytes that are no
+// text (UTF-16, binary data: core/TextBytes.h; a binary PLY is told by its
+// reader). Nothing is said of a file that cannot be opened: its reader
+// says it.
 std::string foreignStartOf(const char* path) {
   std::FILE* file = openInputFile(path, "rb");
   if (file == nullptr) return std::string();
@@ -81,7 +84,9 @@ std::string foreignStartOf(const char* path) {
   if ((text.compare(first, 5, "<?xml") == 0 || text.compare(first, 5, "<Xdmf") == 0) &&
       text.find("<Xdmf") != std::string_view::npos)
     name = "XDMF";
-  return name == nullptr ? std::string() : unreadText(path, name);
+  if (name != nullptr) return unreadText(path, name);
+  if (text.compare(first, 3, "ply") == 0) return std::string();
+  return notTextProblem(head, got, got < sizeof head, path);
 }
 
 // A BYU file starts with its counts; .m text (which every word writes,
