@@ -1,5 +1,6 @@
-// Whole-mesh measures, normals and attribute passes on a closed mesh of about
-// 300k vertices (a torus grid), the sizes users run.
+// Whole-mesh measures, the principal frame and its risk of a half turn,
+// normals and attribute passes on a closed mesh of about 300k vertices (a
+// torus grid), the sizes users run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "TorusGrid.h"
+#include "mesh/HalfTurnRisk.h"
+#include "mesh/PrincipalFrame.h"
 #include "mesh/Solid.h"
 
 namespace {
@@ -56,7 +59,24 @@ void BM_ColourRamp(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * mesh.numVertices());
 }
 
+// -align_principal's frame, and the bumps and dents it tries on the surface to
+// say whether noise could turn the pose half round.
+void BM_PrincipalFrame(benchmark::State& state) {
+  Solid& mesh = bigTorus();
+  for (auto _ : state) benchmark::DoNotOptimize(Tessary::principalFrame(mesh).margin[0]);
+  state.SetItemsProcessed(state.iterations() * mesh.numFaces());
+}
+
+void BM_HalfTurnRisk(benchmark::State& state) {
+  Solid& mesh = bigTorus();
+  const Tessary::PrincipalFrame frame = Tessary::principalFrame(mesh);
+  for (auto _ : state) benchmark::DoNotOptimize(Tessary::halfTurnRisk(mesh, frame).share);
+  state.SetItemsProcessed(state.iterations() * mesh.numFaces());
+}
+
 BENCHMARK(BM_AreaAndVolume)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrincipalFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HalfTurnRisk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateNormals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScalarAttributeRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColourRamp)->Unit(benchmark::kMillisecond);

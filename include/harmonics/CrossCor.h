@@ -84,6 +84,25 @@ class CrossCor {
   double id_fraction = 0.25;  // polar cap of correlate_radial_images
   double alpha = 0.0, beta = 0.0, gamma = 0.0;
 
+  // How well a two-mesh alignment matched: per signal it correlated (the
+  // distance from the centre and the conformal factor, or the coordinates
+  // x, y and z together), the correlation of the first mesh's with the
+  // second's turned by the angles found, and not turned at all. Each is the
+  // correlation of the two signals about their means over the degrees the
+  // search read (Re <f, g> over degrees 1 and up, over the norms there): 1
+  // for signals alike, 0 for unrelated ones, below 0 for opposed ones, in any
+  // unit. `step` is the most the turned correlation changes for a turn one
+  // cell of the search's grid away (any of the three angles up or down): a
+  // difference within it is finer than the search tells apart. Filled by
+  // Correlate_rad_conf, Correlate_rad_conf2 and SHREC.
+  struct Match {
+    const char* signal;
+    double turned, unturned, step;
+    // The turn found correlates worse than no turn, by more than a step.
+    bool worse() const { return turned < unturned - step; }
+  };
+  std::vector<Match> matches;
+
   // ---- Wigner table ----
   // Last degree the table holds: min(bw - 1, table_cap), below the cutoff
   // after the mesh constructor; -1 when none.
@@ -218,6 +237,17 @@ class CrossCor {
   // degrees below lmax; the degrees from lmax up are left to the caller.
   void rotateSet(double* re, double* im, int lmax, double alpha, double beta, double gamma) const;
   void requireEngineBandwidth(const FST* f, const char* operation) const;
+  // The correlation of Matches, over degrees 1..L-1 of coefficient sets
+  // paired first mesh's, second mesh's; the second's turned by the angles.
+  struct SetPair {
+    const std::vector<double>* fRe;
+    const std::vector<double>* fIm;
+    const std::vector<double>* gRe;
+    const std::vector<double>* gIm;
+  };
+  double turnedCorrelation(const std::vector<SetPair>& sets, int L, double alpha, double beta,
+                           double gamma) const;
+  Match matchOf(const char* signal, const std::vector<SetPair>& sets, int L) const;
 
   int top_ = -1;
 };

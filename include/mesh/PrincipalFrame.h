@@ -33,6 +33,13 @@ struct PrincipalFrame {
   // The sum of squares of the area-weighted offsets along each axis.
   double spread[3] = {0, 0, 0};
   double margin[3] = {0, 0, 0};
+  // The axis that turned round to make the frame right-handed (its far side
+  // lies the other way), or -1 when the three senses made it so at once.
+  int gaveWay = -1;
+
+  // The third moment over the second along axis[k], signed: the margin,
+  // negative on the axis that gave way.
+  double signedMargin(int k) const { return k == gaveWay ? -margin[k] : margin[k]; }
 
   Point toFrame(const Point& p) const {
     const Point d = p - centre;
@@ -46,6 +53,15 @@ struct PrincipalFrame {
 // The frame of `mesh` (a mesh without faces gives the coordinate axes about
 // the origin). Prints nothing.
 PrincipalFrame principalFrame(const Solid& mesh);
+
+// The senses, margins and handedness of the frame's axes by the rule above,
+// from three unit axes by decreasing spread and, along each, the surface's
+// area and the sums of area times the second and the third power of the
+// offset from the centroid. principalFrame applies it to the mesh's sums;
+// it serves anything that must decide as principalFrame would on sums of
+// its own (halfTurnRisk, on a surface with a bump).
+void orientPrincipalAxes(PrincipalFrame& frame, const Point axes[3], const double area[3],
+                         const double second[3], const double third[3]);
 
 }  // namespace Tessary
 

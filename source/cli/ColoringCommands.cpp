@@ -8,6 +8,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "core/ColorMap.h"
+#include "core/MeasureText.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "mesh/HotColdColours.h"
@@ -226,7 +227,7 @@ int runColorDisplacement(CommandContext& context) {
     lengths.push_back(d);
     partners.push_back(s);
   }
-  std::printf("minmax: %lf %lf\n", 0.0, largest);
+  std::printf("minmax: %lf %s\n", 0.0, Tessary::measureText(largest).c_str());
   for (std::size_t i = 0; i < lengths.size(); ++i) {
     const Point colour =
         largest == 0 ? Point(0, 1, 0) : Point(lengths[i] / largest, 1 - lengths[i] / largest, 0);

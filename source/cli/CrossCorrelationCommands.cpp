@@ -127,7 +127,18 @@ int runCrosscor(CommandContext& context) {
   } catch (const Tessary::FException&) {
     Tessary::outputFailed(outPath);
   }
+  // How well the turn found matches, beside no turn at all, so that a poor
+  // match shows; "correlated" stays the last line.
+  for (const CrossCor::Match& m : cc->matches)
+    std::printf("correlation of the %s: %lf turned, %lf with no turn\n", m.signal, m.turned,
+                m.unturned);
   std::printf("correlated\n");
+  for (const CrossCor::Match& m : cc->matches)
+    if (m.worse())
+      Tessary::tellInputProblem(
+          "%s turned by the angles found correlates worse with %s than with no turn: its %s "
+          "%lf turned, %lf with no turn (a step of the search's grid changes it by %lf)\n",
+          args.str(4 + k), args.str(3 + k), m.signal, m.turned, m.unturned, m.step);
   if (args.count() > 6 + k) writeAngles(args.str(6 + k), cc->alpha, cc->beta, cc->gamma);
   return 0;
 }

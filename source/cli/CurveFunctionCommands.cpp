@@ -9,6 +9,7 @@
 #include "cli/CurveSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "core/ArrayFiles.h"
+#include "core/MeasureText.h"
 #include "core/RunEnd.h"
 #include "core/Vector4.h"
 #include "curves/CurveFunctions.h"
@@ -169,12 +170,12 @@ int runCurveAvThick(CommandContext& context) {
   std::vector<Point> range(static_cast<std::size_t>(levels));
   curve.average_thickness(bw, gof.data(), profile.data(), range.data(), crossArea);
   std::printf("av thick/cross area set\n");
-  for (float value : profile) std::printf("%lf\n", static_cast<double>(value));
+  for (float value : profile) std::printf("%s\n", Tessary::measureText(value).c_str());
   if (sigma > 0.0) {
     std::vector<float> smoothed(profile.size(), 0.0f);
     smooth_1D(sigma, profile.data(), smoothed.data(), levels);
     profile = smoothed;
-    for (float value : profile) std::printf("smooth %lf\n", static_cast<double>(value));
+    for (float value : profile) std::printf("smooth %s\n", Tessary::measureText(value).c_str());
   }
   writeFloats(out, profile.data(), profile.size());
   out.close();

@@ -17,6 +17,7 @@
 #include "cli/SphereGridSupport.h"
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
+#include "core/MeasureText.h"
 #include "core/MemoryBudget.h"
 #include "core/MessageText.h"
 #include "core/RunEnd.h"
@@ -350,7 +351,8 @@ int runFixNormals(CommandContext& context) {
     }
     v1 = probe.volume();
   }
-  std::printf("original volume = %lf\nperturbed volume = %lf\n", v0, v1);
+  std::printf("original volume = %s\nperturbed volume = %s\n", Tessary::measureText(v0).c_str(),
+              Tessary::measureText(v1).c_str());
   if (v0 > v1) {
     std::puts("reversed");
     mesh.reverse_vertex_order();

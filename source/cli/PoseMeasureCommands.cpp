@@ -14,11 +14,14 @@
 #include "core/FileMessages.h"
 #include "core/InputFile.h"
 #include "core/Matrix4x4.h"
+#include "core/MeasureText.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "curves/ucfmesh.h"
 #include "harmonics/SphereGridOrder.h"
 #include "harmonics/SphereGridSignals.h"
+#include "mesh/HalfTurnRisk.h"
+#include "mesh/PrincipalFrame.h"
 #include "mesh/io/MeshReading.h"
 #include "volume/AnalyzeHeader.h"
 #include "volume/Grid3D.h"
@@ -34,10 +37,11 @@ using Tessary::Vertex;
 
 namespace {
 
-// "%lf\n" of one number into a new text file.
+// One measure a line into a new text file ("%lf\n" where that keeps its
+// digits).
 void writeOneValue(const char* path, double value) {
   OpenFile out = openFile(path, "w");
-  std::fprintf(out.get(), "%lf\n", value);
+  std::fprintf(out.get(), "%s\n", Tessary::measureText(value).c_str());
   out.close();
 }
 
@@ -67,14 +71,14 @@ int runPrintVolume(CommandContext& context) {
   requireAgreeingFaces(mesh, context.args.str(2));
   // An open surface encloses nothing: its signed sum moves with the origin.
   requireClosedSurface(mesh, context.args.str(2));
-  std::printf("volume = %lf\n", mesh.volume());
+  std::printf("volume = %s\n", Tessary::measureText(mesh.volume()).c_str());
   return 0;
 }
 
 int runPrintArea(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   noteOpenSurface(mesh, context.args.str(2));
-  std::printf("area = %lf\n", mesh.surfaceArea());
+  std::printf("area = %s\n", Tessary::measureText(mesh.surfaceArea()).c_str());
   return 0;
 }
 
@@ -107,7 +111,8 @@ int runStoreVolDiff(CommandContext& context) {
   const float d = vb - va;
   const float ratio = d / va;
   OpenFile out = openFile(args.str(4), "w");
-  std::fprintf(out.get(), "%lf\t%lf\n", static_cast<double>(d), static_cast<double>(ratio));
+  std::fprintf(out.get(), "%s\t%s\n", Tessary::measureText(d).c_str(),
+               Tessary::measureText(ratio).c_str());
   out.close();
   return 0;
 }
@@ -124,7 +129,7 @@ int runEqualizeArea(CommandContext& context) {
     for (int row = 0; row < 3; ++row) {
       for (int col = 0; col < 4; ++col) {
         if (row == col)
-          std::fprintf(out.get(), "%lf ", scale);
+          std::fprintf(out.get(), "%s ", Tessary::measureText(scale).c_str());
         else
           std::fprintf(out.get(), "0.0 ");
       }
@@ -241,7 +246,29 @@ int runShapeDistance(CommandContext& context) {
 
 int runAlignPrincipal(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
+  const Tessary::PrincipalFrame frame = Tessary::principalFrame(mesh);
+  const Tessary::HalfTurnRisk risk = Tessary::halfTurnRisk(mesh, frame);
   mesh.align_main_axes();
+  if (mesh.numFaces() > 0) {
+    // Along the aligned mesh's x, y and z: positive but on the axis that
+    // gave way to keep the frame right-handed.
+    std::printf("margins along x, y, z (third over second moment): %s %s %s\n",
+                Tessary::measureText(frame.signedMargin(0)).c_str(),
+                Tessary::measureText(frame.signedMargin(1)).c_str(),
+                Tessary::measureText(frame.signedMargin(2)).c_str());
+    if (risk.share > 0) {
+      const char axis[] = "xyz";
+      Tessary::tellInputProblem(
+          "%s: a change as small as the surface's noise could turn this pose half round about "
+          "%c: the margins along %c and %c, %g and %g, lie %g from deciding otherwise, and a "
+          "bump or a dent one mean edge high (%g) turns the pose, or all but turns it, at %.1f "
+          "%% of the surface; to lay a subject on a template whatever its sides, use "
+          "-align_rigid\n",
+          context.args.str(2), axis[risk.about], axis[risk.least], axis[risk.second],
+          frame.signedMargin(risk.least), frame.signedMargin(risk.second), risk.gap, risk.height,
+          100 * risk.share);
+    }
+  }
   writeMesh(mesh, context.args.str(3));
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/SphereSamplingSupport.h"
 #include "core/DenseArrays.h"
+#include "core/MeasureText.h"
 #include "core/RunEnd.h"
 #include "core/Vector4.h"
 #include "spheremap/RandomShapeWarp.h"
@@ -56,7 +57,8 @@ int runRandomShapeWarp(CommandContext& context) {
   if (!(extent > 0.0) || !(edge > 0.0))
     Tessary::refuseInput("%s has no extent to warp\n", args.str(2));
   std::puts("shape dimensions done");
-  std::printf("av edge %lf, extent: %lf\n", edge, extent);
+  std::printf("av edge %s, extent: %s\n", Tessary::measureText(edge).c_str(),
+              Tessary::measureText(extent).c_str());
   settings.extent = extent;
   settings.meanEdge = edge;
   if (withSphere) {

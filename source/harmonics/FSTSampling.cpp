@@ -6,6 +6,7 @@
 #include "CoefficientLayout.h"
 #include "core/Constants.h"
 #include "core/Contract.h"
+#include "core/MeasureText.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
 #include "mesh/Solid.h"
@@ -152,7 +153,8 @@ void FST::euclid_to_polar() {
     weightedSum += rho * w;
   }
   mean_radius = weightedSum / weightTotal;
-  std::printf(" mean radial ext. = %lf, area = %lf\n", mean_radius, weightTotal);
+  std::printf(" mean radial ext. = %s, area = %lf\n", measureText(mean_radius).c_str(),
+              weightTotal);
   std::printf(" conf min = %lf, conf max = %lf\n", conf_min, conf_max);
 }
 

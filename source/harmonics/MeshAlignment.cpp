@@ -119,6 +119,45 @@ void printBest(const corr::Cell& best, double alpha, double beta, double gamma) 
 
 }  // namespace
 
+double CrossCor::turnedCorrelation(const std::vector<SetPair>& sets, int L, double a, double b,
+                                   double g) const {
+  L = std::min(L, std::min(bw, top_ + 1));
+  double product = 0.0, first = 0.0, second = 0.0;
+  for (const SetPair& s : sets) {
+    // A turned copy leaves the transform as it was.
+    std::vector<double> re = *s.gRe, im = *s.gIm;
+    rotateSet(re.data(), im.data(), L, a, b, g);
+    const std::vector<double>& fRe = *s.fRe;
+    const std::vector<double>& fIm = *s.fIm;
+    for (int l = 1; l < L; ++l)
+      for (int m = -l; m <= l; ++m) {
+        const int i = tarnindex(m, l, bw);
+        product += fRe[i] * re[i] + fIm[i] * im[i];
+        first += fRe[i] * fRe[i] + fIm[i] * fIm[i];
+        second += re[i] * re[i] + im[i] * im[i];
+      }
+  }
+  // Signals constant over the sphere have no correlation to give.
+  const double norms = std::sqrt(first) * std::sqrt(second);
+  return norms > 0 ? product / norms : 0.0;
+}
+
+CrossCor::Match CrossCor::matchOf(const char* signal, const std::vector<SetPair>& sets,
+                                  int L) const {
+  Match m{signal, turnedCorrelation(sets, L, alpha, beta, gamma),
+          turnedCorrelation(sets, L, 0.0, 0.0, 0.0), 0.0};
+  const double s = 2 * kPi / kAlignGrid;
+  for (double d : {-s, s}) {
+    m.step =
+        std::max(m.step, std::fabs(turnedCorrelation(sets, L, alpha + d, beta, gamma) - m.turned));
+    m.step =
+        std::max(m.step, std::fabs(turnedCorrelation(sets, L, alpha, beta + d, gamma) - m.turned));
+    m.step =
+        std::max(m.step, std::fabs(turnedCorrelation(sets, L, alpha, beta, gamma + d) - m.turned));
+  }
+  return m;
+}
+
 void CrossCor::Correlate_rad_conf(FST* F1) {
   requireEngineBandwidth(F1, "Correlate_rad_conf");
   requireSet(F1->radius_re, "Correlate_rad_conf", "radius");
@@ -145,6 +184,9 @@ void CrossCor::Correlate_rad_conf(FST* F1) {
         {{F1->conf_re.data(), F1->conf_im.data(), F2->conf_re.data(), F2->conf_im.data()}}, false,
         *conf);
   }
+  // The second mesh's signals, for the correlations of the turn found.
+  const std::vector<double> radiusRe = F2->radius_re, radiusIm = F2->radius_im;
+  const std::vector<double> confRe = F2->conf_re, confIm = F2->conf_im;
   F2.reset();
   std::printf("about to start FFT\n");
   radius.transformAlpha();
@@ -170,6 +212,12 @@ void CrossCor::Correlate_rad_conf(FST* F1) {
   beta = a.beta;
   gamma = a.gamma;
   printBest(best, alpha, beta, gamma);
+  matches.clear();
+  matches.push_back(matchOf("distance from the centre",
+                            {{&F1->radius_re, &F1->radius_im, &radiusRe, &radiusIm}}, L));
+  if (!first_order)
+    matches.push_back(
+        matchOf("conformal factor", {{&F1->conf_re, &F1->conf_im, &confRe, &confIm}}, L));
 
   writeTurnedSamples(*mesh2, alpha, beta, gamma);
 }
@@ -217,6 +265,11 @@ void CrossCor::Correlate_rad_conf2(FST* F1) {
   beta = a.beta;
   gamma = a.gamma;
   printBest(best, alpha, beta, gamma);
+  matches.clear();
+  matches.push_back(matchOf("distance from the centre",
+                            {{&F1->radius_re, &F1->radius_im, &F2->radius_re, &F2->radius_im}}, L));
+  matches.push_back(
+      matchOf("conformal factor", {{&F1->conf_re, &F1->conf_im, &F2->conf_re, &F2->conf_im}}, L));
 
   F2.reset();
   writeTurnedSamples(*mesh2, alpha, beta, gamma);
@@ -316,6 +369,12 @@ void CrossCor::SHREC(FST* F1) {
           bestValue = v;
         }
       }
+  matches.clear();
+  matches.push_back(matchOf("coordinates",
+                            {{&F1->re1, &F1->im1, &F2->re1, &F2->im1},
+                             {&F1->re2, &F1->im2, &F2->re2, &F2->im2},
+                             {&F1->re3, &F1->im3, &F2->re3, &F2->im3}},
+                            L));
 
   F2.reset();
   writeTurnedSamples(*mesh2, alpha, beta, gamma);

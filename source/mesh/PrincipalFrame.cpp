@@ -17,6 +17,39 @@ constexpr double kSymmetricSkew = 1e-3;
 
 }  // namespace
 
+void orientPrincipalAxes(PrincipalFrame& frame, const Point axes[3], const double area[3],
+                         const double second[3], const double third[3]) {
+  frame.gaveWay = -1;
+  for (int k = 0; k < 3; ++k) {
+    const Point& v = axes[k];
+    double skew = 0, margin = 0;
+    if (area[k] > 0 && second[k] > 0) {
+      const double s = second[k] / area[k];
+      const double t = third[k] / area[k];
+      skew = t / (s * std::sqrt(s));
+      margin = t / s;
+    }
+    if (!std::isfinite(skew) || !std::isfinite(margin)) skew = margin = 0;
+    double sense = margin;
+    if (std::fabs(skew) <= kSymmetricSkew) {
+      int largest = 0;
+      for (int j = 1; j < 3; ++j)
+        if (std::fabs(v[j]) > std::fabs(v[largest])) largest = j;
+      sense = v[largest];
+      margin = 0;
+    }
+    frame.axis[k] = sense < 0 ? v * -1.0 : v;
+    frame.margin[k] = std::fabs(margin);
+  }
+  if (((frame.axis[0] ^ frame.axis[1]) * frame.axis[2]) < 0) {
+    int least = 0;
+    for (int k = 1; k < 3; ++k)
+      if (frame.margin[k] < frame.margin[least]) least = k;
+    frame.axis[least] = frame.axis[least] * -1.0;
+    frame.gaveWay = least;
+  }
+}
+
 PrincipalFrame principalFrame(const Solid& mesh) {
   PrincipalFrame frame;
   frame.axis[0] = Point(1, 0, 0);
@@ -57,43 +90,23 @@ PrincipalFrame principalFrame(const Solid& mesh) {
   int order[3] = {0, 1, 2};
   std::stable_sort(order, order + 3, [&](int x, int y) { return spread[x] > spread[y]; });
 
+  Point axes[3];
+  double area[3], second[3], third[3];
   for (int k = 0; k < 3; ++k) {
     const Point v = column[order[k]];
+    axes[k] = v;
     frame.spread[k] = spread[order[k]];
-    double area = 0, second = 0, third = 0;
+    area[k] = second[k] = third[k] = 0;
     for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
       const Face& f = *it.value();
       const double a = f.area();
       const double d = (f.barycenter() - c) * v;
-      area += a;
-      second += a * d * d;
-      third += a * d * d * d;
+      area[k] += a;
+      second[k] += a * d * d;
+      third[k] += a * d * d * d;
     }
-    double skew = 0, margin = 0;
-    if (area > 0 && second > 0) {
-      second /= area;
-      third /= area;
-      skew = third / (second * std::sqrt(second));
-      margin = third / second;
-    }
-    if (!std::isfinite(skew) || !std::isfinite(margin)) skew = margin = 0;
-    double sense = margin;
-    if (std::fabs(skew) <= kSymmetricSkew) {
-      int largest = 0;
-      for (int j = 1; j < 3; ++j)
-        if (std::fabs(v[j]) > std::fabs(v[largest])) largest = j;
-      sense = v[largest];
-      margin = 0;
-    }
-    frame.axis[k] = sense < 0 ? v * -1.0 : v;
-    frame.margin[k] = std::fabs(margin);
   }
-  if (((frame.axis[0] ^ frame.axis[1]) * frame.axis[2]) < 0) {
-    int least = 0;
-    for (int k = 1; k < 3; ++k)
-      if (frame.margin[k] < frame.margin[least]) least = k;
-    frame.axis[least] = frame.axis[least] * -1.0;
-  }
+  orientPrincipalAxes(frame, axes, area, second, third);
   return frame;
 }
 

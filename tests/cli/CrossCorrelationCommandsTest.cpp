@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,6 +193,97 @@ TEST(Crosscor, TurnsTheSecondMeshOntoTheFirst) {
       EXPECT_FALSE(exists(dir, "angles.txt"));
     }
   }
+}
+
+// Before "correlated", each word prints how well the second mesh correlates
+// with the first turned by the angles found and not turned, per signal it
+// matched: a copy whose map is turned matches (to the grid's step) once
+// turned back, and less without the turn; nothing is said on standard error.
+TEST(Crosscor, PrintsHowWellTheTurnFoundAndNoTurnCorrelate) {
+  const int bw = 8;
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> signals;
+    Rotation turn;
+  };
+  const std::vector<Case> cases = {
+      {{"-crosscor", "8", "fixed.m", "moved.m", "out.m"},
+       {"distance from the centre", "conformal factor"},
+       kTurn},
+      {{"-shrec", "-cutoff", "8", "8", "fixed.m", "moved.m", "out.m"}, {"coordinates"}, kTurn},
+      {{"-foe", "8", "fixed.m", "moved.m", "out.m"}, {"distance from the centre"}, kTurn},
+      {{"-crosscorloc", "8", "fixed.m", "moved.m", "out.m"},
+       {"distance from the centre", "conformal factor"},
+       kSmallTurn},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    writeShapes(dir, bw, c.turn);
+    const RunResult r = gyrant(dir, c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::istringstream lines(r.out);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    ASSERT_GE(all.size(), c.signals.size() + 1);
+    EXPECT_EQ(all.back(), "correlated");
+    for (std::size_t k = 0; k < c.signals.size(); ++k) {
+      const std::string& line = all[all.size() - 1 - c.signals.size() + k];
+      const std::string key = "correlation of the " + c.signals[k] + ": ";
+      ASSERT_EQ(line.rfind(key, 0), 0u) << line;
+      double turned = 0, unturned = 0;
+      ASSERT_EQ(std::sscanf(line.c_str() + key.size(), "%lf turned, %lf with no turn", &turned,
+                            &unturned),
+                2)
+          << line;
+      EXPECT_GT(turned, 0.99) << line;
+      EXPECT_LE(turned, 1.0 + 1e-9) << line;
+      EXPECT_LT(unturned, turned - 0.01) << line;
+    }
+  }
+}
+
+// A turn that the distance from the centre calls for and the conformal
+// factor does not: both meshes sample one surface, a sphere whose radius
+// grows along x, through one map that crowds the samples towards +y (so
+// that their conformal factors are alike as they lie), the second through
+// that map turned about z. The search, led by the distance, turns the second
+// mesh, and its conformal factor then correlates worse than with no turn,
+// which is said on standard error.
+TEST(Crosscor, SaysWhenTheTurnFoundCorrelatesWorseThanNoTurn) {
+  const int bw = 8;
+  const Point towards(0, 1, 0);
+  const auto crowd = [&](Point u) {
+    const Point v = u + towards * 0.5;
+    return v / v.norm();
+  };
+  const auto surface = [](Point p) { return p * (1.0 + 0.1 * (p.x * p.x - p.z * p.z)); };
+  TempDir dir;
+  writeSphere(dir, "fixed.m", bw, false,
+              [&](int id, Point) { return surface(crowd(gridPoint(id - 1, bw))); });
+  writeSphere(dir, "moved.m", bw, false, [&](int id, Point) {
+    return surface(crowd(gridPoint(id - 1, bw)).rotate(1.0, Point(0, 0, 1)));
+  });
+  const RunResult r = gyrant(dir, {"-crosscor", "8", "fixed.m", "moved.m", "out.m"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  double turned[2] = {0, 0}, unturned[2] = {0, 0};
+  const char* keys[2] = {"correlation of the distance from the centre: ",
+                         "correlation of the conformal factor: "};
+  for (int k = 0; k < 2; ++k) {
+    const std::size_t at = r.out.find(keys[k]);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at + std::strlen(keys[k]), "%lf turned, %lf with no turn",
+                          &turned[k], &unturned[k]),
+              2);
+  }
+  EXPECT_GT(turned[0], unturned[0] + 0.1) << r.out;
+  EXPECT_LT(turned[1], unturned[1] - 0.1) << r.out;
+  EXPECT_EQ(r.err.rfind("gyrant -crosscor: moved.m turned by the angles found correlates worse "
+                        "with fixed.m than with no turn: its conformal factor ",
+                        0),
+            0u)
+      << r.out << r.err;
 }
 
 // The first "max correlation, euler angles: " value a run printed.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,46 @@ TEST(PrintedMeasures, VolumeAndAreaOfTheCubeAndTheTetrahedron) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
+  }
+}
+
+// A cube of side 0.0123456789 (a shape in metres): every measure printed or
+// written reads back as the cube's own, where six decimals kept three digits
+// of its area and one of its volume (0.000914, 0.000002).
+TEST(PrintedMeasures, KeepTheirDigitsInMetres) {
+  const double s = 0.0123456789;
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;    // where the number is written; "" for standard output
+    std::string prefix;  // the text before it
+    double value;
+    double tolerance;  // relative
+  };
+  const std::vector<Case> cases = {
+      {{"-printarea", "cube.m"}, "", "area = ", 6 * s * s, 1e-12},
+      {{"-printvolume", "cube.m"}, "", "volume = ", s * s * s, 1e-12},
+      {{"-store_area", "cube.m", "out.txt"}, "out.txt", "", 6 * s * s, 1e-12},
+      {{"-store_volume", "cube.m", "out.txt"}, "out.txt", "", s * s * s, 1e-12},
+      // Moved by (0.3, 0.4, 0) s: every vertex lies 0.5 s away.
+      {{"-shapedistance", "cube.m", "moved.m", "out.txt"}, "out.txt", "", 0.5 * s, 1e-12},
+      // Twice the side: 7 s^3 more, in single precision.
+      {{"-store_vol_diff", "cube.m", "double.m", "out.txt"}, "out.txt", "", 7 * s * s * s, 1e-6},
+      // The unit cube scaled to the small one's area: by s.
+      {{"-equalizearea", "cube.m", "unit.m", "scaled.m", "out.txt"}, "out.txt", "", s, 1e-12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    TempDir dir;
+    writeText(dir, "cube.m", cubeText(s));
+    writeText(dir, "moved.m", cubeText(s, Point(0.3 * s, 0.4 * s, 0)));
+    writeText(dir, "double.m", cubeText(2 * s));
+    writeText(dir, "unit.m", cubeText());
+    const RunResult r = gyrant(dir, c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = c.file.empty() ? r.out : readText(dir, c.file);
+    ASSERT_EQ(text.compare(0, c.prefix.size(), c.prefix), 0) << text;
+    const double got = std::strtod(text.c_str() + c.prefix.size(), nullptr);
+    EXPECT_NEAR(got / c.value, 1.0, c.tolerance) << text;
   }
 }
 
