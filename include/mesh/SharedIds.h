@@ -8,7 +8,9 @@
 // it: an open regular grid (4 bw^2 vertices numbered from 1, as
 // Solid::generate_regular_sphere makes it) beside its closed grid (the two
 // pole vertices 4 bw^2 + 1 and 4 bw^2 + 2 added); the poles and the faces
-// about them are left out of the comparison.
+// about them are left out of the comparison. Two closed grids of one
+// bandwidth are compared likewise off the poles: the words that close a grid
+// and the demons words draw the pole fans otherwise.
 //
 //   const MeshIds a = meshIds(map), b = meshIds(surface);
 //   const std::string why = sharedIdsProblem(a, "'m.m'", b, "'s.m'", OpenGrid::First);

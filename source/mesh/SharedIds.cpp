@@ -85,7 +85,13 @@ std::string sharedIdsProblem(const MeshIds& a, const std::string& aName, const M
   const bool bOpen = bw > 0 && b.vertices.size() + 2 == a.vertices.size() &&
                      gridBandwidth(b.vertices) == bw &&
                      (open == OpenGrid::Second || open == OpenGrid::Either);
-  const int lastGridVertex = aOpen || bOpen ? 4 * bw * bw : 0;
+  // Two closed grids of one bandwidth: their pole fans are drawn otherwise
+  // by the words that close a grid and by the demons words, whose grids pair
+  // vertex for vertex all the same; the faces off the poles are compared.
+  const bool bothClosed = bw > 0 && a.vertices.size() == b.vertices.size() &&
+                          a.vertices.size() == static_cast<std::size_t>(4 * bw * bw + 2) &&
+                          gridBandwidth(b.vertices) == bw;
+  const int lastGridVertex = aOpen || bOpen || bothClosed ? 4 * bw * bw : 0;
   if (lastGridVertex == 0) {
     if (a.vertices.size() != b.vertices.size())
       return aName + " has " + count(a.vertices.size()) + " vertices and " + bName + " " +

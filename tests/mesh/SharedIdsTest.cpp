@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,22 @@ TEST(SharedIds, MeshesPairOnlyWithTheirOwnIdsAndFaces) {
   threeFaces.faces.pop_back();
   const MeshIds g2 = gridIds(2, true), g4 = gridIds(4, true);
   const MeshIds o2 = gridIds(2, false), o4 = gridIds(4, false);
+  // The closed grid with its pole fans drawn from another corner: each face
+  // about a pole takes the corners of the next one of its fan. And with a
+  // face off the poles on other corners.
+  MeshIds otherFans = g4;
+  for (const int pole : {65, 66}) {
+    std::vector<MeshIds::FaceCorners*> fan;
+    for (MeshIds::FaceCorners& f : otherFans.faces)
+      if (f.corner[2] == pole) fan.push_back(&f);
+    ASSERT_EQ(fan.size(), 8u);  // one a sample of the ring next to the pole
+    const MeshIds::FaceCorners first = *fan.front();
+    for (std::size_t k = 0; k + 1 < fan.size(); ++k)
+      std::copy(fan[k + 1]->corner, fan[k + 1]->corner + 3, fan[k]->corner);
+    std::copy(first.corner, first.corner + 3, fan.back()->corner);
+  }
+  MeshIds otherBody = otherFans;
+  otherBody.faces[0].corner[0] = otherBody.faces[0].corner[0] == 1 ? 9 : 1;
 
   struct Case {
     const char* what;
@@ -76,6 +93,17 @@ TEST(SharedIds, MeshesPairOnlyWithTheirOwnIdsAndFaces) {
       {"the open grid where it may not be", o4, g4, OpenGrid::Second, "A has 64 vertices and B 66"},
       {"the open grid where none may be", g4, o4, OpenGrid::Neither, "A has 66 vertices and B 64"},
       {"the open grid of another bandwidth", o2, g4, OpenGrid::First, "A has 16 vertices and B 66"},
+      // Two closed grids whose pole fans are drawn otherwise, either side;
+      // the faces off the poles still count.
+      {"pole fans drawn otherwise", g4, otherFans, OpenGrid::Neither, ""},
+      {"pole fans drawn otherwise, second", otherFans, g4, OpenGrid::Neither, ""},
+      {"a face off the poles on other corners", g4, otherBody, OpenGrid::Neither,
+       "face " + std::to_string(g4.faces[0].id) + " has the corners " +
+           std::to_string(g4.faces[0].corner[0]) + " " + std::to_string(g4.faces[0].corner[1]) +
+           " " + std::to_string(g4.faces[0].corner[2]) + " in A and " +
+           std::to_string(otherBody.faces[0].corner[0]) + " " +
+           std::to_string(otherBody.faces[0].corner[1]) + " " +
+           std::to_string(otherBody.faces[0].corner[2]) + " in B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
