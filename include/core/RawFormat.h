@@ -518,7 +518,6 @@ inline const char* signatureFormatOf(const unsigned char* b, std::size_t count) 
       ((b[3] & 0xf0) == 0xe0 || b[3] == 0xdb || b[3] == 0xfe))
     return "a JPEG image";
   if (starts("GIF87a", 6) || starts("GIF89a", 6)) return "a GIF image";
-  if ((starts("II*\0", 4) || starts("MM\0*", 4)) && count >= 8) return "a TIFF image";
   if (starts("%PDF-", 5)) return "a PDF document";
   if (starts("\x7f"
              "ELF",

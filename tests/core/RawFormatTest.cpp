@@ -93,8 +93,6 @@ std::vector<Signed> signedFiles() {
       {"PNG", withAt("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 72), "a PNG image"},
       {"JPEG", withAt("\xff\xd8\xff\xe0\0\x10JFIF", 120), "a JPEG image"},
       {"GIF", withAt("GIF89a", 40), "a GIF image"},
-      {"TIFF", withAt(std::string("II*\0\x08\0\0\0", 8), 32), "a TIFF image"},
-      {"big-endian TIFF", withAt(std::string("MM\0*\0\0\0\x08", 8), 32), "a TIFF image"},
       {"PDF", withAt("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n", 56), "a PDF document"},
       {"ELF program",
        withAt("\x7f"
