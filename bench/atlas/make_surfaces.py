@@ -6,15 +6,17 @@ its largest 6-connected component, holes filled, a Gaussian of 0.6 voxel
 cubes at 0.5 (Lewiner), the largest connected piece of the mesh, world
 millimetres through the affine, faces turned outward.
 
-    make_surfaces.py [--sigma S] OUTDIR [NAME ...]
+    make_surfaces.py [--sigma S[,S2...]] OUTDIR [NAME ...]
 
 Writes OUTDIR/NAME.m for each structure (all of them by default) and prints
 one line per surface: name, vertices, faces, the Gaussian used.  NAME is one
 of the structures below, any AAL label by its atlas name (Precuneus_L) or
 number (aal67), or a label of any atlas of the templates as ATLAS:N
-(AICHAmc:146).  With --sigma the Gaussian is S voxel, no wider: a mask that
-does not give a closed genus-0 surface at S is reported ("NAME: no closed
-genus-0 surface at sigma S") and skipped, and the status is 2 at the end.
+(AICHAmc:146), or "aal" for every label of the AAL atlas.  With --sigma the
+Gaussian is S voxel, no wider (with a list, the first of them that gives a
+closed genus-0 surface): a mask that does not give one is reported ("NAME:
+no closed genus-0 surface at sigma S") and skipped, and the status is 2 at
+the end.
 """
 import os
 import sys
@@ -45,6 +47,12 @@ STRUCTURES = {
 
 
 AAL_NAMES = "/usr/share/mricron/templates/aal.nii.txt"
+
+
+def aal_names():
+    """Every label of the AAL atlas by its name, in the order of its numbers."""
+    with open(AAL_NAMES) as f:
+        return [line.split()[1] for line in f if len(line.split()) >= 2]
 
 
 def structure(name):
@@ -128,32 +136,37 @@ def surface(name, atlas, label, sigmas=(0.6, 0.8, 1.0, 1.2, 1.5, 2.0, 3.0, 4.0))
 
 
 def write_m(path, verts, faces, note):
-    with open(path, "w") as f:
+    """Writes the surface whole or not at all (a run stopped midway leaves no
+    part of one)."""
+    with open(path + ".tmp", "w") as f:
         f.write("# %s\n" % note)
         for i, v in enumerate(verts):
             f.write("Vertex %d %.6f %.6f %.6f\n" % (i + 1, v[0], v[1], v[2]))
         for i, t in enumerate(faces):
             f.write("Face %d %d %d %d\n" % (i + 1, t[0] + 1, t[1] + 1, t[2] + 1))
+    os.replace(path + ".tmp", path)
 
 
 def main():
     args = sys.argv[1:]
     sigmas = None
     if len(args) >= 2 and args[0] == "--sigma":
-        sigmas = (float(args[1]),)
+        sigmas = tuple(float(x) for x in args[1].split(","))
         args = args[2:]
     if not args:
         raise SystemExit(__doc__)
     out = args[0]
     os.makedirs(out, exist_ok=True)
     names = args[1:] or list(STRUCTURES)
+    names = [n for name in names for n in (aal_names() if name == "aal" else [name])]
     status = 0
     for name in names:
         atlas, label = structure(name)
         made = surface(name, atlas, label, sigmas) if sigmas else surface(name, atlas, label)
         if made is None:
             if sigmas:
-                print("%s: no closed genus-0 surface at sigma %g" % (name, sigmas[0]))
+                print("%s: no closed genus-0 surface at sigma %s" % (
+                    name, ", ".join("%g" % x for x in sigmas)))
                 status = 2
                 continue
             raise SystemExit("%s: no closed genus-0 surface" % name)

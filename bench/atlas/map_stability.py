@@ -3,11 +3,16 @@
 move when the surface moves a little: a micrometre, a rounding, noise.
 
     map_stability.py GYRANT WORKDIR [--jobs J] [--subjects K] [--seed S]
-                     [--word -spheremap] NAME ...
+                     [--word -spheremap] [--sigma S[,S2...]] NAME ...
+    map_stability.py GYRANT WORKDIR --all [--jobs J] [--subjects K] ...
 
 NAME is a surface WORKDIR/NAME.m (make it with make_surfaces.py), or a
-name make_surfaces.py knows (made into WORKDIR with its default ladder when
-missing). For each surface S and its map s (ids as S's):
+name make_surfaces.py knows (made into WORKDIR when missing, with its
+default ladder of Gaussians or with --sigma's). --all measures every label
+of the AAL atlas (116), its surfaces made with --sigma 1.0,1.5 unless given
+(a Gaussian of one voxel, of 1.5 where one voxel gives no closed genus-0
+surface); a label that gives none is listed as such. For each surface S and
+its map s (ids as S's):
 
 - nudge: one vertex (seeded) moved by 1 micrometre (1e-3 mesh units, the
   surfaces being in mm) in a random direction; the largest angle between
@@ -23,13 +28,25 @@ missing). For each surface S and its map s (ids as S's):
   through s: the median and the largest difference of the grid radii (mm)
   and the largest relative difference of the -FSTInv degrees 1 to 8.
 
-One table row per surface (worst over the subjects), and the processor
-seconds of the word on S. With --word another map word is measured in the
-same way (-cgconformal: its "conformal" keys are read).
+One table row per surface (worst over the subjects; the Gaussian it was
+made with, read from its first line), and the processor seconds of the word
+on S; then a summary: for each bound a stable map should keep (a nudge
+within 1e-3 rad; six or seven digits, in place or moved, within 0.007 rad;
+under noise the grid radii through the subject's own map within a median of
+0.05 mm and 0.5 mm at most of the template's, the -FSTInv degrees 1 to 8
+within 6 %), how many surfaces keep it and the worst of those that do not.
+Each surface's row is kept in WORKDIR/NAME.stability.json and used again by
+a later run with the same build of GYRANT, word, surface, subjects and seed
+(so a run stopped midway goes on where it stopped); --fresh measures anew.
+With --word another map word is measured in the same way (-cgconformal: its
+"conformal" keys are read).
 """
 import argparse
 import concurrent.futures
+import hashlib
+import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -168,43 +185,164 @@ def measure(gyrant, word, workdir, name, subjects, seed):
     return row
 
 
+# The bounds of a stable map: (key, title, test of a row).
+BOUNDS = (
+    ("nudge", "a 1 um nudge moves the map by at most 1e-3 rad",
+     lambda r: r["nudge"] <= 1e-3, lambda r: "%.2e rad" % r["nudge"]),
+    ("digits", "6 or 7 digits, in place or moved, by at most 0.007 rad",
+     lambda r: max(r["round6"], r["round7"], r["moved6"]) <= 0.007,
+     lambda r: "%.2e rad" % max(r["round6"], r["round7"], r["moved6"])),
+    ("radii", "noise: own grid radii within a median of 0.05 mm and 0.5 mm at most",
+     lambda r: r["own_med"] <= 0.05 and r["own_max"] <= 0.5,
+     lambda r: "%.3f/%.2f mm" % (r["own_med"], r["own_max"])),
+    ("fstinv", "noise: -FSTInv degrees 1-8 within 6 %",
+     lambda r: r["own_deg"] <= 0.06, lambda r: "%.1f %%" % (100 * r["own_deg"])),
+)
+
+
+def digest(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+def sigma_of(path):
+    """The Gaussian make_surfaces.py wrote in the surface's first line, or "-"."""
+    with open(path) as f:
+        m = re.search(r"a Gaussian of ([0-9.]+) voxel", f.readline())
+    return m.group(1) if m else "-"
+
+
+def measured(gyrant, build, word, workdir, name, subjects, seed, fresh):
+    """The row of one surface, kept beside it for a later run of the same build."""
+    surface = os.path.join(workdir, name + ".m")
+    key = {"build": build, "word": word, "surface": digest(surface), "subjects": subjects,
+           "seed": seed}
+    kept = os.path.join(workdir, name + ".stability.json")
+    if not fresh and os.path.exists(kept):
+        with open(kept) as f:
+            old = json.load(f)
+        if old.get("key") == key:
+            return old["row"]
+    start = time.time()
+    row = measure(gyrant, word, workdir, name, subjects, seed)
+    row["sigma"] = sigma_of(surface)
+    row["wall"] = time.time() - start
+    with open(kept + ".tmp", "w") as f:
+        json.dump({"key": key, "row": row}, f)
+    os.replace(kept + ".tmp", kept)
+    return row
+
+
+def table_row(r):
+    return ("| %s | %s | %d | %.1f | %.2e | %.2e | %.2e | %.2e | %.3f | %.3f | %.3f | %.3f | %.1f"
+            " | %.3f | %.3f | %.1f |" % (
+                r["name"], r["sigma"], r["faces"], r["seconds"], r["nudge"], r["round6"],
+                r["round7"], r["moved6"], r["amax"], r["amed"], r["own_med"], r["own_max"],
+                100 * r["own_deg"], r["tpl_med"], r["tpl_max"], 100 * r["tpl_deg"]))
+
+
+def summary(rows, unmade, failed):
+    lines = ["", "%d surfaces measured" % len(rows)]
+    if unmade:
+        lines.append("%d labels without a closed genus-0 surface: %s" % (
+            len(unmade), ", ".join(unmade)))
+    if failed:
+        lines.append("%d surfaces whose measure failed: %s" % (len(failed), ", ".join(failed)))
+    for _, title, keeps, show in BOUNDS:
+        missed = sorted((r for r in rows if not keeps(r)), key=lambda r: r["name"])
+        lines.append("%s: %d of %d" % (title, len(rows) - len(missed), len(rows)))
+        if missed:
+            lines.append("  not: " + ", ".join("%s %s" % (r["name"], show(r)) for r in missed))
+    keep_all = [r for r in rows if all(b[2](r) for b in BOUNDS)]
+    lines.append("every bound: %d of %d" % (len(keep_all), len(rows)))
+    for key, title, scale in (("nudge", "nudge, rad", 1), ("round6", "6 digits in place, rad", 1),
+                              ("round7", "7 digits in place, rad", 1),
+                              ("moved6", "6 digits moved, rad", 1),
+                              ("amax", "noise: map angle, rad", 1),
+                              ("own_med", "noise: own grid radii median, mm", 1),
+                              ("own_max", "noise: own grid radii max, mm", 1),
+                              ("own_deg", "noise: own -FSTInv 1-8, %", 100),
+                              ("tpl_med", "noise: template's grid radii median, mm", 1),
+                              ("tpl_max", "noise: template's grid radii max, mm", 1),
+                              ("tpl_deg", "noise: template's -FSTInv 1-8, %", 100)):
+        if rows:
+            worst = max(rows, key=lambda r: r[key])
+            median = np.median([r[key] for r in rows])
+            lines.append("%s: median %.3g, worst %.3g (%s)" % (
+                title, scale * median, scale * worst[key], worst["name"]))
+    return lines
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     ap.add_argument("gyrant")
     ap.add_argument("workdir")
-    ap.add_argument("names", nargs="+")
+    ap.add_argument("names", nargs="*")
+    ap.add_argument("--all", action="store_true", help="every label of the AAL atlas")
+    ap.add_argument("--sigma", help="the Gaussians of the surfaces made, S[,S2...] voxel")
     ap.add_argument("--jobs", type=int, default=1)
     ap.add_argument("--subjects", type=int, default=4)
     ap.add_argument("--seed", type=int, default=0)
     ap.add_argument("--word", default="-spheremap")
-    args = ap.parse_args()
+    ap.add_argument("--fresh", action="store_true", help="measure again what was kept")
+    args = ap.parse_intermixed_args()
+    if args.all == bool(args.names):
+        ap.error("give the surfaces' names or --all")
     gyrant = os.path.abspath(args.gyrant)
+    build = digest(gyrant)
     os.makedirs(args.workdir, exist_ok=True)
-    missing = [n for n in args.names if not os.path.exists(os.path.join(args.workdir, n + ".m"))]
-    if missing:
-        subprocess.run([sys.executable, os.path.join(HERE, "make_surfaces.py"), args.workdir] + missing,
-                       check=True, stdout=sys.stderr)
-    print("| surface | faces | CPU s | nudge | round6 | round7 | moved6 | noise max | noise median"
-          " | own grid median mm | own grid max mm | own FSTInv 1-8 % | template's grid median mm"
-          " | template's grid max mm | template's FSTInv 1-8 % |")
-    print("|---" * 15 + "|")
+    names = args.names
+    sigma = args.sigma
+    if args.all:
+        with open("/usr/share/mricron/templates/aal.nii.txt") as f:
+            names = [line.split()[1] for line in f if len(line.split()) >= 2]
+        sigma = sigma or "1.0,1.5"
+    missing = [n for n in names if not os.path.exists(os.path.join(args.workdir, n + ".m"))]
+    if missing:  # made by as many processes as jobs
+        makers = [subprocess.Popen([sys.executable, os.path.join(HERE, "make_surfaces.py")] +
+                                   (["--sigma", sigma] if sigma else []) + [args.workdir] +
+                                   missing[k::args.jobs], stdout=sys.stderr)
+                  for k in range(min(args.jobs, len(missing)))]
+        if any(status not in (0, 2) for status in [p.wait() for p in makers]):
+            raise SystemExit("make_surfaces.py failed")
+    unmade = [n for n in names if not os.path.exists(os.path.join(args.workdir, n + ".m"))]
+    seeds = {n: args.seed + k for k, n in enumerate(names)}
+    todo = [n for n in names if n not in unmade]
+    # The largest first, so that the last to finish are small.
+    todo.sort(key=lambda n: -os.path.getsize(os.path.join(args.workdir, n + ".m")))
     start = time.time()
+    rows, failed = {}, []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = [pool.submit(measure, gyrant, args.word, args.workdir, n, args.subjects,
-                               args.seed + k) for k, n in enumerate(args.names)]
-        for f in futures:
+        futures = {pool.submit(measured, gyrant, build, args.word, args.workdir, n, args.subjects,
+                               seeds[n], args.fresh): n for n in todo}
+        for f in concurrent.futures.as_completed(futures):
+            n = futures[f]
             try:
-                r = f.result()
+                rows[n] = f.result()
+                print("%s (%.0f s): %s" % (n, time.time() - start, table_row(rows[n])),
+                      file=sys.stderr)
             except RuntimeError as e:
-                print("| %s |" % e)
-                continue
-            print("| %s | %d | %.1f | %.2e | %.2e | %.2e | %.2e | %.3f | %.3f | %.3f | %.3f | %.1f"
-                  " | %.3f | %.3f | %.1f |" % (
-                      r["name"], r["faces"], r["seconds"], r["nudge"], r["round6"], r["round7"],
-                      r["moved6"], r["amax"], r["amed"], r["own_med"], r["own_max"],
-                      100 * r["own_deg"], r["tpl_med"], r["tpl_max"], 100 * r["tpl_deg"]))
-            sys.stdout.flush()
-    print("(%.0f s)" % (time.time() - start), file=sys.stderr)
+                failed.append(n)
+                print("%s: %s" % (n, e), file=sys.stderr)
+            sys.stderr.flush()
+    print("| surface | sigma | faces | CPU s | nudge | round6 | round7 | moved6 | noise max"
+          " | noise median | own grid median mm | own grid max mm | own FSTInv 1-8 %"
+          " | template's grid median mm | template's grid max mm | template's FSTInv 1-8 % |")
+    print("|---" * 16 + "|")
+    for n in names:
+        if n in rows:
+            print(table_row(rows[n]))
+        elif n in unmade:
+            print("| %s | no closed genus-0 surface%s |" % (n, " at sigma " + sigma if sigma else ""))
+        else:
+            print("| %s | the measure failed |" % n)
+    for line in summary([rows[n] for n in names if n in rows], unmade,
+                        [n for n in names if n in failed]):
+        print(line)
+    print("(%.0f s, %d jobs)" % (time.time() - start, args.jobs), file=sys.stderr)
 
 
 if __name__ == "__main__":
