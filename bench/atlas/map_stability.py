@@ -34,7 +34,10 @@ on S; then a summary: for each bound a stable map should keep (a nudge
 within 1e-3 rad; six or seven digits, in place or moved, within 0.007 rad;
 under noise the grid radii through the subject's own map within a median of
 0.05 mm and 0.5 mm at most of the template's, the -FSTInv degrees 1 to 8
-within 6 %), how many surfaces keep it and the worst of those that do not.
+within 6 %), how many surfaces keep it and each that does not, with its
+figure; then the median and the worst of each figure over the surfaces. Each
+surface draws its nudge and noise from the seed S plus its place in the
+list (with --all, its label's place in the atlas).
 Each surface's row is kept in WORKDIR/NAME.stability.json and used again by
 a later run with the same build of GYRANT, word, surface, subjects and seed
 (so a run stopped midway goes on where it stopped); --fresh measures anew.
