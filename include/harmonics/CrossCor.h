@@ -94,7 +94,7 @@ class CrossCor {
   // unit. `step` is the most the turned correlation changes for a turn one
   // cell of the search's grid away (any of the three angles up or down): a
   // difference within it is finer than the search tells apart. Filled by
-  // Correlate_rad_conf, Correlate_rad_conf2 and SHREC.
+  // Correlate_rad_conf, Correlate_rad_conf2, SHREC and measureMatch.
   struct Match {
     const char* signal;
     double turned, unturned, step;
@@ -172,6 +172,11 @@ class CrossCor {
   void fourier_transform1D(DoubleArray1D& out, const DoubleArray1D& in);
   // Global maximum (clears local); prints it; (alpha, beta, gamma, value).
   Vector4 FindMax2(const DoubleArray3D& grid);
+  // matches := the one Match of the first sets of two transforms that
+  // general_correlate read (first, second as given to it), the second's
+  // turned by alpha, beta, gamma, over the degrees the correlation read; the
+  // step is one cell of the grid_size grid.
+  void measureMatch(const char* signal, const FST& first, const FST& second);
   // Best turn about the polar axis whose alpha lies within tol of a0
   // (circular distance); returns alpha.
   float FindMax_alpha_only(const DoubleArray3D& grid, double a0, double tol);

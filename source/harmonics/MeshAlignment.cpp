@@ -146,7 +146,8 @@ CrossCor::Match CrossCor::matchOf(const char* signal, const std::vector<SetPair>
                                   int L) const {
   Match m{signal, turnedCorrelation(sets, L, alpha, beta, gamma),
           turnedCorrelation(sets, L, 0.0, 0.0, 0.0), 0.0};
-  const double s = 2 * kPi / kAlignGrid;
+  // One cell of the search's grid.
+  const double s = 2 * kPi / grid_size;
   for (double d : {-s, s}) {
     m.step =
         std::max(m.step, std::fabs(turnedCorrelation(sets, L, alpha + d, beta, gamma) - m.turned));
@@ -156,6 +157,16 @@ CrossCor::Match CrossCor::matchOf(const char* signal, const std::vector<SetPair>
         std::max(m.step, std::fabs(turnedCorrelation(sets, L, alpha, beta, gamma + d) - m.turned));
   }
   return m;
+}
+
+void CrossCor::measureMatch(const char* signal, const FST& first, const FST& second) {
+  requireEngineBandwidth(&first, "measureMatch");
+  requireEngineBandwidth(&second, "measureMatch");
+  requireSet(first.re1, "measureMatch", "first");
+  requireSet(second.re1, "measureMatch", "first");
+  const int L = std::max(0, std::min(std::min(cutoff, 64), std::min(bw, top_ + 1)));
+  matches.clear();
+  matches.push_back(matchOf(signal, {{&first.re1, &first.im1, &second.re1, &second.im1}}, L));
 }
 
 void CrossCor::Correlate_rad_conf(FST* F1) {
