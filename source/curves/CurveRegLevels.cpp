@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/MeasureText.h"
 #include "curves/CurveFunctions.h"
 #include "curves/CurveReg.h"
 
@@ -28,8 +29,10 @@ void printExtremes(const Matrix& F) {
         smallestPoint = i;
       }
     }
-  std::printf("max = %lf\nmax_subj = %i\nmax_pt = %i\n", largest, largestSubject, largestPoint);
-  std::printf("min = %lf\nmin_subj = %i\nmin_pt = %i\n", smallest, smallestSubject, smallestPoint);
+  std::printf("max = %s\nmax_subj = %i\nmax_pt = %i\n", measureText(largest).c_str(),
+              largestSubject, largestPoint);
+  std::printf("min = %s\nmin_subj = %i\nmin_pt = %i\n", measureText(smallest).c_str(),
+              smallestSubject, smallestPoint);
 }
 
 }  // namespace

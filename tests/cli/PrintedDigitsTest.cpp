@@ -1,0 +1,131 @@
+// Every measure a word prints on standard output keeps its digits in any
+// unit: the same shape in millimetres, in metres (x 0.001) and in
+// micrometres (x 1000) prints each measure scaled by the unit's factor to
+// the power of its dimension, to six significant digits. Printed with six
+// decimals, a surface in metres kept one to four digits of its smaller
+// measures.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/CommandFixtures.h"
+#include "cli/SphereFixtures.h"
+#include "cli/UcfTextFixtures.h"
+
+namespace printedDigitsTest {
+
+namespace {
+
+using namespace clitest;
+using Tessary::Point;
+
+const int kBw = 8;
+
+// A closed grid of bandwidth 8 over a lopsided shape about 12 mm across,
+// scaled and then moved, its coordinates written with every digit.
+std::string shapeText(double scale, Point shift = Point(0, 0, 0)) {
+  Tessary::Solid grid;
+  grid.generate_regular_sphere(kBw, 0, 0);
+  grid.close_std_shape(kBw, 0, 0);
+  std::vector<Point> points(static_cast<std::size_t>(grid.numVertices()));
+  for (AVL::TreeIterator<Tessary::Vertex> it(grid.vertices); !it.end(); ++it) {
+    const Point u = it.value()->point / it.value()->point.norm();
+    const double r = 6.0 + 1.3 * u.x + 0.8 * u.y * u.z + 0.9 * u.z * u.z * u.z;
+    points.at(static_cast<std::size_t>(it.value()->id - 1)) =
+        (Point(r * u.x, 1.2 * r * u.y, r * u.z) + shift) * scale;
+  }
+  std::vector<Corners> faces;
+  for (AVL::TreeIterator<Tessary::Face> it(grid.faces); !it.end(); ++it) {
+    const Tessary::Face* f = it.value();
+    faces.push_back(
+        {f->id, f->cornerVertex(0)->id, f->cornerVertex(1)->id, f->cornerVertex(2)->id});
+  }
+  return meshText(points, faces);
+}
+
+// The inputs of every case at one scale: the shape, the shape moved by
+// (0.4, -0.2, 0.3) mm, per-vertex values of 0.0123456 mm to 9.87654 mm, a
+// curve of one point and its radius, 0.0123456 mm.
+void writeInputs(const TempDir& dir, double scale) {
+  writeText(dir, "shape.m", shapeText(scale));
+  writeText(dir, "moved.m", shapeText(scale, Point(0.4, -0.2, 0.3)));
+  const int n = 4 * kBw * kBw + 2;
+  std::vector<float> values(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    values[static_cast<std::size_t>(i)] =
+        static_cast<float>((0.0123456 + 9.8642 * i / (n - 1)) * scale);
+  writeFloats(dir, "values.raw", values);
+  writeCurve(dir, "curve.ucf", {Point(6, 0, 0) * scale});
+  writeText(dir, "radii.txt", number(0.0123456 * scale) + "\n");
+}
+
+// The number printed after the first `prefix` on standard output.
+double printedAfter(const std::string& out, const std::string& prefix) {
+  const std::size_t at = out.find(prefix);
+  EXPECT_NE(at, std::string::npos) << prefix << "\n" << out;
+  return at == std::string::npos ? NAN : std::strtod(out.c_str() + at + prefix.size(), nullptr);
+}
+
+TEST(PrintedDigits, MeasuresScaleWithTheUnitToSixSignificantDigits) {
+  struct Case {
+    std::vector<std::string> args;  // "{lo}", "{hi}" stand for numbers in the unit
+    std::string prefix;
+    int dimension;  // the power of a length the measure is
+  };
+  const std::vector<Case> cases = {
+      {{"-printarea", "shape.m"}, "area = ", 2},
+      {{"-printvolume", "shape.m"}, "volume = ", 3},
+      {{"-meshstats", "shape.m"}, "average triangle area ", 2},
+      {{"-meshstats", "shape.m"}, "edge length range: ", 1},
+      {{"-align_principal", "shape.m", "out.m"},
+       "margins along x, y, z (third over second moment): ",
+       1},
+      {{"-fix_normals", "shape.m", "out.m"}, "original volume = ", 3},
+      // The correlation words print the first shape's mean distance from
+      // its centre and the range of its conformal factor, an area ratio.
+      {{"-crosscor", "8", "shape.m", "moved.m", "out.m"}, " mean radial ext. = ", 1},
+      {{"-crosscor", "8", "shape.m", "moved.m", "out.m"}, " conf min = ", 2},
+      {{"-crosscor", "8", "shape.m", "moved.m", "out.m"}, "conf max = ", 2},
+      {{"-color_displacement", "shape.m", "moved.m", "out.m"}, "minmax: 0.000000 ", 1},
+      {{"-trim_attribute", "values.raw", "{lo}", "{hi}", "out.raw"}, "min max = ", 1},
+      {{"-color_hot_cold", "shape.m", "values.raw", "out.m"}, "min, max = ", 1},
+      {{"-color_hot_cold", "shape.m", "values.raw", "out.m", "{lo}", "{hi}"}, "min, max = ", 1},
+      {{"-ucf2landmarks", "shape.m", "curve.ucf", "radii.txt", "lm.txt"}, "", 1},
+  };
+  const double mm = 1.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args) + " / " + c.prefix);
+    double reference = 0;
+    for (double scale : {mm, 0.001, 1000.0}) {
+      SCOPED_TRACE(scale);
+      TempDir dir;
+      writeInputs(dir, scale);
+      std::vector<std::string> args = c.args;
+      for (std::string& a : args) {
+        if (a == "{lo}") a = number(0.0123456 * scale);
+        if (a == "{hi}") a = number(0.0345678 * scale);
+      }
+      const RunResult r = gyrant(dir, args);
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      // The landmark's line closes the run: "id radius".
+      const std::string out =
+          c.prefix.empty() ? r.out.substr(r.out.rfind('\n', r.out.size() - 2)) : r.out;
+      const double value =
+          printedAfter(out, c.prefix.empty() ? " " : c.prefix) / std::pow(scale, c.dimension);
+      if (scale == mm) {
+        reference = value;
+        EXPECT_GT(std::fabs(reference), 0) << r.out;
+      } else {
+        EXPECT_NEAR(value / reference, 1.0, 1e-5) << r.out;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace printedDigitsTest
