@@ -13,7 +13,12 @@ namespace {
 // The extremes in subject-major order; a later value replaces one only when
 // strictly beyond it.
 void printExtremes(const Matrix& F) {
-  double largest = 0.0, smallest = 10.0;
+  // From the first value: fixed starting bounds would stand in for the
+  // extremes of functions that never reach them (values in micrometres, or
+  // all below zero).
+  const bool any = F.m_rows > 0 && F.m_cols > 0;
+  double largest = any ? F.m_data[0][0] : 0.0;
+  double smallest = largest;
   int largestSubject = 1, largestPoint = 0, smallestSubject = 1, smallestPoint = 0;
   for (int j = 0; j < F.m_cols; ++j)
     for (int i = 0; i < F.m_rows; ++i) {

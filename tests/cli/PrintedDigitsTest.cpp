@@ -48,8 +48,8 @@ std::string shapeText(double scale, Point shift = Point(0, 0, 0)) {
 }
 
 // The inputs of every case at one scale: the shape, the shape moved by
-// (0.4, -0.2, 0.3) mm, per-vertex values of 0.0123456 mm to 9.87654 mm, a
-// curve of one point and its radius, 0.0123456 mm.
+// (0.4, -0.2, 0.3) mm, per-vertex values of 0.0123456 mm to 9.87654 mm, two
+// profiles along a curve, a curve of one point and its radius, 0.0123456 mm.
 void writeInputs(const TempDir& dir, double scale) {
   writeText(dir, "shape.m", shapeText(scale));
   writeText(dir, "moved.m", shapeText(scale, Point(0.4, -0.2, 0.3)));
@@ -59,47 +59,55 @@ void writeInputs(const TempDir& dir, double scale) {
     values[static_cast<std::size_t>(i)] =
         static_cast<float>((0.0123456 + 9.8642 * i / (n - 1)) * scale);
   writeFloats(dir, "values.raw", values);
+  for (int f = 1; f <= 2; ++f) {
+    std::vector<float> profile(21);
+    for (int i = 0; i < 21; ++i)
+      profile[static_cast<std::size_t>(i)] = static_cast<float>(
+          (f == 1 ? 1.23457 : 0.0123457) * (1 + 4 * std::sin(M_PI * i / 40)) * scale);
+    writeFloats(dir, "f" + std::to_string(f) + ".raw", profile);
+  }
   writeCurve(dir, "curve.ucf", {Point(6, 0, 0) * scale});
   writeText(dir, "radii.txt", number(0.0123456 * scale) + "\n");
 }
 
-// The number printed after the first `prefix` on standard output.
-double printedAfter(const std::string& out, const std::string& prefix) {
+// The numbers printed after the first `prefix` on standard output, up to the
+// end of that line (separated by blanks, commas and brackets).
+std::vector<double> numbersAfter(const std::string& out, const std::string& prefix) {
   const std::size_t at = out.find(prefix);
   EXPECT_NE(at, std::string::npos) << prefix << "\n" << out;
-  return at == std::string::npos ? NAN : std::strtod(out.c_str() + at + prefix.size(), nullptr);
+  std::vector<double> numbers;
+  if (at == std::string::npos) return numbers;
+  const std::string line = out.substr(at + prefix.size(), out.find('\n', at + prefix.size()));
+  const char* p = line.c_str();
+  for (;;) {
+    while (*p == ' ' || *p == ',' || *p == '(' || *p == ')') ++p;
+    char* end = nullptr;
+    const double x = std::strtod(p, &end);
+    if (end == p) break;
+    numbers.push_back(x);
+    p = end;
+  }
+  EXPECT_FALSE(numbers.empty()) << prefix << "\n" << out;
+  return numbers;
 }
 
-TEST(PrintedDigits, MeasuresScaleWithTheUnitToSixSignificantDigits) {
-  struct Case {
-    std::vector<std::string> args;  // "{lo}", "{hi}" stand for numbers in the unit
-    std::string prefix;
-    int dimension;  // the power of a length the measure is
-  };
-  const std::vector<Case> cases = {
-      {{"-printarea", "shape.m"}, "area = ", 2},
-      {{"-printvolume", "shape.m"}, "volume = ", 3},
-      {{"-meshstats", "shape.m"}, "average triangle area ", 2},
-      {{"-meshstats", "shape.m"}, "edge length range: ", 1},
-      {{"-align_principal", "shape.m", "out.m"},
-       "margins along x, y, z (third over second moment): ",
-       1},
-      {{"-fix_normals", "shape.m", "out.m"}, "original volume = ", 3},
-      // The correlation words print the first shape's mean distance from
-      // its centre and the range of its conformal factor, an area ratio.
-      {{"-crosscor", "8", "shape.m", "moved.m", "out.m"}, " mean radial ext. = ", 1},
-      {{"-crosscor", "8", "shape.m", "moved.m", "out.m"}, " conf min = ", 2},
-      {{"-crosscor", "8", "shape.m", "moved.m", "out.m"}, "conf max = ", 2},
-      {{"-color_displacement", "shape.m", "moved.m", "out.m"}, "minmax: 0.000000 ", 1},
-      {{"-trim_attribute", "values.raw", "{lo}", "{hi}", "out.raw"}, "min max = ", 1},
-      {{"-color_hot_cold", "shape.m", "values.raw", "out.m"}, "min, max = ", 1},
-      {{"-color_hot_cold", "shape.m", "values.raw", "out.m", "{lo}", "{hi}"}, "min, max = ", 1},
-      {{"-ucf2landmarks", "shape.m", "curve.ucf", "radii.txt", "lm.txt"}, "", 1},
-  };
+struct Measure {
+  std::string prefix;  // the text before the line's numbers
+  int dimension;       // the power of a length they are
+};
+struct Case {
+  std::vector<std::string> args;  // "{lo}", "{hi}" stand for numbers in the unit
+  std::vector<Measure> measures;
+};
+
+// Runs each case on the inputs in millimetres, metres and micrometres: the
+// numbers after each prefix, divided by the unit's factor to the power of
+// their dimension, agree to six significant digits.
+void expectScaledAlike(const std::vector<Case>& cases) {
   const double mm = 1.0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(join(c.args) + " / " + c.prefix);
-    double reference = 0;
+    SCOPED_TRACE(join(c.args));
+    std::vector<std::vector<double>> reference(c.measures.size());
     for (double scale : {mm, 0.001, 1000.0}) {
       SCOPED_TRACE(scale);
       TempDir dir;
@@ -111,19 +119,65 @@ TEST(PrintedDigits, MeasuresScaleWithTheUnitToSixSignificantDigits) {
       }
       const RunResult r = gyrant(dir, args);
       ASSERT_EQ(r.status, 0) << r.out << r.err;
-      // The landmark's line closes the run: "id radius".
-      const std::string out =
-          c.prefix.empty() ? r.out.substr(r.out.rfind('\n', r.out.size() - 2)) : r.out;
-      const double value =
-          printedAfter(out, c.prefix.empty() ? " " : c.prefix) / std::pow(scale, c.dimension);
-      if (scale == mm) {
-        reference = value;
-        EXPECT_GT(std::fabs(reference), 0) << r.out;
-      } else {
-        EXPECT_NEAR(value / reference, 1.0, 1e-5) << r.out;
+      for (std::size_t k = 0; k < c.measures.size(); ++k) {
+        const Measure& m = c.measures[k];
+        SCOPED_TRACE(m.prefix);
+        std::vector<double> values =
+            m.prefix.empty() ? numbersAfter(r.out.substr(r.out.rfind('\n', r.out.size() - 2)), " ")
+                             : numbersAfter(r.out, m.prefix);
+        for (double& v : values) v /= std::pow(scale, m.dimension);
+        if (scale == mm) {
+          reference[k] = values;
+          continue;
+        }
+        ASSERT_EQ(values.size(), reference[k].size()) << r.out;
+        for (std::size_t i = 0; i < values.size(); ++i)
+          EXPECT_NEAR(values[i], reference[k][i], 1e-5 * std::fabs(reference[k][i])) << r.out;
       }
     }
   }
+}
+
+TEST(PrintedDigits, WholeShapeMeasures) {
+  expectScaledAlike({
+      {{"-printarea", "shape.m"}, {{"area = ", 2}}},
+      {{"-printvolume", "shape.m"}, {{"volume = ", 3}}},
+      {{"-meshstats", "shape.m"},
+       {{"triangle area range: ", 2}, {"average triangle area ", 2}, {"edge length range: ", 1}}},
+      {{"-align_principal", "shape.m", "out.m"},
+       {{"margins along x, y, z (third over second moment): ", 1}}},
+      {{"-fix_normals", "shape.m", "out.m"},
+       {{"original volume = ", 3}, {"perturbed volume = ", 3}}},
+  });
+}
+
+TEST(PrintedDigits, MatchesAndMoves) {
+  expectScaledAlike({
+      // The correlation words print each shape's mean distance from its
+      // centre and the range of its conformal factor, an area ratio.
+      {{"-crosscor", "8", "shape.m", "moved.m", "out.m"},
+       {{" mean radial ext. = ", 1}, {" conf min = ", 2}, {"conf max = ", 2}}},
+      {{"-color_displacement", "shape.m", "moved.m", "out.m"}, {{"minmax: 0.000000 ", 1}}},
+      // The moved copy comes back by (-0.4, 0.2, -0.3) mm.
+      {{"-align_rigid", "shape.m", "moved.m", "out.m"}, {{"translation = ", 1}}},
+      {{"-random_shape_warp", "shape.m", "0", "0", "0", "0", "out.m", "-seed", "1"},
+       {{"av edge ", 1}, {"extent: ", 1}}},
+  });
+}
+
+// Values and bounds the user gave, printed back.
+TEST(PrintedDigits, ValuesGivenInTheUnit) {
+  expectScaledAlike({
+      {{"-trim_attribute", "values.raw", "{lo}", "{hi}", "out.raw"}, {{"min max = ", 1}}},
+      {{"-color_hot_cold", "shape.m", "values.raw", "out.m"},
+       {{"min, max = ", 1}, {"pos cutoff, neg cutoff: ", 1}}},
+      {{"-color_hot_cold", "shape.m", "values.raw", "out.m", "{lo}", "{hi}"}, {{"min, max = ", 1}}},
+      // The extremes of the profiles registered.
+      {{"-curve_reg", "1", "0.5", "0.01", "f1.raw", "f2.raw", "d1.raw", "d2.raw"},
+       {{"max = ", 1}, {"min = ", 1}}},
+      // The landmark's line closes the run: "id radius".
+      {{"-ucf2landmarks", "shape.m", "curve.ucf", "radii.txt", "lm.txt"}, {{"", 1}}},
+  });
 }
 
 }  // namespace
