@@ -46,24 +46,6 @@ void writeAngles(const char* path, double alpha, double beta, double gamma) {
   out.close();
 }
 
-// How well the turn found matches, beside no turn at all, so that a poor
-// match shows: a line per signal the search matched, then the closing line,
-// and on standard error a word on each signal the turn found correlates
-// worse than no turn (the moving input turned, against the fixed one).
-void reportMatches(const CrossCor& cc, const char* moving, const char* fixed,
-                   const char* closingLine) {
-  for (const CrossCor::Match& m : cc.matches)
-    std::printf("correlation of the %s: %lf turned, %lf with no turn\n", m.signal, m.turned,
-                m.unturned);
-  std::printf("%s", closingLine);
-  for (const CrossCor::Match& m : cc.matches)
-    if (m.worse())
-      Tessary::tellInputProblem(
-          "%s turned by the angles found correlates worse with %s than with no turn: its %s "
-          "%lf turned, %lf with no turn (a step of the search's grid changes it by %lf)\n",
-          moving, fixed, m.signal, m.turned, m.unturned, m.step);
-}
-
 int runCrosscorGen(CommandContext& context) {
   Args& args = context.args;
   const bool localSearch = commandIs(context, "-crosscorloc_gen");
@@ -103,7 +85,7 @@ int runCrosscorGen(CommandContext& context) {
   } catch (const Tessary::FException&) {
     Tessary::outputFailed(outPath);
   }
-  reportMatches(cc, args.str(4), args.str(3), "");
+  reportMatches(cc.matches, args.str(4), args.str(3), "");
   if (args.count() > 7) writeAngles(args.str(7), alpha, beta, gamma);
   return 0;
 }
@@ -148,7 +130,7 @@ int runCrosscor(CommandContext& context) {
     Tessary::outputFailed(outPath);
   }
   // "correlated" stays the last line.
-  reportMatches(*cc, args.str(4 + k), args.str(3 + k), "correlated\n");
+  reportMatches(cc->matches, args.str(4 + k), args.str(3 + k), "correlated\n");
   if (args.count() > 6 + k) writeAngles(args.str(6 + k), cc->alpha, cc->beta, cc->gamma);
   return 0;
 }
@@ -213,6 +195,20 @@ int runTestPatchSelect(CommandContext& context) {
 }
 
 }  // namespace
+
+void reportMatches(const std::vector<CrossCor::Match>& matches, const char* moving,
+                   const char* fixed, const char* closingLine) {
+  for (const CrossCor::Match& m : matches)
+    std::printf("correlation of the %s: %lf turned, %lf with no turn\n", m.signal, m.turned,
+                m.unturned);
+  std::printf("%s", closingLine);
+  for (const CrossCor::Match& m : matches)
+    if (m.worse())
+      Tessary::tellInputProblem(
+          "%s turned by the angles found correlates worse with %s than with no turn: its %s "
+          "%lf turned, %lf with no turn (a step of the search's grid changes it by %lf)\n",
+          moving, fixed, m.signal, m.turned, m.unturned, m.step);
+}
 
 GroupWords crossCorrelationWords() {
   // Usage texts shared by the words of a family.
