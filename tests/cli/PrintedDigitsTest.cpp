@@ -77,7 +77,8 @@ std::vector<double> numbersAfter(const std::string& out, const std::string& pref
   EXPECT_NE(at, std::string::npos) << prefix << "\n" << out;
   std::vector<double> numbers;
   if (at == std::string::npos) return numbers;
-  const std::string line = out.substr(at + prefix.size(), out.find('\n', at + prefix.size()));
+  const std::size_t from = at + prefix.size();
+  const std::string line = out.substr(from, out.find('\n', from) - from);
   const char* p = line.c_str();
   for (;;) {
     while (*p == ' ' || *p == ',' || *p == '(' || *p == ')') ++p;
@@ -92,8 +93,9 @@ std::vector<double> numbersAfter(const std::string& out, const std::string& pref
 }
 
 struct Measure {
-  std::string prefix;  // the text before the line's numbers
-  int dimension;       // the power of a length they are
+  std::string prefix;     // the text before the line's numbers
+  int dimension;          // the power of a length they are
+  std::string file = "";  // the text file written that holds them; "": standard output
 };
 struct Case {
   std::vector<std::string> args;  // "{lo}", "{hi}" stand for numbers in the unit
@@ -123,8 +125,7 @@ void expectScaledAlike(const std::vector<Case>& cases) {
         const Measure& m = c.measures[k];
         SCOPED_TRACE(m.prefix);
         std::vector<double> values =
-            m.prefix.empty() ? numbersAfter(r.out.substr(r.out.rfind('\n', r.out.size() - 2)), " ")
-                             : numbersAfter(r.out, m.prefix);
+            numbersAfter(m.file.empty() ? r.out : readText(dir, m.file), m.prefix);
         for (double& v : values) v /= std::pow(scale, m.dimension);
         if (scale == mm) {
           reference[k] = values;
@@ -158,10 +159,32 @@ TEST(PrintedDigits, MatchesAndMoves) {
       {{"-crosscor", "8", "shape.m", "moved.m", "out.m"},
        {{" mean radial ext. = ", 1}, {" conf min = ", 2}, {"conf max = ", 2}}},
       {{"-color_displacement", "shape.m", "moved.m", "out.m"}, {{"minmax: 0.000000 ", 1}}},
+  });
+}
+
+TEST(PrintedDigits, RigidFit) {
+  expectScaledAlike({
       // The moved copy comes back by (-0.4, 0.2, -0.3) mm.
       {{"-align_rigid", "shape.m", "moved.m", "out.m"}, {{"translation = ", 1}}},
+  });
+}
+
+// The warp lays a grid of 300 voxels across the shape: a word slower than most.
+TEST(PrintedDigits, RandomWarp) {
+  expectScaledAlike({
       {{"-random_shape_warp", "shape.m", "0", "0", "0", "0", "out.m", "-seed", "1"},
        {{"av edge ", 1}, {"extent: ", 1}}},
+  });
+}
+
+// Places written to text: the centre, in the last column of a translation,
+// and the first vertices of two meshes.
+TEST(PrintedDigits, PlacesWritten) {
+  expectScaledAlike({
+      {{"-mass_center_translation", "shape.m", "t.txt"},
+       {{"1.0 0.0 0.0 ", 1, "t.txt"}, {"0.0 1.0 0.0 ", 1, "t.txt"}, {"0.0 0.0 1.0 ", 1, "t.txt"}}},
+      {{"-print_common_lms", "shape.m", "moved.m", "a.txt", "b.txt"},
+       {{"", 1, "a.txt"}, {"", 1, "b.txt"}}},
   });
 }
 
@@ -175,8 +198,8 @@ TEST(PrintedDigits, ValuesGivenInTheUnit) {
       // The extremes of the profiles registered.
       {{"-curve_reg", "1", "0.5", "0.01", "f1.raw", "f2.raw", "d1.raw", "d2.raw"},
        {{"max = ", 1}, {"min = ", 1}}},
-      // The landmark's line closes the run: "id radius".
-      {{"-ucf2landmarks", "shape.m", "curve.ucf", "radii.txt", "lm.txt"}, {{"", 1}}},
+      // The landmark's line, in its list as on screen: "id radius".
+      {{"-ucf2landmarks", "shape.m", "curve.ucf", "radii.txt", "lm.txt"}, {{" ", 1, "lm.txt"}}},
   });
 }
 
