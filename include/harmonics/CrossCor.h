@@ -94,7 +94,7 @@ class CrossCor {
   // unit. `step` is the most the turned correlation changes for a turn one
   // cell of the search's grid away (any of the three angles up or down): a
   // difference within it is finer than the search tells apart. Filled by
-  // Correlate_rad_conf, Correlate_rad_conf2 and SHREC.
+  // Correlate_rad_conf, Correlate_rad_conf2, SHREC and measureMatch.
   struct Match {
     const char* signal;
     double turned, unturned, step;
@@ -172,6 +172,22 @@ class CrossCor {
   void fourier_transform1D(DoubleArray1D& out, const DoubleArray1D& in);
   // Global maximum (clears local); prints it; (alpha, beta, gamma, value).
   Vector4 FindMax2(const DoubleArray3D& grid);
+  // Coefficient sets of one signal paired, the first's and the second's (the
+  // one turned): the correlation of a Match sums over every pair it is given.
+  struct SetPair {
+    const std::vector<double>* fRe;
+    const std::vector<double>* fIm;
+    const std::vector<double>* gRe;
+    const std::vector<double>* gIm;
+  };
+  // matches := the one Match of the first sets of two transforms that
+  // general_correlate read (first, second as given to it), the second's
+  // turned by alpha, beta, gamma, over the degrees the correlation read; the
+  // step is one cell of the grid_size grid.
+  void measureMatch(const char* signal, const FST& first, const FST& second);
+  // The same over the first sets of several such pairs of transforms of the
+  // engine's bandwidth, correlated together (their grids summed).
+  void measureMatch(const char* signal, const std::vector<SetPair>& sets);
   // Best turn about the polar axis whose alpha lies within tol of a0
   // (circular distance); returns alpha.
   float FindMax_alpha_only(const DoubleArray3D& grid, double a0, double tol);
@@ -237,14 +253,6 @@ class CrossCor {
   // degrees below lmax; the degrees from lmax up are left to the caller.
   void rotateSet(double* re, double* im, int lmax, double alpha, double beta, double gamma) const;
   void requireEngineBandwidth(const FST* f, const char* operation) const;
-  // The correlation of Matches, over degrees 1..L-1 of coefficient sets
-  // paired first mesh's, second mesh's; the second's turned by the angles.
-  struct SetPair {
-    const std::vector<double>* fRe;
-    const std::vector<double>* fIm;
-    const std::vector<double>* gRe;
-    const std::vector<double>* gIm;
-  };
   double turnedCorrelation(const std::vector<SetPair>& sets, int L, double alpha, double beta,
                            double gamma) const;
   Match matchOf(const char* signal, const std::vector<SetPair>& sets, int L) const;

@@ -13,6 +13,7 @@
 #include "core/DenseArrays.h"
 #include "core/Matrix4x4.h"
 #include "core/Point.h"
+#include "harmonics/CrossCor.h"
 #include "mesh/Solid.h"
 #include "volume/Grid3D.h"
 
@@ -37,6 +38,9 @@ class alignROIs {
   std::vector<Point> m_target_pts;
   int m_npoints = 0;
   bool m_flipped = false;
+  // How well the turn found matches the directions of the regions, beside
+  // no turn (CrossCor::Match), after align_point_sets.
+  std::vector<CrossCor::Match> m_matches;
   bool m_allow_flip = true;
   // Kept for callers that hand in their own points; the object's point
   // arrays are owning containers either way.

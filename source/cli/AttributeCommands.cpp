@@ -10,6 +10,7 @@
 #include "cli/CommandSupport.h"
 #include "core/ArrayFiles.h"
 #include "core/FileMessages.h"
+#include "core/MeasureText.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
 #include "spheremap/RegularAttribute.h"
@@ -157,7 +158,8 @@ int runTrimAttribute(CommandContext& context) {
   std::vector<float> values = readFloats(in, count);
   OpenFile out = openFile(args.str(5), "wb");
   std::printf("size = %i\n", static_cast<int>(count));
-  std::printf("min max = %lf %lf\n", lo, hi);
+  std::printf("min max = %s %s\n", Tessary::measureText(lo).c_str(),
+              Tessary::measureText(hi).c_str());
   trim_attribute(values.data(), lo, hi, static_cast<int>(count));
   writeFloats(out, values.data(), count);
   out.close();

@@ -8,6 +8,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
 #include "cli/CurveSupport.h"
+#include "core/MeasureText.h"
 #include "core/RunEnd.h"
 #include "curves/ucfmesh.h"
 #include "mesh/Trait.h"
@@ -201,6 +202,12 @@ int runCurveStats(CommandContext& context) {
   return 0;
 }
 
+// One point of a list, each coordinate with its digits in any unit.
+void writePointLine(std::FILE* out, const Point& p) {
+  std::fprintf(out, "%s %s %s\n", Tessary::measureText(p.x).c_str(),
+               Tessary::measureText(p.y).c_str(), Tessary::measureText(p.z).c_str());
+}
+
 int runPrintCommonLms(CommandContext& context) {
   Args& args = context.args;
   args.require(5);
@@ -214,8 +221,8 @@ int runPrintCommonLms(CommandContext& context) {
     const Vertex* u = a.value();
     const Vertex* v = b.value();
     if (holdsFill(u->string) || holdsFill(v->string)) continue;
-    std::fprintf(outFirst.get(), "%f %f %f\n", u->point.x, u->point.y, u->point.z);
-    std::fprintf(outSecond.get(), "%f %f %f\n", v->point.x, v->point.y, v->point.z);
+    writePointLine(outFirst.get(), u->point);
+    writePointLine(outSecond.get(), v->point);
   }
   outFirst.close();
   outSecond.close();

@@ -78,12 +78,14 @@ int runCrosscorGen(CommandContext& context) {
   if (!localSearch) cc.FindMax2(*grid);
   const double alpha = cc.alpha, beta = cc.beta, gamma = cc.gamma;
   grid.reset();
+  cc.measureMatch("map", targetFst, templateFst);
   cc.outname = outPath;
   try {
     cc.writeTurnedSamples(mesh, alpha, beta, gamma);
   } catch (const Tessary::FException&) {
     Tessary::outputFailed(outPath);
   }
+  reportMatches(cc.matches, args.str(4), args.str(3), "");
   if (args.count() > 7) writeAngles(args.str(7), alpha, beta, gamma);
   return 0;
 }
@@ -127,18 +129,8 @@ int runCrosscor(CommandContext& context) {
   } catch (const Tessary::FException&) {
     Tessary::outputFailed(outPath);
   }
-  // How well the turn found matches, beside no turn at all, so that a poor
-  // match shows; "correlated" stays the last line.
-  for (const CrossCor::Match& m : cc->matches)
-    std::printf("correlation of the %s: %lf turned, %lf with no turn\n", m.signal, m.turned,
-                m.unturned);
-  std::printf("correlated\n");
-  for (const CrossCor::Match& m : cc->matches)
-    if (m.worse())
-      Tessary::tellInputProblem(
-          "%s turned by the angles found correlates worse with %s than with no turn: its %s "
-          "%lf turned, %lf with no turn (a step of the search's grid changes it by %lf)\n",
-          args.str(4 + k), args.str(3 + k), m.signal, m.turned, m.unturned, m.step);
+  // "correlated" stays the last line.
+  reportMatches(cc->matches, args.str(4 + k), args.str(3 + k), "correlated\n");
   if (args.count() > 6 + k) writeAngles(args.str(6 + k), cc->alpha, cc->beta, cc->gamma);
   return 0;
 }
@@ -203,6 +195,20 @@ int runTestPatchSelect(CommandContext& context) {
 }
 
 }  // namespace
+
+void reportMatches(const std::vector<CrossCor::Match>& matches, const char* moving,
+                   const char* fixed, const char* closingLine) {
+  for (const CrossCor::Match& m : matches)
+    std::printf("correlation of the %s: %lf turned, %lf with no turn\n", m.signal, m.turned,
+                m.unturned);
+  std::printf("%s", closingLine);
+  for (const CrossCor::Match& m : matches)
+    if (m.worse())
+      Tessary::tellInputProblem(
+          "%s turned by the angles found correlates worse with %s than with no turn: its %s "
+          "%lf turned, %lf with no turn (a step of the search's grid changes it by %lf)\n",
+          moving, fixed, m.signal, m.turned, m.unturned, m.step);
+}
 
 GroupWords crossCorrelationWords() {
   // Usage texts shared by the words of a family.

@@ -16,6 +16,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/SphereGridSupport.h"
 #include "core/InputFile.h"
+#include "core/MeasureText.h"
 #include "core/MemoryBudget.h"
 #include "core/RunEnd.h"
 #include "core/TextFields.h"
@@ -77,7 +78,8 @@ int runUcf2Landmarks(CommandContext& context) {
   // The whole set in file order: a file of several contours gives one
   // landmark per point of all of them.
   for (const Point& p : curve.all_points()) {
-    float radius = 0.0f;
+    // In double precision, so that a small radius prints as it was given.
+    double radius = 0.0;
     const Tessary::FieldReader::Result got = fields.number(radius);
     if (got == Tessary::FieldReader::NotNumber) {
       out.close();
@@ -89,8 +91,9 @@ int runUcf2Landmarks(CommandContext& context) {
                            args.str(3));
     }
     const int id = nearestVertex(index, p, args.str(2))->id;
-    std::fprintf(out.get(), "%i %f\n", id, radius);
-    std::printf("%i %f\n", id, radius);
+    const std::string radiusText = Tessary::measureText(radius);
+    std::fprintf(out.get(), "%i %s\n", id, radiusText.c_str());
+    std::printf("%i %s\n", id, radiusText.c_str());
   }
   out.close();
   return 0;

@@ -58,9 +58,9 @@ int runMassCenterTranslation(CommandContext& context) {
   OpenFile out = openFile(args.str(3), "w");
   c.print();
   if (commandIs(context, "-mass_center_inv_trans")) c = c * -1.0;
-  std::fprintf(out.get(), "1.0 0.0 0.0 %lf\n", c.x);
-  std::fprintf(out.get(), "0.0 1.0 0.0 %lf\n", c.y);
-  std::fprintf(out.get(), "0.0 0.0 1.0 %lf\n", c.z);
+  std::fprintf(out.get(), "1.0 0.0 0.0 %s\n", Tessary::measureText(c.x).c_str());
+  std::fprintf(out.get(), "0.0 1.0 0.0 %s\n", Tessary::measureText(c.y).c_str());
+  std::fprintf(out.get(), "0.0 0.0 1.0 %s\n", Tessary::measureText(c.z).c_str());
   std::fprintf(out.get(), "0.0 0.0 0.0 1.0\n");
   out.close();
   return 0;

@@ -10,6 +10,7 @@
 
 #include "cli/CommandContext.h"
 #include "cli/CommandSupport.h"
+#include "cli/CrossCorrelationCommands.h"
 #include "cli/SphereSamplingSupport.h"
 #include "core/DenseArrays.h"
 #include "core/MeasureText.h"
@@ -157,6 +158,7 @@ int runAlignRois(CommandContext& context) {
 
   Tessary::alignROIs aligner(labels, grid, ids.data(), meshes.data());
   aligner.Process();
+  reportMatches(aligner.m_matches, "the shapes' centres", args.str(2), "");
   if (flip) {
     std::fprintf(flip->get(), aligner.m_flipped ? "1\n" : "0\n");
     flip->close();

@@ -13,6 +13,7 @@
 #include "cli/SphereGridSupport.h"
 #include "cli/SphereSamplingSupport.h"
 #include "core/InputFile.h"
+#include "core/MeasureText.h"
 #include "core/RunEnd.h"
 #include "harmonics/FST.h"
 #include "harmonics/SemiNaiveTransform.h"
@@ -239,9 +240,11 @@ int runCompareSphereWarps(CommandContext& context) {
   OpenFile out = openFile(args.str(5), "w");
   const double rootT = std::sqrt(St);
   const double rootW = std::sqrt(Sw);
-  std::fprintf(out.get(), "%lf\t%lf\t%lf\t%lf\t%lf\n", std::sqrt(Sd) / (4.0 * M_PI),
-               rootT > 0.0 ? Sd / rootT : 0.0, Stw,
-               rootT * rootW > 0.0 ? Stw / (rootT * rootW) : 0.0, Sr / (4.0 * M_PI));
+  // Fields nearly alike differ by small amounts: each keeps its digits.
+  const double measures[5] = {std::sqrt(Sd) / (4.0 * M_PI), rootT > 0.0 ? Sd / rootT : 0.0, Stw,
+                              rootT * rootW > 0.0 ? Stw / (rootT * rootW) : 0.0, Sr / (4.0 * M_PI)};
+  for (int k = 0; k < 5; ++k)
+    std::fprintf(out.get(), "%s%c", Tessary::measureText(measures[k]).c_str(), k < 4 ? '\t' : '\n');
   out.close();
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/MeasureText.h"
 #include "curves/CurveFunctions.h"
 #include "curves/CurveReg.h"
 
@@ -12,7 +13,12 @@ namespace {
 // The extremes in subject-major order; a later value replaces one only when
 // strictly beyond it.
 void printExtremes(const Matrix& F) {
-  double largest = 0.0, smallest = 10.0;
+  // From the first value: fixed starting bounds would stand in for the
+  // extremes of functions that never reach them (values in micrometres, or
+  // all below zero).
+  const bool any = F.m_rows > 0 && F.m_cols > 0;
+  double largest = any ? F.m_data[0][0] : 0.0;
+  double smallest = largest;
   int largestSubject = 1, largestPoint = 0, smallestSubject = 1, smallestPoint = 0;
   for (int j = 0; j < F.m_cols; ++j)
     for (int i = 0; i < F.m_rows; ++i) {
@@ -28,8 +34,10 @@ void printExtremes(const Matrix& F) {
         smallestPoint = i;
       }
     }
-  std::printf("max = %lf\nmax_subj = %i\nmax_pt = %i\n", largest, largestSubject, largestPoint);
-  std::printf("min = %lf\nmin_subj = %i\nmin_pt = %i\n", smallest, smallestSubject, smallestPoint);
+  std::printf("max = %s\nmax_subj = %i\nmax_pt = %i\n", measureText(largest).c_str(),
+              largestSubject, largestPoint);
+  std::printf("min = %s\nmin_subj = %i\nmin_pt = %i\n", measureText(smallest).c_str(),
+              smallestSubject, smallestPoint);
 }
 
 }  // namespace

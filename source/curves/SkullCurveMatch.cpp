@@ -11,6 +11,7 @@
 
 #include "core/DenseArrays.h"
 #include "core/Matrix.h"
+#include "core/MeasureText.h"
 #include "meshproc/DiscreteCurvature.h"
 #include "volume/Convolution3D.h"
 
@@ -587,7 +588,8 @@ SkullCurveShift skullCurveCorrelation(Solid& mesh, const Grid3D& grid, ucfmesh& 
               static_cast<int>(bk));
   const Point t(static_cast<float>(bi) * grid.dx, static_cast<float>(bj) * grid.dy,
                 static_cast<float>(bk) * grid.dz);
-  std::printf("real translation: %lf %lf %lf\n", t.x, t.y, t.z);
+  std::printf("real translation: %s %s %s\n", measureText(t.x).c_str(), measureText(t.y).c_str(),
+              measureText(t.z).c_str());
   moved.transform_ucf(Point(1, 1, 1), t);
   // The whole steps end within a step of where the surface holds the curve:
   // laid on it again from there.

@@ -155,7 +155,8 @@ void FST::euclid_to_polar() {
   mean_radius = weightedSum / weightTotal;
   std::printf(" mean radial ext. = %s, area = %lf\n", measureText(mean_radius).c_str(),
               weightTotal);
-  std::printf(" conf min = %lf, conf max = %lf\n", conf_min, conf_max);
+  std::printf(" conf min = %s, conf max = %s\n", measureText(conf_min).c_str(),
+              measureText(conf_max).c_str());
 }
 
 void FST::euclid_to_polar2() {

@@ -146,7 +146,8 @@ CrossCor::Match CrossCor::matchOf(const char* signal, const std::vector<SetPair>
                                   int L) const {
   Match m{signal, turnedCorrelation(sets, L, alpha, beta, gamma),
           turnedCorrelation(sets, L, 0.0, 0.0, 0.0), 0.0};
-  const double s = 2 * kPi / kAlignGrid;
+  // One cell of the search's grid.
+  const double s = 2 * kPi / grid_size;
   for (double d : {-s, s}) {
     m.step =
         std::max(m.step, std::fabs(turnedCorrelation(sets, L, alpha + d, beta, gamma) - m.turned));
@@ -156,6 +157,25 @@ CrossCor::Match CrossCor::matchOf(const char* signal, const std::vector<SetPair>
         std::max(m.step, std::fabs(turnedCorrelation(sets, L, alpha, beta, gamma + d) - m.turned));
   }
   return m;
+}
+
+void CrossCor::measureMatch(const char* signal, const FST& first, const FST& second) {
+  requireEngineBandwidth(&first, "measureMatch");
+  requireEngineBandwidth(&second, "measureMatch");
+  requireSet(first.re1, "measureMatch", "first");
+  requireSet(second.re1, "measureMatch", "first");
+  measureMatch(signal, {{&first.re1, &first.im1, &second.re1, &second.im1}});
+}
+
+void CrossCor::measureMatch(const char* signal, const std::vector<SetPair>& sets) {
+  const std::size_t size = static_cast<std::size_t>(bw) * bw;
+  for (const SetPair& s : sets)
+    for (const std::vector<double>* v : {s.fRe, s.fIm, s.gRe, s.gIm})
+      if (v == nullptr || v->size() < size)
+        throw std::invalid_argument("measureMatch: a coefficient set of another bandwidth");
+  const int L = std::max(0, std::min(std::min(cutoff, 64), std::min(bw, top_ + 1)));
+  matches.clear();
+  matches.push_back(matchOf(signal, sets, L));
 }
 
 void CrossCor::Correlate_rad_conf(FST* F1) {

@@ -6,6 +6,7 @@
 
 #include "core/ArrayFiles.h"
 #include "core/ColorMap.h"
+#include "core/MeasureText.h"
 
 namespace Tessary {
 
@@ -27,8 +28,8 @@ void colorHotCold(Solid& mesh, const std::vector<float>& values, const HotColdSe
     tn = settings.negativeCutoff;
     tp = settings.positiveCutoff;
   }
-  std::printf("min, max = %f %f\n", lo, hi);
-  std::printf("pos cutoff, neg cutoff:  %f %f\n", tp, tn);
+  std::printf("min, max = %s %s\n", measureText(lo).c_str(), measureText(hi).c_str());
+  std::printf("pos cutoff, neg cutoff:  %s %s\n", measureText(tp).c_str(), measureText(tn).c_str());
 
   const Point& background = settings.background;
   std::vector<float> mask(static_cast<std::size_t>(mesh.numVertices()), 0.0f);

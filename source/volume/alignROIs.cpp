@@ -13,8 +13,16 @@ namespace Tessary {
 
 namespace {
 
-// Adds the correlation grid of the distance maps of q and p into sum.
-void accumulate(CrossCor& engine, Point q, Point p, DoubleArray3D& sum, long cells) {
+// The distance maps' coefficients of every pair correlated, for the match's
+// correlation once the turn is found.
+struct PairCoefficients {
+  std::vector<double> qRe, qIm, pRe, pIm;
+};
+
+// Adds the correlation grid of the distance maps of q and p into sum and
+// their coefficients to kept.
+void accumulate(CrossCor& engine, Point q, Point p, DoubleArray3D& sum, long cells,
+                std::vector<PairCoefficients>& kept) {
   // A point at the origin has no direction; its map would be arbitrary.
   if (q.norm() == 0.0 || p.norm() == 0.0) return;
   std::vector<double> qMap(1024), pMap(1024);
@@ -24,6 +32,14 @@ void accumulate(CrossCor& engine, Point q, Point p, DoubleArray3D& sum, long cel
   FST pt(pMap.data(), 16, false);
   std::unique_ptr<DoubleArray3D> grid = engine.general_correlate(&qt, &pt, false);
   for (long c = 0; c < cells; ++c) sum.data[c] += grid->data[c];
+  kept.push_back({qt.re1, qt.im1, pt.re1, pt.im1});
+}
+
+// The Match of the pairs' maps at the engine's angles, all pairs together.
+void measurePairs(CrossCor& engine, const std::vector<PairCoefficients>& kept) {
+  std::vector<CrossCor::SetPair> sets;
+  for (const PairCoefficients& k : kept) sets.push_back({&k.qRe, &k.qIm, &k.pRe, &k.pIm});
+  engine.measureMatch("directions of the regions", sets);
 }
 
 // Position of voxel (i, j, k) of the grid, in the grid's single precision.
@@ -107,13 +123,15 @@ Point alignROIs::align_point_sets(Point* P, Point* Q, int N, int n) {
   DoubleArray3D A(size, size, size), Aflip(size, size, size);
   for (long c = 0; c < cells; ++c) A.data[c] = Aflip.data[c] = 0.0;
   CrossCor engine(16, n);
+  std::vector<PairCoefficients> plainPairs, mirroredPairs;
   for (int i = 0; i < N; ++i) {
     if (i % 100 == 0) std::printf("on point pair %i\n", i);
-    accumulate(engine, Q[i], P[i], A, cells);
+    accumulate(engine, Q[i], P[i], A, cells, plainPairs);
   }
   for (int i = 0; i < N; ++i)
-    accumulate(engine, Q[i], Point(-P[i].x, P[i].y, P[i].z), Aflip, cells);
+    accumulate(engine, Q[i], Point(-P[i].x, P[i].y, P[i].z), Aflip, cells, mirroredPairs);
   const Vector4 plain = engine.FindMax2(A);
+  const double plainAngles[3] = {engine.alpha, engine.beta, engine.gamma};
   const Vector4 mirrored = engine.FindMax2(Aflip);
   Vector4 chosen = plain;
   m_flipped = false;
@@ -121,7 +139,15 @@ Point alignROIs::align_point_sets(Point* P, Point* Q, int N, int n) {
     std::printf("x FLIPPED\n");
     chosen = mirrored;
     m_flipped = true;
+  } else {
+    engine.alpha = plainAngles[0];
+    engine.beta = plainAngles[1];
+    engine.gamma = plainAngles[2];
   }
+  // How well the turn taken matches, beside no turn (of the points mirrored
+  // or not, as taken).
+  measurePairs(engine, m_flipped ? mirroredPairs : plainPairs);
+  m_matches = engine.matches;
   Matrix4x4 F;
   F.identity();
   if (m_flipped) F[0][0] = -1.0f;

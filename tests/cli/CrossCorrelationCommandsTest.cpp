@@ -195,41 +195,66 @@ TEST(Crosscor, TurnsTheSecondMeshOntoTheFirst) {
   }
 }
 
-// Before "correlated", each word prints how well the second mesh correlates
-// with the first turned by the angles found and not turned, per signal it
-// matched: a copy whose map is turned matches (to the grid's step) once
-// turned back, and less without the turn; nothing is said on standard error.
-TEST(Crosscor, PrintsHowWellTheTurnFoundAndNoTurnCorrelate) {
+// Every word of the family prints how well the second input correlates with
+// the first turned by the angles found and not turned, per signal it matched
+// (the mesh words before "correlated", the map words last): a copy whose map
+// is turned matches (to the grid's step) once turned back, and less without
+// the turn; nothing is said on standard error.
+TEST(Crosscor, EveryWordPrintsHowWellTheTurnFoundAndNoTurnCorrelate) {
   const int bw = 8;
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> signals;
     Rotation turn;
+    bool maps;  // the inputs are the maps of -crosscor_gen, not two shapes
   };
+  const std::vector<std::string> radiusAndConf = {"distance from the centre", "conformal factor"};
   const std::vector<Case> cases = {
-      {{"-crosscor", "8", "fixed.m", "moved.m", "out.m"},
-       {"distance from the centre", "conformal factor"},
-       kTurn},
-      {{"-shrec", "-cutoff", "8", "8", "fixed.m", "moved.m", "out.m"}, {"coordinates"}, kTurn},
-      {{"-foe", "8", "fixed.m", "moved.m", "out.m"}, {"distance from the centre"}, kTurn},
-      {{"-crosscorloc", "8", "fixed.m", "moved.m", "out.m"},
-       {"distance from the centre", "conformal factor"},
-       kSmallTurn},
+      {{"-crosscor", "8", "fixed.m", "moved.m", "out.m"}, radiusAndConf, kTurn, false},
+      {{"-shrec", "-cutoff", "8", "8", "fixed.m", "moved.m", "out.m"},
+       {"coordinates"},
+       kTurn,
+       false},
+      {{"-foe", "8", "fixed.m", "moved.m", "out.m"}, {"distance from the centre"}, kTurn, false},
+      {{"-crosscorloc", "8", "fixed.m", "moved.m", "out.m"}, radiusAndConf, kSmallTurn, false},
+      // Degree 1 alone hardly tells a small turn from none.
+      {{"-foeloc", "8", "fixed.m", "moved.m", "out.m"},
+       {"distance from the centre"},
+       Rotation{0.6, 0.7, -0.3},
+       false},
+      {{"-crosscor_gen", "8", "target.raw", "template.raw", "sphere.m", "out.m"},
+       {"map"},
+       kTurn,
+       true},
+      {{"-crosscorloc_gen", "8", "target.raw", "template.raw", "sphere.m", "out.m", "a.txt"},
+       {"map"},
+       kSmallTurn,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.args));
     TempDir dir;
-    writeShapes(dir, bw, c.turn);
+    if (c.maps) {
+      writeFloats(dir, "template.raw", turnedMap(bw, Rotation{0, 0, 0}));
+      writeFloats(dir, "target.raw", turnedMap(bw, c.turn));
+      writeSphere(dir, "sphere.m", bw);
+    } else {
+      writeShapes(dir, bw, c.turn);
+    }
     const RunResult r = gyrant(dir, c.args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::istringstream lines(r.out);
     std::vector<std::string> all;
     for (std::string line; std::getline(lines, line);) all.push_back(line);
-    ASSERT_GE(all.size(), c.signals.size() + 1);
-    EXPECT_EQ(all.back(), "correlated");
+    if (!c.maps) {
+      ASSERT_FALSE(all.empty());
+      EXPECT_EQ(all.back(), "correlated");
+      all.pop_back();
+    }
+    ASSERT_GE(all.size(), c.signals.size());
     for (std::size_t k = 0; k < c.signals.size(); ++k) {
-      const std::string& line = all[all.size() - 1 - c.signals.size() + k];
+      const std::string& line = all[all.size() - c.signals.size() + k];
       const std::string key = "correlation of the " + c.signals[k] + ": ";
       ASSERT_EQ(line.rfind(key, 0), 0u) << line;
       double turned = 0, unturned = 0;

@@ -39,8 +39,10 @@ double labelAt(long i, long j, long k) {
   return 0;
 }
 
-// The box meshes b1.m .. b4.m, mirrored in x about x = 10 when `mirrored`.
-void writeScene(const TempDir& dir, bool mirrored) {
+// The box meshes b1.m .. b4.m, mirrored in x about x = 10 when `mirrored`,
+// or else turned by `quarterTurns` quarter turns about the z axis through
+// (12, 12, 0).
+void writeScene(const TempDir& dir, bool mirrored, int quarterTurns = 0) {
   writeImage(dir, "labels.img", {24, 24, 24}, {1.0f, 1.0f, 1.0f}, labelAt);
   for (std::size_t b = 0; b < kBoxes.size(); ++b) {
     Point size, centre;
@@ -54,6 +56,11 @@ void writeScene(const TempDir& dir, bool mirrored) {
       for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it)
         it.value()->point.x = 20.0 - it.value()->point.x;
     }
+    for (int q = 0; q < quarterTurns; ++q)
+      for (AVL::TreeIterator<Tessary::Vertex> it(mesh.vertices); !it.end(); ++it) {
+        Point& p = it.value()->point;
+        p = Point(24.0 - p.y, p.x, p.z);
+      }
     mesh.write(pathIn(dir, "b" + std::to_string(b + 1) + ".m").c_str());
   }
   writeText(dir, "empty.m", "");
@@ -117,6 +124,36 @@ TEST(AlignRois, MirroredMeshesWriteTheMirrorAndFlip) {
   ASSERT_EQ(m.size(), 16u);
   for (int e = 0; e < 16; ++e) EXPECT_NEAR(m[e], mirror[e], 1e-6) << e;
   EXPECT_EQ(readText(dir, "flip.txt"), "1\n");
+}
+
+// Last, how well the region directions match turned by the rotation found
+// and not turned: alike for meshes over their regions (the identity found),
+// better turned for meshes a quarter turn away; nothing on standard error.
+TEST(AlignRois, PrintsHowWellTheTurnFoundAndNoTurnCorrelate) {
+  for (int quarterTurns : {0, 1}) {
+    SCOPED_TRACE(quarterTurns);
+    TempDir dir;
+    writeScene(dir, false, quarterTurns);
+    const RunResult r = gyrant(dir, alignArgs({"T.txt"}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string key = "correlation of the directions of the regions: ";
+    const std::size_t at = r.out.rfind(key);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    double turned = 0, unturned = 0;
+    char end = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at + key.size(), "%lf turned, %lf with no turn%c",
+                          &turned, &unturned, &end),
+              3)
+        << r.out;
+    EXPECT_EQ(end, '\n');
+    EXPECT_EQ(r.out.find('\n', at), r.out.size() - 1) << r.out;
+    EXPECT_GT(turned, 0.9) << r.out;
+    if (quarterTurns == 0)
+      EXPECT_NEAR(unturned, turned, 1e-9) << r.out;
+    else
+      EXPECT_LT(unturned, turned - 0.1) << r.out;
+  }
 }
 
 TEST(AlignRois, ANegativeWordAfterTheListEndsIt) {

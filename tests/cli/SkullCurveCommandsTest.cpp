@@ -265,6 +265,38 @@ TEST(SkullCurveMatch2, WritesTheCurveMovedByTheFoundShiftAndItsMatrix) {
   EXPECT_EQ(countLinesStarting(matrix, ""), 4);
 }
 
+// The same sphere and curve in metres: the printed translation keeps six
+// significant digits of its whole steps of the grid (here 0.0024 m), where
+// six decimals kept four.
+TEST(SkullCurveMatch2, PrintsTheTranslationWithItsDigitsInMetres) {
+  TempDir dir;
+  {
+    Tessary::Solid mesh;
+    support::buildSphere(mesh, 3, 0.01);
+    writeMeshFile(dir, "skull.m", mesh);
+  }
+  std::vector<Point> curve;
+  for (const Point& p : kSphereCurve) curve.push_back(p * 0.001);
+  writeCurve(dir, "curve.ucf", curve);
+  const RunResult r = gyrant(dir, {"-skull_curve_match2", "skull.m", "curve.ucf", "1", "out.ucf"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const Tessary::Grid3D grid = gridOf(dir, "skull.m", 1.0);
+  int i = 0, j = 0, k = 0;
+  double value = 0, t[3] = {0, 0, 0};
+  const std::size_t at = r.out.find("max_c = ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  ASSERT_EQ(
+      std::sscanf(r.out.c_str() + at, "max_c = %lf, at %d %d %d\nreal translation: %lf %lf %lf",
+                  &value, &i, &j, &k, &t[0], &t[1], &t[2]),
+      7)
+      << r.out;
+  EXPECT_TRUE(i != 0 || j != 0 || k != 0) << r.out;
+  const float expected[3] = {static_cast<float>(i) * grid.dx, static_cast<float>(j) * grid.dy,
+                             static_cast<float>(k) * grid.dz};
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(t[c], expected[c], 5e-6 * std::fabs(expected[c])) << r.out;
+}
+
 TEST(SkullCurveMatch2, WithoutPositiveCurvatureTheCurveStaysWhereItLies) {
   // An open bowl whose faces turn towards its centre: negative mean
   // curvature everywhere.

@@ -233,6 +233,33 @@ TEST(CompareSphereWarps, FieldsWithAndWithoutPolesCompareAlikeInEitherOrder) {
     }
 }
 
+// Fields scaled by 0.001 give the same line scaled (the first two measures
+// as the fields, the third as their square, the last two not at all) to six
+// significant digits, though the fields differ by thousandths of that.
+TEST(CompareSphereWarps, SmallMeasuresKeepTheirDigits) {
+  std::vector<double> reference;
+  for (double scale : {1.0, 0.001}) {
+    SCOPED_TRACE(scale);
+    TempDir dir;
+    writeSphere(dir, "t.m", kBw, true, [&](int, Point p) { return turn(p) * scale; });
+    writeSphere(dir, "w.m", kBw, true, [&](int, Point p) {
+      return (turn(p) + Point(0.0123, -0.0045, 0.0067) - p * (0.0089 * p.z)) * scale;
+    });
+    const RunResult r = gyrant(dir, {"-compare_sphere_warps", "4", "t.m", "w.m", "c.txt"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<double> v = comparison(dir);
+    const int power[5] = {1, 1, 2, 0, 0};
+    for (int k = 0; k < 5; ++k) v[k] /= std::pow(scale, power[k]);
+    if (reference.empty()) {
+      reference = v;
+      continue;
+    }
+    for (int k = 0; k < 5; ++k)
+      EXPECT_NEAR(v[k], reference[k], 1e-5 * std::fabs(reference[k]))
+          << k << " " << readText(dir, "c.txt");
+  }
+}
+
 TEST(CompareSphereWarps, RefusesFieldsOfAnotherBandwidth) {
   TempDir dir;
   writeSphere(dir, "f.m", kBw, true);

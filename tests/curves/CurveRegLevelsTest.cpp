@@ -92,18 +92,34 @@ TEST(CurveRegLevels, IdenticalFunctionsNeedNoRetiming) {
                 static_cast<float>(i) / (kSamples - 1), 1e-6);
 }
 
-TEST(CurveRegLevels, ExtremesStartAtZeroAndTen) {
-  Matrix F(5, 2);
-  for (int i = 0; i < 5; ++i) {
-    F.m_data[i][0] = 12.0;
-    F.m_data[i][1] = 11.0;
+// The extremes printed are the functions' own, first found on a tie, whatever
+// their range: bounds that started at 0 and 10 printed "min = 10.000000" for
+// functions above 10 (thicknesses in micrometres) and "max = 0.000000" for
+// functions below 0.
+TEST(CurveRegLevels, ExtremesAreTheFunctionsOwn) {
+  struct Case {
+    double first, second;  // every sample of subject 1, of subject 2
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {12.0, 11.0,
+       "max = 12.000000\nmax_subj = 1\nmax_pt = 0\nmin = 11.000000\nmin_subj = 2\nmin_pt = 0\n"},
+      {-3.0, -2.0,
+       "max = -2.000000\nmax_subj = 2\nmax_pt = 0\nmin = -3.000000\nmin_subj = 1\nmin_pt = 0\n"},
+      {0.5, 0.5,
+       "max = 0.500000\nmax_subj = 1\nmax_pt = 0\nmin = 0.500000\nmin_subj = 1\nmin_pt = 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printed);
+    Matrix F(5, 2);
+    for (int i = 0; i < 5; ++i) {
+      F.m_data[i][0] = c.first;
+      F.m_data[i][1] = c.second;
+    }
+    const std::string printed = capturingStdout(
+        tempPath("ext.out"), [&] { Tessary::registerCurveFunctions(F, settings(1)); });
+    EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
   }
-  const std::string printed = capturingStdout(
-      tempPath("ext.out"), [&] { Tessary::registerCurveFunctions(F, settings(1)); });
-  EXPECT_NE(printed.find("max = 12.000000\nmax_subj = 1\nmax_pt = 0\n"
-                         "min = 10.000000\nmin_subj = 1\nmin_pt = 0\n"),
-            std::string::npos)
-      << printed;
 }
 
 }  // namespace
