@@ -165,11 +165,20 @@ struct BlockMatrix {
   }
   double* diagonal(int r) { return &block[4 * static_cast<std::size_t>(rowStart[r])]; }
 
-  // y = A x; returns x . y.
-  double multiply(const std::vector<double>& x, std::vector<double>& y) const {
+  // x := z + beta x, then y = A x; returns x . y. Each row is taken as soon
+  // as every entry of x it reads is new (a vertex's neighbours lie near it
+  // in rank), so that x and z are read once.
+  double updateMultiply(const std::vector<double>& z, double beta, std::vector<double>& x,
+                        std::vector<double>& y) const {
     const int n = static_cast<int>(rowStart.size()) - 1;
     double xy = 0.0;
+    int ready = 0;  // x is new below 2 ready
     for (int r = 0; r < n; ++r) {
+      const int last = column[rowStart[r + 1] - 1];
+      for (; ready <= last; ++ready) {
+        x[2 * ready] = z[2 * ready] + beta * x[2 * ready];
+        x[2 * ready + 1] = z[2 * ready + 1] + beta * x[2 * ready + 1];
+      }
       double y0 = 0.0, y1 = 0.0;
       for (int k = lowStart[r]; k < lowStart[r + 1]; ++k) {
         const double* b = &block[4 * static_cast<std::size_t>(lowBlock[k])];
@@ -349,9 +358,12 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
   }
   std::vector<int>().swap(pairs);
 
-  std::vector<Point> g, e1(map.size()), e2(map.size()), trial(map.size());
+  // The tangent planes' bases are made again where they are wanted (they
+  // depend on each vertex's position alone): held, they would be the
+  // largest vectors of the descent after the Hessian.
+  std::vector<Point> g, trial(map.size());
   std::vector<double> gt(2 * static_cast<std::size_t>(n)), dx(gt.size()), r(gt.size()),
-      z(gt.size()), p(gt.size()), q(gt.size()), inverse(4 * static_cast<std::size_t>(n));
+      z(gt.size()), p(gt.size()), q(gt.size()), inverse(3 * static_cast<std::size_t>(n));
   bool whole = false;
   FaceEigen eigen;
   double firstNorm = -1.0;
@@ -359,9 +371,10 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     E = gradientTurned(map, turn, g);
     double gNorm = 0.0;
     for (int v = 0; v < n; ++v) {
-      tangentBasis(map[v], e1[v], e2[v]);
-      gt[2 * v] = g[v] * e1[v];
-      gt[2 * v + 1] = g[v] * e2[v];
+      Point e1, e2;
+      tangentBasis(map[v], e1, e2);
+      gt[2 * v] = g[v] * e1;
+      gt[2 * v + 1] = g[v] * e2;
       gNorm += gt[2 * v] * gt[2 * v] + gt[2 * v + 1] * gt[2 * v + 1];
     }
     gNorm = std::sqrt(gNorm);
@@ -412,23 +425,20 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
       addSkew(h, 1, 2, t.u[0], -s);
       addSkew(h, 2, 1, t.u[0], s);
       // Onto the tangent planes of the corners.
-      const Point* basis[6];
-      for (int k = 0; k < 3; ++k) {
-        basis[2 * k] = &e1[f.v[k]];
-        basis[2 * k + 1] = &e2[f.v[k]];
-      }
+      Point basis[6];
+      for (int k = 0; k < 3; ++k) tangentBasis(t.u[k], basis[2 * k], basis[2 * k + 1]);
       // H times the bases, then the bases' transposes times that.
       double hb[9][6];
       for (int x = 0; x < 9; ++x)
         for (int y = 0; y < 6; ++y) {
-          const Point& ey = *basis[y];
+          const Point& ey = basis[y];
           const double* row = &h[x][3 * (y / 2)];
           hb[x][y] = row[0] * ey.x + row[1] * ey.y + row[2] * ey.z;
         }
       double ht[6][6];
       for (int x = 0; x < 6; ++x)
         for (int y = x; y < 6; ++y) {
-          const Point& ex = *basis[x];
+          const Point& ex = basis[x];
           const int bx = 3 * (x / 2);
           ht[x][y] = ht[y][x] = ex.x * hb[bx][y] + ex.y * hb[bx + 1][y] + ex.z * hb[bx + 2][y];
         }
@@ -494,15 +504,16 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
       // Eigenvector of l1: (cos t, sin t) with tan 2t = 2 off / (b0 - b3).
       const double t = 0.5 * std::atan2(2.0 * off, blk[0] - blk[3]);
       const double c = std::cos(t), s = std::sin(t);
-      inverse[4 * v] = c * c / l1 + s * s / l2;
-      inverse[4 * v + 1] = inverse[4 * v + 2] = c * s * (1.0 / l1 - 1.0 / l2);
-      inverse[4 * v + 3] = s * s / l1 + c * c / l2;
+      // Symmetric: its two off-diagonal entries are one.
+      inverse[3 * v] = c * c / l1 + s * s / l2;
+      inverse[3 * v + 1] = c * s * (1.0 / l1 - 1.0 / l2);
+      inverse[3 * v + 2] = s * s / l1 + c * c / l2;
     }
     auto precondition = [&](const std::vector<double>& in, std::vector<double>& out) {
       for (int v = 0; v < n; ++v) {
-        const double* m = &inverse[4 * v];
+        const double* m = &inverse[3 * v];
         out[2 * v] = m[0] * in[2 * v] + m[1] * in[2 * v + 1];
-        out[2 * v + 1] = m[2] * in[2 * v] + m[3] * in[2 * v + 1];
+        out[2 * v + 1] = m[1] * in[2 * v] + m[2] * in[2 * v + 1];
       }
     };
     bool indefinite = false;
@@ -511,9 +522,10 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     for (std::size_t i = 0; i < gt.size(); ++i) r[i] = -gt[i];
     precondition(r, z);
     p = z;
-    double rz = dot(r, z);
+    double rz = dot(r, z), beta = 0.0;
     for (int it = 0; it < kMaxSolverSteps; ++it) {
-      const double pq = A.multiply(p, q);
+      // p := z + beta p (with beta 0 at first, p is z already), then q = A p.
+      const double pq = A.updateMultiply(it == 0 ? p : z, beta, p, q);
       if (!(pq > 0.0)) {
         indefinite = true;
         break;
@@ -528,15 +540,14 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
       if (std::sqrt(rr) <= eta * gNorm) break;
       double rz2 = 0.0;
       for (int v = 0; v < n; ++v) {
-        const double* m = &inverse[4 * v];
+        const double* m = &inverse[3 * v];
         z[2 * v] = m[0] * r[2 * v] + m[1] * r[2 * v + 1];
-        z[2 * v + 1] = m[2] * r[2 * v] + m[3] * r[2 * v + 1];
+        z[2 * v + 1] = m[1] * r[2 * v] + m[2] * r[2 * v + 1];
         rz2 += r[2 * v] * z[2 * v];
         rz2 += r[2 * v + 1] * z[2 * v + 1];
       }
-      const double beta = rz2 / rz;
+      beta = rz2 / rz;
       rz = rz2;
-      for (std::size_t i = 0; i < p.size(); ++i) p[i] = z[i] + beta * p[i];
     }
     // Along a direction of negative curvature the step so far is kept (a
     // truncated Newton step), or, at the first, the preconditioned gradient.
@@ -555,7 +566,9 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     bool moved = false;
     for (int halving = 0; halving <= kHalvings; ++halving, s *= 0.5) {
       for (int v = 0; v < n; ++v) {
-        const Point u = map[v] + (e1[v] * dx[2 * v] + e2[v] * dx[2 * v + 1]) * s;
+        Point e1, e2;
+        tangentBasis(map[v], e1, e2);
+        const Point u = map[v] + (e1 * dx[2 * v] + e2 * dx[2 * v + 1]) * s;
         trial[v] = u / u.norm();
       }
       next = energyTurned(trial, turn);
