@@ -165,20 +165,11 @@ struct BlockMatrix {
   }
   double* diagonal(int r) { return &block[4 * static_cast<std::size_t>(rowStart[r])]; }
 
-  // x := z + beta x, then y = A x; returns x . y. Each row is taken as soon
-  // as every entry of x it reads is new (a vertex's neighbours lie near it
-  // in rank), so that x and z are read once.
-  double updateMultiply(const std::vector<double>& z, double beta, std::vector<double>& x,
-                        std::vector<double>& y) const {
+  // y = A x; returns x . y.
+  double multiply(const std::vector<double>& x, std::vector<double>& y) const {
     const int n = static_cast<int>(rowStart.size()) - 1;
     double xy = 0.0;
-    int ready = 0;  // x is new below 2 ready
     for (int r = 0; r < n; ++r) {
-      const int last = column[rowStart[r + 1] - 1];
-      for (; ready <= last; ++ready) {
-        x[2 * ready] = z[2 * ready] + beta * x[2 * ready];
-        x[2 * ready + 1] = z[2 * ready + 1] + beta * x[2 * ready + 1];
-      }
       double y0 = 0.0, y1 = 0.0;
       for (int k = lowStart[r]; k < lowStart[r + 1]; ++k) {
         const double* b = &block[4 * static_cast<std::size_t>(lowBlock[k])];
@@ -358,10 +349,12 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
   }
   std::vector<int>().swap(pairs);
 
-  // The tangent planes' bases are made again where they are wanted (they
-  // depend on each vertex's position alone): held, they would be the
-  // largest vectors of the descent after the Hessian.
-  std::vector<Point> g, trial(map.size());
+  // Each tangent plane's first basis vector; the second is u x e1. The
+  // gradient and the trial map share one vector: the gradient is spent
+  // once the Hessian is made.
+  std::vector<Point> e1(map.size()), spare(map.size());
+  std::vector<Point>& g = spare;
+  std::vector<Point>& trial = spare;
   std::vector<double> gt(2 * static_cast<std::size_t>(n)), dx(gt.size()), r(gt.size()),
       z(gt.size()), p(gt.size()), q(gt.size()), inverse(3 * static_cast<std::size_t>(n));
   bool whole = false;
@@ -371,9 +364,9 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     E = gradientTurned(map, turn, g);
     double gNorm = 0.0;
     for (int v = 0; v < n; ++v) {
-      Point e1, e2;
-      tangentBasis(map[v], e1, e2);
-      gt[2 * v] = g[v] * e1;
+      Point e2;
+      tangentBasis(map[v], e1[v], e2);
+      gt[2 * v] = g[v] * e1[v];
       gt[2 * v + 1] = g[v] * e2;
       gNorm += gt[2 * v] * gt[2 * v] + gt[2 * v + 1] * gt[2 * v + 1];
     }
@@ -426,7 +419,10 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
       addSkew(h, 2, 1, t.u[0], s);
       // Onto the tangent planes of the corners.
       Point basis[6];
-      for (int k = 0; k < 3; ++k) tangentBasis(t.u[k], basis[2 * k], basis[2 * k + 1]);
+      for (int k = 0; k < 3; ++k) {
+        basis[2 * k] = e1[f.v[k]];
+        basis[2 * k + 1] = t.u[k] ^ basis[2 * k];
+      }
       // H times the bases, then the bases' transposes times that.
       double hb[9][6];
       for (int x = 0; x < 9; ++x)
@@ -522,10 +518,9 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     for (std::size_t i = 0; i < gt.size(); ++i) r[i] = -gt[i];
     precondition(r, z);
     p = z;
-    double rz = dot(r, z), beta = 0.0;
+    double rz = dot(r, z);
     for (int it = 0; it < kMaxSolverSteps; ++it) {
-      // p := z + beta p (with beta 0 at first, p is z already), then q = A p.
-      const double pq = A.updateMultiply(it == 0 ? p : z, beta, p, q);
+      const double pq = A.multiply(p, q);
       if (!(pq > 0.0)) {
         indefinite = true;
         break;
@@ -546,8 +541,9 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
         rz2 += r[2 * v] * z[2 * v];
         rz2 += r[2 * v + 1] * z[2 * v + 1];
       }
-      beta = rz2 / rz;
+      const double beta = rz2 / rz;
       rz = rz2;
+      for (std::size_t i = 0; i < p.size(); ++i) p[i] = z[i] + beta * p[i];
     }
     // Along a direction of negative curvature the step so far is kept (a
     // truncated Newton step), or, at the first, the preconditioned gradient.
@@ -566,9 +562,7 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     bool moved = false;
     for (int halving = 0; halving <= kHalvings; ++halving, s *= 0.5) {
       for (int v = 0; v < n; ++v) {
-        Point e1, e2;
-        tangentBasis(map[v], e1, e2);
-        const Point u = map[v] + (e1 * dx[2 * v] + e2 * dx[2 * v + 1]) * s;
+        const Point u = map[v] + (e1[v] * dx[2 * v] + (map[v] ^ e1[v]) * dx[2 * v + 1]) * s;
         trial[v] = u / u.norm();
       }
       next = energyTurned(trial, turn);
