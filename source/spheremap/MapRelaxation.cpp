@@ -334,19 +334,14 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
   result.relaxed = true;
   result.before = result.after = E;
 
-  // The blocks: each vertex with itself and its neighbours, and where each
-  // face's pairs of corners add into them (its three sides, in the order
-  // (0, 1), (0, 2), (1, 2)).
+  // The blocks: each vertex with itself and its neighbours across the
+  // faces' sides (a face's blocks are looked up as it adds into them: a
+  // row holds a handful).
   std::vector<int> pairs;
   pairs.reserve(6 * faces_.size());
   for (const FaceData& f : faces_)
     pairs.insert(pairs.end(), {f.v[0], f.v[1], f.v[0], f.v[2], f.v[1], f.v[2]});
   BlockMatrix A(n, pairs);
-  std::vector<int> at(3 * faces_.size());
-  for (std::size_t k = 0; k < at.size(); ++k) {
-    const int u = pairs[2 * k], v = pairs[2 * k + 1];
-    at[k] = A.find(std::min(u, v), std::max(u, v));
-  }
   std::vector<int>().swap(pairs);
 
   // Each tangent plane's first basis vector; the second is u x e1. The
@@ -460,9 +455,7 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
       for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 3; ++y) {
           if (f.v[x] > f.v[y]) continue;
-          const int side = x == y ? -1 : x + y - 1;  // (0, 1), (0, 2), (1, 2)
-          double* blk = side < 0 ? A.diagonal(f.v[x])
-                                 : &A.block[4 * static_cast<std::size_t>(at[3 * i + side])];
+          double* blk = &A.block[4 * static_cast<std::size_t>(A.find(f.v[x], f.v[y]))];
           blk[0] += ht[2 * x][2 * y];
           blk[1] += ht[2 * x][2 * y + 1];
           blk[2] += ht[2 * x + 1][2 * y];
