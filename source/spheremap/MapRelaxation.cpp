@@ -106,20 +106,77 @@ void addSkew(double (&h)[9][9], int r, int c, const Point& v, double s) {
   h[3 * r + 2][3 * c + 1] += s * v.x;
 }
 
-// Sparse symmetric matrix of 2 x 2 blocks over the vertices' tangent planes.
+// Sparse symmetric matrix of 2 x 2 blocks over the vertices' tangent
+// planes. Only the blocks on and above the diagonal are held (a block below
+// it is the transpose of its mirror above); each row also lists, by column,
+// the blocks above the diagonal whose transposes it holds below, so that a
+// product sums each row in the order of its columns.
 struct BlockMatrix {
-  std::vector<int> rowStart, column;
-  std::vector<double> block;  // four per stored block, row-major
-  std::vector<int> diagonal;  // the stored block of (r, r)
+  std::vector<int> rowStart, column;               // the blocks (r, c >= r), the first (r, r)
+  std::vector<int> lowStart, lowColumn, lowBlock;  // row r's (r, c < r): block (c, r)
+  std::vector<double> block;                       // four per held block, row-major
 
+  // The held blocks of the vertices and the pairs of corners of the faces.
+  BlockMatrix(int n, const std::vector<int>& pairs) {
+    rowStart.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (std::size_t k = 0; k + 1 < pairs.size(); k += 2)
+      if (pairs[k] != pairs[k + 1]) ++rowStart[std::min(pairs[k], pairs[k + 1]) + 1];
+    for (int r = 0; r < n; ++r) rowStart[r + 1] += rowStart[r] + 1;
+    {
+      std::vector<int> fill(rowStart.begin(), rowStart.end() - 1);
+      column.assign(static_cast<std::size_t>(rowStart[n]), 0);
+      for (int r = 0; r < n; ++r) column[fill[r]++] = r;
+      for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
+        const int a = pairs[k], b = pairs[k + 1];
+        if (a != b) column[fill[std::min(a, b)]++] = std::max(a, b);
+      }
+    }
+    int out = 0;
+    for (int r = 0; r < n; ++r) {
+      const auto b = column.begin() + rowStart[r], e = column.begin() + rowStart[r + 1];
+      std::sort(b, e);
+      const auto u = std::unique(b, e);
+      const int first = out;
+      for (auto it = b; it != u; ++it) column[out++] = *it;
+      rowStart[r] = first;
+    }
+    rowStart[n] = out;
+    column.resize(static_cast<std::size_t>(out));
+    column.shrink_to_fit();
+    lowStart.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (int r = 0; r < n; ++r)
+      for (int k = rowStart[r] + 1; k < rowStart[r + 1]; ++k) ++lowStart[column[k] + 1];
+    for (int r = 0; r < n; ++r) lowStart[r + 1] += lowStart[r];
+    lowColumn.resize(static_cast<std::size_t>(lowStart[n]));
+    lowBlock.resize(lowColumn.size());
+    std::vector<int> fill(lowStart.begin(), lowStart.end() - 1);
+    for (int r = 0; r < n; ++r)
+      for (int k = rowStart[r] + 1; k < rowStart[r + 1]; ++k) {
+        lowColumn[fill[column[k]]] = r;
+        lowBlock[fill[column[k]]++] = k;
+      }
+    block.assign(4 * column.size(), 0.0);
+  }
+
+  // The held block of (r, c), r <= c.
   int find(int r, int c) const {
     const auto b = column.begin() + rowStart[r], e = column.begin() + rowStart[r + 1];
     return static_cast<int>(std::lower_bound(b, e, c) - column.begin());
   }
-  void multiply(const std::vector<double>& x, std::vector<double>& y) const {
+  double* diagonal(int r) { return &block[4 * static_cast<std::size_t>(rowStart[r])]; }
+
+  // y = A x; returns x . y.
+  double multiply(const std::vector<double>& x, std::vector<double>& y) const {
     const int n = static_cast<int>(rowStart.size()) - 1;
+    double xy = 0.0;
     for (int r = 0; r < n; ++r) {
       double y0 = 0.0, y1 = 0.0;
+      for (int k = lowStart[r]; k < lowStart[r + 1]; ++k) {
+        const double* b = &block[4 * static_cast<std::size_t>(lowBlock[k])];
+        const double x0 = x[2 * lowColumn[k]], x1 = x[2 * lowColumn[k] + 1];
+        y0 += b[0] * x0 + b[2] * x1;
+        y1 += b[1] * x0 + b[3] * x1;
+      }
       for (int k = rowStart[r]; k < rowStart[r + 1]; ++k) {
         const double* b = &block[4 * static_cast<std::size_t>(k)];
         const double x0 = x[2 * column[k]], x1 = x[2 * column[k] + 1];
@@ -128,7 +185,10 @@ struct BlockMatrix {
       }
       y[2 * r] = y0;
       y[2 * r + 1] = y1;
+      xy += x[2 * r] * y0;
+      xy += x[2 * r + 1] * y1;
     }
+    return xy;
   }
 };
 
@@ -274,46 +334,24 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
   result.relaxed = true;
   result.before = result.after = E;
 
-  // The blocks: each vertex with itself and its neighbours, and where each
-  // face's corner pairs add into them.
-  BlockMatrix A;
-  A.rowStart.assign(static_cast<std::size_t>(n) + 1, 0);
+  // The blocks: each vertex with itself and its neighbours across the
+  // faces' sides (a face's blocks are looked up as it adds into them: a
+  // row holds a handful).
+  std::vector<int> pairs;
+  pairs.reserve(6 * faces_.size());
   for (const FaceData& f : faces_)
-    for (int k = 0; k < 3; ++k) A.rowStart[f.v[k] + 1] += 2;
-  for (int r = 0; r < n; ++r) A.rowStart[r + 1] += A.rowStart[r] + 1;
-  {
-    std::vector<int> fill(A.rowStart.begin(), A.rowStart.end() - 1);
-    A.column.assign(static_cast<std::size_t>(A.rowStart[n]), 0);
-    for (int r = 0; r < n; ++r) A.column[fill[r]++] = r;
-    for (const FaceData& f : faces_)
-      for (int k = 0; k < 3; ++k) {
-        A.column[fill[f.v[k]]++] = f.v[(k + 1) % 3];
-        A.column[fill[f.v[k]]++] = f.v[(k + 2) % 3];
-      }
-    std::vector<int> start(static_cast<std::size_t>(n) + 1, 0);
-    int out = 0;
-    for (int r = 0; r < n; ++r) {
-      const auto b = A.column.begin() + A.rowStart[r], e = A.column.begin() + A.rowStart[r + 1];
-      std::sort(b, e);
-      const auto u = std::unique(b, e);
-      start[r] = out;
-      for (auto it = b; it != u; ++it) A.column[out++] = *it;
-    }
-    start[n] = out;
-    A.column.resize(static_cast<std::size_t>(out));
-    A.rowStart.swap(start);
-  }
-  A.block.assign(4 * A.column.size(), 0.0);
-  A.diagonal.resize(static_cast<std::size_t>(n));
-  for (int r = 0; r < n; ++r) A.diagonal[r] = A.find(r, r);
-  std::vector<int> at(9 * faces_.size());
-  for (std::size_t i = 0; i < faces_.size(); ++i)
-    for (int a = 0; a < 3; ++a)
-      for (int b = 0; b < 3; ++b) at[9 * i + 3 * a + b] = A.find(faces_[i].v[a], faces_[i].v[b]);
+    pairs.insert(pairs.end(), {f.v[0], f.v[1], f.v[0], f.v[2], f.v[1], f.v[2]});
+  BlockMatrix A(n, pairs);
+  std::vector<int>().swap(pairs);
 
-  std::vector<Point> g, e1(map.size()), e2(map.size()), trial(map.size());
+  // Each tangent plane's first basis vector; the second is u x e1. The
+  // gradient and the trial map share one vector: the gradient is spent
+  // once the Hessian is made.
+  std::vector<Point> e1(map.size()), spare(map.size());
+  std::vector<Point>& g = spare;
+  std::vector<Point>& trial = spare;
   std::vector<double> gt(2 * static_cast<std::size_t>(n)), dx(gt.size()), r(gt.size()),
-      z(gt.size()), p(gt.size()), q(gt.size()), inverse(4 * static_cast<std::size_t>(n));
+      z(gt.size()), p(gt.size()), q(gt.size()), inverse(3 * static_cast<std::size_t>(n));
   bool whole = false;
   FaceEigen eigen;
   double firstNorm = -1.0;
@@ -321,9 +359,10 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     E = gradientTurned(map, turn, g);
     double gNorm = 0.0;
     for (int v = 0; v < n; ++v) {
-      tangentBasis(map[v], e1[v], e2[v]);
+      Point e2;
+      tangentBasis(map[v], e1[v], e2);
       gt[2 * v] = g[v] * e1[v];
-      gt[2 * v + 1] = g[v] * e2[v];
+      gt[2 * v + 1] = g[v] * e2;
       gNorm += gt[2 * v] * gt[2 * v] + gt[2 * v + 1] * gt[2 * v + 1];
     }
     gNorm = std::sqrt(gNorm);
@@ -374,23 +413,23 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
       addSkew(h, 1, 2, t.u[0], -s);
       addSkew(h, 2, 1, t.u[0], s);
       // Onto the tangent planes of the corners.
-      const Point* basis[6];
+      Point basis[6];
       for (int k = 0; k < 3; ++k) {
-        basis[2 * k] = &e1[f.v[k]];
-        basis[2 * k + 1] = &e2[f.v[k]];
+        basis[2 * k] = e1[f.v[k]];
+        basis[2 * k + 1] = t.u[k] ^ basis[2 * k];
       }
       // H times the bases, then the bases' transposes times that.
       double hb[9][6];
       for (int x = 0; x < 9; ++x)
         for (int y = 0; y < 6; ++y) {
-          const Point& ey = *basis[y];
+          const Point& ey = basis[y];
           const double* row = &h[x][3 * (y / 2)];
           hb[x][y] = row[0] * ey.x + row[1] * ey.y + row[2] * ey.z;
         }
       double ht[6][6];
       for (int x = 0; x < 6; ++x)
         for (int y = x; y < 6; ++y) {
-          const Point& ex = *basis[x];
+          const Point& ex = basis[x];
           const int bx = 3 * (x / 2);
           ht[x][y] = ht[y][x] = ex.x * hb[bx][y] + ex.y * hb[bx + 1][y] + ex.z * hb[bx + 2][y];
         }
@@ -412,9 +451,11 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
             ht[x][y] = ht[y][x] = sum;
           }
       }
+      // Into the blocks held, on and above the diagonal.
       for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 3; ++y) {
-          double* blk = &A.block[4 * static_cast<std::size_t>(at[9 * i + 3 * x + y])];
+          if (f.v[x] > f.v[y]) continue;
+          double* blk = &A.block[4 * static_cast<std::size_t>(A.find(f.v[x], f.v[y]))];
           blk[0] += ht[2 * x][2 * y];
           blk[1] += ht[2 * x][2 * y + 1];
           blk[2] += ht[2 * x + 1][2 * y];
@@ -426,12 +467,12 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     // for the turns of the whole map, along which the energy is flat.
     double meanDiagonal = 0.0;
     for (int v = 0; v < n; ++v) {
-      const double* blk = &A.block[4 * static_cast<std::size_t>(A.diagonal[v])];
+      const double* blk = A.diagonal(v);
       meanDiagonal += blk[0] + blk[3];
     }
     meanDiagonal /= 2.0 * n;
     for (int v = 0; v < n; ++v) {
-      double* blk = &A.block[4 * static_cast<std::size_t>(A.diagonal[v])];
+      double* blk = A.diagonal(v);
       double curve = -(g[v] * map[v]);
       if (!whole) curve = std::max(curve, 0.0);
       blk[0] += curve + 1e-9 * meanDiagonal;
@@ -443,7 +484,7 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     // Each vertex's block with its eigenvalues made positive (the whole
     // Hessian's blocks may not be).
     for (int v = 0; v < n; ++v) {
-      const double* blk = &A.block[4 * static_cast<std::size_t>(A.diagonal[v])];
+      const double* blk = A.diagonal(v);
       const double half = 0.5 * (blk[0] + blk[3]), off = 0.5 * (blk[1] + blk[2]);
       const double spread = std::hypot(0.5 * (blk[0] - blk[3]), off);
       const double floor = 1e-12 * meanDiagonal;
@@ -452,15 +493,16 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
       // Eigenvector of l1: (cos t, sin t) with tan 2t = 2 off / (b0 - b3).
       const double t = 0.5 * std::atan2(2.0 * off, blk[0] - blk[3]);
       const double c = std::cos(t), s = std::sin(t);
-      inverse[4 * v] = c * c / l1 + s * s / l2;
-      inverse[4 * v + 1] = inverse[4 * v + 2] = c * s * (1.0 / l1 - 1.0 / l2);
-      inverse[4 * v + 3] = s * s / l1 + c * c / l2;
+      // Symmetric: its two off-diagonal entries are one.
+      inverse[3 * v] = c * c / l1 + s * s / l2;
+      inverse[3 * v + 1] = c * s * (1.0 / l1 - 1.0 / l2);
+      inverse[3 * v + 2] = s * s / l1 + c * c / l2;
     }
     auto precondition = [&](const std::vector<double>& in, std::vector<double>& out) {
       for (int v = 0; v < n; ++v) {
-        const double* m = &inverse[4 * v];
+        const double* m = &inverse[3 * v];
         out[2 * v] = m[0] * in[2 * v] + m[1] * in[2 * v + 1];
-        out[2 * v + 1] = m[2] * in[2 * v] + m[3] * in[2 * v + 1];
+        out[2 * v + 1] = m[1] * in[2 * v] + m[2] * in[2 * v + 1];
       }
     };
     bool indefinite = false;
@@ -471,20 +513,27 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     p = z;
     double rz = dot(r, z);
     for (int it = 0; it < kMaxSolverSteps; ++it) {
-      A.multiply(p, q);
-      const double pq = dot(p, q);
+      const double pq = A.multiply(p, q);
       if (!(pq > 0.0)) {
         indefinite = true;
         break;
       }
       const double alpha = rz / pq;
+      double rr = 0.0;
       for (std::size_t i = 0; i < dx.size(); ++i) {
         dx[i] += alpha * p[i];
         r[i] -= alpha * q[i];
+        rr += r[i] * r[i];
       }
-      if (std::sqrt(dot(r, r)) <= eta * gNorm) break;
-      precondition(r, z);
-      const double rz2 = dot(r, z);
+      if (std::sqrt(rr) <= eta * gNorm) break;
+      double rz2 = 0.0;
+      for (int v = 0; v < n; ++v) {
+        const double* m = &inverse[3 * v];
+        z[2 * v] = m[0] * r[2 * v] + m[1] * r[2 * v + 1];
+        z[2 * v + 1] = m[1] * r[2 * v] + m[2] * r[2 * v + 1];
+        rz2 += r[2 * v] * z[2 * v];
+        rz2 += r[2 * v + 1] * z[2 * v + 1];
+      }
       const double beta = rz2 / rz;
       rz = rz2;
       for (std::size_t i = 0; i < p.size(); ++i) p[i] = z[i] + beta * p[i];
@@ -506,7 +555,7 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     bool moved = false;
     for (int halving = 0; halving <= kHalvings; ++halving, s *= 0.5) {
       for (int v = 0; v < n; ++v) {
-        const Point u = map[v] + (e1[v] * dx[2 * v] + e2[v] * dx[2 * v + 1]) * s;
+        const Point u = map[v] + (e1[v] * dx[2 * v] + (map[v] ^ e1[v]) * dx[2 * v + 1]) * s;
         trial[v] = u / u.norm();
       }
       next = energyTurned(trial, turn);
