@@ -151,12 +151,13 @@ int listCount(const std::vector<Param>& form) {
   return lists;
 }
 
-bool declaresNumber(const Signature& s, const char* name) {
-  const auto among = [name](const std::vector<Param>& params) {
+// Whether any parameter the signature declares, positional, of a count form
+// or an option's value, is named `name` and passes `fits`.
+template <class Fits>
+bool declaresParam(const Signature& s, const char* name, Fits fits) {
+  const auto among = [&](const std::vector<Param>& params) {
     for (const Param& p : params)
-      if (p.name != nullptr && std::strcmp(p.name, name) == 0 && p.kind != ArgKind::InputFile &&
-          p.kind != ArgKind::OutputFile && p.kind != ArgKind::Word)
-        return true;
+      if (p.name != nullptr && std::strcmp(p.name, name) == 0 && fits(p)) return true;
     return false;
   };
   if (among(s.positional)) return true;
@@ -166,6 +167,12 @@ bool declaresNumber(const Signature& s, const char* name) {
     for (const OptionDecl& o : *set)
       if (among(o.values)) return true;
   return false;
+}
+
+bool declaresNumber(const Signature& s, const char* name) {
+  return declaresParam(s, name, [](const Param& p) {
+    return p.kind != ArgKind::InputFile && p.kind != ArgKind::OutputFile && p.kind != ArgKind::Word;
+  });
 }
 
 void validateOrders(const char* word, const Signature& s) {
@@ -188,20 +195,10 @@ void validateListPairing(const char* word, const Signature& s) {
 // A warp field is read as a mesh (its vertices the field's vectors, its
 // faces the grid's), and pairs by id as one.
 bool declaresMeshInput(const Signature& s, const char* name) {
-  const auto among = [name](const std::vector<Param>& params) {
-    for (const Param& p : params)
-      if (p.name != nullptr && std::strcmp(p.name, name) == 0 && p.kind == ArgKind::InputFile &&
-          (p.file == FileKind::Mesh || p.file == FileKind::WarpField))
-        return true;
-    return false;
-  };
-  if (among(s.positional)) return true;
-  for (const auto& form : s.countForms)
-    if (among(form.second)) return true;
-  for (const std::vector<OptionDecl>* set : {&s.leading, &s.options})
-    for (const OptionDecl& o : *set)
-      if (among(o.values)) return true;
-  return false;
+  return declaresParam(s, name, [](const Param& p) {
+    return p.kind == ArgKind::InputFile &&
+           (p.file == FileKind::Mesh || p.file == FileKind::WarpField);
+  });
 }
 
 void validatePairings(const char* word, const Signature& s) {

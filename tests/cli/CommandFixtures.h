@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -127,6 +128,37 @@ inline const std::vector<Corners>& icosahedronFaces() {
 
 inline std::string icosahedronText(double r, Tessary::Point c) {
   return meshText(icosahedronPoints(r, c), icosahedronFaces());
+}
+
+// Icosahedron subdivided `levels` times, every vertex pushed onto the unit
+// sphere and then moved by `place`; faces outward.
+inline std::string subdividedIcosahedron(
+    int levels, const std::function<Tessary::Point(Tessary::Point)>& place) {
+  std::vector<Tessary::Point> points = icosahedronPoints(1.0, Tessary::Point(0, 0, 0));
+  std::vector<Corners> faces = icosahedronFaces();
+  for (int level = 0; level < levels; ++level) {
+    std::map<std::pair<int, int>, int> midpoint;
+    auto mid = [&](int a, int b) {
+      const std::pair<int, int> key(std::min(a, b), std::max(a, b));
+      auto found = midpoint.find(key);
+      if (found != midpoint.end()) return found->second;
+      const Tessary::Point m = points[a - 1] + points[b - 1];
+      points.push_back(m * (1.0 / m.norm()));
+      return midpoint[key] = static_cast<int>(points.size());
+    };
+    std::vector<Corners> finer;
+    for (const Corners& f : faces) {
+      const int ab = mid(f.a, f.b), bc = mid(f.b, f.c), ca = mid(f.c, f.a);
+      const int id = static_cast<int>(finer.size());
+      finer.push_back({id + 1, f.a, ab, ca});
+      finer.push_back({id + 2, f.b, bc, ab});
+      finer.push_back({id + 3, f.c, ca, bc});
+      finer.push_back({id + 4, ab, bc, ca});
+    }
+    faces = finer;
+  }
+  for (Tessary::Point& p : points) p = place(p);
+  return meshText(points, faces);
 }
 
 inline std::string pathIn(const TempDir& dir, const std::string& name) {

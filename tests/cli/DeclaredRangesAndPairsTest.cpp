@@ -26,6 +26,7 @@
 #include "cli/ArgvFixture.h"
 #include "cli/CommandFixtures.h"
 #include "cli/CommandTable.h"
+#include "cli/ScanFixture.h"
 #include "core/RunEnd.h"
 
 namespace declaredRangesAndPairsTest {
@@ -37,38 +38,10 @@ using gyrant::CommandSpec;
 using gyrant::OptionDecl;
 using gyrant::Param;
 
-struct RunEnded {
-  int status;
-};
-
-[[noreturn]] void throwRunEnded(int status) { throw RunEnded{status}; }
-
-// What the scan told a line: "" when it let it through, else what it
-// printed on standard error.
-struct Told {
-  bool refused = false;
-  std::string err;
-};
+using Told = clitest::ScanTold;
 
 Told scanOf(const CommandSpec& c, const std::vector<std::string>& words) {
-  std::vector<std::string> argv = {"gyrant", c.word};
-  argv.insert(argv.end(), words.begin(), words.end());
-  Argv a(argv);
-  gyrant::Args args(a.argc(), a.argv());
-  args.setCommand(c);
-  Tessary::setRunEndHook(throwRunEnded);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  Told told;
-  try {
-    args.place();
-  } catch (const RunEnded&) {
-    told.refused = true;
-  }
-  testing::internal::GetCapturedStdout();
-  told.err = testing::internal::GetCapturedStderr();
-  Tessary::setRunEndHook(nullptr);
-  return told;
+  return clitest::scanLine(c, words);
 }
 
 bool isInteger(const Param& p) {

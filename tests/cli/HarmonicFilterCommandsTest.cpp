@@ -548,36 +548,6 @@ TEST(RadialSmoothing, AFillOnAnEllipsoidInAnyPoseSampledAlongRaysEndsOnIt) {
   }
 }
 
-// Icosahedron subdivided `levels` times, every vertex pushed onto the unit
-// sphere and then moved by `place`; faces outward.
-std::string subdividedIcosahedron(int levels, const std::function<Point(Point)>& place) {
-  std::vector<Point> points = icosahedronPoints(1.0, Point(0, 0, 0));
-  std::vector<Corners> faces = icosahedronFaces();
-  for (int level = 0; level < levels; ++level) {
-    std::map<std::pair<int, int>, int> midpoint;
-    auto mid = [&](int a, int b) {
-      const std::pair<int, int> key(std::min(a, b), std::max(a, b));
-      auto found = midpoint.find(key);
-      if (found != midpoint.end()) return found->second;
-      const Point m = points[a - 1] + points[b - 1];
-      points.push_back(m * (1.0 / m.norm()));
-      return midpoint[key] = static_cast<int>(points.size());
-    };
-    std::vector<Corners> finer;
-    for (const Corners& f : faces) {
-      const int ab = mid(f.a, f.b), bc = mid(f.b, f.c), ca = mid(f.c, f.a);
-      const int id = static_cast<int>(finer.size());
-      finer.push_back({id + 1, f.a, ab, ca});
-      finer.push_back({id + 2, f.b, bc, ab});
-      finer.push_back({id + 3, f.c, ca, bc});
-      finer.push_back({id + 4, ab, bc, ca});
-    }
-    faces = finer;
-  }
-  for (Point& p : points) p = place(p);
-  return meshText(points, faces);
-}
-
 // The same through -regularsampling, as a user would sample the surface: a
 // triangulated ellipsoid (2,562 vertices, its facets up to 0.015 mm inside
 // it) sampled by the star map from its centre, a cap marked fill and started

@@ -23,6 +23,7 @@
 #include "cli/ArgvFixture.h"
 #include "cli/CommandTable.h"
 #include "cli/CurveFixtures.h"
+#include "cli/ScanFixture.h"
 #include "cli/SphereFixtures.h"
 #include "core/RunEnd.h"
 
@@ -35,30 +36,9 @@ using gyrant::CommandSpec;
 using gyrant::Param;
 using namespace clitest;
 
-struct RunEnded {
-  int status;
-};
-
-[[noreturn]] void throwRunEnded(int status) { throw RunEnded{status}; }
-
 // What the scan told standard error of a line ("" when it let it through).
 std::string scanOf(const CommandSpec& c, const std::vector<std::string>& words) {
-  std::vector<std::string> argv = {"gyrant", c.word};
-  argv.insert(argv.end(), words.begin(), words.end());
-  Argv a(argv);
-  gyrant::Args args(a.argc(), a.argv());
-  args.setCommand(c);
-  Tessary::setRunEndHook(throwRunEnded);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  try {
-    args.place();
-  } catch (const RunEnded&) {
-  }
-  testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
-  Tessary::setRunEndHook(nullptr);
-  return err;
+  return scanLine(c, words).err;
 }
 
 bool isNumber(const Param& p) {
