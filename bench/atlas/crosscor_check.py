@@ -46,11 +46,7 @@ CORRELATION = re.compile(r"^correlation of the (.+): (\S+) turned, (\S+) with no
 
 
 def write_m(path, verts, faces):
-    with open(path, "w") as f:
-        for i, v in enumerate(verts):
-            f.write("Vertex %d %.9g %.9g %.9g\n" % (i + 1, v[0], v[1], v[2]))
-        for i, t in enumerate(faces):
-            f.write("Face %d %d %d %d\n" % (i + 1, t[0] + 1, t[1] + 1, t[2] + 1))
+    route.write_m(path, verts, faces, "%.9g")
 
 
 def grid(gyrant, stem):

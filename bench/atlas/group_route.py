@@ -67,10 +67,11 @@ def read_m(path):
     return np.array(verts), faces, np.array([ids[i] for i in order])
 
 
-def write_m(path, verts, faces):
+def write_m(path, verts, faces, number="%.6f"):
+    line = "Vertex %%d %s %s %s\n" % (number, number, number)
     with open(path, "w") as f:
         for i, v in enumerate(verts):
-            f.write("Vertex %d %.6f %.6f %.6f\n" % (i + 1, v[0], v[1], v[2]))
+            f.write(line % (i + 1, v[0], v[1], v[2]))
         for i, t in enumerate(faces):
             f.write("Face %d %d %d %d\n" % (i + 1, t[0] + 1, t[1] + 1, t[2] + 1))
 

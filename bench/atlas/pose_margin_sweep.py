@@ -54,11 +54,7 @@ SHARE = re.compile(r"turns the pose, or all but turns it, at (\S+) % of the surf
 def write_m(path, verts, faces):
     # Nine significant digits: the copies differ from the structure by the
     # bump or the noise, not by the writing.
-    with open(path, "w") as f:
-        for i, v in enumerate(verts):
-            f.write("Vertex %d %.9g %.9g %.9g\n" % (i + 1, v[0], v[1], v[2]))
-        for i, t in enumerate(faces):
-            f.write("Face %d %d %d %d\n" % (i + 1, t[0] + 1, t[1] + 1, t[2] + 1))
+    route.write_m(path, verts, faces, "%.9g")
 
 
 def aligned(gyrant, work, verts, faces, tag):
