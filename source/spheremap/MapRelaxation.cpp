@@ -661,17 +661,17 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     // the gradient. While each face's Hessian is made positive, each
     // vertex's own block is the preconditioner; with the whole Hessian (the
     // last steps, whose solves are long) the symmetric Gauss-Seidel
-    // splitting of the blocks, which reaches the residual in half the
-    // solver steps, each as dear: with vertices' blocks alone those solves
-    // end at the cap of steps and leave the slow parts of the map short of
-    // the minimum (by 1e-5 radian on a surface of 40,000 vertices). The
-    // first steps keep to vertices' blocks: they choose which of nearby
-    // minima the map settles in (on some marching-cubes surfaces two lie
-    // 5e-3 radian apart at a few vertices), and the splitting's steps,
-    // taken from the start, chose the other for a surface and not for its
-    // re-rounded copies. In both each vertex's block stands with its
-    // eigenvalues made positive (the whole Hessian's blocks may not be), so
-    // that the preconditioner is positive definite.
+    // splitting of the blocks, which reaches the residual in about half the
+    // solver steps, each some 1.4 times as dear: with vertices' blocks
+    // alone those solves end at the cap of steps and leave the slow parts
+    // of the map short of the minimum (by 1e-5 radian on a surface of
+    // 40,000 vertices). The first steps keep to vertices' blocks: they
+    // choose which of nearby minima the map settles in (on some
+    // marching-cubes surfaces two lie 5e-3 radian apart at a few vertices),
+    // and the splitting's steps, taken from the start, chose the other for
+    // a surface and not for its re-rounded copies. In both each vertex's
+    // block stands with its eigenvalues made positive (the whole Hessian's
+    // blocks may not be), so that the preconditioner is positive definite.
     for (int v = 0; v < n; ++v) {
       const double* blk = A.diagonal(v);
       const double half = 0.5 * (blk[0] + blk[3]), off = 0.5 * (blk[1] + blk[2]);
