@@ -164,6 +164,7 @@ struct BlockMatrix {
     return static_cast<int>(std::lower_bound(b, e, c) - column.begin());
   }
   double* diagonal(int r) { return &block[4 * static_cast<std::size_t>(rowStart[r])]; }
+  const double* diagonal(int r) const { return &block[4 * static_cast<std::size_t>(rowStart[r])]; }
 
   // y = A x; returns x . y.
   double multiply(const std::vector<double>& x, std::vector<double>& y) const {
@@ -190,6 +191,53 @@ struct BlockMatrix {
     }
     return xy;
   }
+
+  // With A = L + D + U (D the diagonal blocks, L = U^T) and P positive
+  // blocks in D's place (each as three numbers, its two off-diagonal
+  // entries being one, given inverted), the two triangular solves of the
+  // splitting (P + L) P^-1 (P + U).
+  // y = (P + L)^-1 x, row by row forwards.
+  void lowerSolve(const std::vector<double>& inverseP, const std::vector<double>& x,
+                  std::vector<double>& y) const {
+    const int n = static_cast<int>(rowStart.size()) - 1;
+    for (int r = 0; r < n; ++r) {
+      double t0 = x[2 * r], t1 = x[2 * r + 1];
+      for (int k = lowStart[r]; k < lowStart[r + 1]; ++k) {
+        const double* b = &block[4 * static_cast<std::size_t>(lowBlock[k])];
+        const double y0 = y[2 * lowColumn[k]], y1 = y[2 * lowColumn[k] + 1];
+        t0 -= b[0] * y0 + b[2] * y1;
+        t1 -= b[1] * y0 + b[3] * y1;
+      }
+      const double* m = &inverseP[3 * static_cast<std::size_t>(r)];
+      y[2 * r] = m[0] * t0 + m[1] * t1;
+      y[2 * r + 1] = m[1] * t0 + m[2] * t1;
+    }
+  }
+  // y = (P + U)^-1 x, row by row backwards, and Ly = L y from the same
+  // blocks as they pass.
+  void upperSolve(const std::vector<double>& inverseP, const std::vector<double>& x,
+                  std::vector<double>& y, std::vector<double>& Ly) const {
+    const int n = static_cast<int>(rowStart.size()) - 1;
+    std::fill(Ly.begin(), Ly.end(), 0.0);
+    for (int r = n - 1; r >= 0; --r) {
+      double t0 = x[2 * r], t1 = x[2 * r + 1];
+      for (int k = rowStart[r] + 1; k < rowStart[r + 1]; ++k) {
+        const double* b = &block[4 * static_cast<std::size_t>(k)];
+        const double y0 = y[2 * column[k]], y1 = y[2 * column[k] + 1];
+        t0 -= b[0] * y0 + b[1] * y1;
+        t1 -= b[2] * y0 + b[3] * y1;
+      }
+      const double* m = &inverseP[3 * static_cast<std::size_t>(r)];
+      const double y0 = m[0] * t0 + m[1] * t1, y1 = m[1] * t0 + m[2] * t1;
+      y[2 * r] = y0;
+      y[2 * r + 1] = y1;
+      for (int k = rowStart[r] + 1; k < rowStart[r + 1]; ++k) {
+        const double* b = &block[4 * static_cast<std::size_t>(k)];
+        Ly[2 * column[k]] += b[0] * y0 + b[2] * y1;
+        Ly[2 * column[k] + 1] += b[1] * y0 + b[3] * y1;
+      }
+    }
+  }
 };
 
 // Whether a symmetric 6 x 6 matrix has a Cholesky factor (then it needs
@@ -210,21 +258,150 @@ bool positiveDefinite(const double (&m)[6][6], double shift) {
   return true;
 }
 
-// The principal-component solver's work space for a face's 6 x 6 Hessian,
-// taken once for the whole descent.
+// The eigenvalues and eigenvectors of a face's symmetric 6 x 6 Hessian:
+// Householder's reduction to tridiagonal form, then QL with implicit
+// shifts, at the fixed size (indices from 1, eigenvectors in the columns).
 struct FaceEigen {
-  double** a = pca2::matrix_pca(6, 6);
-  double* d = pca2::vector(6);
-  double* e = pca2::vector(6);
-  FaceEigen() = default;
-  FaceEigen(const FaceEigen&) = delete;
-  FaceEigen& operator=(const FaceEigen&) = delete;
-  ~FaceEigen() {
-    pca2::free_vector(e, 6);
-    pca2::free_vector(d, 6);
-    pca2::free_matrix_pca(a, 6, 6);
-  }
+  double a[7][7] = {};
+  double d[7] = {}, e[7] = {};
 };
+
+constexpr int kMaxQlSweeps = 3000;
+
+// a becomes the accumulated orthogonal transformation; d, e the diagonal
+// and the subdiagonal (e[2..6]).
+void tred2(double (&a)[7][7], double (&d)[7], double (&e)[7]) {
+  constexpr int n = 6;
+  for (int i = n; i >= 2; --i) {
+    const int l = i - 1;
+    double h = 0.0;
+    if (l > 1) {
+      double scale = 0.0;
+      for (int k = 1; k <= l; ++k) scale += std::fabs(a[i][k]);
+      if (scale == 0.0) {
+        e[i] = a[i][l];
+      } else {
+        for (int k = 1; k <= l; ++k) {
+          a[i][k] /= scale;
+          h += a[i][k] * a[i][k];
+        }
+        double f = a[i][l];
+        double g = f > 0.0 ? -std::sqrt(h) : std::sqrt(h);
+        e[i] = scale * g;
+        h -= f * g;
+        a[i][l] = f - g;
+        f = 0.0;
+        for (int j = 1; j <= l; ++j) {
+          a[j][i] = a[i][j] / h;
+          g = 0.0;
+          for (int k = 1; k <= j; ++k) g += a[j][k] * a[i][k];
+          for (int k = j + 1; k <= l; ++k) g += a[k][j] * a[i][k];
+          e[j] = g / h;
+          f += e[j] * a[i][j];
+        }
+        const double hh = f / (h + h);
+        for (int j = 1; j <= l; ++j) {
+          f = a[i][j];
+          e[j] = g = e[j] - hh * f;
+          for (int k = 1; k <= j; ++k) a[j][k] -= (f * e[k] + g * a[i][k]);
+        }
+      }
+    } else {
+      e[i] = a[i][l];
+    }
+    d[i] = h;
+  }
+  d[1] = 0.0;
+  e[1] = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    const int l = i - 1;
+    if (d[i] != 0.0) {
+      for (int j = 1; j <= l; ++j) {
+        double g = 0.0;
+        for (int k = 1; k <= l; ++k) g += a[i][k] * a[k][j];
+        for (int k = 1; k <= l; ++k) a[k][j] -= g * a[k][i];
+      }
+    }
+    d[i] = a[i][i];
+    a[i][i] = 1.0;
+    for (int j = 1; j <= l; ++j) a[j][i] = a[i][j] = 0.0;
+  }
+}
+
+// The eigenvalues into d, the eigenvectors into the columns of z.
+void tqli(double (&d)[7], double (&e)[7], double (&z)[7][7]) {
+  constexpr int n = 6;
+  for (int i = 2; i <= n; ++i) e[i - 1] = e[i];
+  e[n] = 0.0;
+  for (int l = 1; l <= n; ++l) {
+    int iter = 0;
+    int m;
+    do {
+      for (m = l; m <= n - 1; ++m) {
+        const double dd = std::fabs(d[m]) + std::fabs(d[m + 1]);
+        if (std::fabs(e[m]) + dd == dd) break;
+      }
+      if (m != l) {
+        if (iter++ == kMaxQlSweeps) pca2::erhand("No convergence in TLQI.");
+        double g = (d[l + 1] - d[l]) / (2.0 * e[l]);
+        double r = std::sqrt(g * g + 1.0);
+        g = d[m] - d[l] + e[l] / (g + (g >= 0.0 ? std::fabs(r) : -std::fabs(r)));
+        double s = 1.0, c = 1.0, p = 0.0;
+        int i;
+        for (i = m - 1; i >= l; --i) {
+          double f = s * e[i];
+          const double b = c * e[i];
+          if (f == 0.0 && g == 0.0) {
+            // Both rotation entries vanished: the rest of the sweep would be
+            // 0/0; deflate here instead.
+            d[i + 1] -= p;
+            e[m] = 0.0;
+            break;
+          }
+          if (std::fabs(f) >= std::fabs(g)) {
+            c = g / f;
+            r = std::sqrt(c * c + 1.0);
+            e[i + 1] = f * r;
+            s = 1.0 / r;
+            c *= s;
+          } else {
+            s = f / g;
+            r = std::sqrt(s * s + 1.0);
+            e[i + 1] = g * r;
+            c = 1.0 / r;
+            s *= c;
+          }
+          g = d[i + 1] - p;
+          r = (d[i] - g) * s + 2.0 * c * b;
+          p = s * r;
+          d[i + 1] = g + p;
+          g = c * r - b;
+          for (int k = 1; k <= n; ++k) {
+            f = z[k][i + 1];
+            z[k][i + 1] = s * z[k][i] + c * f;
+            z[k][i] = c * z[k][i] - s * f;
+          }
+        }
+        if (i >= l) continue;
+        d[l] -= p;
+        e[l] = g;
+        e[m] = 0.0;
+      }
+    } while (m != l);
+  }
+}
+
+// y = m x, for m a symmetric 2 x 2 block held as three numbers.
+void timesSymmetric(const double* m, double x0, double x1, double& y0, double& y1) {
+  y0 = m[0] * x0 + m[1] * x1;
+  y1 = m[1] * x0 + m[2] * x1;
+}
+
+// y = b x, for b a 2 x 2 block held as four, row by row.
+void timesBlock(const double* b, double x0, double x1, double& y0, double& y1) {
+  y0 = b[0] * x0 + b[1] * x1;
+  y1 = b[2] * x0 + b[3] * x1;
+}
 
 double dot(const std::vector<double>& a, const std::vector<double>& b) {
   double s = 0.0;
@@ -351,7 +528,8 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
   std::vector<Point>& g = spare;
   std::vector<Point>& trial = spare;
   std::vector<double> gt(2 * static_cast<std::size_t>(n)), dx(gt.size()), r(gt.size()),
-      z(gt.size()), p(gt.size()), q(gt.size()), inverse(3 * static_cast<std::size_t>(n));
+      rh(gt.size()), p(gt.size()), dir(gt.size()), Adir(gt.size()), q(gt.size()),
+      positive(3 * static_cast<std::size_t>(n)), inverse(positive.size());
   bool whole = false;
   FaceEigen eigen;
   double firstNorm = -1.0;
@@ -439,8 +617,8 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
         // Its positive part: the step then always goes down.
         for (int x = 0; x < 6; ++x)
           for (int y = 0; y < 6; ++y) eigen.a[x + 1][y + 1] = ht[x][y];
-        pca2::tred2(eigen.a, 6, eigen.d, eigen.e);
-        pca2::tqli(eigen.d, eigen.e, 6, eigen.a);
+        tred2(eigen.a, eigen.d, eigen.e);
+        tqli(eigen.d, eigen.e, eigen.a);
         double lambda[6];
         for (int k = 0; k < 6; ++k) lambda[k] = std::max(eigen.d[k + 1], 0.0);
         for (int x = 0; x < 6; ++x)
@@ -479,10 +657,21 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
       blk[3] += curve + 1e-9 * meanDiagonal;
     }
 
-    // Preconditioned conjugate gradients, with each vertex's own block as
-    // the preconditioner, to a residual that shrinks with the gradient.
-    // Each vertex's block with its eigenvalues made positive (the whole
-    // Hessian's blocks may not be).
+    // Preconditioned conjugate gradients, to a residual that shrinks with
+    // the gradient. While each face's Hessian is made positive, each
+    // vertex's own block is the preconditioner; with the whole Hessian (the
+    // last steps, whose solves are long) the symmetric Gauss-Seidel
+    // splitting of the blocks, which reaches the residual in about half the
+    // solver steps, each some 1.4 times as dear: with vertices' blocks
+    // alone those solves end at the cap of steps and leave the slow parts
+    // of the map short of the minimum (by 1e-5 radian on a surface of
+    // 40,000 vertices). The first steps keep to vertices' blocks: they
+    // choose which of nearby minima the map settles in (on some
+    // marching-cubes surfaces two lie 5e-3 radian apart at a few vertices),
+    // and the splitting's steps, taken from the start, chose the other for
+    // a surface and not for its re-rounded copies. In both each vertex's
+    // block stands with its eigenvalues made positive (the whole Hessian's
+    // blocks may not be), so that the preconditioner is positive definite.
     for (int v = 0; v < n; ++v) {
       const double* blk = A.diagonal(v);
       const double half = 0.5 * (blk[0] + blk[3]), off = 0.5 * (blk[1] + blk[2]);
@@ -491,9 +680,11 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
       const double l1 = std::max(std::fabs(half + spread), floor),
                    l2 = std::max(std::fabs(half - spread), floor);
       // Eigenvector of l1: (cos t, sin t) with tan 2t = 2 off / (b0 - b3).
-      const double t = 0.5 * std::atan2(2.0 * off, blk[0] - blk[3]);
-      const double c = std::cos(t), s = std::sin(t);
-      // Symmetric: its two off-diagonal entries are one.
+      const double angle = 0.5 * std::atan2(2.0 * off, blk[0] - blk[3]);
+      const double c = std::cos(angle), s = std::sin(angle);
+      positive[3 * v] = c * c * l1 + s * s * l2;
+      positive[3 * v + 1] = c * s * (l1 - l2);
+      positive[3 * v + 2] = s * s * l1 + c * c * l2;
       inverse[3 * v] = c * c / l1 + s * s / l2;
       inverse[3 * v + 1] = c * s * (1.0 / l1 - 1.0 / l2);
       inverse[3 * v + 2] = s * s / l1 + c * c / l2;
@@ -507,36 +698,98 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     };
     bool indefinite = false;
     const double eta = std::max(1e-4, std::min(0.5, std::sqrt(gNorm / firstNorm)));
+    // With the splitting the solve runs on B = (P + L)^-1 A (P + U)^-1,
+    // preconditioned by P, which is conjugate gradients on A preconditioned
+    // by the splitting; a product with B is the two triangular solves alone
+    // (Eisenstat's form): with A = (P + L) + (P + U) + (D - 2P) and
+    // d = (P + U)^-1 p, B p = d + (P + L)^-1 (p + (D - 2P) d). The step dx
+    // gathers the directions d, and r, the residual of A, falls by
+    // A d = L d + D d + p - P d: the solve stops on A's own residual.
     std::fill(dx.begin(), dx.end(), 0.0);
     for (std::size_t i = 0; i < gt.size(); ++i) r[i] = -gt[i];
-    precondition(r, z);
-    p = z;
-    double rz = dot(r, z);
-    for (int it = 0; it < kMaxSolverSteps; ++it) {
-      const double pq = A.multiply(p, q);
-      if (!(pq > 0.0)) {
-        indefinite = true;
-        break;
+    if (!whole) {
+      precondition(r, rh);
+      p = rh;
+      double rz = dot(r, rh);
+      for (int it = 0; it < kMaxSolverSteps; ++it) {
+        const double pq = A.multiply(p, q);
+        if (!(pq > 0.0)) {
+          indefinite = true;
+          break;
+        }
+        const double alpha = rz / pq;
+        double rr = 0.0;
+        for (std::size_t i = 0; i < dx.size(); ++i) {
+          dx[i] += alpha * p[i];
+          r[i] -= alpha * q[i];
+          rr += r[i] * r[i];
+        }
+        if (std::sqrt(rr) <= eta * gNorm) break;
+        double rz2 = 0.0;
+        for (int v = 0; v < n; ++v) {
+          const double* m = &inverse[3 * v];
+          rh[2 * v] = m[0] * r[2 * v] + m[1] * r[2 * v + 1];
+          rh[2 * v + 1] = m[1] * r[2 * v] + m[2] * r[2 * v + 1];
+          rz2 += r[2 * v] * rh[2 * v];
+          rz2 += r[2 * v + 1] * rh[2 * v + 1];
+        }
+        const double beta = rz2 / rz;
+        rz = rz2;
+        for (std::size_t i = 0; i < p.size(); ++i) p[i] = rh[i] + beta * p[i];
       }
-      const double alpha = rz / pq;
-      double rr = 0.0;
-      for (std::size_t i = 0; i < dx.size(); ++i) {
-        dx[i] += alpha * p[i];
-        r[i] -= alpha * q[i];
-        rr += r[i] * r[i];
-      }
-      if (std::sqrt(rr) <= eta * gNorm) break;
-      double rz2 = 0.0;
+    } else {
+      A.lowerSolve(inverse, r, rh);
+      double rz = 0.0;
       for (int v = 0; v < n; ++v) {
-        const double* m = &inverse[3 * v];
-        z[2 * v] = m[0] * r[2 * v] + m[1] * r[2 * v + 1];
-        z[2 * v + 1] = m[1] * r[2 * v] + m[2] * r[2 * v + 1];
-        rz2 += r[2 * v] * z[2 * v];
-        rz2 += r[2 * v + 1] * z[2 * v + 1];
+        double z0, z1;
+        timesSymmetric(&positive[3 * v], rh[2 * v], rh[2 * v + 1], z0, z1);
+        p[2 * v] = z0;
+        p[2 * v + 1] = z1;
+        rz += rh[2 * v] * z0 + rh[2 * v + 1] * z1;
       }
-      const double beta = rz2 / rz;
-      rz = rz2;
-      for (std::size_t i = 0; i < p.size(); ++i) p[i] = z[i] + beta * p[i];
+      for (int it = 0; it < kMaxSolverSteps; ++it) {
+        A.upperSolve(inverse, p, dir, Adir);
+        for (int v = 0; v < n; ++v) {
+          double d0, d1, p0, p1;
+          timesBlock(A.diagonal(v), dir[2 * v], dir[2 * v + 1], d0, d1);
+          timesSymmetric(&positive[3 * v], dir[2 * v], dir[2 * v + 1], p0, p1);
+          Adir[2 * v] += d0 + p[2 * v] - p0;
+          Adir[2 * v + 1] += d1 + p[2 * v + 1] - p1;
+          q[2 * v] = p[2 * v] + d0 - 2.0 * p0;
+          q[2 * v + 1] = p[2 * v + 1] + d1 - 2.0 * p1;
+        }
+        A.lowerSolve(inverse, q, q);
+        double pq = 0.0;
+        for (std::size_t i = 0; i < q.size(); ++i) {
+          q[i] += dir[i];
+          pq += p[i] * q[i];
+        }
+        if (!(pq > 0.0)) {
+          indefinite = true;
+          break;
+        }
+        const double alpha = rz / pq;
+        double rr = 0.0;
+        for (std::size_t i = 0; i < dx.size(); ++i) {
+          dx[i] += alpha * dir[i];
+          r[i] -= alpha * Adir[i];
+          rh[i] -= alpha * q[i];
+          rr += r[i] * r[i];
+        }
+        if (std::sqrt(rr) <= eta * gNorm) break;
+        // z = P rh, and p = z + beta p.
+        double rz2 = 0.0;
+        for (int v = 0; v < n; ++v) {
+          double z0, z1;
+          timesSymmetric(&positive[3 * v], rh[2 * v], rh[2 * v + 1], z0, z1);
+          rz2 += rh[2 * v] * z0 + rh[2 * v + 1] * z1;
+          dir[2 * v] = z0;
+          dir[2 * v + 1] = z1;
+        }
+        const double beta = rz2 / rz;
+        rz = rz2;
+        for (std::size_t i = 0; i < p.size(); ++i) p[i] = dir[i] + beta * p[i];
+      }
     }
     // Along a direction of negative curvature the step so far is kept (a
     // truncated Newton step), or, at the first, the preconditioned gradient.

@@ -2,7 +2,9 @@
 // a surface to one map of that surface: two starting maps that differ by a
 // smooth warp (as the progressive maps of a surface and of its re-rounded
 // copy do, their collapses taken in another order) end within 1e-3 radian
-// of each other once turned into the same frame, with no face turned over.
+// of each other once turned into the same frame, with no face turned over;
+// on a long thin surface, slow to settle, within 1e-6 radian: both reach
+// the minimum itself.
 
 #include <gtest/gtest.h>
 
@@ -44,12 +46,20 @@ int turnedOver(const std::vector<Point>& map, const std::vector<int>& corner) {
 TEST(MapRelaxation, TwoStartingMapsOfASurfaceRelaxToOneMap) {
   struct Case {
     const char* name;
+    int bw;          // the ellipsoid's grid
     double a, b, c;  // semi-axes of the ellipsoid
+    double apart;    // the two maps' largest angle at the end
   };
-  const Case cases[] = {{"round", 20, 20, 20}, {"elongated", 8, 12, 40}};
+  // The long thin one, at 4,098 vertices, is slow to settle: a solve of
+  // the Newton steps that leaves its slow parts unresolved stops short of
+  // the minimum by 7e-6 radian, from one start on one side, from the other
+  // on the other.
+  const Case cases[] = {{"round", 8, 20, 20, 20, 1e-3},
+                        {"elongated", 8, 8, 12, 40, 1e-3},
+                        {"long and thin", 32, 3, 8, 60, 1e-6}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    auto mesh = ellipsoid(8, k.a, k.b, k.c);
+    auto mesh = ellipsoid(k.bw, k.a, k.b, k.c);
     const Tessary::FlatMesh flat(*mesh, Tessary::FlatMesh::kFaces);
     std::vector<Point> surface, radial, warped;
     for (int r = 0; r < flat.size(); ++r) {
@@ -81,7 +91,7 @@ TEST(MapRelaxation, TwoStartingMapsOfASurfaceRelaxToOneMap) {
     const std::vector<double> weight(surface.size(), 1.0);
     Tessary::turnMapOnto(radial, target, weight);
     Tessary::turnMapOnto(warped, target, weight);
-    EXPECT_LT(largestAngle(radial, warped), 1e-3);
+    EXPECT_LT(largestAngle(radial, warped), k.apart);
   }
 }
 
