@@ -25,6 +25,7 @@ class InteriorGraph {
   InteriorGraph(const floatArray3D& sd, const Grid3D& grid)
       : sd_(sd), m_(grid.m), n_(grid.n), p_(grid.p) {
     const double d[3] = {grid.dx, grid.dy, grid.dz};
+    tie_ = 1e-6 * std::min({d[0], d[1], d[2]});
     const double inf = std::numeric_limits<double>::infinity();
     depth_.assign(static_cast<std::size_t>(count()), 0.0);
     for (long v = 0; v < count(); ++v) depth_[v] = inside(v) ? inf : 0.0;
@@ -114,12 +115,20 @@ class InteriorGraph {
     }
   }
 
+  // Lengths and depths closer than this are equal: sums of the same steps
+  // taken in another order differ in their last bits, and a copy of the
+  // surface (moved, or written with fewer digits) orders such equals
+  // otherwise. Far above those roundings, far below a voxel.
+  double tie() const { return tie_; }
+
   // The reached voxel farthest from the source (the first of equals).
-  static long farthest(const std::vector<double>& dist) {
-    long best = -1;
+  long farthest(const std::vector<double>& dist) const {
+    double most = -1.0;
+    for (double x : dist)
+      if (std::isfinite(x)) most = std::max(most, x);
     for (std::size_t v = 0; v < dist.size(); ++v)
-      if (std::isfinite(dist[v]) && (best < 0 || dist[v] > dist[best])) best = static_cast<long>(v);
-    return best;
+      if (std::isfinite(dist[v]) && dist[v] >= most - tie_) return static_cast<long>(v);
+    return -1;
   }
 
  private:
@@ -132,18 +141,24 @@ class InteriorGraph {
   long m_, n_, p_;
   std::vector<double> depth_;
   std::vector<Step> steps_;
+  double tie_ = 0.0;
 };
 
 }  // namespace
 
 MedialCurve::AxisOutcome MedialCurve::deepest_axis(int npoints, long* cutOff, long* inside) {
   const InteriorGraph graph(m_SD, m_grid);
+  // The deepest voxel: the first of those as deep as the deepest, so that a
+  // rounding does not pick another of a plateau's equals.
   long deepest = -1, insideCount = 0;
+  double deepestDepth = -1.0;
   for (long v = 0; v < graph.count(); ++v)
     if (graph.inside(v)) {
       ++insideCount;
-      if (deepest < 0 || graph.depth(v) > graph.depth(deepest)) deepest = v;
+      deepestDepth = std::max(deepestDepth, graph.depth(v));
     }
+  for (long v = 0; v < graph.count() && deepest < 0; ++v)
+    if (graph.inside(v) && graph.depth(v) >= deepestDepth - graph.tie()) deepest = v;
   if (inside != nullptr) *inside = insideCount;
   if (cutOff != nullptr) *cutOff = 0;
   if (deepest < 0) return AxisOutcome::NoRoom;
@@ -169,8 +184,8 @@ MedialCurve::AxisOutcome MedialCurve::deepest_axis(int npoints, long* cutOff, lo
   // `dist` and `from` hold the paths from `source` already when `known`.
   auto capMiddle = [&](long source, bool known) {
     if (!known) graph.paths(source, unit, dist, from);
-    const long far = InteriorGraph::farthest(dist);
-    const double reach = dist[far] - top;
+    const long far = graph.farthest(dist);
+    const double reach = dist[far] - top - graph.tie();
     Point sum;
     double count = 0.0;
     for (long v = 0; v < graph.count(); ++v)
@@ -180,12 +195,16 @@ MedialCurve::AxisOutcome MedialCurve::deepest_axis(int npoints, long* cutOff, lo
       }
     const Point middle = sum / count;
     middles[which++ % 2] = middle;
-    long best = far;
+    // The cap's voxel nearest its middle, the first of equals.
+    double nearest = (voxelCentre(far) - middle).norm();
+    for (long v = 0; v < graph.count(); ++v)
+      if (std::isfinite(dist[v]) && dist[v] >= reach)
+        nearest = std::min(nearest, (voxelCentre(v) - middle).norm());
     for (long v = 0; v < graph.count(); ++v)
       if (std::isfinite(dist[v]) && dist[v] >= reach &&
-          (voxelCentre(v) - middle).norm() < (voxelCentre(best) - middle).norm())
-        best = v;
-    return best;
+          (voxelCentre(v) - middle).norm() <= nearest + graph.tie())
+        return v;
+    return far;
   };
   // A piece of the inside that the paths from the deepest voxel do not reach
   // lies beyond a part thinner than a voxel: no curve can run through it to
