@@ -22,10 +22,14 @@ namespace {
 // between them.
 class InteriorGraph {
  public:
-  InteriorGraph(const floatArray3D& sd, const Grid3D& grid)
-      : sd_(sd), m_(grid.m), n_(grid.n), p_(grid.p) {
+  InteriorGraph(const floatArray3D& sd, const Grid3D& grid) : m_(grid.m), n_(grid.n), p_(grid.p) {
     const double d[3] = {grid.dx, grid.dy, grid.dz};
+    tie_ = 1e-6 * std::min({d[0], d[1], d[2]});
     const double inf = std::numeric_limits<double>::infinity();
+    inside_.assign(static_cast<std::size_t>(count()), 0);
+    for (long k = 0; k < p_; ++k)
+      for (long j = 0; j < n_; ++j)
+        for (long i = 0; i < m_; ++i) inside_[index(i, j, k)] = sd(i, j, k) > 0.0f;
     depth_.assign(static_cast<std::size_t>(count()), 0.0);
     for (long v = 0; v < count(); ++v) depth_[v] = inside(v) ? inf : 0.0;
     const long size[3] = {m_, n_, p_};
@@ -62,7 +66,8 @@ class InteriorGraph {
           const bool far = std::abs(a) == 2 || std::abs(b) == 2 || std::abs(c) == 2;
           steps_.push_back(
               {a, b, c, far,
-               std::sqrt(a * a * d[0] * d[0] + b * b * d[1] * d[1] + c * c * d[2] * d[2])});
+               std::sqrt(a * a * d[0] * d[0] + b * b * d[1] * d[1] + c * c * d[2] * d[2]),
+               a + m_ * (b + n_ * c), a / 2 + m_ * (b / 2 + n_ * (c / 2))});
         }
   }
 
@@ -74,15 +79,12 @@ class InteriorGraph {
     k = v / (m_ * n_);
   }
   double depth(long v) const { return depth_[v]; }
-  bool inside(long v) const {
-    long i, j, k;
-    place(v, i, j, k);
-    return sd_(i, j, k) > 0.0f;
-  }
+  bool inside(long v) const { return inside_[v] != 0; }
 
   // Shortest paths from `source` through inside voxels; a step into voxel v
   // costs its length times cost(v). Unreached voxels keep infinity.
-  void paths(long source, const std::function<double(long)>& cost, std::vector<double>& dist,
+  template <typename Cost>
+  void paths(long source, const Cost& cost, std::vector<double>& dist,
              std::vector<long>& from) const {
     const double inf = std::numeric_limits<double>::infinity();
     dist.assign(static_cast<std::size_t>(count()), inf);
@@ -100,10 +102,10 @@ class InteriorGraph {
       for (const Step& s : steps_) {
         const long a = i + s.di, b = j + s.dj, c = k + s.dk;
         if (a < 0 || b < 0 || c < 0 || a >= m_ || b >= n_ || c >= p_) continue;
-        const long u = index(a, b, c);
+        const long u = v + s.offset;
         if (!inside(u)) continue;
         // A long step keeps inside halfway too.
-        if (s.far && !inside(index(i + s.di / 2, j + s.dj / 2, k + s.dk / 2))) continue;
+        if (s.far && !inside(v + s.halfOffset)) continue;
         const double du = dv + s.length * cost(u);
         if (du < dist[u]) {
           dist[u] = du;
@@ -114,12 +116,20 @@ class InteriorGraph {
     }
   }
 
+  // Lengths and depths closer than this are equal: sums of the same steps
+  // taken in another order differ in their last bits, and a copy of the
+  // surface (moved, or written with fewer digits) orders such equals
+  // otherwise. Far above those roundings, far below a voxel.
+  double tie() const { return tie_; }
+
   // The reached voxel farthest from the source (the first of equals).
-  static long farthest(const std::vector<double>& dist) {
-    long best = -1;
+  long farthest(const std::vector<double>& dist) const {
+    double most = -1.0;
+    for (double x : dist)
+      if (std::isfinite(x)) most = std::max(most, x);
     for (std::size_t v = 0; v < dist.size(); ++v)
-      if (std::isfinite(dist[v]) && (best < 0 || dist[v] > dist[best])) best = static_cast<long>(v);
-    return best;
+      if (std::isfinite(dist[v]) && dist[v] >= most - tie_) return static_cast<long>(v);
+    return -1;
   }
 
  private:
@@ -127,23 +137,31 @@ class InteriorGraph {
     int di, dj, dk;
     bool far;
     double length;
+    // The step, and half a long one, in voxel indices.
+    long offset, halfOffset;
   };
-  const floatArray3D& sd_;
   long m_, n_, p_;
+  std::vector<unsigned char> inside_;
   std::vector<double> depth_;
   std::vector<Step> steps_;
+  double tie_ = 0.0;
 };
 
 }  // namespace
 
 MedialCurve::AxisOutcome MedialCurve::deepest_axis(int npoints, long* cutOff, long* inside) {
   const InteriorGraph graph(m_SD, m_grid);
+  // The deepest voxel: the first of those as deep as the deepest, so that a
+  // rounding does not pick another of a plateau's equals.
   long deepest = -1, insideCount = 0;
+  double deepestDepth = -1.0;
   for (long v = 0; v < graph.count(); ++v)
     if (graph.inside(v)) {
       ++insideCount;
-      if (deepest < 0 || graph.depth(v) > graph.depth(deepest)) deepest = v;
+      deepestDepth = std::max(deepestDepth, graph.depth(v));
     }
+  for (long v = 0; v < graph.count() && deepest < 0; ++v)
+    if (graph.inside(v) && graph.depth(v) >= deepestDepth - graph.tie()) deepest = v;
   if (inside != nullptr) *inside = insideCount;
   if (cutOff != nullptr) *cutOff = 0;
   if (deepest < 0) return AxisOutcome::NoRoom;
@@ -169,8 +187,8 @@ MedialCurve::AxisOutcome MedialCurve::deepest_axis(int npoints, long* cutOff, lo
   // `dist` and `from` hold the paths from `source` already when `known`.
   auto capMiddle = [&](long source, bool known) {
     if (!known) graph.paths(source, unit, dist, from);
-    const long far = InteriorGraph::farthest(dist);
-    const double reach = dist[far] - top;
+    const long far = graph.farthest(dist);
+    const double reach = dist[far] - top - graph.tie();
     Point sum;
     double count = 0.0;
     for (long v = 0; v < graph.count(); ++v)
@@ -180,12 +198,16 @@ MedialCurve::AxisOutcome MedialCurve::deepest_axis(int npoints, long* cutOff, lo
       }
     const Point middle = sum / count;
     middles[which++ % 2] = middle;
-    long best = far;
+    // The cap's voxel nearest its middle, the first of equals.
+    double nearest = (voxelCentre(far) - middle).norm();
+    for (long v = 0; v < graph.count(); ++v)
+      if (std::isfinite(dist[v]) && dist[v] >= reach)
+        nearest = std::min(nearest, (voxelCentre(v) - middle).norm());
     for (long v = 0; v < graph.count(); ++v)
       if (std::isfinite(dist[v]) && dist[v] >= reach &&
-          (voxelCentre(v) - middle).norm() < (voxelCentre(best) - middle).norm())
-        best = v;
-    return best;
+          (voxelCentre(v) - middle).norm() <= nearest + graph.tie())
+        return v;
+    return far;
   };
   // A piece of the inside that the paths from the deepest voxel do not reach
   // lies beyond a part thinner than a voxel: no curve can run through it to

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,56 @@ TEST(TwoStageMedialCurve, FixedEndsHoldTheCurveOnThePoles) {
   }
   EXPECT_NEAR(run.curve.front().z, -5.0, 0.5);
   EXPECT_NEAR(run.curve.back().z, 25.0, 0.5);
+}
+
+// A thalamus, hardly longer than it is wide: its deepest voxels and the
+// far voxels of its caps come in equals whose lengths differ only in their
+// last bits, and a copy turned and written with six significant digits (its
+// own frame, and so its grid, the same to a hundred-thousandth of a voxel)
+// ranked them otherwise: the start curve's ends went to other voxels and
+// the curve moved by 2.9 mm. The start of a copy is the shape's.
+TEST(TwoStageMedialCurve, StartOfACopyRoundedOtherwise) {
+  const std::string file = std::string(TEST_DATA_DIR) + "/medial/thalamus_L_fine.m";
+  // 23 degrees about (2, -1, 1), then shifted.
+  const Point axis = Point(2, -1, 1) / std::sqrt(6.0);
+  const double c = std::cos(23.0 * M_PI / 180.0), sn = std::sin(23.0 * M_PI / 180.0);
+  const Point shift(5, 12, -7);
+  auto turn = [&](const Point& p, double sign) {
+    const Point k = axis * (axis * p);
+    const Point cross(axis.y * p.z - axis.z * p.y, axis.z * p.x - axis.x * p.z,
+                      axis.x * p.y - axis.y * p.x);
+    return k + (p - k) * c + cross * (sign * sn);
+  };
+  Tessary::TwoStageMedialSettings s = twoStageSettings(1 << 20, 0, 0);
+  s.orientFlag = 0;
+  auto startOf = [&](bool copy) {
+    Solid shape;
+    EXPECT_TRUE(shape.read(file.c_str()));
+    shape.reset_id2s();
+    if (copy)
+      for (AVL::TreeIterator<Tessary::Vertex> it(shape.vertices); !it.end(); ++it) {
+        Point& p = it.value()->point;
+        const Point q = turn(p, 1.0) + shift;
+        for (int a = 0; a < 3; ++a) {
+          char text[40];
+          std::snprintf(text, sizeof text, "%.6g", q[a]);
+          p[a] = std::strtod(text, nullptr);
+        }
+      }
+    Rows curve;
+    capturingStdout(tempPath("start.out"),
+                    [&] { curve = contourRows(Tessary::twoStageMedialCurve(shape, s), 0, 0); });
+    if (copy)
+      for (Point& p : curve) p = turn(p - shift, -1.0);
+    return curve;
+  };
+  const Rows reference = startOf(false), got = startOf(true);
+  ASSERT_EQ(reference.size(), got.size());
+  ASSERT_GE(reference.size(), 4u);
+  double apart = 0.0;
+  for (std::size_t i = 0; i < reference.size(); ++i)
+    apart = std::max(apart, (reference[i] - got[i]).norm());
+  EXPECT_LE(apart, 0.01);
 }
 
 TEST(TwoStageMedialCurve, StartsFromTheLevelLoopsOfAMap) {

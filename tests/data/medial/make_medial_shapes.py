@@ -5,13 +5,15 @@ numbers are those of aal.nii.txt beside it): the label's mask, its largest
 6-connected component with holes filled, a Gaussian of 0.6 voxel, marching
 cubes at 0.5 (Lewiner) on every second voxel, so that the surface stays a
 few thousand faces, in world millimetres through the affine, faces turned
-outward.
+outward. thalamus_L_fine.m is the thalamus on every voxel, its positions to
+six decimals (as bench/atlas/make_surfaces.py --sigma 0.6 makes it): its
+deepest voxels and far caps tie, to the last bits, on the start curve's grid.
 
     make_medial_shapes.py [OUTDIR]
 
 Writes caudate_L.m (label 71, Caudate_L), hippocampus_L.m (label 37,
-Hippocampus_L) and thalamus_L.m (label 77, Thalamus_L) into OUTDIR (this
-script's folder by default).
+Hippocampus_L), thalamus_L.m and thalamus_L_fine.m (label 77, Thalamus_L)
+into OUTDIR (this script's folder by default).
 """
 import os
 import sys
@@ -22,7 +24,9 @@ from scipy import ndimage
 from skimage import measure
 
 ATLAS = "/usr/share/mricron/templates/aal.nii.gz"
-SHAPES = {"caudate_L": 71, "hippocampus_L": 37, "thalamus_L": 77}
+# name: (label, marching cubes' step, decimals written)
+SHAPES = {"caudate_L": (71, 2, 4), "hippocampus_L": (37, 2, 4), "thalamus_L": (77, 2, 4),
+          "thalamus_L_fine": (77, 1, 6)}
 
 
 def closed_genus0(faces, vertex_count):
@@ -33,12 +37,12 @@ def closed_genus0(faces, vertex_count):
             and len(used) - len(counts) + len(faces) == 2)
 
 
-def shape(img, data, label):
+def shape(img, data, label, step):
     labels, n = ndimage.label(data == label)
     sizes = ndimage.sum(labels > 0, labels, range(1, n + 1))
     mask = ndimage.binary_fill_holes(labels == 1 + int(np.argmax(sizes)))
     smooth = ndimage.gaussian_filter(np.pad(mask.astype(np.float64), 3), 0.6)
-    verts, faces, _, _ = measure.marching_cubes(smooth, 0.5, step_size=2)
+    verts, faces, _, _ = measure.marching_cubes(smooth, 0.5, step_size=step)
     if not closed_genus0(faces, len(verts)):
         raise SystemExit("label %d: not a closed genus-0 surface" % label)
     world = (verts - 3.0) @ img.affine[:3, :3].T + img.affine[:3, 3]
@@ -52,13 +56,14 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     img = nibabel.load(ATLAS)
     data = np.asarray(img.dataobj)
-    for name, label in SHAPES.items():
-        verts, faces = shape(img, data, label)
+    for name, (label, step, decimals) in SHAPES.items():
+        verts, faces = shape(img, data, label, step)
         with open(os.path.join(out, name + ".m"), "w") as f:
             f.write("# %s: label %d of aal.nii.gz (mricron-data), made by make_medial_shapes.py\n"
                     % (name, label))
             for i, v in enumerate(verts):
-                f.write("Vertex %d %.4f %.4f %.4f\n" % (i + 1, v[0], v[1], v[2]))
+                f.write("Vertex %d %.*f %.*f %.*f\n" % (i + 1, decimals, v[0], decimals, v[1],
+                                                         decimals, v[2]))
             for i, t in enumerate(faces):
                 f.write("Face %d %d %d %d\n" % (i + 1, t[0] + 1, t[1] + 1, t[2] + 1))
         print("%-14s %5d vertices %5d faces" % (name, len(verts), len(faces)))
