@@ -104,13 +104,26 @@ class MapRelaxation {
     double cot[3];  // cotangent of the surface's angle at each corner
     double w;       // the stretch term's weight
   };
+  // Faces by the relaxation's own ranks (see inner_ below).
   std::vector<FaceData> faces_;
+  // The vertices' ranks in the relaxation, in the order of a breadth-first
+  // walk over the faces' sides from the first face: neighbours lie near one
+  // another in memory whatever the file's order (a subdivided surface lists
+  // its new vertices after all the old), so the solver's passes over the
+  // Hessian's rows read nearby entries. The walk follows the faces alone:
+  // copies of a surface with the same faces relax alike.
+  std::vector<int> inner_;  // a rank of the caller's -> the relaxation's
   int vertices_ = 0;
   double guard_ = 0.0;
   double dirichlet_ = 0.0;
   bool valid_ = false;
 
   // +1 or -1: the sign of the determinant of the corners of most faces.
+  void numberVertices();
+  Result relaxInner(std::vector<Point>& map) const;
+  // A map by the caller's ranks into the relaxation's, and back.
+  std::vector<Point> toInner(const std::vector<Point>& map) const;
+  void toOuter(const std::vector<Point>& inner, std::vector<Point>& map) const;
   double turnOf(const std::vector<Point>& map) const;
   double energyTurned(const std::vector<Point>& map, double turn) const;
   double gradientTurned(const std::vector<Point>& map, double turn, std::vector<Point>& g) const;

@@ -196,46 +196,25 @@ struct BlockMatrix {
   // blocks in D's place (each as three numbers, its two off-diagonal
   // entries being one, given inverted), the two triangular solves of the
   // splitting (P + L) P^-1 (P + U).
+  // t -= (L y) at row r, from the rows before it.
+  void subtractLower(int r, const std::vector<double>& y, double& t0, double& t1) const {
+    for (int k = lowStart[r]; k < lowStart[r + 1]; ++k) {
+      const double* b = &block[4 * static_cast<std::size_t>(lowBlock[k])];
+      const double y0 = y[2 * lowColumn[k]], y1 = y[2 * lowColumn[k] + 1];
+      t0 -= b[0] * y0 + b[2] * y1;
+      t1 -= b[1] * y0 + b[3] * y1;
+    }
+  }
   // y = (P + L)^-1 x, row by row forwards.
   void lowerSolve(const std::vector<double>& inverseP, const std::vector<double>& x,
                   std::vector<double>& y) const {
     const int n = static_cast<int>(rowStart.size()) - 1;
     for (int r = 0; r < n; ++r) {
       double t0 = x[2 * r], t1 = x[2 * r + 1];
-      for (int k = lowStart[r]; k < lowStart[r + 1]; ++k) {
-        const double* b = &block[4 * static_cast<std::size_t>(lowBlock[k])];
-        const double y0 = y[2 * lowColumn[k]], y1 = y[2 * lowColumn[k] + 1];
-        t0 -= b[0] * y0 + b[2] * y1;
-        t1 -= b[1] * y0 + b[3] * y1;
-      }
+      subtractLower(r, y, t0, t1);
       const double* m = &inverseP[3 * static_cast<std::size_t>(r)];
       y[2 * r] = m[0] * t0 + m[1] * t1;
       y[2 * r + 1] = m[1] * t0 + m[2] * t1;
-    }
-  }
-  // y = (P + U)^-1 x, row by row backwards, and Ly = L y from the same
-  // blocks as they pass.
-  void upperSolve(const std::vector<double>& inverseP, const std::vector<double>& x,
-                  std::vector<double>& y, std::vector<double>& Ly) const {
-    const int n = static_cast<int>(rowStart.size()) - 1;
-    std::fill(Ly.begin(), Ly.end(), 0.0);
-    for (int r = n - 1; r >= 0; --r) {
-      double t0 = x[2 * r], t1 = x[2 * r + 1];
-      for (int k = rowStart[r] + 1; k < rowStart[r + 1]; ++k) {
-        const double* b = &block[4 * static_cast<std::size_t>(k)];
-        const double y0 = y[2 * column[k]], y1 = y[2 * column[k] + 1];
-        t0 -= b[0] * y0 + b[1] * y1;
-        t1 -= b[2] * y0 + b[3] * y1;
-      }
-      const double* m = &inverseP[3 * static_cast<std::size_t>(r)];
-      const double y0 = m[0] * t0 + m[1] * t1, y1 = m[1] * t0 + m[2] * t1;
-      y[2 * r] = y0;
-      y[2 * r + 1] = y1;
-      for (int k = rowStart[r] + 1; k < rowStart[r + 1]; ++k) {
-        const double* b = &block[4 * static_cast<std::size_t>(k)];
-        Ly[2 * column[k]] += b[0] * y0 + b[2] * y1;
-        Ly[2 * column[k] + 1] += b[1] * y0 + b[3] * y1;
-      }
     }
   }
 };
@@ -319,7 +298,58 @@ MapRelaxation::MapRelaxation(const std::vector<Point>& surface, const std::vecto
   }
   dirichlet_ = dirichletWeight / (2.0 * kFourPi);
   guard_ = kGuard * 2.0 * (kFourPi / F) / F;
+  numberVertices();
   valid_ = true;
+}
+
+void MapRelaxation::numberVertices() {
+  const int n = vertices_;
+  // Each vertex's neighbours across the faces' sides, by the caller's rank.
+  std::vector<int> start(static_cast<std::size_t>(n) + 1, 0), next;
+  for (const FaceData& f : faces_)
+    for (int k = 0; k < 3; ++k) start[f.v[k] + 1] += 2;
+  for (int v = 0; v < n; ++v) start[v + 1] += start[v];
+  next.resize(static_cast<std::size_t>(start[n]));
+  {
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (const FaceData& f : faces_)
+      for (int k = 0; k < 3; ++k) {
+        next[fill[f.v[k]]++] = f.v[(k + 1) % 3];
+        next[fill[f.v[k]]++] = f.v[(k + 2) % 3];
+      }
+  }
+  for (int v = 0; v < n; ++v) std::sort(next.begin() + start[v], next.begin() + start[v + 1]);
+  inner_.assign(static_cast<std::size_t>(n), -1);
+  std::vector<int> walk;  // the caller's ranks in the walk's order
+  walk.reserve(static_cast<std::size_t>(n));
+  auto walkFrom = [&](int first) {
+    if (inner_[first] >= 0) return;
+    std::size_t head = walk.size();
+    inner_[first] = static_cast<int>(walk.size());
+    walk.push_back(first);
+    for (; head < walk.size(); ++head) {
+      const int v = walk[head];
+      for (int k = start[v]; k < start[v + 1]; ++k)
+        if (inner_[next[k]] < 0) {
+          inner_[next[k]] = static_cast<int>(walk.size());
+          walk.push_back(next[k]);
+        }
+    }
+  };
+  for (const FaceData& f : faces_) walkFrom(f.v[0]);
+  for (int v = 0; v < n; ++v) walkFrom(v);  // vertices of no face
+  for (FaceData& f : faces_)
+    for (int& v : f.v) v = inner_[v];
+}
+
+std::vector<Point> MapRelaxation::toInner(const std::vector<Point>& map) const {
+  std::vector<Point> inner(map.size());
+  for (std::size_t v = 0; v < map.size(); ++v) inner[inner_[v]] = map[v];
+  return inner;
+}
+
+void MapRelaxation::toOuter(const std::vector<Point>& inner, std::vector<Point>& map) const {
+  for (std::size_t v = 0; v < map.size(); ++v) map[v] = inner[inner_[v]];
 }
 
 double MapRelaxation::turnOf(const std::vector<Point>& map) const {
@@ -335,7 +365,8 @@ double MapRelaxation::turnOf(const std::vector<Point>& map) const {
 double MapRelaxation::energy(const std::vector<Point>& map) const {
   if (!valid_ || map.size() != static_cast<std::size_t>(vertices_))
     return std::numeric_limits<double>::infinity();
-  return energyTurned(map, turnOf(map));
+  const std::vector<Point> inner = toInner(map);
+  return energyTurned(inner, turnOf(inner));
 }
 
 double MapRelaxation::energyTurned(const std::vector<Point>& map, double turn) const {
@@ -353,7 +384,12 @@ double MapRelaxation::gradient(const std::vector<Point>& map, std::vector<Point>
     g.assign(map.size(), Point());
     return std::numeric_limits<double>::infinity();
   }
-  return gradientTurned(map, turnOf(map), g);
+  const std::vector<Point> inner = toInner(map);
+  std::vector<Point> gInner;
+  const double E = gradientTurned(inner, turnOf(inner), gInner);
+  g.resize(map.size());
+  toOuter(gInner, g);
+  return E;
 }
 
 double MapRelaxation::gradientTurned(const std::vector<Point>& map, double turn,
@@ -375,11 +411,22 @@ double MapRelaxation::gradientTurned(const std::vector<Point>& map, double turn,
 }
 
 MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
+  if (!valid_ || map.size() != static_cast<std::size_t>(vertices_)) return Result();
+  for (const Point& u : map)
+    if (!finite(u)) return Result();
+  // The caller's copy is let go meanwhile: the relaxation's vectors
+  // are the most it holds at once.
+  std::vector<Point> inner = toInner(map);
+  std::vector<Point>().swap(map);
+  const Result result = relaxInner(inner);
+  map.resize(inner.size());
+  toOuter(inner, map);
+  return result;
+}
+
+MapRelaxation::Result MapRelaxation::relaxInner(std::vector<Point>& map) const {
   Result result;
   const int n = vertices_;
-  if (!valid_ || map.size() != static_cast<std::size_t>(n)) return result;
-  for (const Point& u : map)
-    if (!finite(u)) return result;
   const double turn = turnOf(map);
   double E = energyTurned(map, turn);
   if (!std::isfinite(E)) return result;
@@ -582,6 +629,9 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
     // A d = L d + D d + p - P d: the solve stops on A's own residual.
     std::fill(dx.begin(), dx.end(), 0.0);
     for (std::size_t i = 0; i < gt.size(); ++i) r[i] = -gt[i];
+    // Each solver step passes over the vectors as few times as it can (on
+    // large surfaces they outgrow the cache, and a step's time is the time
+    // its passes take to read them).
     if (!whole) {
       precondition(r, rh);
       p = rh;
@@ -593,26 +643,31 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
           break;
         }
         const double alpha = rz / pq;
-        double rr = 0.0;
-        for (std::size_t i = 0; i < dx.size(); ++i) {
-          dx[i] += alpha * p[i];
-          r[i] -= alpha * q[i];
-          rr += r[i] * r[i];
-        }
-        if (std::sqrt(rr) <= eta * gNorm) break;
-        double rz2 = 0.0;
+        // The step and the residual, and the residual preconditioned.
+        double rr = 0.0, rz2 = 0.0;
         for (int v = 0; v < n; ++v) {
+          for (int i = 2 * v; i < 2 * v + 2; ++i) {
+            dx[i] += alpha * p[i];
+            r[i] -= alpha * q[i];
+            rr += r[i] * r[i];
+          }
           const double* m = &inverse[3 * v];
           rh[2 * v] = m[0] * r[2 * v] + m[1] * r[2 * v + 1];
           rh[2 * v + 1] = m[1] * r[2 * v] + m[2] * r[2 * v + 1];
           rz2 += r[2 * v] * rh[2 * v];
           rz2 += r[2 * v + 1] * rh[2 * v + 1];
         }
+        if (std::sqrt(rr) <= eta * gNorm) break;
         const double beta = rz2 / rz;
         rz = rz2;
         for (std::size_t i = 0; i < p.size(); ++i) p[i] = rh[i] + beta * p[i];
       }
     } else {
+      // Three passes a step. Backwards: p = z + beta p (z, the residual
+      // preconditioned, waiting in dir), d = (P + U)^-1 p into dir, and
+      // L d into Adir from the same blocks as they pass. Forwards: A d
+      // completed, and (P + L)^-1 (p + (D - 2P) d) into q, which with d
+      // is B p. Then the step, the residuals, and the next z.
       A.lowerSolve(inverse, r, rh);
       double rz = 0.0;
       for (int v = 0; v < n; ++v) {
@@ -622,48 +677,69 @@ MapRelaxation::Result MapRelaxation::relax(std::vector<Point>& map) const {
         p[2 * v + 1] = z1;
         rz += rh[2 * v] * z0 + rh[2 * v + 1] * z1;
       }
+      double beta = 0.0;
       for (int it = 0; it < kMaxSolverSteps; ++it) {
-        A.upperSolve(inverse, p, dir, Adir);
-        for (int v = 0; v < n; ++v) {
-          double d0, d1, p0, p1;
-          timesBlock(A.diagonal(v), dir[2 * v], dir[2 * v + 1], d0, d1);
-          timesSymmetric(&positive[3 * v], dir[2 * v], dir[2 * v + 1], p0, p1);
-          Adir[2 * v] += d0 + p[2 * v] - p0;
-          Adir[2 * v + 1] += d1 + p[2 * v + 1] - p1;
-          q[2 * v] = p[2 * v] + d0 - 2.0 * p0;
-          q[2 * v + 1] = p[2 * v + 1] + d1 - 2.0 * p1;
+        for (int row = n - 1; row >= 0; --row) {
+          if (it > 0) {
+            p[2 * row] = dir[2 * row] + beta * p[2 * row];
+            p[2 * row + 1] = dir[2 * row + 1] + beta * p[2 * row + 1];
+          }
+          // Rows after this one have added their parts of L d into theirs;
+          // this row's come from the rows before it, still to pass.
+          Adir[2 * row] = Adir[2 * row + 1] = 0.0;
+          double t0 = p[2 * row], t1 = p[2 * row + 1];
+          for (int k = A.rowStart[row] + 1; k < A.rowStart[row + 1]; ++k) {
+            const double* b = &A.block[4 * static_cast<std::size_t>(k)];
+            const double y0 = dir[2 * A.column[k]], y1 = dir[2 * A.column[k] + 1];
+            t0 -= b[0] * y0 + b[1] * y1;
+            t1 -= b[2] * y0 + b[3] * y1;
+          }
+          double d0, d1;
+          timesSymmetric(&inverse[3 * static_cast<std::size_t>(row)], t0, t1, d0, d1);
+          dir[2 * row] = d0;
+          dir[2 * row + 1] = d1;
+          for (int k = A.rowStart[row] + 1; k < A.rowStart[row + 1]; ++k) {
+            const double* b = &A.block[4 * static_cast<std::size_t>(k)];
+            Adir[2 * A.column[k]] += b[0] * d0 + b[2] * d1;
+            Adir[2 * A.column[k] + 1] += b[1] * d0 + b[3] * d1;
+          }
         }
-        A.lowerSolve(inverse, q, q);
         double pq = 0.0;
-        for (std::size_t i = 0; i < q.size(); ++i) {
-          q[i] += dir[i];
-          pq += p[i] * q[i];
+        for (int row = 0; row < n; ++row) {
+          double d0, d1, p0, p1;
+          timesBlock(A.diagonal(row), dir[2 * row], dir[2 * row + 1], d0, d1);
+          timesSymmetric(&positive[3 * row], dir[2 * row], dir[2 * row + 1], p0, p1);
+          Adir[2 * row] += d0 + p[2 * row] - p0;
+          Adir[2 * row + 1] += d1 + p[2 * row + 1] - p1;
+          double t0 = p[2 * row] + d0 - 2.0 * p0, t1 = p[2 * row + 1] + d1 - 2.0 * p1;
+          A.subtractLower(row, q, t0, t1);
+          timesSymmetric(&inverse[3 * static_cast<std::size_t>(row)], t0, t1, q[2 * row],
+                         q[2 * row + 1]);
+          pq += p[2 * row] * (q[2 * row] + dir[2 * row]);
+          pq += p[2 * row + 1] * (q[2 * row + 1] + dir[2 * row + 1]);
         }
         if (!(pq > 0.0)) {
           indefinite = true;
           break;
         }
         const double alpha = rz / pq;
-        double rr = 0.0;
-        for (std::size_t i = 0; i < dx.size(); ++i) {
-          dx[i] += alpha * dir[i];
-          r[i] -= alpha * Adir[i];
-          rh[i] -= alpha * q[i];
-          rr += r[i] * r[i];
-        }
-        if (std::sqrt(rr) <= eta * gNorm) break;
-        // z = P rh, and p = z + beta p.
-        double rz2 = 0.0;
+        double rr = 0.0, rz2 = 0.0;
         for (int v = 0; v < n; ++v) {
+          for (int i = 2 * v; i < 2 * v + 2; ++i) {
+            dx[i] += alpha * dir[i];
+            r[i] -= alpha * Adir[i];
+            rh[i] -= alpha * (q[i] + dir[i]);
+            rr += r[i] * r[i];
+          }
           double z0, z1;
           timesSymmetric(&positive[3 * v], rh[2 * v], rh[2 * v + 1], z0, z1);
           rz2 += rh[2 * v] * z0 + rh[2 * v + 1] * z1;
           dir[2 * v] = z0;
           dir[2 * v + 1] = z1;
         }
-        const double beta = rz2 / rz;
+        if (std::sqrt(rr) <= eta * gNorm) break;
+        beta = rz2 / rz;
         rz = rz2;
-        for (std::size_t i = 0; i < p.size(); ++i) p[i] = dir[i] + beta * p[i];
       }
     }
     // Along a direction of negative curvature the step so far is kept (a

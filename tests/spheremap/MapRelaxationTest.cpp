@@ -95,6 +95,58 @@ TEST(MapRelaxation, TwoStartingMapsOfASurfaceRelaxToOneMap) {
   }
 }
 
+// The relaxation works over the vertices in an order of its own (nearby
+// vertices near one another in memory), whatever order the file lists them
+// in: a surface whose vertices come in another order (here as a subdivided
+// surface's do, every other one moved to the end) has the same energy and
+// gradient at each vertex, and its map relaxes to the same map (up to a
+// turn of the whole, which the energy does not see).
+TEST(MapRelaxation, ASurfaceNumberedOtherwiseRelaxesToTheSameMap) {
+  auto mesh = ellipsoid(8, 8, 12, 40);
+  const Tessary::FlatMesh flat(*mesh, Tessary::FlatMesh::kFaces);
+  const int n = flat.size();
+  std::vector<int> rank(n);  // a rank of the first numbering -> the second's
+  int next = 0;
+  for (int r = 0; r < n; r += 2) rank[r] = next++;
+  for (int r = 1; r < n; r += 2) rank[r] = next++;
+  std::vector<Point> surface(n), surface2(n), map(n), map2(n);
+  for (int r = 0; r < n; ++r) {
+    const Point& p = flat.vertex[r]->point;
+    const Point u = p / p.norm();
+    const Point w = u + Point(0.15 * std::sin(2 * u.z), 0.1 * std::cos(3 * u.x), 0.0);
+    surface[r] = surface2[rank[r]] = p;
+    map[r] = map2[rank[r]] = w / w.norm();
+  }
+  std::vector<int> corner2 = flat.corner;
+  for (int& c : corner2) c = rank[c];
+  // Faces listed in another order too.
+  std::vector<int> reversed;
+  for (std::size_t f = corner2.size(); f >= 3; f -= 3)
+    reversed.insert(reversed.end(), corner2.begin() + (f - 3), corner2.begin() + f);
+
+  const MapRelaxation first(surface, flat.corner), second(surface2, reversed);
+  std::vector<Point> g, g2;
+  const double E = first.gradient(map, g), E2 = second.gradient(map2, g2);
+  EXPECT_NEAR(E2, E, 1e-12 * E);
+  EXPECT_NEAR(second.energy(map2), E, 1e-12 * E);
+  double gScale = 0.0;
+  for (const Point& v : g) gScale = std::max(gScale, v.norm());
+  for (int r = 0; r < n; ++r) EXPECT_LT((g[r] - g2[rank[r]]).norm(), 1e-12 * gScale);
+
+  ASSERT_TRUE(first.relax(map).relaxed);
+  ASSERT_TRUE(second.relax(map2).relaxed);
+  std::vector<Point> back(n);
+  for (int r = 0; r < n; ++r) back[r] = map2[rank[r]];
+  // The energy does not see a turn of the whole map: both in the
+  // surface's frame.
+  const Tessary::SurfaceFrame frame = Tessary::surfaceFrame(surface, flat.corner);
+  const std::vector<Point> target = frame.directions(surface);
+  const std::vector<double> weight(surface.size(), 1.0);
+  Tessary::turnMapOnto(map, target, weight);
+  Tessary::turnMapOnto(back, target, weight);
+  EXPECT_LT(largestAngle(map, back), 1e-6);
+}
+
 TEST(MapRelaxation, ASurfaceWithNoAreaIsNotRelaxed) {
   const std::vector<Point> flat = {Point(0, 0, 0), Point(1, 0, 0), Point(2, 0, 0), Point(3, 0, 0)};
   const std::vector<int> corners = {0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2};
