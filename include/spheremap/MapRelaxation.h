@@ -118,12 +118,14 @@ class MapRelaxation {
   double dirichlet_ = 0.0;
   bool valid_ = false;
 
-  // +1 or -1: the sign of the determinant of the corners of most faces.
+  // Sets inner_ and puts faces_ in the relaxation's ranks.
   void numberVertices();
+  // relax(), on a map by the relaxation's ranks.
   Result relaxInner(std::vector<Point>& map) const;
   // A map by the caller's ranks into the relaxation's, and back.
   std::vector<Point> toInner(const std::vector<Point>& map) const;
   void toOuter(const std::vector<Point>& inner, std::vector<Point>& map) const;
+  // +1 or -1: the sign of the determinant of the corners of most faces.
   double turnOf(const std::vector<Point>& map) const;
   double energyTurned(const std::vector<Point>& map, double turn) const;
   double gradientTurned(const std::vector<Point>& map, double turn, std::vector<Point>& g) const;

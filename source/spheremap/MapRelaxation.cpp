@@ -205,6 +205,15 @@ struct BlockMatrix {
       t1 -= b[1] * y0 + b[3] * y1;
     }
   }
+  // t -= (U y) at row r, from the rows after it.
+  void subtractUpper(int r, const std::vector<double>& y, double& t0, double& t1) const {
+    for (int k = rowStart[r] + 1; k < rowStart[r + 1]; ++k) {
+      const double* b = &block[4 * static_cast<std::size_t>(k)];
+      const double y0 = y[2 * column[k]], y1 = y[2 * column[k] + 1];
+      t0 -= b[0] * y0 + b[1] * y1;
+      t1 -= b[2] * y0 + b[3] * y1;
+    }
+  }
   // y = (P + L)^-1 x, row by row forwards.
   void lowerSolve(const std::vector<double>& inverseP, const std::vector<double>& x,
                   std::vector<double>& y) const {
@@ -688,12 +697,7 @@ MapRelaxation::Result MapRelaxation::relaxInner(std::vector<Point>& map) const {
           // this row's come from the rows before it, still to pass.
           Adir[2 * row] = Adir[2 * row + 1] = 0.0;
           double t0 = p[2 * row], t1 = p[2 * row + 1];
-          for (int k = A.rowStart[row] + 1; k < A.rowStart[row + 1]; ++k) {
-            const double* b = &A.block[4 * static_cast<std::size_t>(k)];
-            const double y0 = dir[2 * A.column[k]], y1 = dir[2 * A.column[k] + 1];
-            t0 -= b[0] * y0 + b[1] * y1;
-            t1 -= b[2] * y0 + b[3] * y1;
-          }
+          A.subtractUpper(row, dir, t0, t1);
           double d0, d1;
           timesSymmetric(&inverse[3 * static_cast<std::size_t>(row)], t0, t1, d0, d1);
           dir[2 * row] = d0;

@@ -41,6 +41,14 @@ int turnedOver(const std::vector<Point>& map, const std::vector<int>& corner) {
   return against;
 }
 
+// The energy does not see a turn of the whole map: maps are compared in
+// the surface's frame, as the progressive map is written.
+void turnIntoSurfaceFrame(const std::vector<Point>& surface, const std::vector<int>& corner,
+                          std::vector<Point>& map) {
+  const Tessary::SurfaceFrame frame = Tessary::surfaceFrame(surface, corner);
+  Tessary::turnMapOnto(map, frame.directions(surface), std::vector<double>(surface.size(), 1.0));
+}
+
 }  // namespace
 
 TEST(MapRelaxation, TwoStartingMapsOfASurfaceRelaxToOneMap) {
@@ -84,13 +92,8 @@ TEST(MapRelaxation, TwoStartingMapsOfASurfaceRelaxToOneMap) {
       EXPECT_EQ(turnedOver(*map, flat.corner), 0);
       for (const Point& u : *map) EXPECT_NEAR(u.norm(), 1.0, 1e-12);
     }
-    // The energy does not see a turn of the whole map: compare the two in
-    // the surface's frame, as the progressive map is written.
-    const Tessary::SurfaceFrame frame = Tessary::surfaceFrame(surface, flat.corner);
-    const std::vector<Point> target = frame.directions(surface);
-    const std::vector<double> weight(surface.size(), 1.0);
-    Tessary::turnMapOnto(radial, target, weight);
-    Tessary::turnMapOnto(warped, target, weight);
+    turnIntoSurfaceFrame(surface, flat.corner, radial);
+    turnIntoSurfaceFrame(surface, flat.corner, warped);
     EXPECT_LT(largestAngle(radial, warped), k.apart);
   }
 }
@@ -137,13 +140,8 @@ TEST(MapRelaxation, ASurfaceNumberedOtherwiseRelaxesToTheSameMap) {
   ASSERT_TRUE(second.relax(map2).relaxed);
   std::vector<Point> back(n);
   for (int r = 0; r < n; ++r) back[r] = map2[rank[r]];
-  // The energy does not see a turn of the whole map: both in the
-  // surface's frame.
-  const Tessary::SurfaceFrame frame = Tessary::surfaceFrame(surface, flat.corner);
-  const std::vector<Point> target = frame.directions(surface);
-  const std::vector<double> weight(surface.size(), 1.0);
-  Tessary::turnMapOnto(map, target, weight);
-  Tessary::turnMapOnto(back, target, weight);
+  turnIntoSurfaceFrame(surface, flat.corner, map);
+  turnIntoSurfaceFrame(surface, flat.corner, back);
   EXPECT_LT(largestAngle(map, back), 1e-6);
 }
 
