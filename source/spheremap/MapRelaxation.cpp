@@ -20,6 +20,11 @@ constexpr double kSlowFall = 1e-4;
 // Armijo's share of the predicted fall.
 constexpr double kSufficientFall = 1e-4;
 constexpr int kHalvings = 40;
+// A step may close no map triangle to less than this share of its area:
+// a triangle left nearly flat turns over under the next steps unless they
+// are cut short, and the relaxation then crawls (a subdivided frontal
+// gyrus of 100,000 faces ran to its cap of steps, most of them halved).
+constexpr double kKeepShare = 0.2;
 // A face's Hessian is flat along the turns of its three corners together:
 // eigenvalues within this share of its trace of zero, either side, are
 // rounding, and are kept as they are rather than projected.
@@ -462,6 +467,7 @@ MapRelaxation::Result MapRelaxation::relaxInner(std::vector<Point>& map) const {
       rh(gt.size()), p(gt.size()), dir(gt.size()), Adir(gt.size()), q(gt.size()),
       positive(3 * static_cast<std::size_t>(n)), inverse(positive.size());
   bool whole = false;
+  std::vector<double> keep(faces_.size());  // each face's least determinant
   FaceEigen eigen;
   double firstNorm = -1.0;
   for (int step = 0; step < kMaxSteps; ++step) {
@@ -758,14 +764,25 @@ MapRelaxation::Result MapRelaxation::relaxInner(std::vector<Point>& map) const {
       slope = -gNorm * gNorm;
     }
 
-    // Back along the step until every face turns out and the energy falls.
+    // Back along the step until every face keeps its share of its area
+    // (turning out) and the energy falls.
     double s = 1.0, next = E;
     bool moved = false;
+    for (std::size_t i = 0; i < faces_.size(); ++i) {
+      const FaceData& f = faces_[i];
+      keep[i] = kKeepShare * turn * (map[f.v[0]] * (map[f.v[1]] ^ map[f.v[2]]));
+    }
     for (int halving = 0; halving <= kHalvings; ++halving, s *= 0.5) {
       for (int v = 0; v < n; ++v) {
         const Point u = map[v] + (e1[v] * dx[2 * v] + (map[v] ^ e1[v]) * dx[2 * v + 1]) * s;
         trial[v] = u / u.norm();
       }
+      bool closes = false;
+      for (std::size_t i = 0; i < faces_.size() && !closes; ++i) {
+        const FaceData& f = faces_[i];
+        closes = turn * (trial[f.v[0]] * (trial[f.v[1]] ^ trial[f.v[2]])) < keep[i];
+      }
+      if (closes && halving < kHalvings) continue;
       next = energyTurned(trial, turn);
       if (next <= E + kSufficientFall * s * slope) {
         moved = true;
