@@ -98,9 +98,13 @@ class SphereMap {
 
   // Repairs the folds of the map in `sphere`: while some face turns against
   // most faces (seen from the centre), each corner of such a face moves to
-  // the normalised mean of its neighbours, for at most 100 passes. Returns
-  // the faces still turned against the others. Process calls it after the
-  // smoothing; a map without folds is left as it is.
+  // the normalised mean of its neighbours, for at most 100 passes. Where
+  // that leaves faces turned, the folds are mended instead from the map as
+  // it came by the shared repair (spheremap/FoldRepair.h: folds laid out
+  // anew, then corners moved to where all their faces turn out), when it
+  // leaves fewer. Returns the faces still turned against the others.
+  // Process calls it after the smoothing; a map without folds is left as
+  // it is.
   int unfold();
 
   // After Process, for a map about to be written: the points go to the

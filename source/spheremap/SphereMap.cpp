@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "mesh/FlatMesh.h"
@@ -591,6 +592,9 @@ int SphereMap::unfold() {
     const Point& d = c[2]->point;
     return ((b - a) ^ (d - a)) * (a + b + d);
   };
+  // The map as it came, when it has folds: where the passes below leave
+  // some, the shared repair starts again from it.
+  std::vector<Point> before;
   std::vector<Vertex*> movers;
   int against = 0;
   for (int pass = 0;; ++pass) {
@@ -605,6 +609,11 @@ int SphereMap::unfold() {
     }
     against = outward ? static_cast<int>(faces.size()) - positive : positive;
     if (movers.empty() || pass == kMaxPasses) break;
+    if (pass == 0) {
+      before.reserve(static_cast<std::size_t>(sphere.numVertices()));
+      for (AVL::TreeIterator<Vertex> it(sphere.vertices); !it.end(); ++it)
+        before.push_back(it.value()->point);
+    }
     std::sort(movers.begin(), movers.end(),
               [](const Vertex* x, const Vertex* y) { return x->id < y->id; });
     movers.erase(std::unique(movers.begin(), movers.end()), movers.end());
@@ -614,7 +623,22 @@ int SphereMap::unfold() {
       if (normalizeInPlace(sum)) v->point = sum;
     }
   }
-  return against;
+  if (against == 0) return 0;
+  // Moving each corner of a turned face to its neighbours' mean can fold
+  // the faces around it in turn (a noisy copy of a thin gyrus went from 12
+  // turned faces to 75): the folds are laid out anew from the map as it
+  // came, a patch of rings about each fold solved with its rim held, and
+  // the corners still turned moved to where all their faces turn out.
+  const FlatMesh adjacency(sphere, FlatMesh::kConnectivity | FlatMesh::kFaces);
+  if (before.size() != static_cast<std::size_t>(adjacency.size())) return against;
+  std::vector<Point> x = std::move(before);
+  FoldRepair repair(adjacency, x, WrittenForm::kSignificant);
+  const int sign = repair.orientation();
+  repair.settleFolds(sign);
+  const int left = repair.unfold(sign, false);
+  if (left >= against) return against;
+  for (int r = 0; r < adjacency.size(); ++r) adjacency.vertex[r]->point = x[r];
+  return left;
 }
 
 namespace {

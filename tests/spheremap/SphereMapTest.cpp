@@ -125,6 +125,37 @@ TEST(SphereMap, MirroredHippocampusIsRefinedAndSmoothedWithoutAFold) {
   EXPECT_EQ(Tessary::turnedOverFaces(whole.sphere), 0);
 }
 
+// A noisy copy of a real gyrus whose progressive map comes out with 69
+// faces turned over: moving each corner of a turned face to its
+// neighbours' mean folded the faces around it in turn (125 turned after
+// 100 passes, and the map was refused). The folds are laid out anew
+// instead, the map relaxed, and it lies near the map of the surface
+// without noise.
+TEST(SphereMap, NoisyGyrusWhoseMapComesOutFoldedIsMapped) {
+  Solid clean, noisy;
+  const std::string dir = std::string(TEST_DATA_DIR) + "/sample/";
+  ASSERT_TRUE(clean.read((dir + "precuneus_L_1500.m").c_str(), false, 0, 0));
+  ASSERT_TRUE(noisy.read((dir + "precuneus_L_1500_noisy.m").c_str(), false, 0, 0));
+  testing::internal::CaptureStdout();
+  SphereMap cleanMap(&clean), noisyMap(&noisy);
+  cleanMap.relaxMap = noisyMap.relaxMap = true;
+  cleanMap.Process();
+  noisyMap.Process();
+  noisyMap.roundAsWritten();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(noisyMap.failure(), "");
+  EXPECT_EQ(Tessary::turnedOverFaces(noisyMap.sphere), 0);
+  double worst = 0.0;
+  for (TreeIterator<Vertex> it(noisyMap.sphere.vertices); !it.end(); ++it) {
+    const Point& a = it.value()->point;
+    const Point& b = cleanMap.sphere.idVertex(it.value()->id)->point;
+    worst = std::max(worst, std::acos(std::min(1.0, a * b / (a.norm() * b.norm()))));
+  }
+  // Noise of 0.15 mm on a surface of 1,500 faces: 0.20 radian at most
+  // (0.44 with the folds mended but the map left unrelaxed).
+  EXPECT_LT(worst, 0.3);
+}
+
 TEST(SphereMap, ReadingTheSurfaceAgainGivesTheMapOfTheCopyBitForBit) {
   struct Case {
     const char* name;
