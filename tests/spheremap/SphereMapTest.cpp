@@ -149,7 +149,8 @@ TEST(SphereMap, NoisyGyrusWhoseMapComesOutFoldedIsMapped) {
   for (TreeIterator<Vertex> it(noisyMap.sphere.vertices); !it.end(); ++it) {
     const Point& a = it.value()->point;
     const Point& b = cleanMap.sphere.idVertex(it.value()->id)->point;
-    worst = std::max(worst, std::acos(std::min(1.0, a * b / (a.norm() * b.norm()))));
+    const double cosine = a * b / (a.norm() * b.norm());
+    worst = std::max(worst, std::acos(std::min(1.0, std::max(-1.0, cosine))));
   }
   // Noise of 0.15 mm on a surface of 1,500 faces: 0.20 radian at most
   // (0.44 with the folds mended but the map left unrelaxed).
