@@ -47,8 +47,9 @@
 // whole Hessian once it falls slowly, for quadratic convergence) on the
 // tangent planes of the sphere by preconditioned conjugate gradients, then
 // backtracks until every face turns out and the energy falls enough. It
-// stops when a step moves no vertex by more than kSettled radian, lowers
-// the energy by less than kSettledFall of it, or when no step lowers it.
+// stops when a step moves no vertex by more than kSettled radian while the
+// energy falls slowly, lowers the energy by less than kSettledFall of it, or
+// when no step lowers it.
 
 #include <vector>
 

@@ -98,6 +98,47 @@ TEST(MapRelaxation, TwoStartingMapsOfASurfaceRelaxToOneMap) {
   }
 }
 
+// A map with a nearly flat triangle (one corner a billionth of the way
+// from the opposite side) starts at an energy of some 1e20: its first steps
+// move by 1e-16 radian, held back by the triangle's barrier, and each takes
+// most of the energy away. They are no sign of a settled map: it relaxes
+// to the map that a sound start reaches, where it stopped after one step.
+TEST(MapRelaxation, AMapWithANearlyFlatTriangleRelaxesAsASoundOneDoes) {
+  auto mesh = ellipsoid(8, 8, 12, 40);
+  const Tessary::FlatMesh flat(*mesh, Tessary::FlatMesh::kFaces);
+  std::vector<Point> surface, radial;
+  for (int r = 0; r < flat.size(); ++r) {
+    const Point& p = flat.vertex[r]->point;
+    surface.push_back(p);
+    radial.push_back(p / p.norm());
+  }
+  // The first face whose corner can go there with no face turned over
+  // (the corner's other faces keep to its side of that side).
+  std::vector<Point> squeezed;
+  for (std::size_t f = 0; f + 2 < flat.corner.size(); f += 3) {
+    squeezed = radial;
+    const int a = flat.corner[f], b = flat.corner[f + 1], c = flat.corner[f + 2];
+    Point side = radial[a] + radial[b];
+    side = side / side.norm();
+    const Point moved = side + (radial[c] - side) * 1e-9;
+    squeezed[c] = moved / moved.norm();
+    if (turnedOver(squeezed, flat.corner) == 0) break;
+  }
+  ASSERT_EQ(turnedOver(squeezed, flat.corner), 0);
+
+  const MapRelaxation relaxation(surface, flat.corner);
+  const MapRelaxation::Result sound = relaxation.relax(radial);
+  const MapRelaxation::Result result = relaxation.relax(squeezed);
+  ASSERT_TRUE(sound.relaxed);
+  ASSERT_TRUE(result.relaxed);
+  EXPECT_GT(result.before, 1e6 * sound.before);
+  EXPECT_NEAR(result.after, sound.after, 1e-9 * sound.after);
+  EXPECT_EQ(turnedOver(squeezed, flat.corner), 0);
+  turnIntoSurfaceFrame(surface, flat.corner, radial);
+  turnIntoSurfaceFrame(surface, flat.corner, squeezed);
+  EXPECT_LT(largestAngle(radial, squeezed), 1e-3);
+}
+
 // The relaxation works over the vertices in an order of its own (nearby
 // vertices near one another in memory), whatever order the file lists them
 // in: a surface whose vertices come in another order (here as a subdivided
