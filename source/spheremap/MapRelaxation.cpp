@@ -803,9 +803,9 @@ MapRelaxation::Result MapRelaxation::relaxInner(std::vector<Point>& map) const {
     // go, and a copy nudged by a micrometre 4e-3 radian away), and further
     // steps would cost more than all before. A tiny move is no sign of
     // settling while the energy still falls fast: from a map with a nearly
-    // flat triangle the first steps move by 1e-16 radian (the triangle's
-    // barrier holds them back) and each lowers the energy by most of itself,
-    // until the triangle opens.
+    // flat triangle the first steps move by less than kSettled (the
+    // triangle's barrier holds them back) and each takes a large share of
+    // the energy away, until the triangle opens.
     if ((move < kSettled && fall < kSlowFall * E) || fall < kSettledFall * E) break;
     if (!whole && s == 1.0 && fall < kSlowFall * E) whole = true;
   }

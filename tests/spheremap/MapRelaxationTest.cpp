@@ -99,10 +99,11 @@ TEST(MapRelaxation, TwoStartingMapsOfASurfaceRelaxToOneMap) {
 }
 
 // A map with a nearly flat triangle (one corner a billionth of the way
-// from the opposite side) starts at an energy of some 1e20: its first steps
-// move by 1e-16 radian, held back by the triangle's barrier, and each takes
-// most of the energy away. They are no sign of a settled map: it relaxes
-// to the map that a sound start reaches, where it stopped after one step.
+// from the opposite side) starts at some 1e14 times a sound map's energy:
+// its first step moves by 3e-10 radian, held back by the triangle's
+// barrier, and takes almost half the energy away. That is no sign of a
+// settled map: it relaxes to the map that a sound start reaches, where it
+// stopped after that step.
 TEST(MapRelaxation, AMapWithANearlyFlatTriangleRelaxesAsASoundOneDoes) {
   auto mesh = ellipsoid(8, 8, 12, 40);
   const Tessary::FlatMesh flat(*mesh, Tessary::FlatMesh::kFaces);
