@@ -64,8 +64,11 @@ class Args {
   // outputs would cost a file, or "" when they would not: an output that is
   // the same file as an input of another kind (same path, another spelling
   // of it or a link; an image name standing for both files of its pair);
-  // two outputs naming one file; an output whose name carries the extension
-  // of a kind or format other than the one written there (FileKinds.h).
+  // two outputs naming one file, or an output and a side file of the word
+  // ("gyrant -curve_reg: argument 6 (output offset map 1) 'mapped.txt' and
+  // its side file mapped.txt name the same file; one result would be
+  // lost"); an output whose name carries the extension of a kind or format
+  // other than the one written there (FileKinds.h).
   std::string fileSlip() const;
   // The line that refuses a placed command line one of whose outputs (or,
   // for an image, one of the files of its pair) exists and does not read as
@@ -196,11 +199,14 @@ class Args {
   // Ends the run when a line's count of positional arguments fits none of
   // the word's fixed forms.
   void refuseFormlessCount(const Signature& s, int positionals) const;
-  // The three parts of fileSlip(), each "" when the line is clear of it:
-  // two outputs that name one file; an output that is the same file as an
-  // input of another kind; an output named as another kind or format.
+  // The parts of fileSlip(), each "" when the line is clear of it: two
+  // outputs that name one file; an output that is the same file as an
+  // input of another kind; an output that is the same file as one of the
+  // word's side files of fixed name; an output named as another kind or
+  // format.
   std::string sharedOutput() const;
   std::string inputReplacedByOutput() const;
+  std::string outputOverSideFile() const;
   std::string outputNamedAsOtherKind() const;
   // "gyrant WORD: argument A (name) 'a' and argument B (name) 'b' name the
   // same file", for arguments a < b.

@@ -273,10 +273,11 @@ struct Signature {
   // Mesh arguments paired by their vertex and face ids.
   std::vector<MeshPairing> meshPairings;
   // Its fixed-name side files. The scan refuses a line on which one of them
-  // is the file an argument names (the same file, however reached), unless
-  // that argument is a declared output: the run would replace its input;
-  // and one on which one of them exists and does not read as its kind, as
-  // for any output.
+  // is the file an argument names (the same file, however reached): an
+  // input, which the run would replace, or a declared output, as two
+  // outputs naming one file are (one result would be lost); and one on
+  // which one of them exists and does not read as its kind, as for any
+  // output.
   SideFileNames sideFiles;
 };
 

@@ -14,7 +14,10 @@
 //   - a text of numbers alone, with its layout (how many lines, how many
 //     numbers a line, whether all are whole), which is what tells a matrix
 //     from three Euler angles, a list of vertex ids or a landmark list;
-//   - a list of files (one name a line), or other text (ASCII or UTF-8);
+//   - a list of files (one name a line; a name with blanks where it names a
+//     file that is there, from the working folder, as the list readers
+//     take it), or other text (ASCII or UTF-8, or a single-byte encoding
+//     such as Latin-1 in comments, names and notes);
 //   - raw values: bytes in no format of their own, a whole number of 4-byte
 //     values (a raw array, a binary kernel, voxels), or binary data of
 //     another length;
@@ -23,7 +26,8 @@
 //     a binary format its signature announces (rawformat::signatureFormatOf:
 //     pictures, documents, archives, databases, programs, other tools'
 //     surfaces), a script, markup, JSON, a VTK or STL surface).
-// No file, a file that is not regular (a device, a pipe, which are written
+// A file of a few blanks and line ends (a placeholder) is Empty. No file, a
+// file that is not regular (a device, a pipe, which are written
 // straight through) and one that cannot be read are Unknown. The rules of
 // which kind each output replaces are the callers' (cli/FileKinds.h;
 // readsAsRawArray below for the array writers). Header only: the
@@ -38,6 +42,7 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -194,6 +199,43 @@ inline bool isText(const unsigned char* b, std::size_t count, bool whole) {
   return separated;
 }
 
+// Whether the bytes are text in a single-byte encoding (Latin-1 or
+// Windows-1252, as older editors save accented names, comments and notes):
+// printable ASCII, blanks and line ends and bytes from 0x80, no more of those
+// than ASCII letters, in a file whose last byte (`last`) is a line end. A
+// few float values, or many of one value, may hold only such bytes (0.455
+// and 0.826 are "\x90\"\xe9>\tXS?", 0.89 is "\n\xd7c?"), but an array
+// ends in its last value's sign and exponent byte, a line end only for
+// values near 1e-32.
+inline bool isSingleByteText(const unsigned char* b, std::size_t count, int last) {
+  if (last != '\n' && last != '\r') return false;
+  std::size_t high = 0, letters = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char c = b[i];
+    if (c >= 0x80) {
+      ++high;
+      continue;
+    }
+    if (!rawformat::isTextByte(c)) return false;
+    const unsigned char lower = static_cast<unsigned char>(c | 0x20);
+    if (lower >= 'a' && lower <= 'z') ++letters;
+  }
+  return high <= letters;
+}
+
+// Whether a file of `size` bytes whose first `count` are `b` is a
+// placeholder that holds nothing: at most 16 bytes of blanks and line ends
+// (`echo > out.m`), or fewer than a 4-byte value of those or zero bytes.
+inline bool isPlaceholder(const unsigned char* b, std::size_t count, unsigned long long size) {
+  if (size > 16 || count != size) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char c = b[i];
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    if (!blank && !(c == 0 && size < 4)) return false;
+  }
+  return true;
+}
+
 // The numbers of the lines when every field of every line (but those begun
 // by '#') is one; false otherwise or when there are none.
 inline bool numberLines(const std::vector<std::string_view>& lines,
@@ -271,12 +313,26 @@ inline bool isPolygonObject(const std::vector<std::string_view>& lines) {
   return true;
 }
 
-// One name a line: a single field that is not a number nor numbers
-// separated by commas or semicolons (a row of a table).
-inline bool isFileList(const std::vector<std::string_view>& lines) {
+// Whether a line names a regular file that is there, looked up from the
+// working folder as the list readers look up the names they read.
+inline bool namesAFile(std::string_view line) {
+  if (line.size() >= PATH_MAX) return false;
+  struct stat info;
+  return ::stat(std::string(line).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// One name a line, as the list readers read names: a single field that is
+// not a number nor numbers separated by commas or semicolons (a row of a
+// table), or, with blanks in it, the name of a file that is there ("My
+// Data/s.raw"). With `existing`, every line names a file that is there and
+// is not numbers: whatever the names hold, even the first line of a format
+// of its own ("Vertex 1.raw", "{a}.raw").
+inline bool isFileList(const std::vector<std::string_view>& lines, bool existing = false) {
   if (lines.empty()) return false;
-  for (std::string_view line : lines)
-    if (fields(line).size() != 1 || rawformat::numbersOnly(line)) return false;
+  for (std::string_view line : lines) {
+    if (rawformat::numbersOnly(line)) return false;
+    if (!(existing ? namesAFile(line) : fields(line).size() == 1 || namesAFile(line))) return false;
+  }
   return true;
 }
 
@@ -320,19 +376,21 @@ inline std::string numbersText(const NumberLayout& n) {
          std::to_string(n.most);
 }
 
-// The kind of a text (after any byte-order mark).
-inline FileContent textContent(std::string_view text, bool whole) {
+// The kind of a text (after any byte-order mark); `utf8` false for text in
+// a single-byte encoding, which the list readers do not take as names.
+inline FileContent textContent(std::string_view text, bool whole, bool utf8 = true) {
   // The .m writers' first line, alone in a mesh of no vertex.
-  if (text.substr(0, 12) == "# QELVA 1.0\n" &&
-      text.find_first_not_of(" \t\r\n", 12) == std::string_view::npos)
+  if (text.substr(0, 11) == "# QELVA 1.0" &&
+      text.find_first_not_of(" \t\r\n", 11) == std::string_view::npos)
     return told(ContentKind::Mesh, "a mesh in .m text");
+  const std::vector<std::string_view> lines = dataLines(text, whole);
+  if (utf8 && isFileList(lines, true)) return told(ContentKind::FileList, "a list of files");
   const std::string kind = rawformat::textKindOf(text, whole);
   if (kind == "a UCF curve set") return told(ContentKind::CurveSet, kind);
   if (kind == "a PLY mesh" || kind == "an OFF mesh" || kind == "a mesh in .m text" ||
       kind == "an OBJ mesh" || kind == "a Gmsh mesh" || kind == "a Medit mesh")
     return told(ContentKind::Mesh, kind);
   if (kind == "an XDMF file") return told(ContentKind::Other, kind);
-  const std::vector<std::string_view> lines = dataLines(text, whole);
   if (const char* format = textFormatOf(lines)) return told(ContentKind::Other, format);
   if (isPolygonObject(lines)) return told(ContentKind::PolygonObject, "a polygon object");
   FileContent c;
@@ -344,7 +402,7 @@ inline FileContent textContent(std::string_view text, bool whole) {
     c.what = numbersText(c.numbers);
     return c;
   }
-  if (isFileList(lines)) return told(ContentKind::FileList, "a list of files");
+  if (utf8 && isFileList(lines)) return told(ContentKind::FileList, "a list of files");
   return told(ContentKind::Text, "text");
 }
 
@@ -393,13 +451,21 @@ inline bool kernelRecords(const unsigned char* b, std::size_t count) {
 
 }  // namespace filecontent
 
-// What a file of `size` bytes whose first `count` bytes are `b` holds.
+// What a file of `size` bytes whose first `count` bytes are `b` holds;
+// `last` is the file's last byte where those are not all of it (-1: not
+// known).
 inline FileContent contentOfBytes(const unsigned char* b, std::size_t count,
-                                  unsigned long long size) {
+                                  unsigned long long size, int last = -1) {
   using namespace filecontent;
   if (size == 0) return told(ContentKind::Empty, "");
   const bool whole = count == size;
+  if (whole && count > 0) last = b[count - 1];
   FileContent c;
+  if (isPlaceholder(b, count, size)) {
+    c = told(ContentKind::Empty, "");
+    c.size = size;
+    return c;
+  }
   if (const char* header = rawformat::imageHeaderOf(b, count)) {
     c = told(ContentKind::ImageHeader, header);
   } else if (count >= 6 && std::memcmp(b, "\x93NUMPY", 6) == 0) {
@@ -418,6 +484,8 @@ inline FileContent contentOfBytes(const unsigned char* b, std::size_t count,
       c = told(ContentKind::Mesh, "a PLY mesh");
     } else if (start < count && isText(b + start, count - start, whole)) {
       c = textContent(text, whole);
+    } else if (start < count && isSingleByteText(b + start, count - start, last)) {
+      c = textContent(text, whole, false);
     } else if (const char* encoding = rawformat::wideTextOf(b, count, whole, wide);
                encoding != nullptr && wide.find_first_of(" \t\n\r") != std::string::npos) {
       // As for 8-bit text, a blank or line end: a raw value of a small whole
@@ -435,7 +503,8 @@ inline FileContent contentOfBytes(const unsigned char* b, std::size_t count,
       c.kernelRecords = size % 12 == 0 && kernelRecords(b, count - count % 12);
     } else {
       c = told(ContentKind::Binary, "binary data (" + rawformat::groupedCount(size) +
-                                        " bytes, not a whole number of 4-byte values)");
+                                        (size == 1 ? " byte" : " bytes") +
+                                        ", not a whole number of 4-byte values)");
     }
   }
   c.size = size;
@@ -454,11 +523,13 @@ inline FileContent existingContent(const std::string& path) {
   ssize_t got = -1;
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   if (regular && info.st_size > 0) got = ::pread(fd, head, sizeof head, 0);
+  unsigned char last = 0;
+  const bool tail = got > 0 && got < info.st_size && ::pread(fd, &last, 1, info.st_size - 1) == 1;
   ::close(fd);
   if (regular && info.st_size == 0) return filecontent::told(ContentKind::Empty, "");
   if (got <= 0) return {};
   return contentOfBytes(head, static_cast<std::size_t>(got),
-                        static_cast<unsigned long long>(info.st_size));
+                        static_cast<unsigned long long>(info.st_size), tail ? last : -1);
 }
 
 // Whether a raw array (32-bit values, no header) may be written over a file

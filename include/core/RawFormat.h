@@ -123,15 +123,18 @@ inline const char* textKindOf(std::string_view text, bool complete) {
       if (beginsWith(line, "$MeshFormat")) return "a Gmsh mesh";
       if (beginsWith(line, "MeshVersionFormatted")) return "a Medit mesh";
     }
-    if (beginsWith(line, "Vertex ") || beginsWith(line, "Face ")) return "a mesh in .m text";
+    // A keyword and a blank or a tab, as the readers split fields.
+    const auto keyword = [line](std::string_view word) {
+      return beginsWith(line, word) && line.size() > word.size() &&
+             (line[word.size()] == ' ' || line[word.size()] == '\t');
+    };
+    if (keyword("Vertex") || keyword("Face")) return "a mesh in .m text";
     if (beginsWith(line, "<width=>") || beginsWith(line, "<levels>") ||
         beginsWith(line, "<point_num=>") || beginsWith(line, "<contour_data=>"))
       return "a UCF curve set";
     if (beginsWith(line, "<Xdmf") || line.find("<Xdmf") != std::string_view::npos)
       return "an XDMF file";
-    if (beginsWith(line, "v ") || beginsWith(line, "vn ") || beginsWith(line, "vt ") ||
-        beginsWith(line, "f "))
-      return "an OBJ mesh";
+    if (keyword("v") || keyword("vn") || keyword("vt") || keyword("f")) return "an OBJ mesh";
     if (line[0] == '#') continue;
     if (numbers && !(cut && !complete) && !numbersOnly(line)) numbers = false;
   }

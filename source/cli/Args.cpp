@@ -578,6 +578,7 @@ std::string Args::fileSlip() const {
   if (!scanned_) return "";
   std::string slip = inputReplacedByOutput();
   if (slip.empty()) slip = sharedOutput();
+  if (slip.empty()) slip = outputOverSideFile();
   if (slip.empty()) slip = outputNamedAsOtherKind();
   return slip;
 }
@@ -815,6 +816,25 @@ std::string Args::sharedOutput() const {
     for (int b = a + 1; b < argc_; ++b) {
       if (fileAt(b, ArgKind::OutputFile) == nullptr || !shareAFile(a, b)) continue;
       return sameFileLine(a, b) + "; one result would be lost\n";
+    }
+  }
+  return "";
+}
+
+std::string Args::outputOverSideFile() const {
+  const Signature& s = command_->signature;
+  if (!s.sideFiles) return "";
+  const std::vector<SideFile> sides = s.sideFiles(*this);
+  for (int o = 2; o < argc_; ++o) {
+    const Param* out = fileAt(o, ArgKind::OutputFile);
+    if (out == nullptr) continue;
+    for (const std::string& file : filesOf(o)) {
+      for (const SideFile& side : sides) {
+        if (!sameFile(file, side.name)) continue;
+        return "gyrant " + std::string(command_->word) + ": argument " + std::to_string(o - 1) +
+               " (" + out->name + ") '" + argv_[o] + "' and its side file " + side.name +
+               " name the same file; one result would be lost\n";
+      }
     }
   }
   return "";

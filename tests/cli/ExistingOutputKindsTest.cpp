@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,78 @@ TEST(ExistingOutputKinds, ARunReplacesItsEarlierOutputAndFailsOnAFullDevice) {
     ::unlink("/dev/full.hdr");
     ::unlink("/dev/full.img");
     ADD_FAILURE() << "an image was written beside /dev/full";
+  }
+}
+
+// A file the readers of its kind read is replaced by an output of that
+// kind, as the run to a new name writes it: its fields split by tabs, its
+// lines ended by "\r\n", a Latin-1 byte in a comment or a note (the
+// in-place runs read it first), a placeholder of a line end or a zero byte;
+// and a list's words run again over the lists they wrote, whatever the
+// names those hold (blanks, the opening of a format of its own).
+TEST(ExistingOutputKinds, ARunReplacesAFileItsKindsReadersRead) {
+  std::string tabs = kTetra;
+  for (char& c : tabs) c = c == ' ' ? '\t' : c;
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;  // OUT marks the output
+    std::string output;
+    // What the output holds before the run (an input of the line, for an
+    // update in place); none: the word's own output of a first run.
+    std::optional<std::string> held;
+  };
+  const std::vector<Case> cases = {
+      {"gyrant", {"-gausssmooth_attribute_list", "4", "l.txt", "0.01", "OUT"}, "o.txt", {}},
+      {"gyrant", {"-reset_poles_list", "4", "l.txt", "OUT"}, "p.txt", {}},
+      {"gyrant", {"-reset_poles_list", "4", "formats.txt", "OUT"}, "p.txt", {}},
+      {"gyrant", {"-rotate", "tabs.m", "0", "0", "0.1", "OUT"}, "tabs.m", tabs},
+      {"gyrant", {"-reset_ids", "tet.m", "OUT"}, "out.m", "# QELVA 1.0\r\n"},
+      {"gyrant",
+       {"-rotate", "latin.m", "0", "0", "0.1", "OUT"},
+       "latin.m",
+       "# cr\xe9\xe9\n" + std::string(kTetra)},
+      {"gyrant",
+       {"-smooth_ucf", "u.ucf", "0.1", "1", "OUT"},
+       "u.ucf",
+       "# r\xe9gion\n" + ucfText({{0, 0, 0}, {1, 0.5, 0}, {2, 0, 0}})},
+      {"gyrant",
+       {"-store_area", "tet.m", "OUT"},
+       "note.txt",
+       "Cr\xe9\xe9 le 3 mai, c\xf4t\xe9 gauche\n"},
+      {"gyrant", {"-reset_ids", "tet.m", "OUT"}, "out.m", "\n"},
+      {"gyrant", {"-reset_ids", "tet.m", "OUT"}, "out.m", std::string(1, '\0')},
+      {"gyrant", {"-store_att_rad", "tet.m", "OUT"}, "rad.raw", " \r\n"},
+      {"tabulo", {"-mean", "-float", "a.raw", "a2.raw", "OUT"}, "mean.raw", "\n\n"},
+      {"vellum", {"tet.byu", "OUT"}, "back.byu", tabs},
+  };
+  const auto line = [](const Case& c, const std::string& output) {
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+      if (a == "OUT") a = output;
+    return args;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + join(line(c, c.output)));
+    TempDir dir;
+    writeInputs(dir);
+    ASSERT_EQ(::mkdir(pathIn(dir, "My Data").c_str(), 0755), 0);
+    std::vector<float> grid(64);
+    for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = 0.1f * static_cast<float>(i % 5);
+    for (const char* listed : {"My Data/s.raw", "Vertex 1.raw", "{a}.raw"})
+      writeFloats(dir, listed, grid);
+    writeText(dir, "l.txt", "My Data/s.raw\n");
+    writeText(dir, "formats.txt", "Vertex 1.raw\n{a}.raw\n");
+    if (c.held) writeText(dir, c.output, *c.held);
+    const std::string fresh = "fresh" + c.output.substr(c.output.rfind('.'));
+    const RunResult first = run(dir, c.program, line(c, fresh));
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const std::string written = readText(dir, fresh);
+    if (!c.held) {
+      ASSERT_EQ(run(dir, c.program, line(c, c.output)).status, 0);
+    }
+    const RunResult again = run(dir, c.program, line(c, c.output));
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(readText(dir, c.output), written);
   }
 }
 

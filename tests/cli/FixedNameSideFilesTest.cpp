@@ -99,6 +99,69 @@ TEST(FixedNameSideFiles, ASideFileThatIsNoInputIsWritten) {
   EXPECT_EQ(readText(other, "vsh_test.txt"), kPrecious);
 }
 
+// An output named as one of the word's side files (as typed, another
+// spelling of it, or a link to it) would lose one of the two results: the
+// line is refused before any work, naming both, as two outputs naming one
+// file are, and the last run's side file stays as it was.
+TEST(FixedNameSideFiles, AnOutputNamedAsASideFileIsRefusedBeforeAnyWork) {
+  struct Case {
+    std::vector<std::string> line;
+    std::string side;
+    std::string named;  // "argument N (name) 'typed'"
+  };
+  const std::vector<Case> cases = {
+      {{"-make_circle_C", "8", "0.5", "0.3", "0.6", "0.5", "0", "0", "0", "test.txt", "c2.raw"},
+       "test.txt",
+       "argument 9 (circle output raw) 'test.txt'"},
+      {{"-make_circle_C", "8", "0.5", "0.3", "0.6", "0.5", "0", "0", "0", "c1.raw", "./test.txt"},
+       "test.txt",
+       "argument 10 (C output raw) './test.txt'"},
+      {{"-make_circle_C", "8", "0.5", "0.3", "0.6", "0.5", "0", "0", "0", "link.txt", "c2.raw"},
+       "test.txt",
+       "argument 9 (circle output raw) 'link.txt'"},
+      {{"-curve_reg", "3", "0.1", "0.1", "f1.raw", "f2.raw", "mapped.txt", "o2.raw"},
+       "mapped.txt",
+       "argument 6 (output offset map) 'mapped.txt'"},
+      {{"-color_medial_weight", "m.m", "c.ucf", "1", "sm_der.m", "1"},
+       "sm_der.m",
+       "argument 4 (output mesh file) 'sm_der.m'"},
+      {{"-skull_curve_match", "m.m", "c.ucf", "initial.ucf"},
+       "initial.ucf",
+       "argument 3 (output curve file) 'initial.ucf'"},
+      {{"-CC_bin", "m.m", "m.m", "c.ucf", "test_auto.raw"},
+       "test_auto.raw",
+       "argument 4 (output kernel file) 'test_auto.raw'"},
+      {{"-Demons_VSH_verb", "16", "0.001", "t.raw", "t.raw", "0.001", "20", "0.0001",
+        "vsh_test.txt", "f.m"},
+       "vsh_test.txt",
+       "argument 8 (warped sphere) 'vsh_test.txt'"},
+      {{"-Demons_VSH_verb", "16", "0.001", "t.raw", "t.raw", "0.001", "20", "0.0001", "w.m",
+        "output_svf.m"},
+       "output_svf.m",
+       "argument 9 (warp field) 'output_svf.m'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.line));
+    TempDir dir;
+    writeText(dir, "m.m", cubeText());
+    writeCurve(dir, "c.ucf", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    writeFloats(dir, "f1.raw", {0.0f, 0.25f, 0.5f, 0.75f, 1.0f});
+    writeFloats(dir, "f2.raw", {0.0f, 0.5f, 0.75f, 0.875f, 1.0f});
+    writeFloats(dir, "t.raw", std::vector<float>(4 * 16 * 16, 1.0f));
+    // The last run's side file, and a link to it.
+    writeText(dir, c.side, "");
+    ASSERT_EQ(symlink(c.side.c_str(), pathIn(dir, "link.txt").c_str()), 0);
+    const std::vector<std::string> before = entries(dir);
+    const RunResult r = gyrant(dir, c.line);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "gyrant " + c.line[0] + ": " + c.named + " and its side file " + c.side +
+                         " name the same file; one result would be lost\n");
+    EXPECT_EQ(readText(dir, c.side), "");
+    EXPECT_EQ(entries(dir), before);
+  }
+}
+
 }  // namespace
 
 }  // namespace fixedNameSideFilesTest

@@ -957,27 +957,30 @@ class InFolder {
   int back_;
 };
 
+// What outputsOver met.
+struct Tally {
+  int replaced = 0, refused = 0, sideFiles = 0;
+  std::vector<FileKind> kinds;
+};
+
 // Every declared output of every word, and every side file of fixed name,
-// over a file of each kind: replaced where the file reads as the kind
-// written there, else refused before any work naming what the file holds
-// and what would be written; an empty file reads as every kind.
-TEST(OutputContent, EveryOutputReplacesOnlyAFileThatReadsAsItsKind) {
-  TempDir dir;
-  InFolder in(dir);
-  const std::vector<Held> held = heldFiles();
+// over each file of `held`, written into the working folder `dir` as h<i>
+// and h<i>.hdr: replaced where the file reads as the kind written there,
+// else refused before any work naming what the file holds and what would be
+// written; an empty file reads as every kind.
+Tally outputsOver(const TempDir& dir, const std::vector<Held>& held) {
   for (std::size_t i = 0; i < held.size(); ++i) {
     clitest::writeText(dir, "h" + std::to_string(i), held[i].bytes);
     clitest::writeText(dir, "h" + std::to_string(i) + ".hdr", held[i].bytes);
   }
   clitest::writeText(dir, "empty", "");
-  int replaced = 0, refused = 0, sideFiles = 0;
-  std::vector<FileKind> kinds;
+  Tally tally;
   for (const CommandSpec& c : gyrant::commandTable()) {
     for (const Line& line : linesOf(c)) {
       SCOPED_TRACE(clitest::join(line.argv));
       for (const FileSlot& out : line.files) {
         if (out.param->kind != ArgKind::OutputFile) continue;
-        kinds.push_back(out.kind);
+        tally.kinds.push_back(out.kind);
         for (std::size_t i = 0; i < held.size(); ++i) {
           const std::string path = "h" + std::to_string(i);
           const std::vector<std::string> argv = with(line, out.at, path);
@@ -985,7 +988,7 @@ TEST(OutputContent, EveryOutputReplacesOnlyAFileThatReadsAsItsKind) {
           gyrant::Args args(a.argc(), a.argv());
           args.setCommand(c);
           args.place();
-          ASSERT_EQ(args.fileSlip(), "");
+          EXPECT_EQ(args.fileSlip(), "");
           const bool image = out.kind == FileKind::Image;
           const std::string expected =
               readsAs(held[i], out.kind)
@@ -995,7 +998,7 @@ TEST(OutputContent, EveryOutputReplacesOnlyAFileThatReadsAsItsKind) {
                         (image ? " (" + path + ".hdr)" : "") + " holds " + held[i].what + "; " +
                         c.word + " would write " + writtenText(held[i], out.kind) + " there\n";
           EXPECT_EQ(args.contentSlip(), expected) << held[i].name;
-          ++(expected.empty() ? replaced : refused);
+          ++(expected.empty() ? tally.replaced : tally.refused);
         }
         const std::vector<std::string> argv = with(line, out.at, "empty");
         Argv a(argv);
@@ -1010,7 +1013,7 @@ TEST(OutputContent, EveryOutputReplacesOnlyAFileThatReadsAsItsKind) {
       args.setCommand(c);
       args.place();
       for (const gyrant::SideFile& side : c.signature.sideFiles(args)) {
-        ++sideFiles;
+        ++tally.sideFiles;
         for (const Held& h : held) {
           clitest::writeText(dir, side.name, h.bytes);
           const std::string expected =
@@ -1024,6 +1027,13 @@ TEST(OutputContent, EveryOutputReplacesOnlyAFileThatReadsAsItsKind) {
       }
     }
   }
+  return tally;
+}
+
+TEST(OutputContent, EveryOutputReplacesOnlyAFileThatReadsAsItsKind) {
+  TempDir dir;
+  InFolder in(dir);
+  const Tally tally = outputsOver(dir, heldFiles());
   // Every kind of output is met, and each is refused over some file.
   for (const FileKind k :
        {FileKind::Mesh, FileKind::ByuMesh, FileKind::PolygonObject, FileKind::CurveSet,
@@ -1031,10 +1041,123 @@ TEST(OutputContent, EveryOutputReplacesOnlyAFileThatReadsAsItsKind) {
         FileKind::Matrix, FileKind::EulerAngles, FileKind::AirRecord, FileKind::FileList,
         FileKind::NumberList, FileKind::VertexList, FileKind::LandmarkList, FileKind::PointList,
         FileKind::EndsFile, FileKind::Report})
-    EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << gyrant::fileKindName(k);
-  EXPECT_GT(sideFiles, 10);
-  EXPECT_GT(replaced, 300);
-  EXPECT_GT(refused, 3000);
+    EXPECT_NE(std::find(tally.kinds.begin(), tally.kinds.end(), k), tally.kinds.end())
+        << gyrant::fileKindName(k);
+  EXPECT_GT(tally.sideFiles, 10);
+  EXPECT_GT(tally.replaced, 300);
+  EXPECT_GT(tally.refused, 3000);
+}
+
+// Files of the text kinds as their readers take them though no writer here
+// writes them so (tabs between fields, "\r\n" line ends, Latin-1 bytes in
+// comments and notes, lists naming files with blanks or with names that
+// begin as another format does), and placeholders of a few blanks and line
+// ends or a zero byte, which hold nothing.
+std::vector<Held> heldAsReadersTakeThem() {
+  const std::vector<FileKind> surfaces = {FileKind::Mesh, FileKind::WarpField, FileKind::ByuMesh,
+                                          FileKind::PolygonObject};
+  std::string tabs = clitest::kTetra;
+  for (char& c : tabs) c = c == ' ' ? '\t' : c;
+  std::vector<FileKind> every;
+  for (int k = static_cast<int>(FileKind::Mesh); k <= static_cast<int>(FileKind::Report); ++k)
+    every.push_back(static_cast<FileKind>(k));
+  return {
+      {".m with tabs", tabs, "a mesh in .m text", surfaces, true},
+      {"mesh of no vertex, CRLF", "# QELVA 1.0\r\n", "a mesh in .m text", surfaces, true},
+      {".m, Latin-1 comment", "# cr\xe9\xe9\n" + std::string(clitest::kTetra), "a mesh in .m text",
+       surfaces, true},
+      {"curve set, Latin-1 comment",
+       "# r\xe9gion\n" + clitest::ucfText({{0, 0, 0}, {1, 0, 0}}),
+       "a UCF curve set",
+       {FileKind::CurveSet}},
+      {"Latin-1 note", "Cr\xe9\xe9 le 3 mai\nc\xf4t\xe9 gauche\n", "text", {FileKind::Report}},
+      {"landmarks, Latin-1 comment",
+       "# rep\xe8res\n12 2.500000\n40 4.000000\n",
+       "a text of 2 lines of 2 numbers",
+       {FileKind::LandmarkList}},
+      {"names with blanks",
+       "My Data/s.raw\nMy Data/t.raw\n",
+       "a list of files",
+       {FileKind::FileList}},
+      {"names like formats", "Vertex 1.raw\n{a}.raw\n", "a list of files", {FileKind::FileList}},
+      {"a line end", "\n", "", every},
+      {"blanks and line ends", " \r\n\t\n", "", every},
+      {"a zero byte", std::string(1, '\0'), "", every},
+  };
+}
+
+// A file its kind's readers read is replaced by every output of that kind,
+// and by no output of another, whatever its separators, line ends, bytes
+// outside ASCII or listed names; a placeholder by every output.
+TEST(OutputContent, EveryOutputReplacesAFileItsKindsReadersRead) {
+  TempDir dir;
+  InFolder in(dir);
+  ASSERT_EQ(::mkdir(clitest::pathIn(dir, "My Data").c_str(), 0755), 0);
+  for (const char* listed : {"My Data/s.raw", "My Data/t.raw", "Vertex 1.raw", "{a}.raw"})
+    clitest::writeFloats(dir, listed, {0.5f, 1.5f});
+  const Tally tally = outputsOver(dir, heldAsReadersTakeThem());
+  EXPECT_GT(tally.sideFiles, 10);
+  EXPECT_GT(tally.replaced, 1000);
+  EXPECT_GT(tally.refused, 1000);
+}
+
+// Every word that writes side files of fixed name refuses, before any work,
+// an output named as one of them (as typed, spelled through "./", or a
+// link to it), as two outputs naming one file are: one of the two results
+// would be lost. Each such word then runs once as a program on such a line:
+// status 1, the refusal on standard error, nothing made.
+TEST(OutputKindSlips, AnOutputNamedAsASideFileIsRefused) {
+  TempDir dir;
+  int words = 0, refusals = 0;
+  std::vector<std::pair<std::vector<std::string>, std::string>> programRuns;
+  {
+    InFolder in(dir);
+    for (const CommandSpec& c : gyrant::commandTable()) {
+      if (!c.signature.sideFiles) continue;
+      ++words;
+      for (const Line& line : linesOf(c)) {
+        SCOPED_TRACE(clitest::join(line.argv));
+        Argv a(line.argv);
+        gyrant::Args args(a.argc(), a.argv());
+        args.setCommand(c);
+        args.place();
+        for (const gyrant::SideFile& side : c.signature.sideFiles(args)) {
+          // The last run's side file, and a link to it.
+          clitest::writeText(dir, side.name, "");
+          ASSERT_EQ(::symlink(side.name.c_str(), "link"), 0);
+          for (const FileSlot& out : line.files) {
+            if (out.param->kind != ArgKind::OutputFile) continue;
+            for (const std::string& spelling : {side.name, "./" + side.name, std::string("link")}) {
+              const std::vector<std::string> argv = with(line, out.at, spelling);
+              const std::string refusal = "gyrant " + std::string(c.word) + ": argument " +
+                                          std::to_string(out.at - 1) + " (" + out.param->name +
+                                          ") '" + spelling + "' and its side file " + side.name +
+                                          " name the same file; one result would be lost\n";
+              EXPECT_EQ(slipOf(line, argv), refusal);
+              ++refusals;
+              if (spelling == side.name &&
+                  (programRuns.empty() || programRuns.back().first[1] != c.word))
+                programRuns.push_back({argv, refusal});
+            }
+          }
+          ::unlink("link");
+          ::unlink(side.name.c_str());
+        }
+      }
+    }
+  }
+  EXPECT_GE(words, 15);
+  EXPECT_GT(refusals, 40);
+  EXPECT_GE(programRuns.size(), 12u);
+  for (const auto& [argv, refusal] : programRuns) {
+    SCOPED_TRACE(clitest::join(argv));
+    TempDir run;
+    const RunResult r = gyrant_test::runProgram(GYRANT_BIN, argv, run.path(), 30);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, refusal);
+    EXPECT_TRUE(clitest::entries(run).empty());
+  }
 }
 
 // An image output whose header is a link to another pair's header would be

@@ -41,11 +41,13 @@ void put(std::string& b, std::size_t at, T v) {
   std::memcpy(&b[at], &v, sizeof v);
 }
 
-// What a file of these bytes holds, only its first 4 KiB looked at.
+// What a file of these bytes holds, only its first 4 KiB and its last byte
+// looked at.
 FileContent contentOf(const std::string& bytes) {
   const std::size_t seen = std::min<std::size_t>(bytes.size(), Tessary::rawformat::kHeadBytes);
   return Tessary::contentOfBytes(reinterpret_cast<const unsigned char*>(bytes.data()), seen,
-                                 bytes.size());
+                                 bytes.size(),
+                                 bytes.empty() ? -1 : static_cast<unsigned char>(bytes.back()));
 }
 
 // A 720-byte AIR record as the record writer lays it out: the matrix, then
@@ -178,6 +180,81 @@ TEST(FileContent, EachKindIsToldAsItIs) {
       // Values from -2 on begin as an LZMA-alone header would, and decode as
       // no stream.
       {"from -2", floats({-2, 4, 0, 1}), ContentKind::RawValues, "raw binary values (16 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FileContent held = contentOf(c.bytes);
+    EXPECT_EQ(held.kind, c.kind);
+    EXPECT_EQ(held.what, c.what);
+    EXPECT_EQ(held.size, c.bytes.size());
+  }
+}
+
+// A text is told as its readers take it: fields split by tabs, lines ended
+// by "\r\n", accented letters in a single-byte encoding (Latin-1) in its
+// comments, names and notes; a few blanks and line ends hold nothing. A
+// float array of a few values whose bytes are all printable or high stays
+// raw values, and so do a few zero bytes that make whole values.
+TEST(FileContent, TextIsToldAsItsReadersTakeIt) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ContentKind kind;
+    std::string what;
+  };
+  const std::string tetra =
+      "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nVertex 4 0 0 1\nFace 1 1 3 2\n"
+      "Face 2 1 2 4\nFace 3 1 4 3\nFace 4 2 3 4\n";
+  std::string tabs = tetra, crlf;
+  for (char& c : tabs) c = c == ' ' ? '\t' : c;
+  for (char c : tetra) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::string ucf =
+      "<width=>\n1\n<height=>\n1\n<levels>\n1\n<level number=>\n0\n<point_num=>\n1\n"
+      "<contour_data=>\n0 0 0\n<end of level>\n<end>\n";
+  const std::vector<Case> cases = {
+      {".m with tabs", tabs, ContentKind::Mesh, "a mesh in .m text"},
+      {".m with CRLF", crlf, ContentKind::Mesh, "a mesh in .m text"},
+      {"no vertex, CRLF", "# QELVA 1.0\r\n", ContentKind::Mesh, "a mesh in .m text"},
+      {".m, Latin-1 comment", "# cr\xe9\xe9 par M\xfcller\n" + tetra, ContentKind::Mesh,
+       "a mesh in .m text"},
+      {".m, Latin-1 attribute", tetra + "Vertex 5 0 0 2 {name=(caf\xe9)}\n", ContentKind::Mesh,
+       "a mesh in .m text"},
+      {"OBJ with tabs", "v\t0\t0\t0\nv\t1\t0\t0\nv\t0\t1\t0\nf\t1\t2\t3\n", ContentKind::Mesh,
+       "an OBJ mesh"},
+      {"curve set, Latin-1", "# r\xe9gion\n" + ucf, ContentKind::CurveSet, "a UCF curve set"},
+      {"Latin-1 note", "Cr\xe9\xe9 le 3 mai\nvolume du c\xf4t\xe9 gauche\n", ContentKind::Text,
+       "text"},
+      {"Windows-1252 quotes", "the \x93left\x94 side\n", ContentKind::Text, "text"},
+      // The list readers take UTF-8 names alone.
+      {"Latin-1 word", "caf\xe9\n", ContentKind::Text, "text"},
+      {"Latin-1 numbers", "# s\xe9rie\n1\n2\n", ContentKind::Numbers,
+       "a text of 2 whole numbers, one a line"},
+      {"a line end", "\n", ContentKind::Empty, ""},
+      {"blanks and line ends", "  \r\n\t\n\n", ContentKind::Empty, ""},
+      {"one zero byte", std::string(1, '\0'), ContentKind::Empty, ""},
+      {"a blank and zeros", std::string(" \0\0", 3), ContentKind::Empty, ""},
+      // Past a placeholder: a value, a letter, more than a few line ends.
+      {"four zero bytes", std::string(4, '\0'), ContentKind::RawValues,
+       "raw binary values (4 bytes)"},
+      {"one letter", "x", ContentKind::Binary,
+       "binary data (1 byte, not a whole number of 4-byte values)"},
+      {"17 line ends", std::string(17, '\n'), ContentKind::Text, "text"},
+      // Constants whose bytes are printable or high, with a line end or a
+      // blank among them: 0.01 ("\n\xd7#<"), 0.2 and 10.05, mixed.
+      {"0.01s", floats(std::vector<float>(64, 0.01f)), ContentKind::RawValues,
+       "raw binary values (256 bytes)"},
+      {"0.01s and 0.2s", floats({0.01f, 0.2f, 0.2f, 0.01f, 0.2f, 0.2f}), ContentKind::RawValues,
+       "raw binary values (24 bytes)"},
+      {"10.05s", floats(std::vector<float>(64, 10.05f)), ContentKind::RawValues,
+       "raw binary values (256 bytes)"},
+      // Past the first 4 KiB, as the file's last byte ends it.
+      {"long .m, Latin-1 comment", "# cr\xe9\xe9\n" + repeated(tetra, 40), ContentKind::Mesh,
+       "a mesh in .m text"},
+      {"many 0.89s", floats(std::vector<float>(2000, 0.89f)), ContentKind::RawValues,
+       "raw binary values (8,000 bytes)"},
+      // The radii of a tetrahedron's corners: "\x90\"\xe9>\tXS?\tXS?\tXS?".
+      {"0.455 and 0.826s", int32s(4, [](int i) { return i == 0 ? 0x3ee92290 : 0x3f535809; }),
+       ContentKind::RawValues, "raw binary values (16 bytes)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
