@@ -79,6 +79,13 @@ void writeInputs(const TempDir& dir) {
   writeText(dir, "mapped.txt", kTetra);
 }
 
+// The arguments with the output, marked OUT, named `output`.
+std::vector<std::string> withOutput(std::vector<std::string> args, const std::string& output) {
+  for (std::string& a : args)
+    if (a == "OUT") a = output;
+  return args;
+}
+
 RunResult run(const TempDir& dir, const std::string& program, std::vector<std::string> args) {
   if (program == "gyrant") return gyrant(dir, args);
   args.insert(args.begin(), program);
@@ -256,22 +263,16 @@ TEST(ExistingOutputKinds, ARunReplacesItsEarlierOutputAndFailsOnAFullDevice) {
       {{"-displacement_table", "tet.m", "OUT", "tet.m", "tet.m"}, "table.txt"},
       {{"-FSTInv", "4", "s4.m", "OUT"}, "invariants.txt"},
   };
-  const auto line = [](const Case& c, const std::string& output) {
-    std::vector<std::string> args = c.args;
-    for (std::string& a : args)
-      if (a == "OUT") a = output;
-    return args;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(join(c.args));
-    const RunResult first = gyrant(dir, line(c, c.output));
+    const RunResult first = gyrant(dir, withOutput(c.args, c.output));
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     const std::map<std::string, std::string> written = folderState(dir);
-    const RunResult again = gyrant(dir, line(c, c.output));
+    const RunResult again = gyrant(dir, withOutput(c.args, c.output));
     EXPECT_EQ(again.status, 0) << again.out << again.err;
     EXPECT_EQ(folderState(dir), written);
     if (!full) continue;
-    const RunResult failed = gyrant(dir, line(c, "/dev/full"));
+    const RunResult failed = gyrant(dir, withOutput(c.args, "/dev/full"));
     EXPECT_EQ(failed.status, 1) << failed.out << failed.err;
     EXPECT_NE(failed.err.find("/dev/full"), std::string::npos) << failed.err;
     EXPECT_EQ(folderState(dir), written);
@@ -282,12 +283,12 @@ TEST(ExistingOutputKinds, ARunReplacesItsEarlierOutputAndFailsOnAFullDevice) {
   for (const auto& [program, args] : tools) {
     SCOPED_TRACE(program);
     const Case c = {args, program == "tabulo" ? "mean.raw" : "back.byu"};
-    ASSERT_EQ(run(dir, program, line(c, c.output)).status, 0);
+    ASSERT_EQ(run(dir, program, withOutput(c.args, c.output)).status, 0);
     const std::map<std::string, std::string> written = folderState(dir);
-    EXPECT_EQ(run(dir, program, line(c, c.output)).status, 0);
+    EXPECT_EQ(run(dir, program, withOutput(c.args, c.output)).status, 0);
     EXPECT_EQ(folderState(dir), written);
     if (!full) continue;
-    const RunResult failed = run(dir, program, line(c, "/dev/full"));
+    const RunResult failed = run(dir, program, withOutput(c.args, "/dev/full"));
     EXPECT_EQ(failed.status, 1) << failed.out << failed.err;
     EXPECT_NE(failed.err.find("/dev/full: No space left on device"), std::string::npos)
         << failed.err;
@@ -342,14 +343,8 @@ TEST(ExistingOutputKinds, ARunReplacesAFileItsKindsReadersRead) {
       {"tabulo", {"-mean", "-float", "a.raw", "a2.raw", "OUT"}, "mean.raw", "\n\n"},
       {"vellum", {"tet.byu", "OUT"}, "back.byu", tabs},
   };
-  const auto line = [](const Case& c, const std::string& output) {
-    std::vector<std::string> args = c.args;
-    for (std::string& a : args)
-      if (a == "OUT") a = output;
-    return args;
-  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.program + " " + join(line(c, c.output)));
+    SCOPED_TRACE(c.program + " " + join(withOutput(c.args, c.output)));
     TempDir dir;
     writeInputs(dir);
     ASSERT_EQ(::mkdir(pathIn(dir, "My Data").c_str(), 0755), 0);
@@ -361,13 +356,13 @@ TEST(ExistingOutputKinds, ARunReplacesAFileItsKindsReadersRead) {
     writeText(dir, "formats.txt", "Vertex 1.raw\n{a}.raw\n");
     if (c.held) writeText(dir, c.output, *c.held);
     const std::string fresh = "fresh" + c.output.substr(c.output.rfind('.'));
-    const RunResult first = run(dir, c.program, line(c, fresh));
+    const RunResult first = run(dir, c.program, withOutput(c.args, fresh));
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     const std::string written = readText(dir, fresh);
     if (!c.held) {
-      ASSERT_EQ(run(dir, c.program, line(c, c.output)).status, 0);
+      ASSERT_EQ(run(dir, c.program, withOutput(c.args, c.output)).status, 0);
     }
-    const RunResult again = run(dir, c.program, line(c, c.output));
+    const RunResult again = run(dir, c.program, withOutput(c.args, c.output));
     EXPECT_EQ(again.status, 0) << again.out << again.err;
     EXPECT_EQ(readText(dir, c.output), written);
   }

@@ -91,17 +91,30 @@ std::string repeated(const std::string& line, int times) {
   return s;
 }
 
+// A file's bytes and what it must be told to hold.
+struct Told {
+  const char* name;
+  std::string bytes;
+  ContentKind kind;
+  std::string what;
+};
+
+void expectTold(const std::vector<Told>& cases) {
+  for (const Told& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FileContent held = contentOf(c.bytes);
+    EXPECT_EQ(held.kind, c.kind);
+    EXPECT_EQ(held.what, c.what);
+    EXPECT_EQ(held.size, c.bytes.size());
+  }
+}
+
+const std::string tetra =
+    "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nVertex 4 0 0 1\nFace 1 1 3 2\n"
+    "Face 2 1 2 4\nFace 3 1 4 3\nFace 4 2 3 4\n";
+
 TEST(FileContent, EachKindIsToldAsItIs) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    ContentKind kind;
-    std::string what;
-  };
-  const std::string tetra =
-      "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nVertex 4 0 0 1\nFace 1 1 3 2\n"
-      "Face 2 1 2 4\nFace 3 1 4 3\nFace 4 2 3 4\n";
-  const std::vector<Case> cases = {
+  expectTold({
       {"empty", "", ContentKind::Empty, ""},
       {".m text", tetra, ContentKind::Mesh, "a mesh in .m text"},
       {"no vertex", "# QELVA 1.0\n", ContentKind::Mesh, "a mesh in .m text"},
@@ -180,14 +193,7 @@ TEST(FileContent, EachKindIsToldAsItIs) {
       // Values from -2 on begin as an LZMA-alone header would, and decode as
       // no stream.
       {"from -2", floats({-2, 4, 0, 1}), ContentKind::RawValues, "raw binary values (16 bytes)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const FileContent held = contentOf(c.bytes);
-    EXPECT_EQ(held.kind, c.kind);
-    EXPECT_EQ(held.what, c.what);
-    EXPECT_EQ(held.size, c.bytes.size());
-  }
+  });
 }
 
 // A text is told as its readers take it: fields split by tabs, lines ended
@@ -196,22 +202,13 @@ TEST(FileContent, EachKindIsToldAsItIs) {
 // float array of a few values whose bytes are all printable or high stays
 // raw values, and so do a few zero bytes that make whole values.
 TEST(FileContent, TextIsToldAsItsReadersTakeIt) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    ContentKind kind;
-    std::string what;
-  };
-  const std::string tetra =
-      "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nVertex 4 0 0 1\nFace 1 1 3 2\n"
-      "Face 2 1 2 4\nFace 3 1 4 3\nFace 4 2 3 4\n";
   std::string tabs = tetra, crlf;
   for (char& c : tabs) c = c == ' ' ? '\t' : c;
   for (char c : tetra) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   const std::string ucf =
       "<width=>\n1\n<height=>\n1\n<levels>\n1\n<level number=>\n0\n<point_num=>\n1\n"
       "<contour_data=>\n0 0 0\n<end of level>\n<end>\n";
-  const std::vector<Case> cases = {
+  expectTold({
       {".m with tabs", tabs, ContentKind::Mesh, "a mesh in .m text"},
       {".m with CRLF", crlf, ContentKind::Mesh, "a mesh in .m text"},
       {"no vertex, CRLF", "# QELVA 1.0\r\n", ContentKind::Mesh, "a mesh in .m text"},
@@ -255,14 +252,7 @@ TEST(FileContent, TextIsToldAsItsReadersTakeIt) {
       // The radii of a tetrahedron's corners: "\x90\"\xe9>\tXS?\tXS?\tXS?".
       {"0.455 and 0.826s", int32s(4, [](int i) { return i == 0 ? 0x3ee92290 : 0x3f535809; }),
        ContentKind::RawValues, "raw binary values (16 bytes)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const FileContent held = contentOf(c.bytes);
-    EXPECT_EQ(held.kind, c.kind);
-    EXPECT_EQ(held.what, c.what);
-    EXPECT_EQ(held.size, c.bytes.size());
-  }
+  });
 }
 
 // The layout of a text of numbers, in numbers: lines, numbers, their
