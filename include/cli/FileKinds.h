@@ -43,9 +43,10 @@ bool sameFileKind(FileKind read, FileKind written);
 // Whether an output of kind `written` may replace the existing file that
 // holds `held` (core/FileContent.h): whether that file reads as what the
 // output writes there, so that a rerun replaces the last run's output and a
-// slip of the name costs no file of another kind. An empty file, and one
-// that is no regular file (a device, a pipe: written straight through), read
-// as anything. Otherwise:
+// slip of the name costs no file of another kind. An empty file (or a
+// placeholder of a few blanks and line ends: FileContent.h), and one that is
+// no regular file (a device, a pipe: written straight through), read as
+// anything. Otherwise:
 //   - a mesh or a sphere warp field (.m text): a mesh in a format the mesh
 //     readers read (.m, PLY, OFF, OBJ, Gmsh, Medit), not a BYU surface or a
 //     polygon object, whose readers read no .m text; a BYU mesh: any of
