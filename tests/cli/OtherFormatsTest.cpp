@@ -484,8 +484,9 @@ TEST(OtherFormats, FacesDroppedByTheFilterAreToldAndAFacelessResultRefused) {
   const RunResult three = gyrant(dir, {"-printarea", "three.ply"});
   ASSERT_EQ(three.status, 0) << three.err;
   EXPECT_TRUE(contains(three.err,
-                       "three.ply: 1 of 3 faces dropped: it shares no edge with "
-                       "another face\nthree.ply: 2 vertices dropped: no face uses them\n"))
+                       "gyrant -printarea: three.ply: 1 of 3 faces dropped: it shares no edge "
+                       "with another face\ngyrant -printarea: three.ply: 2 vertices dropped: no "
+                       "face uses them\n"))
       << three.err;
   EXPECT_TRUE(contains(three.out, "area = 1.000000\n")) << three.out;
 }
