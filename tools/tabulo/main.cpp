@@ -191,6 +191,15 @@ bool isTypeWord(const char* word) {
   return std::strcmp(word, "-int") == 0 || std::strcmp(word, "-float") == 0;
 }
 
+// A word that reads as an option ("--", "-o"; not "-" alone, nor a negative
+// number), as gyrant tells one where a file belongs.
+bool looksLikeOption(const char* text) {
+  if (text[0] != '-' || text[1] == '\0') return false;
+  char* end = nullptr;
+  std::strtod(text, &end);
+  return *end != '\0';
+}
+
 int run(int argc, char** argv, const char* program) {
   if (argc < 2)
     return refuseLine(program, "no arguments given; the usage on standard output lists them");
@@ -233,6 +242,13 @@ int run(int argc, char** argv, const char* program) {
   }
   char** data = argv + 3 + t;
   const char* outPath = argv[argc - 1];
+  // tabulo takes no option after its type word: an option typed last would
+  // be written as a file of that name.
+  if (looksLikeOption(outPath))
+    return refuseLine(program, "argument " + std::to_string(argc - 2) + " '" + outPath +
+                                   "' is not an option of tabulo " + argv[1] +
+                                   ", which takes none after its type word: the output file "
+                                   "comes last");
   // A deviation needs two files at least; with one, the call has most likely
   // lost its output name, and the last data file would be written over.
   if (op != Operation::mean && nFiles < 2) {
