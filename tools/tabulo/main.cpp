@@ -409,11 +409,13 @@ int run(int argc, char** argv, const char* program) {
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 21);
   const std::size_t written =
       result.empty() ? 0 : std::fwrite(result.data(), sizeof(float), result.size(), out);
+  // The reason of a write that failed, taken before anything else sets errno.
+  const int writeError = written == result.size() ? 0 : errno != 0 ? errno : EIO;
   // A run whose printed lines were lost fails, and leaves its output as it was.
   if (standardOutputLost()) return 1;
-  if (written != result.size() || !output.commit()) {
+  if (writeError != 0 || !output.commit()) {
     std::fprintf(stderr, "%serror writing %s: %s\n", Tessary::inputRefusalLead(), outPath,
-                 std::strerror(errno));
+                 std::strerror(writeError != 0 ? writeError : errno));
     return 1;
   }
   return 0;
