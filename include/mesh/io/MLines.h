@@ -48,8 +48,8 @@ class MComplaints {
   ~MComplaints() {
     for (const auto& kind : counts_)
       if (kind.second > kShown)
-        std::fprintf(stderr, "%s%s: (%ld more such lines not shown)\n", inputRefusalLead(),
-                     source_, kind.second - kShown);
+        std::fprintf(stderr, "%s%s: (%ld more such lines not shown)\n", inputRefusalLead(), source_,
+                     kind.second - kShown);
   }
   template <class... Args>
   void operator()(long number, const char* format, Args... args) const {
