@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../FormatText.h"
-#include "core/Compression.h"
 #include "core/RunEnd.h"
+#include "core/TextBytes.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 #include "mesh/io/MeshReading.h"
@@ -53,9 +53,11 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
     contents.append(chunk, static_cast<size_t>(in.gcount()));
 
-  const auto* bytes = reinterpret_cast<const unsigned char*>(contents.data());
-  if (const char* how = compressionOfBytes(bytes, std::min<size_t>(contents.size(), 512))) {
-    Tessary::tellInputProblem("%s\n", compressedText(source, how).c_str());
+  // A compressed file, text saved as UTF-16 or UTF-32, binary data: named as
+  // every text reader names them, not as a header that is no BYU one.
+  const std::string notText = notTextProblem(contents, source);
+  if (!notText.empty()) {
+    Tessary::tellInputProblem("%s\n", notText.c_str());
     return false;
   }
   if (!refuseEmptyText(source, contents)) return false;
