@@ -1,6 +1,7 @@
 // BYU surface files: one part of triangles, read and written through streams.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <istream>
@@ -66,14 +67,26 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   std::vector<std::string_view> tokens;
   double numbers[4];
 
-  // Line 1: parts, vertices, faces (and connectivity entries, unused).
+  // Line 1: parts, vertices, faces (and connectivity entries, unused). On a
+  // line that starts with a number, a vertex or face count that is none a
+  // mesh holds is named.
   int nV = 0, nF = 0;
   bool header = lines.next(line);
   if (header) {
     splitBlanks(line, tokens);
-    header = tokens.size() >= 3 && parseNumber(tokens[0], numbers[0]) &&
-             parseNumber(tokens[1], numbers[1]) && parseNumber(tokens[2], numbers[2]) &&
-             headerCount(numbers[1], nV) && headerCount(numbers[2], nF);
+    header = tokens.size() >= 3 && parseNumber(tokens[0], numbers[0]);
+    for (int i = 1; header && i < 3; ++i) {
+      long long count = 0;
+      const std::string why = countProblem(tokens[i], INT_MAX, "a mesh", count);
+      if (!why.empty()) {
+        Tessary::tellInputProblem(
+            "%s\n", fileCause(source, std::string("invalid BYU file: ") +
+                                          (i == 1 ? "vertex" : "face") + " count " + why)
+                        .c_str());
+        return false;
+      }
+      (i == 1 ? nV : nF) = static_cast<int>(count);
+    }
   }
   if (!header) {
     Tessary::tellInputProblem(
