@@ -22,7 +22,8 @@ namespace Tessary {
 
 namespace {
 
-// A count field of the header: a whole number from 0 to INT_MAX.
+// The part count of the header: a whole number from 0 to INT_MAX (any other
+// number reads as one part).
 bool headerCount(double x, int& count) {
   if (!(x >= 0.0 && x <= 2147483647.0) || x != std::floor(x)) return false;
   count = static_cast<int>(x);
@@ -65,7 +66,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   LineCursor lines(contents);
   std::string_view line;
   std::vector<std::string_view> tokens;
-  double numbers[4];
+  double partsNumber = 0;
 
   // Line 1: parts, vertices, faces (and connectivity entries, unused). On a
   // line that starts with a number, a vertex or face count that is none a
@@ -74,7 +75,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   bool header = lines.next(line);
   if (header) {
     splitBlanks(line, tokens);
-    header = tokens.size() >= 3 && parseNumber(tokens[0], numbers[0]);
+    header = tokens.size() >= 3 && parseNumber(tokens[0], partsNumber);
     for (int i = 1; header && i < 3; ++i) {
       long long count = 0;
       const std::string why = countProblem(tokens[i], INT_MAX, "a mesh", count);
@@ -98,7 +99,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   // read whole, on as many lines as its writer used. The faces of every part
   // follow the vertices as one list.
   int parts = 1;
-  if (!headerCount(numbers[0], parts) || parts <= 1) {
+  if (!headerCount(partsNumber, parts) || parts <= 1) {
     lines.next(line);
   } else {
     const std::string declared =
