@@ -16,6 +16,7 @@
 //   if (in.number(v) == FieldReader::NotNumber) fail(in.notNumberMessage(path));
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
@@ -72,6 +73,50 @@ inline bool wholeInteger(std::string_view token, long long& value, int base = 10
   if (end != text.c_str() + text.size() || errno == ERANGE) return false;
   value = v;
   return true;
+}
+
+// A count of a file's header (its vertices, faces, points, an element's
+// lines) read from `token`: a whole number in `base` (10, or 0 as "%i" reads,
+// "0x1f" hexadecimal and "010" octal) from 0 to `most`. Empty, with `value`
+// set, when it is one; else why not, the token quoted, for the reader to put
+// after the count's name: "'abc' is not a number", "'4.5' is not a whole
+// number", "'4.0' is not a whole number as written: write 4", "'-1' is not a
+// count: it is below 0", "'2147483648' is more than a mesh holds (at most
+// 2,147,483,647)" with `holder` "a mesh" ("... is more than a count can be"
+// without one). Every reader of counts names them so.
+inline std::string countProblem(std::string_view token, long long most, const char* holder,
+                                long long& value, int base = 10) {
+  const std::string shown = "'" + printableText(token, 64) + "'";
+  const std::string below = shown + " is not a count: it is below 0";
+  const std::string above =
+      shown + " is more than " +
+      (holder != nullptr ? std::string(holder) + " holds (at most " +
+                               rawformat::groupedCount(static_cast<unsigned long long>(most)) + ")"
+                         : std::string("a count can be"));
+  long long whole = 0;
+  if (wholeInteger(token, whole, base)) {
+    if (whole < 0) return below;
+    if (whole > most) return above;
+    value = whole;
+    return std::string();
+  }
+  // A whole integer past the range of a long long.
+  if (!token.empty() && token.front() != ' ' && !(token.front() >= '\t' && token.front() <= '\r')) {
+    const std::string text(token);
+    char* end = nullptr;
+    errno = 0;
+    std::strtoll(text.c_str(), &end, base);
+    if (end == text.c_str() + text.size() && errno == ERANGE) return text[0] == '-' ? below : above;
+  }
+  double real = 0;
+  if (!wholeNumber(token, real)) return shown + " is not a number";
+  if (std::isinf(real)) return real < 0 ? below : above;
+  if (real != std::floor(real)) return shown + " is not a whole number";
+  if (real < 0) return below;
+  if (real > static_cast<double>(most)) return above;
+  char written[32];
+  std::snprintf(written, sizeof written, "%.0f", real);
+  return shown + " is not a whole number as written: write " + written;
 }
 
 // A token as a message shows it: at most 64 bytes, longer ones cut with "...".

@@ -66,10 +66,11 @@ int runMassCenterTranslation(CommandContext& context) {
   return 0;
 }
 
+// An open surface encloses nothing: its signed sum moves with the origin.
+// Every word that measures an enclosed volume refuses one alike.
 int runPrintVolume(CommandContext& context) {
   Solid& mesh = context.readMesh(1, 2);
   requireAgreeingFaces(mesh, context.args.str(2));
-  // An open surface encloses nothing: its signed sum moves with the origin.
   requireClosedSurface(mesh, context.args.str(2));
   std::printf("volume = %s\n", Tessary::measureText(mesh.volume()).c_str());
   return 0;
@@ -86,6 +87,7 @@ int runStoreVolume(CommandContext& context) {
   context.args.require(3);
   Solid& mesh = context.readMesh(1, 2);
   requireAgreeingFaces(mesh, context.args.str(2));
+  requireClosedSurface(mesh, context.args.str(2));
   writeOneValue(context.args.str(3), mesh.volume());
   return 0;
 }
@@ -102,8 +104,10 @@ int runStoreVolDiff(CommandContext& context) {
   args.require(4);
   Solid& first = context.readMesh(1, 2);
   requireAgreeingFaces(first, args.str(2));
+  requireClosedSurface(first, args.str(2));
   Solid& second = context.readMesh(2, 3);
   requireAgreeingFaces(second, args.str(3));
+  requireClosedSurface(second, args.str(3));
   const float va = static_cast<float>(first.volume());
   const float vb = static_cast<float>(second.volume());
   // The relative difference has no value against an empty volume.
@@ -154,9 +158,11 @@ int runEqualizeVolume(CommandContext& context) {
   Args& args = context.args;
   Solid& standard = context.readMesh(1, 2);
   requireAgreeingFaces(standard, args.str(2));
+  requireClosedSurface(standard, args.str(2));
   const double target = standard.volume();
   Solid& mesh = context.readMesh(2, 3);
   requireAgreeingFaces(mesh, args.str(3));
+  requireClosedSurface(mesh, args.str(3));
   const double own = mesh.volume();
   const Point c = mesh.center_mass();
   const double scale = std::pow(target / own, 0.3333333333333333);

@@ -505,6 +505,24 @@ void noteFailure(const std::string& path) {
   errno = error;
 }
 
+// Why an earlier write to `fd` failed, its errno long gone (a stream keeps
+// only that one failed): the write is tried again, as the cause lasts (a
+// full disk or device, the file-size limit, a failing device). A temporary
+// file (the one regular file an output writes to), which the failure
+// discards, takes blocks of zeros until one fails; a device or pipe written
+// in place is sent nothing (an empty write, which a full device refuses all
+// the same). EIO when the cause has gone.
+int repeatedWriteError(int fd) {
+  struct stat info;
+  errno = 0;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    return ::write(fd, "", 0) < 0 && errno != 0 ? errno : EIO;
+  static const char zeros[1 << 16] = {};
+  for (int block = 0; block < 16; ++block)
+    if (::write(fd, zeros, sizeof zeros) < 0) return errno != 0 ? errno : EIO;
+  return EIO;
+}
+
 }  // namespace
 
 bool takeOutputFailure(std::string& path, int& error) {
@@ -630,8 +648,12 @@ bool OutputFile::finish() {
     errno = EBADF;
     return false;
   }
-  bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-  int error = ok ? 0 : (errno != 0 ? errno : EIO);
+  errno = 0;
+  const bool flushed = std::fflush(file_) == 0;
+  int error = !flushed                  ? (errno != 0 ? errno : EIO)
+              : std::ferror(file_) != 0 ? repeatedWriteError(::fileno(file_))
+                                        : 0;
+  bool ok = error == 0;
   if (temp_.empty() && !unnamed_) {
     const bool closed = std::fclose(file_) == 0;
     if (ok && !closed) error = errno;
@@ -772,7 +794,10 @@ bool OutputStream::open(const std::string& path, bool binary) {
 bool OutputStream::commit() {
   if (buffer_.pubsync() != 0) setstate(std::ios::badbit);
   if (fail()) {
-    if (file_.isOpen()) noteFailure(file_.path());
+    if (file_.isOpen()) {
+      errno = std::ferror(file_.get()) != 0 ? repeatedWriteError(::fileno(file_.get())) : EIO;
+      noteFailure(file_.path());
+    }
     file_.abandon();
     return false;
   }

@@ -54,17 +54,18 @@ std::string_view trimmed(std::string_view line) {
   return line;
 }
 
-// A count line: one whole integer as "%i" reads it (so "0x1f" is hexadecimal
-// and "010" octal), blanks around it allowed. Anything else, or a line past
-// the end of the file, refuses the file naming the line.
+// A count line: one whole integer from 0 to INT_MAX as "%i" reads it (so
+// "0x1f" is hexadecimal and "010" octal), blanks around it allowed. Anything
+// else, or a line past the end of the file, refuses the file naming the line
+// and the count as every reader of counts names it (core/TextFields.h).
 int countOf(const Lines& lines, long i, const char* path) {
   if (i >= lines.count())
     Tessary::refuseInput("invalid ucf file %s: a count is missing at its end\n", path);
   const std::string_view field = trimmed(lines.line(i));
   long long value = 0;
-  if (!wholeInteger(field, value, 0) || value < INT_MIN || value > INT_MAX)
-    Tessary::refuseInput("invalid ucf file %s: line %ld: '%s' is not a whole number\n", path, i + 1,
-                         fieldText(field).c_str());
+  const std::string why = countProblem(field, INT_MAX, "a curve set", value, 0);
+  if (!why.empty())
+    Tessary::refuseInput("invalid ucf file %s: line %ld: %s\n", path, i + 1, why.c_str());
   return static_cast<int>(value);
 }
 

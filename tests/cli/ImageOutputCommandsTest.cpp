@@ -127,6 +127,54 @@ TEST(ImageOutputs, NamesThatSayNoAnalyzePairAreRefusedBeforeAnyWork) {
     }
 }
 
+// A name that leads to one of the run's open descriptors (/dev/stdout, a
+// link to it, /proc/self/fd/1), whatever the descriptor is open on (here a
+// regular file, as when the shell sends standard output to one), or to a
+// device, is no place for an image's two files: every image writer refuses
+// it before any work, and nothing is made beside it (in /dev, or here).
+TEST(ImageOutputs, NamesOfAnOpenDescriptorOrADeviceAreRefusedBeforeAnyWork) {
+  const bool hadPair = access("/dev/stdout.hdr", F_OK) == 0 || access("/dev/stdout.img", F_OK) == 0;
+  struct Name {
+    std::string given;
+    std::string why;
+  };
+  const std::string pair = ", and an image is written as two regular files, its .hdr and its .img";
+  const std::vector<Name> names = {
+      {"/dev/stdout", "/dev/stdout leads to standard output" + pair},
+      {"/dev/stdout.img",
+       "/dev/stdout leads to standard output, and an image named after it, stdout.img, would be "
+       "two new files beside it"},
+      {"/proc/self/fd/1", "/proc/self/fd/1 leads to standard output" + pair},
+      {"out", "out leads to standard output" + pair},
+      {"err.hdr", "err.hdr leads to standard error" + pair},
+      {"fd1", "fd1 leads to standard output" + pair},
+      {"null", "null leads to a device" + pair},
+  };
+  for (const Name& n : names)
+    for (const auto& line : linesWritingTo(n.given)) {
+      SCOPED_TRACE(join(line));
+      TempDir dir;
+      writeInputs(dir);
+      ASSERT_EQ(::symlink("/dev/stdout", pathIn(dir, "out").c_str()), 0);
+      ASSERT_EQ(::symlink("/dev/stderr", pathIn(dir, "err.hdr").c_str()), 0);
+      ASSERT_EQ(::symlink("/proc/self/fd/1", pathIn(dir, "fd1").c_str()), 0);
+      ASSERT_EQ(::symlink("/dev/null", pathIn(dir, "null").c_str()), 0);
+      const std::vector<std::string> before = entries(dir);
+      const RunResult r = gyrant(dir, line);
+      expectOutputRefusedAtOnce(r, n.given);
+      const std::string said = "'" + n.given + "' cannot be written: " + n.why + "\n";
+      EXPECT_EQ(r.err.rfind("gyrant " + line[0] + ": argument ", 0), 0u) << r.err;
+      EXPECT_GE(r.err.size(), said.size());
+      EXPECT_EQ(r.err.substr(r.err.size() - std::min(said.size(), r.err.size())), said);
+      EXPECT_EQ(entries(dir), before);
+    }
+  if (!hadPair && (access("/dev/stdout.hdr", F_OK) == 0 || access("/dev/stdout.img", F_OK) == 0)) {
+    ::unlink("/dev/stdout.hdr");
+    ::unlink("/dev/stdout.img");
+    ADD_FAILURE() << "an image was written beside /dev/stdout";
+  }
+}
+
 // A run whose last file cannot be written leaves none of its images: the
 // pairs are held with every other output until the run has written all.
 TEST(ImageOutputs, AFailedWriteLeavesNoImageOfTheRun) {

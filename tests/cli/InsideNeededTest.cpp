@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/CommandFixtures.h"
+#include "cli/SphereFixtures.h"
 #include "cli/UcfTextFixtures.h"
 #include "cli/VolumeCommandFixtures.h"
 
@@ -82,6 +83,11 @@ TEST(InsideNeeded, OpenSurfacesAreRefusedWhereAnInsideIsNeeded) {
       {"-volume", "open.m", "1", "o.txt"},
       // an enclosed volume: the signed sum of an open surface moves with the origin
       {"-printvolume", "open.m"},
+      {"-store_volume", "open.m", "o.txt"},
+      {"-store_vol_diff", "open.m", "cube.m", "o.txt"},
+      {"-store_vol_diff", "cube.m", "open.m", "o.txt"},
+      {"-equalizevolume", "open.m", "cube.m", "o.m"},
+      {"-equalizevolume", "cube.m", "open.m", "o.m"},
   };
   for (const std::vector<std::string>& line : lines) {
     const RunResult r = gyrant(dir, line);
@@ -90,7 +96,7 @@ TEST(InsideNeeded, OpenSurfacesAreRefusedWhereAnInsideIsNeeded) {
     EXPECT_NE(r.err.find("open.m: not a closed surface (3 boundary edges)\n"), std::string::npos)
         << r.out << r.err;
     EXPECT_FALSE(exists(dir, "o.img") || exists(dir, "o.raw") || exists(dir, "o.ucf") ||
-                 exists(dir, "o.txt"));
+                 exists(dir, "o.txt") || exists(dir, "o.m"));
   }
   // The area still holds and says the surface is open.
   for (const char* word : {"-printarea"}) {
@@ -100,6 +106,44 @@ TEST(InsideNeeded, OpenSurfacesAreRefusedWhereAnInsideIsNeeded) {
         << word << r.err;
     const RunResult closed = gyrant(dir, {word, "cube.m"});
     EXPECT_EQ(closed.err.find("not a closed surface"), std::string::npos) << word << closed.err;
+  }
+}
+
+// The open grid that -regularsample writes (no poles) measures no volume in
+// any volume word, while its closed grid, the same points and the poles,
+// measures one in each.
+TEST(InsideNeeded, EveryVolumeWordRefusesTheOpenGridAndMeasuresTheClosedOne) {
+  TempDir dir;
+  writeSphere(dir, "r8.m", 8);
+  writeSphere(dir, "c8.m", 8, true);
+  struct Case {
+    std::vector<std::string> open, closed;
+    const char* output;
+  };
+  const Case cases[] = {
+      {{"-printvolume", "r8.m"}, {"-printvolume", "c8.m"}, nullptr},
+      {{"-store_volume", "r8.m", "v.txt"}, {"-store_volume", "c8.m", "v.txt"}, "v.txt"},
+      {{"-equalizevolume", "c8.m", "r8.m", "o.m"},
+       {"-equalizevolume", "c8.m", "c8.m", "o.m"},
+       "o.m"},
+      {{"-store_vol_diff", "c8.m", "r8.m", "d.txt"},
+       {"-store_vol_diff", "c8.m", "c8.m", "d.txt"},
+       "d.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.open[0]);
+    const RunResult open = gyrant(dir, c.open);
+    EXPECT_EQ(open.status, 1) << open.out << open.err;
+    EXPECT_EQ(open.err,
+              "gyrant " + c.open[0] + ": r8.m: not a closed surface (32 boundary edges)\n");
+    if (c.output != nullptr) {
+      EXPECT_FALSE(exists(dir, c.output));
+    }
+    const RunResult closed = gyrant(dir, c.closed);
+    EXPECT_EQ(closed.status, 0) << closed.out << closed.err;
+    if (c.output != nullptr) {
+      EXPECT_TRUE(exists(dir, c.output));
+    }
   }
 }
 

@@ -115,7 +115,7 @@ TEST(MeshTextInputs, DroppedVerticesAreCountedOnStandardError) {
   writeText(dir, "extra.m", cubeText() + "Vertex 9 5 5 5\nVertex 10 5 5 6\n");
   const RunResult r = gyrant(dir, {"-store_att_area", "extra.m", "area.raw"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "extra.m: 2 vertices dropped: no face uses them\n");
+  EXPECT_EQ(r.err, "gyrant -store_att_area: extra.m: 2 vertices dropped: no face uses them\n");
   EXPECT_EQ(readFloats(dir, "area.raw").size(), 8u);
 }
 

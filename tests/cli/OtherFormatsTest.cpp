@@ -484,10 +484,61 @@ TEST(OtherFormats, FacesDroppedByTheFilterAreToldAndAFacelessResultRefused) {
   const RunResult three = gyrant(dir, {"-printarea", "three.ply"});
   ASSERT_EQ(three.status, 0) << three.err;
   EXPECT_TRUE(contains(three.err,
-                       "three.ply: 1 of 3 faces dropped: it shares no edge with "
-                       "another face\nthree.ply: 2 vertices dropped: no face uses them\n"))
+                       "gyrant -printarea: three.ply: 1 of 3 faces dropped: it shares no edge "
+                       "with another face\ngyrant -printarea: three.ply: 2 vertices dropped: no "
+                       "face uses them\n"))
       << three.err;
   EXPECT_TRUE(contains(three.out, "area = 1.000000\n")) << three.out;
+}
+
+// ASCII text in UTF-16 or UTF-32, as an editor's "Unicode text" saves it:
+// each character a code unit of its width in the given order, after the
+// byte-order mark when asked for.
+std::string wideText(const std::string& text, int width, bool big, bool mark) {
+  std::string out;
+  const auto unit = [&](unsigned c) {
+    for (int b = 0; b < width; ++b) {
+      const int shift = 8 * (big ? width - 1 - b : b);
+      out += static_cast<char>((c >> shift) & 0xff);
+    }
+  };
+  if (mark) unit(0xfeff);
+  for (const char c : text) unit(static_cast<unsigned char>(c));
+  return out;
+}
+
+// A BYU surface saved as UTF-16 or UTF-32 is named as such by both of
+// gyrant's ways of reading one (-byu2mesh, and a .byu where any mesh
+// belongs), as the .m, PLY and OFF readers and vellum name text of theirs.
+TEST(OtherFormats, ABYUSurfaceInUTF16OrUTF32IsNamedAsEveryTextReaderNamesIt) {
+  const std::string byu =
+      "1 4 4 12\n1 4\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 3 -2\n1 2 -4\n2 3 -4\n3 1 -4\n";
+  struct Encoding {
+    const char* name;
+    int width;
+    bool big, mark;
+  };
+  const Encoding encodings[] = {{"UTF-16", 2, false, true},
+                                {"UTF-16", 2, false, false},
+                                {"UTF-16", 2, true, true},
+                                {"UTF-32", 4, false, true},
+                                {"UTF-32", 4, true, false}};
+  for (const Encoding& e : encodings) {
+    TempDir dir;
+    writeText(dir, "wide.byu", wideText(byu, e.width, e.big, e.mark));
+    const std::string because = std::string("wide.byu is a text file of numbers in ") + e.name +
+                                ": save it as UTF-8 (or ASCII) text\n";
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-byu2mesh", "wide.byu", "o.m"},
+                                               {"-printarea", "wide.byu"},
+                                               {"-reset_ids", "wide.byu", "o.m"}}) {
+      SCOPED_TRACE(std::string(e.name) + (e.big ? " big-endian" : "") + (e.mark ? " marked" : ""));
+      const RunResult r = gyrant(dir, args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "gyrant " + args[0] + ": " + because);
+      EXPECT_FALSE(exists(dir, "o.m"));
+    }
+  }
 }
 
 }  // namespace

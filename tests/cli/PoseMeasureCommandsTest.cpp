@@ -149,9 +149,14 @@ TEST(StoreVolDiff, DifferenceAndRelativeDifferenceInSinglePrecision) {
   EXPECT_EQ(readText(dir, "self.txt"), "0.000000\t0.000000\n");
 }
 
+// A triangle and its back: a closed surface that encloses nothing (an open
+// one is refused before its volume is taken).
+const char* const kFlat =
+    "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nFace 1 1 2 3\nFace 2 1 3 2\n";
+
 TEST(StoreVolDiff, FirstMeshWithoutVolumeIsRefused) {
   TempDir dir;
-  writeText(dir, "flat.m", "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nFace 1 1 2 3\n");
+  writeText(dir, "flat.m", kFlat);
   writeText(dir, "cube.m", cubeText());
   const RunResult r = gyrant(dir, {"-store_vol_diff", "flat.m", "cube.m", "diff.txt"});
   EXPECT_EQ(r.status, 1);
@@ -211,7 +216,7 @@ TEST(EqualizeVolume, ScalesAboutTheCentreOfMassUnlikeEqualizeArea) {
   expectNear(byArea[7], Point(4, 6, 8));
   EXPECT_NEAR(loadMesh(dir, "vol.m")->volume(), 8.0, 1e-9);
 
-  writeText(dir, "flat.m", "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\nFace 1 1 2 3\n");
+  writeText(dir, "flat.m", kFlat);
   const RunResult r = gyrant(dir, {"-equalizevolume", "big.m", "flat.m", "flat_out.m"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "gyrant -equalizevolume: cannot scale flat.m to volume 8\n");

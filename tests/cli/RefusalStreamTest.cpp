@@ -361,6 +361,131 @@ TEST(RefusalCauses, AnImageWithoutItsVoxelFileEndsWithStatus1) {
   }
 }
 
+// What each reader says of a file it reads, a refusal or a note of what it
+// left out, is led on every line by the program and the word typed, so that
+// a line in a script's log tells which run it came from: a damaged file of
+// every mesh format (through each .m reader: the file, the stream and the
+// filtered one), a curve set, an image, an array, and the notes of faces and
+// vertices dropped.
+TEST(RefusalStream, EveryLineAReaderSaysIsLedByTheRun) {
+  const std::string tetraVertices = "Vertex 1 0 0 0\nVertex 2 1 0 0\nVertex 3 0 1 0\n";
+  const std::string plyHeader =
+      "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty "
+      "float z\nelement face 4\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 "
+      "0\n0 1 0\n0 0 1\n";
+  const std::string ucfHeader =
+      "<width=>\n1\n<height=>\n1\n<xrange=>\n0 0\n<yrange=>\n0 0\n<zrange=>\n0 0\n<levels>\n1\n"
+      "<level number=>\n0\n<point_num=>\n2\n<contour_data=>\n";
+  std::string skippedEdges;
+  for (int k = 0; k < 12; ++k) skippedEdges += "Edge 1\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string file, text;
+    int status;
+    std::string said;  // a line of standard error, without its lead
+  };
+  const std::vector<Case> cases = {
+      {{"-printarea", "cut.m"},
+       "cut.m",
+       tetraVertices + "Face 1 1 2 x\n",
+       1,
+       "cut.m:4: field 5 'x' is not a whole number; file refused"},
+      {{"-meshstats", "cut.m"},
+       "cut.m",
+       tetraVertices + "Face 1 1 2 x\n",
+       1,
+       "cut.m:4: field 5 'x' is not a whole number; file refused"},
+      {{"-enforce_manifold_topology", "cut.m", "o.m"},
+       "cut.m",
+       tetraVertices + "Face 1 1 2 x\n",
+       1,
+       "cut.m:4: field 5 'x' is not a whole number; file refused"},
+      {{"-printarea", "lost.m"},
+       "lost.m",
+       tetraVertices + "Face 1 1 2 9\n",
+       1,
+       "lost.m:4: Face 1 names vertex 9, which does not exist; file refused"},
+      // Notes of lines skipped, and their count past the tenth, before the
+      // refusal.
+      {{"-printarea", "edges.m"},
+       "edges.m",
+       skippedEdges + tetraVertices + "Face 1 1 x 3\n",
+       1,
+       "edges.m: (2 more such lines not shown)"},
+      {{"-printarea", "cut.ply"},
+       "cut.ply",
+       plyHeader + "3 0 2 1\n3 0 x 3\n",
+       1,
+       "cut.ply:15: field 3 'x' is not a whole number; file refused"},
+      {{"-printarea", "cut.off"},
+       "cut.off",
+       "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 x\n",
+       1,
+       "cut.off:8: field 4 'x' is not a whole number; file refused"},
+      {{"-printarea", "cut.obj"},
+       "cut.obj",
+       "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n",
+       1,
+       "cut.obj:4: field 4 'x' is not a whole number; file refused"},
+      {{"-byu2mesh", "cut.byu", "o.m"},
+       "cut.byu",
+       "1 4 4 12\n1 4\n0 0 0\n1 0 0\n0 1 0\n0 x 1\n",
+       1,
+       "cut.byu:6: field 2 'x' is not a number; file refused"},
+      {{"-printarea", "cut.byu"},
+       "cut.byu",
+       "1 4 4 12\n1 4\n0 0 0\n1 0 0\n0 1 0\n0 x 1\n",
+       1,
+       "cut.byu:6: field 2 'x' is not a number; file refused"},
+      {{"-reverse_ucf", "cut.ucf", "o.ucf"},
+       "cut.ucf",
+       ucfHeader + "0 0 0\n1 x 0\n<end of level>\n<end>\n",
+       1,
+       "invalid ucf file cut.ucf: line 19: a point line must hold three numbers: '1 x 0'"},
+      {{"-set_scalar_attribute", "tet.m", "three.raw", "k", "o.m"},
+       "three.raw",
+       std::string(12, '\0'),
+       1,
+       "array file three.raw holds 3 values, 4 needed"},
+      {{"-keep_biggest_piece_mask", "short.hdr", "1", "o.hdr"},
+       "short.img",
+       std::string(40, '\0'),
+       1,
+       "image file short.img holds 40 bytes, fewer than the 216 its header needs"},
+      // Notes of a run that goes on.
+      {{"-printarea", "spare.m"},
+       "spare.m",
+       cubeText() + "Vertex 9 5 5 5\n",
+       0,
+       "spare.m: 1 vertices dropped: no face uses them"},
+      {{"-printarea", "twice.off"},
+       "twice.off",
+       "OFF\n4 5 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 1 2 3\n3 2 0 3\n3 2 2 3\n",
+       0,
+       "twice.off: 1 faces dropped: a repeated corner"},
+      {{"-printarea", "apart.ply"},
+       "apart.ply",
+       "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty "
+       "float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 "
+       "0\n0 1 0\n3 0 1 2\n",
+       1,
+       "apart.ply: 1 of 1 faces dropped: it shares no edge with another face"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    TempDir dir;
+    writeText(dir, "tet.m", kTetra);
+    writeImage(dir, "short.img", {3, 3, 3}, {1.0f, 1.0f, 1.0f},
+               [](long, long, long) { return 1.0; });
+    writeText(dir, c.file, c.text);
+    const RunResult r = clitest::gyrant(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    const std::string lead = "gyrant " + c.args[0] + ": ";
+    EXPECT_NE(r.err.find(lead + c.said + "\n"), std::string::npos) << r.err;
+    for (const std::string& line : linesOf(r.err)) EXPECT_EQ(line.rfind(lead, 0), 0u) << r.err;
+  }
+}
+
 }  // namespace
 
 }  // namespace refusalStreamTest

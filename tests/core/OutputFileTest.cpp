@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -162,6 +163,54 @@ TEST_F(OutputFileTest, WriteFailureIsReportedAndTheTargetSurvives) {
   EXPECT_FALSE(committed);
   EXPECT_EQ(support::readFile("keep.raw"), old);
   EXPECT_EQ(folderEntries("."), std::vector<std::string>{"keep.raw"});
+}
+
+// A write larger than the stream's buffer fails at once, and errno moves on
+// with whatever the writer does next (here: a lookup of a missing file); the
+// commit still gives the system's reason of the failed write, as errno and
+// as the failure a program reports at its end.
+TEST_F(OutputFileTest, FailedWriteKeepsItsReasonUntilTheCommit) {
+  const std::vector<char> big(1 << 20, 'x');
+  struct Case {
+    const char* target;
+    bool stream;
+    int reason;
+  };
+  std::vector<Case> cases = {{"limited.raw", false, EFBIG}, {"limited.m", true, EFBIG}};
+  if (access("/dev/full", W_OK) == 0) {
+    cases.push_back({"/dev/full", false, ENOSPC});
+    cases.push_back({"/dev/full", true, ENOSPC});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + (c.stream ? " (stream)" : ""));
+    std::string failedPath;
+    int failedError = 0;
+    Tessary::takeOutputFailure(failedPath, failedError);
+    bool committed = true;
+    int error = 0;
+    {
+      FileSizeLimit limit(4096);
+      OutputFile file;
+      OutputStream stream;
+      if (c.stream) {
+        ASSERT_TRUE(stream.open(c.target, true));
+        stream.write(big.data(), static_cast<std::streamsize>(big.size()));
+      } else {
+        ASSERT_TRUE(file.open(c.target));
+        std::fwrite(big.data(), 1, big.size(), file.get());
+      }
+      struct stat info;
+      EXPECT_NE(stat("no such file", &info), 0);
+      committed = c.stream ? stream.commit() : file.commit();
+      error = errno;
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(error, c.reason) << std::strerror(error);
+    ASSERT_TRUE(Tessary::takeOutputFailure(failedPath, failedError));
+    EXPECT_EQ(failedPath, c.target);
+    EXPECT_EQ(failedError, c.reason) << std::strerror(failedError);
+  }
+  EXPECT_TRUE(folderEntries(".").empty());
 }
 
 TEST_F(OutputFileTest, StreamWriteFailureIsReportedAndTheTargetSurvives) {

@@ -338,11 +338,12 @@ TEST_F(UcfFileDeathTest, ReaderFailuresEndTheRunWithStatus1) {
        "invalid ucf file " + path + ": level 1 ends before its '<end of level>'\n"},
       {header + "<levels>\n1\n<level number=>\n0.000000\n",
        "invalid ucf file " + path + ": level 0 ends before its '<end of level>'\n"},
-      {header + "<levels>\n-2\n", "invalid ucf file " + path + ": bad level count -2\n"},
+      {header + "<levels>\n-2\n",
+       "invalid ucf file " + path + ": line 12: '-2' is not a count: it is below 0\n"},
       {header + "<levels>\n1\n<point_num=>\n3\n<contour_data=>\n1 2 3\n<end of level>\n",
        "invalid ucf file " + path + ": bad point count 3\n"},
       {header + "<levels>\n1\n<point_num=>\n-1\n<contour_data=>\n<end of level>\n",
-       "invalid ucf file " + path + ": bad point count -1\n"},
+       "invalid ucf file " + path + ": line 14: '-1' is not a count: it is below 0\n"},
       // A point that is not finite (written so, or beyond a float) was read
       // as data, and every measure of the curve came out NaN.
       {header + "<levels>\n1\n<point_num=>\n2\n<contour_data=>\n1 2 3\nnan 0 0\n<end of level>\n",
@@ -399,11 +400,11 @@ TEST_F(UcfFileDeathTest, PointLinesAndCountsThatDisagreeRefuseTheFile) {
       {contour("2", "1 2 3\n4 5 6\n7 8 9\n"), false,
        prefix + "20: more point lines than <point_num=> says (2)\n"},
       {contour("2x", "1 2 3\n4 5 6\n"), false,
-       "invalid ucf file " + path + ": line 16: '2x' is not a whole number\n"},
+       "invalid ucf file " + path + ": line 16: '2x' is not a number\n"},
       {contour("2.5", "1 2 3\n4 5 6\n"), false,
        "invalid ucf file " + path + ": line 16: '2.5' is not a whole number\n"},
       {header + "<levels>\n1a\n", false,
-       "invalid ucf file " + path + ": line 12: '1a' is not a whole number\n"},
+       "invalid ucf file " + path + ": line 12: '1a' is not a number\n"},
   };
   for (const Case& c : cases) {
     writeFile(path, c.text);

@@ -158,6 +158,33 @@ TEST(FullDisk, FileSizeLimitIsAFailedWriteNotTheEndOfTheRun) {
   }
 }
 
+// An output larger than the stream's buffer fails in the write itself, long
+// before the commit: the reason is the system's all the same, on a full file
+// system (imitated with the file-size limit) and on a full device.
+TEST(FullDisk, TabuloGivesTheReasonOfAFailedWriteOfAnyLength) {
+  ScratchDir dir;
+  const std::vector<float> values(100000, 2.5f);
+  std::string bytes(values.size() * sizeof(float), '\0');
+  std::memcpy(bytes.data(), values.data(), bytes.size());
+  toolrun::writeText(dir.file("a.raw"), bytes);
+  toolrun::writeText(dir.file("mean.raw"), bytes.substr(0, 16));
+  const std::vector<std::string> before = entries(dir);
+  const Outcome limited =
+      runOnFullDisk(TABULO_BIN, {"-mean", "-float", "a.raw", "a.raw", "mean.raw"}, dir);
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_NE(limited.err.find("tabulo -mean: error writing mean.raw: File too large\n"),
+            std::string::npos)
+      << limited.err;
+  EXPECT_EQ(toolrun::readText(dir.file("mean.raw")), bytes.substr(0, 16));
+  EXPECT_EQ(entries(dir), before);
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const Outcome full =
+      toolrun::run(TABULO_BIN, {"-mean", "-float", "a.raw", "a.raw", "/dev/full"}, dir);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "tabulo -mean: error writing /dev/full: No space left on device\n");
+  EXPECT_EQ(entries(dir), before);
+}
+
 }  // namespace
 
 }  // namespace fullDiskTest

@@ -340,6 +340,17 @@ TEST(Tabulo, MistypedCallsPrintUsageAndTouchNoFile) {
        "tabulo -mean: argument 2 '-double' is not a type: -int or -float\n"},
       {{"-mean", "a.raw", "b.raw"},
        "tabulo -mean: argument 2 'a.raw' is not a type: -int or -float\n"},
+      // An option where the output stands would be written as a file of its
+      // name.
+      {{"-mean", "-float", "a.raw", "b.raw", "--"},
+       "tabulo -mean: argument 4 '--' is not an option of tabulo -mean, which takes none after "
+       "its type word: the output file comes last\n"},
+      {{"-std", "-float", "a.raw", "--"},
+       "tabulo -std: argument 3 '--' is not an option of tabulo -std, which takes none after its "
+       "type word: the output file comes last\n"},
+      {{"-tthresh", "-2", "-int", "a.raw", "b.raw", "-o"},
+       "tabulo -tthresh: argument 5 '-o' is not an option of tabulo -tthresh, which takes none "
+       "after its type word: the output file comes last\n"},
   };
   const std::vector<float> a = {1, 2}, b = {3, 6};
   for (const Call& c : calls) {
@@ -354,6 +365,9 @@ TEST(Tabulo, MistypedCallsPrintUsageAndTouchNoFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
     EXPECT_EQ(readFloats(dir.file("a.raw")), a);
     EXPECT_EQ(readFloats(dir.file("b.raw")), b);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              2);
   }
 }
 

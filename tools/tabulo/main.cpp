@@ -191,6 +191,15 @@ bool isTypeWord(const char* word) {
   return std::strcmp(word, "-int") == 0 || std::strcmp(word, "-float") == 0;
 }
 
+// A word that reads as an option ("--", "-o"; not "-" alone, nor a negative
+// number), as gyrant tells one where a file belongs.
+bool looksLikeOption(const char* text) {
+  if (text[0] != '-' || text[1] == '\0') return false;
+  char* end = nullptr;
+  std::strtod(text, &end);
+  return *end != '\0';
+}
+
 int run(int argc, char** argv, const char* program) {
   if (argc < 2)
     return refuseLine(program, "no arguments given; the usage on standard output lists them");
@@ -233,6 +242,13 @@ int run(int argc, char** argv, const char* program) {
   }
   char** data = argv + 3 + t;
   const char* outPath = argv[argc - 1];
+  // tabulo takes no option after its type word: an option typed last would
+  // be written as a file of that name.
+  if (looksLikeOption(outPath))
+    return refuseLine(program, "argument " + std::to_string(argc - 2) + " '" + outPath +
+                                   "' is not an option of tabulo " + argv[1] +
+                                   ", which takes none after its type word: the output file "
+                                   "comes last");
   // A deviation needs two files at least; with one, the call has most likely
   // lost its output name, and the last data file would be written over.
   if (op != Operation::mean && nFiles < 2) {
@@ -393,11 +409,13 @@ int run(int argc, char** argv, const char* program) {
     std::printf("ERROR: Setting IO stream buffer failed on line: %d\n", 21);
   const std::size_t written =
       result.empty() ? 0 : std::fwrite(result.data(), sizeof(float), result.size(), out);
+  // The reason of a write that failed, taken before anything else sets errno.
+  const int writeError = written == result.size() ? 0 : errno != 0 ? errno : EIO;
   // A run whose printed lines were lost fails, and leaves its output as it was.
   if (standardOutputLost()) return 1;
-  if (written != result.size() || !output.commit()) {
+  if (writeError != 0 || !output.commit()) {
     std::fprintf(stderr, "%serror writing %s: %s\n", Tessary::inputRefusalLead(), outPath,
-                 std::strerror(errno));
+                 std::strerror(writeError != 0 ? writeError : errno));
     return 1;
   }
   return 0;

@@ -105,11 +105,32 @@ bool ByuScanner::readReal(double& value) {
   return true;
 }
 
+// A vertex or polygon count of the header: a whole number a mesh holds,
+// named as every reader of counts names one that is not (core/TextFields.h);
+// false with nothing said at the end of the file.
+bool ByuScanner::readCount(int& value, const char* what) {
+  std::size_t from = pos_;
+  while (from < text_.size() && std::isspace(static_cast<unsigned char>(text_[from]))) ++from;
+  std::size_t to = from;
+  while (to < text_.size() && !std::isspace(static_cast<unsigned char>(text_[to]))) ++to;
+  if (from == to) return false;
+  long long count = 0;
+  const std::string why = Tessary::countProblem(std::string_view(text_).substr(from, to - from),
+                                                INT_MAX, "a mesh", count);
+  if (!why.empty()) {
+    problem_ = path_ + ": invalid BYU file: " + what + " count " + why + "\n";
+    return false;
+  }
+  value = static_cast<int>(count);
+  pos_ = to;
+  return true;
+}
+
 std::string ByuScanner::readHeader(int& parts, int& vertices, int& polygons, int& edges) {
-  if (!readInt(parts) || !readInt(vertices) || !readInt(polygons) || !readInt(edges))
-    return "Could not read the header of " + path_ + "\n";
-  if (vertices < 0 || polygons < 0)
-    return "Negative vertex or polygon count in the header of " + path_ + "\n";
+  problem_.clear();
+  if (!readInt(parts) || !readCount(vertices, "vertex") || !readCount(polygons, "polygon") ||
+      !readInt(edges))
+    return problem_.empty() ? "Could not read the header of " + path_ + "\n" : problem_;
   partTable_.clear();
   if (parts > 1) {
     // Each part's first and last polygon; a writer may give them on one line

@@ -53,6 +53,7 @@ class ByuScanner {
 
  private:
   bool readInt(int& value);
+  bool readCount(int& value, const char* what);
   bool readReal(double& value);
   bool wholeField(const char* start, const char* end);
   bool noNumberAt(const char* start);

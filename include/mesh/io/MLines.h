@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileMessages.h"
+
 namespace Tessary {
 
 enum class MLineKind { Other, Vertex, Face, Edge, Corner };
@@ -33,9 +35,11 @@ MLineKind mLineKind(std::string_view line, MTokens tokens);
 // Splits a line into `out`; for a line of kind Other nothing else is filled.
 void splitMLine(std::string_view line, MTokens tokens, MLine& out);
 
-// "<source>:<line number>: " and a printf-style message on standard error.
-// Of each message (each format) the first kShown are printed; the others are
-// counted and the count printed when the complaints end.
+// "<source>:<line number>: " and a printf-style message on standard error,
+// led by the run's name as every refusal and note of a reader is
+// ("gyrant -printarea: cut.m:4: ..."). Of each message (each format) the
+// first kShown are printed; the others are counted and the count printed
+// when the complaints end.
 class MComplaints {
  public:
   explicit MComplaints(const char* source) : source_(source) {}
@@ -44,13 +48,16 @@ class MComplaints {
   ~MComplaints() {
     for (const auto& kind : counts_)
       if (kind.second > kShown)
-        std::fprintf(stderr, "%s: (%ld more such lines not shown)\n", source_,
+        std::fprintf(stderr, "%s%s: (%ld more such lines not shown)\n", inputRefusalLead(), source_,
                      kind.second - kShown);
   }
   template <class... Args>
   void operator()(long number, const char* format, Args... args) const {
     if (++counts_[format] > kShown) return;
-    std::fprintf(stderr, "%s:%ld: ", source_, number);
+    // What was printed before goes out first, so a terminal shows the two in
+    // order.
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s%s:%ld: ", inputRefusalLead(), source_, number);
     if constexpr (sizeof...(Args) == 0)
       std::fputs(format, stderr);
     else

@@ -1,6 +1,7 @@
 // BYU surface files: one part of triangles, read and written through streams.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <istream>
@@ -10,8 +11,8 @@
 #include <vector>
 
 #include "../FormatText.h"
-#include "core/Compression.h"
 #include "core/RunEnd.h"
+#include "core/TextBytes.h"
 #include "mesh/MeshBuilder.h"
 #include "mesh/Solid.h"
 #include "mesh/io/MeshReading.h"
@@ -21,7 +22,8 @@ namespace Tessary {
 
 namespace {
 
-// A count field of the header: a whole number from 0 to INT_MAX.
+// The part count of the header: a whole number from 0 to INT_MAX (any other
+// number reads as one part).
 bool headerCount(double x, int& count) {
   if (!(x >= 0.0 && x <= 2147483647.0) || x != std::floor(x)) return false;
   count = static_cast<int>(x);
@@ -53,25 +55,39 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
     contents.append(chunk, static_cast<size_t>(in.gcount()));
 
-  const auto* bytes = reinterpret_cast<const unsigned char*>(contents.data());
-  if (const char* how = compressionOfBytes(bytes, std::min<size_t>(contents.size(), 512))) {
-    Tessary::tellInputProblem("%s\n", compressedText(source, how).c_str());
+  // A compressed file, text saved as UTF-16 or UTF-32, binary data: named as
+  // every text reader names them, not as a header that is no BYU one.
+  const std::string notText = notTextProblem(contents, source);
+  if (!notText.empty()) {
+    Tessary::tellInputProblem("%s\n", notText.c_str());
     return false;
   }
   if (!refuseEmptyText(source, contents)) return false;
   LineCursor lines(contents);
   std::string_view line;
   std::vector<std::string_view> tokens;
-  double numbers[4];
+  double partsNumber = 0;
 
-  // Line 1: parts, vertices, faces (and connectivity entries, unused).
+  // Line 1: parts, vertices, faces (and connectivity entries, unused). On a
+  // line that starts with a number, a vertex or face count that is none a
+  // mesh holds is named.
   int nV = 0, nF = 0;
   bool header = lines.next(line);
   if (header) {
     splitBlanks(line, tokens);
-    header = tokens.size() >= 3 && parseNumber(tokens[0], numbers[0]) &&
-             parseNumber(tokens[1], numbers[1]) && parseNumber(tokens[2], numbers[2]) &&
-             headerCount(numbers[1], nV) && headerCount(numbers[2], nF);
+    header = tokens.size() >= 3 && parseNumber(tokens[0], partsNumber);
+    for (int i = 1; header && i < 3; ++i) {
+      long long count = 0;
+      const std::string why = countProblem(tokens[i], INT_MAX, "a mesh", count);
+      if (!why.empty()) {
+        Tessary::tellInputProblem(
+            "%s\n", fileCause(source, std::string("invalid BYU file: ") +
+                                          (i == 1 ? "vertex" : "face") + " count " + why)
+                        .c_str());
+        return false;
+      }
+      (i == 1 ? nV : nF) = static_cast<int>(count);
+    }
   }
   if (!header) {
     Tessary::tellInputProblem(
@@ -83,7 +99,7 @@ bool Solid::readBYU(std::istream& in, const char* source) {
   // read whole, on as many lines as its writer used. The faces of every part
   // follow the vertices as one list.
   int parts = 1;
-  if (!headerCount(numbers[0], parts) || parts <= 1) {
+  if (!headerCount(partsNumber, parts) || parts <= 1) {
     lines.next(line);
   } else {
     const std::string declared =

@@ -106,11 +106,11 @@ bool readMStreamFile(Solid& mesh, const char* path, std::ios::openmode mode) {
 
 void DroppedFaces::report(const char* source) const {
   if (degenerate > 0)
-    std::fprintf(stderr, "%s: %d faces dropped: a repeated corner\n", source, degenerate);
+    Tessary::tellInputProblem("%s: %d faces dropped: a repeated corner\n", source, degenerate);
   if (sameWay > 0)
-    std::fprintf(stderr,
-                 "%s: %d faces dropped: a side that runs the same way as the face already on it\n",
-                 source, sameWay);
+    Tessary::tellInputProblem(
+        "%s: %d faces dropped: a side that runs the same way as the face already on it\n", source,
+        sameWay);
 }
 
 bool runsAlongABuiltSide(MeshBuilder& builder, Vertex* a, Vertex* b, Vertex* c) {
@@ -198,7 +198,7 @@ bool refuseFaceless(const char* source, long long built, long long faces, long l
 
 void reportUnusedVertices(const char* source, int dropped) {
   if (dropped > 0)
-    std::fprintf(stderr, "%s: %d vertices dropped: no face uses them\n", source, dropped);
+    Tessary::tellInputProblem("%s: %d vertices dropped: no face uses them\n", source, dropped);
 }
 
 void refuseCornerOutside(const char* source, long line, long long vertexCount) {

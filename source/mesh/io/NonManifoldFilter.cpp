@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/MessageText.h"
+#include "core/RunEnd.h"
 #include "core/Vector4.h"
 #include "mesh/Solid.h"
 
@@ -650,8 +651,8 @@ void FilteredFaces::report(const char* source) const {
   for (size_t why = 1; why < count.size(); ++why) {
     const int n = count[why];
     if (n > 0)
-      std::fprintf(stderr, "%s: %d of %d faces dropped: %s\n", source, n, faces,
-                   kWhy[why][n == 1 ? 0 : 1]);
+      tellInputProblem("%s: %d of %d faces dropped: %s\n", source, n, faces,
+                       kWhy[why][n == 1 ? 0 : 1]);
   }
 }
 

@@ -5,6 +5,7 @@
 // (homogeneous coordinates); "n" gives the dimension, of which 3 is read.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -25,15 +26,26 @@ bool isComment(const std::vector<std::string_view>& tokens) {
   return !tokens.empty() && tokens[0][0] == '#';
 }
 
-// Two decimal counts from tokens[first] on, each from 0 to INT_MAX.
-bool readCounts(const std::vector<std::string_view>& tokens, size_t first, int& nV, int& nF) {
-  long long v = 0, f = 0;
-  if (tokens.size() < first + 2 || !parseInteger(tokens[first], v) ||
-      !parseInteger(tokens[first + 1], f))
+// Two decimal counts from tokens[first] on, each from 0 to INT_MAX. False
+// when the line gives none (fewer than two fields; on the keyword's own line,
+// where `countsLine` is false, a first one that is no number), or when a count
+// it gives is none a mesh holds: `problem` then names it ("vertex count
+// '4.0' is not a whole number as written: write 4").
+bool readCounts(const std::vector<std::string_view>& tokens, size_t first, bool countsLine, int& nV,
+                int& nF, std::string& problem) {
+  double number = 0;
+  if (tokens.size() < first + 2 || (!countsLine && !parseNumber(tokens[first], number)))
     return false;
-  if (v < 0 || f < 0 || v > 2147483647LL || f > 2147483647LL) return false;
-  nV = static_cast<int>(v);
-  nF = static_cast<int>(f);
+  long long counts[2] = {0, 0};
+  const char* const names[2] = {"vertex", "face"};
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string why = countProblem(tokens[first + i], INT_MAX, "a mesh", counts[i]);
+    if (why.empty()) continue;
+    problem = std::string(names[i]) + " count " + why;
+    return false;
+  }
+  nV = static_cast<int>(counts[0]);
+  nF = static_cast<int>(counts[1]);
   return true;
 }
 
@@ -77,11 +89,12 @@ bool Solid::readOFF(const char* path) {
   // a comment.
   int nV = 0, nF = 0;
   bool counted = false;
+  std::string badCount;
   OffKeyword kind;
   if (lines.next(line)) {
     splitBlanks(line, tokens);
-    long long ignored = 0;
-    const bool keyword = !tokens.empty() && !parseInteger(tokens[0], ignored);
+    double ignored = 0;
+    const bool keyword = !tokens.empty() && !parseNumber(tokens[0], ignored);
     size_t first = keyword ? 1 : 0;
     if (keyword) kind = offKeyword(tokens[0]);
     if (kind.named && tokens.size() > 1 && tokens[1] == "BINARY") {
@@ -95,17 +108,17 @@ bool Solid::readOFF(const char* path) {
       dimensionRead = parseInteger(tokens[first], dimension);
       ++first;
     }
-    counted = readCounts(tokens, first, nV, nF);
-    while (!counted && lines.next(line)) {
+    counted = readCounts(tokens, first, false, nV, nF, badCount);
+    while (!counted && badCount.empty() && lines.next(line)) {
       splitBlanks(line, tokens);
       if (tokens.empty() || isComment(tokens)) continue;
       if (!dimensionRead) {
         dimensionRead = parseInteger(tokens[0], dimension);
         if (tokens.size() < 3) continue;
-        counted = readCounts(tokens, 1, nV, nF);
+        counted = readCounts(tokens, 1, true, nV, nF, badCount);
         break;
       }
-      counted = readCounts(tokens, 0, nV, nF);
+      counted = readCounts(tokens, 0, true, nV, nF, badCount);
       break;
     }
     if (counted && dimension != 3) {
@@ -114,6 +127,10 @@ bool Solid::readOFF(const char* path) {
           dimension);
       return false;
     }
+  }
+  if (!badCount.empty()) {
+    Tessary::tellInputProblem("%s\n", fileCause(path, "invalid off file: " + badCount).c_str());
+    return false;
   }
   if (!counted) {
     Tessary::tellInputProblem("%s: no valid vertex and face counts in the header\n", path);

@@ -5,6 +5,7 @@
 // indices.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -57,18 +58,10 @@ struct PlyContents {
 long long checkedCount(const char* path, const PlyElement& e, bool meshCount) {
   const std::string what = "element " + std::string(e.name) + " count ";
   if (e.countText.empty()) refuseHeader(path, "element " + std::string(e.name) + " gives no count");
-  const std::string shown = "'" + printableText(e.countText, 64) + "'";
   long long count = 0;
-  double real = 0;
-  if (!parseInteger(e.countText, count)) {
-    if (parseNumber(e.countText, real) && real == std::floor(real) && std::isfinite(real))
-      refuseHeader(path, what + shown + " is more than a count can be");
-    refuseHeader(path, what + shown + " is not a " +
-                           (parseNumber(e.countText, real) ? "whole number" : "number"));
-  }
-  if (count < 0) refuseHeader(path, what + shown + " is not a count: it is below 0");
-  if (meshCount && count > 2147483647LL)
-    refuseHeader(path, what + shown + " is more than a mesh holds (at most 2,147,483,647)");
+  const std::string why = countProblem(e.countText, meshCount ? INT_MAX : LLONG_MAX,
+                                       meshCount ? "a mesh" : nullptr, count);
+  if (!why.empty()) refuseHeader(path, what + why);
   return count;
 }
 
