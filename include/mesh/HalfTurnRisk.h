@@ -17,16 +17,17 @@
 // terms, so that the same shape meshed at any resolution gets the same
 // answer: as high as a tenth of the radius of the sphere of the surface's
 // area, sqrt(area / 4 pi), and as wide as four heights (a Gaussian of that
-// sigma along the surface's normals, cut off at 2.5 sigma). On a structure
-// of the brain's atlas that is about the uncertainty of a surface made from
-// 1 mm voxels (the amygdala, of a radius of 8.4 mm: a bump of 0.84 mm of
-// sigma 3.4 mm). Its effect is taken to first order: each place of the
-// surface moved along its normal changes the surface's moments
-// (SurfaceMoments) by a rate found on its flat triangles, split finer where
-// a triangle is wider than a quarter of the bump's sigma, the normals
-// interpolated across it; the bump's change is the sum of those rates
-// weighed by its heights. One bump is centred in each cell of a grid of
-// half a sigma laid in the frame (at the cell's area centroid), and the
+// sigma along the surface's normals, cut off at 2.5 sigma). On the atlas's
+// small structures that is about the uncertainty of a surface made from
+// 1 mm voxels (the right amygdala, of a radius of 8.4 mm: a bump of 0.84 mm
+// of sigma 3.4 mm); on a large gyrus, 2 to 3 mm. Its effect is taken to
+// first order: each place of the surface moved along its normal changes
+// the surface's moments (SurfaceMoments) by a rate found on its flat
+// triangles, split finer where a triangle is wider than a quarter of the
+// bump's sigma, the normals interpolated across it; the bump's change is
+// the sum of those rates weighed by its heights. One bump is centred in
+// each cell of a grid of half a sigma laid in the frame (at the cell's area
+// centroid), and the
 // frame is decided from the moments as principalFrame decides it. The share
 // is the part of the surface's area in cells where a bump or a dent turns
 // the frame by more than a right angle, or all but turns it (leaves less

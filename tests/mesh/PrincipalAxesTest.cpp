@@ -112,8 +112,8 @@ void secondMoments(const Solid& mesh, double m[3][3]) {
     }
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j)
-        m[i][j] += a / 12 * (sum[i] * sum[j] + d[0][i] * d[0][j] + d[1][i] * d[1][j] +
-                             d[2][i] * d[2][j]);
+        m[i][j] +=
+            a / 12 * (sum[i] * sum[j] + d[0][i] * d[0][j] + d[1][i] * d[1][j] + d[2][i] * d[2][j]);
   }
 }
 
