@@ -8,8 +8,10 @@ its three margins (third over second moment along x, y and z of the aligned
 pose, signed: negative on the axis that gave way) and says on standard error
 when a change of the margins of the order of the structure's noise could
 turn the pose half round. Then COPIES copies (16 by default,
-POSE_SWEEP_COPIES=k) each carry a bump of 1 mm (a Gaussian of sigma 4 mm
-along the normals smoothed over 2 mm) at a random vertex, and NOISY copies
+POSE_SWEEP_COPIES=k) each carry the bump the word probes with (a tenth of
+the radius of the sphere of the structure's area high, 0.8 mm on the
+amygdala, a Gaussian of sigma four heights along the normals smoothed over
+2 mm) at a random vertex, and NOISY copies
 (8 by default, POSE_SWEEP_NOISY=k) N(0, 0.05 mm) noise on every coordinate
 (seeded: the same copies every run). Each copy goes through -align_principal
 too; the rotation that best lays it on the aligned structure (same vertex
@@ -19,9 +21,8 @@ structure's axes, how far the copy moved them.
 Per label it prints: faces, area, mean edge length, the margins, the gap
 (the least change of the margins that turns the pose half round: half the
 difference of the two smallest when an axis gave way, half their sum when
-none did), the share of the surface where the word found that a bump or a
-dent one mean edge high turns the pose or all but turns it (0 when it said
-nothing), and per
+none did), the share of the surface where the word found that such a bump or
+dent turns the pose or all but turns it (0 when it said nothing), and per
 kind of copy the half turns, the largest change of a margin (read along the
 structure's axes) and the largest turn of the others. The summary lists the
 labels that warned and those whose copies turned, with the misses (turned,
@@ -45,7 +46,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import group_route as route  # noqa: E402  (its mesh reading and writing)
 
-BUMP, SIGMA, NOISE = 1.0, 4.0, 0.05
+BUMP_OF_RADIUS, SIGMA_HEIGHTS, NOISE = 0.1, 4.0, 0.05
 MARGINS = re.compile(r"^margins along x, y, z \(third over second moment\): (\S+) (\S+) (\S+)$",
                      re.M)
 SHARE = re.compile(r"turns the pose, or all but turns it, at (\S+) % of the surface")
@@ -102,6 +103,8 @@ def label(args):
     normals /= np.linalg.norm(normals, axis=1)[:, None]
     cross = np.cross(verts[faces[:, 1]] - verts[faces[:, 0]], verts[faces[:, 2]] - verts[faces[:, 0]])
     area = 0.5 * np.linalg.norm(cross, axis=1).sum()
+    bump = BUMP_OF_RADIUS * np.sqrt(area / (4 * np.pi))
+    bump_sigma = SIGMA_HEIGHTS * bump
     edges = np.concatenate([faces[:, [0, 1]], faces[:, [1, 2]], faces[:, [2, 0]]])
     edge = np.linalg.norm(verts[edges[:, 0]] - verts[edges[:, 1]], axis=1).mean()
     home, margins, warning, said = aligned(gyrant, work, verts, faces, name + "_home")
@@ -112,7 +115,7 @@ def label(args):
         for k in range(count):
             if kind == "bump":
                 centre = verts[rng.integers(len(verts))]
-                h = BUMP * np.exp(-np.sum((verts - centre) ** 2, axis=1) / (2 * SIGMA ** 2))
+                h = bump * np.exp(-np.sum((verts - centre) ** 2, axis=1) / (2 * bump_sigma ** 2))
                 copy = verts + normals * h[:, None]
             else:
                 copy = verts + rng.normal(0.0, NOISE, verts.shape)

@@ -257,21 +257,21 @@ int runAlignPrincipal(CommandContext& context) {
   mesh.align_main_axes();
   if (mesh.numFaces() > 0) {
     // Along the aligned mesh's x, y and z: positive but on the axis that
-    // gave way to keep the frame right-handed.
+    // gave way, and on an axis too near symmetric to decide, as it comes.
     std::printf("margins along x, y, z (third over second moment): %s %s %s\n",
-                Tessary::measureText(frame.signedMargin(0)).c_str(),
-                Tessary::measureText(frame.signedMargin(1)).c_str(),
-                Tessary::measureText(frame.signedMargin(2)).c_str());
+                Tessary::measureText(frame.moment[0]).c_str(),
+                Tessary::measureText(frame.moment[1]).c_str(),
+                Tessary::measureText(frame.moment[2]).c_str());
     if (risk.share > 0) {
       const char axis[] = "xyz";
       Tessary::tellInputProblem(
-          "%s: a change as small as the surface's noise could turn this pose half round about "
-          "%c: the margins along %c and %c, %g and %g, lie %g from deciding otherwise, and a "
-          "bump or a dent one mean edge high (%g) turns the pose, or all but turns it, at %.1f "
-          "%% of the surface; to lay a subject on a template whatever its sides, use "
-          "-align_rigid\n",
+          "%s: a small change of shape could turn this pose half round about %c: the margins "
+          "along %c and %c, %g and %g, lie %g from deciding otherwise, and a bump or a dent a "
+          "tenth of the radius of the sphere of the surface's area high (%g) turns the pose, or "
+          "all but turns it, at %.1f %% of the surface; to lay a subject on a template whatever "
+          "its sides, use -align_rigid\n",
           context.args.str(2), axis[risk.about], axis[risk.least], axis[risk.second],
-          frame.signedMargin(risk.least), frame.signedMargin(risk.second), risk.gap, risk.height,
+          frame.moment[risk.least], frame.moment[risk.second], risk.gap, risk.height,
           100 * risk.share);
     }
   }

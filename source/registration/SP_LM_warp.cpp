@@ -1,6 +1,7 @@
 #include "registration/SP_LM_warp.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -24,17 +25,36 @@ Point direction(const Point& p) {
 }
 
 // Carries points of a mesh that bears the sphere's numbering to the sphere:
-// the point of the mesh nearest each (over all its faces), at its own
-// barycentric weights in its triangle, goes to the same weights in the
-// sphere's triangle of the same corner ids. A point on the mesh goes to
-// exactly its place on the sphere, not to a vertex near it.
+// each point's place on the mesh, at its own barycentric weights in its
+// triangle, goes to the same weights in the sphere's triangle of the same
+// corner ids. A point on the mesh goes to exactly its place on the sphere,
+// not to a vertex near it. A point off the mesh (a curve drawn on the unit
+// sphere over a grid's flat triangles, a curve smoothed inwards) is taken
+// along the surface's normal as it varies across the triangles, the
+// vertices' normals interpolated at the place: on a sphere's grid that is
+// the point's own direction, whatever the grid's bandwidth, so that a curve
+// and its turned copy are carried alike. The nearest point of the surface
+// would pull it towards the middle of the flat triangle under it, by more
+// the coarser the grid.
 class SphereCarrier {
  public:
   SphereCarrier(Solid& mesh, Solid& sphere)
-      : table_(triangleTable(mesh)), tree_(table_), sphere_(sphere, 0u) {
+      : table_(triangleTable(mesh)),
+        tree_(table_),
+        sphere_(sphere, 0u),
+        normals_(table_.positions.size(), Point(0, 0, 0)) {
     const FlatMesh flat(mesh, 0u);
     ids_.reserve(flat.vertex.size());
     for (const Vertex* v : flat.vertex) ids_.push_back(v->id);
+    // Each vertex's normal: its triangles' normals weighed by their areas.
+    for (int t = 0; t < table_.triangleCount(); ++t) {
+      const int* c = &table_.corners[3 * static_cast<std::size_t>(t)];
+      const Point& a = table_.positions[static_cast<std::size_t>(c[0])];
+      const Point cross = (table_.positions[static_cast<std::size_t>(c[1])] - a) ^
+                          (table_.positions[static_cast<std::size_t>(c[2])] - a);
+      for (int k = 0; k < 3; ++k) normals_[static_cast<std::size_t>(c[k])] += cross;
+    }
+    for (Point& n : normals_) n = direction(n);
   }
 
   // False when the mesh has no triangle, or the sphere no vertex of the
@@ -42,23 +62,72 @@ class SphereCarrier {
   bool carry(const Point& p, Point& onSphere) const {
     const TriangleTree::Nearest found = tree_.nearest(p);
     if (found.triangle < 0) return false;
-    Point corner[3], image[3];
+    int triangle = found.triangle;
+    double w[3];
+    barycentric(found.point, corners(triangle).data(), w);
+    alongNormals(p, found.point, triangle, w);
+    Point image[3];
     for (int k = 0; k < 3; ++k) {
-      const int rank = table_.corners[3 * static_cast<std::size_t>(found.triangle) + k];
-      corner[k] = table_.positions[static_cast<std::size_t>(rank)];
+      const int rank = table_.corners[3 * static_cast<std::size_t>(triangle) + k];
       const Vertex* v = sphere_.vertexOfId(ids_[static_cast<std::size_t>(rank)]);
       if (v == nullptr) return false;
       image[k] = v->point;
     }
-    double w[3];
-    barycentric(found.point, corner, w);
     onSphere = image[0] * w[0] + image[1] * w[1] + image[2] * w[2];
     return true;
   }
 
  private:
-  // The weights of q (a point of the triangle) at its corners; a triangle of
-  // no area gives its nearest corner all the weight.
+  std::array<Point, 3> corners(int triangle) const {
+    std::array<Point, 3> c;
+    for (int k = 0; k < 3; ++k)
+      c[static_cast<std::size_t>(k)] = table_.positions[static_cast<std::size_t>(
+          table_.corners[3 * static_cast<std::size_t>(triangle) + k])];
+    return c;
+  }
+
+  Point normalAt(int triangle, const double w[3]) const {
+    Point n(0, 0, 0);
+    for (int k = 0; k < 3; ++k)
+      n += normals_[static_cast<std::size_t>(
+               table_.corners[3 * static_cast<std::size_t>(triangle) + k])] *
+           w[k];
+    return direction(n);
+  }
+
+  // From the nearest place `q` of the surface (in `triangle`, weights w),
+  // the place whose interpolated normal passes through p: the line from p
+  // along the normal at the current place meets the surface at the next,
+  // until the place holds still. A point on the surface, or a line that
+  // meets no triangle, keeps the nearest place.
+  void alongNormals(const Point& p, Point q, int& triangle, double w[3]) const {
+    const double offset = (p - q).norm();
+    if (!(offset > 0.0)) return;
+    std::vector<TriangleTree::Crossing> crossings;
+    for (int step = 0; step < kMostSteps; ++step) {
+      const Point n = normalAt(triangle, w);
+      if (!(n * n > 0.0)) return;
+      tree_.crossings(p, n, 4.0 * offset, crossings);
+      if (crossings.empty()) return;
+      const auto nearest =
+          std::min_element(crossings.begin(), crossings.end(),
+                           [](const TriangleTree::Crossing& a, const TriangleTree::Crossing& b) {
+                             return std::fabs(a.t) < std::fabs(b.t);
+                           });
+      const Point next = p + n * nearest->t;
+      const double moved = (next - q).norm();
+      triangle = nearest->triangle;
+      barycentric(next, corners(triangle).data(), w);
+      for (int k = 0; k < 3; ++k) w[k] = std::clamp(w[k], 0.0, 1.0);
+      const double sum = w[0] + w[1] + w[2];
+      for (int k = 0; k < 3; ++k) w[k] /= sum;
+      q = next;
+      if (!(moved > 1e-12 * offset)) return;
+    }
+  }
+
+  // The weights of q (a point of the triangle's plane) at its corners; a
+  // triangle of no area gives its nearest corner all the weight.
   static void barycentric(const Point& q, const Point c[3], double w[3]) {
     const Point e1 = c[1] - c[0], e2 = c[2] - c[0], d = q - c[0];
     const double a11 = e1 * e1, a12 = e1 * e2, a22 = e2 * e2;
@@ -76,9 +145,14 @@ class SphereCarrier {
     for (int k = 0; k < 3; ++k) w[k] = k == nearest ? 1.0 : 0.0;
   }
 
+  // Enough for the place to settle to rounding on any grid looked at (it
+  // takes three to five steps).
+  static constexpr int kMostSteps = 20;
+
   TriangleTable table_;
   TriangleTree tree_;
   FlatMesh sphere_;
+  std::vector<Point> normals_;
   std::vector<int> ids_;
 };
 

@@ -263,10 +263,14 @@ std::string ucfDigits(const std::vector<Point>& points, int digits) {
 // (a longitude of 0.2 lies 0.004 from a column of the bandwidth-16 grid):
 // given that rotation, every word leaves every vertex within 0.1 degree of
 // the grid turned by it, the field between the landmarks and the turned-back
-// targets being nothing. Each landmark used to be placed at a vertex when
-// it lay within a tenth of an edge of one, and the field to read landmarks
-// of the grid's polyhedron, inside the unit sphere, as if they were on it
-// (acos of their product): vertices ended 1.4 to 4.3 degrees off.
+// targets being nothing, on grids from the coarsest up. Each landmark used
+// to be placed at a vertex when it lay within a tenth of an edge of one, and
+// the field to read landmarks of the grid's polyhedron, inside the unit
+// sphere, as if they were on it (acos of their product): vertices ended 1.4
+// to 4.3 degrees off. Then a landmark off the grid's flat triangles went to
+// the nearest point of the grid, which a turn does not carry with it: 0.15
+// degree off at bandwidth 8 and 0.8 at 4, and 0.2 at 16 for the words that
+// smooth the curves inwards first.
 TEST(LandmarkSphereWarp, GivenTheExactTurnTheWarpedSphereIsTheGridTurned) {
   struct Case {
     const char* name;
@@ -287,38 +291,40 @@ TEST(LandmarkSphereWarp, GivenTheExactTurnTheWarpedSphereIsTheGridTurned) {
       {"a wave and a southern curve", {-1.0, 0.7, 0.5}, 6, {wave, southern}},
   };
   TempDir dir;
-  writeSphere(dir, "grid.m", 16, true);
-  const std::map<int, Point> grid = vertexPoints(dir, "grid.m");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> sources, targets;
-    for (std::size_t k = 0; k < c.curves.size(); ++k) {
-      std::vector<Point> turned;
-      for (const Point& p : c.curves[k]) turned.push_back(eulerTurned(p, c.angles));
-      sources.push_back("s" + std::to_string(k) + ".ucf");
-      targets.push_back("t" + std::to_string(k) + ".ucf");
-      writeText(dir, sources.back(), ucfDigits(c.curves[k], c.digits));
-      writeText(dir, targets.back(), ucfDigits(turned, c.digits));
+  for (const int bw : {4, 8, 16}) writeSphere(dir, "grid" + std::to_string(bw) + ".m", bw, true);
+  for (const int bw : {4, 8, 16})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at bandwidth " + std::to_string(bw));
+      const std::string mesh = "grid" + std::to_string(bw) + ".m";
+      const std::map<int, Point> grid = vertexPoints(dir, mesh);
+      std::vector<std::string> sources, targets;
+      for (std::size_t k = 0; k < c.curves.size(); ++k) {
+        std::vector<Point> turned;
+        for (const Point& p : c.curves[k]) turned.push_back(eulerTurned(p, c.angles));
+        sources.push_back("s" + std::to_string(k) + ".ucf");
+        targets.push_back("t" + std::to_string(k) + ".ucf");
+        writeText(dir, sources.back(), ucfDigits(c.curves[k], c.digits));
+        writeText(dir, targets.back(), ucfDigits(turned, c.digits));
+      }
+      writeText(dir, "ang.txt",
+                number(c.angles.x) + " " + number(c.angles.y) + " " + number(c.angles.z) + "\n");
+      for (const char* word : {"-landmark_sphere_warp", "-landmark_sphere_warp2",
+                               "-landmark_sphere_warp3", "-landmark_sphere_warp4"}) {
+        SCOPED_TRACE(word);
+        std::vector<std::string> line = {word, std::to_string(bw), mesh, mesh};
+        line.insert(line.end(), sources.begin(), sources.end());
+        line.insert(line.end(), targets.begin(), targets.end());
+        line.insert(line.end(), {"w.m", "-rotaton_pre_alignment", "ang.txt"});
+        const RunResult r = gyrant(dir, line);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::map<int, Point> warped = vertexPoints(dir, "w.m");
+        ASSERT_EQ(warped.size(), grid.size());
+        double worst = 0.0;
+        for (const auto& [id, p] : grid)
+          worst = std::max(worst, angle(warped.at(id), eulerTurned(p, c.angles)));
+        EXPECT_LT(worst * 180 / M_PI, 0.1);
+      }
     }
-    writeText(dir, "ang.txt",
-              number(c.angles.x) + " " + number(c.angles.y) + " " + number(c.angles.z) + "\n");
-    for (const char* word : {"-landmark_sphere_warp", "-landmark_sphere_warp2",
-                             "-landmark_sphere_warp3", "-landmark_sphere_warp4"}) {
-      SCOPED_TRACE(word);
-      std::vector<std::string> line = {word, "16", "grid.m", "grid.m"};
-      line.insert(line.end(), sources.begin(), sources.end());
-      line.insert(line.end(), targets.begin(), targets.end());
-      line.insert(line.end(), {"w.m", "-rotaton_pre_alignment", "ang.txt"});
-      const RunResult r = gyrant(dir, line);
-      ASSERT_EQ(r.status, 0) << r.err;
-      const std::map<int, Point> warped = vertexPoints(dir, "w.m");
-      ASSERT_EQ(warped.size(), grid.size());
-      double worst = 0.0;
-      for (const auto& [id, p] : grid)
-        worst = std::max(worst, angle(warped.at(id), eulerTurned(p, c.angles)));
-      EXPECT_LT(worst * 180 / M_PI, 0.1);
-    }
-  }
 }
 
 TEST(LandmarkSphereWarp, RefusesCurvesOfDifferentSizesAndARotationFileThatCannotBeRead) {

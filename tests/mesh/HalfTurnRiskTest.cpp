@@ -57,13 +57,17 @@ double gapOf(const PrincipalFrame& f) {
   return f.gaveWay >= 0 ? (m[1] - m[0]) / 2 : (m[1] + m[0]) / 2;
 }
 
-// Whether a bump (sign 1) or a dent (-1) one mean edge high, of sigma four
-// edges cut off at 2.5 sigma, centred at vertex `at`, turns the frame by
-// more than a right angle, or all but turns it (leaves it less than a tenth
-// of its gap from deciding otherwise).
+// The probe's bump height: a tenth of the radius of the sphere of the
+// surface's area.
+double bumpHeight(const Solid& mesh) { return 0.1 * std::sqrt(mesh.surfaceArea() / (4 * M_PI)); }
+
+// Whether a bump (sign 1) or a dent (-1) of the probe's height, of sigma
+// four heights cut off at 2.5 sigma, centred at vertex `at`, turns the frame
+// by more than a right angle, or all but turns it (leaves it less than a
+// tenth of its gap from deciding otherwise).
 bool bumpTurns(Solid& mesh, const std::vector<Vertex*>& vertices, const std::vector<Point>& normals,
                std::size_t at, double sign, const PrincipalFrame& home) {
-  const double edge = mesh.average_edge_length(), sigma = 4 * edge;
+  const double height = bumpHeight(mesh), sigma = 4 * height;
   const Point centre = vertices[at]->point;
   std::vector<Point> kept(vertices.size());
   for (std::size_t i = 0; i < vertices.size(); ++i) {
@@ -71,7 +75,7 @@ bool bumpTurns(Solid& mesh, const std::vector<Vertex*>& vertices, const std::vec
     const double d2 = (kept[i] - centre) * (kept[i] - centre);
     if (d2 <= 2.5 * 2.5 * sigma * sigma)
       vertices[i]->point =
-          kept[i] + normals[i] * (sign * edge * std::exp(-d2 / (2 * sigma * sigma)));
+          kept[i] + normals[i] * (sign * height * std::exp(-d2 / (2 * sigma * sigma)));
   }
   const PrincipalFrame bumped = principalFrame(mesh);
   for (std::size_t i = 0; i < vertices.size(); ++i) vertices[i]->point = kept[i];
@@ -84,9 +88,10 @@ struct Sample {
   const char* name;
   bool atRisk;
 };
-// The decimated left hippocampus: its two least decided sides lie 0.31 mm
-// from deciding otherwise, and bumps of 1.9 mm move its margins by more.
-// The amygdala and the precuneus are decided by 0.42 and 2.3 mm.
+// The decimated left hippocampus: its two least decided sides lie 0.29 mm
+// from deciding otherwise, and bumps of 1.6 mm move its margins by more
+// about its tips. The amygdala and the precuneus are decided by 0.41 and
+// 2.1 mm.
 const Sample kSamples[] = {
     {"hippocampus_L_2000.m", true}, {"amygdala_L_s1.m", false}, {"precuneus_L_1500.m", false}};
 
@@ -96,7 +101,7 @@ TEST(HalfTurnRisk, TheShareIsWhereABumpTurnsTheFrame) {
     auto mesh = readSample(s.name);
     const PrincipalFrame home = principalFrame(*mesh);
     const HalfTurnRisk risk = halfTurnRisk(*mesh, home);
-    EXPECT_NEAR(risk.height, mesh->average_edge_length(), 1e-12);
+    EXPECT_NEAR(risk.height, bumpHeight(*mesh), 1e-9 * risk.height);
     EXPECT_EQ(risk.share > 0, s.atRisk) << risk.share;
 
     // Every 25th vertex (some hundred places over the surface), a bump and
@@ -146,8 +151,8 @@ TEST(HalfTurnRisk, TheGapAndTheShareFollowTheShapeInAnyPoseAndUnit) {
     EXPECT_NEAR(moved.gap, risk.gap * scale, 1e-6 * risk.gap * scale);
     EXPECT_NEAR(moved.height, risk.height * scale, 1e-9 * risk.height * scale);
     EXPECT_EQ(moved.share > 0, risk.share > 0);
-    // The probe's grid lies along the file's axes: another pose samples
-    // other places.
+    // The probe's grid lies in the frame: another pose samples the same
+    // places, but for a rounding that moves one across a cell's side.
     EXPECT_NEAR(moved.share, risk.share, 0.03);
   }
 }

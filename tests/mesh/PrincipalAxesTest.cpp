@@ -95,15 +95,25 @@ void alignQuietly(Solid& mesh) {
   testing::internal::GetCapturedStdout();
 }
 
-// The sums of squares and cross products the axes are taken from.
+// The second moment of the area about its centroid, which the axes are
+// taken from: over a flat triangle of area A with corners d0, d1, d2 (offsets
+// from the centroid), x_i x_j integrates to A/12 (sum of d_i times sum of
+// d_j, plus the sum of d_i d_j).
 void secondMoments(const Solid& mesh, double m[3][3]) {
   const Point c = mesh.center_mass();
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) m[i][j] = 0;
   for (AVL::TreeIterator<Face> it(mesh.faces); !it.end(); ++it) {
-    const Point r = (it.value()->barycenter() - c) * it.value()->area();
+    const double a = it.value()->area();
+    Point d[3], sum(0, 0, 0);
+    for (int k = 0; k < 3; ++k) {
+      d[k] = it.value()->cornerPoint(k) - c;
+      sum += d[k];
+    }
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) m[i][j] += r[i] * r[j];
+      for (int j = 0; j < 3; ++j)
+        m[i][j] +=
+            a / 12 * (sum[i] * sum[j] + d[0][i] * d[0][j] + d[1][i] * d[1][j] + d[2][i] * d[2][j]);
   }
 }
 
