@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -418,6 +419,49 @@ TEST(PairedMeshes, TheLaterMeshTakesTheNumberingOfTheOneBeforeIt) {
     EXPECT_NE(r.err.find(" turned the other way, on its face 5 ("), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("must share their vertex ids and faces\n"), std::string::npos) << r.err;
     EXPECT_EQ(entries(dir), inputs);
+  }
+}
+
+// The reproducer's own case: a hippocampus of 2,000 faces with sparse ids,
+// beside a copy grown by 2 % whose faces another tool renumbered 1 to F in
+// its own order and started at other corners, gives what it gives beside
+// the plain copy, whichever file the word reads first.
+TEST(PairedMeshes, AnAnatomicalSurfaceRenumberedAsOtherToolsWriteIt) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/sample/hippocampus_L_2000.m");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string grown;
+  for (std::string line; std::getline(text, line);) {
+    int id = 0;
+    double x, y, z;
+    if (std::sscanf(line.c_str(), "Vertex %d %lf %lf %lf", &id, &x, &y, &z) == 4) {
+      char scaled[128];
+      std::snprintf(scaled, sizeof scaled, "Vertex %d %.6f %.6f %.6f", id, 1.02 * x, 1.02 * y,
+                    1.02 * z);
+      line = scaled;
+    }
+    grown += line + "\n";
+  }
+  const std::vector<std::vector<std::string>> lines = {
+      {"-store_att_disp", "hip.m", "grown.m", "d.raw"},
+      {"-store_att_disp3", "hip.m", "grown.m", "d.raw"},
+      {"-average", "hip.m", "grown.m", "a.m"},
+      {"-shapedistance", "hip.m", "grown.m", "d.txt"},
+      {"-store_metric_distortion", "hip.m", "grown.m", "c.raw", "e.raw", "v.raw", "l.raw"},
+  };
+  for (const std::vector<std::string>& line : lines) {
+    SCOPED_TRACE(join(line));
+    std::string records[2];
+    for (const bool renumbered : {false, true}) {
+      TempDir dir;
+      writeText(dir, "hip.m", text.str());
+      writeText(dir, "grown.m", renumbered ? withFacesRenumbered(grown) : grown);
+      const std::vector<std::string> inputs = entries(dir);
+      const RunResult r = clitest::gyrant(dir, line);
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      records[renumbered ? 1 : 0] = runRecord(dir, inputs, r);
+    }
+    EXPECT_EQ(records[1], records[0]);
   }
 }
 
