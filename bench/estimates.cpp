@@ -160,6 +160,20 @@ std::vector<Point> circle(int n, double z) {
   return c;
 }
 
+// Runs `write` with standard output closed (the image writer reports what
+// it writes there), so that the table stays readable.
+void quietly(const std::function<void()>& write) {
+  std::fflush(stdout);
+  const int kept = dup(1);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  write();
+  std::fflush(stdout);
+  dup2(kept, 1);
+  close(null);
+  close(kept);
+}
+
 void writeImage(const std::string& name, long n, double phase) {
   Tessary::floatArray3D volume(n, n, n);
   for (long i = 0; i < n; ++i)
@@ -171,8 +185,10 @@ void writeImage(const std::string& name, long n, double phase) {
   grid.m = grid.n = grid.p = n;
   grid.dx = grid.dy = grid.dz = 1.0f;
   const std::string path = in(name);
-  Tessary::FileIO_3D::write_bin_double(volume, path, path.substr(0, path.size() - 3) + "hdr",
-                                       &grid);
+  quietly([&] {
+    Tessary::FileIO_3D::write_bin_double(volume, path, path.substr(0, path.size() - 3) + "hdr",
+                                         &grid);
+  });
 }
 
 // ---- The words ----
