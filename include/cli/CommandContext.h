@@ -37,12 +37,22 @@ struct CommandContext {
 
   // For the mesh of argument i, read by the body another way: when the word
   // pairs it with a mesh argument already read, the two must share their
-  // vertex and face ids, or the run ends naming both in the order of the line
-  // ("gyrant -regularsample: argument 2 (spherical map) 't.m' has 3,094
-  // vertices and argument 3 (surface) 'c.m' 4,076: a surface and its map must
-  // share their vertex and face ids"). Its ids are kept for the meshes read
-  // after it (of a list, those of its first file, which the others pair with).
-  void checkPairing(const Tessary::Solid& mesh, int i);
+  // vertex ids and faces (mesh/SharedIds.h), or the run ends naming both in
+  // the order of the line ("gyrant -regularsample: argument 2 (spherical
+  // map) 't.m' has 3,094 vertices and argument 3 (surface) 'c.m' 4,076: a
+  // surface and its map must share their vertex ids and faces"). Where
+  // their faces are numbered otherwise, the one later on the line takes the
+  // numbering of the one before it (mesh/SharedIds.h takeNumbering), read
+  // first or not, so that the run gives what it gives on two files numbered
+  // alike. Its ids are kept for the meshes read after it (of a list, those
+  // of its first file, which the others pair with); `mesh` must stay while
+  // a mesh of the pair may still be read.
+  void checkPairing(Tessary::Solid& mesh, int i);
+
+  // The ids kept for the paired mesh of argument i (checkPairing), the
+  // numbering the files read again by a word's own routine take; null when
+  // none is kept.
+  const Tessary::MeshIds* pairedIds(int i) const;
 
   // The file a working mesh was last read from by readMesh; null for any
   // other mesh.
@@ -50,8 +60,14 @@ struct CommandContext {
 
  private:
   std::array<std::string, 8> meshPaths;
-  // The ids of the paired mesh arguments read so far, by argument index.
-  std::vector<std::pair<int, Tessary::MeshIds>> pairedReads;
+  // The paired mesh arguments read so far: their ids, and the mesh read,
+  // which takes the numbering of a mesh before it on the line read later.
+  struct PairedRead {
+    int argument;
+    Tessary::MeshIds ids;
+    Tessary::Solid* mesh;
+  };
+  std::vector<PairedRead> pairedReads;
 };
 
 }  // namespace gyrant

@@ -5,12 +5,15 @@
 // steps that all run whatever they reach) are checked against an estimate
 // of what they cost before the work starts, as MemoryBudget.h checks the
 // arguments that scale memory: a mistyped count (2147483647 steps) is
-// refused at once rather than after days of work. The estimate is the
-// count times the elements each pass visits times the seconds an element
-// takes, the fastest measured on the areas' own loops (one core of a
-// current x86-64 machine) rounded down, so that an estimate errs short. A
-// count that only limits a run that ends on its own (a tolerance reached,
-// a fixed point found) is not estimated.
+// refused at once rather than after days of work, while no run that ends
+// within a day is. The estimate is the count times the elements each pass
+// visits times the seconds an element takes: a third of the least
+// measured on one core of the words' real runs (processor time, at two
+// sizes each: bench/estimates.cpp prints every word's estimate beside its
+// run), so that an estimate errs short, also on a machine up to twice as
+// fast. A count that only limits a run that ends on its own (a tolerance
+// reached, a fixed point found, a medial curve grown past its points) is
+// not estimated.
 //
 //   Tessary::requireRunTime(steps * vertices * kScalarPassSecondsPerVertex,
 //                           "steps " + std::to_string(steps));

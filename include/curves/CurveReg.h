@@ -47,9 +47,10 @@ class CurveReg {
   // n descent steps; "energy = %lf %lf %lf\n" after each. From the eleventh
   // on, a total above that of ten steps before divides the step by 1.1.
   void iterate(int n, double step);
-  // Seconds a descent step takes per sample of each function (measured
-  // about 210 ns for 4 functions of 200 samples; core/TimeBudget.h).
-  static constexpr double kStepSecondsPerSample = 1.5e-7;
+  // Seconds a descent step takes per sample of each function: a third of
+  // the least measured, 56 ns for 4 functions of 200 and of 2,000 samples
+  // (bench/estimates.cpp; core/TimeBudget.h).
+  static constexpr double kStepSecondsPerSample = 1.8e-8;
   // One descent step in which no offset moves by more than step / N; none
   // when the gradient is 0.
   void update_C(double step);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/DenseArrays.h"
+#include "mesh/SharedIds.h"
 #include "mesh/Solid.h"
 #include "volume/Grid3D.h"
 
@@ -26,6 +27,9 @@ struct EdgeWeightedAverageSettings {
   bool soft = false;
   // The mesh that receives the mean, read here.
   const char* resultPath = "";
+  // The numbering every mesh read here takes where its faces are numbered
+  // otherwise (mesh/SharedIds.h): the first input's.
+  const MeshIds* numbering = nullptr;
 };
 
 // Scales `image` to [0, 255] ("intensity range: %f %f\n"), prints

@@ -47,10 +47,6 @@ struct OneStageMedialSettings {
 // prints "initialized" before the evolution.
 ucfmesh oneStageMedialCurve(Solid& mesh, const OneStageMedialSettings& settings);
 
-// Seconds an evolution step of the medial curve takes per face of the mesh
-// it runs on (measured about 2 us on meshes of 1,200 to 4,800 faces;
-// core/TimeBudget.h).
-constexpr double kMedialStepSecondsPerFace = 1.5e-6;
 // Bytes the one-stage medial curve takes per point of its start curve
 // (measured about 4,900 at 100,000 and 1,000,000 points), rounded down so
 // that an estimate never refuses a run that fits (core/MemoryBudget.h).
@@ -68,6 +64,12 @@ struct TwoStageMedialSettings {
   double alpha1 = 0.001, alpha2 = 0.0001;
   double delta1 = 0.25, delta2 = 0.25;
   // Evolution steps per stage; steps2 <= 0 gives the first stage's curve.
+  // Each is the most a stage runs, not an estimate of its time: a stage
+  // ends on its own once its curve outgrows 119 points (its points grow by
+  // a third at least every 50 steps, so within some 850 steps of a start
+  // of 4), and a curve of fewer than 4 points, which never grows, takes
+  // about a microsecond a step (measured 0.5 to 1.6 us on 18,432 and
+  // 131,072 faces), so that 2^31 steps run for an hour or so.
   int steps1 = 400, steps2 = 50;
   bool sep1 = false, sep2 = false;
   // m_best per stage; `best` sets it in both.
@@ -139,9 +141,10 @@ struct CurveReparamSettings {
   // Rotational alignment of the angle coordinate, and its iterations.
   bool optimizePhi = true;
   int phiIterations = 100;
-  // Seconds an angle iteration takes per grid sample (measured 110 to 140
-  // ns at bandwidths 16 and 32; core/TimeBudget.h).
-  static constexpr double kPhiIterationSecondsPerSample = 1e-7;
+  // Seconds an angle iteration takes per grid sample: a third of the least
+  // measured, 42 ns at bandwidth 16 (61 ns at 64; bench/estimates.cpp;
+  // core/TimeBudget.h).
+  static constexpr double kPhiIterationSecondsPerSample = 1.4e-8;
   // A crossing curve whose crossing re-times the computed map to 0.5.
   const char* crossCurvePath = nullptr;
   // Where the run reaches them: a map that replaces the computed one (after

@@ -172,9 +172,10 @@ class ucfmesh : public Solid {
   // of a circle sampled at angle t apart shrink towards its centre by the
   // factor 1 - step (1 - cos t) / 2 a step.
   void smooth_all_contours(int iterations, double step, CurveEnds ends);
-  // Seconds a step of smooth_all_contours takes per point (measured 2.8 ns
-  // on a contour of 100,000 points; core/TimeBudget.h).
-  static constexpr double kSmoothingStepSecondsPerPoint = 2e-9;
+  // Seconds a step of smooth_all_contours takes per point: a third of the
+  // least measured, 0.9 ns on a contour of 40,000 points (0.96 ns on 4,000;
+  // bench/estimates.cpp; core/TimeBudget.h).
+  static constexpr double kSmoothingStepSecondsPerPoint = 3e-10;
   // `out` (empty) := the first contour of every level, with steps - 1
   // contours interpolated between consecutive levels, each smoothed by
   // `smoothing` steps of smooth_all_contours at step 1 with free ends; an

@@ -30,11 +30,13 @@ class SubdivisionEdgeTrait : public Trait {
 };
 
 // Seconds a relaxation pass takes per vertex of the subdivided mesh (the
-// input's vertices and edges): a scalar pass measured 19 to 28 ns, a
-// position pass 150 to 800 ns, on subdivided meshes of 2,400 to 38,000
-// vertices (core/TimeBudget.h).
-constexpr double kScalarPassSecondsPerVertex = 2e-8;
-constexpr double kPositionPassSecondsPerVertex = 1.5e-7;
+// input's vertices and edges): a third of the least measured, a scalar pass
+// 6.2 ns (on subdivided meshes of 1,026 to 262,146 vertices; 6.6 ns on the
+// closed grid of bandwidth 64), a position pass 47 ns (on 1,026 vertices,
+// 107 ns on 16,386), so that an estimate errs short (bench/estimates.cpp;
+// core/TimeBudget.h).
+constexpr double kScalarPassSecondsPerVertex = 2e-9;
+constexpr double kPositionPassSecondsPerVertex = 1.5e-8;
 
 class Subdivision {
  public:

@@ -128,9 +128,10 @@ class BrumeRoutines {
   // entry instead of the neighbouring ring. The pole entries become the ring
   // means with z = 0.
   static void Demons_smooth_iter_reg(Point* v, int bw, double sigma);
-  // Seconds the pass takes per grid sample (measured 190 to 370 ns at
-  // bandwidth 16; core/TimeBudget.h).
-  static constexpr double kSmoothPassSecondsPerSample = 1.5e-7;
+  // Seconds the pass takes per grid sample: a third of the least measured,
+  // 182 ns at bandwidth 16 (192 ns at 64; bench/estimates.cpp;
+  // core/TimeBudget.h).
+  static constexpr double kSmoothPassSecondsPerSample = 6e-8;
   // The same pass over the neighbours of every vertex of a mesh; v indexed by
   // id2 - 1 (the rank in id order), which must be 1..N.
   static void Demons_smooth_iter(Point* v, Solid* mesh, double sigma);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/SharedIds.h"
 #include "mesh/Solid.h"
 
 namespace Tessary {
@@ -38,6 +39,9 @@ struct NmiWeightedAverageSettings {
   double threshold = 1e20;
   // The best points come from the one subject best at the most vertices.
   bool singleBest = false;
+  // The numbering every mesh read here takes where its faces are numbered
+  // otherwise (mesh/SharedIds.h): the first input's.
+  const MeshIds* numbering = nullptr;
 };
 
 // Reads the sphere (into `sphere`, with the grid located in it in `grid`)

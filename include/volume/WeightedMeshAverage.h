@@ -13,14 +13,18 @@
 #include <vector>
 
 #include "core/Point.h"
+#include "mesh/SharedIds.h"
 #include "mesh/Solid.h"
 
 namespace Tessary {
 
 // The mesh at `path`; the reader's message and status 1 when it cannot be
 // read, "%s has %d vertices, not %d\n" and status 1 when it does not number
-// `count` vertices.
-std::unique_ptr<Solid> readCorrespondingMesh(const char* path, int count);
+// `count` vertices. Given `numbering` (the ids of the mesh it pairs with),
+// a mesh of the same faces numbered otherwise takes that numbering
+// (mesh/SharedIds.h numberLike).
+std::unique_ptr<Solid> readCorrespondingMesh(const char* path, int count,
+                                             const MeshIds* numbering = nullptr);
 
 // Soft weights: each subject's weight at a vertex divided by the vertex's
 // total; a vertex with no weight is named once ("total_weight[%i] = 0\n")

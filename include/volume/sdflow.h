@@ -19,9 +19,10 @@ class SDflow {
   // A vertex whose sample falls outside the distance grid gets no pull.
   void process(double grid_ratio, int iters, double step_size, double reg_weight,
                double lap_weight);
-  // Seconds a step takes per template vertex (measured 1 to 2 us on
-  // templates of 258 and 9,602 vertices; core/TimeBudget.h).
-  static constexpr double kStepSecondsPerVertex = 1e-6;
+  // Seconds a step takes per template vertex: a third of the least
+  // measured, 490 ns on a template of 16,386 vertices (710 ns on 1,026;
+  // bench/estimates.cpp; core/TimeBudget.h).
+  static constexpr double kStepSecondsPerVertex = 1.5e-7;
 };
 
 }  // namespace Tessary

@@ -30,7 +30,7 @@ bool named(const Param* p, const char* name) {
 
 }  // namespace
 
-void CommandContext::checkPairing(const Tessary::Solid& mesh, int i) {
+void CommandContext::checkPairing(Tessary::Solid& mesh, int i) {
   const CommandSpec* command = args.command();
   const Param* p = args.declared(i);
   if (command == nullptr || p == nullptr) return;
@@ -47,7 +47,8 @@ void CommandContext::checkPairing(const Tessary::Solid& mesh, int i) {
     paired = true;
     const char* other = first ? pairing.second : pairing.first;
     const bool list = std::strcmp(pairing.first, pairing.second) == 0;
-    for (const auto& [j, otherIds] : pairedReads) {
+    for (PairedRead& read : pairedReads) {
+      const int j = read.argument;
       if (j == i || !named(args.declared(j), other)) continue;
       // Told in the order of the line; the side that may be the open grid
       // goes with its file.
@@ -59,14 +60,20 @@ void CommandContext::checkPairing(const Tessary::Solid& mesh, int i) {
       else if (!earlierIsFirst && open == Tessary::OpenGrid::Second)
         open = Tessary::OpenGrid::First;
       const std::string problem =
-          before ? Tessary::sharedIdsProblem(otherIds, argumentText(j), ids, argumentText(i), open)
-                 : Tessary::sharedIdsProblem(ids, argumentText(i), otherIds, argumentText(j), open);
+          before ? Tessary::sharedIdsProblem(read.ids, argumentText(j), ids, argumentText(i), open)
+                 : Tessary::sharedIdsProblem(ids, argumentText(i), read.ids, argumentText(j), open);
       if (!problem.empty())
         Tessary::refuseInput("%s: %s\n", problem.c_str(),
                              pairing.how == Pairing::SurfaceAndMap
-                                 ? "a surface and its map must share their vertex and face ids"
+                                 ? "a surface and its map must share their vertex ids and faces"
                                  : "meshes compared vertex by vertex must share their vertex "
-                                   "and face ids");
+                                   "ids and faces");
+      // The later on the line takes the numbering of the earlier.
+      if (before) {
+        if (Tessary::numberLike(mesh, read.ids)) ids = Tessary::meshIds(mesh);
+      } else if (read.mesh != nullptr && Tessary::numberLike(*read.mesh, ids)) {
+        read.ids = Tessary::meshIds(*read.mesh);
+      }
       // The files of a list pair with its first.
       if (list) break;
     }
@@ -74,9 +81,15 @@ void CommandContext::checkPairing(const Tessary::Solid& mesh, int i) {
   if (!paired) return;
   // One file of a name is kept: the first of a list, the one its other files
   // pair with.
-  for (const auto& read : pairedReads)
-    if (named(args.declared(read.first), p->name)) return;
-  pairedReads.emplace_back(i, std::move(ids));
+  for (const PairedRead& read : pairedReads)
+    if (named(args.declared(read.argument), p->name)) return;
+  pairedReads.push_back({i, std::move(ids), &mesh});
+}
+
+const Tessary::MeshIds* CommandContext::pairedIds(int i) const {
+  for (const PairedRead& read : pairedReads)
+    if (read.argument == i) return &read.ids;
+  return nullptr;
 }
 
 const char* CommandContext::meshPath(const Tessary::Solid* mesh) const {

@@ -152,13 +152,8 @@ int runMedialCurve2(CommandContext& context) {
   settings.pointCount = args.integer(4);
   settings.faceCount = args.integer(5);
   requireStartPointMemory(args, 4);
-  // The first stage runs on the simplified mesh, the second on the whole.
-  const double faces = mesh.numFaces();
-  const double simplified = std::min(faces, settings.faceCount + 1.0);
-  if (const int at = args.lastOption("-steps1"); at >= 0)
-    requireCountTime(args, at + 1, simplified * Tessary::kMedialStepSecondsPerFace);
-  if (const int at = args.lastOption("-steps2"); at >= 0)
-    requireCountTime(args, at + 1, faces * Tessary::kMedialStepSecondsPerFace);
+  // The stages' step counts are limits of runs that end on their own
+  // (TwoStageMedialSettings), not estimated.
   // The ends and the map are read before the long computation, so that a
   // file that cannot be used is reported first.
   if (files.ends != nullptr) {

@@ -90,6 +90,8 @@ int runAverageNmiWeight(CommandContext& context) {
     Solid sphere;
     context.readMeshInto(sphere, outputAt + 1);
   }
+  // Read again there, each in the first input's numbering.
+  settings.numbering = context.pairedIds(2 * n + 2);
   Solid& result = context.mesh(1);
   Tessary::nmiWeightedAverage(result, context.mesh(3), context.mesh(8), settings);
   writeMesh(result, outputPath);
@@ -114,6 +116,8 @@ int runAverageEdgeWeight(CommandContext& context) {
     Solid input;
     context.readMeshInto(input, i);
   }
+  // Read again there, each in the first input's numbering.
+  settings.numbering = context.pairedIds(3);
   Solid& result = context.mesh(1);
   Tessary::edgeWeightedAverage(image, grid, result, settings);
   writeMesh(result, args.str(argc - 1));

@@ -40,6 +40,7 @@ void edgeWeightedAverage(floatArray3D& image, Grid3D& grid, Solid& result,
   const std::size_t n = settings.inputs.size();
   std::printf("N = %i\n", static_cast<int>(n));
   if (!result.read(settings.resultPath)) endRun(1);
+  if (settings.numbering != nullptr) numberLike(result, *settings.numbering);
   const int nV = result.numVertices();
   const std::size_t count = static_cast<std::size_t>(nV);
   std::vector<std::vector<float>> w(n, std::vector<float>(count, 0.0f));
@@ -47,7 +48,7 @@ void edgeWeightedAverage(floatArray3D& image, Grid3D& grid, Solid& result,
   const double step = 5.0 * std::max({grid.dx, grid.dy, grid.dz});
   floatArray3D gradient = grad_norm(image, grid);
   for (std::size_t s = 0; s < n; ++s) {
-    auto mesh = readCorrespondingMesh(settings.inputs[s].c_str(), nV);
+    auto mesh = readCorrespondingMesh(settings.inputs[s].c_str(), nV, settings.numbering);
     mesh->UpdateNormals();
     std::vector<float>& ws = w[s];
     std::size_t i = 0;
@@ -69,7 +70,7 @@ void edgeWeightedAverage(floatArray3D& image, Grid3D& grid, Solid& result,
   std::fill(totals.begin(), totals.end(), 0.0);
   for (std::size_t s = 0; s < n; ++s) {
     const char* path = settings.inputs[s].c_str();
-    auto mesh = readCorrespondingMesh(path, nV);
+    auto mesh = readCorrespondingMesh(path, nV, settings.numbering);
     std::vector<float>& ws = w[s];
     Subdivision smoother;
     smoother.weight = 2.0f;

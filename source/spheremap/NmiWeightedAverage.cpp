@@ -45,6 +45,7 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
   if (sphereWord) {
     std::puts("sphere used");
     if (!sphere.read(settings.spherePath)) endRun(1);
+    if (settings.numbering != nullptr) numberLike(sphere, *settings.numbering);
     const SphereMapCheck check = readAsUnitSphereMap(sphere, SphereMapUse::kFaces);
     if (!check.accepted()) Tessary::refuseInput("%s", check.refusal(settings.spherePath).c_str());
     grid.generate_regular_sphere(kWeightSphereBandwidth, 0, 0);
@@ -55,6 +56,7 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
 
   std::printf("N = %i\n", n);
   if (!result.read(settings.resultPath)) endRun(1);
+  if (settings.numbering != nullptr) numberLike(result, *settings.numbering);
   const int nV = result.numVertices();
   if (sphereWord && sphere.numVertices() != nV)
     Tessary::refuseInput("%s has %d vertices, not %d\n", settings.spherePath, sphere.numVertices(),
@@ -89,8 +91,8 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
                              targetPath, templatePath, target.extent[0], target.extent[1],
                              target.extent[2], templ.extent[0], templ.extent[1], templ.extent[2]);
     std::printf("original mesh: %s\ndeformed mesh: %s\n", originalPath, deformed(s));
-    auto original = readCorrespondingMesh(originalPath, nV);
-    auto moved = readCorrespondingMesh(deformed(s), nV);
+    auto original = readCorrespondingMesh(originalPath, nV, settings.numbering);
+    auto moved = readCorrespondingMesh(deformed(s), nV, settings.numbering);
     std::printf("meshes %i read\n", s);
     std::vector<float>& ws = w[k];
     std::size_t i = 0;
@@ -120,7 +122,7 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
     int chosen = 0;
     for (int s = 1; s < n; ++s)
       if (wins[static_cast<std::size_t>(s)] > wins[static_cast<std::size_t>(chosen)]) chosen = s;
-    auto moved = readCorrespondingMesh(deformed(chosen), nV);
+    auto moved = readCorrespondingMesh(deformed(chosen), nV, settings.numbering);
     std::size_t i = 0;
     for (AVL::TreeIterator<Vertex> it(moved->vertices); !it.end(); ++it, ++i)
       bestPoint[i] = it.value()->point;
@@ -130,7 +132,7 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
   if (settings.thresholdFromBest) {
     std::fill(totals.begin(), totals.end(), 0.0);
     for (int s = 0; s < n; ++s) {
-      auto moved = readCorrespondingMesh(deformed(s), nV);
+      auto moved = readCorrespondingMesh(deformed(s), nV, settings.numbering);
       std::vector<float>& ws = w[static_cast<std::size_t>(s)];
       std::size_t i = 0;
       for (AVL::TreeIterator<Vertex> it(moved->vertices); !it.end(); ++it, ++i) {
@@ -146,7 +148,7 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
   std::puts("done for vote");
 
   for (int s = 0; s < n; ++s) {
-    auto moved = readCorrespondingMesh(deformed(s), nV);
+    auto moved = readCorrespondingMesh(deformed(s), nV, settings.numbering);
     std::vector<float>& ws = w[static_cast<std::size_t>(s)];
     if (sphereWord) {
       std::vector<double> smoothed =
@@ -174,7 +176,7 @@ void nmiWeightedAverage(Solid& result, Solid& sphere, Solid& grid,
   std::vector<Point> start = takePositions(result, count);
   std::fill(totals.begin(), totals.end(), 0.0);
   for (int s = 0; s < n; ++s) {
-    auto moved = readCorrespondingMesh(deformed(s), nV);
+    auto moved = readCorrespondingMesh(deformed(s), nV, settings.numbering);
     const std::vector<float>& ws = w[static_cast<std::size_t>(s)];
     std::size_t i = 0;
     for (AVL::TreeIterator<Vertex> it(moved->vertices); !it.end(); ++it, ++i) {

@@ -6,11 +6,13 @@
 
 namespace Tessary {
 
-std::unique_ptr<Solid> readCorrespondingMesh(const char* path, int count) {
+std::unique_ptr<Solid> readCorrespondingMesh(const char* path, int count,
+                                             const MeshIds* numbering) {
   auto mesh = std::make_unique<Solid>();
   if (!mesh->read(path)) endRun(1);
   if (mesh->numVertices() != count)
     Tessary::refuseInput("%s has %d vertices, not %d\n", path, mesh->numVertices(), count);
+  if (numbering != nullptr) numberLike(*mesh, *numbering);
   return mesh;
 }
 

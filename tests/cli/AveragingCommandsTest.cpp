@@ -52,7 +52,7 @@ TEST(Average, MeanPositionsFillMarksAndTheMeanCentre) {
   expectRefusedWithLastLine(larger, {"-average", "tetra.m", "cube.m", "o.m"},
                             "gyrant -average: argument 1 (input mesh) 'tetra.m' has 4 vertices "
                             "and argument 2 (input mesh) 'cube.m' 8: meshes compared vertex by "
-                            "vertex must share their vertex and face ids");
+                            "vertex must share their vertex ids and faces");
   expectUnreadableMeshRefused(larger, {"-average", "tetra.m", "missing.m", "o.m"});
 }
 
@@ -79,7 +79,7 @@ TEST(AverageColor, MeanColoursOnTheShapesPositions) {
   expectRefusedWithLastErrorLine(inputs, {"-averagecolor", "tetra.m", "cube.m", "cube.m", "o.m"},
                                  "argument 1 (average shape) 'tetra.m' has 4 vertices and "
                                  "argument 2 (coloured mesh) 'cube.m' 8: meshes compared vertex "
-                                 "by vertex must share their vertex and face ids");
+                                 "by vertex must share their vertex ids and faces");
   expectRefusedWithLastLine(inputs, {"-averagecolor", "cube.m", "cube.m", "plain.m", "o.m"},
                             "vertex 1 of plain.m has no rgb value");
 }

@@ -137,11 +137,11 @@ const std::vector<Count>& counts() {
       {"-laplacian_smooth_attribute",
        "steps",
        Bound::Time,
-       {"-laplacian_smooth_attribute", "s.m", "a.raw", "o.raw", "MAX"}},
+       {"-laplacian_smooth_attribute", "s64.m", "a64.raw", "o.raw", "MAX"}},
       {"-laplacian_smooth_attribute_anchors",
        "steps",
        Bound::Time,
-       {"-laplacian_smooth_attribute_anchors", "s.m", "a.raw", "ends.ucf", "o.raw", "MAX"}},
+       {"-laplacian_smooth_attribute_anchors", "s64.m", "a64.raw", "ends.ucf", "o.raw", "MAX"}},
       {"-subdivision", "smoothing iterations", Bound::Time, {"-subdivision", "s.m", "o.m", "MAX"}},
       {"-smooth_ucf",
        "number of steps",
@@ -150,7 +150,7 @@ const std::vector<Count>& counts() {
       {"-ucf_interp_levels",
        "smoothing steps",
        Bound::Time,
-       {"-ucf_interp_levels", "levels.ucf", "10", "MAX", "o.ucf"}},
+       {"-ucf_interp_levels", "levels.ucf", "30", "MAX", "o.ucf"}},
       {"-signed_distance_flow",
        "iters",
        Bound::Time,
@@ -159,22 +159,14 @@ const std::vector<Count>& counts() {
        "steps",
        Bound::Time,
        {"-curve_reg", "MAX", "0.5", "0.1", "f1.raw", "f2.raw", "o1.raw", "o2.raw"}},
-      {"-medial_curve2",
-       "iteration count of the first stage",
-       Bound::Time,
-       {"-medial_curve2", "s.m", "3", "20", "2048", "o.ucf", "-steps1", "MAX"}},
-      {"-medial_curve2",
-       "iteration count of the second stage",
-       Bound::Time,
-       {"-medial_curve2", "s.m", "3", "20", "2048", "o.ucf", "-steps2", "MAX"}},
       {"-curve_reparam",
        "number of scalar smoothing passes",
        Bound::Time,
-       {"-curve_reparam", "16", "s.m", "ends.ucf", "o.m", "t.raw", "-smoothing_steps", "MAX"}},
+       {"-curve_reparam", "16", "s64.m", "ends.ucf", "o.m", "t.raw", "-smoothing_steps", "MAX"}},
       {"-curve_reparam",
        "iteration count",
        Bound::Time,
-       {"-curve_reparam", "16", "s.m", "ends.ucf", "o.m", "t.raw", "-optimize_phi_iterations",
+       {"-curve_reparam", "64", "s.m", "ends.ucf", "o.m", "t.raw", "-optimize_phi_iterations",
         "MAX"}},
       {"-Demons_VSH",
        "demon smoothing passes",
@@ -189,8 +181,8 @@ const std::vector<Count>& counts() {
       {"-average_NMIweight",
        "steps",
        Bound::Time,
-       {"-average_NMIweight", "t1.img", "t2.img", "p1.img", "p2.img", "s.m", "s.m", "s.m", "s.m",
-        "o.m", "-steps", "MAX"}},
+       {"-average_NMIweight", "t1.img", "t2.img", "p1.img", "p2.img", "s64.m", "s64.m", "s64.m",
+        "s64.m", "o.m", "-steps", "MAX"}},
       // Memory: what the count makes is estimated as the memory checks do.
       {"-medial_curve",
        "initial point count",
@@ -217,7 +209,11 @@ const std::vector<Count>& counts() {
       {"-color_medial_weight", "curve point index", Bound::File},
       {"-combine_raw", "count", Bound::File},
       {"-align_ROIs", "id", Bound::File},
-      // Limits of runs that end at their tolerance or fixed point.
+      // Limits of runs that end at their tolerance or fixed point, or, the
+      // two-stage medial curves, once the curve outgrows its points (a
+      // curve too small to grow takes about a microsecond a step).
+      {"-medial_curve2", "iteration count of the first stage", Bound::Limit},
+      {"-medial_curve2", "iteration count of the second stage", Bound::Limit},
       {"-Demons_VSH", "iters", Bound::Limit},
       {"-Demons_VSH2", "iterations", Bound::Limit},
       {"-spheremaptest", "iteration limit", Bound::Limit},
@@ -256,21 +252,27 @@ TEST(BoundedCounts, EveryIntegerLeftOpenByItsDeclarationIsBoundedByItsWork) {
   EXPECT_GE(found, 70);
 }
 
+// Inputs on which the largest int of each budgeted count takes days, as
+// measured (bench/estimates.cpp): a pass over 16,386 vertices and their
+// edges takes some 0.4 ms, a step over 200,000 curve points 0.2 ms.
 void writeInputs(const TempDir& dir) {
-  // The closed regular sphere of bandwidth 16: 1,026 vertices, 2,048 faces.
+  // The closed regular spheres of bandwidths 16 (1,026 vertices, 2,048
+  // faces) and 64 (16,386 vertices).
   writeSphere(dir, "s.m", 16, true);
+  writeSphere(dir, "s64.m", 64, true);
   writeFloats(dir, "a.raw", std::vector<float>(1026, 1.0f));
+  writeFloats(dir, "a64.raw", std::vector<float>(16386, 1.0f));
   writeFloats(dir, "g.raw", std::vector<float>(1026, 1.0f));
-  std::vector<float> f1(200), f2(200);
-  for (int i = 0; i < 200; ++i) {
-    f1[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(i * 0.03));
-    f2[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(i * 0.03 + 0.1));
+  std::vector<float> f1(2000), f2(2000);
+  for (int i = 0; i < 2000; ++i) {
+    f1[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(i * 0.003));
+    f2[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(i * 0.003 + 0.1));
   }
   writeFloats(dir, "f1.raw", f1);
   writeFloats(dir, "f2.raw", f2);
   writeText(dir, "ends.ucf", curveText(segment(2, {0, 0, -1}, {0, 0, 1})));
-  // A curve of 40,000 points, and two rings of 2,000.
-  writeText(dir, "long.ucf", curveText(segment(40000, {0, 0, 0}, {1, 0, 0})));
+  // A curve of 200,000 points, and two rings of 2,000.
+  writeText(dir, "long.ucf", curveText(segment(200000, {0, 0, 0}, {1, 0, 0})));
   writeText(dir, "levels.ucf", ucfText({{circle(2000, 1.0, 0.0)}, {circle(2000, 1.0, 1.0)}}));
 }
 
@@ -317,7 +319,7 @@ TEST(BoundedCounts, ABudgetedCountAtTheLargestIntIsRefusedBeforeAnyWorkNamingIt)
     EXPECT_EQ(entries(dir), before);
     ++run;
   }
-  EXPECT_EQ(run, 16);
+  EXPECT_EQ(run, 14);
 }
 
 }  // namespace

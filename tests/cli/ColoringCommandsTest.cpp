@@ -414,7 +414,7 @@ TEST(ColorDisplacement, ColoursTheStandardByDisplacementOverTheLargest) {
   EXPECT_EQ(r.err,
             "gyrant -color_displacement: argument 1 (standard mesh) 'tetra.m' has 4 vertices and "
             "argument 2 (displaced mesh) 'std.m' 8: meshes compared vertex by vertex must share "
-            "their vertex and face ids\n");
+            "their vertex ids and faces\n");
   EXPECT_FALSE(exists(dir, "bad.m"));
 }
 

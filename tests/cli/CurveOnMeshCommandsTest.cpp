@@ -230,7 +230,7 @@ TEST(ProjectLandmarks, ANewMeshWithoutTheLocatedFaceEndsWithStatus1) {
       },
       {"-project_landmarks", "lm.ucf", "cube.m", "tetra.m", "out.ucf"},
       "argument 2 (standard mesh file) 'cube.m' has 8 vertices and argument 3 (new mesh file) "
-      "'tetra.m' 4: meshes compared vertex by vertex must share their vertex and face ids");
+      "'tetra.m' 4: meshes compared vertex by vertex must share their vertex ids and faces");
 }
 
 // The closed cube [-2, 2]^3 on a unit grid: every unit square of a side split

@@ -85,8 +85,8 @@ TEST(AverageEdgeWeight, Refusals) {
   r = gyrant(dir, {"-average_edge_weight2", "ramp.img", "c.m", "a.m", "mean.m"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("argument 2 (input mesh) 'c.m' has 8 vertices and argument 3 (input mesh) "
-                       "'a.m' 4: meshes compared vertex by vertex must share their vertex and face "
-                       "ids\n"),
+                       "'a.m' 4: meshes compared vertex by vertex must share their vertex ids and "
+                       "faces\n"),
             std::string::npos)
       << r.out << r.err;
   EXPECT_FALSE(exists(dir, "mean.m"));

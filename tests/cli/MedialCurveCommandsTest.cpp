@@ -98,6 +98,29 @@ TEST(MedialCurveCommand, AFaceCountAtOrAboveTheMeshsSimplifiesNothing) {
   EXPECT_EQ(curves[1], curves[0]);
 }
 
+// A stage's step count is the most it runs, not an estimate of its time:
+// each stage ends on its own once its curve outgrows its points, so that
+// the largest int of steps writes the curve a few thousand write, in about a
+// second, where it was refused as a run of days.
+TEST(MedialCurveCommand, TheStagesStepCountsAreLimitsOfRunsThatEndOnTheirOwn) {
+  TempDir dir;
+  writeTube(dir);
+  for (const char* word : {"-medial_curve2", "-medial_curve_lim_res2", "-medial_curve_best2",
+                           "-medial_curve_lim_res_best2"}) {
+    SCOPED_TRACE(word);
+    std::vector<std::string> curves;
+    for (const char* steps : {"5000", "2147483647"}) {
+      const RunResult r = gyrant_test::runProgram(GYRANT_BIN,
+                                                  {"gyrant", word, "tube.m", "3", "20", "400",
+                                                   "axis.ucf", "-steps1", steps, "-steps2", steps},
+                                                  dir.path(), 60);
+      ASSERT_EQ(r.status, 0) << r.err;
+      curves.push_back(readText(dir, "axis.ucf"));
+    }
+    EXPECT_EQ(curves[1], curves[0]);
+  }
+}
+
 // A short two-stage run on the tube, options to follow.
 const std::vector<std::string> kTwoStageLine = {"-medial_curve2", "tube.m",  "3",  "20",      "400",
                                                 "axis.ucf",       "-steps1", "10", "-steps2", "4"};

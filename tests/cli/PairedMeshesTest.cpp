@@ -5,13 +5,17 @@
 // one of bandwidth 4, whose ids hold the first's) are refused before any
 // work, naming both files and both counts, where one order used to run on
 // unrelated points; so are two of the same counts whose faces differ. An open regular grid pairs
-// with its closed grid on the side the word looks its ids up from, and only there.
+// with its closed grid on the side the word looks its ids up from, and only there. Two meshes
+// of the same triangles pair whatever their faces' numbers, order and first corners, as other
+// tools write them, and the run gives what it gives on two files numbered alike.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +30,7 @@
 #include "cli/SphereFixtures.h"
 #include "cli/UcfTextFixtures.h"
 #include "cli/VolumeCommandFixtures.h"
+#include "core/Point.h"
 #include "core/RunEnd.h"
 
 namespace pairedMeshesTest {
@@ -202,8 +207,8 @@ void writeInputs(const TempDir& dir) {
 
 const char* why(const MeshPairing& p) {
   return p.how == gyrant::Pairing::SurfaceAndMap
-             ? "a surface and its map must share their vertex and face ids"
-             : "meshes compared vertex by vertex must share their vertex and face ids";
+             ? "a surface and its map must share their vertex ids and faces"
+             : "meshes compared vertex by vertex must share their vertex ids and faces";
 }
 
 // The refusal of `line` with `fileA` (of `countA` vertices) as A and `fileB`
@@ -270,7 +275,7 @@ TEST(PairedMeshes, EveryDeclaredPairIsKeptWhicheverFileComesFirst) {
     const RunResult swapped = clitest::gyrant(dir, withFiles(line.args, "g4.m", "p4.m"));
     EXPECT_EQ(swapped.status, 1) << join(line.args) << swapped.out;
     EXPECT_NE(swapped.err.find(" has the corners "), std::string::npos) << swapped.err;
-    EXPECT_NE(swapped.err.find("must share their vertex and face ids\n"), std::string::npos)
+    EXPECT_NE(swapped.err.find("must share their vertex ids and faces\n"), std::string::npos)
         << swapped.err;
     EXPECT_EQ(entries(dir), before);
   }
@@ -299,8 +304,164 @@ TEST(PairedMeshes, AnOpenGridPairsWithItsClosedGridWhereTheWordAllows) {
       for (const std::string& name : entries(dir))
         if (std::find(inputs.begin(), inputs.end(), name) == inputs.end())
           std::remove(pathIn(dir, name).c_str());
-      EXPECT_EQ(r.err.find("must share their vertex and face ids"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("must share their vertex ids and faces"), std::string::npos) << r.err;
     }
+  }
+}
+
+// The mesh of `text` with its face lines as another tool may write them:
+// in a shuffled order, numbered 1 to F in that order, each started at
+// another corner; with `turnOver`, the face listed at that place (from 1)
+// turned the other way as well.
+std::string withFacesRenumbered(const std::string& text, int turnOver = 0) {
+  std::istringstream in(text);
+  std::string kept, line;
+  std::vector<std::vector<std::string>> faces;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key != "Face") {
+      kept += line + "\n";
+      continue;
+    }
+    std::vector<std::string> fields;
+    for (std::string w; words >> w;) fields.push_back(w);
+    faces.push_back(fields);
+  }
+  std::mt19937 shuffle(7);
+  std::shuffle(faces.begin(), faces.end(), shuffle);
+  for (std::size_t k = 0; k < faces.size(); ++k) {
+    std::vector<std::string>& f = faces[k];
+    std::rotate(f.begin() + 1, f.begin() + 1 + static_cast<long>(k % 3), f.begin() + 4);
+    if (static_cast<int>(k) + 1 == turnOver) std::swap(f[2], f[3]);
+    f[0] = std::to_string(k + 1);
+    kept += "Face";
+    for (const std::string& w : f) kept += " " + w;
+    kept += "\n";
+  }
+  return kept;
+}
+
+// The closed grid of bandwidth 4 (g4.m) and, as s4.m, a coloured copy
+// turned a little about a slanted axis (a map still, a surface moved off
+// the first), its faces renumbered or one of them turned over when asked;
+// two maps on the grid that differ by a turn, for the demons.
+void writeNumberedPair(const TempDir& dir, bool renumbered, int turnOver = 0) {
+  writeInputs(dir);
+  writeSphere(dir, "s4.m", 4, true,
+              [](int, Tessary::Point p) { return eulerRotate(p, 0.03, 0.02, 0.01); });
+  std::string coloured;
+  std::istringstream in(readText(dir, "s4.m"));
+  for (std::string line; std::getline(in, line);) {
+    int id = 0;
+    if (std::sscanf(line.c_str(), "Vertex %d", &id) == 1)
+      line +=
+          " {rgb=(" + std::to_string(id % 3 / 2.0) + " " + std::to_string(id % 5 / 4.0) + " 0.5)}";
+    coloured += line + "\n";
+  }
+  writeText(dir, "s4.m", coloured);
+  if (renumbered || turnOver > 0)
+    writeText(dir, "s4.m", withFacesRenumbered(readText(dir, "s4.m"), turnOver));
+  std::vector<float> target, templ;
+  for (int i = 0; i < 66; ++i) {
+    const Tessary::Point p = i < 64 ? gridPoint(i, 4) : Tessary::Point(0, 0, i == 64 ? -1 : 1);
+    target.push_back(static_cast<float>(p.z + 0.5 * p.x));
+    templ.push_back(static_cast<float>(p.z + 0.5 * (p.x * std::cos(0.2) + p.y * std::sin(0.2))));
+  }
+  writeFloats(dir, "tar66.raw", target);
+  writeFloats(dir, "tmp66.raw", templ);
+}
+
+// Everything a run left in its folder beside the inputs, and what it told.
+std::string runRecord(const TempDir& dir, const std::vector<std::string>& inputs,
+                      const RunResult& r) {
+  std::string record = std::to_string(r.status) + "\n" + r.out + "\n" + r.err;
+  for (const std::string& name : entries(dir))
+    if (std::find(inputs.begin(), inputs.end(), name) == inputs.end())
+      record += "\n" + name + ":\n" + readText(dir, name);
+  return record;
+}
+
+TEST(PairedMeshes, TheLaterMeshTakesTheNumberingOfTheOneBeforeIt) {
+  for (const std::vector<std::string>& line : pairLines()) {
+    const Placed placed = place(line);
+    ASSERT_NE(placed.pairing, nullptr) << join(line);
+    // The one of the pair later on the line is s4.m; the other, and every
+    // other file of a list, g4.m.
+    const bool aLater = placed.a > placed.b;
+    std::vector<std::string> args =
+        withFiles(line, aLater ? "s4.m" : "g4.m", aLater ? "g4.m" : "s4.m");
+    // Maps the demons move, and one warp of the random shapes on every run.
+    const auto maps = std::find(args.begin(), args.end(), "m66.raw");
+    if (maps != args.end() && maps + 1 != args.end() && maps[1] == "m66.raw") {
+      maps[0] = "tar66.raw";
+      maps[1] = "tmp66.raw";
+    }
+    if (args[0] == "-random_shape_warp") args.insert(args.end(), {"-seed", "1"});
+    SCOPED_TRACE(join(args));
+    std::string records[2];
+    for (const bool renumbered : {false, true}) {
+      TempDir dir;
+      writeNumberedPair(dir, renumbered);
+      const std::vector<std::string> inputs = entries(dir);
+      const RunResult r = clitest::gyrant(dir, args);
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      records[renumbered ? 1 : 0] = runRecord(dir, inputs, r);
+    }
+    EXPECT_EQ(records[1], records[0]);
+    // One face turned over is another face: refused before any work.
+    TempDir dir;
+    writeNumberedPair(dir, true, 5);
+    const std::vector<std::string> inputs = entries(dir);
+    const RunResult r = clitest::gyrant(dir, args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find(" turned the other way, on its face 5 ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("must share their vertex ids and faces\n"), std::string::npos) << r.err;
+    EXPECT_EQ(entries(dir), inputs);
+  }
+}
+
+// The reproducer's own case: a hippocampus of 2,000 faces with sparse ids,
+// beside a copy grown by 2 % whose faces another tool renumbered 1 to F in
+// its own order and started at other corners, gives what it gives beside
+// the plain copy, whichever file the word reads first.
+TEST(PairedMeshes, AnAnatomicalSurfaceRenumberedAsOtherToolsWriteIt) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/sample/hippocampus_L_2000.m");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string grown;
+  for (std::string line; std::getline(text, line);) {
+    int id = 0;
+    double x, y, z;
+    if (std::sscanf(line.c_str(), "Vertex %d %lf %lf %lf", &id, &x, &y, &z) == 4) {
+      char scaled[128];
+      std::snprintf(scaled, sizeof scaled, "Vertex %d %.6f %.6f %.6f", id, 1.02 * x, 1.02 * y,
+                    1.02 * z);
+      line = scaled;
+    }
+    grown += line + "\n";
+  }
+  const std::vector<std::vector<std::string>> lines = {
+      {"-store_att_disp", "hip.m", "grown.m", "d.raw"},
+      {"-store_att_disp3", "hip.m", "grown.m", "d.raw"},
+      {"-average", "hip.m", "grown.m", "a.m"},
+      {"-shapedistance", "hip.m", "grown.m", "d.txt"},
+      {"-store_metric_distortion", "hip.m", "grown.m", "c.raw", "e.raw", "v.raw", "l.raw"},
+  };
+  for (const std::vector<std::string>& line : lines) {
+    SCOPED_TRACE(join(line));
+    std::string records[2];
+    for (const bool renumbered : {false, true}) {
+      TempDir dir;
+      writeText(dir, "hip.m", text.str());
+      writeText(dir, "grown.m", renumbered ? withFacesRenumbered(grown) : grown);
+      const std::vector<std::string> inputs = entries(dir);
+      const RunResult r = clitest::gyrant(dir, line);
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      records[renumbered ? 1 : 0] = runRecord(dir, inputs, r);
+    }
+    EXPECT_EQ(records[1], records[0]);
   }
 }
 

@@ -325,14 +325,14 @@ TEST(ShapeDistance, MissingPartnersAreReported) {
   EXPECT_EQ(r.err,
             "gyrant -shapedistance: argument 2 (second mesh) 'renamed.m' has no vertex 1 of "
             "argument 1 (first mesh) 'cube.m' (each has 8 vertices): meshes compared vertex by "
-            "vertex must share their vertex and face ids\n");
+            "vertex must share their vertex ids and faces\n");
   // The tetrahedron has vertex 1 but only faces 1 to 4.
   r = gyrant(dir, {"-shapedistance", "cube.m", "tetra.m", "out.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "gyrant -shapedistance: argument 1 (first mesh) 'cube.m' has 8 vertices and argument 2 "
             "(second mesh) 'tetra.m' 4: meshes compared vertex by vertex must share their vertex "
-            "and face ids\n");
+            "ids and faces\n");
   EXPECT_FALSE(exists(dir, "out.txt"));
 }
 

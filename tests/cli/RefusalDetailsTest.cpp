@@ -57,7 +57,7 @@ TEST(RefusalDetails, NameTheFileBothCountsOrTheReasonAndEndTheLine) {
        "66\n"},
       {{"-postoc", "cube.m", "tetra.m", "o.m"},
        "argument 1 (surface mesh) 'cube.m' has 8 vertices and argument 2 (sphere mesh) 'tetra.m' "
-       "4: a surface and its map must share their vertex and face ids\n"},
+       "4: a surface and its map must share their vertex ids and faces\n"},
       {{"-N_patch_match", "8", "nosuch.raw", "map.raw", "far.txt", "m.txt"},
        "file nosuch.raw can't be opened: No such file or directory\n"},
       {{"-test_patch_select", "8", "map.raw", "nosuch.raw", "far.txt", "m.txt"},

@@ -329,8 +329,8 @@ TEST(RefusalCauses, ASurfaceWithoutItsMapsIdsIsNamedWithTheMap) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "gyrant -regularsample: argument 2 (spherical map) 'sphere.m' has 18 vertices and "
-            "argument 3 (surface) 'tetra.m' 4: a surface and its map must share their vertex and "
-            "face ids\n");
+            "argument 3 (surface) 'tetra.m' 4: a surface and its map must share their vertex ids "
+            "and faces\n");
   EXPECT_EQ(r.out.find("does not match"), std::string::npos) << r.out;
 }
 

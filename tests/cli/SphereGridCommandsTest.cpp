@@ -319,7 +319,7 @@ TEST(RegularDispArrows, OnlyIdsBothMeshesHoldAreDrawn) {
   EXPECT_EQ(r.err,
             "gyrant -regular_disp_arrows: argument 2 (standard mesh) 'closed.m' has 18 vertices "
             "and argument 3 (displaced mesh) 'tetra.m' 4: meshes compared vertex by vertex must "
-            "share their vertex and face ids\n");
+            "share their vertex ids and faces\n");
   EXPECT_FALSE(exists(dir, "t.m"));
 }
 

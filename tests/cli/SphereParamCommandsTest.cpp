@@ -341,8 +341,8 @@ TEST(Postoc, ReplacesEveryVertexStringByTheNormalisedSpherePoint) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "gyrant -postoc: argument 1 (surface mesh) 'surface.m' has 4 vertices and argument 2 "
-            "(sphere mesh) 'short.m' 3: a surface and its map must share their vertex and face "
-            "ids\n");
+            "(sphere mesh) 'short.m' 3: a surface and its map must share their vertex ids and "
+            "faces\n");
   EXPECT_FALSE(exists(dir, "none.m"));
 }
 

@@ -227,7 +227,7 @@ TEST(AverageNmiWeight, AMeshOfAnotherVertexCountIsRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err,
                        "argument 5 (input) 'o1.m' has 8 vertices and argument 6 (input) 'o2.m' 4: "
-                       "meshes compared vertex by vertex must share their vertex and face ids\n"))
+                       "meshes compared vertex by vertex must share their vertex ids and faces\n"))
       << r.out << r.err;
   EXPECT_FALSE(exists(f.dir, "avg.m"));
 }
@@ -277,7 +277,7 @@ TEST(RandomShapeWarp, SmoothsTheNoiseOnASphereAndRefusesAMismatchedOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err,
                        "argument 1 (mesh) 'tetra.m' has 4 vertices and argument 7 (sphere) "
-                       "'big.m' 18: a surface and its map must share their vertex and face ids\n"))
+                       "'big.m' 18: a surface and its map must share their vertex ids and faces\n"))
       << r.out;
   EXPECT_FALSE(exists(dir, "o2.m"));
 }

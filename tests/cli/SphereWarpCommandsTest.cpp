@@ -53,7 +53,7 @@ TEST(ApplySphereWarpArcsin, RefusesAFieldWithOtherVertices) {
   // Both files and both counts (66 with the poles, 64 without), on a line of its own.
   EXPECT_NE(r.err.find("argument 1 (input sphere) 's.m' has 66 vertices and argument 2 (field "
                        "with the sphere's vertices) 'f.m' 64: meshes compared vertex by vertex "
-                       "must share their vertex and face ids\n"),
+                       "must share their vertex ids and faces\n"),
             std::string::npos)
       << r.out;
   EXPECT_FALSE(exists(dir, "o.m"));

@@ -105,7 +105,7 @@ TEST(StoreAttDisp, AVertexWithoutPartnerInTheStandardEndsTheRun) {
     EXPECT_EQ(r.err, "gyrant " + std::string(word) +
                          ": argument 1 (mesh) 'cube.m' has 8 vertices and argument 2 (standard "
                          "mesh) 'tetra.m' 4: meshes compared vertex by vertex must share their "
-                         "vertex and face ids\n");
+                         "vertex ids and faces\n");
   }
   const RunResult r =
       gyrant(dir, {"-store_att_disp_xyz", "cube.m", "tetra.m", "x.raw", "y.raw", "z.raw"});
@@ -148,7 +148,7 @@ TEST(DisplacementTable, AShapeThatDoesNotPairWithTheStandardLeavesNoTable) {
   EXPECT_EQ(r.err,
             "gyrant -displacement_table: argument 1 (standard mesh) 'std.m' has 8 vertices and "
             "argument 4 (shape mesh) 'tetra.m' 4: meshes compared vertex by vertex must share "
-            "their vertex and face ids\n");
+            "their vertex ids and faces\n");
   EXPECT_FALSE(exists(dir, "table.csv"));
 }
 
