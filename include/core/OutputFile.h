@@ -150,6 +150,19 @@ void abandonOutput(std::FILE* file);
 // commitHeldOutputs() moves them, or discardOutputs() removes them.
 void holdOutputs(bool hold);
 
+// Names that stand for a stream this run already has open: /dev/stdout,
+// /dev/fd/1 and /proc/self/fd/1 (or a link to any of them) all name
+// descriptor 1, whatever it leads to now (a terminal, a pipe, or a regular
+// file the shell opened for `> out`). Such a name is no folder's file: an
+// output there is written through the descriptor, never replaced by a new
+// file, which would leave the shell's stream on the old one. The descriptor
+// of this run that `path` names, through its links, or -1.
+int descriptorNamed(const std::string& path);
+
+// "standard input", "standard output", "standard error" or "the open
+// descriptor N".
+std::string descriptorText(int fd);
+
 // Why `path` cannot be written as an output, found without creating
 // anything: empty when it can, else the reason, naming the folder or file at
 // fault: "the folder out does not exist", "out is not a folder", "the folder

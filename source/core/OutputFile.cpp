@@ -240,6 +240,7 @@ struct Target {
   int error = 0;         // why it cannot be written (an errno), or 0
   std::string problem;   // the same in words, naming the folder or file at fault
   bool inPlace = false;  // not a regular file: written straight through
+  int descriptor = -1;   // the run's open descriptor it names (/dev/stdout), or -1
   bool exists = false;
   mode_t mode = 0;  // of the existing file
   uid_t owner = 0;  // of the existing file
@@ -329,6 +330,15 @@ Target examine(const std::string& path) {
   Target t;
   t.real = path;
   if (path.empty()) return refused(t, ENOENT, "the output has no name");
+  // A stream the run already has open is written through that descriptor,
+  // so that what the run prints there afterwards follows it: replacing the
+  // file behind `> out` would leave the shell's stream on the old one.
+  t.descriptor = descriptorNamed(path);
+  if (t.descriptor >= 0) {
+    t.inPlace = true;
+    t.exists = true;
+    return t;
+  }
   struct stat before;
   if (::stat(path.c_str(), &before) == 0) {
     t.exists = true;
@@ -588,6 +598,15 @@ bool OutputFile::start(const std::string& path, const char* mode) {
   if (t.error != 0) {
     errno = t.error;
     return false;
+  }
+  if (t.descriptor >= 0) {
+    // What was printed before the output comes before it.
+    std::fflush(stdout);
+    const int copy = ::fcntl(t.descriptor, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) return false;
+    file_ = ::fdopen(copy, mode);
+    if (file_ == nullptr) ::close(copy);
+    return file_ != nullptr;
   }
   if (t.inPlace) {
     file_ = std::fopen(path.c_str(), mode);
@@ -1071,6 +1090,59 @@ void discardOutputs() {
   for (const HeldFile& file : r.held) drop(file);
   r.open.clear();
   r.held.clear();
+}
+
+// ---- Names of open descriptors ----
+
+namespace {
+
+// Whether the real path `folder` holds a process's open descriptors:
+// /proc/<pid>/fd, or /proc/<pid>/task/<tid>/fd.
+bool isDescriptorFolder(const std::string& folder) {
+  const std::string proc = "/proc/", fd = "/fd";
+  if (folder.size() <= proc.size() + fd.size() || folder.compare(0, proc.size(), proc) != 0 ||
+      folder.compare(folder.size() - fd.size(), fd.size(), fd) != 0)
+    return false;
+  const std::string middle = folder.substr(proc.size(), folder.size() - proc.size() - fd.size());
+  const auto slashes = std::count(middle.begin(), middle.end(), '/');
+  return slashes == 0 || (slashes == 2 && middle.find("/task/") != std::string::npos);
+}
+
+}  // namespace
+
+int descriptorNamed(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    const std::size_t slash = at.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : at.substr(0, slash);
+    const std::string name = slash == std::string::npos ? at : at.substr(slash + 1);
+    if (char* real = ::realpath(folder.c_str(), nullptr)) {
+      const bool descriptors = isDescriptorFolder(real);
+      std::free(real);
+      if (descriptors && !name.empty() && name.size() < 10 &&
+          name.find_first_not_of("0123456789") == std::string::npos)
+        return std::atoi(name.c_str());
+    }
+    struct stat info;
+    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return -1;
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(at.c_str(), &target[0], target.size());
+    if (n <= 0) return -1;
+    target.resize(static_cast<std::size_t>(n));
+    at = target[0] == '/' || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
+  }
+  return -1;
+}
+
+std::string descriptorText(int fd) {
+  switch (fd) {
+    case 0: return "standard input";
+    case 1: return "standard output";
+    case 2: return "standard error";
+    default: return "the open descriptor " + std::to_string(fd);
+  }
 }
 
 }  // namespace Tessary

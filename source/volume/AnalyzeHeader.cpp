@@ -13,6 +13,7 @@
 
 #include "core/Compression.h"
 #include "core/FileMessages.h"
+#include "core/OutputFile.h"
 #include "core/RunEnd.h"
 
 namespace Tessary {
@@ -381,57 +382,6 @@ std::string splitPairProblem(const ImageFiles& files) {
          printableText(other) + " does not lead to " + printableText(partner) +
          ": the pair would be split; name the image by " + printableText(target) +
          ", or link both of its files";
-}
-
-// Whether the real path `folder` holds a process's open descriptors:
-// /proc/<pid>/fd, or /proc/<pid>/task/<tid>/fd.
-bool isDescriptorFolder(const std::string& folder) {
-  const std::string proc = "/proc/", fd = "/fd";
-  if (folder.size() <= proc.size() + fd.size() || folder.compare(0, proc.size(), proc) != 0 ||
-      folder.compare(folder.size() - fd.size(), fd.size(), fd) != 0)
-    return false;
-  const std::string middle = folder.substr(proc.size(), folder.size() - proc.size() - fd.size());
-  const auto slashes = std::count(middle.begin(), middle.end(), '/');
-  return slashes == 0 || (slashes == 2 && middle.find("/task/") != std::string::npos);
-}
-
-// The descriptor of this run that `path` names, through its links, or -1:
-// /dev/stdout, /dev/fd/1 and /proc/self/fd/1 all name descriptor 1. Such a
-// name is a stream already open, whatever it leads to now (a terminal, a
-// pipe, or a regular file the shell opened), and no folder's file.
-int descriptorNamed(const std::string& path) {
-  std::string at = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    const std::size_t slash = at.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : at.substr(0, slash);
-    const std::string name = slash == std::string::npos ? at : at.substr(slash + 1);
-    if (char* real = ::realpath(folder.c_str(), nullptr)) {
-      const bool descriptors = isDescriptorFolder(real);
-      std::free(real);
-      if (descriptors && !name.empty() && name.size() < 10 &&
-          name.find_first_not_of("0123456789") == std::string::npos)
-        return std::atoi(name.c_str());
-    }
-    struct stat info;
-    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return -1;
-    std::string target(4096, '\0');
-    const ssize_t n = ::readlink(at.c_str(), &target[0], target.size());
-    if (n <= 0) return -1;
-    target.resize(static_cast<std::size_t>(n));
-    at = target[0] == '/' || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
-  }
-  return -1;
-}
-
-std::string descriptorText(int fd) {
-  switch (fd) {
-    case 0: return "standard input";
-    case 1: return "standard output";
-    case 2: return "standard error";
-    default: return "the open descriptor " + std::to_string(fd);
-  }
 }
 
 // Why the existing `path` (through links) cannot be one file of an image

@@ -140,6 +140,23 @@ TEST(OutputTargets, TargetsThatAreNoRegularFilesAreWrittenThrough) {
   EXPECT_EQ(entries(dir), std::vector<std::string>{"cube.m"});
 }
 
+// With standard output sent to a file, /dev/stdout leads to that file: the
+// output goes through the shell's stream, so the file holds the mesh and the
+// line printed with it (a file put in its place would leave the stream on
+// the old one, and the line would be lost).
+TEST(OutputTargets, StandardOutputSentToAFileKeepsTheOutputAndWhatIsPrinted) {
+  TempDir dir;
+  const RunResult r = gyrant_test::runProgram("/bin/sh",
+                                              {"sh", "-c", "exec \"$0\" \"$@\" > out.txt",
+                                               GYRANT_BIN, "-regularsphere", "4", "/dev/stdout"},
+                                              dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const RunResult alone = gyrant(dir, {"-regularsphere", "4", "alone.m"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const std::string both = readText(dir, "out.txt");
+  EXPECT_EQ(both, alone.out + readText(dir, "alone.m"));
+}
+
 }  // namespace
 
 }  // namespace outputTargetTest
