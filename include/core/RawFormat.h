@@ -481,7 +481,8 @@ inline std::string floatLayoutText(const FloatLayoutTally& tally, std::string_vi
 }
 
 // Whether the file's bytes from `at` on decode, to its end, as an
-// LZMA-alone stream (core/LzmaAloneProbe.h).
+// LZMA-alone stream, whole or cut short (lzmaAloneBytes in
+// core/LzmaAloneProbe.h).
 inline bool lzmaAloneFile(int fd, off_t at) {
   std::vector<unsigned char> block(std::size_t(1) << 16);
   std::size_t used = 0, held = 0;
@@ -496,8 +497,7 @@ inline bool lzmaAloneFile(int fd, off_t at) {
     }
     return block[used++];
   };
-  using Probe = LzmaAloneProbe<decltype(source)>;
-  return Probe(source).run() == Probe::Verdict::Stream;
+  return lzmaAloneBytes(source, true);
 }
 
 }  // namespace rawformat

@@ -101,6 +101,38 @@ TEST(ArrayLayouts, EveryReaderTakesPlainArraysAndNamesOtherLayouts) {
   }
 }
 
+// `lzma -c` of 1,032 floats (n.raw.lzma: the default properties and a known
+// size; n_lc0.raw.lzma: other properties, no size) cut short at any length,
+// the 1,032 bytes of 258 values among them, is named as compressed by each
+// kind of reader, as a whole stream is, and nothing is written.
+TEST(ArrayLayouts, ACutStreamIsNamedByEveryReader) {
+  const std::vector<std::vector<std::string>> readers = {
+      {"-combine_raw", "258", "zero.raw", "cut.raw", "out.raw"},
+      {"-set_scalar_attribute", "s8.m", "cut.raw", "k", "out.m"},
+      {"-trim_attribute", "cut.raw", "0", "1", "out.raw"},
+      {"-gausssmooth_attribute2", "8", "cut.raw", "0.1", "out.raw"},
+  };
+  TempDir dir;
+  writeSphere(dir, "s8.m", 8, true);
+  writeFloats(dir, "zero.raw", std::vector<float>(258, 0.0f));
+  for (const char* stream : {"n.raw.lzma", "n_lc0.raw.lzma"}) {
+    const std::string bytes = fixture(stream);
+    for (const std::size_t length : {12u, 16u, 20u, 32u, 1032u, 1040u}) {
+      writeText(dir, "cut.raw", bytes.substr(0, length));
+      for (const auto& args : readers) {
+        SCOPED_TRACE(args[0] + " " + stream + " cut to " + std::to_string(length));
+        const RunResult r = gyrant(dir, args);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.err.rfind("gyrant " + args[0] + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("cut.raw is compressed (lzma): decompress it first"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(exists(dir, args.back()));
+      }
+    }
+  }
+}
+
 // The float32 values -2, 4, 0, 1 (bytes 00 00 00 c0 00 00 80 40 ...) are
 // four values, not an LZMA stream: their difference from zeros is
 // themselves.

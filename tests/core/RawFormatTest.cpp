@@ -557,8 +557,8 @@ TEST(RawFormat, ArraysThatTellNoLayoutAreRead) {
 // A float array whose first bytes happen to be an LZMA-alone header (-2.0
 // is 00 00 00 c0: properties 0, a dictionary of 12 MiB, a size from the
 // next values) is no stream: its range coder does not decode as one to the
-// file's end. Real streams `lzma -c` wrote, whole, are named; cut, with
-// bytes after them or a byte changed, they are not streams either.
+// file's end. Real streams `lzma -c` wrote, whole or cut, are named; with
+// bytes after them or a byte changed, they are not streams.
 TEST(Compression, APlainArrayIsNeverTakenForAnLzmaStream) {
   std::vector<Bytes> arrays = {floats({-2, 4, 0, 1}), floats({2, 0, 0, 1, 2}),
                                floats({-2, 1, 0, 0, 3, 0, 1, 2})};
@@ -606,15 +606,64 @@ TEST(Compression, APlainArrayIsNeverTakenForAnLzmaStream) {
   Bytes wrongSize = known;
   wrongSize[5] = static_cast<unsigned char>(wrongSize[5] - 4);
   Bytes cut(stream.begin(), stream.end() - 8);
+  EXPECT_STREQ(Tessary::compressionOfStream(cut.data(), cut.size(), true), "lzma");
   Bytes longer = stream;
   longer.insert(longer.end(), 4, 0);
   Bytes changed = stream;
   changed[40] ^= 0x5a;
-  for (const Bytes* b : {&wrongSize, &cut, &longer, &changed})
+  for (const Bytes* b : {&wrongSize, &longer, &changed})
     EXPECT_EQ(Tessary::compressionOfStream(b->data(), b->size(), true), nullptr);
   // Its first bytes alone (an image's voxel file, read from its start) are
   // a stream's as far as they go.
   EXPECT_STREQ(Tessary::compressionOfStream(stream.data(), 32), "lzma");
+}
+
+namespace {
+
+Bytes layoutFile(const std::string& name) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/layouts/" + name, std::ios::binary);
+  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// A stream cut short, as a download or a full disk leaves it, decodes
+// without a fault until its bytes run out: it is named as compressed at
+// every length, down to a header cut after its size's first bytes, when
+// its header is the one writers write by default (properties 5d) or gives
+// no size; other streams once they have gone further than a plain array
+// that begins as a header ever does. Read as floats, the cut stream is
+// values from 1e-43 to 1e30 and NaN.
+TEST(Compression, CutStreamsAreNamedAtEveryLength) {
+  const Bytes known = layoutFile("n.raw.lzma");        // 5d 00 00 80 00, the size 4,128
+  const Bytes unknown = layoutFile("n_lc0.raw.lzma");  // 00 00 00 80 00, no size
+  ASSERT_GT(known.size(), 3000u);
+  ASSERT_GT(unknown.size(), 3000u);
+  ASSERT_EQ(known[0], 0x5d);
+  ASSERT_EQ(unknown[5], 0xff);
+  // The second stream with its size written in: neither sign in its header.
+  Bytes sized = unknown;
+  for (int i = 0; i < 8; ++i)
+    sized[5 + static_cast<std::size_t>(i)] =
+        static_cast<unsigned char>(std::uint64_t(4128) >> (8 * i));
+  ASSERT_STREQ(Tessary::compressionOfStream(sized.data(), sized.size(), true), "lzma");
+  struct Case {
+    const char* name;
+    const Bytes& stream;
+    std::vector<std::size_t> lengths;
+  };
+  const std::vector<Case> cases = {
+      {"default properties", known, {8, 12, 16, 20, 32, 100, 1032, 1040, 3000}},
+      {"no size", unknown, {8, 12, 16, 20, 32, 100, 1032, 1040, 3000}},
+      {"other properties and a size", sized, {512, 1032, 1040, 3000}},
+  };
+  for (const Case& c : cases)
+    for (const std::size_t length : c.lengths) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(length) + " bytes");
+      EXPECT_STREQ(Tessary::compressionOfStream(c.stream.data(), length, true), "lzma");
+      EXPECT_EQ(Tessary::rawBytesProblem(c.stream.data(), length, true, "cut.raw"),
+                "cut.raw is compressed (lzma): decompress it first");
+    }
 }
 
 }  // namespace rawFormatTest

@@ -699,4 +699,23 @@ TEST(Tabulo, ArraysOfOtherLayoutsAreNamedAsGyrantNamesThem) {
   }
 }
 
+// `lzma -c` of 1,032 floats cut short (tests/data/layouts: the default
+// properties and a known size, or other properties and no size) is named
+// as compressed whatever its length, by -float and -int alike.
+TEST(Tabulo, ACutStreamIsNamedAsCompressed) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/layouts/";
+  for (const char* stream : {"n.raw.lzma", "n_lc0.raw.lzma"})
+    for (const std::size_t length : {12u, 16u, 20u, 32u, 1032u, 1040u})
+      for (const char* type : {"-float", "-int"}) {
+        SCOPED_TRACE(std::string(stream) + " cut to " + std::to_string(length) + ", " + type);
+        ScratchDir dir;
+        toolrun::writeText(dir.file("cut.raw"), toolrun::readText(data + stream).substr(0, length));
+        const Outcome o = toolrun::run(tabulo, {"-mean", type, "cut.raw", "cut.raw", "o.raw"}, dir);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "tabulo -mean: cut.raw is compressed (lzma): decompress it first\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
+      }
+}
+
 }  // namespace tabuloTest
