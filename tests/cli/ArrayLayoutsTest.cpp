@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,107 @@ TEST(ArrayLayouts, EveryReaderTakesPlainArraysAndNamesOtherLayouts) {
       std::remove((dir.path() + "/out.txt").c_str());
     }
   }
+}
+
+namespace {
+
+// `values` as integers of `bytes` bytes, little- or big-endian, as numpy's
+// astype('<i4'), ('>i2'), ('<i8') ... write them.
+std::string integers(const std::vector<long long>& values, int bytes, bool big) {
+  std::string b;
+  for (const long long v : values)
+    for (int i = 0; i < bytes; ++i)
+      b += static_cast<char>(static_cast<unsigned long long>(v) >> (8 * (big ? bytes - 1 - i : i)));
+  return b;
+}
+
+// The floats' bytes in the other byte order, as a.astype('>f4') writes them.
+std::string swapped(const std::vector<float>& values) {
+  std::string b(values.size() * 4, '\0');
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    unsigned char v[4];
+    std::memcpy(v, &values[i], 4);
+    for (int k = 0; k < 4; ++k)
+      b[4 * i + static_cast<std::size_t>(k)] = static_cast<char>(v[3 - k]);
+  }
+  return b;
+}
+
+}  // namespace
+
+// Integers as numpy writes them (np.arange(258, dtype=np.int32), labels,
+// its default int64, int16 and uint16, big-endian int32) are named by each
+// kind of reader as integers of their width and order, never read as the
+// subnormals they are as floats nor named as floats or text; and floats
+// written big-endian with a share of them set to one subnormal mark, or
+// with a tail decaying to 1e-45, are named as of the other byte order.
+TEST(ArrayLayouts, IntegersAndMarkedFloatsAreNamedByEveryReader) {
+  const std::vector<std::vector<std::string>> readers = {
+      {"-set_scalar_attribute", "s8.m", "X", "k", "out.m"},
+      {"-combine_raw", "258", "zero.raw", "X", "out.raw"},
+      {"-trim_attribute", "X", "0", "1", "out.raw"},
+      {"-gausssmooth_attribute2", "8", "X", "0.1", "out.raw"},
+      {"-gausssmooth_attribute_list", "8", "list.txt", "0.1", "out.txt"},
+  };
+  std::vector<long long> ids(258), labels(258), codes(258);
+  std::mt19937 random(258);
+  const std::vector<long long> text = {10, 49, 50, 51, 52, 53, 54};
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    ids[i] = static_cast<long long>(i);
+    labels[i] = static_cast<long long>(random() % 7);
+    codes[i] = text[random() % text.size()];
+  }
+  std::normal_distribution<float> normal(0.0f, 1.0f);
+  std::vector<float> marked(258), tailed(258);
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    marked[i] = random() % 5 == 0 ? 1e-40f : normal(random);
+    tailed[i] = i < 200 ? normal(random) : std::pow(10.0f, -30.0f - 15.0f * (i - 200) / 57.0f);
+  }
+  struct Case {
+    std::string file;
+    std::string bytes;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"i.raw", integers(ids, 4, false),
+       "i.raw holds 32-bit integers (little-endian; read so, its values run from 0 to 257), not "
+       "a raw array (headerless 32-bit floats: numpy writes one with "
+       "a.astype('<f4').tofile(path))"},
+      {"lab.raw", integers(labels, 4, false),
+       "lab.raw holds 32-bit integers (little-endian; read so, its values run from 0 to 6)"},
+      {"codes.raw", integers(codes, 4, false),
+       "codes.raw holds 32-bit integers (little-endian; read so, its values run from 10 to 54)"},
+      {"i64.raw", integers(labels, 8, false),
+       "i64.raw holds 64-bit integers (little-endian; read so, its values run from 0 to 6)"},
+      {"i16.raw", integers(ids, 2, false),
+       "i16.raw holds 16-bit integers (little-endian; read so, its values run from 0 to 257)"},
+      {"u16.raw", integers(labels, 2, false),
+       "u16.raw holds 16-bit integers (little-endian; read so, its values run from 0 to 6)"},
+      {"be.raw", integers(ids, 4, true),
+       "be.raw holds 32-bit integers (big-endian; read so, its values run from 0 to 257)"},
+      {"be16.raw", integers(labels, 2, true),
+       "be16.raw holds 16-bit integers (big-endian; read so, its values run from 0 to 6)"},
+      {"marked.raw", swapped(marked), "marked.raw holds 32-bit floats in the other byte order"},
+      {"tailed.raw", swapped(tailed), "tailed.raw holds 32-bit floats in the other byte order"},
+  };
+  TempDir dir;
+  writeSphere(dir, "s8.m", 8, true);
+  writeFloats(dir, "zero.raw", std::vector<float>(258, 0.0f));
+  for (const Case& c : cases) writeText(dir, c.file, c.bytes);
+  for (const auto& reader : readers)
+    for (const Case& c : cases) {
+      std::vector<std::string> args = reader;
+      for (std::string& a : args)
+        if (a == "X") a = c.file;
+      writeText(dir, "list.txt", c.file + "\n");
+      SCOPED_TRACE(args[0] + " " + c.file);
+      const RunResult r = gyrant(dir, args);
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_EQ(r.err.rfind("gyrant " + args[0] + ": ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+      EXPECT_FALSE(exists(dir, args.back()));
+      EXPECT_FALSE(exists(dir, c.file + "_Gsmooth0.1.raw"));
+    }
 }
 
 // `lzma -c` of 1,032 floats (n.raw.lzma: the default properties and a known
