@@ -227,15 +227,24 @@ def measure_integers(probe, rng, d):
     for integers, title in ((False, "float readers"), (True, "tabulo -int")):
         said = run_probe(probe, names, integers)
         tally = collections.defaultdict(collections.Counter)
+        summary = collections.defaultdict(collections.Counter)
         for kind, what, n, path, wanted in rows:
             verdict = verdict_of(said.get(path, "?"))
             if integers and kind in ("int32", "int32, any values"):
                 wanted = "read"
             right = verdict == "read" if wanted == "read" else verdict == "named: " + wanted
             tally[kind]["told right" if right else verdict] += 1
+            outcome = ("told right" if right else "read" if verdict == "read"
+                       else "named as integers of another layout" if "-bit integers" in verdict
+                       else "named as text" if "text" in verdict else "named as floats")
+            group = ("int32 of any values" if kind == "int32, any values"
+                     else "int32" if wanted == "read" else "the other layouts")
+            for band in ("all sizes", "66 values or more") if n >= 66 else ("all sizes",):
+                summary["%s, %s" % (group, band)][outcome] += 1
             if not right and (integers and wanted == "read" or n >= 66):
                 print("%s: %s, %s, %d values: %s" % (title, kind, what, n, verdict))
         print_table("integer arrays, to the " + title, tally)
+        print_table("in sum, to the " + title, summary)
 
 
 def measure_cuts(probe, rng, d):
@@ -276,18 +285,21 @@ def measure_marks(probe, rng, d):
                         rows.append((tail, share, order, ordinary, path))
     said = run_probe(probe, [r[4] for r in rows])
     tally = collections.defaultdict(collections.Counter)
+    summary = collections.defaultdict(collections.Counter)
     for tail, share, order, ordinary, path in rows:
         verdict = verdict_of(said.get(path, "?"))
         wanted = "named: other byte order" if order == "big-endian" else "read"
         if order == "big-endian" and ordinary < 32:
             wanted = "read"
         right = verdict == wanted
+        summary[order][("told right" if right else "not") + (", named" if verdict != "read" else ", read")] += 1
         what = "tail" if tail else "marks"
         key = "%s %s, %2d%%" % (what, order, round(100 * share))
         tally[key]["told right" if right else verdict] += 1
         if order == "this order" and verdict != "read":
             print("FALSE REFUSAL: %s %d%%: %s" % (what, round(100 * share), said.get(path)))
     print_table("normal values with a share of marks (1e-40) or a tail to 1e-45", tally)
+    print_table("in sum", summary)
 
 
 def lzma_alone_header(b):

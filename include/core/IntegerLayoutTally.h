@@ -26,6 +26,14 @@
 namespace Tessary {
 namespace rawformat {
 
+// This machine's byte order, for messages.
+inline bool machineIsLittleEndian() {
+  const std::uint32_t one = 1;
+  unsigned char first = 0;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
 struct IntegerLayoutTally {
   // The six integer layouts: 16, 32 and 64 bits, little- or big-endian.
   struct Layout {
@@ -34,10 +42,10 @@ struct IntegerLayoutTally {
   };
 
   // The widest magnitude, in bits, that makes a width's values small: a
-  // 16-bit value within +-8,191 (a float's sign and exponent with the high
-  // bits of its mantissa is at least 0x3f80 for every magnitude past 0.5);
-  // a 32-bit one within +-2^24 (in this machine's order, a subnormal float
-  // or one of the smallest binade); a 64-bit one within +-2^31.
+  // 16-bit value within +-8,191 (the upper half of a float of magnitude 1
+  // or more is 16,256 or more); a 32-bit one within +-2^24 (in this
+  // machine's order, a subnormal float or one of the smallest binade); a
+  // 64-bit one within +-2^31.
   static constexpr int kSmallBits[3] = {13, 24, 31};
 
   // Another layout than 32-bit integers of this order, for a reader of
@@ -82,13 +90,6 @@ struct IntegerLayoutTally {
   // The smallest and largest value read in a layout.
   long long low(Layout l) const { return reading(l).low; }
   long long high(Layout l) const { return reading(l).high; }
-
-  static bool machineLittle() {
-    const std::uint16_t one = 1;
-    unsigned char first = 0;
-    std::memcpy(&first, &one, 1);
-    return first == 1;
-  }
 
  private:
   struct Reading {
@@ -167,6 +168,10 @@ struct IntegerLayoutTally {
   void addFloat32(const unsigned char* b) {
     const std::uint32_t little = static_cast<std::uint32_t>(load(b, 4, false));
     const std::uint32_t big = static_cast<std::uint32_t>(load(b, 4, true));
+    if (little != 0 && (distinct_ == 0 || (distinct_ == 1 && little != only_))) {
+      only_ = little;
+      ++distinct_;
+    }
     if (mark32(little) || mark32(big)) return;
     for (const bool swapped : {false, true}) {
       const std::uint32_t w = swapped ? big : little;
@@ -230,11 +235,14 @@ struct IntegerLayoutTally {
   unsigned char carry_[8] = {};
   std::size_t held_ = 0;
   bool live_ = true;  // some layout still reads every value as small
+  // The 32-bit values other than zero: none, one value (only_) or more.
+  int distinct_ = 0;
+  std::uint32_t only_ = 0;
 };
 
 inline IntegerLayoutTally::Layout IntegerLayoutTally::layout(bool integersRead,
                                                              unsigned long long fileBytes) const {
-  const bool little = machineLittle();
+  const bool little = machineIsLittleEndian();
   Layout best;
   int bestBits = 0;
   // Narrow to wide, this machine's order first: a wider or other layout
@@ -252,8 +260,13 @@ inline IntegerLayoutTally::Layout IntegerLayoutTally::layout(bool integersRead,
       }
     }
   // This machine's 32-bit floats, read as integers of another layout by
-  // chance (whole numbers have zero last bytes), are floats still.
-  if (best.bytes == 0 || ordinaryFloats(4, !little)) return Layout{};
+  // chance (whole numbers have zero last bytes), are floats still. So is an
+  // array of one value but zeros, unless that value is a small integer (a
+  // mask's ones, under 65,536): the floats would be marks alone (1e-40 is
+  // 71,362 as an integer, the smallest normal float 2^23).
+  if (best.bytes == 0 || ordinaryFloats(4, !little) ||
+      (distinct_ == 1 && reading(best).widest >> 16 != 0))
+    return Layout{};
   if (integersRead) {
     const bool home = best.bytes == 4 && best.big == !little;
     const Reading& chosenReading = reading(best);

@@ -240,14 +240,6 @@ inline std::string groupedCount(unsigned long long n) {
   return digits;
 }
 
-// This machine's byte order, for messages.
-inline bool machineIsLittleEndian() {
-  const std::uint32_t one = 1;
-  unsigned char first = 0;
-  std::memcpy(&first, &one, 1);
-  return first == 1;
-}
-
 inline const char* byteOrderName(bool little) { return little ? "little-endian" : "big-endian"; }
 
 // One byte position of a float's bytes, over many values: how often the byte
@@ -319,9 +311,10 @@ struct ValueRange {
 // where each value's sign and exponent byte sits (BytePlace): in the last
 // of its four bytes (little-endian 32-bit floats), the first (big-endian),
 // or the last or first of eight (64-bit floats, numpy's default). Zeros and
-// the marks arrays hold (NaN, infinities) are passed over: they read alike
-// either way or say nothing of it. An array whose places say nothing
-// (too short, values of every magnitude, bytes of no float) is read as it is.
+// the marks arrays hold (NaN, infinities, a value set over a share of the
+// array, a tail of subnormals) are passed over: they read alike either way
+// or say nothing of it. An array whose places say nothing (too short,
+// values of every magnitude, bytes of no float) is read as it is.
 struct FloatLayoutTally {
   enum class Layout { Floats32, Floats32Swapped, Floats64, Floats64Swapped };
 
@@ -404,6 +397,9 @@ struct FloatLayoutTally {
       return little ? Layout::Floats64Swapped : Layout::Floats64;
     return Layout::Floats32Swapped;
   }
+
+  // How many 32-bit values say anything of the layout (counted).
+  unsigned long long valuesCounted() const { return words_; }
 
   // Whether a 32-bit value (as this machine reads it) says anything of the
   // layout: not zero and no NaN or infinity, in either order.
@@ -854,10 +850,15 @@ inline std::string rawFormatProblem(std::FILE* file, std::string_view path,
   }
   // Integers, unless floats of the layout the places show read them as
   // ordinary values (whole numbers, in either order, read as small
-  // integers in the other).
-  const bool big = (told == Floats::Floats64) != rawformat::machineIsLittleEndian();
-  const bool ordinary =
-      told != Floats::Floats32 && ints.ordinaryFloats(told == Floats::Floats32Swapped ? 4 : 8, big);
+  // integers in the other); with values too few for the places to show a
+  // layout, unless any other float layout does.
+  const bool little = rawformat::machineIsLittleEndian();
+  const bool big = (told == Floats::Floats64) != little;
+  const bool ordinary = told != Floats::Floats32
+                            ? ints.ordinaryFloats(told == Floats::Floats32Swapped ? 4 : 8, big)
+                            : floats && places.valuesCounted() < rawformat::BytePlace::kTelling &&
+                                  (ints.ordinaryFloats(4, little) ||
+                                   ints.ordinaryFloats(8, false) || ints.ordinaryFloats(8, true));
   if (layout.bytes != 0 && !ordinary)
     return rawformat::integerLayoutText(ints, layout, path, expected);
   if (told == Floats::Floats32) return {};
