@@ -252,10 +252,18 @@ inline const char* byteOrderName(bool little) { return little ? "little-endian" 
 struct BytePlace {
   unsigned long long count = 0, zeros = 0, sum = 0, squares = 0;
 
-  void add(unsigned char byte, unsigned long long times = 1) {
+  void add(unsigned char byte) {
+    const unsigned v = byte & 0x7fu;
+    ++count;
+    zeros += v == 0;
+    sum += v;
+    squares += v * v;
+  }
+  // The byte `times` over.
+  void add(unsigned char byte, unsigned long long times) {
     const unsigned long long v = byte & 0x7fu;
     count += times;
-    zeros += v == 0 ? times : 0;
+    zeros += (v == 0) * times;
     sum += v * times;
     squares += v * v * times;
   }
@@ -318,25 +326,23 @@ struct ValueRange {
 struct FloatLayoutTally {
   enum class Layout { Floats32, Floats32Swapped, Floats64, Floats64Swapped };
 
-  // Bytes 0 and 3 of each 4-byte value whose byte 0 (byte 3) is not a tiny
-  // value's sign and exponent byte (under 16, the sign left out: magnitudes
-  // under 2^-95): the places of the layout whose exponents sit there, told
-  // by its values apart from its tails of subnormals (values decaying to
-  // 1e-45), whose zero exponents would read as a mantissa's zeros.
+  // Bytes 0 and 3 of each 4-byte value whose byte at the place of the other
+  // order's sign and exponent (byte 0 on a little-endian machine) is not a
+  // tiny value's (under 16, the sign left out: magnitudes under 2^-95):
+  // the places that tell the other order by its values apart from its
+  // tails of subnormals (values decaying to 1e-45), whose zero exponents
+  // would read as a mantissa's zeros.
   struct Places32 {
-    BytePlace firstNotTiny[2], lastNotTiny[2];
-    void add(const unsigned char* b, unsigned long long times = 1) {
-      if ((b[0] & 0x7fu) >= kTinyExponent) {
-        firstNotTiny[0].add(b[0], times);
-        firstNotTiny[1].add(b[3], times);
-      }
-      if ((b[3] & 0x7fu) >= kTinyExponent) {
-        lastNotTiny[0].add(b[0], times);
-        lastNotTiny[1].add(b[3], times);
-      }
+    BytePlace place[2];
+    template <class... Times>
+    void add(const unsigned char* b, Times... times) {
+      if ((b[kOtherExponent] & 0x7fu) < kTinyExponent) return;
+      place[0].add(b[0], times...);
+      place[1].add(b[3], times...);
     }
   };
   static constexpr unsigned kTinyExponent = 16;
+  static inline const std::size_t kOtherExponent = machineIsLittleEndian() ? 0 : 3;
   Places32 places32;
   // Values that may be marks (FrequentWords: a value some program set a
   // share of an array to, 1e-40 or -9999), counted apart: one making a
@@ -380,9 +386,9 @@ struct FloatLayoutTally {
     if (group[0].exponentBeside(group[2], wide) || halvesZero(secondZero, firstZero))
       return little ? Layout::Floats64Swapped : Layout::Floats64;
     const Places32 p = placesWithoutMarks();
-    const BytePlace* other = little ? p.firstNotTiny : p.lastNotTiny;
     const int here = little ? 1 : 0;
-    if (!other[1 - here].exponentBeside(other[here], BytePlace::kSpread32)) return Layout::Floats32;
+    if (!p.place[1 - here].exponentBeside(p.place[here], BytePlace::kSpread32))
+      return Layout::Floats32;
     // Too few 64-bit floats of the other order to tell by their 8-byte
     // places alone, but enough to tell which once their words show the
     // order: the array is refused either way.
@@ -477,12 +483,16 @@ struct FloatLayoutTally {
     const std::uint32_t s = swap32(w);
     if (!counted(w)) return;
     ++words_;
-    if (markCounts_.size() != marks.size()) markCounts_.assign(marks.size(), 0);
-    const auto mark = std::find(marks.begin(), marks.end(), w);
-    if (mark != marks.end())
-      ++markCounts_[static_cast<std::size_t>(mark - marks.begin())];
-    else
+    if (marks.empty()) {
       places32.add(b);
+    } else {
+      if (markCounts_.size() != marks.size()) markCounts_.assign(marks.size(), 0);
+      const auto mark = std::find(marks.begin(), marks.end(), w);
+      if (mark != marks.end())
+        ++markCounts_[static_cast<std::size_t>(mark - marks.begin())];
+      else
+        places32.add(b);
+    }
     if (withRanges) {
       float f;
       std::memcpy(&f, &w, 4);
