@@ -18,6 +18,7 @@
 
 #include "core/Compression.h"
 #include "core/RawFormat.h"
+#include "support/IntegerBytes.h"
 
 namespace rawFormatTest {
 
@@ -640,13 +641,7 @@ std::string fileProblem(const Bytes& b, Tessary::RawValues values = Tessary::Raw
 // `values` as integers of `bytes` bytes, little- or big-endian, as numpy's
 // astype('<i2'), ('>i4'), ('<i8') ... write them.
 Bytes integers(const std::vector<long long>& values, int bytes, bool big) {
-  Bytes b;
-  for (const long long v : values)
-    for (int i = 0; i < bytes; ++i) {
-      const int at = big ? bytes - 1 - i : i;
-      b.push_back(static_cast<unsigned char>(static_cast<unsigned long long>(v) >> (8 * at)));
-    }
-  return b;
+  return bytesOf(testsupport::integerBytes(values, bytes, big));
 }
 
 }  // namespace

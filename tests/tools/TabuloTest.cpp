@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "support/IntegerBytes.h"
 #include "support/Sanitizers.h"
 #include "tools/ToolRun.h"
 
@@ -699,25 +700,12 @@ TEST(Tabulo, ArraysOfOtherLayoutsAreNamedAsGyrantNamesThem) {
   }
 }
 
-namespace {
-
-// `values` as integers of `bytes` bytes, little- or big-endian, as numpy's
-// astype('<i4'), ('>i4'), ('<i8') ... write them.
-std::string integers(const std::vector<long long>& values, int bytes, bool big) {
-  std::string b;
-  for (const long long v : values)
-    for (int i = 0; i < bytes; ++i)
-      b += static_cast<char>(static_cast<unsigned long long>(v) >> (8 * (big ? bytes - 1 - i : i)));
-  return b;
-}
-
-}  // namespace
-
 // -int reads 32-bit integers of this machine's order whatever their values,
 // labels 10 and 49 to 54 (line feeds and digits) among them, and names
 // integers of another width or order as -float names them; -float names
 // integers of every layout.
 TEST(Tabulo, IntegersAreReadByIntAndNamedOtherwise) {
+  using testsupport::integerBytes;
   std::vector<long long> labels(258), ids(258);
   const std::vector<long long> codes = {10, 49, 50, 51, 52, 53, 54};
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -726,7 +714,7 @@ TEST(Tabulo, IntegersAreReadByIntAndNamedOtherwise) {
   }
   {
     ScratchDir dir;
-    toolrun::writeText(dir.file("lab.raw"), integers(labels, 4, false));
+    toolrun::writeText(dir.file("lab.raw"), integerBytes(labels, 4, false));
     const Outcome o = toolrun::run(tabulo, {"-mean", "-int", "lab.raw", "lab.raw", "o.raw"}, dir);
     ASSERT_EQ(o.status, 0) << o.err;
     const std::vector<float> mean = readFloats(dir.file("o.raw"));
@@ -744,22 +732,22 @@ TEST(Tabulo, IntegersAreReadByIntAndNamedOtherwise) {
     std::string type, bytes, err;
   };
   const Case cases[] = {
-      {"-int", integers(ids, 4, true),
+      {"-int", integerBytes(ids, 4, true),
        "x.raw holds 32-bit integers (big-endian; read so, its values run from 0 to 257), " +
            asInts},
-      {"-int", integers(labels, 8, false),
+      {"-int", integerBytes(labels, 8, false),
        "x.raw holds 64-bit integers (little-endian; read so, its values run from 10 to 54), " +
            asInts},
-      {"-int", integers(ids, 2, false),
+      {"-int", integerBytes(ids, 2, false),
        "x.raw holds 16-bit integers (little-endian; read so, its values run from 0 to 257), " +
            asInts},
-      {"-float", integers(labels, 4, false),
+      {"-float", integerBytes(labels, 4, false),
        "x.raw holds 32-bit integers (little-endian; read so, its values run from 10 to 54), " +
            asFloats},
-      {"-float", integers(ids, 4, true),
+      {"-float", integerBytes(ids, 4, true),
        "x.raw holds 32-bit integers (big-endian; read so, its values run from 0 to 257), " +
            asFloats},
-      {"-float", integers(labels, 8, true),
+      {"-float", integerBytes(labels, 8, true),
        "x.raw holds 64-bit integers (big-endian; read so, its values run from 10 to 54), " +
            asFloats},
   };
