@@ -63,7 +63,8 @@ inline const char* compressionOfBytes(const unsigned char* b, std::size_t count)
 // one byte; compress: a code width of 9 to 16 bits, no reserved bit). An
 // LZMA-alone stream, which has no magic, is named only when its bytes decode
 // as one (lzmaAloneStream in core/LzmaAloneProbe.h; `whole`: the bytes are
-// the whole file, whose end must then be the stream's).
+// the whole file, whose end must then be the stream's, or which is a stream
+// cut short as its header or length tells).
 inline const char* compressionOfStream(const unsigned char* b, std::size_t count,
                                        bool whole = false) {
   if (count >= 10 && b[0] == 0x1f && b[1] == 0x8b && b[2] == 0x08 && (b[3] & 0xe0) == 0)

@@ -12,7 +12,10 @@
 // marker) is the end of the bytes, and nothing an encoder never writes (a
 // long run of literals each repeating the byte before it, where every
 // encoder writes a repeat match). Plain arrays fail within a few symbols;
-// one of zeros after a header decodes as such a run of zero literals.
+// one of zeros after a header decodes as such a run of zero literals. A
+// file cut short decodes without a fault until its bytes run out: it is
+// named by its header when that is what writers write by default, or by
+// the length it decoded (LzmaAloneProbe::cutTold).
 //
 // Header only: the stand-alone programs use it too.
 //
@@ -59,21 +62,28 @@ class LzmaAloneProbe {
   // array's size field (a value's upper bytes after a zero) stays below it.
   static constexpr std::uint64_t kOutputLooked = std::uint64_t(32) << 20;
 
+  // The bytes of a cut stream its coder must read without a fault before
+  // they are taken for one whatever its header: a plain array that begins
+  // as a header would fails within some 100 (its zeros decode as a run of
+  // zero literals until the run is longer than any encoder writes).
+  static constexpr std::uint64_t kCutTelling = 512;
+
   explicit LzmaAloneProbe(Source source) : source_(source) {}
 
   Verdict run() {
     unsigned char header[13];
     for (unsigned char& h : header) {
-      const int c = source_();
+      const int c = take();
       if (c < 0) return Verdict::NotAStream;
       h = static_cast<unsigned char>(c);
     }
-    const int first = source_();
+    const int first = take();
     if (first < 0) return Verdict::CutShort;
     unsigned char start[14];
     for (int i = 0; i < 13; ++i) start[i] = header[i];
     start[13] = static_cast<unsigned char>(first);
     if (!lzmaAloneHeader(start, 14)) return Verdict::NotAStream;
+    headerTaken_ = true;
     lc_ = header[0] % 9;
     lp_ = (header[0] / 9) % 5;
     pb_ = header[0] / 45;
@@ -88,6 +98,18 @@ class LzmaAloneProbe {
       sizeKnown_ = sizeKnown_ || header[5 + i] != 0xff;
     }
     return decode();
+  }
+
+  // Whether a stream the bytes ran out in (CutShort) is one all the same, a
+  // file cut short: its header the one every writer writes by default
+  // (coder properties lc 3, lp 0, pb 2, the byte 0x5d, which no plain array
+  // that begins as a header has: its first value would be 2.0000222 or a
+  // subnormal), or one that gives no size (all ones: as floats, two NaN of
+  // a kind no program writes), or its coder read kCutTelling bytes without
+  // a fault.
+  bool cutTold() const {
+    return headerTaken_ &&
+           ((lc_ == 3 && lp_ == 0 && pb_ == 2) || !sizeKnown_ || read_ >= kCutTelling);
   }
 
  private:
@@ -105,8 +127,15 @@ class LzmaAloneProbe {
   // Raised as soon as the source runs dry.
   struct OutOfBytes {};
 
-  int next() {
+  // The next byte, counted, or -1 at the end.
+  int take() {
     const int c = source_();
+    if (c >= 0) ++read_;
+    return c;
+  }
+
+  int next() {
+    const int c = take();
     if (c < 0) throw OutOfBytes{};
     return c;
   }
@@ -340,17 +369,48 @@ class LzmaAloneProbe {
   std::uint32_t range_ = 0, code_ = 0;
   unsigned repeatedLiterals_ = 0;
   std::vector<unsigned char> out_;
+  bool headerTaken_ = false;
+  std::uint64_t read_ = 0;
 };
 
+// Whether `count` bytes, fewer than a header's 14 and at least 8 (the
+// properties, the dictionary and three bytes of the size), begin a header
+// as LzmaAloneProbe::cutTold takes a cut stream's: the default properties,
+// or a size whose bytes there are all ones. A file cut inside its header.
+inline bool lzmaAloneHeaderStart(const unsigned char* b, std::size_t count) {
+  if (count < 8 || count >= 14) return false;
+  unsigned char whole[14];
+  bool unknownSize = true;
+  for (std::size_t i = 0; i < 14; ++i) {
+    if (i >= 5 && i < 13 && i < count) unknownSize = unknownSize && b[i] == 0xff;
+    whole[i] = i < count ? b[i] : 0;
+  }
+  // The size's missing bytes as those present begin it.
+  for (std::size_t i = count; i < 13; ++i) whole[i] = unknownSize ? 0xff : 0;
+  whole[13] = 0;
+  return (b[0] == 0x5d || unknownSize) && lzmaAloneHeader(whole, 14);
+}
+
+// Whether the bytes `source` gives (-1 at their end) are an LZMA-alone
+// stream; `whole`: they are all the file holds, and a stream cut short is
+// then one only as cutTold says (else it may go on past them).
+template <class Source>
+bool lzmaAloneBytes(Source source, bool whole) {
+  using Probe = LzmaAloneProbe<Source>;
+  Probe probe(source);
+  const typename Probe::Verdict verdict = probe.run();
+  return verdict == Probe::Verdict::Stream ||
+         (verdict == Probe::Verdict::CutShort && (!whole || probe.cutTold()));
+}
+
 // The verdict on `count` bytes in memory; `whole`: they are all there is
-// (else a stream may go on past them).
+// (else a stream may go on past them), and a file cut inside its header is
+// one too (lzmaAloneHeaderStart).
 inline bool lzmaAloneStream(const unsigned char* b, std::size_t count, bool whole) {
+  if (count < 14) return whole && lzmaAloneHeaderStart(b, count);
   if (!lzmaAloneHeader(b, count)) return false;
   std::size_t at = 0;
-  const auto source = [b, count, &at]() -> int { return at < count ? b[at++] : -1; };
-  using Probe = LzmaAloneProbe<decltype(source)>;
-  const typename Probe::Verdict verdict = Probe(source).run();
-  return verdict == Probe::Verdict::Stream || (!whole && verdict == Probe::Verdict::CutShort);
+  return lzmaAloneBytes([b, count, &at]() -> int { return at < count ? b[at++] : -1; }, whole);
 }
 
 }  // namespace Tessary

@@ -25,12 +25,17 @@
 
 #include "core/Compression.h"
 #include "core/FileMessages.h"
+#include "core/IntegerLayoutTally.h"
 
 namespace Tessary {
 
 // What a raw array is, for the messages.
 inline constexpr const char* kRawArrayText =
     "a raw array (headerless 32-bit floats: numpy writes one with a.astype('<f4').tofile(path))";
+// What tabulo -int reads.
+inline constexpr const char* kRawIntegersText =
+    "a raw array of 32-bit integers (headerless: numpy writes one with "
+    "a.astype('<i4').tofile(path))";
 
 namespace rawformat {
 
@@ -151,14 +156,38 @@ inline bool asciiUnits(const unsigned char* b, std::size_t count, std::size_t wi
   return true;
 }
 
+// Whether text decoded from code units without a byte-order mark reads as
+// text a writer writes: no empty line before its end, no vertical tab or
+// form feed, a carriage return only before a line feed. Those units are
+// also small 32-bit or 16-bit integers, and an array of labels that are all
+// codes of text (10 and 49 to 54: line feeds and digits) has them by chance.
+inline bool writtenText(std::string_view text, bool whole) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\v' || c == '\f') return false;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] != '\n') return false;
+    if (c == '\r' && i + 1 == text.size() && whole) return false;
+    if (c != '\n') continue;
+    // A line feed first, or one that ends an empty line, is kept only among
+    // the line ends that close the text.
+    std::size_t before = i;
+    if (before > 0 && text[before - 1] == '\r') --before;
+    if (before > 0 && text[before - 1] != '\n') continue;
+    if (text.find_first_not_of("\r\n", i) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
 // Text saved as UTF-16 or UTF-32 (an editor's "Unicode text"): its code
 // units decoded, every one outside ASCII as a letter, into `text`. The
 // encoding's name ("UTF-16") when the bytes begin with its byte-order mark,
-// or, without one, are UTF-32 or UTF-16 code units of ASCII text alone
-// (three bytes of every four, or every second byte, zero); null when they are not such text (a
-// control character, a unit that is no character, a cut unit in a whole file).
+// or, without one (when `unmarked`), are UTF-32 or UTF-16 code units of
+// ASCII text alone (three bytes of every four, or every second byte, zero)
+// that read as written text (writtenText); null when they are not such
+// text (a control character, a unit that is no character, a cut unit in a
+// whole file).
 inline const char* wideTextOf(const unsigned char* b, std::size_t count, bool whole,
-                              std::string& text) {
+                              std::string& text, bool unmarked = true) {
   std::size_t width = 0, start = 0;
   bool big = false;
   if (count >= 4 && std::memcmp(b, "\xff\xfe\0\0", 4) == 0) {
@@ -169,6 +198,8 @@ inline const char* wideTextOf(const unsigned char* b, std::size_t count, bool wh
     width = 2, start = 2;
   } else if (count >= 2 && b[0] == 0xfe && b[1] == 0xff) {
     width = 2, start = 2, big = true;
+  } else if (!unmarked) {
+    return nullptr;
   } else if (count >= 8 && asciiUnits(b, count, 4, false)) {
     // No mark: ASCII in UTF-32 of either order, three zero bytes beside each.
     width = 4;
@@ -201,6 +232,7 @@ inline const char* wideTextOf(const unsigned char* b, std::size_t count, bool wh
       return nullptr;
     }
   }
+  if (start == 0 && !writtenText(text, whole)) return nullptr;
   return width == 2 ? "UTF-16" : "UTF-32";
 }
 
@@ -209,14 +241,6 @@ inline std::string groupedCount(unsigned long long n) {
   std::string digits = std::to_string(n);
   for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
   return digits;
-}
-
-// This machine's byte order, for messages.
-inline bool machineIsLittleEndian() {
-  const std::uint32_t one = 1;
-  unsigned char first = 0;
-  std::memcpy(&first, &one, 1);
-  return first == 1;
 }
 
 inline const char* byteOrderName(bool little) { return little ? "little-endian" : "big-endian"; }
@@ -237,6 +261,14 @@ struct BytePlace {
     zeros += v == 0;
     sum += v;
     squares += v * v;
+  }
+  // The byte `times` over.
+  void add(unsigned char byte, unsigned long long times) {
+    const unsigned long long v = byte & 0x7fu;
+    count += times;
+    zeros += (v == 0) * times;
+    sum += v * times;
+    squares += v * v * times;
   }
   double zeroShare() const { return count == 0 ? 0.0 : static_cast<double>(zeros) / count; }
   double variance() const {
@@ -290,13 +322,40 @@ struct ValueRange {
 // where each value's sign and exponent byte sits (BytePlace): in the last
 // of its four bytes (little-endian 32-bit floats), the first (big-endian),
 // or the last or first of eight (64-bit floats, numpy's default). Zeros and
-// the marks arrays hold (NaN, infinities) are passed over: they read alike
-// either way or say nothing of it. An array whose places say nothing
-// (too short, values of every magnitude, bytes of no float) is read as it is.
+// the marks arrays hold (NaN, infinities, a value set over a share of the
+// array, a tail of subnormals) are passed over: they read alike either way
+// or say nothing of it. An array whose places say nothing (too short,
+// values of every magnitude, bytes of no float) is read as it is.
 struct FloatLayoutTally {
   enum class Layout { Floats32, Floats32Swapped, Floats64, Floats64Swapped };
 
-  BytePlace word[2];  // bytes 0 and 3 of each 4-byte value
+  // Bytes 0 and 3 of each 4-byte value whose byte at the place of the other
+  // order's sign and exponent (byte 0 on a little-endian machine) is not a
+  // tiny value's (under 16, the sign left out: magnitudes under 2^-95):
+  // the places that tell the other order by its values apart from its
+  // tails of subnormals (values decaying to 1e-45), whose zero exponents
+  // would read as a mantissa's zeros.
+  struct Places32 {
+    BytePlace place[2];
+    template <class... Times>
+    void add(const unsigned char* b, Times... times) {
+      if ((b[kOtherExponent] & 0x7fu) < kTinyExponent) return;
+      place[0].add(b[0], times...);
+      place[1].add(b[3], times...);
+    }
+  };
+  static constexpr unsigned kTinyExponent = 16;
+  static inline const std::size_t kOtherExponent = machineIsLittleEndian() ? 0 : 3;
+  Places32 places32;
+  // Values that may be marks (FrequentWords: a value some program set a
+  // share of an array to, 1e-40 or -9999), counted apart: one making a
+  // twentieth of the 32-bit values or more is left out of the places, so
+  // that the layout is told by the others (in this machine's order, 1e-40
+  // reads as -37.5 the other way, its last byte zero as a whole number's),
+  // and with fewer than 32 others it is not told. Several such values are
+  // the array's own (labels, a mask's ones, few distinct values): they are
+  // left out only when 32 others or more tell the layout.
+  std::vector<std::uint32_t> marks;
   // Bytes 0, 3, 4 and 7 of each 8-byte value, when neither of its halves is
   // zero; and the bytes 7 and 0 of those whose first half alone is zero, or
   // whose second half alone is (a 64-bit float whose mantissa ends in 32
@@ -329,8 +388,10 @@ struct FloatLayoutTally {
       return little ? Layout::Floats64 : Layout::Floats64Swapped;
     if (group[0].exponentBeside(group[2], wide) || halvesZero(secondZero, firstZero))
       return little ? Layout::Floats64Swapped : Layout::Floats64;
+    const Places32 p = placesWithoutMarks();
     const int here = little ? 1 : 0;
-    if (!word[1 - here].exponentBeside(word[here], BytePlace::kSpread32)) return Layout::Floats32;
+    if (!p.place[1 - here].exponentBeside(p.place[here], BytePlace::kSpread32))
+      return Layout::Floats32;
     // Too few 64-bit floats of the other order to tell by their 8-byte
     // places alone, but enough to tell which once their words show the
     // order: the array is refused either way.
@@ -344,6 +405,15 @@ struct FloatLayoutTally {
          zeroHalf.count >= 8 * otherHalf.count && zeroHalf.count >= group[0].count))
       return little ? Layout::Floats64Swapped : Layout::Floats64;
     return Layout::Floats32Swapped;
+  }
+
+  // How many 32-bit values say anything of the layout (counted).
+  unsigned long long valuesCounted() const { return words_; }
+
+  // Whether a 32-bit value (as this machine reads it) says anything of the
+  // layout: not zero and no NaN or infinity, in either order.
+  static bool counted(std::uint32_t w) {
+    return (w & 0x7fffffffu) != 0 && (swap32(w) & 0x7fffffffu) != 0 && !markEither(w);
   }
 
  private:
@@ -362,6 +432,29 @@ struct FloatLayoutTally {
   bool halvesZero(const BytePlace& zeroHere, const BytePlace& zeroThere) const {
     return zeroHere.exponentLike(BytePlace::kSpread64) && zeroHere.count >= 8 * zeroThere.count &&
            zeroHere.count >= group[0].count;
+  }
+
+  // The 32-bit places with the values that are no marks (under a twentieth
+  // of the values) put back, and the marks too unless they are left out.
+  Places32 placesWithoutMarks() const {
+    Places32 p = places32;
+    const auto isMark = [this](std::size_t i) {
+      return markCounts_[i] >= 8 && 20 * markCounts_[i] >= words_;
+    };
+    unsigned long long marked = 0, kinds = 0;
+    for (std::size_t i = 0; i < markCounts_.size(); ++i) {
+      marked += isMark(i) ? markCounts_[i] : 0;
+      kinds += isMark(i);
+    }
+    const unsigned long long others = words_ - marked;
+    const bool leftOut = others >= BytePlace::kTelling || (others > 0 && kinds == 1);
+    for (std::size_t i = 0; i < markCounts_.size(); ++i) {
+      if (isMark(i) && leftOut) continue;
+      unsigned char b[4];
+      std::memcpy(b, &marks[i], 4);
+      p.add(b, markCounts_[i]);
+    }
+    return p;
   }
 
   static std::uint32_t swap32(std::uint32_t w) {
@@ -391,9 +484,18 @@ struct FloatLayoutTally {
   // The 32-bit value at b, its bits w, unless it is a zero or a mark.
   void addWord(const unsigned char* b, std::uint32_t w) {
     const std::uint32_t s = swap32(w);
-    if ((w & 0x7fffffffu) == 0 || (s & 0x7fffffffu) == 0 || markEither(w)) return;
-    word[0].add(b[0]);
-    word[1].add(b[3]);
+    if (!counted(w)) return;
+    ++words_;
+    if (marks.empty()) {
+      places32.add(b);
+    } else {
+      if (markCounts_.size() != marks.size()) markCounts_.assign(marks.size(), 0);
+      const auto mark = std::find(marks.begin(), marks.end(), w);
+      if (mark != marks.end())
+        ++markCounts_[static_cast<std::size_t>(mark - marks.begin())];
+      else
+        places32.add(b);
+    }
     if (withRanges) {
       float f;
       std::memcpy(&f, &w, 4);
@@ -438,6 +540,58 @@ struct FloatLayoutTally {
   }
 
   unsigned char carry_[8] = {};
+  std::size_t held_ = 0;
+  unsigned long long words_ = 0;  // 32-bit values neither zero nor NaN or infinite
+  std::vector<unsigned long long> markCounts_;
+};
+
+// The 32-bit values (as this machine reads them) that may each make a
+// twentieth of a file's values or more, zeros, NaN and infinities left
+// out: Misra and Gries' count with 19 places keeps every value more
+// frequent than that among them.
+struct FrequentWords {
+  static constexpr std::size_t kKept = 19;
+
+  // The bytes in order, in pieces of any length.
+  void add(const unsigned char* b, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      carry_[held_++] = b[i];
+      if (held_ < 4) continue;
+      held_ = 0;
+      std::uint32_t w;
+      std::memcpy(&w, carry_, 4);
+      if (FloatLayoutTally::counted(w)) take(w);
+    }
+  }
+
+  std::vector<std::uint32_t> words() const {
+    std::vector<std::uint32_t> kept;
+    for (std::size_t i = 0; i < kKept; ++i)
+      if (count_[i] > 0) kept.push_back(word_[i]);
+    return kept;
+  }
+
+ private:
+  void take(std::uint32_t w) {
+    std::size_t empty = kKept;
+    for (std::size_t i = 0; i < kKept; ++i) {
+      if (count_[i] > 0 && word_[i] == w) {
+        ++count_[i];
+        return;
+      }
+      if (count_[i] == 0 && empty == kKept) empty = i;
+    }
+    if (empty < kKept) {
+      word_[empty] = w;
+      count_[empty] = 1;
+      return;
+    }
+    for (unsigned long long& c : count_) --c;
+  }
+
+  std::uint32_t word_[kKept] = {};
+  unsigned long long count_[kKept] = {};
+  unsigned char carry_[4] = {};
   std::size_t held_ = 0;
 };
 
@@ -484,7 +638,8 @@ inline std::string floatLayoutText(const FloatLayoutTally& tally, std::string_vi
 }
 
 // Whether the file's bytes from `at` on decode, to its end, as an
-// LZMA-alone stream (core/LzmaAloneProbe.h).
+// LZMA-alone stream, whole or cut short (lzmaAloneBytes in
+// core/LzmaAloneProbe.h).
 inline bool lzmaAloneFile(int fd, off_t at) {
   std::vector<unsigned char> block(std::size_t(1) << 16);
   std::size_t used = 0, held = 0;
@@ -499,8 +654,7 @@ inline bool lzmaAloneFile(int fd, off_t at) {
     }
     return block[used++];
   };
-  using Probe = LzmaAloneProbe<decltype(source)>;
-  return Probe(source).run() == Probe::Verdict::Stream;
+  return lzmaAloneBytes(source, true);
 }
 
 }  // namespace rawformat
@@ -558,12 +712,16 @@ inline const char* signatureFormatOf(const unsigned char* b, std::size_t count) 
 // image", "an Analyze image header", "a PLY mesh", "a mesh in .m text", "a
 // UCF curve set", "a text file of numbers", ...; "" when nothing says so.
 // Compressed streams are told by compressionOfStream (core/Compression.h).
-inline std::string foreignFormatOf(const unsigned char* b, std::size_t count, bool whole) {
+// `unmarkedWideText` false: UTF-16 and UTF-32 without their byte-order mark
+// are not looked for (for a reader of 32-bit integers, to which those code
+// units are the integers they are).
+inline std::string foreignFormatOf(const unsigned char* b, std::size_t count, bool whole,
+                                   bool unmarkedWideText = true) {
   if (count >= 6 && std::memcmp(b, "\x93NUMPY", 6) == 0) return "a NumPy .npy file";
   if (const char* header = rawformat::imageHeaderOf(b, count)) return header;
   if (const char* format = rawformat::signatureFormatOf(b, count)) return format;
   std::string wide;
-  if (const char* encoding = rawformat::wideTextOf(b, count, whole, wide)) {
+  if (const char* encoding = rawformat::wideTextOf(b, count, whole, wide, unmarkedWideText)) {
     if (wide.find_first_of(" \t\n\r") != std::string::npos)
       return std::string(rawformat::textKindOf(wide, whole)) + " in " + encoding;
   }
@@ -585,8 +743,9 @@ namespace rawformat {
 
 // rawBytesProblem but for compression.
 inline std::string foreignProblem(const unsigned char* b, std::size_t count, bool whole,
-                                  std::string_view path, std::string_view expected) {
-  const std::string what = foreignFormatOf(b, count, whole);
+                                  std::string_view path, std::string_view expected,
+                                  bool unmarkedWideText = true) {
+  const std::string what = foreignFormatOf(b, count, whole, unmarkedWideText);
   if (what.empty()) return what;
   return fileIs(path, what + ", not " + std::string(expected));
 }
@@ -600,20 +759,54 @@ inline std::string foreignProblem(const unsigned char* b, std::size_t count, boo
 //   "x.nii is a NIfTI-1 image, not a raw array (headerless 32-bit floats:
 //    numpy writes one with a.astype('<f4').tofile(path))"
 inline std::string rawBytesProblem(const unsigned char* b, std::size_t count, bool whole,
-                                   std::string_view path,
-                                   std::string_view expected = kRawArrayText) {
+                                   std::string_view path, std::string_view expected = kRawArrayText,
+                                   bool unmarkedWideText = true) {
   if (const char* how = compressionOfStream(b, count, whole)) return compressedText(path, how);
-  return rawformat::foreignProblem(b, count, whole, path, expected);
+  return rawformat::foreignProblem(b, count, whole, path, expected, unmarkedWideText);
 }
+
+// What a raw reader takes, for the checks of the values' layout:
+//   Floats: 32-bit floats of this machine's order; integers and floats of
+//     another layout are named.
+//   FloatsTwiceLong: the same, of a file with twice the bytes the reader
+//     needs, whose 64-bit floats the count's message names.
+//   Integers: 32-bit integers of this machine's order (tabulo -int), any 32
+//     bits; integers of another width or order are named.
+enum class RawValues { Floats, FloatsTwiceLong, Integers };
+
+namespace rawformat {
+
+// "1,359" or "-12" for a whole number.
+inline std::string groupedWhole(long long n) {
+  return n < 0 ? "-" + groupedCount(0ull - static_cast<unsigned long long>(n))
+               : groupedCount(static_cast<unsigned long long>(n));
+}
+
+// Why a file whose values the tally shows to be integers of another layout
+// is not read:
+//   "i.raw holds 32-bit integers (little-endian; read so, its values run
+//    from 0 to 257), not a raw array (headerless 32-bit floats: ...)"
+inline std::string integerLayoutText(const IntegerLayoutTally& tally,
+                                     IntegerLayoutTally::Layout layout, std::string_view path,
+                                     std::string_view expected) {
+  return printableText(path) + " holds " + std::to_string(8 * layout.bytes) + "-bit integers (" +
+         byteOrderName(!layout.big) + "; read so, its values run from " +
+         groupedWhole(tally.low(layout)) + " to " + groupedWhole(tally.high(layout)) + "), not " +
+         std::string(expected);
+}
+
+}  // namespace rawformat
 
 // rawBytesProblem for the open file, from its current position; the
 // stream's position is left as it was. An LZMA-alone header is decoded
-// through to the file's end (core/LzmaAloneProbe.h). For 32-bit floats
-// (`floats`), also values written in another layout, the other byte order
-// or 64-bit floats (rawformat::FloatLayoutTally over the first 4 MiB;
-// floatLayoutText gives the message).
+// through to the file's end (core/LzmaAloneProbe.h). Then values written
+// in another layout than `values` says (over the first 4 MiB): integers of
+// a width or order (rawformat::IntegerLayoutTally; integerLayoutText gives
+// the message), and for floats, those of the other byte order or 64 bits
+// (rawformat::FloatLayoutTally; floatLayoutText).
 inline std::string rawFormatProblem(std::FILE* file, std::string_view path,
-                                    std::string_view expected = kRawArrayText, bool floats = true) {
+                                    std::string_view expected = kRawArrayText,
+                                    RawValues values = RawValues::Floats) {
   struct stat info;
   if (file == nullptr || ::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return {};
   const off_t at = ::ftello(file);
@@ -623,32 +816,65 @@ inline std::string rawFormatProblem(std::FILE* file, std::string_view path,
   if (got <= 0) return {};
   const bool whole = static_cast<off_t>(got) == info.st_size - at;
   std::string problem;
+  const bool integers = values == RawValues::Integers;
   // A header of an LZMA-alone stream is decoded through to the file's end.
   if (lzmaAloneHeader(head, static_cast<std::size_t>(got))) {
     if (rawformat::lzmaAloneFile(::fileno(file), at)) return compressedText(path, "lzma");
-    problem = rawformat::foreignProblem(head, static_cast<std::size_t>(got), whole, path, expected);
+    problem = rawformat::foreignProblem(head, static_cast<std::size_t>(got), whole, path, expected,
+                                        !integers);
   } else {
-    problem = rawBytesProblem(head, static_cast<std::size_t>(got), whole, path, expected);
+    problem =
+        rawBytesProblem(head, static_cast<std::size_t>(got), whole, path, expected, !integers);
   }
-  if (!problem.empty() || !floats) return problem;
+  if (!problem.empty()) return problem;
   constexpr off_t kLooked = off_t(4) << 20;
   const off_t end = std::min<off_t>(info.st_size, at + kLooked);
   std::vector<unsigned char> block(std::size_t(1) << 16);
-  const auto look = [&](rawformat::FloatLayoutTally& tally) {
+  const auto look = [&](auto&... tallies) {
     for (off_t next = at; next < end;) {
       const ssize_t more = ::pread(::fileno(file), block.data(), block.size(), next);
       if (more <= 0) break;
       const std::size_t used = static_cast<std::size_t>(std::min<off_t>(more, end - next));
-      tally.add(block.data(), used);
+      (tallies.add(block.data(), used), ...);
       next += static_cast<off_t>(used);
     }
   };
+  rawformat::IntegerLayoutTally ints;
   rawformat::FloatLayoutTally places;
   places.withRanges = false;
-  look(places);
-  if (places.layout() == rawformat::FloatLayoutTally::Layout::Floats32) return {};
+  const bool floats = values == RawValues::Floats;
+  if (floats)
+    look(ints, places);
+  else
+    look(ints);
+  ints.end();
+  const rawformat::IntegerLayoutTally::Layout layout =
+      ints.layout(integers, static_cast<unsigned long long>(info.st_size - at));
+  using Floats = rawformat::FloatLayoutTally::Layout;
   rawformat::FloatLayoutTally tally;
-  look(tally);
+  Floats told = floats ? places.layout() : Floats::Floats32;
+  if (told != Floats::Floats32) {
+    // Another layout: told again without the values that may be marks.
+    rawformat::FrequentWords frequent;
+    look(frequent);
+    tally.marks = frequent.words();
+    look(tally);
+    told = tally.layout();
+  }
+  // Integers, unless floats of the layout the places show read them as
+  // ordinary values (whole numbers, in either order, read as small
+  // integers in the other); with values too few for the places to show a
+  // layout, unless any other float layout does.
+  const bool little = rawformat::machineIsLittleEndian();
+  const bool big = (told == Floats::Floats64) != little;
+  const bool ordinary = told != Floats::Floats32
+                            ? ints.ordinaryFloats(told == Floats::Floats32Swapped ? 4 : 8, big)
+                            : floats && places.valuesCounted() < rawformat::BytePlace::kTelling &&
+                                  (ints.ordinaryFloats(4, little) ||
+                                   ints.ordinaryFloats(8, false) || ints.ordinaryFloats(8, true));
+  if (layout.bytes != 0 && !ordinary)
+    return rawformat::integerLayoutText(ints, layout, path, expected);
+  if (told == Floats::Floats32) return {};
   return rawformat::floatLayoutText(tally, path, expected);
 }
 

@@ -60,8 +60,9 @@ unsigned long long fileBytes(const char* path, unsigned long long needed) {
   struct stat st {};
   const bool sized = fstat(fileno(file), &st) == 0;
   const bool doubled = sized && static_cast<unsigned long long>(st.st_size) == 8 * needed;
-  const std::string format =
-      Tessary::rawFormatProblem(file, path, Tessary::kRawArrayText, !doubled);
+  const std::string format = Tessary::rawFormatProblem(
+      file, path, Tessary::kRawArrayText,
+      doubled ? Tessary::RawValues::FloatsTwiceLong : Tessary::RawValues::Floats);
   std::fclose(file);
   if (!sized) Tessary::refuseInput("can't read %s\n", path);
   if (st.st_size > 0 && !format.empty()) Tessary::refuseInput("%s\n", format.c_str());

@@ -287,8 +287,9 @@ void requireRawCount(std::FILE* file, const char* path, std::size_t count, RawCo
   // A file of 64-bit floats holding the values needed is named by its count,
   // which says both counts.
   const bool doubled = count > 0 && bytes == 8 * static_cast<long long>(count);
-  const std::string format =
-      Tessary::rawFormatProblem(file, path, Tessary::kRawArrayText, !doubled);
+  const std::string format = Tessary::rawFormatProblem(
+      file, path, Tessary::kRawArrayText,
+      doubled ? Tessary::RawValues::FloatsTwiceLong : Tessary::RawValues::Floats);
   if (!format.empty()) Tessary::refuseInput("%s\n", format.c_str());
   // What cannot be measured is read as far as it goes; the read finds a short file.
   if (bytes < 0) return;

@@ -11,12 +11,14 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/Compression.h"
 #include "core/RawFormat.h"
+#include "support/IntegerBytes.h"
 
 namespace rawFormatTest {
 
@@ -557,8 +559,8 @@ TEST(RawFormat, ArraysThatTellNoLayoutAreRead) {
 // A float array whose first bytes happen to be an LZMA-alone header (-2.0
 // is 00 00 00 c0: properties 0, a dictionary of 12 MiB, a size from the
 // next values) is no stream: its range coder does not decode as one to the
-// file's end. Real streams `lzma -c` wrote, whole, are named; cut, with
-// bytes after them or a byte changed, they are not streams either.
+// file's end. Real streams `lzma -c` wrote, whole or cut, are named; with
+// bytes after them or a byte changed, they are not streams.
 TEST(Compression, APlainArrayIsNeverTakenForAnLzmaStream) {
   std::vector<Bytes> arrays = {floats({-2, 4, 0, 1}), floats({2, 0, 0, 1, 2}),
                                floats({-2, 1, 0, 0, 3, 0, 1, 2})};
@@ -606,15 +608,221 @@ TEST(Compression, APlainArrayIsNeverTakenForAnLzmaStream) {
   Bytes wrongSize = known;
   wrongSize[5] = static_cast<unsigned char>(wrongSize[5] - 4);
   Bytes cut(stream.begin(), stream.end() - 8);
+  EXPECT_STREQ(Tessary::compressionOfStream(cut.data(), cut.size(), true), "lzma");
   Bytes longer = stream;
   longer.insert(longer.end(), 4, 0);
   Bytes changed = stream;
   changed[40] ^= 0x5a;
-  for (const Bytes* b : {&wrongSize, &cut, &longer, &changed})
+  for (const Bytes* b : {&wrongSize, &longer, &changed})
     EXPECT_EQ(Tessary::compressionOfStream(b->data(), b->size(), true), nullptr);
   // Its first bytes alone (an image's voxel file, read from its start) are
   // a stream's as far as they go.
   EXPECT_STREQ(Tessary::compressionOfStream(stream.data(), 32), "lzma");
+}
+
+namespace {
+
+// What a raw reader of `values` says of a file holding `b`.
+std::string fileProblem(const Bytes& b, Tessary::RawValues values = Tessary::RawValues::Floats) {
+  std::FILE* file = std::tmpfile();
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr) return "no file";
+  std::fwrite(b.data(), 1, b.size(), file);
+  std::fflush(file);
+  std::rewind(file);
+  const std::string problem =
+      values == Tessary::RawValues::Integers
+          ? Tessary::rawFormatProblem(file, "a.raw", Tessary::kRawIntegersText, values)
+          : Tessary::rawFormatProblem(file, "a.raw", Tessary::kRawArrayText, values);
+  std::fclose(file);
+  return problem;
+}
+
+// `values` as integers of `bytes` bytes, little- or big-endian, as numpy's
+// astype('<i2'), ('>i4'), ('<i8') ... write them.
+Bytes integers(const std::vector<long long>& values, int bytes, bool big) {
+  return bytesOf(testsupport::integerBytes(values, bytes, big));
+}
+
+}  // namespace
+
+// Arrays of integers as numpy writes them (int64 by default, int32, int16
+// or uint16, alike for these values, of either byte order) read here as
+// subnormals, tiny values or values of every magnitude: each is named as
+// integers of its width and order with its values' range, by the float
+// readers and, but for 32-bit integers of this order, by tabulo -int's.
+// Labels that are all codes of text (10 and 49 to 54: line feeds and
+// digits) are integers, not text.
+TEST(RawFormat, IntegersAreNamedByWidthAndOrder) {
+  std::mt19937 random(99);
+  const auto labels = [&random](std::size_t n, std::vector<long long> set) {
+    std::vector<long long> v(n);
+    for (long long& x : v) x = set[random() % set.size()];
+    return v;
+  };
+  std::vector<long long> ids(258);
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<long long>(i);
+  std::vector<long long> runs(1026);
+  for (std::size_t i = 0; i < runs.size(); ++i) runs[i] = static_cast<long long>(i / 40 % 7);
+  struct Array {
+    const char* name;
+    std::vector<long long> values;
+    const char* range;
+  };
+  const std::vector<Array> arrays = {
+      {"ids 0 to 257", ids, "from 0 to 257"},
+      {"labels 0 to 6", labels(258, {0, 1, 2, 3, 4, 5, 6}), "from 0 to 6"},
+      {"labels in runs", runs, "from 0 to 6"},
+      {"labels 10, 49 to 54", labels(258, {10, 49, 50, 51, 52, 53, 54}), "from 10 to 54"},
+      {"subcortical labels", labels(1026, {10, 11, 12, 13, 17, 18, 26, 28, 49, 50, 58, 60}),
+       "from 10 to 60"},
+      {"a mask", labels(258, {0, 0, 0, 1}), "from 0 to 1"},
+      {"-1 marks and labels", labels(258, {-1, 0, 1, 2, 3}), "from -1 to 3"},
+  };
+  for (const Array& a : arrays)
+    for (const int bytes : {2, 4, 8})
+      for (const bool big : {false, true}) {
+        const std::string order = big ? "big-endian" : "little-endian";
+        SCOPED_TRACE(std::string(a.name) + ", " + std::to_string(8 * bytes) + "-bit " + order);
+        const Bytes b = integers(a.values, bytes, big);
+        const std::string named = "a.raw holds " + std::to_string(8 * bytes) + "-bit integers (" +
+                                  order + "; read so, its values run " + a.range + "), not ";
+        EXPECT_EQ(fileProblem(b), named + Tessary::kRawArrayText);
+        // Twice the bytes a reader needs: 64-bit integers are integers still.
+        EXPECT_EQ(fileProblem(b, Tessary::RawValues::FloatsTwiceLong),
+                  named + Tessary::kRawArrayText);
+        if (bytes == 4 && !big)
+          EXPECT_EQ(fileProblem(b, Tessary::RawValues::Integers), "");
+        else
+          EXPECT_EQ(fileProblem(b, Tessary::RawValues::Integers),
+                    named + Tessary::kRawIntegersText);
+      }
+}
+
+// tabulo -int reads 32-bit integers of this order whatever their values:
+// any bits, large ids in a narrow range, codes of text, a few values at
+// even places only.
+TEST(RawFormat, ThirtyTwoBitIntegersOfAnyValuesAreReadAsIntegers) {
+  std::mt19937 random(7);
+  std::vector<std::vector<long long>> arrays;
+  std::vector<long long> any(1000), large(258), codes(258), few(258, 0);
+  for (long long& v : any) v = static_cast<std::int32_t>(random());
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = 100000000 + 3 * i;
+  for (std::size_t i = 0; i < codes.size(); ++i) codes[i] = i % 4 == 3 ? 10 : 49 + i % 6;
+  // Ten ones, all at even places: no more a sign of 64-bit integers than chance.
+  for (std::size_t i = 0; i < 20; i += 2) few[i] = 1;
+  for (const auto* a : {&any, &large, &codes, &few}) {
+    SCOPED_TRACE(a->size());
+    EXPECT_EQ(fileProblem(integers(*a, 4, false), Tessary::RawValues::Integers), "");
+  }
+}
+
+// No array of floats users keep, of any size, is taken for integers; nor
+// are the same values given to tabulo -int's reader, to which they are
+// integers.
+TEST(RawFormat, FloatArraysAreNotTakenForIntegers) {
+  for (const std::size_t n : {8u, 66u, 258u, 4098u})
+    for (const auto& [kind, a] : arraysUsersHave(n, static_cast<unsigned>(n) + 3)) {
+      SCOPED_TRACE(kind + ", " + std::to_string(n) + " values");
+      EXPECT_EQ(fileProblem(floats(a)), "");
+      EXPECT_EQ(fileProblem(floats(a), Tessary::RawValues::Integers), "");
+    }
+}
+
+namespace {
+
+// `n` normal values (seeded) with `share` of them set to the mark 1e-40, or,
+// `tail`, the last `share` of them decaying from 1e-30 to 1e-45.
+std::vector<float> marked(std::size_t n, double share, bool tail, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::vector<float> a(n);
+  for (float& v : a) v = static_cast<float>(normal(random));
+  const auto count = static_cast<std::size_t>(share * static_cast<double>(n));
+  if (tail) {
+    for (std::size_t i = 0; i < count; ++i)
+      a[n - count + i] = static_cast<float>(std::pow(
+          10.0, -30.0 - 15.0 * static_cast<double>(i) / std::max<std::size_t>(1, count - 1)));
+  } else {
+    std::vector<std::size_t> places(n);
+    std::iota(places.begin(), places.end(), 0);
+    std::shuffle(places.begin(), places.end(), random);
+    for (std::size_t i = 0; i < count; ++i) a[places[i]] = 1e-40f;
+  }
+  return a;
+}
+
+}  // namespace
+
+// A share of an array set to one subnormal mark, or a tail of values
+// decaying into the subnormals, does not hide its layout: written
+// big-endian, the array is named as such by the values that are not marks
+// (where 32 or more are left); written in this order, it is read, however
+// much of it is marks.
+TEST(RawFormat, MarksAndTailsDoNotHideTheByteOrder) {
+  for (const bool tail : {false, true})
+    for (const double share : {0.2, 0.3, 0.5, 0.8, 0.95})
+      for (const std::size_t n : {258u, 4098u}) {
+        SCOPED_TRACE(std::string(tail ? "tail" : "marks") + ", share " + std::to_string(share) +
+                     ", " + std::to_string(n) + " values");
+        const std::vector<float> a = marked(n, share, tail, static_cast<unsigned>(n * 100 * share));
+        EXPECT_EQ(fileProblem(floats(a)), "");
+        const std::string swapped = fileProblem(swappedFloats(a));
+        if (static_cast<double>(n) * (1.0 - share) >= 40.0) {
+          EXPECT_EQ(swapped.rfind("a.raw holds 32-bit floats in the other byte order (", 0), 0u)
+              << swapped;
+        } else {
+          EXPECT_EQ(swapped, "");
+        }
+      }
+}
+
+namespace {
+
+Bytes layoutFile(const std::string& name) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/layouts/" + name, std::ios::binary);
+  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// A stream cut short, as a download or a full disk leaves it, decodes
+// without a fault until its bytes run out: it is named as compressed at
+// every length, down to a header cut after its size's first bytes, when
+// its header is the one writers write by default (properties 5d) or gives
+// no size; other streams once they have gone further than a plain array
+// that begins as a header ever does. Read as floats, the cut stream is
+// values from 1e-43 to 1e30 and NaN.
+TEST(Compression, CutStreamsAreNamedAtEveryLength) {
+  const Bytes known = layoutFile("n.raw.lzma");        // 5d 00 00 80 00, the size 4,128
+  const Bytes unknown = layoutFile("n_lc0.raw.lzma");  // 00 00 00 80 00, no size
+  ASSERT_GT(known.size(), 3000u);
+  ASSERT_GT(unknown.size(), 3000u);
+  ASSERT_EQ(known[0], 0x5d);
+  ASSERT_EQ(unknown[5], 0xff);
+  // The second stream with its size written in: neither sign in its header.
+  Bytes sized = unknown;
+  for (int i = 0; i < 8; ++i)
+    sized[5 + static_cast<std::size_t>(i)] =
+        static_cast<unsigned char>(std::uint64_t(4128) >> (8 * i));
+  ASSERT_STREQ(Tessary::compressionOfStream(sized.data(), sized.size(), true), "lzma");
+  struct Case {
+    const char* name;
+    const Bytes& stream;
+    std::vector<std::size_t> lengths;
+  };
+  const std::vector<Case> cases = {
+      {"default properties", known, {8, 12, 16, 20, 32, 100, 1032, 1040, 3000}},
+      {"no size", unknown, {8, 12, 16, 20, 32, 100, 1032, 1040, 3000}},
+      {"other properties and a size", sized, {512, 1032, 1040, 3000}},
+  };
+  for (const Case& c : cases)
+    for (const std::size_t length : c.lengths) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(length) + " bytes");
+      EXPECT_STREQ(Tessary::compressionOfStream(c.stream.data(), length, true), "lzma");
+      EXPECT_EQ(Tessary::rawBytesProblem(c.stream.data(), length, true, "cut.raw"),
+                "cut.raw is compressed (lzma): decompress it first");
+    }
 }
 
 }  // namespace rawFormatTest

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "support/IntegerBytes.h"
 #include "support/Sanitizers.h"
 #include "tools/ToolRun.h"
 
@@ -711,6 +712,88 @@ TEST(Tabulo, ArraysOfOtherLayoutsAreNamedAsGyrantNamesThem) {
       EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
     }
   }
+}
+
+// -int reads 32-bit integers of this machine's order whatever their values,
+// labels 10 and 49 to 54 (line feeds and digits) among them, and names
+// integers of another width or order as -float names them; -float names
+// integers of every layout.
+TEST(Tabulo, IntegersAreReadByIntAndNamedOtherwise) {
+  using testsupport::integerBytes;
+  std::vector<long long> labels(258), ids(258);
+  const std::vector<long long> codes = {10, 49, 50, 51, 52, 53, 54};
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    labels[i] = codes[(i * 5 + i / 7) % codes.size()];
+    ids[i] = static_cast<long long>(i);
+  }
+  {
+    ScratchDir dir;
+    toolrun::writeText(dir.file("lab.raw"), integerBytes(labels, 4, false));
+    const Outcome o = toolrun::run(tabulo, {"-mean", "-int", "lab.raw", "lab.raw", "o.raw"}, dir);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<float> mean = readFloats(dir.file("o.raw"));
+    ASSERT_EQ(mean.size(), labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i)
+      EXPECT_EQ(mean[i], static_cast<float>(labels[i])) << i;
+  }
+  const std::string asInts =
+      "not a raw array of 32-bit integers (headerless: numpy writes one with "
+      "a.astype('<i4').tofile(path))\n";
+  const std::string asFloats =
+      "not a raw array (headerless 32-bit floats: numpy writes one with "
+      "a.astype('<f4').tofile(path))\n";
+  struct Case {
+    std::string type, bytes, err;
+  };
+  const Case cases[] = {
+      {"-int", integerBytes(ids, 4, true),
+       "x.raw holds 32-bit integers (big-endian; read so, its values run from 0 to 257), " +
+           asInts},
+      {"-int", integerBytes(labels, 8, false),
+       "x.raw holds 64-bit integers (little-endian; read so, its values run from 10 to 54), " +
+           asInts},
+      {"-int", integerBytes(ids, 2, false),
+       "x.raw holds 16-bit integers (little-endian; read so, its values run from 0 to 257), " +
+           asInts},
+      {"-float", integerBytes(labels, 4, false),
+       "x.raw holds 32-bit integers (little-endian; read so, its values run from 10 to 54), " +
+           asFloats},
+      {"-float", integerBytes(ids, 4, true),
+       "x.raw holds 32-bit integers (big-endian; read so, its values run from 0 to 257), " +
+           asFloats},
+      {"-float", integerBytes(labels, 8, true),
+       "x.raw holds 64-bit integers (big-endian; read so, its values run from 10 to 54), " +
+           asFloats},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    ScratchDir dir;
+    toolrun::writeText(dir.file("x.raw"), c.bytes);
+    const Outcome o = toolrun::run(tabulo, {"-mean", c.type, "x.raw", "x.raw", "o.raw"}, dir);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "tabulo -mean: " + c.err);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
+  }
+}
+
+// `lzma -c` of 1,032 floats cut short (tests/data/layouts: the default
+// properties and a known size, or other properties and no size) is named
+// as compressed whatever its length, by -float and -int alike.
+TEST(Tabulo, ACutStreamIsNamedAsCompressed) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/layouts/";
+  for (const char* stream : {"n.raw.lzma", "n_lc0.raw.lzma"})
+    for (const std::size_t length : {12u, 16u, 20u, 32u, 1032u, 1040u})
+      for (const char* type : {"-float", "-int"}) {
+        SCOPED_TRACE(std::string(stream) + " cut to " + std::to_string(length) + ", " + type);
+        ScratchDir dir;
+        toolrun::writeText(dir.file("cut.raw"), toolrun::readText(data + stream).substr(0, length));
+        const Outcome o = toolrun::run(tabulo, {"-mean", type, "cut.raw", "cut.raw", "o.raw"}, dir);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "tabulo -mean: cut.raw is compressed (lzma): decompress it first\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("o.raw")));
+      }
 }
 
 }  // namespace tabuloTest

@@ -46,6 +46,14 @@ bool parseOperation(const char* word, Operation& op) {
   return true;
 }
 
+// Why a data file is not read as -int or -float reads it (another format, a
+// compressed stream, values of another layout), or "".
+std::string rawProblem(std::FILE* f, const char* path, bool integers) {
+  return integers ? Tessary::rawFormatProblem(f, path, Tessary::kRawIntegersText,
+                                              Tessary::RawValues::Integers)
+                  : Tessary::rawFormatProblem(f, path);
+}
+
 // Number of 4-byte values of the first data file; -1 after printing the
 // message when it cannot be opened or sized.
 long long countValues(const char* path, bool integers) {
@@ -59,7 +67,7 @@ long long countValues(const char* path, bool integers) {
                  Tessary::openCause(path, error).c_str());
     return -1;
   }
-  const std::string format = Tessary::rawFormatProblem(f, path, Tessary::kRawArrayText, !integers);
+  const std::string format = rawProblem(f, path, integers);
   std::fclose(f);
   // An empty file is the usual product of a failed earlier step, not data.
   if (info.st_size == 0) {
@@ -117,7 +125,7 @@ bool readValues(const char* path, bool integers, const char* first, Values& valu
                  Tessary::fileIs(path, "empty").c_str());
     return false;
   }
-  const std::string format = Tessary::rawFormatProblem(f, path, Tessary::kRawArrayText, !integers);
+  const std::string format = rawProblem(f, path, integers);
   if (!format.empty()) {
     std::fclose(f);
     std::fprintf(stderr, "%s%s\n", Tessary::inputRefusalLead(), format.c_str());

@@ -14,6 +14,11 @@
 #   f64.raw, f64_whole.raw: 258 measures and the whole numbers 1 to 258 as
 #       numpy's default float64 written with tofile
 #   u32.txt: 66 numbers as UTF-32 text without a byte-order mark
+#   n.raw.lzma: `lzma -c` of 1,032 normal float32 values (xz-utils writes
+#       the default coder properties, 5d, and the known size); n_lc0.raw.lzma:
+#       the same by `xz --format=lzma --lzma1=preset=6,lc=0,lp=0,pb=0`
+#       (properties 00, the size unknown); the tests cut them
+import os
 import subprocess
 
 import numpy as np
@@ -44,3 +49,13 @@ np.arange(1, 259, dtype=float).tofile('f64_whole.raw')
 text = ''.join('%.6f\n' % v for v in np.linspace(-1.0, 1.75, 66))
 with open('u32.txt', 'wb') as f:
     f.write(text.encode('utf-32-le'))
+
+normal = np.random.default_rng(1032).normal(0.0, 1.0, 1032).astype('<f4')
+normal.tofile('n.raw')
+for name, command in (('n.raw.lzma', ['lzma', '-c', 'n.raw']),
+                      ('n_lc0.raw.lzma', ['xz', '--format=lzma',
+                                          '--lzma1=preset=6,lc=0,lp=0,pb=0', '-c', 'n.raw'])):
+    packed = subprocess.run(command, check=True, capture_output=True).stdout
+    with open(name, 'wb') as f:
+        f.write(packed)
+os.remove('n.raw')
